@@ -1,0 +1,43 @@
+# Build helpers shared by every subsystem.
+
+# The CTest label of a folder is its top folder below the source root
+# (foundation/tests -> foundation, solver/model/tests -> solver).
+function(lucidra_folder_label out)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    string(REPLACE "/" ";" parts "${rel}")
+    list(GET parts 0 top)
+    set(${out} ${top} PARENT_SCOPE)
+endfunction()
+
+# lucidra_add_gtest(<target> SOURCES ... [LIBS ...] [QT])
+# A GoogleTest executable whose tests carry the folder's label. QT gives it a
+# main that creates a QApplication on the offscreen platform.
+function(lucidra_add_gtest target)
+    cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${target} ${ARG_SOURCES})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest)
+    if(ARG_QT)
+        target_link_libraries(${target} PRIVATE lucidra_qt_test_main Qt6::Widgets)
+    else()
+        target_link_libraries(${target} PRIVATE GTest::gtest_main)
+    endif()
+    lucidra_folder_label(label)
+    gtest_discover_tests(${target}
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS ${label}
+                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LUCIDRA_BIN_DIR=${LUCIDRA_BIN_DIR};LUCIDRA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# lucidra_add_shared_library(<Name> SOURCES ... [LIBS ...])
+# A deliverable or outside stand-in: lib<Name>.so in the program folder, hidden
+# visibility (only LUCIDRA_EXPORT names are seen) and bound to its own symbols,
+# so two libraries with the same export names keep separate state in one process.
+function(lucidra_add_shared_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} SHARED ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name} PREFIX "lib")
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
+endfunction()

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the suite builds and tests with; quiet and quick
+# when everything is already there.
+set -euo pipefail
+
+packages=(
+    cmake ninja-build g++ ccache pkg-config
+    libgtest-dev libbenchmark-dev
+    qt6-base-dev qt6-qpa-plugins
+    libmuparser-dev
+    xvfb xauth fonts-dejavu-core
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

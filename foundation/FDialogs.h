@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The suite's message and input boxes. Model code calls these functions; what
+// actually shows the box is the installed DialogService: the Qt forms
+// (TFormDialog, TFormInput) in a program, a scripted answerer in tests. With no
+// service installed a box is written to stderr and answered with its default.
+
+// Box kinds.
+enum : int {
+    DlgNote = 1,         // information, no buttons, closes itself after 1.5 s
+    DlgInfo = 2,         // information, OK
+    DlgError = 3,        // stop, OK
+    DlgWarning = 4,      // exclamation, OK
+    DlgYesNo = 5,        // question, Yes No
+    DlgWarnYesNo = 6,    // exclamation, Yes No
+    DlgYesNoCancel = 7,  // question, Yes No Cancel
+    DlgPrint = 8,        // printer, Yes No
+    DlgYesNoPlain = 9    // question, Yes No, no keypad shortcut
+};
+
+// Box results.
+enum : int { MrOk = 0, MrYes = 1, MrNo = 2, MrCancel = 3, MrEsc = 4 };
+
+class DialogService {
+  public:
+    virtual ~DialogService() = default;
+    virtual int ShowDialogBox(QWidget *owner, int kind, const QString &text,
+                              const QString &caption) = 0;
+    // Returns true when accepted; text holds the trimmed entry then.
+    virtual bool InputText(QWidget *owner, const QString &caption, const QString &prompt,
+                           QString &text) = 0;
+};
+
+// Installs the service (nullptr: the stderr default); returns the previous one.
+// The service is not owned.
+DialogService *SetDialogService(DialogService *service);
+DialogService *CurrentDialogService();
+
+int ShowDialogBox(QWidget *owner, int kind, const QString &text, const QString &caption);
+int NoteBox(QWidget *owner, const QString &text, const QString &caption);
+int InfoBox(QWidget *owner, const QString &text, const QString &caption);
+int ErrorBox(QWidget *owner, const QString &text, const QString &caption);
+int WarningBox(QWidget *owner, const QString &text, const QString &caption);
+int YesNoBox(QWidget *owner, const QString &text, const QString &caption);
+int YesNoCancelBox(QWidget *owner, const QString &text, const QString &caption);
+
+// Accepted: ok is true and text the trimmed entry. Otherwise ok is false and text unchanged.
+void InputText(QWidget *owner, const QString &caption, const QString &prompt, bool &ok,
+               QString &text);

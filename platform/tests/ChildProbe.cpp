@@ -1,0 +1,74 @@
+// Child program for the process and instance-lock tests.
+//   ChildProbe exit <code>                 exits with the code
+//   ChildProbe sleep <ms> <code>           sleeps, then exits with the code
+//   ChildProbe report <file> <args...>     writes its nice value, the count of
+//                                          inherited files above stderr and its
+//                                          arguments, one per line, to the file
+//   ChildProbe hold <prefix> <folder>      takes an instance number, prints
+//                                          "<number> <first>" and waits to be killed
+#include "platform/InstanceLock.h"
+
+#include <dirent.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+
+int InheritedFiles() {
+    DIR *dir = opendir("/proc/self/fd");
+    if (!dir)
+        return -1;
+    int count = 0;
+    while (dirent *entry = readdir(dir)) {
+        int fd = std::atoi(entry->d_name);
+        if (entry->d_name[0] != '.' && fd > 2 && fd != dirfd(dir))
+            ++count;
+    }
+    closedir(dir);
+    return count;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "exit" && argc == 3)
+        return std::atoi(argv[2]);
+    if (mode == "sleep" && argc == 4) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[2])));
+        return std::atoi(argv[3]);
+    }
+    if (mode == "report" && argc >= 3) {
+        errno = 0;
+        int nice = getpriority(PRIO_PROCESS, 0);
+        int inherited = InheritedFiles();
+        FILE *out = std::fopen(argv[2], "wb");
+        if (!out)
+            return 2;
+        std::fprintf(out, "nice=%d\ninherited=%d\n", nice, inherited);
+        for (int i = 3; i < argc; ++i)
+            std::fprintf(out, "%s\n", argv[i]);
+        return std::fclose(out) == 0 ? 0 : 2;
+    }
+    if (mode == "hold" && argc == 4) {
+        platform::InstanceLock lock;
+        std::string error;
+        if (!lock.Register(argv[2], argv[3], &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 3;
+        }
+        std::printf("%d %d\n", lock.Number(), lock.FirstInstance() ? 1 : 0);
+        std::fflush(stdout);
+        for (;;)
+            pause();
+    }
+    std::fprintf(stderr, "usage: ChildProbe exit|sleep|report|hold ...\n");
+    return 1;
+}

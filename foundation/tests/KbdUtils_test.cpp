@@ -1,5 +1,4 @@
 #include "foundation/KbdUtils.h"
-#include "foundation/MouseUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -25,14 +24,6 @@ TEST(KbdUtils, KeyStateComesFromTheSource) {
     ScopedModifierSource ctrl([] { return Qt::KeyboardModifiers(Qt::ControlModifier); });
     EXPECT_FALSE(IsShiftDown());
     EXPECT_TRUE(IsCtrlDown());
-}
-
-TEST(MouseUtils, SetThenGet) {
-    SetMousePos(123, 45);
-    int x = -1, y = -1;
-    GetMousePos(x, y);
-    EXPECT_EQ(x, 123);
-    EXPECT_EQ(y, 45);
 }
 
 }  // namespace

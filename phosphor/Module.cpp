@@ -1,0 +1,87 @@
+#include "phosphor/Module.h"
+
+#include "phosphor/Binders.h"
+#include "phosphor/LogMaster.h"
+#include "phosphor/Numerics.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+CalculationProgressSink *progressSink = nullptr;
+
+std::u16string IntText(int n) { return FormatPattern(u"%i", {n}); }
+
+}  // namespace
+
+TLogMaster &ModuleLog() {
+    static TLogMaster log;
+    return log;
+}
+
+Trandom &ModuleRandom() {
+    static Trandom random;
+    return random;
+}
+
+TDialogLib &ModuleDialogLib() {
+    static TDialogLib lib;
+    return lib;
+}
+
+TCommLib &ModuleCommLib() {
+    static TCommLib lib;
+    return lib;
+}
+
+TFunctLib &ModuleFunctLib() {
+    static TFunctLib lib;
+    return lib;
+}
+
+void ReportMessage(const char *kind, const char16_t *code, const char16_t *arg1,
+                   const char16_t *arg2) {
+    TLogMaster &log = ModuleLog();
+    const std::string k = kind ? kind : "";
+    if (k == "ER")
+        log.SetError(code, 2);
+    else if (k == "WR")
+        log.SetWarning(code, 2);
+    else if (k == "MS")
+        log.SetMessage(code, 2);
+    else
+        return;
+    log.SetArgText(1, arg1);
+    log.SetArgText(2, arg2);
+    log.PostToWindow(false);
+}
+
+void ReportMessage(const char *kind, const char16_t *code, int arg1, int arg2) {
+    ReportMessage(kind, code, IntText(arg1).c_str(), IntText(arg2).c_str());
+}
+
+void ReportMessage(const char *kind, const char16_t *code, int arg1, const char16_t *arg2) {
+    ReportMessage(kind, code, IntText(arg1).c_str(), arg2);
+}
+
+CalculationProgressSink *SetCalculationProgressSink(CalculationProgressSink *sink) {
+    CalculationProgressSink *previous = progressSink;
+    progressSink = sink;
+    return previous;
+}
+
+void ShowCalculationWait(const char16_t *text) {
+    if (progressSink)
+        progressSink->ShowWait(text ? text : u"");
+}
+
+void SetCalculationProgress(int percent) {
+    if (progressSink)
+        progressSink->SetProgress(percent);
+}
+
+void HideCalculationWait() {
+    if (progressSink)
+        progressSink->HideWait();
+}

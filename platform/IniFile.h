@@ -26,7 +26,7 @@ namespace platform {
 // Failures are values: Open and UpdateFile return false with a message; a write
 // that the file format cannot hold (an empty key, a line break, a key with "=")
 // returns false and changes nothing. A file that exists but could not be read is
-// never overwritten.
+// never overwritten. One object is used by one thread at a time.
 class IniFile {
   public:
     IniFile() = default;

@@ -21,6 +21,8 @@
 #include "platform/Export.h"
 #include "platform/Utf16.h"
 
+#include <dlfcn.h>
+
 #include <cstdint>
 #include <limits>
 #include <mutex>
@@ -37,9 +39,18 @@ struct Module {
     int activeLayout = 0;
 };
 
+// muparser brings in the OpenMP runtime, which takes static TLS and keeps
+// allocations in its globals: unloading it with us leaks, and loading it again and
+// again can run out of static TLS. Keep it for the life of the process (NOLOAD:
+// this only marks the copy that is already there).
+void PinOpenMpRuntime() { dlopen("libgomp.so.1", RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE); }
+
 // Made on the first call, not when the library is loaded.
 Module &State() {
-    static Module module;
+    static Module module = [] {
+        PinOpenMpRuntime();
+        return Module();
+    }();
     return module;
 }
 

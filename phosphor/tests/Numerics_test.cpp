@@ -1,0 +1,102 @@
+#include "phosphor/Numerics.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+TEST(Numerics, ParkMillerMinimalStandard) {
+    // Park and Miller (1988): from seed 1 the 10,000th value is 1043618065.
+    Trandom fromOne(1);
+    for (int i = 0; i < 10000; ++i)
+        fromOne.Next();
+    EXPECT_EQ(fromOne.Seed(), 1043618065);
+
+    Trandom fresh;
+    const double first = fresh.Next();
+    EXPECT_DOUBLE_EQ(first, 28.0 * 16807 / 2147483647);
+    const long long second = (28LL * 16807 % 2147483647) * 16807 % 2147483647;
+    EXPECT_DOUBLE_EQ(fresh.Next(), static_cast<double>(second) / 2147483647);
+}
+
+TEST(Numerics, InterpolationAndIntervals) {
+    EXPECT_EQ(InterpolationFraction(5, 1, 1), 0.5);
+    EXPECT_EQ(InterpolationFraction(-3, 0, 2), 0);
+    EXPECT_EQ(InterpolationFraction(7, 0, 2), 1);
+    EXPECT_DOUBLE_EQ(InterpolationFraction(0.5, 0, 2), 0.25);
+
+    const double v[] = {1, 2, 3, 4, 5};
+    EXPECT_EQ(FindInterval(0, 4, v, 3.5), 3);
+    EXPECT_EQ(FindInterval(0, 4, v, 1.0), 1);
+    EXPECT_EQ(FindInterval(0, 4, v, 5.0), 4);
+    EXPECT_EQ(FindInterval(0, 4, v, 4.5), 4);
+    EXPECT_EQ(FindInterval(0, 4, v, 0.5), -1);
+    EXPECT_EQ(FindInterval(0, 4, v, 5.5), -1);
+    EXPECT_EQ(FindInterval(3, 2, v, 3.0), -1);
+    EXPECT_EQ(FindInterval(0, 0, v, 1.0), -1);
+    // Every interval of a long ascending table is found.
+    double many[1001];
+    for (int i = 0; i <= 1000; ++i)
+        many[i] = i * 0.5;
+    for (int i = 1; i <= 1000; ++i)
+        EXPECT_EQ(FindInterval(0, 1000, many, (i - 0.5) * 0.5), i);
+}
+
+TEST(Numerics, SmallHelpers) {
+    EXPECT_NEAR(PhotonEnergy(620), 1.998, 5e-4);
+    EXPECT_EQ(PhotonEnergy(0), 0);
+    EXPECT_EQ(SafeSqrt(-4), 0);
+    EXPECT_EQ(SafeSqrt(4), 2);
+    Tcomplex q = Tcomplex::RealOver(2, {0, 2});  // 2/(2i) = -i
+    EXPECT_NEAR(q.re, 0, 1e-15);
+    EXPECT_NEAR(q.im, -1, 1e-15);
+    Tcomplex zero = Tcomplex::RealOver(1, {0, 0});
+    EXPECT_EQ(zero.re, 0);
+}
+
+TEST(Numerics, RotateDirectionKeepsUnitLengthAndAngle) {
+    EXPECT_EQ(MaxInt(2, 3), 3);
+    Tdirection down{0, 0, -1};
+    RotateDirection(down, 1, 0.3);
+    EXPECT_NEAR(down.x, 0, 1e-15);
+    EXPECT_NEAR(down.y, 0, 1e-15);
+    EXPECT_EQ(down.z, -1);
+
+    Trandom random(7);
+    for (int i = 0; i < 2000; ++i) {
+        Tdirection before = IsotropicDirection(random.Next(), random.Next());
+        if (i % 7 == 0)
+            before = {0, 0, i % 2 ? 1.0 : -1.0};
+        const double c = 2 * random.Next() - 1;
+        const double phi = 2 * std::numbers::pi * random.Next();
+        Tdirection after = before;
+        RotateDirection(after, c, phi);
+        const double length = std::sqrt(after.x * after.x + after.y * after.y + after.z * after.z);
+        EXPECT_NEAR(length, 1, 1e-12);
+        const double cosine = before.x * after.x + before.y * after.y + before.z * after.z;
+        EXPECT_NEAR(cosine, c, 1e-12);
+    }
+}
+
+TEST(Numerics, DirectionSamplers) {
+    Tdirection d = IsotropicDirection(0.25, 1);
+    EXPECT_NEAR(d.z, 1, 1e-15);
+    d = IsotropicDirection(0.25, 0.5);
+    EXPECT_NEAR(d.y, 1, 1e-15);
+    d = LambertianDirection(0.64, 0, 1);
+    EXPECT_NEAR(d.z, 0.8, 1e-15);
+    EXPECT_NEAR(d.x, 0.6, 1e-15);
+    d = LambertianDirection(0.64, 0, 0.2);
+    EXPECT_NEAR(d.z, -0.8, 1e-15);
+    // The cosine law: the mean of z over the upper side is 2/3.
+    Trandom random;
+    double sum = 0;
+    const int n = 200000;
+    for (int i = 0; i < n; ++i)
+        sum += LambertianDirection(random.Next(), random.Next(), 1).z;
+    EXPECT_NEAR(sum / n, 2.0 / 3.0, 3e-3);
+}
+
+}  // namespace

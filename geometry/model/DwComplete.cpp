@@ -1,0 +1,880 @@
+#include "geometry/model/DwComplete.h"
+
+#include "foundation/ClrScheme.h"
+#include "foundation/FDialogs.h"
+#include "foundation/KbdUtils.h"
+#include "foundation/Utils.h"
+#include "platform/Clock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+DwgComplete::DwgComplete(GeomEditorServices *editor, ProjectHubServices *hub,
+                         const platform::IniFile *settings)
+    : DwgTopLayer(editor, hub, settings) {
+    std::iota(ringOrder.begin(), ringOrder.end(), std::uint16_t(0));
+    HookNewId = [this]() { return NewId(); };
+    HookRedraw = [this]() { Redraw(); };
+    HookClearMark = [this](int element) { ClearMark(element); };
+    HookUnselectAll = [this](bool redraw) { UnselectAll(redraw); };
+    HookPointUse = [this](int n, bool &inner, int &count) { PointUse(n, inner, count); };
+    HookObjectWithPointsExists = [this](const ModelPoint *positions, int highestIndex) {
+        bool exists = false;
+        ObjectWithPointsExists(positions, highestIndex, exists);
+        return exists;
+    };
+    HookPointDeleted = [this](int n) { DeletePoint(n); };
+}
+
+// ---------------------------------------------------------------------------
+// Life and section
+
+void DwgComplete::Clear(int level) {
+    DwgTopLayer::Clear(level);
+    if (level >= 1) {
+        for (MemoryStream &s : undoStreams) s.Clear();
+        std::iota(ringOrder.begin(), ringOrder.end(), std::uint16_t(0));
+        UndoPosition = 0;
+        UndoTop = 0;
+        JustStored = false;
+        LastRedrawTime = 0;
+        selectionRectShown = false;
+    }
+}
+
+bool DwgComplete::IsEmpty() const {
+    bool empty = true;
+    DwgTopLayer::IsEmpty(empty);
+    return empty;
+}
+
+void DwgComplete::ExchangeDocument() {
+    if (!SerOk()) return;
+    Exchange();
+    const int mode = SerMode();
+    if (SerOk() && (mode == SerTextRead || mode == SerStreamRead)) UpdatePointMarks(false);
+}
+
+std::int32_t DwgComplete::NewId() {
+    while (IdsReleased || idWindowMask == 0x7FFFFFFFu) {
+        idWindowStart = IdsReleased ? 1 : idWindowStart + 31;
+        IdsReleased = false;
+        idWindowMask = 0;
+        CollectUsedIds(idWindowStart, idWindowStart + 31, idWindowMask);
+    }
+    for (int i = 1; i <= 31; ++i) {
+        const std::uint32_t bit = BitMask(std::uint16_t(i));
+        if (!(idWindowMask & bit)) {
+            idWindowMask |= bit;
+            return idWindowStart + i - 1;
+        }
+    }
+    return idWindowStart;  // not reached: the loop above leaves a free bit
+}
+
+// ---------------------------------------------------------------------------
+// Undo store
+
+void DwgComplete::StoreUndo() {
+    if (!UndoPending || storeBusy) return;
+    storeBusy = true;
+    Editor().CmEnableMainWindow(0);
+    if (UndoPosition < UndoDepth) {
+        ++UndoPosition;
+    } else {
+        // The oldest snapshot's stream takes the newest one.
+        std::rotate(ringOrder.begin() + 1, ringOrder.begin() + 2, ringOrder.end());
+    }
+    // A new snapshot ends the redo branch: redo must never jump over this edit.
+    UndoTop = UndoPosition;
+    SerResetStreamSize();
+    SerOpen(SerStreamWrite, QString(), QString(), &undoStreams[ringOrder[UndoPosition]]);
+    Exchange();
+    SerClose();
+    UndoPending = false;
+    JustStored = true;
+    if (OnUndoStateChanged) OnUndoStateChanged();
+    Editor().CmEnableMainWindow(1);
+    Editor().FocusEditorWindow();
+    storeBusy = false;
+}
+
+bool DwgComplete::RestoreSnapshot(int position) {
+    // The present state goes to the scratch stream first, so a damaged snapshot can
+    // be backed out of without a trace.
+    SerResetStreamSize();
+    SerOpen(SerStreamWrite, QString(), QString(), &scratchStream);
+    Exchange();
+    SerClose();
+    if (!SerOk()) return false;
+
+    Clear(0);
+    SerOpen(SerStreamRead, QString(), QString(), &undoStreams[ringOrder[position]]);
+    Exchange();
+    SerClose();
+    if (SerOk()) return true;
+
+    Clear(0);
+    SerOpen(SerStreamRead, QString(), QString(), &scratchStream);
+    Exchange();
+    SerClose();
+    return false;
+}
+
+void DwgComplete::Undo() {
+    const float keptScale = Scale;
+    const ScreenPoint keptOrigin = ViewOrigin;
+    const std::uint16_t startPosition = UndoPosition;
+    if (UndoPending) {
+        StoreUndo();
+        if (--UndoPosition == 0) return;
+    }
+    if (UndoPosition == 0) return;
+    if (!JustStored) --UndoPosition;
+    if (UndoPosition == 0) {
+        UndoPosition = startPosition;
+        return;
+    }
+    if (UndoPosition == UndoTop) --UndoPosition;
+    if (UndoPosition == 0) UndoPosition = 1;
+    if (!RestoreSnapshot(UndoPosition)) {
+        // Refused: the document stays as it is, and so does the store.
+        UndoPosition = std::max(startPosition, std::uint16_t(1));
+        Scale = keptScale;
+        ViewOrigin = keptOrigin;
+        return;
+    }
+    if (OnSelectionChanged) OnSelectionChanged();
+    UndoPending = false;
+    GeometryChanged = true;
+    Scale = keptScale;
+    ViewOrigin = keptOrigin;
+    UpdatePointMarks(false);
+    Redraw();
+    IdsReleased = true;
+    JustStored = false;
+    if (OnUndoStateChanged) OnUndoStateChanged();
+}
+
+void DwgComplete::Redo() {
+    if (UndoPosition >= UndoTop) return;
+    const float keptScale = Scale;
+    const ScreenPoint keptOrigin = ViewOrigin;
+    if (!RestoreSnapshot(UndoPosition + 1)) {
+        Scale = keptScale;
+        ViewOrigin = keptOrigin;
+        return;
+    }
+    ++UndoPosition;
+    UndoPending = false;
+    Scale = keptScale;
+    ViewOrigin = keptOrigin;
+    UpdatePointMarks(false);
+    Redraw();
+    JustStored = false;
+    IdsReleased = true;
+    GeometryChanged = true;
+    if (OnUndoStateChanged) OnUndoStateChanged();
+    if (OnSelectionChanged) OnSelectionChanged();
+}
+
+// ---------------------------------------------------------------------------
+// Fragments and paste buffer
+
+void DwgComplete::WriteFragment(float x1, float y1, float x2, float y2) {
+    DwgTopLayer::WriteFragment(x1, y1, x2, y2);
+}
+
+void DwgComplete::ReadFragment(QString &error, float dx, float dy) {
+    ++RedrawSuspend;
+    UnselectAll(false);
+    BeginFragmentRead();
+    error.clear();
+    DwgTopLayer::ReadFragment(error, dx, dy);
+    const bool success = SerOk() && error.isEmpty();
+    EndFragmentRead(success);
+    if (!success) {
+        UnselectAll(false);
+        IdsReleased = true;
+    }
+    UpdatePointMarks(false);
+    ChangedGeometry();
+    --RedrawSuspend;
+    Redraw();
+}
+
+void DwgComplete::CopyToPasteBuffer() {
+    PasteIds.clear();
+    PasteBox = ModelBox();
+    PasteFrame = CurrentFrame;
+    DwgTopLayer::CopyToPasteBuffer();
+}
+
+void DwgComplete::PasteFromBuffer(QString &error, float x, float y) {
+    error.clear();
+    ++RedrawSuspend;
+    UnselectAll(false);
+    float dx = 0, dy = 0;
+    if (PasteFrame == CurrentFrame) {
+        dx = float(double(x) - PasteBox.minX);
+        dy = float(double(y) - PasteBox.minY);
+    }
+    DwgTopLayer::PasteFromBuffer(error, dx, dy);
+    UpdatePointMarks(false);
+    ChangedGeometry();
+    --RedrawSuspend;
+    Redraw();
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void DwgComplete::Redraw() {
+    if (!Editor().HasPaintBox() || RedrawSuspend != 0) return;
+    Editor().SetHoverSearch(false);
+    const std::uint32_t start = platform::TickCountMs();
+    BeginUpdate();
+    EraseSelectionRect();
+    RedrawState = RsDrawing;
+    DrawnGridCells = 0;
+    DrawBackground();
+    if (RedrawState == RsDrawing) {
+        for (int pass = 0; pass <= 2 && RedrawState == RsDrawing; ++pass) DwgLines::Redraw(pass);
+        if (!FastMode && RedrawState == RsDrawing) DwgPoints::Redraw();
+        if (ViewMode == 2 && !FastMode && (ShowCoinsideMarks || ShowAutoCoinsideMarks)) DrawMarks();
+        if (RedrawState == RsDrawing) DrawMarkers();
+        if (!ErrorsShown) DrawIds();
+    }
+    if (MarkerArrowShown) {
+        // The arrow is drawn inverting: drawing it once more after the background shows it.
+        MarkerArrowShown = false;
+        DrawMarkerArrow();
+    }
+    if (ErrorsShown) DrawFaultyMarks();
+    EndUpdate();
+    const std::uint32_t now = platform::TickCountMs();
+    if (!FastMode && RedrawState == RsDrawing && now > start) LastRedrawTime = now - start;
+    RedrawState = RsIdle;
+    IdsPending = false;
+    if (!FastMode) {
+        if (OnAfterDraw) OnAfterDraw();
+        Editor().SetHoverSearch(true);
+    }
+}
+
+void DwgComplete::AbortRedraw() {
+    if (RedrawState == RsDrawing) RedrawState = RsAbort;
+}
+
+void DwgComplete::DrawSelected() {
+    BeginUpdate();
+    DwgTopLayer::DrawSelected();
+    EndUpdate();
+}
+
+void DwgComplete::DrawIds() {
+    if (DragMode || AbortPending()) return;
+    BeginUpdate();
+    if (ShowObjectIds) DwgLines::DrawIds();
+    if (ShowPointIds) DwgPoints::DrawIds();
+    EndUpdate();
+}
+
+void DwgComplete::SetDragMode(bool on) {
+    DragMode = on;
+    if (on && HoveredPoint != 0) {
+        const int n = HoveredPoint;
+        HoveredPoint = 0;
+        DrawPoint(0, n);
+    }
+}
+
+void DwgComplete::SetSelectedColor(int code) {
+    BeginUpdate();
+    DwgTopLayer::SetSelectedColor(code);
+    EndUpdate();
+}
+
+void DwgComplete::SetSelectedWidth(int width) {
+    BeginUpdate();
+    DwgTopLayer::SetSelectedWidth(width);
+    EndUpdate();
+}
+
+void DwgComplete::DrawSelectionRect(int left, int top, int right, int bottom) {
+    EraseSelectionRect();
+    if (RedrawState != RsIdle || DrawingSuspended()) return;
+    selectionRect = {std::min(left, right), std::min(top, bottom), std::max(left, right),
+                     std::max(top, bottom)};
+    BeginUpdate();
+    SetPen(PmXor, PsSolid, SchemeColor(6), 0);
+    // Every pixel of the outline once, so the corners show too.
+    const PixelRect &r = selectionRect;
+    DwgMain::DrawLineOnSide(1, r.Left, r.Top, r.Right - 1, r.Top);
+    if (r.Bottom > r.Top) {
+        DwgMain::DrawLineOnSide(1, r.Right, r.Top, r.Right, r.Bottom - 1);
+        if (r.Right > r.Left) {
+            DwgMain::DrawLineOnSide(1, r.Right, r.Bottom, r.Left + 1, r.Bottom);
+            DwgMain::DrawLineOnSide(1, r.Left, r.Bottom, r.Left, r.Top + 1);
+        }
+    }
+    EndUpdate();
+    selectionRectShown = true;
+}
+
+void DwgComplete::EraseSelectionRect() {
+    if (!selectionRectShown) return;
+    selectionRectShown = false;
+    if (DrawingSuspended()) return;
+    BeginUpdate();
+    SetPen(PmXor, PsSolid, SchemeColor(6), 0);
+    const PixelRect &r = selectionRect;
+    DwgMain::DrawLineOnSide(1, r.Left, r.Top, r.Right - 1, r.Top);
+    if (r.Bottom > r.Top) {
+        DwgMain::DrawLineOnSide(1, r.Right, r.Top, r.Right, r.Bottom - 1);
+        if (r.Right > r.Left) {
+            DwgMain::DrawLineOnSide(1, r.Right, r.Bottom, r.Left + 1, r.Bottom);
+            DwgMain::DrawLineOnSide(1, r.Left, r.Bottom, r.Left, r.Top + 1);
+        }
+    }
+    EndUpdate();
+}
+
+// ---------------------------------------------------------------------------
+// Selection
+
+void DwgComplete::UnselectAll(bool redraw) {
+    SelectionCounter = 0;
+    bool changed = false;
+    ClearSelection(changed);
+    if (OnSelectionChanged) OnSelectionChanged();
+    if (redraw && changed) Redraw();
+}
+
+int DwgComplete::CountSelected(const QString &kinds) const {
+    int count = 0;
+    DwgTopLayer::CountSelected(kinds, count);
+    return count;
+}
+
+void DwgComplete::SelectAtScreenPoint(const QString &kinds, int mode, bool &found, int mouseX,
+                                      int mouseY) {
+    found = false;
+    BeginUpdate();
+    float x, y;
+    ScreenToModel(mouseX, mouseY, x, y);
+    SelectNear(kinds, mode, found, x, y);
+    if (found) {
+        ClearErrorDisplay();
+        if (ShiftKeyDown() && (mode == 0 || mode == 2) && LastPickKind != 'P') {
+            SeedConnected();
+            for (bool changed = true; changed;) {
+                changed = false;
+                GrowConnected(mode, changed);
+            }
+        }
+    } else {
+        LastPickP1 = LastPickP2 = 0;
+    }
+    DrawAllPoints();
+    if (IdsPending && RedrawState == RsIdle) {
+        DrawIds();
+        IdsPending = false;
+    }
+    EndUpdate();
+}
+
+void DwgComplete::SelectInScreenRect(const QString &kinds, char mode, int left, int top,
+                                     int right, int bottom) {
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    bool onAxis = false;
+    if (AxisSym) {
+        const int ax = ViewOrigin.X;
+        const bool right_ = IsSideShown(1), left_ = IsSideShown(2);
+        if (right_ && !left_) {
+            if (right <= ax) return;
+            left = std::max(left, ax);
+        } else if (left_ && !right_) {
+            if (left >= ax) return;
+            right = std::min(right, ax);
+        } else if (left < ax && right > ax) {
+            if (ax - left < right - ax)
+                left = ax;
+            else
+                right = ax;
+            onAxis = true;
+        }
+    }
+    float x1, y1, x2, y2;
+    ScreenToModel(left, top, x1, y1);
+    ScreenToModel(right, bottom, x2, y2);
+    BoundsType box;
+    OrderPair(x1, x2, box.minX, box.maxX);
+    OrderPair(y1, y2, box.minY, box.maxY);
+    if (onAxis) box.minX = -1e-10f;
+    BeginUpdate();
+    SelectInRect(kinds, mode, box);
+    DrawAllPoints();
+    EndUpdate();
+}
+
+void DwgComplete::SelectOneContactObjects(int &n) {
+    UnselectAll(true);
+    n = 0;
+    DwgTopLayer::SelectOneContactObjects(n);
+}
+
+void DwgComplete::FindBoundAtScreenPoint(int mouseX, int mouseY, std::uint16_t &key,
+                                         bool &found) const {
+    float x, y;
+    ScreenToModel(mouseX, mouseY, x, y);
+    double best = -1;
+    key = 0;
+    DwgTopLayer::FindBoundAtScreenPoint(best, key, x, y, 3.0f / Scale);
+    found = best >= 0;
+}
+
+void DwgComplete::MarkObjectsNearMouse(int mouseX, int mouseY, int &n) {
+    float x, y;
+    ScreenToModel(mouseX, mouseY, x, y);
+    n = 0;
+    DwgTopLayer::MarkObjectsNearMouse(n, x, y);
+}
+
+void DwgComplete::GetFlaggedBounds(int element, bool &any, ModelBox &box) const {
+    box = ModelBox();
+    DwgTopLayer::GetFlaggedBounds(element, box);
+    any = box.Started;
+}
+
+void DwgComplete::GetSelectedCoordsText(char &kind, QString &text) const {
+    kind = '-';
+    text.clear();
+    if (CountSelected(QStringLiteral("L,A,S,P")) != 1) return;
+    DwgTopLayer::GetSelectedCoordsText(kind, text);
+}
+
+void DwgComplete::ClassifyIdList(const QString &idList, QString &notFound, QString &otherFrame,
+                                 QString &outsideView) {
+    notFound.clear();
+    otherFrame.clear();
+    outsideView.clear();
+    int pos = 0;
+    QString token;
+    while (NextToken(pos, idList, QLatin1Char(','), token)) {
+        bool ok = false;
+        const int id = token.trimmed().toInt(&ok);
+        // A token that is no id is reported with the ids not found.
+        int result = 0;
+        if (ok) MarkById(id, result);
+        if (result == 0)
+            AddListItem(notFound, token.trimmed());
+        else if (result == 2)
+            AddListItem(otherFrame, token.trimmed());
+        else if (result == 3)
+            AddListItem(outsideView, token.trimmed());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Editing
+
+void DwgComplete::MoveSelected(float dx, float dy) {
+    DwgTopLayer::MoveSelected(dx, dy);
+    if (OnSelectionChanged) OnSelectionChanged();
+}
+
+void DwgComplete::MoveSelectedByPixels(int dx, int dy) {
+    if (std::abs(dx) <= 0 && std::abs(dy) <= 0) return;
+    MoveSelected(float(dx / double(Scale)), float(dy / double(Scale)));
+}
+
+void DwgComplete::CopySelected(char kind, QString &error, double angle, double a, double b,
+                               double c, double d) {
+    error.clear();
+    DwgTopLayer::CopySelected(kind, error, angle, a, b, c, d);
+    UpdatePointMarks(true);
+}
+
+void DwgComplete::DeletePointsWhere(bool selectedStandAloneToo, bool &any) {
+    MarkUsedPoints(Of::UsedPoint);
+    for (int i = 1; i <= PointCount;) {
+        PointRecType &p = Points[i];
+        p.UseCount = 0;
+        const bool used = HasMark(p.Flags, Of::UsedPoint);
+        const bool remove = p.StandAlone
+                                ? (selectedStandAloneToo && HasMark(p.Flags, Of::Selected) && !used)
+                                : !used;
+        if (remove) {
+            HookPointDeleted(i);
+            any = true;
+        } else {
+            ++i;
+        }
+    }
+}
+
+void DwgComplete::DeleteSelected(int mode) {
+    (void)mode;
+    ++RedrawSuspend;
+    DeleteByFlagBit(Of::Selected);
+    bool any = false;
+    DeletePointsWhere(true, any);
+    IdsReleased = true;
+    UpdatePointMarks(false);
+    if (OnSelectionChanged) OnSelectionChanged();
+    --RedrawSuspend;
+    Redraw();
+}
+
+void DwgComplete::DeleteUnusedPoints(bool &any) {
+    any = false;
+    bool changed = false;
+    RemoveBadObjects(changed);
+    DeletePointsWhere(false, any);
+}
+
+void DwgComplete::CheckPointsToMerge(int &result) const {
+    result = 0;
+    bool twoOnOne = false;
+    AnyObjectWithTwoSelectedPoints(twoOnOne);
+    if (twoOnOne) {
+        result = 2;
+        return;
+    }
+    double largest = 0;
+    for (int i = 1; i <= PointCount; ++i) {
+        if (!HasMark(Points[i].Flags, Of::Selected)) continue;
+        for (int j = i + 1; j <= PointCount; ++j)
+            if (HasMark(Points[j].Flags, Of::Selected))
+                largest = std::max(largest, double(Dist(Points[i].X, Points[i].Y, Points[j].X,
+                                                        Points[j].Y)));
+    }
+    if (largest * Scale > 30) result = 1;
+}
+
+void DwgComplete::MergeSelectedPoints() {
+    int kept = 0;
+    FirstSelectedPoint(kept);
+    if (kept == 0) FindFirstSelectedPoint(kept);
+    if (kept == 0) return;
+    const std::int32_t keptId = Points[kept].Id;
+    // Ids stay put while numbers shift under the removals.
+    std::vector<std::int32_t> others;
+    for (int i = 1; i <= PointCount; ++i)
+        if (i != kept && HasMark(Points[i].Flags, Of::Selected)) others.push_back(Points[i].Id);
+    for (std::int32_t id : others) {
+        const int old = FindPointByIdExact(id);
+        const int keptNow = FindPointByIdExact(keptId);
+        if (old == 0 || keptNow == 0) continue;
+        const int keptAfter = keptNow > old ? keptNow - 1 : keptNow;
+        ReplacePoint(old, keptAfter);
+        DwgPoints::DeletePoint(old);
+    }
+    IdsReleased = true;
+    bool any = false;
+    DeleteUnusedPoints(any);
+    UnselectAll(false);
+    CountPointUse();
+    Redraw();
+}
+
+void DwgComplete::UnlinkAtCommonPoint(QString &error) {
+    error.clear();
+    if (CountSelected(QStringLiteral("L,A,S")) < 2) {
+        error = QStringLiteral("Select two or more objects with common point before using this tool.");
+        return;
+    }
+    MarkCommonPoint();
+    const int n = PointCount;
+    bool anyMarked = false;
+    for (int i = 1; i <= n && error.isEmpty(); ++i) {
+        if (!HasMark(Points[i].Flags, Of::WorkMark)) continue;
+        anyMarked = true;
+        bool used = false;
+        IsPointUsedByUnselected(i, used);
+        int counter = used ? 1 : 0;
+        UnlinkPoint(counter, i, error);
+    }
+    if (!anyMarked) {
+        error = QStringLiteral("All objects selected must have one common point.");
+        return;
+    }
+    if (!error.isEmpty()) return;
+    CountPointUse();
+    UnselectAll(false);
+    Redraw();
+}
+
+void DwgComplete::SplitAtPoint(int mode, QString &error, float x, float y) {
+    error.clear();
+    DuplicateCheck = false;
+    int n = 0;
+    FindNearestPoint(n, 8.0f / Scale, x, y);
+    if (n == 0) {
+        AddPoint(error, x, y);
+        if (error.isEmpty()) n = PointCount;
+    }
+    if (n != 0) {
+        ++RedrawSuspend;
+        DwgTopLayer::SplitAtPoint(Of::Selected, n, error);
+        DeleteSelected(mode);
+        bool any = false;
+        DeleteUnusedPoints(any);
+        UpdatePointMarks(false);
+        --RedrawSuspend;
+    }
+    DuplicateCheck = true;
+    Redraw();
+}
+
+void DwgComplete::BreakObjectsAt(int mouseX, int mouseY, bool &found, float &x, float &y) {
+    found = false;
+    float px, py;
+    ScreenToModel(mouseX, mouseY, px, py);
+    x = px;
+    y = py;
+    const double tol = 12.0 / Scale;
+    int marked = 0;
+    DwgTopLayer::MarkObjectsNearMouse(marked, px, py);
+    for (;;) {
+        int n = 0;
+        std::vector<NearObjectRef> table;
+        CollectNearObjects(n, table);
+        if (n > MaxNearObjects) {
+            ErrorBox(Editor().CurrentPageWindow(), QStringLiteral("Too many objects to break."),
+                     QString());
+            return;
+        }
+        if (n == 0) return;
+        if (n == 1 && table[0].Kind == 'L') {
+            float x1, y1, x2, y2;
+            GetLineCoords(table[0].Number, x1, y1, x2, y2);
+            found = PerpendicularFoot(x1, y1, x2, y2, px, py, x, y);
+            return;
+        }
+        // Pattern search for the point nearest to all marked objects.
+        auto f = [&](double qx, double qy) {
+            double sum = 0;
+            SumSqDistances(n, table, sum, float(qx), float(qy));
+            return sum;
+        };
+        double cx = px, cy = py, fc = f(cx, cy), step = 1.0 / Scale;
+        int order[4] = {0, 1, 2, 3};
+        static const int dirs[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+        int divisions = 0;
+        for (int guard = 0; (step > 1e-6 || divisions < 4) && guard < 1000000; ++guard) {
+            bool improved = false;
+            for (int k = 0; k < 4 && !improved; ++k) {
+                const int d = order[k];
+                const double tx = std::clamp(cx + dirs[d][0] * step, px - tol, px + tol);
+                const double ty = std::clamp(cy + dirs[d][1] * step, py - tol, py + tol);
+                const double ft = f(tx, ty);
+                if (ft < fc) {
+                    cx = tx;
+                    cy = ty;
+                    fc = ft;
+                    improved = true;
+                    std::rotate(order, order + k, order + k + 1);
+                }
+            }
+            if (!improved) {
+                step /= 4;
+                ++divisions;
+            }
+        }
+        if (std::fabs(fc) < 0.001) {
+            found = true;
+            x = float(cx);
+            y = float(cy);
+            return;
+        }
+        // No common crossing: drop the farthest object and try the rest.
+        double best = -1;
+        std::int32_t id = 0;
+        FarthestNearObject(best, id, px, py);
+        if (id == 0) return;
+        DropNearMark(id);
+    }
+}
+
+void DwgComplete::EditSelectedByText(const QString &text, QString &error) {
+    error.clear();
+    NewObjectsBox = ModelBox();
+    DwgTopLayer::EditSelectedByText(text, error);
+    UpdatePointMarks(true);
+    if (error.isEmpty()) BringNewObjectsIntoView();
+}
+
+void DwgComplete::AddObjectByText(char kind, const QString &text, QString &error) {
+    error.clear();
+    NewObjectsBox = ModelBox();
+    DwgTopLayer::AddObjectByText(kind, text, error);
+    UpdatePointMarks(true);
+    if (error.isEmpty()) BringNewObjectsIntoView();
+}
+
+void DwgComplete::SetAxisOrigin(int mouseX, int mouseY) {
+    float x, y;
+    ScreenToModel(mouseX, mouseY, x, y);
+    GetHoveredOrSnapped(x, y);
+    AxisOrigin = {x, y};
+    ChangedGeometry();
+}
+
+void DwgComplete::ResetAxisOrigin() { AxisOrigin = {}; }
+
+void DwgComplete::MouseToUser(int mouseX, int mouseY, double &ux, double &uy) const {
+    float x, y;
+    ScreenToModel(mouseX, mouseY, x, y);
+    SnapIfActive(x, y);
+    if (ValidPoint(HoveredPoint)) {
+        x = Points[HoveredPoint].X;
+        y = Points[HoveredPoint].Y;
+    }
+    ModelToUser(x, y, ux, uy);
+}
+
+// ---------------------------------------------------------------------------
+// Point marks
+
+void DwgComplete::UpdatePointMarks(bool draw) {
+    const int n = PointCount;
+    std::vector<std::uint8_t> nearMark(n + 1, 0);
+    NearPointsCount = -1;
+    if (MarkNearPoints) {
+        NearPointsCount = 0;
+        // Sweep over the points of the current frame sorted by x.
+        const double tol = 4.0 / Scale;
+        std::vector<int> order;
+        for (int i = 1; i <= n; ++i)
+            if (Points[i].Frame == CurrentFrame) order.push_back(i);
+        std::sort(order.begin(), order.end(),
+                  [this](int a, int b) { return Points[a].X < Points[b].X; });
+        std::vector<std::uint8_t> counted(n + 1, 0);
+        for (std::size_t a = 0; a < order.size(); ++a) {
+            const PointRecType &p = Points[order[a]];
+            for (std::size_t b = a + 1; b < order.size(); ++b) {
+                const PointRecType &q = Points[order[b]];
+                if (double(q.X) - p.X >= tol) break;
+                if (std::fabs(double(q.Y) - p.Y) >= tol) continue;
+                // The earlier-numbered point of the pair is the one marked.
+                const int lo = std::min(order[a], order[b]), hi = std::max(order[a], order[b]);
+                nearMark[lo] = 1;
+                if (!counted[hi]) {
+                    counted[hi] = 1;
+                    ++NearPointsCount;
+                }
+            }
+        }
+    }
+    bool started = false;
+    for (int i = 1; i <= n; ++i) {
+        ObjectFlags flags = 0;
+        int count = 0;
+        PointDisplayFlags(i, flags, count);
+        if (count < 2) IncludeMark(flags, Of::FreeEnd);
+        if (nearMark[i]) IncludeMark(flags, Of::NearPoint);
+        bool changed = false;
+        for (int e : {Of::InnerPoint, Of::CentrePoint, Of::FreeEnd, Of::HiddenPoint, Of::NearPoint})
+            changed = SyncFlagBit(e, flags, Points[i].Flags) || changed;
+        if (changed && draw && RedrawSuspend == 0) {
+            BeginUpdateOnce(started);
+            DrawPoint(0, i);
+        }
+    }
+    EndUpdateOnce(started);
+}
+
+// ---------------------------------------------------------------------------
+// View
+
+void DwgComplete::ZoomAt(int mouseX, int mouseY, double factor) {
+    if (!std::isfinite(factor) || factor <= 0) return;
+    const double old = Scale;
+    Scale = float(std::clamp(old * factor, double(MinScale), double(MaxScale)));
+    const double k = Scale / old;
+    ViewOrigin.X = int(std::nearbyint(mouseX - (mouseX - double(ViewOrigin.X)) * k));
+    ViewOrigin.Y = int(std::nearbyint(mouseY - (mouseY - double(ViewOrigin.Y)) * k));
+}
+
+void DwgComplete::ZoomToBox(const ModelBox &boxIn) {
+    if (!boxIn.Started) return;
+    ModelBox box = boxIn;
+    if (AxisSym) {
+        if (ShowLeftSide && !ShowRightSide) {
+            const float a = -box.maxX, b = -box.minX;
+            box.minX = a;
+            box.maxX = b;
+        } else if (ShowLeftSide && ShowRightSide) {
+            const float m = std::max(std::fabs(box.minX), std::fabs(box.maxX));
+            box.minX = -m;
+            box.maxX = m;
+        }
+    }
+    const double w = Editor().PaintBoxWidth(), h = Editor().PaintBoxHeight();
+    const double bw = double(box.maxX) - box.minX, bh = double(box.maxY) - box.minY;
+    double s = -1;
+    if (bw > 1e-5 && w > 0) s = w / bw;
+    if (bh > 1e-5 && h > 0) s = s < 0 ? h / bh : std::min(s, h / bh);
+    if (s <= 0) return;
+    Scale = float(std::clamp(0.95 * s, double(MinScale), double(MaxScale)));
+    const double cx = (double(box.minX) + box.maxX) / 2, cy = (double(box.minY) + box.maxY) / 2;
+    ViewOrigin.X = int(std::nearbyint(w / 2 - cx * Scale));
+    ViewOrigin.Y = int(std::nearbyint(h / 2 - cy * Scale));
+    UpdatePointMarks(false);
+    Redraw();
+}
+
+void DwgComplete::ShowPage() {
+    ModelBox box;
+    box.Extend(0, -double(PageSize.YTo));
+    box.Extend(PageSize.Width, -double(PageSize.YFrom));
+    ZoomToBox(box);
+}
+
+void DwgComplete::ShowAll() {
+    ModelBox box;
+    ShowAllBounds(box);
+    if (box.Started) ZoomToBox(box);
+}
+
+void DwgComplete::BringIntoView(const ModelBox &box) {
+    if (!box.Started) return;
+    const double w = Editor().PaintBoxWidth(), h = Editor().PaintBoxHeight();
+    const double bw = double(box.maxX) - box.minX, bh = double(box.maxY) - box.minY;
+    double factor = 0;
+    if (w > 0 && bw * Scale > w) factor = std::max(factor, bw * Scale * 1.05 / w);
+    if (h > 0 && bh * Scale > h) factor = std::max(factor, bh * Scale * 1.05 / h);
+    if (bw * Scale <= 40 && bh * Scale <= 40 && (bw > 0 || bh > 0)) {
+        factor = std::max(factor, bw * Scale / 40);
+        factor = std::max(factor, bh * Scale / 40);
+    }
+    if (factor > 1e-5) Scale = float(std::clamp(Scale / factor, double(MinScale), double(MaxScale)));
+    const double cx = (double(box.minX) + box.maxX) / 2, cy = (double(box.minY) + box.maxY) / 2;
+    ViewOrigin.X = int(std::nearbyint(w / 2 - cx * Scale));
+    ViewOrigin.Y = int(std::nearbyint(h / 2 - cy * Scale));
+}
+
+void DwgComplete::BringNewObjectsIntoView() {
+    if (!NewObjectsBox.Started || !Editor().HasPaintBox()) return;
+    ModelBox visible = VisibleModelBox();
+    if (NewObjectsBox.minX >= visible.minX && NewObjectsBox.maxX <= visible.maxX &&
+        NewObjectsBox.minY >= visible.minY && NewObjectsBox.maxY <= visible.maxY)
+        return;
+    visible.Extend(NewObjectsBox.minX, NewObjectsBox.minY);
+    visible.Extend(NewObjectsBox.maxX, NewObjectsBox.maxY);
+    ZoomToBox(visible);
+}
+
+// ---------------------------------------------------------------------------
+// Text export
+
+QString DwgComplete::ExportToTextFile(const QString &fileName, int frame) {
+    if (!OutputTextFile.Rewrite(fileName)) return QStringLiteral("I/O error.");
+    ExportText(frame);
+    if (!OutputTextFile.Close()) return QStringLiteral("I/O error.");
+    return QString();
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "foundation/RWUtils.h"
+#include "geometry/model/DwLines.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+constexpr int UndoDepth = 50;
+
+// The topmost object layer below the document. Arcs, splines, texts, flags,
+// contours and parameters join the chain between DwgLines and DwgComplete: each
+// new layer derives from this one and this alias moves up to it.
+using DwgTopLayer = DwgLines;
+
+// DwgComplete: one open drawing. Adds the undo store (50 snapshots in memory
+// streams), fragments and the paste buffer, the full redraw and the selection and
+// editing operations that run the layers' chained members. The editor owns exactly
+// one per open editor; the services passed in are not owned and must outlive it.
+// Operations that can fail take an error text, empty it and leave it empty on success.
+class DwgComplete : public DwgTopLayer {
+  public:
+    // settings: the editor's settings file for the material colour memory (may be null).
+    DwgComplete(GeomEditorServices *editor, ProjectHubServices *hub,
+                const platform::IniFile *settings = nullptr);
+
+    // ---- Life and section ----
+    void Clear(int level);
+    bool IsEmpty() const;
+    // The whole document through the open serializer (file section or snapshot).
+    void ExchangeDocument();
+    std::int32_t NewId();
+
+    // ---- Undo store ----
+    void StoreUndo();
+    void Undo();
+    void Redo();
+    bool CanUndo() const { return UndoPosition != 0; }
+    bool CanRedo() const { return UndoPosition < UndoTop; }
+    std::uint16_t UndoPosition = 0;
+    std::uint16_t UndoTop = 0;
+    bool JustStored = false;
+
+    // ---- Fragments and paste buffer ----
+    void WriteFragment(float x1, float y1, float x2, float y2);
+    void ReadFragment(QString &error, float dx, float dy);
+    void CopyToPasteBuffer();
+    void PasteFromBuffer(QString &error, float x, float y);
+
+    // ---- Drawing ----
+    void Redraw();
+    void AbortRedraw();
+    void DrawSelected();
+    void DrawIds();
+    void SetDragMode(bool on);
+    void SetSelectedColor(int code);
+    void SetSelectedWidth(int width);
+    void DrawSelectionRect(int left, int top, int right, int bottom);
+    void EraseSelectionRect();
+
+    // ---- Selection ----
+    void UnselectAll(bool redraw);
+    int CountSelected(const QString &kinds) const;
+    void SelectAtScreenPoint(const QString &kinds, int mode, bool &found, int mouseX, int mouseY);
+    void SelectInScreenRect(const QString &kinds, char mode, int left, int top, int right,
+                            int bottom);
+    void SelectOneContactObjects(int &n);
+    void FindBoundAtScreenPoint(int mouseX, int mouseY, std::uint16_t &key, bool &found) const;
+    void MarkObjectsNearMouse(int mouseX, int mouseY, int &n);
+    void GetFlaggedBounds(int element, bool &any, ModelBox &box) const;
+    void GetSelectedCoordsText(char &kind, QString &text) const;
+    void ClassifyIdList(const QString &idList, QString &notFound, QString &otherFrame,
+                        QString &outsideView);
+
+    // ---- Editing ----
+    void MoveSelected(float dx, float dy);
+    void MoveSelectedByPixels(int dx, int dy);
+    void CopySelected(char kind, QString &error, double angle, double a, double b, double c,
+                      double d);
+    void DeleteSelected(int mode);
+    void DeleteUnusedPoints(bool &any);
+    void CheckPointsToMerge(int &result) const;
+    void MergeSelectedPoints();
+    void UnlinkAtCommonPoint(QString &error);
+    void SplitAtPoint(int mode, QString &error, float x, float y);
+    void BreakObjectsAt(int mouseX, int mouseY, bool &found, float &x, float &y);
+    void EditSelectedByText(const QString &text, QString &error);
+    void AddObjectByText(char kind, const QString &text, QString &error);
+    void SetAxisOrigin(int mouseX, int mouseY);
+    void ResetAxisOrigin();
+    void MouseToUser(int mouseX, int mouseY, double &ux, double &uy) const;
+
+    // ---- Point marks ----
+    void UpdatePointMarks(bool draw);
+
+    // ---- View ----
+    void ZoomAt(int mouseX, int mouseY, double factor);
+    void ZoomToBox(const ModelBox &box);
+    void ShowPage();
+    void ShowAll();
+    void BringIntoView(const ModelBox &box);
+
+    // ---- Text export ----
+    // Writes the rows of the given frame; an empty text on success, else "I/O error.".
+    QString ExportToTextFile(const QString &fileName, int frame);
+
+  private:
+    // Restores the snapshot at a position; false (document unchanged) when it is damaged.
+    bool RestoreSnapshot(int position);
+    void BringNewObjectsIntoView();
+    void DeletePointsWhere(bool selectedStandAloneToo, bool &any);
+
+    std::array<MemoryStream, UndoDepth + 1> undoStreams;
+    std::array<std::uint16_t, UndoDepth + 1> ringOrder{};
+    MemoryStream scratchStream;
+    bool storeBusy = false;
+    // Id allocator window.
+    std::int32_t idWindowStart = 1;
+    std::uint32_t idWindowMask = 0;
+    // Rubber selection rectangle on screen.
+    bool selectionRectShown = false;
+    PixelRect selectionRect;
+};

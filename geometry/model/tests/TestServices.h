@@ -1,0 +1,58 @@
+#pragma once
+
+#include "geometry/model/EditorServices.h"
+
+#include <QImage>
+#include <QString>
+
+// The editor as the document sees it, for tests: an off-screen bitmap of a fixed
+// size, and counters of the calls the document makes.
+class TestEditor : public GeomEditorServices {
+  public:
+    explicit TestEditor(int width = 400, int height = 300, bool withPaintBox = true);
+
+    bool HasPaintBox() const override { return withPaintBox; }
+    int PaintBoxWidth() const override { return width; }
+    int PaintBoxHeight() const override { return height; }
+    QImage *OffscreenBitmap() override { return withPaintBox ? &bitmap : nullptr; }
+    void FitBitmap() override;
+    void Repaint() override { ++repaints; }
+    void SetActiveArea(int x1, int y1, int x2, int y2) override;
+    void SetMirrorAxis(bool bothSides, int axisX) override;
+    int MouseSide() const override { return mouseSide; }
+    void SetHoverSearch(bool enabled) override { hoverSearch = enabled; }
+    void FocusEditorWindow() override { ++focusCalls; }
+    QWidget *CurrentPageWindow() override { return nullptr; }
+    void ClearCheckOnRunInfo() override { ++checkInfoClears; }
+    void RunMeshGenerator(bool, const QString &, const QString &, bool &ok, const QString &,
+                          bool) override {
+        ok = false;
+    }
+    void CmEnableMainWindow(int enable) override { mainWindowEnabled = enable != 0; }
+    void CmProcessMessages() override { ++processMessages; }
+    void CmShowWaitPanel(const QString &) override {}
+    void CmSetWaitPanelProgress(int) override {}
+    void CmHideWaitPanel() override {}
+
+    int width;
+    int height;
+    bool withPaintBox;
+    QImage bitmap;
+    int repaints = 0;
+    int focusCalls = 0;
+    int checkInfoClears = 0;
+    int processMessages = 0;
+    int mouseSide = 1;
+    bool hoverSearch = true;
+    bool mainWindowEnabled = true;
+    int activeArea[4] = {0, 0, 0, 0};
+    bool mirrorBoth = false;
+    int mirrorAxis = 0;
+};
+
+// The hub's feature list, for tests.
+class TestHub : public ProjectHubServices {
+  public:
+    QString PrgCfgGetFeatures() override { return features; }
+    QString features = QStringLiteral("slvLED|LED;slvHeat|Heat source;");
+};

@@ -1,0 +1,172 @@
+// The first stage of a surface: the constrained Delaunay triangulation of the
+// contour nodes and the removal of the cells outside the region.
+
+#include "mesher/errors.h"
+#include "mesher/segment.h"
+#include "mesher/surface.h"
+
+#include <deque>
+#include <string>
+
+namespace trimora {
+
+namespace {
+
+// Recovery that still changes the triangulation after this many passes is
+// fighting itself: two contours cross.
+constexpr int MaxRecoveryPasses = 100;
+
+std::string ContourName(const Contour *c) { return "contour " + std::to_string(c->get_id()); }
+
+std::string NodeName(const Vertex *v) {
+    return v->get_segment() ? ContourName(v->get_segment()->contour()) : std::string(" ");
+}
+
+}  // namespace
+
+void Surface::triangulate() {
+    report_stage("Triangulating...");
+    std::vector<Vertex *> nodes = collect_boundary_nodes();
+    if (nodes.empty())
+        return;
+    std::array<Vertex *, 3> corners = make_enclosing_cells(nodes);
+    insert_boundary_nodes(nodes);
+    recover_boundary();
+    remove_external_cells(corners[0]->get_polygon());
+    purge_deleted_cells();
+    corners_.clear();
+}
+
+void Surface::insert_boundary_nodes(const std::vector<Vertex *> &nodes) {
+    report_stage("Inserting boundary nodes...");
+    const double eps = get_gparam().eps.val;
+    Triangle *start = cells_.front().get();
+    for (Vertex *v : nodes) {
+        report_step("vertex");
+        if (start->is_deleted())
+            if (Triangle *live = first_live_cell())
+                start = live;
+        Location loc;
+        Triangle *cell = walk_to(start, v->get_coor(), loc);
+        TRIMORA_ASSERT(!loc.is_outside(), "!loc.is_outside()");
+        // Two contour nodes on one point: the contours cross or overlap.
+        for (int k = 0; k < 3; ++k)
+            if (distance(cell->get_v(k)->get_coor(), v->get_coor()) <= eps)
+                throw input_error("bad contour data - crossing contours", NodeName(v));
+        cell->insert_at(v, loc);
+        run_flip_queue();
+        start = cell;
+    }
+}
+
+void Surface::recover_boundary() {
+    report_stage("Recovering boundary...");
+    for (int pass = 1;; ++pass) {
+        report_pass();
+        bool changed = false;
+        for (Contour *c : contours_) {
+            for (Segment *s = c->first_segment(); s;) {
+                report_step("face");
+                if (s->find_edge().first) {
+                    s = s->next();
+                    continue;
+                }
+                // After a split the same segment, now its first half, is tested again.
+                s->recover(false);
+                if (c->is_fixed() && !s->find_edge().first)
+                    throw input_error("bad contour data - crossing contours", ContourName(c));
+                changed = true;
+            }
+        }
+        if (!changed)
+            return;
+        if (pass >= MaxRecoveryPasses)
+            throw input_error("bad contour data - crossing contours", " ");
+    }
+}
+
+void Surface::remove_external_cells(Triangle *seed) {
+    report_stage("Removing external cells...");
+    struct Cut {
+        Triangle *cell;
+        int face;
+        Triangle *other;
+        int otherFace;
+    };
+    std::vector<Cut> cuts;
+    for (Contour *c : contours_) {
+        for (Segment *s = c->first_segment(); s; s = s->next()) {
+            auto [cell, face] = s->find_edge();
+            TRIMORA_ASSERT(cell != nullptr, "c != 0");
+            Triangle *other = cell->neighbour(face);
+            int otherFace = other ? other->get_nbnum(cell) : -1;
+            cell->set_fixed_face(face, true);
+            if (other)
+                other->set_fixed_face(otherFace, true);
+            if (!c->is_two_sided())
+                cuts.push_back({cell, face, other, otherFace});
+        }
+    }
+    for (const Cut &cut : cuts) {
+        cut.cell->set_neighbour(cut.face, nullptr);
+        if (cut.other)
+            cut.other->set_neighbour(cut.otherFace, nullptr);
+    }
+
+    // The seed touches a corner of the enclosing triangle: its fill is the outside.
+    flood_mark(seed, true);
+    Triangle *inner = nullptr;
+    for (const Cut &cut : cuts) {
+        bool marked = cut.cell->has_mark(), otherMarked = cut.other && cut.other->has_mark();
+        if (cut.other && marked != otherMarked) {
+            inner = marked ? cut.other : cut.cell;
+            break;
+        }
+    }
+    TRIMORA_ASSERT(inner != nullptr, "internal_cell != 0");
+    flood_mark(seed, false);
+    flood_mark(inner, true);
+    for (const auto &cell : cells_) {
+        if (cell->has_mark())
+            cell->set_mark(false);
+        else
+            cell->set_deleted();
+    }
+    for (const auto &cell : cells_) {
+        if (!cell->is_deleted())
+            continue;
+        for (int k = 0; k < 3; ++k)
+            if (cell->get_v(k)->get_polygon() == cell.get())
+                cell->get_v(k)->set_polygon(nullptr);
+    }
+    for (const auto &cell : cells_)
+        if (!cell->is_deleted())
+            cell->bind_nodes();
+
+    // Only the part of the region around the inner cell stays; a contour that
+    // lost all its cells lies outside it (an island, a second region).
+    for (Contour *c : contours_)
+        for (Segment *s = c->first_segment(); s; s = s->next())
+            for (int k = 0; k < 2; ++k)
+                if (!s->get_v(k)->get_polygon())
+                    throw input_error("bad contour data - contour outside the region", ContourName(c));
+}
+
+void Surface::flood_mark(Triangle *seed, bool value) {
+    std::deque<Triangle *> queue;
+    seed->set_mark(value);
+    queue.push_back(seed);
+    while (!queue.empty()) {
+        Triangle *cell = queue.front();
+        queue.pop_front();
+        for (int f = 0; f < 3; ++f) {
+            Triangle *n = cell->neighbour(f);
+            if (n && n->has_mark() != value) {
+                n->set_mark(value);
+                queue.push_back(n);
+            }
+        }
+    }
+}
+
+}  // namespace trimora

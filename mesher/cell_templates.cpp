@@ -1,0 +1,32 @@
+#include "mesher/errors.h"
+#include "mesher/triangle.h"
+
+#include <array>
+
+namespace trimora {
+
+Triangle *walk_to(Triangle *start, const Vec3 &p, Location &loc) {
+    Triangle *cur = start;
+    loc = cur->find_relative_loc(p);
+    if (!loc.is_outside() || cur->is_fixed_face(loc.i))
+        return cur;
+    // The last cells passed: meeting one again means the walk runs in a circle.
+    std::array<Triangle *, 100> passed{};
+    std::size_t slot = 0;
+    while (true) {
+        for (Triangle *c : passed)
+            TRIMORA_ASSERT(c != cur, "cbuf[c] != cur_cell");
+        passed[slot] = cur;
+        slot = (slot + 1) % passed.size();
+        Triangle *next = cur->neighbour(loc.i);
+        // A face that is not fixed always has a neighbour.
+        if (!next)
+            TRIMORA_IMPOSSIBLE();
+        cur = next;
+        loc = cur->find_relative_loc(p);
+        if (!loc.is_outside() || cur->is_fixed_face(loc.i))
+            return cur;
+    }
+}
+
+}  // namespace trimora

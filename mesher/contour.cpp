@@ -1,0 +1,197 @@
+#include "mesher/contour.h"
+
+#include "mesher/block.h"
+#include "mesher/errors.h"
+#include "mesher/segment.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace trimora {
+
+namespace {
+
+std::uint64_t NextContourSerial = 1;
+
+// Arc refinement halves the turn with every split; a contour that still turns after
+// this many splits is degenerate (its points collapsed in rounding).
+constexpr int MaxTurnSplits = 100000;
+
+std::string ContourName(const Contour &c) { return "contour " + std::to_string(c.get_id()); }
+
+double ClampedAcos(double c) { return std::acos(std::clamp(c, -1.0, 1.0)); }
+
+}  // namespace
+
+Contour::Contour(int id, bool fixed, bool twoSided, Linear distribution)
+    : Boundary(id, fixed, twoSided), serial_(NextContourSerial++), distribution_(distribution) {}
+
+Contour::~Contour() = default;
+
+Vertex *Contour::start_node() const { return first_ ? first_->get_v(0) : nullptr; }
+
+Vertex *Contour::end_node() const { return last_ ? last_->get_v(1) : nullptr; }
+
+Vertex *Contour::new_inner_node(const Vec3 &p) {
+    innerNodes_.push_back(std::make_unique<Vertex>(p));
+    return innerNodes_.back().get();
+}
+
+Segment *Contour::append_segment(Vertex *a, Vertex *b) {
+    segments_.push_back(std::make_unique<Segment>(this, a, b));
+    Segment *s = segments_.back().get();
+    s->previous_ = last_;
+    if (last_)
+        last_->next_ = s;
+    else
+        first_ = s;
+    last_ = s;
+    ++nSegments_;
+    return s;
+}
+
+Segment *Contour::insert_segment_after(Segment *after, Vertex *a, Vertex *b) {
+    segments_.push_back(std::make_unique<Segment>(this, a, b));
+    Segment *s = segments_.back().get();
+    s->previous_ = after;
+    s->next_ = after->next_;
+    if (after->next_)
+        after->next_->previous_ = s;
+    else
+        last_ = s;
+    after->next_ = s;
+    ++nSegments_;
+    return s;
+}
+
+void Contour::build_chain(const std::vector<Vec3> &points, double tolerance,
+                          const ContourList &contours, VertexList &freeNodes) {
+    const Vec3 &p0 = points.front();
+    const Vec3 &pk = points.back();
+    // End nodes of contours discretised before this one, e before s, a later
+    // contour's match replacing an earlier one until both points have one.
+    Vertex *n0 = nullptr, *nk = nullptr;
+    for (const auto &c : contours) {
+        if (!c->first_segment())
+            continue;
+        Vertex *s = c->start_node(), *e = c->end_node();
+        if (distance(p0, e->get_coor()) < tolerance)
+            n0 = e;
+        else if (distance(p0, s->get_coor()) < tolerance)
+            n0 = s;
+        if (distance(pk, e->get_coor()) < tolerance)
+            nk = e;
+        else if (distance(pk, s->get_coor()) < tolerance)
+            nk = s;
+        if (n0 && nk)
+            break;
+    }
+    if (!n0) {
+        freeNodes.push_back(std::make_unique<Vertex>(p0));
+        n0 = freeNodes.back().get();
+    }
+    if (!nk) {
+        freeNodes.push_back(std::make_unique<Vertex>(pk));
+        nk = freeNodes.back().get();
+    }
+    // Both ends on one node: the contour has no length at the contour tolerance.
+    if (n0 == nk)
+        throw input_error("bad contour data - zero length", ContourName(*this));
+    Segment *s = append_segment(n0, nk);
+    n0->set_segment(s);
+    nk->set_segment(s);
+    for (std::size_t i = 1; i + 1 < points.size(); ++i)
+        split_at(last_, new_inner_node(points[i]));
+}
+
+LineContour::LineContour(const Vec3 &start, const Vec3 &end, int id, bool fixed, bool twoSided,
+                         Linear distribution)
+    : Contour(id, fixed, twoSided, distribution), start_(start), end_(end) {}
+
+Vec3 LineContour::point_between(const Vec3 &p, const Vec3 &q) const { return (p + q) / 2; }
+
+void LineContour::discretise(const ContourList &contours, const GParam &params,
+                             VertexList &freeNodes) {
+    Vec3 start = round_point(start_, params.contour_eps);
+    Vec3 end = round_point(end_, params.contour_eps);
+    double l = distance(start, end);
+    if (!(l > 0))
+        throw input_error("bad contour data - zero length", ContourName(*this));
+    std::vector<double> t = distribution().parameters(l, 1);
+    std::vector<Vec3> points;
+    points.reserve(t.size());
+    points.push_back(start);
+    for (std::size_t i = 1; i + 1 < t.size(); ++i)
+        points.push_back(round_point((1 - t[i]) * start + t[i] * end, params.eps));
+    points.push_back(end);
+    build_chain(points, params.contour_eps.val, contours, freeNodes);
+}
+
+ArcContour::ArcContour(const Vec3 &start, const Vec3 &middle, const Vec3 &end, int id, bool fixed,
+                       bool twoSided, Linear distribution)
+    : Contour(id, fixed, twoSided, distribution), start_(start), middle_(middle), end_(end) {}
+
+Vec3 ArcContour::point_between(const Vec3 &p, const Vec3 &q) const {
+    return centre_ + radius_ * unit((p + q) / 2 - centre_);
+}
+
+void ArcContour::discretise(const ContourList &contours, const GParam &params,
+                            VertexList &freeNodes) {
+    Vec3 s = round_point(start_, params.contour_eps);
+    Vec3 m = round_point(middle_, params.contour_eps);
+    Vec3 e = round_point(end_, params.contour_eps);
+    Vec3 c = round_point(circle_centre(s, m, e), params.eps);
+    double r = distance(s, c);
+    // Collinear or coincident points after rounding leave no circle.
+    if (!(r > 0) || !std::isfinite(r))
+        throw input_error("bad contour data - bad arc", ContourName(*this));
+    centre_ = c;
+    radius_ = r;
+
+    // The two angles are taken apart, so the sweep may exceed 180 degrees.
+    double sweep = ClampedAcos(dot(unit(s - c), unit(m - c))) + ClampedAcos(dot(unit(m - c), unit(e - c)));
+    Vec3 axis = unit(cross(m - c, s - c));
+    std::vector<double> t = distribution().parameters(r * sweep, 2);
+    std::vector<Vec3> points;
+    points.reserve(t.size());
+    points.push_back(s);
+    Vec3 v = s - c;
+    for (std::size_t i = 1; i + 1 < t.size(); ++i) {
+        double a = t[i] * sweep;
+        points.push_back(round_point(c + std::cos(a) * v + std::sin(a) * cross(v, axis), params.eps));
+    }
+    points.push_back(e);
+    build_chain(points, params.contour_eps.val, contours, freeNodes);
+    refine_by_turn(params.turn_cos, params.eps);
+}
+
+void ArcContour::refine_by_turn(double turnCos, const Tolerance &t) {
+    int splits = 0;
+    if (n_segments() == 1) {
+        Segment *s = first_segment();
+        Vec3 a = s->get_v(0)->get_coor(), b = s->get_v(1)->get_coor();
+        Vec3 m = trimora::point_between(s);
+        if (dot(unit(m - a), unit(b - m)) < turnCos) {
+            Vertex *n = split(s);
+            n->set_coor(round_point(n->get_coor(), t));
+        }
+    }
+    Segment *s1 = first_segment();
+    while (s1 && s1->next()) {
+        Segment *s2 = s1->next();
+        Vec3 d1 = unit(s1->get_v(0)->get_coor() - s1->get_v(1)->get_coor());
+        Vec3 d2 = unit(s2->get_v(0)->get_coor() - s2->get_v(1)->get_coor());
+        TRIMORA_ASSERT(length(d2) > 0.0, "!s1_dir>0.0");
+        if (dot(d1, d2) >= turnCos) {
+            s1 = s2;
+            continue;
+        }
+        if ((splits += 2) > MaxTurnSplits)
+            throw input_error("bad contour data - bad arc", ContourName(*this));
+        split(s1);
+        split(s2);
+    }
+}
+
+}  // namespace trimora

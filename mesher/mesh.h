@@ -1,0 +1,58 @@
+#pragma once
+
+#include "mesher/block.h"
+#include "mesher/contour.h"
+#include "mesher/gparam.h"
+
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace trimora {
+
+// Reads contour records until the stream ends: eight values each (six reals, the
+// identifier and the code), the rest of the line skipped, bad records dropped.
+// Raises input_error for an unknown kind, bad arcs, identifiers below 1 and
+// when nothing was read.
+ContourList read_contours(std::istream &in, bool countsAsNumbers, bool ignoreSign);
+
+// The root of a run: the contours read, the distinct contour end nodes and the
+// blocks (the program makes one Surface over all contours). The mesh keeps its
+// own copy of the default parameters for discretising the contours.
+class Mesh {
+public:
+    explicit Mesh(const GParam &defaults, ProgressReporter *progress = nullptr);
+    ~Mesh();
+    Mesh(const Mesh &) = delete;
+    Mesh &operator=(const Mesh &) = delete;
+
+    // Reads the contours and creates the block, which takes over blockParams.
+    void read(const std::string &name, std::istream &in, std::unique_ptr<GParam> blockParams,
+              bool countsAsNumbers, bool ignoreSign);
+    // Flag 2 discretises the contours; the four bits of flags / 16 are block stages.
+    void generate(unsigned flags);
+
+    // The mesh file of the first block: nodes, triangles with neighbours, and the
+    // two boundary groups.
+    void write(std::ostream &os) const;
+    // The plotting file of the first block (one finite-element zone of triangles).
+    void write_plot(std::ostream &os) const;
+
+    const std::string &name() const { return name_; }
+    GParam &get_gparam() { return params_; }
+    const ContourList &contours() const { return contours_; }
+    const VertexList &end_nodes() const { return endNodes_; }
+    const BlockList &blocks() const { return blocks_; }
+
+private:
+    std::string name_;
+    GParam params_;
+    ProgressReporter *progress_;
+    // Destroyed in reverse order: the blocks' cells point at nodes and contours.
+    VertexList endNodes_;
+    ContourList contours_;
+    BlockList blocks_;
+};
+
+}  // namespace trimora

@@ -1,0 +1,128 @@
+#include "mesher/program.h"
+
+#include "mesher/errors.h"
+#include "mesher/gparam.h"
+#include "mesher/mesh.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <locale>
+#include <sstream>
+
+namespace trimora {
+
+namespace {
+
+const char *const ErrorLogName = "trimoraw_error.log";
+const char *const PlotFileName = "trimoraw_output.plt";
+
+// The longest decimal number at the start of a word ("2x" gives 2, "1,6" gives 1).
+bool LeadingNumber(const std::string &word, double &value) {
+    const char *begin = word.data(), *end = word.data() + word.size();
+    if (begin != end && *begin == '+') {
+        ++begin;
+        if (begin != end && (*begin == '+' || *begin == '-'))
+            return false;
+    }
+    double parsed = 0;
+    auto [stop, ec] = std::from_chars(begin, end, parsed, std::chars_format::general);
+    if (ec != std::errc() || stop == begin)
+        return false;
+    value = parsed;
+    return true;
+}
+
+std::string Render(const Mesh &mesh, void (Mesh::*writer)(std::ostream &) const) {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    (mesh.*writer)(text);
+    return text.str();
+}
+
+void WriteLog(const std::string &text) {
+    std::ofstream log(ErrorLogName, std::ios::out | std::ios::trunc);
+    log << text;
+}
+
+}  // namespace
+
+CommandLine parse_command_line(const std::vector<std::string> &words) {
+    CommandLine cl;
+    if (words.size() > 0)
+        cl.input = words[0];
+    if (words.size() > 1)
+        cl.output = words[1];
+    if (words.size() > 2)
+        cl.option = words[2];
+    double factor = 0;
+    // A factor that would make spacings zero, negative or not a number is no factor.
+    if (words.size() > 3 && LeadingNumber(words[3], factor) && std::isfinite(factor) && factor > 0)
+        cl.factor = factor;
+    return cl;
+}
+
+bool write_file_replacing(const std::string &path, const std::string &text) {
+    std::string pattern = path + ".XXXXXX";
+    int fd = mkstemp(pattern.data());
+    if (fd < 0)
+        return false;
+    // mkstemp makes the file private; the result gets the usual permissions.
+    mode_t mask = umask(0);
+    umask(mask);
+    bool ok = fchmod(fd, 0666 & ~mask) == 0;
+    for (std::size_t done = 0; ok && done < text.size();) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0)
+            ok = false;
+        else
+            done += std::size_t(n);
+    }
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && std::rename(pattern.c_str(), path.c_str()) == 0;
+    if (!ok)
+        std::remove(pattern.c_str());
+    return ok;
+}
+
+int run_trimoraw(const std::vector<std::string> &words) {
+    const CommandLine cl = parse_command_line(words);
+    const bool switchFile = std::ifstream("pp").is_open();
+    try {
+        std::ifstream input(cl.input);
+        if (!input.is_open())
+            throw input_error("cannot open input file", cl.input);
+        input.imbue(std::locale::classic());
+
+        const GParam defaults(2);
+        auto blockParams = std::make_unique<GParam>(defaults);
+        if (cl.option == "-a" || switchFile) {
+            blockParams->grow_sizes = true;
+            blockParams->front_growth = cl.factor;
+        }
+        Mesh mesh(defaults, nullptr);
+        mesh.read(cl.input, input, std::move(blockParams), true, false);
+        mesh.generate(0xF2);
+
+        if (!write_file_replacing(cl.output, Render(mesh, &Mesh::write)))
+            throw input_error("cannot write output file", cl.output);
+        // The plotting file is a by-product: a failure to write it is not reported.
+        if (cl.option == "-t")
+            write_file_replacing(PlotFileName, Render(mesh, &Mesh::write_plot));
+    } catch (const gen_error &e) {
+        std::ostringstream text;
+        e.print(text);
+        WriteLog(text.str());
+    } catch (const std::exception &e) {
+        WriteLog(std::string("\n") + e.what());
+    } catch (...) {
+        WriteLog("\nunknown exception.");
+    }
+    return 0;
+}
+
+}  // namespace trimora

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace trimora {
+
+// The settings a command line gives: input and output file, option word and factor.
+struct CommandLine {
+    std::string input;
+    std::string output;
+    std::string option;
+    double factor = 1.25;
+};
+
+// Words after the program name: input, output, "-a" or "-t", factor. The factor is
+// the longest decimal number at the start of its word; a word without one, or one
+// that is not finite and positive, leaves 1.25.
+CommandLine parse_command_line(const std::vector<std::string> &words);
+
+// The whole program in the current folder: reads the contours, meshes, writes
+// the mesh file (and with "-t" the plotting file) or, on any failure, the error
+// log "trimoraw_error.log". Returns 0 always.
+int run_trimoraw(const std::vector<std::string> &words);
+
+// Writes text to a temporary file beside path and renames it to path, so a
+// failure never leaves a partial file under that name.
+bool write_file_replacing(const std::string &path, const std::string &text);
+
+}  // namespace trimora

@@ -1,0 +1,256 @@
+#include "mesher/segment.h"
+
+#include "mesher/block.h"
+#include "mesher/contour.h"
+#include "mesher/errors.h"
+#include "mesher/surface.h"
+#include "mesher/triangle.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace trimora {
+
+namespace {
+
+std::uint64_t NextSegmentId = 1;
+
+std::string ContourName(const Contour *c) { return "contour " + std::to_string(c->get_id()); }
+
+bool IsEndOfChain(const Vertex *v, const Segment *s) {
+    return (s->get_v(0) == v && !s->previous()) || (s->get_v(1) == v && !s->next());
+}
+
+bool HasNode(const Segment *s, const Vertex *v) { return s && (s->get_v(0) == v || s->get_v(1) == v); }
+
+}  // namespace
+
+Segment::Segment(Contour *contour, Vertex *a, Vertex *b)
+    : id_(NextSegmentId++), v_{a, b}, contour_(contour) {}
+
+Vertex *Segment::get_v(int n) const {
+    TRIMORA_ASSERT(n >= 0 && n < 2, "n>=0 && n<2");
+    return v_[n];
+}
+
+double Segment::length() const { return distance(v_[0]->get_coor(), v_[1]->get_coor()); }
+
+std::pair<Triangle *, int> Segment::find_edge() const {
+    Triangle *cell = v_[0]->get_polygon();
+    TRIMORA_ASSERT(cell && !cell->is_deleted(), "!vrtx[0]->get_polygon()->is_deleted()");
+    for (const RingEntry &e : ring_of(v_[0])) {
+        int f = e.cell->face_of(this);
+        if (f >= 0)
+            return {e.cell, f};
+    }
+    return {nullptr, -1};
+}
+
+Vertex *Segment::recover(bool flipsOnly) {
+    if (contour_->is_fixed() || flipsOnly) {
+        recover_by_flips();
+        return nullptr;
+    }
+    Triangle *start = v_[0]->get_polygon();
+    Block *block = start->get_owner();
+    // A segment that must be split below the point tolerance crosses another
+    // contour (or touches it): halving would go on until the nodes coincide.
+    Vec3 p = point_between(this);
+    if (length() <= 4 * block->get_gparam().eps.val || p == v_[0]->get_coor() ||
+        p == v_[1]->get_coor())
+        throw input_error("bad contour data - crossing contours", ContourName(contour_));
+    Vertex *n = split(this);
+    Location loc;
+    Triangle *c = walk_to(start, n->get_coor(), loc);
+    TRIMORA_ASSERT(!loc.is_outside() && !loc.is_vertex(), "!loc.is_outside() && !loc.is_vertex()");
+    for (int i = 0; i < 3; ++i)
+        if (distance(c->get_v(i)->get_coor(), n->get_coor()) <= block->get_gparam().eps.val)
+            throw input_error("bad contour data - crossing contours", ContourName(contour_));
+    c->insert_at(n, loc);
+    block->run_flip_queue();
+    return n;
+}
+
+void Segment::recover_by_flips() {
+    Vertex *a = v_[0], *b = v_[1];
+    const Vec3 pa = a->get_coor(), pb = b->get_coor();
+    const double tol = a->get_polygon()->get_owner()->get_gparam().eps.val;
+    const std::size_t nCells = a->get_polygon()->get_owner()->cells().size();
+
+    auto crossesSide = [&](const Triangle *c, int face) {
+        return crossing(pa, pb, c->get_v(mod3[face + 1])->get_coor(),
+                        c->get_v(mod3[face + 2])->get_coor(), tol);
+    };
+    auto holdsEnd = [&](const Triangle *c) {
+        for (int i = 0; i < 3; ++i)
+            if (c->get_v(i) == b || distance(c->get_v(i)->get_coor(), pb) < tol)
+                return true;
+        return false;
+    };
+    // The cells that the segment passes through, from a's cell to b's.
+    auto trace = [&]() {
+        std::vector<Triangle *> chain;
+        Triangle *cur = nullptr;
+        int face = -1;
+        for (const RingEntry &e : ring_of(a))
+            if (crossesSide(e.cell, e.index)) {
+                cur = e.cell;
+                face = e.index;
+                break;
+            }
+        if (!cur)
+            return chain;
+        chain.push_back(cur);
+        while (true) {
+            Triangle *next = cur->neighbour(face);
+            TRIMORA_ASSERT(next != nullptr, "curcell != 0");
+            chain.push_back(next);
+            if (holdsEnd(next))
+                break;
+            int back = next->get_nbnum(cur), f = -1;
+            for (int k = 0; k < 3 && f < 0; ++k)
+                if (k != back && crossesSide(next, k))
+                    f = k;
+            if (f < 0 || chain.size() > nCells)
+                TRIMORA_IMPOSSIBLE();
+            cur = next;
+            face = f;
+        }
+        return chain;
+    };
+
+    enum class Pass { Done, Changed, NoChange };
+    auto pass = [&](bool forced) {
+        std::vector<Triangle *> chain = trace();
+        if (chain.size() < 2)
+            return Pass::Done;
+        bool changed = false;
+        for (std::size_t k = 0; k + 1 < chain.size(); ++k) {
+            Triangle *c = chain[k], *d = chain[k + 1];
+            int i = c->get_nbnum(d), j = d->get_nbnum(c);
+            if (!c->can_flip(i, j))
+                continue;
+            bool stillCrosses = crossing(pa, pb, c->get_v(i)->get_coor(), d->get_v(j)->get_coor(), tol);
+            if (!forced && stillCrosses)
+                continue;
+            c->flip(i, j);
+            if (chain.size() == 2)
+                return Pass::Done;
+            std::vector<Triangle *> shorter = trace();
+            if (!stillCrosses) {
+                // One of the two new cells left the chain.
+                if (shorter.size() + 1 != chain.size())
+                    TRIMORA_IMPOSSIBLE();
+                return Pass::Changed;
+            }
+            chain = std::move(shorter);
+            changed = true;
+        }
+        return changed ? Pass::Changed : Pass::NoChange;
+    };
+
+    const std::size_t n = trace().size();
+    for (std::size_t round = 0; round < n * n; ++round) {
+        Pass r;
+        while ((r = pass(false)) == Pass::Changed) {
+        }
+        if (r == Pass::Done)
+            return;
+        if (pass(true) == Pass::Done)
+            return;
+    }
+    TRIMORA_IMPOSSIBLE();
+}
+
+void split_at(Segment *s, Vertex *n) {
+    Vertex *oldEnd = s->v_[1];
+    Segment *added = s->contour()->insert_segment_after(s, n, oldEnd);
+    s->v_[1] = n;
+    n->set_segment(added);
+    oldEnd->set_segment(added);
+    if (s->v_[0]->spacing() > 0)
+        n->set_spacing(std::min(added->length(), s->length()));
+}
+
+Vec3 point_between(const Segment *s) {
+    return s->contour()->point_between(s->get_v(0)->get_coor(), s->get_v(1)->get_coor());
+}
+
+Vertex *split(Segment *s) {
+    Contour *c = s->contour();
+    for (Block *b : c->owners())
+        b->add_changed_contour(c);
+    Vertex *n = c->new_inner_node(point_between(s));
+    split_at(s, n);
+    return n;
+}
+
+Segment *segment_between(const Vertex *a, const Vertex *b) {
+    Segment *sa = a->get_segment();
+    Segment *sb = b->get_segment();
+    if (!sa || !sb)
+        return nullptr;
+    if (sa == sb || HasNode(sa, b))
+        return sa;
+    if (HasNode(sb, a))
+        return sb;
+    for (Segment *s : {sa->next(), sa->previous()})
+        if (HasNode(s, b))
+            return s;
+    for (Segment *s : {sb->next(), sb->previous()})
+        if (HasNode(s, a))
+            return s;
+    // Two end nodes whose links name other contours: a contour of one segment.
+    if (IsEndOfChain(a, sa) && IsEndOfChain(b, sb)) {
+        Triangle *cell = a->get_polygon();
+        TRIMORA_ASSERT(cell != nullptr, "v0->get_polygon()!=0");
+        return cell->get_owner()->single_segment_between(a, b);
+    }
+    return nullptr;
+}
+
+bool sharp_corner(const Vertex *a, const Vertex *b) {
+    Segment *sa = a->get_segment(), *sb = b->get_segment();
+    if (!sa || !sb)
+        return false;
+    Contour *ca = sa->contour(), *cb = sb->contour();
+    if (ca == cb)
+        return false;
+    if (a == ca->start_node() || a == ca->end_node() || b == cb->start_node() || b == cb->end_node())
+        return false;
+    const Vertex *shared = nullptr;
+    for (const Vertex *p : {ca->start_node(), ca->end_node()})
+        if (p == cb->start_node() || p == cb->end_node())
+            shared = p;
+    if (!shared)
+        return false;
+    const Vec3 &c = shared->get_coor();
+    return dot(unit(a->get_coor() - c), unit(b->get_coor() - c)) > 0.5;
+}
+
+bool crossing(const Vec3 &p0, const Vec3 &p1, const Vec3 &q0, const Vec3 &q1, double tol, Vec3 *x) {
+    Vec3 u = unit(p1 - p0), w = unit(q1 - q0);
+    double det = u.x * w.y - u.y * w.x;
+    if (det == 0)
+        return false;
+    Vec3 d = q0 - p0;
+    double s = (d.x * w.y - d.y * w.x) / det;
+    Vec3 cross = p0 + s * u;
+    if (x)
+        *x = cross;
+    double lp = distance(p0, p1), lq = distance(q0, q1);
+    return distance(cross, p0) <= lp - tol && distance(cross, p1) <= lp - tol &&
+           distance(cross, q0) <= lq - tol && distance(cross, q1) <= lq - tol;
+}
+
+Vec3 circle_centre(const Vec3 &p, const Vec3 &q, const Vec3 &r) {
+    Vec3 b = q - p, c = r - p;
+    double d = 2 * (b.x * c.y - b.y * c.x);
+    if (d == 0)
+        return p;
+    double bb = dot(b, b), cc = dot(c, c);
+    return {p.x + (c.y * bb - b.y * cc) / d, p.y + (b.x * cc - c.x * bb) / d, p.z};
+}
+
+}  // namespace trimora

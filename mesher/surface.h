@@ -1,0 +1,80 @@
+#pragma once
+
+#include "mesher/block.h"
+#include "mesher/contour.h"
+#include "mesher/triangle.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace trimora {
+
+// The planar block: the region bounded by its contours, meshed into triangles.
+// It owns its cells (in creation order), the set of contours whose segments were
+// split since it last absorbed boundary nodes, and during triangulation the three
+// corner nodes of the enclosing triangle. The contours belong to the mesh.
+class Surface : public Block, public Boundary {
+public:
+    Surface(std::unique_ptr<GParam> params, ProgressReporter *progress);
+    ~Surface() override;
+
+    int get_id() const override { return Boundary::get_id(); }
+    void prepare() override;
+    void absorb_boundary_nodes() override;
+    bool is_complete() const override { return changed_.empty(); }
+    void purge_deleted_cells() override;
+    std::vector<Vertex *> collect_boundary_nodes() const override;
+    std::array<Vertex *, 3> make_enclosing_cells(const std::vector<Vertex *> &nodes) override;
+    bool refine_boundary_faces() override;
+    int filter_valence_limit() const override { return 4; }
+    Vec3 to_global(const Vec3 &p) const override { return p; }
+    Vec3 to_local(const Vec3 &p) const override { return p; }
+    void add_changed_contour(Contour *c) override { changed_.insert(c); }
+    void map_nodes_to_local() override;
+    void map_nodes_to_global() override;
+
+    void add_contour(Contour *c);
+    const std::vector<Contour *> &contours() const { return contours_; }
+    const std::set<Contour *, ByCreation> &changed_contours() const { return changed_; }
+
+    // A new cell at the tail of the cell list (node cell links are not changed).
+    Triangle *new_cell(Vertex *a, Vertex *b, Vertex *c);
+    Triangle *new_cell(Vertex *a, Vertex *b, Vertex *c, Triangle *n0, Triangle *n1, Triangle *n2);
+    const std::vector<std::unique_ptr<Triangle>> &cells() const { return cells_; }
+    Triangle *first_live_cell() const;
+
+    // Parts of the first stage.
+    void insert_boundary_nodes(const std::vector<Vertex *> &nodes);
+    void recover_boundary();
+    void remove_external_cells(Triangle *seed);
+    void flood_mark(Triangle *seed, bool value);
+
+    // The segment of a contour of one segment whose end nodes are a and b, or nullptr.
+    Segment *single_segment_between(const Vertex *a, const Vertex *b);
+
+protected:
+    void triangulate() override;
+    void refine_boundary() override;
+    void insert_nodes() override;
+    void improve() override;
+
+private:
+    void for_each_node(const std::function<void(Vertex *)> &f);
+
+    std::vector<std::unique_ptr<Triangle>> cells_;
+    std::vector<Contour *> contours_;
+    std::set<Contour *, ByCreation> changed_;
+    VertexList corners_;
+    // Contours of one segment by their end nodes, built on first use.
+    using EdgeKey = std::pair<std::uint64_t, std::uint64_t>;
+    static EdgeKey edge_key(const Vertex *a, const Vertex *b) {
+        return a->id() < b->id() ? EdgeKey(a->id(), b->id()) : EdgeKey(b->id(), a->id());
+    }
+    std::map<EdgeKey, Segment *> singles_;
+    bool singlesIndexed_ = false;
+};
+
+}  // namespace trimora

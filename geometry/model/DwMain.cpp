@@ -69,7 +69,7 @@ DwgMain::DwgMain(GeomEditorServices *editorServices) : editor(editorServices) {
 }
 
 DwgMain::~DwgMain() {
-    if (painter) painter->end();
+    if (painter && painter->isActive()) painter->end();
 }
 
 void DwgMain::Clear(int level) {

@@ -1,0 +1,247 @@
+#include "geometry/model/tests/DocFixture.h"
+
+#include <QDir>
+#include <QImage>
+
+#include <cmath>
+
+namespace {
+
+// A small lamp drawing: two materials, a category pair, six points (one alone, one
+// in frame 2) and four lines with styles, a coincide mark and a bound key.
+void BuildSample(DwgComplete &d) {
+    d.AddMaterial(QStringLiteral("Al"), QStringLiteral("Aluminium"), QStringLiteral("metal"),
+                  QStringLiteral("K=237;"));
+    d.AddMaterial(QStringLiteral("PMMA"), QStringLiteral("Acrylic 'clear'"),
+                  QStringLiteral("plastic"), QString());
+    d.AddCoinsideCategories(QStringLiteral("metal,plastic"));
+    d.CommentText = QStringLiteral("First line\n\nThird line");
+    d.GridShown = true;
+    d.AxisOrigin = {0.5f, -1.25f};
+    d.AxisOriginSet = true;
+    const int p1 = DocTest::Point(d, 0, 0);
+    const int p2 = DocTest::Point(d, 2, 0);
+    const int p3 = DocTest::Point(d, 2, -1.5f);
+    const int p4 = DocTest::Point(d, 0, -1.5f);
+    const int p5 = DocTest::Point(d, 1, -3);
+    d.Points[p5].StandAlone = true;
+    d.CurrentColour = 2;
+    d.CurrentWidth = 1;
+    DocTest::Line(d, p1, p2);
+    DocTest::Line(d, p2, p3);
+    d.CurrentColour = 5;
+    DocTest::Line(d, p3, p4);
+    DocTest::Line(d, p4, p1);
+    d.Lines[2].Coinside = true;
+    d.Lines[3].BoundKey = 7;
+    d.CurrentFrame = 2;
+    DocTest::Point(d, 4, -4);
+    d.CurrentFrame = 1;
+}
+
+}  // namespace
+
+using DwComplete = DocTest;
+
+TEST_F(DwComplete, SectionRoundTripsByteForByte) {
+    BuildSample(*doc);
+    const QString nameBefore = doc->Materials[2].UserName;
+    const QByteArray first = Save(*doc);
+    // Writing replaces apostrophes only in the written copy.
+    EXPECT_EQ(doc->Materials[2].UserName, nameBefore);
+    EXPECT_EQ(first, ReadAll(GoldenPath(QStringLiteral("sample_section.txt"))));
+
+    auto copy = MakeDoc();
+    ASSERT_EQ(LoadText(*copy, first), QString());
+    EXPECT_EQ(copy->MaterialCount, 2);
+    EXPECT_EQ(copy->Materials[1].Params, QStringLiteral("K=237;"));
+    EXPECT_EQ(copy->Materials[2].UserName, QStringLiteral("Acrylic \"clear\""));
+    EXPECT_EQ(copy->Materials[2].Colour, doc->Materials[2].Colour);
+    EXPECT_EQ(copy->FeatureCount, 2);
+    EXPECT_EQ(copy->CategoryPairs[1], QStringLiteral("metal,plastic"));
+    EXPECT_EQ(copy->CommentText, doc->CommentText);
+    EXPECT_EQ(copy->PointCount, doc->PointCount);
+    for (int i = 1; i <= doc->PointCount; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(copy->Points[i].Id, doc->Points[i].Id);
+        EXPECT_EQ(copy->Points[i].X, doc->Points[i].X);
+        EXPECT_EQ(copy->Points[i].Y, doc->Points[i].Y);
+        EXPECT_EQ(copy->Points[i].Frame, doc->Points[i].Frame);
+        EXPECT_EQ(copy->Points[i].StandAlone, doc->Points[i].StandAlone);
+    }
+    ASSERT_EQ(copy->LineCount, 4);
+    for (int i = 1; i <= 4; ++i) {
+        SCOPED_TRACE(i);
+        const LineRecType &a = copy->Lines[i], &b = doc->Lines[i];
+        EXPECT_EQ(a.Id, b.Id);
+        EXPECT_EQ(a.P1, b.P1);
+        EXPECT_EQ(a.P2, b.P2);
+        EXPECT_EQ(a.Colour, b.Colour);
+        EXPECT_EQ(a.Width, b.Width);
+        EXPECT_EQ(a.Coinside, b.Coinside);
+        EXPECT_EQ(a.BoundKey, b.BoundKey);
+    }
+    EXPECT_EQ(copy->AxisOrigin.Y, -1.25f);
+    // The copy writes the same bytes again.
+    EXPECT_EQ(Save(*copy, QStringLiteral("again.kvr")), first);
+}
+
+// Readers check counts against the tables and point numbers against the points read.
+TEST_F(DwComplete, DamagedSectionsFailWithTheLineInsteadOfOverrunning) {
+    BuildSample(*doc);
+    const QByteArray good = Save(*doc);
+    struct Case {
+        const char *name;
+        const char *from;
+        const char *to;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"too many materials", "NMaterials=2", "NMaterials=101", "Invalid file format (line 16)"},
+        {"too many features", "'plastic' '' 2", "'plastic' '' 101", "Invalid file format (line 18)"},
+        {"too many pairs", "NCatsCoinside=1", "NCatsCoinside=301", "Invalid file format (line 21)"},
+        {"too many points", "Number of points=6", "Number of points=50001",
+         "Invalid file format (line 23)"},
+        {"too many lines", "Number of lines=4", "Number of lines=20001",
+         "Invalid file format (line 30)"},
+        {"end beyond the points", "Line#2=7 2 3", "Line#2=7 2 9", "Invalid file format (line 32)"},
+        {"end zero", "Line#3=8 3 4", "Line#3=8 0 4", "Invalid file format (line 33)"},
+        {"newer version", "Version=14", "Version=15", "Invalid program version."},
+        {"comma in a real", "Scale=1.0000000000", "Scale=1,5", "Invalid file format (line 5)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray text = good;
+        ASSERT_TRUE(text.contains(c.from));
+        text.replace(c.from, c.to);
+        auto d = MakeDoc();
+        EXPECT_EQ(LoadText(*d, text), QString::fromLatin1(c.message));
+        EXPECT_TRUE(d->IsEmpty());
+        EXPECT_EQ(d->Scale, 1.0f);
+    }
+}
+
+// Header values a file may hold are kept within what the view and the settings allow.
+TEST_F(DwComplete, HeaderValuesFromAFileAreClamped) {
+    const QByteArray good = Save(*doc);
+    struct Case {
+        const char *name;
+        const char *from;
+        const char *to;
+        float scale, gridStep, geomZero;
+        int digits;
+    };
+    const Case cases[] = {
+        {"zero scale", "Scale=1.0000000000", "Scale=0.0000000000", 1, 4, 0.001f, 4},
+        {"negative scale", "Scale=1.0000000000", "Scale=-2.0000000000", 1, 4, 0.001f, 4},
+        {"huge scale", "Scale=1.0000000000", "Scale=1E9", 10000, 4, 0.001f, 4},
+        {"tiny scale", "Scale=1.0000000000", "Scale=1E-12", MinScale, 4, 0.001f, 4},
+        {"zero grid", "Grid=4.0000000000", "Grid=0.0000000000", 1, 5, 0.001f, 4},
+        {"tiny tolerance", "GeomZero=0.0010000000", "GeomZero=0.0000100000", 1, 4, 0.001f, 4},
+        {"wide tolerance", "GeomZero=0.0010000000", "GeomZero=0.5000000000", 1, 4, 0.5f, 4},
+        {"many digits", "NDigitsXY=4", "NDigitsXY=60000", 1, 4, 0.001f, MaxDigitsXY},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray text = good;
+        ASSERT_TRUE(text.contains(c.from));
+        text.replace(c.from, c.to);
+        auto d = MakeDoc();
+        ASSERT_EQ(LoadText(*d, text), QString());
+        EXPECT_FLOAT_EQ(d->Scale, c.scale);
+        EXPECT_FLOAT_EQ(d->GridStep, c.gridStep);
+        EXPECT_FLOAT_EQ(d->GeomZero, c.geomZero);
+        EXPECT_EQ(d->NDigitsXY, c.digits);
+    }
+}
+
+TEST_F(DwComplete, OlderVersionsReadAndAreWrittenAsTheCurrentOne) {
+    BuildSample(*doc);
+    const QByteArray good = Save(*doc);
+    // Version 13: no GeomZero line, so the settings' tolerance stays.
+    QByteArray v13 = good;
+    v13.replace("Version=14", "Version=13");
+    v13.replace("GeomZero=0.0010000000\r\n", "");
+    auto d = MakeDoc();
+    d->GeomZero = 0.25f;
+    ASSERT_EQ(LoadText(*d, v13), QString());
+    EXPECT_EQ(d->GeomZero, 0.25f);
+    EXPECT_EQ(d->Version, 13);
+    const QByteArray rewritten = Save(*d, QStringLiteral("v13.kvr"));
+    EXPECT_TRUE(rewritten.contains("Version=14\r\n"));
+    EXPECT_TRUE(rewritten.contains("GeomZero=0.2500000000\r\n"));
+
+    // Version 10: each line carries one dropped text instead of the bound key;
+    // version 9 neither, and its lines read with no key.
+    QByteArray v10 = v13;
+    v10.replace("Version=13", "Version=10");
+    v10.replace("Line#3=8 3 4 1 5 1 N 7", "Line#3=8 3 4 1 5 1 N 'old'");
+    v10.replace("Line#1=6 1 2 1 2 1 N 0", "Line#1=6 1 2 1 2 1 N ''");
+    v10.replace("Line#2=7 2 3 1 2 1 Y 0", "Line#2=7 2 3 1 2 1 Y ''");
+    v10.replace("Line#4=9 4 1 1 5 1 N 0", "Line#4=9 4 1 1 5 1 N ''");
+    auto d10 = MakeDoc();
+    ASSERT_EQ(LoadText(*d10, v10), QString());
+    EXPECT_EQ(d10->LineCount, 4);
+    EXPECT_EQ(d10->Lines[3].BoundKey, 0);
+    EXPECT_TRUE(d10->Lines[2].Coinside);
+
+    QByteArray v9 = v10;
+    v9.replace("Version=10", "Version=9");
+    for (const char *line : {"Line#1=6 1 2 1 2 1 N", "Line#2=7 2 3 1 2 1 Y", "Line#3=8 3 4 1 5 1 N"})
+        v9.replace(QByteArray(line) + (line[4] == '3' ? " 'old'" : " ''"), line);
+    v9.replace("Line#4=9 4 1 1 5 1 N '' ", "Line#4=9 4 1 1 5 1 N ");
+    auto d9 = MakeDoc();
+    ASSERT_EQ(LoadText(*d9, v9), QString());
+    EXPECT_EQ(d9->LineCount, 4);
+    EXPECT_EQ(d9->Lines[3].BoundKey, 0);
+}
+
+// A record line beyond 65,535 characters reads back whole.
+TEST_F(DwComplete, VeryLongRecordLinesRoundTrip) {
+    const QString pad(400, QLatin1Char('x'));
+    for (int i = 1; i <= MaxCategoryPairs; ++i)
+        ASSERT_TRUE(doc->AddCoinsideCategories(QString::number(i) + QLatin1Char(',') + pad));
+    EXPECT_FALSE(doc->AddCoinsideCategories(QStringLiteral("a,b")));
+    const QByteArray text = Save(*doc);
+    const qsizetype start = text.indexOf("NCatsCoinside="), end = text.indexOf("\r\n", start);
+    EXPECT_GT(end - start, 65535);
+    auto copy = MakeDoc();
+    ASSERT_EQ(LoadText(*copy, text), QString());
+    ASSERT_EQ(copy->CategoryPairCount, MaxCategoryPairs);
+    EXPECT_EQ(copy->CategoryPairs[MaxCategoryPairs], doc->CategoryPairs[MaxCategoryPairs]);
+}
+
+TEST_F(DwComplete, CommentsAndTextsKeepTheirRecordsOnOneLine) {
+    struct Case {
+        const char *name;
+        QString comment;
+        int lines;
+        QString readBack;
+    };
+    const Case cases[] = {
+        {"empty", QString(), 0, QString()},
+        {"empty middle line", QStringLiteral("a\n\nb"), 3, QStringLiteral("a\n\nb")},
+        {"final line feed", QStringLiteral("a\n"), 1, QStringLiteral("a")},
+        {"carriage return inside", QStringLiteral("a\rb"), 1, QStringLiteral("a b")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        doc->CommentText = c.comment;
+        doc->AddMaterial(QStringLiteral("M"), QStringLiteral("two\nlines"), QString(), QString());
+        const QByteArray text = Save(*doc);
+        EXPECT_EQ(doc->CommentText, c.comment);
+        EXPECT_TRUE(text.contains("Number of comment lines=" + QByteArray::number(c.lines)));
+        auto copy = MakeDoc();
+        ASSERT_EQ(LoadText(*copy, text), QString());
+        EXPECT_EQ(copy->CommentText, c.readBack);
+        EXPECT_EQ(copy->Materials[1].UserName, QStringLiteral("two lines"));
+        doc->Clear(1);
+    }
+}
+
+TEST_F(DwComplete, MissingSectionAndFileAreReported) {
+    WriteAll(Path(QStringLiteral("other.kvr")), "%Other\r\n%END\r\n");
+    EXPECT_EQ(Load(*doc, Path(QStringLiteral("other.kvr"))),
+              QStringLiteral("Section %Geometry not found."));
+    EXPECT_EQ(Load(*doc, Path(QStringLiteral("missing.kvr"))), QStringLiteral("I/O error."));
+}

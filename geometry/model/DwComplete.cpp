@@ -125,22 +125,20 @@ bool DwgComplete::RestoreSnapshot(int position) {
 void DwgComplete::Undo() {
     const float keptScale = Scale;
     const ScreenPoint keptOrigin = ViewOrigin;
-    const std::uint16_t startPosition = UndoPosition;
     if (UndoPending) {
         StoreUndo();
         if (--UndoPosition == 0) return;
     }
+    // The snapshot that matches the document now, to fall back to.
+    const std::uint16_t current = UndoPosition;
     if (UndoPosition == 0) return;
     if (!JustStored) --UndoPosition;
-    if (UndoPosition == 0) {
-        UndoPosition = startPosition;
-        return;
-    }
+    if (UndoPosition == 0) return;
     if (UndoPosition == UndoTop) --UndoPosition;
     if (UndoPosition == 0) UndoPosition = 1;
     if (!RestoreSnapshot(UndoPosition)) {
         // Refused: the document stays as it is, and so does the store.
-        UndoPosition = std::max(startPosition, std::uint16_t(1));
+        UndoPosition = std::max<std::uint16_t>(current, 1);
         Scale = keptScale;
         ViewOrigin = keptOrigin;
         return;

@@ -39,6 +39,8 @@ class DwgComplete : public DwgTopLayer {
     void Redo();
     bool CanUndo() const { return UndoPosition != 0; }
     bool CanRedo() const { return UndoPosition < UndoTop; }
+    // The stream of the snapshot at a position 1..50 (inspection; tests damage it).
+    MemoryStream &UndoSnapshot(int position) { return undoStreams[ringOrder[position]]; }
     std::uint16_t UndoPosition = 0;
     std::uint16_t UndoTop = 0;
     bool JustStored = false;

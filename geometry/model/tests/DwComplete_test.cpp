@@ -245,3 +245,127 @@ TEST_F(DwComplete, MissingSectionAndFileAreReported) {
               QStringLiteral("Section %Geometry not found."));
     EXPECT_EQ(Load(*doc, Path(QStringLiteral("missing.kvr"))), QStringLiteral("I/O error."));
 }
+
+// ---------------------------------------------------------------------------
+// Undo store
+
+TEST_F(DwComplete, UndoIsEmptyAfterLoadingUntilTheFirstStore) {
+    BuildSample(*doc);
+    const QByteArray text = Save(*doc);
+    doc->StoreUndo();
+    EXPECT_TRUE(doc->CanUndo());
+    ASSERT_EQ(LoadText(*doc, text), QString());
+    EXPECT_FALSE(doc->CanUndo());
+    EXPECT_FALSE(doc->CanRedo());
+    doc->StoreUndo();
+    EXPECT_TRUE(doc->CanUndo());
+    EXPECT_FALSE(editor.mainWindowEnabled == false);
+    EXPECT_GT(editor.focusCalls, 0);
+}
+
+TEST_F(DwComplete, UndoKeepsFiftySnapshots) {
+    // Store before every edit, as the editor does: 60 edits of one point each.
+    for (int i = 1; i <= 60; ++i) {
+        doc->StoreUndo();
+        Point(*doc, float(i), 0);
+    }
+    std::vector<int> counts;
+    for (int k = 0; k < 60; ++k) {
+        const int before = doc->PointCount;
+        doc->Undo();
+        if (doc->PointCount == before) break;
+        counts.push_back(doc->PointCount);
+    }
+    // The document of 60 points and the 49 before it: 50 states in all.
+    ASSERT_EQ(counts.size(), 49u);
+    EXPECT_EQ(counts.front(), 59);
+    EXPECT_EQ(counts.back(), 11);
+    EXPECT_FALSE(doc->CanUndo());
+    // The refused undo left the position at 0; the first redo restores the oldest state.
+    for (int k = 0; k < 50; ++k) doc->Redo();
+    EXPECT_EQ(doc->PointCount, 60);
+    EXPECT_FALSE(doc->CanRedo());
+}
+
+TEST_F(DwComplete, UndoKeepsZoomAndPanButRestoresTheSelection) {
+    const int a = Point(*doc, 0, 0), b = Point(*doc, 1, 0);
+    Line(*doc, a, b);
+    doc->SelectLine('Y', 1);
+    doc->StoreUndo();
+    doc->PageSize.Width = 77;
+    doc->DeleteSelected(0);
+    ASSERT_EQ(doc->LineCount, 0);
+    doc->Scale = 3.5f;
+    doc->ViewOrigin = {120, -40};
+    doc->Undo();
+    ASSERT_EQ(doc->LineCount, 1);
+    EXPECT_TRUE(HasMark(doc->Lines[1].Flags, Of::Selected));
+    EXPECT_EQ(doc->Lines[1].SelOrder, 1);
+    EXPECT_EQ(doc->Points[a].UseCount, 1);
+    EXPECT_EQ(doc->SelectionCounter, 1);
+    EXPECT_EQ(doc->Scale, 3.5f);
+    EXPECT_EQ(doc->ViewOrigin.X, 120);
+    EXPECT_EQ(doc->ViewOrigin.Y, -40);
+    // Snapshots hold no header field a file shows.
+    EXPECT_EQ(doc->PageSize.Width, 77);
+}
+
+// After undos, a new snapshot ends the redo branch: redo never skips the new edit.
+TEST_F(DwComplete, NewSnapshotAfterUndoDropsTheRedoBranch) {
+    doc->StoreUndo();
+    Point(*doc, 1, 0);
+    doc->StoreUndo();
+    Point(*doc, 2, 0);
+    doc->StoreUndo();
+    Point(*doc, 3, 0);
+    doc->Undo();
+    doc->Undo();
+    ASSERT_EQ(doc->PointCount, 1);
+    EXPECT_TRUE(doc->CanRedo());
+    Point(*doc, 4, 0);
+    doc->StoreUndo();
+    EXPECT_FALSE(doc->CanRedo());
+    doc->Redo();
+    ASSERT_EQ(doc->PointCount, 2);
+    EXPECT_EQ(doc->Points[2].X, 4.0f);
+    doc->Undo();
+    EXPECT_EQ(doc->PointCount, 1);
+    doc->Redo();
+    ASSERT_EQ(doc->PointCount, 2);
+    EXPECT_EQ(doc->Points[2].X, 4.0f);
+}
+
+TEST_F(DwComplete, DamagedSnapshotIsRefusedAndTheDocumentKept) {
+    doc->StoreUndo();
+    Point(*doc, 1, 0);
+    doc->StoreUndo();
+    Point(*doc, 2, 0);
+    doc->StoreUndo();
+    Point(*doc, 3, 0);
+    struct Damage {
+        const char *name;
+        std::function<void(MemoryStream &)> apply;
+    };
+    const Damage damages[] = {
+        {"cut short", [](MemoryStream &s) { s.SetSize(5); }},
+        {"empty", [](MemoryStream &s) { s.Clear(); }},
+        // Selection counter and view origin take 10 bytes; then the point count.
+        {"point count past the table", [](MemoryStream &s) {
+             s.SetPosition(10);
+             s.WriteU16(60000);
+         }},
+    };
+    for (const Damage &d : damages) {
+        SCOPED_TRACE(d.name);
+        doc->StoreUndo();
+        const std::uint16_t position = doc->UndoPosition;
+        d.apply(doc->UndoSnapshot(position - 1));
+        const int points = doc->PointCount;
+        doc->Undo();
+        EXPECT_EQ(doc->PointCount, points);
+        EXPECT_EQ(doc->Points[points].X, 3.0f);
+        EXPECT_EQ(doc->UndoPosition, position);
+        doc->Redo();
+        EXPECT_EQ(doc->PointCount, points);
+    }
+}

@@ -183,7 +183,7 @@ QString FloatToTextN(int decimals, double value) {
         text.resize(std::size_t(mark + 1));
     }
     if (text == "-0")  // a tiny negative value rounded away
-        text = "0";
+        return QStringLiteral("0");
     return QString::fromLatin1(text);
 }
 

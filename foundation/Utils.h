@@ -155,8 +155,8 @@ bool IntersectLinesByPoints(float x1, float y1, float x2, float y2, float x3, fl
 // line; touching and collinear segments do not cross.
 bool SegmentsCross(float x1, float y1, float x2, float y2, float x3, float y3, float x4,
                    float y4);
-// Foot of the perpendicular from P on the segment; false for a degenerate segment or
-// a foot outside it (x, y are still the foot on the line then).
+// Foot of the perpendicular from P on the segment. False for a degenerate segment
+// (x, y untouched) or for a foot outside the segment (x, y the foot on its line).
 bool PerpendicularFoot(float x1, float y1, float x2, float y2, float px, float py, float &x,
                        float &y);
 // 0 not near, 1 near an end (within the tolerance in x and y), 2 near the segment.

@@ -1,5 +1,7 @@
 #include "phosphor/tests/TestSupport.h"
 
+#include "phosphor/Binders.h"
+#include "phosphor/Module.h"
 #include "phosphor/Sectext.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Utf16.h"
@@ -14,6 +16,42 @@ namespace phosphor_test {
 
 bool BindRealSectext() {
     return BindSectext(platform::ExecutableFolder() + "libSectext.so");
+}
+
+bool LoadRealFunctions(const std::string &sectionText) {
+    TFunctLib &functions = ModuleFunctLib();
+    if (!functions.IsLoaded() && !functions.Load(platform::ExecutableFolder() + "libFunctions.so"))
+        return false;
+    const std::string path = std::filesystem::temp_directory_path().string() + "/phosphor_functions_" +
+                             std::to_string(::getpid()) + ".kvr";
+    WriteFile(path, sectionText);
+    const bool ok = functions.LoadFromFile(U16(path).c_str(), u"%Functions");
+    std::filesystem::remove(path);
+    functions.Compile();
+    return ok;
+}
+
+std::string FunctionsSection(const std::vector<std::string> &wavelength,
+                             const std::vector<std::string> &angleG,
+                             const std::vector<std::string> &angleWavelength,
+                             const std::vector<std::string> &temperature,
+                             const std::vector<std::string> &radius) {
+    auto group = [](const std::string &text, const std::string &variables,
+                    const std::vector<std::string> &functions) {
+        std::string g = "#GROUP\r\nText=" + text + "\r\nVariables=" + variables +
+                        "\r\nFunctions=" + std::to_string(functions.size()) + ";\r\n";
+        for (const std::string &f : functions) {
+            const std::size_t eq = f.find('=');
+            g += "#FUNCTION\r\nName=" + f.substr(0, eq) + "\r\nBody=" + f.substr(eq + 1) +
+                 "\r\n#END\r\n";
+        }
+        return g + "#END\r\n";
+    };
+    return "%Functions\r\nVersion=1;\r\nGroups=8;\r\n" + group("2;Materials", "x;y;T;", {}) +
+           group("0;Wavelength", "wl;T;", wavelength) + group("3;Diagram", "fi;g;", angleG) +
+           group("4;Diagram", "fi;wl;", angleWavelength) + group("5;Temperature", "T;", temperature) +
+           group("6;Distribution", "r;", radius) + group("1;Characteristic", "I;T;", {}) +
+           group("7;Spectrum", "wl;T;I;", {}) + "%END\r\n";
 }
 
 std::string TempFolder() {

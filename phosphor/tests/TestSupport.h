@@ -3,11 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace phosphor_test {
 
 // Binds the real libSectext.so of the program folder; false when it is not there.
 bool BindRealSectext();
+
+// Loads the real libFunctions.so of the program folder into the module's function
+// binder and the user functions of sectionText ("%Functions" section, the hub's
+// eight groups); false when the library is not there or the section is refused.
+bool LoadRealFunctions(const std::string &sectionText);
+// The hub's eight groups (numbers 1..8) with the given functions in group 2
+// (wl, T), 3 (fi, g), 4 (fi, wl), 5 (T) and 6 (r); each entry is "Name=Body".
+std::string FunctionsSection(const std::vector<std::string> &wavelength,
+                             const std::vector<std::string> &angleG,
+                             const std::vector<std::string> &angleWavelength,
+                             const std::vector<std::string> &temperature,
+                             const std::vector<std::string> &radius);
 
 // A fresh empty folder for the running test (under the system temporary folder).
 std::string TempFolder();
@@ -26,4 +39,12 @@ std::string U8(const std::u16string &text);
 #define REQUIRE_SECTEXT()                                     \
     if (!phosphor_test::BindRealSectext())                    \
     GTEST_SKIP() << "libSectext.so is not built"
+#endif
+
+#if defined(PHOSPHOR_HAVE_FUNCTIONS)
+#define REQUIRE_FUNCTIONS(section) ASSERT_TRUE(phosphor_test::LoadRealFunctions(section))
+#else
+#define REQUIRE_FUNCTIONS(section)                            \
+    if (!phosphor_test::LoadRealFunctions(section))           \
+    GTEST_SKIP() << "libFunctions.so is not built"
 #endif

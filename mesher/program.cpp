@@ -66,6 +66,15 @@ CommandLine parse_command_line(const std::vector<std::string> &words) {
     return cl;
 }
 
+GParam block_parameters(const GParam &defaults, const CommandLine &cl, bool switchFile) {
+    GParam params = defaults;
+    if (cl.option == "-a" || switchFile) {
+        params.grow_sizes = true;
+        params.front_growth = cl.factor;
+    }
+    return params;
+}
+
 bool write_file_replacing(const std::string &path, const std::string &text) {
     std::string pattern = path + ".XXXXXX";
     int fd = mkstemp(pattern.data());
@@ -99,11 +108,7 @@ int run_trimoraw(const std::vector<std::string> &words) {
         input.imbue(std::locale::classic());
 
         const GParam defaults(2);
-        auto blockParams = std::make_unique<GParam>(defaults);
-        if (cl.option == "-a" || switchFile) {
-            blockParams->grow_sizes = true;
-            blockParams->front_growth = cl.factor;
-        }
+        auto blockParams = std::make_unique<GParam>(block_parameters(defaults, cl, switchFile));
         Mesh mesh(defaults, nullptr);
         mesh.read(cl.input, input, std::move(blockParams), true, false);
         mesh.generate(0xF2);

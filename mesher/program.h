@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mesher/gparam.h"
+
 #include <string>
 #include <vector>
 
@@ -17,6 +19,10 @@ struct CommandLine {
 // the longest decimal number at the start of its word; a word without one, or one
 // that is not finite and positive, leaves 1.25.
 CommandLine parse_command_line(const std::vector<std::string> &words);
+
+// The block's parameter set: the defaults, with size growth by the factor for the
+// option "-a" or when the switch file "pp" exists in the current folder.
+GParam block_parameters(const GParam &defaults, const CommandLine &cl, bool switchFile);
 
 // The whole program in the current folder: reads the contours, meshes, writes
 // the mesh file (and with "-t" the plotting file) or, on any failure, the error

@@ -376,11 +376,12 @@ void Triangle::split_in_three(Vertex *p) {
 }
 
 bool Triangle::split_keeps_orientation(const Vertex *p, int i) const {
+    // The two cells that split_edge makes of t: (a, b, p) and (a, p, c).
     auto keeps = [p](const Triangle *t, int f) {
         const int o = t->orientation();
         const Vec3 &a = t->vrtx_[f]->get_coor(), &b = t->vrtx_[mod3[f + 1]]->get_coor(),
                    &c = t->vrtx_[mod3[f + 2]]->get_coor();
-        return orient_2d(a, b, p->get_coor()) * o >= 0 && orient_2d(c, p->get_coor(), a) * o >= 0;
+        return orient_2d(a, b, p->get_coor()) * o >= 0 && orient_2d(a, p->get_coor(), c) * o >= 0;
     };
     if (!keeps(this, i))
         return false;

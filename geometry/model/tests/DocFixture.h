@@ -108,6 +108,18 @@ inline QString GoldenPath(const QString &name) {
     return QStringLiteral(GEOMETRY_TEST_DATA "/golden/") + name;
 }
 
+// Compares bytes with a golden file; a mismatch leaves the bytes in <name>.actual in
+// the working folder for review.
+inline void ExpectGolden(const QByteArray &actual, const QString &name) {
+    QFile golden(GoldenPath(name));
+    const QByteArray expected = golden.open(QIODevice::ReadOnly) ? golden.readAll() : QByteArray();
+    if (actual == expected) return;
+    QFile out(name + QStringLiteral(".actual"));
+    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) out.write(actual);
+    ADD_FAILURE() << "differs from golden " << name.toStdString() << "; see "
+                  << out.fileName().toStdString();
+}
+
 inline QString DataPath(const QString &name) {
     return QStringLiteral(GEOMETRY_TEST_DATA "/data/") + name;
 }

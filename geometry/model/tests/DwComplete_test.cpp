@@ -49,7 +49,7 @@ TEST_F(DwComplete, SectionRoundTripsByteForByte) {
     const QByteArray first = Save(*doc);
     // Writing replaces apostrophes only in the written copy.
     EXPECT_EQ(doc->Materials[2].UserName, nameBefore);
-    EXPECT_EQ(first, ReadAll(GoldenPath(QStringLiteral("sample_section.txt"))));
+    ExpectGolden(first, QStringLiteral("sample_section.txt"));
 
     auto copy = MakeDoc();
     ASSERT_EQ(LoadText(*copy, first), QString());
@@ -368,4 +368,152 @@ TEST_F(DwComplete, DamagedSnapshotIsRefusedAndTheDocumentKept) {
         doc->Redo();
         EXPECT_EQ(doc->PointCount, points);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Fragments and the paste buffer
+
+namespace {
+
+void WriteFragmentFile(DwgComplete &d, const QString &path) {
+    QFile::remove(path);
+    SerResetStreamSize();
+    SerOpen(SerTextWrite, path, QString(), nullptr);
+    d.WriteFragment(0, 0, 2, 1.5f);
+    SerClose();
+}
+
+QString ReadFragmentFile(DwgComplete &d, const QString &path, float dx, float dy) {
+    QString error;
+    SerResetStreamSize();
+    SerOpen(SerTextRead, path, QString(), nullptr);
+    d.ReadFragment(error, dx, dy);
+    SerClose();
+    if (!error.isEmpty()) return error;
+    return SerOk() ? QString() : SerErrorText();
+}
+
+}  // namespace
+
+TEST_F(DwComplete, FragmentCopiesSelectedObjectsIntoAnotherDocument) {
+    BuildSample(*doc);
+    doc->SelectLine('Y', 1);
+    doc->SelectLine('Y', 3);
+    const QString path = Path(QStringLiteral("part.frg"));
+    WriteFragmentFile(*doc, path);
+    ExpectGolden(ReadAll(path), QStringLiteral("sample_fragment.txt"));
+
+    auto other = MakeDoc();
+    const int existing = Point(*other, 10, 0);
+    other->SelectPoint('Y', existing);
+    ASSERT_EQ(ReadFragmentFile(*other, path, 10, 0), QString());
+    // The fragment's lines join only the fragment's own points.
+    ASSERT_EQ(other->PointCount, 5);
+    ASSERT_EQ(other->LineCount, 2);
+    EXPECT_EQ(other->Lines[1].P1, 2);
+    EXPECT_EQ(other->Points[2].X, 10.0f);
+    EXPECT_EQ(other->Points[3].X, 12.0f);
+    EXPECT_EQ(other->Lines[1].Colour, 2);
+    EXPECT_EQ(other->Lines[2].Colour, 5);
+    EXPECT_EQ(other->CurrentColour, 5);
+    EXPECT_TRUE(HasMark(other->Lines[1].Flags, Of::Selected));
+    EXPECT_FALSE(HasMark(other->Points[existing].Flags, Of::Selected));
+    EXPECT_EQ(other->SearchFrom, 1);
+}
+
+TEST_F(DwComplete, MalformedFragmentAppendsNothing) {
+    BuildSample(*doc);
+    doc->SelectLine('Y', 1);
+    doc->SelectLine('Y', 3);
+    const QString path = Path(QStringLiteral("part.frg"));
+    WriteFragmentFile(*doc, path);
+    const QByteArray good = ReadAll(path);
+    struct Case {
+        const char *name;
+        const char *from;
+        const char *to;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"end beyond the fragment", "Line#2=3 4", "Line#2=3 9", "Invalid file format (line 9)"},
+        {"end zero", "Line#1=1 2", "Line#1=0 2", "Invalid file format (line 8)"},
+        {"broken token", "Line#2=3 4 5", "Line#2=3 x 5", "Invalid file format (line 9)"},
+        {"points past the table", "Number of points=4", "Number of points=60000",
+         "Too many points."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray text = good;
+        ASSERT_TRUE(text.contains(c.from));
+        text.replace(c.from, c.to);
+        WriteAll(Path(QStringLiteral("bad.frg")), text);
+        auto other = MakeDoc();
+        const int p = Point(*other, 10, 0);
+        other->SelectPoint('Y', p);
+        EXPECT_EQ(ReadFragmentFile(*other, Path(QStringLiteral("bad.frg")), 0, 0),
+                  QString::fromLatin1(c.message));
+        EXPECT_EQ(other->PointCount, 1);
+        EXPECT_EQ(other->LineCount, 0);
+        EXPECT_EQ(other->CountSelected(QStringLiteral("*")), 0);
+    }
+}
+
+TEST_F(DwComplete, PasteMovesTheCopiedBoxCornerInTheSameFrameOnly) {
+    BuildSample(*doc);
+    doc->SelectLine('Y', 1);  // (0,0)-(2,0)
+    doc->CopyToPasteBuffer();
+    EXPECT_EQ(doc->PasteIds, QString::number(doc->Lines[1].Id));
+    QString error;
+    doc->PasteFromBuffer(error, 5, 5);
+    ASSERT_EQ(error, QString());
+    ASSERT_EQ(doc->LineCount, 5);
+    float x1, y1, x2, y2;
+    doc->GetLineCoords(5, x1, y1, x2, y2);
+    EXPECT_EQ(x1, 5.0f);
+    EXPECT_EQ(y1, 5.0f);
+    EXPECT_EQ(x2, 7.0f);
+    EXPECT_TRUE(HasMark(doc->Lines[5].Flags, Of::Selected));
+    EXPECT_EQ(doc->CountSelected(QStringLiteral("L")), 1);
+
+    // In another frame the copy keeps its own coordinates.
+    doc->CurrentFrame = 3;
+    doc->PasteFromBuffer(error, 5, 5);
+    ASSERT_EQ(doc->LineCount, 6);
+    doc->GetLineCoords(6, x1, y1, x2, y2);
+    EXPECT_EQ(x1, 0.0f);
+    EXPECT_EQ(x2, 2.0f);
+    EXPECT_EQ(doc->Lines[6].Frame, 3);
+}
+
+// ---------------------------------------------------------------------------
+// Text export
+
+TEST_F(DwComplete, TextExportOfASmallDrawingMatchesTheGolden) {
+    BuildSample(*doc);
+    doc->NDigitsXY = 3;
+    const QString path = Path(QStringLiteral("export.txt"));
+    EXPECT_EQ(doc->ExportToTextFile(path, 1), QString());
+    ExpectGolden(ReadAll(path), QStringLiteral("sample_export.txt"));
+    // A second export replaces the first file; an empty frame writes the headers only.
+    EXPECT_EQ(doc->ExportToTextFile(path, 9), QString());
+    EXPECT_EQ(ReadAll(path), QByteArray("* Number of points\r\n0\r\n* Points (ID,X,Y)\r\n"
+                                        "* Number of lines\r\n0\r\n"
+                                        "* Lines (ID, ID_Point1, ID_Point2, Color, Width)\r\n"));
+    EXPECT_EQ(doc->ExportToTextFile(Path(QStringLiteral("no/such/folder/x.txt")), 1),
+              QStringLiteral("I/O error."));
+}
+
+// The colour column is the drawing colour after the scheme's substitution.
+TEST_F(DwComplete, ExportColourFollowsTheColourScheme) {
+    const int a = Point(*doc, 0, 0), b = Point(*doc, 1, 0);
+    doc->CurrentColour = 2;
+    Line(*doc, a, b);
+    const QString path = Path(QStringLiteral("e.txt"));
+    SetColorScheme(1);
+    doc->ExportToTextFile(path, 1);
+    EXPECT_TRUE(ReadAll(path).endsWith(" 1 2 128 0\r\n")) << ReadAll(path).toStdString();
+    SetColorScheme(2);
+    doc->ExportToTextFile(path, 1);
+    EXPECT_TRUE(ReadAll(path).endsWith(" 1 2 255 0\r\n")) << ReadAll(path).toStdString();
+    SetColorScheme(1);
 }

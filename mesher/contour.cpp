@@ -17,6 +17,9 @@ std::uint64_t NextContourSerial = 1;
 // Arc refinement halves the turn with every split; a contour that still turns after
 // this many splits is degenerate (its points collapsed in rounding).
 constexpr int MaxTurnSplits = 100000;
+// Contour points are rounded to millionths, so an arc's turns carry noise of that
+// order: a turn this close to the limit counts as at the limit.
+constexpr double TurnMargin = 1e-6;
 
 std::string ContourName(const Contour &c) { return "contour " + std::to_string(c.get_id()); }
 
@@ -172,7 +175,7 @@ void ArcContour::refine_by_turn(double turnCos, const Tolerance &t) {
         Segment *s = first_segment();
         Vec3 a = s->get_v(0)->get_coor(), b = s->get_v(1)->get_coor();
         Vec3 m = trimora::point_between(s);
-        if (dot(unit(m - a), unit(b - m)) < turnCos) {
+        if (dot(unit(m - a), unit(b - m)) < turnCos - TurnMargin) {
             Vertex *n = split(s);
             n->set_coor(round_point(n->get_coor(), t));
         }
@@ -183,7 +186,9 @@ void ArcContour::refine_by_turn(double turnCos, const Tolerance &t) {
         Vec3 d1 = unit(s1->get_v(0)->get_coor() - s1->get_v(1)->get_coor());
         Vec3 d2 = unit(s2->get_v(0)->get_coor() - s2->get_v(1)->get_coor());
         TRIMORA_ASSERT(length(d2) > 0.0, "!s1_dir>0.0");
-        if (dot(d1, d2) >= turnCos) {
+        // A quarter circle in two segments turns by the limit itself: rounding
+        // noise must not decide whether it is split.
+        if (dot(d1, d2) >= turnCos - TurnMargin) {
             s1 = s2;
             continue;
         }

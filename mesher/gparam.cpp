@@ -11,10 +11,11 @@ namespace {
 
 constexpr double PowersOfTen[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-constexpr double InversePowersOfTen[16] = {1e0,  1e-1, 1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
-                                           1e-8, 1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15};
 
-double RoundTo(double c, int d) { return std::floor(c * PowersOfTen[d] + 0.5) * InversePowersOfTen[d]; }
+// Dividing by the exact power of ten gives the double nearest to the decimal
+// value; multiplying by the inexact 10^-d would turn 0.5 into 0.49999999999999994
+// and make rounding a rounded point move it again.
+double RoundTo(double c, int d) { return std::floor(c * PowersOfTen[d] + 0.5) / PowersOfTen[d]; }
 
 }  // namespace
 

@@ -31,7 +31,7 @@ struct GParam {
 };
 
 // Rounds each coordinate to the tolerance's decimals (0 to 15):
-// floor(c * 10^d + 0.5) * 10^-d with both powers taken from exact tables.
+// floor(c * 10^d + 0.5) / 10^d, the powers taken from a table of exact values.
 Vec3 round_point(const Vec3 &p, const Tolerance &t);
 
 }  // namespace trimora

@@ -483,8 +483,9 @@ TEST(Triangle, InsertsOnACurvedBoundary) {
         // One-sided: the sliver between the chord and the arc is removed. Two-sided:
         // every cell stays, and the chord, no longer a segment, may be flipped away.
         EXPECT_EQ(deleted, twoSided ? 0 : 1);
-        if (!twoSided)
+        if (!twoSided) {
             EXPECT_EQ(withChord, 0);
+        }
         p.surface.purge_deleted_cells();
         for (const auto &c : p.surface.cells())
             EXPECT_NO_THROW(c->check());

@@ -300,6 +300,17 @@ void DwgComplete::SetSelectedWidth(int width) {
     EndUpdate();
 }
 
+// Every pixel of the outline exactly once, so an exclusive-or outline shows its
+// corners and a second drawing takes it away again.
+void DwgComplete::DrawOutlineOnce(const PixelRect &r) {
+    DrawScreenLine(r.Left, r.Top, std::max(r.Left, r.Right - 1), r.Top);
+    if (r.Bottom == r.Top) return;
+    DrawScreenLine(r.Right, r.Top, r.Right, r.Bottom - 1);
+    if (r.Right == r.Left) return;
+    DrawScreenLine(r.Right, r.Bottom, r.Left + 1, r.Bottom);
+    DrawScreenLine(r.Left, r.Bottom, r.Left, r.Top + 1);
+}
+
 void DwgComplete::DrawSelectionRect(int left, int top, int right, int bottom) {
     EraseSelectionRect();
     if (RedrawState != RsIdle || DrawingSuspended()) return;
@@ -307,16 +318,7 @@ void DwgComplete::DrawSelectionRect(int left, int top, int right, int bottom) {
                      std::max(top, bottom)};
     BeginUpdate();
     SetPen(PmXor, PsSolid, SchemeColor(6), 0);
-    // Every pixel of the outline once, so the corners show too.
-    const PixelRect &r = selectionRect;
-    DwgMain::DrawLineOnSide(1, r.Left, r.Top, r.Right - 1, r.Top);
-    if (r.Bottom > r.Top) {
-        DwgMain::DrawLineOnSide(1, r.Right, r.Top, r.Right, r.Bottom - 1);
-        if (r.Right > r.Left) {
-            DwgMain::DrawLineOnSide(1, r.Right, r.Bottom, r.Left + 1, r.Bottom);
-            DwgMain::DrawLineOnSide(1, r.Left, r.Bottom, r.Left, r.Top + 1);
-        }
-    }
+    DrawOutlineOnce(selectionRect);
     EndUpdate();
     selectionRectShown = true;
 }
@@ -327,15 +329,7 @@ void DwgComplete::EraseSelectionRect() {
     if (DrawingSuspended()) return;
     BeginUpdate();
     SetPen(PmXor, PsSolid, SchemeColor(6), 0);
-    const PixelRect &r = selectionRect;
-    DwgMain::DrawLineOnSide(1, r.Left, r.Top, r.Right - 1, r.Top);
-    if (r.Bottom > r.Top) {
-        DwgMain::DrawLineOnSide(1, r.Right, r.Top, r.Right, r.Bottom - 1);
-        if (r.Right > r.Left) {
-            DwgMain::DrawLineOnSide(1, r.Right, r.Bottom, r.Left + 1, r.Bottom);
-            DwgMain::DrawLineOnSide(1, r.Left, r.Bottom, r.Left, r.Top + 1);
-        }
-    }
+    DrawOutlineOnce(selectionRect);
     EndUpdate();
 }
 

@@ -112,6 +112,7 @@ class DwgComplete : public DwgTopLayer {
     // Restores the snapshot at a position; false (document unchanged) when it is damaged.
     bool RestoreSnapshot(int position);
     void BringNewObjectsIntoView();
+    void DrawOutlineOnce(const PixelRect &r);
     void DeletePointsWhere(bool selectedStandAloneToo, bool &any);
 
     std::array<MemoryStream, UndoDepth + 1> undoStreams;

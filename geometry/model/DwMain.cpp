@@ -531,6 +531,14 @@ void DwgMain::DrawLine(int x1, int y1, int x2, int y2) {
     for (int side = 1; side <= 2; ++side) DrawLineOnSide(side, x1, y1, x2, y2);
 }
 
+void DwgMain::DrawScreenLine(int x1, int y1, int x2, int y2) {
+    if (!SegmentMayBeVisible(x1, y1, x2, y2)) return;
+    bool started = false;
+    BeginUpdateOnce(started);
+    if (painter && painter->isActive()) painter->drawLine(x1, y1, x2, y2);
+    EndUpdateOnce(started);
+}
+
 void DwgMain::DrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3) {
     bool started = false;
     for (int side = 1; side <= 2; ++side) {

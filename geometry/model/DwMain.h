@@ -299,6 +299,8 @@ class DwgMain {
     // ---- Primitives (screen coordinates before the side mapping) ----
     void DrawLineOnSide(int side, int x1, int y1, int x2, int y2);
     void DrawLine(int x1, int y1, int x2, int y2);
+    // A segment in plain screen pixels, without the side mapping (rubber shapes).
+    void DrawScreenLine(int x1, int y1, int x2, int y2);
     void DrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3);
     void DrawRectOnSide(int side, int left, int top, int right, int bottom);
     void DrawRect(int left, int top, int right, int bottom);

@@ -13,6 +13,23 @@ constexpr double Pi = std::numbers::pi;
 // Spheres smaller than this size parameter do not scatter measurably (Qsca ~ x⁴).
 constexpr double VanishingSize = 1e-12;
 
+// a/b by Smith's algorithm (Commun. ACM 5 (1962) 435): scaled so that no
+// intermediate overflows, and inlined, unlike the library's NaN-aware division,
+// which dominated the cost of the series.
+inline Complex Div(Complex a, Complex b) {
+    const double br = b.real(), bi = b.imag();
+    if (std::fabs(br) >= std::fabs(bi)) {
+        const double r = bi / br;
+        const double d = br + bi * r;
+        return {(a.real() + a.imag() * r) / d, (a.imag() - a.real() * r) / d};
+    }
+    const double r = br / bi;
+    const double d = bi + br * r;
+    return {(a.real() * r + a.imag()) / d, (a.imag() * r - a.real()) / d};
+}
+
+inline Complex Inverse(Complex b) { return Div(Complex(1, 0), b); }
+
 }  // namespace
 
 int TMieTheory::SeriesLength(double x) {
@@ -78,14 +95,16 @@ TMieTheory::Status TMieTheory::Compute(bool withPattern, bool keepCoefficients) 
     {
         Complex d(0, 0);
         double dr = 0;
+        // k/(mx) by a division: for m = 1 both recurrences then agree exactly
+        // and a sphere of the matrix's index scatters nothing at all.
         for (int k = nStart; k >= 1; --k) {
-            const Complex kOverMx = Complex(k, 0) / mx;
+            const Complex kOverMx = Div(Complex(k, 0), mx);
             const double kOverX = k / size;
             if (k <= n + 1) {
                 logDerivative[static_cast<std::size_t>(k)] = d;
                 realLogDerivative[static_cast<std::size_t>(k)] = dr;
             }
-            d = kOverMx - 1.0 / (d + kOverMx);
+            d = kOverMx - Inverse(d + kOverMx);
             dr = kOverX - 1.0 / (dr + kOverX);
         }
         logDerivative[0] = d;
@@ -94,8 +113,10 @@ TMieTheory::Status TMieTheory::Compute(bool withPattern, bool keepCoefficients) 
 
     if (withPattern) {
         const std::size_t nPoints = static_cast<std::size_t>(nAngles) + 1;
-        s1.assign(nPoints, Complex());
-        s2.assign(nPoints, Complex());
+        s1re.assign(nPoints, 0.0);
+        s1im.assign(nPoints, 0.0);
+        s2re.assign(nPoints, 0.0);
+        s2im.assign(nPoints, 0.0);
         mu.resize(nPoints);
         piPrevious.assign(nPoints, 0.0);
         piCurrent.assign(nPoints, 1.0);
@@ -110,9 +131,10 @@ TMieTheory::Status TMieTheory::Compute(bool withPattern, bool keepCoefficients) 
     // T_n = ψ_n/ξ_n with ξ = ψ + iχ (m = n - iκ convention); G_n = ξ'_n/ξ_n.
     const double psi1 = std::sin(size) / size - std::cos(size);
     const double chi1 = std::cos(size) / size + std::sin(size);
-    Complex t = psi1 / Complex(psi1, chi1);
+    Complex t = Div(Complex(psi1, 0), Complex(psi1, chi1));
     Complex gPrevious(0, -1);  // G_0
-    Complex gCurrent = 1.0 / (1.0 / size - gPrevious) - 1.0 / size;
+    Complex gCurrent = Inverse(1.0 / size - gPrevious) - 1.0 / size;
+    const Complex inverseM = Inverse(m);
 
     double sumExt = 0, sumSca = 0, sumG = 0;
     Complex aPrevious, bPrevious;
@@ -121,9 +143,9 @@ TMieTheory::Status TMieTheory::Compute(bool withPattern, bool keepCoefficients) 
         const double kd = k;
         const Complex dm = logDerivative[static_cast<std::size_t>(k)];
         const double dx = realLogDerivative[static_cast<std::size_t>(k)];
-        const Complex dmOverM = dm / m;
-        const Complex an = t * (dmOverM - dx) / (dmOverM - gCurrent);
-        const Complex bn = t * (m * dm - dx) / (m * dm - gCurrent);
+        const Complex dmOverM = dm * inverseM;
+        const Complex an = Div(t * (dmOverM - dx), dmOverM - gCurrent);
+        const Complex bn = Div(t * (m * dm - dx), m * dm - gCurrent);
         const double weight = 2 * kd + 1;
         sumExt += weight * (an.real() + bn.real());
         sumSca += weight * (std::norm(an) + std::norm(bn));
@@ -137,17 +159,28 @@ TMieTheory::Status TMieTheory::Compute(bool withPattern, bool keepCoefficients) 
             b[static_cast<std::size_t>(k)] = bn;
         }
         if (withPattern) {
+            // Amplitude sums and the angular functions' recurrences, one angle per
+            // lane (real arrays so that the loop vectorises).
             const double c = weight / (kd * (kd + 1));
-            const Complex ca = c * an, cb = c * bn;
-            for (std::size_t j = 0; j < mu.size(); ++j) {
-                const double p = piCurrent[j];
-                const double s = mu[j] * p;
-                const double u = s - piPrevious[j];
-                const double tau = kd * u - piPrevious[j];
-                s1[j] += ca * p + cb * tau;
-                s2[j] += ca * tau + cb * p;
-                piPrevious[j] = p;
-                piCurrent[j] = s + u * (kd + 1) / kd;
+            const double car = c * an.real(), cai = c * an.imag();
+            const double cbr = c * bn.real(), cbi = c * bn.imag();
+            const double next = (kd + 1) / kd;
+            const std::size_t nPoints = mu.size();
+            double *__restrict s1r = s1re.data(), *__restrict s1i = s1im.data();
+            double *__restrict s2r = s2re.data(), *__restrict s2i = s2im.data();
+            double *__restrict piP = piPrevious.data(), *__restrict piC = piCurrent.data();
+            const double *__restrict cosine = mu.data();
+            for (std::size_t j = 0; j < nPoints; ++j) {
+                const double p = piC[j];
+                const double s = cosine[j] * p;
+                const double u = s - piP[j];
+                const double tau = kd * u - piP[j];
+                s1r[j] += car * p + cbr * tau;
+                s1i[j] += cai * p + cbi * tau;
+                s2r[j] += car * tau + cbr * p;
+                s2i[j] += cai * tau + cbi * p;
+                piP[j] = p;
+                piC[j] = s + u * next;
             }
         }
         aPrevious = an;
@@ -157,7 +190,7 @@ TMieTheory::Status TMieTheory::Compute(bool withPattern, bool keepCoefficients) 
             break;
         // Next ratio and next G; the series ends once ψ/ξ has died away.
         const double next = (kd + 1) / size;
-        const Complex gNext = 1.0 / (next - gCurrent) - next;
+        const Complex gNext = Inverse(next - gCurrent) - next;
         t = t * (next + gNext) / (next + realLogDerivative[static_cast<std::size_t>(k) + 1]);
         gCurrent = gNext;
         if (std::abs(t) < 1e-9)
@@ -180,7 +213,9 @@ TMieTheory::Status TMieTheory::Compute(bool withPattern, bool keepCoefficients) 
         std::vector<double> row(mu.size());
         for (std::size_t j = 0; j < mu.size(); ++j) {
             // A sphere that does not scatter gets an isotropic pattern.
-            row[j] = qsca > 1e-32 ? (std::norm(s1[j]) + std::norm(s2[j])) / (x2 * qsca) : 0.5;
+            const double intensity =
+                s1re[j] * s1re[j] + s1im[j] * s1im[j] + s2re[j] * s2re[j] + s2im[j] * s2im[j];
+            row[j] = qsca > 1e-32 ? intensity / (x2 * qsca) : 0.5;
             if (!std::isfinite(row[j]))
                 return Status::NotFinite;
         }

@@ -61,7 +61,7 @@ class TMieTheory {
     int allocatedTerms = 0;
     std::vector<std::complex<double>> logDerivative;  // D_n(mx), n = 0..N
     std::vector<double> realLogDerivative;            // D_n(x), n = 0..N
-    std::vector<std::complex<double>> s1, s2;         // amplitude sums per angle
+    std::vector<double> s1re, s1im, s2re, s2im;       // amplitude sums per angle
     std::vector<double> mu, piPrevious, piCurrent;    // angular functions per angle
 };
 

@@ -1,0 +1,315 @@
+// The program run for real: trimoraw from the program folder, in a temporary
+// folder of its own for each case.
+
+#include "mesher/program.h"
+
+#include "platform/ProgramFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+extern char **environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Folder {
+    fs::path path;
+    Folder() {
+        std::string pattern = (fs::temp_directory_path() / "trimoraw_test_XXXXXX").string();
+        path = mkdtemp(pattern.data());
+    }
+    ~Folder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    void write(const std::string &name, const std::string &text) const { std::ofstream(path / name) << text; }
+    bool has(const std::string &name) const { return fs::exists(path / name); }
+    std::string read(const std::string &name) const {
+        std::ifstream in(path / name, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+};
+
+// Runs trimoraw with the words in the folder; returns the exit code.
+int RunTrimoraw(const Folder &folder, const std::vector<std::string> &words) {
+    std::string program = platform::ExecutableFolder() + "trimoraw";
+    std::vector<std::string> args = {program};
+    args.insert(args.end(), words.begin(), words.end());
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.path.c_str());
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return -1000 - rc;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// An independent reader of the mesh file and the checks that any consumer relies on.
+struct MeshFile {
+    std::vector<std::pair<double, double>> nodes;
+    std::vector<std::array<int, 6>> triangles;
+    std::vector<std::vector<int>> groups[2];  // per identifier, in increasing order
+    std::string error;
+
+    explicit MeshFile(const std::string &text) {
+        std::istringstream in(text);
+        std::size_t n = 0;
+        in >> n;
+        nodes.resize(n);
+        for (auto &[x, y] : nodes)
+            in >> x >> y;
+        in >> n;
+        triangles.resize(n);
+        for (auto &t : triangles)
+            for (int &v : t)
+                in >> v;
+        for (int g = 0; g < 2; ++g) {
+            std::size_t ids = 0;
+            in >> ids;
+            groups[g].resize(ids);
+            for (auto &list : groups[g]) {
+                std::size_t k = 0;
+                in >> k;
+                list.resize(g == 0 ? k : 2 * k);
+                for (int &t : list)
+                    in >> t;
+            }
+        }
+        std::string rest;
+        if (!in || (in >> rest))
+            error = "malformed mesh file";
+    }
+
+    double area(std::size_t t) const {
+        auto p = [&](int k) { return nodes[std::size_t(triangles[t][std::size_t(k)] - 1)]; };
+        auto [ax, ay] = p(0);
+        auto [bx, by] = p(1);
+        auto [cx, cy] = p(2);
+        return ((bx - ax) * (cy - ay) - (by - ay) * (cx - ax)) / 2;
+    }
+    std::pair<int, int> face(std::size_t t, int f) const {
+        int a = triangles[t][std::size_t((f + 1) % 3)], b = triangles[t][std::size_t((f + 2) % 3)];
+        return std::minmax(a, b);
+    }
+
+    // Checks the mesh with the identifiers of the one-sided and two-sided contours
+    // and returns the total area.
+    double validate(const std::vector<int> &oneSided, const std::vector<int> &twoSided) const {
+        EXPECT_EQ(error, "");
+        const int nNodes = int(nodes.size()), nTriangles = int(triangles.size());
+        double total = 0;
+        int orientation = 0;
+        std::map<int, std::multiset<int>> onContour;  // identifier -> triangles with such a face
+        std::map<std::pair<int, int>, int> edgeUse;
+        for (std::size_t t = 0; t < triangles.size(); ++t) {
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE(triangles[t][std::size_t(k)] >= 1 && triangles[t][std::size_t(k)] <= nNodes);
+            double a = area(t);
+            EXPECT_NE(a, 0.0);
+            int o = a > 0 ? 1 : -1;
+            if (orientation == 0)
+                orientation = o;
+            EXPECT_EQ(o, orientation) << "triangle " << t + 1;
+            total += std::fabs(a);
+            for (int f = 0; f < 3; ++f) {
+                int nb = triangles[t][std::size_t(3 + f)];
+                ++edgeUse[face(t, f)];
+                if (nb < 0) {
+                    onContour[-nb].insert(int(t) + 1);
+                    continue;
+                }
+                EXPECT_TRUE(nb >= 1 && nb <= nTriangles) << "triangle " << t + 1;
+                if (nb < 1 || nb > nTriangles)
+                    continue;
+                // Neighbours are mutual and share the face's two nodes.
+                bool back = false;
+                for (int g = 0; g < 3; ++g)
+                    back |= triangles[std::size_t(nb - 1)][std::size_t(3 + g)] == int(t) + 1 &&
+                            face(std::size_t(nb - 1), g) == face(t, f);
+                EXPECT_TRUE(back) << "triangle " << t + 1 << " face " << f;
+            }
+        }
+        for (const auto &[edge, uses] : edgeUse)
+            EXPECT_LE(uses, 2);
+        // Boundary groups: one list per identifier, in increasing order; every
+        // segment once (one-sided) or with both of its triangles (two-sided).
+        EXPECT_EQ(groups[0].size(), oneSided.size());
+        EXPECT_EQ(groups[1].size(), twoSided.size());
+        for (std::size_t g = 0; g < 2; ++g) {
+            const std::vector<int> &ids = g == 0 ? oneSided : twoSided;
+            for (std::size_t k = 0; k < ids.size() && k < groups[g].size(); ++k) {
+                SCOPED_TRACE("contour " + std::to_string(ids[k]));
+                std::multiset<int> listed(groups[g][k].begin(), groups[g][k].end());
+                EXPECT_EQ(listed, onContour[ids[k]]);
+                if (g == 1) {
+                    for (std::size_t i = 0; i + 1 < groups[g][k].size(); i += 2)
+                        EXPECT_NE(groups[g][k][i], groups[g][k][i + 1]);
+                }
+            }
+        }
+        return total;
+    }
+};
+
+const char *const Square = "0 0 1 0 0 1 1 1\n1 0 1 1 0 1 2 1\n1 1 0 1 0 1 3 1\n0 1 0 0 0 1 4 1\n";
+
+TEST(trimoraw, SquareWithPlotFile) {
+    Folder f;
+    f.write("Grid_In.$$$", Square);
+    EXPECT_EQ(RunTrimoraw(f, {"Grid_In.$$$", "Grid_Out.$$$", "-t"}), 0);
+    EXPECT_FALSE(f.has("trimoraw_error.log"));
+    MeshFile mesh(f.read("Grid_Out.$$$"));
+    ASSERT_EQ(mesh.nodes.size(), 4u);
+    ASSERT_EQ(mesh.triangles.size(), 2u);
+    EXPECT_DOUBLE_EQ(mesh.validate({1, 2, 3, 4}, {}), 1.0);
+    EXPECT_EQ(f.read("trimoraw_output.plt"),
+              "VARIABLES = \"X\", \"Y\", \"Z\", \"D\"\n"
+              "ZONE N=4, E=2, F=FEPOINT, ET=TRIANGLE\n"
+              "0 0 0 -1\n1 0 0 -1\n1 1 0 -1\n0 1 0 -1\n"
+              "3 4 1\n2 3 1\n");
+    // Nodes first as the end points in order, triangles with neighbours or -identifiers.
+    EXPECT_EQ(f.read("Grid_Out.$$$"), "4\n0 0\n1 0\n1 1\n0 1\n2\n3 4 1 -4 2 -3 \n2 3 1 1 -1 -2 \n"
+                                      "4\n1\n2 \n1\n2 \n1\n1 \n1\n1 \n0\n");
+    for (const auto &entry : fs::directory_iterator(f.path))
+        EXPECT_TRUE(entry.path().filename() == "Grid_In.$$$" || entry.path().filename() == "Grid_Out.$$$" ||
+                    entry.path().filename() == "trimoraw_output.plt")
+            << entry.path() << " left behind";
+}
+
+TEST(trimoraw, FailuresGoToTheErrorLog) {
+    struct Case {
+        const char *name;
+        const char *input;  // nullptr: no input file
+        std::vector<std::string> words;
+        std::string log;
+    };
+    const Case cases[] = {
+        {"missing input", nullptr, {"Grid_In.$$$", "Grid_Out.$$$"}, "\ncannot open input file\nGrid_In.$$$"},
+        {"no words at all", nullptr, {}, "\ncannot open input file\n"},
+        {"nothing read", "no numbers here\n", {"Grid_In.$$$", "Grid_Out.$$$"}, "\nbad contour data - nothing read\n "},
+        {"unknown kind", "0 0 1 0 0 1 1 30\n", {"Grid_In.$$$", "Grid_Out.$$$"}, "\nbad contour data - unknown type\n "},
+        {"zero interval count", "0 0 1 0 0 0 1 1\n", {"Grid_In.$$$", "Grid_Out.$$$"},
+         "\nassertion failed\ninterval_length > 0.0\nfile: linear.cpp, line: "},
+        {"no output name", Square, {"Grid_In.$$$"}, "\ncannot write output file\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder f;
+        if (c.input)
+            f.write("Grid_In.$$$", c.input);
+        EXPECT_EQ(RunTrimoraw(f, c.words), 0);
+        EXPECT_FALSE(f.has("Grid_Out.$$$"));
+        std::string log = f.read("trimoraw_error.log");
+        EXPECT_EQ(log.rfind(c.log, 0), 0u) << log;
+        if (c.log.find("line: ") == std::string::npos) {
+            EXPECT_EQ(log, c.log);
+        }
+        // No temporary file is left beside the output either.
+        for (const auto &entry : fs::directory_iterator(f.path))
+            EXPECT_EQ(entry.path().filename().string().find("Grid_Out"), std::string::npos);
+    }
+}
+
+TEST(trimoraw, CrossingContoursEndInTheLog) {
+    Folder f;
+    f.write("Grid_In.$$$", std::string(Square) + "0.2 0.2 0.8 0.8 0 1 5 1\n0.2 0.8 0.8 0.2 0 1 6 1\n");
+    EXPECT_EQ(RunTrimoraw(f, {"Grid_In.$$$", "Grid_Out.$$$"}), 0);
+    EXPECT_FALSE(f.has("Grid_Out.$$$"));
+    EXPECT_EQ(f.read("trimoraw_error.log").rfind("\nbad contour data - crossing contours\n", 0), 0u);
+}
+
+TEST(trimoraw, OptionWords) {
+    struct Case {
+        std::vector<std::string> words;
+        bool switchFile;
+        bool grow;
+        double factor;
+    };
+    const Case cases[] = {
+        {{"in", "out"}, false, false, 1.25},       {{"in", "out"}, true, true, 1.25},
+        {{"in", "out", "-a", "1.6"}, false, true, 1.6}, {{"in", "out", "-a"}, false, true, 1.25},
+        {{"in", "out", "-A", "1.6"}, false, false, 1.25}, {{"in", "out", "-a", "1,6"}, false, true, 1.0},
+        {{"in", "out", "-a", "2x"}, false, true, 2.0},  {{"in", "out", "-a", "x2"}, false, true, 1.25},
+        {{"in", "out", "-t"}, true, true, 1.25},        {{"in", "out", "-t", "1.6"}, false, false, 1.25},
+        {{"in", "out", "-a", "nan"}, false, true, 1.25}, {{"in", "out", "-a", "-2"}, false, true, 1.25},
+        {{"in", "out", "-a", "+1.5e0"}, false, true, 1.5},
+    };
+    for (const Case &c : cases) {
+        std::string text;
+        for (const std::string &w : c.words)
+            text += w + " ";
+        SCOPED_TRACE(text + (c.switchFile ? "with pp" : ""));
+        trimora::CommandLine cl = trimora::parse_command_line(c.words);
+        trimora::GParam p = trimora::block_parameters(trimora::GParam(2), cl, c.switchFile);
+        EXPECT_EQ(p.grow_sizes, c.grow);
+        EXPECT_EQ(p.front_growth, c.factor);
+    }
+}
+
+TEST(trimoraw, SwitchFileAndPlotTogether) {
+    Folder f;
+    f.write("Grid_In.$$$", Square);
+    f.write("pp", "");
+    EXPECT_EQ(RunTrimoraw(f, {"Grid_In.$$$", "Grid_Out.$$$", "-t"}), 0);
+    EXPECT_TRUE(f.has("Grid_Out.$$$"));
+    EXPECT_TRUE(f.has("trimoraw_output.plt"));
+    EXPECT_FALSE(f.has("trimoraw_error.log"));
+}
+
+TEST(trimoraw, RegionsWithHolesAndTwoSidedContours) {
+    Folder f;
+    // A square frame of arcs and lines around a circular hole, with a two-sided
+    // line between them.
+    f.write("Grid_In.$$$", "-2 -2 2 -2 0 8 1 10\n2 -2 2 2 0 8 2 1\n2 2 -2 2 0 8 3 1\n-2 2 -2 -2 0 8 4 1\n"
+                           "0 0 0 360 1 16 5 2\n-1.8 0 -1.2 0 0 3 6 -1\n");
+    EXPECT_EQ(RunTrimoraw(f, {"Grid_In.$$$", "Grid_Out.$$$"}), 0);
+    EXPECT_FALSE(f.has("trimoraw_error.log")) << f.read("trimoraw_error.log");
+    MeshFile mesh(f.read("Grid_Out.$$$"));
+    double area = mesh.validate({1, 2, 3, 4, 5}, {6});
+    // 16 - the area of the 16-gon in the unit circle.
+    EXPECT_NEAR(area, 16 - 8 * std::sin(2 * M_PI / 16), 1e-9);
+    std::string first = f.read("Grid_Out.$$$");
+    EXPECT_EQ(RunTrimoraw(f, {"Grid_In.$$$", "Grid_Out.$$$"}), 0);
+    EXPECT_EQ(f.read("Grid_Out.$$$"), first);
+}
+
+TEST(trimoraw, ShippedExamples) {
+    const char *source = std::getenv("LUCIDRA_SOURCE_DIR");
+    if (!source)
+        GTEST_SKIP() << "LUCIDRA_SOURCE_DIR not set";
+    for (const char *name : {"Grid_In.square", "Grid_In.lamp"}) {
+        SCOPED_TRACE(name);
+        Folder f;
+        fs::copy_file(fs::path(source) / "examples/mesher" / name, f.path / name);
+        EXPECT_EQ(RunTrimoraw(f, {name, "Grid_Out.$$$", "-t"}), 0);
+        EXPECT_FALSE(f.has("trimoraw_error.log")) << f.read("trimoraw_error.log");
+        EXPECT_TRUE(f.has("trimoraw_output.plt"));
+        MeshFile mesh(f.read("Grid_Out.$$$"));
+        EXPECT_EQ(mesh.error, "");
+        EXPECT_GT(mesh.triangles.size(), 10u);
+    }
+}
+
+}  // namespace

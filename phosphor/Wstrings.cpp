@@ -42,13 +42,15 @@ bool Wstrings::ReadBlock(int file, const char16_t *start, const char16_t *end) {
     std::u16string_view s(start ? start : u"");
     if (!s.empty() && !SectextGoToSection(start, file))
         return false;
+    // A block whose end line never comes is cut short: the lines read so far are
+    // kept, and the result says so.
     const bool useEnd = TextLength(end) > 0;
     while (SectextReadLine(line, file)) {
         if (useEnd && line.Contains(end))
-            break;
+            return true;
         Add(line.Text());
     }
-    return true;
+    return !useEnd;
 }
 
 bool Wstrings::WriteBlock(int file, const char16_t *start, const char16_t *end) const {

@@ -29,8 +29,9 @@ class Wstrings {
     }
 
     // Adds every line after the section start (or from the current line when start
-    // is empty) up to the end of the file or a line containing end (not added).
-    // The list is not cleared first.
+    // is empty) up to a line containing end (not added), or to the end of the file
+    // when end is empty. False when the start is missing or the file ends before
+    // the end line. The list is not cleared first.
     bool ReadBlock(int file, const char16_t *start, const char16_t *end);
     bool WriteBlock(int file, const char16_t *start, const char16_t *end) const;
 

@@ -112,6 +112,15 @@ TEST(Binders, SectextBindingAndWrappers) {
     EXPECT_FALSE(FindSection(line, file, u"never", u""));
     SectextClose(file);
     EXPECT_FALSE(lines.ReadBlock(0, u"", u""));
+    // A block whose end line is missing is cut short.
+    Wstrings cut;
+    file = SectextOpen(U16(path).c_str(), u"r");
+    EXPECT_FALSE(cut.ReadBlock(file, u"%Data", u"#Missing"));
+    SectextClose(file);
+    EXPECT_EQ(cut.Count(), 5);
+    file = SectextOpen(U16(path).c_str(), u"r");
+    EXPECT_FALSE(cut.ReadBlock(file, u"%Nothing", u""));
+    SectextClose(file);
 
     file = SectextOpen(U16(path).c_str(), u"w");
     EXPECT_TRUE(lines.WriteBlock(file, u"%Block", u"%END"));
@@ -230,6 +239,8 @@ TEST(Binders, CurvebankHasTheSameEntries) {
     TFunctLib curvebank;
     EXPECT_TRUE(curvebank.Load(InProgramFolder("libCurvebank.so")));
     EXPECT_EQ(curvebank.LoadState(), TVirtualLib::Bound);
+    EXPECT_EQ(curvebank.FuncIndex(u"#Nothing"), 0);
+    EXPECT_EQ(curvebank.NChanges(), 0);
 #else
     GTEST_SKIP() << "libCurvebank.so is not built";
 #endif

@@ -296,13 +296,10 @@ TEST(trimoraw, RegionsWithHolesAndTwoSidedContours) {
 }
 
 TEST(trimoraw, ShippedExamples) {
-    const char *source = std::getenv("LUCIDRA_SOURCE_DIR");
-    if (!source)
-        GTEST_SKIP() << "LUCIDRA_SOURCE_DIR not set";
     for (const char *name : {"Grid_In.square", "Grid_In.lamp"}) {
         SCOPED_TRACE(name);
         Folder f;
-        fs::copy_file(fs::path(source) / "examples/mesher" / name, f.path / name);
+        fs::copy_file(fs::path(MESHER_EXAMPLES_DIR) / name, f.path / name);
         EXPECT_EQ(RunTrimoraw(f, {name, "Grid_Out.$$$", "-t"}), 0);
         EXPECT_FALSE(f.has("trimoraw_error.log")) << f.read("trimoraw_error.log");
         EXPECT_TRUE(f.has("trimoraw_output.plt"));

@@ -15,7 +15,7 @@
 
 enum LogType : int { LogTypeMessage = 1, LogTypeWarning = 2, LogTypeError = 3 };
 
-// Protocol message numbers (the window-message numbers of the original design).
+// Protocol message numbers (WM_USER+1 and WM_USER+2 where the log talks to a window).
 constexpr unsigned LogShowMessage = 1025;  // wParam 1: format and show, lParam = type
 constexpr unsigned LogCharMessage = 1026;  // wParam 0-2: clear text/arg1/arg2, 3-5: append lParam
 

@@ -49,13 +49,49 @@ bool TMieTheory::Prepare(int n) {
     return true;
 }
 
-TMieTheory::Status TMieTheory::Compute(bool withPattern, bool keepCoefficients) {
-    const int nAngles = std::max(nAngleIntervals, 1);
+namespace {
+
+struct SphereSize {
+    double x;
+    std::complex<double> m;
+};
+
+SphereSize SizeOf(double wavelengthNm, double particleIndex, double absorptionPerCm, double radiusUm,
+                  double matrixIndex) {
     const double size = 2 * Pi * matrixIndex * radiusUm * 1000 / wavelengthNm;
     const double kappa = absorptionPerCm * wavelengthNm * 1e-7 / (4 * Pi);
-    const Complex m(particleIndex / matrixIndex, -kappa / matrixIndex);
-    if (!std::isfinite(size) || !std::isfinite(m.real()) || !std::isfinite(m.imag()) || size < 0)
+    return {size, Complex(particleIndex / matrixIndex, -kappa / matrixIndex)};
+}
+
+// Start of the downward recurrences: so far above both N and |mx| that the start's
+// error has died away before n = N. Past n = |z| the unwanted solution falls off
+// like exp(-(4/3)·sqrt(2/|z|)·(n - |z|)^1.5), so |z| + 8·|z|^(1/3) + 16 leaves far
+// less than rounding. (Starting at N+1 is too low once |mx| > N; Wiscombe 1980
+// asks for max(N, |mx|) + 16 at least.)
+double RecurrenceStart(int n, double z) { return std::max<double>(n, z + 8 * std::cbrt(z)) + 16; }
+
+}  // namespace
+
+TMieTheory::Status TMieTheory::CheckSize() const {
+    const SphereSize s = SizeOf(wavelengthNm, particleIndex, absorptionPerCm, radiusUm, matrixIndex);
+    if (!std::isfinite(s.x) || !std::isfinite(s.m.real()) || !std::isfinite(s.m.imag()) || s.x < 0)
         return Status::NotFinite;
+    if (s.x < VanishingSize)
+        return Status::Ok;
+    const int n = SeriesLength(s.x);
+    if (n > MaxTerms || RecurrenceStart(n, std::abs(s.m * s.x)) > 4.0 * MaxTerms)
+        return Status::TooManyTerms;
+    return Status::Ok;
+}
+
+TMieTheory::Status TMieTheory::Compute(bool withPattern, bool keepCoefficients) {
+    const int nAngles = std::max(nAngleIntervals, 1);
+    const Status check = CheckSize();
+    if (check != Status::Ok)
+        return check;
+    const SphereSize sphere = SizeOf(wavelengthNm, particleIndex, absorptionPerCm, radiusUm, matrixIndex);
+    const double size = sphere.x;
+    const Complex m = sphere.m;
 
     if (size < VanishingSize) {
         x = size;
@@ -75,19 +111,8 @@ TMieTheory::Status TMieTheory::Compute(bool withPattern, bool keepCoefficients) 
 
     // Series length with the early stop below.
     const int n = SeriesLength(size);
-    if (n > MaxTerms)
-        return Status::TooManyTerms;
-    // The downward recurrences start from 0 so far above both N and |mx| that the
-    // start's error has died away before n = N: past n = |z| the unwanted solution
-    // falls off like exp(-(4/3)·sqrt(2/|z|)·(n - |z|)^1.5), so |z| + 8·|z|^(1/3) + 16
-    // leaves far less than rounding. (Starting at N+1 is too low once |mx| > N;
-    // Wiscombe 1980 asks for max(N, |mx|) + 16 at least.)
     const Complex mx = m * size;
-    const double z = std::abs(mx);
-    const double startEstimate = std::max<double>(n, z + 8 * std::cbrt(z)) + 16;
-    if (startEstimate > 4.0 * MaxTerms)
-        return Status::TooManyTerms;
-    const int nStart = static_cast<int>(startEstimate);
+    const int nStart = static_cast<int>(RecurrenceStart(n, std::abs(mx)));
     if (!Prepare(n))
         return Status::TooManyTerms;
 

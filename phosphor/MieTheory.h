@@ -31,6 +31,10 @@ class TMieTheory {
     static int SeriesLength(double x);
     // Makes room for n terms; false when n is beyond MaxTerms.
     bool Prepare(int n);
+    // Whether the current inputs can be computed: TooManyTerms for a sphere whose
+    // series or downward recurrence would exceed the limits, NotFinite for inputs
+    // that are not numbers. Cheap: nothing is computed.
+    Status CheckSize() const;
     // Computes for the current inputs. On any status but Ok the results of the
     // previous computation stay as they were.
     Status Compute(bool pattern, bool keepCoefficients = false);

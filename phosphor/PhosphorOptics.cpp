@@ -227,9 +227,23 @@ std::u16string TPhosphor::BuildMie(bool byMieG, bool byMieSct, bool byMieAbs, bo
         return s;
     };
 
-    ShowCalculationWait(u"Calculations...");
+    // Spheres beyond the longest series are refused before any work is done.
     const double span = wavelengthMax - wavelengthMin;
-    for (int j = 0; j <= OpticsIntervals; ++j) {
+    if (!intervals.empty()) {
+        for (int j = 0; j <= OpticsIntervals; ++j) {
+            const double wl = wavelengthMin + j * span / OpticsIntervals;
+            mie.wavelengthNm = wl;
+            mie.absorptionPerCm = absorption.Value(wl);
+            mie.particleIndex = phosphorIndex.Value(wl);
+            mie.matrixIndex = matrixIndex.Value(wl);
+            mie.radiusUm = intervals.front().radius;
+            if (mie.CheckSize() == TMieTheory::Status::TooManyTerms)
+                tooLarge = true;
+        }
+    }
+    if (!tooLarge)
+        ShowCalculationWait(u"Calculations...");
+    for (int j = 0; j <= OpticsIntervals && !tooLarge; ++j) {
         SetCalculationProgress(100 * j / OpticsIntervals);
         const double wl = wavelengthMin + j * span / OpticsIntervals;
         if (!byMieG && !byMieSct && !byMieAbs)
@@ -243,10 +257,11 @@ std::u16string TPhosphor::BuildMie(bool byMieG, bool byMieSct, bool byMieAbs, bo
             absorptionCrossSection.values[j] = s.sw > 0 ? s.se / s.sw - s.ss / s.sw : 0;
     }
     // Pattern rows at their own wavelengths (row i at min + i·span/9).
-    if (byMiePtrn)
+    if (byMiePtrn && !tooLarge)
         for (int i = 0; i <= PatternRowIntervals; ++i)
             average(wavelengthMin + i * span / PatternRowIntervals, pattern.Row(i));
-    HideCalculationWait();
+    if (!tooLarge)
+        HideCalculationWait();
 
     if (tooLarge) {
         if (byMieG)

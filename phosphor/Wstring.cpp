@@ -10,7 +10,7 @@
 
 namespace {
 
-// A formatted piece fits the 1024-character buffer of the original formatter.
+// A formatted piece is at most 1023 characters (a buffer of 1024 with its terminator).
 constexpr std::size_t MaxPiece = 1023;
 
 bool IsBlankOrTab(char16_t c) { return c == u' ' || c == u'\t'; }
@@ -43,16 +43,16 @@ long long ArgAsInt(const FormatArg &a) {
     return 0;
 }
 
-struct Spec {
+struct Conversion {
     bool left = false, zero = false, plus = false, space = false;
     int width = 0;
     int precision = -1;
 };
 
-std::string FormatDouble(double v, char conversion, const Spec &spec) {
+std::string FormatDouble(double v, char conversion, const Conversion &conv) {
     if (!std::isfinite(v))
         return std::isnan(v) ? "nan" : (v < 0 ? "-inf" : "inf");
-    int precision = spec.precision < 0 ? 6 : spec.precision;
+    int precision = conv.precision < 0 ? 6 : conv.precision;
     char buffer[400];
     std::to_chars_result r{};
     switch (conversion) {
@@ -81,19 +81,19 @@ std::string FormatDouble(double v, char conversion, const Spec &spec) {
     return s;
 }
 
-std::u16string Pad(std::u16string body, const Spec &spec, bool numeric) {
+std::u16string Pad(std::u16string body, const Conversion &conv, bool numeric) {
     if (numeric && !body.empty() && body[0] != u'-') {
-        if (spec.plus)
+        if (conv.plus)
             body.insert(body.begin(), u'+');
-        else if (spec.space)
+        else if (conv.space)
             body.insert(body.begin(), u' ');
     }
-    if (static_cast<int>(body.size()) >= spec.width)
+    if (static_cast<int>(body.size()) >= conv.width)
         return body;
-    std::size_t fill = static_cast<std::size_t>(spec.width) - body.size();
-    if (spec.left)
+    std::size_t fill = static_cast<std::size_t>(conv.width) - body.size();
+    if (conv.left)
         return body + std::u16string(fill, u' ');
-    if (spec.zero && numeric) {
+    if (conv.zero && numeric) {
         std::size_t at = (!body.empty() && (body[0] == u'-' || body[0] == u'+' || body[0] == u' '))
                              ? 1
                              : 0;
@@ -124,28 +124,28 @@ std::u16string FormatPattern(std::u16string_view pattern, std::initializer_list<
             ++i;
             continue;
         }
-        Spec spec;
+        Conversion conv;
         for (; i < pattern.size(); ++i) {
             char16_t f = pattern[i];
             if (f == u'-')
-                spec.left = true;
+                conv.left = true;
             else if (f == u'0')
-                spec.zero = true;
+                conv.zero = true;
             else if (f == u'+')
-                spec.plus = true;
+                conv.plus = true;
             else if (f == u' ')
-                spec.space = true;
+                conv.space = true;
             else
                 break;
         }
-        while (i < pattern.size() && pattern[i] >= u'0' && pattern[i] <= u'9' && spec.width < 100000)
-            spec.width = spec.width * 10 + (pattern[i++] - u'0');
+        while (i < pattern.size() && pattern[i] >= u'0' && pattern[i] <= u'9' && conv.width < 100000)
+            conv.width = conv.width * 10 + (pattern[i++] - u'0');
         if (i < pattern.size() && pattern[i] == u'.') {
             ++i;
-            spec.precision = 0;
+            conv.precision = 0;
             while (i < pattern.size() && pattern[i] >= u'0' && pattern[i] <= u'9' &&
-                   spec.precision < 100000)
-                spec.precision = spec.precision * 10 + (pattern[i++] - u'0');
+                   conv.precision < 100000)
+                conv.precision = conv.precision * 10 + (pattern[i++] - u'0');
         }
         while (i < pattern.size() && (pattern[i] == u'l' || pattern[i] == u'h'))
             ++i;
@@ -159,7 +159,7 @@ std::u16string FormatPattern(std::u16string_view pattern, std::initializer_list<
         case u'i':
         case u'u': {
             std::string digits = std::to_string(ArgAsInt(take()));
-            out += Pad(Widen(digits), spec, true);
+            out += Pad(Widen(digits), conv, true);
             break;
         }
         case u'x':
@@ -173,12 +173,12 @@ std::u16string FormatPattern(std::u16string_view pattern, std::initializer_list<
                 std::transform(s.begin(), s.end(), s.begin(), [](char ch) {
                     return static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
                 });
-            out += Pad(Widen(s), spec, true);
+            out += Pad(Widen(s), conv, true);
             break;
         }
         case u'c': {
             long long code = ArgAsInt(take());
-            out += Pad(std::u16string(1, static_cast<char16_t>(code & 0xFFFF)), spec, false);
+            out += Pad(std::u16string(1, static_cast<char16_t>(code & 0xFFFF)), conv, false);
             break;
         }
         case u'f':
@@ -187,8 +187,8 @@ std::u16string FormatPattern(std::u16string_view pattern, std::initializer_list<
         case u'E':
         case u'g':
         case u'G':
-            out += Pad(Widen(FormatDouble(ArgAsDouble(take()), static_cast<char>(conversion), spec)),
-                       spec, true);
+            out += Pad(Widen(FormatDouble(ArgAsDouble(take()), static_cast<char>(conversion), conv)),
+                       conv, true);
             break;
         case u's': {
             const FormatArg &a = take();
@@ -198,10 +198,10 @@ std::u16string FormatPattern(std::u16string_view pattern, std::initializer_list<
             else if (a.kind == FormatArg::Kind::Int)
                 body = Widen(std::to_string(a.intValue));
             else
-                body = Widen(FormatDouble(a.doubleValue, 'g', Spec{}));
-            if (spec.precision >= 0 && body.size() > static_cast<std::size_t>(spec.precision))
-                body.resize(static_cast<std::size_t>(spec.precision));
-            out += Pad(std::move(body), spec, false);
+                body = Widen(FormatDouble(a.doubleValue, 'g', Conversion{}));
+            if (conv.precision >= 0 && body.size() > static_cast<std::size_t>(conv.precision))
+                body.resize(static_cast<std::size_t>(conv.precision));
+            out += Pad(std::move(body), conv, false);
             break;
         }
         default:

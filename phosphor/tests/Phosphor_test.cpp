@@ -366,6 +366,18 @@ TEST(Phosphor, NonScatteringParticlesGiveIsotropicRows) {
             EXPECT_EQ(p.pattern.At(row, k), 0.5);
 }
 
+TEST(Phosphor, TooLargeParticlesAreRefusedAtOnce) {
+    TPhosphor p;
+    p.params.Assign(Analytic);
+    p.params.SetParam(u"SDstrM", u"900");
+    p.params.SetParam(u"SDstrW", u"100");
+    p.params.SetParam(u"RIndMtC", u"100");
+    p.params.SetParam(u"RIndPhC", u"90");
+    EXPECT_EQ(p.Build(false), u"Particles too large for Mie theory.");
+    EXPECT_FALSE(p.scatteringCrossSection.IsOk);
+    EXPECT_FALSE(p.asymmetry.IsOk);
+}
+
 TEST(Phosphor, TemperatureIsStoredInTheParameters) {
     TPhosphor p;
     p.SetTemperature(u"350,5");

@@ -238,7 +238,7 @@ void DwgComplete::Redraw() {
     DrawnGridCells = 0;
     DrawBackground();
     if (RedrawState == RsDrawing) {
-        for (int pass = 0; pass <= 2 && RedrawState == RsDrawing; ++pass) DwgLines::Redraw(pass);
+        for (int pass = 0; pass <= 2 && RedrawState == RsDrawing; ++pass) DwgEdgeTop::Redraw(pass);
         if (!FastMode && RedrawState == RsDrawing) DwgPoints::Redraw();
         if (ViewMode == 2 && !FastMode && (ShowCoinsideMarks || ShowAutoCoinsideMarks)) DrawMarks();
         if (RedrawState == RsDrawing) DrawMarkers();
@@ -274,7 +274,7 @@ void DwgComplete::DrawSelected() {
 void DwgComplete::DrawIds() {
     if (DragMode || AbortPending()) return;
     BeginUpdate();
-    if (ShowObjectIds) DwgLines::DrawIds();
+    if (ShowObjectIds) DwgEdgeTop::DrawIds();
     if (ShowPointIds) DwgPoints::DrawIds();
     EndUpdate();
 }
@@ -762,12 +762,13 @@ void DwgComplete::UpdatePointMarks(bool draw) {
             }
         }
     }
+    std::vector<ObjectFlags> objectFlags;
+    std::vector<int> counts;
+    PointDisplayFlagsAll(objectFlags, counts);
     bool started = false;
     for (int i = 1; i <= n; ++i) {
-        ObjectFlags flags = 0;
-        int count = 0;
-        PointDisplayFlags(i, flags, count);
-        if (count < 2) IncludeMark(flags, Of::FreeEnd);
+        ObjectFlags flags = objectFlags[i];
+        if (counts[i] < 2) IncludeMark(flags, Of::FreeEnd);
         if (nearMark[i]) IncludeMark(flags, Of::NearPoint);
         bool changed = false;
         for (int e : {Of::InnerPoint, Of::CentrePoint, Of::FreeEnd, Of::HiddenPoint, Of::NearPoint})

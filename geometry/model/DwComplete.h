@@ -10,10 +10,14 @@
 
 constexpr int UndoDepth = 50;
 
-// The topmost object layer below the document. Arcs, splines, texts, flags,
-// contours and parameters join the chain between DwgLines and DwgComplete: each
-// new layer derives from this one and this alias moves up to it.
+// The topmost layer below the document. Arcs, splines, texts, flags, contours and
+// parameters join the chain between DwgLines and DwgComplete: each new layer derives
+// from the one below it and this alias moves up to it.
 using DwgTopLayer = DwgLines;
+// The topmost edge layer (lines, then arcs, then splines): the document calls its
+// edge-only members (the redraw passes, the object id labels) by this name, since
+// the annotation layers above hide them with members of their own.
+using DwgEdgeTop = DwgLines;
 
 // DwgComplete: one open drawing. Adds the undo store (50 snapshots in memory
 // streams), fragments and the paste buffer, the full redraw and the selection and

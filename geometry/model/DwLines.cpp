@@ -1202,12 +1202,19 @@ void DwgLines::MarkUsedPoints(int element) {
 
 void DwgLines::MarkCommonPoint() {
     DwgPoints::MarkCommonPoint();
+    // A point keeps WorkMark only when it is an end of every selected line.
+    std::vector<int> ends(PointCount + 1, 0);
+    int selected = 0;
     for (int i = 1; i <= LineCount; ++i) {
         const LineRecType &l = Lines[i];
         if (!HasMark(l.Flags, Of::Selected)) continue;
-        for (int p = 1; p <= PointCount; ++p)
-            if (p != l.P1 && p != l.P2) ExcludeMark(Points[p].Flags, Of::WorkMark);
+        ++selected;
+        if (ValidPoint(l.P1)) ++ends[l.P1];
+        if (ValidPoint(l.P2) && l.P2 != l.P1) ++ends[l.P2];
     }
+    if (selected == 0) return;
+    for (int p = 1; p <= PointCount; ++p)
+        if (ends[p] < selected) ExcludeMark(Points[p].Flags, Of::WorkMark);
 }
 
 void DwgLines::IsPointUsedByUnselected(int n, bool &used) const {
@@ -1247,6 +1254,16 @@ void DwgLines::PointDisplayFlags(int n, ObjectFlags &flags, int &count) const {
     for (int i = 1; i <= LineCount && count < 2; ++i) {
         const LineRecType &l = Lines[i];
         if (l.Frame == CurrentFrame && (l.P1 == n || l.P2 == n)) ++count;
+    }
+}
+
+void DwgLines::PointDisplayFlagsAll(std::vector<ObjectFlags> &flags, std::vector<int> &counts) const {
+    DwgPoints::PointDisplayFlagsAll(flags, counts);
+    for (int i = 1; i <= LineCount; ++i) {
+        const LineRecType &l = Lines[i];
+        if (l.Frame != CurrentFrame) continue;
+        if (ValidPoint(l.P1)) ++counts[l.P1];
+        if (ValidPoint(l.P2) && l.P2 != l.P1) ++counts[l.P2];
     }
 }
 

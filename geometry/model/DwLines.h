@@ -189,6 +189,7 @@ class DwgLines : public DwgPoints {
     void ReplacePoint(int oldN, int newN);
     void PointUse(int n, bool &inner, int &count) const;
     void PointDisplayFlags(int n, ObjectFlags &flags, int &count) const;
+    void PointDisplayFlagsAll(std::vector<ObjectFlags> &flags, std::vector<int> &counts) const;
     void ObjectWithPointsExists(const ModelPoint *positions, int highestIndex, bool &exists) const;
     void SplitAtPoint(int element, int n, QString &error);
     void RemoveBadObjects(bool &changed);

@@ -158,6 +158,13 @@ class DwgPoints : public DwgMaterials {
     void ReplacePoint(int oldN, int newN) { (void)oldN, (void)newN; }
     void MarkUsedPoints(int element) { ClearMarkAll(element); }
     void MarkCommonPoint();
+    // PointDisplayFlags for every point at once (one pass per layer): the flags the
+    // objects give each point and how many objects of the current frame use it.
+    // Every edge layer adds its share after its parent's, like PointDisplayFlags.
+    void PointDisplayFlagsAll(std::vector<ObjectFlags> &flags, std::vector<int> &counts) const {
+        flags.assign(PointCount + 1, 0);
+        counts.assign(PointCount + 1, 0);
+    }
     void IsPointUsedByUnselected(int n, bool &used) const { (void)n, used = false; }
     void UnlinkPoint(int &counter, int n, QString &error) { (void)counter, (void)n, (void)error; }
     void GetSelectedCoordsText(char &kind, QString &text) const;

@@ -517,3 +517,29 @@ TEST_F(DwComplete, ExportColourFollowsTheColourScheme) {
     EXPECT_TRUE(ReadAll(path).endsWith(" 1 2 255 0\r\n")) << ReadAll(path).toStdString();
     SetColorScheme(1);
 }
+
+// Tables at their capacity go through the file and a snapshot whole.
+TEST_F(DwComplete, FullTablesRoundTrip) {
+    for (int i = 0; i < MaxPoints; ++i) doc->AppendPoint(float(i % 250), float(i / 250));
+    doc->DuplicateCheck = false;
+    QString error;
+    for (int i = 1; i <= MaxLines; ++i) doc->AddLine(i, i + 1, error);
+    ASSERT_EQ(error, QString());
+    doc->AddLine(1, 3, error);
+    EXPECT_EQ(error, QStringLiteral("Too many lines."));
+    const QByteArray text = Save(*doc);
+    auto copy = MakeDoc();
+    ASSERT_EQ(LoadText(*copy, text), QString());
+    EXPECT_EQ(copy->PointCount, MaxPoints);
+    EXPECT_EQ(copy->LineCount, MaxLines);
+    EXPECT_EQ(copy->Lines[MaxLines].P2, MaxLines + 1);
+    EXPECT_EQ(Save(*copy, QStringLiteral("again.kvr")), text);
+
+    copy->StoreUndo();
+    copy->SelectLine('Y', 1);
+    copy->DeleteSelected(0);
+    EXPECT_EQ(copy->LineCount, MaxLines - 1);
+    copy->Undo();
+    EXPECT_EQ(copy->LineCount, MaxLines);
+    EXPECT_EQ(copy->PointCount, MaxPoints);
+}

@@ -504,11 +504,28 @@ bool DwgMain::RectInView(const ModelBox &box) const {
 ModelBox DwgMain::VisibleModelBox() const {
     ModelBox box;
     const double w = editor->PaintBoxWidth(), h = editor->PaintBoxHeight();
-    const double x0 = AxisSym ? 0.0 : -double(ViewOrigin.X) / Scale;
-    box.Extend(AxisSym ? std::max(0.0, (0 - double(ViewOrigin.X)) / Scale) : x0,
-               -double(ViewOrigin.Y) / Scale);
-    box.Extend((w - ViewOrigin.X) / Scale, (h - ViewOrigin.Y) / Scale);
-    if (AxisSym && ShowLeftSide) box.Extend(double(ViewOrigin.X) / Scale, box.minY);
+    const double ox = ViewOrigin.X, s = Scale;
+    box.Extend(0, (0 - double(ViewOrigin.Y)) / s);
+    box.Extend(0, (h - ViewOrigin.Y) / s);
+    if (!AxisSym) {
+        box.minX = float(-ox / s);
+        box.maxX = float((w - ox) / s);
+        return box;
+    }
+    // Distances from the axis seen on the shown sides: right of it up to (w - ox),
+    // left of it up to ox; the nearest is 0 when the axis is on the screen.
+    double from = 1e30, to = -1e30;
+    if (IsSideShown(1) && w > ox) {
+        from = std::min(from, std::max(0.0, -ox / s));
+        to = std::max(to, (w - ox) / s);
+    }
+    if (IsSideShown(2) && ox > 0) {
+        from = std::min(from, std::max(0.0, (ox - w) / s));
+        to = std::max(to, ox / s);
+    }
+    if (to < from) from = to = 0;
+    box.minX = float(from);
+    box.maxX = float(to);
     return box;
 }
 

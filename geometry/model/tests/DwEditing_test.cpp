@@ -295,3 +295,23 @@ TEST_F(DwEditing, PointMarksFollowTheLines) {
     EXPECT_EQ(doc->NearPointsCount, -1);
     EXPECT_FALSE(HasMark(doc->Points[b].Flags, Of::NearPoint));
 }
+
+TEST_F(DwEditing, ObjectsPlacedByTextAreBroughtIntoView) {
+    Point(*doc, 10, 10);
+    QString error;
+    doc->AddObjectByText('P', QStringLiteral("X=100 Y=-20"), error);
+    ASSERT_EQ(error, QString());
+    int sx, sy;
+    doc->PointScreenXY(doc->PointCount, sx, sy);
+    EXPECT_GE(sx, 0);
+    EXPECT_LT(sx, editor.width);
+    EXPECT_GE(sy, 0);
+    EXPECT_LT(sy, editor.height);
+    doc->PointScreenXY(1, sx, sy);
+    EXPECT_GE(sx, 0);
+    EXPECT_LT(sx, editor.width);
+    // Inside the view: the view stays.
+    const float scale = doc->Scale;
+    doc->AddObjectByText('P', QStringLiteral("X=50 Y=-20"), error);
+    EXPECT_EQ(doc->Scale, scale);
+}

@@ -1,0 +1,271 @@
+// Reading of the grid sections of a project file: "%GRIDS" (one mesh per block,
+// with its boundary stretches), "%BLOCKS" (lines, material, name and features per
+// block) and the two parameter sections. Counts and numbers are checked before
+// they are followed: a corrupted file gives an error text, never a write past an
+// array.
+
+#include "solver/model/GridModel.h"
+
+#include "phosphor/Wstring.h"
+#include "platform/Utf16.h"
+#include "solver/model/SolverChannel.h"
+#include "solver/model/TextCursor.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+const char16_t *const ErrPoints = u"Error: Points not found.";
+const char16_t *const ErrCells = u"Error: Cells not found.";
+const char16_t *const ErrType = u"Error: Grid type not found.";
+const char16_t *const ErrPointEnd = u"Error: Invalid end of point section.";
+const char16_t *const ErrCellEnd = u"Error: Invalid end of cell section.";
+const char16_t *const ErrNoBounds = u"Error: Invalid project file. Block without boundaries found.";
+const char16_t *const ErrEmptyBound = u"Error: Ivalid project file. Boundary without cells found.";
+const char16_t *const ErrBoundCell = u"Error: invalid cell in bound";
+const char16_t *const ErrBlockEnd = u"Error: Invalid end of block section.";
+
+// "name=<count>" with a count of at least 0; false when the name differs or the
+// count is not a number.
+bool ReadCount(TextCursor &in, const char *name, int &count) {
+    std::string token;
+    if (!in.ReadToken(token))
+        return false;
+    const std::size_t eq = token.find('=');
+    if (eq == std::string::npos || token.compare(0, eq, name) != 0)
+        return false;
+    return ParseIntToken(std::string_view(token).substr(eq + 1), count) && count >= 0;
+}
+
+bool ReadInt(TextCursor &in, int &value) {
+    std::string token;
+    return in.ReadToken(token) && ParseIntToken(token, value);
+}
+
+bool ReadReal(TextCursor &in, double &value) {
+    std::string token;
+    return in.ReadToken(token) && ParseRealToken(token, value);
+}
+
+bool ExpectToken(TextCursor &in, const char *expected) {
+    std::string token;
+    return in.ReadToken(token) && token == expected;
+}
+
+// Digits from the start of the text up to the first non-digit; 0 for none.
+int LeadingDigits(std::string_view text) {
+    std::size_t end = 0;
+    while (end < text.size() && end < 9 && text[end] >= '0' && text[end] <= '9')
+        ++end;
+    int value = 0;
+    return end > 0 && ParseIntToken(text.substr(0, end), value) ? value : 0;
+}
+
+// The mesh of one block, from the token after its "%GRID" label.
+std::u16string ReadBlockMesh(TextCursor &in, TGridBlock &block, double scale) {
+    int nNodes = 0, nCells = 0;
+    // Every node, cell and stretch takes several bytes of the file: larger counts
+    // are corrupt and are refused before anything is allocated.
+    if (!ReadCount(in, "points", nNodes) || static_cast<std::size_t>(nNodes) > in.Remaining() / 4)
+        return ErrPoints;
+    if (!ReadCount(in, "cells", nCells) || static_cast<std::size_t>(nCells) > in.Remaining() / 12)
+        return ErrCells;
+    std::string token;
+    if (!in.ReadToken(token))
+        return ErrType;
+    int k = 0;
+    if (token == "type=rectangle") {
+        k = 4;
+        block.rectangles = 1;
+    } else if (token == "type=triangle") {
+        k = 3;
+        block.rectangles = 0;
+    } else {
+        return ErrType;
+    }
+
+    block.SetNodeCount(nNodes);
+    for (int i = 1; i <= nNodes; ++i) {
+        TPoint &p = block.NodeAt(i);
+        if (!ReadReal(in, p.x) || !ReadReal(in, p.y))
+            return ErrPointEnd;
+        p.x *= scale;
+        p.y *= scale;
+    }
+    if (!ExpectToken(in, "%"))
+        return ErrPointEnd;
+
+    block.SetCellCount(nCells);
+    for (int c = 1; c <= nCells; ++c) {
+        TCell &cell = block.CellAt(c);
+        cell.SetNodeCount(k);
+        for (int j = 1; j <= k; ++j) {
+            int node = 0;
+            if (!ReadInt(in, node) || node < 1 || node > nNodes)
+                return ErrCellEnd;
+            cell.nodes[static_cast<std::size_t>(j)] = node;
+        }
+        for (int j = 1; j <= k; ++j) {
+            int code = 0;
+            if (!ReadInt(in, code) || code > nCells)
+                return ErrCellEnd;
+            cell.neighbours[static_cast<std::size_t>(j)] = code;
+        }
+    }
+    if (!ExpectToken(in, "%"))
+        return ErrCellEnd;
+
+    int nBounds = 0;
+    if (!ReadInt(in, nBounds) || nBounds < 1 || static_cast<std::size_t>(nBounds) > in.Remaining() / 2)
+        return ErrNoBounds;
+    block.SetBoundCount(nBounds);
+    for (int b = 1; b <= nBounds; ++b) {
+        int m = 0;
+        if (!ReadInt(in, m) || m < 1 || static_cast<std::size_t>(m) > in.Remaining() / 2)
+            return ErrEmptyBound;
+        TBlockBound &bound = block.BoundAt(b);
+        bound.m = m;
+        bound.codes.assign(static_cast<std::size_t>(m) + 1, 0);
+        bound.cells.assign(static_cast<std::size_t>(m) + 1, 0);
+        for (int l = 1; l <= m; ++l) {
+            int cell = 0;
+            if (!ReadInt(in, cell) || cell < 1 || cell > nCells)
+                return ErrBoundCell;
+            bound.cells[static_cast<std::size_t>(l)] = cell;
+            bound.codes[static_cast<std::size_t>(l)] = -b;
+        }
+    }
+    // A boundary code must name one of the block's stretches.
+    for (int c = 1; c <= nCells; ++c)
+        for (int j = 1; j <= k; ++j)
+            if (block.CellAt(c).neighbours[static_cast<std::size_t>(j)] < -nBounds)
+                return ErrBlockEnd;
+    if (!ExpectToken(in, "0"))
+        return ErrBlockEnd;
+    return u"";
+}
+
+std::u16string RestOfLineText(TextCursor &in) {
+    std::string rest;
+    in.ReadLine(rest);
+    if (!rest.empty())
+        rest.erase(0, 1);  // the separator after the token
+    return platform::Utf8ToUtf16(rest);
+}
+
+}  // namespace
+
+std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &section, double scale) {
+    const std::u16string file16 = platform::Utf8ToUtf16(file);
+    TextCursor in;
+    if (!in.Open(file))
+        return FormatPattern(u"Error: File \"%ls\" not found.", {file16});
+    fileName = file16;
+    const std::string sectionKey = platform::Utf16ToUtf8(section);
+
+    // First pass: one block per "#GRID" item of "%BLOCKS".
+    if (!in.FindLineWith(sectionKey))
+        return u"Error: Invalid project file. Section not found.";
+    if (!in.FindLineWith("%BLOCKS"))
+        return u"Error: Invalid project file. Section %BLOCK not found.";
+    std::string token;
+    while (in.ReadToken(token) && token != "%END") {
+        if (token != "#GRID")
+            continue;
+        std::string gridName;
+        in.ReadToken(gridName);
+        const int n = gridName.size() > 3 ? LeadingDigits(std::string_view(gridName).substr(3)) : 0;
+        if (n == 0)
+            SendMessageText(u"Warning: Invalid grid number.");
+        TGridBlock block;
+        block.label = FormatPattern(u"%%GRID%i", {n});
+        AddBlock(block);
+    }
+
+    // Second pass: the meshes.
+    in.Rewind();
+    SetProgress(1, NBlocks() + 1);
+    if (!in.FindLineWith(sectionKey))
+        return u"Error: Invalid project file. Section not found.";
+    int nGrids = 0;
+    if (in.FindLineWith("%GRIDS")) {
+        while (in.ReadToken(token) && token != "%END") {
+            const std::u16string label = platform::Utf8ToUtf16(token);
+            for (int i = 1; i <= NBlocks(); ++i) {
+                if (Block(i).label != label)
+                    continue;
+                ++nGrids;
+                const std::u16string error = ReadBlockMesh(in, Block(i), scale);
+                if (!error.empty())
+                    return error;
+                SetProgressDone(nGrids);
+                break;
+            }
+        }
+    }
+    if (NBlocks() < 1)
+        return u"Error: Geometry not found.";
+    if (nGrids < 1)
+        return u"Error: Grid not found.";
+    if (nGrids != NBlocks())
+        return FormatPattern(u"Error: Grid in %i blocks not found.", {NBlocks() - nGrids});
+
+    // "%BLOCKS" again, after the grids: ids, lines, material, name, features.
+    if (!in.FindLineWith("%BLOCKS")) {
+        SendMessageText(u"Warning: Label %BLOCKS not found.");
+        return u"";
+    }
+    int k = 0;
+    while (in.ReadToken(token) && token != "%END") {
+        if (token.find("#BLOCK") != std::string::npos) {
+            const std::size_t cut = token.find('_');
+            const int id = cut == std::string::npos ? 0 : LeadingInt(std::string_view(token).substr(cut + 1));
+            if (++k > NBlocks())
+                return FormatPattern(u"Error: Block ID=%i without grid found.", {id});
+            Block(k).blockId = id;
+        } else if (token == "#LINES") {
+            TGridBlock &block = Block(k);
+            for (int b = 1; b <= block.NBounds(); ++b) {
+                int lineId = 0;
+                if (!ReadInt(in, lineId))
+                    return ErrBlockEnd;
+                block.lineIds[static_cast<std::size_t>(b)] = std::abs(lineId);
+            }
+        } else if (token == "#WHAT") {
+            Block(k).material = RestOfLineText(in);
+        } else if (token == "#NAME") {
+            std::u16string name = RestOfLineText(in);
+            Block(k).name = name == u"-" ? u"No Name" : name;
+        } else if (token == "#FEATURES") {
+            std::string features;
+            in.ReadToken(features);
+            Block(k).features = platform::Utf8ToUtf16(features);
+        }
+    }
+    return u"";
+}
+
+std::u16string TGrid::ReadParameterSection(TextCursor &in, bool forBlocks) {
+    const char *header = forBlocks ? "%BLOCKSPARAMETERS" : "%BOUNDSPARAMETERS";
+    if (!in.FindLineWith(header))
+        return forBlocks ? u"Error: Section %BLOCKSPARAMETERS not found in file."
+                         : u"Error: Section %BOUNDSPARAMETERS not found in file.";
+    std::string line;
+    while (in.ReadLine(line) && line != "%END") {
+        if (line.find("#PARAMETER") == std::string::npos)
+            continue;
+        const int n = forBlocks ? AddBlockParameter() : AddBoundParameter();
+        TParameter &record = forBlocks ? BlockParameter(n) : BoundParameter(n);
+        if (!in.ReadLine(line))
+            break;
+        record.text = platform::Utf8ToUtf16(line);
+        while (in.ReadLine(line) && line != "#END") {
+            const int id = LeadingInt(line);
+            if (id != 0 && !record.AddId(id))
+                return FormatPattern(u"Error: Invalid project file. Too many IDs in parameter %i of section %ls.",
+                                     {n, forBlocks ? u"%BLOCKSPARAMETERS" : u"%BOUNDSPARAMETERS"});
+        }
+    }
+    return u"";
+}

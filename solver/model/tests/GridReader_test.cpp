@@ -1,0 +1,191 @@
+#include "solver/model/GridModel.h"
+
+#include "platform/Utf16.h"
+#include "solver/model/TextCursor.h"
+#include "solver/model/tests/SolverTesting.h"
+
+#include <gtest/gtest.h>
+
+using namespace solver_testing;
+
+namespace {
+
+std::string U8(const std::u16string &text) { return platform::Utf16ToUtf8(text); }
+
+TEST(GridReader, ReadsTheTwoBlockLamp) {
+    TGrid grid;
+    ASSERT_EQ(U8(grid.ReadGrid(DataFile("lamp.kvr"), u"%Geometry", 1)), "");
+    EXPECT_EQ(U8(grid.fileName), DataFile("lamp.kvr"));
+    ASSERT_EQ(grid.NBlocks(), 2);
+
+    const TGridBlock &base = grid.Block(1);
+    EXPECT_EQ(U8(base.label), "%GRID1");
+    EXPECT_EQ(base.blockId, 1);
+    EXPECT_EQ(base.rectangles, 1);
+    EXPECT_EQ(U8(base.material), "Copper");
+    EXPECT_EQ(U8(base.name), "Base");
+    EXPECT_EQ(U8(base.features), "-");
+    ASSERT_EQ(base.NNodes(), 6);
+    EXPECT_DOUBLE_EQ(base.NodeAt(6).x, 2.0);
+    EXPECT_DOUBLE_EQ(base.NodeAt(6).y, 1.0);
+    ASSERT_EQ(base.NCells(), 2);
+    const TCell &cell2 = base.CellAt(2);
+    EXPECT_EQ(cell2.n, 4);
+    EXPECT_EQ((std::vector<int>(cell2.nodes.begin() + 1, cell2.nodes.end())), (std::vector<int>{2, 3, 6, 5}));
+    EXPECT_EQ((std::vector<int>(cell2.neighbours.begin() + 1, cell2.neighbours.end())),
+              (std::vector<int>{-1, -2, -3, 1}));
+    ASSERT_EQ(base.NBounds(), 4);
+    EXPECT_EQ(base.BoundAt(3).m, 2);
+    EXPECT_EQ(base.BoundAt(3).cells[1], 2);
+    EXPECT_EQ(base.BoundAt(3).cells[2], 1);
+    EXPECT_EQ(base.BoundAt(3).codes[2], -3);
+
+    const TGridBlock &gel = grid.Block(2);
+    EXPECT_EQ(gel.blockId, 2);
+    EXPECT_EQ(U8(gel.material), "Silicone Gel");
+    EXPECT_EQ(U8(gel.name), "No Name");
+    EXPECT_EQ(U8(gel.features), "slvLENS");
+    EXPECT_EQ(gel.NCells(), 3);
+    // "#LINES  -3 5 6 7": line IDs are stored positive.
+    EXPECT_EQ((std::vector<int>(gel.lineIds.begin() + 1, gel.lineIds.end())), (std::vector<int>{3, 5, 6, 7}));
+}
+
+TEST(GridReader, ReadsTheDiceInMillimetres) {
+    TGrid grid;
+    ASSERT_EQ(U8(grid.ReadGrid(DataFile("lamp.kvr"), u"%ActiveGeometry", 0.001)), "");
+    ASSERT_EQ(grid.NBlocks(), 1);
+    const TGridBlock &die = grid.Block(1);
+    EXPECT_EQ(die.rectangles, 0);
+    EXPECT_EQ(U8(die.material), "LED1");
+    EXPECT_EQ(U8(die.name), "Die 1");
+    EXPECT_EQ(U8(die.features), "slvLED");
+    ASSERT_EQ(die.NNodes(), 4);
+    EXPECT_DOUBLE_EQ(die.NodeAt(3).x, 0.5);
+    EXPECT_DOUBLE_EQ(die.NodeAt(3).y, 0.4);
+    ASSERT_EQ(die.NCells(), 2);
+    EXPECT_EQ(die.CellAt(2).n, 3);
+    EXPECT_EQ(die.CellAt(2).neighbours[1], 1);
+    EXPECT_EQ((std::vector<int>(die.lineIds.begin() + 1, die.lineIds.end())), (std::vector<int>{11, 12, 13, 14}));
+}
+
+// Each corruption of the lamp section gives its error text, and nothing is
+// written past an array.
+TEST(GridReader, CorruptedFixturesGiveTheirErrors) {
+    const std::string good = ReadBytes(DataFile("lamp.kvr"));
+    ASSERT_FALSE(good.empty());
+    struct Case {
+        const char *name;
+        std::string text;
+        const char *expected;
+    };
+    const std::string noGrids = ReplaceFirst(ReplaceFirst(good, "%GRID1\r\n", "%GRIDX\r\n"), "%GRID2\r\n", "%GRIDY\r\n");
+    const std::string noItems = ReplaceFirst(ReplaceFirst(good, "#GRID #GR1", ""), "#GRID #GR2", "");
+    const Case cases[] = {
+        {"section missing", ReplaceFirst(good, "%Geometry\r\n", "%Geo\r\n"),
+         "Error: Invalid project file. Section not found."},
+        {"blocks section missing", ReplaceAll(good, "%BLOCKS", "%BLOCKZ"),
+         "Error: Invalid project file. Section %BLOCK not found."},
+        {"points token", ReplaceFirst(good, "points=6", "point=6"), "Error: Points not found."},
+        {"negative points", ReplaceFirst(good, "points=6", "points=-6"), "Error: Points not found."},
+        {"points beyond the file", ReplaceFirst(good, "points=6", "points=2000000000"), "Error: Points not found."},
+        {"cells token", ReplaceFirst(good, "cells=2", "cels=2"), "Error: Cells not found."},
+        {"cells beyond the file", ReplaceFirst(good, "cells=2", "cells=2000000000"), "Error: Cells not found."},
+        {"grid type", ReplaceFirst(good, "type=rectangle", "type=hexagon"), "Error: Grid type not found."},
+        {"point section end", ReplaceFirst(good, "\r\n%\r\n1 2 5 4", "\r\n#\r\n1 2 5 4"),
+         "Error: Invalid end of point section."},
+        {"coordinate not a number", ReplaceFirst(good, "0.000000 0.000000 1.000000", "0.000000 abc 1.000000"),
+         "Error: Invalid end of point section."},
+        {"cell section end", ReplaceFirst(good, "-3 1 \r\n%\r\n4", "-3 1 \r\nX\r\n4"),
+         "Error: Invalid end of cell section."},
+        {"node beyond the block", ReplaceFirst(good, "1 2 5 4 -1", "1 2 9 4 -1"), "Error: Invalid end of cell section."},
+        {"node 0", ReplaceFirst(good, "1 2 5 4 -1", "1 0 5 4 -1"), "Error: Invalid end of cell section."},
+        {"neighbour beyond the block", ReplaceFirst(good, "1 2 5 4 -1 2 -3", "1 2 5 4 -1 7 -3"),
+         "Error: Invalid end of cell section."},
+        {"no stretches", ReplaceFirst(good, "%\r\n4\r\n2\r\n 1 2", "%\r\n0\r\n2\r\n 1 2"),
+         "Error: Invalid project file. Block without boundaries found."},
+        {"empty stretch", ReplaceFirst(good, "4\r\n2\r\n 1 2", "4\r\n0\r\n 1 2"),
+         "Error: Ivalid project file. Boundary without cells found."},
+        {"cell 0 in a stretch", ReplaceFirst(good, " 1 2\r\n1\r\n 2", " 0 2\r\n1\r\n 2"), "Error: invalid cell in bound"},
+        {"cell beyond the block in a stretch", ReplaceFirst(good, " 1 2\r\n1\r\n 2", " 1 3\r\n1\r\n 2"),
+         "Error: invalid cell in bound"},
+        {"code of no stretch", ReplaceFirst(good, "-1 2 -3 -4 2 3", "-1 2 -3 -9 2 3"),
+         "Error: Invalid end of block section."},
+        {"block end", ReplaceFirst(good, "0\r\n%GRID2", "1\r\n%GRID2"), "Error: Invalid end of block section."},
+        {"no block items", noItems, "Error: Geometry not found."},
+        {"no grids", noGrids, "Error: Grid not found."},
+        {"a block without grid", ReplaceFirst(good, "#GRID #GR2", "#GRID #GR2\r\n#BLOCK_3\r\n#GRID #GR3"),
+         "Error: Grid in 1 blocks not found."},
+        {"more block items than grids", ReplaceFirst(good, "#GRID #GR2\r\n%END", "#GRID #GR2\r\n#BLOCK_9\r\n%END"),
+         "Error: Block ID=9 without grid found."},
+    };
+    TempFolder folder;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = folder.File("corrupt.kvr");
+        WriteBytes(file, c.text);
+        TGrid grid;
+        EXPECT_EQ(U8(grid.ReadGrid(file, u"%Geometry", 1)), c.expected);
+    }
+    TGrid grid;
+    const std::string missing = folder.File("missing.kvr");
+    EXPECT_EQ(U8(grid.ReadGrid(missing, u"%Geometry", 1)), "Error: File \"" + missing + "\" not found.");
+}
+
+TEST(GridReader, WarningsDoNotStopTheRead) {
+    // "#GR" without a number; "%BLOCKS" only before "%GRIDS".
+    const std::string text =
+        "%Geometry\n%BLOCKS\n#BLOCK_4\n#LINES 1\n#GRID #GR\n%END\n%GRIDS\n%GRID0\npoints=3\ncells=1\n"
+        "type=triangle\n0 0 1 0 0 1\n%\n1 2 3 -1 -1 -1\n%\n1\n1\n 1\n0\n%END\n";
+    TempFolder folder;
+    WriteBytes(folder.File("w.kvr"), text);
+    MessageCapture messages;
+    TGrid grid;
+    EXPECT_EQ(U8(grid.ReadGrid(folder.File("w.kvr"), u"%Geometry", 1)), "");
+    EXPECT_EQ(messages.Take(), (std::vector<std::string>{"Warning: Invalid grid number.",
+                                                          "Warning: Label %BLOCKS not found."}));
+    ASSERT_EQ(grid.NBlocks(), 1);
+    EXPECT_EQ(grid.Block(1).NCells(), 1);
+    EXPECT_EQ(grid.Block(1).blockId, 0);  // never read: "%BLOCKS" stands before the grids
+}
+
+TEST(GridReader, ParameterSectionsAfterTheBuild) {
+    TGrid grid;
+    ASSERT_EQ(U8(grid.ReadGrid(DataFile("lamp.kvr"), u"%Geometry", 1)), "");
+    ASSERT_TRUE(grid.Build());
+    ASSERT_EQ(grid.bounds.Count(), 7);
+    TextCursor in;
+    ASSERT_TRUE(in.Open(DataFile("lamp.kvr")));
+    ASSERT_TRUE(in.FindLineWith("%Geometry"));
+    EXPECT_EQ(U8(grid.ReadParameterSection(in, true)), "");
+    EXPECT_EQ(U8(grid.ReadParameterSection(in, false)), "");
+    ASSERT_EQ(grid.NBlockParameters(), 1);
+    EXPECT_EQ(U8(grid.BlockParameter(1).text), "HEAT=1;T0=300;");
+    EXPECT_EQ(grid.BlockParameter(1).Count(), 2);
+    EXPECT_EQ(grid.BlockParameter(1).capacity, 7);
+    ASSERT_EQ(grid.NBoundParameters(), 2);
+    std::u16string value;
+    EXPECT_TRUE(FindParamValue(value, grid.BoundParameter(1), u"OPTIC"));
+    EXPECT_EQ(U8(value), "Active");
+    // "x" and "0" are no IDs.
+    const TParameter &second = grid.BoundParameter(2);
+    ASSERT_EQ(second.Count(), 2);
+    EXPECT_EQ(second.Id(1), 1);
+    EXPECT_EQ(second.Id(2), 6);
+}
+
+TEST(GridReader, ParameterSectionsRefuseWhatDoesNotFit) {
+    TGrid grid;
+    ASSERT_EQ(U8(grid.ReadGrid(DataFile("lamp.kvr"), u"%Geometry", 1)), "");
+    ASSERT_TRUE(grid.Build());
+    std::string ids;
+    for (int i = 1; i <= 8; ++i)
+        ids += std::to_string(i) + "\n";
+    TextCursor in;
+    in.OpenText("%BLOCKSPARAMETERS\n#PARAMETER1\nT0=1;\n" + ids + "#END\n%END\n");
+    EXPECT_EQ(U8(grid.ReadParameterSection(in, true)),
+              "Error: Invalid project file. Too many IDs in parameter 1 of section %BLOCKSPARAMETERS.");
+    in.OpenText("%BLOCKS\n%END\n");
+    EXPECT_EQ(U8(grid.ReadParameterSection(in, false)), "Error: Section %BOUNDSPARAMETERS not found in file.");
+}
+
+}  // namespace

@@ -1,0 +1,373 @@
+#include "solver/run/Solver.h"
+
+#include "phosphor/Binders.h"
+#include "phosphor/LogMaster.h"
+#include "phosphor/Module.h"
+#include "phosphor/Sectext.h"
+#include "phosphor/Wstring.h"
+#include "platform/SharedLibrary.h"
+#include "platform/Utf16.h"
+#include "solver/model/SolverCatalog.h"
+#include "solver/model/SolverUtils.h"
+#include "solver/model/TextCursor.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The value of key in a parameter string of "key=value;" items (keys exact; a
+// text after the last ";" is no item).
+bool GetParamValue(const std::u16string &text, std::u16string_view key, std::u16string &value) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find(u';', start);
+        if (end == std::u16string::npos)
+            return false;
+        const std::u16string_view item(text.data() + start, end - start);
+        const std::size_t eq = item.find(u'=');
+        if (eq != std::u16string_view::npos && item.substr(0, eq) == key) {
+            value.assign(item.substr(eq + 1));
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+bool ReadReal(const std::u16string &text, std::u16string_view key, double &target) {
+    std::u16string value;
+    if (!GetParamValue(text, key, value))
+        return false;
+    const double x = TextToDouble(value);
+    if (std::isfinite(x))
+        target = x;
+    return true;
+}
+
+bool ReadInt(const std::u16string &text, std::u16string_view key, int &target) {
+    std::u16string value;
+    if (!GetParamValue(text, key, value))
+        return false;
+    target = TextToInt(value);
+    return true;
+}
+
+// A real truncated to a count (ray counts may exceed 32 bits).
+bool ReadCount(const std::u16string &text, std::u16string_view key, std::int64_t &target) {
+    double x = 0;
+    if (!ReadReal(text, key, x))
+        return false;
+    constexpr double limit = 9.0e18;
+    target = std::isfinite(x) ? static_cast<std::int64_t>(std::clamp(std::trunc(x), -limit, limit)) : 0;
+    return true;
+}
+
+bool ReadFlag(const std::u16string &text, std::u16string_view key, bool &target) {
+    std::u16string value;
+    if (!GetParamValue(text, key, value))
+        return false;
+    target = value == u"Y";
+    return true;
+}
+
+std::string Narrow(const std::u16string &text) { return platform::Utf16ToUtf8(text); }
+
+// The folder of the host path (up to its last "/"; a path without one is taken
+// whole as the folder), then "/" and the file name.
+std::string HostFolderFile(const std::string &fileName, const std::u16string &hostPath) {
+    const std::string host = Narrow(hostPath);
+    const std::size_t slash = host.rfind('/');
+    return (slash == std::string::npos ? host : host.substr(0, slash)) + "/" + fileName;
+}
+
+// The OpenMP runtime takes static TLS: keep it for the life of the process so
+// that loading and unloading this library stays clean and repeatable.
+void PinOpenMpRuntime() { dlopen("libgomp.so.1", RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE); }
+
+}  // namespace
+
+TSolver &Solver() {
+    static TSolver solver = [] {
+        PinOpenMpRuntime();
+        return TSolver();
+    }();
+    return solver;
+}
+
+std::u16string LoadLibraries(const std::u16string &hostPath) {
+    FillSolverCatalog(ModuleLog());
+    // Not LibraryPath: its per-thread buffer would outlive this library when the
+    // host unloads it.
+    if (!BindSectext(HostFolderFile(platform::SharedLibraryFileName("Sectext"), hostPath)))
+        return u"Error: Library Sectext.dll not found.";
+    TFunctLib &functions = ModuleFunctLib();
+    functions.Load(HostFolderFile(platform::SharedLibraryFileName("Curvebank"), hostPath));
+    if (functions.LoadState() == TVirtualLib::LoadFailed)
+        return u"Error: Library Curvebank.dll not found.";
+    if (functions.LoadState() != TVirtualLib::Bound)
+        return u"Error: Incorrect version of library  Curvebank.dll.";
+    return u"";
+}
+
+void MakeOutputNames(const std::u16string &project, std::u16string (&names)[6]) {
+    std::u16string base = project;
+    const std::size_t dot = base.rfind(u'.');
+    if (dot != std::u16string::npos)
+        base.erase(dot);
+    names[0] = base + u"_ht.cgs";
+    names[1] = base + u"_rtr.cgs";
+    names[2] = base + u"_nst.cgs";
+    names[3] = base + u".ffr";
+    names[4] = base + u"_first.ffr";
+    names[5] = base + u".ies";
+}
+
+void TSolver::Reset() {
+    projectFile.clear();
+    jobReady = false;
+}
+
+std::u16string TSolver::Start(SolverMessageCallback callback, const std::u16string &hostPath,
+                              const std::u16string &project) {
+    Reset();
+    SetStage(StageStarted);
+    flags.stopComputations = false;
+    SetMessageCallback(callback);
+    if (!callback)
+        return u"Error: Incorrect version of library solver.dll.";
+    std::u16string error = LoadLibraries(hostPath);
+    if (!error.empty())
+        return error;
+    projectFile = project;
+    std::u16string shown = project;
+    ReplaceExtension(shown, u"kvr");
+    SendMessageText(u"Project Filename: " + shown);
+    optionsPath = platform::Utf8ToUtf16(HostFolderFile("options.mod", hostPath));
+    return u"";
+}
+
+std::u16string TSolver::StartSolver(const std::u16string &hostPath, const std::u16string &project,
+                                    SolverMessageCallback callback, int sectors, double temperatureK) {
+    std::u16string error = Start(callback, hostPath, project);
+    if (!error.empty())
+        return error;
+    parameters.sectors = std::max(sectors, 1);
+    if (std::isfinite(temperatureK))
+        parameters.temperature = temperatureK;
+    return Setup(project);
+}
+
+std::u16string TSolver::Setup(const std::u16string &project) {
+    SetStage(StageSetup);
+    MakeOutputNames(project, outputNames);
+    if (flags.stopComputations)
+        return u"Stop computations.";
+    std::u16string error = ReadProject(project);
+    if (!error.empty())
+        return error;
+    if (flags.stopComputations)
+        return u"Stop computations.";
+    jobReady = true;
+    return u"";
+}
+
+std::u16string TSolver::ReadProject(const std::u16string &project) {
+    lampGrid.Clear();
+    diceGrid.Clear();
+    heterostructureId = -1;
+    const std::string file = Narrow(project);
+    SendMessageText(u"Reading File:+");
+    std::u16string error = lampGrid.ReadGrid(file, u"%Geometry", 1);
+    if (!error.empty()) {
+        SendMessageText(u"+Error.");
+        SendMessageText(u"Error: Failed to read \"Geometry\" grid.");
+        return error;
+    }
+    if (lampGrid.NBlocks() < 1) {
+        SendMessageText(u"+Error.");
+        return u"Error: Main grid not found.";
+    }
+    error = diceGrid.ReadGrid(file, u"%ActiveGeometry", 0.001);
+    if (!error.empty()) {
+        SendMessageText(u"+Error.");
+        SendMessageText(u"Error: Failed to read \"Active Region\" grid.");
+        return error;
+    }
+    if (diceGrid.NBlocks() < 1) {
+        SendMessageText(u"+Error.");
+        return u"Error: Active grid not found.";
+    }
+    SendMessageText(u"+Ok.");
+
+    SendMessageText(u"Lamp Grid Generation:+");
+    if (!lampGrid.Build()) {
+        SendMessageText(u"+Error.");
+        return u"Error: Failed to build \"Geometry\" grid.";
+    }
+    SendMessageText(u"+Ok.");
+    SendMessageText(u"Dice Grid Generation:+");
+    if (!diceGrid.Build()) {
+        SendMessageText(u"+Error.");
+        return u"Error: Failed to build \"Active Region\" grid.";
+    }
+    SendMessageText(u"+Ok.");
+
+    // The parameter sections of the lamp, after its geometry section.
+    TextCursor in;
+    if (!in.Open(file))
+        return u"Error: File not found.";
+    std::u16string result;
+    if (!in.FindLineWith("%Geometry"))
+        return u"Error: Section %BLOCKSPARAMETERS not found in file.";
+    result = lampGrid.ReadParameterSection(in, true);
+    if (!result.empty())
+        return result;
+    result = lampGrid.ReadParameterSection(in, false);
+    if (!result.empty())
+        return result;
+    for (int i = 1; i <= lampGrid.NBoundParameters(); ++i) {
+        std::u16string optic;
+        const TParameter &parameter = lampGrid.BoundParameter(i);
+        if (FindParamValue(optic, parameter, u"OPTIC") && optic == u"Active") {
+            if (parameter.Count() == 1)
+                heterostructureId = parameter.Id(1);
+            break;
+        }
+    }
+    return u"";
+}
+
+bool TSolver::SetParameter(const std::u16string &text, int type) {
+    TRunParameters &p = parameters;
+    bool all = true;
+    switch (type) {
+    case 1:
+        all &= ReadCount(text, u"Nray", p.nRays);
+        all &= ReadInt(text, u"Nmesh", p.nMesh);
+        all &= ReadReal(text, u"Imin", p.iMin);
+        all &= ReadReal(text, u"Radius", p.radius);
+        all &= ReadReal(text, u"T", p.temperature);
+        all &= ReadReal(text, u"RefInd", p.refractiveIndex);
+        all &= ReadInt(text, u"Distr", p.distribution);
+        p.ambientTemperature = p.temperature;
+        return all;
+    case 2:
+        p.temperatureFile = false;
+        all &= ReadReal(text, u"alpha", p.alpha);
+        all &= ReadReal(text, u"T0", p.t0);
+        all &= ReadReal(text, u"Residial", p.residual);
+        all &= ReadInt(text, u"Iter", p.iterations);
+        all &= ReadCount(text, u"Nray1", p.nRays1);
+        all &= ReadCount(text, u"Nray2", p.nRays2);
+        all &= ReadInt(text, u"StIter", p.steadyIterations);
+        all &= ReadReal(text, u"StRelax", p.steadyRelaxation);
+        all &= ReadReal(text, u"StResidial", p.steadyResidual);
+        if (!ReadInt(text, u"Parallel", p.parallel))
+            p.parallel = 0;
+        p.ambientTemperature = p.t0;
+        return all;
+    case 3:
+        all &= ReadReal(text, u"TimeMax", p.timeMax);
+        all &= ReadReal(text, u"SaveStep", p.saveStep);
+        all &= ReadReal(text, u"DeltaMax", p.deltaMax);
+        all &= ReadReal(text, u"DeltaMin", p.deltaMin);
+        all &= ReadReal(text, u"IncreaseStep", p.increaseStep);
+        all &= ReadReal(text, u"HighStep", p.highStep);
+        all &= ReadFlag(text, u"Limit", p.limit);
+        all &= ReadFlag(text, u"Kvasi", p.kvasi);
+        return all;
+    case 4:
+        p.temperatureFileName = text;
+        p.temperatureFile = true;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TSolver::SetFlag(bool value, int type) {
+    switch (type) {
+    case 0:
+        flags.stopComputations = value;
+        return true;
+    case 1:
+        flags.stopRayPass = value;
+        flags.stopCoupling = value;
+        return true;
+    case 2:
+        flags.stopLoop = value;
+        return true;
+    case 3:
+        flags.callProcedure5 = value;
+        return true;
+    case 4:
+        flags.localConversionTemperature = value;
+        return true;
+    default:
+        return false;
+    }
+}
+
+int TSolver::SetNumThread(int n) {
+    nThreads = std::clamp(n, 1, MaxThreads);
+    return nThreads;
+}
+
+void TSolver::SetProcedure(HeatIterationProc p1, HeatIterationProc p2, HeatTimeProc p3, HeatTimeProc p4,
+                           PlainProc p5) {
+    procedure1 = p1;
+    procedure2 = p2;
+    procedure3 = p3;
+    procedure4 = p4;
+    procedure5 = p5;
+}
+
+bool TSolver::RayTracing() {
+    parameters.runMode = 7;
+    parameters.lightHeat = 0;
+    const bool ok = jobReady && CheckDiceAndCircuit() && SetupFarField() && TraceRays();
+    EndRun();
+    return ok;
+}
+
+bool TSolver::HeatSolver(int mode) {
+    parameters.runMode = mode;
+    parameters.lightHeat = mode >= 3 && mode <= 6 ? 1 : 0;
+    const bool ok = mode >= 1 && mode <= 6 && jobReady && CheckDiceAndCircuit() && SetupFarField();
+    EndRun();
+    return ok;
+}
+
+double TSolver::GetLedTemperature(int die) const {
+    (void)die;
+    return -1;  // no die model in this job
+}
+
+std::u16string TSolver::CircuitSolver(const std::u16string &hostPath, const std::u16string &file,
+                                      CircuitProgressProc progress, double temperatureK, double fullTimeS,
+                                      double timeStepS) {
+    (void)file;
+    (void)progress;
+    (void)temperatureK;
+    (void)fullTimeS;
+    (void)timeStepS;
+    std::u16string error = LoadLibraries(hostPath);
+    if (!error.empty())
+        return error;
+    return u"Error: Circuit solver has been crashed.";
+}
+
+void TSolver::EndRun() {
+    SetStage(StageEnded);
+    SetProgress(0, 7);
+    projectFile.clear();
+    SetMessageCallback(nullptr);
+    jobReady = false;
+    // Run data of the grids, workspaces, scene, far field, overlap map and dice.
+    for (int step = 0; step < 6; ++step)
+        AddProgressDone(1);
+}

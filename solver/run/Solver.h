@@ -1,0 +1,132 @@
+#pragma once
+
+#include "solver/model/GridModel.h"
+#include "solver/model/SolverChannel.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+// The host procedures of SetProcedure (slots 1 to 5).
+using HeatIterationProc = void (*)(std::int32_t, double, double);  // slots 1, 2
+using HeatTimeProc = void (*)(double, double, double);             // slots 3, 4
+using PlainProc = void (*)();                                      // slot 5
+// The progress callback of CircuitSolver: percent in, false to stop.
+using CircuitProgressProc = bool (*)(std::int32_t);
+
+// Run parameters: given their defaults once per process and kept from job to
+// job (StartSolver does not reset them). A key missing from a SetParameter text
+// keeps its value.
+struct TRunParameters {
+    // type 1
+    std::int64_t nRays = 1000000;
+    int nMesh = 50;
+    double iMin = 0.01;
+    double radius = 1000.0;
+    double temperature = 300;  // "T", K
+    double refractiveIndex = 1.0;
+    int distribution = 0;
+    // type 2
+    double alpha = 100000.0;
+    double t0 = 300;
+    double residual = 0.001;
+    int iterations = 10000;
+    std::int64_t nRays1 = 100000;
+    std::int64_t nRays2 = 100000;
+    int steadyIterations = 100;
+    double steadyRelaxation = 0.9;
+    double steadyResidual = 0;
+    int parallel = 0;
+    // type 3
+    double timeMax = 0;
+    double saveStep = 1.0;
+    double deltaMax = 1.0;
+    double deltaMin = 0.1;
+    double increaseStep = 1.2;
+    double highStep = 5.0;
+    bool limit = false;
+    bool kvasi = false;
+    // the others
+    double ambientTemperature = 300;
+    int sectors = 1;
+    bool temperatureFile = false;
+    std::u16string temperatureFileName;
+    int runMode = 0;
+    int lightHeat = 0;
+    bool writeIes = false;
+};
+
+// The stop and mode flags: single bytes that another thread of the host may set
+// during a run.
+struct TSolverFlags {
+    std::atomic<bool> stopComputations{false};
+    std::atomic<bool> stopRayPass{false};
+    std::atomic<bool> stopCoupling{false};
+    std::atomic<bool> stopLoop{false};
+    std::atomic<bool> callProcedure5{false};
+    std::atomic<bool> localConversionTemperature{false};
+};
+
+// The one process-wide solver object. One job at a time: StartSolver, parameters,
+// one run (which ends itself at stage 4 with the callback cleared), EndSolver.
+// All texts are UTF-16; a returned text is empty on success, else the error line.
+class TSolver {
+  public:
+    // Binds the outside libraries from the folder of the host path, stores the
+    // callback and reports the project; then reads the project.
+    std::u16string StartSolver(const std::u16string &hostPath, const std::u16string &project,
+                               SolverMessageCallback callback, int sectors, double temperatureK);
+    bool SetParameter(const std::u16string &text, int type);
+    bool SetFlag(bool value, int type);
+    int SetNumThread(int n);
+    void SetProcedure(HeatIterationProc p1, HeatIterationProc p2, HeatTimeProc p3, HeatTimeProc p4,
+                      PlainProc p5);
+    bool RayTracing();
+    bool HeatSolver(int mode);
+    double GetLedTemperature(int die) const;
+    std::u16string CircuitSolver(const std::u16string &hostPath, const std::u16string &file,
+                                 CircuitProgressProc progress, double temperatureK, double fullTimeS,
+                                 double timeStepS);
+
+    // The steps of StartSolver.
+    std::u16string Start(SolverMessageCallback callback, const std::u16string &hostPath,
+                         const std::u16string &project);
+    std::u16string Setup(const std::u16string &project);
+    std::u16string ReadProject(const std::u16string &project);
+    void Reset();
+    // Ends a run: stage 4, run data released, callback cleared.
+    void EndRun();
+
+    // Run stages still to be built report a fatal error and return false.
+    bool CheckDiceAndCircuit();
+    bool SetupFarField();
+    bool TraceRays();
+
+    TRunParameters parameters;
+    TSolverFlags flags;
+    HeatIterationProc procedure1 = nullptr;
+    HeatIterationProc procedure2 = nullptr;
+    HeatTimeProc procedure3 = nullptr;
+    HeatTimeProc procedure4 = nullptr;
+    PlainProc procedure5 = nullptr;
+    int nThreads = 50;
+    std::u16string optionsPath;
+    std::u16string projectFile;
+    // heat, ray tracing, unsteady, far field, first far field, photometric file
+    std::u16string outputNames[6];
+    int heterostructureId = -1;
+    bool jobReady = false;
+    TGrid lampGrid;
+    TGrid diceGrid;
+
+    static constexpr int MaxThreads = 256;
+};
+
+// The process-wide solver (made on first use).
+TSolver &Solver();
+
+// Binds Sectext and Curvebank from the folder of the host path and fills the
+// message catalog; "" or the error line.
+std::u16string LoadLibraries(const std::u16string &hostPath);
+// The six result names after the project path without its last extension.
+void MakeOutputNames(const std::u16string &project, std::u16string (&names)[6]);

@@ -26,7 +26,8 @@ using DwgEdgeTop = DwgLines;
 // Operations that can fail take an error text, empty it and leave it empty on success.
 class DwgComplete : public DwgTopLayer {
   public:
-    // settings: the editor's settings file for the material colour memory (may be null).
+    // settings: the settings file of the material colour memory; null means the
+    // editor's SettingsFile() (filled when the host opened the editor).
     DwgComplete(GeomEditorServices *editor, ProjectHubServices *hub,
                 const platform::IniFile *settings = nullptr);
 

@@ -2,6 +2,7 @@
 
 #include "foundation/ClrUtils.h"
 #include "foundation/CrcSum.h"
+#include "foundation/Instance.h"
 #include "foundation/RWUtils.h"
 #include "foundation/Utils.h"
 #include "platform/IniFile.h"
@@ -17,7 +18,7 @@ DwgMaterials::DwgMaterials(GeomEditorServices *editor, ProjectHubServices *hubSe
       infoMaterialCounts(MaxMaterials + 1),
       infoFeatureCounts(MaxFeatures + 1) {
     ClearMaterials();
-    if (settings) LoadColorMemory(*settings);
+    LoadColorMemory(settings ? *settings : SettingsFile());
 }
 
 // ---------------------------------------------------------------------------

@@ -41,7 +41,8 @@ struct NumberListItem {
 // 1-based; adding beyond a capacity is refused (the call returns false).
 class DwgMaterials : public DwgMain {
   public:
-    // The hub gives the features; the settings file (may be null) the colour memory.
+    // The hub gives the features; the settings file the colour memory (null: the
+    // editor's SettingsFile()).
     DwgMaterials(GeomEditorServices *editor, ProjectHubServices *hub,
                  const platform::IniFile *settings);
 

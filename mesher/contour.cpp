@@ -68,28 +68,77 @@ Segment *Contour::insert_segment_after(Segment *after, Vertex *a, Vertex *b) {
     return s;
 }
 
-void Contour::build_chain(const std::vector<Vec3> &points, double tolerance,
-                          const ContourList &contours, VertexList &freeNodes) {
+EndNodeIndex::EndNodeIndex(double tolerance) : tolerance_(tolerance) {}
+
+bool EndNodeIndex::cell_of(const Vec3 &p, std::int64_t &i, std::int64_t &j) const {
+    constexpr double Limit = 4e18;
+    double x = std::floor(p.x / tolerance_), y = std::floor(p.y / tolerance_);
+    if (!(tolerance_ > 0) || !(std::fabs(x) < Limit) || !(std::fabs(y) < Limit))
+        return false;
+    i = std::int64_t(x);
+    j = std::int64_t(y);
+    return true;
+}
+
+void EndNodeIndex::add(const Contour *c) {
+    const std::size_t order = contours_.size();
+    contours_.push_back(c);
+    for (const Vertex *v : {c->start_node(), c->end_node()}) {
+        std::int64_t i, j;
+        if (cell_of(v->get_coor(), i, j))
+            grid_[{i, j}].push_back(order);
+        else
+            unplaced_.push_back(order);
+    }
+}
+
+std::vector<EndNodeIndex::Match> EndNodeIndex::matches(const Vec3 &p) const {
+    std::vector<std::size_t> near = unplaced_;
+    std::int64_t i, j;
+    if (cell_of(p, i, j)) {
+        for (std::int64_t di = -1; di <= 1; ++di)
+            for (std::int64_t dj = -1; dj <= 1; ++dj)
+                if (auto it = grid_.find({i + di, j + dj}); it != grid_.end())
+                    near.insert(near.end(), it->second.begin(), it->second.end());
+    } else {
+        // A point beyond the grid is compared with every contour.
+        for (std::size_t k = 0; k < contours_.size(); ++k)
+            near.push_back(k);
+    }
+    std::sort(near.begin(), near.end());
+    near.erase(std::unique(near.begin(), near.end()), near.end());
+    std::vector<Match> result;
+    for (std::size_t k : near) {
+        Vertex *s = contours_[k]->start_node(), *e = contours_[k]->end_node();
+        if (distance(p, e->get_coor()) < tolerance_)
+            result.push_back({k, e});
+        else if (distance(p, s->get_coor()) < tolerance_)
+            result.push_back({k, s});
+    }
+    return result;
+}
+
+std::pair<Vertex *, Vertex *> EndNodeIndex::match(const Vec3 &p0, const Vec3 &pk) const {
+    std::vector<Match> a = matches(p0), b = matches(pk);
+    if (a.empty() || b.empty())
+        return {a.empty() ? nullptr : a.back().node, b.empty() ? nullptr : b.back().node};
+    // The scan stops at the contour where the second point found its first match.
+    const std::size_t stop = std::max(a.front().order, b.front().order);
+    auto lastUpTo = [stop](const std::vector<Match> &m) {
+        Vertex *node = nullptr;
+        for (const Match &x : m)
+            if (x.order <= stop)
+                node = x.node;
+        return node;
+    };
+    return {lastUpTo(a), lastUpTo(b)};
+}
+
+void Contour::build_chain(const std::vector<Vec3> &points, const EndNodeIndex &ends,
+                          VertexList &freeNodes) {
     const Vec3 &p0 = points.front();
     const Vec3 &pk = points.back();
-    // End nodes of contours discretised before this one, e before s, a later
-    // contour's match replacing an earlier one until both points have one.
-    Vertex *n0 = nullptr, *nk = nullptr;
-    for (const auto &c : contours) {
-        if (!c->first_segment())
-            continue;
-        Vertex *s = c->start_node(), *e = c->end_node();
-        if (distance(p0, e->get_coor()) < tolerance)
-            n0 = e;
-        else if (distance(p0, s->get_coor()) < tolerance)
-            n0 = s;
-        if (distance(pk, e->get_coor()) < tolerance)
-            nk = e;
-        else if (distance(pk, s->get_coor()) < tolerance)
-            nk = s;
-        if (n0 && nk)
-            break;
-    }
+    auto [n0, nk] = ends.match(p0, pk);
     if (!n0) {
         freeNodes.push_back(std::make_unique<Vertex>(p0));
         n0 = freeNodes.back().get();
@@ -114,8 +163,7 @@ LineContour::LineContour(const Vec3 &start, const Vec3 &end, int id, bool fixed,
 
 Vec3 LineContour::point_between(const Vec3 &p, const Vec3 &q) const { return (p + q) / 2; }
 
-void LineContour::discretise(const ContourList &contours, const GParam &params,
-                             VertexList &freeNodes) {
+void LineContour::discretise(const EndNodeIndex &ends, const GParam &params, VertexList &freeNodes) {
     Vec3 start = round_point(start_, params.contour_eps);
     Vec3 end = round_point(end_, params.contour_eps);
     double l = distance(start, end);
@@ -128,7 +176,7 @@ void LineContour::discretise(const ContourList &contours, const GParam &params,
     for (std::size_t i = 1; i + 1 < t.size(); ++i)
         points.push_back(round_point((1 - t[i]) * start + t[i] * end, params.eps));
     points.push_back(end);
-    build_chain(points, params.contour_eps.val, contours, freeNodes);
+    build_chain(points, ends, freeNodes);
 }
 
 ArcContour::ArcContour(const Vec3 &start, const Vec3 &middle, const Vec3 &end, int id, bool fixed,
@@ -139,8 +187,7 @@ Vec3 ArcContour::point_between(const Vec3 &p, const Vec3 &q) const {
     return centre_ + radius_ * unit((p + q) / 2 - centre_);
 }
 
-void ArcContour::discretise(const ContourList &contours, const GParam &params,
-                            VertexList &freeNodes) {
+void ArcContour::discretise(const EndNodeIndex &ends, const GParam &params, VertexList &freeNodes) {
     Vec3 s = round_point(start_, params.contour_eps);
     Vec3 m = round_point(middle_, params.contour_eps);
     Vec3 e = round_point(end_, params.contour_eps);
@@ -165,7 +212,7 @@ void ArcContour::discretise(const ContourList &contours, const GParam &params,
         points.push_back(round_point(c + std::cos(a) * v + std::sin(a) * cross(v, axis), params.eps));
     }
     points.push_back(e);
-    build_chain(points, params.contour_eps.val, contours, freeNodes);
+    build_chain(points, ends, freeNodes);
     refine_by_turn(params.turn_cos, params.eps);
 }
 

@@ -5,7 +5,9 @@
 #include "mesher/vertex.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace trimora {
@@ -32,6 +34,32 @@ private:
 
 class Contour;
 using ContourList = std::vector<std::unique_ptr<Contour>>;
+
+// The end nodes of the contours discretised so far, found by position on a grid
+// of the tolerance's size. match gives what a scan over those contours in list
+// order gives: per contour the end node, else the start node, within the
+// tolerance (strictly); a later contour's match replacing an earlier one until
+// both points have a match.
+class EndNodeIndex {
+public:
+    explicit EndNodeIndex(double tolerance);
+    std::pair<Vertex *, Vertex *> match(const Vec3 &p0, const Vec3 &pk) const;
+    // Enters a discretised contour; contours are added in list order.
+    void add(const Contour *c);
+
+private:
+    struct Match {
+        std::size_t order;
+        Vertex *node;
+    };
+    std::vector<Match> matches(const Vec3 &p) const;
+    bool cell_of(const Vec3 &p, std::int64_t &i, std::int64_t &j) const;
+
+    double tolerance_;
+    std::vector<const Contour *> contours_;
+    std::map<std::pair<std::int64_t, std::int64_t>, std::vector<std::size_t>> grid_;
+    std::vector<std::size_t> unplaced_;  // ends too far out for the grid
+};
 
 // One line or arc of the region's boundary as the contour file gives it. After
 // discretisation it owns a chain of segments from its start to its end and the
@@ -63,7 +91,7 @@ public:
     virtual Vec3 point_between(const Vec3 &p, const Vec3 &q) const = 0;
     // Builds the segment chain; end points within the contour tolerance of an end
     // node of a contour discretised before reuse that node, new end nodes go to freeNodes.
-    virtual void discretise(const ContourList &contours, const GParam &params,
+    virtual void discretise(const EndNodeIndex &ends, const GParam &params,
                             VertexList &freeNodes) = 0;
     virtual int n_points() const = 0;
     virtual Vec3 point(int i) const = 0;
@@ -73,8 +101,7 @@ public:
     Segment *insert_segment_after(Segment *s, Vertex *a, Vertex *b);
 
 protected:
-    void build_chain(const std::vector<Vec3> &points, double tolerance, const ContourList &contours,
-                     VertexList &freeNodes);
+    void build_chain(const std::vector<Vec3> &points, const EndNodeIndex &ends, VertexList &freeNodes);
 
 private:
     std::uint64_t serial_;
@@ -92,7 +119,7 @@ public:
     LineContour(const Vec3 &start, const Vec3 &end, int id, bool fixed, bool twoSided,
                 Linear distribution);
     Vec3 point_between(const Vec3 &p, const Vec3 &q) const override;
-    void discretise(const ContourList &contours, const GParam &params, VertexList &freeNodes) override;
+    void discretise(const EndNodeIndex &ends, const GParam &params, VertexList &freeNodes) override;
     int n_points() const override { return 2; }
     Vec3 point(int i) const override { return i == 0 ? start_ : end_; }
 
@@ -106,7 +133,7 @@ public:
     ArcContour(const Vec3 &start, const Vec3 &middle, const Vec3 &end, int id, bool fixed,
                bool twoSided, Linear distribution);
     Vec3 point_between(const Vec3 &p, const Vec3 &q) const override;
-    void discretise(const ContourList &contours, const GParam &params, VertexList &freeNodes) override;
+    void discretise(const EndNodeIndex &ends, const GParam &params, VertexList &freeNodes) override;
     int n_points() const override { return 3; }
     Vec3 point(int i) const override { return i == 0 ? start_ : (i == 1 ? middle_ : end_); }
     const Vec3 &centre() const { return centre_; }

@@ -152,8 +152,11 @@ void Mesh::generate(unsigned flags) {
         params_.contour_eps.val = 0.02 * chord;
         // New end nodes are created in order and each is an end of its contour, so
         // the list is the set of distinct end nodes in creation order.
-        for (const auto &c : contours_)
-            c->discretise(contours_, params_, endNodes_);
+        EndNodeIndex ends(params_.contour_eps.val);
+        for (const auto &c : contours_) {
+            c->discretise(ends, params_, endNodes_);
+            ends.add(c.get());
+        }
     }
     if (unsigned stages = (flags / 16) & 15)
         run_blocks(blocks_, stages);

@@ -435,7 +435,7 @@ TEST(Triangle, InsertsOnACurvedBoundary) {
         params.contour_eps.val = 1e-3;
         VertexList ends;
         Contour *arc = contours.front().get();
-        arc->discretise(contours, params, ends);
+        arc->discretise(EndNodeIndex(params.contour_eps.val), params, ends);
         ASSERT_EQ(arc->n_segments(), 2);
         arc->add_owner(&p.surface);
         p.surface.add_contour(arc);

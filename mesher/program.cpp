@@ -120,6 +120,7 @@ int run_trimoraw(const std::vector<std::string> &words) {
             write_file_replacing(PlotFileName, Render(mesh, &Mesh::write_plot));
     } catch (const gen_error &e) {
         std::ostringstream text;
+        text.imbue(std::locale::classic());
         e.print(text);
         WriteLog(text.str());
     } catch (const std::exception &e) {

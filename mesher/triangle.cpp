@@ -7,6 +7,7 @@
 #include "mesher/vertex.h"
 
 #include <cmath>
+#include <locale>
 #include <sstream>
 
 namespace trimora {
@@ -314,6 +315,7 @@ void Triangle::check() const {
 
 void Triangle::fail_check(const char *condition, int line) const {
     std::ostringstream dumped;
+    dumped.imbue(std::locale::classic());
     dump(dumped);
     throw bad_element_error("bad element found", __FILE__, line, condition, dumped.str());
 }

@@ -158,6 +158,34 @@ TEST(contour, SharesEndNodes) {
     EXPECT_EQ(two->get_gparam().contour_eps.digits, 6);
 }
 
+// A point within the tolerance of the end nodes of two contours takes the later
+// one, unless the scan had already stopped because both points had a match.
+TEST(contour, EndNodeMatchingFollowsTheContourOrder) {
+    GParam params;
+    params.contour_eps.val = 0.1;
+    auto line = [](Vec3 a, Vec3 b, int id) {
+        return std::make_unique<LineContour>(a, b, id, false, false, Linear::by_number(1));
+    };
+    ContourList list;
+    list.push_back(line({0, 0}, {1, 0}, 1));
+    list.push_back(line({0.15, 0}, {0.15, 1}, 2));
+    list.push_back(line({0.07, 0}, {0.5, 2}, 3));    // near both starts: the later one
+    list.push_back(line({0.07, 0}, {1.05, 0}, 4));   // both ends found in the first contour
+    list.push_back(line({0.5, 2.05}, {0.15, 1.04}, 5));
+    EndNodeIndex index(params.contour_eps.val);
+    VertexList ends;
+    for (const auto &c : list) {
+        c->discretise(index, params, ends);
+        index.add(c.get());
+    }
+    EXPECT_EQ(list[2]->start_node(), list[1]->start_node());
+    EXPECT_EQ(list[3]->start_node(), list[0]->start_node());
+    EXPECT_EQ(list[3]->end_node(), list[0]->end_node());
+    EXPECT_EQ(list[4]->start_node(), list[2]->end_node());
+    EXPECT_EQ(list[4]->end_node(), list[1]->end_node());
+    EXPECT_EQ(ends.size(), 5u);
+}
+
 TEST(contour, RefinesArcsByTheirTurn) {
     struct Case {
         const char *record;

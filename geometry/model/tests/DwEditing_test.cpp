@@ -315,3 +315,25 @@ TEST_F(DwEditing, ObjectsPlacedByTextAreBroughtIntoView) {
     doc->AddObjectByText('P', QStringLiteral("X=50 Y=-20"), error);
     EXPECT_EQ(doc->Scale, scale);
 }
+
+TEST_F(DwEditing, RectangleAcrossTheAxisTakesObjectsOnIt) {
+    doc->AxisSym = true;
+    doc->ViewOrigin = {200, 0};
+    const int a = Point(*doc, 0, 1), b = Point(*doc, 0, 3);
+    Line(*doc, a, b);  // on the axis
+    doc->SelectInScreenRect(QStringLiteral("*"), 'Y', 190, 0, 260, 50);
+    EXPECT_EQ(doc->CountSelected(QStringLiteral("L")), 1);
+}
+
+TEST_F(DwEditing, MarkerArrowDrawnTwiceRestoresTheImage) {
+    doc->Markers[1] = {true, 5, 5};
+    doc->Markers[2] = {true, 20, 12};
+    doc->Redraw();
+    const QImage before = editor.bitmap.copy();
+    doc->DrawMarkerArrow();
+    EXPECT_TRUE(doc->MarkerArrowShown);
+    EXPECT_NE(editor.bitmap, before);
+    doc->DrawMarkerArrow();
+    EXPECT_FALSE(doc->MarkerArrowShown);
+    EXPECT_EQ(editor.bitmap, before);
+}

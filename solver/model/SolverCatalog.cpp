@@ -234,9 +234,32 @@ void Report(int type, const char16_t *text, const char16_t *arg1, const char16_t
     });
 }
 
+// Reports of the shared optics code (ReportMessage) arrive as the log's pending
+// message; they go to the host like the solver's own reports.
+class HostLogWindow : public LogWindow {
+  public:
+    void SendLogMessage(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override {
+        if (message != LogShowMessage || wParam != 1)
+            return;
+        const TLogMaster &log = ModuleLog();
+        WithMessageLock([&](SolverMessageCallback callback) {
+            const std::u16string unknown = u"<unknow>";
+            const std::u16string line =
+                FormatSolverLine(log, static_cast<int>(lParam), log.Text().Str(), true,
+                                 log.ArgCount() >= 1 ? log.Arg1().Str() : unknown,
+                                 log.ArgCount() >= 2 ? log.Arg2().Str() : unknown);
+            if (callback)
+                callback(line.c_str());
+        });
+    }
+};
+
 }  // namespace
 
 void FillSolverCatalog(TLogMaster &log) {
+    static HostLogWindow window;
+    log.SetWindow(&window);
+    log.EnablePosting(true);
     WithMessageLock([&](SolverMessageCallback) {
         log.messages.Reset(20);
         log.errors.Reset(100);

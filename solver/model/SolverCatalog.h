@@ -15,7 +15,8 @@ class TLogMaster;
 
 // Clears the three lists of the log and fills them with the solver's catalog:
 // "Message" (32 entries), "Error" (105 taken of 106: "#ER_NSL" is refused) and
-// "Warning" (22).
+// "Warning" (22). From then on the log's own reports (ReportMessage of the shared
+// optics code) reach the host callback the same way.
 void FillSolverCatalog(TLogMaster &log);
 
 // The finished line for a report of one type (1 message, 2 warning, 3 error).

@@ -94,6 +94,14 @@ TEST_F(SolverCatalogTest, ReportsReachTheCallbackExactly) {
     }
 }
 
+TEST_F(SolverCatalogTest, ReportsOfTheSharedCodeReachTheHost) {
+    ReportMessage("WR", u"#PH1647", u"Conv1", u"");
+    ReportMessage("ER", u"#ER_OOM", 12, u"double");
+    EXPECT_EQ(lines, (std::vector<std::u16string>{
+                         u"Warning: Different refractive index of matrix for conversion medium Conv1.",
+                         u"Error: Failed to allocate memory for array N=12 of double."}));
+}
+
 TEST_F(SolverCatalogTest, UnknownKindAndMissingCallbackSendNothing) {
     SolverReport("XX", u"#ER_IFV");
     SolverReport(nullptr, u"#ER_IFV");

@@ -131,6 +131,20 @@ TEST(GridReader, CorruptedFixturesGiveTheirErrors) {
     EXPECT_EQ(U8(grid.ReadGrid(missing, u"%Geometry", 1)), "Error: File \"" + missing + "\" not found.");
 }
 
+// Names of any length, with "%" and bytes that are not UTF-8, are kept whole.
+TEST(GridReader, NamesAreKeptWhole) {
+    const std::string longMaterial(3000, 'm');
+    const std::string oddName = "Lens 100% \xE9t\xE9";
+    std::string text = ReplaceFirst(ReadBytes(DataFile("lamp.kvr")), "#WHAT Copper", "#WHAT " + longMaterial);
+    text = ReplaceFirst(text, "#NAME Base", "#NAME " + oddName);
+    TempFolder folder;
+    WriteBytes(folder.File("long.kvr"), text);
+    TGrid grid;
+    ASSERT_EQ(U8(grid.ReadGrid(folder.File("long.kvr"), u"%Geometry", 1)), "");
+    EXPECT_EQ(U8(grid.Block(1).material), longMaterial);
+    EXPECT_EQ(U8(grid.Block(1).name), oddName);
+}
+
 TEST(GridReader, WarningsDoNotStopTheRead) {
     // "#GR" without a number; "%BLOCKS" only before "%GRIDS".
     const std::string text =

@@ -132,6 +132,21 @@ TEST(GridBuild, TwoCellsAgainstThreeGiveFiveChainNodes) {
     EXPECT_GE(CheckLinearField(grid), 3);
 }
 
+// A boundary edge of no stretch (code 0) stays 0 in the merged grid instead of
+// naming a stretch of the block before.
+TEST(GridBuild, CodeZeroIsNoStretch) {
+    const std::string text = ReplaceFirst(ReadBytes(DataFile("lamp.kvr")), "1 2 6 5 -1 2 -3 -4", "1 2 6 5 -1 2 -3 0");
+    TempFolder folder;
+    WriteBytes(folder.File("zero.kvr"), text);
+    TGrid grid;
+    ASSERT_EQ(platform::Utf16ToUtf8(grid.ReadGrid(folder.File("zero.kvr"), u"%Geometry", 1)), "");
+    ASSERT_TRUE(grid.MergeBlocks());
+    const TCell &cell = grid.whole.CellAt(3);  // the first cell of the second block
+    EXPECT_EQ(cell.neighbours[4], 0);
+    EXPECT_EQ(cell.neighbours[1], -5);  // its bottom stretch, after the first block's four
+    EXPECT_EQ(cell.neighbours[2], 4);
+}
+
 TEST(GridBuild, BoundsOnTheAxisAndStraightBounds) {
     TGrid grid;
     ASSERT_EQ(platform::Utf16ToUtf8(grid.ReadGrid(DataFile("lamp.kvr"), u"%Geometry", 1)), "");

@@ -22,12 +22,17 @@ function(lucidra_add_gtest target)
         target_link_libraries(${target} PRIVATE GTest::gtest_main)
     endif()
     lucidra_folder_label(label)
+    # Where tests find their data: compiled in, since gtest_discover_tests loses
+    # all but the first entry of a list-valued ENVIRONMENT property.
+    target_compile_definitions(${target} PRIVATE
+        LUCIDRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+        LUCIDRA_BIN_DIR="${LUCIDRA_BIN_DIR}")
     gtest_discover_tests(${target}
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS ${label}
-                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LUCIDRA_BIN_DIR=${LUCIDRA_BIN_DIR};LUCIDRA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # lucidra_add_shared_library(<Name> SOURCES ... [LIBS ...])

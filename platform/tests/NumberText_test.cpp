@@ -32,8 +32,9 @@ TEST(NumberText, ParsesWholeTextsOnly) {
         SCOPED_TRACE(c.text);
         double value = -7;
         EXPECT_EQ(platform::ParseDouble(c.text, value), c.ok);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_DOUBLE_EQ(value, c.value);
+        }
     }
 }
 

@@ -353,6 +353,9 @@ std::u16string TPhosphor::BuildAbsorption(bool compile) {
                      u"Phosphor absorption coefficient not specified.", error))
         return Fail(error);
     const double coefficient = TextToDouble(value);
+    // A negative coefficient would make the phosphor emit where it should absorb.
+    if (!(coefficient >= 0) || !std::isfinite(coefficient))
+        return Fail(u"Invalid phosphor absorption coefficient.");
     if (!RequireText(u"AbsCfWl", value, u"Wavelength for phosphor absorption coefficient not specified.",
                      u"Wavelength for phosphor absorption coefficient not specified.", error))
         return Fail(error);

@@ -219,8 +219,13 @@ bool TPhosphorList::Read(int file, const char16_t *section) {
     for (auto &phosphor : items)
         if (!phosphor->ReadRecord(file, fileVersion))
             return false;
+    // The chart block is looked for inside this section only: a search past
+    // "%END" would swallow the sections after it.
     Wstring report;
-    if (!charts.Read(file, u"#ChartSett", u"#End", report)) {
+    Wbuffer chartLine(1024);
+    if (!FindSection(chartLine, file, u"#ChartSett", u"")) {
+        charts.Clear();
+    } else if (!charts.Read(file, u"", u"#End", report)) {
         ReportMessage("ER", u"#ER_FRS", u"#ChartSett", u"");
         return false;
     }

@@ -61,6 +61,7 @@ TEST(Phosphor, BuilderErrorTexts) {
         {&TPhosphor::BuildAbsorption, u"", u"Type of phosphor absorption coefficient description not specified."},
         {&TPhosphor::BuildAbsorption, u"AbsCfType=0;", u"Phosphor absorption coefficient not specified."},
         {&TPhosphor::BuildAbsorption, u"AbsCfType=0;AbsCfC=1;", u"Wavelength for phosphor absorption coefficient not specified."},
+        {&TPhosphor::BuildAbsorption, u"AbsCfType=0;AbsCfC=-0,5;AbsCfWl=450;", u"Invalid phosphor absorption coefficient."},
         {&TPhosphor::BuildAbsorption, u"AbsCfType=0;AbsCfC=1;AbsCfWl=450;", u"Parameter not found."},
         {&TPhosphor::BuildAbsorption, u"AbsCfType=0;AbsCfC=1;AbsCfWl=450;AbsCfMax=;", u"Parameter not specified."},
         {&TPhosphor::BuildAbsorption, u"AbsCfType=0;AbsCfC=1;AbsCfWl=450;AbsCfMax=50;", u"Invalid parameter."},

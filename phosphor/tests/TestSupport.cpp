@@ -35,7 +35,8 @@ std::string FunctionsSection(const std::vector<std::string> &wavelength,
                              const std::vector<std::string> &angleG,
                              const std::vector<std::string> &angleWavelength,
                              const std::vector<std::string> &temperature,
-                             const std::vector<std::string> &radius) {
+                             const std::vector<std::string> &radius,
+                             const std::vector<std::string> &spectrum) {
     auto group = [](const std::string &text, const std::string &variables,
                     const std::vector<std::string> &functions) {
         std::string g = "#GROUP\r\nText=" + text + "\r\nVariables=" + variables +
@@ -51,7 +52,7 @@ std::string FunctionsSection(const std::vector<std::string> &wavelength,
            group("0;Wavelength", "wl;T;", wavelength) + group("3;Diagram", "fi;g;", angleG) +
            group("4;Diagram", "fi;wl;", angleWavelength) + group("5;Temperature", "T;", temperature) +
            group("6;Distribution", "r;", radius) + group("1;Characteristic", "I;T;", {}) +
-           group("7;Spectrum", "wl;T;I;", {}) + "%END\r\n";
+           group("7;Spectrum", "wl;T;I;", spectrum) + "%END\r\n";
 }
 
 std::string TempFolder() {

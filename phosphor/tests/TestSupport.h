@@ -15,12 +15,14 @@ bool BindRealSectext();
 // eight groups); false when the library is not there or the section is refused.
 bool LoadRealFunctions(const std::string &sectionText);
 // The hub's eight groups (numbers 1..8) with the given functions in group 2
-// (wl, T), 3 (fi, g), 4 (fi, wl), 5 (T) and 6 (r); each entry is "Name=Body".
+// (wl, T), 3 (fi, g), 4 (fi, wl), 5 (T), 6 (r) and 8 (wl, T, I); each entry is
+// "Name=Body".
 std::string FunctionsSection(const std::vector<std::string> &wavelength,
                              const std::vector<std::string> &angleG,
                              const std::vector<std::string> &angleWavelength,
                              const std::vector<std::string> &temperature,
-                             const std::vector<std::string> &radius);
+                             const std::vector<std::string> &radius,
+                             const std::vector<std::string> &spectrum = {});
 
 // A fresh empty folder for the running test (under the system temporary folder).
 std::string TempFolder();

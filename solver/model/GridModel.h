@@ -306,6 +306,41 @@ class TGrid {
                      const std::u16string &frameName, const std::u16string &category,
                      const std::u16string &text);
 
+    // Heat value columns and materials (GridMaterials.cpp). Material i is line i
+    // of the materials section (from 1); its keys are read from pairs closed by
+    // ";" (a last pair without one is not seen). A value "#name" is a user
+    // function; numbers accept a "," as the decimal point.
+    // The heat columns of the cells and nodes for extra entries D (the dice cells)
+    // and n sectors at the ambient temperature T0, with the bound values.
+    bool AddHeatValues(int extraCount, int nSectors, double ambientK);
+    // kapa, density, Cp, tau, RefInd and AbsCf of every cell from its block's
+    // material; false with "Error: Invalid parameter in material ..." at the first
+    // cell whose conductivity, density or specific heat is not a positive number.
+    bool UpdateMaterialProperties(double temperatureK);
+    // Every block's material exists and its user functions compile; each failure
+    // is posted to the host.
+    bool CheckMaterials();
+    bool GetMaterialName(int i, std::u16string &name) const;
+    // The number under key, or -1 with the user function's index in function (-1
+    // when material i or the key is absent, or the value is a number). "OPAQUE"
+    // gives 1 when its value is not "N", else -1.
+    double GetMaterialParam(int i, const std::u16string &key, int &function) const;
+    double IsOpaqueMaterial(int i) const;
+    void ClearOutputMarks();
+    void ComputeGradT();
+    void CopyValue(const std::u16string &source, const std::u16string &target);
+    // "I" += x source, entrywise.
+    void AddScaledValue(double x, const std::u16string &source);
+    // deltaT = T - T_old; the norm of the change over the first sector's cells, or -1.
+    double TemperatureChange();
+    // T = T_old + x (T - T_old); the norm of T - T_old, or -1.
+    double RelaxTemperature(double x);
+    void AverageSectors();
+    double MeanLedTemperature();
+    double BlockTemperature(int i);
+    // Moves every node, centroid and bound point by (-dx, -dy, -dz).
+    void Translate(double dx, double dy, double dz);
+
     std::u16string fileName;
     std::vector<TGridBlock> blocks = std::vector<TGridBlock>(1);
     TGridBlock whole;

@@ -19,6 +19,14 @@ using FnGetNChangesFn = std::int32_t (*)();
 using FnFuncListByGroupFn = const char16_t *(*)(std::int32_t group);
 using FnLoadFromFileFn = std::int32_t (*)(const char16_t *file, const char16_t *section);
 
+// Dialog and Comm entries that the library calls.
+using DlgBoxFn = std::int32_t (*)(void *owner, const char16_t *text, const char16_t *caption);
+using DlgSetHandleMainFn = std::int32_t (*)(void *applicationWindow);
+using CmRegWindowAsParentFitFn = std::int32_t (*)(void *window, void *parent);
+using CmShowWaitPanelFn = std::int32_t (*)(const char16_t *text);
+using CmSetWaitPanelProgressFn = std::int32_t (*)(std::int32_t percent);
+using CmVoidFn = std::int32_t (*)();
+
 }  // namespace
 
 const char *LibraryPath(const char *fileName, const char *path) {
@@ -95,6 +103,26 @@ bool TDialogLib::ReportLoadState() const {
     return loaded;
 }
 
+void TDialogLib::Stop(const char16_t *text, const char16_t *caption) {
+    if (auto fn = reinterpret_cast<DlgBoxFn>(Entry("DlgStop")))
+        fn(ownerWindow, text ? text : u"", caption ? caption : u"");
+}
+
+void TDialogLib::Exclamation(const char16_t *text, const char16_t *caption) {
+    if (auto fn = reinterpret_cast<DlgBoxFn>(Entry("DlgExclamation")))
+        fn(ownerWindow, text ? text : u"", caption ? caption : u"");
+}
+
+int TDialogLib::YesNoExclamation(const char16_t *text, const char16_t *caption) {
+    auto fn = reinterpret_cast<DlgBoxFn>(Entry("DlgYesNoExclamation"));
+    return fn ? fn(ownerWindow, text ? text : u"", caption ? caption : u"") : NotBound;
+}
+
+void TDialogLib::SetHandleMain(void *applicationWindow) {
+    if (auto fn = reinterpret_cast<DlgSetHandleMainFn>(Entry("DlgSetHandleMain")))
+        fn(applicationWindow);
+}
+
 // ---- TCommLib ------------------------------------------------------------------
 
 bool TCommLib::Load(const std::string &path) {
@@ -111,6 +139,31 @@ bool TCommLib::Load(const std::string &path) {
         {"CmFitWindows", true},           {"CmProcessTimer", false},
         {"CmPaintCaptions", false}};
     return LoadEntries(path, Specs, std::size(Specs));
+}
+
+void TCommLib::RegWindowAsParentFit(void *window, void *parent) {
+    if (auto fn = reinterpret_cast<CmRegWindowAsParentFitFn>(Entry("CmRegWindowAsParentFit")))
+        fn(window, parent);
+}
+
+void TCommLib::ShowWaitPanel(const char16_t *text) {
+    if (auto fn = reinterpret_cast<CmShowWaitPanelFn>(Entry("CmShowWaitPanel")))
+        fn(text ? text : u"");
+}
+
+void TCommLib::SetWaitPanelProgress(int percent) {
+    if (auto fn = reinterpret_cast<CmSetWaitPanelProgressFn>(Entry("CmSetWaitPanelProgress")))
+        fn(percent);
+}
+
+void TCommLib::HideWaitPanel() {
+    if (auto fn = reinterpret_cast<CmVoidFn>(Entry("CmHideWaitPanel")))
+        fn();
+}
+
+void TCommLib::Halt() {
+    if (auto fn = reinterpret_cast<CmVoidFn>(Entry("CmHalt")))
+        fn();
 }
 
 // ---- TFunctLib -----------------------------------------------------------------

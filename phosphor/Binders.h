@@ -54,15 +54,35 @@ class TVirtualLib {
 
 class TDialogLib : public TVirtualLib {
   public:
+    // Answer of YesNoExclamation while the library is not bound.
+    static constexpr int NotBound = -3;
+
     bool Load(const std::string &path) override;
     // Reports a failed load through the module log ("#ER_LNF" when the library did
     // not load, "#ER_FLL" when an entry was missing); returns the loaded flag.
     bool ReportLoadState() const;
+
+    // Message boxes owned by ownerWindow: (owner, text, caption) -> answer.
+    void Stop(const char16_t *text, const char16_t *caption);
+    void Exclamation(const char16_t *text, const char16_t *caption);
+    // 0 or more means yes; NotBound when unbound.
+    int YesNoExclamation(const char16_t *text, const char16_t *caption);
+    void SetHandleMain(void *applicationWindow);
+
+    // The host application window, owner of every message box.
+    void *ownerWindow = nullptr;
 };
 
 class TCommLib : public TVirtualLib {
   public:
     bool Load(const std::string &path) override;
+
+    void RegWindowAsParentFit(void *window, void *parent);
+    void ShowWaitPanel(const char16_t *text);
+    void SetWaitPanelProgress(int percent);
+    void HideWaitPanel();
+    // Stops the host application; nothing when the entry is absent.
+    void Halt();
 };
 
 // The user-function library: functions of numbered groups, evaluated with

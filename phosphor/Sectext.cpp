@@ -104,6 +104,11 @@ void SectextClose(int file) {
         b.closeFile(file);
 }
 
+bool SectextCloseChecked(int file) {
+    SectextBinding &b = Binding();
+    return b.bound && b.closeFile(file) != 0;
+}
+
 bool SectextReadLine(Wstring_base &text, int file) {
     SectextBinding &b = Binding();
     if (!b.bound)

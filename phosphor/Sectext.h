@@ -19,6 +19,8 @@ bool SectextIsBound();
 // Mode "r", "w" (replace) or "a" (append); any other mode gives -1 without a call.
 int SectextOpen(const char16_t *path, const char16_t *mode);
 void SectextClose(int file);
+// Closes the file; false when it was not open or what was written did not reach the disk.
+bool SectextCloseChecked(int file);
 // The next line into text; false at the end of the file.
 bool SectextReadLine(Wstring_base &text, int file);
 // The next blank-separated word; false when there is none.

@@ -140,15 +140,39 @@ void BM_BiCGStab(benchmark::State &state) {
     state.counters["relResidual"] = work.residual / p.startResidual;
 }
 
+// The same solver given as many iterations as it needs to reach the tolerance.
+void BM_BiCGStabToTolerance(benchmark::State &state) {
+    Problem &p = GetProblem(static_cast<int>(state.range(0)));
+    const int n = p.matrix.Count();
+    TSolveWork work;
+    work.Init(n);
+    work.preconditioner = 2;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResetStart(p.matrix);
+        state.ResumeTiming();
+        SolveBiCGStab(p.matrix, 20000, 20000, Tolerance, 0.99, n, work);
+    }
+    state.counters["unknowns"] = n;
+    state.counters["iterations"] = work.iterations;
+    state.counters["relResidual"] = work.residual / p.startResidual;
+}
+
 // Eigen with IncompleteLUT: factorisation and solution, as a step on a matrix
 // that was just assembled needs both.
+// Eigen's default fill (droptol 1e-12, fill factor 10) and, with range(1) = 1, a
+// light fill (droptol 1e-4, fill factor 1) close to the cost of our sweeps.
 void BM_EigenIlut(benchmark::State &state) {
     Problem &p = GetProblem(static_cast<int>(state.range(0)));
     const Eigen::VectorXd x0 = Eigen::VectorXd::Constant(p.a.rows(), StartK);
     Eigen::BiCGSTAB<Eigen::SparseMatrix<double, Eigen::RowMajor>, Eigen::IncompleteLUT<double>> solver;
+    if (state.range(1) == 1) {
+        solver.preconditioner().setDroptol(1e-4);
+        solver.preconditioner().setFillfactor(1);
+    }
     // Eigen measures ||r|| / ||b||; this is the same rule as ours.
     solver.setTolerance(Tolerance * p.startResidual / p.b.norm());
-    solver.setMaxIterations(200);
+    solver.setMaxIterations(20000);
     Eigen::VectorXd x;
     for (auto _ : state) {
         solver.compute(p.a);
@@ -166,7 +190,7 @@ void BM_EigenIlutSolveOnly(benchmark::State &state) {
     const Eigen::VectorXd x0 = Eigen::VectorXd::Constant(p.a.rows(), StartK);
     Eigen::BiCGSTAB<Eigen::SparseMatrix<double, Eigen::RowMajor>, Eigen::IncompleteLUT<double>> solver;
     solver.setTolerance(Tolerance * p.startResidual / p.b.norm());
-    solver.setMaxIterations(200);
+    solver.setMaxIterations(20000);
     solver.compute(p.a);
     Eigen::VectorXd x;
     for (auto _ : state) {
@@ -179,7 +203,11 @@ void BM_EigenIlutSolveOnly(benchmark::State &state) {
 }
 
 BENCHMARK(BM_BiCGStab)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EigenIlut)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BiCGStabToTolerance)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EigenIlut)
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
+    ->ArgNames({"n", "light"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EigenIlutSolveOnly)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

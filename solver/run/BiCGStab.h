@@ -28,9 +28,11 @@ class TSolveWork {
     void Destroy();
 
     int size = 0;
-    std::vector<double> x, r, rHat, p, pHat, s, sHat, t, v;
-    // The diagonal, its inverse and the constant as the iteration uses them.
+    std::vector<double> x, r, rHat, p, pHat, s, sHat, t, v, y;
+    // The diagonal, its inverse and the constant as the iteration uses them;
+    // the compressed entries divided by their row's diagonal (for the sweeps).
     std::vector<double> diagonal, inverseDiagonal, constant;
+    std::vector<double> lowerScaled, upperScaled;
     double rho = 0;
     double rhoOld = 0;
     double alpha = 0;

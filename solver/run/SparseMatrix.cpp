@@ -186,54 +186,66 @@ void TSparseMatrix::Relax(double f, int n) {
 
 bool TSparseMatrix::Compress(int n) {
     n = std::clamp(n, 0, count);
-    if (compressedStamp == *stamp && compressed.n == n && !compressed.start.empty())
+    if (compressedStamp == *stamp && compressed.n == n && !compressed.lowerStart.empty())
         return true;
     TCompressedRows &z = compressed;
     try {
-        std::int64_t nEntries = 0;
-        for (int i = 1; i <= n; ++i)
-            nEntries += rows[static_cast<std::size_t>(i)].count;
-        z.n = n;
-        z.start.assign(static_cast<std::size_t>(n) + 2, 0);
-        z.split.assign(static_cast<std::size_t>(n) + 1, 0);
-        z.diagonalShift.assign(static_cast<std::size_t>(n) + 1, 0.0);
-        z.column.resize(static_cast<std::size_t>(nEntries));
-        z.value.resize(static_cast<std::size_t>(nEntries));
-        z.outside.clear();
-
-        std::int64_t k = 0;
+        std::int64_t nLower = 0;
+        std::int64_t nUpper = 0;
         for (int i = 1; i <= n; ++i) {
             const TSparseRow &row = rows[static_cast<std::size_t>(i)];
-            z.start[static_cast<std::size_t>(i)] = k;
-            const std::int64_t first = k;
+            for (int j = 0; j < row.count; ++j) {
+                const std::int32_t key = row.keys[static_cast<std::size_t>(j)];
+                nLower += key >= 1 && key < i;
+                nUpper += key > i && key <= n;
+            }
+        }
+        z.n = n;
+        z.lowerStart.assign(static_cast<std::size_t>(n) + 2, 0);
+        z.upperStart.assign(static_cast<std::size_t>(n) + 2, 0);
+        z.lowerColumn.resize(static_cast<std::size_t>(nLower));
+        z.lowerValue.resize(static_cast<std::size_t>(nLower));
+        z.upperColumn.resize(static_cast<std::size_t>(nUpper));
+        z.upperValue.resize(static_cast<std::size_t>(nUpper));
+        z.diagonalShift.assign(static_cast<std::size_t>(n) + 1, 0.0);
+        z.outside.clear();
+
+        // Insertion into the sorted run of the row (rows are short).
+        auto insert = [](std::vector<std::int32_t> &column, std::vector<double> &value, std::int64_t first,
+                         std::int64_t &end, std::int32_t key, double a) {
+            std::int64_t p = end;
+            while (p > first && column[static_cast<std::size_t>(p - 1)] > key) {
+                column[static_cast<std::size_t>(p)] = column[static_cast<std::size_t>(p - 1)];
+                value[static_cast<std::size_t>(p)] = value[static_cast<std::size_t>(p - 1)];
+                --p;
+            }
+            column[static_cast<std::size_t>(p)] = key;
+            value[static_cast<std::size_t>(p)] = a;
+            ++end;
+        };
+        std::int64_t lower = 0;
+        std::int64_t upper = 0;
+        for (int i = 1; i <= n; ++i) {
+            const TSparseRow &row = rows[static_cast<std::size_t>(i)];
+            const std::int64_t lowerFirst = lower;
+            const std::int64_t upperFirst = upper;
+            z.lowerStart[static_cast<std::size_t>(i)] = lower;
+            z.upperStart[static_cast<std::size_t>(i)] = upper;
             for (int j = 0; j < row.count; ++j) {
                 const std::int32_t key = row.keys[static_cast<std::size_t>(j)];
                 const double a = row.coefficients[static_cast<std::size_t>(j)];
-                if (key == i) {
+                if (key == i)
                     z.diagonalShift[static_cast<std::size_t>(i)] += a;
-                } else if (key < 1 || key > n) {
+                else if (key < 1 || key > n)
                     z.outside.push_back({i, key, a});
-                } else {
-                    // Insertion into the sorted run of this row (rows are short).
-                    std::int64_t p = k;
-                    while (p > first && z.column[static_cast<std::size_t>(p - 1)] > key) {
-                        z.column[static_cast<std::size_t>(p)] = z.column[static_cast<std::size_t>(p - 1)];
-                        z.value[static_cast<std::size_t>(p)] = z.value[static_cast<std::size_t>(p - 1)];
-                        --p;
-                    }
-                    z.column[static_cast<std::size_t>(p)] = key;
-                    z.value[static_cast<std::size_t>(p)] = a;
-                    ++k;
-                }
+                else if (key < i)
+                    insert(z.lowerColumn, z.lowerValue, lowerFirst, lower, key, a);
+                else
+                    insert(z.upperColumn, z.upperValue, upperFirst, upper, key, a);
             }
-            std::int64_t s = first;
-            while (s < k && z.column[static_cast<std::size_t>(s)] < i)
-                ++s;
-            z.split[static_cast<std::size_t>(i)] = s;
         }
-        z.start[static_cast<std::size_t>(n) + 1] = k;
-        z.column.resize(static_cast<std::size_t>(k));
-        z.value.resize(static_cast<std::size_t>(k));
+        z.lowerStart[static_cast<std::size_t>(n) + 1] = lower;
+        z.upperStart[static_cast<std::size_t>(n) + 1] = upper;
     } catch (const std::bad_alloc &) {
         compressed = TCompressedRows();
         compressedStamp = ~std::uint64_t(0);

@@ -78,10 +78,13 @@ class TSparseRow {
     std::uint64_t *stamp = nullptr;
 };
 
-// The entries of rows 1..n in compressed form: the entries of row i are
-// start[i] .. start[i + 1] - 1, sorted by column, with the columns below i
-// ending at split[i]. An entry whose key is the row's own unknown is folded into
-// diagonal; entries on unknowns outside 1..n are kept apart in outside.
+// The entries of rows 1..n in compressed form, split into the strictly lower
+// part (columns below the row) and the strictly upper part, each sorted by
+// column and stored contiguously, so that a Gauss-Seidel sweep streams through
+// only the half it needs. The lower entries of row i are lowerStart[i] ..
+// lowerStart[i + 1] - 1, likewise the upper ones. An entry whose key is the
+// row's own unknown is folded into diagonalShift; entries on unknowns outside
+// 1..n are kept apart in outside.
 struct TCompressedRows {
     struct Outside {
         std::int32_t row;
@@ -90,10 +93,12 @@ struct TCompressedRows {
     };
 
     int n = 0;
-    std::vector<std::int64_t> start;  // n + 2
-    std::vector<std::int64_t> split;  // n + 1
-    std::vector<std::int32_t> column;
-    std::vector<double> value;
+    std::vector<std::int64_t> lowerStart;  // n + 2
+    std::vector<std::int32_t> lowerColumn;
+    std::vector<double> lowerValue;
+    std::vector<std::int64_t> upperStart;  // n + 2
+    std::vector<std::int32_t> upperColumn;
+    std::vector<double> upperValue;
     // Sum of own-key coefficients per row (n + 1).
     std::vector<double> diagonalShift;
     std::vector<Outside> outside;

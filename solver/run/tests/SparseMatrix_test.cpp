@@ -188,20 +188,20 @@ TEST(SparseMatrix, CompressedRowsAreSortedSplitAndFollowChanges) {
     m.Row(2).Add(8.0, 9);  // no such unknown within 1..4
     ASSERT_TRUE(m.Compress(4));
     const TCompressedRows &z = m.Compressed();
-    ASSERT_EQ(z.start[3 + 1] - z.start[3], 3);
-    const std::int64_t b = z.start[3];
-    EXPECT_EQ(z.column[b], 1);
-    EXPECT_EQ(z.column[b + 1], 2);
-    EXPECT_EQ(z.column[b + 2], 4);
-    EXPECT_EQ(z.value[b + 1], 4.0);
-    EXPECT_EQ(z.split[3], b + 2);
+    ASSERT_EQ(z.lowerStart[3 + 1] - z.lowerStart[3], 2);
+    ASSERT_EQ(z.upperStart[3 + 1] - z.upperStart[3], 1);
+    const std::int64_t b = z.lowerStart[3];
+    EXPECT_EQ(z.lowerColumn[b], 1);
+    EXPECT_EQ(z.lowerColumn[b + 1], 2);
+    EXPECT_EQ(z.lowerValue[b + 1], 4.0);
+    EXPECT_EQ(z.upperColumn[z.upperStart[3]], 4);
     EXPECT_EQ(z.diagonalShift[3], 0.5);
     ASSERT_EQ(z.outside.size(), 1u);
     EXPECT_EQ(z.outside[0].row, 2);
 
     m.Row(1).Add(3.0, 2);
     ASSERT_TRUE(m.Compress(4));
-    EXPECT_EQ(m.Compressed().start[2] - m.Compressed().start[1], 1);
+    EXPECT_EQ(m.Compressed().upperStart[2] - m.Compressed().upperStart[1], 1);
     // A smaller system moves the entries on unknown 4 outside.
     ASSERT_TRUE(m.Compress(3));
     EXPECT_EQ(m.Compressed().outside.size(), 2u);

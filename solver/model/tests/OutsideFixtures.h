@@ -4,7 +4,9 @@
 #include "phosphor/Module.h"
 #include "phosphor/Sectext.h"
 #include "platform/ProgramFolder.h"
+#include "phosphor/LogMaster.h"
 #include "platform/Utf16.h"
+#include "solver/model/SolverCatalog.h"
 #include "solver/model/tests/SolverTesting.h"
 
 #include <filesystem>
@@ -57,6 +59,13 @@ inline bool LoadRealCurvebank(const FunctionGroups &groups) {
     functions.Compile();
     return ok;
 }
+
+// Collects the host lines with the solver's catalog filled, so that coded
+// reports arrive as their texts.
+class CatalogMessages : public MessageCapture {
+  public:
+    CatalogMessages() { FillSolverCatalog(ModuleLog()); }
+};
 
 // Opens a project text through the bound Sectext for reading; the handle or <= 0.
 inline int OpenThroughSectext(const std::string &path, const std::string &text) {

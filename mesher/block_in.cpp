@@ -1,5 +1,8 @@
-// The third and fourth stages of a surface: inner nodes, filtering and smoothing.
+// The third and fourth stages of a surface: inner nodes by the advancing front,
+// then filtering and smoothing.
 
+#include "mesher/errors.h"
+#include "mesher/segment.h"
 #include "mesher/surface.h"
 
 namespace trimora {
@@ -7,9 +10,166 @@ namespace trimora {
 void Surface::insert_nodes() {
     for (const auto &cell : cells_)
         cell->touch();
+    if (cells_.empty())
+        return;
+    if (!(state() & StateEncroachedFixed))
+        fix_encroached_faces();
+    if (get_gparam().front == 1) {
+        if (!(state() & StateSpacingDerived))
+            derive_node_spacing();
+        insert_nodes_front();
+    }
     purge_deleted_cells();
 }
 
-void Surface::improve() { purge_deleted_cells(); }
+bool Surface::insert_nodes_front() {
+    report_stage("Inserting nodes - advancing front...");
+    const GParam &g = get_gparam();
+    bool any = false;
+    for (int pass = 1;; ++pass) {
+        if (g.front_passes != 0 && pass > g.front_passes)
+            break;
+        report_pass();
+        // Cells appended while the sweeps run are visited too.
+        for (std::size_t k = 0; k < cells_.size(); ++k) {
+            Triangle *t = cells_[k].get();
+            if (t->is_deleted() || !t->is_active())
+                continue;
+            if (t->is_small_enough())
+                t->set_active(false);
+            else
+                t->make_candidate();
+        }
+        bool inserted = false;
+        for (std::size_t k = 0; k < cells_.size(); ++k) {
+            Triangle *t = cells_[k].get();
+            if (t->is_deleted() || !t->has_candidate())
+                continue;
+            report_step("vertex");
+            std::unique_ptr<Vertex> candidate = t->take_candidate();
+            Triangle *c = accept_candidate(candidate.get());
+            if (!c)
+                continue;
+            Location loc;
+            Triangle *test = walk_to(c, candidate->get_coor(), loc);
+            TRIMORA_ASSERT(test == c, "test == outcell");
+            Vertex *n = c->insert_point(candidate->get_coor());
+            // A point on a fixed contour is dropped: that contour keeps its nodes.
+            if (!n)
+                continue;
+            n->set_spacing(candidate->spacing());
+            run_flip_queue();
+            inserted = true;
+        }
+        purge_deleted_cells();
+        if (!inserted)
+            break;
+        any = true;
+    }
+    return any;
+}
+
+Triangle *Surface::accept_candidate(Vertex *p) {
+    const GParam &g = get_gparam();
+    Location loc;
+    Triangle *c = walk_to(p->get_polygon(), p->get_coor(), loc);
+    if (loc.is_outside())
+        return nullptr;
+    while (true) {
+        Vertex *r = c->find_close_node(p);
+        if (!r)
+            return c;
+        if (c->get_vnum(r) >= 0)
+            return nullptr;
+        // r is another candidate, held by the cell that made it.
+        Triangle *holder = r->get_polygon();
+        if (g.merge_midpoint) {
+            p->set_coor((p->get_coor() + r->get_coor()) / 2);
+            p->set_spacing((p->spacing() + r->spacing()) / 2);
+        } else if (r->spacing() < p->spacing()) {
+            return nullptr;
+        }
+        holder->take_candidate(r);
+        c = walk_to(c, p->get_coor(), loc);
+        if (loc.is_outside())
+            return nullptr;
+    }
+}
+
+void Surface::improve() {
+    if (!cells_.empty()) {
+        filter();
+        for (int k = 0; k < 3; ++k)
+            smooth();
+    }
+    purge_deleted_cells();
+    removed_.clear();
+}
+
+bool Surface::filter() {
+    report_stage("Filtering...");
+    bool any = false;
+    while (true) {
+        report_pass();
+        bool removed = false;
+        for (auto &slot : ownNodes_) {
+            Vertex *v = slot.get();
+            if (!v)
+                continue;
+            report_step("vertex");
+            const std::vector<RingEntry> ring = ring_of(v);
+            if (int(ring.size()) > filter_valence_limit())
+                continue;
+            ring.front().cell->reduce_to_three(v);
+            v->get_polygon()->merge_three(v);
+            run_flip_queue();
+            // The deleted cells still name the node until they are purged.
+            removed_.push_back(std::move(slot));
+            removed = true;
+        }
+        std::erase(ownNodes_, nullptr);
+        if (!removed)
+            break;
+        any = true;
+    }
+    return any;
+}
+
+bool Surface::smooth() {
+    report_stage("Smoothing...");
+    bool moved = false;
+    for (const auto &node : ownNodes_) {
+        Vertex *p = node.get();
+        const std::vector<RingEntry> ring = ring_of(p);
+        Vec3 sum;
+        int n = 0;
+        for (const RingEntry &e : ring)
+            for (int k = 0; k < 3; ++k)
+                if (k != e.index) {
+                    sum += e.cell->get_v(k)->get_coor();
+                    ++n;
+                }
+        if (n > 0)
+            moved = move_node(p, sum / double(n), ring);
+    }
+    run_flip_queue();
+    return moved;
+}
+
+bool Surface::move_node(Vertex *p, const Vec3 &q, const std::vector<RingEntry> &ring) {
+    // The cached area vectors keep the orientation before the move.
+    for (const RingEntry &e : ring)
+        e.cell->compute_volume();
+    const Vec3 old = p->get_coor();
+    p->set_coor(q);
+    for (const RingEntry &e : ring)
+        if (e.cell->is_spoiled()) {
+            p->set_coor(old);
+            return false;
+        }
+    for (const RingEntry &e : ring)
+        e.cell->touch();
+    return true;
+}
 
 }  // namespace trimora

@@ -1,15 +1,160 @@
 // The second stage of a surface: the boundary made fine enough for good cells.
 
+#include "mesher/errors.h"
+#include "mesher/segment.h"
 #include "mesher/surface.h"
+
+#include <deque>
+#include <unordered_map>
 
 namespace trimora {
 
 void Surface::refine_boundary() {
     report_stage("Refining boundary...");
+    if (cells_.empty())
+        return;
+    fix_encroached_faces();
+    derive_node_spacing();
     refine_boundary_faces();
     purge_deleted_cells();
 }
 
-bool Surface::refine_boundary_faces() { return false; }
+bool Surface::fix_encroached_faces() {
+    report_stage("Fixing encroached faces...");
+    bool any = false;
+    while (!cells_.empty()) {
+        report_pass();
+        bool changed = false;
+        for (Contour *c : contours_) {
+            for (Segment *s = c->first_segment(); s; s = s->next()) {
+                report_step("face");
+                auto [cell, i] = s->find_edge();
+                TRIMORA_ASSERT(cell != nullptr, "c != 0");
+                bool encroached = cell->is_face_encroached(i) && !cell->in_sharp_corner();
+                // A two-sided contour has a cell on each side; either may encroach.
+                if (!encroached && c->is_two_sided()) {
+                    if (Triangle *other = cell->neighbour(i)) {
+                        const int j = other->get_nbnum(cell);
+                        if (other->is_face_encroached(j) && !other->in_sharp_corner()) {
+                            cell = other;
+                            i = j;
+                            encroached = true;
+                        }
+                    }
+                }
+                if (!encroached)
+                    continue;
+                bool removed = false;
+                Vertex *n = cell->split_encroached_face(i, removed);
+                if (removed)
+                    TRIMORA_IMPOSSIBLE();
+                if (n)
+                    changed = true;
+            }
+        }
+        purge_deleted_cells();
+        if (!changed)
+            break;
+        any = true;
+    }
+    add_state(StateEncroachedFixed);
+    return any;
+}
+
+bool Surface::lower_spacing(Vertex *p) {
+    const double g = get_gparam().growth_ratio;
+    const double old = p->spacing();
+    double spacing = old;
+    for (const RingEntry &e : ring_of(p)) {
+        for (int k = 0; k < 3; ++k) {
+            const Vertex *r = e.cell->get_v(k);
+            if (r == p || sharp_corner(p, r))
+                continue;
+            const double d = distance(p->get_coor(), r->get_coor());
+            if (d < spacing || spacing < 0)
+                spacing = d;
+            // At most (r's spacing + (g - 1) d) / g: the spacing grows by the ratio g
+            // over a distance equal to itself.
+            if (r->spacing() > 0 && r->spacing() < spacing) {
+                const double t = (r->spacing() - (1 - g) * d) / g;
+                if (t < spacing)
+                    spacing = t;
+            }
+        }
+    }
+    p->set_spacing(spacing);
+    return old < 0 || spacing < old;
+}
+
+void Surface::derive_node_spacing() {
+    const std::vector<Vertex *> nodes = collect_boundary_nodes();
+    std::unordered_map<const Vertex *, bool> queued;  // contour node -> waiting in the queue
+    queued.reserve(nodes.size());
+    for (Vertex *v : nodes) {
+        v->set_spacing(-1);
+        queued.emplace(v, true);
+    }
+    // Spacings only fall, and each is the minimum of terms that grow with the
+    // neighbours' spacings: every order of updates ends in the same values. So
+    // after one sweep in list order only the neighbours of a node whose spacing
+    // fell are looked at again, instead of sweeping the whole boundary.
+    for (Vertex *v : nodes)
+        lower_spacing(v);
+    std::deque<Vertex *> queue(nodes.begin(), nodes.end());
+    while (!queue.empty()) {
+        Vertex *p = queue.front();
+        queue.pop_front();
+        queued[p] = false;
+        if (!lower_spacing(p))
+            continue;
+        for (const RingEntry &e : ring_of(p))
+            for (int k = 0; k < 3; ++k) {
+                Vertex *r = e.cell->get_v(k);
+                auto it = queued.find(r);
+                if (it != queued.end() && !it->second) {
+                    it->second = true;
+                    queue.push_back(r);
+                }
+            }
+    }
+    add_state(StateSpacingDerived);
+}
+
+bool Surface::refine_boundary_faces() {
+    const GParam &g = get_gparam();
+    bool any = false;
+    while (!cells_.empty()) {
+        report_pass();
+        bool changed = false;
+        for (Contour *c : contours_) {
+            if (c->is_fixed())
+                continue;
+            for (Segment *s = c->first_segment(); s;) {
+                report_step("segment");
+                Vertex *a = s->get_v(0), *b = s->get_v(1);
+                if (a->spacing() + b->spacing() - g.eps.val > s->length()) {
+                    s = s->next();
+                    continue;
+                }
+                auto [cell, i] = s->find_edge();
+                TRIMORA_ASSERT(cell != nullptr, "c != 0");
+                Vertex *n = split(s);
+                n->set_coor(round_point(n->get_coor(), g.eps));
+                cell->insert_at(n, {2, i, -1, -1});
+                run_flip_queue();
+                n->set_spacing(-1);
+                lower_spacing(n);
+                lower_spacing(a);
+                lower_spacing(b);
+                // The same segment, now its first half, is tested again.
+                changed = true;
+            }
+        }
+        if (!changed)
+            break;
+        any = true;
+    }
+    return any;
+}
 
 }  // namespace trimora

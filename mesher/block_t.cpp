@@ -7,6 +7,8 @@
 
 #include <deque>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace trimora {
 
@@ -115,23 +117,69 @@ void Surface::remove_external_cells(Triangle *seed) {
 
     // The seed touches a corner of the enclosing triangle: its fill is the outside.
     flood_mark(seed, true);
-    Triangle *inner = nullptr;
-    for (const Cut &cut : cuts) {
-        bool marked = cut.cell->has_mark(), otherMarked = cut.other && cut.other->has_mark();
-        if (cut.other && marked != otherMarked) {
-            inner = marked ? cut.other : cut.cell;
+    bool separated = false;
+    for (const Cut &cut : cuts)
+        if (cut.other && cut.cell->has_mark() != cut.other->has_mark()) {
+            separated = true;
             break;
         }
-    }
-    TRIMORA_ASSERT(inner != nullptr, "internal_cell != 0");
+    TRIMORA_ASSERT(separated, "internal_cell != 0");
     flood_mark(seed, false);
-    flood_mark(inner, true);
-    for (const auto &cell : cells_) {
-        if (cell->has_mark())
-            cell->set_mark(false);
-        else
-            cell->set_deleted();
+
+    // Even-odd rule: the parts that the cuts separate, starting from the outside,
+    // alternate between outside and inside. So a region in several pieces keeps
+    // every piece, and an island in a hole is kept too.
+    std::unordered_map<const Triangle *, int> part;
+    std::vector<Triangle *> stack;
+    int nParts = 0;
+    auto fill = [&](Triangle *start) {
+        part.emplace(start, nParts);
+        stack.push_back(start);
+        while (!stack.empty()) {
+            Triangle *c = stack.back();
+            stack.pop_back();
+            for (int f = 0; f < 3; ++f)
+                if (Triangle *n = c->neighbour(f); n && part.emplace(n, nParts).second)
+                    stack.push_back(n);
+        }
+        ++nParts;
+    };
+    fill(seed);  // part 0: the outside
+    for (const auto &cell : cells_)
+        if (!part.count(cell.get()))
+            fill(cell.get());
+    std::vector<std::vector<std::pair<int, const Cut *>>> across(static_cast<std::size_t>(nParts));
+    for (const Cut &cut : cuts) {
+        if (!cut.other)
+            continue;
+        const int a = part.at(cut.cell), b = part.at(cut.other);
+        // A one-sided contour that ends inside a part separates nothing.
+        if (a != b) {
+            across[std::size_t(a)].emplace_back(b, &cut);
+            across[std::size_t(b)].emplace_back(a, &cut);
+        }
     }
+    std::vector<int> parity(std::size_t(nParts), -1);
+    std::vector<int> queue = {0};
+    parity[0] = 0;
+    for (std::size_t k = 0; k < queue.size(); ++k) {
+        const int a = queue[k];
+        for (const auto &[b, cut] : across[std::size_t(a)]) {
+            const int expected = 1 - parity[std::size_t(a)];
+            if (parity[std::size_t(b)] < 0) {
+                parity[std::size_t(b)] = expected;
+                queue.push_back(b);
+            } else if (parity[std::size_t(b)] != expected) {
+                // Inside and outside at once: a chain of contours that does not close.
+                const Segment *s = cut->cell->face_segment(cut->face);
+                throw input_error("bad contour data - open contour",
+                                  s ? ContourName(s->contour()) : std::string(" "));
+            }
+        }
+    }
+    for (const auto &cell : cells_)
+        if (parity[std::size_t(part.at(cell.get()))] != 1)
+            cell->set_deleted();
     for (const auto &cell : cells_) {
         if (!cell->is_deleted())
             continue;
@@ -143,8 +191,7 @@ void Surface::remove_external_cells(Triangle *seed) {
         if (!cell->is_deleted())
             cell->bind_nodes();
 
-    // Only the part of the region around the inner cell stays; a contour that
-    // lost all its cells lies outside it (an island, a second region).
+    // Every contour bounds some inside part.
     for (Contour *c : contours_)
         for (Segment *s = c->first_segment(); s; s = s->next())
             for (int k = 0; k < 2; ++k)

@@ -52,6 +52,20 @@ public:
     void remove_external_cells(Triangle *seed);
     void flood_mark(Triangle *seed, bool value);
 
+    // The second stage's parts (block_rb.cpp).
+    bool fix_encroached_faces();
+    void derive_node_spacing();
+    // Lowers p's spacing from the nodes of the cells around it (the nearest
+    // neighbour, graded by growth_ratio from finer neighbours); true when it fell.
+    bool lower_spacing(Vertex *p);
+
+    // The third and fourth stages' parts (block_in.cpp).
+    bool insert_nodes_front();
+    Triangle *accept_candidate(Vertex *candidate);
+    bool filter();
+    bool smooth();
+    bool move_node(Vertex *p, const Vec3 &q, const std::vector<RingEntry> &ring);
+
     // The segment of a contour of one segment whose end nodes are a and b, or nullptr.
     Segment *single_segment_between(const Vertex *a, const Vertex *b);
 
@@ -68,6 +82,8 @@ private:
     std::vector<Contour *> contours_;
     std::set<Contour *, ByCreation> changed_;
     VertexList corners_;
+    // Nodes removed by filtering; the cells they leave are purged before they die.
+    VertexList removed_;
     // Contours of one segment by their end nodes, built on first use.
     using EdgeKey = std::pair<std::uint64_t, std::uint64_t>;
     static EdgeKey edge_key(const Vertex *a, const Vertex *b) {

@@ -1,14 +1,17 @@
 #include "mesher/triangle.h"
 
+#include "mesher/contour.h"
 #include "mesher/errors.h"
 #include "mesher/predicates.h"
 #include "mesher/segment.h"
 #include "mesher/surface.h"
 #include "mesher/vertex.h"
 
+#include <algorithm>
 #include <cmath>
 #include <locale>
 #include <sstream>
+#include <vector>
 
 namespace trimora {
 
@@ -36,6 +39,8 @@ Triangle::Triangle(Surface *owner, Vertex *a, Vertex *b, Vertex *c)
 Triangle::Triangle(Surface *owner, Vertex *a, Vertex *b, Vertex *c, Triangle *n0, Triangle *n1,
                    Triangle *n2)
     : id_(NextCellId++), owner_(owner), vrtx_{a, b, c}, nghbr_{n0, n1, n2} {}
+
+Triangle::~Triangle() = default;
 
 Vertex *Triangle::get_v(int n) const {
     TRIMORA_ASSERT(n >= 0 && n < 3, "n>=0 && n<3");
@@ -78,6 +83,16 @@ Vec3 Triangle::compute_volume() const {
         flags_ |= VolumeCached;
     }
     return volume_;
+}
+
+Vec3 Triangle::fresh_volume() const {
+    const Vec3 &a = vrtx_[0]->get_coor();
+    return cross(vrtx_[1]->get_coor() - a, vrtx_[2]->get_coor() - a) / 2;
+}
+
+bool Triangle::is_spoiled() const {
+    const Vec3 now = fresh_volume();
+    return dot(now, compute_volume()) < 0 || length(now) < owner_->get_gparam().flat_eps;
 }
 
 Vec3 Triangle::compute_center() const {
@@ -277,7 +292,15 @@ void Triangle::check() const {
     test(!is_deleted(), "!is_deleted()");
     for (int k = 0; k < 3; ++k)
         test(vrtx_[k]->get_polygon() != nullptr, HasCell[k]);
-    test((nghbr_[0] == nghbr_[1] && nghbr_[0] == nghbr_[2] && nghbr_[0] == nullptr) ||
+    // A cell fixed on all sides is cut off on each of them, except where a
+    // two-sided contour keeps the cell across it.
+    auto cutOff = [this](int k) {
+        if (!nghbr_[k])
+            return true;
+        const Segment *s = face_segment(k);
+        return s && s->contour()->is_two_sided();
+    };
+    test((cutOff(0) && cutOff(1) && cutOff(2)) ||
              (!is_fixed_face(0) || !is_fixed_face(1) || !is_fixed_face(2)),
          "(nghbr[0]==nghbr[1] && nghbr[0]==nghbr[2] && nghbr[0]==0) || (!is_fixed_face(0) || "
          "!is_fixed_face(1) || !is_fixed_face(2))");
@@ -339,10 +362,15 @@ void Triangle::insert_at(Vertex *v, const Location &loc) {
     if (loc.is_inside()) {
         split_in_three(v);
     } else if (loc.is_face()) {
-        if (!is_fixed_face(loc.i) || split_keeps_orientation(v, loc.i))
-            split_edge(v, loc.i, true);
+        const int i = loc.i;
+        if (!is_fixed_face(i) || split_keeps_orientation(v, i))
+            split_edge(v, i, true);
+        else if (!nghbr_[i] && orient_2d(vrtx_[mod3[i + 1]]->get_coor(), vrtx_[mod3[i + 2]]->get_coor(),
+                                         v->get_coor()) *
+                                       orientation() < 0)
+            attach_ear(v, i);
         else
-            insert_on_curved_boundary(v, loc.i);
+            insert_on_curved_boundary(v, i);
     } else {
         TRIMORA_IMPOSSIBLE();
     }
@@ -431,6 +459,24 @@ void Triangle::split_edge(Vertex *p, int i, bool outermost) {
         TRIMORA_CHECK_CELL(nghbr_[i]);
     if (n->nghbr_[0])
         TRIMORA_CHECK_CELL(n->nghbr_[0]);
+}
+
+// A node beyond a cut face (an arc bulging out of the region) next to a cell
+// too thin to be split straight: the new cell between the chord and the arc is
+// added outside, and the flips make the pair Delaunay.
+void Triangle::attach_ear(Vertex *v, int i) {
+    TRIMORA_CHECK_CELL(this);
+    Vertex *a = vrtx_[mod3[i + 1]], *b = vrtx_[mod3[i + 2]];
+    Triangle *ear = owner_->new_cell(v, b, a, this, nullptr, nullptr);
+    ear->set_fixed_face(1, true);
+    ear->set_fixed_face(2, true);
+    v->set_polygon(ear);
+    nghbr_[i] = ear;
+    set_fixed_face(i, false);
+    touch();
+    queue_face(i);
+    TRIMORA_CHECK_CELL(this);
+    TRIMORA_CHECK_CELL(ear);
 }
 
 void Triangle::insert_on_curved_boundary(Vertex *v, int i) {
@@ -572,6 +618,218 @@ void Triangle::flip(int i, int j) {
     o->touch();
     TRIMORA_CHECK_CELL(this);
     TRIMORA_CHECK_CELL(o);
+}
+
+// ---------------------------------------------------------------- advancing front
+
+bool Triangle::is_small_enough() const {
+    const double ratio = owner_->get_gparam().front_ratio;
+    for (int f = 0; f < 3; ++f) {
+        const Vertex *a = vrtx_[mod3[f + 1]], *b = vrtx_[mod3[f + 2]];
+        if (!(distance(a->get_coor(), b->get_coor()) < ratio * (a->spacing() + b->spacing()) / 2))
+            return false;
+    }
+    return true;
+}
+
+void Triangle::make_candidate() {
+    const GParam &g = owner_->get_gparam();
+    // sqrt(3) / 2: the apex of the equilateral triangle of side h over a face.
+    constexpr double Apex = 0.8660254037844386;
+    Vec3 points[3];
+    int nFront = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (!is_fixed_face(i) && !(nghbr_[i] && nghbr_[i]->is_small_enough()))
+            continue;
+        const Vertex *a = vrtx_[mod3[i + 1]], *b = vrtx_[mod3[i + 2]], *o = vrtx_[i];
+        const Vec3 m = (a->get_coor() + b->get_coor()) / 2;
+        const Vec3 w = a->get_coor() - b->get_coor();
+        const Vec3 e = unit(o->get_coor() - b->get_coor());
+        const Vec3 normal = unit(cross(w, e));
+        const Vec3 d = unit(cross(normal, unit(w)));
+        const double h = g.face_spacing
+                             ? (a->spacing() + b->spacing()) / 2
+                             : std::min((o->spacing() + a->spacing() + b->spacing()) / 3, length(w) * g.growth_ratio);
+        points[nFront++] = m + Apex * h * d;
+    }
+    if (nFront == 0 || nFront == 3)
+        return;
+    const Vec3 p = nFront == 1 ? points[0] : (points[0] + points[1]) / 2;
+    Location loc;
+    Triangle *c = walk_to(this, p, loc);
+    if (!loc.is_inside())
+        return;
+    c->find_encroached_face(p, loc);
+    if (!loc.is_inside())
+        return;
+    double spacing = c->spacing_at(p);
+    if (g.grow_sizes)
+        spacing *= g.front_growth;
+    candidate_ = std::make_unique<Vertex>(p);
+    candidate_->set_polygon(this);
+    candidate_->set_spacing(spacing);
+}
+
+std::unique_ptr<Vertex> Triangle::take_candidate(const Vertex *expected) {
+    TRIMORA_ASSERT(expected == nullptr || expected == candidate_.get(), "v==0||v==cand");
+    return std::move(candidate_);
+}
+
+Vertex *Triangle::find_close_node(const Vertex *p) const {
+    const double ratio = owner_->get_gparam().close_ratio;
+    auto isClose = [&](const Vertex *r) {
+        return r != p && distance(r->get_coor(), p->get_coor()) < ratio * std::max(p->spacing(), r->spacing());
+    };
+    for (Vertex *v : vrtx_)
+        if (isClose(v))
+            return v;
+    if (candidate_ && isClose(candidate_.get()))
+        return candidate_.get();
+    for (int f = 0; f < 3; ++f)
+        if (!is_fixed_face(f) && nghbr_[f] && nghbr_[f]->candidate_ && isClose(nghbr_[f]->candidate_.get()))
+            return nghbr_[f]->candidate_.get();
+    return nullptr;
+}
+
+double Triangle::spacing_at(const Vec3 &p) const {
+    const double eps = owner_->get_gparam().eps.val;
+    double sum = 0, weights = 0;
+    for (const Vertex *v : vrtx_) {
+        const double d = distance(p, v->get_coor());
+        if (d < eps)
+            return v->spacing();
+        sum += v->spacing() / d;
+        weights += 1 / d;
+    }
+    return sum / weights;
+}
+
+Vertex *Triangle::insert_point(const Vec3 &point) {
+    Surface *owner = owner_;
+    const Tolerance &eps = owner->get_gparam().eps;
+    const Vec3 p = round_point(point, eps);
+    Location loc;
+    Triangle *c = walk_to(this, p, loc);
+    if (loc.is_outside())
+        loc = {2, loc.i, -1, -1};
+    if (loc.is_inside() || (loc.is_face() && !c->is_fixed_face(loc.i)))
+        c = c->find_encroached_face(p, loc);
+    if (loc.is_face() && c->is_fixed_face(loc.i)) {
+        Segment *s = c->face_segment(loc.i);
+        // A fixed contour keeps its nodes.
+        if (!s || s->contour()->is_fixed())
+            return nullptr;
+        Vertex *n = split(s);
+        n->set_coor(round_point(n->get_coor(), eps));
+        c->insert_at(n, loc);
+        return n;
+    }
+    Vertex *n = owner->new_own_node(p);
+    c->insert_at(n, loc);
+    return n;
+}
+
+// ---------------------------------------------------------------- encroachment and node removal
+
+Vertex *Triangle::split_encroached_face(int i, bool &removed) {
+    TRIMORA_CHECK_CELL(this);
+    for (Triangle *n : nghbr_)
+        if (n)
+            TRIMORA_CHECK_CELL(n);
+    Surface *owner = owner_;
+    Vertex *o = vrtx_[i];
+    Segment *s = face_segment(i);
+    Vertex *n = nullptr;
+    if (s && !s->contour()->is_fixed()) {
+        n = split(s);
+        n->set_coor(round_point(n->get_coor(), owner->get_gparam().eps));
+        insert_at(n, {2, i, -1, -1});
+    }
+    removed = false;
+    if (!o->get_segment()) {
+        o->get_polygon()->reduce_to_three(o);
+        o->get_polygon()->merge_three(o);
+        removed = true;
+    }
+    owner->run_flip_queue();
+    return n;
+}
+
+void Triangle::reduce_to_three(Vertex *v) {
+    const std::vector<RingEntry> ring = ring_of(v);
+    std::size_t count = ring.size();
+    const double eps = owner_->get_gparam().eps.val;
+    while (count > 3) {
+        bool flipped = false;
+        for (const RingEntry &e : ring) {
+            Triangle *c = e.cell;
+            const int b = c->get_vnum(v);
+            if (b < 0)
+                continue;
+            const int f = mod3[b + 1];
+            Triangle *n = c->nghbr_[f];
+            if (!n || n->get_vnum(v) < 0)
+                continue;
+            const int j = n->get_nbnum(c);
+            if (!c->can_flip(f, j))
+                continue;
+            c->flip(f, j);
+            n->queue_face(n->get_nbnum(c));
+            c->queue_face(c->get_nbnum(n));
+            --count;
+            flipped = true;
+            break;
+        }
+        if (flipped)
+            continue;
+        TRIMORA_ASSERT(count == 4, "owners_left == 4");
+        // No flip is allowed: move the node into one of its cells and try again.
+        Triangle *last = nullptr;
+        for (const RingEntry &e : ring)
+            if (e.cell->get_vnum(v) >= 0)
+                last = e.cell;
+        const Vec3 cen = (last->vrtx_[0]->get_coor() + last->vrtx_[1]->get_coor() + last->vrtx_[2]->get_coor()) / 3;
+        TRIMORA_ASSERT(distance(cen, v->get_coor()) >= eps,
+                       "!(cen - old_v->get_coor()) >= get_owner()->get_gparam()->eps.val");
+        v->set_coor(cen);
+        for (const RingEntry &e : ring)
+            if (e.cell->get_vnum(v) >= 0)
+                e.cell->touch();
+    }
+}
+
+void Triangle::merge_three(Vertex *v) {
+    const int b = get_vnum(v);
+    TRIMORA_ASSERT(b >= 0, "get_vnum(old_v) >= 0");
+    const int f1 = mod3[b + 1], f2 = mod3[b + 2];
+    Triangle *a = nghbr_[f1], *c = nghbr_[f2];
+    TRIMORA_ASSERT(a && c && a->get_vnum(v) >= 0 && c->get_vnum(v) >= 0, "owners_left == 3");
+    TRIMORA_CHECK_CELL(this);
+    TRIMORA_CHECK_CELL(a);
+    TRIMORA_CHECK_CELL(c);
+    vrtx_[b] = a->vrtx_[a->get_nbnum(this)];
+    const int av = a->get_vnum(v), cv = c->get_vnum(v);
+    Triangle *na = a->nghbr_[av], *nc = c->nghbr_[cv];
+    nghbr_[f1] = na;
+    if (na)
+        na->nghbr_[na->get_nbnum(a)] = this;
+    nghbr_[f2] = nc;
+    if (nc)
+        nc->nghbr_[nc->get_nbnum(c)] = this;
+    if (a->is_fixed_face(av))
+        set_fixed_face(f1, true);
+    if (c->is_fixed_face(cv))
+        set_fixed_face(f2, true);
+    for (Triangle *gone : {a, c}) {
+        gone->set_deleted();
+        for (Triangle *&n : gone->nghbr_)
+            n = nullptr;
+    }
+    touch();
+    bind_nodes();
+    queue_face(f1);
+    queue_face(f2);
+    TRIMORA_CHECK_CELL(this);
 }
 
 }  // namespace trimora

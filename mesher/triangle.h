@@ -3,6 +3,7 @@
 #include "mesher/vec3.h"
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@ namespace trimora {
 class Segment;
 class Surface;
 class Vertex;
+struct RingEntry;
 
 // Where a point lies relative to a cell. kind: 1 strictly inside; 2 on face i;
 // 3 on vertex i; 5 outside, beyond face i and, when j is not -1, also beyond face j.
@@ -50,6 +52,7 @@ public:
     Triangle(Surface *owner, Vertex *a, Vertex *b, Vertex *c);
     Triangle(Surface *owner, Vertex *a, Vertex *b, Vertex *c, Triangle *n0, Triangle *n1,
              Triangle *n2);
+    ~Triangle();
     Triangle(const Triangle &) = delete;
     Triangle &operator=(const Triangle &) = delete;
 
@@ -78,6 +81,10 @@ public:
     void set_fixed_face(int i, bool on);
     unsigned fixed_faces() const { return fixed_; }
 
+    // The area vector from the present coordinates, bypassing the cache.
+    Vec3 fresh_volume() const;
+    // The cell turned over or became flat since its area vector was cached.
+    bool is_spoiled() const;
     // Area vector (b - a) x (c - a) / 2, circumcentre, quality (circumradius over
     // twice the inradius: 1 for the equilateral triangle) and mean edge length.
     Vec3 compute_volume() const;
@@ -115,11 +122,38 @@ public:
 
     void queue_face(int i);
 
+    // Advancing front. A cell holds at most one candidate node, which belongs to
+    // no node list and dies with the cell unless it is taken out.
+    bool is_small_enough() const;
+    void make_candidate();
+    bool has_candidate() const { return candidate_ != nullptr; }
+    Vertex *candidate() const { return candidate_.get(); }
+    std::unique_ptr<Vertex> take_candidate(const Vertex *expected = nullptr);
+    // A node of this cell, this cell's candidate or a neighbour's candidate (across
+    // a face that is not fixed) closer to p than close_ratio times the larger spacing.
+    Vertex *find_close_node(const Vertex *p) const;
+    // Inverse-distance weighted spacing of the three nodes at p.
+    double spacing_at(const Vec3 &p) const;
+    // Inserts a node at p starting from this cell, or splits the contour segment
+    // that p lies on or encroaches upon. nullptr when that segment belongs to a
+    // fixed contour: such a contour keeps its nodes, so the point is dropped.
+    Vertex *insert_point(const Vec3 &p);
+
+    // Splits the contour segment of face i, whose diametral circle holds the
+    // opposite node; removes that node when it is no contour node (removed is
+    // set). Returns the new node, nullptr for a fixed contour.
+    Vertex *split_encroached_face(int i, bool &removed);
+    // Node removal: flips until v has three cells (called on any cell of v), then
+    // merges them into v's own cell (called on that cell).
+    void reduce_to_three(Vertex *v);
+    void merge_three(Vertex *v);
+
 private:
     void split_in_three(Vertex *p);
     void split_edge(Vertex *p, int i, bool outermost);
     bool split_keeps_orientation(const Vertex *p, int i) const;
     void insert_on_curved_boundary(Vertex *v, int i);
+    void attach_ear(Vertex *v, int i);
     void fail_check(const char *condition, int line) const;
 
     std::uint64_t id_;
@@ -130,6 +164,7 @@ private:
     unsigned fixed_ = 0;
     mutable Vec3 volume_, center_;
     mutable double quality_ = 0, size_ = 0;
+    std::unique_ptr<Vertex> candidate_;
 };
 
 // Runs a check and, when it fails, names the caller's position too.

@@ -187,8 +187,9 @@ TEST(trimoraw, SquareWithPlotFile) {
     EXPECT_EQ(f.read("trimoraw_output.plt"),
               "VARIABLES = \"X\", \"Y\", \"Z\", \"D\"\n"
               "ZONE N=4, E=2, F=FEPOINT, ET=TRIANGLE\n"
-              "0 0 0 -1\n1 0 0 -1\n1 1 0 -1\n0 1 0 -1\n"
+              "0 0 0 1\n1 0 0 1\n1 1 0 1\n0 1 0 1\n"
               "3 4 1\n2 3 1\n");
+    // The last value of a node line is its spacing: here the side length.
     // Nodes first as the end points in order, triangles with neighbours or -identifiers.
     EXPECT_EQ(f.read("Grid_Out.$$$"), "4\n0 0\n1 0\n1 1\n0 1\n2\n3 4 1 -4 2 -3 \n2 3 1 1 -1 -2 \n"
                                       "4\n1\n2 \n1\n2 \n1\n1 \n1\n1 \n0\n");

@@ -72,7 +72,9 @@ TEditorFactory SetEditorFactory(TEditorFactory factory) {
 }
 
 const char16_t *TGlowmixModule::Version() {
-    versionText = u"Version=1;Date=" + BuildDate() + u";";
+    // Copied into the same buffer, so that the text of the last call moves nowhere.
+    const std::u16string text = u"Version=1;Date=" + BuildDate() + u";";
+    versionText.assign(text);
     return versionText.c_str();
 }
 

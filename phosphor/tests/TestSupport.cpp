@@ -6,6 +6,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/Utf16.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <unistd.h>
 #include <filesystem>
@@ -53,6 +54,41 @@ std::string FunctionsSection(const std::vector<std::string> &wavelength,
            group("4;Diagram", "fi;wl;", angleWavelength) + group("5;Temperature", "T;", temperature) +
            group("6;Distribution", "r;", radius) + group("1;Characteristic", "I;T;", {}) +
            group("7;Spectrum", "wl;T;I;", spectrum) + "%END\r\n";
+}
+
+bool FakeDialog::Load() {
+    const std::string path = platform::ExecutableFolder() + "libPhosphorFakeDialog.so";
+    return ModuleDialogLib().Load(path) && controls.Load(path);
+}
+
+void FakeDialog::Unload() {
+    ModuleDialogLib().Unload();
+    controls.Unload();
+}
+
+void FakeDialog::Reset(int answer) {
+    if (auto fn = controls.Function<void (*)(std::int32_t)>("FakeDialogReset"))
+        fn(answer);
+}
+
+int FakeDialog::Count(Kind kind) const {
+    auto fn = controls.Function<std::int32_t (*)(std::int32_t)>("FakeDialogCount");
+    return fn ? fn(kind) : -1;
+}
+
+std::u16string FakeDialog::LastText() const {
+    auto fn = controls.Function<const char16_t *(*)()>("FakeDialogLastText");
+    return fn ? fn() : u"";
+}
+
+std::u16string FakeDialog::LastCaption() const {
+    auto fn = controls.Function<const char16_t *(*)()>("FakeDialogLastCaption");
+    return fn ? fn() : u"";
+}
+
+void *FakeDialog::LastOwner() const {
+    auto fn = controls.Function<void *(*)()>("FakeDialogLastOwner");
+    return fn ? fn() : nullptr;
 }
 
 std::string TempFolder() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SharedLibrary.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,6 +25,25 @@ std::string FunctionsSection(const std::vector<std::string> &wavelength,
                              const std::vector<std::string> &temperature,
                              const std::vector<std::string> &radius,
                              const std::vector<std::string> &spectrum = {});
+
+// The recording Dialog stand-in (libPhosphorFakeDialog.so), loaded into the
+// module's Dialog binder; Unload() leaves the binder unbound.
+class FakeDialog {
+  public:
+    enum Kind { Questions = 0, Stops = 1, Exclamations = 2, OwnerSettings = 3 };
+    // Binds the module's Dialog binder to the stand-in; false when it is missing.
+    bool Load();
+    void Unload();
+    // Forgets what was shown; questions get the answer from now on.
+    void Reset(int answer);
+    int Count(Kind kind) const;
+    std::u16string LastText() const;
+    std::u16string LastCaption() const;
+    void *LastOwner() const;
+
+  private:
+    platform::SharedLibrary controls;
+};
 
 // A fresh empty folder for the running test (under the system temporary folder).
 std::string TempFolder();

@@ -1,0 +1,182 @@
+#include "phosphor/GlowmixModule.h"
+
+#include "phosphor/Binders.h"
+#include "phosphor/LogMaster.h"
+#include "phosphor/Module.h"
+#include "phosphor/Sectext.h"
+#include "phosphor/tests/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using phosphor_test::ReadFile;
+using phosphor_test::TempFolder;
+using phosphor_test::U16;
+
+// An editor page that writes every call into a shared journal.
+class JournalEditor : public TGlowmixEditor {
+  public:
+    JournalEditor(std::string pageName, std::vector<std::string> &journal, int changes)
+        : name(std::move(pageName)), calls(journal), nChanges(changes) {}
+    void ShowIn(void *, void *) override { Note("ShowIn"); }
+    int NChanges() const override { return nChanges; }
+    void ClearPage() override {
+        nChanges = 0;
+        Note("ClearPage");
+    }
+    void ReloadFormulas() override { Note("ReloadFormulas"); }
+    void StoreControls() override { Note("StoreControls"); }
+    void BeginLoad() override { Note("BeginLoad"); }
+    void EndLoad() override { Note("EndLoad"); }
+    void OnShowPage() override { Note("OnShowPage"); }
+    void OnLeavePage() override { Note("OnLeavePage"); }
+    void Close() override { Note("Close"); }
+
+  private:
+    void Note(const char *call) { calls.push_back(name + "." + call); }
+    std::string name;
+    std::vector<std::string> &calls;
+    int nChanges;
+};
+
+class ModuleWithEditors : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        REQUIRE_SECTEXT();
+        previous = SetEditorFactory([this](int page) -> std::unique_ptr<TGlowmixEditor> {
+            ++created;
+            return std::make_unique<JournalEditor>(page == PhosphorPage ? "phosphor" : "conversion", journal,
+                                                   page == PhosphorPage ? 3 : 4);
+        });
+    }
+    void TearDown() override {
+        SetEditorFactory(std::move(previous));
+        // The module rebinds the function library; later tests load their own.
+        ModuleFunctLib().Unload();
+        phosphor_test::BindRealSectext();
+    }
+    std::vector<std::string> journal;
+    int created = 0;
+    TEditorFactory previous;
+};
+
+TEST_F(ModuleWithEditors, EditorsTakePartInEveryOperation) {
+    TGlowmixModule module;
+    EXPECT_EQ(module.NChanges(), 0);
+    module.ShowEditor(PhosphorPage, nullptr, nullptr);
+    module.ShowEditor(ConversionPage, nullptr, nullptr);
+    ASSERT_NE(module.PhosphorEditor(), nullptr);
+    EXPECT_EQ(module.NChanges(), 7);
+
+    const std::string path = TempFolder() + "project.kvr";
+    module.media.Add().Name.Assign(u"Warm");
+    journal.clear();
+    ASSERT_TRUE(module.SaveToFile(U16(path).c_str(), u"%Glowmix"));
+    EXPECT_EQ(journal, (std::vector<std::string>{"conversion.StoreControls", "phosphor.StoreControls"}));
+
+    journal.clear();
+    module.media.Reset();
+    ASSERT_TRUE(module.LoadFromFile(U16(path).c_str(), u"%Glowmix"));
+    EXPECT_EQ(journal, (std::vector<std::string>{"phosphor.BeginLoad", "phosphor.EndLoad", "conversion.BeginLoad",
+                                                 "conversion.EndLoad"}));
+    EXPECT_EQ(std::u16string(module.ListConversion()), u"Warm;");
+
+    journal.clear();
+    module.Clear();
+    EXPECT_EQ(journal, (std::vector<std::string>{"phosphor.ClearPage", "conversion.ClearPage"}));
+    EXPECT_EQ(module.NChanges(), 0);
+    EXPECT_EQ(std::u16string(module.ListConversion()), u"");
+
+    journal.clear();
+    module.ReloadFormulas();
+    module.OnLeavePhosphorPage();
+    module.CloseEditors();
+    EXPECT_EQ(journal, (std::vector<std::string>{"phosphor.ReloadFormulas", "conversion.ReloadFormulas",
+                                                 "phosphor.OnLeavePage", "conversion.Close", "phosphor.Close"}));
+    // Closed pages count as absent; showing them again reuses them.
+    EXPECT_EQ(module.PhosphorEditor(), nullptr);
+    journal.clear();
+    module.ReloadFormulas();
+    module.OnShowPhosphorPage();
+    EXPECT_TRUE(journal.empty());
+    module.ShowEditor(PhosphorPage, nullptr, nullptr);
+    EXPECT_EQ(created, 2);
+    EXPECT_NE(module.PhosphorEditor(), nullptr);
+}
+
+TEST_F(ModuleWithEditors, FirstShowReportsAMissingLibraryOnce) {
+    TGlowmixModule module;
+    module.ShowEditor(PhosphorPage, nullptr, nullptr);
+    ASSERT_TRUE(SectextIsBound());
+    ModuleLog().SetMessage(u"none", 0);
+    journal.clear();
+    module.OnShowPhosphorPage();
+    // libDialog.so is not in the program folder.
+    EXPECT_EQ(ModuleLog().Type(), LogTypeError);
+    ModuleLog().Format();
+    EXPECT_EQ(ModuleLog().Text().Str(), u"Library libDialog.so not found.");
+    ModuleLog().SetMessage(u"none", 0);
+    module.OnShowPhosphorPage();
+    EXPECT_EQ(ModuleLog().Text().Str(), u"none");
+    EXPECT_EQ(journal, (std::vector<std::string>{"phosphor.OnShowPage", "phosphor.OnShowPage"}));
+}
+
+TEST(GlowmixModule, WithoutEditorsTheSetsAreSavedAndCleared) {
+    REQUIRE_SECTEXT();
+    TEditorFactory previous = SetEditorFactory(nullptr);
+    {
+        TGlowmixModule module;
+        module.ShowEditor(PhosphorPage, nullptr, nullptr);
+        EXPECT_EQ(module.PhosphorEditor(), nullptr);
+        module.phosphors.Add().Name.Assign(u"Old");
+        module.Clear();
+        const std::string path = TempFolder() + "new.kvr";
+        ASSERT_TRUE(module.SaveToFile(U16(path).c_str(), u"%Glowmix"));
+        const std::string golden = std::string(PHOSPHOR_TEST_DATA) + "/../golden/";
+        EXPECT_EQ(ReadFile(path), ReadFile(golden + "glowmix_empty.kvr") + ReadFile(golden + "conversion_empty.kvr"));
+        EXPECT_FALSE(module.SaveToFile(u"/nonexistent-folder/x.kvr", u"%Glowmix"));
+    }
+    SetEditorFactory(std::move(previous));
+    ModuleFunctLib().Unload();
+}
+
+TEST(GlowmixModule, TestProgressNeedsTheConversionPage) {
+    EXPECT_FALSE(ReportTestProgress(10));
+    struct Sink : TestProgressSink {
+        std::vector<int> seen;
+        bool Report(int percent) override {
+            seen.push_back(percent);
+            return percent < 50;
+        }
+    } sink;
+    EXPECT_EQ(SetTestProgressSink(&sink), nullptr);
+    EXPECT_TRUE(ReportTestProgress(10));
+    EXPECT_FALSE(ReportTestProgress(50));
+    EXPECT_EQ(sink.seen, (std::vector<int>{10, 50}));
+    EXPECT_EQ(SetTestProgressSink(nullptr), &sink);
+}
+
+TEST(GlowmixModule, LogMessagesAreShownInDialogBoxes) {
+    phosphor_test::FakeDialog dialog;
+    ASSERT_TRUE(dialog.Load());
+    dialog.Reset(0);
+    int owner = 0;
+    ModuleDialogLib().ownerWindow = &owner;
+    ShowLogMessage(LogTypeError, u"Failed.");
+    EXPECT_EQ(dialog.Count(dialog.Stops), 1);
+    EXPECT_EQ(dialog.LastText(), u"Failed.");
+    EXPECT_EQ(dialog.LastCaption(), u"Phosphor");
+    EXPECT_EQ(dialog.LastOwner(), &owner);
+    ShowLogMessage(LogTypeWarning, u"Careful.");
+    EXPECT_EQ(dialog.Count(dialog.Exclamations), 1);
+    ShowLogMessage(LogTypeMessage, u"Note.");
+    EXPECT_EQ(dialog.Count(dialog.Stops) + dialog.Count(dialog.Exclamations), 2);
+    ModuleDialogLib().ownerWindow = nullptr;
+    dialog.Unload();
+}
+
+}  // namespace

@@ -15,7 +15,7 @@
 // settings or passed along keep their meaning.
 enum : unsigned {
     ProcessDefault = 0,
-    ProcessIdlePriority = 0x40  // nice 19: the child yields to every normal process
+    ProcessIdlePriority = 0x40  // SCHED_IDLE and nice 19 (platform::ProcessPriority::Idle)
 };
 
 // What wait mode 1 calls between its 200 ms steps. The default processes the

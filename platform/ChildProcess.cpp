@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -106,11 +107,36 @@ bool ChildProcess::Start(const std::string &program, const std::vector<std::stri
         sigaddset(&defaults, s);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
+
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     pid_t child = 0;
     // glibc reports a failed exec here (since 2.24), so a start that returns 0 ran the program.
-    int rc = posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
+    auto spawn = [&] {
+        return posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
+    };
+    int rc = -1;
+    bool idleSet = false;
+    if (priority == ProcessPriority::Idle) {
+        // On Linux the nice value and the scheduling policy belong to the thread,
+        // and a child starts with those of the thread that made it: a helper
+        // thread lowers its own and starts the child, which thus runs at idle
+        // priority from its first instruction on. (glibc's spawn attributes
+        // refuse SCHED_IDLE.)
+        try {
+            std::thread([&] {
+                setpriority(PRIO_PROCESS, 0, IdleNice);
+                struct sched_param param {};
+                sched_setscheduler(0, SCHED_IDLE, &param);  // refused: nice 19 stays
+                rc = spawn();
+            }).join();
+            idleSet = true;
+        } catch (...) {
+            // No thread to spare: start here and lower the child's priority after.
+        }
+    }
+    if (!idleSet)
+        rc = spawn();
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
@@ -119,8 +145,7 @@ bool ChildProcess::Start(const std::string &program, const std::vector<std::stri
         return false;
     }
     pid = child;
-    // The child runs at normal priority for the few microseconds until this call.
-    if (priority == ProcessPriority::Idle)
+    if (priority == ProcessPriority::Idle && !idleSet)
         setpriority(PRIO_PROCESS, id_t(pid), IdleNice);
     pidFd = OpenPidFd(pid);
     if (error)

@@ -10,9 +10,10 @@ namespace platform {
 
 enum class ProcessPriority {
     Normal,
-    // nice 19: the child yields the processor to every normal process, yet it
-    // keeps progressing on a busy machine while the user waits for it (SCHED_IDLE
-    // could starve it indefinitely).
+    // SCHED_IDLE and nice 19 from the child's first instruction on: it gets the
+    // processor when normal processes leave it free (the scheduler still gives it
+    // a small share, so it is never starved for good). Where the system refuses
+    // the policy, nice 19 alone.
     Idle
 };
 

@@ -64,11 +64,12 @@ TEST_F(ExProcessTest, PathWithBlanksAndArgumentList) {
     EXPECT_EQ(code, 7);
     EXPECT_EQ(ReadFile(out.toStdString()), "two words|a\"b c||");
 
-    // Idle priority reaches the child.
-    code = StartProcessAndWait(Shell, {"-c", "nice > \"$0\"", out}, 2, started, ProcessIdlePriority);
+    // Idle priority is the child's from its start on.
+    code = StartProcessAndWait(Shell, {"-c", "chrt -p $$ > \"$0\"", out}, 2, started,
+                               ProcessIdlePriority);
     EXPECT_TRUE(started);
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(ReadFile(out.toStdString()), "19\n");
+    EXPECT_NE(ReadFile(out.toStdString()).find("SCHED_IDLE"), std::string::npos);
 }
 
 TEST_F(ExProcessTest, MissingProgramIsNotStarted) {

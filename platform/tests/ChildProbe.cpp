@@ -1,14 +1,16 @@
 // Child program for the process and instance-lock tests.
 //   ChildProbe exit <code>                 exits with the code
 //   ChildProbe sleep <ms> <code>           sleeps, then exits with the code
-//   ChildProbe report <file> <args...>     writes its nice value, the count of
-//                                          inherited files above stderr and its
-//                                          arguments, one per line, to the file
+//   ChildProbe report <file> <args...>     writes its scheduling policy and nice
+//                                          value, the count of inherited files
+//                                          above stderr and its arguments, one
+//                                          per line, to the file
 //   ChildProbe hold <prefix> <folder>      takes an instance number, prints
 //                                          "<number> <first>" and waits to be killed
 #include "platform/InstanceLock.h"
 
 #include <dirent.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -46,13 +48,14 @@ int main(int argc, char **argv) {
         return std::atoi(argv[3]);
     }
     if (mode == "report" && argc >= 3) {
+        const char *policy = sched_getscheduler(0) == SCHED_IDLE ? "idle" : "normal";
         errno = 0;
         int nice = getpriority(PRIO_PROCESS, 0);
         int inherited = InheritedFiles();
         FILE *out = std::fopen(argv[2], "wb");
         if (!out)
             return 2;
-        std::fprintf(out, "nice=%d\ninherited=%d\n", nice, inherited);
+        std::fprintf(out, "policy=%s nice=%d\ninherited=%d\n", policy, nice, inherited);
         for (int i = 3; i < argc; ++i)
             std::fprintf(out, "%s\n", argv[i]);
         return std::fclose(out) == 0 ? 0 : 2;

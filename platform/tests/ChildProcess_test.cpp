@@ -5,8 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
+#include <sched.h>
 #include <sys/resource.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,15 +58,17 @@ TEST_F(ChildProcessTest, PathWithBlanksAndArgumentsArriveIntact) {
     close(leak);
     EXPECT_TRUE(child.WaitFor(-1));
     EXPECT_EQ(child.ExitCode(), 0);
+    // The child keeps our scheduling policy unless asked for idle priority.
     errno = 0;
-    const int ourNice = getpriority(PRIO_PROCESS, 0);
-    EXPECT_EQ(ReadFile(report), "nice=" + std::to_string(ourNice) +
-                                    "\ninherited=0\ntwo words\n\n\"quoted\"\n$HOME;*|`x`\na\xFF\xC3\n");
+    const std::string ours = std::string(sched_getscheduler(0) == SCHED_IDLE ? "idle" : "normal") +
+                             " nice=" + std::to_string(getpriority(PRIO_PROCESS, 0));
+    EXPECT_EQ(ReadFile(report),
+              "policy=" + ours + "\ninherited=0\ntwo words\n\n\"quoted\"\n$HOME;*|`x`\na\xFF\xC3\n");
 
     platform::ChildProcess idle;
     ASSERT_TRUE(idle.Start(program, {"report", report}, platform::ProcessPriority::Idle, &error));
     EXPECT_TRUE(platform::WaitForChild(idle, 2));
-    EXPECT_EQ(ReadFile(report), "nice=19\ninherited=0\n");
+    EXPECT_EQ(ReadFile(report), "policy=idle nice=19\ninherited=0\n");
 }
 
 TEST_F(ChildProcessTest, MissingProgramIsNotStarted) {

@@ -30,7 +30,9 @@ using CmVoidFn = std::int32_t (*)();
 }  // namespace
 
 const char *LibraryPath(const char *fileName, const char *path) {
-    thread_local std::string buffer;
+    // One buffer for the module (not per thread: a per-thread string would keep
+    // the library loaded after its host has unloaded it).
+    static std::string buffer;
     std::string p = path ? path : "";
     std::size_t slash = p.rfind('/');
     buffer = (slash == std::string::npos ? p : p.substr(0, slash)) + "/" + (fileName ? fileName : "");

@@ -16,7 +16,7 @@
 // false or an empty result.
 
 // The folder part of path (up to its last "/", the whole path when it has none),
-// then "/" and the file name. The result lives in one buffer per thread that the
+// then "/" and the file name. The result lives in one module-wide buffer that the
 // next call replaces.
 const char *LibraryPath(const char *fileName, const char *path);
 

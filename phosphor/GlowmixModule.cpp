@@ -160,8 +160,13 @@ bool TGlowmixModule::LoadFromFile(const char16_t *file, const char16_t *section)
     } else {
         const std::string folder = HostFolder();
         BindSectext(folder + "libSectext.so");
-        ModuleFunctLib().Load(folder + "libCurvebank.so");
-        ModuleFunctLib().ResetNameCache();
+        // Loaded once: unloading and loading it again for every project would
+        // also cycle the runtime libraries it brings in.
+        TFunctLib &functions = ModuleFunctLib();
+        if (!functions.IsLoaded() || !functions.FileName().Equals(u"libCurvebank.so")) {
+            functions.Load(folder + "libCurvebank.so");
+            functions.ResetNameCache();
+        }
     }
     const bool ok = ReadSections(f, s);
     if (editor)

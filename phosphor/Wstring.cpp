@@ -265,9 +265,15 @@ std::u16string FormatCompactText(double x, int n) {
 }
 
 const char16_t *FormatCompact(double x, int n) {
-    thread_local std::u16string buffer;
-    buffer = FormatCompactText(x, n);
-    return buffer.c_str();
+    // A plain array: a per-thread object with a destructor would keep a library
+    // that links this code loaded after its host has unloaded it.
+    constexpr std::size_t Size = 512;
+    thread_local char16_t buffer[Size];
+    const std::u16string text = FormatCompactText(x, n);
+    const std::size_t length = std::min(text.size(), Size - 1);
+    std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length), buffer);
+    buffer[length] = 0;
+    return buffer;
 }
 
 int TextLength(const char16_t *text) {

@@ -20,3 +20,16 @@ if(benchmark_FOUND AND Eigen3_FOUND)
     add_executable(solver_sparse_bench ${PROJECT_SOURCE_DIR}/solver/bench/SparseSolverBench.cpp)
     target_link_libraries(solver_sparse_bench PRIVATE solver_sparse benchmark::benchmark Eigen3::Eigen)
 endif()
+
+# The finite-volume heat problem over the grid model, on the sparse solver.
+add_library(solver_heat STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/HeatProblem.cpp)
+target_link_libraries(solver_heat PUBLIC solver_sparse solver_model)
+
+if(LUCIDRA_TESTS)
+    lucidra_add_gtest(solver_heat_tests
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/HeatProblem_test.cpp
+        LIBS solver_heat)
+    target_compile_definitions(solver_heat_tests PRIVATE
+        SOLVER_TEST_DATA="${PROJECT_SOURCE_DIR}/solver/model/tests/data")
+endif()

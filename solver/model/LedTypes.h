@@ -1,0 +1,100 @@
+#pragma once
+
+#include "phosphor/Tables.h"
+#include "phosphor/Wstring.h"
+#include "solver/model/IvCurve.h"
+#include "solver/model/RayFile.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// LED types of the project ("%LED"): how a kind of die radiates (a pattern over
+// the polar angle, or a ray file), what it emits (a relative spectrum) and its
+// current-voltage characteristic, each described by one parameter text whose
+// keys ("PtDesc", "SpDesc", "IvDesc" and their companions) name numbers or user
+// functions of the function library.
+//
+// Units: wavelength nm, temperature K, current mA, voltage V, light power mW,
+// polar angle degrees (0 on the die's axis). The builders evaluate the type at
+// its evaluation temperature and current, which the caller sets first; each
+// clears the error text and returns it ("" on success). Builders never report:
+// their callers post the text.
+class TLed {
+  public:
+    static constexpr const char16_t *DefaultParameters = u"PtDesc=0;SpDesc=0;IvDesc=0;GFunct=0.7;Temp=300;Curr=0.0;";
+
+    TLed() = default;
+    TLed(const TLed &) = delete;
+    TLed &operator=(const TLed &) = delete;
+
+    // Back to a new type: default parameters, empty tables, no ray file.
+    void Init();
+    void Destroy() { Init(); }
+
+    // One item of "%LED" of the given section version.
+    bool Read(int file, int version);
+
+    // The value of key in [min, max]: a number, or the value of the user function
+    // it names (group 7, with T and I of the evaluation point).
+    bool ParameterInRange(const char16_t *key, double &value, double min, double max);
+    std::u16string BuildRadiationPattern();
+    // g of the pattern function over the wavelength at temperature T.
+    std::u16string BuildGFactor(Tarray_one &target, double temperatureK);
+    bool SpectrumDependsOnCurrent() const;
+    std::u16string BuildSpectrum();
+    // The current curve of the I-V data at temperature T; false (with the error
+    // text) when no curve of two or more points results.
+    bool BuildIvCurve(double temperatureK);
+    // The curve from the physical model or the user functions at the currents.
+    bool BuildIvFromModel(const std::vector<double> &currents, double temperatureK);
+
+    std::u16string error;
+    std::u16string name;
+    Wstring parameters{DefaultParameters};
+    std::u16string text2;
+    std::u16string text3;
+    double usedLower = 0;
+    double usedUpper = 0;
+    bool usedRangeSet = false;
+    double tabulationLower = 100;
+    double tabulationUpper = 1000;
+    double evaluationT = 300;
+    double evaluationI = 0;
+    Tarray_two pattern;
+    Tarray_one spectrum;
+    TIvTable iv;
+    TRayFile rayFile;
+
+  private:
+    std::u16string Fail(const std::u16string &text);
+};
+
+// The LED types of the project, in file order.
+class TLedList {
+  public:
+    static constexpr int HighestVersion = 4;
+    static constexpr int MaxCount = 100000;
+
+    int Count() const { return static_cast<int>(items.size()); }
+    TLed &Item(int i) { return *items[static_cast<std::size_t>(i)]; }
+    const TLed &Item(int i) const { return *items[static_cast<std::size_t>(i)]; }
+
+    // Reads "%LED" from an open file into fresh types; on failure the types read
+    // so far stay.
+    bool ReadSection(int file);
+    bool Resize(int n);
+    void Clear() { items.clear(); }
+    void Destroy() { Clear(); }
+    int IndexOf(const std::u16string &typeName) const;
+    // Every name followed by ";".
+    const std::u16string &NameList();
+
+  private:
+    std::u16string nameList;
+    std::vector<std::unique_ptr<TLed>> items;
+};
+
+// The 131 standard currents of a built characteristic (mA): 0, five per decade
+// from 1e-4 to 100, then 200 to 10000 in steps of 100.
+int IvCurrentGrid(std::vector<double> &target);

@@ -3,6 +3,8 @@
 #include "phosphor/Module.h"
 #include "platform/Utf16.h"
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <string>
 
@@ -177,7 +179,14 @@ bool TFunctLib::Load(const std::string &path) {
         {"FnSetGlobalVar", true},   {"FnExecuteByIndex", true},  {"FnFuncListByGroup", true},
         {"FnLoadFromFile", true},   {"FnSaveToFile", true},      {"FnSetActiveLayout", true},
         {"FnShowFuncEditorModal", true}};
-    return LoadEntries(path, Specs, std::size(Specs));
+    const bool ok = LoadEntries(path, Specs, std::size(Specs));
+    // The expression engine of the user-function libraries brings in the OpenMP
+    // runtime, which leaks and uses up static TLS when it is unloaded and loaded
+    // again: the copy already loaded stays for the life of the process (NOLOAD
+    // loads nothing).
+    if (ok)
+        dlopen("libgomp.so.1", RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    return ok;
 }
 
 bool TFunctLib::Compile() {

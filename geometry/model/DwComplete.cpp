@@ -238,6 +238,8 @@ void DwgComplete::Redraw() {
     DrawnGridCells = 0;
     DrawBackground();
     if (RedrawState == RsDrawing) {
+        // Texts of the current frame and flags of every frame lie under the edges.
+        DwgFlags::Redraw();
         for (int pass = 0; pass <= 2 && RedrawState == RsDrawing; ++pass) DwgEdgeTop::Redraw(pass);
         if (!FastMode && RedrawState == RsDrawing) DwgPoints::Redraw();
         if (ViewMode == 2 && !FastMode && (ShowCoinsideMarks || ShowAutoCoinsideMarks)) DrawMarks();
@@ -562,8 +564,9 @@ void DwgComplete::MergeSelectedPoints() {
         const int keptNow = FindPointByIdExact(keptId);
         if (old == 0 || keptNow == 0) continue;
         const int keptAfter = keptNow > old ? keptNow - 1 : keptNow;
-        ReplacePoint(old, keptAfter);
+        // The table first: the splines clean their lists on the renumbered points.
         DwgPoints::DeletePoint(old);
+        ReplacePoint(old, keptAfter);
     }
     IdsReleased = true;
     bool any = false;
@@ -645,6 +648,15 @@ void DwgComplete::BreakObjectsAt(int mouseX, int mouseY, bool &found, float &x, 
             float x1, y1, x2, y2;
             GetLineCoords(table[0].Number, x1, y1, x2, y2);
             found = PerpendicularFoot(x1, y1, x2, y2, px, py, x, y);
+            return;
+        }
+        if (n == 1 && table[0].Kind == 'A' && ComputeArcGeometry(table[0].Number)) {
+            // The point of the arc's circle towards the mouse.
+            const ArcRecType &a = Arcs[table[0].Number];
+            const double u = DirectionAngle(float(double(px) - a.CentreX), float(double(a.CentreY) - py));
+            x = float(a.CentreX + a.Radius * std::cos(u));
+            y = float(a.CentreY - a.Radius * std::sin(u));
+            found = true;
             return;
         }
         // Pattern search for the point nearest to all marked objects.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/RWUtils.h"
-#include "geometry/model/DwLines.h"
+#include "geometry/model/DwFlags.h"
 
 #include <QString>
 
@@ -13,11 +13,11 @@ constexpr int UndoDepth = 50;
 // The topmost layer below the document. Arcs, splines, texts, flags, contours and
 // parameters join the chain between DwgLines and DwgComplete: each new layer derives
 // from the one below it and this alias moves up to it.
-using DwgTopLayer = DwgLines;
+using DwgTopLayer = DwgFlags;
 // The topmost edge layer (lines, then arcs, then splines): the document calls its
 // edge-only members (the redraw passes, the object id labels) by this name, since
 // the annotation layers above hide them with members of their own.
-using DwgEdgeTop = DwgLines;
+using DwgEdgeTop = DwgSplains;
 
 // DwgComplete: one open drawing. Adds the undo store (50 snapshots in memory
 // streams), fragments and the paste buffer, the full redraw and the selection and

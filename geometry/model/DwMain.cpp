@@ -716,6 +716,23 @@ void DwgMain::TextOnSide(int side, int x, int y, const QString &text) {
     EndUpdateOnce(started);
 }
 
+void DwgMain::FontTextOnSide(int side, int x, int y, const QString &text, const QFont &font) {
+    if (!IsSideShown(side)) return;
+    int sx, sy;
+    SideToScreen(side, x, y, sx, sy);
+    bool started = false;
+    BeginUpdateOnce(started);
+    if (painter && painter->isActive()) {
+        painter->save();
+        painter->setFont(font);
+        const QFontMetrics fm(font);
+        if (side == 2 && AxisSym) sx -= fm.horizontalAdvance(text);
+        painter->drawText(QPoint(sx, sy + fm.ascent()), text);
+        painter->restore();
+    }
+    EndUpdateOnce(started);
+}
+
 void DwgMain::DrawText(int x, int y, const QString &text) {
     for (int side = 1; side <= 2; ++side) TextOnSide(side, x, y, text);
 }

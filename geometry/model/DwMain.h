@@ -312,6 +312,8 @@ class DwgMain {
     void DrawCircle(int left, int top, int right, int bottom);
     void DrawPolygon(const std::vector<ModelPoint> &points);
     void TextOnSide(int side, int x, int y, const QString &text);
+    // A text in a font of its own (the free texts), top left at x, y, on one side.
+    void FontTextOnSide(int side, int x, int y, const QString &text, const QFont &font);
     void DrawText(int x, int y, const QString &text);
 
     // ---- Markers at a model position ----

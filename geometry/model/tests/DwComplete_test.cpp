@@ -37,6 +37,68 @@ void BuildSample(DwgComplete &d) {
     d.CurrentFrame = 2;
     DocTest::Point(d, 4, -4);
     d.CurrentFrame = 1;
+    // An arc right of the p2-p3 side, a circle, a spline and a polyline.
+    QString error;
+    const int p7 = DocTest::Point(d, 2.75f, -0.75f);
+    d.AddArcByPoints(p2, p7, p3, error);
+    d.Arcs[1].BoundKey = 4;
+    d.AddCircle(error, 1, -0.75f, 0.5f);
+    d.Arcs[2].Coinside = true;
+    const int s1 = DocTest::Point(d, 0.5f, 1), s2 = DocTest::Point(d, 1, 1.4f);
+    const int s3 = DocTest::Point(d, 1.5f, 1);
+    d.SplineKindMode = 1;
+    d.NewSpline(error);
+    for (int p : {s1, s2, s3}) d.AppendPointToSpline(d.SplineCount, p);
+    d.Splines[1].Coinside = true;
+    const int q1 = DocTest::Point(d, 2.5f, 1.2f), q2 = DocTest::Point(d, 3, 1.5f);
+    d.SplineKindMode = 2;
+    d.NewSpline(error);
+    for (int p : {s3, q1, q2}) d.AppendPointToSpline(d.SplineCount, p);
+    d.Splines[2].BoundKey = 3;
+    d.SplineKindMode = 0;
+    // Texts and flags placed with the mouse (scale 1, the axis at pixel 10).
+    d.AddText(1, 60, 40, error, QStringLiteral("Lamp body"), false);
+    d.AddText(2, 20, 80, error, QStringLiteral("Lens"), true);
+    d.CurrentColour = 7;
+    d.AddFlag(30, 30, error);
+    d.CurrentFrame = 2;
+    d.AddFlag(40, 50, error);
+    d.CurrentFrame = 1;
+    EXPECT_EQ(error, QString());
+}
+
+// The line number (from 1) of the first line of text holding the bytes.
+int LineOf(const QByteArray &text, const char *bytes) {
+    const qsizetype at = text.indexOf(bytes);
+    return at < 0 ? -1 : int(text.left(at).count('\n')) + 1;
+}
+
+// A section of the current version as an older version wrote it: before 14 no
+// tolerance line, before 12 no text side, 10 a dropped text in place of an edge's
+// bound key, before 10 neither.
+QByteArray AsVersion(const QByteArray &text, int version) {
+    QList<QByteArray> out;
+    for (QByteArray line : text.split('\n')) {
+        const bool cr = line.endsWith('\r');
+        if (cr) line.chop(1);
+        if (line.startsWith("Version=")) line = "Version=" + QByteArray::number(version);
+        if (version < 14 && line.startsWith("GeomZero=")) continue;
+        const bool edge = line.startsWith("Line#") || line.startsWith("Arc#") || line.startsWith("Splain#");
+        const bool text12 = line.startsWith("Text#");
+        if ((edge && version <= 10) || (text12 && version < 12)) {
+            const bool blank = line.endsWith(' ');
+            QList<QByteArray> tokens = line.trimmed().split(' ');
+            if (edge && version == 10)
+                tokens.last() = "'old'";
+            else if (edge)
+                tokens.removeLast();
+            else
+                tokens.removeAt(10);  // key and position, height, frame, colour, callout, tip, knee
+            line = tokens.join(' ') + (blank ? " " : "");
+        }
+        out.append(cr ? line + '\r' : line);
+    }
+    return out.join('\n');
 }
 
 }  // namespace
@@ -81,6 +143,46 @@ TEST_F(DwComplete, SectionRoundTripsByteForByte) {
         EXPECT_EQ(a.Coinside, b.Coinside);
         EXPECT_EQ(a.BoundKey, b.BoundKey);
     }
+    ASSERT_EQ(copy->ArcCount, 2);
+    for (int i = 1; i <= 2; ++i) {
+        SCOPED_TRACE(i);
+        const ArcRecType &a = copy->Arcs[i], &b = doc->Arcs[i];
+        EXPECT_EQ(a.Id, b.Id);
+        EXPECT_EQ(a.StartPoint, b.StartPoint);
+        EXPECT_EQ(a.MiddlePoint, b.MiddlePoint);
+        EXPECT_EQ(a.EndPoint, b.EndPoint);
+        EXPECT_EQ(a.Coinside, b.Coinside);
+        EXPECT_EQ(a.BoundKey, b.BoundKey);
+    }
+    EXPECT_EQ(copy->Arcs[2].StartPoint, 0);
+    ASSERT_EQ(copy->SplineCount, 2);
+    doc->UpdateAllSplines();
+    for (int i = 1; i <= 2; ++i) {
+        SCOPED_TRACE(i);
+        const SplainRecType &a = copy->Splines[i], &b = doc->Splines[i];
+        EXPECT_EQ(a.Id, b.Id);
+        EXPECT_EQ(a.IsPolyline, b.IsPolyline);
+        EXPECT_EQ(a.NPoints(), b.NPoints());
+        EXPECT_EQ(a.Points[2].PointNo, b.Points[2].PointNo);
+        EXPECT_EQ(a.Coinside, b.Coinside);
+        EXPECT_EQ(a.BoundKey, b.BoundKey);
+        // The cache is rebuilt after reading.
+        EXPECT_FLOAT_EQ(a.Length, b.Length);
+    }
+    ASSERT_EQ(copy->TextCount, 2);
+    EXPECT_EQ(copy->Texts[1].Text, QStringLiteral("Lamp body"));
+    EXPECT_EQ(copy->Texts[2].Side, 2);
+    EXPECT_TRUE(copy->Texts[2].Callout);
+    EXPECT_EQ(copy->Texts[2].KneeX, doc->Texts[2].KneeX);
+    EXPECT_EQ(copy->Texts[2].Height, 12.0f);
+    ASSERT_EQ(copy->FlagCount, 2);
+    EXPECT_EQ(copy->FlagTable[2].Frame, 2);
+    EXPECT_EQ(copy->FlagTable[1].Colour, 7);
+    EXPECT_EQ(copy->FlagTable[2].Y, doc->FlagTable[2].Y);
+    // The point marks follow the objects read.
+    EXPECT_TRUE(HasMark(copy->Points[copy->Arcs[2].EndPoint].Flags, Of::HiddenPoint));
+    EXPECT_TRUE(HasMark(copy->Points[copy->Arcs[2].MiddlePoint].Flags, Of::CentrePoint));
+    EXPECT_TRUE(HasMark(copy->Points[copy->Arcs[1].MiddlePoint].Flags, Of::InnerPoint));
     EXPECT_EQ(copy->AxisOrigin.Y, -1.25f);
     // The copy writes the same bytes again.
     EXPECT_EQ(Save(*copy, QStringLiteral("again.kvr")), first);
@@ -94,28 +196,40 @@ TEST_F(DwComplete, DamagedSectionsFailWithTheLineInsteadOfOverrunning) {
         const char *name;
         const char *from;
         const char *to;
-        const char *message;
+        const char *message;  // null: the invalid-format message for the line changed
     };
     const Case cases[] = {
-        {"too many materials", "NMaterials=2", "NMaterials=101", "Invalid file format (line 16)"},
-        {"too many features", "'plastic' '' 2", "'plastic' '' 101", "Invalid file format (line 18)"},
-        {"too many pairs", "NCatsCoinside=1", "NCatsCoinside=301", "Invalid file format (line 21)"},
-        {"too many points", "Number of points=6", "Number of points=50001",
-         "Invalid file format (line 23)"},
-        {"too many lines", "Number of lines=4", "Number of lines=20001",
-         "Invalid file format (line 30)"},
-        {"end beyond the points", "Line#2=7 2 3", "Line#2=7 2 9", "Invalid file format (line 32)"},
-        {"end zero", "Line#3=8 3 4", "Line#3=8 0 4", "Invalid file format (line 33)"},
+        {"too many materials", "NMaterials=2", "NMaterials=101", nullptr},
+        {"too many features", "'plastic' '' 2", "'plastic' '' 101", nullptr},
+        {"too many pairs", "NCatsCoinside=1", "NCatsCoinside=301", nullptr},
+        {"too many points", "Number of points=14", "Number of points=50001", nullptr},
+        {"too many lines", "Number of lines=4", "Number of lines=20001", nullptr},
+        {"end beyond the points", "Line#2=7 2 3", "Line#2=7 2 19", nullptr},
+        {"end zero", "Line#3=8 3 4", "Line#3=8 0 4", nullptr},
+        {"too many arcs", "Number of arcs=2", "Number of arcs=5001", nullptr},
+        {"arc point beyond the points", "Arc#1=12 2 7 3", "Arc#1=12 2 70 3", nullptr},
+        {"circle without a centre", "Arc#2=15 0 8 9", "Arc#2=15 0 0 9", nullptr},
+        {"too many splines", "Number of splains=2", "Number of splains=1001", nullptr},
+        {"spline point beyond the points", "Splain#1=19 N 3 10 11 12",
+         "Splain#1=19 N 3 10 99 12", nullptr},
+        {"spline point zero", "Splain#2=22 Y 3 12 13 14", "Splain#2=22 Y 3 12 0 14", nullptr},
+        {"spline shorter than its count", "Splain#2=22 Y 3 12 13 14", "Splain#2=22 Y 9 12 13 14",
+         nullptr},
+        {"too many texts", "Number of texts=2", "Number of texts=501", nullptr},
+        {"too many flags", "Number of flags=2", "Number of flags=501", nullptr},
         {"newer version", "Version=14", "Version=15", "Invalid program version."},
-        {"comma in a real", "Scale=1.0000000000", "Scale=1,5", "Invalid file format (line 5)"},
+        {"comma in a real", "Scale=1.0000000000", "Scale=1,5", nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QByteArray text = good;
         ASSERT_TRUE(text.contains(c.from));
+        const QString message = c.message ? QString::fromLatin1(c.message)
+                                          : QStringLiteral("Invalid file format (line %1)")
+                                                .arg(LineOf(good, c.from));
         text.replace(c.from, c.to);
         auto d = MakeDoc();
-        EXPECT_EQ(LoadText(*d, text), QString::fromLatin1(c.message));
+        EXPECT_EQ(LoadText(*d, text), message);
         EXPECT_TRUE(d->IsEmpty());
         EXPECT_EQ(d->Scale, 1.0f);
     }
@@ -158,42 +272,46 @@ TEST_F(DwComplete, HeaderValuesFromAFileAreClamped) {
 TEST_F(DwComplete, OlderVersionsReadAndAreWrittenAsTheCurrentOne) {
     BuildSample(*doc);
     const QByteArray good = Save(*doc);
-    // Version 13: no GeomZero line, so the settings' tolerance stays.
-    QByteArray v13 = good;
-    v13.replace("Version=14", "Version=13");
-    v13.replace("GeomZero=0.0010000000\r\n", "");
-    auto d = MakeDoc();
-    d->GeomZero = 0.25f;
-    ASSERT_EQ(LoadText(*d, v13), QString());
-    EXPECT_EQ(d->GeomZero, 0.25f);
-    EXPECT_EQ(d->Version, 13);
-    const QByteArray rewritten = Save(*d, QStringLiteral("v13.kvr"));
-    EXPECT_TRUE(rewritten.contains("Version=14\r\n"));
-    EXPECT_TRUE(rewritten.contains("GeomZero=0.2500000000\r\n"));
-
-    // Version 10: each line carries one dropped text instead of the bound key;
-    // version 9 neither, and its lines read with no key.
-    QByteArray v10 = v13;
-    v10.replace("Version=13", "Version=10");
-    v10.replace("Line#3=8 3 4 1 5 1 N 7", "Line#3=8 3 4 1 5 1 N 'old'");
-    v10.replace("Line#1=6 1 2 1 2 1 N 0", "Line#1=6 1 2 1 2 1 N ''");
-    v10.replace("Line#2=7 2 3 1 2 1 Y 0", "Line#2=7 2 3 1 2 1 Y ''");
-    v10.replace("Line#4=9 4 1 1 5 1 N 0", "Line#4=9 4 1 1 5 1 N ''");
-    auto d10 = MakeDoc();
-    ASSERT_EQ(LoadText(*d10, v10), QString());
-    EXPECT_EQ(d10->LineCount, 4);
-    EXPECT_EQ(d10->Lines[3].BoundKey, 0);
-    EXPECT_TRUE(d10->Lines[2].Coinside);
-
-    QByteArray v9 = v10;
-    v9.replace("Version=10", "Version=9");
-    for (const char *line : {"Line#1=6 1 2 1 2 1 N", "Line#2=7 2 3 1 2 1 Y", "Line#3=8 3 4 1 5 1 N"})
-        v9.replace(QByteArray(line) + (line[4] == '3' ? " 'old'" : " ''"), line);
-    v9.replace("Line#4=9 4 1 1 5 1 N '' ", "Line#4=9 4 1 1 5 1 N ");
-    auto d9 = MakeDoc();
-    ASSERT_EQ(LoadText(*d9, v9), QString());
-    EXPECT_EQ(d9->LineCount, 4);
-    EXPECT_EQ(d9->Lines[3].BoundKey, 0);
+    struct Case {
+        int version;
+        bool keys;   // edges keep their bound keys
+        bool sides;  // texts keep their sides
+    };
+    const Case cases[] = {{13, true, true}, {12, true, true}, {11, true, false},
+                          {10, false, false}, {9, false, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.version);
+        const QByteArray old = AsVersion(good, c.version);
+        ASSERT_FALSE(old.contains("GeomZero="));
+        auto d = MakeDoc();
+        // Before version 14 the tolerance comes from the settings.
+        d->GeomZero = 0.25f;
+        ASSERT_EQ(LoadText(*d, old), QString());
+        EXPECT_EQ(d->Version, c.version);
+        EXPECT_EQ(d->GeomZero, 0.25f);
+        ASSERT_EQ(d->LineCount, 4);
+        ASSERT_EQ(d->ArcCount, 2);
+        ASSERT_EQ(d->SplineCount, 2);
+        ASSERT_EQ(d->TextCount, 2);
+        ASSERT_EQ(d->FlagCount, 2);
+        EXPECT_TRUE(d->Lines[2].Coinside);
+        EXPECT_TRUE(d->Arcs[2].Coinside);
+        EXPECT_EQ(d->Lines[3].BoundKey, c.keys ? 7 : 0);
+        EXPECT_EQ(d->Arcs[1].BoundKey, c.keys ? 4 : 0);
+        EXPECT_EQ(d->Splines[2].BoundKey, c.keys ? 3 : 0);
+        EXPECT_EQ(d->Texts[2].Side, c.sides ? 2 : 1);
+        EXPECT_EQ(d->Texts[2].Text, QStringLiteral("Lens"));
+        EXPECT_EQ(d->Splines[2].Points[2].PointNo, doc->Splines[2].Points[2].PointNo);
+        // Written back at the current version, with what the old one held.
+        const QByteArray rewritten = Save(*d, QStringLiteral("old.kvr"));
+        EXPECT_TRUE(rewritten.contains("Version=14\r\n"));
+        EXPECT_TRUE(rewritten.contains("GeomZero=0.2500000000\r\n"));
+        if (c.keys && c.sides) {
+            QByteArray expected = good;
+            expected.replace("GeomZero=0.0010000000", "GeomZero=0.2500000000");
+            EXPECT_EQ(rewritten, expected);
+        }
+    }
 }
 
 // A record line beyond 65,535 characters reads back whole.
@@ -496,9 +614,18 @@ TEST_F(DwComplete, TextExportOfASmallDrawingMatchesTheGolden) {
     ExpectGolden(ReadAll(path), QStringLiteral("sample_export.txt"));
     // A second export replaces the first file; an empty frame writes the headers only.
     EXPECT_EQ(doc->ExportToTextFile(path, 9), QString());
-    EXPECT_EQ(ReadAll(path), QByteArray("* Number of points\r\n0\r\n* Points (ID,X,Y)\r\n"
-                                        "* Number of lines\r\n0\r\n"
-                                        "* Lines (ID, ID_Point1, ID_Point2, Color, Width)\r\n"));
+    EXPECT_EQ(ReadAll(path),
+              QByteArray("* Number of points\r\n0\r\n* Points (ID,X,Y)\r\n"
+                         "* Number of lines\r\n0\r\n"
+                         "* Lines (ID, ID_Point1, ID_Point2, Color, Width)\r\n"
+                         "* Number of Arcs\r\n0\r\n"
+                         "* Arcs (ID, ID_PointStart, ID_PointMiddle, ID_PointEnd, Color, Width)\r\n"
+                         "* Number of Circles\r\n0\r\n"
+                         "* Circles (ID, ID_PointCener, Id_PointOnCircle, Color, Width)\r\n"
+                         "* Number of Splines\r\n0\r\n"
+                         "* Splines (ID, NPoints, ID_Point1, ID_Point2, ... Color, Width)\r\n"
+                         "* Number of Polylines\r\n0\r\n"
+                         "* Polylines (ID, NPoints, ID_Point1, ID_Point2, ... Color, Width)\r\n"));
     EXPECT_EQ(doc->ExportToTextFile(Path(QStringLiteral("no/such/folder/x.txt")), 1),
               QStringLiteral("I/O error."));
 }
@@ -511,10 +638,10 @@ TEST_F(DwComplete, ExportColourFollowsTheColourScheme) {
     const QString path = Path(QStringLiteral("e.txt"));
     SetColorScheme(1);
     doc->ExportToTextFile(path, 1);
-    EXPECT_TRUE(ReadAll(path).endsWith(" 1 2 128 0\r\n")) << ReadAll(path).toStdString();
+    EXPECT_TRUE(ReadAll(path).contains(" 1 2 128 0\r\n")) << ReadAll(path).toStdString();
     SetColorScheme(2);
     doc->ExportToTextFile(path, 1);
-    EXPECT_TRUE(ReadAll(path).endsWith(" 1 2 255 0\r\n")) << ReadAll(path).toStdString();
+    EXPECT_TRUE(ReadAll(path).contains(" 1 2 255 0\r\n")) << ReadAll(path).toStdString();
     SetColorScheme(1);
 }
 

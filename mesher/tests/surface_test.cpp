@@ -105,6 +105,20 @@ TEST(Surface, TwoSidedContourKeepsBothSides) {
     }
 }
 
+TEST(Surface, CellsWithContoursOnEverySide) {
+    // A two-sided line splits a triangle into two cells fixed on all sides; each
+    // keeps its neighbour across the line and passes the check.
+    auto mesh = MeshFromText("0 0 1 0 0 1 1 1\n1 0 2 0 0 1 2 1\n2 0 1 1 0 1 3 1\n1 1 0 0 0 1 4 1\n1 0 1 1 0 1 5 -1\n",
+                             0xF2);
+    const Surface &s = SurfaceOf(*mesh);
+    ASSERT_EQ(s.cells().size(), 2u);
+    for (const auto &c : s.cells()) {
+        EXPECT_EQ(c->fixed_faces(), 7u);
+        EXPECT_NO_THROW(c->check());
+        EXPECT_NE(c->get_nbnum(s.cells().front().get() == c.get() ? s.cells().back().get() : s.cells().front().get()), -1);
+    }
+}
+
 TEST(Surface, CoCircularNodesKeepTheFirstDiagonal) {
     auto mesh = MeshFromText("0 0 1 0 0 1 1 1\n1 0 1 1 0 1 2 1\n1 1 0 1 0 1 3 1\n0 1 0 0 0 1 4 1\n");
     const Surface &s = SurfaceOf(*mesh);

@@ -81,6 +81,21 @@ inline void ExpectValidMesh(const Surface &surface) {
     }
 }
 
+// Every live cell passes its check and all have one orientation; for meshes
+// after smoothing, which need not be Delaunay.
+inline void ExpectValidCells(const Surface &surface) {
+    int orientation = 0;
+    for (const auto &c : surface.cells()) {
+        ASSERT_FALSE(c->is_deleted());
+        EXPECT_NO_THROW(c->check());
+        int o = c->orientation();
+        ASSERT_NE(o, 0);
+        if (orientation == 0)
+            orientation = o;
+        EXPECT_EQ(o, orientation);
+    }
+}
+
 inline double MeshArea(const Surface &surface) {
     double sum = 0;
     for (const auto &c : surface.cells())

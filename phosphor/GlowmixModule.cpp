@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -230,6 +231,35 @@ void TGlowmixModule::CloseEditors() {
 }
 
 const char16_t *TGlowmixModule::ListConversion() { return media.NameList(); }
+
+TGlowmixModule::MediumTest TGlowmixModule::TestMedium(int index, const TestProgress &progress,
+                                                      const char16_t *dateText, const char16_t *timeText) {
+    if (index < 0 || index >= media.Count())
+        return {MediumTest::Failed, u"Invalid medium index."};
+    for (int i = 0; i < media.Count(); ++i)
+        media.Item(i).used = i == index;
+    ModuleFunctLib().Compile();
+    double temperature = 300;
+    media.settings.GetParamDouble(u"Temp", temperature);
+    if (!media.Prepare(phosphors))
+        return {MediumTest::NotPrepared, u"Failed to initialize phosphors for conversion medium."};
+    std::u16string error;
+    if (!media.BuildTables(temperature, phosphors, error))
+        return {MediumTest::NotBuilt, error};
+    TConvers &medium = media.Item(index);
+    TrandomSource random(ModuleRandom());
+    std::u16string result;
+    try {
+        result = medium.RunTest(media.settings, progress, random);
+    } catch (const std::exception &) {
+        result = u"Exception.";
+    }
+    medium.resultLine.SetParam(u"Date", dateText ? dateText : u"");
+    medium.resultLine.SetParam(u"Time", timeText ? timeText : u"");
+    if (result.size() >= 2)
+        return {MediumTest::Failed, result};
+    return {MediumTest::Done, u""};
+}
 
 TestProgressSink *SetTestProgressSink(TestProgressSink *sink) {
     TestProgressSink *previous = testProgressSink;

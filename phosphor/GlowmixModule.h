@@ -85,6 +85,19 @@ class TGlowmixModule {
     void CloseEditors();
     const char16_t *ListConversion();
 
+    // The slab test of one medium as the conversion page runs it: only that medium
+    // marked used, the user functions compiled, the media prepared, the tables
+    // built at the settings' "Temp" (300 when absent), the test run with the
+    // module's generator, and the date and time texts of the caller written into
+    // its result line.
+    struct MediumTest {
+        enum Stage { Done, NotPrepared, NotBuilt, Failed };
+        Stage stage;
+        std::u16string text;  // "" when done, else the message to show
+    };
+    MediumTest TestMedium(int index, const TestProgress &progress, const char16_t *dateText,
+                          const char16_t *timeText);
+
     // The open editors (nullptr when never opened or closed).
     TGlowmixEditor *PhosphorEditor() const { return phosphorOpen ? phosphorEditor.get() : nullptr; }
     TGlowmixEditor *ConversionEditor() const { return conversionOpen ? conversionEditor.get() : nullptr; }

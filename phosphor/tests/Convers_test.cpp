@@ -1,5 +1,6 @@
 #include "phosphor/Convers.h"
 
+#include "phosphor/Binders.h"
 #include "phosphor/LogMaster.h"
 #include "phosphor/Module.h"
 #include "phosphor/Numerics.h"
@@ -248,6 +249,42 @@ TEST(SlabTest, SettingsAreChecked) {
         EXPECT_EQ(RunSlab(medium, c.settings, random), c.error);
         EXPECT_EQ(medium.Str(), c.error);
     }
+}
+
+// The wavelength at which a spectrum table is largest.
+double PeakOf(const Tarray_one &table) {
+    int best = 0;
+    for (int i = 1; i <= table.N; ++i)
+        if (table.values[static_cast<std::size_t>(i)] > table.values[static_cast<std::size_t>(best)])
+            best = i;
+    return table.XAt(best);
+}
+
+TEST(SlabTest, SpectrumFunctionsOfTwoAndThreeVariables) {
+    REQUIRE_FUNCTIONS(phosphor_test::FunctionsSection({"Blue=exp(-((wl-600)/5)^2)"}, {}, {}, {}, {},
+                                                      {"Drive=exp(-((wl-450-100*I)/5)^2)"}));
+    struct Case {
+        const char16_t *spectrum;
+        double peak;
+    };
+    // "(wl,T)" is a function of group 2; "(wl,T,J)" of group 8, with I = "Current".
+    const Case cases[] = {{u"#Blue(wl,T)", 600}, {u"#Drive(wl,T,J)", 500}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(U8(c.spectrum));
+        TConvers medium;
+        Trandom random;
+        std::u16string settings = u"Distr=Unidirectional;NRays=20000;Temp=300;Length=10;AbsCoef=0;Current=0.5;";
+        Wstring s(settings.c_str());
+        s.SetParam(u"Spectrum", c.spectrum);
+        ASSERT_EQ(RunSlab(medium, s.Str(), random), u"");
+        EXPECT_NEAR(PeakOf(medium.topSpectrum), c.peak, 3);
+    }
+    // Called as a group-2 function the group-8 spectrum never sees its wavelength.
+    TConvers medium;
+    Trandom random;
+    EXPECT_EQ(RunSlab(medium, u"Spectrum=#Drive(wl,T);Distr=Lambertian;NRays=100;Temp=300;Length=10;AbsCoef=0;", random),
+              u"Invalid function for test spectrum.");
+    ModuleFunctLib().Unload();
 }
 
 TEST(SlabTest, StoppingKeepsWhatWasTraced) {

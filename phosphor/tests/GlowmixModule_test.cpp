@@ -144,6 +144,51 @@ TEST(GlowmixModule, WithoutEditorsTheSetsAreSavedAndCleared) {
     ModuleFunctLib().Unload();
 }
 
+TEST(GlowmixModule, MediumTestInTheOrderOfTheConversionPage) {
+    TGlowmixModule module;
+    TPhosphor &yellow = module.phosphors.Add();
+    yellow.Name.Assign(u"Yellow");
+    yellow.params.Assign(
+        u"SDstrType=0;SDstrM=1;SDstrW=0.3;RIndMtType=0;RIndMtC=1.5;RIndPhType=0;RIndPhC=1.8;"
+        u"AbsCfType=0;AbsCfC=10;AbsCfWl=450;AbsCfMax=450;AbsCfD1=30;AbsCfD2=30;AbsCfG=2;"
+        u"EmSpType=0;EmSpMax=550;EmSpD1=40;EmSpD2=40;EmSpG=2;QEffType=0;QEffC=1;"
+        u"GFctrType=1;SctSctType=1;AbsSctType=1;PtrnType=0;Conc=1e10;EffRefInd=1;");
+    TConvers &other = module.media.Add();
+    other.Name.Assign(u"Other");
+    other.lines.Add(u"Missing");
+    TConvers &warm = module.media.Add();
+    warm.Name.Assign(u"Warm");
+    warm.lines.Add(u"Yellow");
+    module.media.settings.Assign(u"Spectrum=450;Distr=Lambertian;NRays=2000;Temp=320;Length=100;AbsCoef=0;");
+
+    int reports = 0;
+    const TestProgress count = [&](int) { return ++reports, true; };
+    auto result = module.TestMedium(1, count, u"01.05.2024", u"10:20");
+    ASSERT_EQ(result.stage, TGlowmixModule::MediumTest::Done) << phosphor_test::U8(result.text);
+    EXPECT_EQ(reports, 100);
+    EXPECT_FALSE(other.used);
+    EXPECT_DOUBLE_EQ(module.phosphors.Item(0).temperature, 320);
+    std::u16string date;
+    ASSERT_TRUE(warm.resultLine.GetParam(u"Date", date));
+    EXPECT_EQ(date, u"01.05.2024");
+    EXPECT_EQ(warm.resultLine.Str().rfind(u"Itop=", 0), 0u);
+
+    result = module.TestMedium(0, count, u"", u"");
+    EXPECT_EQ(result.stage, TGlowmixModule::MediumTest::NotPrepared);
+    EXPECT_EQ(result.text, u"Failed to initialize phosphors for conversion medium.");
+    yellow.params.SetParam(u"QEffC", u"2");
+    result = module.TestMedium(1, count, u"", u"");
+    EXPECT_EQ(result.stage, TGlowmixModule::MediumTest::NotBuilt);
+    EXPECT_EQ(result.text, u"Invalid quantum efficiency.");
+    yellow.params.SetParam(u"QEffC", u"1");
+    // Without the conversion page the module's progress report stops the test at once.
+    module.media.settings.SetParam(u"NRays", u"10");
+    result = module.TestMedium(1, ReportTestProgress, u"", u"");
+    EXPECT_EQ(result.stage, TGlowmixModule::MediumTest::Failed);
+    EXPECT_EQ(result.text, u"Test stopped before the first ray: nothing traced.");
+    ModuleFunctLib().Unload();
+}
+
 TEST(GlowmixModule, TestProgressNeedsTheConversionPage) {
     EXPECT_FALSE(ReportTestProgress(10));
     struct Sink : TestProgressSink {

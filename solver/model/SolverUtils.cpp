@@ -96,7 +96,8 @@ void BuildLensTable(int nFacets) {
     t.entries.clear();
     t.n = 0;
     t.step = 0;
-    if (nFacets < 1)
+    // Fewer than three facets make no polygon (and divide by zero below).
+    if (nFacets < 3)
         return;
     const double pi = std::numbers::pi;
     t.n = nFacets * 1000;

@@ -31,6 +31,7 @@ bool DirectionFromAngles(TPoint &direction, double u, double c, double s);
 
 // The table of the distance from the centre to the side of a regular N-gon over
 // the azimuth (N x 1000 steps from 0 to 2 pi), in units of the corner distance.
+// Fewer than 3 facets leave the table empty (LensTableValue then gives 0).
 void BuildLensTable(int nFacets);
 double LensTableValue(double phi);
 

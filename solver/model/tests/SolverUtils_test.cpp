@@ -56,6 +56,12 @@ TEST(SolverUtils, GeometryHelpers) {
     EXPECT_NEAR(LensTableValue(0), 1, 1e-12);
     EXPECT_NEAR(LensTableValue(std::numbers::pi / 2), 1, 1e-12);
     EXPECT_NEAR(LensTableValue(std::numbers::pi / 4), std::sqrt(0.5), 1e-4);
+    for (int n : {1, 2}) {
+        BuildLensTable(n);
+        EXPECT_EQ(LensTableValue(1.0), 0);
+    }
+    BuildLensTable(3);
+    EXPECT_NEAR(LensTableValue(std::numbers::pi / 3), 0.5, 1e-4);  // cos(pi/3) mid-side
 
     EXPECT_DOUBLE_EQ(SurfaceTemperature(300, 0, 0, 350, 2), 350);
     const double t = SurfaceTemperature(300, 10, 0.8, 400, 5);

@@ -23,12 +23,14 @@ endif()
 
 # The finite-volume heat problem over the grid model, on the sparse solver.
 add_library(solver_heat STATIC
-    ${CMAKE_CURRENT_LIST_DIR}/HeatProblem.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/HeatProblem.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/HeatRun.cpp)
 target_link_libraries(solver_heat PUBLIC solver_sparse solver_model)
 
 if(LUCIDRA_TESTS)
     lucidra_add_gtest(solver_heat_tests
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/HeatProblem_test.cpp
+                ${CMAKE_CURRENT_LIST_DIR}/tests/HeatRun_test.cpp
         LIBS solver_heat)
     target_compile_definitions(solver_heat_tests PRIVATE
         SOLVER_TEST_DATA="${PROJECT_SOURCE_DIR}/solver/model/tests/data")

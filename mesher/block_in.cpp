@@ -5,6 +5,8 @@
 #include "mesher/segment.h"
 #include "mesher/surface.h"
 
+#include <algorithm>
+
 namespace trimora {
 
 void Surface::insert_nodes() {
@@ -25,24 +27,41 @@ void Surface::insert_nodes() {
 bool Surface::insert_nodes_front() {
     report_stage("Inserting nodes - advancing front...");
     const GParam &g = get_gparam();
+    // Cells are created at the tail of the list and keep their order, so the list
+    // order is the creation order: the active cells of a pass, in list order, are
+    // the logged ones sorted by creation. A pass costs what its front costs, not
+    // what the whole mesh does.
+    activated_.clear();
+    for (const auto &cell : cells_)
+        if (!cell->is_deleted() && cell->is_active())
+            activated_.push_back(cell.get());
+    logActive_ = true;
+    std::vector<Triangle *> active, holders;
     bool any = false;
     for (int pass = 1;; ++pass) {
         if (g.front_passes != 0 && pass > g.front_passes)
             break;
         report_pass();
-        // Cells appended while the sweeps run are visited too.
-        for (std::size_t k = 0; k < cells_.size(); ++k) {
-            Triangle *t = cells_[k].get();
+        active.swap(activated_);
+        activated_.clear();
+        std::sort(active.begin(), active.end(), [](const Triangle *a, const Triangle *b) { return a->id() < b->id(); });
+        active.erase(std::unique(active.begin(), active.end()), active.end());
+        holders.clear();
+        for (Triangle *t : active) {
             if (t->is_deleted() || !t->is_active())
                 continue;
-            if (t->is_small_enough())
+            if (t->is_small_enough()) {
                 t->set_active(false);
-            else
-                t->make_candidate();
+                continue;
+            }
+            t->make_candidate();
+            activated_.push_back(t);
+            if (t->has_candidate())
+                holders.push_back(t);
         }
+        // Cells appended during this sweep hold no candidate.
         bool inserted = false;
-        for (std::size_t k = 0; k < cells_.size(); ++k) {
-            Triangle *t = cells_[k].get();
+        for (Triangle *t : holders) {
             if (t->is_deleted() || !t->has_candidate())
                 continue;
             report_step("vertex");
@@ -66,6 +85,8 @@ bool Surface::insert_nodes_front() {
             break;
         any = true;
     }
+    logActive_ = false;
+    activated_.clear();
     return any;
 }
 

@@ -17,12 +17,14 @@ void Surface::add_contour(Contour *c) { contours_.push_back(c); }
 
 Triangle *Surface::new_cell(Vertex *a, Vertex *b, Vertex *c) {
     cells_.push_back(std::make_unique<Triangle>(this, a, b, c));
+    note_active(cells_.back().get());
     return cells_.back().get();
 }
 
 Triangle *Surface::new_cell(Vertex *a, Vertex *b, Vertex *c, Triangle *n0, Triangle *n1,
                             Triangle *n2) {
     cells_.push_back(std::make_unique<Triangle>(this, a, b, c, n0, n1, n2));
+    note_active(cells_.back().get());
     return cells_.back().get();
 }
 
@@ -122,8 +124,12 @@ void Surface::absorb_boundary_nodes() {
 }
 
 void Surface::purge_deleted_cells() {
+    if (nDeleted_ == 0)
+        return;
+    nDeleted_ = 0;
     // Nothing may keep pointing at a cell that is destroyed.
     std::erase_if(flipQueue_, [](const std::pair<Triangle *, int> &q) { return q.first->is_deleted(); });
+    std::erase_if(activated_, [](const Triangle *t) { return t->is_deleted(); });
     for (const auto &cell : cells_) {
         if (!cell->is_deleted())
             continue;

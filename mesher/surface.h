@@ -44,6 +44,11 @@ public:
     Triangle *new_cell(Vertex *a, Vertex *b, Vertex *c);
     Triangle *new_cell(Vertex *a, Vertex *b, Vertex *c, Triangle *n0, Triangle *n1, Triangle *n2);
     const std::vector<std::unique_ptr<Triangle>> &cells() const { return cells_; }
+    void note_deleted() { ++nDeleted_; }
+    void note_active(Triangle *t) {
+        if (logActive_)
+            activated_.push_back(t);
+    }
     Triangle *first_live_cell() const;
 
     // Parts of the first stage.
@@ -82,6 +87,10 @@ private:
     std::vector<Contour *> contours_;
     std::set<Contour *, ByCreation> changed_;
     VertexList corners_;
+    std::size_t nDeleted_ = 0;  // deleted cells not purged yet
+    // While the front advances: cells that became active, in any order, with repeats.
+    bool logActive_ = false;
+    std::vector<Triangle *> activated_;
     // Nodes removed by filtering; the cells they leave are purged before they die.
     VertexList removed_;
     // Contours of one segment by their end nodes, built on first use.

@@ -42,6 +42,24 @@ Triangle::Triangle(Surface *owner, Vertex *a, Vertex *b, Vertex *c, Triangle *n0
 
 Triangle::~Triangle() = default;
 
+void Triangle::set_deleted() {
+    if (!(flags_ & Deleted))
+        owner_->note_deleted();
+    flags_ |= Deleted;
+}
+
+void Triangle::set_active(bool on) {
+    if (on && !(flags_ & Active))
+        owner_->note_active(this);
+    flags_ = on ? (flags_ | Active) : (flags_ & ~unsigned(Active));
+}
+
+void Triangle::touch() {
+    if (!(flags_ & Active))
+        owner_->note_active(this);
+    flags_ = (flags_ & ~unsigned(0xF0)) | Active;
+}
+
 Vertex *Triangle::get_v(int n) const {
     TRIMORA_ASSERT(n >= 0 && n < 3, "n>=0 && n<3");
     return vrtx_[n];

@@ -69,13 +69,15 @@ public:
 
     unsigned flags() const { return flags_; }
     bool is_deleted() const { return flags_ & Deleted; }
-    void set_deleted() { flags_ |= Deleted; }
+    // The owner counts deleted cells and, during node insertion, logs cells that
+    // become active, so that neither has to scan the whole cell list.
+    void set_deleted();
     bool has_mark() const { return flags_ & Mark; }
     void set_mark(bool on) { flags_ = on ? (flags_ | Mark) : (flags_ & ~unsigned(Mark)); }
     bool is_active() const { return flags_ & Active; }
-    void set_active(bool on) { flags_ = on ? (flags_ | Active) : (flags_ & ~unsigned(Active)); }
+    void set_active(bool on);
     // Drops the cached measures and makes the cell active.
-    void touch() { flags_ = (flags_ & ~unsigned(0xF0)) | Active; }
+    void touch();
 
     bool is_fixed_face(int i) const { return (fixed_ >> i) & 1u; }
     void set_fixed_face(int i, bool on);

@@ -303,9 +303,9 @@ double THeatRun::HeatStep(bool write, int innerIterations, double dt, double t, 
             matrix.RowOf(u).x = settings.ambientK;
     matrix.RestoreDiagonal();
     SetDiceHeatSources();
-    if (lightHeat && diceLightValid)
-        if (TValue *power = Column(lamp.cellValues, u"Power"); Holds(power, static_cast<long long>(sectors) * lamp.whole.NCells()))
-            lampProblem.AddVolumeSource(lamp, power->data.data(), 1000);
+    TValue *power = Column(lamp.cellValues, u"Power");
+    if (lightHeat && diceLightValid && Holds(power, static_cast<long long>(sectors) * lamp.whole.NCells()))
+        lampProblem.AddVolumeSource(lamp, power->data.data(), 1000);
     if (dt > 0)
         lampProblem.AddTransientTerms(lamp, dt);
     heatResidual = lampProblem.ResidualNorm(temperature->data.data());

@@ -35,3 +35,9 @@ if(LUCIDRA_TESTS)
     target_compile_definitions(solver_heat_tests PRIVATE
         SOLVER_TEST_DATA="${PROJECT_SOURCE_DIR}/solver/model/tests/data")
 endif()
+
+# One heat step on lamp grids of 10^4 to 10^6 cells, beside Eigen on its matrix.
+if(benchmark_FOUND AND Eigen3_FOUND)
+    add_executable(solver_heat_bench ${PROJECT_SOURCE_DIR}/solver/bench/HeatStepBench.cpp)
+    target_link_libraries(solver_heat_bench PRIVATE solver_heat benchmark::benchmark Eigen3::Eigen)
+endif()

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <new>
 
 namespace {
@@ -162,9 +163,12 @@ double SolveBiCGStab(TSparseMatrix &matrix, int maxIterations, int restart, doub
     work.first = 1;
     work.last = n;
     work.iterations = 0;
+    // Without memory nothing is solved; NaN keeps a caller that only reads the
+    // residual from taking that for convergence.
+    const double failed = std::numeric_limits<double>::quiet_NaN();
     if ((work.size < n && !work.Init(n)) || !matrix.Compress(n)) {
         work.status = SolveStatus::NoMemory;
-        return 0;
+        return failed;
     }
     const TCompressedRows &z = matrix.Compressed();
 
@@ -188,7 +192,7 @@ double SolveBiCGStab(TSparseMatrix &matrix, int maxIterations, int restart, doub
             work.upperScaled.resize(z.upperValue.size());
         } catch (const std::bad_alloc &) {
             work.status = SolveStatus::NoMemory;
-            return 0;
+            return failed;
         }
         for (int i = 1; i <= n; ++i) {
             const double inverse = work.inverseDiagonal[static_cast<std::size_t>(i)];

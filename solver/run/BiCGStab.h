@@ -58,6 +58,7 @@ class TSolveWork {
 // no more than M iterations are made), and stopping when ||A x + c|| falls below
 // tol times its start value. The rows then receive w' x_new + (1 - w') x_old
 // with w' = min(w, 0.9999); with w < 1e-5 nothing is solved (largest change 0,
-// largest x 300). Returns the residual norm at the start.
+// largest x 300). Returns the residual norm at the start (NaN when the memory
+// for the work was not there).
 double SolveBiCGStab(TSparseMatrix &matrix, int maxIterations, int restart, double tolerance,
                      double relaxation, int n, TSolveWork &work);

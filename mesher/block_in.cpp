@@ -130,6 +130,7 @@ void Surface::improve() {
 bool Surface::filter() {
     report_stage("Filtering...");
     bool any = false;
+    std::vector<RingEntry> ring;
     while (true) {
         report_pass();
         bool removed = false;
@@ -138,7 +139,7 @@ bool Surface::filter() {
             if (!v)
                 continue;
             report_step("vertex");
-            const std::vector<RingEntry> ring = ring_of(v);
+            ring_of(v, ring);
             if (int(ring.size()) > filter_valence_limit())
                 continue;
             ring.front().cell->reduce_to_three(v);
@@ -159,9 +160,10 @@ bool Surface::filter() {
 bool Surface::smooth() {
     report_stage("Smoothing...");
     bool moved = false;
+    std::vector<RingEntry> ring;
     for (const auto &node : ownNodes_) {
         Vertex *p = node.get();
-        const std::vector<RingEntry> ring = ring_of(p);
+        ring_of(p, ring);
         Vec3 sum;
         int n = 0;
         for (const RingEntry &e : ring)

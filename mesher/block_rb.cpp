@@ -65,7 +65,9 @@ bool Surface::lower_spacing(Vertex *p) {
     const double g = get_gparam().growth_ratio;
     const double old = p->spacing();
     double spacing = old;
-    for (const RingEntry &e : ring_of(p)) {
+    static std::vector<RingEntry> ring;
+    ring_of(p, ring);
+    for (const RingEntry &e : ring) {
         for (int k = 0; k < 3; ++k) {
             const Vertex *r = e.cell->get_v(k);
             if (r == p || sharp_corner(p, r))

@@ -165,11 +165,22 @@ void Mesh::generate(unsigned flags) {
 void Mesh::write(std::ostream &os) const {
     const auto &surface = static_cast<const Surface &>(*blocks_.front());
 
-    std::unordered_map<const Vertex *, int> nodeNumber;
+    // Numbers live in the nodes and cells while the file is written: 0 means none
+    // yet (a node) or no cell of this block.
     std::vector<const Vertex *> nodes;
+    auto reset = [&](const Vertex *v) { v->set_file_number(0); };
+    for (const auto &v : endNodes_)
+        reset(v.get());
+    for (const auto &c : contours_)
+        for (const auto &v : c->inner_nodes())
+            reset(v.get());
+    for (const auto &v : surface.own_nodes())
+        reset(v.get());
     auto number = [&](const Vertex *v) {
-        if (nodeNumber.emplace(v, int(nodes.size()) + 1).second)
+        if (v->file_number() == 0) {
             nodes.push_back(v);
+            v->set_file_number(int(nodes.size()));
+        }
     };
     for (const auto &v : endNodes_)
         number(v.get());
@@ -180,32 +191,47 @@ void Mesh::write(std::ostream &os) const {
         number(v.get());
 
     std::vector<const Triangle *> cells;
-    std::unordered_map<const Triangle *, int> cellNumber;
-    for (const auto &c : surface.cells())
+    cells.reserve(surface.cells().size());
+    for (const auto &c : surface.cells()) {
+        c->set_file_number(0);
         if (!c->is_deleted()) {
             cells.push_back(c.get());
-            cellNumber.emplace(c.get(), int(cells.size()));
+            c->set_file_number(int(cells.size()));
         }
-    auto cellNo = [&](const Triangle *c) {
-        auto it = c ? cellNumber.find(c) : cellNumber.end();
-        return it == cellNumber.end() ? 0 : it->second;
+    }
+    auto cellNo = [](const Triangle *c) { return c ? c->file_number() : 0; };
+
+    std::string text;
+    text.reserve(48 * nodes.size() + 40 * cells.size());
+    char buffer[32];
+    auto integer = [&](long long n) {
+        auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, n);
+        text.append(buffer, end);
     };
+    integer(static_cast<long long>(nodes.size()));
+    text += '\n';
+    for (const Vertex *v : nodes) {
+        text += Real(v->get_coor().x);
+        text += ' ';
+        text += Real(v->get_coor().y);
+        text += '\n';
+    }
 
-    os << nodes.size() << '\n';
-    for (const Vertex *v : nodes)
-        os << Real(v->get_coor().x) << ' ' << Real(v->get_coor().y) << '\n';
-
-    os << cells.size() << '\n';
+    integer(static_cast<long long>(cells.size()));
+    text += '\n';
     for (const Triangle *t : cells) {
-        for (int k = 0; k < 3; ++k)
-            os << nodeNumber.at(t->get_v(k)) << ' ';
-        for (int f = 0; f < 3; ++f) {
-            if (const Segment *s = t->face_segment(f))
-                os << -s->contour()->get_id() << ' ';
-            else
-                os << cellNo(t->neighbour(f)) << ' ';
+        for (int k = 0; k < 3; ++k) {
+            TRIMORA_ASSERT(t->get_v(k)->file_number() > 0, "node numbered");
+            integer(t->get_v(k)->file_number());
+            text += ' ';
         }
-        os << '\n';
+        for (int f = 0; f < 3; ++f) {
+            // Only a fixed face can lie on a contour segment.
+            const Segment *s = t->is_fixed_face(f) ? t->face_segment(f) : nullptr;
+            integer(s ? -s->contour()->get_id() : cellNo(t->neighbour(f)));
+            text += ' ';
+        }
+        text += '\n';
     }
 
     // The groups: contours by identifier in increasing order, the two-sided apart.
@@ -225,14 +251,19 @@ void Mesh::write(std::ostream &os) const {
                     list.push_back(cell ? cellNo(cell->neighbour(face)) : 0);
             }
         }
-        os << groups.size() << '\n';
+        integer(static_cast<long long>(groups.size()));
+        text += '\n';
         for (const auto &[id, list] : groups) {
-            os << counts[id] << '\n';
-            for (int n : list)
-                os << n << ' ';
-            os << '\n';
+            integer(counts[id]);
+            text += '\n';
+            for (int n : list) {
+                integer(n);
+                text += ' ';
+            }
+            text += '\n';
         }
     }
+    os.write(text.data(), std::streamsize(text.size()));
 }
 
 void Mesh::write_plot(std::ostream &os) const {

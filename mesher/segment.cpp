@@ -39,7 +39,9 @@ double Segment::length() const { return distance(v_[0]->get_coor(), v_[1]->get_c
 std::pair<Triangle *, int> Segment::find_edge() const {
     Triangle *cell = v_[0]->get_polygon();
     TRIMORA_ASSERT(cell && !cell->is_deleted(), "!vrtx[0]->get_polygon()->is_deleted()");
-    for (const RingEntry &e : ring_of(v_[0])) {
+    static std::vector<RingEntry> ring;
+    ring_of(v_[0], ring);
+    for (const RingEntry &e : ring) {
         int f = e.cell->face_of(this);
         if (f >= 0)
             return {e.cell, f};

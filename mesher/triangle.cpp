@@ -277,7 +277,43 @@ void Triangle::queue_face(int i) { owner_->queue_face(this, i); }
 
 // ---------------------------------------------------------------- check and dump
 
+// The conditions of check in their cheapest form; check reports which failed.
+bool Triangle::passes_quickly() const {
+    if (is_deleted())
+        return false;
+    const Vertex *a = vrtx_[0], *b = vrtx_[1], *c = vrtx_[2];
+    if (!a->get_polygon() || !b->get_polygon() || !c->get_polygon() || a == b || b == c || c == a)
+        return false;
+    int nFixed = 0;
+    for (int k = 0; k < 3; ++k) {
+        const Triangle *n = nghbr_[k];
+        nFixed += is_fixed_face(k);
+        if (!n) {
+            if (!is_fixed_face(k))
+                return false;
+            continue;
+        }
+        if (n == nghbr_[mod3[k + 1]])
+            return false;
+        const int i = n->get_nbnum(this);
+        if (i < 0 || is_fixed_face(k) != n->is_fixed_face(i) ||
+            !Vertex::is_same_segment(vrtx_[mod3[k + 1]], vrtx_[mod3[k + 2]], n->vrtx_[mod3[i + 1]], n->vrtx_[mod3[i + 2]]))
+            return false;
+    }
+    if (nFixed == 3 && (nghbr_[0] || nghbr_[1] || nghbr_[2]))
+        return false;
+    const double eps = owner_->get_gparam().eps.val;
+    const double ab = distance(a->get_coor(), b->get_coor()), bc = distance(b->get_coor(), c->get_coor()),
+                 ca = distance(c->get_coor(), a->get_coor());
+    if (!(ab > eps && bc > eps && ca > eps) || !(length(compute_volume()) > eps * eps))
+        return false;
+    // The circumradius is at least half the longest side.
+    return std::max({ab, bc, ca}) > 2 * eps;
+}
+
 void Triangle::check() const {
+    if (passes_quickly())
+        return;
     static const char *const HasCell[3] = {"vrtx[0]->get_polygon() != 0", "vrtx[1]->get_polygon() != 0",
                                            "vrtx[2]->get_polygon() != 0"};
     static const char *const FixedOrNeighbour[3] = {"nghbr[0]!=0 || is_fixed_face(0)",

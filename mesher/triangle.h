@@ -57,6 +57,9 @@ public:
     Triangle &operator=(const Triangle &) = delete;
 
     std::uint64_t id() const { return id_; }
+    // A number that a writer gives the cell while it writes a file.
+    int file_number() const { return fileNumber_; }
+    void set_file_number(int n) const { fileNumber_ = n; }
     std::string identity() const { return "t" + std::to_string(id_); }
     Surface *get_owner() const { return owner_; }
 
@@ -157,6 +160,7 @@ private:
     void insert_on_curved_boundary(Vertex *v, int i);
     void attach_ear(Vertex *v, int i);
     void fail_check(const char *condition, int line) const;
+    bool passes_quickly() const;
 
     std::uint64_t id_;
     Surface *owner_;
@@ -167,6 +171,7 @@ private:
     mutable Vec3 volume_, center_;
     mutable double quality_ = 0, size_ = 0;
     std::unique_ptr<Vertex> candidate_;
+    mutable int fileNumber_ = 0;
 };
 
 // Runs a check and, when it fails, names the caller's position too.

@@ -35,11 +35,19 @@ void Vertex::print(std::ostream &os) const {
 
 std::vector<RingEntry> ring_of(const Vertex *v) {
     std::vector<RingEntry> ring;
+    ring.reserve(8);
+    ring_of(v, ring);
+    return ring;
+}
+
+void ring_of(const Vertex *v, std::vector<RingEntry> &ring) {
+    ring.clear();
     Triangle *start = v->get_polygon();
     if (!start)
-        return ring;
-    ring.reserve(8);
-    std::vector<Triangle *> stack;
+        return;
+    // The mesher is single-threaded; the stack is kept between calls.
+    static std::vector<Triangle *> stack;
+    stack.clear();
     ring.push_back({start, start->get_vnum(v)});
     start->set_mark(true);
     stack.push_back(start);
@@ -60,7 +68,6 @@ std::vector<RingEntry> ring_of(const Vertex *v) {
     }
     for (const RingEntry &e : ring)
         e.cell->set_mark(false);
-    return ring;
 }
 
 }  // namespace trimora

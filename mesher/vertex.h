@@ -40,6 +40,10 @@ public:
         return (a == c && b == d) || (a == d && b == c);
     }
 
+    // A number that a writer gives the node while it writes a file.
+    int file_number() const { return fileNumber_; }
+    void set_file_number(int n) const { fileNumber_ = n; }
+
     // Identity, position with 15 significant digits and the links, for error texts.
     void print(std::ostream &os) const;
 
@@ -49,6 +53,7 @@ private:
     double spacing_ = -1;
     Segment *segment_ = nullptr;
     Triangle *cell_ = nullptr;
+    mutable int fileNumber_ = 0;
 };
 
 using VertexList = std::vector<std::unique_ptr<Vertex>>;
@@ -68,6 +73,8 @@ struct RingEntry {
 // The cells that have the node as a vertex, found by a depth-first search from
 // its cell link (which comes first), across faces 0, 1, 2 in that order.
 std::vector<RingEntry> ring_of(const Vertex *v);
+// The same into ring (cleared first), for loops that ask for many rings.
+void ring_of(const Vertex *v, std::vector<RingEntry> &ring);
 
 // Number text with the given significant digits, independent of the locale.
 std::string number_text(double value, int significantDigits);

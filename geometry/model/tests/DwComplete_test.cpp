@@ -654,12 +654,25 @@ TEST_F(DwComplete, FullTablesRoundTrip) {
     ASSERT_EQ(error, QString());
     doc->AddLine(1, 3, error);
     EXPECT_EQ(error, QStringLiteral("Too many lines."));
+    for (int i = 1; i <= MaxArcs; ++i) doc->AddArcByPoints(i % 3 == 0 ? 0 : i, i + 1, i + 251, error);
+    for (int i = 1; i <= MaxSplines; ++i) {
+        doc->NewSpline(error);
+        for (int k = 0; k < 3; ++k) doc->AppendPointToSpline(i, i + k * 250);
+    }
+    for (int i = 1; i <= MaxTexts; ++i) doc->AddText(1, i, i, error, QStringLiteral("t"), i % 2 == 0);
+    for (int i = 1; i <= MaxFlags; ++i) doc->AddFlag(i, 2 * i, error);
+    ASSERT_EQ(error, QString());
     const QByteArray text = Save(*doc);
     auto copy = MakeDoc();
     ASSERT_EQ(LoadText(*copy, text), QString());
     EXPECT_EQ(copy->PointCount, MaxPoints);
     EXPECT_EQ(copy->LineCount, MaxLines);
     EXPECT_EQ(copy->Lines[MaxLines].P2, MaxLines + 1);
+    EXPECT_EQ(copy->ArcCount, MaxArcs);
+    EXPECT_EQ(copy->SplineCount, MaxSplines);
+    EXPECT_EQ(copy->Splines[MaxSplines].Points[2].PointNo, MaxSplines + 500);
+    EXPECT_EQ(copy->TextCount, MaxTexts);
+    EXPECT_EQ(copy->FlagCount, MaxFlags);
     EXPECT_EQ(Save(*copy, QStringLiteral("again.kvr")), text);
 
     copy->StoreUndo();
@@ -669,4 +682,41 @@ TEST_F(DwComplete, FullTablesRoundTrip) {
     copy->Undo();
     EXPECT_EQ(copy->LineCount, MaxLines);
     EXPECT_EQ(copy->PointCount, MaxPoints);
+    EXPECT_EQ(Save(*copy, QStringLiteral("undone.kvr")), text);
+}
+
+// A snapshot holds every layer with its run-time marks; a file holds none of them.
+TEST_F(DwComplete, SnapshotsRestoreEveryLayerWithItsSelection) {
+    BuildSample(*doc);
+    doc->SelectArc('Y', 1);
+    doc->SelectSpline('Y', 2);
+    doc->SelectText('Y', 2);
+    doc->Texts[2].TipSelected = true;
+    doc->SelectFlag('Y', 1);
+    const QByteArray before = Save(*doc);
+    doc->StoreUndo();
+    doc->DeleteSelected(0);
+    ASSERT_EQ(doc->ArcCount, 1);
+    ASSERT_EQ(doc->SplineCount, 1);
+    ASSERT_EQ(doc->TextCount, 1);
+    ASSERT_EQ(doc->FlagCount, 1);
+    doc->Undo();
+    EXPECT_EQ(Save(*doc, QStringLiteral("undone.kvr")), before);
+    EXPECT_TRUE(HasMark(doc->Arcs[1].Flags, Of::Selected));
+    EXPECT_TRUE(HasMark(doc->Splines[2].Flags, Of::Selected));
+    EXPECT_TRUE(HasMark(doc->Texts[2].Flags, Of::Selected));
+    EXPECT_TRUE(doc->Texts[2].TipSelected);
+    EXPECT_TRUE(HasMark(doc->FlagTable[1].Flags, Of::Selected));
+    EXPECT_EQ(doc->Points[doc->Splines[2].Points[1].PointNo].UseCount, 1);
+    EXPECT_EQ(doc->CountSelected(QStringLiteral("*")), 4);
+    EXPECT_EQ(doc->SelectionCounter, 2);
+    // A snapshot cut short in its layers is refused and the document kept.
+    doc->StoreUndo();
+    doc->DeleteSelected(0);
+    const QByteArray deleted = Save(*doc, QStringLiteral("deleted.kvr"));
+    doc->StoreUndo();
+    MemoryStream &s = doc->UndoSnapshot(doc->UndoPosition - 1);
+    s.SetSize(300);
+    doc->Undo();
+    EXPECT_EQ(Save(*doc, QStringLiteral("kept.kvr")), deleted);
 }

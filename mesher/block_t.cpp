@@ -5,7 +5,10 @@
 #include "mesher/segment.h"
 #include "mesher/surface.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <deque>
+#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -19,6 +22,65 @@ namespace {
 constexpr int MaxRecoveryPasses = 100;
 
 std::string ContourName(const Contour *c) { return "contour " + std::to_string(c->get_id()); }
+
+// Boundaries longer than this are inserted in a biased randomised order.
+constexpr std::size_t LongBoundary = 2048;
+
+// Position of p along a Hilbert curve of 2^16 x 2^16 cells over the box.
+std::uint64_t HilbertIndex(const Vec3 &p, const Vec3 &lo, double scale) {
+    constexpr std::uint32_t N = 1u << 16;
+    auto cell = [&](double v, double l) {
+        const double c = (v - l) * scale;
+        return c <= 0 ? 0u : (c >= N - 1 ? N - 1 : std::uint32_t(c));
+    };
+    std::uint32_t x = cell(p.x, lo.x), y = cell(p.y, lo.y);
+    std::uint64_t d = 0;
+    for (std::uint32_t s = N / 2; s > 0; s /= 2) {
+        const std::uint32_t rx = (x & s) ? 1 : 0, ry = (y & s) ? 1 : 0;
+        d += std::uint64_t(s) * s * ((3 * rx) ^ ry);
+        if (ry == 0) {
+            if (rx == 1) {
+                x = N - 1 - x;
+                y = N - 1 - y;
+            }
+            std::swap(x, y);
+        }
+    }
+    return d;
+}
+
+// Nodes taken in order along a straight contour make every insertion flip the
+// fan of cells over the contours before it: quadratic in all. A fixed-seed
+// shuffle split into rounds of doubling size, each round sorted along a Hilbert
+// curve, costs n log n (Amenta, Choi and Rote, "Incremental constructions con
+// BRIO", SoCG 2003). The Delaunay triangulation is the same; only where four or
+// more nodes lie on one circle may another diagonal be kept.
+std::vector<Vertex *> BiasedRandomOrder(const std::vector<Vertex *> &nodes) {
+    std::vector<Vertex *> order = nodes;
+    std::mt19937_64 random(20030608);
+    for (std::size_t i = order.size(); i > 1; --i)
+        std::swap(order[i - 1], order[std::size_t(random() % i)]);
+    Vec3 lo = order.front()->get_coor(), hi = lo;
+    for (const Vertex *v : order) {
+        const Vec3 &p = v->get_coor();
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+    }
+    const double extent = std::max(hi.x - lo.x, hi.y - lo.y);
+    const double scale = extent > 0 ? 65535.0 / extent : 0;
+    std::vector<std::pair<std::uint64_t, Vertex *>> keyed;
+    for (std::size_t begin = 0, end = std::min<std::size_t>(order.size(), 64); begin < order.size();
+         begin = end, end = std::min(order.size(), 2 * end)) {
+        keyed.clear();
+        for (std::size_t k = begin; k < end; ++k)
+            keyed.emplace_back(HilbertIndex(order[k]->get_coor(), lo, scale), order[k]);
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (std::size_t k = begin; k < end; ++k)
+            order[k] = keyed[k - begin].second;
+    }
+    return order;
+}
 
 std::string NodeName(const Vertex *v) {
     return v->get_segment() ? ContourName(v->get_segment()->contour()) : std::string(" ");
@@ -43,7 +105,7 @@ void Surface::insert_boundary_nodes(const std::vector<Vertex *> &nodes) {
     report_stage("Inserting boundary nodes...");
     const double eps = get_gparam().eps.val;
     Triangle *start = cells_.front().get();
-    for (Vertex *v : nodes) {
+    for (Vertex *v : nodes.size() > LongBoundary ? BiasedRandomOrder(nodes) : nodes) {
         report_step("vertex");
         if (start->is_deleted())
             if (Triangle *live = first_live_cell())

@@ -163,6 +163,11 @@ void Mesh::generate(unsigned flags) {
 }
 
 void Mesh::write(std::ostream &os) const {
+    const std::string text = mesh_text();
+    os.write(text.data(), std::streamsize(text.size()));
+}
+
+std::string Mesh::mesh_text() const {
     const auto &surface = static_cast<const Surface &>(*blocks_.front());
 
     // Numbers live in the nodes and cells while the file is written: 0 means none
@@ -263,7 +268,7 @@ void Mesh::write(std::ostream &os) const {
             text += '\n';
         }
     }
-    os.write(text.data(), std::streamsize(text.size()));
+    return text;
 }
 
 void Mesh::write_plot(std::ostream &os) const {

@@ -36,6 +36,8 @@ public:
     // The mesh file of the first block: nodes, triangles with neighbours, and the
     // two boundary groups.
     void write(std::ostream &os) const;
+    // The same text as a string (no stream in between for large meshes).
+    std::string mesh_text() const;
     // The plotting file of the first block (one finite-element zone of triangles).
     void write_plot(std::ostream &os) const;
 

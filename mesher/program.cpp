@@ -113,7 +113,7 @@ int run_trimoraw(const std::vector<std::string> &words) {
         mesh.read(cl.input, input, std::move(blockParams), true, false);
         mesh.generate(0xF2);
 
-        if (!write_file_replacing(cl.output, Render(mesh, &Mesh::write)))
+        if (!write_file_replacing(cl.output, mesh.mesh_text()))
             throw input_error("cannot write output file", cl.output);
         // The plotting file is a by-product: a failure to write it is not reported.
         if (cl.option == "-t")

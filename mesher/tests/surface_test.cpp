@@ -207,6 +207,23 @@ TEST(Surface, RefusesBadRegions) {
     }
 }
 
+TEST(Surface, LongStraightBoundaries) {
+    // 12000 nodes on straight sides: taken in chain order every node would flip the
+    // fans over the sides before it; the biased randomised order keeps this quick.
+    const std::string n = "3000";
+    const std::string text = "0 0 1 0 0 " + n + " 1 1\n1 0 1 1 0 " + n + " 2 1\n1 1 0 1 0 " + n + " 3 1\n0 1 0 0 0 " + n +
+                             " 4 1\n";
+    auto mesh = MeshFromText(text);
+    const Surface &s = SurfaceOf(*mesh);
+    ExpectValidMesh(s);
+    EXPECT_NEAR(MeshArea(s), 1.0, 1e-12);
+    EXPECT_EQ(s.cells().size(), 11998u);
+    std::ostringstream first, second;
+    mesh->write(first);
+    MeshFromText(text)->write(second);
+    EXPECT_EQ(first.str(), second.str());
+}
+
 TEST(Surface, SameInputSameMesh) {
     std::string first;
     for (int run = 0; run < 5; ++run) {

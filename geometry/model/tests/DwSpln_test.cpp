@@ -410,3 +410,52 @@ TEST_F(DwSpln, ContourServices) {
     EXPECT_EQ(id, -doc->Splines[closed].Id);
     EXPECT_EQ(next, a);
 }
+
+// The drawing as straight segments: lines as they are, arcs and splines as chords
+// whose total length is within the tolerance of the curve's, y upwards.
+TEST_F(DwSpln, SegmentExportOfEveryEdgeKind) {
+    Line(*doc, Point(*doc, 0, 0), Point(*doc, 1, 0));
+    const double pi = 3.14159265358979323846;
+    QString error;
+    // A half circle of radius 1: 7 chords are the first within 1 % of its length.
+    doc->AddArcByPoints(Point(*doc, 11, 0), Point(*doc, 10, -1), Point(*doc, 9, 0), error);
+    Object({{20, 0}, {21, 1}, {22, 0}}, true);
+    const int spline = Object({{30, 0}, {31, 1}, {32, 0}, {33, 1}});
+    const QString path = Path(QStringLiteral("segments.txt"));
+    OutputTextFileType file;
+    ASSERT_TRUE(file.Rewrite(path));
+    bool ok = true;
+    doc->ExportSegments(file, ok, 0.01);
+    ASSERT_TRUE(file.Close());
+    ASSERT_TRUE(ok);
+    const QList<QByteArray> rows = ReadAll(path).split('\n');
+    std::vector<std::vector<double>> segments;
+    for (const QByteArray &row : rows) {
+        if (row.trimmed().isEmpty()) continue;
+        std::vector<double> v;
+        for (const QByteArray &token : row.trimmed().split(' ')) v.push_back(token.toDouble());
+        ASSERT_EQ(v.size(), 4u) << row.toStdString();
+        segments.push_back(v);
+    }
+    ASSERT_GE(segments.size(), 1u + 7u + 2u + 3u);
+    EXPECT_EQ(rows[0], QByteArray("0.000000 -0.000000 1.000000 -0.000000\r"));
+    // The arc: 7 chords from its start to its end, each 2 sin(pi / 14) long.
+    for (int i = 1; i <= 7; ++i) {
+        const auto &s = segments[i];
+        EXPECT_NEAR(std::hypot(s[2] - s[0], s[3] - s[1]), 2 * std::sin(pi / 14), 1e-5);
+        EXPECT_GE(s[1], -1e-6);  // above the axis: y upwards
+    }
+    EXPECT_EQ(segments[1][0], 11);
+    EXPECT_EQ(segments[7][2], 9);
+    EXPECT_EQ(segments[8], (std::vector<double>{20, 0, 21, -1}));
+    EXPECT_EQ(segments[9], (std::vector<double>{21, -1, 22, 0}));
+    // The spline: chained chords from its first to its last point, close to its length.
+    double chords = 0;
+    for (std::size_t i = 10; i < segments.size(); ++i) {
+        chords += std::hypot(segments[i][2] - segments[i][0], segments[i][3] - segments[i][1]);
+        if (i > 10) EXPECT_EQ(segments[i][0], segments[i - 1][2]);
+    }
+    EXPECT_EQ(segments[10][0], 30);
+    EXPECT_EQ(segments.back()[2], 33);
+    EXPECT_LT(std::fabs(chords - doc->Splines[spline].Length) / doc->Splines[spline].Length, 0.01);
+}

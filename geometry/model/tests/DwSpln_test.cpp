@@ -453,7 +453,9 @@ TEST_F(DwSpln, SegmentExportOfEveryEdgeKind) {
     double chords = 0;
     for (std::size_t i = 10; i < segments.size(); ++i) {
         chords += std::hypot(segments[i][2] - segments[i][0], segments[i][3] - segments[i][1]);
-        if (i > 10) EXPECT_EQ(segments[i][0], segments[i - 1][2]);
+        if (i > 10) {
+            EXPECT_EQ(segments[i][0], segments[i - 1][2]);
+        }
     }
     EXPECT_EQ(segments[10][0], 30);
     EXPECT_EQ(segments.back()[2], 33);

@@ -60,8 +60,10 @@ std::string LampProject(int nx, int ny) {
     s += "%\n4\n";
     auto side = [&s](const std::vector<int> &cells) {
         s += std::to_string(cells.size()) + "\n";
-        for (int c : cells)
-            s += " " + std::to_string(c);
+        for (int c : cells) {
+            s += ' ';
+            s += std::to_string(c);
+        }
         s += "\n";
     };
     std::vector<int> bottom, right, top, left;

@@ -1,0 +1,41 @@
+#pragma once
+
+class TAngularBin;
+
+// Colour of a spectrum: CIE 1931 chromaticity, correlated colour temperature
+// by Robertson's method over the Planckian-locus table, and the general colour
+// rendering index Ra over the CIE 13.3 test colour samples 1 to 8 (CIE 13.3-1995)
+// with a black body at the colour temperature as the reference, at every
+// temperature and without chromatic adaptation. Wavelengths in nm, K.
+//
+// Everything here reads only the constant tables and writes only the bin it
+// is given, so any number of threads may colour different bins at once.
+
+// Black-body spectral radiance in relative units: 3.7415e15 / (exp(1.4388e7 /
+// (lambda T)) - 1) / lambda^5 (Planck's law, c2 = 1.4388e7 nm K). Only ratios
+// matter to the callers.
+double PlanckRadiance(double wavelengthNm, double temperatureK);
+
+// The correlated colour temperature of (x, y) from the Planckian-locus table:
+// the last pair of neighbouring rows between which the signed distance to the
+// isotemperature lines changes sign, interpolated by the distances; 0 when no
+// pair brackets the point. Every pair is tested, the first one (1000 K to
+// 1200 K) included.
+double CorrelatedColourTemperature(double x, double y);
+
+// Sets the bin's x, y and colour temperature from its samples (the sample of
+// index k stands for the wavelength (k + 0.5) x width; only 360 < lambda < 830
+// counts). With withRendering also its colour rendering index: 0 below 1000 K,
+// else the mean of R1..R8 (each 100 - 4.6 dE in CIE 1964 U*V*W*; not clamped).
+// An empty or all-dark bin gets x = y = 0 and temperature 0.
+void ComputeCri(TAngularBin &bin, bool withRendering);
+
+// The CIE 1988 photopic luminous efficiency V_M of a wavelength: the table
+// entry of the whole nanometre (no interpolation), 0 outside 380..780 nm.
+double PhotopicEfficiency(double wavelengthNm);
+
+// The photon energy of the ray tracer in eV: 1239 / wavelength, 0 below 10 nm.
+double RayPhotonEnergy(double wavelengthNm);
+
+// Lumens per watt of radiation at the peak of V (CIE: K_m = 683 lm/W).
+constexpr double LuminousEfficacyMax = 683.0;

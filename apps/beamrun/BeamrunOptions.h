@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The command line of beamrun, the batch front of the solver library: one
+// project file and options, each run parameter under the solver's own key
+// ("--Nray=200000" or "--Nray 200000").
+
+// One run parameter of SetParameter types 1 to 3, with its default and help.
+struct TRunParameterSpec {
+    const char *key;
+    int type;              // SetParameter type
+    const char *fallback;  // the default, as the solver takes it when it loads
+    const char *kind;      // "count", "integer", "real" or "flag"
+    const char *help;
+};
+
+// Every run parameter beamrun passes, in the order the solver reads them.
+const std::vector<TRunParameterSpec> &RunParameterSpecs();
+
+struct TBeamrunOptions {
+    std::string project;
+    // 0: ray tracing; 1..6: a heat run of that mode.
+    int heatMode = 0;
+    int threads = 1;
+    int sectors = 1;
+    std::string temperatureFile;
+    bool progress = true;
+    bool help = false;
+    // The value text of each run parameter, in RunParameterSpecs() order.
+    std::vector<std::string> values;
+
+    // The parameter text of SetParameter type 1, 2 or 3 ("key=value;" items).
+    std::string ParameterText(int type) const;
+    // The value of a key (as given or its default).
+    std::string Value(const std::string &key) const;
+};
+
+// Parses the arguments (without the program name); the default thread count
+// is threadsDefault. An empty text on success, else the error for the user.
+std::string ParseBeamrunOptions(const std::vector<std::string> &arguments, int threadsDefault,
+                                TBeamrunOptions &options);
+
+// The --help text.
+std::string BeamrunHelp(int threadsDefault);

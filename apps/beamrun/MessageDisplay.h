@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+// What beamrun shows: the solver's message lines and, on a terminal, a
+// progress bar under them. Lines may come from any thread of the solver; every
+// call takes one lock.
+//
+// A line ending in "+" opens a step that a later line beginning with "+"
+// closes on the same display line ("Reading File:" + "Ok."); the opening text
+// is held until then, so the progress bar never splits it. Any other line
+// first prints a held opening as it is.
+class TMessageDisplay {
+  public:
+    // out receives everything; withBar draws the progress bar (a terminal).
+    TMessageDisplay(std::FILE *out, bool withBar) : out(out), withBar(withBar) {}
+
+    void Line(const std::string &line);
+    // The stage and percentage of the run (GetProgressIndex).
+    void Progress(int stage, int percent);
+    // Prints a held opening and removes the bar; call before the last lines.
+    void Finish();
+    // True once a line beginning with "Error:" was shown.
+    bool ErrorSeen() const;
+
+    // The words for a stage of GetProgressIndex.
+    static const char *StageName(int stage);
+
+  private:
+    void ClearBar();
+    void DrawBar();
+    void Print(const std::string &text);
+
+    mutable std::mutex lock;
+    std::FILE *out;
+    bool withBar;
+    bool barShown = false;
+    bool errorSeen = false;
+    bool holding = false;
+    std::string held;
+    int stage = -1;
+    int percent = 0;
+    int lastPlainStage = -2;
+    int lastPlainDecile = -1;
+};

@@ -1,0 +1,108 @@
+#include "apps/beamrun/BeamrunOptions.h"
+
+#include "apps/beamrun/MessageDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+TEST(BeamrunOptions, DefaultsMakeCompleteParameterTexts) {
+    TBeamrunOptions options;
+    ASSERT_EQ(ParseBeamrunOptions({"lamp.kvr"}, 8, options), "");
+    EXPECT_EQ(options.project, "lamp.kvr");
+    EXPECT_EQ(options.heatMode, 0);
+    EXPECT_EQ(options.threads, 8);
+    EXPECT_EQ(options.sectors, 1);
+    EXPECT_TRUE(options.progress);
+    EXPECT_EQ(options.ParameterText(1), "Nray=1000000;Nmesh=50;Imin=0.01;Radius=1000;T=300;RefInd=1;Distr=0;");
+    EXPECT_EQ(options.ParameterText(2), "alpha=100000;T0=300;Residial=0.001;Iter=10000;Nray1=100000;"
+                                        "Nray2=100000;StIter=100;StRelax=0.9;StResidial=0;");
+    EXPECT_EQ(options.ParameterText(3), "TimeMax=0;SaveStep=1;DeltaMax=1;DeltaMin=0.1;IncreaseStep=1.2;"
+                                        "HighStep=5;Limit=N;Kvasi=N;");
+}
+
+TEST(BeamrunOptions, Values) {
+    TBeamrunOptions options;
+    ASSERT_EQ(ParseBeamrunOptions({"--Nray=2e5", "--threads", "3", "--heat=4", "--T", "310.5", "--Limit=Y",
+                                   "--sectors", "12", "--no-progress", "--temperature-file", "t.cgs", "a.kvr"},
+                                  8, options),
+              "");
+    EXPECT_EQ(options.Value("Nray"), "2e5");
+    EXPECT_EQ(options.threads, 3);
+    EXPECT_EQ(options.heatMode, 4);
+    EXPECT_EQ(options.sectors, 12);
+    EXPECT_FALSE(options.progress);
+    EXPECT_EQ(options.temperatureFile, "t.cgs");
+    EXPECT_NE(options.ParameterText(1).find("T=310.5;"), std::string::npos);
+    EXPECT_NE(options.ParameterText(2).find("T0=310.5;"), std::string::npos);
+    EXPECT_NE(options.ParameterText(3).find("Limit=Y;"), std::string::npos);
+}
+
+TEST(BeamrunOptions, Errors) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char *error;
+    };
+    const Case cases[] = {
+        {{}, "no project file given"},
+        {{"a.kvr", "b.kvr"}, "only one project file can be run (a.kvr, b.kvr)"},
+        {{"--Nray=-5", "a.kvr"}, "--Nray takes a count, not -5"},
+        {{"--Nmesh=2.5", "a.kvr"}, "--Nmesh takes a integer, not 2.5"},
+        {{"--Radius=1,5", "a.kvr"}, "--Radius takes a real, not 1,5"},
+        {{"--Kvasi=yes", "a.kvr"}, "--Kvasi takes Y or N, not yes"},
+        {{"--heat=7", "a.kvr"}, "--heat takes a mode from 1 to 6, not 7"},
+        {{"--threads=0", "a.kvr"}, "--threads takes a count of at least 1, not 0"},
+        {{"--bogus=1", "a.kvr"}, "unknown option --bogus"},
+        {{"-x", "a.kvr"}, "unknown option -x"},
+        {{"a.kvr", "--Nray"}, "option --Nray needs a value"},
+    };
+    for (const Case &c : cases) {
+        TBeamrunOptions options;
+        EXPECT_EQ(ParseBeamrunOptions(c.arguments, 4, options), c.error);
+    }
+    TBeamrunOptions options;
+    EXPECT_EQ(ParseBeamrunOptions({"--help"}, 4, options), "");
+    EXPECT_TRUE(options.help);
+}
+
+TEST(BeamrunOptions, HelpNamesEveryKey) {
+    const std::string help = BeamrunHelp(6);
+    for (const TRunParameterSpec &spec : RunParameterSpecs())
+        EXPECT_NE(help.find(std::string("--") + spec.key + "="), std::string::npos) << spec.key;
+    EXPECT_NE(help.find("default: 6"), std::string::npos);
+}
+
+namespace {
+
+std::string Shown(const std::vector<std::string> &lines) {
+    std::FILE *f = std::tmpfile();
+    TMessageDisplay display(f, false);
+    for (const std::string &line : lines)
+        display.Line(line);
+    display.Finish();
+    std::rewind(f);
+    std::string text;
+    for (int c; (c = std::fgetc(f)) != EOF;)
+        text += static_cast<char>(c);
+    std::fclose(f);
+    return text;
+}
+
+}  // namespace
+
+TEST(MessageDisplay, ContinuationLines) {
+    EXPECT_EQ(Shown({"Reading File:+", "+Ok.", "plain"}), "Reading File:Ok.\nplain\n");
+    EXPECT_EQ(Shown({"Lamp:+", "other", "+Error."}), "Lamp:\nother\n+Error.\n");
+    EXPECT_EQ(Shown({"Open:+"}), "Open:\n");
+    EXPECT_EQ(Shown({"+", "+"}), "+\n+\n");
+}
+
+TEST(MessageDisplay, ErrorLines) {
+    TMessageDisplay display(std::tmpfile(), false);
+    display.Line("Warning: Error: not at the start");
+    EXPECT_FALSE(display.ErrorSeen());
+    display.Line("Error: Main grid not found.");
+    EXPECT_TRUE(display.ErrorSeen());
+}

@@ -83,6 +83,18 @@ double RandomUniform() {
     return static_cast<double>(seed) / static_cast<double>(r.modulus);
 }
 
+std::int64_t RandomSeed() {
+    RandomState &r = Random();
+    std::lock_guard<std::mutex> lock(r.lock);
+    return r.seed;
+}
+
+void SetRandomSeed(std::int64_t seed) {
+    RandomState &r = Random();
+    std::lock_guard<std::mutex> lock(r.lock);
+    r.seed = seed;
+}
+
 bool DirectionFromAngles(TPoint &direction, double u, double c, double s) {
     const double r = std::sqrt(std::max(0.0, 1 - c * c));
     direction.x = r * std::cos(2 * std::numbers::pi * u);

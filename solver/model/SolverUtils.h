@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,10 @@ bool NarrowText(std::u16string_view text, std::string &narrow);
 // library is loaded, multiplier 16807, modulus 2^31 - 1), in (0, 1); one draw at
 // a time under its own lock, from any thread.
 double RandomUniform();
+// The generator's seed, read or replaced under its lock: a ray pass hands it to
+// unlocked streams of its threads and takes it back after the pass.
+std::int64_t RandomSeed();
+void SetRandomSeed(std::int64_t seed);
 
 struct TPoint;
 // direction = (r cos 2 pi u, r sin 2 pi u, c) with r = sqrt(1 - c^2), z negated

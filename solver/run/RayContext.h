@@ -1,0 +1,64 @@
+#pragma once
+
+#include "solver/run/RayRandom.h"
+#include "solver/run/Scene.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+class TConvers;
+class TConversList;
+class TSpectralTable;
+
+// Why a ray's walk ended (TraceOneRay): the run counts a ray that did not end
+// normally once, as failed.
+enum class RayOutcome : int {
+    Running = 0,
+    Left,          // no surface ahead within three far-field radii
+    Faded,         // weight at or below the minimum intensity
+    Absorbed,      // weight 0 at a bound or in a medium
+    Lost,          // no exit from a cell, a cell outside the grid, no way back in
+    Stopped,       // the stop-all flag
+    SpectralError, // the material optics could not be evaluated at its wavelength
+    TooManyInteractions,
+    NoSegment,     // the bound segment of a hit could not be found
+    InternalError, // a surface hit on a segment the surface does not have
+};
+
+// The settings of one ray pass that every ray thread reads, and the few things
+// the threads change (only by atomic operations). Made and filled by the run
+// driver before the parallel region; lives until after it.
+struct TRayPass {
+    TScene *scene = nullptr;
+    // Conversion media of blocks (their index in the materials), prepared for
+    // the pass; and the medium of the heterostructure's layer (null: none).
+    const TConversList *media = nullptr;
+    const TConvers *layerMedium = nullptr;
+    // Lock-free material optics over wavelength (null: the scene's constants).
+    const TSpectralTable *spectral = nullptr;
+    double iMin = 0.01;            // "Imin"
+    double farFieldRadius = 1000;  // "Radius", mm
+    double refractiveIndex = 1.0;  // "RefInd" of the space around the lamp
+    double temperatureK = 300;     // "T" of the ray parameters
+    // Conversion in a block at its cell's temperature (the grid's "T") rather
+    // than at temperatureK.
+    bool conversionAtCellTemperature = false;
+    // Watts per unit of ray weight times eV (the emission set-up's power scale).
+    double powerScale = 1.0;
+    // Set by a ray that cannot go on (a spectral failure), read once per step.
+    std::atomic<bool> *stopAll = nullptr;
+    // One line per pass for faults that only a broken scene can cause.
+    std::atomic<bool> internalErrorSent{false};
+};
+
+// What one ray thread owns: its random stream and its copy of the material
+// optics (made once per ray, its storage reused by the thread's next ray).
+struct TRayThread {
+    TRandomStream &Random() { return *random; }
+
+    const TRayPass *pass = nullptr;
+    TRandomStream *random = nullptr;
+    std::vector<TMaterialOptics> materials;
+    RayOutcome outcome = RayOutcome::Running;
+};

@@ -197,4 +197,4 @@ double PhotopicEfficiency(double wavelengthNm) {
     return PhotopicTable[i < PhotopicCount ? i : PhotopicCount - 1];
 }
 
-double RayPhotonEnergy(double wavelengthNm) { return wavelengthNm < 10 ? 0 : 1239 / wavelengthNm; }
+double PhotonEnergyEv(double wavelengthNm) { return wavelengthNm < 10 ? 0 : 1239 / wavelengthNm; }

@@ -34,8 +34,9 @@ void ComputeCri(TAngularBin &bin, bool withRendering);
 // entry of the whole nanometre (no interpolation), 0 outside 380..780 nm.
 double PhotopicEfficiency(double wavelengthNm);
 
-// The photon energy of the ray tracer in eV: 1239 / wavelength, 0 below 10 nm.
-double RayPhotonEnergy(double wavelengthNm);
+// The photon energy of the ray tracer in eV: 1239 / wavelength, 0 below 10 nm
+// (the same rule as the ray walk's).
+double PhotonEnergyEv(double wavelengthNm);
 
 // Lumens per watt of radiation at the peak of V (CIE: K_m = 683 lm/W).
 constexpr double LuminousEfficacyMax = 683.0;

@@ -168,7 +168,7 @@ TRayPassResult RayRegion(TRayPhysics &physics, TFarField &farField, TIesTallies 
                 const int e = FarFieldCell(ray.position, ray.direction, farField);
                 if (e >= 1)
                     part.Cell(e).w0[ray.direction.z >= 0 ? 0 : 1] +=
-                        RayPhotonEnergy(ray.wavelength) * powerScale * ray.weight;
+                        PhotonEnergyEv(ray.wavelength) * powerScale * ray.weight;
             }
             if (!physics.Trace(t, ray)) {
                 ++failed;
@@ -186,7 +186,7 @@ TRayPassResult RayRegion(TRayPhysics &physics, TFarField &farField, TIesTallies 
             const double w = ray.weight;
             const double lambda = ray.wavelength;
             const double p = powerScale * w;
-            const double energy = RayPhotonEnergy(lambda);
+            const double energy = PhotonEnergyEv(lambda);
             const double v = PhotopicEfficiency(lambda);
             const TPoint &d = ray.direction;
             if (part.ies.active) {

@@ -192,6 +192,6 @@ TEST(Colorimetry, PhotopicEfficiency) {
         EXPECT_NEAR(PhotopicEfficiency(c.nm), c.v, c.tolerance);
     }
     EXPECT_EQ(PhotopicEfficiency(std::nan("")), 0);
-    EXPECT_EQ(RayPhotonEnergy(9.9), 0);
-    EXPECT_NEAR(RayPhotonEnergy(620), 1.998387, 1e-6);
+    EXPECT_EQ(PhotonEnergyEv(9.9), 0);
+    EXPECT_NEAR(PhotonEnergyEv(620), 1.998387, 1e-6);
 }

@@ -193,7 +193,7 @@ TEST(FarField, PhotometricTalliesEdges) {
 TEST(FarField, IsotropicSourcePhotometry) {
     const double watts = 2.0;
     const double wavelength = 555.0;
-    const double energy = RayPhotonEnergy(wavelength);
+    const double energy = PhotonEnergyEv(wavelength);
     const double powerScale = watts / energy;  // watts per unit weight x eV
     const double v = PhotopicEfficiency(wavelength);
     ASSERT_EQ(v, 1.0);

@@ -49,8 +49,16 @@ struct TRayPass {
     // Set by a ray that cannot go on (a spectral failure), read once per step.
     std::atomic<bool> *stopAll = nullptr;
     // One line per pass for faults that only a broken scene can cause.
-    std::atomic<bool> internalErrorSent{false};
+    mutable std::atomic<bool> internalErrorSent{false};
+    // Per block of the lamp grid: a faceted-lens block ("slvLENS" with facets).
+    std::vector<std::uint8_t> lensBlocks;
 };
+
+// Fills what the pass derives from the scene: the lens blocks, the layer medium
+// of the heterostructure (from its bound optics and media) and, when the scene
+// has wavelength-dependent materials and a table is given, the table over the
+// wavelengths the pass can meet. The scene, media and settings are set first.
+void PrepareRayPass(TRayPass &pass, TSpectralTable *table);
 
 // What one ray thread owns: its random stream and its copy of the material
 // optics (made once per ray, its storage reused by the thread's next ray).

@@ -1,0 +1,382 @@
+#include "solver/run/RayWalk.h"
+
+#include "phosphor/Convers.h"
+#include "platform/Utf16.h"
+#include "solver/model/TextCursor.h"
+#include "solver/model/tests/GridFixtures.h"
+#include "solver/run/Optics.h"
+#include "solver/run/RayEmission.h"
+#include "solver/run/RaySpectral.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <sstream>
+#include <string>
+
+using namespace solver_testing;
+
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+
+TPoint P(double x, double y, double z) {
+    TPoint p;
+    p.x = x;
+    p.y = y;
+    p.z = z;
+    return p;
+}
+
+TPoint Unit(double x, double y, double z) {
+    TPoint p = P(x, y, z);
+    p.Normalize();
+    return p;
+}
+
+// An axisymmetric lamp of two blocks: a base "Base" (radius 0..1 mm, height
+// 0..0.5) with lines 1 (bottom), 2 (side), 3 (top, the heterostructure) and 4
+// (axis), under a cylinder "Dome" (radius 0..1, height 0.5..1.5) with lines 3,
+// 5 (side), 6 (top) and 7 (axis). Cells are 0.5 mm squares.
+struct Lamp {
+    std::string baseMaterial = "NAME=Base;COND=1;RHO=1;CP=1;RERFINDEX=1.5;ABSORINDEX=1;OPAQUE=Y;";
+    std::string domeMaterial = "NAME=Dome;COND=1;RHO=1;CP=1;RERFINDEX=1.0;ABSORINDEX=10;OPAQUE=N;";
+    std::string blockParameters;
+    std::string boundParameters;
+    int sectors = 1;
+
+    TGrid grid;
+    TScene scene;
+    TConversList media;
+    TRayPass pass;
+    TRandomStream random{2024};
+    TRayThread thread;
+    TSpectralTable table;
+
+    // Reads and builds the grid, sets up the optics and the pass; false on failure.
+    bool Build() {
+        StructuredBlock base{{0, 0.5, 1}, {0, 0.5}, {1, 2, 3, 4}, "Base"};
+        StructuredBlock dome{{0, 0.5, 1}, {0.5, 1.0, 1.5}, {3, 5, 6, 7}, "Dome"};
+        const std::string text = "%Geometry\nVersion=12;\nAxisSym=Y;\n%END\n%GRIDS\n" + base.GridBody(1) +
+                                 dome.GridBody(2) + "%END\n%BLOCKS\n" + base.Item(1) + dome.Item(2) +
+                                 "%END\n%BLOCKSPARAMETERS\n" + blockParameters + "%END\n%BOUNDSPARAMETERS\n" +
+                                 boundParameters + "%END\n";
+        TempFolder folder;
+        const std::string path = folder.File("lamp.kvr");
+        WriteBytes(path, text);
+        if (!grid.ReadGrid(path, u"%Geometry", 1).empty() || !grid.Build())
+            return false;
+        TextCursor in;
+        if (!in.Open(path) || !in.FindLineWith("%Geometry") || !grid.ReadParameterSection(in, true).empty() ||
+            !grid.ReadParameterSection(in, false).empty())
+            return false;
+        grid.materials.Add(platform::Utf8ToUtf16(baseMaterial));
+        grid.materials.Add(platform::Utf8ToUtf16(domeMaterial));
+        grid.Block(1).materialIndex = 1;
+        grid.Block(2).materialIndex = 2;
+        if (!grid.AddHeatValues(0, sectors, 300))
+            return false;
+        if (!SetupOptics(&grid, scene, media, TOpticsSettings()).empty())
+            return false;
+        scene.CreateValues();
+        pass.scene = &scene;
+        pass.media = &media;
+        pass.iMin = 1e-6;
+        PrepareRayPass(pass, &table);
+        thread.pass = &pass;
+        thread.random = &random;
+        return true;
+    }
+
+    int Bound(int lineId) const {
+        for (int i = 1; i <= grid.bounds.Count(); ++i)
+            if (grid.bounds.At(i).id == lineId)
+                return i;
+        return 0;
+    }
+
+    // A ray at a point inside the dome, with its block and cell.
+    TRayState RayAt(const TPoint &position, const TPoint &direction, double wavelength = 450) const {
+        TRayState ray;
+        ray.position = position;
+        ray.direction = direction;
+        ray.wavelength = wavelength;
+        ray.flag = 0;
+        TPoint profile;
+        profile.x = std::hypot(position.x, position.y);
+        profile.y = position.z;
+        ray.cell = grid.FindCell(ray.block, profile);
+        return ray;
+    }
+
+    double CellW(int cell, int sector = 1) const {
+        return scene.cellW->data[static_cast<std::size_t>(cell + (sector - 1) * grid.whole.NCells())];
+    }
+    int CellAt(double r, double h) const {
+        int block = 0;
+        return grid.FindCell(block, P(r, h, 0));
+    }
+    // Everything the tallies hold: cells' W and the surfaces' absorbed energy.
+    double Tallies() const {
+        double sum = 0;
+        for (double w : scene.cellW->data)
+            sum += w;
+        for (int s = 1; s <= scene.NSurfaces(); ++s)
+            for (double a : scene.Surface(s).absorbed)
+                sum += a;
+        return sum;
+    }
+};
+
+TEST(RayWalk, AbsorptionInABlockFollowsBeerLambertCellByCell) {
+    // k = 10/cm: the ray loses exp(-1 s) over s mm; 0.4 mm in the lower cell,
+    // 0.5 mm in the upper, then it leaves through the matched top.
+    Lamp lamp;
+    ASSERT_TRUE(lamp.Build());
+    TRayState ray = lamp.RayAt(P(0.25, 0, 0.6), P(0, 0, 1));
+    ASSERT_EQ(ray.block, 2);
+    ASSERT_TRUE(TraceOneRay(ray, lamp.thread));
+    EXPECT_EQ(lamp.thread.outcome, RayOutcome::Left);
+    EXPECT_NEAR(ray.weight, std::exp(-0.9), 1e-12);
+    const double e = RayPhotonEnergy(450);
+    EXPECT_NEAR(lamp.CellW(lamp.CellAt(0.25, 0.75)), e * (1 - std::exp(-0.4)), 1e-12);
+    EXPECT_NEAR(lamp.CellW(lamp.CellAt(0.25, 1.25)), e * (std::exp(-0.4) - std::exp(-0.9)), 1e-12);
+    EXPECT_NEAR(lamp.Tallies() + ray.weight * e, e, 1e-12);
+    EXPECT_NEAR(ray.position.z, 1.5, 1e-6);
+}
+
+TEST(RayWalk, MirrorReflectsAndTheRayCrossesTheAxis) {
+    Lamp lamp;
+    lamp.domeMaterial = "NAME=Dome;COND=1;RHO=1;CP=1;RERFINDEX=1.0;ABSORINDEX=0.00001;OPAQUE=N;";
+    lamp.boundParameters = "#PARAMETER1\nOPTIC=Mirror;R=1;T=0;D=0;\n5\n#END\n";
+    ASSERT_TRUE(lamp.Build());
+    ASSERT_EQ(lamp.scene.BoundOptics(lamp.Bound(5)).kind, OpticsMirror);
+    // Off the wall at height 0.8875, back past the axis 0.05 mm from it, out of
+    // the top at x = -0.36.
+    const TPoint direction = Unit(1, 0, 0.45);
+    TRayState ray = lamp.RayAt(P(0.25, 0.05, 0.55), direction);
+    ASSERT_TRUE(TraceOneRay(ray, lamp.thread));
+    EXPECT_EQ(lamp.thread.outcome, RayOutcome::Left);
+    EXPECT_NEAR(ray.direction.z, direction.z, 1e-12);
+    EXPECT_LT(ray.direction.x, -0.99 * direction.x);
+    EXPECT_NEAR(ray.position.z, 1.5, 1e-6);
+    EXPECT_NEAR(ray.position.x, -0.36, 0.01);
+    EXPECT_NEAR(ray.weight, 1, 1e-5);
+    for (double a : lamp.scene.Surface(lamp.Bound(5)).absorbed)
+        EXPECT_EQ(a, 0);
+    const double e = RayPhotonEnergy(450);
+    EXPECT_NEAR(lamp.Tallies() + ray.weight * e, e, 1e-12);
+}
+
+TEST(RayWalk, AMirrorThatAbsorbsAllKeepsTheEnergyAtTheHitSegment) {
+    Lamp lamp;
+    lamp.sectors = 4;
+    lamp.boundParameters = "#PARAMETER1\nOPTIC=Mirror;R=0;T=0;D=0;\n5\n#END\n";
+    ASSERT_TRUE(lamp.Build());
+    // Towards the wall in the second sector (azimuth 135 degrees), hitting it
+    // at height 0.6 + 0.75 / 0.8 x 0.6 = 1.1625.
+    const TPoint direction = P(-0.8 * std::sqrt(0.5), 0.8 * std::sqrt(0.5), 0.6);
+    TRayState ray = lamp.RayAt(P(0, 0, 0.6), direction);
+    ray.position.x = 0.25 * direction.x / 0.8;
+    ray.position.y = 0.25 * direction.y / 0.8;
+    ray.cell = lamp.CellAt(0.25, 0.6);
+    ASSERT_TRUE(TraceOneRay(ray, lamp.thread));
+    EXPECT_EQ(lamp.thread.outcome, RayOutcome::Absorbed);
+    EXPECT_EQ(ray.weight, 0);
+    const TSurface &wall = lamp.scene.Surface(lamp.Bound(5));
+    int segment = 0;
+    for (int s = 1; s <= wall.NSegments(); ++s)
+        if (std::min(wall.Segment(s).z1, wall.Segment(s).z2) <= 1.1625 &&
+            std::max(wall.Segment(s).z1, wall.Segment(s).z2) >= 1.1625)
+            segment = s;
+    ASSERT_GT(segment, 0);
+    const double e = RayPhotonEnergy(450);
+    const double before = e * std::exp(-1.0 * 0.75 / 0.8);  // kappa 1/mm over the path
+    EXPECT_NEAR(wall.absorbed[static_cast<std::size_t>(segment + (wall.n - 1) * (2 - 1))], before, 1e-12);
+    EXPECT_NEAR(lamp.Tallies(), e, 1e-12);
+}
+
+TEST(RayWalk, EnergyLostInACellIsSplitOverSectorsByPathLength) {
+    Lamp lamp;
+    lamp.sectors = 4;
+    ASSERT_TRUE(lamp.Build());
+    const int cell = lamp.CellAt(0.25, 0.75);
+    struct Case {
+        const char *name;
+        TPoint start, direction;
+        double path;
+        double shares[4];
+    };
+    const double r2 = std::sqrt(2.0);
+    const Case cases[] = {
+        {"inside one sector", P(0.5, 0.2, 0.7), P(0, 1, 0), 0.4, {1, 0, 0, 0}},
+        {"across one plane", P(0.2, 0.5, 0.7), P(-1, 0, 0), 0.4, {0.5, 0.5, 0, 0}},
+        {"across two planes", P(0.1, 0.3, 0.7), Unit(-1, -1, 0), 0.5 * r2, {0.2, 0.4, 0.4, 0}},
+        {"backwards across two", P(-0.4, -0.2, 0.7), Unit(1, 1, 0), 0.5 * r2, {0.2, 0.4, 0.4, 0}},
+        {"rising while crossing", P(0.2, -0.2, 0.5), Unit(0, 1, 1), 0.4 * r2, {0.5, 0, 0, 0.5}},
+        {"through the axis", P(0.3, 0, 0.7), P(-1, 0, 0), 0.6, {0.5, 0, 0.5, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fill(lamp.scene.cellW->data.begin(), lamp.scene.cellW->data.end(), 0.0);
+        TPoint end = c.start;
+        end.x += c.path * c.direction.x;
+        end.y += c.path * c.direction.y;
+        end.z += c.path * c.direction.z;
+        SplitOverSectors(c.start, lamp.scene, end, c.direction, cell, 2.0, c.path);
+        for (int k = 1; k <= 4; ++k)
+            EXPECT_NEAR(lamp.CellW(cell, k), 2.0 * c.shares[k - 1], 1e-12) << k;
+    }
+    EXPECT_NEAR(SectorPlaneDistance(Pi / 2, P(-1, 0, 0), P(0.2, 0.5, 0)), 0.2, 1e-15);
+    EXPECT_EQ(SectorPlaneDistance(0, P(1, 0, 0), P(0.2, 0.5, 0)), -1);
+}
+
+// A phosphor that scatters and converts 450 nm light into 550 nm (efficiency
+// 0.8), with a cross-section that falls with wavelength.
+struct Phosphor {
+    Phosphor() {
+        auto table = [](Tarray_one &t, double lo, double hi, double a, double b) {
+            t.SetRange(lo, hi);
+            t.SetSize(1);
+            t.values = {a, b};
+            t.IsOk = true;
+        };
+        base.Conc = 2e7;
+        table(base.scatteringCrossSection, 400, 600, 300, 150);
+        table(base.absorptionCrossSection, 400, 600, 400, 10);
+        table(base.quantumEfficiency, 100, 800, 0.8, 0.8);
+        table(base.emissionSampling, 0, 1, 500, 600);
+        base.angleSampling.SetXRange(0, 1);
+        base.angleSampling.SetPRange(400, 600);
+        base.angleSampling.SetSize(1, 0);
+        base.angleSampling.At(0, 0) = 1;
+        base.angleSampling.At(0, 1) = -1;
+        base.angleSampling.IsOk = true;
+    }
+    TPhosphorBase base;
+};
+
+TEST(RayWalk, EveryRayKeepsItsEnergyBalance) {
+    // Conversion in the dome and in a layer on the heterostructure, a partly
+    // diffuse wall, a refracting top, absorption, four sectors: per ray, the
+    // energy emitted equals what it carries out plus what the tallies gained.
+    Phosphor phosphor;
+    Lamp lamp;
+    lamp.sectors = 4;
+    lamp.domeMaterial = "NAME=Dome;COND=1;RHO=1;CP=1;RERFINDEX=1.5;ABSORINDEX=2;OPAQUE=N;";
+    lamp.blockParameters = "#PARAMETER1\nCM=Y;Conv=Yag;\n2\n#END\n";
+    lamp.boundParameters = "#PARAMETER1\nOPTIC=Active;CM=Y;Conv=Yag;REFIND=1.6;ABSCF=5;CD=30;\n3\n#END\n"
+                           "#PARAMETER2\nOPTIC=Mirror;R=0.5;T=0;D=0.4;\n5\n#END\n";
+    TConvers &yag = lamp.media.Add();
+    yag.Name.Assign(u"Yag");
+    yag.links = {&phosphor.base};
+    ASSERT_TRUE(lamp.Build());
+    const int h = lamp.Bound(3);
+    ASSERT_EQ(lamp.scene.BoundOptics(h).kind, OpticsLayer);
+    lamp.scene.heterostructure = h;
+    lamp.scene.BoundOptics(h).medium = 0;
+    PrepareRayPass(lamp.pass, &lamp.table);
+    ASSERT_EQ(lamp.pass.layerMedium, &yag);
+
+    TDirectionFrame up;
+    int ended = 0, failed = 0, converted = 0;
+    const int n = 3000;
+    for (int i = 0; i < n; ++i) {
+        TRayState ray;
+        const double r = 0.95 * std::sqrt(lamp.random.Next()), phi = 2 * Pi * lamp.random.Next();
+        ray.position = P(r * std::cos(phi), r * std::sin(phi), 0.5);
+        ray.wavelength = 450;
+        ray.weight = 1;
+        ray.flag = 0;
+        SampleLambertian(ray, up, lamp.random);
+        const double emitted = ray.weight * RayPhotonEnergy(ray.wavelength);
+        const double before = lamp.Tallies();
+        if (!EmitAtHeterostructure(ray, lamp.thread) || !TraceOneRay(ray, lamp.thread)) {
+            ++failed;
+            continue;
+        }
+        ++ended;
+        converted += ray.wavelength != 450;
+        const double gained = lamp.Tallies() - before;
+        ASSERT_NEAR(emitted, gained + ray.weight * RayPhotonEnergy(ray.wavelength), 1e-9) << "ray " << i;
+    }
+    EXPECT_LT(failed, n / 100);
+    EXPECT_GT(converted, n / 10);
+    // Some energy went to each kind of tally.
+    double cells = 0, layer = 0, wall = 0;
+    for (double w : lamp.scene.cellW->data)
+        cells += w;
+    for (double a : lamp.scene.Surface(h).absorbed)
+        layer += a;
+    for (double a : lamp.scene.Surface(lamp.Bound(5)).absorbed)
+        wall += a;
+    EXPECT_GT(cells, 0);
+    EXPECT_GT(layer, 0);
+    EXPECT_GT(wall, 0);
+}
+
+TEST(RayWalk, TheHeterostructurePlacesRaysInTheBlockAbove) {
+    Lamp lamp;
+    ASSERT_TRUE(lamp.Build());
+    lamp.scene.heterostructure = lamp.Bound(3);
+    TRayState ray;
+    ray.position = P(0.2, 0.1, 0.5);
+    ray.direction = P(0, 0, 1);
+    ASSERT_TRUE(EmitAtHeterostructure(ray, lamp.thread));
+    EXPECT_EQ(ray.block, 2);
+    EXPECT_EQ(ray.startBlock, 2);
+    EXPECT_EQ(ray.cell, lamp.CellAt(0.25, 0.75));
+    EXPECT_GT(ray.position.z, 0.5);
+    EXPECT_LT(ray.position.z, 0.5 + 1e-7);
+    // The emitted ray is counted on the heterostructure's surface grid.
+    double counted = 0;
+    for (double w : lamp.scene.Surface(lamp.Bound(3)).w->data)
+        counted += w;
+    EXPECT_NEAR(counted, RayPhotonEnergy(400), 1e-12);
+    // Outside the heterostructure there is nothing to place it on.
+    TRayState outside;
+    outside.position = P(1.5, 0, 0.5);
+    EXPECT_FALSE(EmitAtHeterostructure(outside, lamp.thread));
+}
+
+TEST(RayWalk, ARayBouncingForeverIsDroppedAfterFiveHundredThousandInteractions) {
+    // A vertical ray between the opaque base and a top mirror.
+    Lamp lamp;
+    lamp.domeMaterial = "NAME=Dome;COND=1;RHO=1;CP=1;RERFINDEX=1.0;ABSORINDEX=0.00001;OPAQUE=N;";
+    lamp.boundParameters = "#PARAMETER1\nOPTIC=Mirror;R=1;T=0;D=0;\n6\n#END\n";
+    ASSERT_TRUE(lamp.Build());
+    TRayState ray = lamp.RayAt(P(0.25, 0.1, 0.7), P(0, 0, 1));
+    EXPECT_FALSE(TraceOneRay(ray, lamp.thread));
+    EXPECT_EQ(lamp.thread.outcome, RayOutcome::TooManyInteractions);
+    EXPECT_EQ(ray.weight, 0);
+    EXPECT_EQ(ray.interactions, 500001);
+}
+
+TEST(RayWalk, ASurfaceMetOutsideItsSegmentsFailsTheRayWithOneLinePerPass) {
+    Lamp lamp;
+    ASSERT_TRUE(lamp.Build());
+    // A broken scene: the top's surface lost its segments.
+    lamp.scene.Surface(lamp.Bound(6)).n = 1;
+    MessageCapture messages;
+    for (int i = 0; i < 3; ++i) {
+        TRayState ray = lamp.RayAt(P(0.25, 0, 0.6), P(0, 0, 1));
+        EXPECT_FALSE(TraceOneRay(ray, lamp.thread));
+        EXPECT_EQ(lamp.thread.outcome, RayOutcome::InternalError);
+    }
+    const std::vector<std::string> lines = messages.Take();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("Error: Internal error", 0), 0u);
+}
+
+TEST(RayWalk, AStopRequestEndsTheRay) {
+    Lamp lamp;
+    ASSERT_TRUE(lamp.Build());
+    std::atomic<bool> stop{true};
+    lamp.pass.stopAll = &stop;
+    TRayState ray = lamp.RayAt(P(0.25, 0, 0.6), P(0, 0, 1));
+    EXPECT_FALSE(TraceOneRay(ray, lamp.thread));
+    EXPECT_EQ(lamp.thread.outcome, RayOutcome::Stopped);
+}
+
+}  // namespace

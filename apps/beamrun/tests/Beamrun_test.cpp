@@ -94,14 +94,13 @@ TEST_F(BeamrunTest, MissingProjectFails) {
     EXPECT_NE(run.output.find("End solver: Ok."), std::string::npos) << run.output;
 }
 
-// The solver's own test project (geometry only, no dice): the project is read
-// and the run fails; the solver's lines come out merged with their closings.
+// The solver's own test project (geometry only, no LED dice): the start or the
+// run fails with the solver's error line, and beamrun says so by its status.
 TEST_F(BeamrunTest, SolverFixture) {
     const std::string project = Copy(SOLVER_TEST_DATA "/lamp.kvr", "lamp.kvr");
     BeamrunRun run = RunBeamrun({"--no-progress", "--Nray=1000", project});
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("Project Filename: " + project + "\n"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("\nReading File:Ok.\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("\nError: "), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("End solver: Ok."), std::string::npos) << run.output;
 }

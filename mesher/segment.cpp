@@ -7,6 +7,7 @@
 #include "mesher/triangle.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,17 @@ bool IsEndOfChain(const Vertex *v, const Segment *s) {
 }
 
 bool HasNode(const Segment *s, const Vertex *v) { return s && (s->get_v(0) == v || s->get_v(1) == v); }
+
+// True when p lies on the segment from a to b: no farther than tol from its line,
+// as cell location has it, and farther than tol from both ends along it.
+bool LiesOnSegment(const Vec3 &p, const Vec3 &a, const Vec3 &b, double tol) {
+    const Vec3 d = b - a;
+    const double l = length(d);
+    if (!(l > 0))
+        return false;
+    const double along = dot(p - a, d) / l;
+    return along > tol && along < l - tol && std::fabs(cross(d, p - a).z) / l <= tol;
+}
 
 }  // namespace
 
@@ -90,19 +102,36 @@ void Segment::recover_by_flips() {
                 return true;
         return false;
     };
+    // A node on the segment makes it an edge of no triangulation: the contours
+    // cross or touch. A contour that crosses a fixed one gets there: every pass
+    // of the recovery halves its crossing segment, until a new node lands on the
+    // fixed segment. The crossing test of the trace ignores the sides at that
+    // node, so the trace would find no way on.
+    auto refuseNodeOnSegment = [&](const Triangle *c) {
+        for (int i = 0; i < 3; ++i) {
+            const Vertex *v = c->get_v(i);
+            if (v != a && v != b && LiesOnSegment(v->get_coor(), pa, pb, tol))
+                throw input_error("bad contour data - crossing contours", ContourName(contour_));
+        }
+    };
     // The cells that the segment passes through, from a's cell to b's.
     auto trace = [&]() {
         std::vector<Triangle *> chain;
         Triangle *cur = nullptr;
         int face = -1;
-        for (const RingEntry &e : ring_of(a))
+        const std::vector<RingEntry> ring = ring_of(a);
+        for (const RingEntry &e : ring)
             if (crossesSide(e.cell, e.index)) {
                 cur = e.cell;
                 face = e.index;
                 break;
             }
-        if (!cur)
+        if (!cur) {
+            for (const RingEntry &e : ring)
+                refuseNodeOnSegment(e.cell);
             return chain;
+        }
+        refuseNodeOnSegment(cur);
         chain.push_back(cur);
         while (true) {
             Triangle *next = cur->neighbour(face);
@@ -110,6 +139,7 @@ void Segment::recover_by_flips() {
             chain.push_back(next);
             if (holdsEnd(next))
                 break;
+            refuseNodeOnSegment(next);
             int back = next->get_nbnum(cur), f = -1;
             for (int k = 0; k < 3 && f < 0; ++k)
                 if (k != back && crossesSide(next, k))

@@ -207,6 +207,73 @@ TEST(Surface, RefusesBadRegions) {
     }
 }
 
+// Issue 8: random regions whose curves keep clear of each other, but a fixed arc
+// keeps its few chords and a chord runs across another contour. Recovery by flips
+// alternated with the halving of the crossing segment until a node landed on the
+// chord, where the trace of the chord stopped with "impossible point reached".
+TEST(Surface, Issue8FixedArcChordAcrossAnotherContour) {
+    const std::string issueRegion =
+        "0.0361867109581 0.603655760738 23.8550214426 104.908911035 0.729270239252 5 1 2\n"
+        "3.81982040384 -2.72290311753 134.570308566 161.970823011 5.65881057373 1 2 20\n"
+        "-1.71152215019 1.51643483357 -86.5409146696 -14.3523683379 2.49246985462 %d 3 20\n"
+        "0 0 0 360 0.204235 9 4 2\n";
+    auto withIntervals = [&](int n) {
+        std::string text = issueRegion;
+        text.replace(text.find("%d"), 2, std::to_string(n));
+        return text;
+    };
+    struct Case {
+        const char *name;
+        std::string text;
+        std::string log;
+    };
+    const Case cases[] = {
+        // The chords of contour 3 cross the circle from 4 up to 12 intervals.
+        {"the reported region", withIntervals(4), "\nbad contour data - crossing contours\ncontour 3"},
+        {"12 intervals", withIntervals(12), "\nbad contour data - crossing contours\ncontour 3"},
+        {"a chord across a line near its corner",
+         "0.493321120009 0.181160443987 0.657409959719 0.498460088476 0 3 1 10\n"
+         "-0.0140267636021 0.414902991973 7.09371716962 96.257066272 0.676615889408 1 2 2\n"
+         "-0.0496525361634 0.88827317332 100.832169127 204.008404432 0.202829073225 3 3 2\n"
+         "1.60287676097 0.256395986303 163.357726043 231.361432605 1.91815954658 1 4 20\n"
+         "0.405167354396 -1.24187909643 0.0984044614425 -0.80848966509 0 3 5 10\n"
+         "0.0984044614425 -0.80848966509 0.493321120009 0.181160443987 0 3 6 1\n"
+         "0 0 0 360 0.135882 9 7 20\n",
+         "\nbad contour data - crossing contours\ncontour 4"},
+        {"chords across an arc and a line",
+         "-1.15654452252 0.246626789497 23.2981502329 40.6864905348 1.91008733669 2 1 2\n"
+         "-1.02172844145 0.281156375955 42.6659817573 -44.3195289369 1.78641342865 1 2 20\n"
+         "0.97764641648 -0.810720685718 -167.779400497 -246.46018181 0.738000273287 6 3 20\n"
+         "0.682899224354 -0.134134773874 0.597792670814 1.00209660748 0 11 4 1\n",
+         "\nbad contour data - crossing contours\ncontour 2"},
+        // The same state at once: a node exactly on a fixed segment.
+        {"a node on a fixed two-sided line",
+         std::string(Square) + "0.2 0.5 0.8 0.5 0 1 5 -10\n0.5 0.3 0.5 0.7 0 2 6 -1\n",
+         "\nbad contour data - crossing contours\ncontour 5"},
+        {"a fixed diagonal through a node",
+         "0 0 1 0 0 1 1 10\n1 0 1 1 0 1 2 10\n1 1 0 1 0 1 3 10\n0 1 0 0 0 1 4 10\n0 0 1 1 0 1 5 -10\n"
+         "0.3 0.7 0.7 0.3 0 2 6 -1\n",
+         "\nbad contour data - crossing contours\ncontour 5"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ErrorText([&] { MeshFromText(c.text, 0xF2); }), c.log);
+    }
+
+    // From 18 intervals on the chords clear the circle and the region meshes.
+    for (int n : {18, 24}) {
+        SCOPED_TRACE(n);
+        std::unique_ptr<Mesh> mesh;
+        ASSERT_NO_THROW(mesh = MeshFromText(withIntervals(n), 0xF2));
+        const Surface &s = SurfaceOf(*mesh);
+        trimora::testing::ExpectValidCells(s);
+        EXPECT_EQ(mesh->contours()[2]->n_segments(), n);
+        for (const auto &c : mesh->contours())
+            for (const Segment *seg = c->first_segment(); seg; seg = seg->next())
+                EXPECT_NE(seg->find_edge().first, nullptr);
+    }
+}
+
 TEST(Surface, LongStraightBoundaries) {
     // 12000 nodes on straight sides: taken in chain order every node would flip the
     // fans over the sides before it; the biased randomised order keeps this quick.

@@ -50,8 +50,10 @@ void StripNewline(std::u16string &text) {
 }
 
 void ReplaceExtension(std::u16string &text, std::u16string_view extension) {
+    // Only a point of the file name starts its extension, not one of a folder.
+    const std::size_t slash = text.rfind(u'/');
     const std::size_t dot = text.rfind(u'.');
-    if (dot != std::u16string::npos)
+    if (dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash))
         text.erase(dot);
     if (extension.empty() || extension.front() != u'.')
         text += u'.';

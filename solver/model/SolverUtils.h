@@ -13,8 +13,8 @@
 std::u16string FormatNumber(double x);
 // Removes one trailing line feed.
 void StripNewline(std::u16string &text);
-// Cuts the text from its last "." (when there is one) and appends the extension,
-// with a "." put in front unless it starts with one.
+// Cuts the text from the last "." of its file name (when there is one) and
+// appends the extension, with a "." put in front unless it starts with one.
 void ReplaceExtension(std::u16string &text, std::u16string_view extension);
 // Copies the text into 8 bits; a character of 128 or more becomes '?' and makes
 // the result false.

@@ -4,11 +4,6 @@
 #include "solver/model/SolverCatalog.h"
 #include "solver/run/Solver.h"
 
-bool TSolver::CheckDiceAndCircuit() {
-    SolverReport("ER", u"#ER_FTL");
-    return false;
-}
-
 bool TSolver::SetupFarField() {
     SolverReport("ER", u"#ER_FTL");
     return false;

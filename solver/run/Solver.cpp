@@ -1,15 +1,7 @@
 #include "solver/run/Solver.h"
 
-#include "phosphor/Binders.h"
-#include "phosphor/LogMaster.h"
-#include "phosphor/Module.h"
-#include "phosphor/Sectext.h"
 #include "phosphor/Wstring.h"
-#include "platform/SharedLibrary.h"
-#include "platform/Utf16.h"
-#include "solver/model/SolverCatalog.h"
 #include "solver/model/SolverUtils.h"
-#include "solver/model/TextCursor.h"
 
 #include <dlfcn.h>
 
@@ -74,16 +66,6 @@ bool ReadFlag(const std::u16string &text, std::u16string_view key, bool &target)
     return true;
 }
 
-std::string Narrow(const std::u16string &text) { return platform::Utf16ToUtf8(text); }
-
-// The folder of the host path (up to its last "/"; a path without one is taken
-// whole as the folder), then "/" and the file name.
-std::string HostFolderFile(const std::string &fileName, const std::u16string &hostPath) {
-    const std::string host = Narrow(hostPath);
-    const std::size_t slash = host.rfind('/');
-    return (slash == std::string::npos ? host : host.substr(0, slash)) + "/" + fileName;
-}
-
 // The OpenMP runtime takes static TLS: keep it for the life of the process so
 // that loading and unloading this library stays clean and repeatable.
 void PinOpenMpRuntime() { dlopen("libgomp.so.1", RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE); }
@@ -98,56 +80,9 @@ TSolver &Solver() {
     return solver;
 }
 
-std::u16string LoadLibraries(const std::u16string &hostPath) {
-    FillSolverCatalog(ModuleLog());
-    // Not LibraryPath: its per-thread buffer would outlive this library when the
-    // host unloads it.
-    if (!BindSectext(HostFolderFile(platform::SharedLibraryFileName("Sectext"), hostPath)))
-        return u"Error: Library Sectext.dll not found.";
-    TFunctLib &functions = ModuleFunctLib();
-    functions.Load(HostFolderFile(platform::SharedLibraryFileName("Curvebank"), hostPath));
-    if (functions.LoadState() == TVirtualLib::LoadFailed)
-        return u"Error: Library Curvebank.dll not found.";
-    if (functions.LoadState() != TVirtualLib::Bound)
-        return u"Error: Incorrect version of library  Curvebank.dll.";
-    return u"";
-}
-
-void MakeOutputNames(const std::u16string &project, std::u16string (&names)[6]) {
-    std::u16string base = project;
-    const std::size_t dot = base.rfind(u'.');
-    if (dot != std::u16string::npos)
-        base.erase(dot);
-    names[0] = base + u"_ht.cgs";
-    names[1] = base + u"_rtr.cgs";
-    names[2] = base + u"_nst.cgs";
-    names[3] = base + u".ffr";
-    names[4] = base + u"_first.ffr";
-    names[5] = base + u".ies";
-}
-
 void TSolver::Reset() {
     projectFile.clear();
     jobReady = false;
-}
-
-std::u16string TSolver::Start(SolverMessageCallback callback, const std::u16string &hostPath,
-                              const std::u16string &project) {
-    Reset();
-    SetStage(StageStarted);
-    flags.stopComputations = false;
-    SetMessageCallback(callback);
-    if (!callback)
-        return u"Error: Incorrect version of library solver.dll.";
-    std::u16string error = LoadLibraries(hostPath);
-    if (!error.empty())
-        return error;
-    projectFile = project;
-    std::u16string shown = project;
-    ReplaceExtension(shown, u"kvr");
-    SendMessageText(u"Project Filename: " + shown);
-    optionsPath = platform::Utf8ToUtf16(HostFolderFile("options.mod", hostPath));
-    return u"";
 }
 
 std::u16string TSolver::StartSolver(const std::u16string &hostPath, const std::u16string &project,
@@ -159,86 +94,6 @@ std::u16string TSolver::StartSolver(const std::u16string &hostPath, const std::u
     if (std::isfinite(temperatureK))
         parameters.temperature = temperatureK;
     return Setup(project);
-}
-
-std::u16string TSolver::Setup(const std::u16string &project) {
-    SetStage(StageSetup);
-    MakeOutputNames(project, outputNames);
-    if (flags.stopComputations)
-        return u"Stop computations.";
-    std::u16string error = ReadProject(project);
-    if (!error.empty())
-        return error;
-    if (flags.stopComputations)
-        return u"Stop computations.";
-    jobReady = true;
-    return u"";
-}
-
-std::u16string TSolver::ReadProject(const std::u16string &project) {
-    lampGrid.Clear();
-    diceGrid.Clear();
-    heterostructureId = -1;
-    const std::string file = Narrow(project);
-    SendMessageText(u"Reading File:+");
-    std::u16string error = lampGrid.ReadGrid(file, u"%Geometry", 1);
-    if (!error.empty()) {
-        SendMessageText(u"+Error.");
-        SendMessageText(u"Error: Failed to read \"Geometry\" grid.");
-        return error;
-    }
-    if (lampGrid.NBlocks() < 1) {
-        SendMessageText(u"+Error.");
-        return u"Error: Main grid not found.";
-    }
-    error = diceGrid.ReadGrid(file, u"%ActiveGeometry", 0.001);
-    if (!error.empty()) {
-        SendMessageText(u"+Error.");
-        SendMessageText(u"Error: Failed to read \"Active Region\" grid.");
-        return error;
-    }
-    if (diceGrid.NBlocks() < 1) {
-        SendMessageText(u"+Error.");
-        return u"Error: Active grid not found.";
-    }
-    SendMessageText(u"+Ok.");
-
-    SendMessageText(u"Lamp Grid Generation:+");
-    if (!lampGrid.Build()) {
-        SendMessageText(u"+Error.");
-        return u"Error: Failed to build \"Geometry\" grid.";
-    }
-    SendMessageText(u"+Ok.");
-    SendMessageText(u"Dice Grid Generation:+");
-    if (!diceGrid.Build()) {
-        SendMessageText(u"+Error.");
-        return u"Error: Failed to build \"Active Region\" grid.";
-    }
-    SendMessageText(u"+Ok.");
-
-    // The parameter sections of the lamp, after its geometry section.
-    TextCursor in;
-    if (!in.Open(file))
-        return u"Error: File not found.";
-    std::u16string result;
-    if (!in.FindLineWith("%Geometry"))
-        return u"Error: Section %BLOCKSPARAMETERS not found in file.";
-    result = lampGrid.ReadParameterSection(in, true);
-    if (!result.empty())
-        return result;
-    result = lampGrid.ReadParameterSection(in, false);
-    if (!result.empty())
-        return result;
-    for (int i = 1; i <= lampGrid.NBoundParameters(); ++i) {
-        std::u16string optic;
-        const TParameter &parameter = lampGrid.BoundParameter(i);
-        if (FindParamValue(optic, parameter, u"OPTIC") && optic == u"Active") {
-            if (parameter.Count() == 1)
-                heterostructureId = parameter.Id(1);
-            break;
-        }
-    }
-    return u"";
 }
 
 bool TSolver::SetParameter(const std::u16string &text, int type) {
@@ -343,22 +198,24 @@ bool TSolver::HeatSolver(int mode) {
 }
 
 double TSolver::GetLedTemperature(int die) const {
-    (void)die;
-    return -1;  // no die model in this job
+    return die >= 1 && die <= dice.Count() ? dice.Die(die).T : -1;
 }
 
 std::u16string TSolver::CircuitSolver(const std::u16string &hostPath, const std::u16string &file,
                                       CircuitProgressProc progress, double temperatureK, double fullTimeS,
                                       double timeStepS) {
-    (void)file;
     (void)progress;
-    (void)temperatureK;
     (void)fullTimeS;
     (void)timeStepS;
     std::u16string error = LoadLibraries(hostPath);
-    if (!error.empty())
-        return error;
-    return u"Error: Circuit solver has been crashed.";
+    if (error.empty())
+        error = ReadProjectSections(file, false);
+    if (error.empty())
+        error = BuildCircuitDiodes(circuit, false, leds, temperatureK);
+    if (error.empty())
+        error = CheckCircuit(circuit);
+    // The circuit run itself is not part of this build.
+    return error.empty() ? u"Error: Circuit solver has been crashed." : error;
 }
 
 void TSolver::EndRun() {
@@ -368,6 +225,9 @@ void TSolver::EndRun() {
     SetMessageCallback(nullptr);
     jobReady = false;
     // Run data of the grids, workspaces, scene, far field, overlap map and dice.
-    for (int step = 0; step < 6; ++step)
-        AddProgressDone(1);
+    AddProgressDone(3);
+    scene.Reset();
+    AddProgressDone(2);
+    overlap.Destroy();
+    AddProgressDone(1);
 }

@@ -1,11 +1,19 @@
 #pragma once
 
+#include "phosphor/Convers.h"
+#include "phosphor/PhosphorList.h"
+#include "solver/model/CellOverlap.h"
+#include "solver/model/Dice.h"
 #include "solver/model/GridModel.h"
+#include "solver/model/LedTypes.h"
 #include "solver/model/SolverChannel.h"
+#include "solver/run/Circuit.h"
+#include "solver/run/Scene.h"
 
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The host procedures of SetProcedure (slots 1 to 5).
 using HeatIterationProc = void (*)(std::int32_t, double, double);  // slots 1, 2
@@ -88,11 +96,21 @@ class TSolver {
                                  CircuitProgressProc progress, double temperatureK, double fullTimeS,
                                  double timeStepS);
 
-    // The steps of StartSolver.
+    // The steps of StartSolver (StartUp.cpp).
     std::u16string Start(SolverMessageCallback callback, const std::u16string &hostPath,
                          const std::u16string &project);
     std::u16string Setup(const std::u16string &project);
+    // "%Functions", "%LED", "%Glowmix" and "%Conversion" (with phosphors) and
+    // "%Electric" of a project or circuit file; "" or the error.
+    std::u16string ReadProjectSections(const std::u16string &file, bool withPhosphors);
+    // Both grids with their parameters, the materials and the dice; "" or the error.
     std::u16string ReadProject(const std::u16string &project);
+    // The heterostructure bound, the dice grid placed on it and tied to the dice.
+    std::u16string CheckHeterostructures();
+    bool BuildCellOverlap(const TBound &heterostructure);
+    void BuildLedTypeNames();
+    // Index of the LED type of that name (exact), -1 when none.
+    int FindLedTypeName(const std::u16string &name) const;
     void Reset();
     // Ends a run: stage 4, run data released, callback cleared.
     void EndRun();
@@ -115,9 +133,20 @@ class TSolver {
     // heat, ray tracing, unsteady, far field, first far field, photometric file
     std::u16string outputNames[6];
     int heterostructureId = -1;
+    int heterostructureIndex = 0;  // among the lamp grid's bounds, 0 none
+    int lensFacets = 0;            // of a faceted lens, 0 none
+    double peakCurrent = 0;        // largest die current of the waveforms, mA
     bool jobReady = false;
     TGrid lampGrid;
     TGrid diceGrid;
+    TDice dice;
+    TLedList leds;
+    std::vector<std::u16string> ledTypeNames;
+    TPhosphorList phosphors;
+    TConversList media;
+    TCircuit circuit;
+    TScene scene;
+    TCellOverlap overlap;
 
     static constexpr int MaxThreads = 256;
 };
@@ -128,5 +157,6 @@ TSolver &Solver();
 // Binds Sectext and Curvebank from the folder of the host path and fills the
 // message catalog; "" or the error line.
 std::u16string LoadLibraries(const std::u16string &hostPath);
-// The six result names after the project path without its last extension.
+// The six result names after the project path without the extension of its
+// file name.
 void MakeOutputNames(const std::u16string &project, std::u16string (&names)[6]);

@@ -20,7 +20,10 @@ TEST(SolverUtils, NumberAndNameTexts) {
 
     std::u16string name = u"/data/lamp.v2/project";
     ReplaceExtension(name, u"kvr");
-    EXPECT_EQ(name, u"/data/lamp.kvr");  // the last dot, even in a folder name
+    EXPECT_EQ(name, u"/data/lamp.v2/project.kvr");  // a folder's dot is no extension
+    name = u"/data/lamp.v2/project.txt";
+    ReplaceExtension(name, u"kvr");
+    EXPECT_EQ(name, u"/data/lamp.v2/project.kvr");
     name = u"lamp";
     ReplaceExtension(name, u".kvr");
     EXPECT_EQ(name, u"lamp.kvr");

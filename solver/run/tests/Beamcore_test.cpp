@@ -6,6 +6,7 @@
 #include "platform/SharedLibrary.h"
 #include "platform/Utf16.h"
 #include "solver/run/Solver.h"
+#include "solver/run/tests/LampFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -170,19 +171,20 @@ TEST_F(BeamcoreTest, MissingLibrariesAreNamed) {
 TEST_F(BeamcoreTest, MissingProjectFails) {
     const std::string missing = (std::filesystem::temp_directory_path() / "lucidra_no_such_project").string();
     const std::u16string project = U16(missing);
-    EXPECT_EQ(U8(startSolver(HostPath().c_str(), project.c_str(), Capture, 0, 300)),
-              "Error: File \"" + missing + "\" not found.");
-    EXPECT_EQ(TakeLines(), (std::vector<std::string>{"Project Filename: " + missing + ".kvr", "Reading File:+", "+Error.",
-                                                      "Error: Failed to read \"Geometry\" grid."}));
+    EXPECT_EQ(U8(startSolver(HostPath().c_str(), project.c_str(), Capture, 0, 300)), "Error: File not found.");
+    EXPECT_EQ(TakeLines(), (std::vector<std::string>{"Project Filename: " + missing + ".kvr"}));
     EXPECT_EQ(Stage(), 1);
 }
 
-// A job on the lamp fixture: the start reads and builds both grids; every run
-// ends at stage 4 with the callback cleared.
+// A job on the lamp fixture: the start reads the project and sets it up; every
+// run ends at stage 4 with the callback cleared.
 TEST_F(BeamcoreTest, EveryRunEndsTheJob) {
-    const std::u16string project = U16(std::string(SOLVER_TEST_DATA) + "/lamp.kvr");
+    solver_testing::TempFolder folder;
+    const std::string path = folder.File("lamp.kvr");
+    solver_testing::WriteBytes(path, solver_testing::LampProject().Text());
+    const std::u16string project = U16(path);
     ASSERT_EQ(U8(startSolver(HostPath().c_str(), project.c_str(), Capture, 4, 310)), "");
-    EXPECT_EQ(TakeLines(), (std::vector<std::string>{"Project Filename: " + std::string(SOLVER_TEST_DATA) + "/lamp.kvr",
+    EXPECT_EQ(TakeLines(), (std::vector<std::string>{"Project Filename: " + path,
                                                       "Reading File:+", "+Ok.", "Lamp Grid Generation:+", "+Ok.",
                                                       "Dice Grid Generation:+", "+Ok."}));
     EXPECT_EQ(Stage(), 1);
@@ -205,10 +207,22 @@ TEST_F(BeamcoreTest, EveryRunEndsTheJob) {
     EXPECT_EQ(U8(endSolver()), "End solver: Ok.");
 }
 
-// The circuit run itself is not part of this build: it fails with its own text.
+// The circuit is read and checked; the circuit run itself is not part of this
+// build: it fails with its own text.
 TEST_F(BeamcoreTest, CircuitSolverFailsCleanly) {
-    EXPECT_EQ(U8(circuitSolver(HostPath().c_str(), u"circuit.in", nullptr, 300, 1, 0.1)),
+    EXPECT_EQ(U8(circuitSolver(HostPath().c_str(), u"no_such_circuit.in", nullptr, 300, 1, 0.1)),
+              "Error: File not found.");
+    solver_testing::TempFolder folder;
+    const std::string circuit = folder.File("circuit.in");
+    const std::string electric = "%Electric\nVersion=6\n2\n1 0 0 0\n2 0 0 0\n2\n7 1 2  6 1 1 0 1 c=\nA=3 W= F= R=\n"
+                                 "8 2 1  1 1 1 0 1 c=100\nA= W= F= R=\n1\n5 1 0 A=0 F=0 R=0 T=0\n%END\n";
+    solver_testing::WriteBytes(circuit, "%Functions\n%END\n%LED\nVersion=3;\nN=0;\n%END\n" + electric);
+    EXPECT_EQ(U8(circuitSolver(HostPath().c_str(), U16(circuit).c_str(), nullptr, 300, 1, 0.1)),
               "Error: Circuit solver has been crashed.");
+    solver_testing::WriteBytes(circuit, "%Functions\n%END\n%LED\nVersion=3;\nN=0;\n%END\n" +
+                                            solver_testing::ReplaceFirst(electric, "c=100", "c=0"));
+    EXPECT_EQ(U8(circuitSolver(HostPath().c_str(), U16(circuit).c_str(), nullptr, 300, 1, 0.1)),
+              "Error: Resistance is zero (ID=8).");
     EXPECT_EQ(Stage(), -1);
 }
 
@@ -253,6 +267,8 @@ TEST(TSolverParameters, OutputNames) {
     EXPECT_EQ(names[5], u"/data/lamp.ies");
     MakeOutputNames(u"lamp", names);
     EXPECT_EQ(names[0], u"lamp_ht.cgs");
+    MakeOutputNames(u"/data/my.dir/lamp", names);
+    EXPECT_EQ(names[0], u"/data/my.dir/lamp_ht.cgs");
 }
 
 }  // namespace

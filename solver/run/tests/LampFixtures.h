@@ -30,6 +30,8 @@ struct LampProject {
     std::string boundParameters = "#PARAMETER1\nOPTIC=Active;\n3\n#END\n";
     std::string materials = "NAME=Chip;COND=150;RHO=2330;CP=700;RERFINDEX=2.4;ABSORINDEX=10;OPAQUE=N;\n"
                             "NAME=Silicone;COND=0.2;RHO=1100;CP=1300;RERFINDEX=1.41;ABSORINDEX=0.01;OPAQUE=N;\n";
+    std::string materialsSection = "%Materials";
+    bool parameterSections = true;
     double diceRadius = 1;
     std::string diceMaterial = "Blue";
     std::string leds = "%LED\nVersion=3;\nN=1;\nName=Blue;\nPtDesc=0;SpDesc=0;IvDesc=2;WlMax=450;\n" + BlueIvBlock +
@@ -50,8 +52,10 @@ struct LampProject {
         StructuredBlock dome{{x0, 0.5, 1}, {0.5, 1.5, 2.5}, {3, 5, 6, 7}, domeMaterial};
         return "%Geometry\nVersion=12;\nAxisSym=Y;\n%END\n%GRIDS\n" + die.GridBody(1) + dome.GridBody(2) +
                "%END\n%BLOCKS\n" + Item(die, 1, "Die", dieFeatures) + Item(dome, 2, "Dome", domeFeatures) +
-               "%END\n%BLOCKSPARAMETERS\n" + blockParameters + "%END\n%BOUNDSPARAMETERS\n" + boundParameters +
-               "%END\n";
+               "%END\n" +
+               (parameterSections ? "%BLOCKSPARAMETERS\n" + blockParameters + "%END\n%BOUNDSPARAMETERS\n" +
+                                        boundParameters + "%END\n"
+                                  : std::string());
     }
 
     std::string Dice() const {
@@ -64,7 +68,7 @@ struct LampProject {
         int n = 0;
         for (char c : materials)
             n += c == '\n';
-        return "%Materials\n1 " + std::to_string(n) + "\n" + materials + "%END\n";
+        return materialsSection + "\n1 " + std::to_string(n) + "\n" + materials + "%END\n";
     }
 
     std::string Text() const {

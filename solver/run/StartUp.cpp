@@ -1,0 +1,612 @@
+// The start of a solver job: the outside libraries, the project's sections read
+// into the solver model, the dice grid placed on the heterostructure and tied to
+// the dice, the heat bounds, the module options, the optics and the materials;
+// and the checks of dice and circuit that every run makes first.
+
+#include "solver/run/Solver.h"
+
+#include "phosphor/Binders.h"
+#include "phosphor/LogMaster.h"
+#include "phosphor/Module.h"
+#include "phosphor/Sectext.h"
+#include "phosphor/Wstring.h"
+#include "platform/SharedLibrary.h"
+#include "platform/Utf16.h"
+#include "solver/model/PhosphorReaders.h"
+#include "solver/model/SolverCatalog.h"
+#include "solver/model/SolverUtils.h"
+#include "solver/model/TextCursor.h"
+#include "solver/run/Optics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace {
+
+std::size_t Ix(int i) { return static_cast<std::size_t>(i); }
+
+std::string Narrow(const std::u16string &text) { return platform::Utf16ToUtf8(text); }
+
+// The folder of the host path (up to its last "/"; a path without one is taken
+// whole as the folder), then "/" and the file name.
+std::string HostFolderFile(const std::string &fileName, const std::u16string &hostPath) {
+    const std::string host = Narrow(hostPath);
+    const std::size_t slash = host.rfind('/');
+    return (slash == std::string::npos ? host : host.substr(0, slash)) + "/" + fileName;
+}
+
+// The leading number of a parameter value ("," read as "."), 0 when absent.
+double ParamNumber(const TParameter &record, const std::u16string &key) {
+    std::u16string value;
+    FindParamValue(value, record, key);
+    for (char16_t &c : value)
+        if (c == u',')
+            c = u'.';
+    const double x = TextToDouble(value);
+    return std::isfinite(x) ? x : 0;
+}
+
+bool HasFeature(const TGridBlock &block, const char16_t *feature) {
+    return block.features.find(feature) != std::u16string::npos;
+}
+
+int BlockOfSide(const TGrid &grid, int blockBound) {
+    return blockBound >= 1 && blockBound <= grid.whole.NBounds() ? grid.whole.BoundAt(blockBound).block : 0;
+}
+
+// "SaveIES" and "ModLens" of the module options file; a missing file reads as empty.
+void ReadModuleOptions(const std::u16string &path, bool &writeIes, int &facets) {
+    TextCursor in;
+    if (!in.Open(Narrow(path)))
+        return;
+    std::string line;
+    while (in.ReadLine(line)) {
+        const Wstring options(platform::Utf8ToUtf16(line).c_str());
+        bool flag = false;
+        if (options.GetParamBool(u"SaveIES", flag) && flag)
+            writeIes = true;
+        if (options.GetParamBool(u"ModLens", flag) && flag) {
+            int n = 0;
+            options.GetParamInt(u"N", n);
+            facets = n;
+        }
+    }
+}
+
+}  // namespace
+
+std::u16string LoadLibraries(const std::u16string &hostPath) {
+    FillSolverCatalog(ModuleLog());
+    // Not LibraryPath: its per-thread buffer would outlive this library when the
+    // host unloads it.
+    if (!BindSectext(HostFolderFile(platform::SharedLibraryFileName("Sectext"), hostPath)))
+        return u"Error: Library Sectext.dll not found.";
+    TFunctLib &functions = ModuleFunctLib();
+    functions.Load(HostFolderFile(platform::SharedLibraryFileName("Curvebank"), hostPath));
+    if (functions.LoadState() == TVirtualLib::LoadFailed)
+        return u"Error: Library Curvebank.dll not found.";
+    if (functions.LoadState() != TVirtualLib::Bound)
+        return u"Error: Incorrect version of library  Curvebank.dll.";
+    return u"";
+}
+
+void MakeOutputNames(const std::u16string &project, std::u16string (&names)[6]) {
+    std::u16string base = project;
+    const std::size_t slash = base.rfind(u'/');
+    const std::size_t dot = base.rfind(u'.');
+    if (dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash))
+        base.erase(dot);
+    names[0] = base + u"_ht.cgs";
+    names[1] = base + u"_rtr.cgs";
+    names[2] = base + u"_nst.cgs";
+    names[3] = base + u".ffr";
+    names[4] = base + u"_first.ffr";
+    names[5] = base + u".ies";
+}
+
+std::u16string TSolver::Start(SolverMessageCallback callback, const std::u16string &hostPath,
+                              const std::u16string &project) {
+    Reset();
+    SetStage(StageStarted);
+    flags.stopComputations = false;
+    SetMessageCallback(callback);
+    if (!callback)
+        return u"Error: Incorrect version of library solver.dll.";
+    std::u16string error = LoadLibraries(hostPath);
+    if (!error.empty())
+        return error;
+    projectFile = project;
+    std::u16string shown = project;
+    ReplaceExtension(shown, u"kvr");
+    SendMessageText(u"Project Filename: " + shown);
+    optionsPath = platform::Utf8ToUtf16(HostFolderFile("options.mod", hostPath));
+    return u"";
+}
+
+std::u16string TSolver::Setup(const std::u16string &project) {
+    SetStage(StageSetup);
+    MakeOutputNames(project, outputNames);
+    std::u16string error = ReadProjectSections(project, true);
+    if (!error.empty())
+        return error;
+    BuildLedTypeNames();
+    if (flags.stopComputations)
+        return u"Stop computations.";
+    error = ReadProject(project);
+    if (!error.empty())
+        return error;
+    if (flags.stopComputations)
+        return u"Stop computations.";
+
+    lampGrid.AddHeatValues(diceGrid.whole.NCells(), parameters.sectors, parameters.temperature);
+
+    // Heat conditions of the bounds from the bound parameters.
+    for (int b = 1; b <= lampGrid.bounds.Count(); ++b)
+        lampGrid.bounds.At(b).heatKind = 0;
+    for (int r = 1; r <= lampGrid.NBoundParameters(); ++r) {
+        const TParameter &record = lampGrid.BoundParameter(r);
+        std::u16string value;
+        FindParamValue(value, record, u"HEAT");
+        const int kind = TextToInt(value);
+        if (kind != 1 && kind != 2)
+            continue;
+        const int firstId = record.Count() >= 1 ? record.Id(1) : 0;
+        double v1 = 0, v2 = 0, v3 = 0;
+        if (kind == 1) {
+            v1 = ParamNumber(record, u"T0");
+            v2 = ParamNumber(record, u"ALPHA");
+            v3 = ParamNumber(record, u"EPS");
+        } else {
+            const double cond = ParamNumber(record, u"COND");
+            const double thick = ParamNumber(record, u"THICK");
+            std::u16string tr;
+            const bool given = FindParamValue(tr, record, u"TR") && tr == u"Y";
+            if (!given) {
+                if (cond < 1e-16)
+                    return FormatPattern(u"Error: Invalid thermal conductivity of thermal resistance layer (Boundary "
+                                         u"ID %i): k = %ls \u2013 k must be greater than 1e-16.",
+                                         {firstId, FormatNumber(cond)});
+                if (thick < 1e-16)
+                    return FormatPattern(u"Error: Invalid thickness of thermal resistance layer (Boundary ID %i): d "
+                                         u"= %ls \u2013 d must be greater than 1e-16.",
+                                         {firstId, FormatNumber(thick)});
+                v1 = thick * 1e-6 / cond;
+            } else {
+                v1 = ParamNumber(record, u"RES");
+            }
+        }
+        for (int k = 1; k <= record.Count(); ++k) {
+            for (int b = 1; b <= lampGrid.bounds.Count(); ++b) {
+                TBound &bound = lampGrid.bounds.At(b);
+                if (bound.id != record.Id(k))
+                    continue;
+                bound.heatKind = kind == 1 ? 3 : 4;
+                bound.heatValue1 = v1;
+                bound.heatValue2 = v2;
+                bound.heatValue3 = v3;
+                break;
+            }
+        }
+    }
+
+    if (flags.stopComputations)
+        return u"Stop computations.";
+    error = CheckHeterostructures();
+    if (!error.empty())
+        return error;
+
+    parameters.writeIes = false;
+    lensFacets = 0;
+    ReadModuleOptions(optionsPath, parameters.writeIes, lensFacets);
+    if (lensFacets < 3 || lensFacets > 20)
+        lensFacets = 0;
+    if (lensFacets != 0) {
+        error = CheckLensBlocks(lampGrid);
+        if (error.size() > 1)
+            return error;
+        if (heterostructureIndex >= 1 && lampGrid.bounds.At(heterostructureIndex).lensKind == 1)
+            return u"Error: Invalid \"Heterostructure\" boundary.";
+        BuildLensTable(lensFacets);
+    }
+
+    scene.Reset();
+    error = SetupOptics(&lampGrid, scene, media, {parameters.refractiveIndex, lensFacets});
+    if (!error.empty())
+        return error;
+    scene.CreateValues();
+
+    if (!lampGrid.CheckMaterials())
+        return u"Error: Failed to compile function.";
+    if (!lampGrid.UpdateMaterialProperties(parameters.temperature))
+        return u"Error: There are errors in material parameters.";
+    jobReady = true;
+    return u"";
+}
+
+std::u16string TSolver::ReadProjectSections(const std::u16string &file, bool withPhosphors) {
+    TFunctLib &functions = ModuleFunctLib();
+    if (functions.IsLoaded()) {
+        functions.LoadFromFile(file.c_str(), u"%Functions");
+        functions.Compile();
+    }
+    const int handle = SectextOpen(file.c_str(), u"r");
+    if (handle < 1)
+        return u"Error: File not found.";
+    auto fail = [handle](const char16_t *text) {
+        SectextClose(handle);
+        return std::u16string(text);
+    };
+    if (!leds.ReadSection(handle))
+        return fail(u"Error: Failed to read section %LED.");
+    if (withPhosphors) {
+        if (!ReadParameters(phosphors, handle))
+            return fail(u"Error: Failed to read section %Glowmix.");
+        if (!ReadParameters(media, handle))
+            return fail(u"Error: Failed to read section %Conversion.");
+    }
+    if (ReadElectricSection(circuit, handle) != 0)
+        return fail(u"Error: Failed to read section %Electric.");
+    SectextClose(handle);
+    for (int i = 0; i < leds.Count(); ++i)
+        leds.Item(i).iv.UpdateRanges();
+    return u"";
+}
+
+void TSolver::BuildLedTypeNames() {
+    ledTypeNames.clear();
+    const std::u16string &names = leds.NameList();
+    std::size_t start = 0;
+    for (std::size_t end = names.find(u';'); end != std::u16string::npos; end = names.find(u';', start)) {
+        ledTypeNames.push_back(names.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+int TSolver::FindLedTypeName(const std::u16string &name) const {
+    for (std::size_t i = 0; i < ledTypeNames.size(); ++i)
+        if (ledTypeNames[i] == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::u16string TSolver::ReadProject(const std::u16string &project) {
+    lampGrid.Clear();
+    diceGrid.Clear();
+    heterostructureId = -1;
+    heterostructureIndex = 0;
+    const std::string file = Narrow(project);
+    SendMessageText(u"Reading File:+");
+    std::u16string error = lampGrid.ReadGrid(file, u"%Geometry", 1);
+    if (!error.empty()) {
+        SendMessageText(u"+Error.");
+        SendMessageText(u"Error: Failed to read \"Geometry\" grid.");
+        return error;
+    }
+    if (lampGrid.NBlocks() < 1) {
+        SendMessageText(u"+Error.");
+        return u"Error: Main grid not found.";
+    }
+    error = diceGrid.ReadGrid(file, u"%ActiveGeometry", 0.001);
+    if (!error.empty()) {
+        SendMessageText(u"+Error.");
+        SendMessageText(u"Error: Failed to read \"Active Region\" grid.");
+        return error;
+    }
+    if (diceGrid.NBlocks() < 1) {
+        SendMessageText(u"+Error.");
+        return u"Error: Active grid not found.";
+    }
+    SendMessageText(u"+Ok.");
+
+    SendMessageText(u"Lamp Grid Generation:+");
+    if (!lampGrid.Build()) {
+        SendMessageText(u"+Error.");
+        return u"Error: Failed to build \"Geometry\" grid.";
+    }
+    SendMessageText(u"+Ok.");
+    SendMessageText(u"Dice Grid Generation:+");
+    if (!diceGrid.Build()) {
+        SendMessageText(u"+Error.");
+        return u"Error: Failed to build \"Active Region\" grid.";
+    }
+    SendMessageText(u"+Ok.");
+
+    // The parameter and materials sections after the lamp's geometry section.
+    // A missing section marks the reading failed; the sections after it are
+    // then only named as not found, and the last text stored is the answer.
+    TextCursor in;
+    if (!in.Open(file))
+        return u"Error: File not found.";
+    std::u16string stored;
+    bool failed = !in.FindLineWith("%Geometry");
+    const bool blockKinds[2] = {true, false};
+    for (bool blocks : blockKinds) {
+        const char16_t *missing = blocks ? u"Error: Section %BLOCKSPARAMETERS not found in file."
+                                         : u"Error: Section %BOUNDSPARAMETERS not found in file.";
+        if (failed) {
+            stored = missing;
+            continue;
+        }
+        const std::u16string text = lampGrid.ReadParameterSection(in, blocks);
+        if (!text.empty()) {
+            stored = text;
+            failed = true;
+        }
+    }
+    for (int i = 1; i <= lampGrid.NBoundParameters(); ++i) {
+        std::u16string optic;
+        const TParameter &parameter = lampGrid.BoundParameter(i);
+        if (FindParamValue(optic, parameter, u"OPTIC") && optic == u"Active") {
+            if (parameter.Count() == 1)
+                heterostructureId = parameter.Id(1);
+            break;
+        }
+    }
+    if (failed || !in.FindLineWith("%Materials")) {
+        stored = u"Error: Section %Materials not found in file.";
+        failed = true;
+    } else {
+        std::string token, line;
+        in.ReadToken(token);
+        in.ReadToken(token);
+        const int n = LeadingInt(token);
+        in.ReadLine(line);  // the rest of the count's line
+        for (int i = 1; i <= n && in.ReadLine(line); ++i)
+            lampGrid.materials.Add(platform::Utf8ToUtf16(line));
+    }
+
+    const int linking = dice.ReadFromFile(project);
+    if (linking != 0) {
+        stored = u"Error: Failed to read section %LedLinking.";
+        failed = true;
+    } else if (dice.Count() < 1) {
+        stored = u"Error: LED in 'Dice' not specified.";
+        failed = true;
+    }
+
+    for (int b = 1; b <= lampGrid.NBlocks(); ++b) {
+        TGridBlock &block = lampGrid.Block(b);
+        if (block.material == u"-") {
+            stored = FormatPattern(u"Error: Material of block \"%ls\" is not assigned.", {block.name});
+            failed = true;
+        } else {
+            block.materialIndex = 0;
+            for (int m = 1; m <= lampGrid.materials.Count(); ++m) {
+                std::u16string name;
+                if (lampGrid.GetMaterialName(m, name) && name == block.material)
+                    block.materialIndex = m;
+            }
+            if (block.materialIndex == 0) {
+                stored = FormatPattern(u"Error: Material \"%ls\" is not specified.", {block.material});
+                failed = true;
+            }
+        }
+        if (failed)
+            break;
+    }
+    return stored;
+}
+
+std::u16string TSolver::CheckHeterostructures() {
+    heterostructureIndex = 0;
+    for (int b = 1; b <= lampGrid.bounds.Count(); ++b)
+        if (lampGrid.bounds.At(b).id == heterostructureId) {
+            heterostructureIndex = b;
+            break;
+        }
+    if (heterostructureIndex == 0)
+        return u"Error: Bound with \"Heterostructure\" type not found.";
+    const TBound &bound = lampGrid.bounds.At(heterostructureIndex);
+    if (bound.sides < 2)
+        return FormatPattern(u"Error: Boundary with \"Heterostructure\" type (ID %i) is assigned to external boundary.",
+                             {bound.id});
+    const int block1 = BlockOfSide(lampGrid, bound.side1), block2 = BlockOfSide(lampGrid, bound.side2);
+    auto isLed = [this](int b) { return b >= 1 && b <= lampGrid.NBlocks() && HasFeature(lampGrid.Block(b), u"slvLED"); };
+    if (!isLed(block1) && !isLed(block2))
+        return FormatPattern(
+            u"Error: Boundary with  \"Heterostructure\" type(ID %i) is not adjacent to the block of LED type.",
+            {bound.id});
+
+    const int n = bound.N();
+    if (n < 2)
+        return u"Error: Boundary with \"Heterostructure\" type must be horizontal.";
+    double height = 0;
+    for (int i = 1; i <= n; ++i) {
+        if (std::fabs(bound.chain[Ix(i)].y - bound.chain[1].y) > 1e-4)
+            return u"Error: Boundary with \"Heterostructure\" type must be horizontal.";
+        height += bound.chain[Ix(i)].y;
+    }
+    height /= n;
+    const double radius = std::max(bound.chain[1].x, bound.chain[Ix(n)].x);
+    const double start = std::min(bound.chain[1].x, bound.chain[Ix(n)].x);
+    if (start > 1e-4)
+        return u"Error: Boundary with \"Heterostructure\" type must be adjacent to the symmetry axis.";
+
+    // The dice lie centred on the axis in the plane of the heterostructure.
+    diceGrid.whole.UpdateBounds();
+    const TGridBlock &whole = diceGrid.whole;
+    diceGrid.Translate((whole.xMin + whole.xMax) / 2, (whole.yMin + whole.yMax) / 2, -height);
+
+    for (int b = 1; b <= diceGrid.bounds.Count(); ++b) {
+        const TBound &outline = diceGrid.bounds.At(b);
+        if (outline.sides >= 2)
+            continue;
+        for (int i = 1; i <= outline.N(); ++i) {
+            const TPoint &p = outline.chain[Ix(i)];
+            const double r = std::hypot(p.x, p.y);
+            if (std::fabs(r - radius) > 0.005 * radius) {
+                SendMessageText(u"Error: Boundary with \"Heterostructure\" type must match the diameter of the circle "
+                                u"assigned in Active Region tab.");
+                return FormatPattern(u"    ID=%i  Radius=%1.4g; point: N=%i, x=%lf, y=%lf, r=%1.4g.",
+                                     {outline.id, radius, p.id, p.x, p.y, r});
+            }
+        }
+    }
+
+    const int nCells = diceGrid.whole.NCells(), nNodes = diceGrid.whole.NNodes();
+    const double t = parameters.temperature;
+    diceGrid.cellValues.SetCapacity(20);
+    diceGrid.nodeValues.SetCapacity(5);
+    diceGrid.cellValues.AddConst(u"T", t, u"[K]", nCells);
+    diceGrid.nodeValues.AddConst(u"T", t, u"[K]", nNodes);
+    struct Column {
+        const char16_t *name;
+        double initial;
+        const char16_t *unit;
+    };
+    const Column columns[] = {{u"bufer", 0, u"[]"},        {u"T_old", t, u"[K]"},       {u"res", 0, u"[]"},
+                              {u"dT", 0, u"[K]"},          {u"dTdx", 0, u"[K/m]"},      {u"dTdy", 0, u"[K/m]"},
+                              {u"Power", 0, u"[W/mm^2]"},  {u"LightPower", 0, u"[W/mm^2]"}, {u"Intensity", 0, u"[]"},
+                              {u"Ray", 0, u"[]"},          {u"kapa", 1, u"[W/k/m^2]"},  {u"Radius", 0, u"[mm]"}};
+    for (const Column &column : columns)
+        diceGrid.cellValues.AddConst(column.name, column.initial, column.unit, nCells);
+    diceGrid.cellValues.SetDefineName(u"Power", u"HeatSource");
+    for (int b = 1; b <= diceGrid.bounds.Count(); ++b)
+        diceGrid.bounds.At(b).AddValues(1);
+    if (TValue *cellRadius = diceGrid.cellValues.Get(u"Radius"))
+        for (int c = 1; c <= nCells; ++c)
+            cellRadius->data[Ix(c)] = std::hypot(diceGrid.whole.CellAt(c).centre.x, diceGrid.whole.CellAt(c).centre.y);
+    diceGrid.materials = lampGrid.materials;
+
+    if (!BuildCellOverlap(bound))
+        return u"Error: Grid compare failed.";
+
+    // Every LED block of the dice grid is one die of "%LedLinking".
+    std::vector<int> ledType(Ix(diceGrid.NBlocks()) + 1, -1);
+    int k = 0;
+    for (int b = 1; b <= diceGrid.NBlocks(); ++b) {
+        ledType[Ix(b)] = FindLedTypeName(diceGrid.Block(b).material);
+        k += ledType[Ix(b)] >= 0;
+    }
+    const int m = dice.Count();
+    const bool circuitMode = dice.currentSettings == 1;
+    const int c = circuitMode ? circuit.NLinkedLeds() : m;
+    if (k != m || m != c)
+        return FormatPattern(u"Error: Different number of LEDs in \"Dice\" (%i) and \"Circuit\" (%i) sheets.",
+                             {k != m ? k : m, k != m ? m : c});
+
+    for (int b = 1; b <= diceGrid.NBlocks(); ++b) {
+        if (ledType[Ix(b)] < 0)
+            continue;
+        TGridBlock &block = diceGrid.Block(b);
+        double area = 0;
+        for (int j = 1; j <= block.NCells(); ++j)
+            area += block.CellAt(j).area;
+        block.UpdateBounds();
+        int found = 0;
+        for (int d = 1; d <= m; ++d)
+            if (dice.Die(d).id == block.blockId) {
+                found = d;
+                break;
+            }
+        if (found == 0)
+            return FormatPattern(u"Error: LED for block ID=%i not found in circuit.", {block.blockId});
+        TDie &die = dice.Die(found);
+        if (die.name == u"-")
+            die.name = u"No Name";
+        if (die.name != block.name) {
+            die.name = block.name;
+            SendMessageText(FormatPattern(u"Warning: Differnent name for block ID=%i in \"Dice\" and \"Circuit\".",
+                                          {block.blockId}));
+        }
+        if (die.typeName != block.material)
+            // The second number: the block's LED type, counted from 1 in "%LED".
+            return FormatPattern(u"Error: Differnent LED for block ID=%i in \"Dice\" (%i) and \"Circuit\".",
+                                 {block.blockId, ledType[Ix(b)] + 1});
+        if (!circuitMode && !die.waveform.Parse(die.settings))
+            return FormatPattern(u"Error: Invalid current parameters in block ID=%i.", {block.blockId});
+        if (circuitMode) {
+            if (die.n < 1)
+                return FormatPattern(u"Error: No LED in \"Circuit\" for block ID=%i.", {block.blockId});
+            bool valid = false;
+            for (int e = 1; e <= circuit.NElements(); ++e) {
+                const TCircuitElement &element = circuit.Element(e);
+                if (element.id != die.n)
+                    continue;
+                valid = element.type == ElementDiodeChain && element.linked && element.count >= std::max(die.c, 1);
+                break;
+            }
+            if (!valid)
+                return FormatPattern(u"Error: Invalid LED in \"Circuit\" for block ID=%i.", {block.blockId});
+        }
+        die.block = b;
+        die.led = &leds.Item(ledType[Ix(b)]);
+        die.area = area;
+        die.width = block.xMax - block.xMin;
+        die.height = block.yMax - block.yMin;
+        die.centreX = (block.xMin + block.xMax) / 2;
+        die.centreY = (block.yMin + block.yMax) / 2;
+    }
+
+    if (!circuitMode) {
+        peakCurrent = 0;
+        for (int d = 1; d <= m; ++d) {
+            TDie &die = dice.Die(d);
+            std::u16string message;
+            if (!die.waveform.Check(message))
+                return message + FormatPattern(u" Block ID=%i.", {die.id});
+            peakCurrent = std::max({peakCurrent, std::fabs(die.waveform.c + die.waveform.a),
+                                    std::fabs(die.waveform.c - die.waveform.a)});
+        }
+    }
+    return u"";
+}
+
+bool TSolver::BuildCellOverlap(const TBound &heterostructure) {
+    TGridBlock &whole = diceGrid.whole;
+    const int nCells = whole.NCells();
+    overlap.Resize(nCells);
+    const int sectors = std::max(lampGrid.sectors, 1);
+    const double angle = 2 * std::numbers::pi / sectors;
+    const TPoint centre;
+    double total = 0;
+    for (int s = 1; s <= sectors; ++s) {
+        for (int c = 1; c <= nCells; ++c) {
+            const TCell &cell = whole.CellAt(c);
+            TCellOverlapEntry &entry = overlap.Entry(c);
+            if (s == 1) {
+                entry.cellArea = cell.area;
+                total += cell.area;
+            }
+            for (int k = 1; k < heterostructure.N(); ++k) {
+                const double r1 = heterostructure.chain[Ix(k)].x, r2 = heterostructure.chain[Ix(k + 1)].x;
+                const double area = sectors == 1
+                                        ? CellRingOverlap(cell, centre, r1, r2, whole)
+                                        : CellRingSectorOverlap(cell, centre, r1, r2, (s - 1) * angle, angle, whole);
+                TCellOverlap::Add(k, s, area, entry);
+            }
+        }
+    }
+    return overlap.CheckAreas(total);
+}
+
+bool TSolver::CheckDiceAndCircuit() {
+    if (dice.currentSettings != 1)
+        return dice.BuildIvCurves();
+    auto refuse = [](const std::u16string &text) {
+        SendMessageText(text);
+        return false;
+    };
+    std::u16string error = BuildCircuitDiodes(circuit, true, leds, parameters.temperature);
+    if (!error.empty())
+        return refuse(error);
+    for (int d = 1; d <= dice.Count(); ++d) {
+        TDie &die = dice.Die(d);
+        const int position = std::max(die.c, 1);
+        TCircuitElement *chain = nullptr;
+        for (int e = 1; e <= circuit.NElements(); ++e)
+            if (circuit.Element(e).id == die.n) {
+                chain = &circuit.Element(e);
+                break;
+            }
+        if (!chain || chain->type != ElementDiodeChain || chain->NDiodes() < position)
+            return refuse(FormatPattern(u"Error: Invalid LED in circuit (ID=%i) for block ID=%i.", {die.n, die.id}));
+        chain->Diode(position).die = &die;
+    }
+    error = CheckCircuit(circuit);
+    if (!error.empty())
+        return refuse(error);
+    return dice.BuildIvCurves();
+}

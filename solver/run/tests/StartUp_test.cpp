@@ -1,0 +1,302 @@
+// The start of a job on the solver object of the static library: a small lamp
+// project read and set up, and each start-up refusal from a broken copy of it.
+
+#include "solver/model/SolverUtils.h"
+#include "solver/run/Solver.h"
+#include "solver/run/tests/LampFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+using namespace solver_testing;
+
+namespace {
+
+// A host folder of its own: links to the real outside libraries and, when
+// given, a module options file.
+class HostFolder {
+  public:
+    explicit HostFolder(const TempFolder &folder, const std::string &options = "") : folder(folder) {
+        for (const char *name : {"libSectext.so", "libCurvebank.so"})
+            std::filesystem::create_symlink(platform::ExecutableFolder() + name, folder.File(name));
+        if (!options.empty())
+            WriteBytes(folder.File("options.mod"), options);
+    }
+    std::u16string Path() const { return platform::Utf8ToUtf16(folder.File("beamrun")); }
+
+  private:
+    const TempFolder &folder;
+};
+
+struct Started {
+    std::string result;
+    std::vector<std::string> lines;
+};
+
+Started Start(TSolver &solver, const std::string &projectText, const std::string &options = "",
+              const std::string &name = "lamp.kvr") {
+    TempFolder folder;
+    HostFolder host(folder, options);
+    const std::string project = folder.File(name);
+    if (!projectText.empty())
+        WriteBytes(project, projectText);
+    MessageCapture messages;
+    Started started;
+    started.result = platform::Utf16ToUtf8(
+        solver.StartSolver(host.Path(), platform::Utf8ToUtf16(project), MessageCallback(), 1, 300));
+    started.lines = messages.Take();
+    return started;
+}
+
+TEST(StartUp, SmallProjectStarts) {
+    TSolver solver;
+    TempFolder folder;
+    HostFolder host(folder);
+    const std::string project = folder.File("lamp.kvr");
+    WriteBytes(project, LampProject().Text());
+    MessageCapture messages;
+    ASSERT_EQ(solver.StartSolver(host.Path(), platform::Utf8ToUtf16(project), MessageCallback(), 4, 310),
+              u"");
+    EXPECT_EQ(messages.Take(), (std::vector<std::string>{"Project Filename: " + project, "Reading File:+", "+Ok.",
+                                                         "Lamp Grid Generation:+", "+Ok.", "Dice Grid Generation:+",
+                                                         "+Ok."}));
+    EXPECT_EQ(GetStage(), StageSetup);
+    EXPECT_TRUE(solver.jobReady);
+    EXPECT_EQ(solver.outputNames[1], platform::Utf8ToUtf16(folder.File("lamp_rtr.cgs")));
+
+    // The model: grids, materials, dice on the heterostructure, optics.
+    EXPECT_EQ(solver.heterostructureId, 3);
+    EXPECT_EQ(solver.lampGrid.bounds.At(solver.heterostructureIndex).id, 3);
+    EXPECT_EQ(solver.lampGrid.Block(2).materialIndex, 2);
+    EXPECT_EQ(solver.lampGrid.sectors, 4);
+    EXPECT_EQ(solver.leds.Count(), 1);
+    EXPECT_EQ(solver.ledTypeNames, std::vector<std::u16string>{u"Blue"});
+    ASSERT_EQ(solver.dice.Count(), 1);
+    const TDie &die = solver.dice.Die(1);
+    EXPECT_EQ(die.block, 1);
+    EXPECT_EQ(die.led, &solver.leds.Item(0));
+    EXPECT_NEAR(die.area, 1.92, 1e-12);
+    EXPECT_NEAR(die.width, 1.2, 1e-12);
+    EXPECT_NEAR(die.height, 1.6, 1e-12);
+    EXPECT_NEAR(die.centreX, 0, 1e-12);
+    EXPECT_NEAR(die.centreY, 0, 1e-12);
+    EXPECT_NEAR(solver.diceGrid.whole.NodeAt(1).z, 0.5, 1e-12);
+    EXPECT_EQ(die.waveform.c, 15);
+    EXPECT_EQ(solver.peakCurrent, 15);
+    EXPECT_NE(solver.diceGrid.cellValues.IndexOf(u"Radius"), -1);
+    EXPECT_EQ(solver.overlap.NCells(), solver.diceGrid.whole.NCells());
+    EXPECT_EQ(solver.scene.NSurfaces(), 7);
+    EXPECT_EQ(solver.scene.Surface(1).p, 48);
+    EXPECT_EQ(solver.scene.Material(2).n, 1.41);
+    EXPECT_NE(solver.lampGrid.cellValues.IndexOf(u"kapa"), -1);
+    EXPECT_EQ(solver.lensFacets, 0);
+    EXPECT_FALSE(solver.parameters.writeIes);
+
+    EXPECT_TRUE(solver.CheckDiceAndCircuit());
+    EXPECT_EQ(solver.GetLedTemperature(1), 300);
+    EXPECT_EQ(solver.GetLedTemperature(2), -1);
+}
+
+TEST(StartUp, RefusedProjects) {
+    struct Case {
+        const char *name;
+        std::function<void(LampProject &)> change;
+        std::string result;
+        std::string line;  // a message line sent on the way, when not empty
+    };
+    const std::string domeResistance = "#PARAMETER1\nOPTIC=Active;\n3\n#END\n#PARAMETER2\nHEAT=2;";
+    const std::vector<Case> cases = {
+        {"material \"-\"", [](LampProject &p) { p.domeMaterial = "-"; },
+         "Error: Material of block \"Dome\" is not assigned.", ""},
+        {"unknown material", [](LampProject &p) { p.domeMaterial = "Glass"; },
+         "Error: Material \"Glass\" is not specified.", ""},
+        {"empty materials section", [](LampProject &p) { p.materials.clear(); },
+         "Error: Material \"Chip\" is not specified.", ""},
+        // The blocks' materials are looked for all the same, and their text is the last.
+        {"no materials section", [](LampProject &p) { p.materialsSection = "%Materialz"; },
+         "Error: Material \"Chip\" is not specified.", ""},
+        {"no parameter sections", [](LampProject &p) { p.parameterSections = false; },
+         "Error: Material \"Chip\" is not specified.", ""},
+        {"heterostructure 0.0002 off the axis", [](LampProject &p) { p.x0 = 0.0002; },
+         "Error: Boundary with \"Heterostructure\" type must be adjacent to the symmetry axis.", ""},
+        {"heterostructure 0.00005 off the axis", [](LampProject &p) { p.x0 = 0.00005; }, "", ""},
+        {"dice outline at 1.004 R", [](LampProject &p) { p.diceRadius = 1.004; }, "", ""},
+        {"dice outline at 1.006 R", [](LampProject &p) { p.diceRadius = 1.006; },
+         "    ID=11  Radius=1; point: N=1, x=-0.603600, y=-0.804800, r=1.006.",
+         "Error: Boundary with \"Heterostructure\" type must match the diameter of the circle assigned in Active "
+         "Region tab."},
+        {"HEAT=2 with COND 0", [&](LampProject &p) { p.boundParameters = domeResistance + "COND=0;THICK=1;\n6\n5\n#END\n"; },
+         "Error: Invalid thermal conductivity of thermal resistance layer (Boundary ID 6): k = 0 \u2013 k must be "
+         "greater than 1e-16.",
+         ""},
+        {"HEAT=2 without keys", [&](LampProject &p) { p.boundParameters = domeResistance + "\n6\n#END\n"; },
+         "Error: Invalid thermal conductivity of thermal resistance layer (Boundary ID 6): k = 0 \u2013 k must be "
+         "greater than 1e-16.",
+         ""},
+        {"HEAT=2 with THICK 0", [&](LampProject &p) { p.boundParameters = domeResistance + "COND=2;THICK=0;\n5\n#END\n"; },
+         "Error: Invalid thickness of thermal resistance layer (Boundary ID 5): d = 0 \u2013 d must be greater than "
+         "1e-16.",
+         ""},
+        {"more dice than LED blocks",
+         [](LampProject &p) {
+             p.linking = ReplaceFirst(p.linking, "Nblock=1\n", "Nblock=2\nID=2;Led=Blue;Name=B;N=0;C=0;|c=1;a=0;w=50;phi=0;r=50;type=0;abs=N;\n");
+         },
+         "Error: Different number of LEDs in \"Dice\" (1) and \"Circuit\" (2) sheets.", ""},
+        {"more circuit LEDs than dice",
+         [](LampProject &p) {
+             p.linking = ReplaceFirst(p.linking, "CurrentSettings=0;", "CurrentSettings=1;");
+             p.electric = "%Electric\nVersion=6\n2\n1 0 0 0\n2 0 0 0\n1\n9 1 2  3 1 1 1 3 c=Blue\nA= W= F= R=\n1\n"
+                          "5 1 0 A=0 F=0 R=0 T=0\n%END\n";
+         },
+         "Error: Different number of LEDs in \"Dice\" (1) and \"Circuit\" (3) sheets.", ""},
+        {"die of another block", [](LampProject &p) { p.linking = ReplaceFirst(p.linking, "ID=1;", "ID=4;"); },
+         "Error: LED for block ID=1 not found in circuit.", ""},
+        {"die of another LED type", [](LampProject &p) { p.linking = ReplaceFirst(p.linking, "Led=Blue", "Led=Red"); },
+         "Error: Differnent LED for block ID=1 in \"Dice\" (1) and \"Circuit\".", ""},
+        {"die of another name", [](LampProject &p) { p.linking = ReplaceFirst(p.linking, "Name=Die 1", "Name=D"); }, "",
+         "Warning: Differnent name for block ID=1 in \"Dice\" and \"Circuit\"."},
+        {"current settings incomplete", [](LampProject &p) { p.linking = ReplaceFirst(p.linking, "a=0;", ""); },
+         "Error: Invalid current parameters in block ID=1.", ""},
+        {"duty cycle above 100 %",
+         [](LampProject &p) { p.linking = ReplaceFirst(p.linking, "r=50;type=0", "r=150;type=2"); },
+         "Error: Invalid duty cycle. Block ID=1.", ""},
+        {"no heterostructure", [](LampProject &p) { p.boundParameters = "#PARAMETER1\nOPTIC=Smooth;\n3\n#END\n"; },
+         "Error: Bound with \"Heterostructure\" type not found.", ""},
+        {"heterostructure outside", [](LampProject &p) { p.boundParameters = "#PARAMETER1\nOPTIC=Active;\n6\n#END\n"; },
+         "Error: Boundary with \"Heterostructure\" type (ID 6) is assigned to external boundary.", ""},
+        {"heterostructure away from LEDs", [](LampProject &p) { p.dieFeatures = "-"; },
+         "Error: Boundary with  \"Heterostructure\" type(ID 3) is not adjacent to the block of LED type.", ""},
+        {"no %LED", [](LampProject &p) { p.leds = ""; }, "Error: Failed to read section %LED.", ""},
+        {"no %Electric", [](LampProject &p) { p.electric = ""; }, "Error: Failed to read section %Electric.", ""},
+        {"circuit node out of range",
+         [](LampProject &p) { p.electric = "%Electric\nVersion=6\n1\n1 0 0 0\n1\n9 1 2  1 1 1 0 1 c=5\nA= W= F= R=\n0\n%END\n"; },
+         "Error: Failed to read section %Electric.", "Error: Invalid node number 2 in section %Electric."},
+        {"no %LedLinking", [](LampProject &p) { p.linking = ""; }, "Error: Failed to read section %LedLinking.", ""},
+        {"no dice", [](LampProject &p) { p.linking = ReplaceFirst(p.linking, "Nblock=1\nID", "Nblock=0\nxID"); },
+         "Error: LED in 'Dice' not specified.", ""},
+        {"conductivity 0",
+         [](LampProject &p) { p.materials = ReplaceFirst(p.materials, "COND=0.2;", "COND=0;"); },
+         "Error: There are errors in material parameters.", "Error: Invalid parameter in material \"Silicone\"."},
+        {"conductivity of no function",
+         [](LampProject &p) { p.materials = ReplaceFirst(p.materials, "COND=0.2;", "COND=#nothing;"); },
+         "Error: Failed to compile function.", ""},
+        {"mirror of negative absorption",
+         [](LampProject &p) { p.boundParameters += "#PARAMETER2\nOPTIC=Mirror;R=0.6;T=0.3;D=0.2;\n6\n#END\n"; },
+         "Error: Invalid parameters for mirror surface on  boundary ID 6.", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LampProject project;
+        c.change(project);
+        TSolver solver;
+        const Started started = Start(solver, project.Text());
+        EXPECT_EQ(started.result, c.result);
+        if (!c.line.empty()) {
+            EXPECT_NE(std::find(started.lines.begin(), started.lines.end(), c.line), started.lines.end());
+        }
+        EXPECT_EQ(solver.jobReady, c.result.empty());
+    }
+}
+
+// A project or circuit file that cannot be opened is refused before anything is read.
+TEST(StartUp, MissingFiles) {
+    TSolver solver;
+    const Started started = Start(solver, "", "", "missing.kvr");
+    EXPECT_EQ(started.result, "Error: File not found.");
+    ASSERT_EQ(started.lines.size(), 1u);
+    EXPECT_EQ(started.lines[0].rfind("Project Filename: ", 0), 0u);
+
+    TempFolder folder;
+    HostFolder host(folder);
+    EXPECT_EQ(solver.CircuitSolver(host.Path(), platform::Utf8ToUtf16(folder.File("circuit.in")), nullptr, 300, 1, 0.1),
+              u"Error: File not found.");
+}
+
+TEST(StartUp, ModuleOptions) {
+    struct Case {
+        const char *options;
+        int facets;
+        bool ies;
+    };
+    const Case cases[] = {
+        {"SaveIES=Y;\nModLens=Y;N=20;\n", 20, true},  {"ModLens=Y;N=2;\n", 0, false},
+        {"ModLens=Y;N=21;\r\nSaveIES=N;\r\n", 0, false}, {"ModLens=Y;N=6;\nModLens=N;N=8;\nModLens=Y;N=5;\n", 5, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.options);
+        LampProject project;
+        project.domeFeatures = "slvLENS";
+        project.dieFeatures = "slvLED,slvLENS";
+        TSolver solver;
+        EXPECT_EQ(Start(solver, project.Text(), c.options).result, "");
+        EXPECT_EQ(solver.lensFacets, c.facets);
+        EXPECT_EQ(solver.parameters.writeIes, c.ies);
+        if (c.facets) {
+            EXPECT_EQ(solver.scene.Surface(BoundIndex(solver.lampGrid, 6)).kind, SurfaceFaceted);
+        }
+    }
+    // A lens over the die makes the heterostructure a flat transition.
+    LampProject project;
+    project.domeFeatures = "slvLENS";
+    TSolver solver;
+    EXPECT_EQ(Start(solver, project.Text(), "ModLens=Y;N=5;\n").result, "Error: Invalid \"Heterostructure\" boundary.");
+}
+
+TEST(StartUp, HeatBounds) {
+    LampProject project;
+    project.boundParameters += "#PARAMETER2\nHEAT=1;T0=320;ALPHA=10;EPS=0,5;\n6\n99\n#END\n"
+                               "#PARAMETER3\nHEAT=2;COND=2;THICK=100;\n5\n#END\n"
+                               "#PARAMETER4\nHEAT=2;TR=Y;RES=0.25;COND=0;\n1\n#END\n";
+    TSolver solver;
+    ASSERT_EQ(Start(solver, project.Text()).result, "");
+    const TBound &convective = solver.lampGrid.bounds.At(BoundIndex(solver.lampGrid, 6));
+    EXPECT_EQ(convective.heatKind, 3);
+    EXPECT_EQ(convective.heatValue1, 320);
+    EXPECT_EQ(convective.heatValue2, 10);
+    EXPECT_EQ(convective.heatValue3, 0.5);
+    const TBound &layer = solver.lampGrid.bounds.At(BoundIndex(solver.lampGrid, 5));
+    EXPECT_EQ(layer.heatKind, 4);
+    EXPECT_DOUBLE_EQ(layer.heatValue1, 100e-6 / 2);
+    EXPECT_EQ(solver.lampGrid.bounds.At(BoundIndex(solver.lampGrid, 1)).heatValue1, 0.25);
+    EXPECT_EQ(solver.lampGrid.bounds.At(BoundIndex(solver.lampGrid, 2)).heatKind, 0);
+}
+
+TEST(StartUp, CircuitDrivenDice) {
+    LampProject project;
+    project.linking = ReplaceFirst(ReplaceFirst(project.linking, "CurrentSettings=0;", "CurrentSettings=1;"),
+                                   "N=0;C=0;", "N=9;C=1;");
+    project.electric = "%Electric\nVersion=6\n2\n1 0 0 0\n2 0 0 0\n2\n7 1 2  6 1 1 0 1 c=\nA=3 W= F= R=\n"
+                       "9 2 1  3 1 1 1 1 c=Blue\nA= W= F= R=\n1\n5 1 0 A=0 F=0 R=0 T=0\n%END\n";
+    TSolver solver;
+    ASSERT_EQ(Start(solver, project.Text()).result, "");
+    MessageCapture messages;
+    ASSERT_TRUE(solver.CheckDiceAndCircuit());
+    EXPECT_EQ(solver.circuit.Element(2).Diode(1).die, &solver.dice.Die(1));
+    EXPECT_TRUE(messages.Take().empty());
+
+    // The die names an element that is no LED chain.
+    project.linking = ReplaceFirst(project.linking, "N=9;", "N=7;");
+    EXPECT_EQ(Start(solver, project.Text()).result, "Error: Invalid LED in \"Circuit\" for block ID=1.");
+    project.linking = ReplaceFirst(project.linking, "N=7;", "N=0;");
+    EXPECT_EQ(Start(solver, project.Text()).result, "Error: No LED in \"Circuit\" for block ID=1.");
+}
+
+TEST(StartUp, OutputNamesCutOnlyTheFileName) {
+    std::u16string names[6];
+    MakeOutputNames(u"/data/my.dir/lamp", names);
+    EXPECT_EQ(names[0], u"/data/my.dir/lamp_ht.cgs");
+    EXPECT_EQ(names[5], u"/data/my.dir/lamp.ies");
+    MakeOutputNames(u"/data/my.dir/lamp.v2.kvr", names);
+    EXPECT_EQ(names[3], u"/data/my.dir/lamp.v2.ffr");
+    std::u16string shown = u"/data/my.dir/lamp";
+    ReplaceExtension(shown, u"kvr");
+    EXPECT_EQ(shown, u"/data/my.dir/lamp.kvr");
+    shown = u"/data/my.dir/lamp.txt";
+    ReplaceExtension(shown, u"kvr");
+    EXPECT_EQ(shown, u"/data/my.dir/lamp.kvr");
+}
+
+}  // namespace

@@ -137,6 +137,23 @@ TEST(trimoraw, CrossingContoursEndInTheLog) {
     EXPECT_EQ(f.read("trimoraw_error.log").rfind("\nbad contour data - crossing contours\n", 0), 0u);
 }
 
+// Issue 8: the reported inputs, whose fixed arcs keep chords that cross another
+// contour, end in the log as crossing contours.
+TEST(trimoraw, Issue8CrossingChordsEndInTheLog) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"issue8_fixed_arcs.in", "\nbad contour data - crossing contours\ncontour 3"},
+        {"issue8_fixed_arc_and_line.in", "\nbad contour data - crossing contours\ncontour 4"},
+    };
+    for (const auto &[name, log] : cases) {
+        SCOPED_TRACE(name);
+        Folder f;
+        fs::copy_file(fs::path(MESHER_TEST_DATA_DIR) / name, f.path / "Grid_In.$$$");
+        EXPECT_EQ(RunTrimoraw(f, {"Grid_In.$$$", "Grid_Out.$$$"}), 0);
+        EXPECT_FALSE(f.has("Grid_Out.$$$"));
+        EXPECT_EQ(f.read("trimoraw_error.log"), log);
+    }
+}
+
 TEST(trimoraw, OptionWords) {
     struct Case {
         std::vector<std::string> words;

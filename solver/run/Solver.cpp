@@ -207,6 +207,9 @@ std::u16string TSolver::CircuitSolver(const std::u16string &hostPath, const std:
     (void)progress;
     (void)fullTimeS;
     (void)timeStepS;
+    // The circuit file replaces the LED types and the circuit that a started
+    // job's dice refer to: that job cannot run any more.
+    jobReady = false;
     std::u16string error = LoadLibraries(hostPath);
     if (error.empty())
         error = ReadProjectSections(file, false);

@@ -181,14 +181,6 @@ void TSolver::SetProcedure(HeatIterationProc p1, HeatIterationProc p2, HeatTimeP
     procedure5 = p5;
 }
 
-bool TSolver::RayTracing() {
-    parameters.runMode = 7;
-    parameters.lightHeat = 0;
-    const bool ok = jobReady && CheckDiceAndCircuit() && SetupFarField() && TraceRays();
-    EndRun();
-    return ok;
-}
-
 bool TSolver::HeatSolver(int mode) {
     parameters.runMode = mode;
     parameters.lightHeat = mode >= 3 && mode <= 6 ? 1 : 0;
@@ -230,6 +222,7 @@ void TSolver::EndRun() {
     // Run data of the grids, workspaces, scene, far field, overlap map and dice.
     AddProgressDone(3);
     scene.Reset();
+    farField.Clear();
     AddProgressDone(2);
     overlap.Destroy();
     AddProgressDone(1);

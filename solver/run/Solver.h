@@ -8,6 +8,7 @@
 #include "solver/model/LedTypes.h"
 #include "solver/model/SolverChannel.h"
 #include "solver/run/Circuit.h"
+#include "solver/run/FarField.h"
 #include "solver/run/Scene.h"
 
 #include <atomic>
@@ -115,10 +116,30 @@ class TSolver {
     // Ends a run: stage 4, run data released, callback cleared.
     void EndRun();
 
-    // Run stages still to be built report a fatal error and return false.
     bool CheckDiceAndCircuit();
+
+    // The ray-tracing run (RayTracingRun.cpp). The dice's mean powers over
+    // their own periods (a run without the driving circuit).
+    bool AverageDicePowers();
+    // Far-field grid, heterostructure check and emission set-up.
     bool SetupFarField();
-    bool TraceRays();
+    // Phosphor tables and the emitter over the dice grid's cells: the power
+    // scale and the rays of the next pass.
+    bool InitEmission();
+    // One pass: 0 main, 1 and 2 in the heat loops (2 adds to the previous
+    // pass), 3 one die of the preliminary pass. False when stopped.
+    bool TraceRays(int mode);
+    // Colours of the far field and its derived columns.
+    void ComputeColour();
+    // Surface heat, output marks and surface values before results are written.
+    void ApplySurfaceHeat();
+    std::u16string WriteDiceReport();
+    // Every results file of the run; false, with the error line, when one
+    // cannot be written.
+    bool WriteResults(const std::u16string &file);
+    // The final pass after a heat loop with ray tracing ("Nray2" rays), from
+    // clear far-field tallies once the coupled passes' far field is written.
+    bool FinalRayTracing();
 
     TRunParameters parameters;
     TSolverFlags flags;
@@ -147,6 +168,12 @@ class TSolver {
     TCircuit circuit;
     TScene scene;
     TCellOverlap overlap;
+    // Far field, photometric tallies and the state of the last ray pass.
+    TFarField farField;
+    TIesTallies ies;
+    double powerScale = 1.0;     // W per unit of ray weight x eV
+    std::int64_t passRays = 0;   // rays of the next pass (from the emission set-up)
+    std::int64_t raysTraced = 0; // rays traced by the last pass
 
     static constexpr int MaxThreads = 256;
 };

@@ -18,4 +18,8 @@ if(LUCIDRA_TESTS)
         LIBS solver_run)
     target_compile_definitions(solver_rays_tests PRIVATE
         SOLVER_TEST_DATA="${PROJECT_SOURCE_DIR}/solver/model/tests/data")
+    # The real function library of the program folder, for wavelength-dependent materials.
+    if(TARGET Curvebank)
+        add_dependencies(solver_rays_tests Curvebank)
+    endif()
 endif()

@@ -4,6 +4,7 @@
 #include "platform/Utf16.h"
 #include "solver/model/TextCursor.h"
 #include "solver/model/tests/GridFixtures.h"
+#include "solver/model/tests/OutsideFixtures.h"
 #include "solver/run/Optics.h"
 #include "solver/run/RayEmission.h"
 #include "solver/run/RaySpectral.h"
@@ -14,6 +15,8 @@
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace solver_testing;
 
@@ -257,12 +260,9 @@ struct Phosphor {
     TPhosphorBase base;
 };
 
-TEST(RayWalk, EveryRayKeepsItsEnergyBalance) {
-    // Conversion in the dome and in a layer on the heterostructure, a partly
-    // diffuse wall, a refracting top, absorption, four sectors: per ray, the
-    // energy emitted equals what it carries out plus what the tallies gained.
-    Phosphor phosphor;
-    Lamp lamp;
+// The lamp with conversion in the dome and in a layer on the heterostructure,
+// a partly diffuse wall, a refracting top, absorption and four sectors.
+bool BuildConvertingLamp(Lamp &lamp, Phosphor &phosphor) {
     lamp.sectors = 4;
     lamp.domeMaterial = "NAME=Dome;COND=1;RHO=1;CP=1;RERFINDEX=1.5;ABSORINDEX=2;OPAQUE=N;";
     lamp.blockParameters = "#PARAMETER1\nCM=Y;Conv=Yag;\n2\n#END\n";
@@ -271,32 +271,43 @@ TEST(RayWalk, EveryRayKeepsItsEnergyBalance) {
     TConvers &yag = lamp.media.Add();
     yag.Name.Assign(u"Yag");
     yag.links = {&phosphor.base};
-    ASSERT_TRUE(lamp.Build());
+    if (!lamp.Build())
+        return false;
     const int h = lamp.Bound(3);
-    ASSERT_EQ(lamp.scene.BoundOptics(h).kind, OpticsLayer);
     lamp.scene.heterostructure = h;
     lamp.scene.BoundOptics(h).medium = 0;
     PrepareRayPass(lamp.pass, &lamp.table);
-    ASSERT_EQ(lamp.pass.layerMedium, &yag);
+    return lamp.scene.BoundOptics(h).kind == OpticsLayer && lamp.pass.layerMedium == &yag;
+}
 
-    TDirectionFrame up;
-    int ended = 0, failed = 0, converted = 0;
+// A ray of 450 nm from a point of the heterostructure, Lambertian upwards; its
+// energy when emitted.
+double StartOnHeterostructure(TRayState &ray, TRandomStream &random) {
+    const double r = 0.95 * std::sqrt(random.Next()), phi = 2 * Pi * random.Next();
+    ray.position = P(r * std::cos(phi), r * std::sin(phi), 0.5);
+    ray.wavelength = 450;
+    ray.weight = 1;
+    ray.flag = 0;
+    SampleLambertian(ray, TDirectionFrame(), random);
+    return ray.weight * RayPhotonEnergy(ray.wavelength);
+}
+
+TEST(RayWalk, EveryRayKeepsItsEnergyBalance) {
+    // Per ray, the energy emitted equals what it carries out plus what the
+    // tallies gained.
+    Phosphor phosphor;
+    Lamp lamp;
+    ASSERT_TRUE(BuildConvertingLamp(lamp, phosphor));
+    int failed = 0, converted = 0;
     const int n = 3000;
     for (int i = 0; i < n; ++i) {
         TRayState ray;
-        const double r = 0.95 * std::sqrt(lamp.random.Next()), phi = 2 * Pi * lamp.random.Next();
-        ray.position = P(r * std::cos(phi), r * std::sin(phi), 0.5);
-        ray.wavelength = 450;
-        ray.weight = 1;
-        ray.flag = 0;
-        SampleLambertian(ray, up, lamp.random);
-        const double emitted = ray.weight * RayPhotonEnergy(ray.wavelength);
+        const double emitted = StartOnHeterostructure(ray, lamp.random);
         const double before = lamp.Tallies();
         if (!EmitAtHeterostructure(ray, lamp.thread) || !TraceOneRay(ray, lamp.thread)) {
             ++failed;
             continue;
         }
-        ++ended;
         converted += ray.wavelength != 450;
         const double gained = lamp.Tallies() - before;
         ASSERT_NEAR(emitted, gained + ray.weight * RayPhotonEnergy(ray.wavelength), 1e-9) << "ray " << i;
@@ -307,13 +318,75 @@ TEST(RayWalk, EveryRayKeepsItsEnergyBalance) {
     double cells = 0, layer = 0, wall = 0;
     for (double w : lamp.scene.cellW->data)
         cells += w;
-    for (double a : lamp.scene.Surface(h).absorbed)
+    for (double a : lamp.scene.Surface(lamp.Bound(3)).absorbed)
         layer += a;
     for (double a : lamp.scene.Surface(lamp.Bound(5)).absorbed)
         wall += a;
     EXPECT_GT(cells, 0);
     EXPECT_GT(layer, 0);
     EXPECT_GT(wall, 0);
+}
+
+// Rays of one thread: the energy emitted and carried out, and the failures.
+struct ThreadTotals {
+    double emitted = 0;
+    double out = 0;
+    int failed = 0;
+};
+
+ThreadTotals TraceRays(TRayPass &pass, TRandomStream &random, int n) {
+    TRayThread thread;
+    thread.pass = &pass;
+    thread.random = &random;
+    ThreadTotals totals;
+    for (int i = 0; i < n; ++i) {
+        TRayState ray;
+        const double emitted = StartOnHeterostructure(ray, random);
+        if (!EmitAtHeterostructure(ray, thread) || !TraceOneRay(ray, thread)) {
+            ++totals.failed;
+            continue;
+        }
+        totals.emitted += emitted;
+        totals.out += ray.weight * RayPhotonEnergy(ray.wavelength);
+    }
+    return totals;
+}
+
+TEST(RayWalk, ThreadsWalkRaysAtOnceSharingOnlyTheTallies) {
+    Phosphor phosphor;
+    Lamp lamp;
+    ASSERT_TRUE(BuildConvertingLamp(lamp, phosphor));
+    const int nThreads = 4;
+    TRandomStreams streams;
+    streams.Begin(nThreads);
+    std::vector<ThreadTotals> totals(nThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < nThreads; ++t)
+        threads.emplace_back([&, t] { totals[static_cast<std::size_t>(t)] = TraceRays(lamp.pass, streams.Stream(t), 500); });
+    for (std::thread &t : threads)
+        t.join();
+    streams.End();
+    double emitted = 0, out = 0;
+    for (const ThreadTotals &t : totals) {
+        EXPECT_EQ(t.failed, 0);
+        emitted += t.emitted;
+        out += t.out;
+    }
+    EXPECT_NEAR(emitted, out + lamp.Tallies(), 1e-9 * emitted);
+}
+
+TEST(RayWalk, OneThreadFromTheSameSeedTracesTheSameRays) {
+    double tallies[2], out[2];
+    for (int run = 0; run < 2; ++run) {
+        Phosphor phosphor;
+        Lamp lamp;
+        ASSERT_TRUE(BuildConvertingLamp(lamp, phosphor));
+        TRandomStream random(777);
+        out[run] = TraceRays(lamp.pass, random, 300).out;
+        tallies[run] = lamp.Tallies();
+    }
+    EXPECT_EQ(out[0], out[1]);
+    EXPECT_EQ(tallies[0], tallies[1]);
 }
 
 TEST(RayWalk, TheHeterostructurePlacesRaysInTheBlockAbove) {
@@ -377,6 +450,56 @@ TEST(RayWalk, AStopRequestEndsTheRay) {
     TRayState ray = lamp.RayAt(P(0.25, 0, 0.6), P(0, 0, 1));
     EXPECT_FALSE(TraceOneRay(ray, lamp.thread));
     EXPECT_EQ(lamp.thread.outcome, RayOutcome::Stopped);
+}
+
+TEST(RaySpectral, TablesGiveTheFunctionsValuesWithoutTheLock) {
+    FunctionGroups groups;
+    groups.wavelength = {"Cauchy=1.45+4000/(wl*wl)+0*T", "Absorb=0.5+wl/1000+T/1e4", "Fading=0.55-wl/1000+0*T"};
+    ASSERT_TRUE(LoadRealCurvebank(groups));
+    Lamp lamp;
+    lamp.domeMaterial = "NAME=Dome;COND=1;RHO=1;CP=1;RERFINDEX=#Cauchy;ABSORINDEX=#Absorb;OPAQUE=N;";
+    ASSERT_TRUE(lamp.Build());
+    ASSERT_TRUE(lamp.scene.anyFunction);
+    TSpectralTable table;
+    table.Prepare(lamp.scene, 400, 700, 300);
+    for (double wavelength : {400.0, 450.05, 523.37, 699.99, 700.0}) {
+        SCOPED_TRACE(wavelength);
+        ASSERT_TRUE(table.Covers(wavelength));
+        std::vector<TMaterialOptics> copy = lamp.scene.materials;
+        ASSERT_TRUE(table.Fill(copy, wavelength, lamp.scene, 1.0, 300));
+        EXPECT_NEAR(copy[2].n, 1.45 + 4000 / (wavelength * wavelength), 1e-8);
+        EXPECT_NEAR(copy[2].k, 0.5 + wavelength / 1000 + 0.03, 1e-12);
+        EXPECT_NEAR(table.Refraction(2, wavelength, lamp.scene, 300), copy[2].n, 1e-15);
+        EXPECT_NEAR(table.Absorption(2, wavelength, lamp.scene, 300), copy[2].k, 1e-15);
+    }
+    // Beyond the table the functions are evaluated as they are.
+    EXPECT_FALSE(table.Covers(800));
+    std::vector<TMaterialOptics> copy = lamp.scene.materials;
+    ASSERT_TRUE(table.Fill(copy, 800, lamp.scene, 1.0, 300));
+    EXPECT_DOUBLE_EQ(copy[2].n, 1.45 + 4000.0 / 640000);
+
+    // The walk reads the table: Beer-Lambert with k(450 nm) = 0.98/cm, out
+    // through a top matched to n(450 nm).
+    lamp.pass.spectral = &table;
+    lamp.pass.refractiveIndex = 1.45 + 4000.0 / (450 * 450);
+    TRayState ray = lamp.RayAt(P(0.25, 0, 0.6), P(0, 0, 1), 450);
+    ASSERT_TRUE(TraceOneRay(ray, lamp.thread));
+    EXPECT_NEAR(ray.weight, std::exp(-0.1 * 0.98 * 0.9), 1e-12);
+
+    // A value that is not positive is refused with the message of the locked path.
+    Lamp fading;
+    fading.domeMaterial = "NAME=Dome;COND=1;RHO=1;CP=1;RERFINDEX=1.4;ABSORINDEX=#Fading;OPAQUE=N;";
+    ASSERT_TRUE(fading.Build());
+    TSpectralTable fadingTable;
+    fadingTable.Prepare(fading.scene, 400, 700, 300);
+    MessageCapture messages;
+    std::vector<TMaterialOptics> lockedCopy = fading.scene.materials, tableCopy = fading.scene.materials;
+    EXPECT_FALSE(SpectralIndex(lockedCopy, 600, fading.scene, 1.0, 300));
+    EXPECT_FALSE(fadingTable.Fill(tableCopy, 600, fading.scene, 1.0, 300));
+    const std::vector<std::string> lines = messages.Take();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], lines[1]);
+    EXPECT_EQ(lines[0], "Error: Invalid absorption coefficient at wavelength of 600 nm (n = -0.050000) for material (Dome).");
 }
 
 }  // namespace

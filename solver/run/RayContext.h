@@ -62,7 +62,9 @@ void PrepareRayPass(TRayPass &pass, TSpectralTable *table);
 
 // What one ray thread owns: its random stream and its copy of the material
 // optics (made once per ray, its storage reused by the thread's next ray).
-struct TRayThread {
+// Aligned to a cache line, so that records of several threads side by side in
+// an array do not share one.
+struct alignas(64) TRayThread {
     TRandomStream &Random() { return *random; }
 
     const TRayPass *pass = nullptr;

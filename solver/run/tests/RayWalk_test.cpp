@@ -389,6 +389,47 @@ TEST(RayWalk, OneThreadFromTheSameSeedTracesTheSameRays) {
     EXPECT_EQ(tallies[0], tallies[1]);
 }
 
+TEST(RayWalk, RaysEndAbsorbedInAMediumFadedOrLost) {
+    {
+        // A medium that absorbs without re-emission: the ray ends with weight 0
+        // and all of its energy in the cells it crossed.
+        Phosphor absorber;
+        absorber.base.quantumEfficiency.values = {0, 0};
+        Lamp lamp;
+        lamp.blockParameters = "#PARAMETER1\nCM=Y;Conv=Yag;\n2\n#END\n";
+        TConvers &yag = lamp.media.Add();
+        yag.Name.Assign(u"Yag");
+        yag.links = {&absorber.base};
+        absorber.base.Conc = 1e9;  // free path 1.4 um
+        ASSERT_TRUE(lamp.Build());
+        TRayState ray = lamp.RayAt(P(0.25, 0, 0.6), P(0, 0, 1));
+        ASSERT_TRUE(TraceOneRay(ray, lamp.thread));
+        EXPECT_EQ(lamp.thread.outcome, RayOutcome::Absorbed);
+        EXPECT_EQ(ray.weight, 0);
+        EXPECT_NEAR(lamp.CellW(lamp.CellAt(0.25, 0.75)), RayPhotonEnergy(450), 1e-12);
+    }
+    {
+        // Below the minimum intensity the walk ends normally where it is.
+        Lamp lamp;
+        ASSERT_TRUE(lamp.Build());
+        lamp.pass.iMin = 0.7;
+        TRayState ray = lamp.RayAt(P(0.25, 0, 0.6), P(0, 0, 1));
+        ASSERT_TRUE(TraceOneRay(ray, lamp.thread));
+        EXPECT_EQ(lamp.thread.outcome, RayOutcome::Faded);
+        EXPECT_NEAR(ray.weight, std::exp(-0.4), 1e-12);
+        EXPECT_NEAR(ray.position.z, 1.0, 1e-12);
+    }
+    {
+        // A ray whose cell is nowhere near it finds no way out: lost, counted by nobody here.
+        Lamp lamp;
+        ASSERT_TRUE(lamp.Build());
+        TRayState ray = lamp.RayAt(P(0.25, 0, 0.6), P(1, 0, 0));
+        ray.position.z = -5;
+        EXPECT_FALSE(TraceOneRay(ray, lamp.thread));
+        EXPECT_EQ(lamp.thread.outcome, RayOutcome::Lost);
+    }
+}
+
 TEST(RayWalk, TheHeterostructurePlacesRaysInTheBlockAbove) {
     Lamp lamp;
     ASSERT_TRUE(lamp.Build());

@@ -2115,6 +2115,38 @@ void DwgArcs::AddEdgePolyPoints(std::int32_t signedId, PolyPointsType &polygon,
     if (signedId < 0) ReversePolyPoints(from, count, polygon);
 }
 
+void DwgArcs::EdgeGridNodes(bool draw, std::int32_t signedId, GridPointsType &list, int &count,
+                            const EdgeGridRecType &setting) {
+    DwgLines::EdgeGridNodes(draw, signedId, list, count, setting);
+    const int n = FindArcById(signedId);
+    if (!n) return;
+    const ArcRecType &a = Arcs[n];
+    if (setting.Intervals == 0) {
+        if (draw && !ObjectsFoundById) {
+            float x, y;
+            GetArcMidPoint(n, x, y);
+            DrawHexMarker(x, y);
+        }
+        return;
+    }
+    if (!ComputeArcGeometry(n)) return;
+    const bool backward = !a.IsCircle() && IsBackward(a.StartPoint, a.MiddlePoint, signedId);
+    const bool selected = HasMark(a.Flags, Of::Selected);
+    int k = 0;
+    float s = 0;
+    while (NextNodeFraction(k, backward, setting, s)) {
+        float x, y;
+        GetArcPointAt(n, s, x, y);
+        const int end = NodeEndFlag(k, setting);
+        if (!a.IsCircle() && end < 0) x = Points[a.StartPoint].X, y = Points[a.StartPoint].Y;
+        if (!a.IsCircle() && end > 0) x = Points[a.EndPoint].X, y = Points[a.EndPoint].Y;
+        if (draw)
+            DrawSmallSquare(selected, x, y);
+        else
+            AppendGridPoint(count, list, x, y);
+    }
+}
+
 void DwgArcs::ClearErrorFlags() {
     DwgLines::ClearErrorFlags();
     for (int i = 1; i <= ArcCount; ++i) {

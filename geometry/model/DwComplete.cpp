@@ -238,9 +238,21 @@ void DwgComplete::Redraw() {
     DrawnGridCells = 0;
     DrawBackground();
     if (RedrawState == RsDrawing) {
-        // Texts of the current frame and flags of every frame lie under the edges.
+        // Blocks and grids lie under everything; texts of the current frame and
+        // flags of every frame under the edges.
+        BuildOrderTable();
+        if (ViewMode == 1) {
+            if (MaterialPattern)
+                DrawMultiMaterialBlocks();
+            else
+                DrawBlocks();
+        } else if (ViewMode == 2) {
+            if (ColourGridsByMaterial) DrawBlocks();
+            DrawGrids();
+        }
         DwgFlags::Redraw();
         for (int pass = 0; pass <= 2 && RedrawState == RsDrawing; ++pass) DwgEdgeTop::Redraw(pass);
+        if (ViewMode == 2 && RedrawState == RsDrawing) DrawEdgeNodes();
         if (!FastMode && RedrawState == RsDrawing) DwgPoints::Redraw();
         if (ViewMode == 2 && !FastMode && (ShowCoinsideMarks || ShowAutoCoinsideMarks)) DrawMarks();
         if (RedrawState == RsDrawing) DrawMarkers();
@@ -872,6 +884,22 @@ void DwgComplete::BringNewObjectsIntoView() {
     visible.Extend(NewObjectsBox.minX, NewObjectsBox.minY);
     visible.Extend(NewObjectsBox.maxX, NewObjectsBox.maxY);
     ZoomToBox(visible);
+}
+
+// ---------------------------------------------------------------------------
+// Validation
+
+void DwgComplete::AnalyzeGeometry(int mode, QString &message, QString &gridMessage,
+                                  int &faultyFrame) {
+    ValidateGeometry(mode == 1, message, gridMessage, faultyFrame);
+    ModelBox box;
+    bool any = false;
+    GetFlaggedBounds(Of::Faulty, any, box);
+    if (any && Editor().HasPaintBox() && !RectInView(box)) {
+        ZoomToBox(box);
+        return;
+    }
+    Redraw();
 }
 
 // ---------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/RWUtils.h"
-#include "geometry/model/DwFlags.h"
+#include "geometry/model/DwParam.h"
 
 #include <QString>
 
@@ -10,10 +10,8 @@
 
 constexpr int UndoDepth = 50;
 
-// The topmost layer below the document. Arcs, splines, texts, flags, contours and
-// parameters join the chain between DwgLines and DwgComplete: each new layer derives
-// from the one below it and this alias moves up to it.
-using DwgTopLayer = DwgFlags;
+// The topmost layer below the document.
+using DwgTopLayer = DwgParam;
 // The topmost edge layer (lines, then arcs, then splines): the document calls its
 // edge-only members (the redraw passes, the object id labels) by this name, since
 // the annotation layers above hide them with members of their own.
@@ -108,6 +106,11 @@ class DwgComplete : public DwgTopLayer {
     void ShowPage();
     void ShowAll();
     void BringIntoView(const ModelBox &box);
+
+    // ---- Validation ----
+    // Validates the geometry (mode 1 also marks coincide edges and regenerates
+    // the grids of a clean geometry) and brings the faulty edges into view.
+    void AnalyzeGeometry(int mode, QString &message, QString &gridMessage, int &faultyFrame);
 
     // ---- Text export ----
     // Writes the rows of the given frame; an empty text on success, else "I/O error.".

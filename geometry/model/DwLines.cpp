@@ -1503,6 +1503,36 @@ void DwgLines::AddEdgePolyPoints(std::int32_t signedId, PolyPointsType &polygon,
     }
 }
 
+void DwgLines::EdgeGridNodes(bool draw, std::int32_t signedId, GridPointsType &list, int &count,
+                             const EdgeGridRecType &setting) {
+    const int n = FindLineById(signedId);
+    if (!n) return;
+    const LineRecType &l = Lines[n];
+    if (setting.Intervals == 0) {
+        if (draw && !ObjectsFoundById) {
+            float x, y;
+            LineMidpoint(n, x, y);
+            DrawHexMarker(x, y);
+        }
+        return;
+    }
+    const bool backward = IsBackward(l.P1, l.P2, signedId);
+    const PointRecType &a = Points[l.P1], &b = Points[l.P2];
+    const bool selected = HasMark(l.Flags, Of::Selected);
+    int k = 0;
+    float s = 0;
+    while (NextNodeFraction(k, backward, setting, s)) {
+        float x = float(a.X + (double(b.X) - a.X) * s), y = float(a.Y + (double(b.Y) - a.Y) * s);
+        const int end = NodeEndFlag(k, setting);
+        if (end < 0) x = a.X, y = a.Y;
+        if (end > 0) x = b.X, y = b.Y;
+        if (draw)
+            DrawSmallSquare(selected, x, y);
+        else
+            AppendGridPoint(count, list, x, y);
+    }
+}
+
 void DwgLines::ObjectShoelaceTerm(std::int32_t id, double &term) const {
     const int n = FindLineById(id);
     if (!n) return;

@@ -208,6 +208,10 @@ class DwgLines : public DwgPoints {
     void EdgeWindingAngle(std::int32_t signedId, double &angle, bool &on, float x, float y) const;
     void GetOrientedEnds(std::int32_t signedId, int &a, int &b) const;
     void AddEdgePolyPoints(std::int32_t signedId, PolyPointsType &polygon, int &count) const;
+    // The grid nodes of an edge by its setting: drawn as node marks, or appended
+    // to the list in the edge's stored direction.
+    void EdgeGridNodes(bool draw, std::int32_t signedId, GridPointsType &list, int &count,
+                       const EdgeGridRecType &setting);
     void ObjectShoelaceTerm(std::int32_t id, double &term) const;
     void CollectBoundarySegments(int mode, std::vector<std::pair<std::int32_t, ModelPoint>> &list,
                                  int &count, int frame) const;

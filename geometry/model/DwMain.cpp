@@ -43,6 +43,13 @@ bool OutputTextFileType::Rewrite(const QString &fileName) {
     return ok;
 }
 
+bool OutputTextFileType::Append(const QString &fileName) {
+    if (file.isOpen()) file.close();
+    file.setFileName(fileName);
+    ok = file.open(QIODevice::WriteOnly | QIODevice::Append);
+    return ok;
+}
+
 void OutputTextFileType::WriteLine(const QString &line) {
     if (!ok) return;
     QByteArray bytes = line.toUtf8();
@@ -129,6 +136,20 @@ void DwgMain::ExchangeString(QString &value) {
         SerString(copy);
     } else {
         SerString(value);
+    }
+}
+
+void DwgMain::ExchangeEdgeGrid(EdgeGridRecType &setting) {
+    static const char Letters[] = "UFBS";
+    SerWord(setting.Intervals);
+    SerSingle(setting.Ratio);
+    QChar letter = QLatin1Char(Letters[std::min<int>(setting.Law, 3)]);
+    if (setting.Law > 3) letter = QLatin1Char('U');
+    SerChar(letter);
+    const int mode = SerMode();
+    if (mode == SerTextRead || mode == SerStreamRead) {
+        for (int law = 0; law < 4; ++law)
+            if (letter == QLatin1Char(Letters[law])) setting.Law = std::uint8_t(law);
     }
 }
 
@@ -697,6 +718,35 @@ void DwgMain::DrawPolygon(const std::vector<ModelPoint> &points) {
             continue;
         BeginUpdateOnce(started);
         if (painter && painter->isActive()) painter->drawPolygon(poly);
+    }
+    EndUpdateOnce(started);
+}
+
+void DwgMain::FillScreenPolygon(const PolyPointsType &points, int count, const QBrush &brush) {
+    count = std::min(count, int(points.size()));
+    if (count < 3) return;
+    bool started = false;
+    for (int side = 1; side <= 2; ++side) {
+        if (!IsSideShown(side)) continue;
+        QPolygon poly;
+        poly.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            int px, py;
+            SideToScreen(side, points[std::size_t(i)].x(), points[std::size_t(i)].y(), px, py);
+            poly << QPoint(px, py);
+        }
+        const QRect b = poly.boundingRect();
+        if (b.right() < ClipRect.Left || b.left() > ClipRect.Right || b.bottom() < ClipRect.Top ||
+            b.top() > ClipRect.Bottom)
+            continue;
+        BeginUpdateOnce(started);
+        if (!painter || !painter->isActive()) continue;
+        painter->save();
+        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(brush);
+        painter->drawPolygon(poly);
+        painter->restore();
     }
     EndUpdateOnce(started);
 }

@@ -3,7 +3,9 @@
 #include "foundation/ColorType.h"
 #include "foundation/Utils.h"
 #include "geometry/model/EditorServices.h"
+#include "geometry/model/GrdParam.h"
 
+#include <QBrush>
 #include <QFile>
 #include <QFont>
 #include <QImage>
@@ -107,6 +109,8 @@ constexpr int MaxDigitsXY = 10;
 class OutputTextFileType {
   public:
     bool Rewrite(const QString &fileName);
+    // Opens the file for appending (created when missing).
+    bool Append(const QString &fileName);
     void WriteLine(const QString &line);
     bool Close();
     bool Ok() const { return ok; }
@@ -241,6 +245,9 @@ class DwgMain {
     // A string field: written from a copy with apostrophes and line breaks
     // replaced, so writing never changes the document and every record stays one line.
     static void ExchangeString(QString &value);
+    // One edge node setting: intervals, ratio and the law as a letter ("U", "F",
+    // "B", "S"); an unknown letter read leaves the law as it was.
+    static void ExchangeEdgeGrid(EdgeGridRecType &setting);
 
     // ---- Coordinates ----
     void ScreenToModel(int sx, int sy, float &x, float &y) const;
@@ -311,6 +318,9 @@ class DwgMain {
                  int yEnd);
     void DrawCircle(int left, int top, int right, int bottom);
     void DrawPolygon(const std::vector<ModelPoint> &points);
+    // Fills the first count points of a screen polygon (before the side mapping)
+    // with the brush on every shown side, without an outline.
+    void FillScreenPolygon(const PolyPointsType &points, int count, const QBrush &brush);
     void TextOnSide(int side, int x, int y, const QString &text);
     // A text in a font of its own (the free texts), top left at x, y, on one side.
     void FontTextOnSide(int side, int x, int y, const QString &text, const QFont &font);

@@ -2029,6 +2029,58 @@ void DwgSplains::AddEdgePolyPoints(std::int32_t signedId, PolyPointsType &polygo
     if (signedId < 0) ReversePolyPoints(from, count, polygon);
 }
 
+void DwgSplains::EdgeGridNodes(bool draw, std::int32_t signedId, GridPointsType &list, int &count,
+                               const EdgeGridRecType &setting) {
+    DwgArcs::EdgeGridNodes(draw, signedId, list, count, setting);
+    const int n = FindSplineById(signedId);
+    if (!n || Splines[n].NPoints() < 2) return;
+    const SplainRecType &s = Splines[n];
+    UpdateSplineGeometry(n);
+    if (setting.Intervals == 0) {
+        if (draw && !ObjectsFoundById) DrawHexMarker(s.MidX, s.MidY);
+        return;
+    }
+    int first = 0, last = 0;
+    GetSplineEnds(n, first, last);
+    const bool backward = IsBackward(first, last, signedId);
+    const bool selected = HasMark(s.Flags, Of::Selected);
+    auto place = [&](float x, float y) {
+        if (draw)
+            DrawSmallSquare(selected, x, y);
+        else
+            AppendGridPoint(count, list, x, y);
+    };
+    std::vector<double> targets;
+    int k = 0;
+    float f = 0;
+    while (NextNodeFraction(k, backward, setting, f)) targets.push_back(double(s.Length) * f);
+    // Every node but the last at its arc length along the walk's chords.
+    const std::size_t inner = targets.size() - 1;
+    std::size_t j = 0;
+    BeginSplineWalk(n);
+    float px = 0, py = 0, x, y;
+    NextSplinePoint(px, py);
+    const float startX = px, startY = py;
+    double walked = 0;
+    while (j < inner && NextSplinePoint(x, y)) {
+        const double chord = std::hypot(double(x) - px, double(y) - py);
+        if (chord >= 1e-30) {
+            while (j < inner && targets[j] <= walked + chord) {
+                const double t = std::clamp((targets[j] - walked) / chord, 0.0, 1.0);
+                place(float(px + (double(x) - px) * t), float(py + (double(y) - py) * t));
+                ++j;
+            }
+            walked += chord;
+        }
+        px = x;
+        py = y;
+    }
+    // Rounding may leave the last inner nodes just beyond the walked length.
+    for (; j < inner; ++j) place(px, py);
+    place(Points[last].X, Points[last].Y);
+    if (!draw && IsClosedSpline(n)) AppendGridPoint(count, list, startX, startY);
+}
+
 void DwgSplains::ClearErrorFlags() {
     DwgArcs::ClearErrorFlags();
     for (int i = 1; i <= SplineCount; ++i) {

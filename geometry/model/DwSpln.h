@@ -230,6 +230,10 @@ class DwgSplains : public DwgArcs {
     void GetOrientedEnds(std::int32_t signedId, int &a, int &b) const;
     void EdgeWindingAngle(std::int32_t signedId, double &angle, bool &on, float x, float y) const;
     void AddEdgePolyPoints(std::int32_t signedId, PolyPointsType &polygon, int &count) const;
+    // The grid nodes of an edge by its setting: drawn as node marks, or appended
+    // to the list in the edge's stored direction.
+    void EdgeGridNodes(bool draw, std::int32_t signedId, GridPointsType &list, int &count,
+                       const EdgeGridRecType &setting);
     void ClearErrorFlags();
     void MarkOutOfContours(int &count, int &frame);
     void MarkLeftOfAxis(bool &any);

@@ -1,0 +1,2654 @@
+#include "geometry/model/DwKont.h"
+
+#include "foundation/ClrScheme.h"
+#include "foundation/ClrUtils.h"
+#include "foundation/CrcSum.h"
+#include "foundation/KbdUtils.h"
+#include "foundation/RWUtils.h"
+#include "foundation/Utils.h"
+#include "platform/Check.h"
+#include "platform/NumberText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+
+QString IdListText(const std::vector<std::int32_t> &ids) {
+    QString text;
+    for (std::int32_t id : ids) AddListItem(text, QString::number(id));
+    return text;
+}
+
+std::int32_t AbsId(std::int32_t id) { return id < 0 ? -id : id; }
+
+bool BoxesOverlap(const BoundsType &a, const BoundsType &b) {
+    return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
+}
+
+}  // namespace
+
+DwgKontur::DwgKontur(GeomEditorServices *editor, ProjectHubServices *hub,
+                     const platform::IniFile *settings)
+    : DwgFlags(editor, hub, settings), Contours(MaxContours + 1), OrderTable(MaxContours + 1, 0) {
+    HookObjectDeleted = [this](std::int32_t id) { ObjectDeleted(id); };
+    HookObjectSplit = [this](std::int32_t oldId, std::int32_t id1, std::int32_t id2) {
+        ObjectSplit(oldId, id1, id2);
+    };
+}
+
+// ---------------------------------------------------------------------------
+// Table
+
+std::int32_t DwgKontur::NewContourId() { return ++LastContourId; }
+
+void DwgKontur::InitContour(int n) {
+    LUCIDRA_CHECK(n >= 1 && n <= MaxContours);
+    if (n < 1 || n > MaxContours) return;
+    Contours[n] = KonturRecType();
+}
+
+void DwgKontur::DeleteContour(int n) {
+    LUCIDRA_CHECK(ValidContour(n));
+    if (!ValidContour(n)) return;
+    for (int i = 1; i <= ContourCount; ++i) {
+        // The contours nested in the removed one lose their owner until the next
+        // search works the nesting out again.
+        if (Contours[i].Owner == n)
+            Contours[i].Owner = 0;
+        else if (Contours[i].Owner > n)
+            --Contours[i].Owner;
+    }
+    std::move(Contours.begin() + n + 1, Contours.begin() + ContourCount + 1, Contours.begin() + n);
+    Contours[ContourCount] = KonturRecType();
+    --ContourCount;
+    if (CurrentGridBlock == n)
+        CurrentGridBlock = 0;
+    else if (CurrentGridBlock > n)
+        --CurrentGridBlock;
+}
+
+void DwgKontur::ClearContours() {
+    for (int i = 1; i <= ContourCount; ++i) Contours[i] = KonturRecType();
+    ContourCount = 0;
+    CurrentGridBlock = 0;
+}
+
+int DwgKontur::BlockRelation(int b, int c) const {
+    if (!ValidContour(b) || !ValidContour(c)) return 0;
+    if (b == c) return 1;
+    return Contours[c].Owner == b ? 2 : 0;
+}
+
+bool DwgKontur::MayContain(std::int32_t id, int n) const {
+    if (!ValidContour(n)) return false;
+    return (Contours[n].IdMask & (1u << (std::uint32_t(AbsId(id)) % 32))) != 0;
+}
+
+bool DwgKontur::ContourHoldsEdge(int n, std::int32_t id) const {
+    if (!MayContain(id, n)) return false;
+    const std::int32_t a = AbsId(id);
+    for (const KonturObjectRecType &e : Contours[n].Objects)
+        if (AbsId(e.EdgeId) == a) return true;
+    return false;
+}
+
+int DwgKontur::WindingTest(const std::vector<std::int32_t> &ids, float x, float y) const {
+    double s = 0;
+    for (std::int32_t id : ids) {
+        if (IsCircle(id)) {
+            if (IsPointInsideCircle(id, x, y)) s = 2 * Pi;
+            continue;
+        }
+        double angle = 0;
+        bool on = false;
+        EdgeWindingAngle(id, angle, on, x, y);
+        if (on) return 0;
+        s += id < 0 ? -angle : angle;
+    }
+    return std::fabs(s) > Pi ? 1 : -1;
+}
+
+std::vector<std::int32_t> DwgKontur::ContourIds(int n) const {
+    std::vector<std::int32_t> ids;
+    if (!ValidContour(n)) return ids;
+    ids.reserve(Contours[n].Objects.size());
+    for (const KonturObjectRecType &e : Contours[n].Objects) ids.push_back(e.EdgeId);
+    return ids;
+}
+
+int DwgKontur::ContourContainsPoint(int n, float x, float y) const {
+    if (!ValidContour(n)) return -1;
+    return WindingTest(ContourIds(n), x, y);
+}
+
+bool DwgKontur::IsBlockAtLevel(int level, int n) const {
+    return ValidContour(n) && Contours[n].Level == level && !Contours[n].NotABlock;
+}
+
+bool DwgKontur::ContourHasPoint(int n, int point) const {
+    if (!ValidContour(n) || point == 0) return false;
+    for (const KonturObjectRecType &e : Contours[n].Objects) {
+        int a = 0, b = 0;
+        GetOrientedEnds(e.EdgeId, a, b);
+        if (a == point || b == point) return true;
+    }
+    return false;
+}
+
+void DwgKontur::UpdateIdMask(int n) {
+    if (!ValidContour(n)) return;
+    std::uint32_t mask = 0;
+    for (const KonturObjectRecType &e : Contours[n].Objects)
+        mask |= 1u << (std::uint32_t(AbsId(e.EdgeId)) % 32);
+    Contours[n].IdMask = mask;
+}
+
+void DwgKontur::UpdateIdMasks() {
+    for (int i = 1; i <= ContourCount; ++i) UpdateIdMask(i);
+}
+
+void DwgKontur::BuildOrderTable() {
+    for (int i = 1; i <= ContourCount; ++i) OrderTable[i] = std::uint16_t(i);
+    for (int i = 1; i <= ContourCount; ++i)
+        for (int j = i + 1; j <= ContourCount; ++j)
+            if (Contours[OrderTable[j]].Level < Contours[OrderTable[i]].Level)
+                std::swap(OrderTable[i], OrderTable[j]);
+}
+
+BoundsType DwgKontur::EdgesBox(const std::vector<std::int32_t> &ids) const {
+    ModelBox box;
+    for (std::int32_t id : ids) {
+        ModelBox edge;
+        GetObjectBounds(id, edge);
+        if (!edge.Started) continue;
+        box.Extend(edge.minX, edge.minY);
+        box.Extend(edge.maxX, edge.maxY);
+    }
+    BoundsType b;
+    b.minX = box.minX;
+    b.maxX = box.maxX;
+    b.minY = box.minY;
+    b.maxY = box.maxY;
+    return b;
+}
+
+void DwgKontur::UpdateContourBounds() {
+    for (int i = 1; i <= ContourCount; ++i) Contours[i].Bounds = EdgesBox(ContourIds(i));
+}
+
+int DwgKontur::FindContourById(std::int32_t id) const {
+    if (id == 0) return 0;
+    for (int i = 1; i <= ContourCount; ++i)
+        if (Contours[i].Id == id) return i;
+    return 0;
+}
+
+std::uint16_t DwgKontur::NextSelOrder() {
+    if (SelectionCounter < 65535) ++SelectionCounter;
+    return SelectionCounter;
+}
+
+// ---------------------------------------------------------------------------
+// Notifications
+
+void DwgKontur::ObjectDeleted(std::int32_t id) {
+    const std::int32_t a = AbsId(id);
+    if (a == 0) return;
+    for (int i = 1; i <= ContourCount; ++i) {
+        if (!MayContain(a, i)) continue;
+        auto &list = Contours[i].Objects;
+        const auto end = std::remove_if(list.begin(), list.end(), [a](const KonturObjectRecType &e) {
+            return AbsId(e.EdgeId) == a;
+        });
+        if (end == list.end()) continue;
+        list.erase(end, list.end());
+        UpdateIdMask(i);
+    }
+    for (int i = 1; i <= ContourCount;) {
+        if (Contours[i].Objects.empty())
+            DeleteContour(i);
+        else
+            ++i;
+    }
+}
+
+void DwgKontur::ObjectSplit(std::int32_t oldId, std::int32_t id1, std::int32_t id2) {
+    const std::int32_t a = AbsId(oldId);
+    if (a == 0) return;
+    for (int n = 1; n <= ContourCount; ++n) {
+        if (!MayContain(a, n)) continue;
+        auto &list = Contours[n].Objects;
+        int at = -1;
+        for (int k = 0; k < int(list.size()); ++k)
+            if (AbsId(list[k].EdgeId) == a) at = k;
+        if (at < 0) continue;
+        const int count = int(list.size());
+        int p = 0, s = 0, dummy = 0;
+        // End of the entry before and start of the entry after, cyclically.
+        GetOrientedEnds(list[(at + count - 1) % count].EdgeId, dummy, p);
+        GetOrientedEnds(list[(at + 1) % count].EdgeId, s, dummy);
+        std::int32_t first = 0, second = 0;
+        for (const auto &order : {std::pair{id1, id2}, std::pair{id2, id1}}) {
+            for (int signs = 0; signs < 4; ++signs) {
+                const std::int32_t f = (signs & 1) ? -order.first : order.first;
+                const std::int32_t g = (signs & 2) ? -order.second : order.second;
+                int f1 = 0, f2 = 0, g1 = 0, g2 = 0;
+                GetOrientedEnds(f, f1, f2);
+                GetOrientedEnds(g, g1, g2);
+                if (f1 != 0 && f1 == p && f2 == g1 && g2 == s) {
+                    first = f;
+                    second = g;
+                }
+            }
+        }
+        if (first == 0) continue;
+        KonturObjectRecType e1, e2;
+        e1.EdgeId = first;
+        e2.EdgeId = second;
+        list[at] = e1;
+        list.insert(list.begin() + at + 1, e2);
+        UpdateIdMask(n);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Document-wide members
+
+void DwgKontur::Clear(int level) {
+    DwgFlags::Clear(level);
+    if (level >= 1) {
+        LastContourId = 0;
+        ClearContours();
+        GridOptions.clear();
+        MaterialPattern = false;
+        HatchSelected = false;
+        ColourGridsByMaterial = false;
+        CopySource = CopyTarget = 0;
+        DebugPoints.clear();
+    }
+    CurrentGridBlock = 0;
+}
+
+void DwgKontur::IsEmpty(bool &empty) const { DwgFlags::IsEmpty(empty); }
+
+void DwgKontur::CollectUsedIds(std::int32_t low, std::int32_t high, std::uint32_t &mask) const {
+    DwgFlags::CollectUsedIds(low, high, mask);
+    for (int i = 1; i <= ContourCount && mask != 0x7FFFFFFFu; ++i) {
+        for (const KonturObjectRecType &e : Contours[i].Objects) {
+            const std::int32_t c = AbsId(e.EdgeId);
+            if (c >= low && c < high) mask |= BitMask(std::uint16_t(c - low + 1));
+        }
+    }
+}
+
+void DwgKontur::Exchange() {
+    DwgFlags::Exchange();
+    if (!SerOk()) return;
+    const int mode = SerMode();
+    const bool reading = mode == SerTextRead || mode == SerStreamRead;
+    const bool stream = mode == SerStreamRead || mode == SerStreamWrite;
+
+    // The Grids page's defaults ride on the line of the key before them.
+    SerString(GridOptions);
+    if (!stream) SerKey(QStringLiteral("Number of contours"));
+    std::uint16_t count = ContourCount;
+    SerWord(count);
+    if (reading) {
+        if (count > MaxContours) {
+            SerSetError(SerInvalidFormat);
+            return;
+        }
+        ClearContours();
+        ContourCount = count;
+    }
+    if (stream) {
+        // A snapshot holds the whole records, so an undo brings back every tag,
+        // key, setting and grid exactly as they were.
+        SerInteger(LastContourId);
+        for (int i = 1; i <= ContourCount && SerOk(); ++i) {
+            KonturRecType &c = Contours[i];
+            SerInteger(c.Id);
+            SerInteger(c.Spare);
+            SerWord(c.Frame);
+            SerWord(c.OrderNo);
+            SerString(c.Description);
+            SerString(c.KeptDescription);
+            SerWord(c.ParamKey);
+            SerString(c.Name);
+            SerInteger(c.Owner);
+            SerWord(c.Level);
+            SerBoolean(c.NotABlock);
+            SerSingle(c.Area);
+            SerBoolean(c.Selected);
+            SerWord(c.SelOrder);
+            SerInteger(c.OutlineSize);
+            SerCardinal(c.Checksum);
+            SerBoolean(c.StructuredAllowed);
+            SerByte(c.GridKind);
+            SerBoolean(c.Delaunay);
+            SerString(c.Coefficient);
+            SerBoolean(c.GridValid);
+            for (std::int32_t &p : c.FacePoints) SerInteger(p);
+            SerSingle(c.Bounds.minX);
+            SerSingle(c.Bounds.minY);
+            SerSingle(c.Bounds.maxX);
+            SerSingle(c.Bounds.maxY);
+            std::uint16_t n = std::uint16_t(c.Objects.size());
+            SerWord(n);
+            if (reading && SerOk()) c.Objects.assign(n, KonturObjectRecType());
+            for (KonturObjectRecType &e : c.Objects) {
+                SerInteger(e.EdgeId);
+                SerByte(e.Side);
+                ExchangeEdgeGrid(e.GridFwd);
+                ExchangeEdgeGrid(e.GridBack);
+            }
+            SerCardinal(c.IdMask);
+            ExchangeUnstrGrid(c.Grid);
+            if (reading && (c.Owner < 0 || c.Owner > ContourCount)) c.Owner = 0;
+        }
+        if (reading && !SerOk()) ClearContours();
+        return;
+    }
+
+    for (int i = 1; i <= ContourCount && SerOk(); ++i) {
+        KonturRecType &c = Contours[i];
+        if (reading) InitContour(i);
+        SerKey(QStringLiteral("Contour#") + QString::number(i));
+        SerInteger(c.Id);
+        SerWord(c.Frame);
+        SerInteger(c.Spare);
+        SerInteger(c.Owner);
+        SerWord(c.Level);
+        ExchangeString(c.Description);
+        if (Version == 10) {
+            QString dropped;
+            SerString(dropped);
+        } else if (Version > 10) {
+            SerWord(c.ParamKey);
+        }
+        SerWord(c.OrderNo);
+        SerBoolean(c.NotABlock);
+        ExchangeString(c.Name);
+        SerBoolean(c.GridValid);
+        static const char Kinds[] = "NSU";
+        QChar kind = QLatin1Char(Kinds[std::min<int>(c.GridKind, 2)]);
+        SerChar(kind);
+        if (reading)
+            for (int k = 0; k < 3; ++k)
+                if (kind == QLatin1Char(Kinds[k])) c.GridKind = std::uint8_t(k);
+        SerBoolean(c.Delaunay);
+        ExchangeString(c.Coefficient);
+        if (Version <= 8) {
+            bool dropped = false;
+            SerBoolean(dropped);
+        }
+        SerCardinal(c.Checksum);
+        SerKey(QStringLiteral("Face points"));
+        for (std::int32_t &p : c.FacePoints) SerInteger(p);
+        SerKey(QStringLiteral("Number of contour objects"));
+        std::uint16_t n = std::uint16_t(c.Objects.size());
+        SerWord(n);
+        if (reading && SerOk()) c.Objects.assign(n, KonturObjectRecType());
+        SerKey(QStringLiteral("Objects"));
+        for (KonturObjectRecType &e : c.Objects) {
+            SerInteger(e.EdgeId);
+            ExchangeEdgeGrid(e.GridFwd);
+            ExchangeEdgeGrid(e.GridBack);
+        }
+        if (c.GridKind == 2) {
+            SerKey(QStringLiteral("Grid"));
+            ExchangeUnstrGrid(c.Grid);
+        }
+        if (reading && (c.Owner < 0 || c.Owner > ContourCount)) c.Owner = 0;
+    }
+    if (reading) {
+        if (!SerOk()) {
+            ClearContours();
+            return;
+        }
+        LastContourId = 0;
+        for (int i = 1; i <= ContourCount; ++i)
+            LastContourId = std::max(LastContourId, Contours[i].Id);
+        UpdateIdMasks();
+    }
+}
+
+void DwgKontur::ExportText(int frame) {
+    DwgFlags::ExportText(frame);
+    BuildOrderTable();
+    int n = 0;
+    for (int i = 1; i <= ContourCount; ++i)
+        if (Contours[i].Frame == frame) ++n;
+    OutputTextFile.WriteLine(QStringLiteral("* Number of Konturs"));
+    OutputTextFile.WriteLine(QString::number(n));
+    OutputTextFile.WriteLine(
+        QStringLiteral("* Konturs (Id, IdParent, NObjects, ID_Object1,ID_Object2,...)"));
+    for (int k = 1; k <= ContourCount; ++k) {
+        const KonturRecType &c = Contours[OrderTable[k]];
+        if (c.Frame != frame) continue;
+        const std::int32_t owner = ValidContour(c.Owner) ? Contours[c.Owner].Id : 0;
+        QString line = QString::number(c.Id) + QLatin1Char(' ') + QString::number(owner) +
+                       QLatin1Char(' ') + QString::number(c.Objects.size()) + QLatin1Char(' ');
+        for (const KonturObjectRecType &e : c.Objects) line += QString::number(e.EdgeId) + QLatin1Char(' ');
+        OutputTextFile.WriteLine(line);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Contour search
+
+void DwgKontur::FindContours() {
+    const int f = CurrentFrame;
+    // Contours whose edges moved to another frame are dropped.
+    for (int i = 1; i <= ContourCount;) {
+        bool moved = false;
+        for (const KonturObjectRecType &e : Contours[i].Objects) {
+            if (!ObjectExists(e.EdgeId)) continue;
+            int frame = 0;
+            ObjectFrame(e.EdgeId, frame);
+            if (frame != Contours[i].Frame) moved = true;
+        }
+        if (moved)
+            DeleteContour(i);
+        else
+            ++i;
+    }
+
+    cycles.clear();
+    cyclesOverflowed = false;
+    ClearContourTags();
+
+    // Connected groups of edges.
+    int groups = 0;
+    for (int g = 1; g <= 65535; ++g) {
+        ClearMarkAll(Of::WorkMark);
+        bool found = false;
+        TagContourGroup(true, std::uint16_t(g), found);
+        if (!found) break;
+        groups = g;
+        while (found) {
+            found = false;
+            TagContourGroup(false, std::uint16_t(g), found);
+        }
+    }
+    FindCycles(groups);
+
+    // Circles and closed splines are cycles of one edge, each a group of its own.
+    int c = groups;
+    for (int i = 1; i <= ArcCount; ++i) {
+        ArcRecType &a = Arcs[i];
+        if (!a.IsCircle() || a.Frame != f) continue;
+        a.ContourTag = std::uint16_t(++c);
+        IncludeMark(a.Flags, Of::InContour);
+        if (int(cycles.size()) >= MaxContours) {
+            cyclesOverflowed = true;
+            continue;
+        }
+        float cx, cy, r;
+        GetCircleGeometry(i, cx, cy, r);
+        KonturMakingRecType k;
+        k.IdList = {a.Id};
+        k.Ids = QString::number(a.Id);
+        k.Key = QString::number(a.Id) + QLatin1Char(',');
+        k.Group = std::int16_t(c);
+        k.Count = 1;
+        k.Area = float(Pi * double(r) * r);
+        cycles.push_back(k);
+    }
+    for (int i = 1; i <= SplineCount; ++i) {
+        SplainRecType &s = Splines[i];
+        if (s.Frame != f || !IsClosedSpline(i)) continue;
+        s.ContourTag = std::uint16_t(++c);
+        IncludeMark(s.Flags, Of::InContour);
+        if (int(cycles.size()) >= MaxContours) {
+            cyclesOverflowed = true;
+            continue;
+        }
+        double term = 0;
+        ObjectShoelaceTerm(s.Id, term);
+        KonturMakingRecType k;
+        k.IdList = {s.Id};
+        k.Ids = QString::number(s.Id);
+        k.Key = QString::number(s.Id) + QLatin1Char(',');
+        k.Group = std::int16_t(c);
+        k.Count = 1;
+        k.Area = float(std::fabs(term));
+        cycles.push_back(k);
+    }
+
+    for (KonturMakingRecType &k : cycles) k.Box = EdgesBox(k.IdList);
+    FindOwners();
+    RebuildContours();
+
+    // The nesting goes into the table.
+    for (int i = 1; i <= ContourCount; ++i) {
+        KonturRecType &ct = Contours[i];
+        if (ct.Frame != f) continue;
+        for (const KonturMakingRecType &k : cycles) {
+            if (k.ContourId != ct.Id) continue;
+            ct.NotABlock = k.NotABlock;
+            ct.Level = std::uint16_t(std::max<int>(k.Level, 0));
+            ct.Owner = 0;
+            if (k.OwnerNo >= 1 && k.OwnerNo <= int(cycles.size()))
+                ct.Owner = FindContourById(cycles[std::size_t(k.OwnerNo - 1)].ContourId);
+            break;
+        }
+    }
+    NameBlocks();
+    UpdateIdMasks();
+    UpdateContourBounds();
+    cycles.clear();
+}
+
+bool DwgKontur::NextWalkEdge(int tag, int point, std::int32_t previous, int turn, float angle,
+                             std::int32_t &edge, int &next, float &arrival) {
+    ContourStepState state;
+    bool found = false;
+    NextContourEdge(std::uint16_t(tag), point, previous, QString(), turn, angle, state, 0, found,
+                    edge, next, arrival);
+    if (found && state.NearList.count(QLatin1Char(',')) >= 1) {
+        // Near ties are decided again by the edges' chords.
+        const QString allowed = state.NearList;
+        ContourStepState again;
+        found = false;
+        NextContourEdge(std::uint16_t(tag), point, previous, allowed, turn, angle, again, 0, found,
+                        edge, next, arrival);
+    }
+    return found;
+}
+
+void DwgKontur::FindCycles(int groups) {
+    const int nPoints = PointCount;
+    if (groups <= 0 || nPoints <= 0) return;
+    // Points that are ends of edges; others leave no edge.
+    std::vector<std::uint8_t> used(std::size_t(nPoints) + 1, 0);
+    std::vector<std::int32_t> ids;
+    ResetIdIterator();
+    for (std::int32_t id = 0;;) {
+        NextId(id);
+        if (id == 0) break;
+        int a = 0, b = 0;
+        GetOrientedEnds(id, a, b);
+        if (a >= 1 && a <= nPoints) used[std::size_t(a)] = 1;
+        if (b >= 1 && b <= nPoints) used[std::size_t(b)] = 1;
+    }
+    const double total = double(nPoints) * groups;
+    double k = 0;
+    int shown = -1;
+    std::vector<std::int32_t> path;
+    for (int g = 1; g <= groups; ++g) {
+        for (int p = 1; p <= nPoints; ++p) {
+            ++k;
+            const int percent = int(std::nearbyint(k * 50 / total));
+            if (percent != shown) {
+                shown = percent;
+                Editor().CmSetWaitPanelProgress(percent);
+            }
+            if (!used[std::size_t(p)]) continue;
+            for (int n = 1;; ++n) {
+                ContourStepState state;
+                bool found = false;
+                std::int32_t e = 0;
+                int q = 0;
+                float a = 0;
+                NextContourEdge(std::uint16_t(g), p, 0, QString(), 0, 0, state, n, found, e, q, a);
+                if (!found) break;
+                for (int turn : {1, -1}) {
+                    // The walk traces the face on one side of e until it comes back
+                    // to p heading into e again; a face that touches itself at a
+                    // point (two blocks meeting at a corner) is followed through.
+                    path.assign(1, e);
+                    int at = q;
+                    float angle = a;
+                    std::int32_t previous = e;
+                    for (;;) {
+                        std::int32_t nextEdge = 0;
+                        int r = 0;
+                        float arrival = 0;
+                        if (!NextWalkEdge(g, at, previous, turn, angle, nextEdge, r, arrival)) break;
+                        if (at == p && nextEdge == e) {
+                            AddCycle(g, path);
+                            break;
+                        }
+                        bool repeated = false;
+                        for (std::int32_t id : path)
+                            if (AbsId(id) == AbsId(nextEdge)) repeated = true;
+                        if (repeated) break;
+                        path.push_back(nextEdge);
+                        previous = nextEdge;
+                        at = r;
+                        angle = arrival;
+                    }
+                }
+            }
+        }
+    }
+}
+
+void DwgKontur::AddCycle(int group, const std::vector<std::int32_t> &idsIn) {
+    std::vector<std::int32_t> sorted;
+    sorted.reserve(idsIn.size());
+    for (std::int32_t id : idsIn) sorted.push_back(AbsId(id));
+    std::sort(sorted.begin(), sorted.end());
+    QString key;
+    for (std::int32_t id : sorted) key += QString::number(id) + QLatin1Char(',');
+    for (const KonturMakingRecType &k : cycles)
+        if (k.Key == key) return;
+    double sum = 0;
+    for (std::int32_t id : idsIn) {
+        double term = 0;
+        ObjectShoelaceTerm(id, term);
+        sum += id > 0 ? term : -term;
+        SetFlagOfId(Of::InContour, id);
+    }
+    if (int(cycles.size()) >= MaxContours) {
+        cyclesOverflowed = true;
+        return;
+    }
+    std::vector<std::int32_t> ids = idsIn;
+    if (sum < 0) {
+        std::reverse(ids.begin(), ids.end());
+        for (std::int32_t &id : ids) id = -id;
+    }
+    KonturMakingRecType k;
+    k.IdList = ids;
+    k.Ids = IdListText(ids);
+    k.Key = key;
+    k.Group = std::int16_t(group);
+    k.Count = std::int16_t(ids.size());
+    k.Area = float(std::fabs(sum));
+    cycles.push_back(k);
+}
+
+int DwgKontur::CycleContainsPoint(int k, float x, float y) const {
+    const KonturMakingRecType &c = cycles[std::size_t(k - 1)];
+    if (x < c.Box.minX - cycleMarginX || x > c.Box.maxX + cycleMarginX ||
+        y < c.Box.minY - cycleMarginY || y > c.Box.maxY + cycleMarginY)
+        return -1;
+    return WindingTest(c.IdList, x, y);
+}
+
+void DwgKontur::FindOwners() {
+    const int n = int(cycles.size());
+    if (n == 0) return;
+    float minW = -1, minH = -1;
+    for (const KonturMakingRecType &c : cycles) {
+        const float w = c.Box.maxX - c.Box.minX, h = c.Box.maxY - c.Box.minY;
+        if (minW < 0 || w < minW) minW = w;
+        if (minH < 0 || h < minH) minH = h;
+    }
+    cycleMarginX = 0.01f * minW;
+    cycleMarginY = 0.01f * minH;
+    for (KonturMakingRecType &c : cycles) {
+        c.Level = 0;
+        c.OwnerNo = 0;
+    }
+    // Largest first; of equal areas the earlier stays first.
+    std::stable_sort(cycles.begin(), cycles.end(),
+                     [](const KonturMakingRecType &a, const KonturMakingRecType &b) {
+                         return a.Area > b.Area;
+                     });
+    for (KonturMakingRecType &c : cycles) c.OwnerNo = -1;
+    int maxLevel = 0;
+    for (int i = 1; i <= n; ++i) {
+        KonturMakingRecType &ci = cycles[std::size_t(i - 1)];
+        if (ci.OwnerNo != -1) continue;
+        std::vector<ModelPoint> probes;
+        for (std::int32_t id : ci.IdList) {
+            if (IsCircle(id)) {
+                ModelPoint pts[4];
+                GetCircleExtremePoints(id, pts);
+                probes.insert(probes.end(), pts, pts + 4);
+            } else {
+                int a = 0, b = 0;
+                GetOrientedEnds(id, a, b);
+                if (b >= 1 && b <= PointCount) probes.push_back({Points[b].X, Points[b].Y});
+            }
+        }
+        int state = 0;
+        for (int level = maxLevel; level >= 1 && state != 2; --level) {
+            for (int k = 1; k < i && state != 2; ++k) {
+                const KonturMakingRecType &ck = cycles[std::size_t(k - 1)];
+                if (ck.Level != level) continue;
+                if (!(ck.Box.minX - cycleMarginX <= ci.Box.minX &&
+                      ck.Box.maxX + cycleMarginX >= ci.Box.maxX &&
+                      ck.Box.minY - cycleMarginY <= ci.Box.minY &&
+                      ck.Box.maxY + cycleMarginY >= ci.Box.maxY))
+                    continue;
+                bool noneOutside = true, allOnEdge = true;
+                for (const ModelPoint &pt : probes) {
+                    const int r = CycleContainsPoint(k, pt.X, pt.Y);
+                    if (r == -1) noneOutside = false;
+                    if (r != 0) allOnEdge = false;
+                }
+                bool accept = state == 0 ? noneOutside : allOnEdge;
+                if (accept && allOnEdge) {
+                    for (std::int32_t id : ci.IdList) {
+                        bool shared = false;
+                        for (std::int32_t other : ck.IdList)
+                            if (AbsId(other) == AbsId(id)) shared = true;
+                        if (shared) continue;
+                        float mx = 0, my = 0;
+                        GetObjectMidpoint(id, mx, my);
+                        if (CycleContainsPoint(k, mx, my) == -1) accept = false;
+                    }
+                }
+                if (accept) {
+                    ci.OwnerNo = k;
+                    ci.Level = std::int16_t(level + 1);
+                    ci.NotABlock = false;
+                    state = allOnEdge ? 1 : 2;
+                }
+            }
+        }
+        if (state == 0) {
+            ci.OwnerNo = 0;
+            ci.Level = 1;
+        }
+        // The largest cycle of a group is its outline: when the other cycles of the
+        // group share every one of its edge ends, they divide it and it is no block.
+        ClearMarkAll(Of::WorkMark);
+        for (int j = 1; j <= n; ++j) {
+            const KonturMakingRecType &cj = cycles[std::size_t(j - 1)];
+            if (j == i || cj.Group != ci.Group) continue;
+            for (std::int32_t id : cj.IdList) {
+                if (IsCircle(id)) continue;
+                int a = 0, b = 0;
+                GetOrientedEnds(id, a, b);
+                const std::uint16_t ends[2] = {std::uint16_t(a), std::uint16_t(b)};
+                if (a && b) MarkPoints(Of::WorkMark, ends);
+            }
+        }
+        bool outline = true;
+        for (std::int32_t id : ci.IdList) {
+            if (IsCircle(id)) {
+                outline = false;
+                break;
+            }
+            int a = 0, b = 0;
+            GetOrientedEnds(id, a, b);
+            for (int p : {a, b})
+                if (p < 1 || p > PointCount || !HasMark(Points[p].Flags, Of::WorkMark)) outline = false;
+        }
+        ci.NotABlock = outline;
+        for (int j = 1; j <= n; ++j) {
+            KonturMakingRecType &cj = cycles[std::size_t(j - 1)];
+            if (j == i || cj.Group != ci.Group) continue;
+            if (outline) {
+                cj.OwnerNo = i;
+                cj.Level = std::int16_t(ci.Level + 1);
+            } else {
+                cj.OwnerNo = ci.OwnerNo;
+                cj.Level = ci.Level;
+            }
+            cj.NotABlock = false;
+        }
+        for (const KonturMakingRecType &c : cycles) maxLevel = std::max<int>(maxLevel, c.Level);
+    }
+    ClearMarkAll(Of::WorkMark);
+}
+
+void DwgKontur::CompareWithContour(int k, int i, bool &subset, double &overlap) const {
+    const KonturMakingRecType &c = cycles[std::size_t(k - 1)];
+    std::vector<std::int32_t> a, b;
+    for (std::int32_t id : c.IdList)
+        if (ObjectExists(id)) a.push_back(AbsId(id));
+    for (const KonturObjectRecType &e : Contours[i].Objects)
+        if (ObjectExists(e.EdgeId)) b.push_back(AbsId(e.EdgeId));
+    const std::set<std::int32_t> inB(b.begin(), b.end()), inA(a.begin(), a.end());
+    subset = true;
+    double total = 0, notCommon = 0;
+    for (std::int32_t id : a) {
+        double length = 0;
+        GetObjectLength(id, length);
+        total += length;
+        if (!inB.count(id)) {
+            subset = false;
+            notCommon += length;
+        }
+    }
+    for (std::int32_t id : b) {
+        double length = 0;
+        GetObjectLength(id, length);
+        total += length;
+        if (!inA.count(id)) notCommon += length;
+    }
+    overlap = total <= 1e-10 ? -1.0 : (total - notCommon) / total;
+}
+
+void DwgKontur::SetContourObjects(int n, const std::vector<std::int32_t> &ids) {
+    if (!ValidContour(n)) return;
+    const std::vector<KonturObjectRecType> old = Contours[n].Objects;
+    std::vector<KonturObjectRecType> list;
+    list.reserve(ids.size());
+    for (std::int32_t id : ids) {
+        KonturObjectRecType e;
+        for (const KonturObjectRecType &o : old) {
+            if (AbsId(o.EdgeId) != AbsId(id)) continue;
+            e = o;
+            break;
+        }
+        e.EdgeId = id;
+        list.push_back(e);
+    }
+    Contours[n].Objects = std::move(list);
+    UpdateIdMask(n);
+}
+
+void DwgKontur::RebuildContours() {
+    const int f = CurrentFrame;
+    const int n = int(cycles.size());
+    for (int i = 1; i <= ContourCount; ++i) Contours[i].MatchNo = 0;
+    for (KonturMakingRecType &c : cycles) {
+        c.MatchState = 0;
+        c.CarriedDescription.clear();
+        c.CarriedKey = 0;
+        c.ContourId = 0;
+    }
+    auto take = [&](int k, int i) {
+        KonturMakingRecType &c = cycles[std::size_t(k - 1)];
+        KonturRecType &ct = Contours[i];
+        if (ct.MatchNo != 0) {
+            c.MatchState = 2;
+        } else {
+            ct.MatchNo = std::int16_t(k);
+            c.ContourId = ct.Id;
+            c.MatchState = 1;
+        }
+        c.CarriedDescription = ct.Description;
+        c.CarriedKey = ct.ParamKey;
+    };
+    for (int pass = 1; pass <= 2; ++pass) {
+        for (int k = 1; k <= n; ++k) {
+            if (cycles[std::size_t(k - 1)].MatchState != 0) continue;
+            int chosen = 0;
+            double best = 0;
+            for (int i = 1; i <= ContourCount; ++i) {
+                const KonturRecType &ct = Contours[i];
+                if (ct.Frame != f || ct.NotABlock != cycles[std::size_t(k - 1)].NotABlock) continue;
+                bool subset = false;
+                double overlap = -1;
+                CompareWithContour(k, i, subset, overlap);
+                if (pass == 1 && subset) chosen = i;
+                if (pass == 2 && overlap > 0 && overlap > best) {
+                    best = overlap;
+                    chosen = i;
+                }
+            }
+            if (chosen) take(k, chosen);
+        }
+    }
+    // Unmatched blocks take the tags of a matched neighbour.
+    auto sharedLength = [&](const KonturMakingRecType &a, const KonturMakingRecType &b) {
+        double length = -1;
+        for (std::int32_t x : a.IdList)
+            for (std::int32_t y : b.IdList)
+                if (AbsId(x) == AbsId(y)) {
+                    double l = 0;
+                    GetObjectLength(x, l);
+                    length = length < 0 ? l : length + l;
+                }
+        return length;
+    };
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int l = 1; l <= n; ++l) {
+            KonturMakingRecType &cl = cycles[std::size_t(l - 1)];
+            if (cl.MatchState != 0 || cl.NotABlock) continue;
+            int bestOutside = 0, bestInside = 0;
+            double lengthOutside = 0, lengthInside = 0;
+            for (int m = 1; m <= n; ++m) {
+                const KonturMakingRecType &cm = cycles[std::size_t(m - 1)];
+                if (m == l || cm.MatchState == 0 || cm.NotABlock) continue;
+                const double shared = sharedLength(cl, cm);
+                if (shared <= 0) continue;
+                bool inside = true;
+                for (int i = 1; i <= ContourCount; ++i) {
+                    const KonturRecType &ct = Contours[i];
+                    if (ct.Frame != f || ct.Id != cm.ContourId || cm.ContourId == 0) continue;
+                    for (std::int32_t id : cl.IdList) {
+                        int a = 0, b = 0;
+                        GetOrientedEnds(id, a, b);
+                        if (!a || !b) continue;
+                        const PointRecType &pa = Points[a], &pb = Points[b];
+                        const BoundsType &bx = ct.Bounds;
+                        if ((pa.X < bx.minX && pb.X < bx.minX) || (pa.X > bx.maxX && pb.X > bx.maxX) ||
+                            (pa.Y < bx.minY && pb.Y < bx.minY) || (pa.Y > bx.maxY && pb.Y > bx.maxY))
+                            inside = false;
+                    }
+                }
+                if (inside && shared > lengthInside) {
+                    lengthInside = shared;
+                    bestInside = m;
+                } else if (!inside && shared > lengthOutside) {
+                    lengthOutside = shared;
+                    bestOutside = m;
+                }
+            }
+            const int candidate = bestOutside ? bestOutside : bestInside;
+            if (!candidate) continue;
+            const KonturMakingRecType &cm = cycles[std::size_t(candidate - 1)];
+            bool sharesWithSameTags = false;
+            for (int i = 1; i <= ContourCount && !sharesWithSameTags; ++i) {
+                const KonturRecType &ct = Contours[i];
+                if (ct.Frame != f || ct.Description != cm.CarriedDescription) continue;
+                for (std::int32_t id : cl.IdList)
+                    if (ContourHoldsEdge(i, id)) sharesWithSameTags = true;
+            }
+            if (!sharesWithSameTags) continue;
+            cl.MatchState = 2;
+            cl.CarriedDescription = cm.CarriedDescription;
+            cl.CarriedKey = cm.CarriedKey;
+            changed = true;
+        }
+    }
+    for (int i = 1; i <= ContourCount; ++i) {
+        KonturRecType &ct = Contours[i];
+        if (ct.MatchNo <= 0) continue;
+        const KonturMakingRecType &c = cycles[std::size_t(ct.MatchNo - 1)];
+        SetContourObjects(i, c.IdList);
+        ct.Area = c.Area;
+        ct.Description = c.CarriedDescription;
+        ct.ParamKey = c.CarriedKey;
+    }
+    for (int i = 1; i <= ContourCount;) {
+        if (Contours[i].Frame == f && Contours[i].MatchNo == 0)
+            DeleteContour(i);
+        else
+            ++i;
+    }
+    for (KonturMakingRecType &c : cycles) {
+        if (c.MatchState == 1) continue;
+        // A full table takes no more contours; the search stops in order.
+        if (ContourCount >= MaxContours) {
+            c.ContourId = 0;
+            continue;
+        }
+        c.ContourId = NewContourId();
+        const int i = ++ContourCount;
+        InitContour(i);
+        KonturRecType &ct = Contours[i];
+        ct.Area = c.Area;
+        ct.Description = c.CarriedDescription;
+        ct.ParamKey = c.CarriedKey;
+        ct.MatchNo = -1;
+        ct.Id = c.ContourId;
+        ct.Frame = std::uint16_t(f);
+        SetContourObjects(i, c.IdList);
+    }
+}
+
+void DwgKontur::NameBlocks() {
+    const int f = CurrentFrame;
+    int maxLevel = 0;
+    for (int i = 1; i <= ContourCount; ++i)
+        if (Contours[i].Frame == f) maxLevel = std::max<int>(maxLevel, Contours[i].Level);
+    int u = 0, o = 0;
+    auto nameUsed = [this](const QString &name) {
+        const QString key = RemoveSpaces(name).toLower();
+        for (int i = 1; i <= ContourCount; ++i)
+            if (RemoveSpaces(Contours[i].Name).toLower() == key) return true;
+        return false;
+    };
+    for (int level = 1; level <= maxLevel; ++level) {
+        for (int i = 1; i <= ContourCount; ++i) {
+            KonturRecType &c = Contours[i];
+            if (c.Frame != f || c.Level != level) continue;
+            if (!c.NotABlock && c.Name.isEmpty()) {
+                QString name;
+                do {
+                    ++u;
+                    name = QStringLiteral("Block ") + QString::number(u);
+                } while (nameUsed(name));
+                c.Name = name;
+            }
+            c.OrderNo = std::uint16_t(++o);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Validation
+
+void DwgKontur::ValidateGeometry(bool makeGrids, QString &message, QString &gridMessage,
+                                 int &faultyFrame) {
+    message.clear();
+    gridMessage.clear();
+    faultyFrame = 0;
+    if (!GeometryChanged) return;
+    const std::uint8_t savedFrame = CurrentFrame;
+    ClearErrorFlags();
+    for (int i = 1; i <= ArcCount; ++i) ComputeArcGeometry(i);
+    DeleteDegenerateArcs();
+
+    // Every frame that holds edges is checked against its own contours.
+    std::set<int> frames;
+    for (int i = 1; i <= LineCount; ++i) frames.insert(Lines[i].Frame);
+    for (int i = 1; i <= ArcCount; ++i) frames.insert(Arcs[i].Frame);
+    for (int i = 1; i <= SplineCount; ++i) frames.insert(Splines[i].Frame);
+    for (int f : frames) {
+        if (!message.isEmpty()) break;
+        if (FindOverlaps(f)) message = QStringLiteral("Overlapping lines found.");
+        if (message.isEmpty() && MarkOverlappingCircles(f))
+            message = QStringLiteral("Overlapping circles found.");
+        if (message.isEmpty()) UpdateAllSplines();
+        if (message.isEmpty() && AxisSym) {
+            CurrentFrame = std::uint8_t(f);
+            bool any = false;
+            MarkLeftOfAxis(any);
+            if (any) message = QStringLiteral("Objects crossing symmetry axis found.");
+        }
+        if (message.isEmpty()) {
+            LinesCrossType list;
+            int count = 0;
+            CollectBoundarySegments(1, list, count, f);
+            list.resize(std::size_t(count));
+            count = 0;
+            CollectBoundarySegments(2, list, count, f);
+            const int result = CheckCrossings(count, list);
+            if (result == 1) message = QStringLiteral("Crossing objects found.");
+            if (result == 2) message = QStringLiteral("Self-crossing objects found.");
+            if (result == 3) message = QStringLiteral("Crossing and self-crossing objects found.");
+        }
+        if (message.isEmpty()) {
+            CurrentFrame = std::uint8_t(f);
+            FindContours();
+            message = CheckSharedEdges();
+        }
+        if (!message.isEmpty()) faultyFrame = f;
+    }
+    CurrentFrame = savedFrame;
+    if (message.isEmpty()) {
+        int count = 0, frame = 0;
+        MarkOutOfContours(count, frame);
+        if (count > 0) {
+            message = QStringLiteral("Objects out of contours found.");
+            if (faultyFrame == 0) faultyFrame = frame;
+        }
+    }
+    BuildOrderTable();
+    UpdateIdMasks();
+    if (message.isEmpty() && makeGrids) {
+        GeometryChanged = false;
+        MarkAutoCoinsideEdges();
+        GenerateGrids(1, gridMessage);
+    }
+    for (int i = 1; i <= ContourCount; ++i) Contours[i].OutlineSize = 0;
+    ErrorsShown = !message.isEmpty();
+    IdsReleased = true;
+    CurrentFrame = savedFrame;
+}
+
+int DwgKontur::CheckCrossings(int count, const LinesCrossType &list) {
+    count = std::min(count, int(list.size()));
+    const float g = GeomZero * GeomZero;
+    // Segment s runs from vertex s - 1 to vertex s (same id).
+    struct Segment {
+        int End;
+        BoundsType Box;
+        bool First, Last;
+    };
+    std::vector<Segment> segments;
+    for (int i = 1; i < count; ++i) {
+        if (list[std::size_t(i)].first != list[std::size_t(i - 1)].first) continue;
+        const ModelPoint &a = list[std::size_t(i - 1)].second, &b = list[std::size_t(i)].second;
+        Segment s;
+        s.End = i;
+        OrderPair(a.X, b.X, s.Box.minX, s.Box.maxX);
+        OrderPair(a.Y, b.Y, s.Box.minY, s.Box.maxY);
+        s.First = i - 2 < 0 || list[std::size_t(i - 2)].first != list[std::size_t(i)].first;
+        s.Last = i + 1 >= count || list[std::size_t(i + 1)].first != list[std::size_t(i)].first;
+        segments.push_back(s);
+    }
+    // A sweep along x finds the pairs whose boxes overlap.
+    std::vector<int> order(segments.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = int(k);
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return segments[a].Box.minX < segments[b].Box.minX; });
+    int result = 0;
+    auto dist2 = [](const ModelPoint &p, const ModelPoint &q) { return DistSqr(p.X, p.Y, q.X, q.Y); };
+    for (std::size_t u = 0; u < order.size(); ++u) {
+        for (std::size_t v = u + 1; v < order.size(); ++v) {
+            const Segment &s0 = segments[std::size_t(order[u])], &t0 = segments[std::size_t(order[v])];
+            if (t0.Box.minX > s0.Box.maxX) break;
+            const Segment &S = s0.End < t0.End ? s0 : t0;
+            const Segment &T = s0.End < t0.End ? t0 : s0;
+            const std::int32_t idS = list[std::size_t(S.End)].first, idT = list[std::size_t(T.End)].first;
+            if (!(idS != idT || (idS < 0 && T.End > S.End + 1))) continue;
+            if (!BoxesOverlap(S.Box, T.Box)) continue;
+            const bool both = (S.First || S.Last) && (T.First || T.Last);
+            const ModelPoint &s1 = list[std::size_t(S.End - 1)].second, &s2 = list[std::size_t(S.End)].second;
+            const ModelPoint &t1 = list[std::size_t(T.End - 1)].second, &t2 = list[std::size_t(T.End)].second;
+            if (both) {
+                bool meet = false;
+                for (const ModelPoint *ps : {S.First ? &s1 : nullptr, S.Last ? &s2 : nullptr})
+                    for (const ModelPoint *pt : {T.First ? &t1 : nullptr, T.Last ? &t2 : nullptr})
+                        if (ps && pt && dist2(*ps, *pt) < g) meet = true;
+                if (meet) continue;
+            }
+            bool crossing = SegmentsCross(s1.X, s1.Y, s2.X, s2.Y, t1.X, t1.Y, t2.X, t2.Y);
+            if (!both && !crossing)
+                for (const ModelPoint *ps : {&s1, &s2})
+                    for (const ModelPoint *pt : {&t1, &t2})
+                        if (dist2(*ps, *pt) < g) crossing = true;
+            if (!crossing) continue;
+            result |= idS == idT ? 2 : 1;
+            SetFlagOfId(Of::Faulty, idS);
+            SetFlagOfId(Of::Faulty, idT);
+        }
+    }
+    return result;
+}
+
+QString DwgKontur::CheckSharedEdges() {
+    const int f = CurrentFrame;
+    std::vector<std::pair<std::int32_t, int>> counts;
+    QStringList listed;
+    for (int i = 1; i <= ContourCount; ++i) {
+        const KonturRecType &c = Contours[i];
+        if (c.Frame != f || c.NotABlock) continue;
+        for (const KonturObjectRecType &e : c.Objects) {
+            const std::int32_t a = AbsId(e.EdgeId);
+            auto it = std::find_if(counts.begin(), counts.end(),
+                                   [a](const auto &entry) { return entry.first == a; });
+            if (it == counts.end()) {
+                counts.push_back({a, 1});
+                continue;
+            }
+            if (++it->second >= 3) listed << QString::number(a);
+        }
+    }
+    if (listed.isEmpty()) return QString();
+    while (listed.size() > 9) listed.removeLast();
+    return QStringLiteral("Invalid geometry : see objects\nId=") + listed.join(QLatin1Char(','));
+}
+
+// ---------------------------------------------------------------------------
+// Block tags and selection
+
+void DwgKontur::ApplyActiveMaterial(int n) {
+    if (!ValidContour(n)) return;
+    QString &d = Contours[n].Description;
+    QString list = GetParamStr(QStringLiteral("$M"), QString(), d);
+    if (MultiBlock) {
+        if (InCommaList(ActiveMaterial, list))
+            RemoveFromCommaList(ActiveMaterial, list);
+        else
+            AddListItem(list, ActiveMaterial);
+    } else {
+        list = InCommaList(ActiveMaterial, list) ? QString() : ActiveMaterial;
+    }
+    SetParamStr(QStringLiteral("$M"), list, d);
+    Changed();
+}
+
+void DwgKontur::ToggleActiveFeature(int n) {
+    if (!ValidContour(n)) return;
+    QString &d = Contours[n].Description;
+    QString list = GetParamStr(QStringLiteral("$P"), QString(), d);
+    if (InCommaList(ActiveFeature, list))
+        RemoveFromCommaList(ActiveFeature, list);
+    else
+        AddListItem(list, ActiveFeature);
+    SetParamStr(QStringLiteral("$P"), list, d);
+    Changed();
+}
+
+void DwgKontur::SaveBlockDescriptions() {
+    for (int i = 1; i <= ContourCount; ++i) Contours[i].KeptDescription = Contours[i].Description;
+}
+
+void DwgKontur::RestoreBlockDescriptions() {
+    for (int i = 1; i <= ContourCount; ++i) Contours[i].Description = Contours[i].KeptDescription;
+}
+
+QString DwgKontur::GetSelectedBlocksInfo() {
+    ResetBlockInfo();
+    for (int i = 1; i <= ContourCount; ++i) {
+        const KonturRecType &c = Contours[i];
+        if (!c.Selected) continue;
+        AddBlockInfo(GetParamStr(QStringLiteral("$N"), QString(), c.Description),
+                     GetParamStr(QStringLiteral("$M"), QString(), c.Description),
+                     GetParamStr(QStringLiteral("$P"), QString(), c.Description));
+    }
+    return GetBlockInfoText();
+}
+
+namespace {
+
+const QChar NoNameChar(5);
+
+void AddDistinctLine(QString &list, const QString &name) {
+    const QString item = name.isEmpty() ? QString(NoNameChar) : name;
+    if (!InLineList(item, list)) AppendLine(list, item);
+}
+
+}  // namespace
+
+QString DwgKontur::GetBlockNamesList() const {
+    QString list;
+    for (int i = 1; i <= ContourCount; ++i)
+        if (IsBlock(i) && Contours[i].Frame == CurrentFrame)
+            AddDistinctLine(list, GetParamStr(QStringLiteral("$N"), QString(), Contours[i].Description));
+    return list;
+}
+
+QString DwgKontur::GetSelectedBlockNames() const {
+    QString list;
+    for (int i = 1; i <= ContourCount; ++i)
+        if (Contours[i].Selected)
+            AddDistinctLine(list, GetParamStr(QStringLiteral("$N"), QString(), Contours[i].Description));
+    return list;
+}
+
+QString DwgKontur::GetLastSelectedBlockName() const {
+    int best = 0;
+    for (int i = 1; i <= ContourCount; ++i)
+        if (Contours[i].Selected && (best == 0 || Contours[i].SelOrder > Contours[best].SelOrder))
+            best = i;
+    return best ? GetParamStr(QStringLiteral("$N"), QString(), Contours[best].Description) : QString();
+}
+
+void DwgKontur::SetSelectedBlocksName(const QString &name) {
+    const QString value = name == QString(NoNameChar) ? QString() : name;
+    for (int i = 1; i <= ContourCount; ++i)
+        if (Contours[i].Selected) SetParamStr(QStringLiteral("$N"), value, Contours[i].Description);
+    Changed();
+}
+
+void DwgKontur::SelectBlocksByName(const QString &name) {
+    const QString value = name == QString(NoNameChar) ? QString() : name;
+    for (int i = 1; i <= ContourCount; ++i) {
+        KonturRecType &c = Contours[i];
+        const bool now = IsBlock(i) && c.Frame == CurrentFrame &&
+                         GetParamStr(QStringLiteral("$N"), QString(), c.Description) == value;
+        if (now && !c.Selected) c.SelOrder = NextSelOrder();
+        c.Selected = now;
+    }
+    MarkSelectedBlockEdges();
+}
+
+bool DwgKontur::IsMaterialUsed(const QString &solverName) const {
+    for (int i = 1; i <= ContourCount; ++i)
+        if (InCommaList(solverName, GetParamStr(QStringLiteral("$M"), QString(), Contours[i].Description)))
+            return true;
+    return false;
+}
+
+void DwgKontur::RenameMaterial(const QString &oldName, const QString &newName) {
+    RenameMaterialInList(oldName, newName);
+    for (int i = 1; i <= ContourCount; ++i) {
+        QString &d = Contours[i].Description;
+        if (GetParamStr(QStringLiteral("$M"), QString(), d) == oldName)
+            SetParamStr(QStringLiteral("$M"), newName, d);
+    }
+}
+
+void DwgKontur::UpdateMaterialsList(const QString &list) {
+    RetainMaterials(list);
+    for (int i = 1; i <= ContourCount; ++i) {
+        QString &d = Contours[i].Description;
+        const QString value = GetParamStr(QStringLiteral("$M"), QString(), d);
+        if (!value.isEmpty() && !InSepList(value, QLatin1Char(';'), list))
+            SetParamStr(QStringLiteral("$M"), QString(), d);
+    }
+}
+
+void DwgKontur::GetSelectedBlocksParamKey(int &flags, std::uint16_t &key) const {
+    flags = 0;
+    key = 0;
+    int best = 0, first = 0;
+    for (int i = 1; i <= ContourCount; ++i) {
+        const KonturRecType &c = Contours[i];
+        if (!c.Selected) continue;
+        if (first && Contours[first].ParamKey != c.ParamKey) flags |= 4;
+        if (!first) first = i;
+        if (c.ParamKey == 0) {
+            flags |= 1;
+            continue;
+        }
+        flags |= 2;
+        if (best == 0 || c.SelOrder > Contours[best].SelOrder) best = i;
+    }
+    if (best) key = Contours[best].ParamKey;
+}
+
+QString DwgKontur::GetSelectedBlocksParamKeys() const {
+    QString list;
+    for (int i = 1; i <= ContourCount; ++i) {
+        if (!Contours[i].Selected) continue;
+        const QString key = QString::number(Contours[i].ParamKey);
+        if (!InCommaList(key, list)) AddListItem(list, key);
+    }
+    return list;
+}
+
+void DwgKontur::SetSelectedBlocksKey(std::uint16_t key) {
+    for (int i = 1; i <= ContourCount; ++i)
+        if (Contours[i].Selected) Contours[i].ParamKey = key;
+    Changed();
+}
+
+bool DwgKontur::IsBlocksParamKeyUsed(std::uint16_t key) const {
+    for (int i = 1; i <= ContourCount; ++i)
+        if (Contours[i].ParamKey == key) return true;
+    return false;
+}
+
+void DwgKontur::SelectBlock(int n) {
+    if (!ValidContour(n)) return;
+    Contours[n].Selected = true;
+    MarkSelectedBlockEdges();
+}
+
+void DwgKontur::ToggleBlockSelection(int n) {
+    if (!ValidContour(n)) return;
+    KonturRecType &c = Contours[n];
+    c.Selected = !c.Selected;
+    if (c.Selected) c.SelOrder = NextSelOrder();
+    MarkSelectedBlockEdges();
+}
+
+int DwgKontur::CountSelectedBlocks() const {
+    int n = 0;
+    for (int i = 1; i <= ContourCount; ++i)
+        if (Contours[i].Selected) ++n;
+    return n;
+}
+
+void DwgKontur::SelectConnectedSameMaterial(int n) {
+    if (!ValidContour(n)) return;
+    std::vector<std::uint8_t> state(std::size_t(ContourCount) + 1, 0);
+    state[std::size_t(n)] = 1;
+    const QString material = GetParamStr(QStringLiteral("$M"), QString(), Contours[n].Description);
+    const bool selected = Contours[n].Selected;
+    for (bool reached = true; reached;) {
+        reached = false;
+        for (int i = 1; i <= ContourCount; ++i) {
+            if (state[std::size_t(i)] != 1) continue;
+            state[std::size_t(i)] = 2;
+            for (int c = 1; c <= ContourCount; ++c) {
+                if (BlockRelation(i, c) == 0) continue;
+                for (const KonturObjectRecType &e : Contours[c].Objects) {
+                    for (int k = 1; k <= ContourCount; ++k) {
+                        if (state[std::size_t(k)] != 0 || !IsBlock(k) ||
+                            Contours[k].Frame != CurrentFrame ||
+                            GetParamStr(QStringLiteral("$M"), QString(), Contours[k].Description) != material)
+                            continue;
+                        bool holds = false;
+                        for (int d = 1; d <= ContourCount && !holds; ++d)
+                            if (BlockRelation(k, d) != 0 && ContourHoldsEdge(d, e.EdgeId)) holds = true;
+                        if (!holds) continue;
+                        Contours[k].Selected = selected;
+                        if (selected) Contours[k].SelOrder = NextSelOrder();
+                        state[std::size_t(k)] = 1;
+                        reached = true;
+                    }
+                }
+            }
+        }
+    }
+    MarkSelectedBlockEdges();
+}
+
+void DwgKontur::SelectSameParamBlocks(int n) {
+    if (!ValidContour(n) || Contours[n].ParamKey == 0) return;
+    for (int i = 1; i <= ContourCount; ++i)
+        if (Contours[i].ParamKey == Contours[n].ParamKey) Contours[i].Selected = Contours[n].Selected;
+    MarkSelectedBlockEdges();
+}
+
+void DwgKontur::SelectBlocksByParamKey(std::uint16_t key) {
+    SelectionCounter = 0;
+    for (int i = 1; i <= ContourCount; ++i) {
+        KonturRecType &c = Contours[i];
+        if (c.Frame != CurrentFrame) continue;
+        c.Selected = c.ParamKey == key;
+        if (c.Selected) c.SelOrder = NextSelOrder();
+    }
+    MarkSelectedBlockEdges();
+}
+
+void DwgKontur::UnselectBlocksExcept(int n) {
+    for (int i = 1; i <= ContourCount; ++i)
+        if (i != n) Contours[i].Selected = false;
+    SelectionCounter = 0;
+}
+
+int DwgKontur::FindSelectedBlockWithEdge(std::int32_t id) const {
+    for (int i = 1; i <= ContourCount; ++i)
+        if (Contours[i].Selected && ContourHoldsEdge(i, id)) return i;
+    return 0;
+}
+
+void DwgKontur::MarkSelectedBlockEdges() {
+    bool changed = false;
+    ClearSelection(changed);
+    for (int b = 1; b <= ContourCount; ++b) {
+        if (!Contours[b].Selected) continue;
+        for (int c = 1; c <= ContourCount; ++c) {
+            if (BlockRelation(b, c) == 0) continue;
+            for (const KonturObjectRecType &e : Contours[c].Objects) SetFlagOfId(Of::Selected, e.EdgeId);
+        }
+    }
+}
+
+int DwgKontur::FindBlockAtScreenPoint(int sx, int sy) const {
+    float x, y;
+    ScreenToModel(sx, sy, x, y);
+    const float e = 5.0f / Scale;
+    int maxLevel = 0;
+    for (int i = 1; i <= ContourCount; ++i)
+        if (Contours[i].Frame == CurrentFrame) maxLevel = std::max<int>(maxLevel, Contours[i].Level);
+    for (int level = maxLevel; level >= 1; --level) {
+        for (int k = 1; k <= ContourCount; ++k) {
+            const KonturRecType &c = Contours[k];
+            if (c.Frame != CurrentFrame || !IsBlockAtLevel(level, k)) continue;
+            if (x < c.Bounds.minX - e || x > c.Bounds.maxX + e || y < c.Bounds.minY - e ||
+                y > c.Bounds.maxY + e)
+                continue;
+            if (ContourContainsPoint(k, x, y) == 1) return k;
+        }
+    }
+    return 0;
+}
+
+void DwgKontur::FillBlockOutline(int n, PolyPointsType &polygon, int &count) {
+    count = 0;
+    for (const KonturObjectRecType &e : Contours[n].Objects) AddEdgePolyPoints(e.EdgeId, polygon, count);
+    Contours[n].OutlineSize = count;
+}
+
+void DwgKontur::DrawBlocks() {
+    if (DrawingSuspended()) return;
+    BuildOrderTable();
+    PolyPointsType polygon;
+    BeginUpdate();
+    for (int k = 1; k <= ContourCount && !AbortPending(); ++k) {
+        const int n = OrderTable[k];
+        const KonturRecType &c = Contours[n];
+        if (!IsBlock(n) || c.Frame != CurrentFrame) continue;
+        polygon.reserve(std::size_t(std::max(c.OutlineSize, 0)));
+        int count = 0;
+        FillBlockOutline(n, polygon, count);
+        const QString material = GetParamStr(QStringLiteral("$M"), QString(), c.Description);
+        const TColor colour = material.isEmpty() ? SchemeColor(1) : GetMaterialColorBySolver(material);
+        FillScreenPolygon(polygon, count, QBrush(ToQColor(colour)));
+        auto hatch = [&](int pattern) {
+            const HatchRows rows = HatchToBitmap(pattern, colour, HatchBitmap);
+            QImage texture(8, 8, QImage::Format_ARGB32);
+            texture.fill(Qt::transparent);
+            const QRgb ink = ToQRgb(ContrastTextColor(colour));
+            for (int r = 0; r < 8; ++r)
+                for (int col = 0; col < 8; ++col)
+                    if (rows[std::size_t(r)] & (0x80 >> col)) texture.setPixel(col, r, ink);
+            FillScreenPolygon(polygon, count, QBrush(texture));
+        };
+        const QString features = GetParamStr(QStringLiteral("$P"), QString(), c.Description);
+        if (!ActiveFeature.isEmpty() && InCommaList(ActiveFeature, features))
+            hatch(GetFeatureNumberByName(ActiveFeature));
+        if (HatchSelected && c.Selected) hatch(0);
+    }
+    EndUpdate();
+}
+
+void DwgKontur::DrawMultiMaterialBlocks() {
+    if (DrawingSuspended()) return;
+    BuildOrderTable();
+    PolyPointsType polygon;
+    BeginUpdate();
+    const int cell = std::max(1, MosaicSize);
+    for (int k = 1; k <= ContourCount && !AbortPending(); ++k) {
+        const int n = OrderTable[k];
+        const KonturRecType &c = Contours[n];
+        if (!IsBlock(n) || c.Frame != CurrentFrame) continue;
+        int count = 0;
+        FillBlockOutline(n, polygon, count);
+        const QString list = GetParamStr(QStringLiteral("$M"), QString(), c.Description);
+        if (list.isEmpty()) {
+            FillScreenPolygon(polygon, count, QBrush(ToQColor(SchemeColor(1))));
+            continue;
+        }
+        std::vector<TColor> colours;
+        for (int m = 1; m <= MaterialCount && colours.size() < 30; ++m)
+            if (InCommaList(Materials[m].SolverName, list)) colours.push_back(Materials[m].Colour);
+        // Materials the document does not know leave the block unfilled.
+        if (colours.empty()) continue;
+        const int j = int(colours.size());
+        QImage pattern(j * cell, j * cell, QImage::Format_RGB32);
+        QPainter paint(&pattern);
+        for (int col = 1; col <= j; ++col) {
+            for (int row = 1; row <= j; ++row) {
+                const QRect r((col - 1) * cell, (row - 1) * cell, cell, cell);
+                paint.fillRect(r, ToQColor(colours[std::size_t((col - 1 + row - 1) % j)]));
+                if (j > 1) {
+                    paint.setPen(Qt::black);
+                    paint.drawLine(r.left(), r.top(), r.right(), r.top());
+                    paint.drawLine(r.left(), r.top(), r.left(), r.bottom());
+                }
+            }
+        }
+        paint.end();
+        FillScreenPolygon(polygon, count, QBrush(pattern));
+    }
+    EndUpdate();
+}
+
+// ---------------------------------------------------------------------------
+// Grids
+
+QString DwgKontur::MeshExchangeFolder() {
+    // Made on first use and removed at exit: two running editors never share
+    // their exchange files.
+    static std::once_flag once;
+    static std::unique_ptr<QTemporaryDir> folder;
+    std::call_once(once, [] {
+        folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/lucidra-mesh-XXXXXX"));
+    });
+    return folder->isValid() ? folder->path() : QDir::currentPath();
+}
+
+std::vector<std::pair<int, int>> DwgKontur::BlockEdges(int b) const {
+    std::vector<std::pair<int, int>> edges;
+    if (!IsBlock(b)) return edges;
+    // The own contour first, then the inner ones in table order.
+    for (int k = 0; k < Contours[b].NObjects(); ++k) edges.push_back({b, k});
+    for (int c = 1; c <= ContourCount; ++c)
+        if (BlockRelation(b, c) == 2)
+            for (int k = 0; k < Contours[c].NObjects(); ++k) edges.push_back({c, k});
+    return edges;
+}
+
+const EdgeGridRecType &DwgKontur::BlockEdgeSetting(int b, int c, int k) const {
+    const KonturObjectRecType &e = Contours[c].Objects[std::size_t(k)];
+    return BlockRelation(b, c) == 2 ? e.GridBack : e.GridFwd;
+}
+
+bool DwgKontur::EdgeHasCoinsideMark(std::int32_t id) const {
+    bool marked = false;
+    GetCoinside(id, marked);
+    if (marked) return true;
+    if (const int n = FindLineById(id)) return HasMark(Lines[n].Flags, Of::AutoCoinside);
+    if (const int n = FindArcById(id)) return HasMark(Arcs[n].Flags, Of::AutoCoinside);
+    if (const int n = FindSplineById(id)) return HasMark(Splines[n].Flags, Of::AutoCoinside);
+    return false;
+}
+
+std::uint32_t DwgKontur::GridChecksum(int b) const {
+    std::uint32_t crc = 0;
+    if (!ValidContour(b)) return crc;
+    for (int c = 1; c <= ContourCount; ++c) {
+        const int relation = BlockRelation(b, c);
+        if (relation == 0 || (relation == 1 && Contours[b].NotABlock)) continue;
+        const auto &list = Contours[c].Objects;
+        const int n = int(list.size());
+        int start = 0;
+        for (int k = 1; k < n; ++k)
+            if (AbsId(list[std::size_t(k)].EdgeId) < AbsId(list[std::size_t(start)].EdgeId)) start = k;
+        for (int j = 0; j < n; ++j) {
+            const int k = (start + j) % n;
+            const std::int32_t id = list[std::size_t(k)].EdgeId;
+            ObjectChecksum(id, crc);
+            const unsigned char mark = EdgeHasCoinsideMark(id) ? 1 : 0;
+            CrcUpdate(&mark, 1, crc);
+            EdgeGridCrc(BlockEdgeSetting(b, c, k), crc);
+        }
+    }
+    const unsigned char tail[2] = {Contours[b].GridKind, std::uint8_t(Contours[b].Delaunay ? 1 : 0)};
+    CrcUpdate(tail, 2, crc);
+    CrcOfString(Contours[b].Coefficient, crc);
+    return crc;
+}
+
+bool DwgKontur::AllEdgesHaveIntervals(int b) const {
+    const auto edges = BlockEdges(b);
+    if (edges.empty()) return false;
+    for (const auto &[c, k] : edges)
+        if (BlockEdgeSetting(b, c, k).Intervals == 0) return false;
+    return true;
+}
+
+bool DwgKontur::BlockHasGrid(int b) const {
+    return ValidContour(b) && AllEdgesHaveIntervals(b) && Contours[b].GridValid;
+}
+
+bool DwgKontur::CanBeStructured(int b) const {
+    if (!IsBlock(b) || Contours[b].NObjects() != 4) return false;
+    for (const KonturObjectRecType &e : Contours[b].Objects)
+        if (!FindLineById(e.EdgeId)) return false;
+    for (int c = 1; c <= ContourCount; ++c)
+        if (BlockRelation(b, c) == 2) return false;
+    return true;
+}
+
+void DwgKontur::SetBlockGridOptions(int b, bool structuredAllowed, bool delaunay,
+                                    const QString &coefficient) {
+    for (int i = 1; i <= ContourCount; ++i) {
+        if (b != 0 ? i != b : Contours[i].Frame != CurrentFrame) continue;
+        KonturRecType &c = Contours[i];
+        c.StructuredAllowed = structuredAllowed && CanBeStructured(i);
+        c.Delaunay = delaunay;
+        c.Coefficient = coefficient;
+    }
+}
+
+void DwgKontur::GetBlockGridOptions(int b, bool &delaunay, QString &coefficient) const {
+    if (!ValidContour(b)) return;
+    delaunay = Contours[b].Delaunay;
+    coefficient = Contours[b].Coefficient;
+}
+
+bool DwgKontur::NormalizeFaceCorners(bool normalise, int b) {
+    if (!ValidContour(b)) return false;
+    KonturRecType &c = Contours[b];
+    bool ok = true;
+    int numbers[4] = {0, 0, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+        const std::int32_t id = c.FacePoints[std::size_t(k)];
+        const int n = id != 0 ? FindPointByIdExact(id) : 0;
+        bool good = n != 0 && ContourHasPoint(b, n);
+        for (int j = 0; j < k && good; ++j)
+            if (c.FacePoints[std::size_t(j)] == id) good = false;
+        if (!good) {
+            c.FacePoints[std::size_t(k)] = 0;
+            ok = false;
+        }
+        numbers[k] = n;
+    }
+    if (!ok || !normalise) return ok;
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j)
+            if (Points[numbers[j]].Y < Points[numbers[i]].Y) std::swap(numbers[i], numbers[j]);
+    const PointRecType &a = Points[numbers[0]], &bp = Points[numbers[1]];
+    const double d = VectorAngle(bp.X - a.X, a.Y - bp.Y) * 180.0 / Pi;
+    if ((d < 10 || d > 350 || std::fabs(d - 180) < 10) && bp.X < a.X) std::swap(numbers[0], numbers[1]);
+    const int count = c.NObjects();
+    int start = -1;
+    for (int k = 0; k < count && start < 0; ++k) {
+        int p = 0, q = 0;
+        GetOrientedEnds(c.Objects[std::size_t(k)].EdgeId, p, q);
+        if (p == numbers[0]) start = k;
+    }
+    if (start < 0) return false;
+    int next = 0;
+    for (int j = 0; j < 2 * count && next < 4; ++j) {
+        int p = 0, q = 0;
+        GetOrientedEnds(c.Objects[std::size_t((start + j) % count)].EdgeId, p, q);
+        if (std::find(numbers, numbers + 4, p) == numbers + 4) continue;
+        const std::int32_t id = Points[p].Id;
+        bool already = false;
+        for (int k = 0; k < next; ++k)
+            if (c.FacePoints[std::size_t(k)] == id) already = true;
+        if (already) continue;
+        if (c.FacePoints[std::size_t(next)] != id) {
+            c.FacePoints[std::size_t(next)] = id;
+            Changed();
+        }
+        ++next;
+    }
+    return next == 4;
+}
+
+bool DwgKontur::MatchOppositeSides(int b, int &raised) {
+    raised = 0;
+    if (!ValidContour(b) || Contours[b].NObjects() != 4) return false;
+    bool ok = true;
+    auto raise = [&](int n) {
+        if (IsBlock(n) && !Contours[n].GridNeeded) {
+            Contours[n].GridNeeded = true;
+            ++raised;
+        }
+    };
+    for (int k = 0; k < 4; ++k) {
+        const int o = (k + 2) % 4;
+        KonturObjectRecType &ek = Contours[b].Objects[std::size_t(k)];
+        KonturObjectRecType &eo = Contours[b].Objects[std::size_t(o)];
+        if (ek.GridFwd.Intervals == eo.GridFwd.Intervals) continue;
+        const bool kSelected = IsSelectedById(ek.EdgeId), oSelected = IsSelectedById(eo.EdgeId);
+        const int state = oSelected ? 1 : kSelected ? 2 : 0;
+        if (state == 0) {
+            ok = false;
+            continue;
+        }
+        KonturObjectRecType &changed = state == 1 ? ek : eo;
+        changed.GridFwd.Intervals = state == 1 ? eo.GridFwd.Intervals : ek.GridFwd.Intervals;
+        const std::int32_t edge = changed.EdgeId;
+        const EdgeGridRecType setting = changed.GridFwd;
+        CopyEdgeSettingToCoinciding(edge, setting);
+        for (int c = 1; c <= ContourCount; ++c) {
+            if (!ContourHoldsEdge(c, edge)) continue;
+            raise(c);
+            int owner = Contours[c].Owner;
+            for (int guard = 0; ValidContour(owner) && !IsBlock(owner) && guard < MaxContours; ++guard)
+                owner = Contours[owner].Owner;
+            if (ValidContour(owner)) raise(owner);
+        }
+    }
+    return ok;
+}
+
+void DwgKontur::AppendEdgeNodes(std::int32_t edge, int edgeNo, GridPointsType &list, int &count,
+                                const EdgeGridRecType &setting) {
+    if (setting.Intervals == 0) return;
+    const int first = count + 1;
+    EdgeGridNodes(false, edge, list, count, setting);
+    if (count < first) return;
+    if (edge < 0) ReverseGridPoints(first, count, list);
+    for (int i = first; i <= count; ++i) {
+        GridPointRecType &p = list[std::size_t(i)];
+        p.EdgeNo = std::uint16_t(edgeNo);
+        p.Dir = edge < 0 ? '-' : '+';
+        p.EndFlag = 0;
+    }
+    const std::uint8_t end = setting.Intervals == 1 ? 1 : 2;
+    list[std::size_t(first)].EndFlag = end;
+    list[std::size_t(count)].EndFlag = end;
+}
+
+void DwgKontur::BuildStructuredSides(int b, std::array<GridPointsType, 4> &sides,
+                                     std::array<int, 4> &counts) {
+    counts = {0, 0, 0, 0};
+    for (GridPointsType &s : sides) s.clear();
+    if (!ValidContour(b) || !NormalizeFaceCorners(false, b)) return;
+    KonturRecType &c = Contours[b];
+    const int n = c.NObjects();
+    int s = 0;
+    for (int j = 0; j < 3 * n; ++j) {
+        KonturObjectRecType &e = c.Objects[std::size_t(j % n)];
+        int p = 0, q = 0;
+        GetOrientedEnds(e.EdgeId, p, q);
+        const std::int32_t start = ValidPoint(p) ? Points[p].Id : 0;
+        if (s == 4 && start == c.FacePoints[0]) break;
+        if (s < 4 && start == c.FacePoints[std::size_t(s)]) ++s;
+        if (s == 0) continue;
+        AppendEdgeNodes(e.EdgeId, j % n + 1, sides[std::size_t(s - 1)], counts[std::size_t(s - 1)],
+                        e.GridFwd);
+        e.Side = std::uint8_t(s);
+    }
+    ReverseGridPoints(1, counts[2], sides[2]);
+    ReverseGridPoints(1, counts[3], sides[3]);
+    for (int k = 0; k < 4; ++k) CompactGridPoints(counts[std::size_t(k)], sides[std::size_t(k)]);
+}
+
+void DwgKontur::GenerateGrids(int mode, QString &message) {
+    message.clear();
+    int need = 0, done = 0, failed = 0;
+    std::vector<int> regenerated;
+    for (int i = 1; i <= ContourCount; ++i) Contours[i].GridNeeded = false;
+    for (int i = 1; i <= ContourCount; ++i) {
+        KonturRecType &c = Contours[i];
+        if (c.NotABlock) continue;
+        const std::uint32_t crc = GridChecksum(i);
+        if (crc == c.Checksum) continue;
+        c.Checksum = crc;
+        if (AllEdgesHaveIntervals(i)) {
+            c.GridNeeded = true;
+            ++need;
+        } else {
+            c.GridValid = false;
+        }
+    }
+    const bool panel = need > 0;
+    if (panel) Editor().CmShowWaitPanel(QStringLiteral("Creating grids..."));
+    if (need > 1) Editor().CmSetWaitPanelProgress(0);
+    auto progress = [&]() {
+        if (need > 0) Editor().CmSetWaitPanelProgress(int(std::nearbyint(double(done) / need * 100)));
+    };
+    // Opposite sides that keep changing each other (two blocks pulling one shared
+    // edge apart) end after a bounded number of rounds and go to the mesh generator.
+    for (int round = 0, raisedAny = 1; raisedAny && round <= ContourCount + 2; ++round) {
+        raisedAny = 0;
+        for (int i = 1; i <= ContourCount; ++i) {
+            KonturRecType &c = Contours[i];
+            if (!c.GridNeeded) continue;
+            bool structured = (mode == 1 ? c.GridKind == 1 : c.StructuredAllowed) && CanBeStructured(i);
+            if (i == CopyTarget && ValidContour(CopySource) && Contours[CopySource].GridKind == 2)
+                structured = false;
+            if (structured) {
+                for (int k = 0; k < 4; ++k) {
+                    int p = 0, q = 0;
+                    GetOrientedEnds(c.Objects[std::size_t(k)].EdgeId, p, q);
+                    c.FacePoints[std::size_t(k)] = ValidPoint(p) ? Points[p].Id : 0;
+                }
+                structured = NormalizeFaceCorners(true, i);
+            }
+            if (!structured) continue;
+            int raised = 0;
+            const bool ok = MatchOppositeSides(i, raised);
+            if (raised > 0) {
+                need += raised;
+                raisedAny = 1;
+            }
+            if (!ok) continue;
+            regenerated.push_back(i);
+            c.GridKind = 1;
+            c.GridValid = true;
+            c.GridNeeded = false;
+            ++done;
+            if (need > 1) progress();
+        }
+    }
+    for (int i = 1; i <= ContourCount; ++i) {
+        if (!Contours[i].GridNeeded) continue;
+        bool ok = false;
+        GenerateBlockGrid(false, i, ok);
+        Contours[i].GridNeeded = false;
+        if (ok)
+            regenerated.push_back(i);
+        else
+            ++failed;
+        ++done;
+        progress();
+    }
+    for (int i : regenerated)
+        if (ValidContour(i)) Contours[i].Checksum = GridChecksum(i);
+    if (panel) Editor().CmHideWaitPanel();
+    if (failed > 0)
+        message = (failed == 1 ? QStringLiteral("1 block") : QString::number(failed) + QStringLiteral(" blocks")) +
+                  QStringLiteral(" grid creation failed.");
+}
+
+QString DwgKontur::FormatXY(double x, double y) {
+    auto text = [](double v) {
+        QString t = QString::fromStdString(platform::FormatFixed(v, 6)).trimmed();
+        if (t == QStringLiteral("-0.000000")) t = QStringLiteral("0.000000");
+        return t;
+    };
+    return text(x) + QLatin1Char(' ') + text(-y);
+}
+
+void DwgKontur::GenerateBlockGrid(bool show, int b, bool &ok) {
+    ok = false;
+    if (!IsBlock(b)) return;
+    KonturRecType &block = Contours[b];
+    const QString folder = MeshExchangeFolder();
+    const QString inName = QDir(folder).filePath(QStringLiteral("Grid_In.$$$"));
+    const QString outName = QDir(folder).filePath(QStringLiteral("Grid_Out.$$$"));
+    QFile in(inName);
+    bool written = in.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    int n = 0;
+    GridPointsType list;
+    for (const auto &[c, k] : BlockEdges(b)) {
+        if (!written) break;
+        ++n;
+        const EdgeGridRecType &setting = BlockEdgeSetting(b, c, k);
+        const std::int32_t edge = Contours[c].Objects[std::size_t(k)].EdgeId;
+        int count = 0;
+        if (setting.Intervals > 0) AppendEdgeNodes(edge, n, list, count, setting);
+        if (count == 0) continue;
+        GridPointRecType current = list[1];
+        if (ShiftKeyDown()) {
+            // Shows where each edge starts, one second apiece.
+            DrawProgressMark(SchemeColor(5), current.X, current.Y);
+            Editor().Repaint();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        }
+        const QString code = EdgeHasCoinsideMark(edge) ? QStringLiteral("10") : QStringLiteral("1");
+        for (int i = 2; i <= count; ++i) {
+            const GridPointRecType &node = list[std::size_t(i)];
+            if (std::hypot(double(node.X) - current.X, double(node.Y) - current.Y) <= 1e-30) continue;
+            const QString line = FormatXY(current.X, current.Y) + QLatin1Char(' ') + FormatXY(node.X, node.Y) +
+                                 QStringLiteral(" 0 1 ") + QString::number(n) + QLatin1Char(' ') + code +
+                                 QStringLiteral("\r\n");
+            const QByteArray bytes = line.toUtf8();
+            if (in.write(bytes) != bytes.size()) written = false;
+            current = node;
+        }
+    }
+    if (in.isOpen()) {
+        if (!in.flush()) written = false;
+        in.close();
+    }
+    if (written) Editor().RunMeshGenerator(show, inName, outName, ok, block.Coefficient, block.Delaunay);
+    if (ok && !ReadMesherOutput(outName, block.Grid)) ok = false;
+    block.GridValid = ok;
+    if (ok) {
+        QFile::remove(inName);
+        block.GridKind = 2;
+        if (show && ViewMode == 2) DrawBlockGrid(b);
+    }
+    QFile::remove(outName);
+    Changed();
+}
+
+namespace {
+
+// Whole-token number parsers of the mesh file.
+bool ParseRealToken(const QString &token, double &value) {
+    bool ok = false;
+    value = token.toDouble(&ok);
+    return ok && std::isfinite(value);
+}
+
+bool ParseIntToken(const QString &token, std::int64_t &value) {
+    bool ok = false;
+    value = token.toLongLong(&ok);
+    return ok;
+}
+
+}  // namespace
+
+bool DwgKontur::ReadMesherOutput(const QString &fileName, UnstrGridType &grid) {
+    ClearUnstrGrid(grid);
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    for (QString &l : lines)
+        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+    int at = 0;
+    auto tokens = [&](int line) {
+        return lines[line].split(QRegularExpression(QStringLiteral("[ \t]+")), Qt::SkipEmptyParts);
+    };
+    auto count = [&](std::int64_t &value) {
+        if (at >= lines.size()) return false;
+        const QStringList t = tokens(at++);
+        return !t.isEmpty() && ParseIntToken(t[0], value) && value >= 0 && value <= MaxUnstrGridItems;
+    };
+    std::int64_t nNodes = 0, nCells = 0;
+    if (!count(nNodes) || nNodes > lines.size()) return false;
+    grid.Nodes.resize(std::size_t(nNodes));
+    for (UnstrGridNodeRecType &node : grid.Nodes) {
+        const QStringList t = tokens(at++);
+        double x = 0, y = 0;
+        if (t.size() < 2 || !ParseRealToken(t[0], x) || !ParseRealToken(t[1], y)) {
+            ClearUnstrGrid(grid);
+            return false;
+        }
+        node.X = double(float(x));
+        node.Y = -double(float(y));
+    }
+    if (!count(nCells) || nCells < 1 || nCells > lines.size() - at) {
+        ClearUnstrGrid(grid);
+        return false;
+    }
+    grid.Cells.resize(std::size_t(nCells));
+    for (UnstrGridCellRecType &cell : grid.Cells) {
+        const QStringList t = tokens(at++);
+        std::int64_t v[6] = {};
+        bool good = t.size() >= 6;
+        for (int k = 0; k < 6 && good; ++k) good = ParseIntToken(t[k], v[k]);
+        for (int k = 0; k < 3 && good; ++k) good = v[k] >= 1 && v[k] <= nNodes;
+        for (int k = 3; k < 6 && good; ++k) good = v[k] != 0 && v[k] <= nCells && v[k] >= -2147483647;
+        if (!good) {
+            ClearUnstrGrid(grid);
+            return false;
+        }
+        cell = {std::int32_t(v[0]), std::int32_t(v[1]), std::int32_t(v[2]),
+                std::int32_t(v[3]), std::int32_t(v[4]), std::int32_t(v[5])};
+    }
+    for (; at < lines.size(); ++at) {
+        if (!grid.BoundaryText.isEmpty()) grid.BoundaryText += QLatin1Char('\n');
+        grid.BoundaryText += lines[at];
+    }
+    return true;
+}
+
+void DwgKontur::ClearUnstrGrid(UnstrGridType &grid) {
+    grid.Nodes.clear();
+    grid.Cells.clear();
+    grid.BoundaryText.clear();
+}
+
+void DwgKontur::ExchangeUnstrGrid(UnstrGridType &grid) {
+    const int mode = SerMode();
+    const bool reading = mode == SerTextRead || mode == SerStreamRead;
+    const bool stream = mode == SerStreamRead || mode == SerStreamWrite;
+    int u = 1;
+    auto key = [&](const char *prefix) { SerKey(QLatin1String(prefix) + QString::number(u++)); };
+    key("UG");
+    std::int32_t n = std::int32_t(grid.Nodes.size());
+    SerInteger(n);
+    if (reading) {
+        if (!SerOk()) return;
+        if (n < 0 || n > MaxUnstrGridItems) {
+            SerSetError(SerInvalidFormat);
+            return;
+        }
+        ClearUnstrGrid(grid);
+        grid.Nodes.resize(std::size_t(n));
+    }
+    for (UnstrGridNodeRecType &node : grid.Nodes) {
+        if (!SerOk()) return;
+        key("UG");
+        SerDouble(node.X);
+        SerDouble(node.Y);
+    }
+    key("UG");
+    std::int32_t t = std::int32_t(grid.Cells.size());
+    SerInteger(t);
+    if (reading) {
+        if (!SerOk()) return;
+        if (t < 0 || t > MaxUnstrGridItems) {
+            SerSetError(SerInvalidFormat);
+            return;
+        }
+        grid.Cells.resize(std::size_t(t));
+    }
+    for (UnstrGridCellRecType &cell : grid.Cells) {
+        if (!SerOk()) return;
+        key("U");
+        for (std::int32_t *v : {&cell.Node1, &cell.Node2, &cell.Node3, &cell.Nbr1, &cell.Nbr2, &cell.Nbr3})
+            SerInteger(*v);
+        if (reading)
+            for (std::int32_t v : {cell.Node1, cell.Node2, cell.Node3})
+                if (v < 1 || v > n) SerSetError(SerInvalidFormat);
+    }
+    if (Version <= 2 && !stream) return;
+    SerKey(QStringLiteral("UNSTRGRIDBOUNDS"));
+    QStringList lines;
+    if (!grid.BoundaryText.isEmpty()) lines = grid.BoundaryText.split(QLatin1Char('\n'));
+    std::int32_t count = std::int32_t(lines.size());
+    SerInteger(count);
+    if (reading) {
+        if (!SerOk()) return;
+        if (count < 0 || count > MaxUnstrGridItems) {
+            SerSetError(SerInvalidFormat);
+            return;
+        }
+        lines.clear();
+        for (int i = 0; i < count && SerOk(); ++i) {
+            QString line;
+            SerString(line);
+            lines << line;
+        }
+        grid.BoundaryText = lines.join(QLatin1Char('\n'));
+    } else {
+        for (QString &line : lines) SerString(line);
+    }
+    SerKey(QStringLiteral("UNSTRGRIDBOUNDSEND"));
+}
+
+// ---------------------------------------------------------------------------
+// Solver sections
+
+void DwgKontur::WriteGridLines(const std::vector<QString> &items) {
+    // Ten items a line, each followed by one blank.
+    QString line;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        line += items[i] + QLatin1Char(' ');
+        if ((i + 1) % 10 == 0 || i + 1 == items.size()) {
+            OutputTextFile.WriteLine(line);
+            line.clear();
+        }
+    }
+}
+
+void DwgKontur::WriteGridsSection() {
+    OutputTextFile.WriteLine(QStringLiteral("%GRIDS"));
+    for (int i = 1; i <= ContourCount; ++i) {
+        KonturRecType &c = Contours[i];
+        if (c.NotABlock || !c.GridValid || GridChecksum(i) != c.Checksum) continue;
+        OutputTextFile.WriteLine(QStringLiteral("%GRID") + QString::number(i));
+        if (c.GridKind == 1) {
+            std::array<GridPointsType, 4> sides;
+            std::array<int, 4> counts{};
+            BuildStructuredSides(i, sides, counts);
+            WriteStructuredGrid(false, sides, counts);
+        } else if (c.GridKind == 2) {
+            WriteTriangleGrid(c.Grid);
+        }
+    }
+    OutputTextFile.WriteLine(QStringLiteral("%END"));
+}
+
+void DwgKontur::WriteStructuredGrid(bool draw, const std::array<GridPointsType, 4> &sides,
+                                    const std::array<int, 4> &counts) {
+    const int P = counts[0], Q = counts[3];
+    // Opposite sides of unequal length make no grid of quadrilaterals.
+    if (P < 1 || Q < 1 || counts[2] != P || counts[1] != Q) return;
+    auto at = [&](int side, int k) -> const GridPointRecType & { return sides[std::size_t(side - 1)][std::size_t(k)]; };
+    std::vector<ModelPoint> nodes(std::size_t(P) * Q);
+    for (int i = 1; i <= Q; ++i) {
+        const double eta = Q < 2 ? 0 : double(i - 1) / (Q - 1);
+        for (int j = 1; j <= P; ++j) {
+            const double xi = P < 2 ? 0 : double(j - 1) / (P - 1);
+            auto blend = [&](int row, bool y) {
+                const GridPointRecType &s4 = at(4, row), &s2 = at(2, row);
+                return (1 - xi) * (y ? s4.Y : s4.X) + xi * (y ? s2.Y : s2.X);
+            };
+            ModelPoint &p = nodes[std::size_t((i - 1) * P + j - 1)];
+            for (bool y : {false, true}) {
+                const double s1 = y ? at(1, j).Y : at(1, j).X, s3 = y ? at(3, j).Y : at(3, j).X;
+                const double v = blend(i, y) + (1 - eta) * (s1 - blend(1, y)) + eta * (s3 - blend(Q, y));
+                (y ? p.Y : p.X) = float(v);
+            }
+        }
+    }
+    if (draw) {
+        for (int i = 1; i <= Q; ++i) {
+            for (int j = 1; j <= P; ++j) {
+                const ModelPoint &p = nodes[std::size_t((i - 1) * P + j - 1)];
+                int x1, y1, x2, y2;
+                ModelToScreen(p.X, p.Y, x1, y1);
+                if (j > 1) {
+                    const ModelPoint &q = nodes[std::size_t((i - 1) * P + j - 2)];
+                    ModelToScreen(q.X, q.Y, x2, y2);
+                    DrawLine(x2, y2, x1, y1);
+                }
+                if (i > 1) {
+                    const ModelPoint &q = nodes[std::size_t((i - 2) * P + j - 1)];
+                    ModelToScreen(q.X, q.Y, x2, y2);
+                    DrawLine(x2, y2, x1, y1);
+                }
+            }
+        }
+        DrawnGridCells += std::max(0, (P - 1) * (Q - 1));
+        return;
+    }
+    OutputTextFile.WriteLine(QStringLiteral("points=") + QString::number(P * Q));
+    OutputTextFile.WriteLine(QStringLiteral("cells=") + QString::number((P - 1) * (Q - 1)));
+    OutputTextFile.WriteLine(QStringLiteral("type=rectangle"));
+    std::vector<QString> items;
+    items.reserve(nodes.size());
+    for (const ModelPoint &p : nodes) items.push_back(FormatXY(p.X, p.Y));
+    WriteGridLines(items);
+    OutputTextFile.WriteLine(QStringLiteral("%"));
+    auto cell = [P](int i, int j) { return (i - 1) * (P - 1) + j; };
+    items.clear();
+    for (int i = 1; i <= Q - 1; ++i) {
+        for (int j = 1; j <= P - 1; ++j) {
+            const int n1 = (i - 1) * P + j;
+            const int values[8] = {n1,
+                                   n1 + 1,
+                                   n1 + P + 1,
+                                   n1 + P,
+                                   i == 1 ? -int(at(1, j).EdgeNo) : cell(i - 1, j),
+                                   j == P - 1 ? -int(at(2, i).EdgeNo) : cell(i, j + 1),
+                                   i == Q - 1 ? -int(at(3, j).EdgeNo) : cell(i + 1, j),
+                                   j == 1 ? -int(at(4, i).EdgeNo) : cell(i, j - 1)};
+            QString text;
+            for (int k = 0; k < 8; ++k) text += (k ? QStringLiteral(" ") : QString()) + QString::number(values[k]);
+            items.push_back(text);
+        }
+    }
+    WriteGridLines(items);
+    OutputTextFile.WriteLine(QStringLiteral("%"));
+    int m = 0;
+    for (int side = 1; side <= 4; ++side)
+        for (int k = 1; k <= counts[std::size_t(side - 1)]; ++k) m = std::max<int>(m, at(side, k).EdgeNo);
+    OutputTextFile.WriteLine(QString::number(m));
+    for (int s = 1; s <= m; ++s) {
+        for (int side = 1; side <= 4; ++side) {
+            int f = 0, l = 0;
+            for (int k = 1; k <= counts[std::size_t(side - 1)] - 1; ++k) {
+                if (at(side, k).EdgeNo != s) continue;
+                if (!f) f = k;
+                l = k;
+            }
+            if (!f) continue;
+            bool forward = at(side, f).Dir != '-';
+            if (side >= 3) forward = !forward;
+            auto cellAt = [&](int t) {
+                switch (side) {
+                case 1:
+                    return t;
+                case 2:
+                    return (P - 1) * (t - 1) + P - 1;
+                case 3:
+                    return (P - 1) * (Q - 2) + t;
+                default:
+                    return (P - 1) * (t - 1) + 1;
+                }
+            };
+            OutputTextFile.WriteLine(QString::number(l - f + 1));
+            QString line;
+            for (int t = forward ? f : l; forward ? t <= l : t >= f; t += forward ? 1 : -1)
+                line += QLatin1Char(' ') + QString::number(cellAt(t));
+            OutputTextFile.WriteLine(line);
+            break;
+        }
+    }
+    OutputTextFile.WriteLine(QStringLiteral("0"));
+}
+
+void DwgKontur::WriteTriangleGrid(const UnstrGridType &grid) {
+    OutputTextFile.WriteLine(QStringLiteral("points=") + QString::number(grid.Nodes.size()));
+    OutputTextFile.WriteLine(QStringLiteral("cells=") + QString::number(grid.Cells.size()));
+    OutputTextFile.WriteLine(QStringLiteral("type=triangle"));
+    std::vector<QString> items;
+    items.reserve(grid.Nodes.size());
+    for (const UnstrGridNodeRecType &p : grid.Nodes) items.push_back(FormatXY(p.X, p.Y));
+    WriteGridLines(items);
+    OutputTextFile.WriteLine(QStringLiteral("%"));
+    items.clear();
+    for (const UnstrGridCellRecType &c : grid.Cells) {
+        // Neighbours across the sides 1-2, 2-3 and 3-1.
+        items.push_back(QString::number(c.Node1) + QLatin1Char(' ') + QString::number(c.Node2) +
+                        QLatin1Char(' ') + QString::number(c.Node3) + QLatin1Char(' ') +
+                        QString::number(c.Nbr3) + QLatin1Char(' ') + QString::number(c.Nbr1) +
+                        QLatin1Char(' ') + QString::number(c.Nbr2));
+    }
+    WriteGridLines(items);
+    OutputTextFile.WriteLine(QStringLiteral("%"));
+    if (!grid.BoundaryText.isEmpty())
+        for (const QString &line : grid.BoundaryText.split(QLatin1Char('\n'))) OutputTextFile.WriteLine(line);
+}
+
+void DwgKontur::WriteBlocksSection() {
+    OutputTextFile.WriteLine(QStringLiteral("%BLOCKS"));
+    auto tag = [](const QString &description, const char *key) {
+        const QString value = GetParamStr(QLatin1String(key), QString(), description).trimmed();
+        return value.isEmpty() ? QStringLiteral("-") : value;
+    };
+    for (int j = 1; j <= ContourCount; ++j) {
+        if (!IsBlock(j)) continue;
+        const KonturRecType &c = Contours[j];
+        OutputTextFile.WriteLine(QStringLiteral("#BLOCK_") + QString::number(j));
+        QString lines = QStringLiteral("#LINES ");
+        for (const auto &[k, e] : BlockEdges(j))
+            lines += QLatin1Char(' ') + QString::number(Contours[k].Objects[std::size_t(e)].EdgeId);
+        OutputTextFile.WriteLine(lines);
+        OutputTextFile.WriteLine(QStringLiteral("#WHAT ") + tag(c.Description, "$M"));
+        OutputTextFile.WriteLine(QStringLiteral("#NAME ") + tag(c.Description, "$N"));
+        OutputTextFile.WriteLine(QStringLiteral("#FEATURES ") + tag(c.Description, "$P"));
+        OutputTextFile.WriteLine(QStringLiteral("#GRID #GR") + QString::number(j));
+    }
+    OutputTextFile.WriteLine(QStringLiteral("%END"));
+}
+
+// ---------------------------------------------------------------------------
+// Edge grid settings, grid copying and grid display
+
+void DwgKontur::GetEdgeGridParam(int b, std::int32_t edge, EdgeGridRecType &setting) const {
+    for (int c = 1; c <= ContourCount; ++c) {
+        if (Contours[c].NotABlock) continue;
+        if (b != 0 && BlockRelation(b, c) == 0) continue;
+        if (!MayContain(edge, c)) continue;
+        for (const KonturObjectRecType &e : Contours[c].Objects) {
+            if (AbsId(e.EdgeId) != AbsId(edge)) continue;
+            setting = (b != 0 && BlockRelation(b, c) == 2) ? e.GridBack : e.GridFwd;
+            return;
+        }
+    }
+}
+
+namespace {
+
+std::uint16_t ScaledIntervals(int intervals, double length, double base, int least) {
+    const double scaled = std::nearbyint(intervals * length / base);
+    return std::uint16_t(std::clamp<double>(scaled, least, 65535));
+}
+
+}  // namespace
+
+void DwgKontur::ApplyEdgeGridParam(int mode, std::int32_t baseEdge, bool &applied,
+                                   const EdgeGridRecType &setting) {
+    applied = false;
+    ++RedrawSuspend;
+    double base = -1;
+    if (baseEdge != 0) GetObjectLength(baseEdge, base);
+    for (int b = 1; b <= ContourCount; ++b) {
+        if (!IsBlock(b) || Contours[b].Frame != CurrentFrame) continue;
+        for (int c = 1; c <= ContourCount; ++c) {
+            if (BlockRelation(b, c) == 0) continue;
+            for (KonturObjectRecType &e : Contours[c].Objects) {
+                bool takes = false;
+                if (mode == 0) takes = IsSelectedById(e.EdgeId);
+                if (mode == 1) {
+                    takes = e.GridFwd.Intervals == 0;
+                    if (takes && !IsSelectedById(e.EdgeId)) SelectById('Y', e.EdgeId);
+                }
+                if (mode == 2) takes = true;
+                if (!takes) continue;
+                EdgeGridRecType s = setting;
+                if (base > 0) {
+                    double length = 0;
+                    GetObjectLength(e.EdgeId, length);
+                    const int least = ObjectKindLetter(e.EdgeId) == 'A' ? 3 : 1;
+                    s.Intervals = ScaledIntervals(setting.Intervals, length, base, least);
+                }
+                e.GridFwd = s;
+                e.GridBack = s;
+                CopyEdgeSettingToCoinciding(e.EdgeId, s);
+                applied = true;
+            }
+        }
+    }
+    Changed();
+    --RedrawSuspend;
+}
+
+void DwgKontur::ApplyBlockGridParam(int b, bool all, const EdgeGridRecType &setting) {
+    if (!ValidContour(b)) return;
+    double base = -1;
+    std::int32_t first = 0;
+    FindSelectedByOrder(true, first);
+    if (first != 0 && ObjectExists(first)) GetObjectLength(first, base);
+    for (int c = 1; c <= ContourCount; ++c) {
+        const int relation = BlockRelation(b, c);
+        if (relation == 0) continue;
+        for (KonturObjectRecType &e : Contours[c].Objects) {
+            const bool selected = IsSelectedById(e.EdgeId);
+            if (!selected && !all) continue;
+            EdgeGridRecType s = setting;
+            if (!selected && base > 0) {
+                double length = 0;
+                GetObjectLength(e.EdgeId, length);
+                const int least = ObjectKindLetter(e.EdgeId) == 'A' ? 3 : 1;
+                s.Intervals = ScaledIntervals(setting.Intervals, length, base, least);
+            }
+            (relation == 1 ? e.GridFwd : e.GridBack) = s;
+            CopyEdgeSettingToCoinciding(e.EdgeId, s);
+        }
+    }
+    Changed();
+}
+
+void DwgKontur::CopyEdgeSettingToCoinciding(std::int32_t edge, const EdgeGridRecType &setting) {
+    if (!EdgeHasCoinsideMark(edge)) return;
+    for (int c = 1; c <= ContourCount; ++c) {
+        if (!MayContain(edge, c)) continue;
+        for (KonturObjectRecType &e : Contours[c].Objects) {
+            if (AbsId(e.EdgeId) != AbsId(edge)) continue;
+            e.GridFwd = setting;
+            e.GridBack = setting;
+        }
+    }
+}
+
+void DwgKontur::MatchCoinsideEdgeGrids() {
+    for (int b = 1; b <= ContourCount; ++b) {
+        if (!IsBlock(b)) continue;
+        for (const KonturObjectRecType &edge : Contours[b].Objects) {
+            const std::int32_t id = edge.EdgeId;
+            if (!EdgeHasCoinsideMark(id)) continue;
+            EdgeGridRecType chosen;
+            for (int c = 1; c <= ContourCount; ++c)
+                for (const KonturObjectRecType &e : Contours[c].Objects) {
+                    if (AbsId(e.EdgeId) != AbsId(id)) continue;
+                    if (e.GridFwd.Intervals > chosen.Intervals) chosen = e.GridFwd;
+                    if (e.GridBack.Intervals > chosen.Intervals) chosen = e.GridBack;
+                }
+            for (int c = 1; c <= ContourCount; ++c)
+                for (KonturObjectRecType &e : Contours[c].Objects)
+                    if (AbsId(e.EdgeId) == AbsId(id)) e.GridFwd = e.GridBack = chosen;
+        }
+    }
+}
+
+void DwgKontur::MarkAutoCoinsideEdges() {
+    ClearMark(Of::AutoCoinside);
+    ResetIdIterator();
+    for (std::int32_t id = 0;;) {
+        NextId(id);
+        if (id == 0) break;
+        int holders[2] = {0, 0}, found = 0;
+        for (int b = 1; b <= ContourCount && found < 2; ++b) {
+            if (!IsBlock(b)) continue;
+            for (int c = 1; c <= ContourCount; ++c) {
+                if (BlockRelation(b, c) == 0 || !ContourHoldsEdge(c, id)) continue;
+                holders[found++] = b;
+                break;
+            }
+        }
+        if (found != 2) continue;
+        const QString m1 = GetParamStr(QStringLiteral("$M"), QString(), Contours[holders[0]].Description);
+        const QString m2 = GetParamStr(QStringLiteral("$M"), QString(), Contours[holders[1]].Description);
+        if (m1.isEmpty() || m2.isEmpty()) continue;
+        bool mark = false;
+        for (const QString &a : m1.split(QLatin1Char(','))) {
+            for (const QString &b : m2.split(QLatin1Char(','))) {
+                const QString c1 = GetMaterialCategory(a), c2 = GetMaterialCategory(b);
+                const QString pair = c1 < c2 ? c1 + QLatin1Char(',') + c2 : c2 + QLatin1Char(',') + c1;
+                for (int k = 1; k <= CategoryPairCount && !mark; ++k)
+                    if (CategoryPairs[std::size_t(k)] == pair) mark = true;
+                if (mark) break;
+            }
+            if (mark) break;
+        }
+        if (mark) SetFlagOfId(Of::AutoCoinside, id);
+    }
+}
+
+bool DwgKontur::RectangleSides(int b, std::array<std::int32_t, 4> &sides) const {
+    if (!IsBlock(b) || Contours[b].NObjects() != 4) return false;
+    for (int c = 1; c <= ContourCount; ++c)
+        if (BlockRelation(b, c) == 2) return false;
+    struct Side {
+        std::int32_t Id;
+        float Key;
+    };
+    std::vector<Side> horizontal, vertical;
+    for (const KonturObjectRecType &e : Contours[b].Objects) {
+        const int n = FindLineById(e.EdgeId);
+        if (!n) return false;
+        float x1, y1, x2, y2;
+        GetLineCoords(n, x1, y1, x2, y2);
+        const double dx = std::fabs(double(x1) - x2), dy = std::fabs(double(y1) - y2);
+        if (dx > dy) {
+            if (dy > 0.05 * dx) return false;
+            horizontal.push_back({AbsId(e.EdgeId), y2});
+        } else {
+            if (dx > 0.05 * dy) return false;
+            vertical.push_back({AbsId(e.EdgeId), x1});
+        }
+    }
+    if (horizontal.size() != 2 || vertical.size() != 2) return false;
+    auto byKey = [](const Side &a, const Side &c) { return a.Key < c.Key; };
+    std::stable_sort(horizontal.begin(), horizontal.end(), byKey);
+    std::stable_sort(vertical.begin(), vertical.end(), byKey);
+    sides = {horizontal[0].Id, horizontal[1].Id, vertical[0].Id, vertical[1].Id};
+    return true;
+}
+
+void DwgKontur::CopyBlockGrid(int a, int b, QString &message) {
+    message.clear();
+    bool ok = IsBlock(a) && IsBlock(b), shapeOk = ok;
+    auto inner = [&](int block) {
+        int n = 0;
+        for (int c = 1; c <= ContourCount; ++c)
+            if (BlockRelation(block, c) == 2) ++n;
+        return n;
+    };
+    std::vector<std::int32_t> A, B;
+    if (ok) {
+        for (const auto &[c, k] : BlockEdges(a)) A.push_back(AbsId(Contours[c].Objects[std::size_t(k)].EdgeId));
+        for (const auto &[c, k] : BlockEdges(b)) B.push_back(AbsId(Contours[c].Objects[std::size_t(k)].EdgeId));
+        if (inner(a) != inner(b) || Contours[a].NObjects() != Contours[b].NObjects() || A.size() != B.size())
+            ok = shapeOk = false;
+    }
+    if (ok) {
+        const BoundsType &ba = Contours[a].Bounds, &bb = Contours[b].Bounds;
+        const double wa = double(ba.maxX) - ba.minX, ha = double(ba.maxY) - ba.minY;
+        const double wb = double(bb.maxX) - bb.minX, hb = double(bb.maxY) - bb.minY;
+        if (wa < 1e-30 || ha < 1e-30 || wb < 1e-30 || hb < 1e-30) ok = false;
+        auto normalised = [this](std::int32_t id, const BoundsType &box, double w, double h) {
+            ModelBox e;
+            GetObjectBounds(id, e);
+            return std::array<double, 4>{(e.minX - box.minX) / w, (e.maxX - box.minX) / w,
+                                         (e.minY - box.minY) / h, (e.maxY - box.minY) / h};
+        };
+        for (std::size_t p = 0; p < A.size() && ok; ++p) {
+            const auto na = normalised(A[p], ba, wa, ha);
+            const char kindA = ObjectKindLetter(A[p]);
+            double best = -1;
+            std::size_t chosen = 0;
+            for (std::size_t q = p; q < B.size(); ++q) {
+                const char kindB = ObjectKindLetter(B[q]);
+                const bool sameKind = (kindA == 'L') == (kindB == 'L') && (kindA == 'S') == (kindB == 'S');
+                if (!sameKind) continue;
+                const auto nb = normalised(B[q], bb, wb, hb);
+                double score = 0;
+                bool close = true;
+                for (int k = 0; k < 4; ++k) {
+                    const double d = std::fabs(na[std::size_t(k)] - nb[std::size_t(k)]);
+                    if (d > 0.25) close = false;
+                    score += d;
+                }
+                if (close && (best < 0 || score < best)) {
+                    best = score;
+                    chosen = q;
+                }
+            }
+            if (best < 0)
+                ok = false;
+            else
+                std::swap(B[p], B[chosen]);
+        }
+    }
+    if (!ok && shapeOk) {
+        std::array<std::int32_t, 4> sa{}, sb{};
+        if (RectangleSides(a, sa) && RectangleSides(b, sb)) {
+            ok = true;
+            A.assign(sa.begin(), sa.end());
+            B.assign(sb.begin(), sb.end());
+        }
+    }
+    for (int pass = 1; pass <= 2 && ok; ++pass) {
+        std::size_t position = 0;
+        for (int relation = 1; relation <= 2 && ok; ++relation) {
+            for (int c = 1; c <= ContourCount && ok; ++c) {
+                if (BlockRelation(a, c) != relation) continue;
+                for (const KonturObjectRecType &e : Contours[c].Objects) {
+                    if (!ok) break;
+                    // The rectangle fall-back pairs the sides by their place, not by order.
+                    std::size_t at = position++;
+                    if (A.size() == 4 && A[at < A.size() ? at : 0] != AbsId(e.EdgeId)) {
+                        const auto it = std::find(A.begin(), A.end(), AbsId(e.EdgeId));
+                        at = std::size_t(it - A.begin());
+                    }
+                    if (at >= B.size()) {
+                        ok = false;
+                        break;
+                    }
+                    const std::int32_t f = B[at];
+                    EdgeGridRecType s = relation == 1 ? e.GridFwd : e.GridBack;
+                    double le = 0, lf = 0;
+                    GetObjectLength(e.EdgeId, le);
+                    GetObjectLength(f, lf);
+                    if (ScaleIntervalsOnCopy && le > 1e-30 && lf > 1e-30) {
+                        const int n = s.Intervals;
+                        s.Intervals = ScaledIntervals(n, lf, le, n > 1 ? 2 : 1);
+                    }
+                    bool held = false;
+                    for (int d = 1; d <= ContourCount; ++d) {
+                        if (BlockRelation(b, d) != relation || !ContourHoldsEdge(d, f)) continue;
+                        held = true;
+                        if (pass == 1) continue;
+                        for (KonturObjectRecType &target : Contours[d].Objects)
+                            if (AbsId(target.EdgeId) == f) (relation == 1 ? target.GridFwd : target.GridBack) = s;
+                    }
+                    if (!held) ok = false;
+                    if (pass == 2 && held) {
+                        bool marked = false;
+                        GetCoinside(e.EdgeId, marked);
+                        SetCoinside(f, marked);
+                        CopyEdgeSettingToCoinciding(f, s);
+                    }
+                }
+            }
+        }
+    }
+    if (!ok) {
+        message = QStringLiteral("Can't copy - blocks do not match.");
+        return;
+    }
+    if (Contours[a].GridKind == 1) Contours[b].StructuredAllowed = true;
+    Contours[b].Delaunay = Contours[a].Delaunay;
+    Contours[b].Coefficient = Contours[a].Coefficient;
+    Changed();
+    CopySource = a;
+    CopyTarget = b;
+    GenerateGrids(0, message);
+    SaveCoinsideMarks();
+    CopySource = CopyTarget = 0;
+}
+
+void DwgKontur::SelectGridBlock(int b) {
+    CurrentGridBlock = ValidContour(b) ? b : 0;
+    ClearMark(Of::GridBlockEdge);
+    if (!CurrentGridBlock) return;
+    for (int c = 1; c <= ContourCount; ++c)
+        if (BlockRelation(b, c) != 0)
+            for (const KonturObjectRecType &e : Contours[c].Objects) SetFlagOfId(Of::GridBlockEdge, e.EdgeId);
+}
+
+void DwgKontur::DrawGrids() {
+    if (DrawingSuspended()) return;
+    BeginUpdate();
+    for (int k = 1; k <= ContourCount && !AbortPending(); ++k)
+        if (Contours[k].Frame == CurrentFrame) DrawBlockGrid(k);
+    for (const ModelPoint &p : DebugPoints) {
+        int sx, sy;
+        ModelToScreen(p.X, p.Y, sx, sy);
+        SetPen(PmCopy, PsSolid, SchemeColor(5), 0);
+        DrawLine(sx - 3, sy - 3, sx + 4, sy + 4);
+        DrawLine(sx - 3, sy + 3, sx + 4, sy - 4);
+    }
+    EndUpdate();
+}
+
+void DwgKontur::DrawBlockGrid(int k) {
+    if (DrawingSuspended() || !IsBlock(k)) return;
+    KonturRecType &c = Contours[k];
+    if (!c.GridValid) return;
+    const QString material = GetParamStr(QStringLiteral("$M"), QString(), c.Description);
+    TColor fill, line;
+    if (ColourGridsByMaterial && !material.isEmpty()) {
+        fill = GetMaterialColorBySolver(material);
+        line = k == CurrentGridBlock ? InvertColor(fill) : ContrastTextColor(fill);
+    } else {
+        fill = SchemeColor(1);
+        line = SchemeColor(k == CurrentGridBlock || c.Selected ? 13 : 12);
+    }
+    BeginUpdate();
+    SetPen(PmCopy, PsSolid, ShadeColor(GridContrast, line, fill), 0);
+    if (c.GridKind == 1) {
+        std::array<GridPointsType, 4> sides;
+        std::array<int, 4> counts{};
+        BuildStructuredSides(k, sides, counts);
+        c.GridValid = counts[0] != 0 && counts[0] == counts[2] && counts[1] != 0 && counts[1] == counts[3];
+        if (c.GridValid) WriteStructuredGrid(true, sides, counts);
+    } else if (c.GridKind == 2) {
+        const auto &nodes = c.Grid.Nodes;
+        const std::int32_t n = std::int32_t(nodes.size());
+        for (const UnstrGridCellRecType &t : c.Grid.Cells) {
+            if (AbortPending()) break;
+            const std::int32_t v[3] = {t.Node1, t.Node2, t.Node3};
+            if (std::any_of(v, v + 3, [n](std::int32_t i) { return i < 1 || i > n; })) continue;
+            int sx[3], sy[3];
+            for (int j = 0; j < 3; ++j)
+                ModelToScreen(nodes[std::size_t(v[j] - 1)].X, nodes[std::size_t(v[j] - 1)].Y, sx[j], sy[j]);
+            DrawTriangle(sx[0], sy[0], sx[1], sy[1], sx[2], sy[2]);
+        }
+        DrawnGridCells += int(c.Grid.Cells.size());
+    }
+    EndUpdate();
+}
+
+void DwgKontur::DrawEdgeNodes() {
+    if (DrawingSuspended()) return;
+    GridPointsType none;
+    int count = 0;
+    BeginUpdate();
+    for (int b = 1; b <= ContourCount; ++b) {
+        if (!IsBlock(b) || Contours[b].Frame != CurrentFrame) continue;
+        const bool shown = ((GridViewMode == 1 || GridViewMode == 6) && b == CurrentGridBlock) ||
+                           ((GridViewMode == 2 || GridViewMode == 3) && Contours[b].Selected) ||
+                           GridViewMode == 4;
+        if (!shown) continue;
+        for (int c = 1; c <= ContourCount; ++c) {
+            const int relation = BlockRelation(b, c);
+            if (relation == 0 || (GridViewMode == 4 && relation != 1)) continue;
+            for (int e = 0; e < Contours[c].NObjects(); ++e)
+                EdgeGridNodes(true, Contours[c].Objects[std::size_t(e)].EdgeId, none, count,
+                              BlockEdgeSetting(b, c, e));
+        }
+    }
+    EndUpdate();
+}

@@ -1,0 +1,306 @@
+#pragma once
+
+#include "geometry/model/DwFlags.h"
+#include "geometry/model/GrdParam.h"
+
+#include <QImage>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+constexpr int MaxContours = 1000;
+// Largest node or triangle count of a stored triangle grid: a larger count in a
+// file or snapshot is damage, refused before anything is allocated.
+constexpr std::int32_t MaxUnstrGridItems = 20000000;
+
+// A node of a triangle grid, in model coordinates (y grows downwards).
+struct UnstrGridNodeRecType {
+    double X = 0;
+    double Y = 0;
+};
+
+// A triangle: node numbers (1-based) and, for k = 1..3, the neighbour across the
+// side opposite node k: a triangle number, or minus an edge number.
+struct UnstrGridCellRecType {
+    std::int32_t Node1 = 0, Node2 = 0, Node3 = 0;
+    std::int32_t Nbr1 = 0, Nbr2 = 0, Nbr3 = 0;
+};
+
+// The triangle grid of a block as the mesh generator made it; BoundaryText holds
+// the lines of the mesh file after its triangles (its boundary groups).
+struct UnstrGridType {
+    std::vector<UnstrGridNodeRecType> Nodes;  // node k is Nodes[k - 1]
+    std::vector<UnstrGridCellRecType> Cells;  // triangle k is Cells[k - 1]
+    QString BoundaryText;
+};
+
+// One edge of a contour, in walking order: its signed id, the side of a
+// structured block it lies on (1..4, 0 none) and its node settings in the
+// contour's direction and in the opposite one.
+struct KonturObjectRecType {
+    std::int32_t EdgeId = 0;
+    std::uint8_t Side = 0;
+    EdgeGridRecType GridFwd;
+    EdgeGridRecType GridBack;
+};
+
+// One contour: a closed chain of edges. A contour that is not NotABlock is a
+// block, bounded by its own edges and by those of the contours whose Owner it is.
+struct KonturRecType {
+    std::int32_t Id = 0;
+    std::int32_t Spare = 0;
+    std::uint16_t Frame = 0;
+    std::uint16_t OrderNo = 0;
+    QString Description;
+    QString KeptDescription;
+    std::uint16_t ParamKey = 0;
+    QString Name;
+    std::int32_t Owner = 0;
+    std::uint16_t Level = 0;
+    bool NotABlock = false;
+    float Area = 0;
+    bool Selected = false;
+    std::uint16_t SelOrder = 0;
+    std::vector<KonturObjectRecType> Objects;
+    std::int32_t OutlineSize = 0;
+    std::uint32_t Checksum = 0;
+    bool StructuredAllowed = false;
+    std::uint8_t GridKind = 0;  // 0 none, 1 structured, 2 triangles
+    bool Delaunay = true;
+    QString Coefficient = QStringLiteral("1.25");
+    bool GridValid = false;
+    std::int16_t MatchNo = 0;
+    std::array<std::int32_t, 4> FacePoints{};
+    BoundsType Bounds;
+    std::uint32_t IdMask = 0;
+    UnstrGridType Grid;
+    bool GridNeeded = false;
+
+    int NObjects() const { return int(Objects.size()); }
+};
+
+// One closed cycle found by the contour search (work table of one search).
+struct KonturMakingRecType {
+    QString Ids;
+    QString Key;
+    std::int16_t Group = 0;
+    std::int16_t Count = 0;
+    float Area = 0;
+    std::uint8_t MatchState = 0;
+    std::int16_t Level = 0;
+    std::int32_t OwnerNo = 0;
+    std::int32_t ContourId = 0;
+    bool NotABlock = false;
+    QString CarriedDescription;
+    std::uint16_t CarriedKey = 0;
+    BoundsType Box;
+    std::vector<std::int32_t> IdList;  // Ids as numbers
+};
+
+// Vertices of the edges' polyline approximations for the crossing test: the
+// edge id (negated for splines and polylines) and the position.
+using LinesCrossType = std::vector<std::pair<std::int32_t, ModelPoint>>;
+
+// DwgKontur: the contours and blocks layer. Finds the closed contours of a
+// drawing and their nesting, keeps them (1000) with their block tags, parameter
+// keys, edge node settings and grids, validates the drawing, meshes the blocks
+// (structured grids inside, triangle grids through the editor's mesh generator
+// launch) and writes the solver's "%GRIDS" and "%BLOCKS" sections. Contour ids
+// come from a counter of their own (LastContourId). Operations that can fail
+// take a message text, empty on success.
+class DwgKontur : public DwgFlags {
+  public:
+    DwgKontur(GeomEditorServices *editor, ProjectHubServices *hub,
+              const platform::IniFile *settings);
+
+    std::vector<KonturRecType> Contours;  // [0] unused, allocated whole
+    std::uint16_t ContourCount = 0;
+    std::vector<std::uint16_t> OrderTable;  // [1..ContourCount]
+    std::int32_t LastContourId = 0;
+    QString GridOptions;
+
+    // Blocks page and display switches.
+    QString ActiveMaterial;
+    QString ActiveFeature;
+    std::uint16_t ShownInfo = 0;
+    bool HintsOn = false;
+    bool MaterialPattern = false;
+    bool HatchSelected = false;
+    bool ColourGridsByMaterial = false;
+    int MosaicSize = 8;
+    QImage HatchBitmap;
+    // Grids page: the block being edited, the grid copy in progress, the node view.
+    int CurrentGridBlock = 0;
+    int CopySource = 0;
+    int CopyTarget = 0;
+    bool ScaleIntervalsOnCopy = false;
+    std::vector<ModelPoint> DebugPoints;
+    // What the edge nodes view shows: 1 and 6 the current grid block, 2 and 3 the
+    // selected blocks, 4 every block's own contour, other values nothing.
+    int GridViewMode = 0;
+
+    // ---- Table ----
+    std::int32_t NewContourId();
+    void InitContour(int n);
+    void DeleteContour(int n);
+    void ClearContours();
+    // 1 when c is b, 2 when c's owner is b, else 0.
+    int BlockRelation(int b, int c) const;
+    bool IsBlock(int n) const { return ValidContour(n) && !Contours[n].NotABlock; }
+    bool MayContain(std::int32_t id, int n) const;
+    bool ContourHoldsEdge(int n, std::int32_t id) const;
+    // Winding test: 1 inside, 0 on an edge, -1 outside.
+    int ContourContainsPoint(int n, float x, float y) const;
+    bool IsBlockAtLevel(int level, int n) const;
+    bool ContourHasPoint(int n, int point) const;
+    void UpdateIdMask(int n);
+    void UpdateIdMasks();
+    void BuildOrderTable();
+    void UpdateContourBounds();
+    // The number of the contour with the id in the frame; 0 when none.
+    int FindContourById(std::int32_t id) const;
+
+    // ---- Notifications of the document ----
+    void ObjectDeleted(std::int32_t id);
+    void ObjectSplit(std::int32_t oldId, std::int32_t id1, std::int32_t id2);
+
+    // ---- Contour search ----
+    void FindContours();
+
+    // ---- Validation ----
+    // Checks the drawing, frame by frame, and rebuilds its contours; message is
+    // the first kind of fault found (empty when clean), gridMessage that of the
+    // grid regeneration, faultyFrame the frame of the fault (0 none).
+    void ValidateGeometry(bool makeGrids, QString &message, QString &gridMessage,
+                          int &faultyFrame);
+    // Bit 1: two edges cross, bit 2: an edge crosses itself. Marks them Faulty.
+    int CheckCrossings(int count, const LinesCrossType &list);
+    QString CheckSharedEdges();
+
+    // ---- Block tags and selection ----
+    void SetActiveMaterial(const QString &text) { ActiveMaterial = text; }
+    void SetActiveFeature(const QString &text) { ActiveFeature = text; }
+    void ApplyActiveMaterial(int n);
+    void ToggleActiveFeature(int n);
+    void SaveBlockDescriptions();
+    void RestoreBlockDescriptions();
+    QString GetSelectedBlocksInfo();
+    QString GetBlockNamesList() const;
+    QString GetSelectedBlockNames() const;
+    QString GetLastSelectedBlockName() const;
+    void SetSelectedBlocksName(const QString &name);
+    void SelectBlocksByName(const QString &name);
+    bool IsMaterialUsed(const QString &solverName) const;
+    void RenameMaterial(const QString &oldName, const QString &newName);
+    void UpdateMaterialsList(const QString &list);
+    void GetSelectedBlocksParamKey(int &flags, std::uint16_t &key) const;
+    QString GetSelectedBlocksParamKeys() const;
+    void SetSelectedBlocksKey(std::uint16_t key);
+    bool IsBlocksParamKeyUsed(std::uint16_t key) const;
+    void SelectBlock(int n);
+    void ToggleBlockSelection(int n);
+    int CountSelectedBlocks() const;
+    void SelectConnectedSameMaterial(int n);
+    void SelectSameParamBlocks(int n);
+    void SelectBlocksByParamKey(std::uint16_t key);
+    void UnselectBlocksExcept(int n);
+    int FindSelectedBlockWithEdge(std::int32_t id) const;
+    void MarkSelectedBlockEdges();
+    int FindBlockAtScreenPoint(int sx, int sy) const;
+    void DrawBlocks();
+    void DrawMultiMaterialBlocks();
+
+    // ---- Grids ----
+    void GenerateGrids(int mode, QString &message);
+    void GenerateBlockGrid(bool show, int b, bool &ok);
+    std::uint32_t GridChecksum(int b) const;
+    bool AllEdgesHaveIntervals(int b) const;
+    bool BlockHasGrid(int b) const;
+    bool CanBeStructured(int b) const;
+    void SetBlockGridOptions(int b, bool structuredAllowed, bool delaunay,
+                             const QString &coefficient);
+    void GetBlockGridOptions(int b, bool &delaunay, QString &coefficient) const;
+    bool NormalizeFaceCorners(bool normalise, int b);
+    bool MatchOppositeSides(int b, int &raised);
+    // The side nodes of a structured block (lists 1..4 of sides[0..3]).
+    void BuildStructuredSides(int b, std::array<GridPointsType, 4> &sides,
+                              std::array<int, 4> &counts);
+    void AppendEdgeNodes(std::int32_t edge, int edgeNo, GridPointsType &list, int &count,
+                         const EdgeGridRecType &setting);
+    // Reads a mesh file; false (grid emptied) when it is short or malformed.
+    static bool ReadMesherOutput(const QString &fileName, UnstrGridType &grid);
+    void ExchangeUnstrGrid(UnstrGridType &grid);
+    static void ClearUnstrGrid(UnstrGridType &grid);
+    // The setting of entry k of contour c in block b's direction.
+    const EdgeGridRecType &BlockEdgeSetting(int b, int c, int k) const;
+    // The edges of block b in edge-number order: (contour, entry index) pairs.
+    std::vector<std::pair<int, int>> BlockEdges(int b) const;
+    bool EdgeHasCoinsideMark(std::int32_t id) const;
+    // The private folder of the mesh exchange files of this process.
+    static QString MeshExchangeFolder();
+
+    // ---- Solver sections ----
+    void WriteGridsSection();
+    void WriteBlocksSection();
+    // Writes a structured grid body, or draws it when draw is set.
+    void WriteStructuredGrid(bool draw, const std::array<GridPointsType, 4> &sides,
+                             const std::array<int, 4> &counts);
+    void WriteTriangleGrid(const UnstrGridType &grid);
+    static QString FormatXY(double x, double y);
+
+    // ---- Edge grid settings, copying, display ----
+    void GetEdgeGridParam(int b, std::int32_t edge, EdgeGridRecType &setting) const;
+    void ApplyEdgeGridParam(int mode, std::int32_t baseEdge, bool &applied,
+                            const EdgeGridRecType &setting);
+    void ApplyBlockGridParam(int b, bool all, const EdgeGridRecType &setting);
+    void CopyEdgeSettingToCoinciding(std::int32_t edge, const EdgeGridRecType &setting);
+    void MatchCoinsideEdgeGrids();
+    void MarkAutoCoinsideEdges();
+    void CopyBlockGrid(int a, int b, QString &message);
+    bool RectangleSides(int b, std::array<std::int32_t, 4> &sides) const;
+    void SelectGridBlock(int b);
+    void DrawGrids();
+    void DrawBlockGrid(int k);
+    void DrawEdgeNodes();
+
+    // ---- Members of the document-wide operations ----
+    void Clear(int level);
+    void IsEmpty(bool &empty) const;
+    void CollectUsedIds(std::int32_t low, std::int32_t high, std::uint32_t &mask) const;
+    void Exchange();
+    void ExportText(int frame);
+
+  protected:
+    bool ValidContour(int n) const { return n >= 1 && n <= ContourCount; }
+    // The next selection order number (the document's counter).
+    std::uint16_t NextSelOrder();
+
+  private:
+    // Contour search.
+    void FindCycles(int groups);
+    bool NextWalkEdge(int tag, int point, std::int32_t previous, int turn, float angle,
+                      std::int32_t &edge, int &next, float &arrival);
+    void AddCycle(int group, const std::vector<std::int32_t> &ids);
+    void FindOwners();
+    int CycleContainsPoint(int k, float x, float y) const;
+    int WindingTest(const std::vector<std::int32_t> &ids, float x, float y) const;
+    void RebuildContours();
+    void CompareWithContour(int k, int i, bool &subset, double &overlap) const;
+    void SetContourObjects(int n, const std::vector<std::int32_t> &ids);
+    void NameBlocks();
+    BoundsType EdgesBox(const std::vector<std::int32_t> &ids) const;
+    std::vector<std::int32_t> ContourIds(int n) const;
+
+    // Grids.
+    void WriteGridLines(const std::vector<QString> &items);
+    void FillBlockOutline(int n, PolyPointsType &polygon, int &count);
+    std::vector<std::uint8_t> CoinsideMarks(const std::vector<std::int32_t> &ids) const;
+
+    std::vector<KonturMakingRecType> cycles;
+    float cycleMarginX = 0;
+    float cycleMarginY = 0;
+    bool cyclesOverflowed = false;
+};

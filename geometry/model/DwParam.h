@@ -1,0 +1,60 @@
+#pragma once
+
+#include "geometry/model/DwKont.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+constexpr int MaxParams = 1000;
+
+// One parameter text under its key (>= 1, unique within its table). The text
+// is made by the block-parameter editors; lines are separated by "|".
+struct ParamRecType {
+    std::uint16_t ParKey = 0;
+    QString ParText;
+};
+
+// DwgParam: the block and bound parameter layer. Two tables of up to 1000
+// parameter texts; blocks carry a key in their ParamKey, edges in their BoundKey.
+// The same text always maps to the same key, and texts no block or edge uses are
+// dropped. Writes "%BLOCKSPARAMETERS" and "%BOUNDSPARAMETERS" for the solver.
+class DwgParam : public DwgKontur {
+  public:
+    DwgParam(GeomEditorServices *editor, ProjectHubServices *hub,
+             const platform::IniFile *settings);
+    ~DwgParam();
+
+    std::vector<ParamRecType> BlockParams;  // [0] unused
+    std::uint16_t BlockParamCount = 0;
+    std::vector<ParamRecType> BoundParams;  // [0] unused
+    std::uint16_t BoundParamCount = 0;
+
+    int FindBlockParam(std::uint16_t key) const;
+    int FindBoundParam(std::uint16_t key) const;
+    QString GetBlocksParamText(std::uint16_t key) const;
+    QString GetBoundsParamText(std::uint16_t key) const;
+    // Gives the selected blocks (edges) the key of the text, a new key for a new
+    // text; an empty text removes their key. Message "Too many blocks for
+    // parameters." ("... bounds ...") when the table is full; nothing changes then.
+    void SetSelectedBlocksParam(const QString &text, QString &message);
+    void SetSelectedBoundsParam(const QString &text, QString &message);
+    void DropUnusedBlockParams();
+    void DropUnusedBoundParams();
+    // Hint texts, parts separated by carriage returns.
+    using DwgKontur::GetBlockInfoText;
+    QString GetBlockInfoText(int b) const;
+    QString GetBoundInfoText(std::uint16_t key) const;
+
+    void WriteBlocksParametersSection();
+    void WriteBoundsParametersSection();
+
+    // ---- Members of the document-wide operations ----
+    void Clear(int level);
+    void Exchange();
+
+  private:
+    void ExchangeTable(const QString &countKey, std::vector<ParamRecType> &table,
+                       std::uint16_t &count, bool text);
+};

@@ -1,0 +1,219 @@
+// The ray-tracing run of the solver object on the small lamp project: the run
+// from StartSolver to the results files, its energy balance, and the files.
+
+#include "solver/run/RayTracingRun.h"
+
+#include "platform/ProgramFolder.h"
+#include "platform/Utf16.h"
+#include "solver/run/Solver.h"
+#include "solver/run/tests/IesReader.h"
+#include "solver/run/tests/LampFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace solver_testing;
+
+namespace {
+
+std::u16string U16(const std::string &text) { return platform::Utf8ToUtf16(text); }
+
+// One frame of a results text file, as its layout lays it down.
+struct ResultFrame {
+    std::string version;
+    int nPoints = 0;
+    int nCells = 0;
+    int nCellColumns = 0;
+    std::vector<std::string> cellColumns;
+};
+
+// Reads every frame of a results file token by token: points, cells with their
+// node numbers (each within the points), and the cell-value rows. Empty text
+// on success, else what is wrong.
+std::string ReadFrames(const std::string &path, std::vector<ResultFrame> &frames) {
+    std::istringstream in(ReadBytes(path));
+    std::string token;
+    while (in >> token) {
+        if (token != "#version")
+            continue;
+        ResultFrame frame;
+        in >> frame.version;
+        while (in >> token && token != "#points") {
+        }
+        if (!(in >> frame.nPoints) || frame.nPoints < 1)
+            return "no points";
+        const int perPoint = frame.version == "7" ? 5 : 2;
+        double x;
+        for (int i = 0; i < frame.nPoints * perPoint; ++i)
+            if (!(in >> x) || !std::isfinite(x))
+                return "bad point";
+        while (in >> token && token != "#cells") {
+        }
+        if (!(in >> frame.nCells) || frame.nCells < 1)
+            return "no cells";
+        for (int c = 0; c < frame.nCells; ++c) {
+            double cx, cy;
+            int n;
+            if (!(in >> cx >> cy >> n) || n < 3)
+                return "bad cell";
+            for (int k = 0; k < n; ++k) {
+                int node;
+                if (!(in >> node) || node < 1 || node > frame.nPoints)
+                    return "bad cell node";
+            }
+        }
+        while (in >> token && token != "#cells_values") {
+        }
+        if (!(in >> frame.nCellColumns))
+            return "no cell values";
+        for (int i = 0; i < frame.nCellColumns; ++i) {
+            in >> token;
+            frame.cellColumns.push_back(token.substr(0, token.find(',')));
+        }
+        for (int i = 0; i < frame.nCells * frame.nCellColumns; ++i)
+            if (!(in >> x) || !std::isfinite(x))
+                return "bad cell value";
+        frames.push_back(frame);
+    }
+    return frames.empty() ? "no frame" : "";
+}
+
+double Sum(const TValue *column, int first, int last) {
+    double s = 0;
+    for (int i = first; column && i <= last && i < column->Count(); ++i)
+        s += column->data[static_cast<std::size_t>(i)];
+    return s;
+}
+
+// The small lamp with a blue LED whose spectrum is complete.
+LampProject BlueLamp() {
+    LampProject project;
+    project.leds = ReplaceAll(project.leds, "WlMax=450;", "WlMax=450;Delta1=15;Delta2=15;Gamma=1;GFunct=0.7;");
+    // A constant current (type 0) is the amplitude a.
+    project.linking = ReplaceAll(project.linking, "c=15;a=0;", "c=0;a=15;");
+    return project;
+}
+
+class RayTracingRunTest : public ::testing::Test {
+  protected:
+    // Starts a job on the project and sets the run parameters.
+    std::u16string Start(const LampProject &project, int rays, int sectors = 1) {
+        WriteBytes(path, project.Text());
+        TSolver &solver = Solver();
+        const std::u16string started =
+            solver.StartSolver(U16(platform::ExecutableFolder() + "host"), U16(path), &Collect, sectors, 300);
+        solver.SetParameter(U16("Nray=" + std::to_string(rays) + ";Nmesh=20;Imin=0.01;Radius=100;T=300;"
+                                "RefInd=1;Distr=0;"),
+                            1);
+        solver.parameters.writeIes = true;
+        solver.SetNumThread(3);
+        return started;
+    }
+
+    static void Collect(const char16_t *line) { Lines().push_back(platform::Utf16ToUtf8(line)); }
+    static std::vector<std::string> &Lines() {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+
+    TempFolder folder;
+    std::string path = folder.File("lamp.kvr");
+};
+
+}  // namespace
+
+TEST_F(RayTracingRunTest, RunWritesBalancedResults) {
+    const LampProject project = BlueLamp();
+    Lines().clear();
+    ASSERT_EQ(platform::Utf16ToUtf8(Start(project, 20000)), "");
+    TSolver &solver = Solver();
+    solver.parameters.runMode = 7;
+    ASSERT_TRUE(solver.CheckDiceAndCircuit());
+    ASSERT_TRUE(solver.AverageDicePowers());
+    ASSERT_TRUE(solver.SetupFarField()) << ::testing::PrintToString(Lines());
+    ASSERT_TRUE(solver.TraceRays(0));
+    const TPassTallies t = solver.farField.tallies.pass;
+    EXPECT_GT(solver.raysTraced, 15000);
+
+    // Energy: what the dice emitted is what left the lamp plus what the lamp's
+    // cells and bounds absorbed (converted photons lose their Stokes shift in
+    // the cells), in watts.
+    const double n = static_cast<double>(solver.raysTraced);
+    const double emitted = solver.powerScale * t.emittedEnergy / n;
+    const double left = solver.powerScale * t.energyOut / n;
+    TGrid &lamp = solver.lampGrid;
+    const TValue *intensity = lamp.cellValues.Get(u"I");
+    const TValue *volume = lamp.cellValues.Get(u"Volume");
+    ASSERT_TRUE(intensity && volume);
+    double inCells = 0;
+    for (int c = 1; c < intensity->Count(); ++c)
+        inCells += intensity->data[static_cast<std::size_t>(c)] * volume->data[static_cast<std::size_t>(c)];
+    double onBounds = 0;
+    for (int b = 1; b <= lamp.bounds.Count(); ++b)
+        onBounds += Sum(lamp.bounds.At(b).values.Get(u"W"), 1, 1 << 30);
+    const std::vector<std::string> lines = Lines();
+    const bool noneFailed =
+        std::find(lines.begin(), lines.end(), " Failed rays:           0") != lines.end();
+    ASSERT_TRUE(noneFailed) << ::testing::PrintToString(lines);
+    EXPECT_GT(emitted, 0);
+    EXPECT_NEAR(emitted, left + inCells + onBounds, 1e-9 * emitted);
+    // The far field holds what left, by hemisphere.
+    const double farField = (Sum(solver.farField.top.Get(u"W"), 1, 1 << 30) +
+                             Sum(solver.farField.bottom.Get(u"W"), 1, 1 << 30)) / n;
+    EXPECT_NEAR(farField, solver.powerScale * t.radiantOut / n, 1e-9 * farField);
+
+    solver.ComputeColour();
+    ASSERT_TRUE(solver.WriteResults(solver.outputNames[1]));
+    solver.EndRun();
+
+    std::vector<ResultFrame> frames;
+    ASSERT_EQ(ReadFrames(folder.File("lamp_rtr.cgs"), frames), "");
+    ASSERT_GE(frames.size(), 4u);
+    EXPECT_EQ(frames[0].version, "5");  // the lamp
+    EXPECT_EQ(frames[1].version, "5");  // the dice
+    EXPECT_EQ(frames[frames.size() - 1].version, "7");  // surfaces last
+    EXPECT_NE(std::find(frames[0].cellColumns.begin(), frames[0].cellColumns.end(), "Qvolume"),
+              frames[0].cellColumns.end());
+    int farFieldFrames = 0;
+    for (const ResultFrame &frame : frames)
+        farFieldFrames += frame.version == "50";
+    EXPECT_EQ(farFieldFrames, 2);
+
+    IesPhotometry ies;
+    ASSERT_EQ(ies.Read(folder.File("lamp.ies")), "");
+    EXPECT_EQ(ies.keywords["LAMP"], "lamp");
+    EXPECT_GT(ies.lumensPerLamp, 0);
+    EXPECT_NEAR(ies.SphereIntegral(), ies.lumensPerLamp, 0.05 * ies.lumensPerLamp);
+    EXPECT_TRUE(std::filesystem::exists(folder.File("lamp.ffr")));
+}
+
+TEST_F(RayTracingRunTest, RayTracingExport) {
+    const LampProject project = BlueLamp();
+    Lines().clear();
+    ASSERT_EQ(platform::Utf16ToUtf8(Start(project, 5000)), "");
+    EXPECT_TRUE(Solver().RayTracing());
+    EXPECT_EQ(GetStage(), StageEnded);
+    const std::vector<std::string> lines = Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Ray Tracing Completed."), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Calculation CRI ...+"), lines.end());
+    for (const char *name : {"lamp_rtr.cgs", "lamp.ffr", "lamp.ies"})
+        EXPECT_TRUE(std::filesystem::exists(folder.File(name))) << name;
+
+    // The results cannot be written: the run fails and says so.
+    Lines().clear();
+    ASSERT_EQ(platform::Utf16ToUtf8(Start(project, 2000)), "");
+    std::filesystem::create_directory(folder.File("lamp_rtr.cgs.blocked"));
+    Solver().outputNames[1] = U16(folder.File("lamp_rtr.cgs.blocked"));
+    EXPECT_FALSE(Solver().RayTracing());
+    const std::vector<std::string> failed = Lines();
+    EXPECT_NE(std::find_if(failed.begin(), failed.end(),
+                           [](const std::string &l) { return l.rfind("Error: Failed to open file", 0) == 0; }),
+              failed.end())
+        << ::testing::PrintToString(failed);
+}

@@ -625,7 +625,9 @@ TEST_F(DwComplete, TextExportOfASmallDrawingMatchesTheGolden) {
                          "* Number of Splines\r\n0\r\n"
                          "* Splines (ID, NPoints, ID_Point1, ID_Point2, ... Color, Width)\r\n"
                          "* Number of Polylines\r\n0\r\n"
-                         "* Polylines (ID, NPoints, ID_Point1, ID_Point2, ... Color, Width)\r\n"));
+                         "* Polylines (ID, NPoints, ID_Point1, ID_Point2, ... Color, Width)\r\n"
+                         "* Number of Konturs\r\n0\r\n"
+                         "* Konturs (Id, IdParent, NObjects, ID_Object1,ID_Object2,...)\r\n"));
     EXPECT_EQ(doc->ExportToTextFile(Path(QStringLiteral("no/such/folder/x.txt")), 1),
               QStringLiteral("I/O error."));
 }

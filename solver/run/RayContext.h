@@ -35,7 +35,7 @@ struct TRayPass {
     // the pass; and the medium of the heterostructure's layer (null: none).
     const TConversList *media = nullptr;
     const TConvers *layerMedium = nullptr;
-    // Lock-free material optics over wavelength (null: the scene's constants).
+X
     const TSpectralTable *spectral = nullptr;
     double iMin = 0.01;            // "Imin"
     double farFieldRadius = 1000;  // "Radius", mm

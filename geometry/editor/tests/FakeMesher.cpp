@@ -1,0 +1,28 @@
+// A stand-in for the mesh generator with a known behaviour, set by the
+// environment: FAKE_MESHER_ARGS names a file that receives the arguments (one a
+// line), FAKE_MESHER_OUTPUT a file copied to the output file (no output when it
+// is unset), FAKE_MESHER_SLEEP_MS a delay before anything is written.
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+int main(int argc, char **argv) {
+    if (const char *sleep = std::getenv("FAKE_MESHER_SLEEP_MS"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(sleep)));
+    if (const char *argsFile = std::getenv("FAKE_MESHER_ARGS")) {
+        std::ofstream out(argsFile, std::ios::trunc);
+        for (int i = 1; i < argc; ++i) out << argv[i] << '\n';
+    }
+    const char *source = std::getenv("FAKE_MESHER_OUTPUT");
+    if (source && argc > 2) {
+        std::ifstream in(source, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+    return 0;
+}

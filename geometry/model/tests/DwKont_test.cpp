@@ -1,0 +1,607 @@
+// Contours and blocks: the search, nesting, matching, naming, the notifications,
+// the table operations, the section block, undo of whole records, validation.
+
+#include "geometry/model/tests/DocFixture.h"
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+namespace {
+
+class DwKont : public DocTest {
+  public:
+    void SetUp() override {
+        DocTest::SetUp();
+        doc->Scale = 20;
+    }
+
+    // A closed chain of lines through the points, back to the first.
+    std::vector<std::int32_t> Chain(DwgComplete &d, const std::vector<int> &points) {
+        std::vector<std::int32_t> ids;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            Line(d, points[i], points[(i + 1) % points.size()]);
+            ids.push_back(d.Lines[d.LineCount].Id);
+        }
+        return ids;
+    }
+
+    std::int32_t LineId(DwgComplete &d, int a, int b) {
+        Line(d, a, b);
+        return d.Lines[d.LineCount].Id;
+    }
+
+    QString Validate(DwgComplete &d, int *frame = nullptr, bool makeGrids = false) {
+        QString message, gridMessage;
+        int faulty = 0;
+        d.GeometryChanged = true;
+        d.ValidateGeometry(makeGrids, message, gridMessage, faulty);
+        if (frame) *frame = faulty;
+        return message;
+    }
+
+    // The contour whose edges are exactly these (signs ignored); 0 when none.
+    static int ContourOf(const DwgComplete &d, std::vector<std::int32_t> ids) {
+        std::set<std::int32_t> want;
+        for (std::int32_t id : ids) want.insert(std::abs(id));
+        for (int i = 1; i <= d.ContourCount; ++i) {
+            std::set<std::int32_t> have;
+            for (const KonturObjectRecType &e : d.Contours[i].Objects) have.insert(std::abs(e.EdgeId));
+            if (have == want) return i;
+        }
+        return 0;
+    }
+
+    // A 10 x 10 square from (0, 0) split by a vertical line at x = split.
+    struct Split {
+        std::vector<std::int32_t> left, right, outline;
+        std::int32_t middle = 0;
+        int top = 0, bottom = 0;
+    };
+    Split SplitSquare(DwgComplete &d, float split = 5) {
+        const int p1 = Point(d, 0, 0), p2 = Point(d, split, 0), p3 = Point(d, 10, 0);
+        const int p4 = Point(d, 10, 10), p5 = Point(d, split, 10), p6 = Point(d, 0, 10);
+        Split s;
+        const std::int32_t a = LineId(d, p1, p2), b = LineId(d, p2, p3), c = LineId(d, p3, p4);
+        const std::int32_t e = LineId(d, p4, p5), f = LineId(d, p5, p6), g = LineId(d, p6, p1);
+        s.middle = LineId(d, p2, p5);
+        s.left = {a, s.middle, f, g};
+        s.right = {b, c, e, s.middle};
+        s.outline = {a, b, c, e, f, g};
+        s.top = p2;
+        s.bottom = p5;
+        return s;
+    }
+};
+
+TEST_F(DwKont, ASplitRectangleGivesAnOutlineAndTwoBlocks) {
+    const Split s = SplitSquare(*doc);
+    EXPECT_EQ(Validate(*doc), QString());
+    ASSERT_EQ(doc->ContourCount, 3);
+    const int outline = ContourOf(*doc, s.outline), left = ContourOf(*doc, s.left),
+              right = ContourOf(*doc, s.right);
+    ASSERT_TRUE(outline && left && right);
+    EXPECT_TRUE(doc->Contours[outline].NotABlock);
+    EXPECT_EQ(doc->Contours[outline].Level, 1);
+    EXPECT_EQ(doc->Contours[outline].Owner, 0);
+    for (int half : {left, right}) {
+        EXPECT_FALSE(doc->Contours[half].NotABlock);
+        EXPECT_EQ(doc->Contours[half].Level, 2);
+        EXPECT_EQ(doc->Contours[half].Owner, outline);
+        EXPECT_NEAR(doc->Contours[half].Area, 50, 1e-3);
+    }
+    EXPECT_TRUE(doc->Contours[outline].Name.isEmpty());
+    EXPECT_EQ(doc->Contours[left].Name.left(6), QStringLiteral("Block "));
+    EXPECT_NE(doc->Contours[left].Name, doc->Contours[right].Name);
+    // Every edge lies on a contour; ids of contours come from their own counter.
+    EXPECT_EQ(doc->LastContourId, 3);
+    for (int i = 1; i <= doc->LineCount; ++i) EXPECT_TRUE(HasMark(doc->Lines[i].Flags, Of::InContour));
+    // The contour walks with area >= 0: each half's signed shoelace sum is positive.
+    for (int half : {left, right}) {
+        double sum = 0;
+        for (const KonturObjectRecType &e : doc->Contours[half].Objects) {
+            double t = 0;
+            doc->ObjectShoelaceTerm(e.EdgeId, t);
+            sum += e.EdgeId > 0 ? t : -t;
+        }
+        EXPECT_GT(sum, 0);
+    }
+}
+
+TEST_F(DwKont, ACircleInsideARectangleIsANestedBlock) {
+    const std::vector<std::int32_t> square =
+        Chain(*doc, {Point(*doc, 0, 0), Point(*doc, 10, 0), Point(*doc, 10, 10), Point(*doc, 0, 10)});
+    QString error;
+    doc->AddCircle(error, 5, 5, 2);
+    ASSERT_EQ(error, QString());
+    const std::int32_t circle = doc->Arcs[doc->ArcCount].Id;
+    EXPECT_EQ(Validate(*doc), QString());
+    ASSERT_EQ(doc->ContourCount, 2);
+    const int rect = ContourOf(*doc, square), disc = ContourOf(*doc, {circle});
+    ASSERT_TRUE(rect && disc);
+    EXPECT_FALSE(doc->Contours[rect].NotABlock);
+    EXPECT_FALSE(doc->Contours[disc].NotABlock);
+    EXPECT_EQ(doc->Contours[rect].Level, 1);
+    EXPECT_EQ(doc->Contours[disc].Level, 2);
+    EXPECT_EQ(doc->Contours[disc].Owner, rect);
+    EXPECT_EQ(doc->BlockRelation(rect, disc), 2);
+    EXPECT_NEAR(doc->Contours[disc].Area, 3.14159265 * 4, 1e-3);
+    // The rectangle block's boundary is its own contour, then the circle.
+    const auto edges = doc->BlockEdges(rect);
+    ASSERT_EQ(edges.size(), 5u);
+    EXPECT_EQ(edges.back().first, disc);
+
+    // Picking: inside the circle gives the circle's block, between the two the
+    // rectangle's; outside nothing.
+    doc->ViewOrigin = {0, 0};
+    doc->AxisSym = false;
+    EXPECT_EQ(doc->FindBlockAtScreenPoint(100, 100), disc);
+    EXPECT_EQ(doc->FindBlockAtScreenPoint(20, 20), rect);
+    EXPECT_EQ(doc->FindBlockAtScreenPoint(300, 300), 0);
+}
+
+TEST_F(DwKont, TwoRectanglesSharingACornerAreOneGroupUnderAnOutline) {
+    const int c = Point(*doc, 10, 10);
+    const std::vector<std::int32_t> r1 =
+        Chain(*doc, {Point(*doc, 0, 0), Point(*doc, 10, 0), c, Point(*doc, 0, 10)});
+    const std::vector<std::int32_t> r2 =
+        Chain(*doc, {c, Point(*doc, 20, 10), Point(*doc, 20, 20), Point(*doc, 10, 20)});
+    EXPECT_EQ(Validate(*doc), QString());
+    ASSERT_EQ(doc->ContourCount, 3);
+    std::vector<std::int32_t> both = r1;
+    both.insert(both.end(), r2.begin(), r2.end());
+    const int outline = ContourOf(*doc, both), a = ContourOf(*doc, r1), b = ContourOf(*doc, r2);
+    ASSERT_TRUE(outline && a && b);
+    EXPECT_TRUE(doc->Contours[outline].NotABlock);
+    EXPECT_EQ(doc->Contours[outline].Level, 1);
+    for (int r : {a, b}) {
+        EXPECT_FALSE(doc->Contours[r].NotABlock);
+        EXPECT_EQ(doc->Contours[r].Owner, outline);
+        EXPECT_EQ(doc->Contours[r].Level, 2);
+    }
+}
+
+TEST_F(DwKont, ARectangleTouchingItsHoleAtACornerLeavesNoOverlap) {
+    // The inner square shares the corner (0, 0) with the outer one: the ring
+    // between them is a block of its own, not the whole outer square.
+    const int o = Point(*doc, 0, 0);
+    const std::vector<std::int32_t> outer =
+        Chain(*doc, {o, Point(*doc, 10, 0), Point(*doc, 10, 10), Point(*doc, 0, 10)});
+    const std::vector<std::int32_t> inner =
+        Chain(*doc, {o, Point(*doc, 4, 0.0001f), Point(*doc, 4, 4), Point(*doc, 0.0001f, 4)});
+    (void)inner;
+    EXPECT_EQ(Validate(*doc), QString());
+    const int whole = ContourOf(*doc, outer);
+    ASSERT_TRUE(whole);
+    EXPECT_TRUE(doc->Contours[whole].NotABlock);
+    int blocks = 0;
+    double area = 0;
+    for (int i = 1; i <= doc->ContourCount; ++i)
+        if (doc->IsBlock(i)) ++blocks, area += doc->Contours[i].Area;
+    EXPECT_EQ(blocks, 2);
+    EXPECT_NEAR(area, 100, 1e-2);
+}
+
+TEST_F(DwKont, TagsKeysAndSettingsSurviveAMovedLine) {
+    Split s = SplitSquare(*doc);
+    ASSERT_EQ(Validate(*doc), QString());
+    int left = ContourOf(*doc, s.left), right = ContourOf(*doc, s.right);
+    doc->Contours[left].Description = QStringLiteral("$M=Steel;$N=Left;");
+    doc->Contours[left].ParamKey = 7;
+    doc->Contours[right].Description = QStringLiteral("$M=Air;");
+    for (KonturObjectRecType &e : doc->Contours[left].Objects) e.GridFwd.Intervals = 6;
+    const std::int32_t leftId = doc->Contours[left].Id;
+    const QString leftName = doc->Contours[left].Name;
+
+    // The split line moves right: both halves change shape.
+    doc->SetPointXY(s.top, 7, 0);
+    doc->SetPointXY(s.bottom, 7, 10);
+    ASSERT_EQ(Validate(*doc), QString());
+    ASSERT_EQ(doc->ContourCount, 3);
+    left = ContourOf(*doc, s.left);
+    right = ContourOf(*doc, s.right);
+    EXPECT_EQ(doc->Contours[left].Id, leftId);
+    EXPECT_EQ(doc->Contours[left].Name, leftName);
+    EXPECT_EQ(doc->Contours[left].Description, QStringLiteral("$M=Steel;$N=Left;"));
+    EXPECT_EQ(doc->Contours[left].ParamKey, 7);
+    EXPECT_NEAR(doc->Contours[left].Area, 70, 1e-3);
+    for (const KonturObjectRecType &e : doc->Contours[left].Objects) EXPECT_EQ(e.GridFwd.Intervals, 6);
+    EXPECT_EQ(doc->Contours[right].Description, QStringLiteral("$M=Air;"));
+}
+
+TEST_F(DwKont, ALineAcrossABlockGivesBothPartsItsTags) {
+    const int p1 = Point(*doc, 0, 0), p2 = Point(*doc, 5, 0), p3 = Point(*doc, 10, 0);
+    const int p4 = Point(*doc, 10, 10), p5 = Point(*doc, 5, 10), p6 = Point(*doc, 0, 10);
+    Chain(*doc, {p1, p2, p3, p4, p5, p6});
+    ASSERT_EQ(Validate(*doc), QString());
+    ASSERT_EQ(doc->ContourCount, 1);
+    doc->Contours[1].Description = QStringLiteral("$M=Glass;");
+    doc->Contours[1].ParamKey = 3;
+    Line(*doc, p2, p5);
+    ASSERT_EQ(Validate(*doc), QString());
+    int blocks = 0;
+    for (int i = 1; i <= doc->ContourCount; ++i) {
+        if (!doc->IsBlock(i)) continue;
+        ++blocks;
+        EXPECT_EQ(doc->Contours[i].Description, QStringLiteral("$M=Glass;"));
+        EXPECT_EQ(doc->Contours[i].ParamKey, 3);
+    }
+    EXPECT_EQ(blocks, 2);
+}
+
+TEST_F(DwKont, NewBlockNamesSkipNamesInUse) {
+    Chain(*doc, {Point(*doc, 0, 0), Point(*doc, 1, 0), Point(*doc, 1, 1), Point(*doc, 0, 1)});
+    ASSERT_EQ(Validate(*doc), QString());
+    ASSERT_EQ(doc->ContourCount, 1);
+    EXPECT_EQ(doc->Contours[1].Name, QStringLiteral("Block 1"));
+    // Compared without blanks and case-insensitively.
+    doc->Contours[1].Name = QStringLiteral("BLOCK  2");
+    Chain(*doc, {Point(*doc, 3, 0), Point(*doc, 4, 0), Point(*doc, 4, 1), Point(*doc, 3, 1)});
+    Chain(*doc, {Point(*doc, 6, 0), Point(*doc, 7, 0), Point(*doc, 7, 1), Point(*doc, 6, 1)});
+    ASSERT_EQ(Validate(*doc), QString());
+    ASSERT_EQ(doc->ContourCount, 3);
+    EXPECT_EQ(doc->Contours[1].Name, QStringLiteral("BLOCK  2"));
+    EXPECT_EQ(doc->Contours[2].Name, QStringLiteral("Block 1"));
+    EXPECT_EQ(doc->Contours[3].Name, QStringLiteral("Block 3"));
+    EXPECT_EQ(doc->Contours[3].OrderNo, 3);
+}
+
+TEST_F(DwKont, WindingTestOfARectangle) {
+    Chain(*doc, {Point(*doc, 0, 0), Point(*doc, 10, 0), Point(*doc, 10, 10), Point(*doc, 0, 10)});
+    ASSERT_EQ(Validate(*doc), QString());
+    EXPECT_EQ(doc->ContourContainsPoint(1, 5, 5), 1);
+    EXPECT_EQ(doc->ContourContainsPoint(1, 15, 5), -1);
+    EXPECT_EQ(doc->ContourContainsPoint(1, 10, 5), 0);
+    EXPECT_EQ(doc->ContourContainsPoint(1, 0, 0), 0);
+}
+
+TEST_F(DwKont, DeletedAndSplitEdgesFollowIntoTheContours) {
+    const Split s = SplitSquare(*doc);
+    ASSERT_EQ(Validate(*doc), QString());
+    int right = ContourOf(*doc, s.right);
+    for (KonturObjectRecType &e : doc->Contours[right].Objects) e.GridFwd.Intervals = 4;
+    // Split the right side (line c, from (10,0) to (10,10)) at its middle.
+    const std::int32_t c = s.right[1];
+    doc->UnselectAll(false);
+    doc->SelectById('Y', c);
+    QString error;
+    doc->SplitAtPoint(0, error, 10, 5);
+    ASSERT_EQ(error, QString());
+    EXPECT_EQ(doc->FindLineById(c), 0);
+    right = 0;
+    for (int i = 1; i <= doc->ContourCount; ++i)
+        if (doc->ContourHoldsEdge(i, s.right[0]) && !doc->Contours[i].NotABlock) right = i;
+    ASSERT_TRUE(right);
+    const auto &list = doc->Contours[right].Objects;
+    ASSERT_EQ(list.size(), 5u);
+    // The pieces stand where c stood, in walking order, with fresh settings.
+    int at = -1;
+    for (int k = 0; k < 5; ++k)
+        if (list[std::size_t(k)].EdgeId == s.right[0]) at = k;
+    ASSERT_GE(at, 0);
+    const KonturObjectRecType &first = list[std::size_t((at + 1) % 5)], &second = list[std::size_t((at + 2) % 5)];
+    int a1 = 0, b1 = 0, a2 = 0, b2 = 0, prevA = 0, prevB = 0;
+    doc->GetOrientedEnds(list[std::size_t(at)].EdgeId, prevA, prevB);
+    doc->GetOrientedEnds(first.EdgeId, a1, b1);
+    doc->GetOrientedEnds(second.EdgeId, a2, b2);
+    EXPECT_EQ(a1, prevB);
+    EXPECT_EQ(b1, a2);
+    EXPECT_EQ(first.GridFwd.Intervals, 0);
+    EXPECT_EQ(second.GridFwd.Intervals, 0);
+    EXPECT_EQ(list[std::size_t(at)].GridFwd.Intervals, 4);
+
+    // Deleting an edge takes it out of every contour at once.
+    const std::int32_t bottom = s.right[0];
+    doc->UnselectAll(false);
+    doc->SelectById('Y', bottom);
+    doc->DeleteSelected(0);
+    for (int i = 1; i <= doc->ContourCount; ++i) EXPECT_FALSE(doc->ContourHoldsEdge(i, bottom));
+    EXPECT_EQ(doc->ContourCount, 3);
+}
+
+TEST_F(DwKont, DeletingAContourRenumbersLaterOwners) {
+    doc->ContourCount = 5;
+    const int owners[6] = {0, 0, 1, 1, 4, 5};
+    for (int i = 1; i <= 5; ++i) {
+        doc->InitContour(i);
+        doc->Contours[i].Id = 10 + i;
+        doc->Contours[i].Owner = owners[i];
+        doc->Contours[i].Objects.push_back({});
+    }
+    doc->Contours[2].Owner = 2;
+    doc->DeleteContour(3);
+    ASSERT_EQ(doc->ContourCount, 4);
+    EXPECT_EQ(doc->Contours[1].Owner, 0);
+    EXPECT_EQ(doc->Contours[2].Owner, 2);
+    EXPECT_EQ(doc->Contours[3].Owner, 3);  // was contour 4, owned by 4
+    EXPECT_EQ(doc->Contours[4].Owner, 4);  // was contour 5, owned by 5
+    EXPECT_EQ(doc->Contours[3].Id, 14);
+}
+
+TEST_F(DwKont, SectionRoundTripAndOlderVersions) {
+    const Split s = SplitSquare(*doc);
+    ASSERT_EQ(Validate(*doc), QString());
+    doc->Contours[1].Description = QStringLiteral("$M=Steel;$N=It's;");
+    doc->Contours[1].Objects[0].GridFwd = {3, 1.5f, 1};
+    doc->Contours[1].Objects[0].GridBack = {2, 1.0f, 0};
+    doc->GridOptions = QStringLiteral("GridDelone=Y;GridCoeff=1.3;");
+    const QByteArray first = Save(*doc);
+    EXPECT_TRUE(first.contains("Contour#1="));
+    EXPECT_TRUE(first.contains("Objects="));
+    auto loaded = MakeDoc();
+    ASSERT_EQ(Load(*loaded, Path(QStringLiteral("doc.kvr"))), QString());
+    EXPECT_EQ(loaded->ContourCount, 3);
+    EXPECT_EQ(loaded->GridOptions, doc->GridOptions);
+    EXPECT_EQ(loaded->Contours[1].Objects[0].GridFwd, (EdgeGridRecType{3, 1.5f, 1}));
+    EXPECT_EQ(loaded->Contours[1].Objects[0].GridBack, (EdgeGridRecType{2, 1.0f, 0}));
+    // An apostrophe is written as a double quote, so the record stays readable.
+    EXPECT_EQ(loaded->Contours[1].Description, QStringLiteral("$M=Steel;$N=It\"s;"));
+    EXPECT_EQ(loaded->LastContourId, 3);
+    EXPECT_EQ(Save(*loaded, QStringLiteral("again.kvr")), first);
+    (void)s;
+
+    // Version 10 has one more string per contour, version 8 one more boolean;
+    // neither has a key, which reads as 0.
+    QByteArray v10 = first;
+    v10.replace("Version=14", "Version=10");
+    QByteArray v8 = v10;
+    QByteArray keyed;
+    for (QByteArray line : first.split('\n')) {
+        if (line.startsWith("Contour#")) {
+            // Id Frame Spare Owner Level 'Description' Key OrderNo ...
+            QList<QByteArray> t = line.split(' ');
+            const int desc = int(std::find_if(t.begin(), t.end(), [](const QByteArray &x) {
+                                     return x.endsWith('\'');
+                                 }) - t.begin());
+            QList<QByteArray> t10 = t, t8 = t;
+            t10[desc + 1] = "'dropped'";
+            t8.removeAt(desc + 1);
+            const QByteArray keyLine = t.join(' ');
+            v10.replace(keyLine, t10.join(' '));
+            QByteArray line8 = t8.join(' ');
+            // One more boolean before the checksum.
+            QList<QByteArray> parts = line8.split(' ');
+            parts.insert(parts.size() - 1, "N");
+            v8.replace(keyLine, parts.join(' '));
+        }
+    }
+    v8.replace("Version=10", "Version=8");
+    // The tolerance is in the header from version 14 on; the lines of older
+    // versions have fields of their own, so these files keep the contours alone.
+    for (QByteArray *text : {&v10, &v8}) {
+        const int at = int(text->indexOf("GeomZero="));
+        text->remove(at, text->indexOf('\n', at) - at + 1);
+        const int from = int(text->indexOf("Number of lines=")), to = int(text->indexOf("Number of arcs="));
+        text->replace(from, to - from, "Number of lines=0\r\n");
+    }
+    v8.replace("NBlocksParam=0\r\nNBoundsParam=0 \r\n", "");
+    v10.replace("NBlocksParam=0\r\nNBoundsParam=0 \r\n", "");
+    for (const QByteArray &text : {v10, v8}) {
+        auto old = MakeDoc();
+        ASSERT_EQ(LoadText(*old, text), QString());
+        ASSERT_EQ(old->ContourCount, 3);
+        for (int i = 1; i <= 3; ++i) EXPECT_EQ(old->Contours[i].ParamKey, 0);
+        EXPECT_EQ(old->Contours[1].Objects[0].GridFwd, (EdgeGridRecType{3, 1.5f, 1}));
+    }
+}
+
+TEST_F(DwKont, DamagedContourBlocksAreRefused) {
+    const Split s = SplitSquare(*doc);
+    (void)s;
+    ASSERT_EQ(Validate(*doc), QString());
+    const QByteArray good = Save(*doc);
+    QByteArray tooMany = good;
+    tooMany.replace("Number of contours=3", "Number of contours=1001");
+    auto d = MakeDoc();
+    EXPECT_NE(LoadText(*d, tooMany), QString());
+    EXPECT_EQ(d->ContourCount, 0);
+    QByteArray cut = good.left(good.indexOf("Objects=", good.indexOf("Contour#2=")));
+    EXPECT_NE(LoadText(*d, cut), QString());
+    EXPECT_EQ(d->ContourCount, 0);
+}
+
+TEST_F(DwKont, UndoRestoresWholeContourRecordsAndParameterTables) {
+    const Split s = SplitSquare(*doc);
+    ASSERT_EQ(Validate(*doc), QString());
+    const int left = ContourOf(*doc, s.left), right = ContourOf(*doc, s.right);
+    doc->Contours[left].Description = QStringLiteral("$M=Steel;$N=L;");
+    doc->Contours[right].Description = QStringLiteral("$M=Air;$N=R;");
+    QString message;
+    doc->UnselectBlocksExcept(0);
+    doc->SelectBlock(left);
+    doc->SetSelectedBlocksParam(QStringLiteral("HEAT=1;"), message);
+    doc->UnselectBlocksExcept(0);
+    doc->SelectBlock(right);
+    doc->SetSelectedBlocksParam(QStringLiteral("HEAT=2;"), message);
+    doc->UnselectBlocksExcept(0);
+    // A bound parameter on the bottom edge of the left half.
+    doc->UnselectAll(false);
+    doc->SelectById('Y', s.left[0]);
+    doc->SetSelectedBoundsParam(QStringLiteral("OPTIC=Mirror;"), message);
+    const std::uint16_t boundKey = doc->Lines[doc->FindLineById(s.left[0])].BoundKey;
+    ASSERT_NE(boundKey, 0);
+    doc->UnselectAll(false);
+    const std::int32_t leftId = doc->Contours[left].Id, rightId = doc->Contours[right].Id;
+    doc->UndoPending = true;
+    doc->StoreUndo();
+
+    // A new bound text drops the old entry; deleting the split line merges the
+    // halves into one block with the left half's tags.
+    doc->SelectById('Y', s.left[0]);
+    doc->SetSelectedBoundsParam(QStringLiteral("OPTIC=Black;"), message);
+    EXPECT_EQ(doc->FindBoundParam(boundKey) == 0 ||
+                  doc->GetBoundsParamText(boundKey) != QStringLiteral("OPTIC=Mirror;"),
+              true);
+    doc->UnselectAll(false);
+    doc->SelectById('Y', s.middle);
+    doc->DeleteSelected(0);
+    ASSERT_EQ(Validate(*doc), QString());
+    ASSERT_EQ(doc->ContourCount, 1);
+
+    doc->Undo();
+    ASSERT_EQ(doc->ContourCount, 3);
+    const int l = doc->FindContourById(leftId), r = doc->FindContourById(rightId);
+    ASSERT_TRUE(l && r);
+    EXPECT_EQ(doc->Contours[l].Description, QStringLiteral("$M=Steel;$N=L;"));
+    EXPECT_EQ(doc->Contours[r].Description, QStringLiteral("$M=Air;$N=R;"));
+    EXPECT_EQ(doc->GetBlocksParamText(doc->Contours[l].ParamKey), QStringLiteral("HEAT=1;"));
+    EXPECT_EQ(doc->GetBlocksParamText(doc->Contours[r].ParamKey), QStringLiteral("HEAT=2;"));
+    EXPECT_EQ(doc->Lines[doc->FindLineById(s.left[0])].BoundKey, boundKey);
+    EXPECT_EQ(doc->GetBoundsParamText(boundKey), QStringLiteral("OPTIC=Mirror;"));
+}
+
+// ---------------------------------------------------------------------------
+// Validation
+
+TEST_F(DwKont, ValidationGivesEachOfItsMessages) {
+    struct Case {
+        const char *name;
+        std::function<void(DwKont &, DwgComplete &)> build;
+        const char *message;
+    };
+    auto square = [](DwKont &t, DwgComplete &d, float x) {
+        t.Chain(d, {Point(d, x, 0), Point(d, x + 10, 0), Point(d, x + 10, 10), Point(d, x, 10)});
+    };
+    const Case cases[] = {
+        {"clean", [&](DwKont &t, DwgComplete &d) { square(t, d, 0); }, ""},
+        {"overlapping lines",
+         [&](DwKont &t, DwgComplete &d) {
+             square(t, d, 0);
+             t.LineId(d, Point(d, 2, 0), Point(d, 6, 0));
+         },
+         "Overlapping lines found."},
+        {"overlapping circles",
+         [](DwKont &, DwgComplete &d) {
+             QString e;
+             d.DuplicateCheck = false;
+             d.AddCircle(e, 5, 5, 2);
+             d.AddCircle(e, 5.01f, 5, 2);
+             d.DuplicateCheck = true;
+         },
+         "Overlapping circles found."},
+        {"left of the axis",
+         [](DwKont &t, DwgComplete &d) {
+             t.Chain(d, {Point(d, -1, 0), Point(d, 5, 0), Point(d, 5, 5), Point(d, -1, 5)});
+         },
+         "Objects crossing symmetry axis found."},
+        {"crossing",
+         [&](DwKont &t, DwgComplete &d) {
+             square(t, d, 0);
+             t.LineId(d, Point(d, 2, -3), Point(d, 2, 3));
+         },
+         "Crossing objects found."},
+        {"self-crossing polyline",
+         [](DwKont &, DwgComplete &d) {
+             QString e;
+             d.SplineKindMode = 2;
+             d.NewSpline(e);
+             const float xy[][2] = {{0, 0}, {10, 0}, {10, 5}, {5, 5}, {5, -2}, {2, -2}};
+             for (const auto &p : xy) d.AppendPointToCurrent(Point(d, p[0], p[1]));
+             d.SetSplineKind(d.SplineCount, true);
+         },
+         "Self-crossing objects found."},
+        {"dangling line",
+         [&](DwKont &t, DwgComplete &d) {
+             square(t, d, 0);
+             t.LineId(d, 2, Point(d, 15, -5));
+         },
+         "Objects out of contours found."},
+        {"overlap and crossing: the first kind only",
+         [&](DwKont &t, DwgComplete &d) {
+             square(t, d, 0);
+             t.LineId(d, Point(d, 2, 0), Point(d, 6, 0));
+             t.LineId(d, Point(d, 3, -3), Point(d, 3, 3));
+         },
+         "Overlapping lines found."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = MakeDoc();
+        d->Scale = 20;
+        c.build(*this, *d);
+        int frame = -1;
+        EXPECT_EQ(Validate(*d, &frame), QString::fromLatin1(c.message));
+        EXPECT_EQ(frame, *c.message ? 1 : 0);
+        EXPECT_EQ(d->ErrorsShown, *c.message != 0);
+        // A failed validation leaves the geometry to be checked again.
+        if (*c.message) {
+            EXPECT_TRUE(d->GeometryChanged);
+        }
+    }
+}
+
+TEST_F(DwKont, DanglingLineAndCrossingMarksAreFaulty) {
+    Chain(*doc, {Point(*doc, 0, 0), Point(*doc, 10, 0), Point(*doc, 10, 10), Point(*doc, 0, 10)});
+    const std::int32_t dangling = LineId(*doc, 3, Point(*doc, 15, 15));
+    EXPECT_EQ(Validate(*doc), QStringLiteral("Objects out of contours found."));
+    for (int i = 1; i <= doc->LineCount; ++i)
+        EXPECT_EQ(HasMark(doc->Lines[i].Flags, Of::Faulty), doc->Lines[i].Id == dangling);
+    // Two lines meeting at an end are no crossing.
+    auto d = MakeDoc();
+    LinesCrossType list = {{1, {0, 0}}, {1, {1, 0}}, {2, {1, 0}}, {2, {1, 1}}};
+    EXPECT_EQ(d->CheckCrossings(4, list), 0);
+    list = {{1, {0, 0}}, {1, {2, 2}}, {2, {0, 2}}, {2, {2, 0}}};
+    EXPECT_EQ(d->CheckCrossings(4, list), 1);
+    // A line ending on a middle vertex of a spline crosses it; at its end it does not.
+    list = {{-9, {0, 0}}, {-9, {1, 0}}, {-9, {2, 0}}, {-9, {3, 0}}, {3, {1.0001f, 0}}, {3, {1, 3}}};
+    EXPECT_EQ(d->CheckCrossings(6, list), 1);
+    list = {{-9, {0, 0}}, {-9, {1, 0}}, {-9, {2, 0}}, {-9, {3, 0}}, {3, {2.9999f, 0}}, {3, {3, 3}}};
+    EXPECT_EQ(d->CheckCrossings(6, list), 0);
+    // Consecutive segments of one polyline are never compared; others are.
+    list = {{-9, {0, 0}}, {-9, {4, 0}}, {-9, {4, 2}}, {-9, {2, 2}}, {-9, {2, -2}}};
+    EXPECT_EQ(d->CheckCrossings(5, list), 2);
+}
+
+TEST_F(DwKont, EveryFrameIsCheckedAgainstItsOwnContours) {
+    Chain(*doc, {Point(*doc, 0, 0), Point(*doc, 10, 0), Point(*doc, 10, 10), Point(*doc, 0, 10)});
+    doc->CurrentFrame = 2;
+    Chain(*doc, {Point(*doc, 20, 0), Point(*doc, 30, 0), Point(*doc, 30, 10), Point(*doc, 20, 10)});
+    doc->CurrentFrame = 1;
+    int frame = -1;
+    EXPECT_EQ(Validate(*doc, &frame), QString());
+    EXPECT_EQ(frame, 0);
+    ASSERT_EQ(doc->ContourCount, 2);
+    EXPECT_EQ(doc->Contours[1].Frame + doc->Contours[2].Frame, 3);
+    EXPECT_EQ(doc->CurrentFrame, 1);
+
+    // A fault in frame 2 is reported with its frame.
+    doc->CurrentFrame = 2;
+    const int corner = doc->PointCount;
+    LineId(*doc, corner, Point(*doc, 35, 15));
+    doc->CurrentFrame = 1;
+    EXPECT_EQ(Validate(*doc, &frame), QStringLiteral("Objects out of contours found."));
+    EXPECT_EQ(frame, 2);
+}
+
+TEST_F(DwKont, SharedEdgesListAtMostNineIds) {
+    auto d = MakeDoc();
+    d->ContourCount = 3;
+    for (int i = 1; i <= 3; ++i) {
+        d->InitContour(i);
+        d->Contours[i].Frame = 1;
+        for (int id = 1; id <= 10; ++id) d->Contours[i].Objects.push_back({(i == 2 ? -1 : 1) * id, 0, {}, {}});
+    }
+    EXPECT_EQ(d->CheckSharedEdges(), QStringLiteral("Invalid geometry : see objects\nId=1,2,3,4,5,6,7,8,9"));
+    d->ContourCount = 2;
+    EXPECT_EQ(d->CheckSharedEdges(), QString());
+    // An outline is no block and does not count.
+    d->ContourCount = 3;
+    d->Contours[3].NotABlock = true;
+    EXPECT_EQ(d->CheckSharedEdges(), QString());
+}
+
+TEST_F(DwKont, TextExportListsContoursOuterFirst) {
+    const Split s = SplitSquare(*doc);
+    ASSERT_EQ(Validate(*doc), QString());
+    const QString path = Path(QStringLiteral("export.txt"));
+    ASSERT_EQ(doc->ExportToTextFile(path, 1), QString());
+    const QByteArray text = ReadAll(path);
+    const int outline = ContourOf(*doc, s.outline);
+    const QByteArray head = "* Konturs (Id, IdParent, NObjects, ID_Object1,ID_Object2,...)\r\n" +
+                            QByteArray::number(doc->Contours[outline].Id) + " 0 6 ";
+    EXPECT_TRUE(text.contains("* Number of Konturs\r\n3\r\n"));
+    EXPECT_TRUE(text.contains(head)) << text.toStdString();
+    EXPECT_TRUE(text.contains(" " + QByteArray::number(doc->Contours[outline].Id) + " 4 "));
+}
+
+}  // namespace

@@ -35,7 +35,8 @@ struct TRayPass {
     // the pass; and the medium of the heterostructure's layer (null: none).
     const TConversList *media = nullptr;
     const TConvers *layerMedium = nullptr;
-X
+    // Lock-free material optics over wavelength (null: evaluated under the
+    // spectral lock when the scene has wavelength-dependent materials).
     const TSpectralTable *spectral = nullptr;
     double iMin = 0.01;            // "Imin"
     double farFieldRadius = 1000;  // "Radius", mm

@@ -9,6 +9,7 @@ packages=(
     qt6-base-dev qt6-qpa-plugins
     libmuparser-dev
     xvfb xauth fonts-dejavu-core
+    ngspice
 )
 
 missing=()

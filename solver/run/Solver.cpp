@@ -181,36 +181,8 @@ void TSolver::SetProcedure(HeatIterationProc p1, HeatIterationProc p2, HeatTimeP
     procedure5 = p5;
 }
 
-bool TSolver::HeatSolver(int mode) {
-    parameters.runMode = mode;
-    parameters.lightHeat = mode >= 3 && mode <= 6 ? 1 : 0;
-    const bool ok = mode >= 1 && mode <= 6 && jobReady && CheckDiceAndCircuit() && SetupFarField();
-    EndRun();
-    return ok;
-}
-
 double TSolver::GetLedTemperature(int die) const {
     return die >= 1 && die <= dice.Count() ? dice.Die(die).T : -1;
-}
-
-std::u16string TSolver::CircuitSolver(const std::u16string &hostPath, const std::u16string &file,
-                                      CircuitProgressProc progress, double temperatureK, double fullTimeS,
-                                      double timeStepS) {
-    (void)progress;
-    (void)fullTimeS;
-    (void)timeStepS;
-    // The circuit file replaces the LED types and the circuit that a started
-    // job's dice refer to: that job cannot run any more.
-    jobReady = false;
-    std::u16string error = LoadLibraries(hostPath);
-    if (error.empty())
-        error = ReadProjectSections(file, false);
-    if (error.empty())
-        error = BuildCircuitDiodes(circuit, false, leds, temperatureK);
-    if (error.empty())
-        error = CheckCircuit(circuit);
-    // The circuit run itself is not part of this build.
-    return error.empty() ? u"Error: Circuit solver has been crashed." : error;
 }
 
 void TSolver::EndRun() {

@@ -8,13 +8,17 @@
 #include "solver/model/LedTypes.h"
 #include "solver/model/SolverChannel.h"
 #include "solver/run/Circuit.h"
+#include "solver/run/CircuitRun.h"
 #include "solver/run/FarField.h"
+#include "solver/run/HeatRun.h"
 #include "solver/run/Scene.h"
 
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+class TElectroThermal;
 
 // The host procedures of SetProcedure (slots 1 to 5).
 using HeatIterationProc = void (*)(std::int32_t, double, double);  // slots 1, 2
@@ -141,6 +145,15 @@ class TSolver {
     // clear far-field tallies once the coupled passes' far field is written.
     bool FinalRayTracing();
 
+    // The electro-thermal runs and the circuit run (ElectroThermal.cpp): the
+    // start of a heat run (a temperature field loaded for unsteady modes), the
+    // per-die passes before the loops, and the dice powers over one period,
+    // from the driving circuit in circuit mode.
+    bool InitTemperatures();
+    bool LoadTemperature();
+    bool PreliminaryRayTracing(TElectroThermal &loops);
+    bool CoupleDiceOverPeriod();
+
     TRunParameters parameters;
     TSolverFlags flags;
     HeatIterationProc procedure1 = nullptr;
@@ -168,6 +181,9 @@ class TSolver {
     TCircuit circuit;
     TScene scene;
     TCellOverlap overlap;
+    // The heat set-up and step over the two grids, and the circuit's time loop.
+    THeatRun heat{lampGrid, diceGrid};
+    TCircuitRun circuitRun{circuit};
     // Far field, photometric tallies and the state of the last ray pass.
     TFarField farField;
     TIesTallies ies;

@@ -197,7 +197,10 @@ TEST_F(BeamcoreTest, EveryRunEndsTheJob) {
     for (int mode : {1, 2, 3, 4, 5, 6, 0, 7}) {
         SCOPED_TRACE(mode);
         ASSERT_EQ(U8(startSolver(HostPath().c_str(), project.c_str(), Capture, 1, 300)), "");
-        EXPECT_FALSE(heatSolver(mode));
+        const bool ran = heatSolver(mode);
+        if (mode < 1 || mode > 6) {
+            EXPECT_FALSE(ran);
+        }
         EXPECT_EQ(Stage(), 4);
         TakeLines();
         // The callback is cleared: a run without a job sends nothing.
@@ -207,8 +210,7 @@ TEST_F(BeamcoreTest, EveryRunEndsTheJob) {
     EXPECT_EQ(U8(endSolver()), "End solver: Ok.");
 }
 
-// The circuit is read and checked; the circuit run itself is not part of this
-// build: it fails with its own text.
+// The circuit is read, checked and run; the results replace the file.
 TEST_F(BeamcoreTest, CircuitSolverFailsCleanly) {
     EXPECT_EQ(U8(circuitSolver(HostPath().c_str(), u"no_such_circuit.in", nullptr, 300, 1, 0.1)),
               "Error: File not found.");
@@ -217,8 +219,8 @@ TEST_F(BeamcoreTest, CircuitSolverFailsCleanly) {
     const std::string electric = "%Electric\nVersion=6\n2\n1 0 0 0\n2 0 0 0\n2\n7 1 2  6 1 1 0 1 c=\nA=3 W= F= R=\n"
                                  "8 2 1  1 1 1 0 1 c=100\nA= W= F= R=\n1\n5 1 0 A=0 F=0 R=0 T=0\n%END\n";
     solver_testing::WriteBytes(circuit, "%Functions\n%END\n%LED\nVersion=3;\nN=0;\n%END\n" + electric);
-    EXPECT_EQ(U8(circuitSolver(HostPath().c_str(), U16(circuit).c_str(), nullptr, 300, 1, 0.1)),
-              "Error: Circuit solver has been crashed.");
+    EXPECT_EQ(U8(circuitSolver(HostPath().c_str(), U16(circuit).c_str(), nullptr, 300, 1, 0.1)), "");
+    EXPECT_EQ(solver_testing::ReadBytes(circuit).rfind("#TimeDependency\r\n11\r\n", 0), 0u);
     solver_testing::WriteBytes(circuit, "%Functions\n%END\n%LED\nVersion=3;\nN=0;\n%END\n" +
                                             solver_testing::ReplaceFirst(electric, "c=100", "c=0"));
     EXPECT_EQ(U8(circuitSolver(HostPath().c_str(), U16(circuit).c_str(), nullptr, 300, 1, 0.1)),

@@ -1,0 +1,644 @@
+#include "solver/run/ElectroThermal.h"
+
+#include "phosphor/Wstring.h"
+#include "platform/Utf16.h"
+#include "solver/model/ResultGrid.h"
+#include "solver/model/SolverChannel.h"
+#include "solver/model/TextCursor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+std::size_t Ix(int i) { return static_cast<std::size_t>(i); }
+
+void Post(const std::u16string &line) { SendMessageText(line); }
+
+// The progress of a steady loop: how far the residual has come from the first
+// iteration's towards the target, on a logarithmic scale; without a usable
+// target or residual, the share of the iterations made.
+double SteadyProgress(double target, double residual, double first, int iteration, int iterations) {
+    const double byCount = 100.0 * iteration / std::max(iterations, 1);
+    if (!(target > 0) || !(residual > 0) || !(first > 0) || first == target)
+        return byCount;
+    const double percent = 100 * (1 - std::log(target / residual) / std::log(target / first));
+    return std::isfinite(percent) ? std::clamp(percent, 0.0, 100.0) : byCount;
+}
+
+std::int64_t Percent(double x) { return static_cast<std::int64_t>(std::clamp(x, 0.0, 100.0)); }
+
+}  // namespace
+
+// ---- the heat model of the grids -----------------------------------------------------
+
+void TGridHeatModel::SyncDice() {
+    heat.dies.resize(Ix(std::max(dice.Count(), 0)));
+    for (int i = 1; i <= dice.Count(); ++i) {
+        const TDie &die = dice.Die(i);
+        THeatDie &entry = heat.dies[Ix(i - 1)];
+        entry.id = die.id;
+        entry.block = die.block;
+        entry.area = die.area;
+        entry.heatPower = die.meanHeat;
+        entry.lightPower = die.meanLight;
+        entry.current = die.meanCurrent;
+        entry.temperature = die.T;
+    }
+    heat.diceLightValid = dice.lightValid;
+}
+
+bool TGridHeatModel::SetupHeat(bool firstTime) {
+    SyncDice();
+    return heat.SetupHeat(firstTime);
+}
+
+double TGridHeatModel::HeatStep(bool write, int innerIterations, double dt, double t, double tolerance) {
+    SyncDice();
+    return heat.HeatStep(write, innerIterations, dt, t, tolerance);
+}
+
+double TGridHeatModel::HeatFirstStep() {
+    SyncDice();
+    const double led = heat.HeatFirstStep();
+    for (int i = 1; i <= dice.Count(); ++i)
+        dice.Die(i).T = heat.dies[Ix(i - 1)].temperature;
+    dice.BuildIvCurves();
+    return led;
+}
+
+void TGridHeatModel::FillTemperature(double temperatureK) {
+    const int i = heat.lamp.cellValues.IndexOf(u"T");
+    if (i >= 0)
+        std::fill(heat.lamp.cellValues.Item(i).data.begin(), heat.lamp.cellValues.Item(i).data.end(), temperatureK);
+}
+
+void TGridHeatModel::UpdateDice() {
+    SyncDice();
+    heat.UpdateDiceTemperatures();
+    for (int i = 1; i <= dice.Count(); ++i)
+        dice.Die(i).T = heat.dies[Ix(i - 1)].temperature;
+    dice.BuildIvCurves();
+}
+
+void TGridHeatModel::MarkOutputValues(int runMode, bool unsteady, bool lightHeat) {
+    heat.runMode = runMode;
+    heat.MarkOutputValues();
+    if (!unsteady)
+        return;
+    TGrid &lamp = heat.lamp;
+    lamp.cellValues.MarkForOutput(u"T", 0);
+    lamp.nodeValues.MarkForOutput(u"T", 0);
+    lamp.cellValues.MarkForOutput(u"I", 0);
+    lamp.cellValues.MarkForOutput(u"T_show", 1);
+    lamp.nodeValues.MarkForOutput(u"T_show", 1);
+    if (lightHeat)
+        lamp.cellValues.MarkForOutput(u"I_show", 1);
+}
+
+void TGridHeatModel::WriteFrames(const std::u16string &label) {
+    if (heat.unsteadyFile.empty())
+        return;
+    SyncDice();
+    heat.lamp.AverageSectors();
+    const std::u16string report = heat.WriteDiceReport();
+    heat.lamp.WriteResult(heat.unsteadyFile, "a", 0, 'A', label, u"Temperature", u"");
+    heat.dice.WriteResult(heat.unsteadyFile, "a", 0, 'P', label, u"Active Region", report);
+}
+
+// ---- coupling with the dice ------------------------------------------------------------
+
+double TElectroThermal::CoupleCircuit(double t0, double t1) {
+    double end = t1;
+    if (dice.currentSettings == 1) {
+        if (!circuit.Run(circuitStarted, false, nullptr, nullptr, t1 * 0.001, dice.timeStep * 0.001)) {
+            flags.stopCoupling = true;
+            return parameters.timeMax;
+        }
+        circuitStarted = 1;
+    } else if (t1 > 0 && t0 < t1) {
+        end = 2 * t1 - t0;
+    }
+    dice.totalLight = dice.totalHeat = 0;
+    dice.lightValid = true;
+    for (int i = 1; i <= dice.Count(); ++i) {
+        TDie &die = dice.Die(i);
+        const bool wholePeriod = t0 < 0 && t1 < 0;
+        TDie::AveragePowers(die.curve, die.meanCurrent, wholePeriod ? 0 : t0, wholePeriod ? die.waveform.period : end,
+                            die.waveform, die.meanHeat, die.meanLight);
+        dice.totalLight += die.meanLight;
+        dice.totalHeat += die.meanHeat;
+    }
+    if (dice.totalLight < 1e-6)
+        dice.lightValid = false;
+    return CurrentTimeStep(t1);
+}
+
+double TElectroThermal::CurrentTimeStep(double t) const {
+    const double timeMax = parameters.timeMax;
+    if (t < 0)
+        return timeMax;
+    if (dice.currentSettings == 1)
+        return dice.circuitPeriod > 0 ? dice.circuitPeriod / 20 : timeMax;
+    double step = timeMax;
+    for (int i = 1; i <= dice.Count(); ++i) {
+        const TDieCurrent &w = dice.Die(i).waveform;
+        // Dice that carry next to nothing do not set the pace.
+        if (std::max(std::fabs(w.c + w.a), std::fabs(w.c - w.a)) < 0.01 * peakCurrent)
+            continue;
+        double next = timeMax;
+        w.NextStep(t, next);
+        step = std::min(step, next);
+    }
+    return step;
+}
+
+double TElectroThermal::SelectEmitting(int j) {
+    CoupleCircuit(-1, -1);
+    if (j == -1) {
+        for (int i = 1; i <= dice.Count(); ++i)
+            dice.Die(i).meanLight = 1;
+        return 0;
+    }
+    if (j < 1 || j > dice.Count())
+        return 0;
+    for (int i = 1; i <= dice.Count(); ++i)
+        if (i != j)
+            dice.Die(i).meanLight = 0;
+    return dice.Die(j).meanLight;
+}
+
+// ---- reports ---------------------------------------------------------------------------------
+
+void TElectroThermal::PrintDiceTemperatures() const {
+    const std::u16string dashes(47, u'-');
+    Post(dashes);
+    Post(u"Dice Temperatures:");
+    for (int i = 1; i <= dice.Count(); ++i) {
+        const TDie &die = dice.Die(i);
+        Post(FormatPattern(u" T=%1.3lf    \"%ls\" - \"%ls\" ID=%i", {die.T, die.typeName, die.name, die.id}));
+    }
+    Post(dashes);
+}
+
+void TElectroThermal::PrintThermalResistance() const {
+    // (area-weighted mean die temperature - ambient) / electric power of the dice.
+    double areaSum = 0, weighted = 0;
+    for (int i = 1; i <= dice.Count(); ++i) {
+        areaSum += dice.Die(i).area;
+        weighted += dice.Die(i).area * dice.Die(i).T;
+    }
+    const double power = dice.totalLight + dice.totalHeat;
+    const double resistance =
+        areaSum > 0 && power > 1e-16 ? (weighted / areaSum - parameters.ambientTemperature) / power : 0;
+    Post(FormatPattern(u"Lamp Thermal Resistance:  %6.2lf K/W", {resistance}));
+}
+
+void TElectroThermal::ReportIvWarnings(TDie &die) const {
+    if (die.flag1 != 0)
+        return;
+    std::u16string line;
+    for (int k = 0; k < 10 && die.FormatIvWarning(k, line); ++k)
+        Post(line);
+    die.flag1 = 1;
+}
+
+void TElectroThermal::PostModeLine() const {
+    Post(u" ");
+    Post(dice.currentSettings == 1 ? u"Mode: Simulation of the Driving Circuit."
+                                   : u"Mode: Manual Specification of Current in Each LED Chip.");
+}
+
+bool TElectroThermal::CallProcedure5() {
+    if (!flags.callProcedure5)
+        return false;
+    flags.callProcedure5 = false;
+    if (procedure5)
+        procedure5();
+    return true;
+}
+
+// ---- the loops ------------------------------------------------------------------------------------
+
+bool TElectroThermal::RunSteady() {
+    TRunParameters &p = parameters;
+    SetProgress(0, 100);
+    p.runMode = 2 * p.lightHeat + 1;
+    heat.MarkOutputValues(p.runMode, false, p.lightHeat != 0);
+    heat.FillTemperature(p.ambientTemperature);
+    ledTemperature = p.ambientTemperature;
+    for (int i = 1; i <= dice.Count(); ++i)
+        dice.Die(i).T = p.ambientTemperature;
+    PostModeLine();
+    Post(u"Starting Steady-State Calculations.");
+
+    double percent = 0, firstResidual = 0;
+    for (int i = 1; i <= p.steadyIterations; ++i) {
+        CallProcedure5();
+        if (flags.stopComputations) {
+            Post(u"Stop steady-state calculations.");
+            return false;
+        }
+        if (flags.stopLoop) {
+            Post(u"Stop steady-state calculations.");
+            break;
+        }
+        if (!heat.SetupHeat(false))
+            return false;
+        CoupleCircuit(-1, -1);
+        SetStage(StageHeat);
+        SetProgress(Percent(percent), 100);
+        heat.HeatStep(false, p.iterations, -11, 1, p.residual);
+        if (heat.Stopped()) {
+            Post(u"Stop steady-state calculations.");
+            return false;
+        }
+        const double change = i == 1 ? heat.TemperatureChange() : heat.RelaxTemperature(p.steadyRelaxation);
+        ledTemperature = heat.MeanLedTemperature();
+        heat.CopyTemperatureToDice();
+        heat.UpdateDice();
+        const double residual = heat.HeatResidual();
+        if (procedure4)
+            procedure4(i, ledTemperature, change);
+        if (procedure2)
+            procedure2(i, residual, p.steadyResidual);
+        Post(FormatPattern(u" iteration = %3.1i  T = %6.2lf", {i, ledTemperature}));
+        if (i == 1)
+            firstResidual = residual;
+        percent = SteadyProgress(p.steadyResidual, residual, firstResidual, i, p.steadyIterations);
+        if (p.steadyResidual > residual)
+            break;
+    }
+    heat.CopyTemperatureToDice();
+    heat.UpdateHeterostructureWall();
+    Post(u"Steady-State Calculations Completed.");
+    PrintThermalResistance();
+    PrintDiceTemperatures();
+    SetStage(StageHeatDone);
+    SetProgress(1, 1);
+    return true;
+}
+
+bool TElectroThermal::RunUnsteady() {
+    TRunParameters &p = parameters;
+    const double timeMax = p.timeMax;
+    if (!(timeMax > 0) || !std::isfinite(timeMax)) {
+        Post(FormatPattern(u"Error: Invalid maximum time of unsteady calculations (TimeMax=%ls).",
+                           {FormatCompactText(timeMax, 6)}));
+        return false;
+    }
+    SetProgress(0, 100);
+    p.runMode = 2 * p.lightHeat + 2;
+    heat.MarkOutputValues(p.runMode, true, p.lightHeat != 0);
+    flags.callProcedure5 = false;
+    if (procedure5)
+        procedure5();
+    bool q = p.kvasi;
+
+    // The first step: what the dice's waveforms allow, within a save interval.
+    double dt = dice.TimeStep(timeMax / 10, q);
+    if (p.limit)
+        dt = std::min(dt, p.saveStep);
+    const double a = q ? timeMax : CurrentTimeStep(1e-7);
+    if (a > 1e-6 && a <= dt)
+        dt = a;
+    // A list of constant dice has no period: a whole-period step of 0 would never end.
+    if (!(dt > 0))
+        dt = p.limit && p.saveStep > 0 ? std::min(timeMax / 10, p.saveStep) : timeMax / 10;
+    double t = 0, saved = 0;
+
+    for (int i = 1; i <= dice.Count(); ++i)
+        dice.Die(i).meanHeat = dice.Die(i).meanLight = 0;
+    dice.totalLight = dice.totalHeat = 0;
+    dice.lightValid = false;
+
+    PostModeLine();
+    Post(FormatPattern(u"Maximum Time: %1.2lf.", {timeMax}));
+    Post(u"Starting Unsteady Calculations.");
+    ledTemperature = p.temperatureFile ? heat.HeatFirstStep() : heat.HeatStep(true, p.iterations, -1, 1, p.residual);
+    if (heat.Stopped()) {
+        Post(u"Stop unsteady calculations.");
+        return false;
+    }
+    if (procedure4)
+        procedure4(0, ledTemperature, 0);
+    Post(FormatPattern(u" time = %8.3lf  T = %6.2lf", {0.0, ledTemperature}));
+    circuitStarted = 0;
+
+    steps = 0;
+    time = 0;
+    bool last = false;
+    while (!last) {
+        ++steps;
+        CallProcedure5();
+        if (p.kvasi && !q)
+            dt = std::max(dt, dice.TimeStep(dt, true));
+        q = p.kvasi;
+        if (flags.stopComputations) {
+            Post(u"Stop unsteady calculations.");
+            return false;
+        }
+        if (flags.stopLoop) {
+            Post(u"Stop unsteady calculations.");
+            break;
+        }
+
+        const double kept = dt;
+        bool clipped = false;
+        double t1 = t + dt;
+        // A step that reaches the end time within rounding is the last one.
+        if (t1 >= timeMax * (1 - 1e-12)) {
+            dt = timeMax - t;
+            t1 = timeMax;
+            clipped = true;
+        }
+        if (p.limit && t1 > saved + p.saveStep) {
+            dt = std::max(saved + p.saveStep - t, 0.00005);
+            t1 = t + dt;
+            clipped = true;
+        }
+        last = t1 >= timeMax;
+
+        if (!heat.SetupHeat(false))
+            return false;
+        double allowed = CoupleCircuit(t, t1);
+        if (q)
+            allowed = timeMax;
+        SetStage(StageHeat);
+        SetProgress(Percent(100 * t1 / timeMax), 100);
+        double led = heat.HeatStep(false, p.iterations, dt, t1, p.residual);
+        if (heat.Stopped()) {
+            Post(u"Stop unsteady calculations.");
+            return false;
+        }
+        double change = std::max(heat.TemperatureChange(), std::fabs(led - ledTemperature));
+        if (change < p.deltaMin && dt < 1e8)
+            dt *= p.increaseStep;
+        // Too large a change: the step is taken back and made again with half the length.
+        while (change > p.deltaMax && dt > 0.00005 && !flags.stopCoupling) {
+            clipped = false;
+            heat.RestoreTemperature();
+            dt /= 2;
+            t1 = t + dt;
+            last = false;
+            allowed = CoupleCircuit(t, t1);
+            if (q)
+                allowed = timeMax;
+            led = heat.HeatStep(false, p.iterations, dt, t1, p.residual);
+            if (heat.Stopped()) {
+                Post(u"Stop unsteady calculations.");
+                return false;
+            }
+            change = std::max(heat.TemperatureChange(), std::fabs(led - ledTemperature));
+        }
+        if (procedure3)
+            procedure3(steps, dt, t1);
+        if (clipped)
+            dt = kept;
+        if (dt > allowed) {
+            if (allowed > 1e-6) {
+                dt = allowed - 1e-7;
+            } else {
+                const double next = CurrentTimeStep(t1 + 0.00001);
+                if (next > 2e-6 && next < dt)
+                    dt = next / 2;
+            }
+        }
+
+        t = t1;
+        time = t;
+        circuitStarted = 2;
+        Post(FormatPattern(u" time = %8.3lf  T = %6.2lf", {t, led}));
+        ledTemperature = led;
+        heat.CopyTemperatureToDice();
+        heat.UpdateDice();
+        heat.UpdateHeterostructureWall();
+        if (t + 0.00005 > saved + p.saveStep || clipped) {
+            saved += p.saveStep;
+            // A step past a save time starts the intervals again from the step.
+            if (t > saved + 0.001 * p.saveStep)
+                saved = t;
+            heat.WriteFrames(FormatPattern(u"time = %1.4lf", {t}));
+        }
+        if (procedure4)
+            procedure4(t, ledTemperature, change);
+    }
+    Post(u"Unsteady Calculations Completed.");
+    PrintDiceTemperatures();
+    SetStage(StageHeatDone);
+    SetProgress(1, 1);
+    return true;
+}
+
+// ---- the solver's heat and circuit runs ----------------------------------------------------
+
+std::u16string TSolver::CircuitSolver(const std::u16string &hostPath, const std::u16string &file,
+                                      CircuitProgressProc progress, double temperatureK, double fullTimeS,
+                                      double timeStepS) {
+    // The circuit file replaces the LED types and the circuit that a started
+    // job's dice refer to: that job cannot run any more.
+    jobReady = false;
+    std::u16string error = LoadLibraries(hostPath);
+    if (error.empty())
+        error = ReadProjectSections(file, false);
+    if (error.empty())
+        error = BuildCircuitDiodes(circuit, false, leds, temperatureK);
+    if (error.empty())
+        error = CheckCircuit(circuit);
+    if (!error.empty())
+        return error;
+    if (!circuitRun.Run(TCircuitRun::Fresh, false, progress, &file, fullTimeS, timeStepS))
+        return circuitRun.error.empty() ? u"Error: Circuit solver has been crashed." : circuitRun.error;
+    return u"";
+}
+
+bool TSolver::CoupleDiceOverPeriod() {
+    TGridHeatModel model(heat, dice);
+    TElectroThermal loops(parameters, flags, dice, circuitRun, model);
+    loops.peakCurrent = peakCurrent;
+    loops.CoupleCircuit(-1, -1);
+    return !flags.stopCoupling || dice.currentSettings != 1;
+}
+
+bool TSolver::InitTemperatures() {
+    if (dice.currentSettings == 1) {
+        const double period = CircuitSourcePeriod(circuit);
+        dice.circuitPeriod = period > 0 ? period * 1000 : -1000;
+    }
+    THeatRun &h = heat;
+    h.settings.ambientK = parameters.ambientTemperature;
+    h.settings.alpha = parameters.alpha;
+    h.settings.residual = parameters.residual;
+    h.settings.iterations = parameters.iterations;
+    h.heterostructure = heterostructureIndex;
+    h.shares.clear();
+    for (int i = 1; i <= overlap.NCells(); ++i) {
+        const TCellOverlapEntry &entry = overlap.Entry(i);
+        for (int k = 0; k < entry.count; ++k)
+            h.shares.push_back({i, entry.rings[Ix(k)], entry.sectors[Ix(k)], entry.areas[Ix(k)]});
+    }
+    h.runMode = parameters.runMode;
+    h.lightHeat = 0;
+    h.stopComputations = &flags.stopComputations;
+    h.stopCoupling = &flags.stopCoupling;
+    h.procedure1 = procedure1;
+    h.unsteadyFile = platform::Utf16ToUtf8(outputNames[2]);
+    if (parameters.temperatureFile && parameters.runMode % 2 == 0 && !LoadTemperature()) {
+        SendMessageText(FormatPattern(u"Error: Failed to load temperature from file '%ls'.",
+                                      {parameters.temperatureFileName}));
+        return false;
+    }
+    return h.InitTemperatures();
+}
+
+bool TSolver::LoadTemperature() {
+    SendMessageText(u"Loading temperature from file:+");
+    TextCursor in;
+    if (!in.Open(platform::Utf16ToUtf8(parameters.temperatureFileName))) {
+        SendMessageText(u"+file not file.");
+        return false;
+    }
+    const int cells = lampGrid.whole.NCells();
+    const int diceCells = diceGrid.whole.NCells();
+    const int sectors = std::max(lampGrid.sectors, 1);
+    TValue *lampT = lampGrid.cellValues.Get(u"T");
+    TValue *diceT = diceGrid.cellValues.Get(u"T");
+    auto holds = [](const TValue *column, long long entries) { return column && column->Count() > entries; };
+    bool ok = holds(lampT, static_cast<long long>(sectors) * cells + diceCells) && holds(diceT, diceCells);
+    TValue frame;
+    // The dice temperatures first, into the dice grid and behind the lamp cells.
+    ok = ok && ReadResultFrame(u"Active Region", u"#version 5", in, u"P", &diceGrid.whole, &frame, false).empty() &&
+         frame.Count() > diceCells;
+    if (ok) {
+        for (int i = 1; i <= diceCells; ++i) {
+            diceT->data[Ix(i)] = frame.data[Ix(i)];
+            lampT->data[Ix(sectors * cells + i)] = frame.data[Ix(i)];
+        }
+    }
+    for (int s = 1; ok && s <= sectors; ++s) {
+        const std::u16string version = sectors > 1 ? u"#version 7" : u"#version 5";
+        const std::u16string line =
+            sectors > 1 ? FormatPattern(u"P Angle=%i", {static_cast<int>((s - 0.5) * 360 / sectors)}) : u"A";
+        ok = ReadResultFrame(u"Temperature", version, in, line, &lampGrid.whole, &frame, false).empty() &&
+             frame.Count() > cells;
+        for (int j = 1; ok && j <= cells; ++j)
+            lampT->data[Ix((s - 1) * cells + j)] = frame.data[Ix(j)];
+    }
+    SendMessageText(ok ? u"+Ok." : u"+Error.");
+    return ok;
+}
+
+bool TSolver::PreliminaryRayTracing(TElectroThermal &loops) {
+    if (parameters.nRays1 < 10) {
+        parameters.lightHeat = 0;
+        return true;
+    }
+    const std::int64_t savedRays = parameters.nRays;
+    parameters.nRays = parameters.nRays1;
+    SendMessageText(u" ");
+    SendMessageText(u"Starting Preliminary Ray Tracing.");
+    SendMessageText(std::u16string(47, u'-'));
+    double scales = 0;
+    std::int64_t traced = 0;
+    for (int i = 1; i <= dice.Count(); ++i) {
+        if (flags.stopComputations || flags.stopLoop) {
+            parameters.nRays = savedRays;
+            return false;
+        }
+        const double light = loops.SelectEmitting(i);
+        const bool emitting = InitEmission();
+        scales += powerScale;
+        const TDie &die = dice.Die(i);
+        SendMessageText(
+            FormatPattern(u"Ray Tracing for Die \"%ls\" - \"%ls\" ID=%i", {die.typeName, die.name, die.id}));
+        if (emitting && TraceRays(3))
+            traced += raysTraced;
+        // The heat that the light of die i alone leaves in the lamp, per watt of it.
+        const std::u16string name = FormatPattern(u"I_%i", {i});
+        lampGrid.CopyValue(u"I", name);
+        if (emitting && light > 1e-16)
+            lampGrid.cellValues.Scale(name, name, 1 / light);
+    }
+    parameters.nRays = savedRays;
+    SendMessageText(u"Ray Tracing Completed.");
+    powerScale = scales;
+    if (traced == 0)
+        parameters.lightHeat = 0;
+    return true;
+}
+
+bool TSolver::HeatSolver(int mode) {
+    if (mode < 1 || mode > 6) {
+        SendMessageText(FormatPattern(u"Error: Invalid mode of heat solver (%i).", {mode}));
+        EndRun();
+        return false;
+    }
+    if (!jobReady) {
+        SendMessageText(u"Error: Heat solver needs a project read by StartSolver first.");
+        EndRun();
+        return false;
+    }
+    const bool unsteady = mode % 2 == 0;
+    if (unsteady && !(parameters.timeMax > 0 && std::isfinite(parameters.timeMax))) {
+        SendMessageText(FormatPattern(u"Error: Invalid maximum time of unsteady calculations (TimeMax=%ls).",
+                                      {FormatCompactText(parameters.timeMax, 6)}));
+        EndRun();
+        return false;
+    }
+    parameters.runMode = mode;
+    parameters.lightHeat = mode >= 3 ? 1 : 0;
+    TGridHeatModel model(heat, dice);
+    TElectroThermal loops(parameters, flags, dice, circuitRun, model);
+    loops.procedure2 = procedure2;
+    loops.procedure3 = procedure3;
+    loops.procedure4 = procedure4;
+    loops.procedure5 = procedure5;
+    loops.peakCurrent = peakCurrent;
+    loops.circuitStarted = 0;
+    auto finish = [this](bool result) {
+        heat.lampProblem.Destroy();
+        heat.diceProblem.Destroy();
+        EndRun();
+        return result;
+    };
+
+    bool ready = CheckDiceAndCircuit() && InitTemperatures() && model.SetupHeat(true);
+    if (ready && mode > 2) {
+        loops.SelectEmitting(-1);
+        ready = SetupFarField();
+        if (ready && mode <= 4) {
+            heat.AddDieSourceValues();
+            ready = PreliminaryRayTracing(loops);
+        }
+        if (ready)
+            flags.localConversionTemperature = true;
+    }
+    if (!ready)
+        return finish(false);
+    // Only the preliminary pass makes the per-die heat columns: without them
+    // (modes 5 and 6) the light heats the lamp through nothing but the dice.
+    heat.lightHeat = mode <= 4 && parameters.lightHeat ? 1 : 0;
+
+    const bool looped = unsteady ? loops.RunUnsteady() : loops.RunSteady();
+    if (!looped) {
+        if (!flags.stopComputations)
+            SendMessageText(u"Error: Heat calculations failed.");
+        return finish(false);
+    }
+    bool finalPass = true;
+    if (mode > 2) {
+        finalPass = FinalRayTracing();
+        if (finalPass)
+            ComputeColour();
+        else
+            SendMessageText(u"Error: Final ray tracing failed.");
+    }
+    for (int i = 1; i <= dice.Count(); ++i) {
+        TDie &die = dice.Die(i);
+        if (die.curve.N() > 0 && die.meanCurrent > die.curve.I[Ix(die.curve.N() - 1)])
+            loops.ReportIvWarnings(die);
+    }
+    // The results are written even after a failed final pass; the run still failed.
+    const bool written = WriteResults(outputNames[0]);
+    return finish(finalPass && written);
+}

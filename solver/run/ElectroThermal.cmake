@@ -9,6 +9,7 @@ target_link_libraries(solver_run PUBLIC solver_heat)
 if(LUCIDRA_TESTS)
     lucidra_add_gtest(solver_electric_tests
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/CircuitRun_test.cpp
+                ${CMAKE_CURRENT_LIST_DIR}/tests/ElectroThermal_test.cpp
         LIBS solver_run)
     foreach(outsideLibrary Sectext Curvebank)
         if(TARGET ${outsideLibrary})

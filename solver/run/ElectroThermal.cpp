@@ -112,6 +112,7 @@ double TElectroThermal::CoupleCircuit(double t0, double t1) {
     double end = t1;
     if (dice.currentSettings == 1) {
         if (!circuit.Run(circuitStarted, false, nullptr, nullptr, t1 * 0.001, dice.timeStep * 0.001)) {
+            circuitFailed = true;
             flags.stopCoupling = true;
             return parameters.timeMax;
         }
@@ -457,7 +458,9 @@ bool TSolver::CoupleDiceOverPeriod() {
     TElectroThermal loops(parameters, flags, dice, circuitRun, model);
     loops.peakCurrent = peakCurrent;
     loops.CoupleCircuit(-1, -1);
-    return !flags.stopCoupling || dice.currentSettings != 1;
+    if (loops.circuitFailed && circuitRun.error.empty())
+        SendMessageText(u"Error: Circuit solver has been crashed.");
+    return !loops.circuitFailed;
 }
 
 bool TSolver::InitTemperatures() {

@@ -120,6 +120,8 @@ class TElectroThermal {
     // 0 before the first circuit run of a loop, 1 after a successful one, 2
     // after every finished unsteady step: how the next circuit run starts.
     int circuitStarted = 0;
+    // A circuit run of the coupling failed (the stop-coupling flag is set too).
+    bool circuitFailed = false;
     // Of the last unsteady run: its steps and end time.
     int steps = 0;
     double time = 0;

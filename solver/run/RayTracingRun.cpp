@@ -152,11 +152,9 @@ bool TSolver::RayTracing() {
 }
 
 bool TSolver::AverageDicePowers() {
-    if (dice.currentSettings == 1) {
-        // The driving circuit's currents come from its run over the period.
-        SolverReport("ER", u"#ER_FTL");
-        return false;
-    }
+    // The driving circuit's currents come from its run over the period.
+    if (dice.currentSettings == 1)
+        return CoupleDiceOverPeriod();
     dice.totalLight = 0;
     dice.totalHeat = 0;
     for (int i = 1; i <= dice.Count(); ++i) {

@@ -1707,11 +1707,16 @@ bool DwgKontur::MatchOppositeSides(int b, int &raised) {
     raised = 0;
     if (!ValidContour(b) || Contours[b].NObjects() != 4) return false;
     bool ok = true;
+    // A block with an edge without nodes cannot be meshed: its grid only becomes
+    // invalid, as in the regeneration itself.
     auto raise = [&](int n) {
-        if (IsBlock(n) && !Contours[n].GridNeeded) {
-            Contours[n].GridNeeded = true;
-            ++raised;
+        if (!IsBlock(n) || Contours[n].GridNeeded) return;
+        if (!AllEdgesHaveIntervals(n)) {
+            Contours[n].GridValid = false;
+            return;
         }
+        Contours[n].GridNeeded = true;
+        ++raised;
     };
     for (int k = 0; k < 4; ++k) {
         const int o = (k + 2) % 4;

@@ -605,3 +605,272 @@ TEST_F(DwKont, TextExportListsContoursOuterFirst) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Grids and the solver sections
+
+#include "geometry/model/tests/LampFixture.h"
+
+namespace {
+
+class DwKontGrids : public LampTest {
+  public:
+    QByteArray Sections(DwgComplete &d, void (DwgComplete::*writer)()) {
+        const QString path = Path(QStringLiteral("sections.txt"));
+        EXPECT_TRUE(d.OutputTextFile.Rewrite(path));
+        (d.*writer)();
+        EXPECT_TRUE(d.OutputTextFile.Close());
+        return ReadAll(path);
+    }
+    static QString Exchange(const QString &name) { return QDir(DwgKontur::MeshExchangeFolder()).filePath(name); }
+};
+
+TEST_F(DwKontGrids, AStructuredBlockWritesTheGrid) {
+    UseFakeMesher(UpperBlockMesh());
+    const LampBlocks lamp = BuildLamp(*doc);
+    QString message;
+    doc->GenerateGrids(0, message);
+    EXPECT_EQ(message, QString());
+    const KonturRecType &low = doc->Contours[lamp.lower];
+    EXPECT_EQ(low.GridKind, 1);
+    EXPECT_TRUE(low.GridValid);
+    EXPECT_TRUE(doc->BlockHasGrid(lamp.lower));
+    EXPECT_EQ(editor.meshRuns, 1);  // the upper block only
+    ExpectGolden(Sections(*doc, &DwgComplete::WriteGridsSection), QStringLiteral("lamp_grids.txt"));
+    const QByteArray grids = Sections(*doc, &DwgComplete::WriteGridsSection);
+    // P = 3, Q = 2: the two cells and the stretches of the four edges.
+    EXPECT_TRUE(grids.contains("points=6\r\ncells=2\r\ntype=rectangle\r\n"));
+    EXPECT_TRUE(grids.contains("%\r\n1 2 5 4 -1 2 -3 -4 2 3 6 5 -1 -2 -3 1 \r\n%\r\n4\r\n2\r\n 1 2\r\n1\r\n 2\r\n2\r\n"
+                               " 2 1\r\n1\r\n 1\r\n0\r\n"));
+}
+
+TEST_F(DwKontGrids, AStaleGridLeavesGridsButNotBlocks) {
+    UseFakeMesher(UpperBlockMesh());
+    const LampBlocks lamp = BuildLamp(*doc);
+    QString message;
+    doc->GenerateGrids(0, message);
+    ASSERT_EQ(message, QString());
+    const QByteArray gr = "%GRID" + QByteArray::number(lamp.lower) + "\r\n";
+    ASSERT_TRUE(Sections(*doc, &DwgComplete::WriteGridsSection).contains(gr));
+    doc->Contours[lamp.lower].Objects[1].GridFwd.Intervals = 3;
+    EXPECT_FALSE(Sections(*doc, &DwgComplete::WriteGridsSection).contains(gr));
+    const QByteArray blocks = Sections(*doc, &DwgComplete::WriteBlocksSection);
+    EXPECT_TRUE(blocks.contains("#BLOCK_" + QByteArray::number(lamp.lower) + "\r\n"));
+    EXPECT_TRUE(blocks.contains("#GRID #GR" + QByteArray::number(lamp.lower) + "\r\n"));
+}
+
+TEST_F(DwKontGrids, BlocksSectionLinesAndTags) {
+    const LampBlocks lamp = BuildLamp(*doc);
+    doc->Contours[lamp.upper].Description.clear();
+    const QByteArray text = Sections(*doc, &DwgComplete::WriteBlocksSection);
+    QByteArray lines = "#LINES ";
+    for (const KonturObjectRecType &e : doc->Contours[lamp.lower].Objects) lines += " " + QByteArray::number(e.EdgeId);
+    const QByteArray lower = "#BLOCK_" + QByteArray::number(lamp.lower) + "\r\n" + lines +
+                             "\r\n#WHAT Copper\r\n#NAME Base\r\n#FEATURES -\r\n#GRID #GR" +
+                             QByteArray::number(lamp.lower) + "\r\n";
+    EXPECT_TRUE(text.contains(lower)) << text.toStdString();
+    EXPECT_TRUE(text.contains("#WHAT -\r\n#NAME -\r\n#FEATURES -\r\n"));
+    // The divided outline is no block and has no number in the section.
+    EXPECT_FALSE(text.contains("#BLOCK_" + QByteArray::number(lamp.outline) + "\r\n"));
+    EXPECT_TRUE(text.startsWith("%BLOCKS\r\n"));
+    EXPECT_TRUE(text.endsWith("%END\r\n"));
+
+    auto empty = MakeDoc();
+    EXPECT_EQ(Sections(*empty, &DwgComplete::WriteGridsSection), QByteArray("%GRIDS\r\n%END\r\n"));
+    EXPECT_EQ(Sections(*empty, &DwgComplete::WriteBlocksSection), QByteArray("%BLOCKS\r\n%END\r\n"));
+}
+
+TEST_F(DwKontGrids, ATriangleBlockIsMeshedThroughTheExchangeFiles) {
+    UseFakeMesher(UpperBlockMesh());
+    const LampBlocks lamp = BuildLamp(*doc);
+    bool ok = false;
+    doc->GenerateBlockGrid(false, lamp.upper, ok);
+    EXPECT_TRUE(ok);
+    const KonturRecType &up = doc->Contours[lamp.upper];
+    EXPECT_EQ(up.GridKind, 2);
+    EXPECT_TRUE(up.GridValid);
+    ASSERT_EQ(up.Grid.Nodes.size(), 4u);
+    // The file's y is upwards; the model keeps it negated.
+    EXPECT_EQ(up.Grid.Nodes[2].X, 2.0);
+    EXPECT_EQ(up.Grid.Nodes[2].Y, -2.0);
+    ASSERT_EQ(up.Grid.Cells.size(), 2u);
+    EXPECT_EQ(up.Grid.Cells[1].Node3, 4);
+    EXPECT_EQ(up.Grid.Cells[1].Nbr1, -3);
+    EXPECT_EQ(up.Grid.BoundaryText, QStringLiteral("4\n1\n1 \n1\n1 \n1\n2 \n1\n2 \n0"));
+    // One input line per interval: the block's four edges, numbered 1 to 4.
+    const QList<QByteArray> lines = meshInput.split('\n');
+    ASSERT_EQ(lines.size(), 5);
+    for (int k = 0; k < 4; ++k) EXPECT_TRUE(lines[k].endsWith(" 0 1 " + QByteArray::number(k + 1) + " 1\r"));
+    EXPECT_FALSE(QFile::exists(Exchange(QStringLiteral("Grid_In.$$$"))));
+    EXPECT_FALSE(QFile::exists(Exchange(QStringLiteral("Grid_Out.$$$"))));
+    // The triangle body: neighbours across the sides 1-2, 2-3 and 3-1.
+    const QByteArray grids = Sections(*doc, &DwgComplete::WriteGridsSection);
+    doc->Contours[lamp.upper].Checksum = doc->GridChecksum(lamp.upper);
+    const QByteArray again = Sections(*doc, &DwgComplete::WriteGridsSection);
+    EXPECT_TRUE(again.contains("type=triangle\r\n0.000000 1.000000 2.000000 1.000000 2.000000 2.000000 "
+                               "0.000000 2.000000 \r\n%\r\n1 2 3 -1 -2 2 1 3 4 1 -3 -4 \r\n%\r\n"
+                               "4\r\n1\r\n1 \r\n1\r\n1 \r\n1\r\n2 \r\n1\r\n2 \r\n0\r\n"))
+        << again.toStdString();
+    (void)grids;
+}
+
+TEST_F(DwKontGrids, AFailedMeshKeepsTheInputAndCountsTheBlock) {
+    UseFakeMesher(QByteArray());
+    qunsetenv("FAKE_MESHER_OUTPUT");
+    const LampBlocks lamp = BuildLamp(*doc);
+    QString message;
+    doc->GenerateGrids(0, message);
+    EXPECT_EQ(message, QStringLiteral("1 block grid creation failed."));
+    EXPECT_FALSE(doc->Contours[lamp.upper].GridValid);
+    EXPECT_TRUE(doc->Contours[lamp.lower].GridValid);
+    EXPECT_TRUE(QFile::exists(Exchange(QStringLiteral("Grid_In.$$$"))));
+    EXPECT_FALSE(QFile::exists(Exchange(QStringLiteral("Grid_Out.$$$"))));
+    EXPECT_FALSE(editor.waitPanel);
+    EXPECT_EQ(editor.waitPanelText, QStringLiteral("Creating grids..."));
+    QFile::remove(Exchange(QStringLiteral("Grid_In.$$$")));
+
+    // A malformed mesh file is no grid either.
+    UseFakeMesher("4\n0 1\n2 1\n");
+    doc->Contours[lamp.upper].Checksum = 0;
+    doc->GenerateGrids(0, message);
+    EXPECT_EQ(message, QStringLiteral("1 block grid creation failed."));
+    EXPECT_TRUE(doc->Contours[lamp.upper].Grid.Nodes.empty());
+    QFile::remove(Exchange(QStringLiteral("Grid_In.$$$")));
+}
+
+TEST_F(DwKontGrids, AnEdgeWithoutIntervalsMakesNoGrid) {
+    const LampBlocks lamp = BuildLamp(*doc);
+    doc->Contours[lamp.upper].Objects[2].GridFwd.Intervals = 0;
+    doc->Contours[lamp.upper].GridValid = true;
+    QString message;
+    doc->GenerateGrids(0, message);
+    EXPECT_EQ(message, QString());
+    EXPECT_FALSE(doc->Contours[lamp.upper].GridValid);
+    EXPECT_EQ(editor.meshRuns, 0);
+    EXPECT_FALSE(doc->AllEdgesHaveIntervals(lamp.upper));
+}
+
+TEST_F(DwKontGrids, OppositeSidesAreMatchedByTheSelectedOne) {
+    for (bool select : {true, false}) {
+        SCOPED_TRACE(select ? "longer side selected" : "nothing selected");
+        auto d = MakeDoc();
+        d->Scale = 20;
+        d->CurrentFrame = 1;
+        const LampBlocks lamp = BuildLamp(*d);
+        auto &low = d->Contours[lamp.lower].Objects;
+        low[0].GridFwd.Intervals = 4;
+        low[2].GridFwd.Intervals = 6;
+        d->UnselectAll(false);
+        if (select) d->SelectById('Y', low[2].EdgeId);
+        editor.meshRuns = 0;
+        QString message;
+        d->Contours[lamp.upper].Objects[0].GridFwd.Intervals = 0;  // keep the other block out
+        d->GenerateGrids(0, message);
+        if (select) {
+            EXPECT_EQ(d->Contours[lamp.lower].GridKind, 1);
+            EXPECT_EQ(low[0].GridFwd.Intervals, 6);
+            EXPECT_EQ(editor.meshRuns, 0);
+        } else {
+            EXPECT_EQ(low[0].GridFwd.Intervals, 4);
+            EXPECT_EQ(editor.meshRuns, 1);
+        }
+    }
+}
+
+TEST_F(DwKontGrids, CoincideEdgesAreFixedLinesOfTheMesherInput) {
+    UseFakeMesher(UpperBlockMesh());
+    const LampBlocks lamp = BuildLamp(*doc);
+    auto &up = doc->Contours[lamp.upper].Objects;
+    for (KonturObjectRecType &e : up) e.GridFwd.Intervals = std::abs(e.EdgeId) == lamp.shared ? 3 : 1;
+    doc->SetCoinside(lamp.shared, true);
+    bool ok = false;
+    doc->GenerateBlockGrid(false, lamp.upper, ok);
+    int fixed = 0, plain = 0;
+    for (const QByteArray &line : meshInput.split('\n')) {
+        if (line.endsWith(" 10\r")) ++fixed;
+        if (line.endsWith(" 1\r")) ++plain;
+    }
+    EXPECT_EQ(fixed, 3);
+    EXPECT_EQ(plain, 3);
+    // A coincide mark spreads a setting to every occurrence of the edge.
+    EdgeGridRecType s{5, 1.2f, 1};
+    doc->CopyEdgeSettingToCoinciding(lamp.shared, s);
+    EdgeGridRecType got;
+    doc->GetEdgeGridParam(lamp.lower, lamp.shared, got);
+    EXPECT_EQ(got, s);
+}
+
+TEST_F(DwKontGrids, AHolesEdgesFollowTheOuterOnes) {
+    UseFakeMesher(UpperBlockMesh());
+    std::vector<std::int32_t> square;
+    const int p[4] = {Point(*doc, 0, 0), Point(*doc, 10, 0), Point(*doc, 10, -10), Point(*doc, 0, -10)};
+    for (int k = 0; k < 4; ++k) square.push_back(AddLine(*doc, p[k], p[(k + 1) % 4]));
+    QString error;
+    doc->AddCircle(error, 5, -5, 2);
+    QString message, gridMessage;
+    int frame = 0;
+    doc->GeometryChanged = true;
+    doc->ValidateGeometry(false, message, gridMessage, frame);
+    ASSERT_EQ(message, QString());
+    const int rect = ContourWith(*doc, {square[0], square[1], square[2], square[3]});
+    ASSERT_TRUE(rect);
+    for (int c = 1; c <= doc->ContourCount; ++c)
+        for (KonturObjectRecType &e : doc->Contours[c].Objects) e.GridFwd.Intervals = e.GridBack.Intervals = 4;
+    bool ok = false;
+    doc->GenerateBlockGrid(false, rect, ok);
+    std::vector<int> numbers;
+    for (const QByteArray &line : meshInput.split('\n')) {
+        const QList<QByteArray> t = line.trimmed().split(' ');
+        if (t.size() == 8) numbers.push_back(t[6].toInt());
+    }
+    ASSERT_EQ(numbers.size(), 20u);
+    EXPECT_EQ(numbers.front(), 1);
+    EXPECT_EQ(numbers[15], 4);
+    EXPECT_EQ(numbers.back(), 5);
+}
+
+TEST_F(DwKontGrids, TriangleGridsGoThroughTheSection) {
+    UseFakeMesher(UpperBlockMesh());
+    const LampBlocks lamp = BuildLamp(*doc);
+    QString message;
+    doc->GenerateGrids(0, message);
+    const QByteArray text = Save(*doc);
+    EXPECT_TRUE(text.contains("Grid=\r\nUG1=4\r\nUG2="));
+    EXPECT_TRUE(text.contains("U7=1 2 3 -2 2 -1"));
+    EXPECT_TRUE(text.contains("UNSTRGRIDBOUNDS=10 '4' '1' '1 '"));
+    auto loaded = MakeDoc();
+    ASSERT_EQ(Load(*loaded, Path(QStringLiteral("doc.kvr"))), QString());
+    const KonturRecType &up = loaded->Contours[lamp.upper];
+    EXPECT_EQ(up.GridKind, 2);
+    EXPECT_EQ(up.Grid.Nodes.size(), 4u);
+    EXPECT_EQ(up.Grid.BoundaryText, doc->Contours[lamp.upper].Grid.BoundaryText);
+    EXPECT_EQ(Save(*loaded, QStringLiteral("again.kvr")), text);
+    // A loaded grid is current: the checksum of the file matches.
+    EXPECT_EQ(loaded->GridChecksum(lamp.upper), up.Checksum);
+
+    // Version 2 files have no boundary text.
+    UnstrGridType grid = doc->Contours[lamp.upper].Grid;
+    const QString v2 = Path(QStringLiteral("v2.txt"));
+    doc->Version = 2;
+    SerOpen(SerTextWrite, v2, QStringLiteral("%G"), nullptr);
+    doc->ExchangeUnstrGrid(grid);
+    SerClose();
+    ASSERT_TRUE(SerOk());
+    EXPECT_FALSE(ReadAll(v2).contains("UNSTRGRIDBOUNDS"));
+    UnstrGridType back;
+    back.BoundaryText = QStringLiteral("old");
+    SerOpen(SerTextRead, v2, QStringLiteral("%G"), nullptr);
+    doc->ExchangeUnstrGrid(back);
+    SerClose();
+    ASSERT_TRUE(SerOk());
+    doc->Version = GeometryVersion;
+    EXPECT_EQ(back.Cells.size(), 2u);
+    EXPECT_TRUE(back.BoundaryText.isEmpty());
+    // A node number out of range is damage.
+    auto old = MakeDoc();
+    QByteArray bad = text;
+    bad.replace("U7=1 2 3", "U7=1 2 9");
+    EXPECT_EQ(LoadText(*old, bad).left(19), QStringLiteral("Invalid file format"));
+}
+
+}  // namespace

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+
 // The editor as the document sees it, for tests: an off-screen bitmap of a fixed
 // size, and counters of the calls the document makes.
 class TestEditor : public GeomEditorServices {
@@ -24,15 +26,29 @@ class TestEditor : public GeomEditorServices {
     void FocusEditorWindow() override { ++focusCalls; }
     QWidget *CurrentPageWindow() override { return nullptr; }
     void ClearCheckOnRunInfo() override { ++checkInfoClears; }
-    void RunMeshGenerator(bool, const QString &, const QString &, bool &ok, const QString &,
-                          bool) override {
+    // Without a runner the mesh generator is missing: every run fails.
+    void RunMeshGenerator(bool show, const QString &in, const QString &out, bool &ok,
+                          const QString &coefficient, bool delaunay) override {
+        ++meshRuns;
         ok = false;
+        if (meshRunner) meshRunner(show, in, out, ok, coefficient, delaunay);
     }
     void CmEnableMainWindow(int enable) override { mainWindowEnabled = enable != 0; }
     void CmProcessMessages() override { ++processMessages; }
-    void CmShowWaitPanel(const QString &) override {}
-    void CmSetWaitPanelProgress(int) override {}
-    void CmHideWaitPanel() override {}
+    void CmShowWaitPanel(const QString &text) override {
+        waitPanel = true;
+        waitPanelText = text;
+    }
+    void CmSetWaitPanelProgress(int percent) override { lastProgress = percent; }
+    void CmHideWaitPanel() override { waitPanel = false; }
+
+    std::function<void(bool show, const QString &in, const QString &out, bool &ok,
+                       const QString &coefficient, bool delaunay)>
+        meshRunner;
+    int meshRuns = 0;
+    bool waitPanel = false;
+    QString waitPanelText;
+    int lastProgress = -1;
 
     int width;
     int height;

@@ -1,0 +1,200 @@
+// Block and bound parameters: keys by text, dropping unused entries, hints,
+// the section block and the solver's parameter sections; the saved project.
+
+#include "geometry/model/tests/LampFixture.h"
+
+namespace {
+
+class DwParam : public LampTest {
+  public:
+    void Select(std::initializer_list<int> blocks) {
+        doc->UnselectBlocksExcept(0);
+        for (int b : blocks) doc->SelectBlock(b);
+    }
+    QString SetBlocks(std::initializer_list<int> blocks, const QString &text) {
+        Select(blocks);
+        QString message;
+        doc->SetSelectedBlocksParam(text, message);
+        return message;
+    }
+    QByteArray Written(void (DwgComplete::*writer)()) {
+        const QString path = Path(QStringLiteral("params.txt"));
+        EXPECT_TRUE(doc->OutputTextFile.Rewrite(path));
+        (doc.get()->*writer)();
+        EXPECT_TRUE(doc->OutputTextFile.Close());
+        return ReadAll(path);
+    }
+};
+
+TEST_F(DwParam, TheSameTextGivesTheSameKeyAndUnusedKeysAreDropped) {
+    const LampBlocks lamp = BuildLamp(*doc);
+    const int a = lamp.lower, b = lamp.upper;
+    EXPECT_EQ(SetBlocks({a}, QStringLiteral("HEAT=1;")), QString());
+    EXPECT_EQ(SetBlocks({b}, QStringLiteral("HEAT=1;")), QString());
+    EXPECT_EQ(doc->BlockParamCount, 1);
+    EXPECT_EQ(doc->Contours[a].ParamKey, 1);
+    EXPECT_EQ(doc->Contours[b].ParamKey, 1);
+
+    // Keys 1 and 2; the only block of key 2 gets a new text: key 3 (2 is still
+    // taken while a free key is sought), then the entry of key 2 goes.
+    SetBlocks({b}, QStringLiteral("HEAT=2;"));
+    ASSERT_EQ(doc->Contours[b].ParamKey, 2);
+    SetBlocks({b}, QStringLiteral("HEAT=3;"));
+    EXPECT_EQ(doc->Contours[b].ParamKey, 3);
+    EXPECT_EQ(doc->FindBlockParam(2), 0);
+    EXPECT_EQ(doc->BlockParamCount, 2);
+    EXPECT_EQ(doc->GetBlocksParamText(3), QStringLiteral("HEAT=3;"));
+
+    // An empty text on every block of a key deletes that key's entry.
+    SetBlocks({a}, QString());
+    EXPECT_EQ(doc->Contours[a].ParamKey, 0);
+    EXPECT_EQ(doc->FindBlockParam(1), 0);
+    EXPECT_EQ(doc->BlockParamCount, 1);
+
+    int flags = 0;
+    std::uint16_t key = 0;
+    Select({a, b});
+    doc->GetSelectedBlocksParamKey(flags, key);
+    EXPECT_EQ(flags, 1 | 2 | 4);
+    EXPECT_EQ(key, 3);
+    EXPECT_EQ(doc->GetSelectedBlocksParamKeys(), QStringLiteral("0,3"));
+}
+
+TEST_F(DwParam, AFullTableRefusesANewText) {
+    const LampBlocks lamp = BuildLamp(*doc);
+    for (int i = 1; i <= MaxParams; ++i) doc->BlockParams[std::size_t(i)] = {std::uint16_t(i), QString::number(i)};
+    doc->BlockParamCount = MaxParams;
+    doc->Contours[lamp.lower].ParamKey = 5;
+    EXPECT_EQ(SetBlocks({lamp.lower}, QStringLiteral("new")), QStringLiteral("Too many blocks for parameters."));
+    EXPECT_EQ(doc->Contours[lamp.lower].ParamKey, 5);
+    EXPECT_EQ(doc->BlockParamCount, MaxParams);
+    // A text already in the table still maps to its key.
+    EXPECT_EQ(SetBlocks({lamp.lower}, QStringLiteral("7")), QString());
+    EXPECT_EQ(doc->Contours[lamp.lower].ParamKey, 7);
+
+    for (int i = 1; i <= MaxParams; ++i) doc->BoundParams[std::size_t(i)] = {std::uint16_t(i), QString::number(i)};
+    doc->BoundParamCount = MaxParams;
+    doc->UnselectAll(false);
+    doc->SelectById('Y', lamp.shared);
+    QString message;
+    doc->SetSelectedBoundsParam(QStringLiteral("new"), message);
+    EXPECT_EQ(message, QStringLiteral("Too many bounds for parameters."));
+}
+
+TEST_F(DwParam, HintsShowTheSelectedParts) {
+    const LampBlocks lamp = BuildLamp(*doc);
+    doc->AddMaterial(QStringLiteral("Copper"), QStringLiteral("Pure copper"), QStringLiteral("Metal"), QString());
+    const QChar cr(13);
+    doc->ShownInfo = 1 | 2 | 4 | 8;
+    SetBlocks({lamp.lower}, QStringLiteral("HEAT=1;|T0=300;"));
+    doc->Contours[lamp.lower].Description = QStringLiteral("$M=Copper;$N=Base;$P=slvLED,slvNone;");
+    EXPECT_EQ(doc->GetBlockInfoText(lamp.lower),
+              QStringLiteral("Pure copper") + cr + QStringLiteral("Base") + cr + QStringLiteral("LED,UNKNOWN") + cr +
+                  QStringLiteral("HEAT=1;") + cr + QStringLiteral("T0=300;"));
+    doc->Contours[lamp.upper].Description.clear();
+    EXPECT_EQ(doc->GetBlockInfoText(lamp.upper), QStringLiteral("<No Material>") + cr + QStringLiteral("<No Name>") +
+                                                     cr + QStringLiteral("<No Features>") + cr +
+                                                     QStringLiteral("<No Parameters>"));
+    // Two materials are no material's solver name; a key without entry is unknown.
+    doc->ShownInfo = 1 | 8;
+    doc->Contours[lamp.upper].Description = QStringLiteral("$M=Copper,Air;");
+    doc->Contours[lamp.upper].ParamKey = 44;
+    EXPECT_EQ(doc->GetBlockInfoText(lamp.upper), QStringLiteral("UNKNOWN") + cr + QStringLiteral("<UNKNOWN>"));
+    EXPECT_EQ(doc->GetBlockInfoText(0), QString());
+    EXPECT_EQ(doc->GetBoundInfoText(0), QString());
+    EXPECT_EQ(doc->GetBoundInfoText(9), QStringLiteral("<UNKNOWN>"));
+}
+
+TEST_F(DwParam, TablesGoThroughTheSectionAndUnusedOnesAreDroppedOnReading) {
+    const LampBlocks lamp = BuildLamp(*doc);
+    SetBlocks({lamp.lower}, QStringLiteral("HEAT=1;"));
+    doc->UnselectAll(false);
+    doc->SelectById('Y', lamp.shared);
+    QString message;
+    doc->SetSelectedBoundsParam(QStringLiteral("OPTIC=Active;"), message);
+    const QByteArray text = Save(*doc);
+    EXPECT_TRUE(text.contains("NBlocksParam=1\r\nParam1=1 'HEAT=1;'\r\nNBoundsParam=1\r\nParam1=1 'OPTIC=Active;'"));
+    // A stale entry in the file loads clean.
+    QByteArray stale = text;
+    stale.replace("NBlocksParam=1\r\nParam1=1 'HEAT=1;'", "NBlocksParam=2\r\nParam1=1 'HEAT=1;'\r\nParam2=9 'old'");
+    auto d = MakeDoc();
+    ASSERT_EQ(LoadText(*d, stale), QString());
+    EXPECT_EQ(d->BlockParamCount, 1);
+    EXPECT_EQ(d->GetBlocksParamText(1), QStringLiteral("HEAT=1;"));
+    EXPECT_EQ(d->BoundParamCount, 1);
+    // Version 10 files have no tables.
+    QByteArray v10 = text;
+    v10.replace("Version=14", "Version=10");
+    const int z = int(v10.indexOf("GeomZero="));
+    v10.remove(z, v10.indexOf('\n', z) - z + 1);
+    const int lf = int(v10.indexOf("Number of lines=")), la = int(v10.indexOf("Number of arcs="));
+    v10.replace(lf, la - lf, "Number of lines=0\r\n");
+    const int pb = int(v10.indexOf("NBlocksParam="));
+    v10.remove(pb, v10.indexOf("%END") - pb);
+    for (int at = 0; (at = int(v10.indexOf("Contour#", at))) >= 0; ++at) {
+        // The version-10 contour lines carry a dropped string where the key stood.
+        const int quote = int(v10.indexOf("' ", at)) + 2;
+        const int blank = int(v10.indexOf(' ', quote));
+        v10.replace(quote, blank - quote, "''");
+    }
+    ASSERT_EQ(LoadText(*d, v10), QString());
+    EXPECT_EQ(d->BlockParamCount, 0);
+    EXPECT_EQ(d->BoundParamCount, 0);
+    // Counts of 0 write no "Param" keys.
+    auto empty = MakeDoc();
+    const QByteArray none = Save(*empty, QStringLiteral("none.kvr"));
+    EXPECT_TRUE(none.contains("NBlocksParam=0\r\nNBoundsParam=0 \r\n%END"));
+}
+
+TEST_F(DwParam, SolverSectionsListBlocksAndEdgesByPosition) {
+    const LampBlocks lamp = BuildLamp(*doc);
+    SetBlocks({lamp.upper}, QStringLiteral("A"));
+    SetBlocks({lamp.lower, lamp.upper}, QStringLiteral("B"));
+    ASSERT_EQ(doc->BlockParamCount, 1);
+    ASSERT_EQ(doc->BlockParams[1].ParKey, 2);
+    EXPECT_EQ(Written(&DwgComplete::WriteBlocksParametersSection),
+              "%BLOCKSPARAMETERS\r\n#PARAMETER1\r\nB\r\n" + QByteArray::number(std::min(lamp.lower, lamp.upper)) +
+                  "\r\n" + QByteArray::number(std::max(lamp.lower, lamp.upper)) + "\r\n#END\r\n%END\r\n");
+    doc->UnselectAll(false);
+    doc->SelectById('Y', lamp.shared);
+    doc->SelectById('Y', lamp.bottom);
+    QString message;
+    doc->SetSelectedBoundsParam(QStringLiteral("OPTIC=Mirror;"), message);
+    EXPECT_EQ(Written(&DwgComplete::WriteBoundsParametersSection),
+              "%BOUNDSPARAMETERS\r\n#PARAMETER1\r\nOPTIC=Mirror;\r\n" +
+                  QByteArray::number(std::min(lamp.bottom, lamp.shared)) + "\r\n" +
+                  QByteArray::number(std::max(lamp.bottom, lamp.shared)) + "\r\n#END\r\n%END\r\n");
+    auto empty = MakeDoc();
+    doc = std::move(empty);
+    EXPECT_EQ(Written(&DwgComplete::WriteBlocksParametersSection), QByteArray("%BLOCKSPARAMETERS\r\n%END\r\n"));
+}
+
+TEST_F(DwParam, ASavedLampHasItsFiveSectionsInOrder) {
+    UseFakeMesher(UpperBlockMesh());
+    const LampBlocks lamp = BuildLamp(*doc);
+    QString message;
+    doc->GenerateGrids(0, message);
+    ASSERT_EQ(message, QString());
+    SetBlocks({lamp.lower, lamp.upper}, QStringLiteral("HEAT=1;"));
+    SetBlocks({lamp.upper}, QStringLiteral("HEAT=1;"));
+    EXPECT_EQ(doc->BlockParamCount, 1);
+    const QString path = Path(QStringLiteral("lamp.kvr"));
+    ASSERT_TRUE(SaveProject(*doc, path));
+    const QByteArray text = ReadAll(path);
+    QList<QByteArray> sections;
+    for (const QByteArray &line : text.split('\n'))
+        if (line.startsWith('%') && line != "%END\r" && !line.startsWith("%GRID\r") &&
+            !(line.startsWith("%GRID") && line.size() > 6 && line[5] >= '0' && line[5] <= '9') && line != "%\r")
+            sections << line.trimmed();
+    EXPECT_EQ(sections, (QList<QByteArray>{"%Geometry", "%GRIDS", "%BLOCKS", "%BLOCKSPARAMETERS",
+                                           "%BOUNDSPARAMETERS"}));
+    EXPECT_TRUE(text.contains("%GRID" + QByteArray::number(lamp.lower) + "\r\n"));
+    EXPECT_TRUE(text.contains("%GRID" + QByteArray::number(lamp.upper) + "\r\n"));
+    // Loading reads the geometry section only.
+    auto d = MakeDoc();
+    ASSERT_EQ(Load(*d, path), QString());
+    EXPECT_EQ(d->ContourCount, doc->ContourCount);
+    EXPECT_EQ(d->Contours[lamp.upper].ParamKey, doc->Contours[lamp.upper].ParamKey);
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include "solver/run/Solver.h"
 #include "solver/run/tests/IesReader.h"
 #include "solver/run/tests/LampFixtures.h"
+#include "solver/run/tests/ResultFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -23,66 +24,6 @@ using namespace solver_testing;
 namespace {
 
 std::u16string U16(const std::string &text) { return platform::Utf8ToUtf16(text); }
-
-// One frame of a results text file, as its layout lays it down.
-struct ResultFrame {
-    std::string version;
-    int nPoints = 0;
-    int nCells = 0;
-    int nCellColumns = 0;
-    std::vector<std::string> cellColumns;
-};
-
-// Reads every frame of a results file token by token: points, cells with their
-// node numbers (each within the points), and the cell-value rows. Empty text
-// on success, else what is wrong.
-std::string ReadFrames(const std::string &path, std::vector<ResultFrame> &frames) {
-    std::istringstream in(ReadBytes(path));
-    std::string token;
-    while (in >> token) {
-        if (token != "#version")
-            continue;
-        ResultFrame frame;
-        in >> frame.version;
-        while (in >> token && token != "#points") {
-        }
-        if (!(in >> frame.nPoints) || frame.nPoints < 1)
-            return "no points";
-        const int perPoint = frame.version == "7" ? 5 : 2;
-        double x;
-        for (int i = 0; i < frame.nPoints * perPoint; ++i)
-            if (!(in >> x) || !std::isfinite(x))
-                return "bad point";
-        while (in >> token && token != "#cells") {
-        }
-        if (!(in >> frame.nCells) || frame.nCells < 1)
-            return "no cells";
-        for (int c = 0; c < frame.nCells; ++c) {
-            double cx, cy;
-            int n;
-            if (!(in >> cx >> cy >> n) || n < 3)
-                return "bad cell";
-            for (int k = 0; k < n; ++k) {
-                int node;
-                if (!(in >> node) || node < 1 || node > frame.nPoints)
-                    return "bad cell node";
-            }
-        }
-        while (in >> token && token != "#cells_values") {
-        }
-        if (!(in >> frame.nCellColumns))
-            return "no cell values";
-        for (int i = 0; i < frame.nCellColumns; ++i) {
-            in >> token;
-            frame.cellColumns.push_back(token.substr(0, token.find(',')));
-        }
-        for (int i = 0; i < frame.nCells * frame.nCellColumns; ++i)
-            if (!(in >> x) || !std::isfinite(x))
-                return "bad cell value";
-        frames.push_back(frame);
-    }
-    return frames.empty() ? "no frame" : "";
-}
 
 double Sum(const TValue *column, int first, int last) {
     double s = 0;
@@ -173,7 +114,7 @@ TEST_F(RayTracingRunTest, RunWritesBalancedResults) {
     solver.EndRun();
 
     std::vector<ResultFrame> frames;
-    ASSERT_EQ(ReadFrames(folder.File("lamp_rtr.cgs"), frames), "");
+    ASSERT_EQ(ReadResultFrames(ReadBytes(folder.File("lamp_rtr.cgs")), frames), "");
     ASSERT_GE(frames.size(), 4u);
     EXPECT_EQ(frames[0].version, "5");  // the lamp
     EXPECT_EQ(frames[1].version, "5");  // the dice
@@ -216,4 +157,38 @@ TEST_F(RayTracingRunTest, RayTracingExport) {
                            [](const std::string &l) { return l.rfind("Error: Failed to open file", 0) == 0; }),
               failed.end())
         << ::testing::PrintToString(failed);
+}
+
+// The shipped example lamp (die, phosphor layer, mirror cup, lens): the same
+// balance, up to the few rays the walk loses.
+TEST_F(RayTracingRunTest, ExampleLampBalance) {
+    Lines().clear();
+    const std::string example = LUCIDRA_SOURCE_DIR "/examples/lamp/blue_white.kvr";
+    TSolver &solver = Solver();
+    ASSERT_EQ(platform::Utf16ToUtf8(solver.StartSolver(U16(platform::ExecutableFolder() + "host"), U16(example),
+                                                       &Collect, 1, 300)),
+              "");
+    solver.SetParameter(u"Nray=50000;Nmesh=30;Imin=0.01;Radius=1000;T=300;RefInd=1;Distr=0;", 1);
+    solver.SetNumThread(4);
+    solver.parameters.runMode = 7;
+    ASSERT_TRUE(solver.CheckDiceAndCircuit() && solver.AverageDicePowers() && solver.SetupFarField())
+        << ::testing::PrintToString(Lines());
+    ASSERT_TRUE(solver.TraceRays(0));
+    const TPassTallies t = solver.farField.tallies.pass;
+    const double n = static_cast<double>(solver.raysTraced);
+    TGrid &lamp = solver.lampGrid;
+    const TValue *intensity = lamp.cellValues.Get(u"I");
+    const TValue *volume = lamp.cellValues.Get(u"Volume");
+    ASSERT_TRUE(intensity && volume);
+    double absorbed = 0;
+    for (int c = 1; c < intensity->Count(); ++c)
+        absorbed += intensity->data[static_cast<std::size_t>(c)] * volume->data[static_cast<std::size_t>(c)];
+    for (int b = 1; b <= lamp.bounds.Count(); ++b)
+        absorbed += Sum(lamp.bounds.At(b).values.Get(u"W"), 1, 1 << 30);
+    const double emitted = solver.powerScale * t.emittedEnergy / n;
+    const double left = solver.powerScale * t.energyOut / n;
+    EXPECT_GT(t.withoutConversion, 0.05 * n);   // blue passes the layer
+    EXPECT_LT(t.withoutConversion, 0.5 * n);    // and much of it is converted
+    EXPECT_NEAR(emitted, left + absorbed, 1e-3 * emitted);
+    solver.EndRun();
 }

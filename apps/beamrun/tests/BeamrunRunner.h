@@ -1,0 +1,104 @@
+#pragma once
+
+// Runs the beamrun of the build's program folder as a user does, with its
+// output (standard output and error together) in a log file.
+
+#include "platform/ProgramFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace beamrun_testing {
+
+inline std::string ReadText(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void WriteText(const std::string &path, const std::string &text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+struct Started {
+    pid_t pid = -1;
+    std::string log;
+};
+
+struct Run {
+    int status = -1;
+    std::string output;
+};
+
+inline Started StartBeamrun(const std::vector<std::string> &arguments) {
+    static int counter = 0;
+    const std::string program = platform::ExecutableFolder() + "beamrun";
+    Started started;
+    started.log = (std::filesystem::temp_directory_path() /
+                   ("beamrun_test_" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + ".log"))
+                      .string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, started.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<std::string> all{program};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (std::string &a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&started.pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+        started.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return started;
+}
+
+inline Run Finish(const Started &started) {
+    Run run;
+    if (started.pid > 0) {
+        int status = 0;
+        waitpid(started.pid, &status, 0);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    run.output = ReadText(started.log);
+    std::filesystem::remove(started.log);
+    return run;
+}
+
+inline Run RunBeamrun(const std::vector<std::string> &arguments) { return Finish(StartBeamrun(arguments)); }
+
+// A fresh folder per test for projects and their results.
+class BeamrunTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = std::filesystem::temp_directory_path() /
+                 ("beamrun_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    std::string File(const std::string &name) const { return (folder / name).string(); }
+    std::string Copy(const std::string &source, const std::string &name) const {
+        std::filesystem::copy_file(source, folder / name, std::filesystem::copy_options::overwrite_existing);
+        return File(name);
+    }
+
+    std::filesystem::path folder;
+};
+
+}  // namespace beamrun_testing

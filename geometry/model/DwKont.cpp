@@ -2314,7 +2314,8 @@ void DwgKontur::ApplyEdgeGridParam(int mode, std::int32_t baseEdge, bool &applie
                 if (base > 0) {
                     double length = 0;
                     GetObjectLength(e.EdgeId, length);
-                    const int least = ObjectKindLetter(e.EdgeId) == 'A' ? 3 : 1;
+                    const char kind = ObjectKindLetter(e.EdgeId);
+                    const int least = kind == 'A' || kind == 'C' ? 3 : 1;
                     s.Intervals = ScaledIntervals(setting.Intervals, length, base, least);
                 }
                 e.GridFwd = s;
@@ -2344,7 +2345,8 @@ void DwgKontur::ApplyBlockGridParam(int b, bool all, const EdgeGridRecType &sett
             if (!selected && base > 0) {
                 double length = 0;
                 GetObjectLength(e.EdgeId, length);
-                const int least = ObjectKindLetter(e.EdgeId) == 'A' ? 3 : 1;
+                const char kind = ObjectKindLetter(e.EdgeId);
+                const int least = kind == 'A' || kind == 'C' ? 3 : 1;
                 s.Intervals = ScaledIntervals(setting.Intervals, length, base, least);
             }
             (relation == 1 ? e.GridFwd : e.GridBack) = s;

@@ -874,3 +874,313 @@ TEST_F(DwKontGrids, TriangleGridsGoThroughTheSection) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Block tags, selection and display; edge grid settings and copying
+
+namespace {
+
+class DwKontBlocks : public LampTest {
+  public:
+    void Chain(DwgComplete &d, const std::vector<int> &points) {
+        for (std::size_t i = 0; i < points.size(); ++i) Line(d, points[i], points[(i + 1) % points.size()]);
+    }
+};
+
+TEST_F(DwKontBlocks, ActiveMaterialAndFeatureTags) {
+    const LampBlocks lamp = BuildLamp(*doc);
+    const int b = lamp.lower;
+    doc->Contours[b].Description.clear();
+    doc->SetActiveMaterial(QStringLiteral("Steel"));
+    doc->MultiBlock = false;
+    doc->ApplyActiveMaterial(b);
+    EXPECT_EQ(GetParamStr(QStringLiteral("$M"), QString(), doc->Contours[b].Description), QStringLiteral("Steel"));
+    doc->ApplyActiveMaterial(b);
+    EXPECT_EQ(GetParamStr(QStringLiteral("$M"), QString(), doc->Contours[b].Description), QString());
+
+    doc->MultiBlock = true;
+    doc->SetActiveMaterial(QStringLiteral("A"));
+    doc->ApplyActiveMaterial(b);
+    doc->SetActiveMaterial(QStringLiteral("B"));
+    doc->ApplyActiveMaterial(b);
+    EXPECT_EQ(GetParamStr(QStringLiteral("$M"), QString(), doc->Contours[b].Description), QStringLiteral("A,B"));
+    doc->SetActiveMaterial(QStringLiteral("A"));
+    doc->ApplyActiveMaterial(b);
+    EXPECT_EQ(GetParamStr(QStringLiteral("$M"), QString(), doc->Contours[b].Description), QStringLiteral("B"));
+
+    // Renaming touches a whole tag only.
+    doc->Contours[lamp.lower].Description = QStringLiteral("$M=A;");
+    doc->Contours[lamp.upper].Description = QStringLiteral("$M=A,B;");
+    doc->RenameMaterial(QStringLiteral("A"), QStringLiteral("C"));
+    EXPECT_EQ(doc->Contours[lamp.lower].Description, QStringLiteral("$M=C;"));
+    EXPECT_EQ(doc->Contours[lamp.upper].Description, QStringLiteral("$M=A,B;"));
+    EXPECT_TRUE(doc->IsMaterialUsed(QStringLiteral("B")));
+    EXPECT_FALSE(doc->IsMaterialUsed(QStringLiteral("D")));
+
+    doc->SetActiveFeature(QStringLiteral("slvLED"));
+    doc->ToggleActiveFeature(b);
+    doc->ToggleActiveFeature(lamp.upper);
+    doc->ToggleActiveFeature(lamp.upper);
+    EXPECT_EQ(GetParamStr(QStringLiteral("$P"), QString(), doc->Contours[b].Description), QStringLiteral("slvLED"));
+    EXPECT_EQ(GetParamStr(QStringLiteral("$P"), QString(), doc->Contours[lamp.upper].Description), QString());
+
+    // The Blocks page's cancel puts the kept descriptions back.
+    doc->SaveBlockDescriptions();
+    doc->Contours[b].Description = QStringLiteral("changed");
+    doc->RestoreBlockDescriptions();
+    EXPECT_EQ(GetParamStr(QStringLiteral("$P"), QString(), doc->Contours[b].Description), QStringLiteral("slvLED"));
+}
+
+TEST_F(DwKontBlocks, NamesAndSelections) {
+    // Three squares in a row: Left, Left and one without a name.
+    int p[8];
+    for (int k = 0; k < 4; ++k) {
+        p[k] = Point(*doc, float(k * 10), 0);
+        p[k + 4] = Point(*doc, float(k * 10), -10);
+    }
+    for (int k = 0; k < 3; ++k) {
+        Line(*doc, p[k], p[k + 1]);
+        Line(*doc, p[k + 4], p[k + 5]);
+    }
+    for (int k = 0; k < 4; ++k) Line(*doc, p[k], p[k + 4]);
+    QString message, gridMessage;
+    int frame = 0;
+    doc->GeometryChanged = true;
+    doc->ValidateGeometry(false, message, gridMessage, frame);
+    ASSERT_EQ(message, QString());
+    std::vector<int> blocks;
+    for (int i = 1; i <= doc->ContourCount; ++i)
+        if (doc->IsBlock(i)) blocks.push_back(i);
+    ASSERT_EQ(blocks.size(), 3u);
+    std::sort(blocks.begin(), blocks.end(), [&](int a, int b) {
+        return doc->Contours[a].Bounds.minX < doc->Contours[b].Bounds.minX;
+    });
+    doc->Contours[blocks[0]].Description = QStringLiteral("$N=Left;$M=Steel;");
+    doc->Contours[blocks[1]].Description = QStringLiteral("$N=Left;$M=Glass;");
+    doc->Contours[blocks[2]].Description = QStringLiteral("$M=Steel;");
+    EXPECT_EQ(doc->GetBlockNamesList(), QStringLiteral("Left\n") + QChar(5));
+
+    // Selecting connected steel stops at the glass block.
+    doc->ToggleBlockSelection(blocks[0]);
+    doc->SelectConnectedSameMaterial(blocks[0]);
+    EXPECT_EQ(doc->CountSelectedBlocks(), 1);
+    // Selection marks the edges of the selected blocks.
+    for (const KonturObjectRecType &e : doc->Contours[blocks[0]].Objects) EXPECT_TRUE(doc->IsSelectedById(e.EdgeId));
+    EXPECT_FALSE(doc->IsSelectedById(doc->Contours[blocks[2]].Objects[0].EdgeId) &&
+                 !doc->ContourHoldsEdge(blocks[1], doc->Contours[blocks[2]].Objects[0].EdgeId));
+
+    doc->SelectBlocksByName(QString(QChar(5)));
+    EXPECT_EQ(doc->CountSelectedBlocks(), 1);
+    EXPECT_TRUE(doc->Contours[blocks[2]].Selected);
+    doc->ToggleBlockSelection(blocks[1]);
+    EXPECT_EQ(doc->GetLastSelectedBlockName(), QStringLiteral("Left"));
+    const QStringList names = doc->GetSelectedBlockNames().split(QLatin1Char('\n'));
+    EXPECT_EQ(names.size(), 2);
+    EXPECT_TRUE(names.contains(QString(QChar(5))));
+    EXPECT_TRUE(names.contains(QStringLiteral("Left")));
+    doc->SetSelectedBlocksName(QStringLiteral("Right"));
+    EXPECT_EQ(GetParamStr(QStringLiteral("$N"), QString(), doc->Contours[blocks[2]].Description),
+              QStringLiteral("Right"));
+    EXPECT_FALSE(doc->GetSelectedBlocksInfo().isEmpty());
+    EXPECT_EQ(doc->FindSelectedBlockWithEdge(doc->Contours[blocks[1]].Objects[0].EdgeId) != 0, true);
+    doc->UnselectBlocksExcept(0);
+    EXPECT_EQ(doc->CountSelectedBlocks(), 0);
+    EXPECT_EQ(doc->GetSelectedBlocksInfo(), QString());
+}
+
+TEST_F(DwKontBlocks, BlocksAreFilledInMaterialColoursAndPatterns) {
+    doc->AxisSym = false;
+    doc->ViewOrigin = {0, 0};
+    doc->Scale = 20;
+    Chain(*doc, {Point(*doc, 1, 1), Point(*doc, 5, 1), Point(*doc, 5, 5), Point(*doc, 1, 5)});
+    for (const char *m : {"Steel", "Glass", "Air"})
+        doc->AddMaterial(QLatin1String(m), QLatin1String(m), QString(), QString());
+    QString message, gridMessage;
+    int frame = 0;
+    doc->GeometryChanged = true;
+    doc->ValidateGeometry(false, message, gridMessage, frame);
+    ASSERT_EQ(message, QString());
+    doc->Contours[1].Description = QStringLiteral("$M=Steel;");
+    doc->ViewMode = 1;
+    doc->Redraw();
+    EXPECT_EQ(editor.bitmap.pixel(60, 60) & 0xFFFFFF, ToQRgb(doc->Materials[1].Colour) & 0xFFFFFF);
+
+    doc->MultiBlock = true;
+    doc->MaterialPattern = true;
+    doc->Contours[1].Description = QStringLiteral("$M=Steel,Glass,Air;");
+    doc->Redraw();
+    for (int x = 41; x < 90; x += 7) {
+        for (int y = 41; y < 90; y += 5) {
+            const QRgb got = editor.bitmap.pixel(x, y) & 0xFFFFFF;
+            if (x % 8 == 0 || y % 8 == 0) {
+                EXPECT_EQ(got, 0u);
+            } else {
+                const int m = ((x / 8) + (y / 8)) % 3 + 1;
+                EXPECT_EQ(got, ToQRgb(doc->Materials[std::size_t(m)].Colour) & 0xFFFFFF) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(DwKontBlocks, EdgeSettingsScaleWithTheBaseEdge) {
+    doc->Scale = 1000;
+    // A 12 x 5 rectangle and, apart, a half disc of radius 0.159 closed by a line.
+    Chain(*doc, {Point(*doc, 0, 0), Point(*doc, 12, 0), Point(*doc, 12, -5), Point(*doc, 0, -5)});
+    const std::int32_t base = doc->Lines[4].Id;  // the side of length 5
+    QString error;
+    const float r = 0.5f / 3.14159265f;
+    const int a = Point(*doc, 20, 0), m = Point(*doc, 20 + r, -r), b = Point(*doc, 20 + 2 * r, 0);
+    doc->AddArcByPoints(a, m, b, error);
+    ASSERT_EQ(error, QString());
+    const std::int32_t arc = doc->Arcs[doc->ArcCount].Id;
+    Line(*doc, b, a);
+    QString message, gridMessage;
+    int frame = 0;
+    doc->GeometryChanged = true;
+    doc->ValidateGeometry(false, message, gridMessage, frame);
+    ASSERT_EQ(message, QString());
+    bool applied = false;
+    doc->ApplyEdgeGridParam(2, base, applied, EdgeGridRecType{10, 1, 3});
+    EXPECT_TRUE(applied);
+    EdgeGridRecType s;
+    doc->GetEdgeGridParam(0, doc->Lines[1].Id, s);
+    EXPECT_EQ(s.Intervals, 24);
+    doc->GetEdgeGridParam(0, base, s);
+    EXPECT_EQ(s.Intervals, 10);
+    doc->GetEdgeGridParam(0, arc, s);
+    EXPECT_EQ(s.Intervals, 3);
+
+    // Mode 1 fills only edges without intervals, and selects them.
+    for (int c = 1; c <= doc->ContourCount; ++c)
+        for (KonturObjectRecType &e : doc->Contours[c].Objects)
+            if (e.EdgeId == arc || -e.EdgeId == arc) e.GridFwd.Intervals = 0;
+    doc->UnselectAll(false);
+    doc->ApplyEdgeGridParam(1, 0, applied, EdgeGridRecType{7, 1, 3});
+    doc->GetEdgeGridParam(0, arc, s);
+    EXPECT_EQ(s.Intervals, 7);
+    doc->GetEdgeGridParam(0, base, s);
+    EXPECT_EQ(s.Intervals, 10);
+    EXPECT_TRUE(doc->IsSelectedById(arc));
+    EXPECT_FALSE(doc->IsSelectedById(base));
+}
+
+TEST_F(DwKontBlocks, CoincideEdgesTakeTheRichestSettingEverywhere) {
+    const LampBlocks lamp = BuildLamp(*doc);
+    auto entry = [&](int c) -> KonturObjectRecType & {
+        for (KonturObjectRecType &e : doc->Contours[c].Objects)
+            if (std::abs(e.EdgeId) == lamp.shared) return e;
+        return doc->Contours[c].Objects[0];
+    };
+    entry(lamp.lower).GridFwd.Intervals = 4;
+    entry(lamp.upper).GridFwd.Intervals = 6;
+    // Without a mark each block keeps its own setting.
+    doc->MatchCoinsideEdgeGrids();
+    EXPECT_EQ(entry(lamp.lower).GridFwd.Intervals, 4);
+    doc->SetCoinside(lamp.shared, true);
+    doc->MatchCoinsideEdgeGrids();
+    for (int c : {lamp.lower, lamp.upper}) {
+        EXPECT_EQ(entry(c).GridFwd.Intervals, 6);
+        EXPECT_EQ(entry(c).GridBack.Intervals, 6);
+    }
+}
+
+TEST_F(DwKontBlocks, AutomaticCoincideMarksFollowCategoryPairs) {
+    const LampBlocks lamp = BuildLamp(*doc);
+    doc->AddMaterial(QStringLiteral("Copper"), QStringLiteral("Copper"), QStringLiteral("Metal"), QString());
+    doc->AddMaterial(QStringLiteral("Silicone Gel"), QStringLiteral("Gel"), QStringLiteral("Gel"), QString());
+    auto marked = [&](std::int32_t id) { return HasMark(doc->Lines[doc->FindLineById(id)].Flags, Of::AutoCoinside); };
+    doc->MarkAutoCoinsideEdges();
+    EXPECT_FALSE(marked(lamp.shared));
+    doc->AddCoinsideCategories(QStringLiteral("Gel,Metal"));
+    doc->MarkAutoCoinsideEdges();
+    EXPECT_TRUE(marked(lamp.shared));
+    EXPECT_FALSE(marked(lamp.bottom));
+    EXPECT_TRUE(doc->EdgeHasCoinsideMark(lamp.shared));
+    // One material whose category is listed with itself.
+    doc->Contours[lamp.upper].Description = QStringLiteral("$M=Copper;");
+    doc->MarkAutoCoinsideEdges();
+    EXPECT_FALSE(marked(lamp.shared));
+    doc->AddCoinsideCategories(QStringLiteral("Metal,Metal"));
+    doc->MarkAutoCoinsideEdges();
+    EXPECT_TRUE(marked(lamp.shared));
+}
+
+TEST_F(DwKontBlocks, GridSettingsAreCopiedBetweenMatchingBlocks) {
+    // Two rectangles apart, the second twice as large.
+    Chain(*doc, {Point(*doc, 0, 0), Point(*doc, 5, 0), Point(*doc, 5, -5), Point(*doc, 0, -5)});
+    Chain(*doc, {Point(*doc, 10, 0), Point(*doc, 20, 0), Point(*doc, 20, -10), Point(*doc, 10, -10)});
+    QString message, gridMessage;
+    int frame = 0;
+    doc->GeometryChanged = true;
+    doc->ValidateGeometry(false, message, gridMessage, frame);
+    ASSERT_EQ(message, QString());
+    ASSERT_EQ(doc->ContourCount, 2);
+    const int a = doc->Contours[1].Bounds.minX < 1 ? 1 : 2, b = 3 - a;
+    for (KonturObjectRecType &e : doc->Contours[a].Objects) e.GridFwd = {5, 1, 3};
+    doc->SetBlockGridOptions(a, true, false, QStringLiteral("1.4"));
+    doc->GenerateGrids(0, message);
+    ASSERT_EQ(doc->Contours[a].GridKind, 1);
+    doc->ScaleIntervalsOnCopy = true;
+    doc->CopyBlockGrid(a, b, message);
+    EXPECT_EQ(message, QString());
+    for (const KonturObjectRecType &e : doc->Contours[b].Objects) EXPECT_EQ(e.GridFwd.Intervals, 10);
+    EXPECT_EQ(doc->Contours[b].GridKind, 1);
+    EXPECT_FALSE(doc->Contours[b].Delaunay);
+    EXPECT_EQ(doc->Contours[b].Coefficient, QStringLiteral("1.4"));
+    EXPECT_EQ(doc->CopySource, 0);
+    EXPECT_EQ(doc->CopyTarget, 0);
+
+    // From a triangle grid the target is meshed by the generator, structured or not.
+    doc->Contours[a].GridKind = 2;
+    doc->Contours[b].StructuredAllowed = true;
+    for (KonturObjectRecType &e : doc->Contours[a].Objects) e.GridFwd.Intervals = 2;
+    editor.meshRuns = 0;
+    UseFakeMesher(UpperBlockMesh());
+    doc->CopyBlockGrid(a, b, message);
+    EXPECT_EQ(editor.meshRuns, 1);
+    EXPECT_EQ(message, QString());
+    EXPECT_EQ(doc->Contours[b].GridKind, 2);
+
+    // Blocks of different edge counts do not match; nothing changes.
+    Chain(*doc, {Point(*doc, 30, 0), Point(*doc, 35, 0), Point(*doc, 30, -5)});
+    doc->GeometryChanged = true;
+    doc->ValidateGeometry(false, message, gridMessage, frame);
+    ASSERT_EQ(message, QString());
+    int triangle = 0;
+    for (int i = 1; i <= doc->ContourCount; ++i)
+        if (doc->Contours[i].NObjects() == 3) triangle = i;
+    ASSERT_TRUE(triangle);
+    const auto before = doc->Contours[triangle].Objects;
+    doc->CopyBlockGrid(a, triangle, message);
+    EXPECT_EQ(message, QStringLiteral("Can't copy - blocks do not match."));
+    EXPECT_EQ(doc->Contours[triangle].Objects.size(), before.size());
+    for (std::size_t k = 0; k < before.size(); ++k)
+        EXPECT_EQ(doc->Contours[triangle].Objects[k].GridFwd, before[k].GridFwd);
+}
+
+TEST_F(DwKontBlocks, AnalyzingACleanLampMakesItsGrids) {
+    UseFakeMesher(UpperBlockMesh());
+    const LampBlocks lamp = BuildLamp(*doc);
+    doc->Contours[lamp.lower].GridKind = 1;  // keeps its kind in mode 1
+    doc->GeometryChanged = true;
+    QString message, gridMessage;
+    int frame = -1;
+    doc->AnalyzeGeometry(1, message, gridMessage, frame);
+    EXPECT_EQ(message, QString());
+    EXPECT_EQ(gridMessage, QString());
+    EXPECT_EQ(frame, 0);
+    EXPECT_FALSE(doc->GeometryChanged);
+    EXPECT_TRUE(doc->BlockHasGrid(lamp.lower));
+    EXPECT_TRUE(doc->BlockHasGrid(lamp.upper));
+    EXPECT_EQ(doc->Contours[lamp.upper].GridKind, 2);
+    // Nothing runs again while the geometry is unchanged.
+    editor.meshRuns = 0;
+    doc->AnalyzeGeometry(1, message, gridMessage, frame);
+    EXPECT_EQ(editor.meshRuns, 0);
+    // Grids are drawn in the grids view.
+    doc->ViewMode = 2;
+    doc->Redraw();
+    EXPECT_EQ(doc->DrawnGridCells, 4);
+}
+
+}  // namespace

@@ -192,3 +192,36 @@ TEST_F(RayTracingRunTest, ExampleLampBalance) {
     EXPECT_NEAR(emitted, left + absorbed, 1e-3 * emitted);
     solver.EndRun();
 }
+
+// Five sectors on surfaces of 48 divisions: each division takes the values of
+// the sector that holds its middle azimuth, none beyond the last sector.
+TEST_F(RayTracingRunTest, SurfaceValuesWithSectorsThatDoNotDivideTheDivisions) {
+    Lines().clear();
+    ASSERT_EQ(platform::Utf16ToUtf8(Start(BlueLamp(), 1000, 5)), "");
+    TSolver &solver = Solver();
+    ASSERT_EQ(solver.lampGrid.sectors, 5);
+    int checked = 0;
+    for (int i = 1; i <= solver.scene.NSurfaces(); ++i) {
+        TSurface &surface = solver.scene.Surface(i);
+        TBound &bound = solver.lampGrid.bounds.At(i);
+        if (surface.side == 'A')
+            continue;
+        ASSERT_EQ(surface.p, 48);
+        TValue *wall = bound.values.Get(u"Tw");
+        ASSERT_NE(wall, nullptr);
+        const int nEdges = surface.NSegments();
+        for (int s = 1; s <= 5; ++s)
+            for (int e = 1; e <= nEdges; ++e)
+                wall->data[static_cast<std::size_t>(e + nEdges * (s - 1))] = 1000 * s + e;
+        ASSERT_TRUE(FillSurfaceValues(surface, bound, 5, false));
+        const TValue *t = surface.values.Get(u"T");
+        for (int e = 1; e <= nEdges; ++e)
+            for (int k = 1; k <= 48; ++k) {
+                const int sector = 1 + static_cast<int>((k - 0.5) * 5 / 48);
+                EXPECT_EQ(t->data[static_cast<std::size_t>(k + 48 * (e - 1))], 1000 * sector + e);
+            }
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+    solver.EndRun();
+}

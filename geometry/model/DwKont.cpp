@@ -2284,61 +2284,84 @@ void DwgKontur::GetEdgeGridParam(int b, std::int32_t edge, EdgeGridRecType &sett
 
 namespace {
 
-std::uint16_t ScaledIntervals(int intervals, double length, double base, int least) {
-    const double scaled = std::nearbyint(intervals * length / base);
-    return std::uint16_t(std::clamp<double>(scaled, least, 65535));
+// The interval count scaled by a length ratio, at least `least`; 0 when it is
+// beyond the 16-bit field (the caller refuses the whole change then).
+int ScaledIntervals(int intervals, double length, double base, int least) {
+    const double scaled = std::max<double>(std::nearbyint(intervals * length / base), least);
+    return std::isfinite(scaled) && scaled <= 65535 ? int(scaled) : 0;
 }
+
+const QString InvalidIntervals = QStringLiteral("Invalid number of intervals.");
 
 }  // namespace
 
 void DwgKontur::ApplyEdgeGridParam(int mode, std::int32_t baseEdge, bool &applied,
-                                   const EdgeGridRecType &setting) {
+                                   const EdgeGridRecType &setting, QString &message) {
     applied = false;
-    ++RedrawSuspend;
+    message.clear();
     double base = -1;
     if (baseEdge != 0) GetObjectLength(baseEdge, base);
+    // Every count is worked out before anything changes.
+    struct Change {
+        int c, k;
+        EdgeGridRecType s;
+    };
+    std::vector<Change> changes;
     for (int b = 1; b <= ContourCount; ++b) {
         if (!IsBlock(b) || Contours[b].Frame != CurrentFrame) continue;
         for (int c = 1; c <= ContourCount; ++c) {
             if (BlockRelation(b, c) == 0) continue;
-            for (KonturObjectRecType &e : Contours[c].Objects) {
-                bool takes = false;
-                if (mode == 0) takes = IsSelectedById(e.EdgeId);
-                if (mode == 1) {
-                    takes = e.GridFwd.Intervals == 0;
-                    if (takes && !IsSelectedById(e.EdgeId)) SelectById('Y', e.EdgeId);
-                }
-                if (mode == 2) takes = true;
+            for (int k = 0; k < Contours[c].NObjects(); ++k) {
+                const KonturObjectRecType &e = Contours[c].Objects[std::size_t(k)];
+                const bool takes = mode == 2 || (mode == 0 && IsSelectedById(e.EdgeId)) ||
+                                   (mode == 1 && e.GridFwd.Intervals == 0);
                 if (!takes) continue;
                 EdgeGridRecType s = setting;
                 if (base > 0) {
                     double length = 0;
                     GetObjectLength(e.EdgeId, length);
                     const char kind = ObjectKindLetter(e.EdgeId);
-                    const int least = kind == 'A' || kind == 'C' ? 3 : 1;
-                    s.Intervals = ScaledIntervals(setting.Intervals, length, base, least);
+                    const int n = ScaledIntervals(setting.Intervals, length, base, kind == 'A' || kind == 'C' ? 3 : 1);
+                    if (n == 0) {
+                        message = InvalidIntervals;
+                        return;
+                    }
+                    s.Intervals = std::uint16_t(n);
                 }
-                e.GridFwd = s;
-                e.GridBack = s;
-                CopyEdgeSettingToCoinciding(e.EdgeId, s);
-                applied = true;
+                changes.push_back({c, k, s});
             }
         }
+    }
+    ++RedrawSuspend;
+    for (const Change &ch : changes) {
+        KonturObjectRecType &e = Contours[ch.c].Objects[std::size_t(ch.k)];
+        if (mode == 1 && !IsSelectedById(e.EdgeId)) SelectById('Y', e.EdgeId);
+        e.GridFwd = ch.s;
+        e.GridBack = ch.s;
+        CopyEdgeSettingToCoinciding(e.EdgeId, ch.s);
+        applied = true;
     }
     Changed();
     --RedrawSuspend;
 }
 
-void DwgKontur::ApplyBlockGridParam(int b, bool all, const EdgeGridRecType &setting) {
+void DwgKontur::ApplyBlockGridParam(int b, bool all, const EdgeGridRecType &setting, QString &message) {
+    message.clear();
     if (!ValidContour(b)) return;
     double base = -1;
     std::int32_t first = 0;
+    BestSelOrder = -1;
     FindSelectedByOrder(true, first);
     if (first != 0 && ObjectExists(first)) GetObjectLength(first, base);
+    struct Change {
+        int c, k;
+        EdgeGridRecType s;
+    };
+    std::vector<Change> changes;
     for (int c = 1; c <= ContourCount; ++c) {
-        const int relation = BlockRelation(b, c);
-        if (relation == 0) continue;
-        for (KonturObjectRecType &e : Contours[c].Objects) {
+        if (BlockRelation(b, c) == 0) continue;
+        for (int k = 0; k < Contours[c].NObjects(); ++k) {
+            const KonturObjectRecType &e = Contours[c].Objects[std::size_t(k)];
             const bool selected = IsSelectedById(e.EdgeId);
             if (!selected && !all) continue;
             EdgeGridRecType s = setting;
@@ -2346,12 +2369,20 @@ void DwgKontur::ApplyBlockGridParam(int b, bool all, const EdgeGridRecType &sett
                 double length = 0;
                 GetObjectLength(e.EdgeId, length);
                 const char kind = ObjectKindLetter(e.EdgeId);
-                const int least = kind == 'A' || kind == 'C' ? 3 : 1;
-                s.Intervals = ScaledIntervals(setting.Intervals, length, base, least);
+                const int n = ScaledIntervals(setting.Intervals, length, base, kind == 'A' || kind == 'C' ? 3 : 1);
+                if (n == 0) {
+                    message = InvalidIntervals;
+                    return;
+                }
+                s.Intervals = std::uint16_t(n);
             }
-            (relation == 1 ? e.GridFwd : e.GridBack) = s;
-            CopyEdgeSettingToCoinciding(e.EdgeId, s);
+            changes.push_back({c, k, s});
         }
+    }
+    for (const Change &ch : changes) {
+        KonturObjectRecType &e = Contours[ch.c].Objects[std::size_t(ch.k)];
+        (BlockRelation(b, ch.c) == 2 ? e.GridBack : e.GridFwd) = ch.s;
+        CopyEdgeSettingToCoinciding(e.EdgeId, ch.s);
     }
     Changed();
 }
@@ -2539,8 +2570,12 @@ void DwgKontur::CopyBlockGrid(int a, int b, QString &message) {
                     GetObjectLength(e.EdgeId, le);
                     GetObjectLength(f, lf);
                     if (ScaleIntervalsOnCopy && le > 1e-30 && lf > 1e-30) {
-                        const int n = s.Intervals;
-                        s.Intervals = ScaledIntervals(n, lf, le, n > 1 ? 2 : 1);
+                        const int n = ScaledIntervals(s.Intervals, lf, le, s.Intervals > 1 ? 2 : 1);
+                        if (n == 0) {
+                            message = InvalidIntervals;
+                            return;
+                        }
+                        s.Intervals = std::uint16_t(n);
                     }
                     bool held = false;
                     for (int d = 1; d <= ContourCount; ++d) {

@@ -253,9 +253,11 @@ class DwgKontur : public DwgFlags {
 
     // ---- Edge grid settings, copying, display ----
     void GetEdgeGridParam(int b, std::int32_t edge, EdgeGridRecType &setting) const;
+    // A count scaled beyond 65535 refuses the whole change with "Invalid number
+    // of intervals." (CopyBlockGrid too).
     void ApplyEdgeGridParam(int mode, std::int32_t baseEdge, bool &applied,
-                            const EdgeGridRecType &setting);
-    void ApplyBlockGridParam(int b, bool all, const EdgeGridRecType &setting);
+                            const EdgeGridRecType &setting, QString &message);
+    void ApplyBlockGridParam(int b, bool all, const EdgeGridRecType &setting, QString &message);
     void CopyEdgeSettingToCoinciding(std::int32_t edge, const EdgeGridRecType &setting);
     void MatchCoinsideEdgeGrids();
     void MarkAutoCoinsideEdges();

@@ -1040,8 +1040,10 @@ TEST_F(DwKontBlocks, EdgeSettingsScaleWithTheBaseEdge) {
     doc->ValidateGeometry(false, message, gridMessage, frame);
     ASSERT_EQ(message, QString());
     bool applied = false;
-    doc->ApplyEdgeGridParam(2, base, applied, EdgeGridRecType{10, 1, 3});
+    QString message2;
+    doc->ApplyEdgeGridParam(2, base, applied, EdgeGridRecType{10, 1, 3}, message2);
     EXPECT_TRUE(applied);
+    EXPECT_EQ(message2, QString());
     EdgeGridRecType s;
     doc->GetEdgeGridParam(0, doc->Lines[1].Id, s);
     EXPECT_EQ(s.Intervals, 24);
@@ -1055,13 +1057,37 @@ TEST_F(DwKontBlocks, EdgeSettingsScaleWithTheBaseEdge) {
         for (KonturObjectRecType &e : doc->Contours[c].Objects)
             if (e.EdgeId == arc || -e.EdgeId == arc) e.GridFwd.Intervals = 0;
     doc->UnselectAll(false);
-    doc->ApplyEdgeGridParam(1, 0, applied, EdgeGridRecType{7, 1, 3});
+    doc->ApplyEdgeGridParam(1, 0, applied, EdgeGridRecType{7, 1, 3}, message2);
     doc->GetEdgeGridParam(0, arc, s);
     EXPECT_EQ(s.Intervals, 7);
     doc->GetEdgeGridParam(0, base, s);
     EXPECT_EQ(s.Intervals, 10);
     EXPECT_TRUE(doc->IsSelectedById(arc));
     EXPECT_FALSE(doc->IsSelectedById(base));
+
+    // A scaled count beyond the 16-bit field wrapped round; now the change is refused.
+    doc->ApplyEdgeGridParam(2, base, applied, EdgeGridRecType{30000, 1, 3}, message2);
+    EXPECT_EQ(message2, QStringLiteral("Invalid number of intervals."));
+    EXPECT_FALSE(applied);
+    doc->GetEdgeGridParam(0, base, s);
+    EXPECT_EQ(s.Intervals, 10);
+    doc->UnselectAll(false);
+    doc->SelectById('Y', base);
+    const int rect = doc->FindSelectedBlockWithEdge(base) ? doc->FindSelectedBlockWithEdge(base) : [&] {
+        for (int i = 1; i <= doc->ContourCount; ++i)
+            if (doc->ContourHoldsEdge(i, base)) return i;
+        return 0;
+    }();
+    doc->ApplyBlockGridParam(rect, true, EdgeGridRecType{30000, 1, 3}, message2);
+    EXPECT_EQ(message2, QStringLiteral("Invalid number of intervals."));
+    doc->GetEdgeGridParam(0, doc->Lines[1].Id, s);
+    EXPECT_EQ(s.Intervals, 24);
+    doc->ApplyBlockGridParam(rect, true, EdgeGridRecType{5, 1, 3}, message2);
+    EXPECT_EQ(message2, QString());
+    doc->GetEdgeGridParam(0, doc->Lines[1].Id, s);
+    EXPECT_EQ(s.Intervals, 12);
+    doc->GetEdgeGridParam(0, base, s);
+    EXPECT_EQ(s.Intervals, 5);
 }
 
 TEST_F(DwKontBlocks, CoincideEdgesTakeTheRichestSettingEverywhere) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the suite in Release and runs the main job on the shipped example.
-# Today the furthest step of the main road is meshing: the example lamp profile
-# is meshed by trimoraw; the mesh and the plot file are left in ./results/.
+# Builds the suite in Release and runs the main job on the shipped example: the
+# example lamp (a blue die under a phosphor layer in a reflector cup with a lens)
+# is ray-traced by beamrun; the results land in ./results/.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
@@ -12,11 +12,7 @@ cmake --build "$dir" -j "$(nproc)"
 
 out=$PWD/results
 mkdir -p "$out"
-cp examples/mesher/Grid_In.lamp "$out/Grid_In.\$\$\$"
-(cd "$out" && rm -f "Grid_Out.\$\$\$" && "../$dir/bin/trimoraw" "Grid_In.\$\$\$" "Grid_Out.\$\$\$" -t)
-if [ -f "$out/Grid_Out.\$\$\$" ]; then
-    echo "Mesh written to $out/Grid_Out.\$\$\$ (plot: $out/trimoraw_output.plt)"
-else
-    echo "Meshing failed; see $out/trimoraw_error.log" >&2
-    exit 1
-fi
+# Results are written beside the project, so the run works on a copy.
+cp examples/lamp/blue_white.kvr "$out/"
+"$dir/bin/beamrun" --Nray=1000000 "$out/blue_white.kvr"
+echo "The viewer reads blue_white_rtr.cgs; blue_white.ies is the lamp's photometric file."

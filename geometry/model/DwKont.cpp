@@ -574,31 +574,39 @@ bool DwgKontur::NextWalkEdge(int tag, int point, std::int32_t previous, int turn
 void DwgKontur::FindCycles(int groups) {
     const int nPoints = PointCount;
     if (groups <= 0 || nPoints <= 0) return;
-    // Points that are ends of edges; others leave no edge.
-    std::vector<std::uint8_t> used(std::size_t(nPoints) + 1, 0);
-    std::vector<std::int32_t> ids;
-    ResetIdIterator();
-    for (std::int32_t id = 0;;) {
-        NextId(id);
-        if (id == 0) break;
-        int a = 0, b = 0;
-        GetOrientedEnds(id, a, b);
-        if (a >= 1 && a <= nPoints) used[std::size_t(a)] = 1;
-        if (b >= 1 && b <= nPoints) used[std::size_t(b)] = 1;
+    // The end points of each group's edges, in point order: other points leave
+    // no edge of the group.
+    std::vector<std::vector<int>> ends(std::size_t(groups) + 1);
+    auto add = [&](std::uint16_t tag, int a, int b) {
+        if (tag < 1 || tag > groups) return;
+        for (int p : {a, b})
+            if (p >= 1 && p <= nPoints) ends[tag].push_back(p);
+    };
+    for (int i = 1; i <= LineCount; ++i) add(Lines[i].ContourTag, Lines[i].P1, Lines[i].P2);
+    for (int i = 1; i <= ArcCount; ++i)
+        if (!Arcs[i].IsCircle()) add(Arcs[i].ContourTag, Arcs[i].StartPoint, Arcs[i].EndPoint);
+    for (int i = 1; i <= SplineCount; ++i) {
+        int first = 0, last = 0;
+        GetSplineEnds(i, first, last);
+        add(Splines[i].ContourTag, first, last);
     }
-    const double total = double(nPoints) * groups;
-    double k = 0;
+    std::size_t total = 0;
+    for (auto &list : ends) {
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+        total += list.size();
+    }
+    std::size_t k = 0;
     int shown = -1;
     std::vector<std::int32_t> path;
     for (int g = 1; g <= groups; ++g) {
-        for (int p = 1; p <= nPoints; ++p) {
+        for (int p : ends[std::size_t(g)]) {
             ++k;
-            const int percent = int(std::nearbyint(k * 50 / total));
+            const int percent = int(std::nearbyint(double(k) * 50 / double(total)));
             if (percent != shown) {
                 shown = percent;
                 Editor().CmSetWaitPanelProgress(percent);
             }
-            if (!used[std::size_t(p)]) continue;
             for (int n = 1;; ++n) {
                 ContourStepState state;
                 bool found = false;
@@ -1031,6 +1039,10 @@ void DwgKontur::ValidateGeometry(bool makeGrids, QString &message, QString &grid
     faultyFrame = 0;
     if (!GeometryChanged) return;
     const std::uint8_t savedFrame = CurrentFrame;
+    // Each frame is searched alone: objects of other frames shown dimmed would
+    // join its groups and lose their own contour marks.
+    const bool savedShowOther = ShowOtherFrames;
+    ShowOtherFrames = false;
     ClearErrorFlags();
     for (int i = 1; i <= ArcCount; ++i) ComputeArcGeometry(i);
     DeleteDegenerateArcs();
@@ -1091,6 +1103,7 @@ void DwgKontur::ValidateGeometry(bool makeGrids, QString &message, QString &grid
     ErrorsShown = !message.isEmpty();
     IdsReleased = true;
     CurrentFrame = savedFrame;
+    ShowOtherFrames = savedShowOther;
 }
 
 int DwgKontur::CheckCrossings(int count, const LinesCrossType &list) {

@@ -573,6 +573,23 @@ TEST_F(DwKont, EveryFrameIsCheckedAgainstItsOwnContours) {
     EXPECT_EQ(frame, 2);
 }
 
+TEST_F(DwKont, OtherFramesShownDimmedDoNotJoinTheSearch) {
+    // A closed polyline in frame 1, a rectangle in frame 2, other frames shown.
+    QString e;
+    doc->SplineKindMode = 2;
+    doc->NewSpline(e);
+    const int first = Point(*doc, 0, 0);
+    for (int p : {first, Point(*doc, 5, 0), Point(*doc, 5, -5), first}) doc->AppendPointToCurrent(p);
+    doc->SetSplineKind(doc->SplineCount, true);
+    doc->CurrentFrame = 2;
+    Chain(*doc, {Point(*doc, 20, 0), Point(*doc, 30, 0), Point(*doc, 30, -10), Point(*doc, 20, -10)});
+    doc->CurrentFrame = 1;
+    doc->ShowOtherFrames = true;
+    EXPECT_EQ(Validate(*doc), QString());
+    EXPECT_EQ(doc->ContourCount, 2);
+    EXPECT_TRUE(doc->ShowOtherFrames);
+}
+
 TEST_F(DwKont, SharedEdgesListAtMostNineIds) {
     auto d = MakeDoc();
     d->ContourCount = 3;

@@ -1227,3 +1227,83 @@ TEST_F(DwKontBlocks, AnalyzingACleanLampMakesItsGrids) {
 }
 
 }  // namespace
+
+namespace {
+
+class DwKontNodes : public DocTest {};
+
+TEST_F(DwKontNodes, EdgeNodesAlongLinesArcsAndPolylines) {
+    doc->Scale = 100;
+    auto nodes = [&](std::int32_t edge, EdgeGridRecType s) {
+        GridPointsType list;
+        int count = 0;
+        doc->AppendEdgeNodes(edge, 3, list, count, s);
+        std::vector<ModelPoint> out;
+        for (int i = 1; i <= count; ++i) out.push_back({list[std::size_t(i)].X, list[std::size_t(i)].Y});
+        if (count > 0) {
+            EXPECT_EQ(list[1].EdgeNo, 3);
+            EXPECT_EQ(list[1].Dir, edge < 0 ? '-' : '+');
+            EXPECT_EQ(list[1].EndFlag, s.Intervals == 1 ? 1 : 2);
+            EXPECT_EQ(list[std::size_t(count)].EndFlag, s.Intervals == 1 ? 1 : 2);
+            if (count > 2) {
+                EXPECT_EQ(list[2].EndFlag, 0);
+            }
+        }
+        return out;
+    };
+    // A line drawn towards smaller x: "F" condenses towards the same side of the
+    // drawing as on a line drawn the other way.
+    const int a = Point(*doc, 0, 0), b = Point(*doc, 4, 0);
+    Line(*doc, b, a);
+    const std::int32_t back = doc->Lines[doc->LineCount].Id;
+    Line(*doc, Point(*doc, 0, -1), Point(*doc, 4, -1));
+    const std::int32_t fwd = doc->Lines[doc->LineCount].Id;
+    const EdgeGridRecType f{4, 2, 1};
+    const auto nb = nodes(back, f), nf = nodes(fwd, f);
+    ASSERT_EQ(nb.size(), 5u);
+    ASSERT_EQ(nf.size(), 5u);
+    EXPECT_FLOAT_EQ(nb[0].X, 4);  // the stored direction, from P1
+    EXPECT_FLOAT_EQ(nb[4].X, 0);
+    for (int k = 0; k < 5; ++k) EXPECT_NEAR(nb[std::size_t(k)].X, nf[std::size_t(4 - k)].X, 1e-5);
+    EXPECT_NEAR(nf[1].X, 4 * 0.4375, 1e-5);
+    // A negative id reverses the nodes into the contour's direction.
+    const auto nr = nodes(-fwd, EdgeGridRecType{2, 1, 3});
+    ASSERT_EQ(nr.size(), 3u);
+    EXPECT_FLOAT_EQ(nr[0].X, 4);
+    EXPECT_FLOAT_EQ(nr[1].X, 2);
+    EXPECT_TRUE(nodes(fwd, EdgeGridRecType{0, 1, 3}).empty());
+
+    // An arc: exact end points, the middle on the circle.
+    QString error;
+    const int s = Point(*doc, 10, 0), m = Point(*doc, 11, -1), e = Point(*doc, 12, 0);
+    doc->AddArcByPoints(s, m, e, error);
+    ASSERT_EQ(error, QString());
+    const auto na = nodes(doc->Arcs[doc->ArcCount].Id, EdgeGridRecType{2, 1, 3});
+    ASSERT_EQ(na.size(), 3u);
+    EXPECT_EQ(na[0].X, 10.0f);
+    EXPECT_EQ(na[2].X, 12.0f);
+    EXPECT_NEAR(na[1].X, 11, 1e-4);
+    EXPECT_NEAR(na[1].Y, -1, 1e-4);
+
+    // A polyline: nodes at equal arc lengths; a closed one repeats its first point.
+    doc->SplineKindMode = 2;
+    doc->NewSpline(error);
+    for (int p : {Point(*doc, 20, 0), Point(*doc, 21, 0), Point(*doc, 24, 0)}) doc->AppendPointToCurrent(p);
+    doc->SetSplineKind(doc->SplineCount, true);
+    const auto np = nodes(doc->Splines[doc->SplineCount].Id, EdgeGridRecType{4, 1, 3});
+    ASSERT_EQ(np.size(), 5u);
+    for (int k = 0; k < 5; ++k) EXPECT_NEAR(np[std::size_t(k)].X, 20 + k, 1e-4);
+    doc->NewSpline(error);
+    const int c0 = Point(*doc, 30, 0);
+    for (int p : {c0, Point(*doc, 32, 0), Point(*doc, 32, -2), Point(*doc, 30, -2), c0}) doc->AppendPointToCurrent(p);
+    doc->SetSplineKind(doc->SplineCount, true);
+    const auto nc = nodes(doc->Splines[doc->SplineCount].Id, EdgeGridRecType{4, 1, 3});
+    ASSERT_EQ(nc.size(), 6u);
+    const float corners[6][2] = {{30, 0}, {32, 0}, {32, -2}, {30, -2}, {30, 0}, {30, 0}};
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_NEAR(nc[std::size_t(k)].X, corners[k][0], 1e-4);
+        EXPECT_NEAR(nc[std::size_t(k)].Y, corners[k][1], 1e-4);
+    }
+}
+
+}  // namespace

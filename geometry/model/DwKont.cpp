@@ -424,6 +424,8 @@ void DwgKontur::Exchange() {
         for (int i = 1; i <= ContourCount; ++i)
             LastContourId = std::max(LastContourId, Contours[i].Id);
         UpdateIdMasks();
+        // Picking blocks needs their boxes before the next validation.
+        UpdateContourBounds();
     }
 }
 

@@ -25,15 +25,19 @@ bool IsEndOfChain(const Vertex *v, const Segment *s) {
 
 bool HasNode(const Segment *s, const Vertex *v) { return s && (s->get_v(0) == v || s->get_v(1) == v); }
 
-// True when p lies on the segment from a to b: no farther than tol from its line,
-// as cell location has it, and farther than tol from both ends along it.
+// True when p lies on the segment from a to b for the mesher: between the ends
+// (farther than tol from both along it) and either no farther than tol from its
+// line, as cell location has it, or so near that the cell (a, b, p) would be flat
+// by the flip test (area below tol). In the second case no flip can make ab an
+// edge: any cell on ab on p's side that leaves p out is flatter still.
 bool LiesOnSegment(const Vec3 &p, const Vec3 &a, const Vec3 &b, double tol) {
     const Vec3 d = b - a;
     const double l = length(d);
     if (!(l > 0))
         return false;
     const double along = dot(p - a, d) / l;
-    return along > tol && along < l - tol && std::fabs(cross(d, p - a).z) / l <= tol;
+    const double twiceArea = std::fabs(cross(d, p - a).z);
+    return along > tol && along < l - tol && (twiceArea / l <= tol || twiceArea / 2 < tol);
 }
 
 }  // namespace
@@ -102,11 +106,11 @@ void Segment::recover_by_flips() {
                 return true;
         return false;
     };
-    // A node on the segment makes it an edge of no triangulation: the contours
-    // cross or touch. A contour that crosses a fixed one gets there: every pass
-    // of the recovery halves its crossing segment, until a new node lands on the
-    // fixed segment. The crossing test of the trace ignores the sides at that
-    // node, so the trace would find no way on.
+    // A node on the segment makes it an edge of no triangulation that the flips
+    // may reach: the contours cross or touch. A contour that crosses a fixed one
+    // gets there: every pass of the recovery halves its crossing segment, until a
+    // new node lands on the fixed segment. The trace would then find no way on
+    // (its crossing test ignores the sides at that node) or the flips none.
     auto refuseNodeOnSegment = [&](const Triangle *c) {
         for (int i = 0; i < 3; ++i) {
             const Vertex *v = c->get_v(i);

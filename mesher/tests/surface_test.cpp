@@ -246,6 +246,18 @@ TEST(Surface, Issue8FixedArcChordAcrossAnotherContour) {
          "0.97764641648 -0.810720685718 -167.779400497 -246.46018181 0.738000273287 6 3 20\n"
          "0.682899224354 -0.134134773874 0.597792670814 1.00209660748 0 11 4 1\n",
          "\nbad contour data - crossing contours\ncontour 2"},
+        // A node lands 1.2e-12 beside the chord: farther than the point tolerance,
+        // but the cell it would make with the chord is too flat to flip to.
+        {"a node nearly on a chord",
+         "-0.22909968239 0.706254780349 -46.5931323441 -15.3633418496 0.813589332512 2 1 2\n"
+         "0.555416125748 0.490703049295 -0.327032801472 1.41905114451 0 3 2 10\n"
+         "4.19963503072 -2.11603610938 142.012053004 160.030151811 5.743480091 2 3 2\n"
+         "-1.19850383592 -0.15449071554 -0.578261380106 -0.177993658371 0 1 4 10\n"
+         "0.312658463467 2.71049040028 -107.141779604 -72.0000299104 3.02276005081 2 5 20\n"
+         "1.24674118833 -0.16432573086 0.51282841354 -0.0806979680153 0 3 6 1\n"
+         "1.00189451884 0.559104882894 -127.394341726 -146.548363919 0.805315679338 2 7 2\n"
+         "0 0 0 360 0.272912 5 8 2\n",
+         "\nbad contour data - crossing contours\ncontour 5"},
         // The same state at once: a node exactly on a fixed segment.
         {"a node on a fixed two-sided line",
          std::string(Square) + "0.2 0.5 0.8 0.5 0 1 5 -10\n0.5 0.3 0.5 0.7 0 2 6 -1\n",

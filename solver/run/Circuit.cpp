@@ -118,6 +118,23 @@ double TCircuitElement::ChainCurrent(double u) {
     }
     double start = 0;
     hottest->curve.CurrentAtVoltage(u / n, start);
+    // Without a forward voltage the chain carries nothing: the curve has no
+    // voltage below its first point to balance a reverse one, and the
+    // iteration would run away. The first slope keeps the chain's conductance.
+    if (!(u > 0)) {
+        double sumSlope = 0;
+        for (int k = 1; k <= n; ++k) {
+            TCircuitDiode &diode = Diode(k);
+            double v = 0, wpe = 0, power = 0, slope = 0;
+            diode.die->curve.AtCurrent(0, v, wpe, power, slope);
+            slope = std::max(slope, 1e-12);
+            diode.voltage = 0;
+            diode.conductance = 1 / slope;
+            sumSlope += slope;
+        }
+        chainResistance = 1000 * sumSlope;
+        return 0;
+    }
 
     const double keptResistance = chainResistance;
     double current = start, previous = start;

@@ -459,7 +459,10 @@ bool TCircuitRun::Run(int mode, bool periodic, CircuitProgress progress, const s
         AcceptStep();
     }
 
+    // Full time up to h, or (with the flag, or an end before the start) until
+    // the periodic steady state.
     const bool fullTime = h >= circuit.t && !periodic;
+    periodic = !fullTime;
     const double columns = fullTime ? std::trunc((h - circuit.t) / d) + 2 : f + 1.0;
     const double values = columns * static_cast<double>(circuit.NNodes() + circuit.NElements() + 1);
     if (!(columns <= static_cast<double>(MaxColumns)) || !(values <= static_cast<double>(MaxValues)))

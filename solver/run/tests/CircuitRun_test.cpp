@@ -544,3 +544,26 @@ TEST(CircuitRun, Issue17SpectraOfDifferentGrids) {
     EXPECT_FALSE(sum.IsOk);
     EXPECT_FALSE(sum.HasValues());
 }
+
+// Regression of issue 17: 3 V over an LED whose curve starts at 10 mA and
+// 2.8 V: forward it carries the 20 mA of its last point; backward nothing (the
+// chain's iteration ran away to some hundred mA), also in periodic mode.
+TEST(CircuitRun, Issue17ReverseBiasedChainCarriesNothing) {
+    const std::string leds = "%LED\nVersion=3;\nN=1;\nName=Blue;\nPtDesc=0;SpDesc=0;IvDesc=2;WlMax=450;\n#Ivpc\n"
+                             "N=1;IsOk=Y;\nT=300;\n3\n0 0 0 0\n2.8 10 5.6 0.2\n3.0 20 18 0.3\n%END\n";
+    for (bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "forward" : "backward");
+        Bench bench;
+        ASSERT_EQ(bench.Load(ElectricSection(2,
+                                             {{7, 1, 2, ElementIdealSource, "", "3"},
+                                              {9, forward ? 1 : 2, forward ? 2 : 1, ElementDiodeChain, "Blue"}},
+                                             {1}),
+                             leds),
+                  "");
+        TCircuitRun run(bench.circuit);
+        ASSERT_TRUE(run.Run(TCircuitRun::Fresh, false, nullptr, nullptr, -0.001, 1e-3));
+        EXPECT_GT(run.periods, 1);
+        EXPECT_LT(run.mostNewtonSteps, 1000);
+        EXPECT_NEAR(std::fabs(bench.Current(2, bench.Columns())), forward ? 0.020 : 0, 1e-6);
+    }
+}

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace solver_testing;
@@ -312,4 +313,370 @@ TEST(ElectroThermal, DiceCoupling) {
     dice.Die(2).waveform.a = 0;
     run.loops.CoupleCircuit(0, 1);
     EXPECT_FALSE(dice.lightValid);
+}
+
+namespace {
+
+std::vector<std::vector<double>> ledSeen;
+
+void RecordLed(double t, double led, double change) { ledSeen.push_back({t, led, change}); }
+
+// A folder of its own per object (the test's TempFolder is one per test and
+// the grid helpers make and remove it too).
+class OwnFolder {
+  public:
+    OwnFolder() {
+        static int count = 0;
+        path = std::filesystem::temp_directory_path() /
+               ("lucidra_electrothermal_" + std::to_string(::getpid()) + "_" + std::to_string(++count));
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~OwnFolder() {
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
+    std::string File(const std::string &name) const { return (path / name).string(); }
+
+  private:
+    std::filesystem::path path;
+};
+
+// The two-block ring of the heat-run tests (x 1..3 mm, y 0..2 mm, one metal,
+// 200 W/m^2/K on every outer surface) with a die of 0.5 W heat under the
+// heterostructure, through the real heat model.
+struct LumpedLamp {
+    TGrid lamp;
+    TGrid diceGrid;
+    THeatRun heat{lamp, diceGrid};
+    TDice dice;
+    TLedList leds;
+    TRunParameters parameters;
+    TSolverFlags flags;
+    TCircuit circuit;
+    TCircuitRun circuitRun{circuit};
+    TGridHeatModel model{heat, dice};
+    TElectroThermal loops{parameters, flags, dice, circuitRun, model};
+    OwnFolder folder;
+
+    void Make() {
+        using heat_testing::MakeGrid;
+        MakeGrid(lamp,
+                 {StructuredBlock{{1, 2, 3}, {0, 0.5, 1}, {1, 2, 3, 4}},
+                  StructuredBlock{{1, 2, 3}, {1, 1.5, 2}, {3, 5, 6, 7}}},
+                 1, 2);
+        lamp.materials.Add(u"NAME=Metal;COND=50;RHO=2000;CP=500;");
+        for (int b = 1; b <= lamp.NBlocks(); ++b)
+            lamp.Block(b).materialIndex = 1;
+        lamp.Block(1).features = u"slvLED";
+        WriteBytes(folder.File("d.kvr"), ProjectText({StructuredBlock{{0, 0.5, 1}, {0, 0.1}, {1, 2, 3, 4}}}));
+        ASSERT_EQ(platform::Utf16ToUtf8(diceGrid.ReadGrid(folder.File("d.kvr"), u"%Geometry", 1)), "");
+        ASSERT_TRUE(diceGrid.Build());
+        diceGrid.Block(1).material = u"Heater";
+        diceGrid.cellValues.SetCapacity(6);
+        for (const char16_t *name : {u"T", u"Power", u"LightPower", u"Radius"})
+            diceGrid.cellValues.AddConst(name, name == std::u16string(u"T") ? 300 : 0, u"", diceGrid.whole.NCells());
+        diceGrid.nodeValues.SetCapacity(2);
+        diceGrid.nodeValues.AddConst(u"T", 300, u"[K]", diceGrid.whole.NNodes());
+        heat.heterostructure = heat_testing::BoundWithId(lamp, 3);
+        for (int cell = 1; cell <= 2; ++cell)
+            heat.shares.push_back({cell, cell, 1, 0.05});
+        heat.settings.alpha = 200;
+        heat.unsteadyFile = folder.File("lamp_nst.cgs");
+
+        // 1 A at 0.5 V, no light: 0.5 W of heat.
+        ASSERT_TRUE(BindRealSectext());
+        const int file = OpenThroughSectext(folder.File("l.kvr"),
+                                            "%LED\nVersion=3;\nN=1;\nName=Heater;\nPtDesc=0;SpDesc=0;IvDesc=2;\n"
+                                            "#Ivpc\nN=1;IsOk=Y;\nT=300;\n3\n0 0 0 0\n0.5 1000 0 0\n1 2000 0 0\n%END\n");
+        ASSERT_TRUE(leds.ReadSection(file));
+        SectextClose(file);
+        dice.Resize(1);
+        TDie &die = dice.Die(1);
+        die.id = 7;
+        die.block = 1;
+        die.area = 0.1;
+        die.led = &leds.Item(0);
+        die.typeName = die.name = u"Heater";
+        ASSERT_TRUE(die.waveform.Parse(u"c=0;a=1000;w=50;phi=0;r=50;type=0;"));
+        ASSERT_TRUE(dice.BuildIvCurves());
+
+        parameters.iterations = 200;
+        parameters.residual = 1e-9;
+        parameters.steadyIterations = 30;
+        loops.procedure4 = &RecordLed;
+        ASSERT_TRUE(heat.InitTemperatures());
+        ASSERT_TRUE(model.SetupHeat(true));
+    }
+
+    // The heat capacity of the lamp, J/K ("Volume" in mm^3 times "tau").
+    double Capacity() {
+        const TValue &volume = heat_testing::Cells(lamp, u"Volume");
+        const TValue &tau = heat_testing::Cells(lamp, u"tau");
+        double c = 0;
+        for (int i = 1; i <= lamp.whole.NCells(); ++i)
+            c += volume.data[static_cast<std::size_t>(i)] * 1e-9 * tau.data[static_cast<std::size_t>(i)];
+        return c;
+    }
+};
+
+}  // namespace
+
+// A lamp whose inside conducts far better than its surface passes heat on
+// (Biot number 0.008) warms as one body: T = Ta + P R (1 - exp(-t / (R C))),
+// with R from the steady state and C = rho cp V. The steady temperature rise
+// is also the surface's: P / (alpha A).
+TEST(ElectroThermal, LumpedTransientFollowsTheExponential) {
+    LumpedLamp steady;
+    steady.Make();
+    MessageCapture messages;
+    ASSERT_TRUE(steady.loops.RunSteady());
+    const double rise = steady.loops.ledTemperature - 300;
+    const double outerArea = 2 * 3.141592653589793 * (9 - 1) + 2 * 3.141592653589793 * (3 + 1) * 2;  // mm^2
+    EXPECT_NEAR(rise, 0.5 / (200 * outerArea * 1e-6), 0.02 * rise);
+    EXPECT_GT(steady.dice.Die(1).T, steady.loops.ledTemperature);
+    const double resistance = rise / 0.5;
+    const double tauMs = resistance * steady.Capacity() * 1000;
+    ASSERT_GT(tauMs, 1000);
+
+    LumpedLamp transient;
+    transient.Make();
+    transient.parameters.timeMax = 3 * tauMs;
+    transient.parameters.deltaMax = 0.5;
+    transient.parameters.deltaMin = 0.05;
+    transient.parameters.saveStep = tauMs / 4;
+    ledSeen.clear();
+    ASSERT_TRUE(transient.loops.RunUnsteady());
+    ASSERT_GT(ledSeen.size(), 20u);
+    EXPECT_DOUBLE_EQ(ledSeen.back()[0], 3 * tauMs);
+    for (const std::vector<double> &seen : ledSeen) {
+        const double expected = 300 + rise * (1 - std::exp(-seen[0] / tauMs));
+        EXPECT_NEAR(seen[1], expected, 0.01 * rise) << "t=" << seen[0];
+        EXPECT_LE(seen[2], 0.5 + 1e-9);
+    }
+    // Frames of every save interval after the start frame.
+    const std::string frames = ReadBytes(transient.folder.File("lamp_nst.cgs"));
+    EXPECT_EQ(frames.find("#version 5\r\n A time=0 \r\n Temperature"), 0u);
+    const std::string last = " A " + platform::Utf16ToUtf8(FormatPattern(u"time = %1.4lf", {3 * tauMs})) + " \r\n";
+    EXPECT_NE(frames.find(last), std::string::npos) << last;
+    std::size_t count = 0;
+    for (std::size_t at = frames.find("Active Region"); at != std::string::npos;
+         at = frames.find("Active Region", at + 1))
+        ++count;
+    EXPECT_GE(count, 12u);
+}
+
+namespace {
+
+// The small lamp project with a blue LED whose spectrum is complete, 15 mA
+// constant (or, with circuit set, a 3 V source straight over the LED).
+LampProject BlueLamp(bool circuit = false) {
+    LampProject project;
+    project.leds = ReplaceAll(project.leds, "WlMax=450;", "WlMax=450;Delta1=15;Delta2=15;Gamma=1;GFunct=0.7;");
+    project.linking = ReplaceAll(project.linking, "c=15;a=0;", "c=0;a=15;");
+    if (circuit) {
+        project.linking = ReplaceFirst(ReplaceFirst(project.linking, "CurrentSettings=0;", "CurrentSettings=1;"),
+                                       "N=0;C=0;", "N=9;C=1;");
+        // The chain's second node is its anode.
+        project.electric = "%Electric\nVersion=6\n2\n1 0 0 0\n2 0 0 0\n2\n7 1 2  6 1 1 0 1 c=\nA=3 W= F= R=\n"
+                           "9 1 2  3 1 1 1 1 c=Blue\nA= W= F= R=\n1\n5 1 0 A=0 F=0 R=0 T=0\n%END\n";
+    }
+    return project;
+}
+
+// The host's callback: kept in a list that outlives the end of each run (which
+// clears the solver's callback).
+std::vector<std::string> hostLines;
+void CollectLine(const char16_t *line) { hostLines.push_back(platform::Utf16ToUtf8(line)); }
+std::vector<std::string> TakeHostLines() {
+    std::vector<std::string> taken;
+    taken.swap(hostLines);
+    return taken;
+}
+
+TSolver *procedureSolver = nullptr;
+double stopSolverAt = -1;
+
+void StopSolver(double t, double, double) {
+    if (procedureSolver && stopSolverAt >= 0 && t >= stopSolverAt)
+        procedureSolver->flags.stopComputations = true;
+}
+
+// A job on the project in a folder of its own, with the real outside libraries
+// beside a host path there, and small run parameters.
+class HeatJob {
+  public:
+    explicit HeatJob(const LampProject &project) {
+        for (const char *name : {"libSectext.so", "libCurvebank.so"})
+            std::filesystem::create_symlink(platform::ExecutableFolder() + name, folder.File(name));
+        WriteBytes(folder.File("lamp.kvr"), project.Text());
+    }
+
+    std::string Start(TSolver &solver) {
+        const std::string result = platform::Utf16ToUtf8(solver.StartSolver(
+            platform::Utf8ToUtf16(folder.File("beamrun")), platform::Utf8ToUtf16(folder.File("lamp.kvr")),
+            &CollectLine, 1, 300));
+        solver.SetParameter(u"Nray=3000;Nmesh=20;Imin=0.01;Radius=100;T=300;RefInd=1;Distr=0;", 1);
+        solver.SetParameter(u"alpha=100;T0=300;Residial=1e-6;Iter=200;Nray1=3000;Nray2=3000;StIter=15;"
+                            u"StRelax=0.9;StResidial=0;",
+                            2);
+        solver.SetParameter(u"TimeMax=40;SaveStep=10;DeltaMax=1;DeltaMin=0.1;IncreaseStep=1.2;HighStep=5;"
+                            u"Limit=Y;Kvasi=N;",
+                            3);
+        solver.SetNumThread(2);
+        return result;
+    }
+    std::string File(const std::string &name) const { return folder.File(name); }
+
+  private:
+    OwnFolder folder;
+};
+
+bool Contains(const std::vector<std::string> &lines, const std::string &line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+}  // namespace
+
+// Every mode of HeatSolver on the small lamp: the steady modes write the heat
+// results, the unsteady ones their frames too; the light modes trace rays
+// before (modes 3 and 4) and after the loop; the dice end warmer than the
+// ambient. Modes 5 and 6 look up no per-die columns (issue 17).
+TEST(HeatSolver, EveryModeOnTheSmallLamp) {
+    for (int mode = 1; mode <= 6; ++mode) {
+        SCOPED_TRACE(mode);
+        TSolver solver;
+        HeatJob job(BlueLamp());
+        ASSERT_EQ(job.Start(solver), "");
+        TakeHostLines();
+        EXPECT_TRUE(solver.HeatSolver(mode));
+        EXPECT_EQ(GetStage(), StageEnded);
+        const std::vector<std::string> lines = TakeHostLines();
+        for (const std::string &line : lines) {
+            EXPECT_EQ(line.rfind("Error", 0), std::string::npos) << line;
+            EXPECT_EQ(line.find("not found"), std::string::npos) << line;
+        }
+        EXPECT_TRUE(std::filesystem::exists(job.File("lamp_ht.cgs")));
+        EXPECT_EQ(std::filesystem::exists(job.File("lamp_nst.cgs")), mode % 2 == 0);
+        EXPECT_EQ(Contains(lines, "Starting Preliminary Ray Tracing."), mode == 3 || mode == 4);
+        EXPECT_EQ(Contains(lines, "Starting Ray Tracing."), mode >= 3);
+        EXPECT_TRUE(Contains(lines, mode % 2 ? "Steady-State Calculations Completed."
+                                             : "Unsteady Calculations Completed."));
+        EXPECT_GT(solver.GetLedTemperature(1), 300.001);
+        if (mode % 2 == 0) {
+            const std::string frames = ReadBytes(job.File("lamp_nst.cgs"));
+            for (const char *label : {" A time=0 ", " A time = 10.0000 ", " A time = 40.0000 "})
+                EXPECT_NE(frames.find(label), std::string::npos) << label;
+        }
+    }
+}
+
+// The dice currents from the driving circuit (3 V over the LED) in a steady
+// and an unsteady run, and in a ray-tracing run.
+TEST(HeatSolver, CircuitDrivenDice) {
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        TSolver solver;
+        HeatJob job(BlueLamp(true));
+        ASSERT_EQ(job.Start(solver), "");
+        EXPECT_TRUE(solver.HeatSolver(mode));
+        const std::vector<std::string> lines = TakeHostLines();
+        EXPECT_TRUE(Contains(lines, "Mode: Simulation of the Driving Circuit."));
+        for (const std::string &line : lines)
+            EXPECT_EQ(line.rfind("Error", 0), std::string::npos) << line;
+        EXPECT_GT(solver.GetLedTemperature(1), 300.001);
+        // 3 V over the curve: 20 mA, of which 18 mW light and 42 mW heat.
+        EXPECT_NEAR(solver.dice.Die(1).meanCurrent, 20, 0.5);
+    }
+    TSolver solver;
+    HeatJob job(BlueLamp(true));
+    ASSERT_EQ(job.Start(solver), "");
+    EXPECT_TRUE(solver.RayTracing());
+    EXPECT_NEAR(solver.dice.totalLight, 0.018, 0.001);
+}
+
+// An unsteady run from the temperatures of a steady run's results file starts
+// where that run ended.
+TEST(HeatSolver, UnsteadyRunFromALoadedTemperatureField) {
+    TSolver solver;
+    HeatJob job(BlueLamp());
+    ASSERT_EQ(job.Start(solver), "");
+    TakeHostLines();
+    ASSERT_TRUE(solver.HeatSolver(1));
+    const double steady = solver.GetLedTemperature(1);
+    // The LED temperature of the last steady iteration: " iteration = 15  T = ...".
+    std::string lastIteration;
+    for (const std::string &line : TakeHostLines())
+        if (line.rfind(" iteration = ", 0) == 0)
+            lastIteration = line;
+    ASSERT_FALSE(lastIteration.empty());
+    std::filesystem::copy_file(job.File("lamp_ht.cgs"), job.File("start.cgs"));
+
+    ASSERT_EQ(job.Start(solver), "");
+    ASSERT_TRUE(solver.SetParameter(platform::Utf8ToUtf16(job.File("start.cgs")), 4));
+    TakeHostLines();
+    ASSERT_TRUE(solver.HeatSolver(2));
+    const std::vector<std::string> lines = TakeHostLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Loading temperature from file:+");
+    EXPECT_EQ(lines[1], "+Ok.");
+    // The run starts from the steady field, and the die keeps its temperature.
+    EXPECT_TRUE(Contains(lines, " time =    0.000  T = " + lastIteration.substr(lastIteration.size() - 6)))
+        << lastIteration;
+    EXPECT_NEAR(solver.GetLedTemperature(1), steady, 0.05 * (steady - 300));
+
+    ASSERT_EQ(job.Start(solver), "");
+    ASSERT_TRUE(solver.SetParameter(platform::Utf8ToUtf16(job.File("missing.cgs")), 4));
+    TakeHostLines();
+    EXPECT_FALSE(solver.HeatSolver(2));
+    EXPECT_EQ(TakeHostLines(), (std::vector<std::string>{"Loading temperature from file:+", "+file not file.",
+                                                         "Error: Failed to load temperature from file '" +
+                                                             job.File("missing.cgs") + "'."}));
+}
+
+// Regressions of issue 17: HeatSolver refuses modes outside 1..6, a run
+// without a job and a TimeMax of 0 for the unsteady modes with an "Error:"
+// line; it returns false after a stop and after a failed final pass (whose
+// results are written all the same).
+TEST(HeatSolver, Issue17RefusalsAndFailures) {
+    TSolver solver;
+    for (int mode : {0, 7, -1}) {
+        SetMessageCallback(&CollectLine);
+        EXPECT_FALSE(solver.HeatSolver(mode));
+        EXPECT_EQ(TakeHostLines(), std::vector<std::string>{"Error: Invalid mode of heat solver (" +
+                                                            std::to_string(mode) + ")."});
+    }
+    SetMessageCallback(&CollectLine);
+    EXPECT_FALSE(solver.HeatSolver(1));
+    EXPECT_EQ(TakeHostLines(), std::vector<std::string>{"Error: Heat solver needs a project read by StartSolver first."});
+
+    HeatJob job(BlueLamp());
+    ASSERT_EQ(job.Start(solver), "");
+    solver.parameters.timeMax = 0;
+    TakeHostLines();
+    EXPECT_FALSE(solver.HeatSolver(2));
+    EXPECT_EQ(TakeHostLines(),
+              std::vector<std::string>{"Error: Invalid maximum time of unsteady calculations (TimeMax=0)."});
+    EXPECT_EQ(GetStage(), StageEnded);
+
+    // Stop computations during the loop.
+    ASSERT_EQ(job.Start(solver), "");
+    procedureSolver = &solver;
+    stopSolverAt = 2;
+    solver.SetProcedure(nullptr, nullptr, nullptr, &StopSolver, nullptr);
+    TakeHostLines();
+    EXPECT_FALSE(solver.HeatSolver(1));
+    EXPECT_TRUE(Contains(TakeHostLines(), "Stop steady-state calculations."));
+    solver.SetProcedure(nullptr, nullptr, nullptr, nullptr, nullptr);
+    stopSolverAt = -1;
+    procedureSolver = nullptr;
+
+    // No rays for the final pass.
+    ASSERT_EQ(job.Start(solver), "");
+    solver.parameters.nRays2 = 5;
+    std::filesystem::remove(job.File("lamp_ht.cgs"));
+    TakeHostLines();
+    EXPECT_FALSE(solver.HeatSolver(5));
+    EXPECT_TRUE(Contains(TakeHostLines(), "Error: Final ray tracing failed."));
+    EXPECT_TRUE(std::filesystem::exists(job.File("lamp_ht.cgs")));
 }

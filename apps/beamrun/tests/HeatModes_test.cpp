@@ -1,0 +1,56 @@
+// beamrun runs every heat mode of the solver library on the example lamp: the
+// heat results and, for the unsteady modes, the frames over time; the light
+// modes trace rays after the loop (and per die before it in modes 3 and 4).
+
+#include "apps/beamrun/tests/BeamrunRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+const std::string Example = LUCIDRA_SOURCE_DIR "/examples/lamp/blue_white.kvr";
+
+int Count(const std::string &text, const std::string &line) {
+    int n = 0;
+    for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+        ++n;
+    return n;
+}
+
+class HeatModes : public beamrun_testing::BeamrunTest {};
+
+}  // namespace
+
+TEST_F(HeatModes, EveryModeOnTheExampleLamp) {
+    for (int mode = 1; mode <= 6; ++mode) {
+        SCOPED_TRACE(mode);
+        const std::string project = Copy(Example, "blue_white.kvr");
+        for (const char *name : {"blue_white_ht.cgs", "blue_white_nst.cgs"})
+            std::filesystem::remove(File(name));
+        const beamrun_testing::Run run = beamrun_testing::RunBeamrun(
+            {"--no-progress", "--heat", std::to_string(mode), "--StIter=5", "--Iter=300", "--TimeMax=40",
+             "--SaveStep=10", "--Limit=Y", "--Nray1=20000", "--Nray2=20000", "--Nmesh=20", project});
+        ASSERT_EQ(run.status, 0) << run.output;
+        const bool unsteady = mode % 2 == 0;
+        EXPECT_NE(run.output.find(unsteady ? "Unsteady Calculations Completed." : "Steady-State Calculations Completed."),
+                  std::string::npos)
+            << run.output;
+        EXPECT_EQ(Count(run.output, "Starting Preliminary Ray Tracing."), mode == 3 || mode == 4 ? 1 : 0);
+        EXPECT_EQ(Count(run.output, "Starting Ray Tracing."), mode >= 3 ? 1 : 0);
+        EXPECT_TRUE(std::filesystem::exists(File("blue_white_ht.cgs")));
+        EXPECT_EQ(std::filesystem::exists(File("blue_white_nst.cgs")), unsteady);
+        if (unsteady) {
+            const std::string frames = beamrun_testing::ReadText(File("blue_white_nst.cgs"));
+            // The start frame and one every 10 ms up to 40 ms, each of the lamp and of the dice.
+            EXPECT_EQ(Count(frames, " Active Region "), 5) << mode;
+            EXPECT_NE(frames.find(" A time = 40.0000 "), std::string::npos);
+        }
+        // The die ends warmer than the ambient 300 K.
+        const std::size_t at = run.output.find("LED 1: ");
+        ASSERT_NE(at, std::string::npos) << run.output;
+        EXPECT_GT(std::stod(run.output.substr(at + 7)), 300.01);
+    }
+}

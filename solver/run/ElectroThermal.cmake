@@ -11,6 +11,7 @@ if(LUCIDRA_TESTS)
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/CircuitRun_test.cpp
                 ${CMAKE_CURRENT_LIST_DIR}/tests/ElectroThermal_test.cpp
         LIBS solver_run)
+    add_dependencies(solver_electric_tests Beamcore)
     foreach(outsideLibrary Sectext Curvebank)
         if(TARGET ${outsideLibrary})
             add_dependencies(solver_electric_tests ${outsideLibrary})

@@ -8,6 +8,8 @@
 #include "solver/run/CircuitRun.h"
 
 #include "phosphor/Sectext.h"
+#include "platform/ProgramFolder.h"
+#include "platform/SharedLibrary.h"
 #include "platform/Utf16.h"
 #include "solver/model/tests/SolverTesting.h"
 #include "solver/run/tests/CircuitFixtures.h"
@@ -566,4 +568,64 @@ TEST(CircuitRun, Issue17ReverseBiasedChainCarriesNothing) {
         EXPECT_LT(run.mostNewtonSteps, 1000);
         EXPECT_NEAR(std::fabs(bench.Current(2, bench.Columns())), forward ? 0.020 : 0, 1e-6);
     }
+}
+
+namespace {
+
+using CircuitSolverFn = const char16_t *(*)(const char16_t *, const char16_t *, bool (*)(std::int32_t), double,
+                                            double, double);
+
+}  // namespace
+
+// CircuitSolver of the real library on a circuit file as the circuit editor
+// writes it: the file is replaced by the result sections; a callback that
+// answers false stops the loop, still gets -1, and the file holds what was
+// computed; a run refused for its history names the reason.
+TEST(CircuitRun, CircuitSolverExport) {
+    platform::SharedLibrary library;
+    std::string error;
+    ASSERT_TRUE(library.LoadFromFolder(platform::ExecutableFolder(), "Beamcore", &error)) << error;
+    const auto circuitSolver = library.Function<CircuitSolverFn>("CircuitSolver");
+    ASSERT_NE(circuitSolver, nullptr);
+    const std::u16string host = platform::Utf8ToUtf16(platform::ExecutableFolder() + "beamrun");
+    TempFolder folder;
+    const std::string path = folder.File("circuit.in");
+    const std::u16string file = platform::Utf8ToUtf16(path);
+    const std::string input = "%Functions\n%END\n" + ShockleyLedSection("Shockley") +
+                              ElectricSection(3,
+                                              {{1, 1, 2, ElementIdealSource, "", "5", "50", 2},
+                                               {2, 2, 3, ElementResistor, "50"},
+                                               {3, 1, 3, ElementDiodeChain, "Shockley"}},
+                                              {1});
+
+    solver_testing::WriteBytes(path, input);
+    progressCalls.clear();
+    stopAfter = -1;
+    EXPECT_EQ(platform::Utf16ToUtf8(circuitSolver(host.c_str(), file.c_str(), &RecordProgress, 300, 0.04, 1e-4)),
+              "");
+    EXPECT_EQ(progressCalls.front(), 0);
+    EXPECT_EQ(progressCalls.back(), -1);
+    std::string text = solver_testing::ReadBytes(path);
+    EXPECT_EQ(text.find("%Electric"), std::string::npos);
+    std::vector<std::string> rows = SectionLines(text, "#TimeDependency");
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0], "401");
+    EXPECT_FALSE(SectionLines(text, "#Report").empty());
+    EXPECT_EQ(SectionLines(text, "#Spectrum")[0].substr(0, 17), "Version=1;IsOk=Y;");
+
+    solver_testing::WriteBytes(path, input);
+    progressCalls.clear();
+    stopAfter = 2;
+    EXPECT_EQ(platform::Utf16ToUtf8(circuitSolver(host.c_str(), file.c_str(), &RecordProgress, 300, 0.04, 1e-4)),
+              "");
+    stopAfter = -1;
+    EXPECT_EQ(progressCalls, (std::vector<int>{0, 1, 2, -1}));
+    rows = SectionLines(solver_testing::ReadBytes(path), "#TimeDependency");
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0], "8");
+
+    solver_testing::WriteBytes(path, input);
+    EXPECT_EQ(platform::Utf16ToUtf8(circuitSolver(host.c_str(), file.c_str(), nullptr, 300, 1e6, 1e-4)),
+              "Error: Too many time steps for the circuit history (1e10); the limit is 10000000 steps and "
+              "100000000 values.");
 }

@@ -680,3 +680,31 @@ TEST(HeatSolver, Issue17RefusalsAndFailures) {
     EXPECT_TRUE(Contains(TakeHostLines(), "Error: Final ray tracing failed."));
     EXPECT_TRUE(std::filesystem::exists(job.File("lamp_ht.cgs")));
 }
+
+// A die driven above the last point of its I-V table gets the extrapolation
+// warning once, at the end of the run.
+TEST(HeatSolver, ExtrapolatedDieIsWarnedOnce) {
+    LampProject project = BlueLamp();
+    project.linking = ReplaceAll(project.linking, "c=0;a=15;", "c=0;a=30;");
+    TSolver solver;
+    HeatJob job(project);
+    ASSERT_EQ(job.Start(solver), "");
+    TakeHostLines();
+    ASSERT_TRUE(solver.HeatSolver(1));
+    const std::vector<std::string> lines = TakeHostLines();
+    const std::vector<std::string> warning = {
+        "Warning: In final solution I-V characteristic of LED <Die 1> ID=1,",
+        "         type \"Blue\" was extrapolated outside the range specified in the input",
+        "         I-V data. It is recommended update I-V characteristics for this LED to cover",
+        "         a wider range and run simulations again."};
+    const auto at = std::search(lines.begin(), lines.end(), warning.begin(), warning.end());
+    ASSERT_NE(at, lines.end()) << ::testing::PrintToString(lines);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), warning[0]), 1);
+    // Once: the die is marked.
+    RampModel model;
+    TElectroThermal loops(solver.parameters, solver.flags, solver.dice, solver.circuitRun, model);
+    SetMessageCallback(&CollectLine);
+    loops.ReportIvWarnings(solver.dice.Die(1));
+    SetMessageCallback(nullptr);
+    EXPECT_TRUE(TakeHostLines().empty());
+}

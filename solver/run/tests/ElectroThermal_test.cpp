@@ -571,22 +571,34 @@ TEST(HeatSolver, EveryModeOnTheSmallLamp) {
     }
 }
 
-// The dice currents from the driving circuit (3 V over the LED) in a steady
-// and an unsteady run, and in a ray-tracing run.
+// The dice currents from the driving circuit (3 V over the LED, constant or
+// pulsed at 50 Hz with half the period on) in a steady and an unsteady run,
+// and in a ray-tracing run.
 TEST(HeatSolver, CircuitDrivenDice) {
-    for (int mode : {1, 2}) {
+    for (int mode : {1, 2, -1, -2}) {
         SCOPED_TRACE(mode);
+        const bool pulsed = mode < 0;
+        LampProject project = BlueLamp(true);
+        if (pulsed)
+            project.electric = ReplaceFirst(project.electric, "6 1 1 0 1 c=\nA=3 W= F= R=", "6 1 3 0 1 c=\nA=3 W=50 F=0 R=2");
         TSolver solver;
-        HeatJob job(BlueLamp(true));
+        HeatJob job(project);
         ASSERT_EQ(job.Start(solver), "");
-        EXPECT_TRUE(solver.HeatSolver(mode));
+        EXPECT_TRUE(solver.HeatSolver(std::abs(mode)));
         const std::vector<std::string> lines = TakeHostLines();
         EXPECT_TRUE(Contains(lines, "Mode: Simulation of the Driving Circuit."));
         for (const std::string &line : lines)
             EXPECT_EQ(line.rfind("Error", 0), std::string::npos) << line;
         EXPECT_GT(solver.GetLedTemperature(1), 300.001);
-        // 3 V over the curve: 20 mA, of which 18 mW light and 42 mW heat.
-        EXPECT_NEAR(solver.dice.Die(1).meanCurrent, 20, 0.5);
+        // 3 V over the curve: 20 mA, of which 18 mW light and 42 mW heat; pulsed,
+        // half of it over a period (an unsteady step sees a part of one).
+        const double current = solver.dice.Die(1).meanCurrent;
+        if (mode == -2) {
+            EXPECT_GE(current, 0);
+            EXPECT_LE(current, 20.5);
+        } else {
+            EXPECT_NEAR(current, pulsed ? 10 : 20, pulsed ? 1 : 0.5);
+        }
     }
     TSolver solver;
     HeatJob job(BlueLamp(true));

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "phosphor/Tables.h"
 #include "solver/run/BiCGStab.h"
 #include "solver/run/Circuit.h"
 #include "solver/run/SparseMatrix.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The progress callback of a circuit run: the column index over the progress
 // divisor (0 before the loop, -1 after it); false stops the run.

@@ -32,6 +32,7 @@ function(lucidra_add_gtest target)
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS ${label}
+                   TIMEOUT 300
                    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 

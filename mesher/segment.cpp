@@ -193,8 +193,15 @@ void Segment::recover_by_flips() {
         }
         if (r == Pass::Done)
             return;
-        if (pass(true) == Pass::Done)
+        r = pass(true);
+        if (r == Pass::Done)
             return;
+        // Some crossing side of a chain is always flippable unless a node lies on
+        // the segment; when none may flip, every flip would make a flat cell: the
+        // halving of a contour across another left nodes too close together
+        // beside it. Nothing changed, so no later round can do better.
+        if (r == Pass::NoChange)
+            throw input_error("bad contour data - crossing contours", ContourName(contour_));
     }
     TRIMORA_IMPOSSIBLE();
 }

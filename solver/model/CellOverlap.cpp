@@ -28,35 +28,93 @@ double AngleAround(const TPoint &p, const TPoint &centre) {
 
 const TPoint &Corner(const TGridBlock &block, const TCell &cell, int k) { return block.NodeAt(cell.Node(k)); }
 
-// The area of a polygon of points in list order, with the circle segments of
-// every pair of consecutive points (the last with the first) that an arc of the
-// region joins; the reference for the arcs is the mean of the points.
-// A fallback serves where the mean lies on a chord (all points on one line, as
-// for a half disc): a point on the polygon's side of that chord.
-double PolygonWithArcs(const std::vector<TPoint> &points, const TPoint &centre, double radius, const TCell &cell,
-                       const TGridBlock &block, const TPoint *fallback) {
-    const std::size_t n = points.size();
-    double twice = 0;
-    TPoint mean;
-    for (std::size_t i = 0; i < n; ++i) {
-        const TPoint &a = points[i];
-        const TPoint &b = points[(i + 1) % n];
-        twice += a.x * b.y - b.x * a.y;
-        mean.x += a.x / static_cast<double>(n);
-        mean.y += a.y / static_cast<double>(n);
+// Plane points relative to a centre, for the clipping below.
+struct Vec {
+    double x, y;
+};
+
+double Cross(const Vec &a, const Vec &b) { return a.x * b.y - a.y * b.x; }
+double Dot(const Vec &a, const Vec &b) { return a.x * b.x + a.y * b.y; }
+
+// The cell's corners relative to the centre, in the cell's own order. An edge
+// of no length posts the warning that the circle crossing of such an edge has
+// always posted.
+std::vector<Vec> CornersAround(const TGridBlock &block, const TCell &cell, const TPoint &centre) {
+    std::vector<Vec> corners;
+    corners.reserve(static_cast<std::size_t>(std::max(cell.n, 0)));
+    for (int k = 1; k <= cell.n; ++k) {
+        const TPoint &a = Corner(block, cell, k);
+        const TPoint &b = Corner(block, cell, k + 1);
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        if (dx * dx + dy * dy < 1e-32)
+            SendMessageText(u"Warning: Points are equal.");
+        corners.push_back({a.x - centre.x, a.y - centre.y});
     }
-    double area = std::fabs(twice) / 2;
+    return corners;
+}
+
+// Sutherland-Hodgman: the polygon cut to the half-plane left of the line through
+// the origin along the direction (Cross(direction, p) >= 0). The polygon need
+// not be convex; the half-plane is, so the signed area of the result is exact.
+std::vector<Vec> ClipToLeftOf(const std::vector<Vec> &polygon, const Vec &direction) {
+    std::vector<Vec> out;
+    const std::size_t n = polygon.size();
+    out.reserve(n + 2);
     for (std::size_t i = 0; i < n; ++i) {
-        const TPoint &p = points[i];
-        const TPoint &q = points[(i + 1) % n];
-        const double chord = std::hypot(q.x - p.x, q.y - p.y);
-        const bool onChord = std::fabs(2 * TriangleSignedArea(mean, p, q)) <= 1e-12 * radius * chord;
-        const TPoint &reference = onChord && fallback ? *fallback : mean;
-        const double piece = CircleSegmentArea(p, q, centre, radius, cell, block, &reference);
-        if (piece > 0)
-            area += piece;
+        const Vec &p = polygon[i];
+        const Vec &q = polygon[(i + 1) % n];
+        const double dp = Cross(direction, p), dq = Cross(direction, q);
+        if (dp >= 0)
+            out.push_back(p);
+        if ((dp >= 0) != (dq >= 0)) {
+            const double t = dp / (dp - dq);
+            out.push_back({p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)});
+        }
     }
+    return out;
+}
+
+// Signed area of the triangle (origin, p, q) inside the disc of the radius
+// about the origin: straight pieces of the edge inside the circle, circular
+// sectors where it runs outside.
+double TriangleInDisc(const Vec &p, const Vec &q, double radius) {
+    const double r2 = radius * radius;
+    auto sector = [r2](const Vec &a, const Vec &b) { return 0.5 * r2 * std::atan2(Cross(a, b), Dot(a, b)); };
+    const Vec d{q.x - p.x, q.y - p.y};
+    const double a = Dot(d, d);
+    if (!(a > 0))
+        return 0;
+    // |p + t d|^2 = R^2: a t^2 + 2 b t + c = 0, roots by the cancellation-free form.
+    const double b = Dot(p, d);
+    const double c = Dot(p, p) - r2;
+    const double discriminant = b * b - a * c;
+    if (!(discriminant > 0))
+        return sector(p, q);
+    const double h = -(b + std::copysign(std::sqrt(discriminant), b));
+    double t1 = h / a, t2 = h != 0 ? c / h : -t1;
+    if (t1 > t2)
+        std::swap(t1, t2);
+    if (t2 <= 0 || t1 >= 1)
+        return sector(p, q);
+    const double s1 = std::max(t1, 0.0), s2 = std::min(t2, 1.0);
+    const Vec in{p.x + s1 * d.x, p.y + s1 * d.y};
+    const Vec out{p.x + s2 * d.x, p.y + s2 * d.y};
+    double area = 0.5 * Cross(in, out);
+    if (t1 > 0)
+        area += sector(p, in);
+    if (t2 < 1)
+        area += sector(out, q);
     return area;
+}
+
+// Area of the polygon (about the origin) inside the disc; -1 when none.
+double PolygonInDisc(const std::vector<Vec> &polygon, double radius) {
+    double area = 0;
+    const std::size_t n = polygon.size();
+    for (std::size_t i = 0; i < n; ++i)
+        area += TriangleInDisc(polygon[i], polygon[(i + 1) % n], radius);
+    area = std::fabs(area);
+    return area > 0 ? area : -1;
 }
 
 // The reach test of the ring overlaps: the cell holds the ring's centre, or
@@ -299,23 +357,15 @@ int FindSupportPoint(const std::vector<TPoint> &points, const std::vector<bool> 
 
 // ---- areas ------------------------------------------------------------------------
 
+// The cell is clipped to the sector's wedge and the remaining polygon
+// integrated edge by edge against the circle (the area of a polygon inside a
+// disc as a sum of signed triangle-disc areas). No point of the cell, the wedge
+// or the circle needs to be classified as inside or outside, so cells with a
+// corner on the centre, edges along the wedge's radii or corners on the circle
+// (a die meshed with a node at its centre and its outline on the circle) come
+// out as exactly as any other.
 double CellDiscOverlap(const TGridBlock &block, const TCell &cell, const TPoint &centre, double radius) {
-    const double disc = Pi * radius * radius;
-    const double tolerance = 1e-8 * std::sqrt(std::min(disc, std::fabs(cell.area)));
-    std::vector<TPoint> region;
-    std::vector<TPoint> part;
-    for (int k = 1; k <= cell.n; ++k) {
-        part.clear();
-        int count = 0;
-        SegmentCircleIntersect(centre, radius, Corner(block, cell, k), Corner(block, cell, k + 1), part, count);
-        for (const TPoint &p : part)
-            AddDistinctPoint(p, region, tolerance);
-    }
-    if (region.size() < 2)
-        return PointInCell(centre, cell, block) ? disc : -1;
-    if (region.size() == 2)
-        return CircleSegmentArea(region[0], region[1], centre, radius, cell, block, nullptr);
-    return PolygonWithArcs(region, centre, radius, cell, block, nullptr);
+    return PolygonInDisc(CornersAround(block, cell, centre), radius);
 }
 
 double CellDiscSectorOverlap(const TGridBlock &block, const TCell &cell, const TPoint &centre, double radius,
@@ -323,53 +373,24 @@ double CellDiscSectorOverlap(const TGridBlock &block, const TCell &cell, const T
     if (dphi * 180 / Pi > 179.999999)
         SendMessageText(u"\u0423\u0433\u043e\u043b \u0441\u0435\u0433\u043c\u0435\u043d\u0442\u0430 "
                         u"\u0431\u043e\u043b\u044c\u0448\u0435 180 \u0433\u0440\u0430\u0434\u0443\u0441\u043e\u0432.");
-    const double t = std::max(1e-6 * std::sqrt(std::min(Pi * radius * radius, std::fabs(cell.area))), 1e-6);
-    const TPoint a0 = At(centre.x + radius * std::cos(phi0), centre.y + radius * std::sin(phi0));
-    const TPoint a1 = At(centre.x + radius * std::cos(phi0 + dphi), centre.y + radius * std::sin(phi0 + dphi));
-    std::vector<TPoint> region;
-    for (int k = 1; k <= cell.n; ++k) {
-        TPoint crossing;
-        for (const TPoint *end : {&a0, &a1})
-            if (SegmentsIntersect(Corner(block, cell, k), Corner(block, cell, k + 1), centre, *end, crossing))
-                AddDistinctPoint(crossing, region, 0.001 * t);
-    }
-    for (const TPoint *p : {&centre, &a0, &a1})
-        if (PointInCell(*p, cell, block))
-            AddDistinctPoint(At(p->x, p->y), region, 0.001 * t);
-    std::vector<TPoint> part;
-    for (int k = 1; k <= cell.n; ++k) {
-        part.clear();
-        int count = 0;
-        SegmentCircleIntersect(centre, radius, Corner(block, cell, k), Corner(block, cell, k + 1), part, count);
-        for (const TPoint &p : part) {
-            double relative = std::fmod(AngleAround(p, centre) - phi0 + 1e-5, TwoPi);
-            if (relative < 0)
-                relative += TwoPi;
-            if (relative <= dphi + 2e-5)
-                AddDistinctPoint(p, region, t);
-        }
-    }
-    if (region.size() < 2)
+    const std::vector<Vec> corners = CornersAround(block, cell, centre);
+    if (!(dphi < TwoPi))
+        return PolygonInDisc(corners, radius);
+    if (!(dphi > 0))
         return -1;
-    if (region.size() == 2)
-        return CircleSegmentArea(region[0], region[1], centre, radius, cell, block, nullptr);
-
-    // Convex-hull order by gift wrapping from the first collected point.
-    std::vector<TPoint> ordered{region[0]};
-    std::vector<bool> active(region.size(), true);
-    active[0] = false;
-    for (;;) {
-        const int next = FindSupportPoint(region, active, ordered.back(), 0.0001 * t);
-        if (next < 0)
-            break;
-        ordered.push_back(region[static_cast<std::size_t>(next)]);
-        active[static_cast<std::size_t>(next)] = false;
+    // A wedge of at most pi is the meeting of two half-planes; a wider one is
+    // taken in pieces of at most pi.
+    const int pieces = static_cast<int>(std::ceil(dphi / Pi - 1e-12));
+    const double width = dphi / std::max(pieces, 1);
+    double area = 0;
+    for (int i = 0; i < std::max(pieces, 1); ++i) {
+        const double from = phi0 + i * width, to = from + width;
+        std::vector<Vec> wedge = ClipToLeftOf(corners, {std::cos(from), std::sin(from)});
+        wedge = ClipToLeftOf(wedge, {-std::cos(to), -std::sin(to)});
+        if (wedge.size() >= 3)
+            area += std::max(PolygonInDisc(wedge, radius), 0.0);
     }
-    // For a half disc every point lies on the diameter: the reference then lies
-    // on the far side of it from the arc.
-    const double bisector = phi0 + dphi / 2;
-    const TPoint behind = At(centre.x - 0.5 * radius * std::cos(bisector), centre.y - 0.5 * radius * std::sin(bisector));
-    return PolygonWithArcs(ordered, centre, radius, cell, block, &behind);
+    return area > 0 ? area : -1;
 }
 
 double CellRingOverlap(const TCell &cell, const TPoint &centre, double r1, double r2, const TGridBlock &block) {

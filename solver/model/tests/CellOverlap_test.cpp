@@ -318,4 +318,81 @@ TEST(CellOverlap, RandomConvexCellsAgainstFinePolygons) {
     EXPECT_GT(checked, 100);
 }
 
+// Dice meshed with a node at the die's centre and their outline on the circle of
+// the heterostructure, placed as the start-up places them (micrometres read
+// with the factor 0.001 and centred on their bounding box): every ring-sector
+// share equals the area of the cell inside it, and the shares of each cell add
+// up to the cell's area. The four-triangle die is the example lamp's square
+// die (corners 0 and 565.685425, centre node 282.842712): its centre node lies
+// 5e-10 mm off the axis, and the overlap of its cells with the sectors of 5, 8
+// and 16 did not add up ("Grid compare failed.").
+TEST(CellOverlap, DiceWithACentreNode) {
+    struct Die {
+        const char *name;
+        std::vector<XY> nodes;  // micrometres
+        std::vector<std::vector<int>> cells;
+    };
+    std::vector<XY> octagon;
+    for (int j = -1; j <= 1; ++j)
+        for (int i = -1; i <= 1; ++i) {
+            const double length = std::hypot(i, j);
+            octagon.push_back(length > 0 ? XY{400 * i / length, 400 * j / length} : XY{0, 0});
+        }
+    const Die dice[] = {
+        {"four triangles",
+         {{0, 0}, {565.685425, 0}, {565.685425, 565.685425}, {0, 565.685425}, {282.842712, 282.842712}},
+         {{1, 2, 5}, {2, 3, 5}, {3, 4, 5}, {4, 1, 5}}},
+        {"2 x 2 quadrilaterals", octagon, {{1, 2, 5, 4}, {2, 3, 6, 5}, {4, 5, 8, 7}, {5, 6, 9, 8}}},
+    };
+    const double radii[] = {0, 0.1, 0.2, 0.3, 0.4};  // the example lamp's heterostructure
+    const int fine = 4000;
+    for (const Die &die : dice) {
+        SCOPED_TRACE(die.name);
+        double xMin = 1e300, xMax = -1e300, yMin = 1e300, yMax = -1e300;
+        for (const XY &p : die.nodes) {
+            xMin = std::min(xMin, 0.001 * p.x), xMax = std::max(xMax, 0.001 * p.x);
+            yMin = std::min(yMin, 0.001 * p.y), yMax = std::max(yMax, 0.001 * p.y);
+        }
+        for (int sectors : {1, 3, 4, 5, 8, 16}) {
+            SCOPED_TRACE(sectors);
+            const double dphi = 2 * Pi / sectors;
+            TCellOverlap map;
+            map.Resize(static_cast<int>(die.cells.size()));
+            double total = 0;
+            for (std::size_t c = 0; c < die.cells.size(); ++c) {
+                Polygon corners;
+                for (int node : die.cells[c]) {
+                    const XY &p = die.nodes[static_cast<std::size_t>(node - 1)];
+                    corners.push_back({0.001 * p.x - (xMin + xMax) / 2, 0.001 * p.y - (yMin + yMax) / 2});
+                }
+                const TGridBlock block = OneCell(corners);
+                const TCell &cell = block.CellAt(1);
+                TCellOverlapEntry &entry = map.Entry(static_cast<int>(c) + 1);
+                entry.cellArea = cell.area;
+                total += cell.area;
+                double sum = 0;
+                for (int s = 1; s <= sectors; ++s) {
+                    for (int k = 1; k <= 4; ++k) {
+                        const double r1 = radii[k - 1], r2 = radii[k];
+                        const double share = sectors == 1
+                                                 ? CellRingOverlap(cell, Origin(), r1, r2, block)
+                                                 : CellRingSectorOverlap(cell, Origin(), r1, r2, (s - 1) * dphi,
+                                                                         dphi, block);
+                        const double expected = PolygonArea(Clip(Sector(r2, (s - 1) * dphi, dphi, fine), corners)) -
+                                                PolygonArea(Clip(Sector(r1, (s - 1) * dphi, dphi, fine), corners));
+                        EXPECT_NEAR(std::max(share, 0.0), expected, 1e-6) << "cell " << c + 1 << " sector " << s
+                                                                          << " ring " << k;
+                        TCellOverlap::Add(k, s, share, entry);
+                        sum += std::max(share, 0.0);
+                    }
+                }
+                EXPECT_NEAR(sum, cell.area, 1e-12 * cell.area) << "cell " << c + 1;
+            }
+            MessageCapture messages;
+            EXPECT_TRUE(map.CheckAreas(total));
+            EXPECT_EQ(messages.Take(), std::vector<std::string>{});
+        }
+    }
+}
+
 }  // namespace

@@ -193,6 +193,62 @@ TEST_F(RayTracingRunTest, ExampleLampBalance) {
     solver.EndRun();
 }
 
+// The example lamp's die split into four triangles by a node at its centre,
+// with eight sectors: the start-up refused it ("Grid compare failed."). It
+// starts, every triangle emits its share of the rays, and the pass balances.
+TEST_F(RayTracingRunTest, ExampleLampWithAFourTriangleDie) {
+    Lines().clear();
+    const std::string square = "points=4\ncells=1\ntype=rectangle\n0.000000 0.000000 565.685425 0.000000 0.000000 "
+                               "565.685425 565.685425 565.685425 \n%\n1 2 4 3 -1 -2 -3 -4 \n%\n4\n1\n 1\n1\n 1\n1\n 1\n"
+                               "1\n 1\n0\n";
+    const std::string triangles = "points=5\ncells=4\ntype=triangle\n0.000000 0.000000 565.685425 0.000000 "
+                                  "565.685425 565.685425 0.000000 565.685425 282.842712 282.842712 \n%\n"
+                                  "1 2 5 -1 2 4 \n2 3 5 -2 3 1 \n3 4 5 -3 4 2 \n4 1 5 -4 1 3 \n%\n"
+                                  "4\n1\n 1\n1\n 2\n1\n 3\n1\n 4\n0\n";
+    const std::string example = ReadBytes(LUCIDRA_SOURCE_DIR "/examples/lamp/blue_white.kvr");
+    ASSERT_NE(example.find(square), std::string::npos);
+    WriteBytes(path, ReplaceFirst(example, square, triangles));
+    TSolver &solver = Solver();
+    ASSERT_EQ(platform::Utf16ToUtf8(
+                  solver.StartSolver(U16(platform::ExecutableFolder() + "host"), U16(path), &Collect, 8, 300)),
+              "")
+        << ::testing::PrintToString(Lines());
+    ASSERT_EQ(solver.diceGrid.whole.NCells(), 4);
+    for (int c = 1; c <= 4; ++c) {
+        const TCellOverlapEntry &entry = solver.overlap.Entry(c);
+        double sum = 0;
+        for (int k = 0; k < entry.count; ++k)
+            sum += entry.areas[static_cast<std::size_t>(k)];
+        EXPECT_NEAR(sum, 0.08, 1e-9) << "cell " << c;  // a quarter of the 0.32 mm^2 die
+    }
+
+    solver.SetParameter(u"Nray=8000;Nmesh=30;Imin=0.01;Radius=1000;T=300;RefInd=1;Distr=0;", 1);
+    solver.SetNumThread(4);
+    solver.parameters.runMode = 7;
+    ASSERT_TRUE(solver.CheckDiceAndCircuit() && solver.AverageDicePowers() && solver.SetupFarField())
+        << ::testing::PrintToString(Lines());
+    ASSERT_TRUE(solver.TraceRays(0));
+    const TValue *rays = solver.diceGrid.cellValues.Get(u"Ray");
+    ASSERT_NE(rays, nullptr);
+    for (int c = 1; c <= 4; ++c)
+        EXPECT_EQ(rays->data[static_cast<std::size_t>(c)], 2000) << "cell " << c;
+    EXPECT_EQ(solver.raysTraced, 8000);
+    const TPassTallies t = solver.farField.tallies.pass;
+    const double n = static_cast<double>(solver.raysTraced);
+    TGrid &lamp = solver.lampGrid;
+    const TValue *intensity = lamp.cellValues.Get(u"I");
+    const TValue *volume = lamp.cellValues.Get(u"Volume");
+    ASSERT_TRUE(intensity && volume);
+    double absorbed = 0;
+    for (int c = 1; c < intensity->Count(); ++c)
+        absorbed += intensity->data[static_cast<std::size_t>(c)] * volume->data[static_cast<std::size_t>(c)];
+    for (int b = 1; b <= lamp.bounds.Count(); ++b)
+        absorbed += Sum(lamp.bounds.At(b).values.Get(u"W"), 1, 1 << 30);
+    const double emitted = solver.powerScale * t.emittedEnergy / n;
+    EXPECT_NEAR(emitted, solver.powerScale * t.energyOut / n + absorbed, 1e-3 * emitted);
+    solver.EndRun();
+}
+
 // Five sectors on surfaces of 48 divisions: each division takes the values of
 // the sector that holds its middle azimuth, none beyond the last sector.
 TEST_F(RayTracingRunTest, SurfaceValuesWithSectorsThatDoNotDivideTheDivisions) {

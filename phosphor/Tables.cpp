@@ -590,8 +590,57 @@ bool BuildPhotonSamplingTable(const Tarray_one &spectrum, Tarray_one &out, int s
             return false;
     }
     out.SetRange(0, 1);
-    for (int i = 0; i <= size; ++i)
-        out.values[static_cast<std::size_t>(i)] = cumulative.InverseValue(static_cast<double>(i) / size);
+
+    // The photons lie in the spectrum intervals first..last (1-based, interval i
+    // from XAt(i - 1) to XAt(i)); a table that starts or ends with intervals
+    // of no photons never reaches into them.
+    int first = 1;
+    while (first < n && !(c[first] > 0))
+        ++first;
+    int last = n;
+    while (last > first && !(c[last - 1] < 1))
+        --last;
+    // The interval holding the fraction v (c[k - 1] < v <= c[k]) and the
+    // wavelength there: the photon density is constant inside an interval.
+    auto interval = [&](double v) { return static_cast<int>(std::lower_bound(c + first, c + last, v) - c); };
+    auto quantile = [&](double v, int k) {
+        const double t = InterpolationFraction(v, c[k - 1], c[k]);
+        return (1 - t) * cumulative.XAt(k - 1) + t * cumulative.XAt(k);
+    };
+    double *table = out.values.data();
+    for (int i = 1; i < size; ++i) {
+        const double v = static_cast<double>(i) / size;
+        table[i] = quantile(v, interval(v));
+    }
+    table[0] = cumulative.XAt(first - 1);
+    table[size] = cumulative.XAt(last);
+    if (size >= 2) {
+        // Sampling interpolates the table linearly, which spreads the photons
+        // of each table interval evenly between its ends. The first and the
+        // last hold the spectrum's tails, which may reach over hundreds of
+        // spectrum intervals of almost no photons; spread from the spectrum's
+        // ends they put wavelengths where it emits next to nothing. Their
+        // outer ends are placed so that each keeps the mean wavelength of its
+        // photons (never beyond the spectrum's ends); where the tail lies in
+        // one spectrum interval this is the interval's own end.
+        const double w = 1.0 / size;
+        const int kLow = interval(w);
+        if (kLow > first) {
+            double sum = 0;
+            for (int k = first; k < kLow; ++k)
+                sum += (c[k] - c[k - 1]) * (cumulative.XAt(k - 1) + cumulative.XAt(k)) / 2;
+            sum += (w - c[kLow - 1]) * (cumulative.XAt(kLow - 1) + table[1]) / 2;
+            table[0] = std::max(table[0], 2 * sum / w - table[1]);
+        }
+        const double v = static_cast<double>(size - 1) / size;
+        const int kHigh = interval(v);
+        if (kHigh < last) {
+            double sum = (c[kHigh] - v) * (table[size - 1] + cumulative.XAt(kHigh)) / 2;
+            for (int k = kHigh + 1; k <= last; ++k)
+                sum += (c[k] - c[k - 1]) * (cumulative.XAt(k - 1) + cumulative.XAt(k)) / 2;
+            table[size] = std::min(table[size], 2 * sum / (1 - v) - table[size - 1]);
+        }
+    }
     out.IsOk = true;
     return true;
 }

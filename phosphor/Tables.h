@@ -111,6 +111,9 @@ class Tarray_two {
 // Inverse cumulative photon-number distribution of a spectrum (power turned into
 // photon number by λ/1239, trapezoid rule), sampled at i/size into out (size
 // intervals over [0, 1]): the wavelength below which that fraction of photons lies.
+// The ends of the table stay inside the part of the spectrum that has photons:
+// the first and last intervals, which hold the spectrum's tails, end where their
+// photons keep their mean wavelength under linear interpolation.
 bool BuildPhotonSamplingTable(const Tarray_one &spectrum, Tarray_one &out, int size);
 
 // Inverse cumulative distribution of a pattern row[0..n] over the polar angle

@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -424,6 +426,88 @@ TEST_F(MediaWithPhosphors, TablesFromBuiltPhosphorsAndATest) {
     EXPECT_FALSE(media.BuildTables(300, phosphors, error));
     EXPECT_EQ(error, u"Invalid type of size distribution description.");
 }
+
+// The example lamp's garnet (examples/lamp/blue_white.kvr) converting blue
+// light: 10^6 emitted wavelengths lie where its emission is at least 1e-6 of
+// the peak and follow the photon distribution of its spectrum (chi^2 over 1 nm
+// bins). The sampling table spread its first 1/10^4 of photons evenly from the
+// spectrum's end at 100 nm, so conversion emitted down to about 115 nm.
+TEST(ConversionMedia, ExampleGarnetEmitsWithinItsSpectrum) {
+    TPhosphorList phosphors;
+    TPhosphor &garnet = phosphors.Add();
+    garnet.Name.Assign(u"Garnet");
+    garnet.params.Assign(
+        u"SDstrType=0;SDstrM=5;SDstrW=1.5;RIndMtType=0;RIndMtC=1.41;RIndPhType=0;RIndPhC=1.83;AbsCfType=0;"
+        u"AbsCfC=100;AbsCfWl=450;AbsCfMax=450;AbsCfD1=30;AbsCfD2=30;AbsCfG=2;EmSpType=0;EmSpMax=560;EmSpD1=50;"
+        u"EmSpD2=50;EmSpG=2;QEffType=1;QEffNu0=0.95;QEffT1=450;QEffT2=30;GFctrType=1;SctSctType=1;AbsSctType=1;"
+        u"PtrnType=3;Conc=1e9;EffRefInd=1;");
+    TConversList media;
+    TConvers &layer = media.Add();
+    layer.Name.Assign(u"Layer");
+    layer.lines.Add(u"Garnet");
+    layer.used = true;
+    ASSERT_TRUE(media.Prepare(phosphors));
+    std::u16string error;
+    ASSERT_TRUE(media.BuildTables(300, phosphors, error)) << U8(error);
+
+    // Every event a conversion: the garnet's tables without scattering and
+    // with a quantum efficiency of 1.
+    TPhosphorBase converting = media.Base(0);
+    Constant(converting.scatteringCrossSection, 100, 1000, 0);
+    Constant(converting.quantumEfficiency, 100, 800, 1);
+    TConvers medium;
+    medium.links = {&converting};
+
+    const Tarray_one &emission = phosphors.Item(0).emission;
+    ASSERT_EQ(emission.N, 900);
+    double lo = emission.max, hi = emission.min;
+    for (int i = 0; i <= emission.N; ++i)
+        if (emission.values[static_cast<std::size_t>(i)] >= 1e-6) {
+            lo = std::min(lo, emission.XAt(i));
+            hi = std::max(hi, emission.XAt(i));
+        }
+    // Photons per 1 nm interval of the spectrum: power times wavelength.
+    std::vector<double> expected(static_cast<std::size_t>(emission.N));
+    double total = 0;
+    for (int i = 1; i <= emission.N; ++i) {
+        const double photons = (emission.values[static_cast<std::size_t>(i) - 1] * emission.XAt(i - 1) +
+                                emission.values[static_cast<std::size_t>(i)] * emission.XAt(i)) / 2;
+        expected[static_cast<std::size_t>(i) - 1] = photons;
+        total += photons;
+    }
+
+    const int n = 1000000;
+    std::vector<double> observed(expected.size(), 0);
+    Trandom random;
+    TrandomSource source(random);
+    double shortest = 1e300, longest = 0;
+    for (int k = 0; k < n; ++k) {
+        double path = 1e9, wavelength = 450, cosine = 1;
+        ASSERT_EQ(medium.Interact(path, wavelength, cosine, 300, source), InteractConverted);
+        shortest = std::min(shortest, wavelength);
+        longest = std::max(longest, wavelength);
+        const int bin = std::clamp(static_cast<int>(wavelength - emission.min), 0, emission.N - 1);
+        observed[static_cast<std::size_t>(bin)] += 1;
+    }
+    EXPECT_GE(shortest, lo);
+    EXPECT_LE(longest, hi);
+
+    // Neighbouring intervals pooled until each expects at least 20 photons.
+    double chi2 = 0, e = 0, o = 0;
+    int bins = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        e += n * expected[i] / total;
+        o += observed[i];
+        if (e >= 20 || i + 1 == expected.size()) {
+            chi2 += (o - e) * (o - e) / e;
+            ++bins;
+            e = o = 0;
+        }
+    }
+    const double dof = bins - 1;
+    EXPECT_LT(chi2, dof + 4 * std::sqrt(2 * dof)) << bins << " bins, " << shortest << " to " << longest << " nm";
+}
+
 
 class ConversionSection : public ::testing::Test {
   protected:

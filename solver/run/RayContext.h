@@ -3,8 +3,11 @@
 #include "solver/run/RayRandom.h"
 #include "solver/run/Scene.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class TConvers;
@@ -61,10 +64,61 @@ struct TRayPass {
 // wavelengths the pass can meet. The scene, media and settings are set first.
 void PrepareRayPass(TRayPass &pass, TSpectralTable *table);
 
-// What one ray thread owns: its random stream and its copy of the material
-// optics (made once per ray, its storage reused by the thread's next ray).
-// Aligned to a cache line, so that records of several threads side by side in
-// an array do not share one.
+// One thread's additions to a shared array of tallies, kept apart during a
+// pass: every ray adds to the same few entries (the cells over the die, the
+// surfaces near it), and shared atomic additions there keep the threads
+// waiting on each other's cache lines. Pages are made on first touch, so a
+// thread holds only what its rays reached.
+class TTallyBuffer {
+  public:
+    // Empty, for an array of the given size.
+    void Reset(std::size_t n) {
+        size = n;
+        pages.clear();
+        pages.resize((n + PageSize - 1) / PageSize);
+    }
+    void Add(std::size_t at, double x) {
+        std::unique_ptr<double[]> &page = pages[at / PageSize];
+        if (!page)
+            page = std::make_unique<double[]>(PageSize);
+        page[at % PageSize] += x;
+    }
+    // target[i] += the buffer's entry i, in index order.
+    void AddTo(double *target, std::size_t n) const {
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            if (!pages[p])
+                continue;
+            for (std::size_t i = 0; i < PageSize && p * PageSize + i < std::min(n, size); ++i)
+                target[p * PageSize + i] += pages[p][i];
+        }
+    }
+
+  private:
+    static constexpr std::size_t PageSize = 256;
+    std::vector<std::unique_ptr<double[]>> pages;
+    std::size_t size = 0;
+};
+
+// A ray thread's own tallies of one pass: the lamp grid's "W" and, per
+// surface, its "W" and absorbed energy. Added to the scene after the pass,
+// thread by thread in a fixed order, so that only the last bits of the sums
+// depend on the thread count.
+struct TRayTallies {
+    // Sized to the scene's tallies and emptied.
+    void Begin(const TScene &scene);
+    // Adds everything to the scene's tallies.
+    void AddTo(TScene &scene) const;
+
+    TTallyBuffer cellW;
+    std::vector<TTallyBuffer> surfaceW;         // by surface number
+    std::vector<TTallyBuffer> surfaceAbsorbed;  // by surface number
+};
+
+// What one ray thread owns: its random stream, its copy of the material
+// optics (made once per ray, its storage reused by the thread's next ray) and,
+// during a pass, its tallies and the rays left to emit from each cell of the
+// dice (its part of the emission set-up's counts). Aligned to a cache line, so
+// that records of several threads side by side in an array do not share one.
 struct alignas(64) TRayThread {
     TRandomStream &Random() { return *random; }
 
@@ -72,4 +126,7 @@ struct alignas(64) TRayThread {
     TRandomStream *random = nullptr;
     std::vector<TMaterialOptics> materials;
     RayOutcome outcome = RayOutcome::Running;
+    // Null: the walk adds straight to the scene's tallies (atomically).
+    TRayTallies *tallies = nullptr;
+    std::vector<double> cellRays;
 };

@@ -4,7 +4,6 @@
 #include "solver/model/LedTypes.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <numbers>
 
@@ -165,7 +164,8 @@ void SampleCellPoint(const TGridBlock &grid, const TCell &cell, double u1, doubl
     }
 }
 
-int SampleEmitterPosition(TEmitter &emitter, TRayState &ray, int &cell, TRandomStream &random) {
+int SampleEmitterPosition(const TEmitter &emitter, std::vector<double> &remaining, TRayState &ray, int &cell,
+                          TRandomStream &random) {
     TPoint &p = ray.position;
     switch (emitter.kind) {
     case 4: {
@@ -198,17 +198,13 @@ int SampleEmitterPosition(TEmitter &emitter, TRayState &ray, int &cell, TRandomS
         const int count = block.cellCount;
         const int first = block.firstCell + 1;
         const int last = block.firstCell + count;
-        if (!grid || count < 1 || first < 1 || last > grid->NCells() ||
-            last >= static_cast<int>(emitter.cellRays.size()))
+        if (!grid || count < 1 || first < 1 || last > grid->NCells() || last >= static_cast<int>(remaining.size()))
             return 0;
         const double v = random.Next();
         int c = static_cast<int>(v * (count - 1)) + first;
-        auto remaining = [&](int k) {
-            return std::atomic_ref<double>(emitter.cellRays[static_cast<std::size_t>(k)]).load(std::memory_order_relaxed);
-        };
-        for (int tries = 0; tries < count && remaining(c) < 1; ++tries)
+        for (int tries = 0; tries < count && remaining[static_cast<std::size_t>(c)] < 1; ++tries)
             c = c >= last ? first : c + 1;
-        std::atomic_ref<double>(emitter.cellRays[static_cast<std::size_t>(c)]).fetch_sub(1.0, std::memory_order_relaxed);
+        remaining[static_cast<std::size_t>(c)] -= 1;
         cell = c;
         const TCell &target = grid->CellAt(c);
         if (target.n == 3 || target.n == 4 || target.equivalentRadius >= 1e-16) {
@@ -255,11 +251,11 @@ void SampleDieDirection(const TDie &die, double wavelengthNm, TPoint &direction,
     direction.z = c;
 }
 
-bool EmitLedRay(TRayState &ray, TEmitter &emitter, TRandomStream &random) {
+bool EmitLedRay(TRayState &ray, const TEmitter &emitter, std::vector<double> &remaining, TRandomStream &random) {
     ray.weight = 1.0;
     ray.flag = 0;
     ray.startBlock = 0;
-    const int b = SampleEmitterPosition(emitter, ray, ray.emittingCell, random);
+    const int b = SampleEmitterPosition(emitter, remaining, ray, ray.emittingCell, random);
     if (b < 1 || b > emitter.NBlocks())
         return false;
     TDie *die = emitter.blocks[static_cast<std::size_t>(b)].die;

@@ -6,6 +6,7 @@
 #include "solver/run/RayRandom.h"
 
 #include <cstdint>
+#include <vector>
 
 struct TDie;
 
@@ -15,8 +16,9 @@ struct TDie;
 // type's ray file; and the direction samplers over a local frame.
 //
 // Lengths in mm, wavelengths in nm. Every routine draws only from the random
-// stream it is given and writes nothing shared but a cell's remaining ray
-// count (an atomic subtraction), so the ray threads call them at once.
+// stream it is given and writes nothing but the ray and the remaining ray
+// counts it is given (each ray thread has its own), so the ray threads call
+// them at once.
 
 // The frame the direction samplers turn their directions into. Hemisphere 0:
 // both hemispheres, -1: the lower one (z <= 0), otherwise the upper one.
@@ -57,8 +59,11 @@ void SampleCellPoint(const TGridBlock &grid, const TCell &cell, double u1, doubl
 
 // The emitting block of the emitter for a new ray, with the ray's position and
 // its emitting cell (-1 when the block's die takes its rays from a ray file,
-// which then gives the position). 0 when nothing can emit.
-int SampleEmitterPosition(TEmitter &emitter, TRayState &ray, int &cell, TRandomStream &random);
+// which then gives the position). 0 when nothing can emit. remaining: the rays
+// left per cell of the emitting grid (1..cell count); the block's cells are
+// tried from a random one on for one with a ray left, which it loses.
+int SampleEmitterPosition(const TEmitter &emitter, std::vector<double> &remaining, TRayState &ray, int &cell,
+                          TRandomStream &random);
 
 // The emission direction of a die with a radiation-pattern table at the
 // wavelength: the polar cosine from the type's angle-sampling table.
@@ -71,4 +76,4 @@ constexpr int MaxRayFileTries = 100;
 // position, wavelength and direction. False when the block has no die, the
 // sampled wavelength is below 1 nm, or the ray file fails or gives no ray
 // inside the emitter radius in MaxRayFileTries attempts.
-bool EmitLedRay(TRayState &ray, TEmitter &emitter, TRandomStream &random);
+bool EmitLedRay(TRayState &ray, const TEmitter &emitter, std::vector<double> &remaining, TRandomStream &random);

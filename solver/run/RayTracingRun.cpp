@@ -34,8 +34,9 @@ TValue *Column(TValueGroup &group, const char16_t *name) {
     return i < 0 ? nullptr : &group.Item(i);
 }
 
-// The ray walk of the scene behind the pass's interface: one random stream
-// and one walk record per thread.
+// The ray walk of the scene behind the pass's interface: one random stream,
+// one walk record with its own tallies and one share of the emission counts
+// per thread. The tallies go to the scene after the loop, thread by thread.
 class TSceneRayPhysics final : public TRayPhysics {
   public:
     explicit TSceneRayPhysics(TRayPass &pass) : pass(pass) {}
@@ -43,14 +44,31 @@ class TSceneRayPhysics final : public TRayPhysics {
     void BeginPass(int nThreads) override {
         streams.Begin(nThreads);
         threads.assign(Ix(nThreads), TRayThread());
+        tallies.clear();
+        tallies.resize(Ix(nThreads));
+        // Each thread emits its part of every cell's rays; one thread emits
+        // them all, exactly as counted.
+        const std::vector<double> &cellRays = pass.scene->emitter.cellRays;
         for (int t = 0; t < nThreads; ++t) {
-            threads[Ix(t)].pass = &pass;
-            threads[Ix(t)].random = &streams.Stream(t);
+            TRayThread &thread = threads[Ix(t)];
+            thread.pass = &pass;
+            thread.random = &streams.Stream(t);
+            tallies[Ix(t)].Begin(*pass.scene);
+            thread.tallies = &tallies[Ix(t)];
+            thread.cellRays.resize(cellRays.size());
+            for (std::size_t c = 0; c < cellRays.size(); ++c)
+                thread.cellRays[c] = cellRays[c] / nThreads;
         }
     }
-    void EndPass() override { streams.End(); }
+    void EndPass() override {
+        streams.End();
+        for (const TRayTallies &part : tallies)
+            part.AddTo(*pass.scene);
+        tallies.clear();
+    }
     bool Emit(int thread, std::int64_t, TRayState &ray) override {
-        return EmitLedRay(ray, pass.scene->emitter, streams.Stream(thread));
+        TRayThread &walker = threads[Ix(thread)];
+        return EmitLedRay(ray, pass.scene->emitter, walker.cellRays, walker.Random());
     }
     bool Trace(int thread, TRayState &ray) override {
         TRayThread &walker = threads[Ix(thread)];
@@ -61,6 +79,7 @@ class TSceneRayPhysics final : public TRayPhysics {
     TRayPass &pass;
     TRandomStreams streams;
     std::vector<TRayThread> threads;
+    std::vector<TRayTallies> tallies;
 };
 
 // The project's name as the photometric file's lamp: no folder, no extension.

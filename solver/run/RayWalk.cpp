@@ -41,6 +41,92 @@ int SectorOf(double phi, int sectors) {
     return std::clamp(k, 1, sectors);
 }
 
+// The energy lost on a path inside a cell, split over the azimuthal sectors it
+// crosses: addAt(entry of the grid's "W", energy) per piece.
+template <typename Add>
+void SplitPath(const TPoint &start, const TScene &scene, const TPoint &end, const TPoint &direction, int cell,
+               double energy, double path, Add &&addAt) {
+    if (!scene.cellW || !scene.grid)
+        return;
+    const TValue &w = *scene.cellW;
+    const int nCells = scene.grid->whole.NCells();
+    const int sectors = std::max(scene.sectors, 1);
+    auto add = [&](int k, double e) {
+        const long long at = cell + static_cast<long long>(k - 1) * nCells;
+        if (cell >= 1 && cell <= nCells && at < w.Count())
+            addAt(static_cast<std::size_t>(at), e);
+    };
+    const int first = SectorOf(PolarAngle(start), sectors);
+    const int last = SectorOf(PolarAngle(end), sectors);
+    if (sectors == 1 || first == last || !(path > 0)) {
+        add(first, energy);
+        return;
+    }
+    // The azimuth along a straight line changes monotonically, the way the
+    // line's moment about the axis turns it.
+    const double moment = start.x * direction.y - start.y * direction.x;
+    const double planar = direction.x * direction.x + direction.y * direction.y;
+    if (std::fabs(moment) <= 1e-15 * std::sqrt(planar) * std::hypot(start.x, start.y) || planar <= 0) {
+        // Straight through the axis: the azimuth jumps where the path meets it.
+        const double tAxis = planar > 0 ? -(start.x * direction.x + start.y * direction.y) / planar : -1;
+        const double before = std::clamp(tAxis, 0.0, path);
+        add(first, energy * before / path);
+        add(last, energy * (path - before) / path);
+        return;
+    }
+    const bool increasing = moment > 0;
+    const double width = TwoPi / sectors;
+    int k = first;
+    double done = 0;
+    for (int step = 0; step <= sectors && k != last; ++step) {
+        const double angle = (increasing ? k : k - 1) * width;
+        const double t = SectorPlaneDistance(angle, direction, start);
+        const double hx = start.x + t * direction.x, hy = start.y + t * direction.y;
+        // The plane's half on the sector's side, ahead of the last cut and
+        // within the path.
+        if (!(t > done) || !(t < path) || std::cos(angle) * hx + std::sin(angle) * hy <= 0)
+            break;
+        add(k, energy * (t - done) / path);
+        done = t;
+        k = increasing ? k % sectors + 1 : (k == 1 ? sectors : k - 1);
+    }
+    add(k, energy * (path - done) / path);
+}
+
+// The tallies of the ray walk: the thread's own during a pass, else the scene's.
+void AddCellW(TRayThread &thread, const TPoint &start, const TPoint &end, const TPoint &direction, int cell,
+              double energy, double path) {
+    const TScene &scene = *thread.pass->scene;
+    if (!thread.tallies) {
+        SplitOverSectors(start, scene, end, direction, cell, energy, path);
+        return;
+    }
+    TTallyBuffer &w = thread.tallies->cellW;
+    SplitPath(start, scene, end, direction, cell, energy, path, [&w](std::size_t at, double e) { w.Add(at, e); });
+}
+
+void AddSurfaceAbsorbed(TRayThread &thread, int s, int segment, int sector, double energy) {
+    TSurface &surface = thread.pass->scene->Surface(s);
+    if (!thread.tallies) {
+        surface.AddAbsorbed(segment, sector, energy);
+        return;
+    }
+    const int at = surface.AbsorbedIndex(segment, sector);
+    if (at >= 0)
+        thread.tallies->surfaceAbsorbed[static_cast<std::size_t>(s)].Add(static_cast<std::size_t>(at), energy);
+}
+
+void TallySurfaceCell(TRayThread &thread, int s, const TRayState &ray, int segment) {
+    TSurface &surface = thread.pass->scene->Surface(s);
+    if (!thread.tallies) {
+        surface.TallyCell(ray, segment, thread.pass->powerScale);
+        return;
+    }
+    if (const int cell = surface.TallyCellIndex(ray, segment))
+        thread.tallies->surfaceW[static_cast<std::size_t>(s)].Add(static_cast<std::size_t>(cell),
+                                                                 TSurface::TallyCellPower(ray, thread.pass->powerScale));
+}
+
 bool Ends(TRayThread &thread, RayOutcome outcome, bool result) {
     thread.outcome = outcome;
     return result;
@@ -124,12 +210,12 @@ double ExitSearch(const TRayState &ray, int c, const TGridBlock &whole, bool len
 
 // Energy lost over the path from start along the direction inside the cell: the
 // attenuated part along the path, a remainder at its end.
-void TallyPath(const TScene &scene, const TPoint &start, const TPoint &end, const TPoint &direction, int cell,
+void TallyPath(TRayThread &thread, const TPoint &start, const TPoint &end, const TPoint &direction, int cell,
                double alongPath, double atEnd, double path) {
     if (alongPath != 0)
-        SplitOverSectors(start, scene, end, direction, cell, alongPath, path);
+        AddCellW(thread, start, end, direction, cell, alongPath, path);
     if (atEnd != 0)
-        SplitOverSectors(end, scene, end, direction, cell, atEnd, 0);
+        AddCellW(thread, end, end, direction, cell, atEnd, 0);
 }
 
 // Moves a ray that found no exit to just inside its cell, next to the node it
@@ -201,7 +287,7 @@ BoundStep MeetBound(TRayState &ray, int s, TRayThread &thread) {
     const int result = SurfaceInteraction(optics, ray, from, to, normal, thread.materials, thread);
     const double e1 = ray.weight * RayPhotonEnergy(ray.wavelength);
     if (std::fabs(e0 - e1) > 1e-16)
-        surface.AddAbsorbed(segment, SectorOf(PolarAngle(ray.position), scene.sectors), e0 - e1);
+        AddSurfaceAbsorbed(thread, s, segment, SectorOf(PolarAngle(ray.position), scene.sectors), e0 - e1);
     if (result == BoundAbsorbed) {
         ray.weight = 0;
         thread.outcome = RayOutcome::Absorbed;
@@ -241,7 +327,7 @@ BoundStep MeetBound(TRayState &ray, int s, TRayThread &thread) {
         }
     }
     if (ray.block == 0) {
-        surface.TallyCell(ray, segment, pass.powerScale);
+        TallySurfaceCell(thread, s, ray, segment);
         ray.cell = 0;
         return StepOn;
     }
@@ -296,6 +382,31 @@ void PrepareRayPass(TRayPass &pass, TSpectralTable *table) {
     }
 }
 
+void TRayTallies::Begin(const TScene &scene) {
+    cellW.Reset(scene.cellW ? scene.cellW->data.size() : 0);
+    const std::size_t n = Ix(std::max(scene.NSurfaces(), 0)) + 1;
+    surfaceW.clear();
+    surfaceW.resize(n);
+    surfaceAbsorbed.clear();
+    surfaceAbsorbed.resize(n);
+    for (int i = 1; i <= scene.NSurfaces(); ++i) {
+        const TSurface &surface = scene.Surface(i);
+        surfaceW[Ix(i)].Reset(surface.w ? surface.w->data.size() : 0);
+        surfaceAbsorbed[Ix(i)].Reset(surface.absorbed.size());
+    }
+}
+
+void TRayTallies::AddTo(TScene &scene) const {
+    if (scene.cellW)
+        cellW.AddTo(scene.cellW->data.data(), scene.cellW->data.size());
+    for (int i = 1; i <= scene.NSurfaces() && Ix(i) < surfaceW.size(); ++i) {
+        TSurface &surface = scene.Surface(i);
+        if (surface.w)
+            surfaceW[Ix(i)].AddTo(surface.w->data.data(), surface.w->data.size());
+        surfaceAbsorbed[Ix(i)].AddTo(surface.absorbed.data(), surface.absorbed.size());
+    }
+}
+
 double SectorPlaneDistance(double phi, const TPoint &direction, const TPoint &point) {
     const double c = std::cos(phi), s = std::sin(phi);
     const double denominator = c * direction.y - s * direction.x;
@@ -306,51 +417,10 @@ double SectorPlaneDistance(double phi, const TPoint &direction, const TPoint &po
 
 void SplitOverSectors(const TPoint &start, const TScene &scene, const TPoint &end, const TPoint &direction,
                       int cell, double energy, double path) {
-    if (!scene.cellW || !scene.grid)
+    if (!scene.cellW)
         return;
-    TValue &w = *scene.cellW;
-    const int nCells = scene.grid->whole.NCells();
-    const int sectors = std::max(scene.sectors, 1);
-    auto add = [&](int k, double e) {
-        const long long at = cell + static_cast<long long>(k - 1) * nCells;
-        if (cell >= 1 && cell <= nCells && at < w.Count())
-            AtomicAdd(w.data[static_cast<std::size_t>(at)], e);
-    };
-    const int first = SectorOf(PolarAngle(start), sectors);
-    const int last = SectorOf(PolarAngle(end), sectors);
-    if (sectors == 1 || first == last || !(path > 0)) {
-        add(first, energy);
-        return;
-    }
-    // The azimuth along a straight line changes monotonically, the way the
-    // line's moment about the axis turns it.
-    const double moment = start.x * direction.y - start.y * direction.x;
-    const double planar = direction.x * direction.x + direction.y * direction.y;
-    if (std::fabs(moment) <= 1e-15 * std::sqrt(planar) * std::hypot(start.x, start.y) || planar <= 0) {
-        // Straight through the axis: the azimuth jumps where the path meets it.
-        const double tAxis = planar > 0 ? -(start.x * direction.x + start.y * direction.y) / planar : -1;
-        const double before = std::clamp(tAxis, 0.0, path);
-        add(first, energy * before / path);
-        add(last, energy * (path - before) / path);
-        return;
-    }
-    const bool increasing = moment > 0;
-    const double width = TwoPi / sectors;
-    int k = first;
-    double done = 0;
-    for (int step = 0; step <= sectors && k != last; ++step) {
-        const double angle = (increasing ? k : k - 1) * width;
-        const double t = SectorPlaneDistance(angle, direction, start);
-        const double hx = start.x + t * direction.x, hy = start.y + t * direction.y;
-        // The plane's half on the sector's side, ahead of the last cut and
-        // within the path.
-        if (!(t > done) || !(t < path) || std::cos(angle) * hx + std::sin(angle) * hy <= 0)
-            break;
-        add(k, energy * (t - done) / path);
-        done = t;
-        k = increasing ? k % sectors + 1 : (k == 1 ? sectors : k - 1);
-    }
-    add(k, energy * (path - done) / path);
+    double *w = scene.cellW->data.data();
+    SplitPath(start, scene, end, direction, cell, energy, path, [w](std::size_t at, double e) { AtomicAdd(w[at], e); });
 }
 
 int FindBoundSegment(int b, const TRayState &ray, const TScene &scene) {
@@ -398,8 +468,8 @@ int WalkCells(TRayState &ray, double kappa, TRayThread &thread) {
         const TMaterialOptics &material = CopyEntry(thread, ray.block);
         if (material.opaque) {
             // No ray should be inside an opaque block; if one is, it ends there.
-            SplitOverSectors(ray.position, scene, ray.position, ray.direction, c,
-                             ray.weight * RayPhotonEnergy(ray.wavelength), 0);
+            AddCellW(thread, ray.position, ray.position, ray.direction, c,
+                     ray.weight * RayPhotonEnergy(ray.wavelength), 0);
             ray.weight = 0;
             return 0;
         }
@@ -425,13 +495,13 @@ int WalkCells(TRayState &ray, double kappa, TRayThread &thread) {
                 const double kept = oldWeight * std::exp(-kappa * d);
                 const double alongPath = RayPhotonEnergy(oldWavelength) * (oldWeight - kept);
                 if (code == InteractAbsorbed) {
-                    TallyPath(scene, start, ray.position, ray.direction, c, alongPath,
+                    TallyPath(thread, start, ray.position, ray.direction, c, alongPath,
                               RayPhotonEnergy(oldWavelength) * kept, d);
                     ray.weight = 0;
                     return 0;
                 }
                 ray.weight = kept;
-                TallyPath(scene, start, ray.position, ray.direction, c, alongPath,
+                TallyPath(thread, start, ray.position, ray.direction, c, alongPath,
                           kept * (RayPhotonEnergy(oldWavelength) - RayPhotonEnergy(ray.wavelength)), d);
                 if (code == InteractScattered) {
                     Tdirection t{ray.direction.x, ray.direction.y, ray.direction.z};
@@ -457,7 +527,7 @@ int WalkCells(TRayState &ray, double kappa, TRayThread &thread) {
             const TPoint start = ray.position;
             const double kept = ray.weight * std::exp(-kappa * s);
             AdvanceRay(ray, s);
-            TallyPath(scene, start, ray.position, ray.direction, c,
+            TallyPath(thread, start, ray.position, ray.direction, c,
                       RayPhotonEnergy(ray.wavelength) * (ray.weight - kept), 0, s);
             ray.weight = kept;
             missed = false;
@@ -581,7 +651,7 @@ bool EmitAtHeterostructure(TRayState &ray, TRayThread &thread) {
     }
     if (segment == 0 || segment >= static_cast<int>(bound.side1Cells.size()))
         return false;
-    surface.TallyCell(ray, segment, pass.powerScale);
+    TallySurfaceCell(thread, h, ray, segment);
 
     const int firstCell = bound.side1Cells[Ix(segment)];
     const double v = firstCell >= 1 && firstCell <= whole.NCells() ? whole.CellAt(firstCell).centre.y : 0;
@@ -602,7 +672,7 @@ bool EmitAtHeterostructure(TRayState &ray, TRayThread &thread) {
         // heterostructure's, like the losses of later crossings.
         const double e1 = ray.weight * RayPhotonEnergy(ray.wavelength);
         if (std::fabs(e0 - e1) > 1e-16)
-            surface.AddAbsorbed(segment, SectorOf(polar.phi, scene.sectors), e0 - e1);
+            AddSurfaceAbsorbed(thread, h, segment, SectorOf(polar.phi, scene.sectors), e0 - e1);
     }
 
     if (ray.position.z <= hs)

@@ -16,8 +16,10 @@
 // (split over the azimuthal sectors the path crosses), or in the absorbed-energy
 // tally of the surface of the bound where it was lost. So per ray, what was
 // emitted equals what it carries at the end plus what the tallies received.
-// Tallies change only by atomic additions; everything else a ray touches is its
-// own record and its thread's material copy, so threads walk rays at once.
+// A thread with tallies of its own (a ray pass) adds to those, to be added to
+// the scene after the pass; otherwise the scene's tallies change by atomic
+// additions. Everything else a ray touches is its own record and its thread's
+// material copy, so threads walk rays at once.
 //
 // Lengths in mm (layer thicknesses and medium paths in micrometres inside the
 // media), absorption coefficients k in 1/cm: the walk weakens a ray by

@@ -327,22 +327,33 @@ bool TSurface::IntersectFaceted(TRayState &ray, int nFacets, double threshold, d
     return winner > 0 && best > 0;
 }
 
-void TSurface::TallyCell(const TRayState &ray, int s, double powerScale) {
+int TSurface::TallyCellIndex(const TRayState &ray, int s) const {
     if (!w || s < 1 || s >= n)
-        return;
+        return 0;
     const double theta = PolarAngle(ray.position.x, ray.position.y);
     const int nCells = grid.NCells();
     const int cell = std::min(nCells, static_cast<int>(std::floor(p * theta / (2 * Pi) + p * (s - 1))) + 1);
-    if (cell < 1 || cell >= w->Count())
-        return;
-    AtomicAdd(w->data[Ix(cell)], powerScale * ray.weight * PhotonEnergy(ray.wavelength));
+    return cell >= 1 && cell < w->Count() ? cell : 0;
+}
+
+double TSurface::TallyCellPower(const TRayState &ray, double powerScale) {
+    return powerScale * ray.weight * PhotonEnergy(ray.wavelength);
+}
+
+void TSurface::TallyCell(const TRayState &ray, int s, double powerScale) {
+    if (const int cell = TallyCellIndex(ray, s))
+        AtomicAdd(w->data[Ix(cell)], TallyCellPower(ray, powerScale));
+}
+
+int TSurface::AbsorbedIndex(int s, int k) const {
+    const int at = s + (n - 1) * (k - 1);
+    return s >= 1 && s < n && k >= 1 && Ix(at) < absorbed.size() ? at : -1;
 }
 
 void TSurface::AddAbsorbed(int s, int k, double energy) {
-    const std::size_t at = Ix(s + (n - 1) * (k - 1));
-    if (s < 1 || s >= n || k < 1 || at >= absorbed.size())
-        return;
-    AtomicAdd(absorbed[at], energy);
+    const int at = AbsorbedIndex(s, k);
+    if (at >= 0)
+        AtomicAdd(absorbed[Ix(at)], energy);
 }
 
 void TSurface::TransferAbsorbed(double x, int sectors, TValue &target) {

@@ -17,8 +17,9 @@
 // areas mm^2, powers W, wavelengths nm. Lists count from 1 (material optics
 // from 0: entry 0 is the space around the lamp). The scene owns its surfaces
 // and optical records; it refers to the lamp grid, which the solver owns.
-// During a ray pass only the tallies and the surfaces' "W" change, by atomic
-// additions; everything else is read-only then.
+// During a ray pass only the tallies and the surfaces' "W" change: by atomic
+// additions, or from the ray threads' own tallies after the pass; everything
+// else is read-only then.
 
 // The optical material of one block (entry 0: the space around the lamp).
 struct TMaterialOptics {
@@ -92,6 +93,12 @@ class TSurface {
     void TallyCell(const TRayState &ray, int s, double powerScale);
     // Energy absorbed on segment s in sector k (atomic).
     void AddAbsorbed(int s, int k, double energy);
+    // Where those two tallies go, for a ray thread that keeps its own: the
+    // entry of "W" under the ray on segment s (0 none) and its power; the entry
+    // of the absorbed tally (-1 none).
+    int TallyCellIndex(const TRayState &ray, int s) const;
+    static double TallyCellPower(const TRayState &ray, double powerScale);
+    int AbsorbedIndex(int s, int k) const;
     // target[s + (n-1)(k-1)] = x tally (entries below 1e-12 dropped first).
     void TransferAbsorbed(double x, int sectors, TValue &target);
     // Intensity I = x W / S per cell, and the surface's intensity sum.

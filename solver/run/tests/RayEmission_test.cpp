@@ -290,7 +290,7 @@ TEST(RayEmission, LedRaysStartInTheirCellsWithTheDiesWavelengthAndPattern) {
     const int n = 20000;
     for (int i = 0; i < n; ++i) {
         TRayState ray;
-        ASSERT_TRUE(EmitLedRay(ray, f.emitter, random));
+        ASSERT_TRUE(EmitLedRay(ray, f.emitter, f.emitter.cellRays, random));
         EXPECT_EQ(ray.weight, 1.0);
         EXPECT_EQ(ray.flag, 0);
         const int cell = ray.emittingCell;
@@ -324,7 +324,7 @@ TEST(RayEmission, ShareRoundingFallsToTheLastEmittingBlock) {
     for (int i = 0; i < n; ++i) {
         TRayState ray;
         int cell = 0;
-        const int b = SampleEmitterPosition(f.emitter, ray, cell, random);
+        const int b = SampleEmitterPosition(f.emitter, f.emitter.cellRays, ray, cell, random);
         ASSERT_TRUE(b == 1 || b == 2) << b;
         ++count[b];
     }
@@ -340,7 +340,7 @@ TEST(RayEmission, ABlockWithoutRaysLeftStillEmitsFromItsLastCellTried) {
     TRandomStream random(3);
     TRayState ray;
     int cell = 0;
-    EXPECT_EQ(SampleEmitterPosition(f.emitter, ray, cell, random), 1);
+    EXPECT_EQ(SampleEmitterPosition(f.emitter, f.emitter.cellRays, ray, cell, random), 1);
     ASSERT_TRUE(cell == 1 || cell == 2);
     EXPECT_EQ(f.emitter.cellRays[static_cast<std::size_t>(cell)], -0.5);
 }
@@ -351,7 +351,7 @@ TEST(RayEmission, AWavelengthBelowOneNanometreFailsTheEmission) {
     f.die2.spectrum.values = {0.5, 0.5};
     TRandomStream random(3);
     TRayState ray;
-    EXPECT_FALSE(EmitLedRay(ray, f.emitter, random));
+    EXPECT_FALSE(EmitLedRay(ray, f.emitter, f.emitter.cellRays, random));
 }
 
 void PutFloat(std::string &bytes, float v) {
@@ -389,7 +389,7 @@ TEST(RayEmission, RayFileDiceTakeTheirRaysFromTheFile) {
         WriteRayFile(path, 200, 200, 0, 120);
         ASSERT_TRUE(f.led.rayFile.Open(platform::Utf8ToUtf16(path), true));
         TRayState ray;
-        ASSERT_TRUE(EmitLedRay(ray, f.emitter, random));
+        ASSERT_TRUE(EmitLedRay(ray, f.emitter, f.emitter.cellRays, random));
         EXPECT_EQ(ray.emittingCell, -1);
         EXPECT_NEAR(ray.position.x, 0.3, 1e-6);
         EXPECT_NEAR(ray.position.z, 0.25, 1e-12);
@@ -403,9 +403,9 @@ TEST(RayEmission, RayFileDiceTakeTheirRaysFromTheFile) {
         WriteRayFile(path, 250, 5000, 0, 0);
         ASSERT_TRUE(f.led.rayFile.Open(platform::Utf8ToUtf16(path), true));
         TRayState ray;
-        EXPECT_FALSE(EmitLedRay(ray, f.emitter, random));
+        EXPECT_FALSE(EmitLedRay(ray, f.emitter, f.emitter.cellRays, random));
         f.emitter.radius = 100;
-        ASSERT_TRUE(EmitLedRay(ray, f.emitter, random));
+        ASSERT_TRUE(EmitLedRay(ray, f.emitter, f.emitter.cellRays, random));
         EXPECT_NEAR(ray.position.x, 5.1 + 0.1, 1e-6);
     }
 }

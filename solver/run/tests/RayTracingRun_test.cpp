@@ -5,6 +5,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "platform/Utf16.h"
+#include "solver/model/SolverUtils.h"
 #include "solver/run/Solver.h"
 #include "solver/run/tests/IesReader.h"
 #include "solver/run/tests/LampFixtures.h"
@@ -247,6 +248,73 @@ TEST_F(RayTracingRunTest, ExampleLampWithAFourTriangleDie) {
     const double emitted = solver.powerScale * t.emittedEnergy / n;
     EXPECT_NEAR(emitted, solver.powerScale * t.energyOut / n + absorbed, 1e-3 * emitted);
     solver.EndRun();
+}
+
+// The tallies that every ray adds to are kept per thread and added after the
+// pass: a one-thread pass from the same seed repeats bit for bit (the lamp
+// grid's "I", the surfaces' "W" and absorbed energy, the far field and the
+// pass sums), and a four-thread pass keeps the energy balance.
+TEST_F(RayTracingRunTest, ExampleLampPassesRepeatAndBalance) {
+    struct Pass {
+        std::vector<double> values;
+        TPassTallies tallies;
+        double emitted = 0, left = 0, absorbed = 0;
+    };
+    auto trace = [&](int threads) {
+        Pass pass;
+        Lines().clear();
+        TSolver &solver = Solver();
+        EXPECT_EQ(platform::Utf16ToUtf8(solver.StartSolver(U16(platform::ExecutableFolder() + "host"),
+                                                           U16(LUCIDRA_SOURCE_DIR "/examples/lamp/blue_white.kvr"),
+                                                           &Collect, 3, 300)),
+                  "");
+        solver.SetParameter(u"Nray=20000;Nmesh=30;Imin=0.01;Radius=1000;T=300;RefInd=1;Distr=0;", 1);
+        solver.SetNumThread(threads);
+        solver.parameters.runMode = 7;
+        SetRandomSeed(28);
+        EXPECT_TRUE(solver.CheckDiceAndCircuit() && solver.AverageDicePowers() && solver.SetupFarField() &&
+                    solver.TraceRays(0))
+            << ::testing::PrintToString(Lines());
+        TGrid &lamp = solver.lampGrid;
+        const TValue *intensity = lamp.cellValues.Get(u"I");
+        const TValue *volume = lamp.cellValues.Get(u"Volume");
+        if (intensity && volume) {
+            pass.values = intensity->data;
+            for (int c = 1; c < intensity->Count(); ++c)
+                pass.absorbed += intensity->data[static_cast<std::size_t>(c)] * volume->data[static_cast<std::size_t>(c)];
+        }
+        for (int b = 1; b <= lamp.bounds.Count(); ++b)
+            pass.absorbed += Sum(lamp.bounds.At(b).values.Get(u"W"), 1, 1 << 30);
+        for (int s = 1; s <= solver.scene.NSurfaces(); ++s) {
+            const TSurface &surface = solver.scene.Surface(s);
+            pass.values.insert(pass.values.end(), surface.absorbed.begin(), surface.absorbed.end());
+            if (surface.w)
+                pass.values.insert(pass.values.end(), surface.w->data.begin(), surface.w->data.end());
+        }
+        for (TValueGroup *group : {&solver.farField.top, &solver.farField.bottom})
+            for (const char16_t *name : {u"W", u"L", u"W0"})
+                if (const TValue *column = group->Get(name))
+                    pass.values.insert(pass.values.end(), column->data.begin(), column->data.end());
+        pass.tallies = solver.farField.tallies.pass;
+        const double n = static_cast<double>(solver.raysTraced);
+        pass.emitted = solver.powerScale * pass.tallies.emittedEnergy / n;
+        pass.left = solver.powerScale * pass.tallies.energyOut / n;
+        solver.EndRun();
+        return pass;
+    };
+    const Pass first = trace(1), second = trace(1);
+    ASSERT_EQ(first.values.size(), second.values.size());
+    int differing = 0;
+    for (std::size_t i = 0; i < first.values.size(); ++i)
+        differing += first.values[i] != second.values[i];
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(first.tallies.emittedEnergy, second.tallies.emittedEnergy);
+    EXPECT_EQ(first.tallies.energyOut, second.tallies.energyOut);
+    EXPECT_EQ(first.tallies.withoutConversion, second.tallies.withoutConversion);
+
+    const Pass four = trace(4);
+    EXPECT_NEAR(four.emitted, four.left + four.absorbed, 1e-3 * four.emitted);
+    EXPECT_NEAR(four.left, first.left, 0.02 * first.left);
 }
 
 // Five sectors on surfaces of 48 divisions: each division takes the values of

@@ -334,10 +334,12 @@ struct ThreadTotals {
     int failed = 0;
 };
 
-ThreadTotals TraceRays(TRayPass &pass, TRandomStream &random, int n) {
+// tallies: the thread's own tallies (null: straight into the scene's).
+ThreadTotals TraceRays(TRayPass &pass, TRandomStream &random, int n, TRayTallies *tallies = nullptr) {
     TRayThread thread;
     thread.pass = &pass;
     thread.random = &random;
+    thread.tallies = tallies;
     ThreadTotals totals;
     for (int i = 0; i < n; ++i) {
         TRayState ray;
@@ -352,27 +354,73 @@ ThreadTotals TraceRays(TRayPass &pass, TRandomStream &random, int n) {
     return totals;
 }
 
+// Four threads at once, adding straight to the scene's tallies or keeping
+// their own until they are done, as a ray pass does.
 TEST(RayWalk, ThreadsWalkRaysAtOnceSharingOnlyTheTallies) {
-    Phosphor phosphor;
-    Lamp lamp;
-    ASSERT_TRUE(BuildConvertingLamp(lamp, phosphor));
-    const int nThreads = 4;
-    TRandomStreams streams;
-    streams.Begin(nThreads);
-    std::vector<ThreadTotals> totals(nThreads);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < nThreads; ++t)
-        threads.emplace_back([&, t] { totals[static_cast<std::size_t>(t)] = TraceRays(lamp.pass, streams.Stream(t), 500); });
-    for (std::thread &t : threads)
-        t.join();
-    streams.End();
-    double emitted = 0, out = 0;
-    for (const ThreadTotals &t : totals) {
-        EXPECT_EQ(t.failed, 0);
-        emitted += t.emitted;
-        out += t.out;
+    for (bool own : {false, true}) {
+        SCOPED_TRACE(own ? "own tallies" : "shared tallies");
+        Phosphor phosphor;
+        Lamp lamp;
+        ASSERT_TRUE(BuildConvertingLamp(lamp, phosphor));
+        const int nThreads = 4;
+        TRandomStreams streams;
+        streams.Begin(nThreads);
+        std::vector<ThreadTotals> totals(nThreads);
+        std::vector<TRayTallies> tallies(nThreads);
+        for (TRayTallies &part : tallies)
+            part.Begin(lamp.scene);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < nThreads; ++t)
+            threads.emplace_back([&, t] {
+                const std::size_t i = static_cast<std::size_t>(t);
+                totals[i] = TraceRays(lamp.pass, streams.Stream(t), 500, own ? &tallies[i] : nullptr);
+            });
+        for (std::thread &t : threads)
+            t.join();
+        streams.End();
+        if (own)
+            for (const TRayTallies &part : tallies)
+                part.AddTo(lamp.scene);
+        double emitted = 0, out = 0;
+        for (const ThreadTotals &t : totals) {
+            EXPECT_EQ(t.failed, 0);
+            emitted += t.emitted;
+            out += t.out;
+        }
+        EXPECT_NEAR(emitted, out + lamp.Tallies(), 1e-9 * emitted);
     }
-    EXPECT_NEAR(emitted, out + lamp.Tallies(), 1e-9 * emitted);
+}
+
+// A thread that keeps its own tallies and adds them after its rays gives the
+// scene the same values, bit for bit, as one that adds straight in: the grid's
+// "W" per sector, and the surfaces' "W" and absorbed energy.
+TEST(RayWalk, OwnTalliesAddUpToTheSameValuesAsSharedOnes) {
+    std::vector<double> values[2];
+    for (int run = 0; run < 2; ++run) {
+        Phosphor phosphor;
+        Lamp lamp;
+        ASSERT_TRUE(BuildConvertingLamp(lamp, phosphor));
+        TRayTallies own;
+        own.Begin(lamp.scene);
+        TRandomStream random(4242);
+        EXPECT_EQ(TraceRays(lamp.pass, random, 400, run == 1 ? &own : nullptr).failed, 0);
+        if (run == 1)
+            own.AddTo(lamp.scene);
+        values[run] = lamp.scene.cellW->data;
+        for (int s = 1; s <= lamp.scene.NSurfaces(); ++s) {
+            const TSurface &surface = lamp.scene.Surface(s);
+            values[run].insert(values[run].end(), surface.absorbed.begin(), surface.absorbed.end());
+            if (surface.w)
+                values[run].insert(values[run].end(), surface.w->data.begin(), surface.w->data.end());
+        }
+    }
+    ASSERT_EQ(values[0].size(), values[1].size());
+    int nonZero = 0;
+    for (std::size_t i = 0; i < values[0].size(); ++i) {
+        EXPECT_EQ(values[0][i], values[1][i]) << "entry " << i;
+        nonZero += values[0][i] != 0;
+    }
+    EXPECT_GT(nonZero, 20);
 }
 
 TEST(RayWalk, OneThreadFromTheSameSeedTracesTheSameRays) {

@@ -8,6 +8,7 @@
 #include "solver/model/PhosphorReaders.h"
 #include "solver/model/SolverCatalog.h"
 #include "solver/run/ColourStep.h"
+#include "solver/run/ElectroThermal.h"
 #include "solver/run/HeatRun.h"
 #include "solver/run/Optics.h"
 #include "solver/run/RayContext.h"
@@ -35,8 +36,9 @@ TValue *Column(TValueGroup &group, const char16_t *name) {
 }
 
 // The ray walk of the scene behind the pass's interface: one random stream,
-// one walk record with its own tallies and one share of the emission counts
-// per thread. The tallies go to the scene after the loop, thread by thread.
+// one walk record with its own tallies and its own remaining rays of each
+// dice cell per thread. The tallies go to the scene after the loop, thread by
+// thread.
 class TSceneRayPhysics final : public TRayPhysics {
   public:
     explicit TSceneRayPhysics(TRayPass &pass) : pass(pass) {}
@@ -46,18 +48,22 @@ class TSceneRayPhysics final : public TRayPhysics {
         threads.assign(Ix(nThreads), TRayThread());
         tallies.clear();
         tallies.resize(Ix(nThreads));
-        // Each thread emits its part of every cell's rays; one thread emits
-        // them all, exactly as counted.
         const std::vector<double> &cellRays = pass.scene->emitter.cellRays;
+        totalRays = 0;
+        for (std::size_t c = 1; c < cellRays.size(); ++c)
+            totalRays += cellRays[c];
         for (int t = 0; t < nThreads; ++t) {
             TRayThread &thread = threads[Ix(t)];
             thread.pass = &pass;
             thread.random = &streams.Stream(t);
             tallies[Ix(t)].Begin(*pass.scene);
             thread.tallies = &tallies[Ix(t)];
-            thread.cellRays.resize(cellRays.size());
-            for (std::size_t c = 0; c < cellRays.size(); ++c)
-                thread.cellRays[c] = cellRays[c] / nThreads;
+            // One thread emits every ray of the pass: it has every cell's rays
+            // from the start. Several get theirs chunk by chunk (Emit).
+            if (nThreads == 1)
+                thread.cellRays = cellRays;
+            else
+                thread.cellRays.assign(cellRays.size(), 0.0);
         }
     }
     void EndPass() override {
@@ -66,9 +72,14 @@ class TSceneRayPhysics final : public TRayPhysics {
             part.AddTo(*pass.scene);
         tallies.clear();
     }
-    bool Emit(int thread, std::int64_t, TRayState &ray) override {
+    bool Emit(int thread, std::int64_t ray, TRayState &state) override {
         TRayThread &walker = threads[Ix(thread)];
-        return EmitLedRay(ray, pass.scene->emitter, walker.cellRays, walker.Random());
+        const std::int64_t chunk = (ray - 1) / RayChunk;
+        if (threads.size() > 1 && chunk != walker.chunk) {
+            walker.chunk = chunk;
+            AddChunkRays(chunk, walker.cellRays);
+        }
+        return EmitLedRay(state, pass.scene->emitter, walker.cellRays, walker.Random());
     }
     bool Trace(int thread, TRayState &ray) override {
         TRayThread &walker = threads[Ix(thread)];
@@ -76,10 +87,26 @@ class TSceneRayPhysics final : public TRayPhysics {
     }
 
   private:
+    // A chunk's part of every cell's rays, to the thread that takes it: the
+    // rays of rays S + 1 .. E of N are round(n E / N) - round(n S / N) of a
+    // cell's n, so that the chunks of a pass share out each count exactly.
+    void AddChunkRays(std::int64_t chunk, std::vector<double> &remaining) const {
+        const std::vector<double> &cellRays = pass.scene->emitter.cellRays;
+        if (!(totalRays > 0))
+            return;
+        const double start = std::min(static_cast<double>(chunk * RayChunk), totalRays);
+        const double end = std::min(start + static_cast<double>(RayChunk), totalRays);
+        for (std::size_t c = 1; c < cellRays.size() && c < remaining.size(); ++c) {
+            const double n = cellRays[c];
+            remaining[c] += std::floor(n * end / totalRays + 0.5) - std::floor(n * start / totalRays + 0.5);
+        }
+    }
+
     TRayPass &pass;
     TRandomStreams streams;
     std::vector<TRayThread> threads;
     std::vector<TRayTallies> tallies;
+    double totalRays = 0;  // the emission set-up's count over all cells
 };
 
 // The project's name as the photometric file's lamp: no folder, no extension.
@@ -408,18 +435,30 @@ void TSolver::ComputeColour() {
 }
 
 void TSolver::ApplySurfaceHeat() {
-    THeatRun heat(lampGrid, diceGrid);
+    // The solver's own heat run, with the dice and their shares of the
+    // heterostructure as the heat runs set them up: a plain ray-tracing run
+    // never set them up, and never gave the dice cells their "Power".
     heat.runMode = parameters.runMode;
+    heat.heterostructure = heterostructureIndex;
+    heat.shares.clear();
+    for (int i = 1; i <= overlap.NCells(); ++i) {
+        const TCellOverlapEntry &entry = overlap.Entry(i);
+        for (int k = 0; k < entry.count; ++k)
+            heat.shares.push_back({i, entry.rings[Ix(k)], entry.sectors[Ix(k)], entry.areas[Ix(k)]});
+    }
+    TGridHeatModel(heat, dice).SyncDice();
+    // The heat modes' steps already put the dice heat into "Power" (and into
+    // the heat system, which a plain run does not have).
+    if (parameters.runMode == 7)
+        heat.SetDiceHeatSources();
     std::vector<bool> carriesPower(Ix(lampGrid.bounds.Count()) + 1, false);
     for (int j = 1; j <= lampGrid.bounds.Count() && j <= scene.NSurfaces(); ++j)
         carriesPower[Ix(j)] = scene.Surface(j).intensity > 1e-16 || scene.Surface(j).absorption > 1e-16;
-    heat.DistributeBoundPower(u"Qsurf1", false, carriesPower);
-    heat.DistributeBoundPower(u"Qsurf2", true, carriesPower);
+    const double dicePower = heat.ApplySurfaceHeat(carriesPower);
+    if (scene.heterostructure >= 1 && scene.heterostructure <= scene.NSurfaces())
+        scene.Surface(scene.heterostructure).power = dicePower;
     for (int i = 1; i <= scene.NSurfaces() && i <= lampGrid.bounds.Count(); ++i)
         FillSurfaceValues(scene.Surface(i), lampGrid.bounds.At(i), lampGrid.sectors, i == scene.heterostructure);
-    heat.MarkOutputValues();
-    lampGrid.cellValues.MarkForOutput(u"Qsurf1", 1);
-    lampGrid.cellValues.MarkForOutput(u"Qsurf2", 1);
     scene.ClearOutputMarks();
     const int mode = parameters.runMode;
     for (int i = 1; i <= scene.NSurfaces(); ++i) {

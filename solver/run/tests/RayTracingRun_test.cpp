@@ -135,6 +135,80 @@ TEST_F(RayTracingRunTest, RunWritesBalancedResults) {
     EXPECT_TRUE(std::filesystem::exists(folder.File("lamp.ffr")));
 }
 
+// The surface heat of a plain run: the die's heat lands on the heterostructure
+// bound's "W" by the die's overlap with each ring, on top of the light the
+// bound absorbed, and becomes the power of the heterostructure's surface. The
+// die (1.2 x 1.6 mm, corners on the 1 mm rim) lies wholly on the bound, so the
+// bound takes all of it: 0.001 x the die's heat power.
+TEST_F(RayTracingRunTest, DiceHeatOnTheHeterostructure) {
+    Lines().clear();
+    ASSERT_EQ(platform::Utf16ToUtf8(Start(BlueLamp(), 5000)), "");
+    TSolver &solver = Solver();
+    solver.parameters.runMode = 7;
+    ASSERT_TRUE(solver.CheckDiceAndCircuit());
+    ASSERT_TRUE(solver.AverageDicePowers());
+    ASSERT_TRUE(solver.SetupFarField()) << ::testing::PrintToString(Lines());
+    ASSERT_TRUE(solver.TraceRays(0));
+    ASSERT_EQ(solver.dice.Count(), 1);
+    const TDie &die = solver.dice.Die(1);
+    ASSERT_GT(die.meanHeat, 0);
+    ASSERT_GT(die.area, 0);
+    TGrid &lamp = solver.lampGrid;
+    const int h = solver.heterostructureIndex;
+    ASSERT_EQ(h, BoundIndex(lamp, 3));
+    ASSERT_EQ(solver.scene.heterostructure, h);
+    TBound &bound = lamp.bounds.At(h);
+    const int edges = bound.N() - 1;
+    const TValue *w = bound.values.Get(u"W");
+    ASSERT_TRUE(w && w->Count() > edges);
+    const std::vector<double> absorbed(w->data.begin(), w->data.end());
+    double onBounds = 0;
+    for (int b = 1; b <= lamp.bounds.Count(); ++b)
+        onBounds += Sum(lamp.bounds.At(b).values.Get(u"W"), 1, 1 << 30);
+
+    solver.ApplySurfaceHeat();
+    // Per ring: the die's heat per area times its cells' overlap with the ring.
+    const double q = die.meanHeat / die.area;
+    std::vector<double> ringArea(static_cast<std::size_t>(edges) + 1, 0.0);
+    double overlapArea = 0;
+    for (int i = 1; i <= solver.overlap.NCells(); ++i) {
+        const TCellOverlapEntry &entry = solver.overlap.Entry(i);
+        for (int k = 0; k < entry.count; ++k) {
+            ringArea[static_cast<std::size_t>(entry.rings[static_cast<std::size_t>(k)])] +=
+                entry.areas[static_cast<std::size_t>(k)];
+            overlapArea += entry.areas[static_cast<std::size_t>(k)];
+        }
+    }
+    EXPECT_NEAR(overlapArea, die.area, 1e-6 * die.area);
+    double added = 0;
+    for (int e = 1; e <= edges; ++e) {
+        const double rise = w->data[static_cast<std::size_t>(e)] - absorbed[static_cast<std::size_t>(e)];
+        EXPECT_NEAR(rise, 0.001 * q * ringArea[static_cast<std::size_t>(e)], 1e-9 * die.meanHeat) << "ring " << e;
+        added += rise;
+    }
+    EXPECT_NEAR(added, 0.001 * die.meanHeat, 1e-9 * die.meanHeat);
+    EXPECT_NEAR(solver.scene.Surface(h).power, die.meanHeat, 1e-6 * die.meanHeat);
+
+    // The light still balances: the bounds hold what they absorbed plus the heat.
+    const TPassTallies t = solver.farField.tallies.pass;
+    const double n = static_cast<double>(solver.raysTraced);
+    const double emitted = solver.powerScale * t.emittedEnergy / n;
+    const double left = solver.powerScale * t.energyOut / n;
+    const TValue *intensity = lamp.cellValues.Get(u"I");
+    const TValue *volume = lamp.cellValues.Get(u"Volume");
+    ASSERT_TRUE(intensity && volume);
+    double inCells = 0;
+    for (int c = 1; c < intensity->Count(); ++c)
+        inCells += intensity->data[static_cast<std::size_t>(c)] * volume->data[static_cast<std::size_t>(c)];
+    double onBoundsAfter = 0;
+    for (int b = 1; b <= lamp.bounds.Count(); ++b)
+        onBoundsAfter += Sum(lamp.bounds.At(b).values.Get(u"W"), 1, 1 << 30);
+    EXPECT_NEAR(onBoundsAfter - onBounds, 0.001 * die.meanHeat, 1e-9 * die.meanHeat);
+    EXPECT_GT(emitted, 0);
+    EXPECT_NEAR(emitted, left + inCells + onBoundsAfter - 0.001 * die.meanHeat, 1e-9 * emitted);
+    solver.EndRun();
+}
+
 TEST_F(RayTracingRunTest, RayTracingExport) {
     const LampProject project = BlueLamp();
     Lines().clear();

@@ -129,4 +129,5 @@ struct alignas(64) TRayThread {
     // Null: the walk adds straight to the scene's tallies (atomically).
     TRayTallies *tallies = nullptr;
     std::vector<double> cellRays;
+    std::int64_t chunk = -1;  // the chunk of rays whose cells' rays it has
 };

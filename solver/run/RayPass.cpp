@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr std::int64_t Chunk = 10000;
 // Progress is added in batches so that the threads do not meet on the counter
 // for every ray.
 constexpr std::int64_t ProgressBatch = 256;
@@ -134,7 +133,7 @@ TRayPassResult RayRegion(TRayPhysics &physics, TFarField &farField, TIesTallies 
         const int t = omp_get_thread_num();
         TThreadTallies &part = *parts[static_cast<std::size_t>(t)];
         TPassTallies &pass = part.tallies.pass;
-#pragma omp for schedule(dynamic, Chunk)
+#pragma omp for schedule(dynamic, RayChunk)
         for (std::int64_t i = 1; i <= nRays; ++i) {
             if (stopped.load(std::memory_order_relaxed))
                 continue;

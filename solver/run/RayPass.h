@@ -18,6 +18,10 @@
 // thread and merged after the loop, thread by thread and cell by cell in a
 // fixed order; sums may differ from a one-thread pass in the last bits only.
 
+// Rays a thread takes from the loop at a time (1..RayChunk, RayChunk + 1..,
+// and so on).
+constexpr std::int64_t RayChunk = 10000;
+
 // The physics of one ray, called by the ray threads. thread is 0..nThreads-1
 // and each thread calls only with its own number; ray counts from 1.
 class TRayPhysics {

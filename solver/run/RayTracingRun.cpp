@@ -36,8 +36,9 @@ TValue *Column(TValueGroup &group, const char16_t *name) {
 }
 
 // The ray walk of the scene behind the pass's interface: one random stream,
-// one walk record with its own tallies and one share of the emission counts
-// per thread. The tallies go to the scene after the loop, thread by thread.
+// one walk record with its own tallies and its own remaining rays of each
+// dice cell per thread. The tallies go to the scene after the loop, thread by
+// thread.
 class TSceneRayPhysics final : public TRayPhysics {
   public:
     explicit TSceneRayPhysics(TRayPass &pass) : pass(pass) {}
@@ -47,18 +48,22 @@ class TSceneRayPhysics final : public TRayPhysics {
         threads.assign(Ix(nThreads), TRayThread());
         tallies.clear();
         tallies.resize(Ix(nThreads));
-        // Each thread emits its part of every cell's rays; one thread emits
-        // them all, exactly as counted.
         const std::vector<double> &cellRays = pass.scene->emitter.cellRays;
+        totalRays = 0;
+        for (std::size_t c = 1; c < cellRays.size(); ++c)
+            totalRays += cellRays[c];
         for (int t = 0; t < nThreads; ++t) {
             TRayThread &thread = threads[Ix(t)];
             thread.pass = &pass;
             thread.random = &streams.Stream(t);
             tallies[Ix(t)].Begin(*pass.scene);
             thread.tallies = &tallies[Ix(t)];
-            thread.cellRays.resize(cellRays.size());
-            for (std::size_t c = 0; c < cellRays.size(); ++c)
-                thread.cellRays[c] = cellRays[c] / nThreads;
+            // One thread emits every ray of the pass: it has every cell's rays
+            // from the start. Several get theirs chunk by chunk (Emit).
+            if (nThreads == 1)
+                thread.cellRays = cellRays;
+            else
+                thread.cellRays.assign(cellRays.size(), 0.0);
         }
     }
     void EndPass() override {
@@ -67,9 +72,14 @@ class TSceneRayPhysics final : public TRayPhysics {
             part.AddTo(*pass.scene);
         tallies.clear();
     }
-    bool Emit(int thread, std::int64_t, TRayState &ray) override {
+    bool Emit(int thread, std::int64_t ray, TRayState &state) override {
         TRayThread &walker = threads[Ix(thread)];
-        return EmitLedRay(ray, pass.scene->emitter, walker.cellRays, walker.Random());
+        const std::int64_t chunk = (ray - 1) / RayChunk;
+        if (threads.size() > 1 && chunk != walker.chunk) {
+            walker.chunk = chunk;
+            AddChunkRays(chunk, walker.cellRays);
+        }
+        return EmitLedRay(state, pass.scene->emitter, walker.cellRays, walker.Random());
     }
     bool Trace(int thread, TRayState &ray) override {
         TRayThread &walker = threads[Ix(thread)];
@@ -77,10 +87,27 @@ class TSceneRayPhysics final : public TRayPhysics {
     }
 
   private:
+    // A chunk's part of every cell's rays, to the thread that takes it: the
+    // chunk of rays S + 1 .. E of the pass's N gets round(n E / N) -
+    // round(n S / N) of a cell's n rays, so that the chunks share out each
+    // count exactly.
+    void AddChunkRays(std::int64_t chunk, std::vector<double> &remaining) const {
+        const std::vector<double> &cellRays = pass.scene->emitter.cellRays;
+        if (!(totalRays > 0))
+            return;
+        const double start = std::min(static_cast<double>(chunk * RayChunk), totalRays);
+        const double end = std::min(start + static_cast<double>(RayChunk), totalRays);
+        for (std::size_t c = 1; c < cellRays.size() && c < remaining.size(); ++c) {
+            const double n = cellRays[c];
+            remaining[c] += std::floor(n * end / totalRays + 0.5) - std::floor(n * start / totalRays + 0.5);
+        }
+    }
+
     TRayPass &pass;
     TRandomStreams streams;
     std::vector<TRayThread> threads;
     std::vector<TRayTallies> tallies;
+    double totalRays = 0;  // the emission set-up's count over all cells
 };
 
 // The project's name as the photometric file's lamp: no folder, no extension.

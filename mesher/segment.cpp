@@ -196,10 +196,11 @@ void Segment::recover_by_flips() {
         r = pass(true);
         if (r == Pass::Done)
             return;
-        // Some crossing side of a chain is always flippable unless a node lies on
-        // the segment; when none may flip, every flip would make a flat cell: the
-        // halving of a contour across another left nodes too close together
-        // beside it. Nothing changed, so no later round can do better.
+        // Unless a node lies on the segment, some crossed side of the chain always
+        // joins a strictly convex pair; when none may flip, each flip would make a
+        // flat cell (or undo a fixed face): the halving of a contour across
+        // another crowded its nodes beside the segment. Nothing changed, so no
+        // later round can do better.
         if (r == Pass::NoChange)
             throw input_error("bad contour data - crossing contours", ContourName(contour_));
     }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <locale>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace trimora {
@@ -543,6 +544,11 @@ void Triangle::insert_on_curved_boundary(Vertex *v, int i) {
     Triangle *c = walk_to(this, v->get_coor(), loc);
     if (nghbr_[i] && loc.is_outside())
         c = walk_to(nghbr_[i], v->get_coor(), loc);
+    // The walk stops only at a fixed face: the refined boundary would cross it.
+    // A fixed contour keeps its chord, so at that resolution the contours cross.
+    if (loc.is_outside())
+        throw input_error("bad contour data - crossing contours",
+                          "contour " + std::to_string(v->get_segment()->contour()->get_id()));
     TRIMORA_ASSERT(c != this || loc.i != i || loc.is_inside(), "c!=this || loc.i!=i");
     c->insert_at(v, loc);
     owner->run_flip_queue();

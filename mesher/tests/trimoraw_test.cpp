@@ -143,6 +143,10 @@ TEST(trimoraw, Issue8CrossingChordsEndInTheLog) {
     const std::pair<const char *, const char *> cases[] = {
         {"issue8_fixed_arcs.in", "\nbad contour data - crossing contours\ncontour 3"},
         {"issue8_fixed_arc_and_line.in", "\nbad contour data - crossing contours\ncontour 4"},
+        // An arc split during refinement would put its node beyond a fixed chord:
+        // the initial chords do not cross, the refined boundary would.
+        {"issue8_arc_midpoint_across_fixed_chord.in", "\nbad contour data - crossing contours\ncontour 1"},
+        {"issue8_arc_midpoint_across_fixed_line.in", "\nbad contour data - crossing contours\ncontour 1"},
     };
     for (const auto &[name, log] : cases) {
         SCOPED_TRACE(name);

@@ -56,11 +56,18 @@ std::pair<Triangle *, int> Segment::find_edge() const {
     Triangle *cell = v_[0]->get_polygon();
     TRIMORA_ASSERT(cell && !cell->is_deleted(), "!vrtx[0]->get_polygon()->is_deleted()");
     static std::vector<RingEntry> ring;
-    ring_of(v_[0], ring);
-    for (const RingEntry &e : ring) {
-        int f = e.cell->face_of(this);
-        if (f >= 0)
-            return {e.cell, f};
+    // Where contours meet at a node the region may pinch there: the node's cells
+    // then make more than one fan, and its cell may lie in a fan without this
+    // edge. The other end's ring finds it then.
+    for (const Vertex *end : v_) {
+        if (!end->get_polygon() || end->get_polygon()->is_deleted())
+            continue;
+        ring_of(end, ring);
+        for (const RingEntry &e : ring) {
+            int f = e.cell->face_of(this);
+            if (f >= 0)
+                return {e.cell, f};
+        }
     }
     return {nullptr, -1};
 }

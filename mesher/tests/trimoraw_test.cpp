@@ -228,3 +228,15 @@ TEST(trimoraw, ShippedExamples) {
 }
 
 }  // namespace
+
+TEST(trimoraw, Issue8RegionPinchedAtANodeMeshes) {
+    // Contours 5 and 7 start at one node, where the region touches itself: the
+    // node's cells make two fans, and a face of contour 7 lies in the fan that the
+    // node does not point to.
+    Folder f;
+    fs::copy_file(fs::path(MESHER_TEST_DATA_DIR) / "issue8_region_pinched_at_a_node.in", f.path / "Grid_In.$$$");
+    EXPECT_EQ(RunTrimoraw(f, {"Grid_In.$$$", "Grid_Out.$$$"}), 0);
+    ASSERT_FALSE(f.has("trimoraw_error.log")) << f.read("trimoraw_error.log");
+    MeshFile mesh(f.read("Grid_Out.$$$"));
+    EXPECT_GT(mesh.validate({1, 2, 3, 4, 5, 6, 7, 8}, {}), 0);
+}

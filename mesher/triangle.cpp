@@ -584,6 +584,13 @@ void Triangle::insert_on_curved_boundary(Vertex *v, int i) {
     Vertex *far1 = s1->get_v(0) == v ? s1->get_v(1) : s1->get_v(0);
     Vertex *far2 = s2->get_v(0) == v ? s2->get_v(1) : s2->get_v(0);
     const int i0 = ec->get_vnum(far1), i1 = ec->get_vnum(far2), iv = ec->get_vnum(v);
+    // A node of a contour between the old chord and the two halves: the refined
+    // boundary passes on the far side of it, so the contours cross or touch.
+    if (i0 < 0 || i1 < 0 || iv < 0)
+        for (const Vertex *w : ec->vrtx_)
+            if (w != far1 && w != far2 && w != v && w->get_segment())
+                throw input_error("bad contour data - crossing contours",
+                                  "contour " + std::to_string(s1->contour()->get_id()));
     TRIMORA_ASSERT(i0 >= 0 && i1 >= 0 && iv >= 0 && i0 + i1 + iv == 3,
                    "i0 + i1 + ec->get_vnum(new_v) == 3");
     const int f1 = ec->face_of(s1), f2 = ec->face_of(s2);

@@ -147,6 +147,9 @@ TEST(trimoraw, Issue8CrossingChordsEndInTheLog) {
         // the initial chords do not cross, the refined boundary would.
         {"issue8_arc_midpoint_across_fixed_chord.in", "\nbad contour data - crossing contours\ncontour 1"},
         {"issue8_arc_midpoint_across_fixed_line.in", "\nbad contour data - crossing contours\ncontour 1"},
+        // The arc of contour 4 runs nearly along line 3 to their common end: its
+        // halves would pass beyond a node of the line.
+        {"issue8_arc_halves_around_a_line_node.in", "\nbad contour data - crossing contours\ncontour 4"},
     };
     for (const auto &[name, log] : cases) {
         SCOPED_TRACE(name);

@@ -6,8 +6,39 @@
 #include "mesher/surface.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace trimora {
+
+namespace {
+
+// Cosine of the smallest angle of the ring's cells (the largest such cosine): the
+// smallest angle lies opposite the shortest side (law of cosines).
+// Squared cosine of a cell's smallest angle, which lies opposite its shortest side
+// (law of cosines); that cosine is at least 1/2, so squaring keeps the order.
+double smallest_angle_cosine2(const Triangle *t) {
+    const Vec3 &a = t->get_v(0)->get_coor();
+    const Vec3 &b = t->get_v(1)->get_coor();
+    const Vec3 &c = t->get_v(2)->get_coor();
+    const double x = dot(b - c, b - c), y = dot(c - a, c - a), z = dot(a - b, a - b);
+    const double s = std::min({x, y, z});
+    const double p = x + y + z - s;  // the two longer sides' squares, summed
+    if (!(s > 0.0))
+        return 1.0;
+    const double q = (x * y * z) / s;  // and multiplied
+    const double n = p - s;
+    return n * n / (4.0 * q);
+}
+
+// The ring's worst cell: the largest of those squared cosines.
+double worst_cosine2(const std::vector<RingEntry> &ring) {
+    double worst = 0.0;
+    for (const RingEntry &e : ring)
+        worst = std::max(worst, smallest_angle_cosine2(e.cell));
+    return worst;
+}
+
+}  // namespace
 
 void Surface::insert_nodes() {
     for (const auto &cell : cells_)
@@ -172,11 +203,62 @@ bool Surface::smooth() {
                     sum += e.cell->get_v(k)->get_coor();
                     ++n;
                 }
-        if (n > 0)
-            moved = move_node(p, sum / double(n), ring);
+        if (n == 0)
+            continue;
+        moved = smooth_node(p, sum / double(n), ring);
     }
     run_flip_queue();
     return moved;
+}
+
+bool Surface::smooth_node(Vertex *p, const Vec3 &mean, const std::vector<RingEntry> &ring) {
+    // Plain Laplacian smoothing can pull a node next to a curved contour so close
+    // to it that the cells there get thin, so a move is kept only when the smallest
+    // angle around the node does not get worse (Freitag, Jones & Plassmann 1995,
+    // "smart" Laplacian smoothing). When the worst angle stays small, the
+    // node's worst cell is reshaped directly.
+    const Vec3 old = p->get_coor();
+    const double before = worst_cosine2(ring);
+    double best = before;
+    Vec3 target = old;
+    auto attempt = [&](const Vec3 &q) {
+        if (!move_node(p, q, ring))
+            return;
+        const double now = worst_cosine2(ring);
+        p->set_coor(old);
+        if (now < best) {
+            best = now;
+            target = q;
+        }
+    };
+    attempt(mean);
+    // cos^2 40 degrees: nodes whose worst angle stays below it get a second try.
+    if (best > 0.5868240888334652) {
+        // Pull the node part of the way towards the apex of the equilateral cell on
+        // the far side of its worst cell.
+        const Vec3 base = target;
+        p->set_coor(base);
+        const RingEntry *worst = nullptr;
+        double worst_cos = -1.0;
+        for (const RingEntry &e : ring) {
+            const double c = smallest_angle_cosine2(e.cell);
+            if (c > worst_cos) {
+                worst_cos = c;
+                worst = &e;
+            }
+        }
+        const Vec3 &a = worst->cell->get_v((worst->index + 1) % 3)->get_coor();
+        const Vec3 &b = worst->cell->get_v((worst->index + 2) % 3)->get_coor();
+        const Vec3 normal = cross(a - base, b - base);
+        const Vec3 apex = (a + b) / 2 + cross(normal, b - a) * (std::sqrt(3.0) / 2 / length(normal));
+        p->set_coor(old);
+        for (double f : {0.5, 0.25, 0.125})
+            attempt(base + (apex - base) * f);
+    }
+    if (best >= before)
+        return false;
+    p->set_coor(target);
+    return true;
 }
 
 bool Surface::move_node(Vertex *p, const Vec3 &q, const std::vector<RingEntry> &ring) {

@@ -69,6 +69,7 @@ public:
     Triangle *accept_candidate(Vertex *candidate);
     bool filter();
     bool smooth();
+    bool smooth_node(Vertex *p, const Vec3 &mean, const std::vector<RingEntry> &ring);
     bool move_node(Vertex *p, const Vec3 &q, const std::vector<RingEntry> &ring);
 
     // The segment of a contour of one segment whose end nodes are a and b, or nullptr.

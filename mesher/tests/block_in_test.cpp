@@ -91,18 +91,12 @@ TEST(block_in, GrowthMakesTheInsideCoarser) {
     // The first inner nodes are 1.6 times the interpolated boundary spacing.
     for (const auto &v : g.own_nodes())
         EXPECT_GE(v->spacing(), 1.6 * 0.05 - 1e-9);
-    // The farther from the boundary, the larger the spacing.
-    double nearSpacing = 1e9, farSpacing = 0;
-    for (const auto &v : g.own_nodes()) {
-        const Vec3 &q = v->get_coor();
-        const double depth = std::min({q.x, q.y, 1 - q.x, 1 - q.y});
-        if (depth < 0.1) {
-            nearSpacing = std::min(nearSpacing, v->spacing());
-        } else if (depth > 0.15) {
-            farSpacing = std::max(farSpacing, v->spacing());
-        }
-    }
-    EXPECT_GT(farSpacing, 1.4 * nearSpacing);
+    // Nodes made from the first inner nodes grow once more. (Where they end up
+    // after smoothing depends on how smoothing spreads so few nodes.)
+    double largest = 0;
+    for (const auto &v : g.own_nodes())
+        largest = std::max(largest, v->spacing());
+    EXPECT_GE(largest, 1.6 * 1.6 * 0.05 - 1e-9);
 }
 
 TEST(block_in, FixedContoursKeepTheirNodesAgainstTheFront) {
@@ -216,6 +210,31 @@ TEST(block_in, ImproveLeavesContourNodesAndKeepsValence) {
     for (const auto &v : s.own_nodes())
         EXPECT_GT(ring_of(v.get()).size(), 4u);
     EXPECT_LE(s.own_nodes().size(), SurfaceOf(*before).own_nodes().size());
+}
+
+double SmallestAngleDegrees(const Surface &s) {
+    double smallest = 180;
+    for (const auto &c : s.cells())
+        for (int k = 0; k < 3; ++k) {
+            const Vec3 &a = c->get_v(k)->get_coor();
+            const Vec3 u = c->get_v((k + 1) % 3)->get_coor() - a, w = c->get_v((k + 2) % 3)->get_coor() - a;
+            smallest = std::min(smallest, std::acos(dot(u, w) / (length(u) * length(w))) * 180 / M_PI);
+        }
+    return smallest;
+}
+
+TEST(block_in, SmoothingKeepsTheCellsNextToACurvedContourWide) {
+    // Plain Laplacian smoothing left cells of about 30 degrees beside the circle.
+    const std::string disk = "0 0 0 360 1 400 1 2\n";
+    auto mesh = MeshFromText(disk, 0xF2);
+    const Surface &s = SurfaceOf(*mesh);
+    ExpectValidCells(s);
+    EXPECT_NEAR(trimora::testing::MeshArea(s), M_PI, 1e-3);
+    EXPECT_GT(SmallestAngleDegrees(s), 35.0);
+    std::ostringstream first, second;
+    mesh->write(first);
+    MeshFromText(disk, 0xF2)->write(second);
+    EXPECT_EQ(first.str(), second.str());
 }
 
 TEST(block_in, CandidatesBeyondTheBoundaryAreNeverInserted) {

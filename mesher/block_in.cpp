@@ -12,8 +12,6 @@ namespace trimora {
 
 namespace {
 
-// Cosine of the smallest angle of the ring's cells (the largest such cosine): the
-// smallest angle lies opposite the shortest side (law of cosines).
 // Squared cosine of a cell's smallest angle, which lies opposite its shortest side
 // (law of cosines); that cosine is at least 1/2, so squaring keeps the order.
 double smallest_angle_cosine2(const Triangle *t) {
@@ -258,6 +256,9 @@ bool Surface::smooth_node(Vertex *p, const Vec3 &mean, const std::vector<RingEnt
     if (best >= before)
         return false;
     p->set_coor(target);
+    // A refused last try cached measures of the old place.
+    for (const RingEntry &e : ring)
+        e.cell->touch();
     return true;
 }
 

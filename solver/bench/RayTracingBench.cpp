@@ -31,7 +31,7 @@ bool StartExample(TSolver &solver, std::int64_t rays) {
 
 void BM_RayPass(benchmark::State &state) {
     TSolver &solver = Solver();
-    const std::int64_t rays = 200000;
+    const std::int64_t rays = 1000000;  // the default run; 100 chunks of 10000 keep 8 threads busy
     if (!StartExample(solver, rays)) {
         state.SkipWithError("the example lamp could not be started");
         return;

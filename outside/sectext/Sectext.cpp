@@ -88,6 +88,45 @@ bool ParseWordAsDouble(std::string word, double &value) {
     return platform::ParseDouble(word, value);
 }
 
+// Runs the action on the open file or list (nullptr when the handle is not open)
+// under the module lock. No exception may cross the library's boundary, so any
+// one gives the fallback result.
+template <typename Result, typename Action>
+Result OnFile(std::int32_t file, Result fallback, Action action) {
+    try {
+        Module &m = State();
+        std::lock_guard lock(m.mutex);
+        return action(FindFile(m, file));
+    } catch (...) {
+        return fallback;
+    }
+}
+
+template <typename Result, typename Action>
+Result OnList(std::int32_t list, Result fallback, Action action) {
+    try {
+        Module &m = State();
+        std::lock_guard lock(m.mutex);
+        return action(FindList(m, list));
+    } catch (...) {
+        return fallback;
+    }
+}
+
+// Takes the entry out of its table under the lock, so that closing (which may
+// write a file) runs without holding it; null when the handle is not open.
+template <typename Entry>
+std::unique_ptr<Entry> TakeOut(std::map<std::int32_t, std::unique_ptr<Entry>> &table, std::int32_t handle) {
+    Module &m = State();
+    std::lock_guard lock(m.mutex);
+    auto it = table.find(handle);
+    if (it == table.end())
+        return nullptr;
+    std::unique_ptr<Entry> entry = std::move(it->second);
+    table.erase(it);
+    return entry;
+}
+
 }  // namespace
 
 // ---- files ------------------------------------------------------------------
@@ -119,148 +158,90 @@ LUCIDRA_EXPORT std::int32_t RwOpenFile(const char16_t *fileName, std::int32_t mo
 }
 
 LUCIDRA_EXPORT std::int32_t RwIsFileOpen(std::int32_t file) {
-    try {
-        Module &m = State();
-        std::lock_guard lock(m.mutex);
-        return FindFile(m, file) ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
+    return OnFile(file, 0, [](OpenFile *f) { return f ? 1 : 0; });
 }
 
 // The next line without its line end (the rest of the line when words were read
 // from it), or null at the end of the file.
 LUCIDRA_EXPORT const char16_t *RwRead(std::int32_t file) {
-    try {
-        Module &m = State();
-        std::lock_guard lock(m.mutex);
-        OpenFile *f = FindFile(m, file);
+    return OnFile(file, static_cast<const char16_t *>(nullptr), [](OpenFile *f) -> const char16_t * {
         std::string line;
         if (!f || f->mode != ModeRead || !f->reader.NextLine(line))
             return nullptr;
         return Returned(f->returned, line);
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 // The next blank-separated word, across line ends; null when there is none.
 LUCIDRA_EXPORT const char16_t *RwWord(std::int32_t file) {
-    try {
-        Module &m = State();
-        std::lock_guard lock(m.mutex);
-        OpenFile *f = FindFile(m, file);
+    return OnFile(file, static_cast<const char16_t *>(nullptr), [](OpenFile *f) -> const char16_t * {
         std::string word;
         if (!f || f->mode != ModeRead || !f->reader.NextWord(word))
             return nullptr;
         return Returned(f->returned, word);
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 // The next word as a decimal integer; 0 when there is no word or it is not one.
 LUCIDRA_EXPORT std::int32_t RwInteger(std::int32_t file) {
-    try {
-        Module &m = State();
-        std::lock_guard lock(m.mutex);
-        OpenFile *f = FindFile(m, file);
+    return OnFile(file, std::int32_t(0), [](OpenFile *f) {
         std::string word;
         std::int32_t value = 0;
         if (!f || f->mode != ModeRead || !f->reader.NextWord(word) ||
             !platform::ParseInt32(word, value))
-            return 0;
+            return std::int32_t(0);
         return value;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 // The next word as a real (a comma is read as the decimal point); 0 when there
 // is no word or it is not a number.
 LUCIDRA_EXPORT double RwDouble(std::int32_t file) {
-    try {
-        Module &m = State();
-        std::lock_guard lock(m.mutex);
-        OpenFile *f = FindFile(m, file);
+    return OnFile(file, 0.0, [](OpenFile *f) {
         std::string word;
         double value = 0.0;
         if (!f || f->mode != ModeRead || !f->reader.NextWord(word) ||
             !ParseWordAsDouble(word, value))
             return 0.0;
         return value;
-    } catch (...) {
-        return 0.0;
-    }
+    });
 }
 
 // The number of the line last read (from 1; 0 before the first read).
 LUCIDRA_EXPORT std::int32_t RwLineIndex(std::int32_t file) {
-    try {
-        Module &m = State();
-        std::lock_guard lock(m.mutex);
-        OpenFile *f = FindFile(m, file);
-        return f && f->mode == ModeRead ? f->reader.LineIndex() : 0;
-    } catch (...) {
-        return 0;
-    }
+    return OnFile(file, std::int32_t(0), [](OpenFile *f) {
+        return f && f->mode == ModeRead ? std::int32_t(f->reader.LineIndex()) : std::int32_t(0);
+    });
 }
 
 // 1 when a section line was found; the next read gives the line after it.
 LUCIDRA_EXPORT std::int32_t RwGoToSection(const char16_t *name, std::int32_t file) {
-    try {
-        if (!name)
-            return 0;
-        const std::string section = ToUtf8(name);
-        Module &m = State();
-        std::lock_guard lock(m.mutex);
-        OpenFile *f = FindFile(m, file);
-        return f && f->mode == ModeRead && f->reader.GoToSection(section) ? 1 : 0;
-    } catch (...) {
+    if (!name)
         return 0;
-    }
+    return OnFile(file, 0, [name](OpenFile *f) {
+        return f && f->mode == ModeRead && f->reader.GoToSection(ToUtf8(name)) ? 1 : 0;
+    });
 }
 
 // Writes the text as it is (no line end). 1 on success.
 LUCIDRA_EXPORT std::int32_t RwWrite(const char16_t *text, std::int32_t file) {
-    try {
-        const std::string bytes = text ? ToUtf8(text) : std::string();
-        Module &m = State();
-        std::lock_guard lock(m.mutex);
-        OpenFile *f = FindFile(m, file);
-        return f && f->mode != ModeRead && f->writer.Write(bytes) ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
+    return OnFile(file, 0, [text](OpenFile *f) {
+        return f && f->mode != ModeRead && f->writer.Write(text ? ToUtf8(text) : std::string()) ? 1 : 0;
+    });
 }
 
 // Writes the text as one line, ended with CR LF. 1 on success.
 LUCIDRA_EXPORT std::int32_t RwWriteLn(const char16_t *text, std::int32_t file) {
-    try {
-        const std::string bytes = text ? ToUtf8(text) : std::string();
-        Module &m = State();
-        std::lock_guard lock(m.mutex);
-        OpenFile *f = FindFile(m, file);
-        return f && f->mode != ModeRead && f->writer.WriteLine(bytes) ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
+    return OnFile(file, 0, [text](OpenFile *f) {
+        return f && f->mode != ModeRead && f->writer.WriteLine(text ? ToUtf8(text) : std::string()) ? 1 : 0;
+    });
 }
 
 // Closes the file; 1 when it was open and everything written reached the disk.
 LUCIDRA_EXPORT std::int32_t RwCloseFile(std::int32_t file) {
     try {
-        std::unique_ptr<OpenFile> f;
-        {
-            Module &m = State();
-            std::lock_guard lock(m.mutex);
-            auto it = m.files.find(file);
-            if (it == m.files.end())
-                return 0;
-            f = std::move(it->second);
-            m.files.erase(it);
-        }
-        return f->mode == ModeRead || f->writer.Close() ? 1 : 0;
+        std::unique_ptr<OpenFile> f = TakeOut(State().files, file);
+        return f && (f->mode == ModeRead || f->writer.Close()) ? 1 : 0;
     } catch (...) {
         return 0;
     }
@@ -293,140 +274,77 @@ LUCIDRA_EXPORT std::int32_t RwListOpen(const char16_t *fileName, std::int32_t mo
 }
 
 LUCIDRA_EXPORT std::int32_t RwIsListOpen(std::int32_t list) {
-    try {
-        Module &m = State();
-        std::lock_guard lock(m.mutex);
-        return FindList(m, list) ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
+    return OnList(list, 0, [](OpenList *l) { return l ? 1 : 0; });
 }
 
 // The mode the list was opened with (1, 2 or 3); 0 when it is not open.
 LUCIDRA_EXPORT std::int32_t RwListMode(std::int32_t list) {
-    try {
-        Module &m = State();
-        std::lock_guard lock(m.mutex);
-        OpenList *l = FindList(m, list);
-        return l ? l->list.Mode() : 0;
-    } catch (...) {
-        return 0;
-    }
+    return OnList(list, std::int32_t(0), [](OpenList *l) { return l ? std::int32_t(l->list.Mode()) : std::int32_t(0); });
 }
 
 // Back to the first line; 1 when the list is open.
 LUCIDRA_EXPORT std::int32_t RwListSeekToStart(std::int32_t list) {
-    try {
-        Module &m = State();
-        std::lock_guard lock(m.mutex);
-        OpenList *l = FindList(m, list);
+    return OnList(list, 0, [](OpenList *l) {
         if (!l)
             return 0;
         l->list.SeekToStart();
         return 1;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 // The number of lines, which is the index of the last line.
 LUCIDRA_EXPORT std::int32_t RwListMaxIndex(std::int32_t list) {
-    try {
-        Module &m = State();
-        std::lock_guard lock(m.mutex);
-        OpenList *l = FindList(m, list);
-        return l ? l->list.NLines() : 0;
-    } catch (...) {
-        return 0;
-    }
+    return OnList(list, std::int32_t(0), [](OpenList *l) { return l ? std::int32_t(l->list.NLines()) : std::int32_t(0); });
 }
 
 // The index of the line last read (from 1; 0 at the start).
 LUCIDRA_EXPORT std::int32_t RwListCurrentIndex(std::int32_t list) {
-    try {
-        Module &m = State();
-        std::lock_guard lock(m.mutex);
-        OpenList *l = FindList(m, list);
-        return l ? l->list.LineIndex() : 0;
-    } catch (...) {
-        return 0;
-    }
+    return OnList(list, std::int32_t(0), [](OpenList *l) { return l ? std::int32_t(l->list.LineIndex()) : std::int32_t(0); });
 }
 
 // Searches forward for a section line as RwGoToSection does; returns its index
 // (the next read gives the line after it), or 0 with the position unchanged.
 LUCIDRA_EXPORT std::int32_t RwListIndexToSection(const char16_t *name, std::int32_t list) {
-    try {
-        if (!name)
-            return 0;
-        const std::string section = ToUtf8(name);
-        Module &m = State();
-        std::lock_guard lock(m.mutex);
-        OpenList *l = FindList(m, list);
-        return l && l->list.GoToSection(section) ? l->list.LineIndex() : 0;
-    } catch (...) {
+    if (!name)
         return 0;
-    }
+    return OnList(list, std::int32_t(0), [name](OpenList *l) {
+        return l && l->list.GoToSection(ToUtf8(name)) ? std::int32_t(l->list.LineIndex()) : std::int32_t(0);
+    });
 }
 
 LUCIDRA_EXPORT const char16_t *RwListRead(std::int32_t list) {
-    try {
-        Module &m = State();
-        std::lock_guard lock(m.mutex);
-        OpenList *l = FindList(m, list);
+    return OnList(list, static_cast<const char16_t *>(nullptr), [](OpenList *l) -> const char16_t * {
         std::string line;
         if (!l || !l->list.NextLine(line))
             return nullptr;
         return Returned(l->returned, line);
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 LUCIDRA_EXPORT const char16_t *RwListWord(std::int32_t list) {
-    try {
-        Module &m = State();
-        std::lock_guard lock(m.mutex);
-        OpenList *l = FindList(m, list);
+    return OnList(list, static_cast<const char16_t *>(nullptr), [](OpenList *l) -> const char16_t * {
         std::string word;
         if (!l || !l->list.NextWord(word))
             return nullptr;
         return Returned(l->returned, word);
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 // Appends the text as a line at the end (modes 2 and 3). 1 on success.
 LUCIDRA_EXPORT std::int32_t RwListWrite(const char16_t *text, std::int32_t list) {
-    try {
-        std::string line = text ? ToUtf8(text) : std::string();
-        Module &m = State();
-        std::lock_guard lock(m.mutex);
-        OpenList *l = FindList(m, list);
+    return OnList(list, 0, [text](OpenList *l) {
         if (!l || l->list.Mode() == ModeRead)
             return 0;
-        l->list.Append(std::move(line));
+        l->list.Append(text ? ToUtf8(text) : std::string());
         return 1;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 // Closes the list, writing its file in modes 2 and 3; 1 on success.
 LUCIDRA_EXPORT std::int32_t RwListClose(std::int32_t list) {
     try {
-        std::unique_ptr<OpenList> l;
-        {
-            Module &m = State();
-            std::lock_guard lock(m.mutex);
-            auto it = m.lists.find(list);
-            if (it == m.lists.end())
-                return 0;
-            l = std::move(it->second);
-            m.lists.erase(it);
-        }
-        return l->list.Save() ? 1 : 0;
+        std::unique_ptr<OpenList> l = TakeOut(State().lists, list);
+        return l && l->list.Save() ? 1 : 0;
     } catch (...) {
         return 0;
     }

@@ -4,12 +4,6 @@
 #include "phosphor/Module.h"
 #include "phosphor/Sectext.h"
 
-namespace {
-
-void ReportBadLine(int file) { ReportMessage("ER", u"#ER_IFF", SectextLineIndex(file), u""); }
-
-}  // namespace
-
 void UpgradeConversionSettings(Wstring_base &settings) {
     std::u16string spectrum;
     if (settings.GetParam(u"Spectrum", spectrum) && !spectrum.empty() && spectrum[0] == u'#') {
@@ -62,14 +56,14 @@ bool TConvers::ReadRecord(int file, int recordVersion) {
     }
     std::u16string value;
     if (!SectextReadLine(line, file) || !line.GetParam(u"Name", value)) {
-        ReportBadLine(file);
+        ReportInvalidLine(file);
         return false;
     }
     Name.Assign(value.c_str());
     // Phosphor lines up to "#End"; a block that runs into the section's end is damaged.
     for (;;) {
         if (!SectextReadLine(line, file) || line.Contains(u"%END")) {
-            ReportBadLine(file);
+            ReportInvalidLine(file);
             return false;
         }
         if (line.Contains(u"#End"))
@@ -77,7 +71,7 @@ bool TConvers::ReadRecord(int file, int recordVersion) {
         lines.Add(line.Text());
     }
     if (!SectextReadLine(line, file)) {
-        ReportBadLine(file);
+        ReportInvalidLine(file);
         return false;
     }
     resultLine.Assign(line.Text());
@@ -116,35 +110,17 @@ bool TConversList::Write(int file, const char16_t *section) const {
 }
 
 bool TConversList::Read(int file, const char16_t *section) {
-    if (file < 0) {
-        ReportMessage("ER", u"#ER_FNF", u"", u"");
-        return false;
-    }
-    if (!SectextGoToSection(section, file)) {
-        ReportMessage("ER", u"#ER_SNF", section, u"");
-        return false;
-    }
-    Wbuffer line(1024);
     int fileVersion = 0;
-    if (!SectextReadLine(line, file) || !line.GetParamInt(u"Version", fileVersion)) {
-        ReportBadLine(file);
-        return false;
-    }
-    if (fileVersion > CurrentVersion) {
-        ReportMessage("ER", u"#ER_IFV", u"", u"");
-        return false;
-    }
     int n = 0;
-    if (!SectextReadLine(line, file) || !line.GetParamInt(u"N", n) || n < 0) {
-        ReportBadLine(file);
+    if (!ReadSectionHead(file, section, CurrentVersion, fileVersion, n))
         return false;
-    }
+    Wbuffer line(1024);
     if (!SetCount(n)) {
         ReportMessage("ER", u"#ER_OOM", n, u"TPhosphor");
         return false;
     }
     if (!SectextReadLine(line, file)) {
-        ReportBadLine(file);
+        ReportInvalidLine(file);
         return false;
     }
     settings.Assign(line.Text());

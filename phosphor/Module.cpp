@@ -3,6 +3,8 @@
 #include "phosphor/Binders.h"
 #include "phosphor/LogMaster.h"
 #include "phosphor/Numerics.h"
+#include "phosphor/Sectext.h"
+#include "phosphor/Wstring.h"
 
 #include <cstring>
 #include <string>
@@ -63,6 +65,36 @@ void ReportMessage(const char *kind, const char16_t *code, int arg1, int arg2) {
 
 void ReportMessage(const char *kind, const char16_t *code, int arg1, const char16_t *arg2) {
     ReportMessage(kind, code, IntText(arg1).c_str(), arg2);
+}
+
+void ReportInvalidLine(int file) { ReportMessage("ER", u"#ER_IFF", SectextLineIndex(file), u""); }
+
+bool ReadSectionHead(int file, const char16_t *section, int currentVersion, int &fileVersion,
+                     int &count) {
+    if (file < 0) {
+        ReportMessage("ER", u"#ER_FNF", u"", u"");
+        return false;
+    }
+    if (!SectextGoToSection(section, file)) {
+        ReportMessage("ER", u"#ER_SNF", section, u"");
+        return false;
+    }
+    Wbuffer line(1024);
+    fileVersion = 0;
+    if (!SectextReadLine(line, file) || !line.GetParamInt(u"Version", fileVersion)) {
+        ReportInvalidLine(file);
+        return false;
+    }
+    if (fileVersion > currentVersion) {
+        ReportMessage("ER", u"#ER_IFV", u"", u"");
+        return false;
+    }
+    count = 0;
+    if (!SectextReadLine(line, file) || !line.GetParamInt(u"N", count) || count < 0) {
+        ReportInvalidLine(file);
+        return false;
+    }
+    return true;
 }
 
 CalculationProgressSink *SetCalculationProgressSink(CalculationProgressSink *sink) {

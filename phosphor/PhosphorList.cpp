@@ -30,7 +30,6 @@ constexpr ChartDefault ChartDefaults[] = {
 
 constexpr int NCharts = static_cast<int>(std::size(ChartDefaults));
 
-void ReportBadLine(int file) { ReportMessage("ER", u"#ER_IFF", SectextLineIndex(file), u""); }
 
 }  // namespace
 
@@ -73,12 +72,12 @@ bool TPhosphor::ReadRecord(int file, int recordVersion) {
     }
     std::u16string value;
     if (!SectextReadLine(line, file) || !line.GetParam(u"Name", value)) {
-        ReportBadLine(file);
+        ReportInvalidLine(file);
         return false;
     }
     Name.Assign(value.c_str());
     if (!SectextReadLine(line, file)) {
-        ReportBadLine(file);
+        ReportInvalidLine(file);
         return false;
     }
     params.Assign(line.Text());
@@ -107,7 +106,7 @@ bool TPhosphor::ReadRecord(int file, int recordVersion) {
         params.SetParam(u"AbsCfWl", FormatCompact(absorption.XAt(k), 5));
     }
     if (recordVersion >= 2 && !FindSection(line, file, u"#END", u"")) {
-        ReportBadLine(file);
+        ReportInvalidLine(file);
         return false;
     }
     return true;
@@ -189,29 +188,11 @@ bool TPhosphorList::Write(int file, const char16_t *section) const {
 }
 
 bool TPhosphorList::Read(int file, const char16_t *section) {
-    if (file < 0) {
-        ReportMessage("ER", u"#ER_FNF", u"", u"");
-        return false;
-    }
-    if (!SectextGoToSection(section, file)) {
-        ReportMessage("ER", u"#ER_SNF", section, u"");
-        return false;
-    }
-    Wbuffer line(1024);
     int fileVersion = 0;
-    if (!SectextReadLine(line, file) || !line.GetParamInt(u"Version", fileVersion)) {
-        ReportBadLine(file);
-        return false;
-    }
-    if (fileVersion > CurrentVersion) {
-        ReportMessage("ER", u"#ER_IFV", u"", u"");
-        return false;
-    }
     int n = 0;
-    if (!SectextReadLine(line, file) || !line.GetParamInt(u"N", n) || n < 0) {
-        ReportBadLine(file);
+    if (!ReadSectionHead(file, section, CurrentVersion, fileVersion, n))
         return false;
-    }
+    Wbuffer line(1024);
     if (!SetCount(n)) {
         ReportMessage("ER", u"#ER_OOM", n, u"TPhosphor");
         return false;

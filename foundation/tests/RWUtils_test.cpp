@@ -47,13 +47,9 @@ void WriteBytes(const QString &path, const std::string &bytes) {
     ASSERT_EQ(file.write(bytes.data(), qint64(bytes.size())), qint64(bytes.size()));
 }
 
-// Goldens sit beside this file; CTest also names the source folder.
+// Goldens live in the source tree, whose path the build compiles in.
 QString GoldenPath(const char *name) {
-    const QByteArray root = qgetenv("LUCIDRA_SOURCE_DIR");
-    const QString folder = root.isEmpty()
-                               ? QFileInfo(QString::fromUtf8(__FILE__)).absolutePath()
-                               : QString::fromLocal8Bit(root) + QStringLiteral("/foundation/tests");
-    return folder + QStringLiteral("/golden/") + QLatin1String(name);
+    return QStringLiteral(LUCIDRA_SOURCE_DIR "/foundation/tests/golden/") + QLatin1String(name);
 }
 
 // One value of every kind, exchanged by one symmetric routine as the layers do.

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "outside/tests/OutsideTesting.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
+#include <string>
+
+namespace outside_testing {
+
+// The example lamp project of the source tree.
+inline std::string ExampleProject() { return std::string(LUCIDRA_SOURCE_DIR) + "/examples/lamp/blue_white.kvr"; }
+
+// The text of a section of a file: from its section line to its "%END" line,
+// both included, as stored.
+inline std::string SectionBytes(const std::string &file, const std::string &section) {
+    const std::string bytes = ReadBytes(file);
+    const std::size_t begin = bytes.find(section + "\n");
+    if (begin == std::string::npos)
+        return "";
+    const std::size_t end = bytes.find("%END\n", begin);
+    return end == std::string::npos ? bytes.substr(begin) : bytes.substr(begin, end + 5 - begin);
+}
+
+template <typename T = QWidget>
+T *Control(QWidget *page, const char *name) {
+    T *control = page->findChild<T *>(name);
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+}
+
+inline void Type(QWidget *page, const char *name, const QString &text) {
+    if (auto *combo = page->findChild<QComboBox *>(name); combo && combo->isEditable()) {
+        combo->setEditText(text);
+        return;
+    }
+    auto *edit = Control<QLineEdit>(page, name);
+    edit->clear();
+    QTest::keyClicks(edit, text);
+}
+
+inline void Click(QWidget *page, const char *name) { QTest::mouseClick(Control<QPushButton>(page, name), Qt::LeftButton); }
+
+inline std::string LabelText(QWidget *page, const char *name) {
+    return Control<QLabel>(page, name)->text().toStdString();
+}
+
+// The page a library opened into the host widget.
+inline QWidget *OpenedPage(QWidget &host) {
+    for (QWidget *child : host.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        return child;
+    return nullptr;
+}
+
+}  // namespace outside_testing

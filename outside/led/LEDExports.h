@@ -31,7 +31,8 @@ using LdReloadFormulasFn = void (*)();
 using LdLoadFromFileFn = std::int32_t (*)(const char16_t *file, const char16_t *section);
 // Appends the section, always as version 4; 1 success, 0 failure.
 using LdSaveToFileFn = std::int32_t (*)(const char16_t *file, const char16_t *section);
-// Edits since the last load, save or clear.
+// Edits since the last load or clear (a save does not reset it: the geometry
+// library compares counts to see whether the list changed).
 using LdGetNChangesFn = std::int32_t (*)();
 // "name|name;" per type, in list order.
 using LdGetLEDsListFn = const char16_t *(*)();

@@ -28,7 +28,8 @@ using MtClearFn = void (*)();
 using MtLoadFromFileFn = std::int32_t (*)(const char16_t *file, const char16_t *section);
 // Appends the section to the file.
 using MtSaveToFileFn = std::int32_t (*)(const char16_t *file, const char16_t *section);
-// Edits since the last load, save or clear.
+// Edits since the last load or clear (a save does not reset it: the geometry
+// library compares counts to see whether the list changed).
 using MtGetNChangesFn = std::int32_t (*)();
 // "name|name;" per material, in list order.
 using MtGetMaterialsListFn = const char16_t *(*)();

@@ -49,12 +49,12 @@ void *HostLink::CommEntry(const char *name) { return Bind(comm, commTried, "Comm
 void HostLink::Dock(QWidget *page, QWidget *parent) {
     if (!page || !parent)
         return;
-    if (auto fit = reinterpret_cast<CmRegWindowAsParentFitFn>(CommEntry("CmRegWindowAsParentFit"))) {
-        fit(page, parent);
-    } else {
+    auto fit = reinterpret_cast<CmRegWindowAsParentFitFn>(CommEntry("CmRegWindowAsParentFit"));
+    if (!fit || fit(page, parent) == 0) {
         page->setParent(parent);
         page->setGeometry(parent->rect());
-        new FitToParent(page, parent);
+        if (!page->findChild<FitToParent *>(QString(), Qt::FindDirectChildrenOnly))
+            new FitToParent(page, parent);
     }
     page->show();
 }

@@ -106,6 +106,7 @@ class LedTest : public ::testing::Test {
         return OpenedPage(host);
     }
 
+    DialogCapture dialogs;
     LedLibrary ld;
     TempFolder folder;
     QWidget host;
@@ -273,6 +274,10 @@ TEST_F(LedTest, PageRefusesNamesThatBreakTheLists) {
         Click(page, "ButtonNew");
         Click(page, "ButtonRename");
         EXPECT_EQ(LabelText(page, "LabelMessage"), "Name must not contain blanks or ; | = characters.");
+        if (dialogs.Bound()) {
+            ASSERT_FALSE(dialogs.boxes.empty());
+            EXPECT_EQ(dialogs.boxes.back(), "DlgStop: Name must not contain blanks or ; | = characters.");
+        }
     }
     EXPECT_EQ(List(), "Royal Blue|Royal Blue;");
     Type(page, "EditName", "RoyalBlue");

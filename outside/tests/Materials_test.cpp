@@ -58,6 +58,7 @@ class MaterialsTest : public ::testing::Test {
         return OpenedPage(host);
     }
 
+    DialogCapture dialogs;
     MaterialsLibrary mt;
     TempFolder folder;
     QWidget host;
@@ -161,6 +162,10 @@ TEST_F(MaterialsTest, NamesThatBreakTheListsAreRefused) {
         Click(page, "ButtonNew");
         Click(page, "ButtonRename");
         EXPECT_EQ(LabelText(page, "LabelMessage"), "Name must not contain blanks or ; | = characters.");
+        if (dialogs.Bound()) {
+            ASSERT_FALSE(dialogs.boxes.empty());
+            EXPECT_EQ(dialogs.boxes.back(), "DlgStop: Name must not contain blanks or ; | = characters.");
+        }
     }
     EXPECT_EQ(List(), "Chip|Chip;Silicone|Silicone;PMMA|PMMA;");
     EXPECT_EQ(mt.MtGetNChanges(), 0);

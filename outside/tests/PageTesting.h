@@ -9,7 +9,9 @@
 #include <QTest>
 #include <QWidget>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace outside_testing {
 
@@ -49,6 +51,35 @@ inline void Click(QWidget *page, const char *name) { QTest::mouseClick(Control<Q
 inline std::string LabelText(QWidget *page, const char *name) {
     return Control<QLabel>(page, name)->text().toStdString();
 }
+
+// Boxes of libDialog.so (when the program folder has it) are captured instead
+// of shown: the texts of every box while this object lives.
+class DialogCapture {
+  public:
+    DialogCapture() {
+        if (!library.LoadFromFolder(platform::ExecutableFolder(), "Dialog"))
+            return;
+        setCapture = library.Function<std::int32_t (*)(Capture, void *)>("DlgSetCapture");
+        if (setCapture)
+            setCapture(&DialogCapture::Record, this);
+    }
+    ~DialogCapture() {
+        if (setCapture)
+            setCapture(nullptr, nullptr);
+    }
+    bool Bound() const { return setCapture != nullptr; }
+    // "entry: text" per box, in order.
+    std::vector<std::string> boxes;
+
+  private:
+    using Capture = std::int32_t (*)(void *, const char16_t *, const char16_t *, const char16_t *);
+    static std::int32_t Record(void *context, const char16_t *entry, const char16_t *text, const char16_t *) {
+        static_cast<DialogCapture *>(context)->boxes.push_back(Text(entry) + ": " + Text(text));
+        return 0;
+    }
+    platform::SharedLibrary library;
+    std::int32_t (*setCapture)(Capture, void *) = nullptr;
+};
 
 // The page a library opened into the host widget.
 inline QWidget *OpenedPage(QWidget &host) {

@@ -18,6 +18,8 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -33,6 +35,19 @@ struct Module {
     std::u16string compileText;
     std::u16string checkText;
     Ttivc record;
+    // What each type's current curve and spectrum were last built for: the
+    // circuit asks the same point again and again.
+    struct BuiltFor {
+        std::u16string parameters;
+        double temperatureK = 0;
+        double currentMa = 0;
+    };
+    std::map<const TLed *, BuiltFor> curves;
+    std::map<const TLed *, BuiltFor> spectra;
+    void Forget() {
+        curves.clear();
+        spectra.clear();
+    }
 };
 
 // Made on the first call, not when the library is loaded.
@@ -52,11 +67,25 @@ TLed *TypeAt(std::int32_t n) {
 }
 
 // The type's characteristic at T as its current curve; nullptr when there is none.
+// Tabulated characteristics (IvDesc 2) keep their own blended curve; the curves
+// of the model and of the user functions are remembered here.
 const Ttivc *CurveAt(std::int32_t n, double temperatureK) {
     TLed *type = TypeAt(n);
-    BindUserFunctions();
-    if (!type || !type->BuildIvCurve(temperatureK))
+    if (!type)
         return nullptr;
+    Module &m = State();
+    int kind = 0;
+    const bool tabulated = type->parameters.GetParamInt(u"IvDesc", kind) && kind == 2;
+    auto built = m.curves.find(type);
+    if (!tabulated && built != m.curves.end() && built->second.parameters == type->parameters.Str() &&
+        std::abs(built->second.temperatureK - temperatureK) < TIvTable::DefaultTolerance && type->iv.current.N() >= 2)
+        return &type->iv.current;
+    m.curves.erase(type);
+    BindUserFunctions();
+    if (!type->BuildIvCurve(temperatureK))
+        return nullptr;
+    if (!tabulated)
+        m.curves[type] = {type->parameters.Str(), temperatureK, 0};
     return &type->iv.current;
 }
 
@@ -65,10 +94,19 @@ const Tarray_one *SpectrumAt(std::int32_t n, double temperatureK, double current
     TLed *type = TypeAt(n);
     if (!type)
         return nullptr;
+    Module &m = State();
+    auto built = m.spectra.find(type);
+    if (built != m.spectra.end() && built->second.parameters == type->parameters.Str() &&
+        built->second.temperatureK == temperatureK && built->second.currentMa == currentMa && type->spectrum.IsOk)
+        return &type->spectrum;
+    m.spectra.erase(type);
     BindUserFunctions();
     type->evaluationT = temperatureK;
     type->evaluationI = currentMa;
-    return type->BuildSpectrum().empty() ? &type->spectrum : nullptr;
+    if (!type->BuildSpectrum().empty())
+        return nullptr;
+    m.spectra[type] = {type->parameters.Str(), temperatureK, currentMa};
+    return &type->spectrum;
 }
 
 // Reports of the solver's checks land here while a check runs.
@@ -131,6 +169,7 @@ LUCIDRA_EXPORT void LdClear() {
         Module &m = State();
         std::lock_guard lock(m.mutex);
         m.set.Clear();
+        m.Forget();
         if (m.page)
             m.page->Reload();
     } catch (...) {
@@ -141,6 +180,7 @@ LUCIDRA_EXPORT void LdReloadFormulas() {
     try {
         Module &m = State();
         std::lock_guard lock(m.mutex);
+        m.Forget();
         for (int i = 0; i < m.set.Count(); ++i) {
             m.set.Type(i).spectrum.Clear();
             m.set.Type(i).pattern.Clear();
@@ -160,6 +200,7 @@ LUCIDRA_EXPORT std::int32_t LdLoadFromFile(const char16_t *file, const char16_t 
             ShowStop(error);
             return 0;
         }
+        m.Forget();
         if (m.page)
             m.page->Reload();
         return 1;
@@ -222,6 +263,7 @@ LUCIDRA_EXPORT const char16_t *LdCompileSpectra() {
         Module &m = State();
         std::lock_guard lock(m.mutex);
         BindUserFunctions();
+        m.spectra.clear();
         m.compileText.clear();
         for (int i = 0; i < m.set.Count() && m.compileText.empty(); ++i) {
             TLed &type = m.set.Type(i);

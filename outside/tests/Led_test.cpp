@@ -260,6 +260,30 @@ TEST_F(LedTest, PageChecksTheTypeFromItsFields) {
     EXPECT_EQ(ld.LdGetNChanges(), 2);
 }
 
+TEST_F(LedTest, PhysicalModelTypeFollowsTheAppliedParameters) {
+    QWidget *page = OpenPage();
+    ASSERT_NE(page, nullptr);
+    Type(page, "EditName", "Model");
+    Click(page, "ButtonNew");
+    Click(page, "ButtonCheck");
+    EXPECT_EQ(LabelText(page, "LabelCheck"), "OK");
+    double v1 = 0, v2 = 0, p = 0, wpe = 0;
+    ASSERT_EQ(ld.LdGetCharacteristic(1, 350, 300, &v1, &p, &wpe), 0);
+    EXPECT_GT(v1, 0);
+    EXPECT_EQ(ld.LdCheckMonotonIVC(1), 1);
+    // A larger series resistance: 350 mA x 1 ohm more voltage.
+    Type(page, "Rs", "3");
+    Click(page, "ButtonApply");
+    ASSERT_EQ(ld.LdGetCharacteristic(1, 350, 300, &v2, &p, &wpe), 0);
+    EXPECT_NEAR(v2 - v1, 0.35, 1e-3);
+    const double current = ld.LdGetCurrent(1, v2, 300);
+    EXPECT_NEAR(current, 350, 1);
+
+    Type(page, "Rs", "");
+    Click(page, "ButtonCheck");
+    EXPECT_EQ(LabelText(page, "LabelCheck"), "Parameter Rs not specified.");
+}
+
 TEST_F(LedTest, PageRefusesNamesThatBreakTheLists) {
     ASSERT_TRUE(LoadText("%LED\nVersion=4;\nN=1;\n#LED\nName=Royal Blue;\nIvDesc=0;\n#Ivpc\nN=0;IsOk=N;\n#END\n%END\n"));
     QWidget *page = OpenPage();

@@ -174,7 +174,7 @@ QWidget *TFormLED::BuildPatternTab() {
     fileRow->addWidget(quiroFile, 1);
     fileRow->addWidget(choose);
     form->addRow(tr("Ray file (QuiroFile)"), fileRow);
-    quiroSide = new QCheckBox(tr("Side rays (QuiroSide)"), tab);
+    quiroSide = new QCheckBox(tr("Side flag (QuiroSide)"), tab);
     quiroSide->setObjectName("QuiroSide");
     form->addRow(QString(), quiroSide);
     return tab;

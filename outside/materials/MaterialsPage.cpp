@@ -77,8 +77,8 @@ TFormMaterials::TFormMaterials(MaterialSet &set, MessageFn message, QWidget *par
     messageLabel->setStyleSheet("color: #b00000;");
 
     auto *columns = new QHBoxLayout;
-    columns->addWidget(listBox, 1);
-    columns->addWidget(propertyBox, 2);
+    columns->addWidget(listBox, 2);
+    columns->addWidget(propertyBox, 3);
     auto *outer = new QVBoxLayout(this);
     outer->addLayout(columns, 1);
     outer->addWidget(messageLabel);

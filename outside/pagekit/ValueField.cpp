@@ -13,7 +13,7 @@ ValueField::ValueField(const QString &key, QWidget *parent) : QComboBox(parent) 
     setObjectName(key);
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
-    setMinimumContentsLength(12);
+    setMinimumContentsLength(8);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
 }
 

@@ -49,9 +49,9 @@ bool HasParam(const Wstring &parameters, const char *key) {
     return parameters.GetParam(QString(key).toStdU16String().c_str(), value);
 }
 
-// The table of a type as text, to see whether an apply changes it.
+// The points of a type's table as text, to see whether an apply changes them.
 std::string TableText(const TIvTable &table) {
-    std::string text = table.valid ? "Y" : "N";
+    std::string text;
     for (int c = 0; c < table.Count(); ++c) {
         const Ttivc &curve = table.Curve(c);
         text += ";T" + platform::FormatShortest(curve.T);
@@ -445,6 +445,10 @@ bool TFormLED::Compose(Wstring &parameters, TIvTable &table, std::u16string &err
         const QString key = f.field->Key();
         const std::u16string text = f.field->Value();
         std::u16string value;
+        // A value left as it was stays as stored ("," and blanks included): only
+        // edits count.
+        if (HasParam(parameters, key.toUtf8().constData()) && text == Param(parameters, key.toUtf8().constData()))
+            continue;
         if (f.functionOnly) {
             value = QString::fromStdU16String(text).trimmed().toStdU16String();
             if (value.find_first_of(u"; |=\r\n") != std::u16string::npos) {
@@ -462,6 +466,9 @@ bool TFormLED::Compose(Wstring &parameters, TIvTable &table, std::u16string &err
     for (QLineEdit *edit : {temp, curr}) {
         std::u16string value;
         double number = 0;
+        if (HasParam(parameters, edit->objectName().toUtf8().constData()) &&
+            edit->text().toStdU16String() == Param(parameters, edit->objectName().toUtf8().constData()))
+            continue;
         const bool empty = edit->text().trimmed().isEmpty();
         if (!empty && !pagekit::ParseDecimal(edit->text().toStdU16String(), number, value)) {
             error = u"Invalid value of " + edit->objectName().toStdU16String() + u": a number expected.";

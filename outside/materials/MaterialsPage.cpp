@@ -195,6 +195,9 @@ void TFormMaterials::OnApply() {
     std::vector<std::pair<std::string, std::u16string>> values;
     for (int k = 0; k < 5; ++k) {
         std::u16string value;
+        // A value left as it was stays as stored ("," included): only edits count.
+        if (set.Get(Selected(), Fields[k].key, value) && value == fields[k]->Value())
+            continue;
         if (!pagekit::ParseNumberOrFunction(fields[k]->Value(), value))
             return Refuse(u"Invalid value of " + QString(Fields[k].key).toStdU16String() +
                           u": a number or #function expected.");

@@ -284,6 +284,20 @@ TEST_F(LedTest, PhysicalModelTypeFollowsTheAppliedParameters) {
     EXPECT_EQ(LabelText(page, "LabelCheck"), "Parameter Rs not specified.");
 }
 
+TEST_F(LedTest, LeavingThePageWithoutEditsChangesNothing) {
+    const std::string section = "%LED\nVersion=4;\nN=1;\n#LED\nName=Comma;\nPtDesc=0;SpDesc=0;IvDesc=2;WlMax=450,5;"
+                                "Delta1= 12;Delta2=10;Gamma=1;Temp=300,0;\n#Ivpc\nN=1;IsOk=N;\nT=300;\n2\n"
+                                "0 0 0 0\n3,0 100 100 0,33\n#END\n%END\n";
+    ASSERT_TRUE(LoadText(section));
+    ASSERT_NE(OpenPage(), nullptr);
+    ld.LdOnShowPage();
+    ld.LdOnLeavePage();
+    EXPECT_EQ(ld.LdGetNChanges(), 0);
+    const std::string saved = Saved();
+    EXPECT_NE(saved.find("WlMax=450,5;Delta1= 12;"), std::string::npos);
+    EXPECT_NE(saved.find("N=1;IsOk=N;\nT=300;\n2\n0 0 0 0\n3 100 100 0.33\n"), std::string::npos);
+}
+
 TEST_F(LedTest, PageRefusesNamesThatBreakTheLists) {
     ASSERT_TRUE(LoadText("%LED\nVersion=4;\nN=1;\n#LED\nName=Royal Blue;\nIvDesc=0;\n#Ivpc\nN=0;IsOk=N;\n#END\n%END\n"));
     QWidget *page = OpenPage();

@@ -114,6 +114,16 @@ TEST_F(MaterialsTest, PageEditsKeepKeysItDoesNotShow) {
                        "ABSORINDEX=0.1;OPAQUE=N;NOTE=kept;\n%END\n");
 }
 
+TEST_F(MaterialsTest, ApplyWithoutEditsKeepsTheStoredText) {
+    const std::string section = "%Materials\n1 1\nNAME=Resin;COND=0,2;RHO= 1100;CP=1300;RERFINDEX=1.5;ABSORINDEX=0;\n%END\n";
+    ASSERT_TRUE(LoadText(section));
+    QWidget *page = OpenPage();
+    ASSERT_NE(page, nullptr);
+    Click(page, "ButtonApply");
+    EXPECT_EQ(mt.MtGetNChanges(), 0);
+    EXPECT_EQ(Saved(), section);
+}
+
 TEST_F(MaterialsTest, NewMaterialAppliedAndSaved) {
     QWidget *page = OpenPage();
     ASSERT_NE(page, nullptr);

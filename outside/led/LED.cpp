@@ -7,11 +7,7 @@
 #include "outside/led/LedPage.h"
 #include "outside/led/LedSet.h"
 #include "outside/pagekit/HostLink.h"
-#include "phosphor/Binders.h"
-#include "phosphor/Module.h"
 #include "platform/Export.h"
-#include "platform/ProgramFolder.h"
-#include "platform/SharedLibrary.h"
 #include "platform/Utf16.h"
 #include "solver/model/SolverChannel.h"
 
@@ -19,8 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -343,7 +339,7 @@ LUCIDRA_EXPORT const char16_t *LdCheckCharacteristic(std::int32_t type, double t
         const Ttivc *curve = CurveAt(type, temperatureK);
         if (!curve)
             return m.checkText.assign(led->error).c_str();
-        BindSectionReader();  // the catalog texts of the check
+        FillCatalogOnce();
         Ttivc copy;
         copy.CopyFrom(*curve);
         std::u16string report;

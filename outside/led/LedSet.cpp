@@ -92,12 +92,16 @@ void CopyLedType(const TLed &from, TLed &to) {
     to.iv.UpdateRanges();
 }
 
-std::u16string BindSectionReader() {
-    static bool catalogFilled = false;
-    if (!catalogFilled) {
+void FillCatalogOnce() {
+    static bool filled = false;
+    if (!filled) {
         FillSolverCatalog(ModuleLog());
-        catalogFilled = true;
+        filled = true;
     }
+}
+
+std::u16string BindSectionReader() {
+    FillCatalogOnce();
     const std::string folder = platform::ExecutableFolder();
     if (!BindSectext(folder + platform::SharedLibraryFileName("Sectext")))
         return platform::Utf8ToUtf16(platform::SharedLibraryFileName("Sectext") + " not found in " + folder + ".");

@@ -53,6 +53,9 @@ class LedSet {
 // A copy of the type's name, parameter text and measured characteristics (built
 // tables are not copied).
 void CopyLedType(const TLed &from, TLed &to);
+// The solver's message catalog, whose texts the reader's and the checks'
+// reports use (once).
+void FillCatalogOnce();
 // The libSectext.so of the program folder bound for the solver's reader; "" or
 // the reason it is missing.
 std::u16string BindSectionReader();

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -111,6 +112,20 @@ class Comm : public ::testing::Test {
     Host host;
 };
 
+// Binders refuse the whole library when one entry they require is missing.
+TEST_F(Comm, ExportsEveryEntryItsCallersBind) {
+    const char *entries[] = {
+        "CmRegWindowAsParentFit", "CmRegWindowAsParent", "CmUnRegWindow",      "CmShowProgress",
+        "CmBeginCounts",          "CmEndCounts",         "CmCanClose",         "CmShowWaitPanel",
+        "CmHideWaitPanel",        "CmAnimation",         "CmSetWaitPanelProgress",
+        "CmIsWaitPanelVisible",   "CmAddProcOnMessage",  "CmAddProcOnKeybord", "CmHalt",
+        "CmStoreMainHandle",      "CmStartComm",         "CmStopComm",         "CmFitWindows",
+        "CmProcessTimer",         "CmPaintCaptions",     "CmGetWindowXY",      "CmSetWindowXY",
+        "CmEnableMainWindow",     "CmProcessMessages",   "CmAddMenuItem",      "CmSetHost"};
+    for (const char *entry : entries)
+        EXPECT_NE(comm.library.Symbol(entry), nullptr) << entry;
+}
+
 TEST_F(Comm, WaitPanelShowsItsTextAndProgressOverTheMiddleOfTheMainWindow) {
     comm.CmSetHost(&host, nullptr);
     EXPECT_EQ(comm.CmIsWaitPanelVisible(), 0);
@@ -159,6 +174,28 @@ TEST_F(Comm, WithoutAHostNothingCrashes) {
     QCoreApplication::processEvents();
     EXPECT_EQ(host.nCloseRequests, 1);
     EXPECT_TRUE(host.isVisible());
+}
+
+// Long runs report progress from their worker threads.
+TEST_F(Comm, ProgressAndCountsFromAWorkerThreadReachTheGuiThread) {
+    comm.CmSetHost(&host, nullptr);
+    comm.CmShowWaitPanel(u"Calculations...");
+    std::thread worker([this] {
+        comm.CmBeginCounts();
+        comm.CmShowWaitPanel(u"Writing...");
+        comm.CmSetWaitPanelProgress(70);
+    });
+    worker.join();
+    EXPECT_EQ(comm.CmCanClose(), 0);
+    EXPECT_EQ(comm.CmIsWaitPanelVisible(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.findChild<QLabel *>("LabelWait")->text(), "Writing...");
+    EXPECT_EQ(host.findChild<QProgressBar *>("ProgressWait")->value(), 70);
+    std::thread([this] { comm.CmEndCounts(); comm.CmHideWaitPanel(); }).join();
+    EXPECT_EQ(comm.CmCanClose(), 1);
+    EXPECT_EQ(comm.CmIsWaitPanelVisible(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(host.findChild<QWidget *>("PanelWait")->isVisible());
 }
 
 TEST_F(Comm, ComputationCountsNestAndCanCloseOnlyWhenAllEnded) {
@@ -245,6 +282,18 @@ TEST_F(Comm, FittedWindowFillsItsPageAndFollowsItsSizeUntilUnregistered) {
     EXPECT_TRUE(tool.isWindow());
     EXPECT_EQ(tool.parentWidget(), &host);
     EXPECT_EQ(tool.size(), QSize(120, 90));
+
+    // Positions: moved, read back; a window Comm never saw reads as unknown.
+    auto setXY = Entry<CmSetWindowXYFn>(comm.library, "CmSetWindowXY");
+    auto getXY = Entry<CmGetWindowXYFn>(comm.library, "CmGetWindowXY");
+    ASSERT_TRUE(setXY && getXY);
+    EXPECT_EQ(setXY(&tool, 30, 40), 1);
+    std::int32_t x = -1, y = -1;
+    EXPECT_EQ(getXY(&tool, &x, &y), 1);
+    EXPECT_EQ(QPoint(x, y), QPoint(30, 40));
+    QWidget unseen;
+    EXPECT_EQ(getXY(&unseen, &x, &y), 0);
+    EXPECT_EQ(QPoint(x, y), QPoint(0, 0));
     tool.setParent(nullptr);
 }
 

@@ -322,13 +322,14 @@ int main(int argc, char **argv) {
     if (interrupts)
         std::printf(interrupts == 1 ? "Stopped by the user; the results so far are kept.\n"
                                     : "Stopped by the user.\n");
-    PrintLampFigures(files);
     const std::vector<std::string> written = files.WrittenFiles();
     if (!written.empty()) {
         std::printf("Results:\n");
         for (const std::string &file : written)
             std::printf("  %s\n", file.c_str());
     }
+    // Last, where a script's reader looks first.
+    PrintLampFigures(files);
     std::fflush(stdout);
     return ok && !interrupts && !shown.ErrorSeen() ? 0 : 1;
 }

@@ -52,6 +52,7 @@ using CircuitSolverFn = const char16_t *(*)(const char16_t *, const char16_t *, 
 
 // The display is reached from the solver's callbacks, which carry no context.
 TMessageDisplay *display = nullptr;
+GetProgressIndexFn progressIndex = nullptr;
 
 void OnMessage(const char16_t *line) {
     if (display && line)
@@ -64,27 +65,35 @@ std::string Printed(const char *format, double a, double b) {
     return text;
 }
 
-// The heat loops' procedures: what each step reports, on the progress bar.
+// What a heat loop reports of its step, on the progress bar with the stage
+// the loop is in (the poller may not have seen it yet in a short run).
+void ShowLoop(const std::string &detail) {
+    if (!display)
+        return;
+    if (progressIndex) {
+        std::int32_t stage = -1;
+        const std::int32_t percent = progressIndex(&stage);
+        display->Progress(stage, percent);
+    }
+    display->Detail(detail);
+}
+
+// The heat loops' procedures.
 void OnHeatStepIteration(std::int32_t iteration, double residual, double tolerance) {
-    if (display)
-        display->Detail("heat step iteration " + std::to_string(iteration) +
-                        Printed(", residual %.3g (tolerance %.3g)", residual, tolerance));
+    ShowLoop("heat step iteration " + std::to_string(iteration) +
+             Printed(", residual %.3g (tolerance %.3g)", residual, tolerance));
 }
 
 void OnSteadyIteration(std::int32_t iteration, double residual, double target) {
-    if (display)
-        display->Detail("steady iteration " + std::to_string(iteration) +
-                        Printed(", residual %.3g (target %.3g)", residual, target));
+    ShowLoop("steady iteration " + std::to_string(iteration) + Printed(", residual %.3g (target %.3g)", residual, target));
 }
 
 void OnUnsteadyStep(double step, double stepMs, double timeMs) {
-    if (display)
-        display->Detail(Printed("step %.0f, t = %.4g ms", step, timeMs) + Printed(", dt = %.3g ms", stepMs, 0));
+    ShowLoop(Printed("step %.0f, t = %.4g ms", step, timeMs) + Printed(", dt = %.3g ms", stepMs, 0));
 }
 
 void OnLedTemperature(double, double temperatureK, double change) {
-    if (display)
-        display->Detail(Printed("LED %.2f K, change %.3g K", temperatureK, change));
+    ShowLoop(Printed("LED %.2f K, change %.3g K", temperatureK, change));
 }
 
 volatile std::sig_atomic_t interrupts = 0;
@@ -252,6 +261,7 @@ int main(int argc, char **argv) {
                      missing.c_str());
         return 3;
     }
+    progressIndex = solver.getProgressIndex;
     THostFolder hostFolder;
     const std::string hostPath =
         hostFolder.Prepare(platform::ExecutablePath(), options.photometricFile, options.lensFacets, error);
@@ -275,6 +285,11 @@ int main(int argc, char **argv) {
         // The poller: progress, and Ctrl-C turned into the stop flags: the first
         // ends the current loop (its results are kept), the second stops at once.
         std::atomic<bool> running{true};
+        // The heat run clears the stop-coupling flag as it starts: it is set
+        // again once the heat loop runs.
+        bool couplingToStop = false;
+        for (int type : options.flags)
+            couplingToStop |= type == 1;
         std::thread poller([&] {
             int sent = 0;
             while (running) {
@@ -284,11 +299,14 @@ int main(int argc, char **argv) {
                 if (seen >= 2 && sent < 2)
                     solver.setFlag(1, 0);
                 sent = std::max(sent, std::min(seen, 2));
-                if (options.progress) {
-                    std::int32_t stage = -1;
-                    const std::int32_t percent = solver.getProgressIndex(&stage);
-                    shown.Progress(stage, percent);
+                std::int32_t stage = -1;
+                const std::int32_t percent = solver.getProgressIndex(&stage);
+                if (couplingToStop && stage == 3) {
+                    solver.setFlag(1, 1);
+                    couplingToStop = false;
                 }
+                if (options.progress)
+                    shown.Progress(stage, percent);
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         });

@@ -54,3 +54,20 @@ TEST_F(HeatModes, EveryModeOnTheExampleLamp) {
         EXPECT_GT(std::stod(run.output.substr(at + 7)), 300.01);
     }
 }
+
+// On a terminal the progress bar carries what the heat loops report through
+// their procedures: the steady iterations with their residuals, the unsteady
+// steps with their times, the LED temperature.
+TEST_F(HeatModes, LoopsReportOnTheProgressBar) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    const beamrun_testing::Run steady = beamrun_testing::RunBeamrunOnTerminal(
+        {"--heat=1", "--StIter=40", "--Iter=300", "--StResidial=1e-9", project});
+    ASSERT_EQ(steady.status, 0) << steady.output;
+    EXPECT_NE(steady.output.find("% heat: steady iteration "), std::string::npos) << steady.output;
+    EXPECT_NE(steady.output.find("(target 1e-09)"), std::string::npos) << steady.output;
+    const beamrun_testing::Run unsteady = beamrun_testing::RunBeamrunOnTerminal(
+        {"--heat=2", "--TimeMax=400", "--SaveStep=100", "--Iter=300", project});
+    ASSERT_EQ(unsteady.status, 0) << unsteady.output;
+    EXPECT_NE(unsteady.output.find("% heat: step "), std::string::npos) << unsteady.output;
+    EXPECT_NE(unsteady.output.find("% heat: LED "), std::string::npos) << unsteady.output;
+}

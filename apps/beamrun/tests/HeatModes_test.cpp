@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -70,4 +74,26 @@ TEST_F(HeatModes, LoopsReportOnTheProgressBar) {
     ASSERT_EQ(unsteady.status, 0) << unsteady.output;
     EXPECT_NE(unsteady.output.find("% heat: step "), std::string::npos) << unsteady.output;
     EXPECT_NE(unsteady.output.find("% heat: LED "), std::string::npos) << unsteady.output;
+}
+
+// The first Ctrl-C ends the unsteady loop after its step and keeps what it
+// computed: the loop completes, its results are written and listed.
+TEST_F(HeatModes, InterruptEndsTheLoopAndKeepsItsResults) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    beamrun_testing::Started started = beamrun_testing::StartBeamrun(
+        {"--no-progress", "--heat=2", "--TimeMax=1e6", "--IncreaseStep=1", "--SaveStep=1e5", "--Iter=300", project});
+    ASSERT_GT(started.pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (beamrun_testing::ReadText(started.log).find(" time = ") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ::kill(started.pid, SIGINT);
+    const beamrun_testing::Run run = beamrun_testing::Finish(started);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(Count(run.output, "Stop unsteady calculations."), 1) << run.output;
+    EXPECT_LT(run.output.find("Stop unsteady calculations."), run.output.find("Unsteady Calculations Completed."));
+    EXPECT_NE(run.output.find("Stopped by the user; the results so far are kept."), std::string::npos);
+    EXPECT_NE(run.output.find("Results:\n  " + File("blue_white_ht.cgs") + "\n  " + File("blue_white_nst.cgs")),
+              std::string::npos)
+        << run.output;
 }

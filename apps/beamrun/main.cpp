@@ -18,6 +18,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -53,15 +54,18 @@ using CircuitSolverFn = const char16_t *(*)(const char16_t *, const char16_t *, 
 // The display is reached from the solver's callbacks, which carry no context.
 TMessageDisplay *display = nullptr;
 GetProgressIndexFn progressIndex = nullptr;
+bool showProgress = true;
 
 void OnMessage(const char16_t *line) {
     if (display && line)
         display->Line(platform::Utf16ToUtf8(line));
 }
 
-std::string Printed(const char *format, double a, double b) {
-    char text[128];
-    std::snprintf(text, sizeof text, format, a, b);
+// Numbers into a line; the formats are ours, so printf's checks are not needed.
+template <typename... Values>
+std::string Printed(const char *format, Values... values) {
+    char text[160];
+    std::snprintf(text, sizeof text, format, values...);
     return text;
 }
 
@@ -70,7 +74,7 @@ std::string Printed(const char *format, double a, double b) {
 void ShowLoop(const std::string &detail) {
     if (!display)
         return;
-    if (progressIndex) {
+    if (progressIndex && showProgress) {
         std::int32_t stage = -1;
         const std::int32_t percent = progressIndex(&stage);
         display->Progress(stage, percent);
@@ -89,7 +93,7 @@ void OnSteadyIteration(std::int32_t iteration, double residual, double target) {
 }
 
 void OnUnsteadyStep(double step, double stepMs, double timeMs) {
-    ShowLoop(Printed("step %.0f, t = %.4g ms", step, timeMs) + Printed(", dt = %.3g ms", stepMs, 0));
+    ShowLoop(Printed("step %.0f, t = %.4g ms, dt = %.3g ms", step, timeMs, stepMs));
 }
 
 void OnLedTemperature(double, double temperatureK, double change) {
@@ -262,6 +266,7 @@ int main(int argc, char **argv) {
         return 3;
     }
     progressIndex = solver.getProgressIndex;
+    showProgress = options.progress;
     THostFolder hostFolder;
     const std::string hostPath =
         hostFolder.Prepare(platform::ExecutablePath(), options.photometricFile, options.lensFacets, error);
@@ -337,10 +342,10 @@ int main(int argc, char **argv) {
         if (ended)
             std::printf("%s\n", platform::Utf16ToUtf8(ended).c_str());
     }
-    if (interrupts)
-        std::printf(interrupts == 1 ? "Stopped by the user; the results so far are kept.\n"
-                                    : "Stopped by the user.\n");
     const std::vector<std::string> written = files.WrittenFiles();
+    if (interrupts)
+        std::printf(interrupts == 1 && !written.empty() ? "Stopped by the user; the results so far are kept.\n"
+                                                        : "Stopped by the user.\n");
     if (!written.empty()) {
         std::printf("Results:\n");
         for (const std::string &file : written)

@@ -44,7 +44,8 @@ const std::vector<TSolverOption> &SolverOptions() {
         {"Radius", "1000", "real", T::Parameter, 1,
          "far-field radius in mm; must exceed the lamp's corner distance"},
         {"T", "300", "real", T::Parameter, 1,
-         "ambient temperature in K, also the dice temperature (sets T0 too)"},
+         "ambient temperature in K, also the dice temperature (sets T0 too) and that of the circuit "
+         "run"},
         {"RefInd", "1", "real", T::Parameter, 1, "refractive index of the medium around the lamp"},
         {"Distr", "0", "integer", T::Parameter, 1, "heterostructure check of the optical set-up"},
         {"alpha", "100000", "real", T::Parameter, 2,

@@ -186,7 +186,7 @@ inline std::string LampGeometry() {
     lens.stretches = {{12, nColumns}, {16, 6}, {14, nColumns}, {15, 6}};
     lens.material = "PMMA";
     lens.name = "Lens";
-    lens.features = "-";
+    lens.features = "slvLENS";
 
     return "%Geometry\nVersion=12;\nAxisSym=Y;\n%END\n" + GridSections({die, phosphor, side, top, lens}) +
            "%BLOCKSPARAMETERS\n#PARAMETER1\nCM=Y;Conv=Warm white;\n2\n#END\n%END\n"

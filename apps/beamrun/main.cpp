@@ -55,6 +55,10 @@ using CircuitSolverFn = const char16_t *(*)(const char16_t *, const char16_t *, 
 TMessageDisplay *display = nullptr;
 GetProgressIndexFn progressIndex = nullptr;
 bool showProgress = true;
+// The heat run clears the stop-coupling flag as it starts: --skip-ray-pass
+// sets it again at the loop's first report, on the loop's own thread.
+SetFlagFn setFlag = nullptr;
+bool couplingToStop = false;
 
 void OnMessage(const char16_t *line) {
     if (display && line)
@@ -72,6 +76,10 @@ std::string Printed(const char *format, Values... values) {
 // What a heat loop reports of its step, on the progress bar with the stage
 // the loop is in (the poller may not have seen it yet in a short run).
 void ShowLoop(const std::string &detail) {
+    if (couplingToStop && setFlag) {
+        setFlag(1, 1);
+        couplingToStop = false;
+    }
     if (!display)
         return;
     if (progressIndex && showProgress) {
@@ -267,6 +275,9 @@ int main(int argc, char **argv) {
     }
     progressIndex = solver.getProgressIndex;
     showProgress = options.progress;
+    setFlag = solver.setFlag;
+    for (int type : options.flags)
+        couplingToStop |= type == 1 && options.heatMode != 0;
     THostFolder hostFolder;
     const std::string hostPath =
         hostFolder.Prepare(platform::ExecutablePath(), options.photometricFile, options.lensFacets, error);
@@ -290,11 +301,6 @@ int main(int argc, char **argv) {
         // The poller: progress, and Ctrl-C turned into the stop flags: the first
         // ends the current loop (its results are kept), the second stops at once.
         std::atomic<bool> running{true};
-        // The heat run clears the stop-coupling flag as it starts: it is set
-        // again once the heat loop runs.
-        bool couplingToStop = false;
-        for (int type : options.flags)
-            couplingToStop |= type == 1;
         std::thread poller([&] {
             int sent = 0;
             while (running) {
@@ -304,14 +310,11 @@ int main(int argc, char **argv) {
                 if (seen >= 2 && sent < 2)
                     solver.setFlag(1, 0);
                 sent = std::max(sent, std::min(seen, 2));
-                std::int32_t stage = -1;
-                const std::int32_t percent = solver.getProgressIndex(&stage);
-                if (couplingToStop && stage == 3) {
-                    solver.setFlag(1, 1);
-                    couplingToStop = false;
-                }
-                if (options.progress)
+                if (options.progress) {
+                    std::int32_t stage = -1;
+                    const std::int32_t percent = solver.getProgressIndex(&stage);
                     shown.Progress(stage, percent);
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         });

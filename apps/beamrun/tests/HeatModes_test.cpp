@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -96,4 +97,27 @@ TEST_F(HeatModes, InterruptEndsTheLoopAndKeepsItsResults) {
     EXPECT_NE(run.output.find("Results:\n  " + File("blue_white_ht.cgs") + "\n  " + File("blue_white_nst.cgs")),
               std::string::npos)
         << run.output;
+}
+
+// --skip-ray-pass leaves the stop-coupling flag set in the heat loop: its
+// steps stop their inner iterations after the third, so the temperatures over
+// time come out (a little) otherwise.
+TEST_F(HeatModes, SkipRayPassCutsTheHeatSteps) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    auto frames = [&](const std::string &option) {
+        std::vector<std::string> arguments{"--no-progress", "--heat=2", "--TimeMax=50", "--SaveStep=50", project};
+        if (!option.empty())
+            arguments.insert(arguments.begin(), option);
+        const beamrun_testing::Run run = beamrun_testing::RunBeamrun(arguments);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("Unsteady Calculations Completed."), std::string::npos) << run.output;
+        std::string times;
+        for (std::size_t at = run.output.find(" time = "); at != std::string::npos; at = run.output.find(" time = ", at + 1))
+            times += run.output.substr(at, run.output.find('\n', at) - at) + "\n";
+        return times;
+    };
+    const std::string full = frames("");
+    ASSERT_FALSE(full.empty());
+    EXPECT_EQ(frames(""), full);
+    EXPECT_NE(frames("--skip-ray-pass"), full);
 }

@@ -11,19 +11,19 @@
 extern "C" {
 
 // Opens the editor page in pageWindow (docked through Comm's CmRegWindowAsParentFit
-// when libComm.so is in the program folder, otherwise parented directly) with an
-// empty drawing. flags: bit 0 axisymmetric (1 for the lamp, 0 for the dice), bit 1
-// multi-block. blockParamLibrary is the file name of the block-parameter editor
-// library; it is kept, not loaded. pageWidth and pageHeight (in the length unit)
-// and digits (decimals of coordinates) are the defaults of every new drawing;
-// editorName names the editor ("Geometry", "Rotashape") and its settings section.
-// Opening again while open keeps the document and moves the page into the new
-// window.
+// when libComm.so is in the program folder, otherwise parented directly). The page
+// shows the library's drawing: empty until one is loaded or made, and kept when
+// the page is closed and opened again. flags: bit 0 axisymmetric (1 for the lamp,
+// 0 for the dice), bit 1 multi-block. blockParamLibrary is the file name of the
+// block-parameter editor library; it is kept, not loaded. pageWidth and pageHeight
+// (in the length unit) and digits (decimals of coordinates) are the defaults of
+// every new drawing; editorName names the editor ("Geometry", "Rotashape") and its
+// settings section. The other exports work before the first open too.
 using GmOpenGeometryEditorFn = void (*)(void *applicationWindow, void *pageWindow, std::int32_t flags,
                                         const char16_t *blockParamLibrary, const char16_t *lengthUnit,
                                         std::int32_t pageWidth, std::int32_t pageHeight,
                                         std::int32_t digits, const char16_t *editorName);
-// Closes the page; the drawing stays, and the next open shows it again.
+// Closes the page; the drawing stays.
 using GmCloseGeometryEditorFn = void (*)();
 // A new empty drawing that counts as one change (GmGetNChanges gives 1).
 using GmMakeNewGeometryFn = void (*)();
@@ -31,7 +31,8 @@ using GmMakeNewGeometryFn = void (*)();
 using GmGetNChangesFn = std::int32_t (*)();
 // The page came to the front: redraws, and when libMaterials.so's MtGetNChanges
 // differs from the count last merged, merges MtGetMaterialsList (items
-// "name|caption;") into the drawing's materials.
+// "name|caption;") into the drawing's materials; blocks lose materials no longer
+// listed. Without libMaterials.so nothing is merged and the blocks keep theirs.
 using GmOnShowPageFn = void (*)();
 // The same with libLED.so's LdGetNChanges and LdGetLEDsList: the LED types are
 // the materials of the dice. Without the library (or one of the two entries) a

@@ -223,7 +223,8 @@ TEST(GeometryLibrary, LampAndDiceKeepSeparateDocuments) {
 
 // Bad input: a damaged section fails with the serializer's message and leaves an
 // empty drawing; an absent section is no failure (a project without this drawing).
-TEST(GeometryLibrary, LoadFailuresAndAbsentSection) {
+// A save that cannot write says so by its result only.
+TEST(GeometryLibrary, LoadAndSaveFailures) {
     FakeFolder &fakes = WithoutLists();
     GeometryLibrary &g = *fakes.geometry;
     QTemporaryDir dir;
@@ -244,6 +245,8 @@ TEST(GeometryLibrary, LoadFailuresAndAbsentSection) {
     EXPECT_EQ(fakes.BoxCount(), boxes + 1);
     EXPECT_FALSE(g.Saved(dir.filePath("b.kvr"), "%Geometry").contains("#BLOCK_"));
     EXPECT_EQ(g.Load(dir.filePath("missing.kvr"), "%Geometry"), 0);
+    EXPECT_EQ(fakes.BoxCount(), boxes + 2);
+    EXPECT_EQ(g.save(Wide(dir.filePath("no folder/a.kvr")), u"%Geometry"), 0);
     EXPECT_EQ(fakes.BoxCount(), boxes + 2);
 }
 

@@ -13,7 +13,11 @@ EditorLibrary::EditorLibrary(const std::string &folder, const std::string &name)
 bool EditorLibrary::IsLoaded() {
     if (!tried) {
         tried = true;
-        if (!library.LoadFromFolder(folder, fileName, &loadError))
+        // An absent file is shown on its page; a file that fails to load is
+        // also worth a line for whoever looks at the terminal.
+        std::error_code error;
+        if (!library.LoadFromFolder(folder, fileName, &loadError) &&
+            std::filesystem::exists(folder + fileName, error))
             std::fprintf(stderr, "%s\n", loadError.c_str());
     }
     return library.IsLoaded();

@@ -27,14 +27,17 @@ bool Fails() {
     return fail && std::string(fail) == FAKE_NAME;
 }
 
+// Changes made "in the editor": the modal function editor adds one.
+std::int32_t editorChanges = 0;
+
 // Distinct per library, so a sum shows which counters were added.
 std::int32_t Count() {
     static const char *const names[] = {"Geometry", "Functions", "Materials", "Rotashape",
                                         "LED",      "Glowmix",   "Electric",  "Solver"};
     for (int i = 0; i < 8; ++i)
         if (std::string(names[i]) == FAKE_NAME)
-            return 1 << i;
-    return 0;
+            return (1 << i) + editorChanges;
+    return editorChanges;
 }
 
 std::int32_t Load(const char *entry, const char16_t *file, const char16_t *section) {
@@ -99,7 +102,10 @@ LUCIDRA_EXPORT void FnStorePrjFileExt(const char16_t *extension) { Record("FnSto
 LUCIDRA_EXPORT void FnAddGroup(const char16_t *group, const char16_t *variables) {
     Record("FnAddGroup " + Utf8(group) + " " + Utf8(variables));
 }
-LUCIDRA_EXPORT void FnShowFuncEditorModal(void *) { Record("FnShowFuncEditorModal"); }
+LUCIDRA_EXPORT void FnShowFuncEditorModal(void *) {
+    Record("FnShowFuncEditorModal");
+    ++editorChanges;
+}
 
 FAKE_SHOW(MtShowMaterialsEditor)
 FAKE_NOTIFY(MtOnShowPage)

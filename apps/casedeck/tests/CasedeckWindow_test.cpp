@@ -194,3 +194,40 @@ TEST(CasedeckWindow, NewAsksToSaveAndYesSavesFirst) {
     std::filesystem::remove(log);
     unsetenv("LUCIDRA_FAKE_LOG");
 }
+
+TEST(CasedeckWindow, HaltClosesTheNormalWayThatAsksToSave) {
+    ScriptedDialogs dialogs;
+    CasedeckWindow window(FakeLibraries());
+    window.show();
+    FakeLibraries().onMainMenuClick(&window, u"Tools;Functions");
+    ASSERT_TRUE(window.IsModified());
+    auto halt = FakeLibraries().comm.Function<CmHaltFn>("CmHalt");
+    ASSERT_NE(halt, nullptr);
+
+    dialogs.answer = MrCancel;
+    halt();
+    QApplication::processEvents();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(dialogs.boxes, Lines{"Save changes to Untitled.kvr?"});
+
+    dialogs.answer = MrNo;
+    halt();
+    QApplication::processEvents();
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST(CasedeckWindow, AFailedSaveKeepsTheFileNameAndTheUnsavedChanges) {
+    ScriptedDialogs dialogs;
+    CapturedDialogs hubMessages(FakeFolder());
+    CasedeckWindow window(FakeLibraries());
+    FakeLibraries().onMainMenuClick(&window, u"Tools;Functions");
+    setenv("LUCIDRA_FAKE_FAIL", "LED", 1);
+    const std::string file = TempPath("p.kvr");
+    EXPECT_FALSE(window.SaveProjectAs(QString::fromStdString(file)));
+    unsetenv("LUCIDRA_FAKE_FAIL");
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(window.FileName().isEmpty());
+    EXPECT_TRUE(window.IsModified());
+    EXPECT_EQ(hubMessages.boxes,
+              Lines{"libLED.so failed to save its sections. " + file + " is unchanged."});
+}

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -37,6 +38,15 @@ void EventHooks::Clear() {
     lastKeyEvent = nullptr;
 }
 
+bool EventHooks::IsPropagation(const QObject *watched, const QEvent *event) {
+    const bool propagated = event == lastKeyEvent && lastKeyReceiver &&
+                            lastKeyReceiver->isWidgetType() && watched->isWidgetType() &&
+                            static_cast<QWidget *>(lastKeyReceiver.data())->parentWidget() == watched;
+    lastKeyEvent = event;
+    lastKeyReceiver = const_cast<QObject *>(watched);
+    return propagated;
+}
+
 bool EventHooks::eventFilter(QObject *watched, QEvent *event) {
     // Copies: a procedure may add another one while it runs.
     const std::vector<CmMessageProc> messages = messageProcs;
@@ -44,8 +54,7 @@ bool EventHooks::eventFilter(QObject *watched, QEvent *event) {
         if (procedure(static_cast<std::uint32_t>(event->type()), reinterpret_cast<std::intptr_t>(watched),
                       reinterpret_cast<std::intptr_t>(event)) != 0)
             return true;
-    if (event->type() == QEvent::KeyPress && event != lastKeyEvent) {
-        lastKeyEvent = event;
+    if (event->type() == QEvent::KeyPress && !IsPropagation(watched, event)) {
         const QString text = static_cast<QKeyEvent *>(event)->text();
         if (!text.isEmpty()) {
             const std::vector<CmKeyProc> keys = keyProcs;

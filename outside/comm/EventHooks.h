@@ -3,6 +3,7 @@
 #include "outside/comm/CommExports.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <vector>
 
@@ -30,9 +31,12 @@ class EventHooks : public QObject {
     std::vector<CmMessageProc> messageProcs;
     std::vector<CmKeyProc> keyProcs;
     bool installed = false;
-    // A key press travels up the widget chain and passes the filter once per
-    // widget: the key procedures see it only the first time.
+    // A key press not taken travels up the widget chain and passes the filter
+    // once per widget: the key procedures see it only at its first receiver. The
+    // event's address alone does not tell, since a new event may reuse it.
+    bool IsPropagation(const QObject *watched, const QEvent *event);
     const QEvent *lastKeyEvent = nullptr;
+    QPointer<QObject> lastKeyReceiver;
 };
 
 }  // namespace comm

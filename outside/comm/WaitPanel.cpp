@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QPalette>
 #include <QProgressBar>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -61,6 +62,14 @@ void WaitPanel::Build(QWidget *mainWindow) {
     frame->setFrameShadow(QFrame::Raised);
     frame->setLineWidth(2);
     frame->setAutoFillBackground(true);
+    // Callers disable the main window while the panel is up: the panel, its
+    // child, keeps the colours of an enabled window.
+    QPalette palette = frame->palette();
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const auto r = static_cast<QPalette::ColorRole>(role);
+        palette.setColor(QPalette::Disabled, r, palette.color(QPalette::Active, r));
+    }
+    frame->setPalette(palette);
     label = new QLabel(frame);
     label->setObjectName("LabelWait");
     label->setAlignment(Qt::AlignCenter);
@@ -76,7 +85,6 @@ void WaitPanel::Build(QWidget *mainWindow) {
 }
 
 void WaitPanel::Show(QWidget *mainWindow, const QString &text) {
-    shown = true;
     if (!HaveWidgets())
         return;
     if (!frame || owner != mainWindow)
@@ -90,7 +98,6 @@ void WaitPanel::Show(QWidget *mainWindow, const QString &text) {
 }
 
 void WaitPanel::Hide() {
-    shown = false;
     if (frame)
         frame->hide();
 }

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,6 +20,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -75,6 +77,8 @@ TSolverPage::TSolverPage(TSolverState &state, QWidget *parent) : QWidget(parent)
     log = new QTextEdit(this);
     log->setObjectName("Log");
     log->setReadOnly(true);
+    // The solver lines up its summary with blanks.
+    log->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     resultFiles = new QListWidget(this);
     resultFiles->setObjectName("ResultFiles");
     resultFiles->setMaximumHeight(fontMetrics().height() * 8);
@@ -93,8 +97,11 @@ TSolverPage::TSolverPage(TSolverState &state, QWidget *parent) : QWidget(parent)
     progressRow->addWidget(progressBar, 1);
     progressRow->addWidget(labelStage);
     auto *right = new QVBoxLayout;
+    auto *statusRow = new QHBoxLayout;
+    statusRow->addWidget(new QLabel("Status:", this));
+    statusRow->addWidget(labelStatus, 1);
     right->addLayout(progressRow);
-    right->addWidget(labelStatus);
+    right->addLayout(statusRow);
     right->addWidget(new QLabel("Solver messages:", this));
     right->addWidget(log, 1);
     right->addWidget(new QLabel("Result files:", this));
@@ -140,6 +147,14 @@ QWidget *TSolverPage::BuildSettings() {
         column->addWidget(box);
     }
     column->addStretch(1);
+    // One label column through all panels.
+    int labelWidth = 0;
+    for (QLabel *label : panel->findChildren<QLabel *>())
+        labelWidth = std::max(labelWidth, label->sizeHint().width());
+    for (QLabel *label : panel->findChildren<QLabel *>()) {
+        label->setMinimumWidth(labelWidth);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName("SettingsArea");
     scroll->setWidget(panel);
@@ -357,9 +372,9 @@ void TSolverPage::AddLogLine(const std::string &text) {
     const bool closing = line.startsWith('+') && lineOpen;
     if (closing)
         line = openLine + line.mid(1);
-    const bool error = line.startsWith("Error:") || (closing && text == "+Error.");
-    const QString html = error ? "<span style=\"color:#c00000\">" + line.toHtmlEscaped() + "</span>"
-                               : line.toHtmlEscaped();
+    const bool error = line.startsWith("Error:") || text == "+Error.";
+    // Every line as rich text, so that the escaped characters show as themselves.
+    const QString html = (error ? "<span style=\"white-space:pre-wrap; color:#c00000\">" : "<span style=\"white-space:pre-wrap\">") + line.toHtmlEscaped() + "</span>";
     if (closing) {
         // The closing completes the opening shown in the last line.
         QTextCursor cursor(log->document());
@@ -373,7 +388,7 @@ void TSolverPage::AddLogLine(const std::string &text) {
     lineOpen = line.size() > 1 && line.endsWith('+');
     if (lineOpen) {
         openLine = line.chopped(1);
-        log->append(openLine.toHtmlEscaped());
+        log->append("<span style=\"white-space:pre-wrap\">" + openLine.toHtmlEscaped() + "</span>");
     } else {
         log->append(html);
     }

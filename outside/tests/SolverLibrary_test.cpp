@@ -150,7 +150,10 @@ TEST_F(SolverLibrary, ResultsThatCannotBeWrittenFailTheRun) {
     Click("ButtonRun");
     ASSERT_TRUE(WaitForRunEnd());
     EXPECT_EQ(Status(), "failed");
-    EXPECT_NE(Log().find("Error"), std::string::npos) << Log();
+    EXPECT_TRUE(RunEnabled());
+    // The solver's error line, in red.
+    EXPECT_NE(Log().find("\nError: "), std::string::npos) << Log();
+    EXPECT_NE(Find<QTextEdit>("Log")->toHtml().indexOf("color:#c00000"), -1);
     EXPECT_EQ(Find<QListWidget>("ResultFiles")->findItems(QString::fromStdString(Base() + "_rtr.cgs"), Qt::MatchExactly).size(), 0);
 }
 

@@ -417,6 +417,91 @@ std::string FunctionSet::FuncListByGroup(int group) const {
 void FunctionSet::Clear() {
     funcs.clear();
     nChanges = 0;
+    ++generation;
+}
+
+std::string FunctionSet::GroupText(int group) const {
+    return group >= 1 && group <= NGroups() ? groups[group - 1]->text : std::string();
+}
+
+std::vector<std::string> FunctionSet::GroupVariables(int group) const {
+    return group >= 1 && group <= NGroups() ? groups[group - 1]->variables
+                                            : std::vector<std::string>();
+}
+
+std::vector<FunctionDraft> FunctionSet::Drafts() const {
+    std::vector<FunctionDraft> drafts;
+    for (const auto &f : funcs) {
+        int number = 0;
+        for (std::size_t i = 0; i < groups.size(); ++i)
+            if (groups[i].get() == f->group)
+                number = static_cast<int>(i) + 1;
+        drafts.push_back({number, f->name, f->body});
+    }
+    return drafts;
+}
+
+std::string FunctionSet::Evaluate(int group, std::string_view body,
+                                  const std::vector<double> &values, double &value) const {
+    value = NotANumber;
+    if (group < 1 || group > NGroups())
+        return "Group " + std::to_string(group) + " not found.";
+    const Group &g = *groups[group - 1];
+    std::vector<double> copies(g.variables.size(), 0.0);
+    for (std::size_t i = 0; i < copies.size() && i < values.size(); ++i)
+        copies[i] = values[i];
+    try {
+        mu::Parser parser;
+        for (std::size_t i = 0; i < g.variables.size(); ++i)
+            parser.DefineVar(g.variables[i], &copies[i]);
+        parser.SetExpr(std::string(body));
+        value = parser.Eval();
+        return std::string();
+    } catch (const mu::Parser::exception_type &e) {
+        return e.GetMsg();
+    } catch (...) {
+        return "The expression can not be compiled.";
+    }
+}
+
+bool FunctionSet::ReplaceFunctions(const std::vector<FunctionDraft> &drafts, std::string *error) {
+    auto fail = [error](std::string text) {
+        if (error)
+            *error = std::move(text);
+        return false;
+    };
+    std::set<std::string, std::less<>> names;
+    for (const FunctionDraft &d : drafts) {
+        if (d.group < 1 || d.group > NGroups())
+            return fail("Group " + std::to_string(d.group) + " not found.");
+        if (!IsValidName(d.name))
+            return fail("Invalid function name \"" + d.name + "\".");
+        if (!names.insert(d.name).second)
+            return fail("Function " + d.name + " is defined twice.");
+    }
+    std::vector<std::unique_ptr<Function>> replaced;
+    std::vector<FunctionDraft> ordered;
+    for (int g = 1; g <= NGroups(); ++g) {
+        for (const FunctionDraft &d : drafts) {
+            if (d.group != g)
+                continue;
+            auto f = std::make_unique<Function>();
+            f->name = d.name;
+            f->body = d.body;
+            f->group = groups[g - 1].get();
+            Compile(*f, *f->group);
+            if (!f->compiled)
+                return fail(f->error);
+            replaced.push_back(std::move(f));
+            ordered.push_back(d);
+        }
+    }
+    if (ordered != Drafts()) {
+        funcs = std::move(replaced);
+        ++nChanges;
+    }
+    ++generation;
+    return true;
 }
 
 std::string FunctionSet::SectionText(std::string_view section) const {
@@ -545,6 +630,7 @@ bool FunctionSet::LoadSectionLines(const std::vector<std::string> &lines, std::s
         groups.push_back(std::move(g));
     funcs = std::move(loaded);
     nChanges = 0;
+    ++generation;
     return true;
 }
 

@@ -12,6 +12,15 @@ class Parser;
 
 namespace functions {
 
+// One function as the editor holds it: its group's number, its name and its
+// expression.
+struct FunctionDraft {
+    int group = 0;
+    std::string name;
+    std::string body;
+    bool operator==(const FunctionDraft &) const = default;
+};
+
 // User functions in named groups. A group is declared by its text ("2;Materials":
 // an id, a semicolon and a caption) and its variables ("x;y;T;"); groups are
 // numbered from 1 in declaration order, and that number is what callers pass as
@@ -63,6 +72,26 @@ class FunctionSet {
     // Removes every function; the groups and their variable values stay.
     void Clear();
 
+    // The group's text ("5;Temperature") and its variable names; empty for an
+    // unknown group.
+    std::string GroupText(int group) const;
+    std::vector<std::string> GroupVariables(int group) const;
+    // Every function, in the set's order.
+    std::vector<FunctionDraft> Drafts() const;
+    // Compiles the expression over the group's variables and evaluates it with
+    // the given values (in the group's variable order; missing ones are 0):
+    // "" and the value, or the compiler's message. The set is not changed.
+    std::string Evaluate(int group, std::string_view body, const std::vector<double> &values,
+                         double &value) const;
+    // Replaces every function by the drafts (kept in group order) and counts one
+    // change when they differ from the set. Refused, with the reason and nothing
+    // changed, for an unknown group, a bad or repeated name or an expression that
+    // does not compile.
+    bool ReplaceFunctions(const std::vector<FunctionDraft> &drafts, std::string *error = nullptr);
+    // Rises whenever the functions are replaced, loaded or cleared, so that an
+    // editor can tell that its copy is stale.
+    int Generation() const { return generation; }
+
     // The section text as SaveSection writes it, lines ended with CR LF.
     std::string SectionText(std::string_view section) const;
     // Appends the section to the file. False (with the reason) when it cannot be
@@ -90,6 +119,7 @@ class FunctionSet {
     std::vector<std::unique_ptr<Group>> groups;
     std::vector<std::unique_ptr<Function>> funcs;  // in group order
     int nChanges = 0;
+    int generation = 0;
 };
 
 }  // namespace functions

@@ -14,21 +14,43 @@
 // per function, and muparser's evaluation writes to its parser's stack. A caller
 // that sets variables and then evaluates from several threads must hold a lock of
 // its own around that pair, or another thread's values may slip in between.
+// The editor (GUI thread only) works on a copy and takes the lock only to check
+// an expression and to store, never while it waits for the user.
 //
 // The section format and the function language are described in FunctionSet.cpp.
 
+#include "outside/functions/FormFunctions.h"
 #include "outside/functions/FunctionSet.h"
 #include "platform/Export.h"
 #include "platform/Utf16.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QThread>
 
 #include <dlfcn.h>
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <string>
 
 namespace {
+
+// The editor's way into the set: each call takes the lock, and edits made on a
+// copy that has gone stale (the set was loaded, cleared or stored meanwhile) are
+// refused rather than written over the newer functions.
+class LockedBackend final : public functions::FunctionEditorBackend {
+  public:
+    explicit LockedBackend(int generation) : generation(generation) {}
+    std::string Evaluate(int group, const std::string &body, const std::vector<double> &values,
+                         double &value) override;
+    bool Apply(const std::vector<functions::FunctionDraft> &drafts, std::string &error) override;
+
+  private:
+    int generation;
+};
 
 struct Module {
     std::mutex mutex;
@@ -37,6 +59,9 @@ struct Module {
     std::u16string funcList;
     std::string projectFileExtension;
     int activeLayout = 0;
+    // The editor shown without modality, GUI thread only.
+    QPointer<functions::TFormFunctions> editor;
+    std::unique_ptr<LockedBackend> editorBackend;
 };
 
 // muparser brings in the OpenMP runtime, which takes static TLS and keeps
@@ -52,6 +77,49 @@ Module &State() {
         return Module();
     }();
     return module;
+}
+
+std::string LockedBackend::Evaluate(int group, const std::string &body,
+                                    const std::vector<double> &values, double &value) {
+    Module &m = State();
+    std::lock_guard lock(m.mutex);
+    return m.set.Evaluate(group, body, values, value);
+}
+
+bool LockedBackend::Apply(const std::vector<functions::FunctionDraft> &drafts, std::string &error) {
+    Module &m = State();
+    std::lock_guard lock(m.mutex);
+    if (m.set.Generation() != generation) {
+        error = "The user functions were changed meanwhile. Open the editor again.";
+        return false;
+    }
+    if (!m.set.ReplaceFunctions(drafts, &error))
+        return false;
+    generation = m.set.Generation();
+    return true;
+}
+
+bool OnGuiThread() {
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    return app && QThread::currentThread() == app->thread();
+}
+
+// A new editor over a copy of the set; the lock is not held while it is shown.
+functions::TFormFunctions *MakeEditor(QWidget *parent, std::unique_ptr<LockedBackend> &backend) {
+    Module &m = State();
+    std::vector<functions::FunctionEditorGroup> groups;
+    std::vector<functions::FunctionDraft> drafts;
+    int active = 0;
+    {
+        std::lock_guard lock(m.mutex);
+        for (int g = 1; g <= m.set.NGroups(); ++g)
+            groups.push_back({m.set.GroupText(g), m.set.GroupVariables(g)});
+        drafts = m.set.Drafts();
+        active = m.activeLayout;
+        backend = std::make_unique<LockedBackend>(m.set.Generation());
+    }
+    return new functions::TFormFunctions(parent, std::move(groups), std::move(drafts), active,
+                                         *backend);
 }
 
 std::string ToUtf8(const char16_t *text) {
@@ -215,8 +283,7 @@ LUCIDRA_EXPORT std::int32_t FnClear() {
     }
 }
 
-// The project file pattern ("*.kvr") for the editor's file dialogs; kept for the
-// editor, which comes with the GUI.
+// The project file pattern ("*.kvr"), kept as given.
 LUCIDRA_EXPORT std::int32_t FnStorePrjFileExt(const char16_t *extension) {
     try {
         const std::string text = extension ? ToUtf8(extension) : std::string();
@@ -229,7 +296,8 @@ LUCIDRA_EXPORT std::int32_t FnStorePrjFileExt(const char16_t *extension) {
     }
 }
 
-// Selects the editor's layout; kept for the editor, which comes with the GUI.
+// The group (its number, from 1) the editor opens on; another number opens it on
+// the first group.
 LUCIDRA_EXPORT std::int32_t FnSetActiveLayout(std::int32_t layout) {
     try {
         Module &m = State();
@@ -241,8 +309,50 @@ LUCIDRA_EXPORT std::int32_t FnSetActiveLayout(std::int32_t layout) {
     }
 }
 
-// The interactive function editor comes with the GUI. Until then these entries
-// exist so that every binder binds, show nothing and return 0.
-LUCIDRA_EXPORT std::int32_t FnShowFuncEditor(void * /*parentWindow*/) { return 0; }
-LUCIDRA_EXPORT std::int32_t FnShowFuncEditorModal(void * /*parentWindow*/) { return 0; }
-LUCIDRA_EXPORT std::int32_t FnCloseFuncEditor() { return 0; }
+// The editor as a modal dialog of the parent; 1 when OK stored the edits.
+LUCIDRA_EXPORT std::int32_t FnShowFuncEditorModal(void *parentWindow) {
+    try {
+        if (!OnGuiThread())
+            return 0;
+        std::unique_ptr<LockedBackend> backend;
+        std::unique_ptr<functions::TFormFunctions> form(
+            MakeEditor(static_cast<QWidget *>(parentWindow), backend));
+        return form->exec() == QDialog::Accepted ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+// The editor without modality (one at a time: shown again, it comes to the front).
+LUCIDRA_EXPORT std::int32_t FnShowFuncEditor(void *parentWindow) {
+    try {
+        if (!OnGuiThread())
+            return 0;
+        Module &m = State();
+        if (!m.editor) {
+            m.editor = MakeEditor(static_cast<QWidget *>(parentWindow), m.editorBackend);
+            QObject::connect(m.editor, &QDialog::finished, m.editor, &QObject::deleteLater);
+        }
+        m.editor->show();
+        m.editor->raise();
+        m.editor->activateWindow();
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+// Closes the editor shown without modality; its edits are dropped.
+LUCIDRA_EXPORT std::int32_t FnCloseFuncEditor() {
+    try {
+        if (!OnGuiThread())
+            return 0;
+        Module &m = State();
+        if (!m.editor)
+            return 0;
+        m.editor->reject();
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}

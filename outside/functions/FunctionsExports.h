@@ -37,7 +37,12 @@ using FnStorePrjFileExtFn = std::int32_t (*)(const char16_t *extension);
 using FnSetActiveLayoutFn = std::int32_t (*)(std::int32_t group);
 // The function editor, owned by the parent window: modal (returns 1 when OK
 // stored the edits, 0 otherwise), without modality (returns 1 when shown), and
-// closing the modeless one (without storing).
+// closing the modeless one (without storing). Needs a QApplication (else 0).
+// The editor is the QDialog "FormFunctions", a child of the parent; its controls:
+// ComboGroups, LabelVariables, ListFunctions, BitBtnNew, BitBtnDelete, EditName,
+// EditExpression, GridVariables (trial values), BitBtnCheck, LabelResult
+// ("<name> = <value>" or the compiler's message), BitBtnOk, BitBtnCancel. Tests
+// drive the modal one from a QTimer::singleShot(0, ...) started before the call.
 using FnShowFuncEditorModalFn = std::int32_t (*)(void *parentWindow);
 using FnShowFuncEditorFn = std::int32_t (*)(void *parentWindow);
 using FnCloseFuncEditorFn = std::int32_t (*)();

@@ -110,12 +110,14 @@ TEST_F(ModuleWithEditors, EditorsTakePartInEveryOperation) {
 
 TEST_F(ModuleWithEditors, FirstShowReportsAMissingLibraryOnce) {
     TGlowmixModule module;
+    // Dialog bound from a folder without it, and no Comm to halt the test's host.
+    ModuleDialogLib().Load(TempFolder() + "libDialog.so");
+    ModuleCommLib().Unload();
     module.ShowEditor(PhosphorPage, nullptr, nullptr);
     ASSERT_TRUE(SectextIsBound());
     ModuleLog().SetMessage(u"none", 0);
     journal.clear();
     module.OnShowPhosphorPage();
-    // libDialog.so is not in the program folder.
     EXPECT_EQ(ModuleLog().Type(), LogTypeError);
     ModuleLog().Format();
     EXPECT_EQ(ModuleLog().Text().Str(), u"Library libDialog.so not found.");

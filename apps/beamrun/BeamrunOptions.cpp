@@ -73,15 +73,17 @@ std::string ParseBeamrunOptions(const std::vector<std::string> &arguments, int t
         const int k = SolverOptionIndex(name.substr(0, eq));
         if (k < 0)
             return "unknown option --" + name.substr(0, eq);
+        const TSolverOption &option = SolverOptions()[static_cast<std::size_t>(k)];
         if (eq != std::string::npos) {
             value = name.substr(eq + 1);
             name.erase(eq);
+        } else if (std::string(option.kind) == "switch") {
+            value = "Y";
         } else {
             if (i + 1 >= arguments.size())
                 return "option --" + name + " needs a value";
             value = arguments[++i];
         }
-        const TSolverOption &option = SolverOptions()[static_cast<std::size_t>(k)];
         if (const std::string takes = SolverOptionValueError(option, value); !takes.empty())
             return "--" + name + " takes " + takes + (value.empty() ? "" : ", not " + value);
         options.values[static_cast<std::size_t>(k)] = value;
@@ -90,6 +92,16 @@ std::string ParseBeamrunOptions(const std::vector<std::string> &arguments, int t
     options.threads = IntValue(options.Value("threads"), threadsDefault > 0 ? threadsDefault : 1);
     options.sectors = IntValue(options.Value("sectors"), 1);
     options.temperatureFile = options.Value("temperature-file");
+    options.circuit = options.Value("circuit") == "Y";
+    platform::ParseDouble(options.Value("circuit-time"), options.circuitTimeMs);
+    platform::ParseDouble(options.Value("circuit-step"), options.circuitStepMs);
+    for (std::size_t i = 0; i < SolverOptions().size(); ++i)
+        if (SolverOptions()[i].target == TSolverOptionTarget::Flag && options.values[i] == "Y")
+            options.flags.push_back(SolverOptions()[i].type);
+    options.photometricFile = options.Value("photometric-file");
+    options.lensFacets = IntValue(options.Value("lens-facets"), -1);
+    if (options.circuit && (options.heatMode != 0 || !options.temperatureFile.empty()))
+        return "--circuit runs the driving circuit alone; it takes no --heat or --temperature-file";
     if (!options.help && options.project.empty())
         return "no project file given";
     return "";
@@ -107,18 +119,27 @@ std::string BeamrunHelp(int threadsDefault) {
         "<name>_rtr.cgs (ray tracing), <name>_ht.cgs (heat), <name>_nst.cgs (unsteady\n"
         "frames), <name>.ffr and <name>_first.ffr (far field) and <name>.ies (photometry).\n"
         "\n"
-        "Ctrl-C sets the solver's stop flag: the run ends at its next check and beamrun\n"
-        "exits with status 1. Exit status: 0 success; 1 the run failed, was stopped or\n"
-        "the solver sent an \"Error:\" line; 2 bad command line; 3 the solver library\n"
-        "could not be loaded.\n"
+        "The first Ctrl-C ends the current loop (a ray pass, the steady or unsteady heat\n"
+        "loop, the circuit's time loop) and keeps what it computed: the results are\n"
+        "written. A second Ctrl-C stops the run at once, without results; a third ends\n"
+        "beamrun. After a run that wrote the far field, beamrun prints the lamp's figures\n"
+        "(luminous flux, radiant flux, efficacy, x, y, CCT, Duv, colour rendering index)\n"
+        "and the result files this run wrote.\n"
+        "\n"
+        "Exit status: 0 success; 1 the run failed, was stopped or the solver sent an\n"
+        "\"Error:\" line; 2 bad command line; 3 the solver library could not be loaded.\n"
         "\n"
         "Options (--KEY=VALUE or --KEY VALUE; run parameters under the solver's own keys):\n"
         "  --no-progress          plain message lines only, no progress display\n"
         "  -h, --help             this text\n";
     for (const TSolverOption &option : SolverOptions()) {
         const std::string kind = option.kind;
-        const std::string placeholder = kind == "flag" ? "Y|N" : kind == "real" ? "X" : kind == "file" ? "FILE" : "N";
-        std::string left = std::string("  --") + option.key + "=" + placeholder;
+        const std::string placeholder = kind == "switch" ? ""
+                                        : kind == "flag" ? "=Y|N"
+                                        : kind == "real" || kind == "time" ? "=X"
+                                        : kind == "file" ? "=FILE"
+                                                         : "=N";
+        std::string left = std::string("  --") + option.key + placeholder;
         if (left.size() < 25)
             left.resize(25, ' ');
         else

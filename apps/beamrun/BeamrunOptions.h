@@ -16,6 +16,15 @@ struct TBeamrunOptions {
     int threads = 1;
     int sectors = 1;
     std::string temperatureFile;
+    // --circuit: CircuitSolver in place of a run; times in ms, 0 for the project's own.
+    bool circuit = false;
+    double circuitTimeMs = 0;
+    double circuitStepMs = 0;
+    // SetFlag types to set before the run.
+    std::vector<int> flags;
+    // Module options: "" as options.mod says, else "Y" or "N"; -1 as options.mod says.
+    std::string photometricFile;
+    int lensFacets = -1;
     bool progress = true;
     bool help = false;
     // The value text of each solver option, in SolverOptions() order.

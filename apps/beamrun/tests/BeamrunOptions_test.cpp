@@ -71,7 +71,9 @@ TEST(BeamrunOptions, Errors) {
 TEST(BeamrunOptions, HelpNamesEveryKey) {
     const std::string help = BeamrunHelp(6);
     for (const TSolverOption &option : SolverOptions())
-        EXPECT_NE(help.find(std::string("--") + option.key + "="), std::string::npos) << option.key;
+        EXPECT_NE(help.find(std::string("\n  --") + option.key + (*option.kind == 's' ? " " : "=")),
+                  std::string::npos)
+            << option.key;
     EXPECT_NE(help.find("(default 6)"), std::string::npos);
 }
 

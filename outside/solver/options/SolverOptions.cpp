@@ -12,11 +12,31 @@ const std::vector<TSolverOption> &SolverOptions() {
          "heat run instead of ray tracing: 1 steady, 2 unsteady, 3 steady with ray tracing and a "
          "preliminary pass, 4 unsteady with ray tracing and a preliminary pass, 5 steady with ray "
          "tracing, 6 unsteady with ray tracing"},
+        {"circuit", "", "switch", T::Circuit, 0,
+         "run the project's driving circuit (its \"%Electric\" section) in place of the lamp and write "
+         "the circuit's results (time curves, powers, spectrum) to <name>_circuit.txt"},
+        {"circuit-time", "", "time", T::CircuitFullTime, 0,
+         "full time of the circuit run in ms (default: the project's \"MaxTime\", else 100)"},
+        {"circuit-step", "", "time", T::CircuitTimeStep, 0,
+         "time step of the circuit run in ms (default: the project's \"TimeStep\", else 0.01)"},
         {"threads", "", "positive", T::Threads, 0,
          "threads of the ray loop and the colour step; by default as many as the machine has cores"},
         {"sectors", "1", "positive", T::Sectors, 0, "azimuthal sectors of the axisymmetric lamp"},
         {"temperature-file", "", "file", T::TemperatureFile, 4,
          "results file whose temperature field starts the heat run"},
+        {"skip-ray-pass", "", "switch", T::Flag, 1,
+         "set the stop-ray-pass flag at the start; every ray pass clears it again as it begins, so what "
+         "stays is its twin, the stop-coupling flag: heat steps end their inner iterations after the "
+         "third and unsteady steps are not halved (a quick, coarse heat run)"},
+        {"local-conversion-temperature", "", "switch", T::Flag, 4,
+         "phosphor conversion takes the temperature of the cell it happens in instead of T (heat modes "
+         "3 to 6 switch this on themselves)"},
+        {"photometric-file", "", "flag", T::ModuleOption, 0,
+         "Y: write the photometric file <name>.ies, N: don't (default: as options.mod in beamrun's "
+         "folder says, \"SaveIES=Y;\")"},
+        {"lens-facets", "", "facets", T::ModuleOption, 0,
+         "facets of a faceted lens, 3 to 20; 0 a round lens (default: as options.mod says, "
+         "\"ModLens=Y;N=6;\")"},
         {"Nray", "1000000", "count", T::Parameter, 1, "rays traced in a ray-tracing pass"},
         {"Nmesh", "50", "integer", T::Parameter, 1,
          "far-field grid: Nmesh x Nmesh squares over the hemisphere of directions (20..1000)"},
@@ -64,9 +84,13 @@ std::string SolverOptionValueError(const TSolverOption &option, const std::strin
         return text == "Y" || text == "N" ? "" : "Y or N";
     if (kind == "file")
         return text.empty() ? "a file name" : "";
-    if (kind == "integer" || kind == "positive" || kind == "mode") {
+    if (kind == "switch")
+        return text.empty() || text == "Y" || text == "N" ? "" : "no value";
+    if (kind == "integer" || kind == "positive" || kind == "mode" || kind == "facets") {
         std::int32_t value = 0;
         const bool integer = platform::ParseInt32(text, value);
+        if (kind == "facets")
+            return integer && (value == 0 || (value >= 3 && value <= 20)) ? "" : "0 or a count from 3 to 20";
         if (kind == "positive")
             return integer && value >= 1 ? "" : "a count of at least 1";
         if (kind == "mode")
@@ -77,6 +101,8 @@ std::string SolverOptionValueError(const TSolverOption &option, const std::strin
     const bool real = platform::ParseDouble(text, value) && std::isfinite(value);
     if (kind == "count")
         return real && value >= 0 ? "" : "a count";
+    if (kind == "time")
+        return real && value > 0 ? "" : "a time above 0";
     return real ? "" : "a real";
 }
 

@@ -10,19 +10,25 @@
 enum class TSolverOptionTarget {
     Parameter,        // SetParameter of `type`, as the item "key=value;"
     TemperatureFile,  // SetParameter type 4, the text itself
+    Flag,             // SetFlag of `type` before the run, when on
     Threads,          // SetNumThread
     Sectors,          // the sector count of StartSolver
     HeatMode,         // HeatSolver with this mode in place of RayTracing
+    Circuit,          // CircuitSolver on the project in place of a run
+    CircuitFullTime,  // CircuitSolver's full time, given in ms
+    CircuitTimeStep,  // CircuitSolver's time step, given in ms
+    ModuleOption,     // a line of the module options file "options.mod"
 };
 
 struct TSolverOption {
     const char *key;       // the solver's own key where it has one
     const char *fallback;  // default text; "" when the option is off or the front decides
     // "count" (real >= 0), "integer", "real", "flag" (Y or N), "positive"
-    // (integer >= 1), "mode" (integer 1..6) or "file".
+    // (integer >= 1), "mode" (integer 1..6), "facets" (0, or 3..20), "time"
+    // (real > 0), "file", or "switch" (no value: on when given).
     const char *kind;
     TSolverOptionTarget target;
-    int type;  // SetParameter type for Parameter; 0 otherwise
+    int type;  // SetParameter or SetFlag type; 0 otherwise
     const char *help;
 };
 

@@ -16,8 +16,20 @@ TEST(SolverOptions, KeysUniqueAndDefaultsValid) {
         if (*option.fallback) {
             EXPECT_EQ(SolverOptionValueError(option, option.fallback), "");
         }
-        const bool typed = option.target == TSolverOptionTarget::Parameter;
-        EXPECT_EQ(typed, option.type >= 1 && option.type <= 3);
+        switch (option.target) {
+        case TSolverOptionTarget::Parameter:
+            EXPECT_TRUE(option.type >= 1 && option.type <= 3);
+            break;
+        case TSolverOptionTarget::TemperatureFile:
+            EXPECT_EQ(option.type, 4);
+            break;
+        case TSolverOptionTarget::Flag:
+            EXPECT_TRUE(option.type >= 0 && option.type <= 4);
+            EXPECT_STREQ(option.kind, "switch");
+            break;
+        default:
+            EXPECT_EQ(option.type, 0);
+        }
     }
     EXPECT_EQ(SolverOptionIndex("T0"), -1);
 }
@@ -31,6 +43,8 @@ TEST(SolverOptions, ValueChecksByKind) {
         {"Nmesh", "4.5", "an integer"}, {"Radius", "1,5", "a real"},  {"Radius", "nan", "a real"},
         {"Limit", "Y", ""},       {"Limit", "y", "Y or N"},           {"threads", "0", "a count of at least 1"},
         {"heat", "6", ""},        {"heat", "7", "a mode from 1 to 6"}, {"temperature-file", "", "a file name"},
+        {"lens-facets", "0", ""}, {"lens-facets", "20", ""},          {"lens-facets", "2", "0 or a count from 3 to 20"},
+        {"circuit-step", "0", "a time above 0"}, {"circuit", "", ""},  {"circuit", "5", "no value"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.text);

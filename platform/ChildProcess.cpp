@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 extern char **environ;
@@ -54,6 +55,20 @@ bool CheckProgram(const std::string &program, std::string &message) {
     return true;
 }
 
+bool CheckFolder(const std::string &folder, std::string &message) {
+    struct stat st {};
+    if (folder.empty() || (stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+        return true;
+    message = "Folder not found: " + folder;
+    return false;
+}
+
+std::string AbsolutePath(const std::string &path) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute.string();
+}
+
 void ReapInBackground(pid_t pid) {
     try {
         std::thread([pid] {
@@ -75,16 +90,18 @@ ChildProcess::~ChildProcess() {
 }
 
 bool ChildProcess::Start(const std::string &program, const std::vector<std::string> &arguments,
-                         ProcessPriority priority, std::string *error) {
+                         ProcessPriority priority, std::string *error, const std::string &workingFolder) {
     if (Started() && !exited && !Reap(false))
         Detach();
     Forget();
     std::string message;
-    if (!CheckProgram(program, message)) {
+    if (!CheckProgram(program, message) || !CheckFolder(workingFolder, message)) {
         if (error)
             *error = message;
         return false;
     }
+    // The child changes folder before it runs the program: a relative path is made ours.
+    const std::string path = workingFolder.empty() || program[0] == '/' ? program : AbsolutePath(program);
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>(program.c_str()));
     for (const std::string &argument : arguments)
@@ -94,6 +111,8 @@ bool ChildProcess::Start(const std::string &program, const std::vector<std::stri
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (!workingFolder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 #endif
@@ -113,7 +132,7 @@ bool ChildProcess::Start(const std::string &program, const std::vector<std::stri
     pid_t child = 0;
     // glibc reports a failed exec here (since 2.24), so a start that returns 0 ran the program.
     auto spawn = [&] {
-        return posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
+        return posix_spawn(&child, path.c_str(), &actions, &attributes, argv.data(), environ);
     };
     int rc = -1;
     bool idleSet = false;

@@ -18,7 +18,8 @@ enum class ProcessPriority {
 };
 
 // One child program, started with an argument list (never through a shell).
-// The child inherits the environment and the current folder; its standard
+// The child inherits the environment and, unless given a working folder, the
+// current folder; its standard
 // input is /dev/null, its output and error streams are ours, and it gets no
 // other open file of ours.
 //
@@ -33,10 +34,13 @@ class ChildProcess {
     ChildProcess &operator=(const ChildProcess &) = delete;
 
     // Starts the program (a path, not searched in PATH) with the arguments;
-    // argv[0] is the path. False, with the reason in error, when the file is not
-    // an executable regular file or the start failed; nothing runs then.
+    // argv[0] is the path. A non-empty workingFolder becomes the child's current
+    // folder (a relative program path still means one below ours). False, with
+    // the reason in error, when the file is not an executable regular file, the
+    // folder is not one, or the start failed; nothing runs then.
     bool Start(const std::string &program, const std::vector<std::string> &arguments,
-               ProcessPriority priority = ProcessPriority::Normal, std::string *error = nullptr);
+               ProcessPriority priority = ProcessPriority::Normal, std::string *error = nullptr,
+               const std::string &workingFolder = std::string());
 
     bool Started() const { return pid > 0; }
     pid_t Pid() const { return pid; }

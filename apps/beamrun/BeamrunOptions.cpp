@@ -2,102 +2,51 @@
 
 #include "platform/NumberText.h"
 
-#include <cmath>
 #include <cstdint>
-
-const std::vector<TRunParameterSpec> &RunParameterSpecs() {
-    static const std::vector<TRunParameterSpec> specs = {
-        {"Nray", 1, "1000000", "count", "rays traced in a ray-tracing pass"},
-        {"Nmesh", 1, "50", "integer",
-         "far-field grid: Nmesh x Nmesh squares over the hemisphere of directions (20..1000)"},
-        {"Imin", 1, "0.01", "real", "a ray whose weight falls to this or below ends"},
-        {"Radius", 1, "1000", "real", "far-field radius in mm; must exceed the lamp's corner distance"},
-        {"T", 1, "300", "real", "ambient temperature in K, also the dice temperature (sets T0 too)"},
-        {"RefInd", 1, "1", "real", "refractive index of the medium around the lamp"},
-        {"Distr", 1, "0", "integer", "heterostructure check of the optical set-up"},
-        {"alpha", 2, "100000", "real",
-         "heat transfer coefficient in W/m^2/K of outer surfaces without a condition"},
-        {"Residial", 2, "0.001", "real", "tolerance of the inner iterations of a heat step"},
-        {"Iter", 2, "10000", "integer", "inner iterations per heat step"},
-        {"Nray1", 2, "100000", "count", "rays per die of the preliminary pass (heat modes 3 and 4)"},
-        {"Nray2", 2, "100000", "count", "rays of the final pass after a heat run (heat modes 3 to 6)"},
-        {"StIter", 2, "100", "integer", "iterations of the steady loop"},
-        {"StRelax", 2, "0.9", "real", "relaxation factor of the steady loop"},
-        {"StResidial", 2, "0", "real", "convergence tolerance of the steady loop in K"},
-        {"TimeMax", 3, "0", "real", "end time of an unsteady run in ms"},
-        {"SaveStep", 3, "1", "real", "interval of saved frames of an unsteady run in ms"},
-        {"DeltaMax", 3, "1", "real", "largest time step in ms"},
-        {"DeltaMin", 3, "0.1", "real", "smallest time step in ms"},
-        {"IncreaseStep", 3, "1.2", "real", "growth factor of the time step"},
-        {"HighStep", 3, "5", "real", "stored with the run parameters"},
-        {"Limit", 3, "N", "flag", "Y: limit the time step of an unsteady run"},
-        {"Kvasi", 3, "N", "flag", "Y: quasi-steady unsteady run"},
-    };
-    return specs;
-}
 
 namespace {
 
-int SpecIndex(const std::string &key) {
-    const auto &specs = RunParameterSpecs();
-    for (std::size_t i = 0; i < specs.size(); ++i)
-        if (key == specs[i].key)
-            return static_cast<int>(i);
-    return -1;
+int IntValue(const std::string &text, int fallback) {
+    std::int32_t value = 0;
+    return platform::ParseInt32(text, value) ? value : fallback;
 }
 
-bool CheckValue(const TRunParameterSpec &spec, const std::string &text) {
-    if (std::string(spec.kind) == "flag")
-        return text == "Y" || text == "N";
-    if (std::string(spec.kind) == "integer") {
-        std::int32_t value = 0;
-        return platform::ParseInt32(text, value);
+// Breaks a help text into lines of at most `width` characters after `indent`.
+std::string Wrapped(const std::string &text, std::size_t indent, std::size_t width) {
+    std::string out;
+    std::string line;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t to = text.find(' ', from);
+        if (to == std::string::npos)
+            to = text.size();
+        const std::string word = text.substr(from, to - from);
+        if (!line.empty() && indent + line.size() + 1 + word.size() > width) {
+            out += line + "\n" + std::string(indent, ' ');
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        from = to + 1;
     }
-    double value = 0;
-    if (!platform::ParseDouble(text, value) || !std::isfinite(value))
-        return false;
-    return std::string(spec.kind) != "count" || value >= 0;
-}
-
-bool ParseCount(const std::string &text, int low, int &value) {
-    std::int32_t n = 0;
-    if (!platform::ParseInt32(text, n) || n < low)
-        return false;
-    value = n;
-    return true;
+    return out + line + "\n";
 }
 
 }  // namespace
 
 std::string TBeamrunOptions::Value(const std::string &key) const {
-    const int i = SpecIndex(key);
+    const int i = SolverOptionIndex(key);
     if (i < 0)
         return "";
-    return static_cast<std::size_t>(i) < values.size() ? values[static_cast<std::size_t>(i)]
-                                                        : RunParameterSpecs()[static_cast<std::size_t>(i)].fallback;
+    const auto k = static_cast<std::size_t>(i);
+    return k < values.size() ? values[k] : SolverOptions()[k].fallback;
 }
 
-std::string TBeamrunOptions::ParameterText(int type) const {
-    std::string text;
-    const auto &specs = RunParameterSpecs();
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        if (specs[i].type != type)
-            continue;
-        text += specs[i].key;
-        text += "=" + Value(specs[i].key) + ";";
-        // The type-2 text carries the ambient temperature as "T0".
-        if (type == 2 && std::string(specs[i].key) == "alpha")
-            text += "T0=" + Value("T") + ";";
-    }
-    return text;
-}
+std::string TBeamrunOptions::ParameterText(int type) const { return SolverParameterText(type, values); }
 
 std::string ParseBeamrunOptions(const std::vector<std::string> &arguments, int threadsDefault,
                                 TBeamrunOptions &options) {
     options = TBeamrunOptions();
-    options.threads = threadsDefault > 0 ? threadsDefault : 1;
-    for (const TRunParameterSpec &spec : RunParameterSpecs())
-        options.values.emplace_back(spec.fallback);
+    options.values = DefaultSolverOptionValues();
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string &argument = arguments[i];
@@ -121,38 +70,38 @@ std::string ParseBeamrunOptions(const std::vector<std::string> &arguments, int t
         std::string name = argument.substr(2);
         std::string value;
         const std::size_t eq = name.find('=');
+        const int k = SolverOptionIndex(name.substr(0, eq));
+        if (k < 0)
+            return "unknown option --" + name.substr(0, eq);
+        const TSolverOption &option = SolverOptions()[static_cast<std::size_t>(k)];
         if (eq != std::string::npos) {
             value = name.substr(eq + 1);
             name.erase(eq);
+        } else if (std::string(option.kind) == "switch") {
+            value = "Y";
         } else {
             if (i + 1 >= arguments.size())
                 return "option --" + name + " needs a value";
             value = arguments[++i];
         }
-        if (name == "heat") {
-            if (!ParseCount(value, 1, options.heatMode) || options.heatMode > 6)
-                return "--heat takes a mode from 1 to 6, not " + value;
-        } else if (name == "threads") {
-            if (!ParseCount(value, 1, options.threads))
-                return "--threads takes a count of at least 1, not " + value;
-        } else if (name == "sectors") {
-            if (!ParseCount(value, 1, options.sectors))
-                return "--sectors takes a count of at least 1, not " + value;
-        } else if (name == "temperature-file") {
-            if (value.empty())
-                return "--temperature-file needs a file name";
-            options.temperatureFile = value;
-        } else if (const int k = SpecIndex(name); k >= 0) {
-            const TRunParameterSpec &spec = RunParameterSpecs()[static_cast<std::size_t>(k)];
-            if (!CheckValue(spec, value))
-                return "--" + name + " takes " +
-                       (std::string(spec.kind) == "flag" ? std::string("Y or N") : "a " + std::string(spec.kind)) +
-                       ", not " + value;
-            options.values[static_cast<std::size_t>(k)] = value;
-        } else {
-            return "unknown option --" + name;
-        }
+        if (const std::string takes = SolverOptionValueError(option, value); !takes.empty())
+            return "--" + name + " takes " + takes + (value.empty() ? "" : ", not " + value);
+        options.values[static_cast<std::size_t>(k)] = value;
     }
+    options.heatMode = IntValue(options.Value("heat"), 0);
+    options.threads = IntValue(options.Value("threads"), threadsDefault > 0 ? threadsDefault : 1);
+    options.sectors = IntValue(options.Value("sectors"), 1);
+    options.temperatureFile = options.Value("temperature-file");
+    options.circuit = options.Value("circuit") == "Y";
+    platform::ParseDouble(options.Value("circuit-time"), options.circuitTimeMs);
+    platform::ParseDouble(options.Value("circuit-step"), options.circuitStepMs);
+    for (std::size_t i = 0; i < SolverOptions().size(); ++i)
+        if (SolverOptions()[i].target == TSolverOptionTarget::Flag && options.values[i] == "Y")
+            options.flags.push_back(SolverOptions()[i].type);
+    options.photometricFile = options.Value("photometric-file");
+    options.lensFacets = IntValue(options.Value("lens-facets"), -1);
+    if (options.circuit && (options.heatMode != 0 || !options.temperatureFile.empty()))
+        return "--circuit runs the driving circuit alone; it takes no --heat or --temperature-file";
     if (!options.help && options.project.empty())
         return "no project file given";
     return "";
@@ -170,34 +119,37 @@ std::string BeamrunHelp(int threadsDefault) {
         "<name>_rtr.cgs (ray tracing), <name>_ht.cgs (heat), <name>_nst.cgs (unsteady\n"
         "frames), <name>.ffr and <name>_first.ffr (far field) and <name>.ies (photometry).\n"
         "\n"
-        "Ctrl-C sets the solver's stop flag: the run ends at its next check and beamrun\n"
-        "exits with status 1. Exit status: 0 success; 1 the run failed, was stopped or\n"
-        "the solver sent an \"Error:\" line; 2 bad command line; 3 the solver library\n"
-        "could not be loaded.\n"
+        "The first Ctrl-C ends the current loop (a ray pass, the steady or unsteady heat\n"
+        "loop, the circuit's time loop) and keeps what it computed: the results are\n"
+        "written. A second Ctrl-C stops the run at once, without results; a third ends\n"
+        "beamrun. After a run that wrote the far field, beamrun prints the lamp's figures\n"
+        "(luminous flux, radiant flux, efficacy, x, y, CCT, Duv, colour rendering index)\n"
+        "and the result files this run wrote.\n"
         "\n"
-        "Run:\n"
-        "  --heat MODE            heat run instead of ray tracing: 1 steady, 2 unsteady,\n"
-        "                         3 steady with ray tracing and a preliminary pass,\n"
-        "                         4 unsteady with ray tracing and a preliminary pass,\n"
-        "                         5 steady with ray tracing, 6 unsteady with ray tracing\n"
-        "  --threads N            threads of the ray loop and the colour step (default: " +
-        std::to_string(threadsDefault) +
-        ",\n"
-        "                         the cores of this machine)\n"
-        "  --sectors N            azimuthal sectors of the axisymmetric lamp (default 1)\n"
-        "  --temperature-file F   results file whose temperature field starts the heat run\n"
+        "Exit status: 0 success; 1 the run failed, was stopped or the solver sent an\n"
+        "\"Error:\" line; 2 bad command line; 3 the solver library could not be loaded.\n"
+        "\n"
+        "Options (--KEY=VALUE or --KEY VALUE; run parameters under the solver's own keys):\n"
         "  --no-progress          plain message lines only, no progress display\n"
-        "  -h, --help             this text\n"
-        "\n"
-        "Run parameters, under the solver's own keys (--KEY=VALUE or --KEY VALUE):\n";
-    for (const TRunParameterSpec &spec : RunParameterSpecs()) {
-        std::string left = std::string("  --") + spec.key + "=" +
-                           (std::string(spec.kind) == "flag" ? "Y|N" : std::string(spec.kind == std::string("real") ? "X" : "N"));
+        "  -h, --help             this text\n";
+    for (const TSolverOption &option : SolverOptions()) {
+        const std::string kind = option.kind;
+        const std::string placeholder = kind == "switch" ? ""
+                                        : kind == "flag" ? "=Y|N"
+                                        : kind == "real" || kind == "time" ? "=X"
+                                        : kind == "file" ? "=FILE"
+                                                         : "=N";
+        std::string left = std::string("  --") + option.key + placeholder;
         if (left.size() < 25)
             left.resize(25, ' ');
         else
             left += " ";
-        text += left + spec.help + " (default " + spec.fallback + ")\n";
+        std::string help = option.help;
+        if (option.target == TSolverOptionTarget::Threads)
+            help += " (default " + std::to_string(threadsDefault) + ")";
+        else if (*option.fallback)
+            help += std::string(" (default ") + option.fallback + ")";
+        text += left + Wrapped(help, 25, 80);
     }
     return text;
 }

@@ -1,23 +1,13 @@
 #pragma once
 
+#include "outside/solver/options/SolverOptions.h"
+
 #include <string>
 #include <vector>
 
 // The command line of beamrun, the batch front of the solver library: one
 // project file and options, each run parameter under the solver's own key
 // ("--Nray=200000" or "--Nray 200000").
-
-// One run parameter of SetParameter types 1 to 3, with its default and help.
-struct TRunParameterSpec {
-    const char *key;
-    int type;              // SetParameter type
-    const char *fallback;  // the default, as the solver takes it when it loads
-    const char *kind;      // "count", "integer", "real" or "flag"
-    const char *help;
-};
-
-// Every run parameter beamrun passes, in the order the solver reads them.
-const std::vector<TRunParameterSpec> &RunParameterSpecs();
 
 struct TBeamrunOptions {
     std::string project;
@@ -26,9 +16,18 @@ struct TBeamrunOptions {
     int threads = 1;
     int sectors = 1;
     std::string temperatureFile;
+    // --circuit: CircuitSolver in place of a run; times in ms, 0 for the project's own.
+    bool circuit = false;
+    double circuitTimeMs = 0;
+    double circuitStepMs = 0;
+    // SetFlag types to set before the run.
+    std::vector<int> flags;
+    // Module options: "" as options.mod says, else "Y" or "N"; -1 as options.mod says.
+    std::string photometricFile;
+    int lensFacets = -1;
     bool progress = true;
     bool help = false;
-    // The value text of each run parameter, in RunParameterSpecs() order.
+    // The value text of each solver option, in SolverOptions() order.
     std::vector<std::string> values;
 
     // The parameter text of SetParameter type 1, 2 or 3 ("key=value;" items).

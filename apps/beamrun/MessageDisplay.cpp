@@ -22,6 +22,8 @@ const char *TMessageDisplay::StageName(int stage) {
         return "heat results";
     case 8:
         return "emission set-up";
+    case CircuitStage:
+        return "driving circuit";
     default:
         return "idle";
     }
@@ -46,7 +48,8 @@ void TMessageDisplay::DrawBar() {
     const int filled = std::clamp(percent, 0, 100) * width / 100;
     std::string bar = "\r\033[K[" + std::string(static_cast<std::size_t>(filled), '#') +
                       std::string(static_cast<std::size_t>(width - filled), '.') + "] " +
-                      std::to_string(std::clamp(percent, 0, 100)) + "% " + StageName(stage);
+                      std::to_string(std::clamp(percent, 0, 100)) + "% " + StageName(stage) +
+                      (detail.empty() ? "" : ": " + detail);
     std::fputs(bar.c_str(), out);
     barShown = true;
 }
@@ -77,8 +80,20 @@ void TMessageDisplay::Line(const std::string &line) {
     std::fflush(out);
 }
 
+void TMessageDisplay::Detail(const std::string &text) {
+    std::lock_guard<std::mutex> guard(lock);
+    detail = text;
+    if (withBar) {
+        ClearBar();
+        DrawBar();
+        std::fflush(out);
+    }
+}
+
 void TMessageDisplay::Progress(int newStage, int newPercent) {
     std::lock_guard<std::mutex> guard(lock);
+    if (newStage != stage)
+        detail.clear();
     stage = newStage;
     percent = newPercent;
     if (withBar) {

@@ -18,8 +18,11 @@ class TMessageDisplay {
     TMessageDisplay(std::FILE *out, bool withBar) : out(out), withBar(withBar) {}
 
     void Line(const std::string &line);
-    // The stage and percentage of the run (GetProgressIndex).
+    // The stage and percentage of the run (GetProgressIndex, or CircuitStage).
     void Progress(int stage, int percent);
+    // What the current loop reports of itself (iteration, residual, time),
+    // shown after the stage on the bar; a new stage clears it.
+    void Detail(const std::string &text);
     // Prints a held opening and removes the bar; call before the last lines.
     void Finish();
     // True once a line beginning with "Error:" was shown.
@@ -27,6 +30,8 @@ class TMessageDisplay {
 
     // The words for a stage of GetProgressIndex.
     static const char *StageName(int stage);
+    // Our own stage for the time loop of CircuitSolver, which has none.
+    static constexpr int CircuitStage = 9;
 
   private:
     void ClearBar();
@@ -40,6 +45,7 @@ class TMessageDisplay {
     bool errorSeen = false;
     bool holding = false;
     std::string held;
+    std::string detail;
     int stage = -1;
     int percent = 0;
     int lastPlainStage = -2;

@@ -1,10 +1,16 @@
 // beamrun: runs the solver library on a lamp project from the command line,
 // as the outside solver front does: StartSolver with our own path, every
-// parameter type, the thread count, one run while another thread polls the
-// progress, the LED temperatures, EndSolver.
+// parameter type, procedures, flags and the thread count, one run while
+// another thread polls the progress, the LED temperatures, EndSolver; or
+// CircuitSolver on the project's driving circuit. Then the lamp's figures and
+// the files the run wrote.
 
 #include "apps/beamrun/BeamrunOptions.h"
+#include "apps/beamrun/CircuitTimes.h"
+#include "apps/beamrun/LampFigures.h"
 #include "apps/beamrun/MessageDisplay.h"
+#include "apps/beamrun/ModuleOptions.h"
+#include "apps/beamrun/ResultFiles.h"
 #include "platform/NumberText.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SharedLibrary.h"
@@ -18,6 +24,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,17 +33,24 @@
 namespace {
 
 using MessageFn = void (*)(const char16_t *);
+using IterationProc = void (*)(std::int32_t, double, double);
+using TimeProc = void (*)(double, double, double);
+using PlainProc = void (*)();
+using CircuitProgressFn = bool (*)(std::int32_t);
 using StartSolverFn = const char16_t *(*)(const char16_t *, const char16_t *, MessageFn, std::int32_t, double);
 using EndSolverFn = const char16_t *(*)();
 using GetProgressIndexFn = std::int32_t (*)(std::int32_t *);
 using SetParameterFn = bool (*)(const char16_t *, std::int32_t);
+using SetProcedureFn = void (*)(IterationProc, IterationProc, TimeProc, TimeProc, PlainProc);
 using SetFlagFn = bool (*)(std::int32_t, std::int32_t);
 using SetNumThreadFn = std::int32_t (*)(std::int32_t);
 using RayTracingFn = bool (*)();
 using HeatSolverFn = bool (*)(std::int32_t);
 using GetLedTemperatureFn = double (*)(std::int32_t);
+using CircuitSolverFn = const char16_t *(*)(const char16_t *, const char16_t *, CircuitProgressFn, double, double,
+                                            double);
 
-// The display is reached from the solver's callback, which carries no context.
+// The display is reached from the solver's callbacks, which carry no context.
 TMessageDisplay *display = nullptr;
 
 void OnMessage(const char16_t *line) {
@@ -43,12 +58,50 @@ void OnMessage(const char16_t *line) {
         display->Line(platform::Utf16ToUtf8(line));
 }
 
-volatile std::sig_atomic_t interrupted = 0;
+std::string Printed(const char *format, double a, double b) {
+    char text[128];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
+// The heat loops' procedures: what each step reports, on the progress bar.
+void OnHeatStepIteration(std::int32_t iteration, double residual, double tolerance) {
+    if (display)
+        display->Detail("heat step iteration " + std::to_string(iteration) +
+                        Printed(", residual %.3g (tolerance %.3g)", residual, tolerance));
+}
+
+void OnSteadyIteration(std::int32_t iteration, double residual, double target) {
+    if (display)
+        display->Detail("steady iteration " + std::to_string(iteration) +
+                        Printed(", residual %.3g (target %.3g)", residual, target));
+}
+
+void OnUnsteadyStep(double step, double stepMs, double timeMs) {
+    if (display)
+        display->Detail(Printed("step %.0f, t = %.4g ms", step, timeMs) + Printed(", dt = %.3g ms", stepMs, 0));
+}
+
+void OnLedTemperature(double, double temperatureK, double change) {
+    if (display)
+        display->Detail(Printed("LED %.2f K, change %.3g K", temperatureK, change));
+}
+
+volatile std::sig_atomic_t interrupts = 0;
 
 void OnInterrupt(int) {
-    interrupted = 1;
-    // A second Ctrl-C ends the program at once.
-    std::signal(SIGINT, SIG_DFL);
+    interrupts = interrupts + 1;
+    // A third Ctrl-C ends the program at once.
+    if (interrupts >= 2)
+        std::signal(SIGINT, SIG_DFL);
+}
+
+// The time loop of the circuit runs on our thread: its callback draws the
+// progress and stops the loop at a Ctrl-C (the results so far are written).
+bool OnCircuitProgress(std::int32_t step) {
+    if (display && step >= 0)
+        display->Progress(TMessageDisplay::CircuitStage, step);
+    return interrupts == 0;
 }
 
 struct TSolverEntries {
@@ -56,11 +109,13 @@ struct TSolverEntries {
     EndSolverFn endSolver = nullptr;
     GetProgressIndexFn getProgressIndex = nullptr;
     SetParameterFn setParameter = nullptr;
+    SetProcedureFn setProcedure = nullptr;
     SetFlagFn setFlag = nullptr;
     SetNumThreadFn setNumThread = nullptr;
     RayTracingFn rayTracing = nullptr;
     HeatSolverFn heatSolver = nullptr;
     GetLedTemperatureFn getLedTemperature = nullptr;
+    CircuitSolverFn circuitSolver = nullptr;
 
     // "" or the name of the first entry that is missing.
     std::string Bind(const platform::SharedLibrary &library) {
@@ -73,11 +128,13 @@ struct TSolverEntries {
             {"EndSolver", reinterpret_cast<void **>(&endSolver)},
             {"GetProgressIndex", reinterpret_cast<void **>(&getProgressIndex)},
             {"SetParameter", reinterpret_cast<void **>(&setParameter)},
+            {"SetProcedure", reinterpret_cast<void **>(&setProcedure)},
             {"SetFlag", reinterpret_cast<void **>(&setFlag)},
             {"SetNumThread", reinterpret_cast<void **>(&setNumThread)},
             {"RayTracing", reinterpret_cast<void **>(&rayTracing)},
             {"HeatSolver", reinterpret_cast<void **>(&heatSolver)},
             {"GetLedTemperature", reinterpret_cast<void **>(&getLedTemperature)},
+            {"CircuitSolver", reinterpret_cast<void **>(&circuitSolver)},
         };
         for (const Entry &entry : entries) {
             *entry.slot = library.Symbol(entry.name);
@@ -90,22 +147,80 @@ struct TSolverEntries {
 
 std::u16string U16(const std::string &text) { return platform::Utf8ToUtf16(text); }
 
-// The result files the solver names after the project: the project path
-// without its extension, with the suffixes of the output names.
-void PrintResultFiles(const std::string &project) {
-    std::filesystem::path base(project);
-    base.replace_extension();
-    bool any = false;
-    for (const char *suffix : {"_rtr.cgs", "_ht.cgs", "_nst.cgs", ".ffr", "_first.ffr", ".ies"}) {
-        const std::string file = base.string() + suffix;
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(file, ec)) {
-            if (!any)
-                std::printf("Results:\n");
-            any = true;
-            std::printf("  %s\n", file.c_str());
-        }
+std::string ReadText(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The circuit run: CircuitSolver replaces the file it is given with its
+// results, so it works on a copy of the project under the results name.
+bool RunCircuit(const TSolverEntries &solver, const std::string &hostPath, const TBeamrunOptions &options,
+                const TResultFiles &files, double temperatureK) {
+    double fullTimeMs = 100, timeStepMs = 0.01;
+    ReadCircuitTimes(ReadText(options.project), fullTimeMs, timeStepMs);
+    if (options.circuitTimeMs > 0)
+        fullTimeMs = options.circuitTimeMs;
+    if (options.circuitStepMs > 0)
+        timeStepMs = options.circuitStepMs;
+    const std::string results = files.Path("_circuit.txt");
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(options.project, ec)) {
+        display->Line("Error: File " + options.project + " not found.");
+        return false;
     }
+    if (!std::filesystem::copy_file(options.project, results, std::filesystem::copy_options::overwrite_existing,
+                                    ec)) {
+        display->Line("Error: Cannot write " + results + ": " + ec.message() + ".");
+        return false;
+    }
+    display->Line(Printed("Driving circuit: full time %.6g ms, time step %.6g ms.", fullTimeMs, timeStepMs));
+    display->Progress(TMessageDisplay::CircuitStage, 0);
+    const char16_t *answer = solver.circuitSolver(U16(hostPath).c_str(), U16(results).c_str(), OnCircuitProgress,
+                                                  temperatureK, fullTimeMs * 0.001, timeStepMs * 0.001);
+    const std::string error = answer ? platform::Utf16ToUtf8(answer) : "Error: no answer from CircuitSolver.";
+    if (!error.empty()) {
+        display->Line(error);
+        // A run that failed before its loop leaves our copy of the project: no results.
+        if (ReadText(results).find("#TimeDependency") == std::string::npos)
+            std::filesystem::remove(results, ec);
+        return false;
+    }
+    display->Line("Driving Circuit Completed.");
+    return true;
+}
+
+// The run of a job: parameters, procedures, flags, threads, then the run.
+bool RunJob(const TSolverEntries &solver, const TBeamrunOptions &options) {
+    bool parametersOk = true;
+    for (int type = 1; type <= 3; ++type)
+        parametersOk &= solver.setParameter(U16(options.ParameterText(type)).c_str(), type);
+    if (!options.temperatureFile.empty())
+        parametersOk &= solver.setParameter(U16(options.temperatureFile).c_str(), 4);
+    solver.setProcedure(OnHeatStepIteration, OnSteadyIteration, OnUnsteadyStep, OnLedTemperature, nullptr);
+    for (int type : options.flags)
+        solver.setFlag(1, type);
+    solver.setNumThread(options.threads);
+    if (!parametersOk) {
+        display->Line("Error: the run parameters were not taken.");
+        return false;
+    }
+    return options.heatMode == 0 ? solver.rayTracing() : solver.heatSolver(options.heatMode);
+}
+
+// The lamp figures from the far-field and photometric files this run wrote.
+void PrintLampFigures(const TResultFiles &files) {
+    if (!files.Written(".ffr"))
+        return;
+    TLampFigures figures;
+    if (!ReadFarFieldColour(ReadText(files.Path(".ffr")), figures).empty())
+        return;
+    if (files.Written(".ies"))
+        ReadPhotometricFlux(ReadText(files.Path(".ies")), figures);
+    std::fputs(FormatLampFigures(figures).c_str(), stdout);
+    if (!figures.flux)
+        std::printf(" (the flux figures come from the photometric file: --photometric-file=Y)\n");
 }
 
 }  // namespace
@@ -137,57 +252,61 @@ int main(int argc, char **argv) {
                      missing.c_str());
         return 3;
     }
+    THostFolder hostFolder;
+    const std::string hostPath =
+        hostFolder.Prepare(platform::ExecutablePath(), options.photometricFile, options.lensFacets, error);
+    if (hostPath.empty()) {
+        std::fprintf(stderr, "beamrun: %s\n", error.c_str());
+        return 1;
+    }
 
+    const TResultFiles files(options.project);
     TMessageDisplay shown(stdout, options.progress && ::isatty(STDOUT_FILENO));
     display = &shown;
     std::signal(SIGINT, OnInterrupt);
 
-    // The poller: progress, and Ctrl-C turned into the stop flag.
-    std::atomic<bool> running{true};
-    std::thread poller([&] {
-        bool stopSent = false;
-        while (running) {
-            if (interrupted && !stopSent) {
-                solver.setFlag(1, 0);
-                stopSent = true;
-            }
-            if (options.progress) {
-                std::int32_t stage = -1;
-                const std::int32_t percent = solver.getProgressIndex(&stage);
-                shown.Progress(stage, percent);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    });
-
-    bool ok = false;
     double temperatureK = 300;
     platform::ParseDouble(options.Value("T"), temperatureK);
-    const char16_t *started =
-        solver.startSolver(U16(platform::ExecutablePath()).c_str(), U16(options.project).c_str(), OnMessage,
-                           options.sectors, temperatureK);
-    const std::string startError = started ? platform::Utf16ToUtf8(started) : "Error: no answer from StartSolver.";
-    if (startError.empty() && !interrupted) {
-        bool parametersOk = true;
-        for (int type = 1; type <= 3; ++type)
-            parametersOk &= solver.setParameter(U16(options.ParameterText(type)).c_str(), type);
-        if (!options.temperatureFile.empty())
-            parametersOk &= solver.setParameter(U16(options.temperatureFile).c_str(), 4);
-        solver.setNumThread(options.threads);
-        if (!parametersOk)
-            shown.Line("Error: the run parameters were not taken.");
-        else
-            ok = options.heatMode == 0 ? solver.rayTracing() : solver.heatSolver(options.heatMode);
-    } else if (!startError.empty()) {
-        shown.Line(startError);
+    bool ok = false;
+    std::string startError;
+    if (options.circuit) {
+        ok = RunCircuit(solver, hostPath, options, files, temperatureK);
+    } else {
+        // The poller: progress, and Ctrl-C turned into the stop flags: the first
+        // ends the current loop (its results are kept), the second stops at once.
+        std::atomic<bool> running{true};
+        std::thread poller([&] {
+            int sent = 0;
+            while (running) {
+                const int seen = interrupts;
+                if (seen >= 1 && sent < 1)
+                    solver.setFlag(1, 2);
+                if (seen >= 2 && sent < 2)
+                    solver.setFlag(1, 0);
+                sent = std::max(sent, std::min(seen, 2));
+                if (options.progress) {
+                    std::int32_t stage = -1;
+                    const std::int32_t percent = solver.getProgressIndex(&stage);
+                    shown.Progress(stage, percent);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+        const char16_t *started = solver.startSolver(U16(hostPath).c_str(), U16(options.project).c_str(), OnMessage,
+                                                     options.sectors, temperatureK);
+        startError = started ? platform::Utf16ToUtf8(started) : "Error: no answer from StartSolver.";
+        if (!startError.empty())
+            shown.Line(startError);
+        else if (interrupts == 0)
+            ok = RunJob(solver, options);
+        running = false;
+        poller.join();
     }
-    running = false;
-    poller.join();
     shown.Finish();
     display = nullptr;
 
     std::fflush(stdout);
-    if (startError.empty()) {
+    if (!options.circuit && startError.empty()) {
         for (std::int32_t die = 1; die <= 100000; ++die) {
             const double t = solver.getLedTemperature(die);
             if (t < 0)
@@ -195,12 +314,21 @@ int main(int argc, char **argv) {
             std::printf("LED %d: %.2f K\n", die, t);
         }
     }
-    const char16_t *ended = solver.endSolver();
-    if (ended)
-        std::printf("%s\n", platform::Utf16ToUtf8(ended).c_str());
-    if (interrupted)
-        std::printf("Stopped by the user.\n");
-    PrintResultFiles(options.project);
+    if (!options.circuit) {
+        const char16_t *ended = solver.endSolver();
+        if (ended)
+            std::printf("%s\n", platform::Utf16ToUtf8(ended).c_str());
+    }
+    if (interrupts)
+        std::printf(interrupts == 1 ? "Stopped by the user; the results so far are kept.\n"
+                                    : "Stopped by the user.\n");
+    PrintLampFigures(files);
+    const std::vector<std::string> written = files.WrittenFiles();
+    if (!written.empty()) {
+        std::printf("Results:\n");
+        for (const std::string &file : written)
+            std::printf("  %s\n", file.c_str());
+    }
     std::fflush(stdout);
-    return ok && !interrupted && !shown.ErrorSeen() ? 0 : 1;
+    return ok && !interrupts && !shown.ErrorSeen() ? 0 : 1;
 }

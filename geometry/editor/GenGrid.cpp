@@ -83,9 +83,12 @@ void RunMeshGenerator(MeshLaunchHost &host, bool show, const QString &inputFile,
         for (const QString &a : MeshGeneratorArguments(inputFile, outputFile, useCoefficient, coefficient))
             arguments.push_back(QFile::encodeName(a).toStdString());
         stopRequested = false;
+        // The program runs in the exchange folder beside its input: its error log
+        // and plot land there, and a switch file "pp" in our own folder is not its.
+        const QString folder = QFileInfo(inputFile).absolutePath();
         platform::ChildProcess child;
         if (!child.Start(QFile::encodeName(program).toStdString(), arguments,
-                         platform::ProcessPriority::Idle)) {
+                         platform::ProcessPriority::Idle, nullptr, QFile::encodeName(folder).toStdString())) {
             error = QStringLiteral("Can not run grid generator.");
         } else {
             // No time limit: a large mesh may take long, and the user can stop it.

@@ -35,8 +35,8 @@ void SetMeshGeneratorPath(const QString &path);
 QStringList MeshGeneratorArguments(const QString &inputFile, const QString &outputFile,
                                    bool useCoefficient, const QString &coefficient);
 
-// Runs the program once. The output file is deleted first; the program runs at
-// idle priority, with no time limit, until it ends or StopMeshGenerator is called
+// Runs the program once, in the folder of the input file. The output file is
+// deleted first; the program runs at idle priority, with no time limit, until it ends or StopMeshGenerator is called
 // (from an event the keep-alive handles). ok: a usable mesh file was made; error
 // (when given) receives the message, empty on success.
 void RunMeshGenerator(MeshLaunchHost &host, bool show, const QString &inputFile,

@@ -5,6 +5,7 @@
 //                                          value, the count of inherited files
 //                                          above stderr and its arguments, one
 //                                          per line, to the file
+//   ChildProbe where <file>                writes its current folder to the file
 //   ChildProbe hold <prefix> <folder>      takes an instance number, prints
 //                                          "<number> <first>" and waits to be killed
 #include "platform/InstanceLock.h"
@@ -60,6 +61,14 @@ int main(int argc, char **argv) {
             std::fprintf(out, "%s\n", argv[i]);
         return std::fclose(out) == 0 ? 0 : 2;
     }
+    if (mode == "where" && argc == 3) {
+        char folder[4096];
+        FILE *out = std::fopen(argv[2], "wb");
+        if (!out || !getcwd(folder, sizeof folder))
+            return 2;
+        std::fputs(folder, out);
+        return std::fclose(out) == 0 ? 0 : 2;
+    }
     if (mode == "hold" && argc == 4) {
         platform::InstanceLock lock;
         std::string error;
@@ -72,6 +81,6 @@ int main(int argc, char **argv) {
         for (;;)
             pause();
     }
-    std::fprintf(stderr, "usage: ChildProbe exit|sleep|report|hold ...\n");
+    std::fprintf(stderr, "usage: ChildProbe exit|sleep|report|where|hold ...\n");
     return 1;
 }

@@ -95,6 +95,27 @@ TEST_F(ChildProcessTest, MissingProgramIsNotStarted) {
     }
 }
 
+TEST_F(ChildProcessTest, WorkingFolder) {
+    const std::string work = folder + "work folder";
+    fs::create_directory(work);
+    const std::string report = folder + "where.txt";
+    std::string error;
+    platform::ChildProcess child;
+    ASSERT_TRUE(child.Start(Probe(), {"where", report}, platform::ProcessPriority::Idle, &error, work)) << error;
+    EXPECT_TRUE(child.WaitFor(-1));
+    EXPECT_EQ(child.ExitCode(), 0);
+    EXPECT_EQ(ReadFile(report), fs::canonical(work).string());
+
+    // Without one the child shares ours.
+    ASSERT_TRUE(child.Start(Probe(), {"where", report}));
+    EXPECT_TRUE(child.WaitFor(-1));
+    EXPECT_EQ(ReadFile(report), fs::current_path().string());
+
+    EXPECT_FALSE(child.Start(Probe(), {"exit", "0"}, platform::ProcessPriority::Normal, &error, folder + "gone"));
+    EXPECT_EQ(error, "Folder not found: " + folder + "gone");
+    EXPECT_FALSE(child.Started());
+}
+
 TEST_F(ChildProcessTest, WaitModesAndExitCodes) {
     platform::ChildProcess child;
     ASSERT_TRUE(child.Start(Probe(), {"exit", "3"}));

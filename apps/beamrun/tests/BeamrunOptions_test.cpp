@@ -49,11 +49,12 @@ TEST(BeamrunOptions, Errors) {
         {{}, "no project file given"},
         {{"a.kvr", "b.kvr"}, "only one project file can be run (a.kvr, b.kvr)"},
         {{"--Nray=-5", "a.kvr"}, "--Nray takes a count, not -5"},
-        {{"--Nmesh=2.5", "a.kvr"}, "--Nmesh takes a integer, not 2.5"},
+        {{"--Nmesh=2.5", "a.kvr"}, "--Nmesh takes an integer, not 2.5"},
         {{"--Radius=1,5", "a.kvr"}, "--Radius takes a real, not 1,5"},
         {{"--Kvasi=yes", "a.kvr"}, "--Kvasi takes Y or N, not yes"},
         {{"--heat=7", "a.kvr"}, "--heat takes a mode from 1 to 6, not 7"},
         {{"--threads=0", "a.kvr"}, "--threads takes a count of at least 1, not 0"},
+        {{"--temperature-file=", "a.kvr"}, "--temperature-file takes a file name"},
         {{"--bogus=1", "a.kvr"}, "unknown option --bogus"},
         {{"-x", "a.kvr"}, "unknown option -x"},
         {{"a.kvr", "--Nray"}, "option --Nray needs a value"},
@@ -69,9 +70,11 @@ TEST(BeamrunOptions, Errors) {
 
 TEST(BeamrunOptions, HelpNamesEveryKey) {
     const std::string help = BeamrunHelp(6);
-    for (const TRunParameterSpec &spec : RunParameterSpecs())
-        EXPECT_NE(help.find(std::string("--") + spec.key + "="), std::string::npos) << spec.key;
-    EXPECT_NE(help.find("default: 6"), std::string::npos);
+    for (const TSolverOption &option : SolverOptions())
+        EXPECT_NE(help.find(std::string("\n  --") + option.key + (*option.kind == 's' ? " " : "=")),
+                  std::string::npos)
+            << option.key;
+    EXPECT_NE(help.find("(default 6)"), std::string::npos);
 }
 
 namespace {

@@ -99,8 +99,9 @@ TEST_F(ExampleLampRun, OneThreadRepeats) {
     EXPECT_EQ(SummaryOf(first.output), SummaryOf(second.output));
 }
 
-// Ctrl-C during the pass: the stop is sent once, and beamrun fails.
-TEST_F(ExampleLampRun, InterruptStopsThePassOnce) {
+// Ctrl-C during the pass ends it once and keeps what it traced: the results
+// are written and listed, and beamrun says it was stopped.
+TEST_F(ExampleLampRun, InterruptEndsThePassAndKeepsItsResults) {
     const std::string project = Copy(Example, "blue_white.kvr");
     beamrun_testing::Started started =
         beamrun_testing::StartBeamrun({"--no-progress", "--threads=2", "--Nray=200000000", project});
@@ -114,5 +115,7 @@ TEST_F(ExampleLampRun, InterruptStopsThePassOnce) {
     const beamrun_testing::Run run = beamrun_testing::Finish(started);
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_EQ(Count(run.output, "Stop ray tracing."), 1) << run.output;
-    EXPECT_NE(run.output.find("Stopped by the user."), std::string::npos);
+    EXPECT_NE(run.output.find("Stopped by the user; the results so far are kept."), std::string::npos);
+    EXPECT_NE(run.output.find("Results:\n  " + File("blue_white_rtr.cgs")), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Correlated colour temperature:"), std::string::npos) << run.output;
 }

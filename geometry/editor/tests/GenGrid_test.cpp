@@ -252,6 +252,57 @@ TEST_F(GenGrid, ALongRunKeepsTheHostAliveAndCanBeStopped) {
 }
 
 #ifdef GEOMETRY_HAVE_TRIMORAW
+// Runs the body with the process's current folder moved to `folder`.
+class CurrentFolder {
+  public:
+    explicit CurrentFolder(const QString &folder) : previous(QDir::currentPath()) { QDir::setCurrent(folder); }
+    ~CurrentFolder() { QDir::setCurrent(previous); }
+    CurrentFolder(const CurrentFolder &) = delete;
+    CurrentFolder &operator=(const CurrentFolder &) = delete;
+
+  private:
+    QString previous;
+};
+
+// The program runs in the exchange folder (issue 20): a switch file "pp" in the
+// user's folder leaves its mesh alone, and its error log lands beside its input
+// even when the user's folder is read-only.
+TEST_F(GenGrid, TheRealProgramRunsInTheExchangeFolder) {
+    SetMeshGeneratorPath(QString());
+    // A long thin strip with a fine bottom and a coarse top: size growth changes its mesh.
+    Write(in, "0 0 8 0 0 40 1 1\n8 0 8 1 0 2 2 1\n8 1 0 1 0 4 3 1\n0 1 0 0 0 2 4 1\n");
+    QTemporaryDir user;
+    ASSERT_TRUE(user.isValid());
+    auto meshFrom = [&](const QString &folder) {
+        CurrentFolder here(folder);
+        bool ok = false;
+        QString error;
+        RunMeshGeneratorEntry(host, false, in, out, false, QString(), ok, &error);
+        EXPECT_TRUE(ok) << error.toStdString();
+        QFile f(out);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+    };
+    const std::string plain = meshFrom(user.path());
+    ASSERT_FALSE(plain.empty());
+    Write(QDir(user.path()).filePath(QStringLiteral("pp")), "");
+    EXPECT_EQ(meshFrom(user.path()), plain);
+
+    // An input the program refuses, from a folder nobody may write in.
+    Write(in, "not a contour\n");
+    const QString locked = QDir(user.path()).filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkdir(locked));
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    {
+        CurrentFolder here(locked);
+        bool ok = true;
+        EXPECT_EQ(Run(false, ok), QStringLiteral("Can not create grid."));
+        EXPECT_FALSE(ok);
+    }
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("trimoraw_error.log"))));
+    EXPECT_FALSE(QFile::exists(QDir(user.path()).filePath(QStringLiteral("trimoraw_error.log"))));
+}
+
 TEST_F(GenGrid, TheRealProgramMeshesASquare) {
     SetMeshGeneratorPath(QString());
     Write(in, "0 0 1 0 0 4 1 1\n1 0 1 1 0 4 2 1\n1 1 0 1 0 4 3 1\n0 1 0 0 0 4 4 1\n");

@@ -1,0 +1,168 @@
+#include "apps/beamrun/LampFigures.h"
+
+#include "platform/NumberText.h"
+#include "solver/run/CieTables.h"
+#include "solver/run/Colorimetry.h"
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+// The value of "key=" in a "key=value;" text, false when absent or no number.
+bool ItemValue(const std::string &text, const std::string &key, double &value) {
+    const std::size_t at = text.find(key + "=");
+    if (at == std::string::npos)
+        return false;
+    const std::size_t from = at + key.size() + 1;
+    const std::size_t end = text.find(';', from);
+    return end != std::string::npos && platform::ParseDouble(text.substr(from, end - from), value);
+}
+
+std::string LineAfter(std::istringstream &in, const std::string &label) {
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line == label)
+            return std::getline(in, line) ? line : "";
+    }
+    return "";
+}
+
+struct TUv {
+    double u = 0, v = 0;
+};
+
+// The black body's chromaticity from the 1-nm colour-matching functions.
+TUv PlanckUv(double temperatureK) {
+    double X = 0, Y = 0, Z = 0;
+    for (int j = 0; j < CieCount; ++j) {
+        const double p = PlanckRadiance(CieFirstNm + j, temperatureK);
+        X += p * CieXBar[j];
+        Y += p * CieYBar[j];
+        Z += p * CieZBar[j];
+    }
+    const double q = X + 15 * Y + 3 * Z;
+    return {4 * X / q, 6 * Y / q};
+}
+
+std::string Printed(const char *format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+}  // namespace
+
+std::string ReadFarFieldColour(const std::string &ffrText, TLampFigures &figures) {
+    std::istringstream in(ffrText);
+    std::istringstream sizes(LineAfter(in, "#FarFieldGrid"));
+    long long nodes = 0, cells = -1;
+    if (!(sizes >> nodes >> cells) || cells < 0)
+        return "no far-field grid";
+    // The cells' lines come first, then the output spectrum's.
+    std::string line = LineAfter(in, "#FarFieldGist");
+    for (long long c = 1; c <= cells && std::getline(in, line); ++c) {
+    }
+    TLampFigures read = figures;
+    double step = 0;
+    if (!ItemValue(line, "step", step) || !ItemValue(line, "x", read.x) || !ItemValue(line, "y", read.y) ||
+        !ItemValue(line, "T", read.cctK) || !ItemValue(line, "CRI", read.cri) || !(step > 0))
+        return "no output spectrum";
+    // The samples: a count, then index and value pairs.
+    std::istringstream samples(line.substr(line.rfind(';') + 1));
+    long long count = 0;
+    samples >> count;
+    double all = 0, seen = 0;
+    for (long long i = 0; i < count; ++i) {
+        long long k = 0;
+        std::string value;
+        double s = 0;
+        if (!(samples >> k >> value) || !platform::ParseDouble(value, s))
+            return "a broken output spectrum";
+        all += s;
+        seen += s * PhotopicEfficiency((static_cast<double>(k) + 0.5) * step);
+    }
+    read.duv = PlanckianDuv(read.x, read.y);
+    read.colour = true;
+    // Kept for the flux figures: lumens per watt of the radiation.
+    read.efficacyLmPerW = all > 0 ? LuminousEfficacyMax * seen / all : 0;
+    figures = read;
+    return "";
+}
+
+std::string ReadPhotometricFlux(const std::string &iesText, TLampFigures &figures) {
+    std::istringstream in(iesText);
+    std::string line;
+    while (std::getline(in, line) && line.rfind("TILT=", 0) != 0) {
+    }
+    std::string lamps, lumens, multiplier, rest, ballast, future, watts;
+    if (!(in >> lamps >> lumens >> multiplier) || !std::getline(in, rest) || !(in >> ballast >> future >> watts))
+        return "no lamp line";
+    double luminous = 0, input = 0;
+    if (!platform::ParseDouble(lumens, luminous) || !platform::ParseDouble(watts, input))
+        return "no lumens or watts";
+    if (!figures.colour || !(figures.efficacyLmPerW > 0))
+        return "no spectrum for the radiant flux";
+    figures.luminousLm = luminous;
+    figures.radiantW = luminous / figures.efficacyLmPerW;
+    figures.efficacyLmPerW = input > 0 ? luminous / input : 0;
+    figures.flux = true;
+    return "";
+}
+
+double PlanckianDuv(double x, double y) {
+    const double c = 12 * y - 2 * x + 3;
+    if (!(std::fabs(c) > 1e-12))
+        return 0;
+    const double u = 4 * x / c, v = 6 * y / c;
+    auto distance = [&](double logT) {
+        const TUv p = PlanckUv(std::exp(logT));
+        return std::hypot(u - p.u, v - p.v);
+    };
+    // A coarse walk along the locus (1000 K to 100000 K), then golden-section
+    // refinement around the nearest point.
+    const double low = std::log(1000.0), high = std::log(100000.0);
+    const int steps = 200;
+    int best = 0;
+    double bestDistance = distance(low);
+    for (int i = 1; i <= steps; ++i) {
+        const double d = distance(low + (high - low) * i / steps);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    double a = low + (high - low) * std::max(best - 1, 0) / steps;
+    double b = low + (high - low) * std::min(best + 1, steps) / steps;
+    const double g = (std::sqrt(5.0) - 1) / 2;
+    for (int i = 0; i < 60; ++i) {
+        const double m1 = b - g * (b - a), m2 = a + g * (b - a);
+        if (distance(m1) < distance(m2))
+            b = m2;
+        else
+            a = m1;
+    }
+    const TUv p = PlanckUv(std::exp((a + b) / 2));
+    const double d = std::hypot(u - p.u, v - p.v);
+    return v >= p.v ? d : -d;
+}
+
+std::string FormatLampFigures(const TLampFigures &figures) {
+    if (!figures.colour)
+        return "";
+    std::string text = "Lamp figures:\n";
+    if (figures.flux) {
+        text += " Luminous flux:                      " + Printed("%.2f lm", figures.luminousLm) + "\n";
+        text += " Radiant flux out:                   " + Printed("%.4f W", figures.radiantW) + "\n";
+        text += " Luminous efficacy of the source:    " + Printed("%.2f lm/W", figures.efficacyLmPerW) + "\n";
+    }
+    text += " Chromaticity x:                     " + Printed("%.4f", figures.x) + "\n";
+    text += " Chromaticity y:                     " + Printed("%.4f", figures.y) + "\n";
+    text += " Correlated colour temperature:      " + Printed("%.0f K", figures.cctK) + "\n";
+    text += " Duv:                                " + Printed("%+.4f", figures.duv) + "\n";
+    text += " Colour rendering index Ra:          " + Printed("%.1f", figures.cri) + "\n";
+    return text;
+}

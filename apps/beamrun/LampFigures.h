@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The figures a lamp engineer looks for first, read from the files a run
+// wrote: colour from the far-field file (the output spectrum's line of
+// "#FarFieldGist": x, y, colour temperature, colour rendering index and the
+// spectrum itself), flux from the photometric file (lumens per lamp, input
+// watts). The radiant flux is the luminous flux over the luminous efficacy of
+// the output spectrum, weighted by the same V(lambda) as the ray tracer's.
+struct TLampFigures {
+    bool colour = false;  // the far-field file gave the colour figures
+    double x = 0, y = 0, cctK = 0, duv = 0, cri = 0;
+    bool flux = false;  // the photometric file gave the flux figures
+    double luminousLm = 0, radiantW = 0, efficacyLmPerW = 0;
+};
+
+// The output-spectrum line of a far-field file's text. "" on success, else
+// what is wrong with the text.
+std::string ReadFarFieldColour(const std::string &ffrText, TLampFigures &figures);
+// Lumens per lamp and input watts of a photometric file's text (needs the
+// colour figures first, for the efficacy of the radiation).
+std::string ReadPhotometricFlux(const std::string &iesText, TLampFigures &figures);
+
+// Duv: the signed distance in CIE 1960 (u, v) from the chromaticity to the
+// nearest point of the Planckian locus, positive above the locus.
+double PlanckianDuv(double x, double y);
+
+// One figure a line, each with its unit; "" without colour figures.
+std::string FormatLampFigures(const TLampFigures &figures);

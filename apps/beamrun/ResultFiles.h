@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The result files a run may write beside its project, and which of them this
+// run did write: each file's state (size, modification time, file id) is noted
+// before the run, and a file counts as written when it is there afterwards
+// with another state. Files of earlier runs that this one left alone are not
+// counted.
+class TResultFiles {
+  public:
+    // Notes the files of the project as they are now.
+    explicit TResultFiles(const std::string &project);
+
+    // The project path without extension followed by the suffix.
+    std::string Path(const std::string &suffix) const;
+    // True when the file of the suffix was made or changed since the object was made.
+    bool Written(const std::string &suffix) const;
+    // The paths of the files written, in the order of Suffixes().
+    std::vector<std::string> WrittenFiles() const;
+
+    static const std::vector<std::string> &Suffixes();
+
+  private:
+    struct TState {
+        bool exists = false;
+        unsigned long long size = 0, inode = 0, device = 0;
+        long long seconds = 0, nanoseconds = 0;
+        bool operator==(const TState &) const = default;
+    };
+    static TState StateOf(const std::string &path);
+
+    std::string base;
+    std::vector<TState> before;
+};

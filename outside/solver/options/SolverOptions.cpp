@@ -1,0 +1,128 @@
+#include "outside/solver/options/SolverOptions.h"
+
+#include "platform/NumberText.h"
+
+#include <cmath>
+#include <cstdint>
+
+const std::vector<TSolverOption> &SolverOptions() {
+    using T = TSolverOptionTarget;
+    static const std::vector<TSolverOption> options = {
+        {"heat", "", "mode", T::HeatMode, 0,
+         "heat run instead of ray tracing: 1 steady, 2 unsteady, 3 steady with ray tracing and a "
+         "preliminary pass, 4 unsteady with ray tracing and a preliminary pass, 5 steady with ray "
+         "tracing, 6 unsteady with ray tracing"},
+        {"circuit", "", "switch", T::Circuit, 0,
+         "run the project's driving circuit (its \"%Electric\" section) in place of the lamp and write "
+         "the circuit's results (time curves, powers, spectrum) to <name>_circuit.txt"},
+        {"circuit-time", "", "time", T::CircuitFullTime, 0,
+         "full time of the circuit run in ms (default: the project's \"MaxTime\", else 100)"},
+        {"circuit-step", "", "time", T::CircuitTimeStep, 0,
+         "time step of the circuit run in ms (default: the project's \"TimeStep\", else 0.01)"},
+        {"threads", "", "positive", T::Threads, 0,
+         "threads of the ray loop and the colour step; by default as many as the machine has cores"},
+        {"sectors", "1", "positive", T::Sectors, 0, "azimuthal sectors of the axisymmetric lamp"},
+        {"temperature-file", "", "file", T::TemperatureFile, 4,
+         "results file whose temperature field starts the heat run"},
+        {"skip-ray-pass", "", "switch", T::Flag, 1,
+         "set the stop-ray-pass flag at the start; every ray pass clears it again as it begins, so what "
+         "stays is its twin, the stop-coupling flag: heat steps end their inner iterations after the "
+         "third and unsteady steps are not halved (a quick, coarse heat run)"},
+        {"local-conversion-temperature", "", "switch", T::Flag, 4,
+         "phosphor conversion takes the temperature of the cell it happens in instead of T (heat modes "
+         "3 to 6 switch this on themselves)"},
+        {"photometric-file", "", "flag", T::ModuleOption, 0,
+         "Y: write the photometric file <name>.ies, N: don't (default: as options.mod in beamrun's "
+         "folder says, \"SaveIES=Y;\")"},
+        {"lens-facets", "", "facets", T::ModuleOption, 0,
+         "facets of a faceted lens, 3 to 20; 0 a round lens (default: as options.mod says, "
+         "\"ModLens=Y;N=6;\")"},
+        {"Nray", "1000000", "count", T::Parameter, 1, "rays traced in a ray-tracing pass"},
+        {"Nmesh", "50", "integer", T::Parameter, 1,
+         "far-field grid: Nmesh x Nmesh squares over the hemisphere of directions (20..1000)"},
+        {"Imin", "0.01", "real", T::Parameter, 1, "a ray whose weight falls to this or below ends"},
+        {"Radius", "1000", "real", T::Parameter, 1,
+         "far-field radius in mm; must exceed the lamp's corner distance"},
+        {"T", "300", "real", T::Parameter, 1,
+         "ambient temperature in K, also the dice temperature (sets T0 too)"},
+        {"RefInd", "1", "real", T::Parameter, 1, "refractive index of the medium around the lamp"},
+        {"Distr", "0", "integer", T::Parameter, 1, "heterostructure check of the optical set-up"},
+        {"alpha", "100000", "real", T::Parameter, 2,
+         "heat transfer coefficient in W/m^2/K of outer surfaces without a condition"},
+        {"Residial", "0.001", "real", T::Parameter, 2, "tolerance of the inner iterations of a heat step"},
+        {"Iter", "10000", "integer", T::Parameter, 2, "inner iterations per heat step"},
+        {"Nray1", "100000", "count", T::Parameter, 2,
+         "rays per die of the preliminary pass (heat modes 3 and 4)"},
+        {"Nray2", "100000", "count", T::Parameter, 2,
+         "rays of the final pass after a heat run (heat modes 3 to 6)"},
+        {"StIter", "100", "integer", T::Parameter, 2, "iterations of the steady loop"},
+        {"StRelax", "0.9", "real", T::Parameter, 2, "relaxation factor of the steady loop"},
+        {"StResidial", "0", "real", T::Parameter, 2, "convergence tolerance of the steady loop in K"},
+        {"TimeMax", "0", "real", T::Parameter, 3, "end time of an unsteady run in ms"},
+        {"SaveStep", "1", "real", T::Parameter, 3, "interval of saved frames of an unsteady run in ms"},
+        {"DeltaMax", "1", "real", T::Parameter, 3, "largest time step in ms"},
+        {"DeltaMin", "0.1", "real", T::Parameter, 3, "smallest time step in ms"},
+        {"IncreaseStep", "1.2", "real", T::Parameter, 3, "growth factor of the time step"},
+        {"HighStep", "5", "real", T::Parameter, 3, "stored with the run parameters"},
+        {"Limit", "N", "flag", T::Parameter, 3, "Y: limit the time step of an unsteady run"},
+        {"Kvasi", "N", "flag", T::Parameter, 3, "Y: quasi-steady unsteady run"},
+    };
+    return options;
+}
+
+int SolverOptionIndex(const std::string &key) {
+    const auto &options = SolverOptions();
+    for (std::size_t i = 0; i < options.size(); ++i)
+        if (key == options[i].key)
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::string SolverOptionValueError(const TSolverOption &option, const std::string &text) {
+    const std::string kind = option.kind;
+    if (kind == "flag")
+        return text == "Y" || text == "N" ? "" : "Y or N";
+    if (kind == "file")
+        return text.empty() ? "a file name" : "";
+    if (kind == "switch")
+        return text.empty() || text == "Y" || text == "N" ? "" : "no value";
+    if (kind == "integer" || kind == "positive" || kind == "mode" || kind == "facets") {
+        std::int32_t value = 0;
+        const bool integer = platform::ParseInt32(text, value);
+        if (kind == "facets")
+            return integer && (value == 0 || (value >= 3 && value <= 20)) ? "" : "0 or a count from 3 to 20";
+        if (kind == "positive")
+            return integer && value >= 1 ? "" : "a count of at least 1";
+        if (kind == "mode")
+            return integer && value >= 1 && value <= 6 ? "" : "a mode from 1 to 6";
+        return integer ? "" : "an integer";
+    }
+    double value = 0;
+    const bool real = platform::ParseDouble(text, value) && std::isfinite(value);
+    if (kind == "count")
+        return real && value >= 0 ? "" : "a count";
+    if (kind == "time")
+        return real && value > 0 ? "" : "a time above 0";
+    return real ? "" : "a real";
+}
+
+std::vector<std::string> DefaultSolverOptionValues() {
+    std::vector<std::string> values;
+    for (const TSolverOption &option : SolverOptions())
+        values.emplace_back(option.fallback);
+    return values;
+}
+
+std::string SolverParameterText(int type, const std::vector<std::string> &values) {
+    const auto &options = SolverOptions();
+    const auto value = [&](std::size_t i) { return i < values.size() ? values[i] : std::string(options[i].fallback); };
+    std::string text;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        if (options[i].target != TSolverOptionTarget::Parameter || options[i].type != type)
+            continue;
+        text += std::string(options[i].key) + "=" + value(i) + ";";
+        if (type == 2 && std::string(options[i].key) == "alpha")
+            text += "T0=" + value(static_cast<std::size_t>(SolverOptionIndex("T"))) + ";";
+    }
+    return text;
+}

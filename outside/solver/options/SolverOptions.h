@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The options of a run of the solver library as a table a front can iterate:
+// beamrun builds its command line and help from it, a settings page its fields.
+// Each entry says where its value goes in the library.
+
+enum class TSolverOptionTarget {
+    Parameter,        // SetParameter of `type`, as the item "key=value;"
+    TemperatureFile,  // SetParameter type 4, the text itself
+    Flag,             // SetFlag of `type` before the run, when on
+    Threads,          // SetNumThread
+    Sectors,          // the sector count of StartSolver
+    HeatMode,         // HeatSolver with this mode in place of RayTracing
+    Circuit,          // CircuitSolver on the project in place of a run
+    CircuitFullTime,  // CircuitSolver's full time, given in ms
+    CircuitTimeStep,  // CircuitSolver's time step, given in ms
+    ModuleOption,     // a line of the module options file "options.mod"
+};
+
+struct TSolverOption {
+    const char *key;       // the solver's own key where it has one
+    const char *fallback;  // default text; "" when the option is off or the front decides
+    // "count" (real >= 0), "integer", "real", "flag" (Y or N), "positive"
+    // (integer >= 1), "mode" (integer 1..6), "facets" (0, or 3..20), "time"
+    // (real > 0), "file", or "switch" (no value: on when given).
+    const char *kind;
+    TSolverOptionTarget target;
+    int type;  // SetParameter or SetFlag type; 0 otherwise
+    const char *help;
+};
+
+// Every option, in the order beamrun shows them; run parameters in the order
+// the solver reads them.
+const std::vector<TSolverOption> &SolverOptions();
+
+// The table index of a key, -1 when unknown.
+int SolverOptionIndex(const std::string &key);
+
+// "" when the text is a value of the option's kind, else what it takes
+// ("a real", "Y or N", ...).
+std::string SolverOptionValueError(const TSolverOption &option, const std::string &text);
+
+// Values in table order, each its option's fallback.
+std::vector<std::string> DefaultSolverOptionValues();
+
+// The parameter text of SetParameter type 1, 2 or 3 ("key=value;" items) from
+// values in table order. The type-2 text carries the ambient temperature "T"
+// as "T0".
+std::string SolverParameterText(int type, const std::vector<std::string> &values);

@@ -293,7 +293,7 @@ TEST(GeometryLibrary, DicePageShowMergesTheLedTypes) {
 }
 
 // Smoke test of the page: it fills its host window, follows its size and shows
-// the drawing; closing removes it.
+// the drawing with its blocks in their materials' colours; closing removes it.
 TEST(GeometryLibrary, PageShowsTheDrawingInItsWindow) {
     QWidget host;
     host.resize(400, 300);
@@ -301,7 +301,6 @@ TEST(GeometryLibrary, PageShowsTheDrawingInItsWindow) {
     GeometryLibrary &g = Lamp();
     g.open(&host, &host, 1, u"Blocktune.dll", u"mm", 5, 5, 4, u"Geometry");
     ASSERT_EQ(g.Load(Example, "%Geometry"), 1);
-    g.showPage();
     auto *page = host.findChild<QWidget *>("GeometryPage");
     ASSERT_TRUE(page);
     EXPECT_EQ(page->size(), host.size());

@@ -268,7 +268,8 @@ TEST(GeometryLibrary, CheckFailsWithTheModelsMessageOnAnOpenContour) {
 }
 
 // The dice's materials are the LED types: a type no longer listed leaves its
-// blocks; an unchanged list is merged once. Without libLED.so the page show says so.
+// blocks; an unchanged list is merged once. Without libLED.so the page show says
+// so, and without the list libraries the blocks keep their materials.
 TEST(GeometryLibrary, DicePageShowMergesTheLedTypes) {
     FakeFolder &fakes = WithNeighbours();
     GeometryLibrary &g = *fakes.geometry;
@@ -288,8 +289,13 @@ TEST(GeometryLibrary, DicePageShowMergesTheLedTypes) {
     g.showPageLed();
     EXPECT_TRUE(g.Saved(dir.filePath("b.kvr"), "%Geometry").contains("#WHAT -\r\n"));
 
-    WithoutLists().geometry->showPageLed();
+    // Without the list libraries nothing is merged: the block keeps its type.
+    GeometryLibrary &alone = *WithoutLists().geometry;
+    ASSERT_EQ(alone.Load(path, "%Geometry"), 1);
+    alone.showPageLed();
     EXPECT_EQ(WithoutLists().LastBox(), "Stop||libLED.so not found.");
+    alone.showPage();
+    EXPECT_TRUE(alone.Saved(dir.filePath("c.kvr"), "%Geometry").contains("#WHAT RoyalBlue\r\n"));
 }
 
 // Smoke test of the page: it fills its host window, follows its size and shows
@@ -307,6 +313,9 @@ TEST(GeometryLibrary, PageShowsTheDrawingInItsWindow) {
     host.resize(500, 420);
     QApplication::processEvents();
     EXPECT_EQ(page->size(), host.size());
+    // Fitting the drawing to the page leaves the document's own view alone.
+    QTemporaryDir dir;
+    EXPECT_EQ(g.Saved(dir.filePath("shown.kvr"), "%Geometry"), Stretch(ReadAll(Example), "%Geometry", "%Functions"));
     const QImage picture = page->grab().toImage();
     std::set<QRgb> colours;
     for (int y = 0; y < picture.height(); y += 4)

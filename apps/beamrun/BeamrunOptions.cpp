@@ -145,7 +145,7 @@ std::string BeamrunHelp(int threadsDefault) {
         if (left.size() < 25)
             left.resize(25, ' ');
         else
-            left += " ";
+            left += "\n" + std::string(25, ' ');
         std::string help = option.help;
         if (option.target == TSolverOptionTarget::Threads)
             help += " (default " + std::to_string(threadsDefault) + ")";

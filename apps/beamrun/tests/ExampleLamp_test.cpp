@@ -257,3 +257,21 @@ TEST_F(ExampleLampRun, OneAndEightThreadsGiveTheSameFiles) {
             EXPECT_TRUE(beamrun_testing::ReadText(File(name)) == text) << name << " differs";
     }
 }
+
+// The lens is a faceted-lens block: round unless a facet count is asked for,
+// which --lens-facets hands to the solver in place of options.mod's.
+TEST_F(ExampleLampRun, LensFacetsReachTheSolver) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    auto summary = [&](const std::string &option) {
+        std::vector<std::string> arguments{"--no-progress", "--threads=1", "--Nray=10000", "--Nmesh=20", project};
+        if (!option.empty())
+            arguments.insert(arguments.begin(), option);
+        const beamrun_testing::Run run = beamrun_testing::RunBeamrun(arguments);
+        EXPECT_EQ(run.status, 0) << run.output;
+        return SummaryOf(run.output);
+    };
+    const std::string round = summary("");
+    ASSERT_FALSE(round.empty());
+    EXPECT_EQ(summary("--lens-facets=0"), round);
+    EXPECT_NE(summary("--lens-facets=5"), round);
+}

@@ -273,9 +273,9 @@ TEST_F(RayTracingRunTest, ExampleLampBalance) {
 // starts, every triangle emits its share of the rays, and the pass balances.
 TEST_F(RayTracingRunTest, ExampleLampWithAFourTriangleDie) {
     Lines().clear();
-    const std::string square = "points=4\ncells=1\ntype=rectangle\n0.000000 0.000000 565.685425 0.000000 0.000000 "
-                               "565.685425 565.685425 565.685425 \n%\n1 2 4 3 -1 -2 -3 -4 \n%\n4\n1\n 1\n1\n 1\n1\n 1\n"
-                               "1\n 1\n0\n";
+    const std::string square = "points=4\r\ncells=1\r\ntype=rectangle\r\n0.000000 565.685425 565.685425 565.685425 "
+                               "0.000000 0.000000 565.685425 0.000000 \r\n%\r\n1 2 4 3 -2 -3 -4 -1 \r\n%\r\n4\r\n1\r\n"
+                               " 1\r\n1\r\n 1\r\n1\r\n 1\r\n1\r\n 1\r\n0\r\n";
     const std::string triangles = "points=5\ncells=4\ntype=triangle\n0.000000 0.000000 565.685425 0.000000 "
                                   "565.685425 565.685425 0.000000 565.685425 282.842712 282.842712 \n%\n"
                                   "1 2 5 -1 2 4 \n2 3 5 -2 3 1 \n3 4 5 -3 4 2 \n4 1 5 -4 1 3 \n%\n"

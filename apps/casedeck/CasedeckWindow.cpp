@@ -1,0 +1,241 @@
+#include "apps/casedeck/CasedeckWindow.h"
+
+#include "apps/casedeck/AboutBox.h"
+#include "apps/casedeck/HostLibraries.h"
+#include "foundation/FDialogs.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+
+QString FromUtf16(const char16_t *text) { return text ? QString::fromUtf16(text) : QString(); }
+
+const char *RunningText = "A computation is running. Stop it first.";
+
+}  // namespace
+
+CasedeckWindow *CasedeckWindow::menuHost = nullptr;
+
+CasedeckWindow::CasedeckWindow(HostLibraries &libraries_) : libraries(libraries_) {
+    setObjectName("CasedeckWindow");
+    BuildMenus();
+    tabs = new QTabWidget(this);
+    tabs->setObjectName("TabPages");
+    tabs->setDocumentMode(true);
+    setCentralWidget(tabs);
+    statusBar()->setObjectName("StatusBar");
+
+    // Comm puts the libraries' menu items into our menu bar and calls back on clicks.
+    menuHost = this;
+    if (libraries.cmSetHost)
+        libraries.cmSetHost(this, &CasedeckWindow::MenuClicked);
+    if (libraries.makeMainMenu)
+        libraries.makeMainMenu();
+    OpenPages();
+
+    savedNChanges = NChanges();
+    timerTitle = new QTimer(this);
+    timerTitle->setObjectName("TimerTitle");
+    connect(timerTitle, &QTimer::timeout, this, &CasedeckWindow::UpdateTitle);
+    timerTitle->start(500);
+    UpdateTitle();
+    resize(1100, 760);
+}
+
+CasedeckWindow::~CasedeckWindow() {
+    if (!pagesClosed && libraries.closeAllPages)
+        libraries.closeAllPages();
+    if (menuHost == this) {
+        menuHost = nullptr;
+        if (libraries.cmSetHost)
+            libraries.cmSetHost(nullptr, nullptr);
+    }
+}
+
+void CasedeckWindow::BuildMenus() {
+    auto addAction = [this](QMenu *menu, const char *name, const QString &text,
+                            const QKeySequence &keys, auto slot) {
+        QAction *action = menu->addAction(text);
+        action->setObjectName(name);
+        action->setShortcut(keys);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    QMenu *file = menuBar()->addMenu(tr("&File"));
+    file->setObjectName("MenuFile");
+    addAction(file, "ActionNew", tr("&New"), QKeySequence::New, [this] { NewProject(); });
+    addAction(file, "ActionOpen", tr("&Open…"), QKeySequence::Open, [this] { OpenWithDialog(); });
+    addAction(file, "ActionSave", tr("&Save"), QKeySequence::Save, [this] { SaveProject(); });
+    addAction(file, "ActionSaveAs", tr("Save &As…"), QKeySequence::SaveAs,
+              [this] { SaveAsWithDialog(); });
+    file->addSeparator();
+    addAction(file, "ActionExit", tr("E&xit"), QKeySequence::Quit, [this] { close(); });
+
+    QMenu *project = menuBar()->addMenu(tr("&Project"));
+    project->setObjectName("MenuProject");
+    addAction(project, "ActionCheck", tr("&Check"), QKeySequence(), [this] { CheckProject(); });
+
+    // Comm adds "Tools" in front of "Help".
+    QMenu *help = menuBar()->addMenu(tr("&Help"));
+    help->setObjectName("MenuHelp");
+    addAction(help, "ActionAbout", tr("&About"), QKeySequence(), [this] { ShowAbout(); });
+}
+
+void CasedeckWindow::OpenPages() {
+    for (int type : PageTypes) {
+        auto *page = new QWidget;
+        page->setObjectName(QString("Page%1").arg(type));
+        const int index = tabs->addTab(page, QString());
+        const QString caption =
+            libraries.openPage ? FromUtf16(libraries.openPage(type, this, page)) : QString();
+        tabs->setTabText(index, caption);
+    }
+    connect(tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index >= 0 && libraries.onShowPage)
+            libraries.onShowPage(PageTypes[index]);
+    });
+    tabs->setCurrentIndex(0);
+    if (libraries.onShowPage)
+        libraries.onShowPage(PageTypes[0]);
+}
+
+void CasedeckWindow::MenuClicked(const char16_t *itemPath) {
+    if (menuHost)
+        menuHost->OnMenuClick(FromUtf16(itemPath));
+}
+
+void CasedeckWindow::OnMenuClick(const QString &itemPath) {
+    if (libraries.onMainMenuClick)
+        libraries.onMainMenuClick(this, reinterpret_cast<const char16_t *>(itemPath.utf16()));
+    UpdateTitle();
+}
+
+int CasedeckWindow::NChanges() const { return libraries.getNChanges ? libraries.getNChanges() : 0; }
+
+bool CasedeckWindow::IsModified() const { return NChanges() != savedNChanges; }
+
+QString CasedeckWindow::DisplayName() const {
+    if (!fileName.isEmpty())
+        return fileName;
+    return "Untitled" + (libraries.defaultFileExt ? FromUtf16(libraries.defaultFileExt()) : ".kvr");
+}
+
+void CasedeckWindow::UpdateTitle() {
+    const QString caption = libraries.mainCaption ? FromUtf16(libraries.mainCaption()) : "Casedeck";
+    const QString version = libraries.verInfo ? FromUtf16(libraries.verInfo()) : QString();
+    setWindowTitle(QString("%1 %2 - %3[*]").arg(caption, version, QFileInfo(DisplayName()).fileName()));
+    setWindowModified(IsModified());
+}
+
+bool CasedeckWindow::ComputationAllowsReplacing() {
+    if (!libraries.cmCanClose || libraries.cmCanClose())
+        return true;
+    WarningBox(this, RunningText, windowTitle());
+    return false;
+}
+
+bool CasedeckWindow::AskToSave() {
+    if (!IsModified())
+        return true;
+    switch (YesNoCancelBox(this, QString("Save changes to %1?").arg(DisplayName()),
+                           libraries.mainCaption ? FromUtf16(libraries.mainCaption()) : QString())) {
+    case MrYes:
+        return SaveProject();
+    case MrNo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CasedeckWindow::ProjectReplaced(const QString &file) {
+    fileName = file;
+    savedNChanges = NChanges();
+    UpdateTitle();
+}
+
+bool CasedeckWindow::NewProject() {
+    if (!ComputationAllowsReplacing() || !AskToSave())
+        return false;
+    if (libraries.createNew)
+        libraries.createNew();
+    ProjectReplaced(QString());
+    return true;
+}
+
+bool CasedeckWindow::OpenProjectFile(const QString &file) {
+    return ComputationAllowsReplacing() && AskToSave() && LoadProject(file);
+}
+
+bool CasedeckWindow::LoadProject(const QString &file) {
+    const QString path = QFileInfo(file).absoluteFilePath();
+    // The hub refuses a file that is not a project and says so; ours stays open.
+    if (!libraries.loadFromFile ||
+        !libraries.loadFromFile(reinterpret_cast<const char16_t *>(path.utf16())))
+        return false;
+    ProjectReplaced(path);
+    return true;
+}
+
+bool CasedeckWindow::SaveProject() {
+    return fileName.isEmpty() ? SaveAsWithDialog() : SaveProjectAs(fileName);
+}
+
+bool CasedeckWindow::SaveProjectAs(const QString &file) {
+    const QString path = QFileInfo(file).absoluteFilePath();
+    // The hub keeps the old file and names the failing library when a save fails.
+    if (!libraries.saveToFile || !libraries.saveToFile(reinterpret_cast<const char16_t *>(path.utf16())))
+        return false;
+    ProjectReplaced(path);
+    return true;
+}
+
+void CasedeckWindow::OpenWithDialog() {
+    if (!ComputationAllowsReplacing() || !AskToSave())
+        return;
+    const QString file = QFileDialog::getOpenFileName(this, tr("Open project"), QFileInfo(fileName).path(),
+                                                      tr("Projects (*.kvr);;All files (*)"));
+    if (!file.isEmpty())
+        LoadProject(file);
+}
+
+bool CasedeckWindow::SaveAsWithDialog() {
+    QString file = QFileDialog::getSaveFileName(this, tr("Save project as"), DisplayName(),
+                                                tr("Projects (*.kvr);;All files (*)"));
+    if (file.isEmpty())
+        return false;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += libraries.defaultFileExt ? FromUtf16(libraries.defaultFileExt()) : ".kvr";
+    return SaveProjectAs(file);
+}
+
+void CasedeckWindow::CheckProject() {
+    if (!libraries.checkData)
+        return;
+    // The geometry libraries show their own messages for a failed check.
+    statusBar()->showMessage(libraries.checkData() ? tr("The project passed the check.")
+                                                   : tr("The project did not pass the check."));
+}
+
+void CasedeckWindow::ShowAbout() {
+    AboutBox box(this, libraries);
+    box.exec();
+}
+
+void CasedeckWindow::closeEvent(QCloseEvent *event) {
+    if (!ComputationAllowsReplacing() || !AskToSave()) {
+        event->ignore();
+        return;
+    }
+    if (!pagesClosed && libraries.closeAllPages)
+        libraries.closeAllPages();
+    pagesClosed = true;
+    timerTitle->stop();
+    event->accept();
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+struct HostLibraries;
+class QTabWidget;
+class QTimer;
+
+// The host shell's main window: one tab per editor page opened by the project
+// hub, the File, Project, Tools and Help menus, and the project's file name and
+// unsaved changes. The libraries are not owned and must outlive the window.
+//
+// Unsaved changes: the libraries' change counters only grow, so the window keeps
+// the hub's sum as it was after the last New, Open or Save and compares.
+class CasedeckWindow : public QMainWindow {
+  public:
+    // The page types of the tabs, in tab order.
+    static constexpr int PageTypes[] = {1, 2, 4, 6, 7, 8, 9, 10};
+
+    explicit CasedeckWindow(HostLibraries &libraries);
+    ~CasedeckWindow() override;
+
+    // The commands without their file dialogs. Each returns false when it was
+    // refused (a computation runs), cancelled or failed; the open project is then kept.
+    bool NewProject();
+    bool OpenProjectFile(const QString &file);
+    bool SaveProject();
+    bool SaveProjectAs(const QString &file);
+
+    const QString &FileName() const { return fileName; }
+    bool IsModified() const;
+    QTabWidget *Tabs() const { return tabs; }
+    // "Untitled.kvr" before the first save.
+    QString DisplayName() const;
+
+  protected:
+    void closeEvent(QCloseEvent *event) override;
+
+  private:
+    void BuildMenus();
+    void OpenPages();
+    void OnMenuClick(const QString &itemPath);
+    static void MenuClicked(const char16_t *itemPath);
+
+    // False, after telling the user, while a computation runs.
+    bool ComputationAllowsReplacing();
+    // Asks "Save changes to <file>?" when there are unsaved changes; false when
+    // the user cancelled or the save failed.
+    bool AskToSave();
+    // Hands the file to the hub without asking; false when it is not a project.
+    bool LoadProject(const QString &file);
+    void ProjectReplaced(const QString &file);
+    int NChanges() const;
+    void UpdateTitle();
+
+    void OpenWithDialog();
+    bool SaveAsWithDialog();
+    void CheckProject();
+    void ShowAbout();
+
+    HostLibraries &libraries;
+    QTabWidget *tabs = nullptr;
+    QTimer *timerTitle = nullptr;
+    QString fileName;
+    int savedNChanges = 0;
+    bool pagesClosed = false;
+
+    static CasedeckWindow *menuHost;
+};

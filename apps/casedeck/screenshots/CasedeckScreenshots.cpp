@@ -1,0 +1,181 @@
+// casedeck_screenshots [output folder] [project]: opens casedeck's main window on
+// the project under the offscreen platform with the DejaVu fonts and writes one
+// PNG per window: casedeck-<name>.png. Fails when a picture is missing or of one
+// colour. A new window joins by one entry in Shots().
+#include "apps/casedeck/AboutBox.h"
+#include "apps/casedeck/CasedeckWindow.h"
+#include "apps/casedeck/HostLibraries.h"
+#include "outside/comm/CommExports.h"
+#include "outside/functions/FunctionsExports.h"
+#include "platform/ProgramFolder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFont>
+#include <QImage>
+#include <QTabWidget>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace {
+
+struct Context {
+    HostLibraries &libraries;
+    CasedeckWindow &window;
+    platform::SharedLibrary functions;
+};
+
+// One picture: prepare returns the widget to grab (null: nothing to show);
+// finish puts things back for the next one.
+struct Shot {
+    QString name;
+    std::function<QWidget *(Context &)> prepare;
+    std::function<void(Context &)> finish = [](Context &) {};
+};
+
+void Settle() {
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+QString Slug(QString caption) { return caption.toLower().replace(' ', '-'); }
+
+// The visible top-level widget that appeared since `before`.
+QWidget *NewTopLevel(const std::set<QWidget *> &before) {
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && !before.count(widget))
+            return widget;
+    return nullptr;
+}
+
+std::set<QWidget *> TopLevels() {
+    const QWidgetList list = QApplication::topLevelWidgets();
+    return std::set<QWidget *>(list.begin(), list.end());
+}
+
+std::vector<Shot> Shots(Context &context) {
+    std::vector<Shot> shots;
+    QTabWidget *tabs = context.window.Tabs();
+    for (int i = 0; i < tabs->count(); ++i)
+        shots.push_back({Slug(tabs->tabText(i)), [i](Context &c) {
+                             c.window.Tabs()->setCurrentIndex(i);
+                             return static_cast<QWidget *>(&c.window);
+                         }});
+    shots.push_back({"functions",
+                     [](Context &c) -> QWidget * {
+                         auto show = c.functions.Function<FnShowFuncEditorFn>("FnShowFuncEditor");
+                         if (!show)
+                             return nullptr;
+                         const std::set<QWidget *> before = TopLevels();
+                         show(&c.window);
+                         Settle();
+                         return NewTopLevel(before);
+                     },
+                     [](Context &c) {
+                         if (auto close = c.functions.Function<FnCloseFuncEditorFn>("FnCloseFuncEditor"))
+                             close();
+                     }});
+    shots.push_back({"wait-panel",
+                     [](Context &c) -> QWidget * {
+                         c.window.Tabs()->setCurrentIndex(0);
+                         auto show = c.libraries.comm.Function<CmShowWaitPanelFn>("CmShowWaitPanel");
+                         if (!show || !show(u"Please wait..."))
+                             return nullptr;
+                         return &c.window;
+                     },
+                     [](Context &c) {
+                         if (auto hide = c.libraries.comm.Function<CmHideWaitPanelFn>("CmHideWaitPanel"))
+                             hide();
+                     }});
+    shots.push_back({"about", [](Context &c) -> QWidget * {
+                         auto *box = new AboutBox(&c.window, c.libraries);
+                         box->setAttribute(Qt::WA_DeleteOnClose);
+                         box->show();
+                         return box;
+                     },
+                     [](Context &) {
+                         for (QWidget *widget : QApplication::topLevelWidgets())
+                             if (widget->objectName() == "AboutBox")
+                                 widget->close();
+                     }});
+    return shots;
+}
+
+bool OfOneColour(const QImage &image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    const QRgb first = rgb.pixel(0, 0);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            if (line[x] != first)
+                return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    // Text metrics that do not change between machines.
+    app.setFont(QFont("DejaVu Sans", 9));
+
+    const QStringList arguments = app.arguments();
+    const QString output = arguments.size() > 1 ? arguments.at(1) : "screenshots";
+    const QString project =
+        arguments.size() > 2 ? arguments.at(2) : LUCIDRA_SOURCE_DIR "/examples/lamp/blue_white.kvr";
+    if (!QDir().mkpath(output)) {
+        std::fprintf(stderr, "Cannot create %s.\n", qPrintable(output));
+        return 1;
+    }
+
+    HostLibraries libraries;
+    std::string error;
+    if (!libraries.Load(platform::ExecutableFolder(), &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    int status = 0;
+    {
+        CasedeckWindow window(libraries);
+        window.resize(1200, 800);
+        window.show();
+        if (!window.OpenProjectFile(project)) {
+            std::fprintf(stderr, "Cannot open %s.\n", qPrintable(project));
+            status = 1;
+        }
+        Context context{libraries, window, {}};
+        context.functions.LoadFromFolder(libraries.folder, "Functions");
+        for (const Shot &shot : Shots(context)) {
+            const QString file = output + "/casedeck-" + shot.name + ".png";
+            QWidget *widget = shot.prepare(context);
+            Settle();
+            const QImage image = widget ? widget->grab().toImage() : QImage();
+            if (image.isNull()) {
+                std::fprintf(stderr, "%s: nothing to show.\n", qPrintable(file));
+                status = 1;
+            } else if (OfOneColour(image)) {
+                std::fprintf(stderr, "%s: the picture is of one colour.\n", qPrintable(file));
+                status = 1;
+            } else if (!image.save(file)) {
+                std::fprintf(stderr, "Cannot write %s.\n", qPrintable(file));
+                status = 1;
+            } else {
+                std::printf("%s\n", qPrintable(file));
+            }
+            shot.finish(context);
+            Settle();
+        }
+        // Nothing of the screenshots is kept: leave without asking to save.
+        window.hide();
+    }
+    return status;
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "apps/casedeck/HostLibraries.h"
+#include "foundation/FDialogs.h"
+#include "outside/dialog/DialogExports.h"
+#include "platform/Utf16.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace shell_testing {
+
+// Answers the shell's own boxes and records them as "text|caption".
+class ScriptedDialogs final : public DialogService {
+  public:
+    ScriptedDialogs() { previous = SetDialogService(this); }
+    ~ScriptedDialogs() override { SetDialogService(previous); }
+    int ShowDialogBox(QWidget *, int, const QString &text, const QString &) override {
+        boxes.push_back(text.toStdString());
+        return answer;
+    }
+    bool InputText(QWidget *, const QString &, const QString &, QString &) override { return false; }
+
+    std::vector<std::string> boxes;
+    int answer = MrCancel;
+
+  private:
+    DialogService *previous = nullptr;
+};
+
+// Records the boxes of the Dialog library loaded from a folder (the hub's
+// messages). Outside a recording the boxes are answered at once, so that an
+// unexpected one fails a test rather than waiting for a click.
+class CapturedDialogs {
+  public:
+    explicit CapturedDialogs(const std::string &folder) {
+        if (library.LoadFromFolder(folder, "Dialog"))
+            setCapture = library.Function<DlgSetCaptureFn>("DlgSetCapture");
+        if (setCapture)
+            setCapture(&CapturedDialogs::Capture, this);
+    }
+    ~CapturedDialogs() { Stop(); }
+    void Stop() {
+        if (setCapture)
+            setCapture(&CapturedDialogs::Unexpected, nullptr);
+    }
+    std::vector<std::string> boxes;
+
+    static std::int32_t Unexpected(void *, const char16_t *, const char16_t *text, const char16_t *) {
+        ADD_FAILURE() << "unexpected box: " << platform::Utf16ToUtf8(text);
+        return DlgResultCancel;
+    }
+
+  private:
+    static std::int32_t Capture(void *context, const char16_t *, const char16_t *text,
+                                const char16_t *) {
+        static_cast<CapturedDialogs *>(context)->boxes.push_back(platform::Utf16ToUtf8(text));
+        return DlgResultOk;
+    }
+    platform::SharedLibrary library;
+    DlgSetCaptureFn setCapture = nullptr;
+};
+
+// The libraries of the build's program folder, loaded once per test process as
+// casedeck loads them (unloading Qt-using libraries between tests gains nothing).
+inline HostLibraries &RealLibraries() {
+    static HostLibraries libraries;
+    static const bool loaded = [] {
+        std::string error;
+        const bool ok = libraries.Load(LUCIDRA_BIN_DIR, &error);
+        EXPECT_TRUE(ok) << error;
+        static CapturedDialogs keepLoaded(LUCIDRA_BIN_DIR);
+        keepLoaded.Stop();
+        return ok;
+    }();
+    (void)loaded;
+    return libraries;
+}
+
+// A program folder of the real hub, Comm and Dialog with recording fakes for every
+// editor library; the fakes log to LUCIDRA_FAKE_LOG.
+inline std::string FakeFolder() {
+    static const std::string folder = [] {
+        const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                           ("lucidra_casedeck_fakes_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+        for (const auto &entry : std::filesystem::directory_iterator(HUB_FAKES_DIR))
+            if (entry.path().filename() != "libComm.so" && entry.path().filename() != "libDialog.so")
+                std::filesystem::copy_file(entry.path(), path / entry.path().filename());
+        for (const char *real : {"libCasedeck.so", "libComm.so", "libDialog.so"})
+            std::filesystem::copy_file(std::filesystem::path(LUCIDRA_BIN_DIR) / real, path / real);
+        std::atexit([] {
+            std::error_code error;
+            std::filesystem::remove_all(std::filesystem::temp_directory_path() /
+                                            ("lucidra_casedeck_fakes_" + std::to_string(::getpid())),
+                                        error);
+        });
+        return path.string();
+    }();
+    return folder;
+}
+
+inline HostLibraries &FakeLibraries() {
+    static HostLibraries libraries;
+    static const bool loaded = [] {
+        std::string error;
+        const bool ok = libraries.Load(FakeFolder(), &error);
+        EXPECT_TRUE(ok) << error;
+        static CapturedDialogs keepLoaded(FakeFolder());
+        keepLoaded.Stop();
+        return ok;
+    }();
+    (void)loaded;
+    return libraries;
+}
+
+// The recorded calls, without the counter reads the window makes to know of changes.
+inline std::vector<std::string> ReadCalls(const std::string &path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("GetNChanges") == std::string::npos)
+            lines.push_back(line);
+    return lines;
+}
+
+}  // namespace shell_testing

@@ -1,0 +1,50 @@
+#include "outside/solver/ProjectFile.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+bool Identity(const std::string &path, dev_t &device, ino_t &inode) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    device = info.st_dev;
+    inode = info.st_ino;
+    return true;
+}
+
+}  // namespace
+
+void TProjectFile::Remember(const std::string &file) {
+    if (Identity(file, device, inode))
+        path = file;
+    else
+        Forget();
+}
+
+void TProjectFile::Forget() {
+    path.clear();
+    device = 0;
+    inode = 0;
+}
+
+std::string TProjectFile::Current() const {
+    if (path.empty())
+        return "";
+    dev_t d = 0;
+    ino_t i = 0;
+    if (Identity(path, d, i) && d == device && i == inode)
+        return path;
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    for (const auto &entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
+        const std::string candidate = entry.path().string();
+        if (Identity(candidate, d, i) && d == device && i == inode)
+            return candidate;
+    }
+    // Replaced under the same name by another program: still the project.
+    return Identity(path, d, i) ? path : "";
+}

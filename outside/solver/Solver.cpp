@@ -1,0 +1,150 @@
+// libSolver.so: the Solver page of the host shell. It keeps the run settings
+// (the "%Solver" section of the project) and runs libBeamcore.so on the project
+// file from its page. Every export is called on the host's GUI thread.
+
+#include "outside/solver/HostLibraries.h"
+#include "outside/solver/SolverExports.h"
+#include "outside/solver/SolverPage.h"
+#include "outside/solver/SolverState.h"
+#include "platform/Export.h"
+#include "platform/ProgramFolder.h"
+#include "platform/Utf16.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+struct Module {
+    void *applicationWindow = nullptr;
+    TSolverState state;
+    QPointer<TSolverPage> page;
+
+    Module(const std::string &folder, const std::string &hostPath)
+        : state(BindHostLibraries(folder, hostPath, &applicationWindow)) {}
+};
+
+std::string Utf8(const char16_t *text) {
+    return platform::Utf16ToUtf8(std::u16string_view(text, platform::Utf16Length(text)));
+}
+
+// Made on the first call. Never destroyed: when the host unloads the libraries
+// at its end, the libraries bound here and Qt may already be gone.
+Module &State() {
+    static Module *module = [] {
+        const std::string folder = platform::ModuleFolder(reinterpret_cast<const void *>(&State));
+        // The solver finds its own outside libraries and options beside the host path.
+        const std::string host = folder + std::filesystem::path(platform::ExecutablePath()).filename().string();
+        return new Module(folder, host);
+    }();
+    return *module;
+}
+
+void Report(Module &m, const std::vector<std::string> &lines) {
+    for (const std::string &line : lines)
+        std::fprintf(stderr, "Solver: %s\n", line.c_str());
+    if (m.page)
+        m.page->ShowSettings();
+}
+
+}  // namespace
+
+LUCIDRA_EXPORT void RtShowQuiro(void *applicationWindow, void *pageWindow) {
+    try {
+        if (!QApplication::instance())
+            return;
+        Module &m = State();
+        m.applicationWindow = applicationWindow;
+        auto *parent = static_cast<QWidget *>(pageWindow);
+        if (!m.page) {
+            m.page = new TSolverPage(m.state, parent);
+            if (parent && m.state.Host().dock)
+                m.state.Host().dock(m.page, parent);
+        }
+        m.page->ShowSettings();
+        m.page->show();
+    } catch (...) {
+    }
+}
+
+LUCIDRA_EXPORT void *RtGetHandle() {
+    try {
+        return static_cast<QWidget *>(State().page.data());
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+LUCIDRA_EXPORT void RtOnShowPage() {
+    try {
+        Module &m = State();
+        if (m.page && !m.page->Running())
+            m.page->ShowSettings();
+    } catch (...) {
+    }
+}
+
+LUCIDRA_EXPORT void RtClose() {
+    try {
+        Module &m = State();
+        if (m.page) {
+            m.page->AbortRun();
+            delete m.page.data();
+        }
+    } catch (...) {
+    }
+}
+
+LUCIDRA_EXPORT void RtClear() {
+    try {
+        Module &m = State();
+        m.state.Clear();
+        if (m.page)
+            m.page->ShowSettings();
+    } catch (...) {
+    }
+}
+
+LUCIDRA_EXPORT std::int32_t RtLoadFromFile(const char16_t *file, const char16_t *section) {
+    try {
+        if (!file || !section)
+            return 0;
+        Module &m = State();
+        std::vector<std::string> warnings;
+        const std::string path = Utf8(file);
+        const bool ok = LoadSolverSection(m.state.Settings(), path, Utf8(section), &warnings);
+        if (ok)
+            m.state.Loaded(path);
+        Report(m, warnings);
+        return ok ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+LUCIDRA_EXPORT std::int32_t RtSaveToFile(const char16_t *file, const char16_t *section) {
+    try {
+        if (!file || !section)
+            return 0;
+        Module &m = State();
+        const std::string path = Utf8(file);
+        if (!AppendSolverSection(m.state.Settings(), path, Utf8(section)))
+            return 0;
+        m.state.Saved(path);
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+LUCIDRA_EXPORT std::int32_t RtGetNChanges() {
+    try {
+        return State().state.Settings().NChanges();
+    } catch (...) {
+        return 0;
+    }
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+// The exports of libSolver.so, the Solver page of the host shell, as the hub
+// binds them by name. Texts are zero-terminated UTF-16. Window handles are
+// void* holding a QWidget*. Integer results of loads and saves: 1 success,
+// 0 failure.
+extern "C" {
+// Creates the page (on the first call) inside pageWindow and shows it;
+// applicationWindow owns the page's message boxes.
+using RtShowQuiroFn = void (*)(void *applicationWindow, void *pageWindow);
+// The page widget, nullptr before RtShowQuiro.
+using RtGetHandleFn = void *(*)();
+// The host shows the page again.
+using RtOnShowPageFn = void (*)();
+// Closes the page window (a run in progress is stopped first); the settings stay.
+using RtCloseFn = void (*)();
+// Every setting back to its default, unknown lines dropped, no project file.
+using RtClearFn = void (*)();
+// Reads the settings from the named section of file ("%Solver"): one
+// "key=value;" line per setting ("," or "." in numbers); lines of unknown keys
+// are kept for the next save, a value that is not of its setting's kind keeps
+// the default. An absent section gives the defaults; 0 when the file cannot be
+// read. The file becomes the project the page runs.
+using RtLoadFromFileFn = std::int32_t (*)(const char16_t *file, const char16_t *section);
+// Appends the section, one "key=value;" line per setting in the option table's
+// order, the kept lines and "%END", to file (the hub's temporary file; the page
+// finds it again under the project's name after the hub's rename).
+using RtSaveToFileFn = std::int32_t (*)(const char16_t *file, const char16_t *section);
+// The settings' change count: it only grows (every stored change, load or
+// clear that changed a value adds one).
+using RtGetNChangesFn = std::int32_t (*)();
+}

@@ -1,0 +1,426 @@
+#include "outside/solver/SolverPage.h"
+
+#include "outside/solver/SolverState.h"
+#include "outside/solver/options/SolverOptions.h"
+#include "platform/NumberText.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+const char *const HeatModeNames[] = {
+    "Ray tracing",
+    "1: steady heat",
+    "2: unsteady heat",
+    "3: steady heat, ray tracing with a preliminary pass",
+    "4: unsteady heat, ray tracing with a preliminary pass",
+    "5: steady heat with ray tracing",
+    "6: unsteady heat with ray tracing",
+};
+
+// The panel an option is shown in.
+int GroupOf(const TSolverOption &option) {
+    return option.target == TSolverOptionTarget::Parameter ? option.type : 0;
+}
+
+const char *const GroupTitles[] = {"Run", "Ray tracing", "Heat", "Unsteady heat"};
+
+QString Q(const std::string &text) { return QString::fromStdString(text); }
+
+int DefaultThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 0 ? static_cast<int>(cores) : 1;
+}
+
+}  // namespace
+
+TSolverPage::TSolverPage(TSolverState &state, QWidget *parent) : QWidget(parent), state(state), run(this) {
+    setObjectName("SolverPage");
+
+    buttonApply = new QPushButton("Apply", this);
+    buttonApply->setObjectName("ButtonApply");
+    buttonRun = new QPushButton("Run", this);
+    buttonRun->setObjectName("ButtonRun");
+    buttonStop = new QPushButton("Stop", this);
+    buttonStop->setObjectName("ButtonStop");
+    connect(buttonApply, &QPushButton::clicked, this, [this] { Apply(); });
+    connect(buttonRun, &QPushButton::clicked, this, [this] { RunClicked(); });
+    connect(buttonStop, &QPushButton::clicked, this, [this] { StopClicked(); });
+
+    progressBar = new QProgressBar(this);
+    progressBar->setObjectName("ProgressBar");
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    labelStage = new QLabel(this);
+    labelStage->setObjectName("LabelStage");
+    labelStage->setMinimumWidth(fontMetrics().horizontalAdvance("Reading the project") + 8);
+    labelStatus = new QLabel(this);
+    labelStatus->setObjectName("LabelStatus");
+    labelStatus->setWordWrap(true);
+    log = new QTextEdit(this);
+    log->setObjectName("Log");
+    log->setReadOnly(true);
+    // The solver lines up its summary with blanks.
+    log->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    resultFiles = new QListWidget(this);
+    resultFiles->setObjectName("ResultFiles");
+    resultFiles->setMaximumHeight(fontMetrics().height() * 8);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(buttonApply);
+    buttons->addStretch(1);
+    buttons->addWidget(buttonRun);
+    buttons->addWidget(buttonStop);
+
+    auto *left = new QVBoxLayout;
+    left->addWidget(BuildSettings(), 1);
+    left->addLayout(buttons);
+
+    auto *progressRow = new QHBoxLayout;
+    progressRow->addWidget(progressBar, 1);
+    progressRow->addWidget(labelStage);
+    auto *right = new QVBoxLayout;
+    auto *statusRow = new QHBoxLayout;
+    statusRow->addWidget(new QLabel("Status:", this));
+    statusRow->addWidget(labelStatus, 1);
+    right->addLayout(progressRow);
+    right->addLayout(statusRow);
+    right->addWidget(new QLabel("Solver messages:", this));
+    right->addWidget(log, 1);
+    right->addWidget(new QLabel("Result files:", this));
+    right->addWidget(resultFiles);
+
+    auto *page = new QHBoxLayout(this);
+    page->addLayout(left, 2);
+    page->addLayout(right, 3);
+
+    run.onMessage = [this](const std::string &line) { AddLogLine(line); };
+    run.onProgress = [this](int stage, int percent) { ShowProgress(stage, percent); };
+    run.onFinished = [this](bool ok) { RunFinished(ok); };
+
+    ShowSettings();
+    UpdateControls();
+}
+
+TSolverPage::~TSolverPage() { AbortRun(); }
+
+QWidget *TSolverPage::BuildSettings() {
+    const auto &options = SolverOptions();
+    fields.assign(options.size(), nullptr);
+    auto *panel = new QWidget;
+    auto *column = new QVBoxLayout(panel);
+    for (int group = 0; group < 4; ++group) {
+        auto *box = new QGroupBox(GroupTitles[group], panel);
+        auto *form = new QFormLayout(box);
+        form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        for (std::size_t i = 0; i < options.size(); ++i) {
+            if (GroupOf(options[i]) != group)
+                continue;
+            QWidget *field = MakeField(i);
+            auto *label = new QLabel(options[i].key, box);
+            label->setBuddy(field);
+            const QString tip = Q(options[i].help) +
+                                (std::string(options[i].fallback).empty() ? QString()
+                                                                          : " (default " + Q(options[i].fallback) + ")");
+            label->setToolTip(tip);
+            field->setToolTip(tip);
+            form->addRow(label, field);
+            fields[i] = field;
+        }
+        column->addWidget(box);
+    }
+    column->addStretch(1);
+    // One label column through all panels.
+    int labelWidth = 0;
+    for (QLabel *label : panel->findChildren<QLabel *>())
+        labelWidth = std::max(labelWidth, label->sizeHint().width());
+    for (QLabel *label : panel->findChildren<QLabel *>()) {
+        label->setMinimumWidth(labelWidth);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName("SettingsArea");
+    scroll->setWidget(panel);
+    scroll->setWidgetResizable(true);
+    scroll->setMinimumWidth(panel->sizeHint().width() + 24);
+    return scroll;
+}
+
+QWidget *TSolverPage::MakeField(std::size_t option) {
+    const TSolverOption &spec = SolverOptions()[option];
+    const std::string kind = spec.kind;
+    QWidget *field = nullptr;
+    if (kind == "mode") {
+        auto *combo = new QComboBox;
+        for (const char *name : HeatModeNames)
+            combo->addItem(name);
+        field = combo;
+    } else if (kind == "flag") {
+        field = new QCheckBox;
+    } else {
+        auto *edit = new QLineEdit;
+        if (spec.target == TSolverOptionTarget::Threads)
+            edit->setPlaceholderText(QString("%1 (the cores)").arg(DefaultThreads()));
+        else if (spec.target == TSolverOptionTarget::TemperatureFile)
+            edit->setPlaceholderText("none");
+        field = edit;
+    }
+    field->setObjectName(spec.key);
+    return field;
+}
+
+std::string TSolverPage::FieldText(std::size_t option) const {
+    QWidget *field = fields[option];
+    if (auto *combo = qobject_cast<QComboBox *>(field))
+        return combo->currentIndex() <= 0 ? std::string() : std::to_string(combo->currentIndex());
+    if (auto *check = qobject_cast<QCheckBox *>(field))
+        return check->isChecked() ? "Y" : "N";
+    if (auto *edit = qobject_cast<QLineEdit *>(field))
+        return edit->text().toStdString();
+    return state.Settings().Value(option);
+}
+
+void TSolverPage::SetField(std::size_t option, const std::string &value) {
+    QWidget *field = fields[option];
+    if (auto *combo = qobject_cast<QComboBox *>(field)) {
+        std::int32_t mode = 0;
+        combo->setCurrentIndex(platform::ParseInt32(value, mode) && mode >= 1 && mode <= 6 ? mode : 0);
+    } else if (auto *check = qobject_cast<QCheckBox *>(field)) {
+        check->setChecked(value == "Y");
+    } else if (auto *edit = qobject_cast<QLineEdit *>(field)) {
+        edit->setText(Q(value));
+    }
+}
+
+void TSolverPage::ShowSettings() {
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        SetField(i, state.Settings().Value(i));
+}
+
+bool TSolverPage::Apply() {
+    if (run.Running())
+        return false;
+    std::vector<std::pair<std::size_t, std::string>> edits;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        std::string error;
+        TSolverSettings::Normalized(i, FieldText(i), &error);
+        if (!error.empty()) {
+            // Nothing is stored while any field is refused.
+            ShowStatus(Q(error), true);
+            fields[i]->setFocus();
+            return false;
+        }
+        edits.emplace_back(i, FieldText(i));
+    }
+    state.Settings().Apply(edits);
+    ShowSettings();
+    ShowStatus("", false);
+    return true;
+}
+
+void TSolverPage::RunClicked() {
+    std::string project;
+    if (ReadyToRun(project))
+        StartRun(project);
+    UpdateControls();
+}
+
+void TSolverPage::StopClicked() {
+    run.Stop();
+    UpdateControls();
+}
+
+bool TSolverPage::ReadyToRun(std::string &project) {
+    if (run.Running() || !Apply())
+        return false;
+    const TPageHost &host = state.Host();
+    const auto refuse = [&](const std::string &text) {
+        AddLogLine(text);
+        if (host.warn)
+            host.warn(text, "Warning");
+        return false;
+    };
+    // The solver library holds one job per process, shared with the circuit page.
+    if (host.canClose && !host.canClose())
+        return refuse("Computation are running.");
+    project = state.ProjectFile();
+    if (project.empty())
+        return refuse("The project has not been saved yet: save it before the run.");
+    if (state.ProjectEditedSinceSave()) {
+        // The solver reads the file, not the editors.
+        if (!host.askYesNoCancel)
+            return refuse("The project has unsaved changes: save it before the run.");
+        switch (host.askYesNoCancel("Save the project before the run?", "Solver")) {
+        case TPageHost::Yes:
+            if (!host.saveProject || !host.saveProject(project))
+                return refuse("The project was not saved; nothing was run.");
+            project = state.ProjectFile();
+            if (project.empty())
+                return refuse("The saved project file was not found; nothing was run.");
+            break;
+        case TPageHost::No:
+            break;
+        case TPageHost::Cancel:
+            return false;
+        }
+    }
+    return true;
+}
+
+void TSolverPage::StartRun(const std::string &project) {
+    const TPageHost &host = state.Host();
+    const auto &options = SolverOptions();
+    const std::vector<std::string> &values = state.Settings().Values();
+    TSolverRun::Request request;
+    request.folder = host.programFolder;
+    request.hostPath = host.hostPath;
+    request.project = project;
+    for (int type = 1; type <= 3; ++type)
+        request.parameters[type - 1] = SolverParameterText(type, values);
+    request.threads = DefaultThreads();
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        std::int32_t number = 0;
+        const bool isNumber = platform::ParseInt32(values[i], number);
+        switch (options[i].target) {
+        case TSolverOptionTarget::Threads:
+            if (isNumber)
+                request.threads = number;
+            break;
+        case TSolverOptionTarget::Sectors:
+            if (isNumber)
+                request.sectors = number;
+            break;
+        case TSolverOptionTarget::HeatMode:
+            request.heatMode = isNumber ? number : 0;
+            break;
+        case TSolverOptionTarget::TemperatureFile:
+            request.temperatureFile = values[i];
+            break;
+        case TSolverOptionTarget::Parameter:
+            if (std::string(options[i].key) == "T")
+                platform::ParseDouble(values[i], request.temperatureK);
+            break;
+        }
+    }
+
+    log->clear();
+    lineOpen = false;
+    resultFiles->clear();
+    progressBar->setValue(0);
+    labelStage->clear();
+    runProject = project;
+    runStart = std::filesystem::file_time_type::clock::now();
+    if (host.beginCounts)
+        host.beginCounts();
+    countsBegun = true;
+    if (run.Start(request)) {
+        ShowStatus("running", false);
+    } else {
+        RunFinished(false);
+    }
+}
+
+void TSolverPage::RunFinished(bool ok) {
+    if (countsBegun && state.Host().endCounts)
+        state.Host().endCounts();
+    countsBegun = false;
+    lineOpen = false;
+    // The solver's own count ends short of its total while it frees its data.
+    if (ok) {
+        progressBar->setValue(100);
+        ShowStatus("done", false);
+    } else {
+        ShowStatus(run.StopRequested() ? "stopped" : "failed", !run.StopRequested());
+    }
+    ListResultFiles();
+    UpdateControls();
+}
+
+void TSolverPage::AbortRun() {
+    if (!run.Running())
+        return;
+    run.Abort();
+    if (countsBegun && state.Host().endCounts)
+        state.Host().endCounts();
+    countsBegun = false;
+}
+
+void TSolverPage::ShowProgress(int stage, int percent) {
+    progressBar->setValue(std::clamp(percent, 0, 100));
+    labelStage->setText(TSolverRun::StageName(stage));
+}
+
+void TSolverPage::AddLogLine(const std::string &text) {
+    QString line = Q(text);
+    const bool closing = line.startsWith('+') && lineOpen;
+    if (closing)
+        line = openLine + line.mid(1);
+    const bool error = line.startsWith("Error:") || text == "+Error.";
+    // Every line as rich text, so that the escaped characters show as themselves.
+    const QString html = (error ? "<span style=\"white-space:pre-wrap; color:#c00000\">" : "<span style=\"white-space:pre-wrap\">") + line.toHtmlEscaped() + "</span>";
+    if (closing) {
+        // The closing completes the opening shown in the last line.
+        QTextCursor cursor(log->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        cursor.insertHtml(html);
+        lineOpen = false;
+        return;
+    }
+    lineOpen = line.size() > 1 && line.endsWith('+');
+    if (lineOpen) {
+        openLine = line.chopped(1);
+        log->append("<span style=\"white-space:pre-wrap\">" + openLine.toHtmlEscaped() + "</span>");
+    } else {
+        log->append(html);
+    }
+}
+
+void TSolverPage::ShowStatus(const QString &text, bool error) {
+    labelStatus->setText(text);
+    labelStatus->setStyleSheet(error ? "color: #c00000;" : "");
+}
+
+void TSolverPage::ListResultFiles() {
+    resultFiles->clear();
+    if (runProject.empty())
+        return;
+    std::filesystem::path base(runProject);
+    base.replace_extension();
+    // Files of earlier runs are not this run's results (one second for coarse
+    // file times).
+    const auto since = runStart - std::chrono::seconds(1);
+    for (const char *suffix : {"_rtr.cgs", "_ht.cgs", "_nst.cgs", ".ffr", "_first.ffr", ".ies"}) {
+        const std::string file = base.string() + suffix;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(file, ec) && std::filesystem::last_write_time(file, ec) >= since && !ec)
+            resultFiles->addItem(Q(file));
+    }
+}
+
+void TSolverPage::UpdateControls() {
+    const bool running = run.Running();
+    for (QWidget *field : fields)
+        field->setEnabled(!running);
+    buttonApply->setEnabled(!running);
+    buttonRun->setEnabled(!running);
+    buttonStop->setEnabled(running && !run.StopRequested());
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "outside/solver/SolverRun.h"
+
+#include <QWidget>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QTextEdit;
+class TSolverState;
+
+// The Solver page: a field for every solver option (its key as objectName and
+// caption, its help as tooltip), Apply, Run and Stop, the progress of a run with
+// its stage, the solver's lines and the result files written. The settings
+// belong to the state; a run goes through TSolverRun.
+class TSolverPage : public QWidget {
+  public:
+    TSolverPage(TSolverState &state, QWidget *parent = nullptr);
+    ~TSolverPage() override;
+
+    // The fields show the stored settings again (after a load or a clear).
+    void ShowSettings();
+    bool Running() const { return run.Running(); }
+    // Stops a run and waits for it.
+    void AbortRun();
+
+    // The controls' actions, as their buttons call them.
+    bool Apply();
+    void RunClicked();
+    void StopClicked();
+
+  private:
+    QWidget *BuildSettings();
+    QWidget *MakeField(std::size_t option);
+    std::string FieldText(std::size_t option) const;
+    void SetField(std::size_t option, const std::string &value);
+    // False when the run must not start (the user was told why).
+    bool ReadyToRun(std::string &project);
+    void StartRun(const std::string &project);
+    void RunFinished(bool ok);
+    void ShowProgress(int stage, int percent);
+    void AddLogLine(const std::string &line);
+    void ShowStatus(const QString &text, bool error);
+    void ListResultFiles();
+    void UpdateControls();
+
+    TSolverState &state;
+    TSolverRun run;
+    std::vector<QWidget *> fields;  // one per option, in table order
+    QPushButton *buttonApply = nullptr;
+    QPushButton *buttonRun = nullptr;
+    QPushButton *buttonStop = nullptr;
+    QProgressBar *progressBar = nullptr;
+    QLabel *labelStage = nullptr;
+    QLabel *labelStatus = nullptr;
+    QTextEdit *log = nullptr;
+    QListWidget *resultFiles = nullptr;
+
+    std::string runProject;
+    std::filesystem::file_time_type runStart;
+    bool countsBegun = false;
+    // A "...+" line waits in the last log line for its "+..." closing.
+    bool lineOpen = false;
+    QString openLine;
+};

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/SharedLibrary.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// One run of the solver library libBeamcore.so at a time, driven from the GUI
+// thread: StartSolver, every parameter, the thread count and the run itself on a
+// worker thread, EndSolver at its end. A 100 ms timer polls the stage and the
+// progress. The solver's message lines, which come from its threads, are posted
+// to this object and handed on in the GUI thread, as are the progress and the
+// end of the run; nothing here touches a widget.
+class TSolverRun : public QObject {
+  public:
+    struct Request {
+        std::string folder;    // the program folder holding libBeamcore.so
+        std::string hostPath;  // StartSolver's host path (its folder is `folder`)
+        std::string project;
+        std::string parameters[3];    // SetParameter texts of types 1, 2 and 3
+        std::string temperatureFile;  // SetParameter type 4 when not empty
+        int threads = 1;
+        int sectors = 1;
+        double temperatureK = 300;
+        int heatMode = 0;  // 0: RayTracing, 1..6: HeatSolver of that mode
+    };
+
+    std::function<void(const std::string &line)> onMessage;
+    std::function<void(int stage, int percent)> onProgress;
+    // ok: the run returned true and no line began with "Error:".
+    std::function<void(bool ok)> onFinished;
+
+    explicit TSolverRun(QObject *parent = nullptr);
+    // A running job is stopped and waited for.
+    ~TSolverRun() override;
+
+    // Starts the run; false when the library cannot be loaded or bound (the
+    // reason went to onMessage) or a run is going.
+    bool Start(const Request &request);
+    // Sets the solver's stop flag; the run ends at its next check.
+    void Stop();
+    bool Running() const { return worker.joinable(); }
+    bool StopRequested() const { return stopRequested; }
+    // Stops a running job and waits for its end (its events are dropped).
+    void Abort();
+
+    // The words for a stage of GetProgressIndex.
+    static const char *StageName(int stage);
+
+  protected:
+    void customEvent(QEvent *event) override;
+
+  private:
+    using MessageFn = void (*)(const char16_t *);
+    struct Entries {
+        const char16_t *(*startSolver)(const char16_t *, const char16_t *, MessageFn, std::int32_t,
+                                       double) = nullptr;
+        const char16_t *(*endSolver)() = nullptr;
+        std::int32_t (*getProgressIndex)(std::int32_t *) = nullptr;
+        bool (*setParameter)(const char16_t *, std::int32_t) = nullptr;
+        bool (*setFlag)(std::int32_t, std::int32_t) = nullptr;
+        std::int32_t (*setNumThread)(std::int32_t) = nullptr;
+        bool (*rayTracing)() = nullptr;
+        bool (*heatSolver)(std::int32_t) = nullptr;
+    };
+
+    static void OnSolverMessage(const char16_t *line);
+    std::string Bind(const std::string &folder);
+    void Work(Request request);
+    void Poll();
+    void Finish(bool ok);
+
+    platform::SharedLibrary library;
+    Entries entries;
+    std::thread worker;
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> errorSeen{false};
+    QTimer pollTimer;
+};

@@ -1,0 +1,161 @@
+#include "outside/solver/SolverSettings.h"
+
+#include "outside/solver/options/SolverOptions.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string Trimmed(const std::string &text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && blank(text[begin]))
+        ++begin;
+    while (end > begin && blank(text[end - 1]))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+bool IsNumberKind(const TSolverOption &option) {
+    const std::string kind = option.kind;
+    return kind == "count" || kind == "real";
+}
+
+}  // namespace
+
+TSolverSettings::TSolverSettings() : values(DefaultSolverOptionValues()) {}
+
+void TSolverSettings::Clear() {
+    std::vector<std::string> defaults = DefaultSolverOptionValues();
+    if (defaults != values || !keptLines.empty())
+        ++nChanges;
+    values = std::move(defaults);
+    keptLines.clear();
+}
+
+std::string TSolverSettings::Normalized(std::size_t option, const std::string &text, std::string *error) {
+    const TSolverOption &spec = SolverOptions()[option];
+    std::string value = Trimmed(text);
+    // An empty value leaves the choice to the run where the option has no default
+    // (ray tracing instead of a heat mode, the machine's cores, no temperature file).
+    if (value.empty() && std::string(spec.fallback).empty())
+        return value;
+    if (IsNumberKind(spec))
+        std::replace(value.begin(), value.end(), ',', '.');
+    const std::string what = SolverOptionValueError(spec, value);
+    if (what.empty())
+        return value;
+    if (error)
+        *error = std::string(spec.key) + " takes " + what + ", not \"" + Trimmed(text) + "\".";
+    return "";
+}
+
+std::string TSolverSettings::Apply(const std::vector<std::pair<std::size_t, std::string>> &edits) {
+    std::vector<std::string> next = values;
+    for (const auto &[option, text] : edits) {
+        if (option >= next.size())
+            continue;
+        std::string error;
+        std::string value = Normalized(option, text, &error);
+        if (!error.empty())
+            return error;
+        next[option] = std::move(value);
+    }
+    for (std::size_t i = 0; i < next.size(); ++i)
+        if (next[i] != values[i])
+            ++nChanges;
+    values = std::move(next);
+    return "";
+}
+
+void TSolverSettings::ReadLines(const std::vector<std::string> &lines, std::vector<std::string> *warnings) {
+    std::vector<std::string> next = DefaultSolverOptionValues();
+    std::vector<std::string> kept;
+    for (const std::string &raw : lines) {
+        std::string line = raw;
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+            line.pop_back();
+        if (Trimmed(line).empty())
+            continue;
+        const std::size_t eq = line.find('=');
+        const int option = eq == std::string::npos ? -1 : SolverOptionIndex(Trimmed(line.substr(0, eq)));
+        if (option < 0) {
+            kept.push_back(line);
+            continue;
+        }
+        std::string text = Trimmed(line.substr(eq + 1));
+        if (!text.empty() && text.back() == ';')
+            text.pop_back();
+        std::string error;
+        std::string value = Normalized(static_cast<std::size_t>(option), text, &error);
+        if (error.empty())
+            next[static_cast<std::size_t>(option)] = std::move(value);
+        else if (warnings)
+            warnings->push_back(error + " The default is kept.");
+    }
+    if (next != values || kept != keptLines)
+        ++nChanges;
+    values = std::move(next);
+    keptLines = std::move(kept);
+}
+
+std::vector<std::string> TSolverSettings::Lines() const {
+    std::vector<std::string> lines;
+    const auto &options = SolverOptions();
+    for (std::size_t i = 0; i < options.size(); ++i)
+        lines.push_back(std::string(options[i].key) + "=" + values[i] + ";");
+    lines.insert(lines.end(), keptLines.begin(), keptLines.end());
+    return lines;
+}
+
+bool LoadSolverSection(TSolverSettings &settings, const std::string &file, const std::string &section,
+                       std::vector<std::string> *warnings) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        settings.Clear();
+        return false;
+    }
+    std::vector<std::string> body;
+    bool inSection = false;
+    bool found = false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!inSection) {
+            if (Trimmed(line) == section)
+                inSection = found = true;
+            continue;
+        }
+        // The section ends at "%END" or, cut short, at the next section line.
+        if (!line.empty() && line[0] == '%')
+            break;
+        body.push_back(line);
+    }
+    if (in.bad()) {
+        settings.Clear();
+        return false;
+    }
+    if (found)
+        settings.ReadLines(body, warnings);
+    else
+        settings.Clear();
+    return true;
+}
+
+bool AppendSolverSection(const TSolverSettings &settings, const std::string &file, const std::string &section) {
+    std::ostringstream text;
+    text << section << "\n";
+    for (const std::string &line : settings.Lines())
+        text << line << "\n";
+    text << "%END\n";
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    if (!out)
+        return false;
+    out << text.str();
+    out.close();
+    return !out.fail();
+}

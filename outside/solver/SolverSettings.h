@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The Solver page's settings: one value text per solver option, in the option
+// table's order (SolverOptions()), and the "key=value;" lines of a section that
+// name no option, kept as they were read so that a save writes them back.
+//
+// The change count only grows: every stored change adds one, so a caller that
+// remembers a count knows whether anything changed since.
+class TSolverSettings {
+  public:
+    TSolverSettings();
+
+    const std::string &Value(std::size_t option) const { return values[option]; }
+    const std::vector<std::string> &Values() const { return values; }
+    int NChanges() const { return nChanges; }
+
+    // Every option back to its default; the kept lines are dropped.
+    void Clear();
+
+    // Checks every (option index, text) pair first, "," taken as "." in numbers;
+    // stores them only when all are good. Returns "" or the refusal, naming the
+    // option ("Nray takes a count, not abc.").
+    std::string Apply(const std::vector<std::pair<std::size_t, std::string>> &edits);
+
+    // The lines of a section body (without the section and "%END" lines): known
+    // keys take their value, a value the option refuses keeps the default and is
+    // reported in *warnings; other lines are kept.
+    void ReadLines(const std::vector<std::string> &lines, std::vector<std::string> *warnings);
+    // The section body: one "key=value;" line per option in table order, then the
+    // kept lines.
+    std::vector<std::string> Lines() const;
+
+    // The value text as stored: blanks at the ends removed and, in numbers, ","
+    // as "."; "" with *error set when the option refuses it.
+    static std::string Normalized(std::size_t option, const std::string &text, std::string *error);
+
+  private:
+    std::vector<std::string> values;
+    std::vector<std::string> keptLines;
+    int nChanges = 0;
+};
+
+// Reads the named section of a project file into the settings. An absent section
+// gives the defaults. False when the file cannot be read (defaults then too).
+bool LoadSolverSection(TSolverSettings &settings, const std::string &file, const std::string &section,
+                       std::vector<std::string> *warnings);
+// Appends "section", the settings' lines and "%END" to the file (created when
+// absent). False when the file cannot be written.
+bool AppendSolverSection(const TSolverSettings &settings, const std::string &file, const std::string &section);

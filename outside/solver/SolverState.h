@@ -1,0 +1,42 @@
+#pragma once
+
+#include "outside/solver/PageHost.h"
+#include "outside/solver/ProjectFile.h"
+#include "outside/solver/SolverSettings.h"
+
+#include <string>
+
+// What the Solver library keeps between page openings: the settings, the
+// project file they were last loaded from or saved to, and the project's change
+// count at that moment (to tell whether the file on disk is what the user sees).
+class TSolverState {
+  public:
+    explicit TSolverState(TPageHost host) : host(std::move(host)) {}
+
+    const TPageHost &Host() const { return host; }
+    TSolverSettings &Settings() { return settings; }
+    const TSolverSettings &Settings() const { return settings; }
+
+    // The section was loaded from or appended to file (the hub calls the page
+    // last, so the project's change count is final then).
+    void Loaded(const std::string &file);
+    void Saved(const std::string &file);
+    // Defaults, and no project file.
+    void Clear();
+
+    // The project file to run, "" when the project was never saved.
+    std::string ProjectFile() const { return project.Current(); }
+    // True when sections the solver reads were edited since the last load or
+    // save. The page's own settings do not count: they reach the solver as run
+    // parameters, not through the file. False without the hub.
+    bool ProjectEditedSinceSave() const;
+
+  private:
+    void RememberChanges();
+
+    TPageHost host;
+    TSolverSettings settings;
+    TProjectFile project;
+    bool countsKnown = false;
+    int otherChangesAtSave = 0;
+};

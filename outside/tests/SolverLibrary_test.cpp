@@ -1,0 +1,171 @@
+// The real libSolver.so in a plain host widget, running the real solver library
+// on a copy of the example lamp.
+
+#include "outside/dialog/DialogExports.h"
+#include "outside/solver/SolverExports.h"
+#include "outside/tests/OutsideTesting.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+
+#include <filesystem>
+
+namespace {
+
+using namespace outside_testing;
+
+struct SolverEntries {
+    RtShowQuiroFn RtShowQuiro = nullptr;
+    RtGetHandleFn RtGetHandle = nullptr;
+    RtCloseFn RtClose = nullptr;
+    RtLoadFromFileFn RtLoadFromFile = nullptr;
+    RtSaveToFileFn RtSaveToFile = nullptr;
+    RtGetNChangesFn RtGetNChanges = nullptr;
+
+    void Bind(const platform::SharedLibrary &library) {
+#define BIND(entry) entry = Entry<entry##Fn>(library, #entry)
+        BIND(RtShowQuiro);
+        BIND(RtGetHandle);
+        BIND(RtClose);
+        BIND(RtLoadFromFile);
+        BIND(RtSaveToFile);
+        BIND(RtGetNChanges);
+#undef BIND
+    }
+};
+
+// Boxes of the Dialog library beside the page are captured, never shown.
+std::int32_t CaptureBox(void *context, const char16_t *, const char16_t *text, const char16_t *) {
+    static_cast<std::vector<std::string> *>(context)->push_back(Text(text));
+    return DlgResultCancel;
+}
+
+class SolverLibrary : public ::testing::Test {
+  protected:
+    // Loads libSolver.so from the folder and opens its page with the example's copy.
+    void Open(const std::string &libraryFolder) {
+        std::string error;
+        ASSERT_TRUE(library.LoadFromFolder(libraryFolder, "Solver", &error)) << error;
+        rt.Bind(library);
+        if (dialog.LoadFromFolder(platform::ExecutableFolder(), "Dialog"))
+            if (auto setCapture = dialog.Function<DlgSetCaptureFn>("DlgSetCapture"))
+                setCapture(&CaptureBox, &boxes);
+        std::filesystem::copy_file(EXAMPLE_LAMP, project);
+        ASSERT_EQ(rt.RtLoadFromFile(platform::Utf8ToUtf16(project).c_str(), u"%Solver"), 1);
+        host.resize(900, 600);
+        rt.RtShowQuiro(&host, &host);
+        page = static_cast<QWidget *>(rt.RtGetHandle());
+        ASSERT_NE(page, nullptr);
+    }
+    void TearDown() override {
+        if (rt.RtClose)
+            rt.RtClose();
+        if (auto setCapture = dialog.Function<DlgSetCaptureFn>("DlgSetCapture"))
+            setCapture(nullptr, nullptr);
+    }
+
+    template <typename W>
+    W *Find(const char *name) const {
+        W *widget = page->findChild<W *>(name);
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    void Set(const char *field, const char *text) { Find<QLineEdit>(field)->setText(text); }
+    void Click(const char *button) { QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton); }
+    bool RunEnabled() const { return page->findChild<QPushButton *>("ButtonRun")->isEnabled(); }
+    // The run ends on its worker; the page learns it through its event queue.
+    bool WaitForRunEnd() {
+        return QTest::qWaitFor([&] { return RunEnabled(); }, 300000);
+    }
+    std::string Log() const { return Find<QTextEdit>("Log")->toPlainText().toStdString(); }
+    std::string Status() const { return Find<QLabel>("LabelStatus")->text().toStdString(); }
+    std::string Base() const { return folder.File("blue_white"); }
+
+    TempFolder folder;
+    const std::string project = folder.File("blue_white.kvr");
+    platform::SharedLibrary dialog;
+    platform::SharedLibrary library;
+    SolverEntries rt;
+    std::vector<std::string> boxes;
+    QWidget host;
+    QWidget *page = nullptr;
+};
+
+TEST_F(SolverLibrary, RunTracesTheLampAndListsItsResultFiles) {
+    Open(platform::ExecutableFolder());
+    Set("Nray", "20000");
+    Set("threads", "2");
+    Click("ButtonRun");
+    EXPECT_FALSE(RunEnabled());
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_EQ(Status(), "done") << Log();
+    EXPECT_EQ(Find<QProgressBar>("ProgressBar")->value(), 100);
+    EXPECT_NE(Log().find("Summary:"), std::string::npos) << Log();
+    for (const char *suffix : {"_rtr.cgs", ".ffr", ".ies"}) {
+        SCOPED_TRACE(suffix);
+        EXPECT_TRUE(std::filesystem::is_regular_file(Base() + suffix));
+        EXPECT_EQ(Find<QListWidget>("ResultFiles")->findItems(QString::fromStdString(Base() + suffix), Qt::MatchExactly).size(), 1);
+    }
+    EXPECT_TRUE(boxes.empty());
+    // The applied settings are the project's "%Solver" section now.
+    const std::string saved = folder.File("saved.kvr");
+    ASSERT_EQ(rt.RtSaveToFile(platform::Utf8ToUtf16(saved).c_str(), u"%Solver"), 1);
+    EXPECT_NE(ReadBytes(saved).find("\nNray=20000;\nNmesh=50;\n"), std::string::npos);
+    EXPECT_GT(rt.RtGetNChanges(), 0);
+}
+
+TEST_F(SolverLibrary, StopEndsALongRunOnceAndEnablesRunAgain) {
+    Open(platform::ExecutableFolder());
+    Set("Nray", "10000000");
+    Set("threads", "2");
+    Click("ButtonRun");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Find<QLabel>("LabelStage")->text() == "Ray tracing"; }, 120000))
+        << Log();
+    // While it runs only Stop can be used.
+    EXPECT_FALSE(Find<QLineEdit>("Nray")->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>("ButtonApply")->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>("ButtonStop")->isEnabled());
+    Click("ButtonStop");
+    ASSERT_TRUE(WaitForRunEnd());
+    const std::string log = Log();
+    const std::size_t first = log.find("Stop ray tracing.");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("Stop ray tracing.", first + 1), std::string::npos) << log;
+    EXPECT_EQ(Status(), "stopped");
+    EXPECT_FALSE(Find<QPushButton>("ButtonStop")->isEnabled());
+}
+
+TEST_F(SolverLibrary, ResultsThatCannotBeWrittenFailTheRun) {
+    Open(platform::ExecutableFolder());
+    // A folder where the results file should go (a read-only folder would not
+    // stop a run as root).
+    std::filesystem::create_directory(Base() + "_rtr.cgs");
+    Set("Nray", "20000");
+    Set("threads", "2");
+    Click("ButtonRun");
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_EQ(Status(), "failed");
+    EXPECT_TRUE(RunEnabled());
+    // The solver's error line, in red.
+    EXPECT_NE(Log().find("\nError: "), std::string::npos) << Log();
+    EXPECT_NE(Find<QTextEdit>("Log")->toHtml().indexOf("color:#c00000"), -1);
+    EXPECT_EQ(Find<QListWidget>("ResultFiles")->findItems(QString::fromStdString(Base() + "_rtr.cgs"), Qt::MatchExactly).size(), 0);
+}
+
+TEST_F(SolverLibrary, ProgramFolderWithoutTheSolverLibraryGivesAMessage) {
+    const std::string lonely = folder.File("program");
+    std::filesystem::create_directory(lonely);
+    std::filesystem::copy_file(platform::ExecutableFolder() + "libSolver.so", lonely + "/libSolver.so");
+    Open(lonely);
+    Click("ButtonRun");
+    EXPECT_NE(Log().find("libBeamcore.so not found in " + lonely + "."), std::string::npos) << Log();
+    EXPECT_EQ(Status(), "failed");
+    EXPECT_TRUE(RunEnabled());
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// The Solver page over a host of fakes: what it asks, refuses and starts.
+
+#include "outside/solver/SolverPage.h"
+#include "outside/solver/SolverState.h"
+#include "outside/solver/options/SolverOptions.h"
+#include "outside/tests/OutsideTesting.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+
+namespace {
+
+using namespace outside_testing;
+
+struct FakeHost {
+    bool canClose = true;
+    int hubChanges = 5;
+    TPageHost::Answer answer = TPageHost::Cancel;
+    std::vector<std::string> warnings, questions, saves;
+    int begun = 0, ended = 0;
+};
+
+class SolverPageFake : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        TPageHost host;
+        host.programFolder = folder.File("program") + "/";
+        std::filesystem::create_directories(host.programFolder);
+        host.hostPath = host.programFolder + "casedeck";
+        host.canClose = [this] { return fake.canClose; };
+        host.beginCounts = [this] { ++fake.begun; };
+        host.endCounts = [this] { ++fake.ended; };
+        host.warn = [this](const std::string &text, const std::string &caption) {
+            fake.warnings.push_back(caption + ": " + text);
+        };
+        host.askYesNoCancel = [this](const std::string &text, const std::string &caption) {
+            fake.questions.push_back(caption + ": " + text);
+            return fake.answer;
+        };
+        host.projectChanges = [this] { return fake.hubChanges + state->Settings().NChanges(); };
+        host.saveProject = [this](const std::string &file) {
+            // The hub appends every section to the file, the Solver page's last.
+            fake.saves.push_back(file);
+            state->Saved(file);
+            return true;
+        };
+        state = std::make_unique<TSolverState>(std::move(host));
+        page = std::make_unique<TSolverPage>(*state);
+        WriteBytes(project, "%Solver\n%END\n");
+    }
+
+    void Load() { state->Loaded(project); }
+    std::string Log() const { return page->findChild<QTextEdit *>("Log")->toPlainText().toStdString(); }
+    std::string Status() const { return page->findChild<QLabel *>("LabelStatus")->text().toStdString(); }
+    void ClickRun() { QTest::mouseClick(page->findChild<QPushButton *>("ButtonRun"), Qt::LeftButton); }
+    std::string NotFound() const { return "libBeamcore.so not found in " + folder.File("program") + "."; }
+
+    TempFolder folder;
+    const std::string project = folder.File("lamp.kvr");
+    FakeHost fake;
+    std::unique_ptr<TSolverState> state;
+    std::unique_ptr<TSolverPage> page;
+};
+
+TEST_F(SolverPageFake, ApplyRefusesAValueThatIsNoNumberNamingTheFieldAndStoresNothing) {
+    auto *nray = page->findChild<QLineEdit *>("Nray");
+    auto *imin = page->findChild<QLineEdit *>("Imin");
+    ASSERT_TRUE(nray && imin);
+    EXPECT_FALSE(nray->toolTip().isEmpty());
+    imin->setText("0,02");
+    nray->setText("lots");
+    QTest::mouseClick(page->findChild<QPushButton *>("ButtonApply"), Qt::LeftButton);
+    EXPECT_EQ(Status(), "Nray takes a count, not \"lots\".");
+    EXPECT_EQ(state->Settings().NChanges(), 0);
+    EXPECT_EQ(state->Settings().Value(SolverOptionIndex("Imin")), "0.01");
+
+    nray->setText("20000");
+    QTest::mouseClick(page->findChild<QPushButton *>("ButtonApply"), Qt::LeftButton);
+    EXPECT_EQ(state->Settings().Value(SolverOptionIndex("Imin")), "0.02");
+    EXPECT_EQ(imin->text(), "0.02");
+    EXPECT_EQ(state->Settings().NChanges(), 2);
+}
+
+TEST_F(SolverPageFake, RunIsRefusedWhileAComputationRunsOrTheProjectWasNeverSaved) {
+    ClickRun();
+    EXPECT_NE(Log().find("save it before the run"), std::string::npos) << Log();
+    Load();
+    fake.canClose = false;
+    ClickRun();
+    ASSERT_EQ(fake.warnings.size(), 2u);
+    EXPECT_EQ(fake.warnings[1], "Warning: Computation are running.");
+    EXPECT_EQ(fake.begun, 0);
+    EXPECT_TRUE(page->findChild<QPushButton *>("ButtonRun")->isEnabled());
+}
+
+TEST_F(SolverPageFake, EditedProjectAsksToSaveFirst) {
+    struct Case {
+        const char *name;
+        TPageHost::Answer answer;
+        bool saved, runs;
+    };
+    const Case cases[] = {{"Cancel runs nothing", TPageHost::Cancel, false, false},
+                          {"No runs the file as saved", TPageHost::No, false, true},
+                          {"Yes saves through the hub, then runs", TPageHost::Yes, true, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fake = FakeHost();
+        fake.answer = c.answer;
+        Load();
+        fake.hubChanges = 6;  // an edit in another page
+        ClickRun();
+        ASSERT_EQ(fake.questions.size(), 1u);
+        EXPECT_EQ(fake.questions[0], "Solver: Save the project before the run?");
+        EXPECT_EQ(fake.saves.size(), c.saved ? 1u : 0u);
+        // Here the program folder has no solver library, so a run ends at once.
+        EXPECT_EQ(fake.begun, c.runs ? 1 : 0);
+        EXPECT_EQ(fake.ended, fake.begun);
+        EXPECT_EQ(Log().find(NotFound()) != std::string::npos, c.runs) << Log();
+        EXPECT_EQ(Status(), c.runs ? "failed" : "");
+        EXPECT_TRUE(page->findChild<QPushButton *>("ButtonRun")->isEnabled());
+    }
+
+    // After the save nothing is asked; edits of the page's own settings don't count.
+    fake = FakeHost();
+    fake.hubChanges = 6;
+    page->findChild<QLineEdit *>("Nray")->setText("20000");
+    ClickRun();
+    EXPECT_TRUE(fake.questions.empty());
+    EXPECT_EQ(fake.begun, 1);
+}
+
+}  // namespace

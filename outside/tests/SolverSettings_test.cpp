@@ -1,0 +1,101 @@
+#include "outside/solver/ProjectFile.h"
+#include "outside/solver/SolverSettings.h"
+#include "outside/solver/options/SolverOptions.h"
+#include "outside/tests/OutsideTesting.h"
+
+#include <filesystem>
+
+namespace {
+
+using namespace outside_testing;
+
+std::size_t Option(const char *key) { return static_cast<std::size_t>(SolverOptionIndex(key)); }
+
+TEST(SolverSettings, SectionKeepsUnknownLinesAndWritesOneLinePerOptionInTableOrder) {
+    TempFolder folder;
+    const std::string file = folder.File("lamp.kvr");
+    WriteBytes(file, "%LED\nNAME=x;\n%END\n%Solver\r\nNray=20000;\r\nFuture=7;\r\nT=310;\r\n%END\r\n");
+    TSolverSettings settings;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(LoadSolverSection(settings, file, "%Solver", &warnings));
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(settings.Value(Option("Nray")), "20000");
+    EXPECT_EQ(settings.Value(Option("T")), "310");
+    EXPECT_EQ(settings.Value(Option("Nmesh")), "50");
+
+    const std::string saved = folder.File("saved.kvr");
+    ASSERT_TRUE(AppendSolverSection(settings, saved, "%Solver"));
+    std::string expected = "%Solver\n";
+    for (const TSolverOption &option : SolverOptions())
+        expected += std::string(option.key) + "=" + settings.Value(Option(option.key)) + ";\n";
+    expected += "Future=7;\n%END\n";
+    EXPECT_EQ(ReadBytes(saved), expected);
+
+    // Read back, the same settings and the same bytes.
+    TSolverSettings again;
+    ASSERT_TRUE(LoadSolverSection(again, saved, "%Solver", nullptr));
+    EXPECT_EQ(again.Lines(), settings.Lines());
+}
+
+TEST(SolverSettings, AbsentSectionOrBadStoredValueGivesDefaults) {
+    TempFolder folder;
+    const std::string file = folder.File("lamp.kvr");
+    WriteBytes(file, "%Solver\nNray=many;\nImin=0,5;\n%END\n");
+    TSolverSettings settings;
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(LoadSolverSection(settings, file, "%Solver", &warnings));
+    EXPECT_EQ(settings.Value(Option("Nray")), "1000000");
+    EXPECT_EQ(settings.Value(Option("Imin")), "0.5");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "Nray takes a count, not \"many\". The default is kept.");
+
+    WriteBytes(file, "%LED\n%END\n");
+    ASSERT_TRUE(LoadSolverSection(settings, file, "%Solver", nullptr));
+    EXPECT_EQ(settings.Lines(), TSolverSettings().Lines());
+    EXPECT_FALSE(LoadSolverSection(settings, folder.File("missing.kvr"), "%Solver", nullptr));
+}
+
+TEST(SolverSettings, ApplyTakesCommaOrPointAndRefusesAllWhenOneValueIsNoNumber) {
+    TSolverSettings settings;
+    EXPECT_EQ(settings.Apply({{Option("Imin"), " 0,02 "}, {Option("threads"), "2"}}), "");
+    EXPECT_EQ(settings.Value(Option("Imin")), "0.02");
+    EXPECT_EQ(settings.Value(Option("threads")), "2");
+    const int changes = settings.NChanges();
+    EXPECT_EQ(changes, 2);
+
+    EXPECT_EQ(settings.Apply({{Option("T"), "320"}, {Option("Radius"), "1,2,3"}}),
+              "Radius takes a real, not \"1,2,3\".");
+    EXPECT_EQ(settings.Value(Option("T")), "300");
+    EXPECT_EQ(settings.NChanges(), changes);
+
+    // Options without a default may be left empty; the others may not.
+    EXPECT_EQ(settings.Apply({{Option("threads"), ""}, {Option("heat"), ""}}), "");
+    EXPECT_EQ(settings.Apply({{Option("Nmesh"), ""}}), "Nmesh takes an integer, not \"\".");
+    // The count only grows, a clear included.
+    settings.Clear();
+    EXPECT_GT(settings.NChanges(), changes);
+}
+
+TEST(ProjectFile, FollowsTheSavedFileWhenItIsRenamedOverTheProject) {
+    TempFolder folder;
+    const std::string project = folder.File("lamp.kvr");
+    const std::string temporary = folder.File(".lamp.kvr.saving");
+    WriteBytes(project, "old");
+    TProjectFile file;
+    EXPECT_EQ(file.Current(), "");
+    file.Remember(project);
+    EXPECT_EQ(file.Current(), project);
+
+    WriteBytes(temporary, "new");
+    file.Remember(temporary);
+    std::filesystem::rename(temporary, project);
+    EXPECT_EQ(file.Current(), project);
+
+    // A temporary file that never became the project is no project.
+    WriteBytes(temporary, "failed save");
+    file.Remember(temporary);
+    std::filesystem::remove(temporary);
+    EXPECT_EQ(file.Current(), "");
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace hub {
+
+// The project file as the hub sees it: a text file of sections, each starting at
+// a line that holds only its name ("%LED"); the libraries write and read the
+// sections themselves.
+
+// Reads a project file into *text. False when the file is not a readable regular
+// file of text (no zero byte) with at least one line that is one of the section names.
+bool ReadProjectFile(const std::string &path, const std::vector<std::string> &sectionNames,
+                     std::string *text);
+
+// The bytes from the line holding `section` up to the next line holding another
+// of the names (or the end); empty when the section is absent. CR LF and LF
+// lines alike.
+std::string SectionStretch(const std::string &text, const std::string &section,
+                           const std::vector<std::string> &sectionNames);
+
+// A new file beside the target that replaces it only on Commit, so that a failed
+// save leaves the old file as it was. The temporary file is removed unless committed.
+class TemporaryFile {
+  public:
+    TemporaryFile() = default;
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile &) = delete;
+    TemporaryFile &operator=(const TemporaryFile &) = delete;
+
+    // Creates an empty file in the target's folder; false with *error set when it cannot.
+    bool Create(const std::string &target, std::string *error);
+    const std::string &Path() const { return path; }
+    bool Append(const std::string &bytes, std::string *error);
+    // Flushes the file to disk and renames it over the target (keeping the
+    // target's permissions); false with *error set when that fails.
+    bool Commit(std::string *error);
+
+  private:
+    std::string target;
+    std::string path;
+};
+
+}  // namespace hub

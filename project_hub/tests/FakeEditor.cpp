@@ -1,0 +1,168 @@
+// A recording stand-in for every library the hub drives, built once per library
+// name (FAKE_NAME) into a folder of its own. Each call appends a line
+// "<library> <entry> <arguments>" to the file named by LUCIDRA_FAKE_LOG.
+// LUCIDRA_FAKE_FAIL names a library whose saves and checks fail.
+#include "platform/Export.h"
+#include "platform/Utf16.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::string Utf8(const char16_t *text) {
+    return text ? platform::Utf16ToUtf8(std::u16string_view(text, platform::Utf16Length(text)))
+                : std::string("<null>");
+}
+
+void Record(const std::string &line) {
+    if (const char *log = std::getenv("LUCIDRA_FAKE_LOG"))
+        std::ofstream(log, std::ios::app) << FAKE_NAME << " " << line << "\n";
+}
+
+bool Fails() {
+    const char *fail = std::getenv("LUCIDRA_FAKE_FAIL");
+    return fail && std::string(fail) == FAKE_NAME;
+}
+
+// Changes made "in the editor": the modal function editor adds one.
+std::int32_t editorChanges = 0;
+
+// Distinct per library, so a sum shows which counters were added.
+std::int32_t Count() {
+    static const char *const names[] = {"Geometry", "Functions", "Materials", "Rotashape",
+                                        "LED",      "Glowmix",   "Electric",  "Solver"};
+    for (int i = 0; i < 8; ++i)
+        if (std::string(names[i]) == FAKE_NAME)
+            return (1 << i) + editorChanges;
+    return editorChanges;
+}
+
+std::int32_t Load(const char *entry, const char16_t *file, const char16_t *section) {
+    Record(std::string(entry) + " " + Utf8(section));
+    (void)file;
+    return 1;
+}
+
+// Appends the section with one line of data, then the extra sections the real
+// library writes after it; a failing library stops halfway.
+std::int32_t Save(const char *entry, const char16_t *file, const char16_t *section,
+                  const char *extra = nullptr) {
+    Record(std::string(entry) + " " + Utf8(section));
+    std::ofstream out(Utf8(file), std::ios::app);
+    out << Utf8(section) << "\n" << FAKE_NAME << " data\n";
+    if (Fails())
+        return 0;
+    if (extra)
+        out << extra;
+    return out ? 1 : 0;
+}
+
+}  // namespace
+
+#define FAKE_NOTIFY(entry) \
+    LUCIDRA_EXPORT void entry() { Record(#entry); }
+#define FAKE_SHOW(entry) \
+    LUCIDRA_EXPORT void entry(void *, void *) { Record(#entry); }
+#define FAKE_COUNT(entry) \
+    LUCIDRA_EXPORT std::int32_t entry() { Record(#entry); return Count(); }
+#define FAKE_LOAD(entry) \
+    LUCIDRA_EXPORT std::int32_t entry(const char16_t *f, const char16_t *s) { return Load(#entry, f, s); }
+#define FAKE_SAVE(entry, extra) \
+    LUCIDRA_EXPORT std::int32_t entry(const char16_t *f, const char16_t *s) { return Save(#entry, f, s, extra); }
+
+LUCIDRA_EXPORT void GmOpenGeometryEditor(void *, void *, std::int32_t axisymmetric,
+                                         const char16_t *blockLibrary, const char16_t *unit,
+                                         std::int32_t width, std::int32_t height, std::int32_t digits,
+                                         const char16_t *name) {
+    Record("GmOpenGeometryEditor " + std::to_string(axisymmetric) + " " + Utf8(blockLibrary) + " " +
+           Utf8(unit) + " " + std::to_string(width) + " " + std::to_string(height) + " " +
+           std::to_string(digits) + " " + Utf8(name));
+}
+FAKE_NOTIFY(GmCloseGeometryEditor)
+FAKE_NOTIFY(GmMakeNewGeometry)
+FAKE_COUNT(GmGetNChanges)
+FAKE_NOTIFY(GmOnShowPage)
+FAKE_NOTIFY(GmOnShowPageLed)
+FAKE_LOAD(GmLoadFromFile)
+FAKE_SAVE(GmSaveToFile, "%GRIDS\n%END\n%BLOCKS\n%END\n%BLOCKSPARAMETERS\n%END\n%BOUNDSPARAMETERS\n%END\n")
+LUCIDRA_EXPORT std::int32_t GmCheckData() {
+    Record("GmCheckData");
+    return Fails() ? 0 : 1;
+}
+
+FAKE_NOTIFY(FnCloseFuncEditor)
+FAKE_NOTIFY(FnClear)
+FAKE_LOAD(FnLoadFromFile)
+FAKE_SAVE(FnSaveToFile, nullptr)
+FAKE_COUNT(FnGetNChanges)
+LUCIDRA_EXPORT void FnStorePrjFileExt(const char16_t *extension) { Record("FnStorePrjFileExt " + Utf8(extension)); }
+LUCIDRA_EXPORT void FnAddGroup(const char16_t *group, const char16_t *variables) {
+    Record("FnAddGroup " + Utf8(group) + " " + Utf8(variables));
+}
+LUCIDRA_EXPORT void FnShowFuncEditorModal(void *) {
+    Record("FnShowFuncEditorModal");
+    ++editorChanges;
+}
+
+FAKE_SHOW(MtShowMaterialsEditor)
+FAKE_NOTIFY(MtOnShowPage)
+FAKE_NOTIFY(MtCloseMaterialsEditor)
+FAKE_NOTIFY(MtClear)
+FAKE_LOAD(MtLoadFromFile)
+FAKE_SAVE(MtSaveToFile, nullptr)
+FAKE_COUNT(MtGetNChanges)
+
+FAKE_SHOW(LdShowEditor)
+FAKE_NOTIFY(LdOnShowPage)
+FAKE_NOTIFY(LdOnLeavePage)
+FAKE_NOTIFY(LdCloseEditor)
+FAKE_NOTIFY(LdClear)
+FAKE_NOTIFY(LdReloadFormulas)
+FAKE_LOAD(LdLoadFromFile)
+FAKE_SAVE(LdSaveToFile, nullptr)
+FAKE_COUNT(LdGetNChanges)
+
+FAKE_SHOW(LmShowPhosphor)
+FAKE_SHOW(LmShowConversion)
+FAKE_NOTIFY(LmOnShowPhosphorPage)
+FAKE_NOTIFY(LmOnShowConversionPage)
+FAKE_NOTIFY(LmOnLeavePhosphorPage)
+FAKE_NOTIFY(LmOnLeaveConversionPage)
+FAKE_NOTIFY(LmReloadFormulas)
+FAKE_NOTIFY(LmClear)
+FAKE_NOTIFY(LmCloseEditors)
+FAKE_LOAD(LmLoadFromFile)
+FAKE_SAVE(LmSaveToFile, "%Conversion\nmedia\n")
+FAKE_COUNT(LmGetNChanges)
+
+FAKE_SHOW(ElShowEditor)
+FAKE_NOTIFY(ElOnShowPage)
+FAKE_NOTIFY(ElCloseEditor)
+FAKE_NOTIFY(ElClear)
+FAKE_LOAD(ElLoadFromFile)
+FAKE_SAVE(ElSaveToFile, "%LedLinking\nlinks\n")
+FAKE_COUNT(ElGetNChanges)
+
+FAKE_SHOW(RtShowQuiro)
+LUCIDRA_EXPORT void *RtGetHandle() {
+    Record("RtGetHandle");
+    return nullptr;
+}
+FAKE_NOTIFY(RtOnShowPage)
+FAKE_NOTIFY(RtClose)
+FAKE_NOTIFY(RtClear)
+FAKE_LOAD(RtLoadFromFile)
+FAKE_SAVE(RtSaveToFile, nullptr)
+FAKE_COUNT(RtGetNChanges)
+
+LUCIDRA_EXPORT void CmAddMenuItem(const char16_t *path, const char16_t *shortcut) {
+    Record("CmAddMenuItem " + Utf8(path) + " " + Utf8(shortcut));
+}
+
+LUCIDRA_EXPORT std::int32_t DlgStop(void *, const char16_t *text, const char16_t *caption) {
+    Record("DlgStop " + Utf8(caption) + ": " + Utf8(text));
+    return 0;
+}

@@ -1,0 +1,128 @@
+// Saving a project: the libraries' sections in the hub's order, written to a
+// temporary file that replaces the old one only when every library succeeded.
+#include "project_hub/Hub.h"
+#include "project_hub/tests/HubTesting.h"
+
+#include <filesystem>
+#include <unistd.h>
+
+using hub_testing::ReadBytes;
+using hub_testing::TempFolder;
+using hub_testing::WriteBytes;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+const std::string FullProject =
+    "%Geometry\nGeometry data\n%GRIDS\n%END\n%BLOCKS\n%END\n%BLOCKSPARAMETERS\n%END\n"
+    "%BOUNDSPARAMETERS\n%END\n"
+    "%Functions\nFunctions data\n"
+    "%Materials\nMaterials data\n"
+    "%ActiveGeometry\nRotashape data\n%GRIDS\n%END\n%BLOCKS\n%END\n%BLOCKSPARAMETERS\n%END\n"
+    "%BOUNDSPARAMETERS\n%END\n"
+    "%LED\nLED data\n"
+    "%Glowmix\nGlowmix data\n%Conversion\nmedia\n"
+    "%Electric\nElectric data\n%LedLinking\nlinks\n"
+    "%Solver\nSolver data\n";
+
+// Only the project file and the log: no temporary file left behind.
+std::vector<std::string> FilesIn(const std::string &folder) {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename() != "calls.log" && entry.path().filename() != "bin")
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST(HubSave, WritesTheSectionsInOrderAndTheSameBytesAgain) {
+    TempFolder folder;
+    hub::Hub hub(HUB_FAKES_DIR);
+    WriteBytes(folder.File("p.kvr"), "old contents that must go\n");
+    ASSERT_TRUE(hub.SaveToFile(folder.File16("p.kvr")));
+    EXPECT_EQ(ReadBytes(folder.File("p.kvr")), FullProject);
+    ASSERT_TRUE(hub.SaveToFile(folder.File16("p.kvr")));
+    EXPECT_EQ(ReadBytes(folder.File("p.kvr")), FullProject);
+    EXPECT_EQ(FilesIn(folder.File("")), Lines{"p.kvr"});
+}
+
+TEST(HubSave, AMissingLibrarysSectionsAreCarriedOverFromTheOpenedFile) {
+    TempFolder folder;
+    WriteBytes(folder.File("opened.kvr"), FullProject);
+    hub::Hub hub(folder.FakesWithout({"Electric"}));
+    ASSERT_TRUE(hub.LoadFromFile(folder.File16("opened.kvr")));
+    ASSERT_TRUE(hub.SaveToFile(folder.File16("saved.kvr")));
+    EXPECT_EQ(ReadBytes(folder.File("saved.kvr")), FullProject);
+    ASSERT_TRUE(hub.SaveToFile(folder.File16("saved.kvr")));
+    EXPECT_EQ(ReadBytes(folder.File("saved.kvr")), FullProject);
+
+    // After New there is nothing to carry over.
+    hub.CreateNew();
+    ASSERT_TRUE(hub.SaveToFile(folder.File16("new.kvr")));
+    EXPECT_EQ(ReadBytes(folder.File("new.kvr")).find("%Electric"), std::string::npos);
+}
+
+TEST(HubSave, AFailingLibraryLeavesTheOldFileAndIsNamed) {
+    TempFolder folder;
+    hub::Hub hub(HUB_FAKES_DIR);
+    WriteBytes(folder.File("p.kvr"), FullProject + "user's own tail\n");
+    folder.TakeLog();
+    setenv("LUCIDRA_FAKE_FAIL", "LED", 1);
+    EXPECT_FALSE(hub.SaveToFile(folder.File16("p.kvr")));
+    EXPECT_EQ(ReadBytes(folder.File("p.kvr")), FullProject + "user's own tail\n");
+    EXPECT_EQ(FilesIn(folder.File("")), Lines{"p.kvr"});
+    const Lines calls = folder.TakeLog();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "Dialog DlgStop Casedeck: libLED.so failed to save its sections. " +
+                                folder.File("p.kvr") + " is unchanged.");
+}
+
+TEST(HubSave, AFolderThatCannotBeWrittenLeavesTheOldFile) {
+    TempFolder folder;
+    hub::Hub hub(HUB_FAKES_DIR);
+    // A missing folder fails for every user.
+    EXPECT_FALSE(hub.SaveToFile(folder.File16("none/p.kvr")));
+    EXPECT_EQ(folder.TakeLog().back().rfind("Dialog DlgStop Casedeck: Cannot create a file in " +
+                                                folder.File("none"), 0),
+              0u);
+
+    // A folder in the way of the rename.
+    std::filesystem::create_directories(folder.File("dir.kvr/inside"));
+    EXPECT_FALSE(hub.SaveToFile(folder.File16("dir.kvr")));
+    EXPECT_EQ(folder.TakeLog().back().rfind("Dialog DlgStop Casedeck: Cannot replace " +
+                                                folder.File("dir.kvr"), 0),
+              0u);
+    EXPECT_TRUE(std::filesystem::is_directory(folder.File("dir.kvr/inside")));
+    EXPECT_EQ(FilesIn(folder.File("")), Lines{"dir.kvr"});
+
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "folder permissions do not bind root";
+    std::filesystem::create_directory(folder.File("ro"));
+    WriteBytes(folder.File("ro/p.kvr"), "old\n");
+    std::filesystem::permissions(folder.File("ro"), std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::owner_exec);
+    EXPECT_FALSE(hub.SaveToFile(folder.File16("ro/p.kvr")));
+    std::filesystem::permissions(folder.File("ro"), std::filesystem::perms::owner_all);
+    EXPECT_EQ(ReadBytes(folder.File("ro/p.kvr")), "old\n");
+    EXPECT_EQ(FilesIn(folder.File("ro")), Lines{"p.kvr"});
+}
+
+TEST(HubSave, AFileThatIsNoProjectIsRefusedBeforeAnyLibraryLoads) {
+    TempFolder folder;
+    hub::Hub hub(HUB_FAKES_DIR);
+    std::filesystem::create_directory(folder.File("folder.kvr"));
+    WriteBytes(folder.File("binary.kvr"), std::string("%Geometry\n\0\1\2", 13));
+    WriteBytes(folder.File("plain.txt"), "just some text\n%Geometries\n");
+    WriteBytes(folder.File("empty.kvr"), "");
+    for (const char *name : {"missing.kvr", "folder.kvr", "binary.kvr", "plain.txt", "empty.kvr"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(hub.LoadFromFile(folder.File16(name)));
+        EXPECT_EQ(folder.TakeLog(),
+                  Lines{"Dialog DlgStop Casedeck: " + folder.File(name) + " is not a project file."});
+    }
+    // One known section line is enough; CR LF lines alike.
+    WriteBytes(folder.File("solver.kvr"), "%Solver\r\nx\r\n");
+    EXPECT_TRUE(hub.LoadFromFile(folder.File16("solver.kvr")));
+}

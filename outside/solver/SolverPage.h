@@ -1,11 +1,11 @@
 #pragma once
 
+#include "apps/beamrun/ResultFiles.h"
 #include "outside/solver/SolverRun.h"
 
 #include <QWidget>
 
-#include <chrono>
-#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,8 +63,8 @@ class TSolverPage : public QWidget {
     QTextEdit *log = nullptr;
     QListWidget *resultFiles = nullptr;
 
-    std::string runProject;
-    std::filesystem::file_time_type runStart;
+    // The result files as they were before the run.
+    std::optional<TResultFiles> resultsBefore;
     bool countsBegun = false;
     // A "...+" line waits in the last log line for its "+..." closing.
     bool lineOpen = false;

@@ -5,6 +5,7 @@
 #include "outside/solver/SolverExports.h"
 #include "outside/tests/OutsideTesting.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -117,6 +118,21 @@ TEST_F(SolverLibrary, RunTracesTheLampAndListsItsResultFiles) {
     ASSERT_EQ(rt.RtSaveToFile(platform::Utf8ToUtf16(saved).c_str(), u"%Solver"), 1);
     EXPECT_NE(ReadBytes(saved).find("\nNray=20000;\nNmesh=50;\n"), std::string::npos);
     EXPECT_GT(rt.RtGetNChanges(), 0);
+}
+
+TEST_F(SolverLibrary, ModuleOptionOfThePageReachesTheSolver) {
+    Open(platform::ExecutableFolder());
+    // The program folder's options.mod switches the photometric file on.
+    auto *photometric = Find<QComboBox>("photometric-file");
+    ASSERT_NE(photometric, nullptr);
+    photometric->setCurrentText("N");
+    Set("Nray", "20000");
+    Set("threads", "2");
+    Click("ButtonRun");
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_EQ(Status(), "done") << Log();
+    EXPECT_TRUE(std::filesystem::is_regular_file(Base() + "_rtr.cgs"));
+    EXPECT_FALSE(std::filesystem::exists(Base() + ".ies"));
 }
 
 TEST_F(SolverLibrary, StopEndsALongRunOnceAndEnablesRunAgain) {

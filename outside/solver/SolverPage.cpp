@@ -128,6 +128,7 @@ TSolverPage::TSolverPage(TSolverState &state, QWidget *parent) : QWidget(parent)
     run.onFinished = [this](bool ok) { RunFinished(ok); };
 
     ShowSettings();
+    ShowStatus("ready", false);
     UpdateControls();
 }
 
@@ -256,7 +257,7 @@ bool TSolverPage::Apply() {
     }
     state.Settings().Apply(edits);
     ShowSettings();
-    ShowStatus("", false);
+    ShowStatus("ready", false);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The real libSolver.so in a plain host widget, running the real solver library
 // on a copy of the example lamp.
 
+#include "outside/comm/CommExports.h"
 #include "outside/dialog/DialogExports.h"
 #include "outside/solver/SolverExports.h"
 #include "outside/tests/OutsideTesting.h"
@@ -146,8 +147,15 @@ TEST_F(SolverLibrary, StopEndsALongRunOnceAndEnablesRunAgain) {
     EXPECT_FALSE(Find<QLineEdit>("Nray")->isEnabled());
     EXPECT_FALSE(Find<QPushButton>("ButtonApply")->isEnabled());
     EXPECT_TRUE(Find<QPushButton>("ButtonStop")->isEnabled());
+    // The run counts as a computation of the suite, so the shell refuses to exit.
+    platform::SharedLibrary comm;
+    ASSERT_TRUE(comm.LoadFromFolder(platform::ExecutableFolder(), "Comm"));
+    auto canClose = comm.Function<CmCanCloseFn>("CmCanClose");
+    ASSERT_NE(canClose, nullptr);
+    EXPECT_EQ(canClose(), 0);
     Click("ButtonStop");
     ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_EQ(canClose(), 1);
     const std::string log = Log();
     const std::size_t first = log.find("Stop ray tracing.");
     ASSERT_NE(first, std::string::npos) << log;
@@ -171,6 +179,20 @@ TEST_F(SolverLibrary, ResultsThatCannotBeWrittenFailTheRun) {
     EXPECT_NE(Log().find("\nError: "), std::string::npos) << Log();
     EXPECT_NE(Find<QTextEdit>("Log")->toHtml().indexOf("color:#c00000"), -1);
     EXPECT_EQ(Find<QListWidget>("ResultFiles")->findItems(QString::fromStdString(Base() + "_rtr.cgs"), Qt::MatchExactly).size(), 0);
+}
+
+TEST_F(SolverLibrary, RunIsRefusedWhileAnotherComputationRuns) {
+    Open(platform::ExecutableFolder());
+    // The circuit page's run, as Comm counts it.
+    platform::SharedLibrary comm;
+    ASSERT_TRUE(comm.LoadFromFolder(platform::ExecutableFolder(), "Comm"));
+    comm.Function<CmBeginCountsFn>("CmBeginCounts")();
+    Click("ButtonRun");
+    comm.Function<CmEndCountsFn>("CmEndCounts")();
+    EXPECT_EQ(boxes, std::vector<std::string>{"Computation are running."});
+    EXPECT_NE(Log().find("Computation are running."), std::string::npos);
+    EXPECT_TRUE(RunEnabled());
+    EXPECT_EQ(Status(), "ready");
 }
 
 TEST_F(SolverLibrary, ProgramFolderWithoutTheSolverLibraryGivesAMessage) {

@@ -63,7 +63,7 @@ int DefaultThreads() {
 
 }  // namespace
 
-TSolverPage::TSolverPage(TSolverState &state, QWidget *parent) : QWidget(parent), state(state), run(this) {
+TSolverPage::TSolverPage(TSolverState &state, QWidget *parent) : QWidget(parent), state(state) {
     setObjectName("SolverPage");
 
     buttonApply = new QPushButton("Apply", this);

@@ -238,6 +238,12 @@ void TSolverPage::SetField(std::size_t option, const std::string &value) {
 void TSolverPage::ShowSettings() {
     for (std::size_t i = 0; i < fields.size(); ++i)
         SetField(i, state.Settings().Value(i));
+    shownChanges = state.Settings().NChanges();
+}
+
+void TSolverPage::RefreshSettings() {
+    if (state.Settings().NChanges() != shownChanges)
+        ShowSettings();
 }
 
 bool TSolverPage::Apply() {

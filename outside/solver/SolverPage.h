@@ -27,6 +27,11 @@ class TSolverPage : public QWidget {
 
     // The fields show the stored settings again (after a load or a clear).
     void ShowSettings();
+    // The same, only when the stored settings changed since the fields showed
+    // them (a page show keeps edits not yet applied).
+    void RefreshSettings();
+    // A line of the library's own in the log.
+    void ShowMessage(const std::string &line) { AddLogLine(line); }
     bool Running() const { return run.Running(); }
     // Stops a run and waits for it.
     void AbortRun();
@@ -66,6 +71,7 @@ class TSolverPage : public QWidget {
     // The result files as they were before the run.
     std::optional<TResultFiles> resultsBefore;
     bool countsBegun = false;
+    int shownChanges = -1;  // the settings' change count the fields show
     // A "...+" line waits in the last log line for its "+..." closing.
     bool lineOpen = false;
     QString openLine;

@@ -24,6 +24,7 @@ using namespace outside_testing;
 struct SolverEntries {
     RtShowQuiroFn RtShowQuiro = nullptr;
     RtGetHandleFn RtGetHandle = nullptr;
+    RtOnShowPageFn RtOnShowPage = nullptr;
     RtCloseFn RtClose = nullptr;
     RtLoadFromFileFn RtLoadFromFile = nullptr;
     RtSaveToFileFn RtSaveToFile = nullptr;
@@ -33,6 +34,7 @@ struct SolverEntries {
 #define BIND(entry) entry = Entry<entry##Fn>(library, #entry)
         BIND(RtShowQuiro);
         BIND(RtGetHandle);
+        BIND(RtOnShowPage);
         BIND(RtClose);
         BIND(RtLoadFromFile);
         BIND(RtSaveToFile);
@@ -193,6 +195,16 @@ TEST_F(SolverLibrary, RunIsRefusedWhileAnotherComputationRuns) {
     EXPECT_NE(Log().find("Computation are running."), std::string::npos);
     EXPECT_TRUE(RunEnabled());
     EXPECT_EQ(Status(), "ready");
+}
+
+TEST_F(SolverLibrary, PageShowKeepsEditsNotYetAppliedAndALoadReplacesThem) {
+    Open(platform::ExecutableFolder());
+    Set("Nray", "123");
+    rt.RtOnShowPage();
+    EXPECT_EQ(Find<QLineEdit>("Nray")->text(), "123");
+    WriteBytes(folder.File("other.kvr"), "%Solver\nNray=5000;\n%END\n");
+    ASSERT_EQ(rt.RtLoadFromFile(platform::Utf8ToUtf16(folder.File("other.kvr")).c_str(), u"%Solver"), 1);
+    EXPECT_EQ(Find<QLineEdit>("Nray")->text(), "5000");
 }
 
 TEST_F(SolverLibrary, ProgramFolderWithoutTheSolverLibraryGivesAMessage) {

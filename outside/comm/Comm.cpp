@@ -1,6 +1,8 @@
 // Comm: the host's common services for the editor libraries (CommExports.h).
-// Everything runs on the GUI thread; an export called from another thread, or
-// before the QApplication exists, does nothing that touches widgets.
+// Widgets are touched on the GUI thread only. The wait panel, the progress marks,
+// enabling the main window and the halt may be asked for from a worker thread
+// (progress reports of long runs): the work is posted to the GUI thread. The
+// counts may be used from any thread. Other exports refuse other threads.
 
 #include "outside/comm/CommExports.h"
 
@@ -19,6 +21,8 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -27,7 +31,8 @@ struct Module {
     QPointer<QMainWindow> host;
     QPointer<QWidget> storedMain;
     int nStarts = 0;
-    int nCounts = 0;
+    std::atomic<int> nCounts = 0;
+    std::atomic<bool> waitShown = false;
     bool processing = false;
     comm::WaitPanel waitPanel;
     comm::HostMenu menu;
@@ -48,6 +53,16 @@ Module &State() {
 bool OnGuiThread() {
     auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
     return app && QThread::currentThread() == app->thread();
+}
+
+// Runs the work now on the GUI thread (or without an application, where it can
+// only keep state), else posts it to the GUI thread and reports it done.
+std::int32_t OnGui(std::function<std::int32_t()> work) {
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        return work();
+    QMetaObject::invokeMethod(app, [work] { work(); }, Qt::QueuedConnection);
+    return 1;
 }
 
 QWidget *MainWindow() {
@@ -122,11 +137,13 @@ LUCIDRA_EXPORT std::int32_t CmAddMenuItem(const char16_t *itemPath, const char16
 // the process here would lose the unsaved edits of every page.
 LUCIDRA_EXPORT std::int32_t CmHalt() {
     try {
-        if (!OnGuiThread())
-            return 0;
-        if (QWidget *main = MainWindow())
-            return QMetaObject::invokeMethod(main, "close", Qt::QueuedConnection) ? 1 : 0;
-        return QMetaObject::invokeMethod(qApp, "closeAllWindows", Qt::QueuedConnection) ? 1 : 0;
+        return OnGui([] {
+            if (!OnGuiThread())
+                return 0;
+            if (QWidget *main = MainWindow())
+                return QMetaObject::invokeMethod(main, "close", Qt::QueuedConnection) ? 1 : 0;
+            return QMetaObject::invokeMethod(qApp, "closeAllWindows", Qt::QueuedConnection) ? 1 : 0;
+        });
     } catch (...) {
         return 0;
     }
@@ -274,11 +291,13 @@ LUCIDRA_EXPORT std::int32_t CmPaintCaptions() {
 
 LUCIDRA_EXPORT std::int32_t CmEnableMainWindow(std::int32_t flag) {
     try {
-        QWidget *main = OnGuiThread() ? MainWindow() : nullptr;
-        if (!main)
-            return 0;
-        main->setEnabled(flag != 0);
-        return 1;
+        return OnGui([flag] {
+            QWidget *main = OnGuiThread() ? MainWindow() : nullptr;
+            if (!main)
+                return 0;
+            main->setEnabled(flag != 0);
+            return 1;
+        });
     } catch (...) {
         return 0;
     }
@@ -288,8 +307,11 @@ LUCIDRA_EXPORT std::int32_t CmEnableMainWindow(std::int32_t flag) {
 
 LUCIDRA_EXPORT std::int32_t CmShowWaitPanel(const char16_t *text) {
     try {
-        State().waitPanel.Show(OnGuiThread() ? MainWindow() : nullptr, ToQString(text));
-        return 1;
+        State().waitShown = true;
+        return OnGui([panelText = ToQString(text)] {
+            State().waitPanel.Show(OnGuiThread() ? MainWindow() : nullptr, panelText);
+            return 1;
+        });
     } catch (...) {
         return 0;
     }
@@ -297,8 +319,11 @@ LUCIDRA_EXPORT std::int32_t CmShowWaitPanel(const char16_t *text) {
 
 LUCIDRA_EXPORT std::int32_t CmHideWaitPanel() {
     try {
-        State().waitPanel.Hide();
-        return 1;
+        State().waitShown = false;
+        return OnGui([] {
+            State().waitPanel.Hide();
+            return 1;
+        });
     } catch (...) {
         return 0;
     }
@@ -306,7 +331,7 @@ LUCIDRA_EXPORT std::int32_t CmHideWaitPanel() {
 
 LUCIDRA_EXPORT std::int32_t CmIsWaitPanelVisible() {
     try {
-        return State().waitPanel.IsVisible() ? 1 : 0;
+        return State().waitShown ? 1 : 0;
     } catch (...) {
         return 0;
     }
@@ -314,8 +339,10 @@ LUCIDRA_EXPORT std::int32_t CmIsWaitPanelVisible() {
 
 LUCIDRA_EXPORT std::int32_t CmSetWaitPanelProgress(std::int32_t percent) {
     try {
-        State().waitPanel.SetProgress(percent);
-        return 1;
+        return OnGui([percent] {
+            State().waitPanel.SetProgress(percent);
+            return 1;
+        });
     } catch (...) {
         return 0;
     }
@@ -323,20 +350,22 @@ LUCIDRA_EXPORT std::int32_t CmSetWaitPanelProgress(std::int32_t percent) {
 
 LUCIDRA_EXPORT std::int32_t CmShowProgress(std::int32_t percent) {
     try {
-        if (!OnGuiThread())
-            return 0;
-        Module &m = State();
-        if (percent < 0) {
-            if (m.statusProgress)
-                m.statusProgress->hide();
+        return OnGui([percent] {
+            Module &m = State();
+            if (!OnGuiThread())
+                return 0;
+            if (percent < 0) {
+                if (m.statusProgress)
+                    m.statusProgress->hide();
+                return 1;
+            }
+            QProgressBar *bar = StatusBar(m.statusProgress, "ProgressStatus", false);
+            if (!bar)
+                return 0;
+            bar->setValue(std::clamp(percent, 0, 100));
+            bar->show();
             return 1;
-        }
-        QProgressBar *bar = StatusBar(m.statusProgress, "ProgressStatus", false);
-        if (!bar)
-            return 0;
-        bar->setValue(std::clamp(percent, 0, 100));
-        bar->show();
-        return 1;
+        });
     } catch (...) {
         return 0;
     }
@@ -344,19 +373,21 @@ LUCIDRA_EXPORT std::int32_t CmShowProgress(std::int32_t percent) {
 
 LUCIDRA_EXPORT std::int32_t CmAnimation(std::int32_t on) {
     try {
-        if (!OnGuiThread())
-            return 0;
-        Module &m = State();
-        if (on == 0) {
-            if (m.statusBusy)
-                m.statusBusy->hide();
+        return OnGui([on] {
+            Module &m = State();
+            if (!OnGuiThread())
+                return 0;
+            if (on == 0) {
+                if (m.statusBusy)
+                    m.statusBusy->hide();
+                return 1;
+            }
+            QProgressBar *bar = StatusBar(m.statusBusy, "ProgressBusy", true);
+            if (!bar)
+                return 0;
+            bar->show();
             return 1;
-        }
-        QProgressBar *bar = StatusBar(m.statusBusy, "ProgressBusy", true);
-        if (!bar)
-            return 0;
-        bar->show();
-        return 1;
+        });
     } catch (...) {
         return 0;
     }
@@ -394,9 +425,10 @@ LUCIDRA_EXPORT std::int32_t CmBeginCounts() {
 
 LUCIDRA_EXPORT std::int32_t CmEndCounts() {
     try {
-        Module &m = State();
-        if (m.nCounts > 0)
-            --m.nCounts;
+        std::atomic<int> &n = State().nCounts;
+        int value = n.load();
+        while (value > 0 && !n.compare_exchange_weak(value, value - 1)) {
+        }
         return 1;
     } catch (...) {
         return 0;

@@ -10,7 +10,10 @@
 // Texts are zero-terminated UTF-16. Window handles are void* holding a QWidget*.
 // Every export returns a 32-bit integer: a flag (1 true, 0 false) where a result
 // is described, else 1 when done and 0 when it could not be done (no such window,
-// no QApplication). Everything runs on the host's GUI thread.
+// no QApplication). Widgets are handled on the GUI thread: the wait panel, the
+// progress marks, CmEnableMainWindow and CmHalt may be called from any thread
+// (from another one the work is posted to the GUI thread and 1 returned), the
+// counts too; the other exports return 0 off the GUI thread.
 //
 // The host shell hands Comm its main window with CmSetHost; without it Comm acts
 // on the window given to CmStoreMainHandle, or on nothing, and never crashes.

@@ -85,7 +85,6 @@ void WaitPanel::Build(QWidget *mainWindow) {
 }
 
 void WaitPanel::Show(QWidget *mainWindow, const QString &text) {
-    shown = true;
     if (!HaveWidgets())
         return;
     if (!frame || owner != mainWindow)
@@ -99,7 +98,6 @@ void WaitPanel::Show(QWidget *mainWindow, const QString &text) {
 }
 
 void WaitPanel::Hide() {
-    shown = false;
     if (frame)
         frame->hide();
 }

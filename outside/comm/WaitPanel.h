@@ -12,8 +12,8 @@ namespace comm {
 
 // The wait panel: a raised frame with a text and a progress bar, shown over the
 // middle of the main window (a child that follows the window's size), or as a
-// frameless top-level panel when there is no main window. Widgets exist only
-// while a QApplication does; the shown state is kept in any case.
+// frameless top-level panel when there is no main window. Widgets are made only
+// under a QApplication; without one every call does nothing.
 class WaitPanel {
   public:
     WaitPanel() = default;
@@ -24,7 +24,6 @@ class WaitPanel {
     // Shows the panel (again) with the text, progress 0, painted before return.
     void Show(QWidget *mainWindow, const QString &text);
     void Hide();
-    bool IsVisible() const { return shown; }
     // 0..100, clamped.
     void SetProgress(int percent);
 
@@ -34,7 +33,6 @@ class WaitPanel {
   private:
     void Build(QWidget *mainWindow);
 
-    bool shown = false;
     QPointer<QWidget> owner;
     QPointer<QFrame> frame;
     QLabel *label = nullptr;

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QThread>
 #include <QWidget>
 
 namespace dialog {
@@ -29,7 +30,11 @@ QString ToQString(const char16_t *text) {
     return QString::fromUtf16(text ? text : u"", static_cast<qsizetype>(platform::Utf16Length(text)));
 }
 
-bool HaveWidgets() { return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr; }
+// Boxes are widgets: only on the thread of a QApplication.
+bool HaveWidgets() {
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    return app && QThread::currentThread() == app->thread();
+}
 
 // The foundation's form kind; the four-answer question is asked as Yes No Cancel
 // where no form can be shown.
@@ -67,7 +72,8 @@ std::int32_t ShowBox(const char16_t *entry, BoxKind kind, void *owner, const cha
         return m.capture(m.captureContext, entry, text ? text : u"", caption ? caption : u"");
     const QString boxText = ToQString(text), boxCaption = ToQString(caption);
     const int formKind = FormKind(kind);
-    // Without widgets the foundation writes the box to stderr and answers its default.
+    // Without widgets (or off the GUI thread) the foundation writes the box to
+    // stderr and answers its default.
     if (!HaveWidgets())
         return FromFormResult(formKind, ShowDialogBox(nullptr, formKind, boxText, boxCaption));
     QWidget *boxOwner = owner ? static_cast<QWidget *>(owner) : m.mainWindow.data();

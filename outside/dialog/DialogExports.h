@@ -10,8 +10,9 @@
 // Box results (32-bit): 0 or more means yes (or OK), below 0 means no or cancel.
 // Callers commonly use -3 for "Dialog not bound", so no box returns it.
 //
-// Without a QApplication the boxes are written to stderr and answered with their
-// default (OK for the one-button boxes, cancel for the questions).
+// Without a QApplication, or when called off its thread, the boxes are written to
+// stderr and answered with their default (OK for the one-button boxes, cancel for
+// the questions).
 extern "C" {
 
 enum : std::int32_t {

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -173,6 +174,28 @@ TEST_F(Comm, WithoutAHostNothingCrashes) {
     QCoreApplication::processEvents();
     EXPECT_EQ(host.nCloseRequests, 1);
     EXPECT_TRUE(host.isVisible());
+}
+
+// Long runs report progress from their worker threads.
+TEST_F(Comm, ProgressAndCountsFromAWorkerThreadReachTheGuiThread) {
+    comm.CmSetHost(&host, nullptr);
+    comm.CmShowWaitPanel(u"Calculations...");
+    std::thread worker([this] {
+        comm.CmBeginCounts();
+        comm.CmShowWaitPanel(u"Writing...");
+        comm.CmSetWaitPanelProgress(70);
+    });
+    worker.join();
+    EXPECT_EQ(comm.CmCanClose(), 0);
+    EXPECT_EQ(comm.CmIsWaitPanelVisible(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.findChild<QLabel *>("LabelWait")->text(), "Writing...");
+    EXPECT_EQ(host.findChild<QProgressBar *>("ProgressWait")->value(), 70);
+    std::thread([this] { comm.CmEndCounts(); comm.CmHideWaitPanel(); }).join();
+    EXPECT_EQ(comm.CmCanClose(), 1);
+    EXPECT_EQ(comm.CmIsWaitPanelVisible(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(host.findChild<QWidget *>("PanelWait")->isVisible());
 }
 
 TEST_F(Comm, ComputationCountsNestAndCanCloseOnlyWhenAllEnded) {

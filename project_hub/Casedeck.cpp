@@ -12,9 +12,13 @@
 
 namespace {
 
+// Never destroyed: destroying it would unload the editor libraries from an exit
+// handler, after the host's QApplication is gone and while their own exit
+// handlers may still be due. The process's exit finishes them in order.
 hub::Hub &TheHub() {
-    static hub::Hub instance(platform::ModuleFolder(reinterpret_cast<const void *>(&TheHub)));
-    return instance;
+    static hub::Hub *instance =
+        new hub::Hub(platform::ModuleFolder(reinterpret_cast<const void *>(&TheHub)));
+    return *instance;
 }
 
 std::u16string Text(const char16_t *text) {

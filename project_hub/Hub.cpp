@@ -7,8 +7,6 @@
 #include "platform/Utf16.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 namespace hub {
 
@@ -27,13 +25,6 @@ const Hub::ProjectPart Hub::clearOrder[NParts] = {
 namespace {
 
 std::string Utf8(const std::u16string &text) { return platform::Utf16ToUtf8(text); }
-
-std::string ReadAll(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 }  // namespace
 
@@ -165,12 +156,12 @@ void Hub::CreateNew() {
 
 bool Hub::LoadFromFile(const std::u16string &file) {
     const std::string path = Utf8(file);
-    if (!IsProjectFile(path, SectionNames())) {
+    std::string text;
+    if (!ReadProjectFile(path, SectionNames(), &text)) {
         Message(path + " is not a project file.");
         return false;
     }
     carriedSections.clear();
-    const std::string text = ReadAll(path);
     for (const ProjectPart &part : fileOrder) {
         EditorLibrary &library = Library(part.library);
         if (!library.Entry<FileSectionFn>((std::string(part.prefix) + "SaveToFile").c_str()))

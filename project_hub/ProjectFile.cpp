@@ -39,7 +39,8 @@ std::string SystemError(const std::string &what) { return what + ": " + std::str
 
 }  // namespace
 
-bool IsProjectFile(const std::string &path, const std::vector<std::string> &sectionNames) {
+bool ReadProjectFile(const std::string &path, const std::vector<std::string> &sectionNames,
+                     std::string *text) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
@@ -48,11 +49,11 @@ bool IsProjectFile(const std::string &path, const std::vector<std::string> &sect
         return false;
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    const std::string text = bytes.str();
-    if (text.find('\0') != std::string::npos)
+    *text = bytes.str();
+    if (text->find('\0') != std::string::npos)
         return false;
-    for (std::size_t at = 0, next = 0; at < text.size(); at = next)
-        if (IsOneOf(LineAt(text, at, &next), sectionNames))
+    for (std::size_t at = 0, next = 0; at < text->size(); at = next)
+        if (IsOneOf(LineAt(*text, at, &next), sectionNames))
             return true;
     return false;
 }

@@ -9,9 +9,10 @@ namespace hub {
 // a line that holds only its name ("%LED"); the libraries write and read the
 // sections themselves.
 
-// True when the file is a readable regular file of text (no zero byte) with at
-// least one line that is one of the section names.
-bool IsProjectFile(const std::string &path, const std::vector<std::string> &sectionNames);
+// Reads a project file into *text. False when the file is not a readable regular
+// file of text (no zero byte) with at least one line that is one of the section names.
+bool ReadProjectFile(const std::string &path, const std::vector<std::string> &sectionNames,
+                     std::string *text);
 
 // The bytes from the line holding `section` up to the next line holding another
 // of the names (or the end); empty when the section is absent. CR LF and LF

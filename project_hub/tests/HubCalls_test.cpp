@@ -3,6 +3,8 @@
 #include "project_hub/tests/HubTesting.h"
 
 #include <QLabel>
+
+#include <filesystem>
 #include <QWidget>
 
 using hub_testing::TempFolder;
@@ -157,23 +159,31 @@ TEST(HubCalls, ActiveGeometryAndFunctionsWithLedGoToTheirLibraries) {
 
 TEST(HubCalls, AMissingLibraryIsNamedOnItsPageAndSkippedElsewhere) {
     TempFolder folder;
-    const std::string bin = folder.FakesWithout({"LED", "Electric"});
+    const std::string bin = folder.FakesWithout({"LED", "Electric", "Materials"});
+    // A library without the entries the hub needs.
+    std::filesystem::copy_file(LUCIDRA_BIN_DIR "/libSectext.so", bin + "/libMaterials.so");
     hub::Hub hub(bin);
-    QWidget ledPage, phosphorPage;
+    QWidget ledPage, materialsPage, phosphorPage;
     EXPECT_EQ(hub.OpenPage(6, nullptr, &ledPage), u"LED Characteristics");
     auto *notice = ledPage.findChild<QLabel *>("LabelPageNotice");
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->text().toStdString(), "libLED.so not found in " + bin + ".");
+    EXPECT_EQ(hub.OpenPage(4, nullptr, &materialsPage), u"Materials");
+    notice = materialsPage.findChild<QLabel *>("LabelPageNotice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text().toStdString(), "MtShowMaterialsEditor not found in libMaterials.so.");
     EXPECT_EQ(hub.OpenPage(7, nullptr, &phosphorPage), u"Phosphor");
     EXPECT_EQ(phosphorPage.findChild<QLabel *>("LabelPageNotice"), nullptr);
     folder.TakeLog();
 
     hub.OnShowPage(6);
     hub.OnShowPage(7);
-    EXPECT_EQ(hub.GetNChanges(), 255 - 16 - 64);
+    EXPECT_EQ(hub.GetNChanges(), 255 - 4 - 16 - 64);
     hub.CreateNew();
     const Lines calls = folder.TakeLog();
     for (const std::string &call : calls)
-        EXPECT_TRUE(call.rfind("LED ", 0) != 0 && call.rfind("Electric ", 0) != 0) << call;
+        EXPECT_TRUE(call.rfind("LED ", 0) != 0 && call.rfind("Electric ", 0) != 0 &&
+                    call.rfind("Materials ", 0) != 0)
+            << call;
     EXPECT_EQ(calls.front(), "Glowmix LmOnShowPhosphorPage");
 }

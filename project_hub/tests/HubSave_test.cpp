@@ -88,6 +88,15 @@ TEST(HubSave, AFolderThatCannotBeWrittenLeavesTheOldFile) {
                                                 folder.File("none"), 0),
               0u);
 
+    // A folder in the way of the rename.
+    std::filesystem::create_directories(folder.File("dir.kvr/inside"));
+    EXPECT_FALSE(hub.SaveToFile(folder.File16("dir.kvr")));
+    EXPECT_EQ(folder.TakeLog().back().rfind("Dialog DlgStop Casedeck: Cannot replace " +
+                                                folder.File("dir.kvr"), 0),
+              0u);
+    EXPECT_TRUE(std::filesystem::is_directory(folder.File("dir.kvr/inside")));
+    EXPECT_EQ(FilesIn(folder.File("")), Lines{"dir.kvr"});
+
     if (::geteuid() == 0)
         GTEST_SKIP() << "folder permissions do not bind root";
     std::filesystem::create_directory(folder.File("ro"));

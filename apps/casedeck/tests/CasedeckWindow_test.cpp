@@ -5,7 +5,11 @@
 #include "outside/comm/CommExports.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QMenuBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -193,4 +197,76 @@ TEST(CasedeckWindow, NewAsksToSaveAndYesSavesFirst) {
     std::filesystem::remove(file);
     std::filesystem::remove(log);
     unsetenv("LUCIDRA_FAKE_LOG");
+}
+
+TEST(CasedeckWindow, HaltClosesTheNormalWayThatAsksToSave) {
+    ScriptedDialogs dialogs;
+    CasedeckWindow window(FakeLibraries());
+    window.show();
+    FakeLibraries().onMainMenuClick(&window, u"Tools;Functions");
+    ASSERT_TRUE(window.IsModified());
+    auto halt = FakeLibraries().comm.Function<CmHaltFn>("CmHalt");
+    ASSERT_NE(halt, nullptr);
+
+    dialogs.answer = MrCancel;
+    halt();
+    QApplication::processEvents();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(dialogs.boxes, Lines{"Save changes to Untitled.kvr?"});
+
+    dialogs.answer = MrNo;
+    halt();
+    QApplication::processEvents();
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST(CasedeckWindow, AFailedSaveKeepsTheFileNameAndTheUnsavedChanges) {
+    ScriptedDialogs dialogs;
+    CapturedDialogs hubMessages(FakeFolder());
+    CasedeckWindow window(FakeLibraries());
+    FakeLibraries().onMainMenuClick(&window, u"Tools;Functions");
+    setenv("LUCIDRA_FAKE_FAIL", "LED", 1);
+    const std::string file = TempPath("p.kvr");
+    EXPECT_FALSE(window.SaveProjectAs(QString::fromStdString(file)));
+    unsetenv("LUCIDRA_FAKE_FAIL");
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(window.FileName().isEmpty());
+    EXPECT_TRUE(window.IsModified());
+    EXPECT_EQ(hubMessages.boxes,
+              Lines{"libLED.so failed to save its sections. " + file + " is unchanged."});
+}
+
+TEST(CasedeckWindow, AFunctionAddedInToolsFunctionsIsAnUnsavedChange) {
+    ScriptedDialogs dialogs;
+    CasedeckWindow window(RealLibraries());
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(window.NewProject());
+
+    // The modal editor runs inside the key press: type a function there and press OK.
+    bool edited = false;
+    QTimer::singleShot(0, [&] {
+        auto *editor = window.findChild<QDialog *>("FormFunctions");
+        ASSERT_NE(editor, nullptr);
+        QTest::mouseClick(editor->findChild<QPushButton *>("BitBtnNew"), Qt::LeftButton);
+        auto *name = editor->findChild<QLineEdit *>("EditName");
+        name->selectAll();
+        QTest::keyClicks(name, "casedeckTest");
+        QTest::keyClicks(editor->findChild<QLineEdit *>("EditExpression"), "400-0.1*T");
+        QTest::mouseClick(editor->findChild<QPushButton *>("BitBtnOk"), Qt::LeftButton);
+        edited = !editor->isVisible();
+        if (editor->isVisible())
+            editor->reject();
+    });
+    QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(edited);
+    EXPECT_TRUE(window.IsModified());
+
+    dialogs.answer = MrCancel;
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(dialogs.boxes, Lines{"Save changes to Untitled.kvr?"});
+    dialogs.answer = MrNo;
+    EXPECT_TRUE(window.NewProject());
 }

@@ -36,7 +36,9 @@ class ScriptedDialogs final : public DialogService {
     DialogService *previous = nullptr;
 };
 
-// Records the boxes of the Dialog library loaded from a folder (the hub's messages).
+// Records the boxes of the Dialog library loaded from a folder (the hub's
+// messages). Outside a recording the boxes are answered at once, so that an
+// unexpected one fails a test rather than waiting for a click.
 class CapturedDialogs {
   public:
     explicit CapturedDialogs(const std::string &folder) {
@@ -45,11 +47,17 @@ class CapturedDialogs {
         if (setCapture)
             setCapture(&CapturedDialogs::Capture, this);
     }
-    ~CapturedDialogs() {
+    ~CapturedDialogs() { Stop(); }
+    void Stop() {
         if (setCapture)
-            setCapture(nullptr, nullptr);
+            setCapture(&CapturedDialogs::Unexpected, nullptr);
     }
     std::vector<std::string> boxes;
+
+    static std::int32_t Unexpected(void *, const char16_t *, const char16_t *text, const char16_t *) {
+        ADD_FAILURE() << "unexpected box: " << platform::Utf16ToUtf8(text);
+        return DlgResultCancel;
+    }
 
   private:
     static std::int32_t Capture(void *context, const char16_t *, const char16_t *text,
@@ -69,6 +77,8 @@ inline HostLibraries &RealLibraries() {
         std::string error;
         const bool ok = libraries.Load(LUCIDRA_BIN_DIR, &error);
         EXPECT_TRUE(ok) << error;
+        static CapturedDialogs keepLoaded(LUCIDRA_BIN_DIR);
+        keepLoaded.Stop();
         return ok;
     }();
     (void)loaded;
@@ -105,6 +115,8 @@ inline HostLibraries &FakeLibraries() {
         std::string error;
         const bool ok = libraries.Load(FakeFolder(), &error);
         EXPECT_TRUE(ok) << error;
+        static CapturedDialogs keepLoaded(FakeFolder());
+        keepLoaded.Stop();
         return ok;
     }();
     (void)loaded;

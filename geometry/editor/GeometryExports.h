@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+
+// The exports of libGeometry.so (the lamp geometry) and libRotashape.so (the dice
+// geometry): one source built twice, each library with its own document, so the
+// hub binds both by name with the same typedefs. Every export is called on the
+// host's window thread. Texts are zero-terminated UTF-16 and are copied on entry.
+// Window handles are void* holding a QWidget*. Lengths are in the unit given at
+// opening ("mm" for the lamp, "um" for the dice).
+extern "C" {
+
+// Opens the editor page in pageWindow (docked through Comm's CmRegWindowAsParentFit
+// when libComm.so is in the program folder, otherwise parented directly). The page
+// shows the library's drawing: empty until one is loaded or made, and kept when
+// the page is closed and opened again. flags: bit 0 axisymmetric (1 for the lamp,
+// 0 for the dice), bit 1 multi-block. blockParamLibrary is the file name of the
+// block-parameter editor library; it is kept, not loaded. pageWidth and pageHeight
+// (in the length unit) and digits (decimals of coordinates) are the defaults of
+// every new drawing; editorName names the editor ("Geometry", "Rotashape") and its
+// settings section. The other exports work before the first open too.
+using GmOpenGeometryEditorFn = void (*)(void *applicationWindow, void *pageWindow, std::int32_t flags,
+                                        const char16_t *blockParamLibrary, const char16_t *lengthUnit,
+                                        std::int32_t pageWidth, std::int32_t pageHeight,
+                                        std::int32_t digits, const char16_t *editorName);
+// Closes the page; the drawing stays.
+using GmCloseGeometryEditorFn = void (*)();
+// A new empty drawing that counts as one change (GmGetNChanges gives 1).
+using GmMakeNewGeometryFn = void (*)();
+// The drawing's change counter (0 after a load).
+using GmGetNChangesFn = std::int32_t (*)();
+// The page came to the front: redraws, and when libMaterials.so's MtGetNChanges
+// differs from the count last merged, merges MtGetMaterialsList (items
+// "name|caption;") into the drawing's materials; blocks lose materials no longer
+// listed. Without libMaterials.so nothing is merged and the blocks keep theirs.
+using GmOnShowPageFn = void (*)();
+// The same with libLED.so's LdGetNChanges and LdGetLEDsList: the LED types are
+// the materials of the dice. Without the library (or one of the two entries) a
+// message goes through Dialog and nothing changes.
+using GmOnShowPageLedFn = void (*)();
+// Reads the drawing from the named section ("%Geometry", "%ActiveGeometry").
+// 1 on success, also when the section is absent (then the drawing is empty); 0
+// when the file cannot be read or the section is damaged (the drawing is then
+// empty, and the message goes through Dialog).
+using GmLoadFromFileFn = std::int32_t (*)(const char16_t *file, const char16_t *section);
+// Appends the drawing under the section name, then the solver sections "%GRIDS",
+// "%BLOCKS", "%BLOCKSPARAMETERS" and "%BOUNDSPARAMETERS". 1 on success, 0 when
+// the file could not be written (no message).
+using GmSaveToFileFn = std::int32_t (*)(const char16_t *file, const char16_t *section);
+// Checks the drawing and prepares its grids; the fault ("Geometry") or the grid
+// message ("Grids") goes through Dialog. 1 when the drawing passed, else 0.
+using GmCheckDataFn = std::int32_t (*)();
+}

@@ -1,0 +1,94 @@
+// The exports of the geometry library (built as libGeometry.so and
+// libRotashape.so). Each is a thin wrapper over the library's session and ends
+// in a catch-all: nothing is thrown across.
+#include "geometry/editor/GeometryExports.h"
+#include "geometry/editor/GeometrySession.h"
+#include "platform/Export.h"
+
+#include <QWidget>
+
+namespace {
+
+QString Text(const char16_t *text) { return text ? QString::fromUtf16(text) : QString(); }
+
+GeometrySession &Session() { return GeometrySession::Instance(); }
+
+}  // namespace
+
+LUCIDRA_EXPORT void GmOpenGeometryEditor(void *applicationWindow, void *pageWindow, std::int32_t flags,
+                                         const char16_t *blockParamLibrary, const char16_t *lengthUnit,
+                                         std::int32_t pageWidth, std::int32_t pageHeight, std::int32_t digits,
+                                         const char16_t *editorName) {
+    try {
+        EditorSettings settings;
+        settings.Flags = flags;
+        settings.BlockParamLibrary = Text(blockParamLibrary);
+        settings.LengthUnit = Text(lengthUnit);
+        settings.PageWidth = pageWidth;
+        settings.PageHeight = pageHeight;
+        settings.Digits = digits;
+        settings.EditorName = Text(editorName);
+        Session().Open(static_cast<QWidget *>(applicationWindow), static_cast<QWidget *>(pageWindow), settings);
+    } catch (...) {
+    }
+}
+
+LUCIDRA_EXPORT void GmCloseGeometryEditor() {
+    try {
+        Session().Close();
+    } catch (...) {
+    }
+}
+
+LUCIDRA_EXPORT void GmMakeNewGeometry() {
+    try {
+        Session().MakeNew();
+    } catch (...) {
+    }
+}
+
+LUCIDRA_EXPORT std::int32_t GmGetNChanges() {
+    try {
+        return Session().ChangeCount();
+    } catch (...) {
+        return 0;
+    }
+}
+
+LUCIDRA_EXPORT void GmOnShowPage() {
+    try {
+        Session().OnShowPage(false);
+    } catch (...) {
+    }
+}
+
+LUCIDRA_EXPORT void GmOnShowPageLed() {
+    try {
+        Session().OnShowPage(true);
+    } catch (...) {
+    }
+}
+
+LUCIDRA_EXPORT std::int32_t GmLoadFromFile(const char16_t *file, const char16_t *section) {
+    try {
+        return Session().Load(Text(file), Text(section)) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+LUCIDRA_EXPORT std::int32_t GmSaveToFile(const char16_t *file, const char16_t *section) {
+    try {
+        return Session().Save(Text(file), Text(section)) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+LUCIDRA_EXPORT std::int32_t GmCheckData() {
+    try {
+        return Session().Check() ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "platform/SharedLibrary.h"
+
+#include <cstdint>
+#include <string>
+
+// The outside libraries the geometry library calls, bound by name from the
+// program folder at their first use. Each binder keeps its library loaded for the
+// life of the geometry library; an entry that is missing stays null and its
+// callers skip it.
+
+// Comm: docking of the page and the host's wait panel.
+struct CommLibrary {
+    using RegWindowFn = void (*)(void *child, void *parent);
+    using UnRegWindowFn = void (*)(void *window);
+    using ShowWaitPanelFn = void (*)(const char16_t *text);
+    using VoidFn = void (*)();
+    using IntFn = void (*)(std::int32_t value);
+    using IsVisibleFn = std::int32_t (*)();
+
+    RegWindowFn RegWindowAsParentFit = nullptr;
+    UnRegWindowFn UnRegWindow = nullptr;
+    ShowWaitPanelFn ShowWaitPanel = nullptr;
+    VoidFn HideWaitPanel = nullptr;
+    IntFn SetWaitPanelProgress = nullptr;
+    IsVisibleFn IsWaitPanelVisible = nullptr;
+    IntFn EnableMainWindow = nullptr;
+    VoidFn ProcessMessages = nullptr;
+
+    // Binds on the first call; true when docking is available.
+    bool Bind();
+
+  private:
+    bool tried = false;
+    platform::SharedLibrary library;
+};
+
+// Dialog: the message boxes that only inform; each takes (owner, text, caption).
+struct DialogLibrary {
+    using BoxFn = std::int32_t (*)(void *owner, const char16_t *text, const char16_t *caption);
+
+    BoxFn Information = nullptr;
+    BoxFn InformationAutoHide = nullptr;
+    BoxFn Stop = nullptr;
+    BoxFn Exclamation = nullptr;
+
+    // Binds on the first call; true when the library is there.
+    bool Bind();
+
+  private:
+    bool tried = false;
+    platform::SharedLibrary library;
+};
+
+// A list library: Materials (MtGetNChanges, MtGetMaterialsList) or LED
+// (LdGetNChanges, LdGetLEDsList). Binding is tried again at every call while the
+// library is missing.
+struct ListLibrary {
+    using CountFn = std::int32_t (*)();
+    using ListFn = const char16_t *(*)();
+
+    enum State { Usable, FileMissing, EntryMissing };
+
+    ListLibrary(std::string name, std::string countEntry, std::string listEntry);
+    State Bind();
+
+    CountFn GetNChanges = nullptr;
+    ListFn GetList = nullptr;
+
+  private:
+    std::string name;
+    std::string countEntry;
+    std::string listEntry;
+    platform::SharedLibrary library;
+};
+
+// The hub's feature list (PrgCfgGetFeatures of libCasedeck.so); empty without it.
+struct HubLibrary {
+    using FeaturesFn = const char16_t *(*)();
+    FeaturesFn GetFeatures = nullptr;
+    bool Bind();
+
+  private:
+    bool tried = false;
+    platform::SharedLibrary library;
+};
+
+// The folder the libraries are loaded from: the geometry library's own folder,
+// which is the program folder.
+std::string HostLibraryFolder();

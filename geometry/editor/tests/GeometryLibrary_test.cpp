@@ -1,0 +1,315 @@
+// The geometry library as the hub drives it: the Gm exports of libGeometry.so and
+// libRotashape.so from the program folder, and of copies of libGeometry.so beside
+// fake neighbours (Dialog, Materials, LED) that record what reaches them.
+
+#include "geometry/editor/GeometryExports.h"
+#include "geometry/model/DwComplete.h"
+#include "platform/SharedLibrary.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+namespace {
+
+const char16_t *Wide(const QString &text) { return reinterpret_cast<const char16_t *>(text.utf16()); }
+
+QByteArray ReadAll(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// The stretch of a project file from a section line up to the next line given.
+QByteArray Stretch(const QByteArray &text, const QByteArray &from, const QByteArray &to) {
+    const qsizetype start = text.indexOf(from + "\r\n");
+    qsizetype end = start;
+    do
+        end = text.indexOf("\n" + to, end + 1);
+    while (end >= 0 && end + 1 + to.size() < text.size() && !QByteArray("\r\n").contains(text[end + 1 + to.size()]));
+    return start < 0 || end < 0 ? QByteArray() : text.mid(start, end + 1 - start);
+}
+
+// One loaded geometry library with its exports. Libraries stay loaded for the whole
+// test program, since their pages and documents live until they are unloaded.
+struct GeometryLibrary {
+    explicit GeometryLibrary(const std::string &path) {
+        std::string error;
+        EXPECT_TRUE(library.Load(path, &error)) << error;
+        open = library.Function<GmOpenGeometryEditorFn>("GmOpenGeometryEditor");
+        close = library.Function<GmCloseGeometryEditorFn>("GmCloseGeometryEditor");
+        makeNew = library.Function<GmMakeNewGeometryFn>("GmMakeNewGeometry");
+        changes = library.Function<GmGetNChangesFn>("GmGetNChanges");
+        showPage = library.Function<GmOnShowPageFn>("GmOnShowPage");
+        showPageLed = library.Function<GmOnShowPageLedFn>("GmOnShowPageLed");
+        load = library.Function<GmLoadFromFileFn>("GmLoadFromFile");
+        save = library.Function<GmSaveToFileFn>("GmSaveToFile");
+        check = library.Function<GmCheckDataFn>("GmCheckData");
+        EXPECT_TRUE(open && close && makeNew && changes && showPage && showPageLed && load && save && check);
+    }
+
+    std::int32_t Load(const QString &file, const QString &section) { return load(Wide(file), Wide(section)); }
+    // The sections a save appends to a fresh file.
+    QByteArray Saved(const QString &file, const QString &section) {
+        QFile::remove(file);
+        EXPECT_EQ(save(Wide(file), Wide(section)), 1);
+        return ReadAll(file);
+    }
+
+    platform::SharedLibrary library;
+    GmOpenGeometryEditorFn open = nullptr;
+    GmCloseGeometryEditorFn close = nullptr;
+    GmMakeNewGeometryFn makeNew = nullptr;
+    GmGetNChangesFn changes = nullptr;
+    GmOnShowPageFn showPage = nullptr;
+    GmOnShowPageLedFn showPageLed = nullptr;
+    GmLoadFromFileFn load = nullptr;
+    GmSaveToFileFn save = nullptr;
+    GmCheckDataFn check = nullptr;
+};
+
+GeometryLibrary &Lamp() {
+    static GeometryLibrary *library = new GeometryLibrary(LUCIDRA_BIN_DIR "/libGeometry.so");
+    return *library;
+}
+
+GeometryLibrary &Dice() {
+    static GeometryLibrary *library = new GeometryLibrary(LUCIDRA_BIN_DIR "/libRotashape.so");
+    return *library;
+}
+
+// Copies of libGeometry.so and libRotashape.so in a folder of their own with the
+// chosen fake neighbours.
+struct FakeFolder {
+    explicit FakeFolder(const std::set<QString> &neighbours) {
+        EXPECT_TRUE(folder.isValid());
+        for (const QString name : {"libGeometry.so", "libRotashape.so"})
+            EXPECT_TRUE(QFile::copy(QStringLiteral(LUCIDRA_BIN_DIR "/") + name, Path(name)));
+        for (const QString &name : neighbours)
+            EXPECT_TRUE(QFile::copy(QStringLiteral(GEOMETRY_FAKES_DIR "/lib") + name + ".so",
+                                    Path("lib" + name + ".so")));
+        // Loaded first, so the library binds the same instances.
+        if (neighbours.count("Dialog")) dialog.Load(Path("libDialog.so").toStdString());
+        if (neighbours.count("LED")) led.Load(Path("libLED.so").toStdString());
+        geometry = std::make_unique<GeometryLibrary>(Path("libGeometry.so").toStdString());
+        dice = std::make_unique<GeometryLibrary>(Path("libRotashape.so").toStdString());
+    }
+    QString Path(const QString &name) const { return folder.filePath(name); }
+    // "kind|caption|text" of the last box that reached the fake Dialog.
+    QString LastBox() const {
+        auto last = dialog.Function<const char16_t *(*)()>("FakeLastBox");
+        return last ? QString::fromUtf16(last()) : QString();
+    }
+    std::int32_t BoxCount() const {
+        auto count = dialog.Function<std::int32_t (*)()>("FakeBoxCount");
+        return count ? count() : -1;
+    }
+    void SetLedTypes(const QString &list) {
+        auto set = led.Function<void (*)(const char16_t *)>("FakeSetList");
+        ASSERT_TRUE(set);
+        set(Wide(list));
+    }
+
+    QTemporaryDir folder;
+    platform::SharedLibrary dialog;
+    platform::SharedLibrary led;
+    std::unique_ptr<GeometryLibrary> geometry;
+    std::unique_ptr<GeometryLibrary> dice;
+};
+
+FakeFolder &WithNeighbours() {
+    static FakeFolder *folder = new FakeFolder({"Dialog", "Casedeck", "Materials", "LED"});
+    return *folder;
+}
+
+// Boxes are recorded; no Materials or LED library.
+FakeFolder &WithoutLists() {
+    static FakeFolder *folder = new FakeFolder({"Dialog", "Casedeck"});
+    return *folder;
+}
+
+class NoFeatures : public ProjectHubServices {
+  public:
+    QString PrgCfgGetFeatures() override { return QString(); }
+};
+
+// A drawing made with the model and saved as "%Geometry": a polyline through the
+// corners (model coordinates), closed when asked; a closed one is one block with
+// the description given.
+QByteArray ModelDrawing(const std::vector<std::pair<float, float>> &corners, bool closed,
+                        const QString &blockDescription = QString()) {
+    NullEditorServices editor;
+    NoFeatures hub;
+    DwgComplete d(&editor, &hub);
+    d.Clear(1);
+    d.AxisSym = false;
+    QString error;
+    for (const auto &[x, y] : corners) d.AddPoint(error, x, y);
+    const int n = int(corners.size());
+    for (int i = 1; i < n + (closed ? 1 : 0); ++i) d.AddLine(i, i % n + 1, error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    if (closed) {
+        QString message, gridMessage;
+        int frame = 0;
+        d.ValidateGeometry(false, message, gridMessage, frame);
+        EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+        EXPECT_EQ(d.ContourCount, 1);
+        if (d.ContourCount >= 1) d.Contours[1].Description = blockDescription;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("drawing.kvr");
+    SerResetStreamSize();
+    SerOpen(SerTextWrite, path, QStringLiteral("%Geometry"), nullptr);
+    d.ExchangeDocument();
+    SerClose();
+    EXPECT_TRUE(SerOk());
+    return ReadAll(path);
+}
+
+const QString Example = QStringLiteral(LUCIDRA_SOURCE_DIR "/examples/lamp/blue_white.kvr");
+
+}  // namespace
+
+// Lamp and dice of the example: loading and saving again gives the same bytes, and
+// so does a save after the check (which makes the grids again). No box is shown.
+TEST(GeometryLibrary, ExampleLoadsAndSavesTheSameSections) {
+    struct Case {
+        GeometryLibrary &library;
+        QString section;
+        QByteArray next;
+    };
+    FakeFolder &fakes = WithoutLists();
+    const std::int32_t boxes = fakes.BoxCount();
+    const QByteArray project = ReadAll(Example);
+    QTemporaryDir dir;
+    for (const Case &c : {Case{*fakes.geometry, "%Geometry", "%Functions"}, Case{*fakes.dice, "%ActiveGeometry", "%LED"}}) {
+        SCOPED_TRACE(c.section.toStdString());
+        const QByteArray expected = Stretch(project, c.section.toUtf8(), c.next);
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_EQ(c.library.Load(Example, c.section), 1);
+        EXPECT_EQ(c.library.changes(), 0);
+        EXPECT_EQ(c.library.Saved(dir.filePath("saved.kvr"), c.section), expected);
+        EXPECT_EQ(c.library.check(), 1);
+        EXPECT_EQ(c.library.Saved(dir.filePath("checked.kvr"), c.section), expected);
+    }
+    EXPECT_EQ(fakes.BoxCount(), boxes) << fakes.LastBox().toStdString();
+}
+
+TEST(GeometryLibrary, LampAndDiceKeepSeparateDocuments) {
+    Dice().makeNew();
+    EXPECT_EQ(Dice().changes(), 1);  // a new drawing counts as one change
+    ASSERT_EQ(Lamp().Load(Example, "%Geometry"), 1);
+    QTemporaryDir dir;
+    const QByteArray lamp = Lamp().Saved(dir.filePath("lamp.kvr"), "%Geometry");
+    const QByteArray dice = Dice().Saved(dir.filePath("dice.kvr"), "%ActiveGeometry");
+    EXPECT_TRUE(lamp.contains("#BLOCK_"));
+    EXPECT_FALSE(dice.contains("#BLOCK_"));
+    EXPECT_TRUE(dice.contains("%BLOCKS\r\n%END\r\n"));
+    EXPECT_EQ(Dice().changes(), 1);
+}
+
+// Bad input: a damaged section fails with the serializer's message and leaves an
+// empty drawing; an absent section is no failure (a project without this drawing).
+TEST(GeometryLibrary, LoadFailuresAndAbsentSection) {
+    FakeFolder &fakes = WithoutLists();
+    GeometryLibrary &g = *fakes.geometry;
+    QTemporaryDir dir;
+    const QString damaged = dir.filePath("damaged.kvr");
+    WriteAll(damaged, "%Geometry\r\nVersion=14;\r\n\x01\x02\xff binary\r\n%END\r\n");
+    const QString other = dir.filePath("other.kvr");
+    WriteAll(other, "%Solver\r\n%END\r\n");
+
+    ASSERT_EQ(g.Load(Example, "%Geometry"), 1);
+    const std::int32_t boxes = fakes.BoxCount();
+    EXPECT_EQ(g.Load(damaged, "%Geometry"), 0);
+    EXPECT_EQ(fakes.BoxCount(), boxes + 1);
+    EXPECT_TRUE(fakes.LastBox().startsWith("Stop||Invalid file format")) << fakes.LastBox().toStdString();
+    EXPECT_FALSE(g.Saved(dir.filePath("a.kvr"), "%Geometry").contains("#BLOCK_"));
+
+    ASSERT_EQ(g.Load(Example, "%Geometry"), 1);
+    EXPECT_EQ(g.Load(other, "%Geometry"), 1);
+    EXPECT_EQ(fakes.BoxCount(), boxes + 1);
+    EXPECT_FALSE(g.Saved(dir.filePath("b.kvr"), "%Geometry").contains("#BLOCK_"));
+    EXPECT_EQ(g.Load(dir.filePath("missing.kvr"), "%Geometry"), 0);
+    EXPECT_EQ(fakes.BoxCount(), boxes + 2);
+}
+
+TEST(GeometryLibrary, CheckFailsWithTheModelsMessageOnAnOpenContour) {
+    FakeFolder &fakes = WithoutLists();
+    GeometryLibrary &g = *fakes.geometry;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("open.kvr");
+    WriteAll(path, ModelDrawing({{0, 0}, {2, 0}, {2, -1}, {0, -1}}, false));
+    ASSERT_EQ(g.Load(path, "%Geometry"), 1);
+    EXPECT_EQ(g.check(), 0);
+    EXPECT_EQ(fakes.LastBox(), "Exclamation|Geometry|Objects out of contours found.");
+
+    WriteAll(path, ModelDrawing({{0, 0}, {2, 0}, {2, -1}, {0, -1}}, true));
+    ASSERT_EQ(g.Load(path, "%Geometry"), 1);
+    const std::int32_t boxes = fakes.BoxCount();
+    EXPECT_EQ(g.check(), 1);
+    EXPECT_EQ(fakes.BoxCount(), boxes);
+}
+
+// The dice's materials are the LED types: a type no longer listed leaves its
+// blocks; an unchanged list is merged once. Without libLED.so the page show says so.
+TEST(GeometryLibrary, DicePageShowMergesTheLedTypes) {
+    FakeFolder &fakes = WithNeighbours();
+    GeometryLibrary &g = *fakes.geometry;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("die.kvr");
+    WriteAll(path, ModelDrawing({{0, 0}, {500, 0}, {500, -500}, {0, -500}}, true,
+                                "$M=RoyalBlue;$N=Die 1;$P=slvLED;"));
+    ASSERT_EQ(g.Load(path, "%Geometry"), 1);
+    fakes.SetLedTypes("Amber|Amber;RoyalBlue|RoyalBlue;");
+    g.showPageLed();
+    EXPECT_TRUE(g.Saved(dir.filePath("a.kvr"), "%Geometry").contains("#WHAT RoyalBlue\r\n"));
+    const std::int32_t changes = g.changes();
+    g.showPageLed();
+    EXPECT_EQ(g.changes(), changes);
+
+    fakes.SetLedTypes("Amber|Amber;");
+    g.showPageLed();
+    EXPECT_TRUE(g.Saved(dir.filePath("b.kvr"), "%Geometry").contains("#WHAT -\r\n"));
+
+    WithoutLists().geometry->showPageLed();
+    EXPECT_EQ(WithoutLists().LastBox(), "Stop||libLED.so not found.");
+}
+
+// Smoke test of the page: it fills its host window, follows its size and shows
+// the drawing; closing removes it.
+TEST(GeometryLibrary, PageShowsTheDrawingInItsWindow) {
+    QWidget host;
+    host.resize(400, 300);
+    host.show();
+    GeometryLibrary &g = Lamp();
+    g.open(&host, &host, 1, u"Blocktune.dll", u"mm", 5, 5, 4, u"Geometry");
+    ASSERT_EQ(g.Load(Example, "%Geometry"), 1);
+    g.showPage();
+    auto *page = host.findChild<QWidget *>("GeometryPage");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->size(), host.size());
+    host.resize(500, 420);
+    QApplication::processEvents();
+    EXPECT_EQ(page->size(), host.size());
+    const QImage picture = page->grab().toImage();
+    std::set<QRgb> colours;
+    for (int y = 0; y < picture.height(); y += 4)
+        for (int x = 0; x < picture.width(); x += 4) colours.insert(picture.pixel(x, y));
+    EXPECT_GT(colours.size(), 3u);
+    g.close();
+    EXPECT_FALSE(host.findChild<QWidget *>("GeometryPage"));
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class LedSet;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QStackedWidget;
+class QTabWidget;
+class QTableWidget;
+class TIvTable;
+class Wstring;
+
+namespace pagekit {
+class ValueField;
+}
+
+// The LED Characteristics page: the list of LED types (New, Rename, Delete take
+// the name typed in "EditName") and, for the selected type, its radiation
+// pattern, spectrum and I-V description, each control named by its key.
+// "ButtonApply" stores the edits; "ButtonCheck" builds the spectrum and the I-V
+// curve from the fields at "Temp"/"Curr" and shows "OK" or the builder's message
+// in "LabelCheck". Refusals are shown in "LabelMessage" and handed to the
+// message callback (the host's stop box).
+class TFormLED : public QWidget {
+  public:
+    using MessageFn = std::function<void(const std::u16string &)>;
+
+    TFormLED(LedSet &set, MessageFn message, QWidget *parent = nullptr);
+    // The set changed outside the page (load, clear).
+    void Reload();
+    // Re-reads the user functions offered in the value fields.
+    void RefreshFunctions();
+    // Stores edits that were not applied (the page is being left).
+    void ApplyPending();
+
+  private:
+    struct Field {
+        pagekit::ValueField *field;
+        int group;
+        bool functionOnly;
+    };
+
+    QWidget *BuildPatternTab();
+    QWidget *BuildSpectrumTab();
+    QWidget *BuildIvTab();
+    pagekit::ValueField *AddField(const char *key, int group, bool functionOnly, QWidget *parent);
+    QComboBox *AddChoice(const char *key, const QStringList &items, QWidget *parent);
+
+    void FillList();
+    void ShowSelected();
+    void ShowTable(const TIvTable &table);
+    QTableWidget *AddCurveTab(double temperatureK);
+    bool Compose(Wstring &parameters, TIvTable &table, std::u16string &error) const;
+    bool ComposeTable(TIvTable &table, std::u16string &error) const;
+    bool Apply(bool quiet);
+    void Refuse(const std::u16string &text);
+    void OnNew();
+    void OnRename();
+    void OnDelete();
+    void OnCheck();
+    void OnAddCurve();
+    void OnChooseRayFile();
+    void UpdateControls();
+    int Selected() const;
+
+    LedSet &set;
+    MessageFn message;
+    QListWidget *list;
+    QLineEdit *nameEdit;
+    QPushButton *newButton, *renameButton, *deleteButton, *applyButton, *checkButton;
+    QPushButton *addCurveButton, *deleteCurveButton, *addRowButton, *deleteRowButton;
+    QComboBox *ptDesc, *spDesc, *ivDesc, *lpfMode;
+    QLineEdit *quiroFile, *temp, *curr, *curveT;
+    QCheckBox *quiroSide;
+    QStackedWidget *ivPages;
+    QTabWidget *tables;
+    QLabel *checkLabel, *messageLabel;
+    std::vector<Field> fields;
+};

@@ -1,0 +1,260 @@
+#include "outside/led/LedSet.h"
+
+#include "outside/pagekit/NameRule.h"
+#include "phosphor/Binders.h"
+#include "phosphor/Module.h"
+#include "phosphor/Sectext.h"
+#include "platform/NumberText.h"
+#include "platform/ProgramFolder.h"
+#include "platform/SharedLibrary.h"
+#include "platform/Utf16.h"
+#include "solver/model/SolverCatalog.h"
+#include "solver/model/SolverChannel.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+std::string WithoutCr(std::string line) {
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
+// The lines of the section from its section line to its "%END" (or the end of
+// the file); empty when the file has no such section.
+bool SectionLines(std::istream &in, const std::string &section, std::vector<std::string> &lines) {
+    std::string line;
+    bool found = false;
+    while (std::getline(in, line)) {
+        line = WithoutCr(line);
+        if (!found && line == section)
+            found = true;
+        if (found) {
+            lines.push_back(line);
+            if (line.rfind("%END", 0) == 0)
+                break;
+        }
+    }
+    return found;
+}
+
+// Messages the solver's reader reports while it reads; the first one is kept.
+std::u16string *capturedReport = nullptr;
+void CaptureReport(const char16_t *line) {
+    if (capturedReport && capturedReport->empty() && line)
+        *capturedReport = line;
+}
+
+// A file of its own for the section, removed when done.
+class SectionFile {
+  public:
+    explicit SectionFile(const std::vector<std::string> &lines) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "lucidra_led_XXXXXX").string();
+        const int fd = mkstemp(pattern.data());
+        if (fd < 0)
+            return;
+        ::close(fd);
+        path = pattern;
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        for (const std::string &line : lines)
+            out << line << "\n";
+        if (!out)
+            path.clear();
+    }
+    ~SectionFile() {
+        if (!path.empty())
+            std::remove(path.c_str());
+    }
+    const std::string &Path() const { return path; }
+
+  private:
+    std::string path;
+};
+
+std::string Number(double x) { return platform::FormatShortest(x); }
+
+}  // namespace
+
+void CopyLedType(const TLed &from, TLed &to) {
+    to.Init();
+    to.name = from.name;
+    to.parameters.Assign(from.parameters.Text());
+    const TIvTable &source = from.iv;
+    to.iv.Resize(source.Count());
+    for (int c = 0; c < source.Count(); ++c)
+        to.iv.Curve(c).CopyFrom(source.Curve(c));
+    to.iv.valid = source.valid;
+    to.iv.tolerance = source.tolerance;
+    to.iv.UpdateRanges();
+}
+
+void FillCatalogOnce() {
+    static bool filled = false;
+    if (!filled) {
+        FillSolverCatalog(ModuleLog());
+        filled = true;
+    }
+}
+
+std::u16string BindSectionReader() {
+    FillCatalogOnce();
+    const std::string folder = platform::ExecutableFolder();
+    if (!BindSectext(folder + platform::SharedLibraryFileName("Sectext")))
+        return platform::Utf8ToUtf16(platform::SharedLibraryFileName("Sectext") + " not found in " + folder + ".");
+    return u"";
+}
+
+void BindUserFunctions() {
+    TFunctLib &functions = ModuleFunctLib();
+    static bool tried = false;
+    if (!tried && !functions.IsLoaded()) {
+        tried = true;
+        functions.Load(platform::ExecutableFolder() + platform::SharedLibraryFileName("Functions"));
+    }
+}
+
+int LedSet::IndexOf(const std::u16string &name) const {
+    for (int i = 0; i < Count(); ++i)
+        if (Type(i).name == name)
+            return i;
+    return -1;
+}
+
+std::u16string LedSet::NamedList() const {
+    std::u16string list;
+    for (const auto &type : types)
+        list += type->name + u"|" + type->name + u";";
+    return list;
+}
+
+bool LedSet::Load(const std::string &path, const std::string &section, std::u16string &error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = platform::Utf8ToUtf16("File " + path + " not found.");
+        return false;
+    }
+    std::vector<std::string> lines;
+    if (!SectionLines(in, section, lines)) {
+        Clear();
+        return true;
+    }
+    error = BindSectionReader();
+    if (!error.empty())
+        return false;
+    // The reader gets the section alone, so that a section cut short cannot read
+    // on into the sections after it.
+    if (lines.back().rfind("%END", 0) != 0)
+        lines.push_back("%END");
+    // The solver's reader looks for "%LED"; the copy names the section so.
+    lines.front() = "%LED";
+    SectionFile copy(lines);
+    const std::u16string section16 = platform::Utf8ToUtf16(section);
+    const int file = copy.Path().empty() ? 0 : SectextOpen(platform::Utf8ToUtf16(copy.Path()).c_str(), u"r");
+    if (file <= 0) {
+        error = u"Section " + section16 + u" not read: no temporary file.";
+        return false;
+    }
+    std::u16string report;
+    capturedReport = &report;
+    const SolverMessageCallback previous = MessageCallback();
+    SetMessageCallback(CaptureReport);
+    TLedList read;
+    const bool ok = read.ReadSection(file);
+    SetMessageCallback(previous);
+    capturedReport = nullptr;
+    SectextClose(file);
+    if (!ok) {
+        error = u"Section " + section16 + u" not read: " + (report.empty() ? u"invalid format." : report);
+        return false;
+    }
+    std::vector<std::unique_ptr<TLed>> loaded;
+    for (int i = 0; i < read.Count(); ++i) {
+        loaded.push_back(std::make_unique<TLed>());
+        CopyLedType(read.Item(i), *loaded.back());
+    }
+    types = std::move(loaded);
+    nChanges = 0;
+    return true;
+}
+
+std::string LedSet::SectionText(const std::string &section) const {
+    std::string text = section + "\nVersion=4;\nN=" + std::to_string(Count()) + ";\n";
+    for (const auto &type : types) {
+        text += "#LED\nName=" + platform::Utf16ToUtf8(type->name) + ";\n";
+        text += platform::Utf16ToUtf8(type->parameters.Str()) + "\n";
+        const TIvTable &table = type->iv;
+        text += "#Ivpc\nN=" + std::to_string(table.Count()) + ";IsOk=" + (table.valid ? "Y" : "N") + ";\n";
+        for (int c = 0; c < table.Count(); ++c) {
+            const Ttivc &curve = table.Curve(c);
+            text += "T=" + Number(curve.T) + ";\n" + std::to_string(curve.N()) + "\n";
+            for (int k = 0; k < curve.N(); ++k) {
+                const auto at = static_cast<std::size_t>(k);
+                text += Number(curve.V[at]) + " " + Number(curve.I[at]) + " " + Number(curve.P[at]) + " " +
+                        Number(curve.WPE[at]) + "\n";
+            }
+        }
+        text += "#END\n";
+    }
+    return text + "%END\n";
+}
+
+bool LedSet::Save(const std::string &path, const std::string &section, std::u16string &error) const {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out << SectionText(section);
+    out.close();
+    if (!out) {
+        error = platform::Utf8ToUtf16("Failed to write file " + path + ".");
+        return false;
+    }
+    return true;
+}
+
+void LedSet::Clear() {
+    types.clear();
+    nChanges = 0;
+}
+
+bool LedSet::CheckNewName(const std::u16string &name, int except, std::u16string &error) const {
+    if (!pagekit::IsValidName(name)) {
+        error = pagekit::NameRefusal;
+        return false;
+    }
+    const int existing = IndexOf(name);
+    if (existing >= 0 && existing != except) {
+        error = u"LED with name " + name + u" already exists.";
+        return false;
+    }
+    return true;
+}
+
+bool LedSet::Add(const std::u16string &name, std::u16string &error) {
+    if (!CheckNewName(name, -1, error))
+        return false;
+    auto type = std::make_unique<TLed>();
+    type->Init();
+    type->name = name;
+    type->parameters.Assign(NewTypeParameters);
+    types.push_back(std::move(type));
+    ++nChanges;
+    return true;
+}
+
+bool LedSet::Rename(int i, const std::u16string &name, std::u16string &error) {
+    if (i < 0 || i >= Count() || !CheckNewName(name, i, error))
+        return false;
+    Type(i).name = name;
+    ++nChanges;
+    return true;
+}
+
+bool LedSet::Remove(int i) {
+    if (i < 0 || i >= Count())
+        return false;
+    types.erase(types.begin() + i);
+    ++nChanges;
+    return true;
+}

@@ -1,0 +1,239 @@
+#include "outside/materials/MaterialSet.h"
+
+#include "outside/pagekit/NameRule.h"
+#include "platform/NumberText.h"
+#include "platform/Utf16.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// Pair k of the line: [begin, end) of its text without the closing ";".
+struct Pair {
+    std::size_t begin;
+    std::size_t end;
+};
+
+std::vector<Pair> ClosedPairs(const std::string &line) {
+    std::vector<Pair> pairs;
+    std::size_t begin = 0;
+    for (std::size_t close = line.find(';'); close != std::string::npos; close = line.find(';', begin)) {
+        pairs.push_back({begin, close});
+        begin = close + 1;
+    }
+    return pairs;
+}
+
+const char *const DefaultValues = "COND=1;RHO=1;CP=1;RERFINDEX=1;ABSORINDEX=0;OPAQUE=N;";
+
+std::u16string SectionError(const std::string &section, const std::string &reason) {
+    return platform::Utf8ToUtf16("Section " + section + " not read: " + reason);
+}
+
+std::string WithoutCr(std::string line) {
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
+}  // namespace
+
+bool FindPair(const std::string &line, const std::string &key, std::string &value) {
+    for (const Pair &pair : ClosedPairs(line)) {
+        const std::string_view text(line.data() + pair.begin, pair.end - pair.begin);
+        const std::size_t equals = text.find('=');
+        if (equals != std::string_view::npos && text.substr(0, equals) == key) {
+            value = std::string(text.substr(equals + 1));
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string SetPair(const std::string &line, const std::string &key, const std::string &value) {
+    for (const Pair &pair : ClosedPairs(line)) {
+        const std::string_view text(line.data() + pair.begin, pair.end - pair.begin);
+        const std::size_t equals = text.find('=');
+        if (equals != std::string_view::npos && text.substr(0, equals) == key) {
+            const std::size_t at = pair.begin + equals + 1;
+            return line.substr(0, at) + value + line.substr(pair.end);
+        }
+    }
+    std::string result = line;
+    if (!result.empty() && result.back() != ';')
+        result += ';';
+    return result + key + "=" + value + ";";
+}
+
+std::u16string MaterialSet::Name(int i) const {
+    const std::string &line = Line(i);
+    std::string name;
+    // The name is the first pair's value only when that pair is NAME.
+    const std::size_t close = line.find(';');
+    if (line.rfind("NAME=", 0) == 0 && close != std::string::npos)
+        name = line.substr(5, close - 5);
+    return platform::Utf8ToUtf16(name);
+}
+
+int MaterialSet::IndexOf(const std::u16string &name) const {
+    for (int i = 0; i < Count(); ++i)
+        if (Name(i) == name)
+            return i;
+    return -1;
+}
+
+bool MaterialSet::Get(int i, const std::string &key, std::u16string &value) const {
+    std::string text;
+    value.clear();
+    if (!FindPair(Line(i), key, text))
+        return false;
+    value = platform::Utf8ToUtf16(text);
+    return true;
+}
+
+bool MaterialSet::Load(const std::string &path, const std::string &section, std::u16string &error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = platform::Utf8ToUtf16("File " + path + " not found.");
+        return false;
+    }
+    std::string line;
+    bool found = false;
+    while (std::getline(in, line))
+        if (WithoutCr(line) == section) {
+            found = true;
+            break;
+        }
+    std::vector<std::string> read;
+    if (found) {
+        if (!std::getline(in, line)) {
+            error = SectionError(section, "the version and count line is missing.");
+            return false;
+        }
+        std::istringstream head(WithoutCr(line));
+        std::string versionText, countText, rest;
+        std::int32_t version = 0, count = 0;
+        head >> versionText >> countText;
+        if (!platform::ParseInt32(versionText, version) || !platform::ParseInt32(countText, count) || count < 0 ||
+            (head >> rest)) {
+            error = SectionError(section, "invalid version and count line \"" + WithoutCr(line) + "\".");
+            return false;
+        }
+        if (version < 1 || version > HighestVersion) {
+            error = SectionError(section, "version " + versionText + " is not supported.");
+            return false;
+        }
+        for (int i = 1; i <= count; ++i) {
+            if (!std::getline(in, line) || WithoutCr(line).rfind("%END", 0) == 0) {
+                error = SectionError(section, "it holds fewer materials than its count " + countText + ".");
+                return false;
+            }
+            line = WithoutCr(line);
+            if (line.rfind("NAME=", 0) != 0) {
+                error = SectionError(section, "material " + std::to_string(i) + " does not begin with NAME=.");
+                return false;
+            }
+            read.push_back(line);
+        }
+    }
+    lines = std::move(read);
+    nChanges = 0;
+    return true;
+}
+
+std::string MaterialSet::SectionText(const std::string &section) const {
+    std::string text = section + "\n1 " + std::to_string(Count()) + "\n";
+    for (const std::string &line : lines)
+        text += line + "\n";
+    return text + "%END\n";
+}
+
+bool MaterialSet::Save(const std::string &path, const std::string &section, std::u16string &error) const {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out << SectionText(section);
+    out.close();
+    if (!out) {
+        error = platform::Utf8ToUtf16("Failed to write file " + path + ".");
+        return false;
+    }
+    return true;
+}
+
+void MaterialSet::Clear() {
+    lines.clear();
+    nChanges = 0;
+}
+
+std::u16string MaterialSet::NamedList() const {
+    std::u16string list;
+    for (int i = 0; i < Count(); ++i)
+        list += Name(i) + u"|" + Name(i) + u";";
+    return list;
+}
+
+bool MaterialSet::CheckNewName(const std::u16string &name, int except, std::u16string &error) const {
+    if (!pagekit::IsValidName(name)) {
+        error = pagekit::NameRefusal;
+        return false;
+    }
+    const int existing = IndexOf(name);
+    if (existing >= 0 && existing != except) {
+        error = u"Material with name " + name + u" already exists.";
+        return false;
+    }
+    return true;
+}
+
+bool MaterialSet::Add(const std::u16string &name, std::u16string &error) {
+    if (!CheckNewName(name, -1, error))
+        return false;
+    lines.push_back("NAME=" + platform::Utf16ToUtf8(name) + ";" + DefaultValues);
+    ++nChanges;
+    return true;
+}
+
+bool MaterialSet::Rename(int i, const std::u16string &name, std::u16string &error) {
+    if (i < 0 || i >= Count() || !CheckNewName(name, i, error))
+        return false;
+    std::string &line = lines[static_cast<std::size_t>(i)];
+    const std::string newName = platform::Utf16ToUtf8(name);
+    const std::size_t close = line.find(';');
+    if (line.rfind("NAME=", 0) == 0 && close != std::string::npos)
+        line = "NAME=" + newName + line.substr(close);
+    else
+        line = "NAME=" + newName + ";" + line;
+    ++nChanges;
+    return true;
+}
+
+bool MaterialSet::Copy(int i, const std::u16string &name, std::u16string &error) {
+    if (i < 0 || i >= Count() || !CheckNewName(name, -1, error))
+        return false;
+    lines.insert(lines.begin() + i + 1, lines[static_cast<std::size_t>(i)]);
+    std::string &line = lines[static_cast<std::size_t>(i + 1)];
+    const std::size_t close = line.find(';');
+    line = "NAME=" + platform::Utf16ToUtf8(name) + (close == std::string::npos ? ";" : line.substr(close));
+    ++nChanges;
+    return true;
+}
+
+bool MaterialSet::Remove(int i) {
+    if (i < 0 || i >= Count())
+        return false;
+    lines.erase(lines.begin() + i);
+    ++nChanges;
+    return true;
+}
+
+bool MaterialSet::SetValues(int i, const std::vector<std::pair<std::string, std::u16string>> &values) {
+    if (i < 0 || i >= Count())
+        return false;
+    std::string &line = lines[static_cast<std::size_t>(i)];
+    const std::string before = line;
+    for (const auto &[key, value] : values)
+        line = SetPair(line, key, platform::Utf16ToUtf8(value));
+    if (line != before)
+        ++nChanges;
+    return true;
+}

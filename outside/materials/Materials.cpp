@@ -1,0 +1,121 @@
+// libMaterials.so: the materials of a project and their page. All exports are
+// called on the host's window thread; each ends in a catch-all.
+
+#include "outside/materials/MaterialSet.h"
+#include "outside/materials/MaterialsPage.h"
+#include "outside/pagekit/HostLink.h"
+#include "platform/Export.h"
+#include "platform/Utf16.h"
+
+#include <QPointer>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+struct Module {
+    MaterialSet set;
+    pagekit::HostLink host;
+    QPointer<TFormMaterials> page;
+    std::u16string namedList;
+};
+
+// Made on the first call, not when the library is loaded.
+Module &State() {
+    static Module module;
+    return module;
+}
+
+std::string Utf8(const char16_t *text) { return text ? platform::Utf16ToUtf8(text) : std::string(); }
+
+void ShowStop(const std::u16string &text) { State().host.Stop(text, u"Materials"); }
+
+}  // namespace
+
+LUCIDRA_EXPORT void MtShowMaterialsEditor(void *applicationWindow, void *parentWindow) {
+    try {
+        Module &m = State();
+        m.host.SetApplicationWindow(applicationWindow);
+        if (!m.page)
+            m.page = new TFormMaterials(m.set, ShowStop);
+        m.host.Dock(m.page, static_cast<QWidget *>(parentWindow));
+    } catch (...) {
+    }
+}
+
+LUCIDRA_EXPORT void MtOnShowPage() {
+    try {
+        if (Module &m = State(); m.page)
+            m.page->RefreshFunctions();
+    } catch (...) {
+    }
+}
+
+LUCIDRA_EXPORT void MtCloseMaterialsEditor() {
+    try {
+        Module &m = State();
+        if (!m.page)
+            return;
+        m.host.Undock(m.page);
+        delete m.page;
+    } catch (...) {
+    }
+}
+
+LUCIDRA_EXPORT void MtClear() {
+    try {
+        Module &m = State();
+        m.set.Clear();
+        if (m.page)
+            m.page->Reload();
+    } catch (...) {
+    }
+}
+
+LUCIDRA_EXPORT std::int32_t MtLoadFromFile(const char16_t *file, const char16_t *section) {
+    try {
+        Module &m = State();
+        std::u16string error;
+        if (!m.set.Load(Utf8(file), Utf8(section), error)) {
+            ShowStop(error);
+            return 0;
+        }
+        if (m.page)
+            m.page->Reload();
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+LUCIDRA_EXPORT std::int32_t MtSaveToFile(const char16_t *file, const char16_t *section) {
+    try {
+        std::u16string error;
+        if (!State().set.Save(Utf8(file), Utf8(section), error)) {
+            ShowStop(error);
+            return 0;
+        }
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+LUCIDRA_EXPORT std::int32_t MtGetNChanges() {
+    try {
+        return State().set.NChanges();
+    } catch (...) {
+        return 0;
+    }
+}
+
+LUCIDRA_EXPORT const char16_t *MtGetMaterialsList() {
+    try {
+        Module &m = State();
+        m.namedList = m.set.NamedList();
+        return m.namedList.c_str();
+    } catch (...) {
+        return u"";
+    }
+}

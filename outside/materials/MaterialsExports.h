@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+
+// The exports of libMaterials.so: the materials of a project ("%Materials") and
+// their page. Texts are zero-terminated UTF-16; a returned text belongs to the
+// library and stays valid until the next call of the same export. Window
+// handles are QWidget pointers. Integer results of load and save: 1 success,
+// 0 failure.
+//
+// A material is one parameter line "NAME=<name>;COND=..;RHO=..;CP=..;
+// RERFINDEX=..;ABSORINDEX=..;OPAQUE=N;" (units W/m/K, kg/m^3, J/kg/K, -, 1/cm);
+// each value is a number or "#" and a user function of the "Materials" group
+// (x, y, T). Lines are kept whole, so keys the page does not show survive.
+extern "C" {
+// Opens the page as a child of parentWindow (docked through Comm when present);
+// applicationWindow owns the message boxes.
+using MtShowMaterialsEditorFn = void (*)(void *applicationWindow, void *parentWindow);
+// The page came to the front: the user-function lists are refreshed.
+using MtOnShowPageFn = void (*)();
+using MtCloseMaterialsEditorFn = void (*)();
+// No materials; the change count becomes 0.
+using MtClearFn = void (*)();
+// Reads the named section ("%Materials"): a line "1 n" (version, count), then n
+// lines beginning with "NAME=". A file without the section gives an empty set
+// (1). A section cut short, with a line without "NAME=" or of a version above 4
+// is refused (0, with a message) and the set stays as it was.
+using MtLoadFromFileFn = std::int32_t (*)(const char16_t *file, const char16_t *section);
+// Appends the section to the file.
+using MtSaveToFileFn = std::int32_t (*)(const char16_t *file, const char16_t *section);
+// Edits since the last load or clear (a save does not reset it: the geometry
+// library compares counts to see whether the list changed).
+using MtGetNChangesFn = std::int32_t (*)();
+// "name|name;" per material, in list order.
+using MtGetMaterialsListFn = const char16_t *(*)();
+}

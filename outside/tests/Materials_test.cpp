@@ -1,0 +1,234 @@
+#include "outside/materials/MaterialsExports.h"
+#include "outside/tests/PageTesting.h"
+
+#include <QCheckBox>
+#include <QListWidget>
+
+namespace {
+
+using namespace outside_testing;
+
+struct MaterialsLibrary {
+    platform::SharedLibrary library;
+    MtShowMaterialsEditorFn MtShowMaterialsEditor = nullptr;
+    MtOnShowPageFn MtOnShowPage = nullptr;
+    MtCloseMaterialsEditorFn MtCloseMaterialsEditor = nullptr;
+    MtClearFn MtClear = nullptr;
+    MtLoadFromFileFn MtLoadFromFile = nullptr;
+    MtSaveToFileFn MtSaveToFile = nullptr;
+    MtGetNChangesFn MtGetNChanges = nullptr;
+    MtGetMaterialsListFn MtGetMaterialsList = nullptr;
+
+    void Load() {
+        LoadLibrary(library, "Materials");
+#define BIND(entry) entry = Entry<entry##Fn>(library, #entry)
+        BIND(MtShowMaterialsEditor);
+        BIND(MtOnShowPage);
+        BIND(MtCloseMaterialsEditor);
+        BIND(MtClear);
+        BIND(MtLoadFromFile);
+        BIND(MtSaveToFile);
+        BIND(MtGetNChanges);
+        BIND(MtGetMaterialsList);
+#undef BIND
+    }
+};
+
+class MaterialsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(mt.Load());
+        mt.MtClear();
+    }
+    void TearDown() override { mt.MtCloseMaterialsEditor(); }
+
+    bool Load(const std::string &file) { return mt.MtLoadFromFile(platform::Utf8ToUtf16(file).c_str(), u"%Materials") == 1; }
+    bool LoadText(const std::string &text) {
+        WriteBytes(folder.File("in.kvr"), "%Other\nx\n%END\n" + text + "%Next\n1 1\nNAME=Z;\n%END\n");
+        return Load(folder.File("in.kvr"));
+    }
+    std::string Saved() {
+        std::remove(folder.File("out.kvr").c_str());
+        EXPECT_EQ(mt.MtSaveToFile(folder.File16("out.kvr").c_str(), u"%Materials"), 1);
+        return ReadBytes(folder.File("out.kvr"));
+    }
+    std::string List() { return Text(mt.MtGetMaterialsList()); }
+    QWidget *OpenPage() {
+        mt.MtShowMaterialsEditor(&host, &host);
+        return OpenedPage(host);
+    }
+
+    DialogCapture dialogs;
+    MaterialsLibrary mt;
+    TempFolder folder;
+    QWidget host;
+};
+
+TEST_F(MaterialsTest, ExampleSectionLoadsAndSavesToTheSameBytes) {
+    ASSERT_TRUE(Load(ExampleProject()));
+    EXPECT_EQ(List(), "Chip|Chip;Silicone|Silicone;PMMA|PMMA;");
+    EXPECT_EQ(mt.MtGetNChanges(), 0);
+    EXPECT_EQ(Saved(), SectionBytes(ExampleProject(), "%Materials"));
+}
+
+TEST_F(MaterialsTest, SaveAppendsAndAFileWithoutTheSectionGivesNoMaterials) {
+    ASSERT_TRUE(LoadText("%Materials\n1 1\nNAME=A;COND=1;\n%END\n"));
+    WriteBytes(folder.File("out.kvr"), "%Before\n%END\n");
+    ASSERT_EQ(mt.MtSaveToFile(folder.File16("out.kvr").c_str(), u"%Materials"), 1);
+    EXPECT_EQ(ReadBytes(folder.File("out.kvr")), "%Before\n%END\n%Materials\n1 1\nNAME=A;COND=1;\n%END\n");
+
+    WriteBytes(folder.File("none.kvr"), "%Other\n%END\n");
+    EXPECT_TRUE(Load(folder.File("none.kvr")));
+    EXPECT_EQ(List(), "");
+}
+
+TEST_F(MaterialsTest, BrokenSectionIsRefusedWholeAndTheSetStays) {
+    const struct {
+        const char *name;
+        const char *section;
+    } cases[] = {
+        {"cut short", "%Materials\n1 3\nNAME=A;COND=1;\nNAME=B;COND=2;\n%END\n"},
+        {"cut short at the end of the file", "%Materials\n1 2\nNAME=A;COND=1;\n"},
+        {"line without NAME=", "%Materials\n1 2\nNAME=A;COND=1;\nCOND=2;NAME=B;\n%END\n"},
+        {"version above 4", "%Materials\n5 1\nNAME=A;COND=1;\n%END\n"},
+        {"no count", "%Materials\n1\nNAME=A;\n%END\n"},
+    };
+    ASSERT_TRUE(Load(ExampleProject()));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(folder.File("bad.kvr"), c.section);
+        EXPECT_FALSE(Load(folder.File("bad.kvr")));
+        EXPECT_EQ(List(), "Chip|Chip;Silicone|Silicone;PMMA|PMMA;");
+    }
+}
+
+TEST_F(MaterialsTest, PageEditsKeepKeysItDoesNotShow) {
+    ASSERT_TRUE(LoadText("%Materials\n1 1\nNAME=Resin;COND=0.2;SPECTRAL=#n;RHO=1100;CP=1300;RERFINDEX=1.5;"
+                         "ABSORINDEX=0.1;OPAQUE=N;NOTE=kept;\n%END\n"));
+    QWidget *page = OpenPage();
+    ASSERT_NE(page, nullptr);
+    Type(page, "COND", "0,25");
+    Click(page, "ButtonApply");
+    EXPECT_EQ(mt.MtGetNChanges(), 1);
+    EXPECT_EQ(Saved(), "%Materials\n1 1\nNAME=Resin;COND=0.25;SPECTRAL=#n;RHO=1100;CP=1300;RERFINDEX=1.5;"
+                       "ABSORINDEX=0.1;OPAQUE=N;NOTE=kept;\n%END\n");
+}
+
+TEST_F(MaterialsTest, ApplyWithoutEditsKeepsTheStoredText) {
+    const std::string section = "%Materials\n1 1\nNAME=Resin;COND=0,2;RHO= 1100;CP=1300;RERFINDEX=1.5;ABSORINDEX=0;\n%END\n";
+    ASSERT_TRUE(LoadText(section));
+    QWidget *page = OpenPage();
+    ASSERT_NE(page, nullptr);
+    Click(page, "ButtonApply");
+    EXPECT_EQ(mt.MtGetNChanges(), 0);
+    EXPECT_EQ(Saved(), section);
+}
+
+TEST_F(MaterialsTest, NewMaterialAppliedAndSaved) {
+    QWidget *page = OpenPage();
+    ASSERT_NE(page, nullptr);
+    Type(page, "EditName", "Glass");
+    Click(page, "ButtonNew");
+    EXPECT_EQ(List(), "Glass|Glass;");
+    const int before = mt.MtGetNChanges();
+    Type(page, "COND", "1,1");
+    Control<QCheckBox>(page, "OPAQUE")->setChecked(false);
+    Click(page, "ButtonApply");
+    EXPECT_EQ(mt.MtGetNChanges(), before + 1);
+    // Applying the same values again is no edit.
+    Click(page, "ButtonApply");
+    EXPECT_EQ(mt.MtGetNChanges(), before + 1);
+    EXPECT_NE(Saved().find("\nNAME=Glass;COND=1.1;RHO=1;CP=1;RERFINDEX=1;ABSORINDEX=0;OPAQUE=N;\n"), std::string::npos);
+
+    Control<QCheckBox>(page, "OPAQUE")->setChecked(true);
+    Click(page, "ButtonApply");
+    EXPECT_NE(Saved().find("OPAQUE=Y;"), std::string::npos);
+}
+
+TEST_F(MaterialsTest, ValueThatIsNoNumberNorFunctionIsRefusedAtApply) {
+    ASSERT_TRUE(Load(ExampleProject()));
+    QWidget *page = OpenPage();
+    ASSERT_NE(page, nullptr);
+    Type(page, "COND", "#kappaOfT");
+    Type(page, "RHO", "12x");
+    Click(page, "ButtonApply");
+    EXPECT_NE(LabelText(page, "LabelMessage").find("RHO"), std::string::npos);
+    EXPECT_EQ(mt.MtGetNChanges(), 0);
+    EXPECT_EQ(Saved(), SectionBytes(ExampleProject(), "%Materials"));
+
+    Type(page, "RHO", "6150");
+    Click(page, "ButtonApply");
+    EXPECT_NE(Saved().find("NAME=Chip;COND=#kappaOfT;RHO=6150;"), std::string::npos);
+}
+
+TEST_F(MaterialsTest, NamesThatBreakTheListsAreRefused) {
+    ASSERT_TRUE(Load(ExampleProject()));
+    QWidget *page = OpenPage();
+    ASSERT_NE(page, nullptr);
+    const char *names[] = {"Gl ass", "Gl;ass", "Gl|ass", "Gl=ass", "Gl\tass", "#Glass", "%Glass", ""};
+    for (const char *name : names) {
+        SCOPED_TRACE(name);
+        Control<QLineEdit>(page, "EditName")->setText(name);
+        Click(page, "ButtonNew");
+        Click(page, "ButtonRename");
+        EXPECT_EQ(LabelText(page, "LabelMessage"), "Name must not contain blanks or ; | = characters.");
+        if (dialogs.Bound()) {
+            ASSERT_FALSE(dialogs.boxes.empty());
+            EXPECT_EQ(dialogs.boxes.back(), "DlgStop: Name must not contain blanks or ; | = characters.");
+        }
+    }
+    EXPECT_EQ(List(), "Chip|Chip;Silicone|Silicone;PMMA|PMMA;");
+    EXPECT_EQ(mt.MtGetNChanges(), 0);
+
+    Type(page, "EditName", "Glass");
+    Click(page, "ButtonRename");
+    EXPECT_EQ(List(), "Glass|Glass;Silicone|Silicone;PMMA|PMMA;");
+    Type(page, "EditName", "PMMA");
+    Click(page, "ButtonCopy");
+    EXPECT_NE(LabelText(page, "LabelMessage").find("already exists"), std::string::npos);
+}
+
+TEST_F(MaterialsTest, BadNamesFromAFileAreKeptAndMarked) {
+    ASSERT_TRUE(LoadText("%Materials\n1 2\nNAME=Gl ass;COND=1;\nNAME=Ok;COND=1;\n%END\n"));
+    EXPECT_EQ(List(), "Gl ass|Gl ass;Ok|Ok;");
+    QWidget *page = OpenPage();
+    auto *list = Control<QListWidget>(page, "ListMaterials");
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_TRUE(list->item(0)->text().contains("invalid name"));
+    EXPECT_FALSE(list->item(1)->text().contains("invalid name"));
+}
+
+TEST_F(MaterialsTest, CopyAndDelete) {
+    ASSERT_TRUE(Load(ExampleProject()));
+    QWidget *page = OpenPage();
+    Control<QListWidget>(page, "ListMaterials")->setCurrentRow(1);
+    Type(page, "EditName", "Silicone2");
+    Click(page, "ButtonCopy");
+    EXPECT_EQ(List(), "Chip|Chip;Silicone|Silicone;Silicone2|Silicone2;PMMA|PMMA;");
+    EXPECT_NE(Saved().find("NAME=Silicone2;COND=0.2;RHO=1100;"), std::string::npos);
+    Click(page, "ButtonDelete");
+    EXPECT_EQ(List(), "Chip|Chip;Silicone|Silicone;PMMA|PMMA;");
+    EXPECT_EQ(mt.MtGetNChanges(), 2);
+}
+
+TEST_F(MaterialsTest, FunctionsOfTheMaterialsGroupAreOffered) {
+    platform::SharedLibrary functions;
+    ASSERT_NO_FATAL_FAILURE(LoadLibrary(functions, "Functions"));
+    auto load = Entry<std::int32_t (*)(const char16_t *, const char16_t *)>(functions, "FnLoadFromFile");
+    WriteBytes(folder.File("fn.kvr"),
+               "%Functions\nVersion=1;\nGroups=2;\n"
+               "#GROUP\nText=2;Materials\nVariables=x;y;T;\nFunctions=1;\n"
+               "#FUNCTION\nName=kGlass\nBody=1+0.001*T\n#END\n#END\n"
+               "#GROUP\nText=0;Wavelength\nVariables=wl;T;\nFunctions=1;\n"
+               "#FUNCTION\nName=nOfWl\nBody=1.5\n#END\n#END\n%END\n");
+    ASSERT_TRUE(Load(ExampleProject()));
+    QWidget *page = OpenPage();
+    ASSERT_EQ(load(folder.File16("fn.kvr").c_str(), u"%Functions"), 1);
+    mt.MtOnShowPage();
+    auto *cond = Control<QComboBox>(page, "COND");
+    ASSERT_EQ(cond->count(), 1);
+    EXPECT_EQ(cond->itemText(0).toStdString(), "#kGlass");
+    EXPECT_EQ(cond->currentText().toStdString(), "130");
+}
+
+}  // namespace

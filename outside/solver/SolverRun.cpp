@@ -14,22 +14,32 @@
 
 namespace {
 
-const QEvent::Type LineEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
-const QEvent::Type EndEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
-const QEvent::Type ProgressEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
+// Registered on first use, not when the library is loaded.
+QEvent::Type LineEventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+QEvent::Type EndEventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+QEvent::Type ProgressEventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
 
 struct LineEvent : QEvent {
-    explicit LineEvent(std::string line) : QEvent(LineEventType), line(std::move(line)) {}
+    explicit LineEvent(std::string line) : QEvent(LineEventType()), line(std::move(line)) {}
     std::string line;
 };
 
 struct ProgressEvent : QEvent {
-    explicit ProgressEvent(int percent) : QEvent(ProgressEventType), percent(percent) {}
+    explicit ProgressEvent(int percent) : QEvent(ProgressEventType()), percent(percent) {}
     int percent;
 };
 
 struct EndEvent : QEvent {
-    explicit EndEvent(bool ok) : QEvent(EndEventType), ok(ok) {}
+    explicit EndEvent(bool ok) : QEvent(EndEventType()), ok(ok) {}
     bool ok;
 };
 
@@ -262,16 +272,16 @@ void TSolverRun::Abort() {
 }
 
 void TSolverRun::customEvent(QEvent *event) {
-    if (event->type() == LineEventType) {
+    if (event->type() == LineEventType()) {
         const std::string &line = static_cast<LineEvent *>(event)->line;
         if (line.rfind("Error:", 0) == 0)
             errorSeen = true;
         if (onMessage)
             onMessage(line);
-    } else if (event->type() == ProgressEventType) {
+    } else if (event->type() == ProgressEventType()) {
         if (onProgress)
             onProgress(CircuitStage, static_cast<ProgressEvent *>(event)->percent);
-    } else if (event->type() == EndEventType) {
+    } else if (event->type() == EndEventType()) {
         Finish(static_cast<EndEvent *>(event)->ok);
     }
 }

@@ -32,11 +32,13 @@ struct Context {
 };
 
 // One picture: prepare returns the widget to grab (null: nothing to show);
+// content, when given, the part of it that must show something (a tab's page);
 // finish puts things back for the next one.
 struct Shot {
     QString name;
     std::function<QWidget *(Context &)> prepare;
     std::function<void(Context &)> finish = [](Context &) {};
+    std::function<QWidget *(Context &)> content = nullptr;
 };
 
 void Settle() {
@@ -63,10 +65,12 @@ std::vector<Shot> Shots(Context &context) {
     std::vector<Shot> shots;
     QTabWidget *tabs = context.window.Tabs();
     for (int i = 0; i < tabs->count(); ++i)
-        shots.push_back({Slug(tabs->tabText(i)), [i](Context &c) {
+        shots.push_back({Slug(tabs->tabText(i)),
+                         [i](Context &c) {
                              c.window.Tabs()->setCurrentIndex(i);
                              return static_cast<QWidget *>(&c.window);
-                         }});
+                         },
+                         [](Context &) {}, [i](Context &c) { return c.window.Tabs()->widget(i); }});
     shots.push_back({"functions",
                      [](Context &c) -> QWidget * {
                          auto show = c.functions.Function<FnShowFuncEditorFn>("FnShowFuncEditor");
@@ -159,14 +163,16 @@ int main(int argc, char **argv) {
             QWidget *widget = shot.prepare(context);
             Settle();
             const QImage image = widget ? widget->grab().toImage() : QImage();
+            QWidget *content = widget && shot.content ? shot.content(context) : widget;
             if (image.isNull()) {
                 std::fprintf(stderr, "%s: nothing to show.\n", qPrintable(file));
                 status = 1;
-            } else if (OfOneColour(image)) {
-                std::fprintf(stderr, "%s: the picture is of one colour.\n", qPrintable(file));
-                status = 1;
             } else if (!image.save(file)) {
                 std::fprintf(stderr, "Cannot write %s.\n", qPrintable(file));
+                status = 1;
+            } else if (OfOneColour(content == widget ? image : content->grab().toImage())) {
+                // Kept for a look, but a blank window is a fault.
+                std::fprintf(stderr, "%s: the picture is of one colour.\n", qPrintable(file));
                 status = 1;
             } else {
                 std::printf("%s\n", qPrintable(file));

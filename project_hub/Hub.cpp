@@ -7,6 +7,7 @@
 #include "platform/Utf16.h"
 
 #include <cstdio>
+#include <filesystem>
 
 namespace hub {
 
@@ -25,6 +26,13 @@ const Hub::ProjectPart Hub::clearOrder[NParts] = {
 namespace {
 
 std::string Utf8(const std::u16string &text) { return platform::Utf16ToUtf8(text); }
+
+// How a failed save leaves the target.
+std::string LeftAsItWas(const std::string &path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error) ? " " + path + " is unchanged."
+                                                : " " + path + " was not written.";
+}
 
 }  // namespace
 
@@ -178,7 +186,7 @@ bool Hub::SaveToFile(const std::u16string &file) {
     std::string error;
     TemporaryFile temporary;
     if (!temporary.Create(path, &error)) {
-        Message(error + " " + path + " is unchanged.");
+        Message(error + LeftAsItWas(path));
         return false;
     }
     const std::u16string temporary16 = platform::Utf8ToUtf16(temporary.Path());
@@ -188,18 +196,18 @@ bool Hub::SaveToFile(const std::u16string &file) {
         if (!save) {
             const auto carried = carriedSections.find(Utf8(part.section));
             if (carried != carriedSections.end() && !temporary.Append(carried->second, &error)) {
-                Message(error + " " + path + " is unchanged.");
+                Message(error + LeftAsItWas(path));
                 return false;
             }
             continue;
         }
         if (save(temporary16.c_str(), part.section) != 1) {
-            Message(library.FileName() + " failed to save its sections. " + path + " is unchanged.");
+            Message(library.FileName() + " failed to save its sections." + LeftAsItWas(path));
             return false;
         }
     }
     if (!temporary.Commit(&error)) {
-        Message(error + " " + path + " is unchanged.");
+        Message(error + LeftAsItWas(path));
         return false;
     }
     return true;

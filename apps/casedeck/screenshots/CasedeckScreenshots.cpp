@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFont>
+#include <QFontDatabase>
 #include <QImage>
 #include <QTabWidget>
 
@@ -130,6 +131,10 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     // Text metrics that do not change between machines.
+    if (!QFontDatabase::families().contains("DejaVu Sans")) {
+        std::fprintf(stderr, "The DejaVu fonts are not installed (fonts-dejavu-core).\n");
+        return 1;
+    }
     app.setFont(QFont("DejaVu Sans", 9));
 
     const QStringList arguments = app.arguments();

@@ -45,9 +45,13 @@ Module &State() {
 }
 
 void Report(Module &m, const std::vector<std::string> &lines) {
-    for (const std::string &line : lines)
-        std::fprintf(stderr, "Solver: %s\n", line.c_str());
-    if (m.page)
+    for (const std::string &line : lines) {
+        if (m.page)
+            m.page->ShowMessage("Warning: " + line);
+        else
+            std::fprintf(stderr, "Solver: %s\n", line.c_str());
+    }
+    if (m.page && !m.page->Running())
         m.page->ShowSettings();
 }
 
@@ -65,7 +69,7 @@ LUCIDRA_EXPORT void RtShowQuiro(void *applicationWindow, void *pageWindow) {
             if (parent && m.state.Host().dock)
                 m.state.Host().dock(m.page, parent);
         }
-        m.page->ShowSettings();
+        m.page->RefreshSettings();
         m.page->show();
     } catch (...) {
     }
@@ -83,7 +87,7 @@ LUCIDRA_EXPORT void RtOnShowPage() {
     try {
         Module &m = State();
         if (m.page && !m.page->Running())
-            m.page->ShowSettings();
+            m.page->RefreshSettings();
     } catch (...) {
     }
 }
@@ -103,7 +107,7 @@ LUCIDRA_EXPORT void RtClear() {
     try {
         Module &m = State();
         m.state.Clear();
-        if (m.page)
+        if (m.page && !m.page->Running())
             m.page->ShowSettings();
     } catch (...) {
     }

@@ -12,9 +12,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFont>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFontDatabase>
 #include <QImage>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 #include <clocale>
 #include <cstdio>
@@ -30,6 +36,10 @@ struct Context {
     HostLibraries &libraries;
     CasedeckWindow &window;
     platform::SharedLibrary functions;
+    QString project;
+    // A run writes its results beside the project, so it runs a copy (which
+    // stays open until the end).
+    std::unique_ptr<QTemporaryDir> runFolder;
 };
 
 // One picture: prepare returns the widget to grab (null: nothing to show);
@@ -45,6 +55,18 @@ struct Shot {
 void Settle() {
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
+}
+
+// Events are processed until the condition holds or the time is up.
+bool SettleUntil(const std::function<bool()> &condition, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
 }
 
 QString Slug(QString caption) { return caption.toLower().replace(' ', '-'); }
@@ -72,6 +94,40 @@ std::vector<Shot> Shots(Context &context) {
                              return static_cast<QWidget *>(&c.window);
                          },
                          [](Context &) {}, [i](Context &c) { return c.window.Tabs()->widget(i); }});
+    // The Solver page during a run of the example copy, with its progress.
+    shots.push_back({"solver-run",
+                     [](Context &c) -> QWidget * {
+                         c.runFolder = std::make_unique<QTemporaryDir>();
+                         const QString copy = c.runFolder->filePath("blue_white.kvr");
+                         if (!c.runFolder->isValid() || !QFile::copy(c.project, copy) ||
+                             !c.window.OpenProjectFile(copy))
+                             return nullptr;
+                         QTabWidget *tabs = c.window.Tabs();
+                         for (int i = 0; i < tabs->count(); ++i)
+                             if (tabs->tabText(i) == "Solver")
+                                 tabs->setCurrentIndex(i);
+                         auto *page = c.window.findChild<QWidget *>("SolverPage");
+                         auto *rays = page ? page->findChild<QLineEdit *>("Nray") : nullptr;
+                         auto *run = page ? page->findChild<QPushButton *>("ButtonRun") : nullptr;
+                         auto *progress = page ? page->findChild<QProgressBar *>("ProgressBar") : nullptr;
+                         if (!rays || !run || !progress)
+                             return nullptr;
+                         rays->setText("10000000");
+                         run->click();
+                         if (!SettleUntil([&] { return progress->value() >= 30 || run->isEnabled(); }, 300000) ||
+                             run->isEnabled())
+                             return nullptr;
+                         return &c.window;
+                     },
+                     [](Context &c) {
+                         auto *page = c.window.findChild<QWidget *>("SolverPage");
+                         auto *stop = page ? page->findChild<QPushButton *>("ButtonStop") : nullptr;
+                         auto *run = page ? page->findChild<QPushButton *>("ButtonRun") : nullptr;
+                         if (stop && run) {
+                             stop->click();
+                             SettleUntil([&] { return run->isEnabled(); }, 60000);
+                         }
+                     }});
     shots.push_back({"functions",
                      [](Context &c) -> QWidget * {
                          auto show = c.functions.Function<FnShowFuncEditorFn>("FnShowFuncEditor");
@@ -161,7 +217,7 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "Cannot open %s.\n", qPrintable(project));
             status = 1;
         }
-        Context context{libraries, window, {}};
+        Context context{libraries, window, {}, project, {}};
         context.functions.LoadFromFolder(libraries.folder, "Functions");
         for (const Shot &shot : Shots(context)) {
             const QString file = output + "/casedeck-" + shot.name + ".png";

@@ -41,7 +41,7 @@ class SharedLibrary {
     std::string path;
 };
 
-// "lib<name>.so" for a library name as the specification gives it ("Sectext"),
+// "lib<name>.so" for a library name as callers give it ("Sectext"),
 // or the name itself when it already names a file ending in ".so".
 std::string SharedLibraryFileName(const std::string &name);
 

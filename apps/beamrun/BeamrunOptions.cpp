@@ -117,14 +117,16 @@ std::string BeamrunHelp(int threadsDefault) {
         "Messages of the solver are printed as they come; on a terminal a progress bar\n"
         "shows the stage and its percentage. Results are written beside the project:\n"
         "<name>_rtr.cgs (ray tracing), <name>_ht.cgs (heat), <name>_nst.cgs (unsteady\n"
-        "frames), <name>.ffr and <name>_first.ffr (far field) and <name>.ies (photometry).\n"
+        "frames), <name>.ffr and <name>_first.ffr (far field), <name>.ies (photometry)\n"
+        "and <name>_circuit.txt (the driving circuit's run).\n"
         "\n"
         "The first Ctrl-C ends the current loop (a ray pass, the steady or unsteady heat\n"
         "loop, the circuit's time loop) and keeps what it computed: the results are\n"
         "written. A second Ctrl-C stops the run at once, without results; a third ends\n"
-        "beamrun. After a run that wrote the far field, beamrun prints the lamp's figures\n"
-        "(luminous flux, radiant flux, efficacy, x, y, CCT, Duv, colour rendering index)\n"
-        "and the result files this run wrote.\n"
+        "beamrun. After the run beamrun lists the result files this run wrote and, when\n"
+        "it wrote the far field, prints the lamp's figures last: luminous flux, radiant\n"
+        "flux out, luminous efficacy of the source, x, y, CCT, Duv and colour rendering\n"
+        "index (the flux figures come from the photometric file).\n"
         "\n"
         "Exit status: 0 success; 1 the run failed, was stopped or the solver sent an\n"
         "\"Error:\" line; 2 bad command line; 3 the solver library could not be loaded.\n"
@@ -143,7 +145,7 @@ std::string BeamrunHelp(int threadsDefault) {
         if (left.size() < 25)
             left.resize(25, ' ');
         else
-            left += " ";
+            left += "\n" + std::string(25, ' ');
         std::string help = option.help;
         if (option.target == TSolverOptionTarget::Threads)
             help += " (default " + std::to_string(threadsDefault) + ")";

@@ -18,6 +18,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -52,39 +53,59 @@ using CircuitSolverFn = const char16_t *(*)(const char16_t *, const char16_t *, 
 
 // The display is reached from the solver's callbacks, which carry no context.
 TMessageDisplay *display = nullptr;
+GetProgressIndexFn progressIndex = nullptr;
+bool showProgress = true;
+// The heat run clears the stop-coupling flag as it starts: --skip-ray-pass
+// sets it again at the loop's first report, on the loop's own thread.
+SetFlagFn setFlag = nullptr;
+bool couplingToStop = false;
 
 void OnMessage(const char16_t *line) {
     if (display && line)
         display->Line(platform::Utf16ToUtf8(line));
 }
 
-std::string Printed(const char *format, double a, double b) {
-    char text[128];
-    std::snprintf(text, sizeof text, format, a, b);
+// Numbers into a line; the formats are ours, so printf's checks are not needed.
+template <typename... Values>
+std::string Printed(const char *format, Values... values) {
+    char text[160];
+    std::snprintf(text, sizeof text, format, values...);
     return text;
 }
 
-// The heat loops' procedures: what each step reports, on the progress bar.
+// What a heat loop reports of its step, on the progress bar with the stage
+// the loop is in (the poller may not have seen it yet in a short run).
+void ShowLoop(const std::string &detail) {
+    if (couplingToStop && setFlag) {
+        setFlag(1, 1);
+        couplingToStop = false;
+    }
+    if (!display)
+        return;
+    if (progressIndex && showProgress) {
+        std::int32_t stage = -1;
+        const std::int32_t percent = progressIndex(&stage);
+        display->Progress(stage, percent);
+    }
+    display->Detail(detail);
+}
+
+// The heat loops' procedures.
 void OnHeatStepIteration(std::int32_t iteration, double residual, double tolerance) {
-    if (display)
-        display->Detail("heat step iteration " + std::to_string(iteration) +
-                        Printed(", residual %.3g (tolerance %.3g)", residual, tolerance));
+    ShowLoop("heat step iteration " + std::to_string(iteration) +
+             Printed(", residual %.3g (tolerance %.3g)", residual, tolerance));
 }
 
 void OnSteadyIteration(std::int32_t iteration, double residual, double target) {
-    if (display)
-        display->Detail("steady iteration " + std::to_string(iteration) +
-                        Printed(", residual %.3g (target %.3g)", residual, target));
+    ShowLoop("steady iteration " + std::to_string(iteration) + Printed(", residual %.3g (target %.3g)", residual, target));
 }
 
 void OnUnsteadyStep(double step, double stepMs, double timeMs) {
-    if (display)
-        display->Detail(Printed("step %.0f, t = %.4g ms", step, timeMs) + Printed(", dt = %.3g ms", stepMs, 0));
+    ShowLoop(Printed("step %.0f, t = %.4g ms, dt = %.3g ms", step, timeMs, stepMs));
 }
 
 void OnLedTemperature(double, double temperatureK, double change) {
-    if (display)
-        display->Detail(Printed("LED %.2f K, change %.3g K", temperatureK, change));
+    ShowLoop(Printed("LED %.2f K, change %.3g K", temperatureK, change));
 }
 
 volatile std::sig_atomic_t interrupts = 0;
@@ -252,6 +273,11 @@ int main(int argc, char **argv) {
                      missing.c_str());
         return 3;
     }
+    progressIndex = solver.getProgressIndex;
+    showProgress = options.progress;
+    setFlag = solver.setFlag;
+    for (int type : options.flags)
+        couplingToStop |= type == 1 && options.heatMode != 0;
     THostFolder hostFolder;
     const std::string hostPath =
         hostFolder.Prepare(platform::ExecutablePath(), options.photometricFile, options.lensFacets, error);
@@ -319,16 +345,17 @@ int main(int argc, char **argv) {
         if (ended)
             std::printf("%s\n", platform::Utf16ToUtf8(ended).c_str());
     }
-    if (interrupts)
-        std::printf(interrupts == 1 ? "Stopped by the user; the results so far are kept.\n"
-                                    : "Stopped by the user.\n");
-    PrintLampFigures(files);
     const std::vector<std::string> written = files.WrittenFiles();
+    if (interrupts)
+        std::printf(interrupts == 1 && !written.empty() ? "Stopped by the user; the results so far are kept.\n"
+                                                        : "Stopped by the user.\n");
     if (!written.empty()) {
         std::printf("Results:\n");
         for (const std::string &file : written)
             std::printf("  %s\n", file.c_str());
     }
+    // Last, where a script's reader looks first.
+    PrintLampFigures(files);
     std::fflush(stdout);
     return ok && !interrupts && !shown.ErrorSeen() ? 0 : 1;
 }

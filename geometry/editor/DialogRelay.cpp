@@ -6,7 +6,8 @@ DialogRelay::DialogRelay(DialogLibrary &dialogLibrary, DialogService *previous)
     : dialog(dialogLibrary), fallback(previous) {}
 
 int DialogRelay::ShowDialogBox(QWidget *owner, int kind, const QString &text, const QString &caption) {
-    DialogLibrary::BoxFn box = nullptr;
+    // The four informing boxes share one signature.
+    DlgStopFn box = nullptr;
     switch (kind) {
     case DlgNote:
         box = dialog.InformationAutoHide;

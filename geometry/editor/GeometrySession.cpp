@@ -88,10 +88,8 @@ void GeometrySession::Open(QWidget *application, QWidget *pageWindow, const Edit
     if (!pageWindow) return;
     if (page) Close();
     page = new GeometryPage([this]() { RenderPage(); });
-    if (comm.Bind()) {
-        comm.RegWindowAsParentFit(page, pageWindow);
-        docked = true;
-    } else {
+    docked = comm.Bind() && comm.RegWindowAsParentFit(page, pageWindow) != 0;
+    if (!docked) {
         page->setParent(pageWindow);
         page->setGeometry(pageWindow->rect());
         new FollowParentSize(page, pageWindow);

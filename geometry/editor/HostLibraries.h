@@ -1,5 +1,7 @@
 #pragma once
 
+#include "outside/comm/CommExports.h"
+#include "outside/dialog/DialogExports.h"
 #include "platform/SharedLibrary.h"
 
 #include <cstdint>
@@ -12,21 +14,14 @@
 
 // Comm: docking of the page and the host's wait panel.
 struct CommLibrary {
-    using RegWindowFn = void (*)(void *child, void *parent);
-    using UnRegWindowFn = void (*)(void *window);
-    using ShowWaitPanelFn = void (*)(const char16_t *text);
-    using VoidFn = void (*)();
-    using IntFn = void (*)(std::int32_t value);
-    using IsVisibleFn = std::int32_t (*)();
-
-    RegWindowFn RegWindowAsParentFit = nullptr;
-    UnRegWindowFn UnRegWindow = nullptr;
-    ShowWaitPanelFn ShowWaitPanel = nullptr;
-    VoidFn HideWaitPanel = nullptr;
-    IntFn SetWaitPanelProgress = nullptr;
-    IsVisibleFn IsWaitPanelVisible = nullptr;
-    IntFn EnableMainWindow = nullptr;
-    VoidFn ProcessMessages = nullptr;
+    CmRegWindowAsParentFitFn RegWindowAsParentFit = nullptr;
+    CmUnRegWindowFn UnRegWindow = nullptr;
+    CmShowWaitPanelFn ShowWaitPanel = nullptr;
+    CmHideWaitPanelFn HideWaitPanel = nullptr;
+    CmSetWaitPanelProgressFn SetWaitPanelProgress = nullptr;
+    CmIsWaitPanelVisibleFn IsWaitPanelVisible = nullptr;
+    CmEnableMainWindowFn EnableMainWindow = nullptr;
+    CmProcessMessagesFn ProcessMessages = nullptr;
 
     // Binds on the first call; true when docking is available.
     bool Bind();
@@ -36,14 +31,12 @@ struct CommLibrary {
     platform::SharedLibrary library;
 };
 
-// Dialog: the message boxes that only inform; each takes (owner, text, caption).
+// Dialog: the message boxes that only inform.
 struct DialogLibrary {
-    using BoxFn = std::int32_t (*)(void *owner, const char16_t *text, const char16_t *caption);
-
-    BoxFn Information = nullptr;
-    BoxFn InformationAutoHide = nullptr;
-    BoxFn Stop = nullptr;
-    BoxFn Exclamation = nullptr;
+    DlgInformationFn Information = nullptr;
+    DlgInformationAutoHideFn InformationAutoHide = nullptr;
+    DlgStopFn Stop = nullptr;
+    DlgExclamationFn Exclamation = nullptr;
 
     // Binds on the first call; true when the library is there.
     bool Bind();

@@ -338,16 +338,25 @@ void TDie::UpdatePhotonEnergy() {
     photonEnergy = 0;
     if (!spectrum.HasValues())
         return;
-    double sum = 0, weighted = 0;
+    // The energy that turns watts into photons: the power over the photon
+    // count, sum p / sum (p / E), not the power-weighted mean of E.
+    double power = 0, photons = 0;
     for (int i = 0; i <= spectrum.N; ++i) {
         const double p = spectrum.values[Ix(i)];
         const double wavelength = spectrum.min + i * spectrum.step;
-        sum += p;
-        if (wavelength > 0)
-            weighted += p * 1239 / wavelength;
+        if (wavelength <= 0)
+            continue;
+        power += p;
+        photons += p * wavelength / 1239;
     }
-    if (sum > 1e-16)
-        photonEnergy = weighted / sum;
+    if (power > 1e-16 && photons > 0)
+        photonEnergy = power / photons;
+}
+
+void TDie::ReleaseRunData() {
+    curve.Clear();
+    spectrum.Clear();
+    photonEnergy = 0;
 }
 
 void TDie::SampleDirection(double wavelength, double &x, double &y, double &z) const {

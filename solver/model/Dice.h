@@ -59,6 +59,9 @@ struct TDie {
     // wavelength (nm).
     void SampleDirection(double wavelength, double &x, double &y, double &z) const;
     bool FormatIvWarning(int k, std::u16string &line) const;
+    // Frees what a run builds: the I-V curve and the spectrum (or its photon
+    // sampling table).
+    void ReleaseRunData();
 
     std::uint8_t flag1 = 0;
     std::uint8_t flag2 = 0;

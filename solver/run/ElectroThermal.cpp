@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -27,6 +28,40 @@ double SteadyProgress(double target, double residual, double first, int iteratio
 }
 
 std::int64_t Percent(double x) { return static_cast<std::int64_t>(std::clamp(x, 0.0, 100.0)); }
+
+// target := x source in the same group, the column made when missing (kept
+// out of the results files).
+void StoreScaled(TValueGroup &group, const std::u16string &source, const std::u16string &target, double x) {
+    const int from = group.IndexOf(source);
+    if (from < 0)
+        return;
+    std::vector<double> values = group.Item(from).data;
+    for (double &v : values)
+        v *= x;
+    const int to = group.IndexOf(target);
+    if (to >= 0) {
+        group.Item(to).data = std::move(values);
+        return;
+    }
+    const TValue &column = group.Item(from);
+    group.Add(target, target, column.unit, target, values.data(), static_cast<int>(values.size()));
+}
+
+// target := sum over the dice of x_i "W_%i" in the same group.
+void SumScaled(TValueGroup &group, const std::vector<double> &x, double factor) {
+    TValue *sum = group.IndexOf(u"W") >= 0 ? &group.Item(group.IndexOf(u"W")) : nullptr;
+    if (!sum)
+        return;
+    std::fill(sum->data.begin(), sum->data.end(), 0.0);
+    for (std::size_t i = 1; i < x.size(); ++i) {
+        const int at = group.IndexOf(FormatPattern(u"W_%i", {static_cast<int>(i)}));
+        if (at < 0)
+            continue;
+        const std::vector<double> &part = group.Item(at).data;
+        for (std::size_t k = 1; k < sum->data.size() && k < part.size(); ++k)
+            sum->data[k] += factor * x[i] * part[k];
+    }
+}
 
 }  // namespace
 
@@ -543,6 +578,7 @@ bool TSolver::PreliminaryRayTracing(TElectroThermal &loops) {
     SendMessageText(std::u16string(47, u'-'));
     double scales = 0;
     std::int64_t traced = 0;
+    std::vector<double> lights(Ix(dice.Count()) + 1, 0.0);
     for (int i = 1; i <= dice.Count(); ++i) {
         if (flags.stopComputations || flags.stopLoop) {
             parameters.nRays = savedRays;
@@ -554,20 +590,43 @@ bool TSolver::PreliminaryRayTracing(TElectroThermal &loops) {
         const TDie &die = dice.Die(i);
         SendMessageText(
             FormatPattern(u"Ray Tracing for Die \"%ls\" - \"%ls\" ID=%i", {die.typeName, die.name, die.id}));
-        if (emitting && TraceRays(3))
+        // The surfaces take this die's light alone.
+        scene.ScaleSurfaceW(0);
+        const bool traceOk = emitting && TraceRays(3);
+        if (traceOk)
             traced += raysTraced;
         // The heat that the light of die i alone leaves in the lamp, per watt of it.
         const std::u16string name = FormatPattern(u"I_%i", {i});
         lampGrid.CopyValue(u"I", name);
-        if (emitting && light > 1e-16)
-            lampGrid.cellValues.Scale(name, name, 1 / light);
+        const double perWatt = emitting && light > 1e-16 ? 1 / light : 0;
+        if (perWatt > 0)
+            lampGrid.cellValues.Scale(name, name, perWatt);
+        // And what it brings to the surfaces and leaves on the bounds, per watt.
+        lights[Ix(i)] = emitting ? light : 0;
+        const std::u16string perDie = FormatPattern(u"W_%i", {i});
+        const double perRay = traceOk && raysTraced > 0 ? 1 / static_cast<double>(raysTraced) : 0;
+        for (int j = 1; j <= scene.NSurfaces(); ++j)
+            StoreScaled(scene.Surface(j).values, u"W", perDie, perRay * perWatt);
+        for (int j = 1; j <= lampGrid.bounds.Count(); ++j)
+            StoreScaled(lampGrid.bounds.At(j).values, u"W", perDie, traceOk ? perWatt : 0);
     }
     parameters.nRays = savedRays;
     SendMessageText(u"Ray Tracing Completed.");
     powerScale = scales;
+    SumSurfaceDieValues(lights);
     if (traced == 0)
         parameters.lightHeat = 0;
     return true;
+}
+
+void TSolver::SumSurfaceDieValues(const std::vector<double> &lights) {
+    // The surfaces' "W" is a sum over the rays, finished with 1 / the rays of
+    // the last pass when the results are written.
+    const double rays = raysTraced > 0 ? static_cast<double>(raysTraced) : 1.0;
+    for (int j = 1; j <= scene.NSurfaces(); ++j)
+        SumScaled(scene.Surface(j).values, lights, rays);
+    for (int j = 1; j <= lampGrid.bounds.Count(); ++j)
+        SumScaled(lampGrid.bounds.At(j).values, lights, 1.0);
 }
 
 bool TSolver::HeatSolver(int mode) {
@@ -625,10 +684,19 @@ bool TSolver::HeatSolver(int mode) {
     heat.lightHeat = mode <= 4 && parameters.lightHeat ? 1 : 0;
 
     const bool looped = unsteady ? loops.RunUnsteady() : loops.RunSteady();
-    if (!looped) {
-        if (!flags.stopComputations)
-            SendMessageText(u"Error: Heat calculations failed.");
+    if (!looped && flags.stopComputations)
         return finish(false);
+    // A loop that failed for any other reason still leaves the temperatures it
+    // reached: they are written, and the run reports the failure.
+    if (!looped)
+        SendMessageText(u"Error: Heat calculations failed.");
+    // The surfaces' share of the light at the powers the loop ended with, for
+    // the results when no final pass replaces it.
+    if (mode == 3 || mode == 4) {
+        std::vector<double> lights(Ix(dice.Count()) + 1, 0.0);
+        for (int i = 1; i <= dice.Count(); ++i)
+            lights[Ix(i)] = dice.Die(i).meanLight;
+        SumSurfaceDieValues(lights);
     }
     bool finalPass = true;
     if (mode > 2) {
@@ -643,7 +711,7 @@ bool TSolver::HeatSolver(int mode) {
         if (die.curve.N() > 0 && die.meanCurrent > die.curve.I[Ix(die.curve.N() - 1)])
             loops.ReportIvWarnings(die);
     }
-    // The results are written even after a failed final pass; the run still failed.
+    // The results are written even after a failed loop or final pass; the run still failed.
     const bool written = WriteResults(outputNames[0]);
-    return finish(finalPass && written);
+    return finish(looped && finalPass && written);
 }

@@ -83,6 +83,12 @@ class TTallyBuffer {
             page = std::make_unique<double[]>(PageSize);
         page[at % PageSize] += x;
     }
+    // Every entry 0; the pages made stay for reuse.
+    void Zero() {
+        for (std::unique_ptr<double[]> &page : pages)
+            if (page)
+                std::fill(page.get(), page.get() + PageSize, 0.0);
+    }
     // target[i] += the buffer's entry i, in index order.
     void AddTo(double *target, std::size_t n) const {
         for (std::size_t p = 0; p < pages.size(); ++p) {
@@ -99,13 +105,14 @@ class TTallyBuffer {
     std::size_t size = 0;
 };
 
-// A ray thread's own tallies of one pass: the lamp grid's "W" and, per
-// surface, its "W" and absorbed energy. Added to the scene after the pass,
-// thread by thread in a fixed order, so that only the last bits of the sums
-// depend on the thread count.
+// The tallies of a share of a pass (a chunk of its rays): the lamp grid's "W"
+// and, per surface, its "W" and absorbed energy. Added to the scene in the
+// order of the shares, so that the sums do not depend on the thread count.
 struct TRayTallies {
     // Sized to the scene's tallies and emptied.
     void Begin(const TScene &scene);
+    // Emptied, for the next share of the same scene.
+    void Zero();
     // Adds everything to the scene's tallies.
     void AddTo(TScene &scene) const;
 
@@ -116,9 +123,10 @@ struct TRayTallies {
 
 // What one ray thread owns: its random stream, its copy of the material
 // optics (made once per ray, its storage reused by the thread's next ray) and,
-// during a pass, its tallies and the rays left to emit from each cell of the
-// dice (its part of the emission set-up's counts). Aligned to a cache line, so
-// that records of several threads side by side in an array do not share one.
+// during a pass, the tallies and the rays left to emit from each cell of the
+// dice of the chunk it traces (its part of the emission set-up's counts).
+// Aligned to a cache line, so that records of several threads side by side in
+// an array do not share one.
 struct alignas(64) TRayThread {
     TRandomStream &Random() { return *random; }
 
@@ -129,5 +137,4 @@ struct alignas(64) TRayThread {
     // Null: the walk adds straight to the scene's tallies (atomically).
     TRayTallies *tallies = nullptr;
     std::vector<double> cellRays;
-    std::int64_t chunk = -1;  // the chunk of rays whose cells' rays it has
 };

@@ -2,6 +2,7 @@
 
 #include "phosphor/Wstring.h"
 #include "solver/model/SolverChannel.h"
+#include "solver/run/ChunkOrder.h"
 #include "solver/run/Colorimetry.h"
 
 #include <omp.h>
@@ -23,23 +24,50 @@ struct TCellTally {
     double w[2] = {0, 0};
     double l[2] = {0, 0};
     TAngularBin spectrum;  // top only
+    bool used = false;
+
+    void Clear() {
+        for (int h = 0; h < 2; ++h)
+            w0[h] = w[h] = l[h] = 0;
+        spectrum.Clear();
+        used = false;
+    }
 };
 
-// One thread's share of the pass, merged after the loop.
-struct TThreadTallies {
+// One chunk's share of the pass, added to the far field in chunk order.
+struct TChunkTallies {
     TAngularTallies tallies;
     TAngularBin emitted;
     TAngularBin output;
     TIesTallies ies;
     std::vector<std::unique_ptr<TCellTally>> cells;  // 1..cell count, made on first use
-    std::int64_t rays = 0;
-    std::int64_t progress = 0;
+    std::vector<int> touched;                        // cells made or used since the last Clear
 
     TCellTally &Cell(int c) {
         std::unique_ptr<TCellTally> &slot = cells[static_cast<std::size_t>(c)];
         if (!slot)
             slot = std::make_unique<TCellTally>();
+        if (!slot->used) {
+            slot->used = true;
+            touched.push_back(c);
+        }
         return *slot;
+    }
+    // Empty again; the cells' storage stays for the next chunk.
+    void Clear() {
+        tallies.Clear();
+        emitted.Clear();
+        output.Clear();
+        if (ies.active) {
+            ies.total = 0;
+            for (TIesSector &sector : ies.sectors) {
+                std::fill(sector.bins.begin(), sector.bins.end(), 0.0);
+                sector.total = 0;
+            }
+        }
+        for (int c : touched)
+            cells[static_cast<std::size_t>(c)]->Clear();
+        touched.clear();
     }
 };
 
@@ -50,7 +78,7 @@ double *Column(TValueGroup &group, const char16_t *name) {
     return i < 0 ? nullptr : group.Item(i).data.data();
 }
 
-void Merge(TThreadTallies &part, TFarField &farField, TIesTallies &ies) {
+void Merge(const TChunkTallies &part, TFarField &farField, TIesTallies &ies) {
     farField.tallies.Merge(part.tallies);
     farField.emitted.Merge(part.emitted);
     farField.output.Merge(part.output);
@@ -63,9 +91,10 @@ void Merge(TThreadTallies &part, TFarField &farField, TIesTallies &ies) {
         w[h] = Column(*groups[h], u"W");
         l[h] = Column(*groups[h], u"L");
     }
+    // Cells in rising order, whatever order the chunk first reached them in.
     for (std::size_t c = 1; c < part.cells.size(); ++c) {
         const TCellTally *cell = part.cells[c].get();
-        if (!cell)
+        if (!cell || !cell->used)
             continue;
         for (int h = 0; h < 2; ++h) {
             if (w0[h])
@@ -98,135 +127,147 @@ TRayPassResult RayRegion(TRayPhysics &physics, TFarField &farField, TIesTallies 
                          const TRayPassSettings &settings) {
     const int nThreads = std::max(settings.nThreads, 1);
     const std::int64_t nRays = std::max<std::int64_t>(settings.nRays, 0);
+    const std::int64_t nChunks = (nRays + RayChunk - 1) / RayChunk;
     const std::int64_t lostLimit = nRays / 20;
     const int mode = settings.mode;
     const double powerScale = settings.powerScale;
     const int nCells = farField.NCells();
     SetProgress(0, std::max<std::int64_t>(nRays, 1));
 
-    std::vector<std::unique_ptr<TThreadTallies>> parts;
-    for (int t = 0; t < nThreads; ++t) {
-        auto part = std::make_unique<TThreadTallies>();
+    // A chunk's tallies: the far field's layout, empty.
+    auto makeChunk = [&] {
+        auto part = std::make_unique<TChunkTallies>();
         part->cells.resize(static_cast<std::size_t>(nCells) + 1);
         part->tallies.histogramMode = farField.tallies.histogramMode;
         std::copy(std::begin(farField.tallies.edges), std::end(farField.tallies.edges), part->tallies.edges);
-        // Each thread's photometric tallies: the same layout, empty.
         if (ies.active) {
             part->ies = ies;
             part->ies.header.clear();
-            part->ies.total = 0;
-            for (TIesSector &sector : part->ies.sectors) {
-                std::fill(sector.bins.begin(), sector.bins.end(), 0.0);
-                sector.total = 0;
-            }
         }
-        parts.push_back(std::move(part));
-    }
+        part->Clear();
+        return part;
+    };
+    TChunkOrder<TChunkTallies> order;
+    order.Begin();
+    auto merge = [&](const TChunkTallies &part) { Merge(part, farField, ies); };
 
     std::atomic<bool> stopped{false};
     std::atomic<std::int64_t> failed{0};
+    std::atomic<std::int64_t> started{0};
     std::atomic<bool> tooManyLost{false};
-    physics.BeginPass(nThreads);
+    physics.BeginPass(nThreads, nChunks);
 
 #pragma omp parallel num_threads(nThreads)
     {
         const int t = omp_get_thread_num();
-        TThreadTallies &part = *parts[static_cast<std::size_t>(t)];
-        TPassTallies &pass = part.tallies.pass;
-#pragma omp for schedule(dynamic, RayChunk)
-        for (std::int64_t i = 1; i <= nRays; ++i) {
+        std::int64_t rays = 0;
+        std::int64_t progress = 0;
+#pragma omp for schedule(dynamic, 1)
+        for (std::int64_t chunk = 0; chunk < nChunks; ++chunk) {
             if (stopped.load(std::memory_order_relaxed))
                 continue;
-            if (failed.load(std::memory_order_relaxed) > lostLimit) {
-                if (!stopped.exchange(true)) {
-                    tooManyLost = true;
-                    SendMessageText(u"Error: Too many lost rays, very probably, incorrect geometry "
-                                    u"specification or interpretation.");
+            std::unique_ptr<TChunkTallies> record = order.Take(makeChunk);
+            TChunkTallies &part = *record;
+            TPassTallies &pass = part.tallies.pass;
+            physics.BeginChunk(t, chunk);
+            const std::int64_t last = std::min(nRays, (chunk + 1) * RayChunk);
+            for (std::int64_t i = chunk * RayChunk + 1; i <= last; ++i) {
+                if (stopped.load(std::memory_order_relaxed))
+                    break;
+                if (failed.load(std::memory_order_relaxed) > lostLimit) {
+                    if (!stopped.exchange(true)) {
+                        tooManyLost = true;
+                        SendMessageText(u"Error: Too many lost rays, very probably, incorrect geometry "
+                                        u"specification or interpretation.");
+                    }
+                    break;
                 }
-                continue;
+                if (IsSet(settings.stopComputations) || IsSet(settings.stopRayPass) || IsSet(settings.stopLoop)) {
+                    if (!stopped.exchange(true))
+                        SendMessageText(u"Stop ray tracing.");
+                    break;
+                }
+                ++rays;
+                if (++progress == ProgressBatch) {
+                    AddProgressDone(progress);
+                    progress = 0;
+                }
+                TRayState ray;
+                if (!physics.Emit(t, i, ray)) {
+                    ++failed;
+                    continue;
+                }
+                const double emittedWavelength = ray.wavelength;
+                const double emittedEnergy = ray.weight * 1239 / ray.wavelength;
+                part.emitted.Add(ray.wavelength, powerScale * ray.weight);
+                if (mode != 1) {
+                    const int e = FarFieldCell(ray.position, ray.direction, farField);
+                    if (e >= 1)
+                        part.Cell(e).w0[ray.direction.z >= 0 ? 0 : 1] +=
+                            PhotonEnergyEv(ray.wavelength) * powerScale * ray.weight;
+                }
+                if (!physics.Trace(t, ray)) {
+                    ++failed;
+                    continue;
+                }
+                const int m = FarFieldCell(ray.position, ray.direction, farField);
+                if (m == -1) {
+                    SendMessageText(FormatPattern(u"Warning: Ray \u2116 %i registration failed.",
+                                                  {static_cast<int>(std::min<std::int64_t>(i, INT32_MAX))}));
+                    ++failed;
+                    continue;
+                }
+                // A failed ray is counted as such, never as energy lost in the lamp.
+                pass.emittedEnergy += emittedEnergy;
+                if (m < 1 || m > nCells)
+                    continue;
+                const double w = ray.weight;
+                const double lambda = ray.wavelength;
+                const double p = powerScale * w;
+                const double energy = PhotonEnergyEv(lambda);
+                const double v = PhotopicEfficiency(lambda);
+                const TPoint &d = ray.direction;
+                if (part.ies.active) {
+                    double phi = std::atan2(d.y, d.x) * 180 / std::numbers::pi;
+                    if (phi < 0)
+                        phi += 360;
+                    const double theta = std::acos(std::clamp(d.z, -1.0, 1.0)) * 180 / std::numbers::pi;
+                    part.ies.Add(phi, theta, v * energy * p);
+                }
+                const bool top = d.z >= 0;
+                const int h = top ? 0 : 1;
+                if (mode != 1) {
+                    pass.radiantOut += energy * w;
+                    pass.luminousOut += v * energy * w;
+                    TCellTally &cell = part.Cell(m);
+                    cell.w[h] += energy * p;
+                    cell.l[h] += v * energy * p;
+                    if (top)
+                        cell.spectrum.Add(lambda, p);
+                }
+                (top ? pass.raysTop : pass.raysBottom) += w;
+                (top ? pass.energyTop : pass.energyBottom) += w * 1239 / lambda;
+                if (mode != 1) {
+                    part.tallies.AddDirection(d.z, p, lambda);
+                    part.output.Add(lambda, p);
+                }
+                if (std::fabs(emittedWavelength - lambda) < 1e-16)
+                    pass.withoutConversion += w;
+                pass.energyOut += w * 1239 / lambda;
+                pass.absorbed += 1 - w;
             }
-            if (IsSet(settings.stopComputations) || IsSet(settings.stopRayPass) || IsSet(settings.stopLoop)) {
-                if (!stopped.exchange(true))
-                    SendMessageText(u"Stop ray tracing.");
-                continue;
-            }
-            ++part.rays;
-            if (++part.progress == ProgressBatch) {
-                AddProgressDone(part.progress);
-                part.progress = 0;
-            }
-            TRayState ray;
-            if (!physics.Emit(t, i, ray)) {
-                ++failed;
-                continue;
-            }
-            const double emittedWavelength = ray.wavelength;
-            pass.emittedEnergy += ray.weight * 1239 / ray.wavelength;
-            part.emitted.Add(ray.wavelength, powerScale * ray.weight);
-            if (mode != 1) {
-                const int e = FarFieldCell(ray.position, ray.direction, farField);
-                if (e >= 1)
-                    part.Cell(e).w0[ray.direction.z >= 0 ? 0 : 1] +=
-                        PhotonEnergyEv(ray.wavelength) * powerScale * ray.weight;
-            }
-            if (!physics.Trace(t, ray)) {
-                ++failed;
-                continue;
-            }
-            const int m = FarFieldCell(ray.position, ray.direction, farField);
-            if (m == -1) {
-                SendMessageText(FormatPattern(u"Warning: Ray \u2116 %i registration failed.",
-                                              {static_cast<int>(std::min<std::int64_t>(i, INT32_MAX))}));
-                ++failed;
-                continue;
-            }
-            if (m < 1 || m > nCells)
-                continue;
-            const double w = ray.weight;
-            const double lambda = ray.wavelength;
-            const double p = powerScale * w;
-            const double energy = PhotonEnergyEv(lambda);
-            const double v = PhotopicEfficiency(lambda);
-            const TPoint &d = ray.direction;
-            if (part.ies.active) {
-                double phi = std::atan2(d.y, d.x) * 180 / std::numbers::pi;
-                if (phi < 0)
-                    phi += 360;
-                const double theta = std::acos(std::clamp(d.z, -1.0, 1.0)) * 180 / std::numbers::pi;
-                part.ies.Add(phi, theta, v * energy * p);
-            }
-            const bool top = d.z >= 0;
-            const int h = top ? 0 : 1;
-            if (mode != 1) {
-                pass.radiantOut += energy * w;
-                pass.luminousOut += v * energy * w;
-                TCellTally &cell = part.Cell(m);
-                cell.w[h] += energy * p;
-                cell.l[h] += v * energy * p;
-                if (top)
-                    cell.spectrum.Add(lambda, p);
-            }
-            (top ? pass.raysTop : pass.raysBottom) += w;
-            (top ? pass.energyTop : pass.energyBottom) += w * 1239 / lambda;
-            if (mode != 1) {
-                part.tallies.AddDirection(d.z, p, lambda);
-                part.output.Add(lambda, p);
-            }
-            if (std::fabs(emittedWavelength - lambda) < 1e-16)
-                pass.withoutConversion += w;
-            pass.energyOut += w * 1239 / lambda;
-            pass.absorbed += 1 - w;
+            physics.EndChunk(t, chunk);
+            order.Hand(chunk, std::move(record), merge);
         }
-        if (part.progress > 0)
-            AddProgressDone(part.progress);
+        if (progress > 0)
+            AddProgressDone(progress);
+        started += rays;
     }
+    order.Flush(merge);
     physics.EndPass();
 
     TRayPassResult result;
-    for (std::unique_ptr<TThreadTallies> &part : parts) {
-        Merge(*part, farField, ies);
-        result.totalRays += part->rays;
-    }
+    result.totalRays = started;
     result.failed = failed;
     result.stopped = stopped;
     result.tooManyLost = tooManyLost;

@@ -13,13 +13,15 @@
 // physics of a ray (emission, the walk through the lamp with its own tallies
 // in the grid and on the surfaces) comes from a TRayPhysics.
 //
-// Tallies that every thread hits (pass sums, spectra, polar histogram, the
-// far-field columns "W", "L", "W0" and the photometric tallies) are kept per
-// thread and merged after the loop, thread by thread and cell by cell in a
-// fixed order; sums may differ from a one-thread pass in the last bits only.
+// The rays come in chunks of RayChunk, handed to the threads one at a time.
+// Everything a ray does depends only on its chunk: the physics starts each
+// chunk's random stream and share of the dice cells afresh, and the tallies of
+// a chunk (pass sums, spectra, polar histogram, the far-field columns "W",
+// "L" and "W0", the photometric tallies and the physics' own) are added up in
+// chunk order. A pass thus gives the same results bit for bit on any number of
+// threads.
 
-// Rays a thread takes from the loop at a time (1..RayChunk, RayChunk + 1..,
-// and so on).
+// Rays of one chunk (1..RayChunk, RayChunk + 1.., and so on).
 constexpr std::int64_t RayChunk = 10000;
 
 // The physics of one ray, called by the ray threads. thread is 0..nThreads-1
@@ -28,8 +30,21 @@ class TRayPhysics {
   public:
     virtual ~TRayPhysics() = default;
     // Before and after the parallel loop, on the driver's thread.
-    virtual void BeginPass(int nThreads) { (void)nThreads; }
+    virtual void BeginPass(int nThreads, std::int64_t nChunks) {
+        (void)nThreads;
+        (void)nChunks;
+    }
     virtual void EndPass() {}
+    // Around each chunk's rays, on the thread that traces them; a chunk that a
+    // stop skips gets neither call.
+    virtual void BeginChunk(int thread, std::int64_t chunk) {
+        (void)thread;
+        (void)chunk;
+    }
+    virtual void EndChunk(int thread, std::int64_t chunk) {
+        (void)thread;
+        (void)chunk;
+    }
     // Emission from the scene's source (EmitLedRay): position, direction,
     // wavelength and weight. False: the emission failed.
     virtual bool Emit(int thread, std::int64_t ray, TRayState &state) = 0;
@@ -74,7 +89,7 @@ struct TPassReport {
 // unless mode is 2.
 void BeginRayPass(TFarField &farField, TIesTallies &ies, int mode, bool iesSwitch);
 
-// The parallel loop: dynamic schedule in chunks of 10000 rays on
+// The parallel loop: chunks of 10000 rays handed out dynamically to
 // settings.nThreads threads. Sends "Stop ray tracing." once when a stop flag
 // is seen, and the lost-rays error once when more than nRays / 20 rays failed.
 TRayPassResult RayRegion(TRayPhysics &physics, TFarField &farField, TIesTallies &ies,

@@ -34,25 +34,22 @@ std::int64_t ParkMillerPower(std::uint64_t n) {
     return result;
 }
 
-void TRandomStreams::Begin(int nThreads) {
-    const int n = std::max(nThreads, 1);
+void TRandomStreams::Begin(std::int64_t n) {
+    nBlocks = std::max<std::int64_t>(n, 1);
     startSeed = RandomSeed();
-    streams.assign(static_cast<std::size_t>(n), Slot());
-    const std::uint64_t block = static_cast<std::uint64_t>(TRandomStream::Modulus - 1) / static_cast<std::uint64_t>(n);
-    const std::int64_t jump = ParkMillerPower(block);
-    std::int64_t seed = startSeed;
-    for (int t = 0; t < n; ++t) {
-        streams[static_cast<std::size_t>(t)].stream.Reset(seed);
-        seed = MulMod(seed, jump);
-    }
+    block = static_cast<std::uint64_t>(TRandomStream::Modulus - 1) / static_cast<std::uint64_t>(nBlocks);
+    draws = 0;
+}
+
+TRandomStream TRandomStreams::Stream(std::int64_t k) const {
+    TRandomStream stream(startSeed);
+    stream.Skip(block * static_cast<std::uint64_t>(std::clamp<std::int64_t>(k, 0, nBlocks - 1)));
+    return stream;
 }
 
 void TRandomStreams::End() {
-    if (streams.empty())
+    if (nBlocks == 0)
         return;
-    std::uint64_t total = 0;
-    for (const Slot &slot : streams)
-        total += slot.stream.Draws();
-    SetRandomSeed(MulMod(startSeed, ParkMillerPower(total)));
-    streams.clear();
+    SetRandomSeed(MulMod(startSeed, ParkMillerPower(draws.load())));
+    nBlocks = 0;
 }

@@ -2,24 +2,25 @@
 
 #include "phosphor/Convers.h"
 
+#include <atomic>
 #include <cstdint>
-#include <vector>
 
-// Random numbers of the ray threads. The solver has one Park-Miller generator
+// Random numbers of the ray passes. The solver has one Park-Miller generator
 // (multiplier 16807, modulus 2^31 - 1, SolverUtils.h) that every draw would
-// otherwise take a lock for. A ray pass gives each thread an unlocked stream of
-// that same generator instead:
+// otherwise take a lock for. A ray pass splits its period into one block per
+// chunk of rays and gives each chunk an unlocked stream of that same generator:
 //
-// - stream 0 starts at the generator's seed, so a one-thread pass draws exactly
-//   the numbers the locked generator would have given, in the same order;
-// - stream t of T starts t * floor((2^31 - 2) / T) draws further on (block
-//   splitting by jump-ahead, a^n mod m), so the threads draw disjoint stretches
-//   of the one sequence until a stream has used up its block;
-// - after the pass the generator moves on by the total number of draws, so the
+// - stream k of n starts k * floor((2^31 - 2) / n) draws behind the
+//   generator's seed (block splitting by jump-ahead, a^j mod m), so the
+//   chunks draw disjoint stretches of the one sequence until a chunk has used
+//   up its block, and a ray's numbers depend on its chunk, never on the thread
+//   that traces it;
+// - stream 0 starts at the seed itself, so the first chunk draws exactly the
+//   numbers the locked generator would have given;
+// - after the pass the generator moves on by the draws of all chunks, so the
 //   next pass (or anything else that draws) continues behind this one.
 //
-// With several threads the rays a thread gets depend on the schedule, so results
-// are reproducible number by number only with one thread, as with the lock.
+// A pass of more than 2^31 - 2 draws in all repeats stretches of the sequence.
 
 // One thread's stream: not locked, one thread per stream. Numbers in (0, 1).
 class TRandomStream final : public UniformSource {
@@ -53,22 +54,24 @@ class TRandomStream final : public UniformSource {
 std::int64_t ParkMillerPower(std::uint64_t n);
 
 // The streams of one ray pass (see above). Begin and End run on the driver's
-// thread, outside the parallel region; Stream(t) is used by thread t only.
+// thread, outside the parallel region; Stream and AddDraws on any thread.
 class TRandomStreams {
   public:
-    // Takes the process-wide generator's seed and makes n streams (at least 1).
-    void Begin(int nThreads);
-    // Hands the seed back, moved on by the draws of all streams.
+    // Takes the process-wide generator's seed and splits the period into n
+    // blocks (at least 1).
+    void Begin(std::int64_t nBlocks);
+    // A stream from the start of block k (0..n-1).
+    TRandomStream Stream(std::int64_t k) const;
+    // Counts draws made from the streams.
+    void AddDraws(std::uint64_t n) { draws.fetch_add(n, std::memory_order_relaxed); }
+    // Hands the seed back, moved on by the draws counted.
     void End();
 
-    int Count() const { return static_cast<int>(streams.size()); }
-    TRandomStream &Stream(int t) { return streams[static_cast<std::size_t>(t)].stream; }
+    std::int64_t Count() const { return nBlocks; }
 
   private:
-    // One cache line per stream, so the threads do not share lines.
-    struct alignas(64) Slot {
-        TRandomStream stream;
-    };
-    std::vector<Slot> streams;
     std::int64_t startSeed = 28;
+    std::int64_t nBlocks = 0;
+    std::uint64_t block = 0;
+    std::atomic<std::uint64_t> draws{0};
 };

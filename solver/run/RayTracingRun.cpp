@@ -7,6 +7,7 @@
 #include "platform/Utf16.h"
 #include "solver/model/PhosphorReaders.h"
 #include "solver/model/SolverCatalog.h"
+#include "solver/run/ChunkOrder.h"
 #include "solver/run/ColourStep.h"
 #include "solver/run/ElectroThermal.h"
 #include "solver/run/HeatRun.h"
@@ -35,78 +36,88 @@ TValue *Column(TValueGroup &group, const char16_t *name) {
     return i < 0 ? nullptr : &group.Item(i);
 }
 
-// The ray walk of the scene behind the pass's interface: one random stream,
-// one walk record with its own tallies and its own remaining rays of each
-// dice cell per thread. The tallies go to the scene after the loop, thread by
-// thread.
+// The ray walk of the scene behind the pass's interface. Each chunk of rays
+// gets its own random stream, its own share of every dice cell's rays and its
+// own tallies, which go to the scene in chunk order; a thread only holds the
+// chunk it is tracing.
 class TSceneRayPhysics final : public TRayPhysics {
   public:
     explicit TSceneRayPhysics(TRayPass &pass) : pass(pass) {}
 
-    void BeginPass(int nThreads) override {
-        streams.Begin(nThreads);
-        threads.assign(Ix(nThreads), TRayThread());
-        tallies.clear();
-        tallies.resize(Ix(nThreads));
+    void BeginPass(int nThreads, std::int64_t nChunks) override {
+        streams.Begin(nChunks);
+        order.Begin();
+        threads = std::vector<TWalker>(Ix(nThreads));
         const std::vector<double> &cellRays = pass.scene->emitter.cellRays;
         totalRays = 0;
         for (std::size_t c = 1; c < cellRays.size(); ++c)
             totalRays += cellRays[c];
-        for (int t = 0; t < nThreads; ++t) {
-            TRayThread &thread = threads[Ix(t)];
-            thread.pass = &pass;
-            thread.random = &streams.Stream(t);
-            tallies[Ix(t)].Begin(*pass.scene);
-            thread.tallies = &tallies[Ix(t)];
-            // One thread emits every ray of the pass: it has every cell's rays
-            // from the start. Several get theirs chunk by chunk (Emit).
-            if (nThreads == 1)
-                thread.cellRays = cellRays;
-            else
-                thread.cellRays.assign(cellRays.size(), 0.0);
+        for (TWalker &walker : threads) {
+            walker.thread.pass = &pass;
+            walker.thread.random = &walker.stream;
         }
     }
     void EndPass() override {
+        order.Flush([this](const TChunkRayTallies &part) { part.AddTo(*pass.scene); });
         streams.End();
-        for (const TRayTallies &part : tallies)
-            part.AddTo(*pass.scene);
-        tallies.clear();
     }
-    bool Emit(int thread, std::int64_t ray, TRayState &state) override {
-        TRayThread &walker = threads[Ix(thread)];
-        const std::int64_t chunk = (ray - 1) / RayChunk;
-        if (threads.size() > 1 && chunk != walker.chunk) {
-            walker.chunk = chunk;
-            AddChunkRays(chunk, walker.cellRays);
-        }
+    void BeginChunk(int thread, std::int64_t chunk) override {
+        TWalker &walker = threads[Ix(thread)];
+        walker.stream = streams.Stream(chunk);
+        ChunkRays(chunk, walker.thread.cellRays);
+        walker.tallies = order.Take([this] {
+            auto part = std::make_unique<TChunkRayTallies>();
+            part->Begin(*pass.scene);
+            return part;
+        });
+        walker.thread.tallies = walker.tallies.get();
+    }
+    void EndChunk(int thread, std::int64_t chunk) override {
+        TWalker &walker = threads[Ix(thread)];
+        streams.AddDraws(walker.stream.Draws());
+        walker.thread.tallies = nullptr;
+        order.Hand(chunk, std::move(walker.tallies), [this](const TChunkRayTallies &part) { part.AddTo(*pass.scene); });
+    }
+    bool Emit(int thread, std::int64_t, TRayState &state) override {
+        TRayThread &walker = threads[Ix(thread)].thread;
         return EmitLedRay(state, pass.scene->emitter, walker.cellRays, walker.Random());
     }
     bool Trace(int thread, TRayState &ray) override {
-        TRayThread &walker = threads[Ix(thread)];
+        TRayThread &walker = threads[Ix(thread)].thread;
         return EmitAtHeterostructure(ray, walker) && TraceOneRay(ray, walker);
     }
 
   private:
-    // A chunk's part of every cell's rays, to the thread that takes it: the
-    // chunk of rays S + 1 .. E of the pass's N gets round(n E / N) -
-    // round(n S / N) of a cell's n rays, so that the chunks share out each
-    // count exactly.
-    void AddChunkRays(std::int64_t chunk, std::vector<double> &remaining) const {
+    // The walk tallies of one chunk, emptied for reuse.
+    struct TChunkRayTallies : TRayTallies {
+        void Clear() { Zero(); }
+    };
+    struct TWalker {
+        TRayThread thread;
+        TRandomStream stream;
+        std::unique_ptr<TChunkRayTallies> tallies;
+    };
+
+    // A chunk's part of every cell's rays: the chunk of rays S + 1 .. E of the
+    // pass's N gets round(n E / N) - round(n S / N) of a cell's n rays, so
+    // that the chunks share out each count exactly.
+    void ChunkRays(std::int64_t chunk, std::vector<double> &share) const {
         const std::vector<double> &cellRays = pass.scene->emitter.cellRays;
+        share.assign(cellRays.size(), 0.0);
         if (!(totalRays > 0))
             return;
         const double start = std::min(static_cast<double>(chunk * RayChunk), totalRays);
         const double end = std::min(start + static_cast<double>(RayChunk), totalRays);
-        for (std::size_t c = 1; c < cellRays.size() && c < remaining.size(); ++c) {
+        for (std::size_t c = 1; c < cellRays.size(); ++c) {
             const double n = cellRays[c];
-            remaining[c] += std::floor(n * end / totalRays + 0.5) - std::floor(n * start / totalRays + 0.5);
+            share[c] = std::floor(n * end / totalRays + 0.5) - std::floor(n * start / totalRays + 0.5);
         }
     }
 
     TRayPass &pass;
     TRandomStreams streams;
-    std::vector<TRayThread> threads;
-    std::vector<TRayTallies> tallies;
+    TChunkOrder<TChunkRayTallies> order;
+    std::vector<TWalker> threads;
     double totalRays = 0;  // the emission set-up's count over all cells
 };
 

@@ -396,6 +396,14 @@ void TRayTallies::Begin(const TScene &scene) {
     }
 }
 
+void TRayTallies::Zero() {
+    cellW.Zero();
+    for (TTallyBuffer &buffer : surfaceW)
+        buffer.Zero();
+    for (TTallyBuffer &buffer : surfaceAbsorbed)
+        buffer.Zero();
+}
+
 void TRayTallies::AddTo(TScene &scene) const {
     if (scene.cellW)
         cellW.AddTo(scene.cellW->data.data(), scene.cellW->data.size());
@@ -548,10 +556,14 @@ int WalkCells(TRayState &ray, double kappa, TRayThread &thread) {
             continue;
         }
 
-        // No way out: a ray sitting on a corner is pulled a little into the cell
-        // and tries again, once.
-        if (missed || !PullIntoCell(ray, cell, whole, lens))
+        // No way out: a ray sitting on a corner is pulled a little into the
+        // cell; one on an edge (scattered closer to it than the smallest hit
+        // distance, heading out through it) is taken back a little along its
+        // path. Either tries again, once.
+        if (missed)
             return 0;
+        if (!PullIntoCell(ray, cell, whole, lens))
+            AdvanceRay(ray, -std::max(1e-7, 1e-6 * cell.equivalentRadius));
         missed = true;
         ray.previousCellMark = 0;
     }

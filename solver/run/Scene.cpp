@@ -23,10 +23,11 @@ void AtomicAdd(double &target, double x) { std::atomic_ref<double>(target).fetch
 double PhotonEnergy(double wavelengthNm) { return wavelengthNm < 10 ? 0 : 1239 / wavelengthNm; }
 
 // The height window of a segment: a point counts when it lies within the
-// segment's height range or outside it by at most 0.05 % of the range.
+// segment's height range or outside it by at most half its slack times the
+// range.
 bool InHeightWindow(const TSurfaceSegment &segment, double z) {
     const double w = segment.dz - std::fabs(segment.z1 - z) - std::fabs(z - segment.z2);
-    return w >= -0.001 * segment.dz;
+    return w >= -segment.slack * segment.dz;
 }
 
 double PolarAngle(double x, double y) {
@@ -180,6 +181,12 @@ void TSurface::BuildGrid(int nEff, int b) {
         segment.z2 = nodes[Ix(s + 1)].y;
         segment.dz = std::fabs(segment.z1 - segment.z2);
         segment.slope = segment.dz <= 1e-16 ? 1e16 : (segment.r1 - segment.r2) / (segment.z1 - segment.z2);
+        // Rays in the air meet surfaces. Past a joint or a corner, a cell
+        // edge's slack would let a ray that has just left through the
+        // neighbouring segment (or bound) meet this one's extension, and go
+        // back and forth between the two for ever: a surface needs room for
+        // rounding only.
+        segment.slack = 1e-9;
     }
 
     grid.Clear();

@@ -63,6 +63,9 @@ struct TSurfaceSegment {
     double dz = 0;
     double slope = 0;  // dr/dz; 1e16 for a flat segment
     double minimumHit = 1e-8;
+    // How far past its ends (as a share of dz) a hit still counts, so that a
+    // ray through the joint of two segments meets one of them.
+    double slack = 0.001;
 };
 
 enum SurfaceKind : int { SurfaceCircular = 0, SurfaceFlatTransition = 1, SurfaceFaceted = 2 };

@@ -108,7 +108,7 @@ bool TSolver::SetParameter(const std::u16string &text, int type) {
         all &= ReadReal(text, u"T", p.temperature);
         all &= ReadReal(text, u"RefInd", p.refractiveIndex);
         all &= ReadInt(text, u"Distr", p.distribution);
-        p.ambientTemperature = p.temperature;
+        SetAmbientTemperature(p.temperature);
         return all;
     case 2:
         p.temperatureFile = false;
@@ -123,7 +123,7 @@ bool TSolver::SetParameter(const std::u16string &text, int type) {
         all &= ReadReal(text, u"StResidial", p.steadyResidual);
         if (!ReadInt(text, u"Parallel", p.parallel))
             p.parallel = 0;
-        p.ambientTemperature = p.t0;
+        SetAmbientTemperature(p.t0);
         return all;
     case 3:
         all &= ReadReal(text, u"TimeMax", p.timeMax);
@@ -142,6 +142,14 @@ bool TSolver::SetParameter(const std::u16string &text, int type) {
     default:
         return false;
     }
+}
+
+// The dice start every run at the ambient temperature: plain ray tracing takes
+// their curves, powers and spectra there.
+void TSolver::SetAmbientTemperature(double temperatureK) {
+    parameters.ambientTemperature = temperatureK;
+    for (int i = 1; i <= dice.Count(); ++i)
+        dice.Die(i).T = temperatureK;
 }
 
 bool TSolver::SetFlag(bool value, int type) {
@@ -188,14 +196,25 @@ double TSolver::GetLedTemperature(int die) const {
 void TSolver::EndRun() {
     SetStage(StageEnded);
     SetProgress(0, 7);
+    // The dice stay (their temperatures are read after the run); their
+    // curves and photon sampling tables are made again by the next run.
+    for (int i = 1; i <= dice.Count(); ++i)
+        dice.Die(i).ReleaseRunData();
     projectFile.clear();
     SetMessageCallback(nullptr);
     jobReady = false;
-    // Run data of the grids, workspaces, scene, far field, overlap map and dice.
-    AddProgressDone(3);
+    // The next run needs a new StartSolver, which reads both grids again.
+    lampGrid.Clear();
+    AddProgressDone(1);
+    heat.lampProblem.Destroy();
+    heat.diceProblem.Destroy();
+    AddProgressDone(1);
     scene.Reset();
+    AddProgressDone(1);
     farField.Clear();
-    AddProgressDone(2);
+    AddProgressDone(1);
     overlap.Destroy();
+    AddProgressDone(1);
+    diceGrid.Clear();
     AddProgressDone(1);
 }

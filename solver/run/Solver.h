@@ -91,6 +91,8 @@ class TSolver {
                                SolverMessageCallback callback, int sectors, double temperatureK);
     bool SetParameter(const std::u16string &text, int type);
     bool SetFlag(bool value, int type);
+    // "T" of types 1 and 2: the ambient temperature and every die's.
+    void SetAmbientTemperature(double temperatureK);
     int SetNumThread(int n);
     void SetProcedure(HeatIterationProc p1, HeatIterationProc p2, HeatTimeProc p3, HeatTimeProc p4,
                       PlainProc p5);
@@ -152,6 +154,10 @@ class TSolver {
     bool InitTemperatures();
     bool LoadTemperature();
     bool PreliminaryRayTracing(TElectroThermal &loops);
+    // The surfaces' "W" and the bounds' "W" from the per-die columns "W_%i"
+    // that the preliminary pass leaves (per watt of each die's light), with
+    // the dice's light powers lights[i].
+    void SumSurfaceDieValues(const std::vector<double> &lights);
     bool CoupleDiceOverPeriod();
 
     TRunParameters parameters;

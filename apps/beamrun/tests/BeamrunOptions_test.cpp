@@ -71,9 +71,13 @@ TEST(BeamrunOptions, Errors) {
 TEST(BeamrunOptions, HelpNamesEveryKey) {
     const std::string help = BeamrunHelp(6);
     for (const TSolverOption &option : SolverOptions())
-        EXPECT_NE(help.find(std::string("\n  --") + option.key + (*option.kind == 's' ? " " : "=")),
-                  std::string::npos)
-            << option.key;
+    {
+        const std::string start = std::string("\n  --") + option.key;
+        const std::size_t at = help.find(start);
+        ASSERT_NE(at, std::string::npos) << option.key;
+        // A switch takes no value; every other option shows the form of its value.
+        EXPECT_EQ(help[at + start.size()] == '=', std::string(option.kind) != "switch") << option.key;
+    }
     EXPECT_NE(help.find("(default 6)"), std::string::npos);
 }
 

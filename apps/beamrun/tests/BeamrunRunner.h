@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -79,6 +81,51 @@ inline Run Finish(const Started &started) {
 }
 
 inline Run RunBeamrun(const std::vector<std::string> &arguments) { return Finish(StartBeamrun(arguments)); }
+
+// Runs beamrun with a terminal (a pseudo-terminal) as its output, as a user at
+// a console sees it: with the progress bar.
+inline Run RunBeamrunOnTerminal(const std::vector<std::string> &arguments) {
+    Run run;
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        if (master >= 0)
+            close(master);
+        return run;
+    }
+    const std::string program = platform::ExecutableFolder() + "beamrun";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, ptsname(master), O_RDWR | O_NOCTTY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_addclose(&actions, master);
+    std::vector<std::string> all{program};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (std::string &a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const bool started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    // Read as it comes (a full terminal would hold the child); the read fails
+    // once the child's side is closed.
+    char buffer[4096];
+    for (ssize_t n; started && (n = read(master, buffer, sizeof buffer)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        run.output.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(master);
+    if (started) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    return run;
+}
 
 // A fresh folder per test for projects and their results.
 class BeamrunTest : public ::testing::Test {

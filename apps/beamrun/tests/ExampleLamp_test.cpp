@@ -3,6 +3,7 @@
 
 #include "apps/beamrun/tests/ExampleLamp.h"
 #include "apps/beamrun/tests/BeamrunRunner.h"
+#include "phosphor/Phosphor.h"
 #include "phosphor/Sectext.h"
 #include "platform/ProgramFolder.h"
 #include "solver/run/tests/IesReader.h"
@@ -15,7 +16,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -118,4 +122,156 @@ TEST_F(ExampleLampRun, InterruptEndsThePassAndKeepsItsResults) {
     EXPECT_NE(run.output.find("Stopped by the user; the results so far are kept."), std::string::npos);
     EXPECT_NE(run.output.find("Results:\n  " + File("blue_white_rtr.cgs")), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Correlated colour temperature:"), std::string::npos) << run.output;
+}
+
+// The phosphor layer is a dispersion a lamp engineer recognises: particles of
+// 5 um radius filling 5 to 20 % of the silicone (issue 20).
+TEST(ExampleLamp, PhosphorVolumeFraction) {
+    TPhosphor garnet;
+    garnet.params.Assign(example_lamp::GarnetParameters());
+    ASSERT_EQ(garnet.BuildSizeDistribution(false), u"");
+    double fraction = 0;
+    ASSERT_EQ(garnet.GetVolumeFraction(fraction), u"");
+    EXPECT_GT(fraction, 0.05);
+    EXPECT_LT(fraction, 0.20);
+}
+
+namespace {
+
+// The number after a label of beamrun's lamp figures, NaN when missing.
+double Figure(const std::string &output, const std::string &label) {
+    const std::size_t at = output.find("\n " + label + ":");
+    if (at == std::string::npos)
+        return std::nan("");
+    return std::stod(output.substr(output.find(':', at) + 1));
+}
+
+}  // namespace
+
+// A white lamp: between 3000 and 6500 K, within 0.01 of the Planckian locus;
+// and the figures agree with the solver's own summary.
+TEST_F(ExampleLampRun, WhitePointAndFigures) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    const beamrun_testing::Run run =
+        beamrun_testing::RunBeamrun({"--no-progress", "--threads=2", "--Nray=200000", "--Nmesh=20", project});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const double cct = Figure(run.output, "Correlated colour temperature");
+    EXPECT_GT(cct, 3000) << run.output;
+    EXPECT_LT(cct, 6500) << run.output;
+    EXPECT_LT(std::fabs(Figure(run.output, "Duv")), 0.01) << run.output;
+    EXPECT_GT(Figure(run.output, "Colour rendering index Ra"), 40);
+    const double lumens = Figure(run.output, "Luminous flux");
+    const double watts = Figure(run.output, "Radiant flux out");
+    EXPECT_NEAR(lumens / watts, PercentAfter(run.output, " Luminious Efficacy of Radiation:  "), 0.005 * lumens / watts);
+    EXPECT_NEAR(Figure(run.output, "Luminous efficacy of the source"),
+                PercentAfter(run.output, " Luminious Efficacy of a Source:   "), 0.05);
+    // The figures come last, after the summary and the file list.
+    EXPECT_LT(run.output.find("Summary:"), run.output.find("Results:"));
+    EXPECT_LT(run.output.find("Results:"), run.output.find("Lamp figures:"));
+    EXPECT_EQ(run.output.rfind("\n Colour rendering index Ra:"), run.output.rfind('\n', run.output.size() - 2));
+}
+
+// "Results:" names only what this run wrote: a run without the photometric
+// file leaves an earlier run's ".ies" out, and its figures lack the flux.
+TEST_F(ExampleLampRun, ResultsListOnlyThisRunsFiles) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    beamrun_testing::WriteText(File("blue_white.ies"), "an earlier run's");
+    beamrun_testing::WriteText(File("blue_white_ht.cgs"), "an earlier run's");
+    const beamrun_testing::Run run = beamrun_testing::RunBeamrun(
+        {"--no-progress", "--photometric-file=N", "--Nray=20000", "--Nmesh=20", project});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string results = run.output.substr(run.output.find("Results:"));
+    EXPECT_EQ(results.substr(0, results.find("Lamp figures:")),
+              "Results:\n  " + File("blue_white_rtr.cgs") + "\n  " + File("blue_white.ffr") + "\n");
+    EXPECT_EQ(beamrun_testing::ReadText(File("blue_white.ies")), "an earlier run's");
+    EXPECT_TRUE(std::isnan(Figure(run.output, "Luminous flux")));
+    EXPECT_FALSE(std::isnan(Figure(run.output, "Duv")));
+}
+
+// --circuit runs the example's driving circuit (5 V, 5.6 ohm, the LED) and
+// writes its results beside the project, which it leaves as it was.
+TEST_F(ExampleLampRun, CircuitRunWritesItsResults) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    const beamrun_testing::Run run = beamrun_testing::RunBeamrun({"--no-progress", "--circuit", project});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Driving circuit: full time 10 ms, time step 1 ms."), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Results:\n  " + File("blue_white_circuit.txt") + "\n"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(beamrun_testing::ReadText(project), beamrun_testing::ReadText(Example));
+    std::string results = beamrun_testing::ReadText(File("blue_white_circuit.txt"));
+    std::erase(results, '\r');
+    ASSERT_EQ(results.rfind("#TimeDependency\n", 0), 0u) << results.substr(0, 200);
+    EXPECT_NE(results.find("\n#Report\n"), std::string::npos);
+    EXPECT_NE(results.find("Light Power: "), std::string::npos);
+    EXPECT_NE(results.find("\n#Spectrum\n"), std::string::npos);
+    // The last row: t = 10 ms, nodes 0, 5 V and the LED's voltage, then the currents.
+    const std::size_t end = results.find("\n#End");
+    std::istringstream last(results.substr(results.rfind('\n', end - 1) + 1, end));
+    double t = 0, v1 = 0, v2 = 0, v3 = 0, current = 0;
+    last >> t >> v1 >> v2 >> v3 >> current;
+    EXPECT_DOUBLE_EQ(t, 10);
+    EXPECT_NEAR(v2, 5, 1e-9);
+    EXPECT_NEAR(current, (v2 - v3) / 5.6, 1e-6);
+    EXPECT_NEAR(current, 0.35, 0.01);
+
+    // Our own times, and a project without a circuit: an error, no results.
+    const beamrun_testing::Run timed = beamrun_testing::RunBeamrun(
+        {"--no-progress", "--circuit", "--circuit-time=4", "--circuit-step", "0.5", project});
+    EXPECT_EQ(timed.status, 0) << timed.output;
+    EXPECT_EQ(beamrun_testing::ReadText(File("blue_white_circuit.txt")).rfind("#TimeDependency\r\n9\r\n", 0), 0u);
+    const std::string bare = Copy(SOLVER_TEST_DATA "/lamp.kvr", "bare.kvr");
+    const beamrun_testing::Run failed = beamrun_testing::RunBeamrun({"--no-progress", "--circuit", bare});
+    EXPECT_EQ(failed.status, 1) << failed.output;
+    EXPECT_NE(failed.output.find("Error: "), std::string::npos) << failed.output;
+    EXPECT_FALSE(std::filesystem::exists(File("bare_circuit.txt")));
+}
+
+// The ambient temperature reaches the dice of a ray-tracing run (issue 20).
+TEST_F(ExampleLampRun, AmbientTemperatureReachesTheDice) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    const beamrun_testing::Run run =
+        beamrun_testing::RunBeamrun({"--no-progress", "--T=400", "--Nray=20000", "--Nmesh=20", project});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("LED 1: 400.00 K"), std::string::npos) << run.output;
+}
+
+// The same project at 1 and 8 threads gives the same summary and the same
+// files, byte for byte (issue 20).
+TEST_F(ExampleLampRun, OneAndEightThreadsGiveTheSameFiles) {
+    std::map<std::string, std::string> first;
+    std::string firstSummary;
+    for (const char *threads : {"--threads=1", "--threads=8"}) {
+        SCOPED_TRACE(threads);
+        const std::string project = Copy(Example, "blue_white.kvr");
+        const beamrun_testing::Run run =
+            beamrun_testing::RunBeamrun({"--no-progress", threads, "--Nray=50000", "--Nmesh=20", project});
+        ASSERT_EQ(run.status, 0) << run.output;
+        if (firstSummary.empty()) {
+            firstSummary = SummaryOf(run.output);
+            for (const char *name : {"blue_white_rtr.cgs", "blue_white.ffr", "blue_white.ies"})
+                first[name] = beamrun_testing::ReadText(File(name));
+            continue;
+        }
+        EXPECT_EQ(SummaryOf(run.output), firstSummary);
+        for (const auto &[name, text] : first)
+            EXPECT_TRUE(beamrun_testing::ReadText(File(name)) == text) << name << " differs";
+    }
+}
+
+// The lens is a faceted-lens block: round unless a facet count is asked for,
+// which --lens-facets hands to the solver in place of options.mod's.
+TEST_F(ExampleLampRun, LensFacetsReachTheSolver) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    auto summary = [&](const std::string &option) {
+        std::vector<std::string> arguments{"--no-progress", "--threads=1", "--Nray=10000", "--Nmesh=20", project};
+        if (!option.empty())
+            arguments.insert(arguments.begin(), option);
+        const beamrun_testing::Run run = beamrun_testing::RunBeamrun(arguments);
+        EXPECT_EQ(run.status, 0) << run.output;
+        return SummaryOf(run.output);
+    };
+    const std::string round = summary("");
+    ASSERT_FALSE(round.empty());
+    EXPECT_EQ(summary("--lens-facets=0"), round);
+    EXPECT_NE(summary("--lens-facets=5"), round);
 }

@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -53,4 +58,66 @@ TEST_F(HeatModes, EveryModeOnTheExampleLamp) {
         ASSERT_NE(at, std::string::npos) << run.output;
         EXPECT_GT(std::stod(run.output.substr(at + 7)), 300.01);
     }
+}
+
+// On a terminal the progress bar carries what the heat loops report through
+// their procedures: the steady iterations with their residuals, the unsteady
+// steps with their times, the LED temperature.
+TEST_F(HeatModes, LoopsReportOnTheProgressBar) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    const beamrun_testing::Run steady = beamrun_testing::RunBeamrunOnTerminal(
+        {"--heat=1", "--StIter=40", "--Iter=300", "--StResidial=1e-9", project});
+    ASSERT_EQ(steady.status, 0) << steady.output;
+    EXPECT_NE(steady.output.find("% heat: steady iteration "), std::string::npos) << steady.output;
+    EXPECT_NE(steady.output.find("(target 1e-09)"), std::string::npos) << steady.output;
+    const beamrun_testing::Run unsteady = beamrun_testing::RunBeamrunOnTerminal(
+        {"--heat=2", "--TimeMax=400", "--SaveStep=100", "--Iter=300", project});
+    ASSERT_EQ(unsteady.status, 0) << unsteady.output;
+    EXPECT_NE(unsteady.output.find("% heat: step "), std::string::npos) << unsteady.output;
+    EXPECT_NE(unsteady.output.find("% heat: LED "), std::string::npos) << unsteady.output;
+}
+
+// The first Ctrl-C ends the unsteady loop after its step and keeps what it
+// computed: the loop completes, its results are written and listed.
+TEST_F(HeatModes, InterruptEndsTheLoopAndKeepsItsResults) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    beamrun_testing::Started started = beamrun_testing::StartBeamrun(
+        {"--no-progress", "--heat=2", "--TimeMax=1e6", "--IncreaseStep=1", "--SaveStep=1e5", "--Iter=300", project});
+    ASSERT_GT(started.pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (beamrun_testing::ReadText(started.log).find(" time = ") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ::kill(started.pid, SIGINT);
+    const beamrun_testing::Run run = beamrun_testing::Finish(started);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(Count(run.output, "Stop unsteady calculations."), 1) << run.output;
+    EXPECT_LT(run.output.find("Stop unsteady calculations."), run.output.find("Unsteady Calculations Completed."));
+    EXPECT_NE(run.output.find("Stopped by the user; the results so far are kept."), std::string::npos);
+    EXPECT_NE(run.output.find("Results:\n  " + File("blue_white_ht.cgs") + "\n  " + File("blue_white_nst.cgs")),
+              std::string::npos)
+        << run.output;
+}
+
+// --skip-ray-pass leaves the stop-coupling flag set in the heat loop: its
+// steps stop their inner iterations after the third, so the temperatures over
+// time come out (a little) otherwise.
+TEST_F(HeatModes, SkipRayPassCutsTheHeatSteps) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    auto frames = [&](const std::string &option) {
+        std::vector<std::string> arguments{"--no-progress", "--heat=2", "--TimeMax=50", "--SaveStep=50", project};
+        if (!option.empty())
+            arguments.insert(arguments.begin(), option);
+        const beamrun_testing::Run run = beamrun_testing::RunBeamrun(arguments);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("Unsteady Calculations Completed."), std::string::npos) << run.output;
+        std::string times;
+        for (std::size_t at = run.output.find(" time = "); at != std::string::npos; at = run.output.find(" time = ", at + 1))
+            times += run.output.substr(at, run.output.find('\n', at) - at) + "\n";
+        return times;
+    };
+    const std::string full = frames("");
+    ASSERT_FALSE(full.empty());
+    EXPECT_EQ(frames(""), full);
+    EXPECT_NE(frames("--skip-ray-pass"), full);
 }

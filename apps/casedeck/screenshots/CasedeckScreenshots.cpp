@@ -14,6 +14,7 @@
 #include <QFont>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontDatabase>
 #include <QImage>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -42,11 +43,13 @@ struct Context {
 };
 
 // One picture: prepare returns the widget to grab (null: nothing to show);
+// content, when given, the part of it that must show something (a tab's page);
 // finish puts things back for the next one.
 struct Shot {
     QString name;
     std::function<QWidget *(Context &)> prepare;
     std::function<void(Context &)> finish = [](Context &) {};
+    std::function<QWidget *(Context &)> content = nullptr;
 };
 
 void Settle() {
@@ -85,10 +88,12 @@ std::vector<Shot> Shots(Context &context) {
     std::vector<Shot> shots;
     QTabWidget *tabs = context.window.Tabs();
     for (int i = 0; i < tabs->count(); ++i)
-        shots.push_back({Slug(tabs->tabText(i)), [i](Context &c) {
+        shots.push_back({Slug(tabs->tabText(i)),
+                         [i](Context &c) {
                              c.window.Tabs()->setCurrentIndex(i);
                              return static_cast<QWidget *>(&c.window);
-                         }});
+                         },
+                         [](Context &) {}, [i](Context &c) { return c.window.Tabs()->widget(i); }});
     // The Solver page during a run of the example copy, with its progress.
     shots.push_back({"solver-run",
                      [](Context &c) -> QWidget * {
@@ -182,6 +187,10 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     // Text metrics that do not change between machines.
+    if (!QFontDatabase::families().contains("DejaVu Sans")) {
+        std::fprintf(stderr, "The DejaVu fonts are not installed (fonts-dejavu-core).\n");
+        return 1;
+    }
     app.setFont(QFont("DejaVu Sans", 9));
 
     const QStringList arguments = app.arguments();
@@ -215,14 +224,16 @@ int main(int argc, char **argv) {
             QWidget *widget = shot.prepare(context);
             Settle();
             const QImage image = widget ? widget->grab().toImage() : QImage();
+            QWidget *content = widget && shot.content ? shot.content(context) : widget;
             if (image.isNull()) {
                 std::fprintf(stderr, "%s: nothing to show.\n", qPrintable(file));
                 status = 1;
-            } else if (OfOneColour(image)) {
-                std::fprintf(stderr, "%s: the picture is of one colour.\n", qPrintable(file));
-                status = 1;
             } else if (!image.save(file)) {
                 std::fprintf(stderr, "Cannot write %s.\n", qPrintable(file));
+                status = 1;
+            } else if (OfOneColour(content == widget ? image : content->grab().toImage())) {
+                // Kept for a look, but a blank window is a fault.
+                std::fprintf(stderr, "%s: the picture is of one colour.\n", qPrintable(file));
                 status = 1;
             } else {
                 std::printf("%s\n", qPrintable(file));

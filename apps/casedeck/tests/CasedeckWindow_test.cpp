@@ -108,8 +108,9 @@ TEST(CasedeckWindow, AfterOpenOrSaveExitAsksNothing) {
 
 TEST(CasedeckWindow, AFileThatIsNoProjectKeepsTheOpenProject) {
     ScriptedDialogs dialogs;
+    HostLibraries &libraries = RealLibraries();
     CapturedDialogs hubMessages(LUCIDRA_BIN_DIR);
-    CasedeckWindow window(RealLibraries());
+    CasedeckWindow window(libraries);
     ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(Example)));
     const std::string notProject = TempPath("notes.txt");
     std::ofstream(notProject) << "not a project\n";
@@ -222,8 +223,9 @@ TEST(CasedeckWindow, HaltClosesTheNormalWayThatAsksToSave) {
 
 TEST(CasedeckWindow, AFailedSaveKeepsTheFileNameAndTheUnsavedChanges) {
     ScriptedDialogs dialogs;
+    HostLibraries &libraries = FakeLibraries();
     CapturedDialogs hubMessages(FakeFolder());
-    CasedeckWindow window(FakeLibraries());
+    CasedeckWindow window(libraries);
     FakeLibraries().onMainMenuClick(&window, u"Tools;Functions");
     setenv("LUCIDRA_FAKE_FAIL", "LED", 1);
     const std::string file = TempPath("p.kvr");
@@ -233,7 +235,7 @@ TEST(CasedeckWindow, AFailedSaveKeepsTheFileNameAndTheUnsavedChanges) {
     EXPECT_TRUE(window.FileName().isEmpty());
     EXPECT_TRUE(window.IsModified());
     EXPECT_EQ(hubMessages.boxes,
-              Lines{"libLED.so failed to save its sections. " + file + " is unchanged."});
+              Lines{"libLED.so failed to save its sections. " + file + " was not written."});
 }
 
 TEST(CasedeckWindow, AFunctionAddedInToolsFunctionsIsAnUnsavedChange) {

@@ -223,7 +223,8 @@ TEST(GeometryLibrary, LampAndDiceKeepSeparateDocuments) {
 
 // Bad input: a damaged section fails with the serializer's message and leaves an
 // empty drawing; an absent section is no failure (a project without this drawing).
-TEST(GeometryLibrary, LoadFailuresAndAbsentSection) {
+// A save that cannot write says so by its result only.
+TEST(GeometryLibrary, LoadAndSaveFailures) {
     FakeFolder &fakes = WithoutLists();
     GeometryLibrary &g = *fakes.geometry;
     QTemporaryDir dir;
@@ -245,6 +246,8 @@ TEST(GeometryLibrary, LoadFailuresAndAbsentSection) {
     EXPECT_FALSE(g.Saved(dir.filePath("b.kvr"), "%Geometry").contains("#BLOCK_"));
     EXPECT_EQ(g.Load(dir.filePath("missing.kvr"), "%Geometry"), 0);
     EXPECT_EQ(fakes.BoxCount(), boxes + 2);
+    EXPECT_EQ(g.save(Wide(dir.filePath("no folder/a.kvr")), u"%Geometry"), 0);
+    EXPECT_EQ(fakes.BoxCount(), boxes + 2);
 }
 
 TEST(GeometryLibrary, CheckFailsWithTheModelsMessageOnAnOpenContour) {
@@ -265,7 +268,8 @@ TEST(GeometryLibrary, CheckFailsWithTheModelsMessageOnAnOpenContour) {
 }
 
 // The dice's materials are the LED types: a type no longer listed leaves its
-// blocks; an unchanged list is merged once. Without libLED.so the page show says so.
+// blocks; an unchanged list is merged once. Without libLED.so the page show says
+// so, and without the list libraries the blocks keep their materials.
 TEST(GeometryLibrary, DicePageShowMergesTheLedTypes) {
     FakeFolder &fakes = WithNeighbours();
     GeometryLibrary &g = *fakes.geometry;
@@ -285,12 +289,17 @@ TEST(GeometryLibrary, DicePageShowMergesTheLedTypes) {
     g.showPageLed();
     EXPECT_TRUE(g.Saved(dir.filePath("b.kvr"), "%Geometry").contains("#WHAT -\r\n"));
 
-    WithoutLists().geometry->showPageLed();
+    // Without the list libraries nothing is merged: the block keeps its type.
+    GeometryLibrary &alone = *WithoutLists().geometry;
+    ASSERT_EQ(alone.Load(path, "%Geometry"), 1);
+    alone.showPageLed();
     EXPECT_EQ(WithoutLists().LastBox(), "Stop||libLED.so not found.");
+    alone.showPage();
+    EXPECT_TRUE(alone.Saved(dir.filePath("c.kvr"), "%Geometry").contains("#WHAT RoyalBlue\r\n"));
 }
 
 // Smoke test of the page: it fills its host window, follows its size and shows
-// the drawing; closing removes it.
+// the drawing with its blocks in their materials' colours; closing removes it.
 TEST(GeometryLibrary, PageShowsTheDrawingInItsWindow) {
     QWidget host;
     host.resize(400, 300);
@@ -298,13 +307,15 @@ TEST(GeometryLibrary, PageShowsTheDrawingInItsWindow) {
     GeometryLibrary &g = Lamp();
     g.open(&host, &host, 1, u"Blocktune.dll", u"mm", 5, 5, 4, u"Geometry");
     ASSERT_EQ(g.Load(Example, "%Geometry"), 1);
-    g.showPage();
     auto *page = host.findChild<QWidget *>("GeometryPage");
     ASSERT_TRUE(page);
     EXPECT_EQ(page->size(), host.size());
     host.resize(500, 420);
     QApplication::processEvents();
     EXPECT_EQ(page->size(), host.size());
+    // Fitting the drawing to the page leaves the document's own view alone.
+    QTemporaryDir dir;
+    EXPECT_EQ(g.Saved(dir.filePath("shown.kvr"), "%Geometry"), Stretch(ReadAll(Example), "%Geometry", "%Functions"));
     const QImage picture = page->grab().toImage();
     std::set<QRgb> colours;
     for (int y = 0; y < picture.height(); y += 4)

@@ -13,7 +13,7 @@ const std::vector<TSolverOption> &SolverOptions() {
          "preliminary pass, 4 unsteady with ray tracing and a preliminary pass, 5 steady with ray "
          "tracing, 6 unsteady with ray tracing"},
         {"circuit", "", "switch", T::Circuit, 0,
-         "run the project's driving circuit (its \"%Electric\" section) in place of the lamp and write "
+         "run the project's driving circuit (its \"%Electric\" section) in place of a lamp run and write "
          "the circuit's results (time curves, powers, spectrum) to <name>_circuit.txt"},
         {"circuit-time", "", "time", T::CircuitFullTime, 0,
          "full time of the circuit run in ms (default: the project's \"MaxTime\", else 100)"},
@@ -33,10 +33,10 @@ const std::vector<TSolverOption> &SolverOptions() {
          "3 to 6 switch this on themselves)"},
         {"photometric-file", "", "flag", T::ModuleOption, 0,
          "Y: write the photometric file <name>.ies, N: don't (default: as options.mod in beamrun's "
-         "folder says, \"SaveIES=Y;\")"},
+         "folder says; the shipped file has \"SaveIES=Y;\")"},
         {"lens-facets", "", "facets", T::ModuleOption, 0,
-         "facets of a faceted lens, 3 to 20; 0 a round lens (default: as options.mod says, "
-         "\"ModLens=Y;N=6;\")"},
+         "facets of a faceted lens, 3 to 20; 0 a round lens (default: as options.mod says, where "
+         "a line \"ModLens=Y;N=6;\" asks for 6; the shipped file asks for none)"},
         {"Nray", "1000000", "count", T::Parameter, 1, "rays traced in a ray-tracing pass"},
         {"Nmesh", "50", "integer", T::Parameter, 1,
          "far-field grid: Nmesh x Nmesh squares over the hemisphere of directions (20..1000)"},
@@ -44,7 +44,8 @@ const std::vector<TSolverOption> &SolverOptions() {
         {"Radius", "1000", "real", T::Parameter, 1,
          "far-field radius in mm; must exceed the lamp's corner distance"},
         {"T", "300", "real", T::Parameter, 1,
-         "ambient temperature in K, also the dice temperature (sets T0 too)"},
+         "ambient temperature in K, also the dice temperature (sets T0 too) and that of the circuit "
+         "run"},
         {"RefInd", "1", "real", T::Parameter, 1, "refractive index of the medium around the lamp"},
         {"Distr", "0", "integer", T::Parameter, 1, "heterostructure check of the optical set-up"},
         {"alpha", "100000", "real", T::Parameter, 2,

@@ -291,6 +291,25 @@ TEST(Dice, CurvesAndEmission) {
     EXPECT_EQ(line, u"Warning: In final solution I-V characteristic of LED <Die 2> ID=2,");
 }
 
+// Watts become photons through the power over the photon count: two equal
+// lines at 400 and 800 nm (3.0975 and 1.54875 eV) carry 1 W as
+// 0.5/3.0975 + 0.5/1.54875 photons per eV, a mean of 2.065 eV, where the
+// power-weighted mean (2.323 eV) would count 11 % too few photons (issue 20).
+TEST(Dice, PhotonEnergyOfABroadSpectrum) {
+    TDie die;
+    die.spectrum.SetRange(300, 900);
+    ASSERT_TRUE(die.spectrum.SetSize(600));
+    die.spectrum.values[100] = 1;  // 400 nm
+    die.spectrum.values[500] = 1;  // 800 nm
+    die.UpdatePhotonEnergy();
+    const double expected = 1.0 / (0.5 * 400 / 1239 + 0.5 * 800 / 1239);
+    EXPECT_NEAR(die.photonEnergy, expected, 1e-12);
+
+    die.spectrum.values.assign(die.spectrum.values.size(), 0.0);
+    die.UpdatePhotonEnergy();
+    EXPECT_EQ(die.photonEnergy, 0);
+}
+
 TEST(Dice, EmissionFailuresNameTheType) {
     TLed led;
     led.Init();

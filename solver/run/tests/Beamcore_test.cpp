@@ -10,10 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -27,6 +31,8 @@ using SetFlagFn = bool (*)(std::int32_t, std::int32_t);
 using SetNumThreadFn = std::int32_t (*)(std::int32_t);
 using RayTracingFn = bool (*)();
 using HeatSolverFn = bool (*)(std::int32_t);
+using SetProcedureFn = void (*)(void (*)(std::int32_t, double, double), void (*)(std::int32_t, double, double),
+                                void (*)(double, double, double), void (*)(double, double, double), void (*)());
 using GetLedTemperatureFn = double (*)(std::int32_t);
 using CircuitSolverFn = const char16_t *(*)(const char16_t *, const char16_t *, bool (*)(std::int32_t), double,
                                             double, double);
@@ -34,10 +40,38 @@ using CircuitSolverFn = const char16_t *(*)(const char16_t *, const char16_t *, 
 std::mutex linesLock;
 std::vector<std::string> lines;
 
+// A flag that the host sets from its callback when a given line arrives, as
+// a user pressing Stop at that moment.
+struct FlagTrigger {
+    std::string line;
+    int type = -1;
+    bool (*setFlag)(std::int32_t, std::int32_t) = nullptr;
+} trigger;
+
 void Capture(const char16_t *line) {
-    std::lock_guard<std::mutex> lock(linesLock);
-    lines.push_back(platform::Utf16ToUtf8(line));
+    const std::string text = platform::Utf16ToUtf8(line);
+    {
+        std::lock_guard<std::mutex> lock(linesLock);
+        lines.push_back(text);
+    }
+    if (trigger.setFlag && text == trigger.line)
+        trigger.setFlag(1, trigger.type);
 }
+
+bool Contains(const std::vector<std::string> &all, const std::string &line) {
+    return std::find(all.begin(), all.end(), line) != all.end();
+}
+
+// The value of the summary line that starts with label, read as a number.
+double SummaryValue(const std::vector<std::string> &all, const std::string &label) {
+    for (const std::string &line : all)
+        if (line.rfind(label, 0) == 0)
+            return std::stod(line.substr(label.size()));
+    return std::nan("");
+}
+
+int procedure5Calls = 0;
+void CountProcedure5() { ++procedure5Calls; }
 
 std::vector<std::string> TakeLines() {
     std::lock_guard<std::mutex> lock(linesLock);
@@ -48,6 +82,21 @@ std::vector<std::string> TakeLines() {
 
 std::u16string U16(const std::string &text) { return platform::Utf8ToUtf16(text); }
 std::string U8(const char16_t *text) { return text ? platform::Utf16ToUtf8(text) : "<null>"; }
+
+// A die at 15 mA alone in air (every medium of index 1 and clear, so all its
+// light leaves) of a type with curves at 300 and 400 K and a spectrum of two
+// narrow lines of equal power at 450 and 650 nm.
+solver_testing::LampProject BareDieInAir() {
+    solver_testing::LampProject project;
+    project.materials = "NAME=Chip;COND=150;RHO=2330;CP=700;RERFINDEX=1;ABSORINDEX=1e-12;OPAQUE=N;\n"
+                        "NAME=Silicone;COND=0.2;RHO=1100;CP=1300;RERFINDEX=1;ABSORINDEX=1e-12;OPAQUE=N;\n";
+    project.linking = solver_testing::ReplaceFirst(project.linking, "c=15;a=0;", "c=0;a=15;");
+    project.functions.wavelength = {"TwoLines=exp(-((wl-450)/2)^2)+exp(-((wl-650)/2)^2)+0*T"};
+    project.leds = "%LED\nVersion=3;\nN=1;\nName=Blue;\nPtDesc=0;SpDesc=1;SFunct=#TwoLines;IvDesc=2;\n"
+                   "#Ivpc\nN=2;IsOk=Y;\nT=300;\n3\n0 0 0 0\n2.8 10 5.6 0.2\n3.0 20 18 0.3\n"
+                   "T=400;\n3\n0 0 0 0\n2.6 10 3 0.115\n2.8 20 9 0.161\n%END\n";
+    return project;
+}
 
 class BeamcoreTest : public ::testing::Test {
   protected:
@@ -65,8 +114,23 @@ class BeamcoreTest : public ::testing::Test {
         heatSolver = Entry<HeatSolverFn>("HeatSolver");
         getLedTemperature = Entry<GetLedTemperatureFn>("GetLedTemperature");
         circuitSolver = Entry<CircuitSolverFn>("CircuitSolver");
-        ASSERT_NE(library.Symbol("SetProcedure"), nullptr);
+        setProcedure = Entry<SetProcedureFn>("SetProcedure");
+        trigger = FlagTrigger();
     }
+
+    void TearDown() override { trigger = FlagTrigger(); }
+
+    // Starts a job on the project text written into the folder; "" or the error.
+    std::string Start(const solver_testing::TempFolder &folder, const std::string &text, double temperatureK = 300) {
+        const std::string path = folder.File("lamp.kvr");
+        solver_testing::WriteBytes(path, text);
+        const std::string error =
+            U8(startSolver(HostPath().c_str(), U16(path).c_str(), Capture, 1, temperatureK));
+        TakeLines();
+        return error;
+    }
+
+    bool Parameter(const std::string &text, int type) { return setParameter(U16(text).c_str(), type); }
 
     template <typename Fn>
     Fn Entry(const char *name) {
@@ -95,6 +159,7 @@ class BeamcoreTest : public ::testing::Test {
     HeatSolverFn heatSolver = nullptr;
     GetLedTemperatureFn getLedTemperature = nullptr;
     CircuitSolverFn circuitSolver = nullptr;
+    SetProcedureFn setProcedure = nullptr;
 };
 
 TEST_F(BeamcoreTest, StateBeforeAnyJob) {
@@ -142,6 +207,116 @@ TEST_F(BeamcoreTest, SetParameterTakesWhatItFinds) {
     }
     EXPECT_FALSE(setParameter(nullptr, 1));
     EXPECT_TRUE(setParameter(nullptr, 4));
+}
+
+// What the parameters do in a run: "Nray" rays are traced with the dice at
+// "T"; "StIter" steady iterations are made; "TimeMax" ends an unsteady run;
+// a temperature file (type 4) is loaded unless type 2 comes after it.
+TEST_F(BeamcoreTest, ParametersActInTheRun) {
+    solver_testing::TempFolder folder;
+    const std::string project = BareDieInAir().Text();
+    ASSERT_EQ(Start(folder, project), "");
+    ASSERT_TRUE(Parameter("Nray=2500;Nmesh=20;Imin=0.01;Radius=1000;T=320;RefInd=1;Distr=0;", 1));
+    setNumThread(2);
+    ASSERT_TRUE(rayTracing()) << ::testing::PrintToString(TakeLines());
+    std::vector<std::string> sent = TakeLines();
+    EXPECT_TRUE(Contains(sent, " Total rays:            2500")) << ::testing::PrintToString(sent);
+    EXPECT_EQ(getLedTemperature(1), 320);
+
+    const std::string heat = "alpha=1e5;T0=300;Residial=0.001;Iter=100;Nray1=0;Nray2=0;StIter=3;StRelax=0.9;"
+                             "StResidial=0;";
+    ASSERT_EQ(Start(folder, project), "");
+    ASSERT_TRUE(Parameter(heat, 2));
+    ASSERT_TRUE(heatSolver(1));
+    sent = TakeLines();
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                            [](const std::string &line) { return line.rfind(" iteration = ", 0) == 0; }),
+              3);
+
+    ASSERT_EQ(Start(folder, project), "");
+    ASSERT_TRUE(Parameter("TimeMax=2;SaveStep=1;DeltaMax=1;DeltaMin=0.1;IncreaseStep=1.2;HighStep=5;Limit=N;"
+                          "Kvasi=N;",
+                          3));
+    ASSERT_TRUE(Parameter(folder.File("missing_ht.cgs"), 4));
+    ASSERT_TRUE(Parameter(heat, 2));  // switches the file off again
+    ASSERT_TRUE(heatSolver(2));
+    sent = TakeLines();
+    EXPECT_TRUE(Contains(sent, "Maximum Time: 2.00."));
+    EXPECT_FALSE(Contains(sent, "Loading temperature from file:+"));
+
+    ASSERT_EQ(Start(folder, project), "");
+    ASSERT_TRUE(Parameter(folder.File("missing_ht.cgs"), 4));
+    EXPECT_FALSE(heatSolver(2));
+    sent = TakeLines();
+    EXPECT_TRUE(Contains(sent, "Loading temperature from file:+"));
+    EXPECT_TRUE(Contains(sent, "+file not file."));
+}
+
+// What each flag does when the host sets it during a run: type 0 ends the
+// run at once and it fails; types 1 and 2 skip the rest of the ray pass,
+// which still sums up what it traced; type 2 also ends a heat loop after its
+// step and the run goes on to its results; type 3 calls procedure 5 once.
+TEST_F(BeamcoreTest, FlagsActInTheRun) {
+    solver_testing::TempFolder folder;
+    const std::string project = BareDieInAir().Text();
+    const std::string rays = "Nray=200000;Nmesh=20;Imin=0.01;Radius=1000;T=300;RefInd=1;Distr=0;";
+    for (int type : {0, 1, 2}) {
+        SCOPED_TRACE(type);
+        ASSERT_EQ(Start(folder, project), "");
+        ASSERT_TRUE(Parameter(rays, 1));
+        setNumThread(2);
+        // The host's second thread: sets the flag once the pass is under way.
+        std::atomic<bool> done{false};
+        std::thread host([&] {
+            std::int32_t stage = 0;
+            while (!done) {
+                const int percent = getProgressIndex(&stage);
+                if (stage == 2 && percent >= 5) {
+                    setFlag(1, type);
+                    return;
+                }
+                std::this_thread::yield();
+            }
+        });
+        const bool ran = rayTracing();
+        done = true;
+        host.join();
+        const std::vector<std::string> sent = TakeLines();
+        EXPECT_EQ(ran, type != 0);
+        EXPECT_TRUE(Contains(sent, "Stop ray tracing."));
+        EXPECT_EQ(Contains(sent, "Ray Tracing Completed."), type != 0);
+        const double total = SummaryValue(sent, " Total rays:");
+        if (type != 0) {
+            EXPECT_LT(total, 200000);
+        }
+        setFlag(0, type);
+    }
+
+    const std::string heat = "alpha=1e5;T0=300;Residial=0.001;Iter=100;Nray1=0;Nray2=0;StIter=5;StRelax=0.9;"
+                             "StResidial=0;";
+    for (int type : {0, 2}) {
+        SCOPED_TRACE(type);
+        ASSERT_EQ(Start(folder, project), "");
+        ASSERT_TRUE(Parameter(heat, 2));
+        std::filesystem::remove(folder.File("lamp_ht.cgs"));
+        trigger = {"Starting Steady-State Calculations.", type, setFlag};
+        const bool ran = heatSolver(1);
+        const std::vector<std::string> sent = TakeLines();
+        EXPECT_EQ(ran, type == 2);
+        EXPECT_TRUE(Contains(sent, "Stop steady-state calculations."));
+        EXPECT_EQ(Contains(sent, "Steady-State Calculations Completed."), type == 2);
+        EXPECT_EQ(std::filesystem::exists(folder.File("lamp_ht.cgs")), type == 2);
+        setFlag(0, type);
+    }
+
+    ASSERT_EQ(Start(folder, project), "");
+    ASSERT_TRUE(Parameter(heat, 2));
+    procedure5Calls = 0;
+    setProcedure(nullptr, nullptr, nullptr, nullptr, CountProcedure5);
+    ASSERT_TRUE(setFlag(1, 3));
+    ASSERT_TRUE(heatSolver(1));
+    EXPECT_EQ(procedure5Calls, 1);  // the steady loop calls it only on request
+    setProcedure(nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 TEST_F(BeamcoreTest, FlagsAndThreads) {
@@ -226,6 +401,96 @@ TEST_F(BeamcoreTest, CircuitSolverFailsCleanly) {
     EXPECT_EQ(U8(circuitSolver(HostPath().c_str(), U16(circuit).c_str(), nullptr, 300, 1, 0.1)),
               "Error: Resistance is zero (ID=8).");
     EXPECT_EQ(Stage(), -1);
+}
+
+// Regressions of issue 20 on the bare die, 10^6 rays at "T" = 400 K: the die
+// runs at 400 K, where its curve gives 6 mW of light at 15 mA and 2.7 V; all
+// of that leaves the lamp, which takes the photon rate of the power over the
+// photon count (a power-weighted photon energy loses 3.3 % of it with these
+// lines); and no ray fails or goes missing.
+TEST_F(BeamcoreTest, BareDieInAirAtTheAmbientTemperature) {
+    solver_testing::TempFolder folder;
+    ASSERT_EQ(Start(folder, BareDieInAir().Text()), "");
+    ASSERT_TRUE(Parameter("Nray=1e6;Nmesh=30;Imin=0.01;Radius=1000;T=400;RefInd=1;Distr=0;", 1));
+    EXPECT_EQ(getLedTemperature(1), 400);
+    setNumThread(4);
+    ASSERT_TRUE(rayTracing());
+    const std::vector<std::string> sent = TakeLines();
+    EXPECT_EQ(getLedTemperature(1), 400);
+    EXPECT_TRUE(Contains(sent, " Failed rays:           0")) << ::testing::PrintToString(sent);
+    EXPECT_EQ(SummaryValue(sent, " Total rays:"), 1e6);
+    EXPECT_EQ(SummaryValue(sent, " Energy loss  :"), 0);
+    EXPECT_EQ(SummaryValue(sent, " Absorbed rays:"), 0);
+    // Lumens per electric watt over lumens per radiant watt: the radiant
+    // power out over the electric power in.
+    const double source = SummaryValue(sent, " Luminious Efficacy of a Source:");
+    const double radiation = SummaryValue(sent, " Luminious Efficacy of Radiation:");
+    ASSERT_GT(radiation, 0);
+    EXPECT_NEAR(source / radiation, 6.0 / (2.7 * 15), 0.005 * 6.0 / (2.7 * 15));
+    const std::string results = solver_testing::ReadBytes(folder.File("lamp_rtr.cgs"));
+    EXPECT_NE(results.find("Light Power=0.006, [W];"), std::string::npos);
+}
+
+// The same project gives the same summary and the same files, byte for
+// byte, at 1 and 4 threads (issue 20): the example lamp, whose rays are
+// converted and scattered, over three and a half chunks of rays.
+TEST_F(BeamcoreTest, RunsRepeatAtAnyThreadCount) {
+    solver_testing::TempFolder folder;
+    const std::string example = solver_testing::ReadBytes(LUCIDRA_SOURCE_DIR "/examples/lamp/blue_white.kvr");
+    ASSERT_FALSE(example.empty());
+    struct Run {
+        std::vector<std::string> summary;
+        std::string results, farField, ies;
+    };
+    // Each run in a freshly loaded library: the random generator is the
+    // process's, and moves on from run to run.
+    auto run = [&](int threads) {
+        Run r;
+        library.Unload();
+        SetUp();
+        EXPECT_EQ(Start(folder, example), "");
+        EXPECT_TRUE(Parameter("Nray=35000;Nmesh=30;Imin=0.01;Radius=1000;T=300;RefInd=1;Distr=0;", 1));
+        setNumThread(threads);
+        EXPECT_TRUE(rayTracing());
+        for (const std::string &line : TakeLines())
+            if (line.rfind("Write to", 0) != 0)
+                r.summary.push_back(line);
+        r.results = solver_testing::ReadBytes(folder.File("lamp_rtr.cgs"));
+        r.farField = solver_testing::ReadBytes(folder.File("lamp.ffr"));
+        r.ies = solver_testing::ReadBytes(folder.File("lamp.ies"));
+        return r;
+    };
+    const Run one = run(1);
+    const Run four = run(4);
+    EXPECT_TRUE(Contains(one.summary, " Total rays:            35000"));
+    EXPECT_EQ(one.summary, four.summary);
+    EXPECT_FALSE(one.results.empty());
+    EXPECT_FALSE(one.farField.empty());
+    EXPECT_FALSE(one.ies.empty());
+    EXPECT_TRUE(one.results == four.results);
+    EXPECT_TRUE(one.farField == four.farField);
+    EXPECT_TRUE(one.ies == four.ies);
+}
+
+// A heat loop that fails for a reason other than a stop (issue 20): the
+// die's material conducts only up to 300.01 K, so the set-up of the second
+// iteration refuses it. The run fails, says so, and writes what it reached.
+TEST_F(BeamcoreTest, FailedHeatLoopWritesItsResults) {
+    solver_testing::TempFolder folder;
+    solver_testing::LampProject project;
+    project.functions.material = {"Cooling=(T<300.01)*150-(T>=300.01)+0*x+0*y"};
+    project.materials = solver_testing::ReplaceFirst(project.materials, "NAME=Chip;COND=150;", "NAME=Chip;COND=#Cooling;");
+    project.linking = solver_testing::ReplaceFirst(project.linking, "c=15;a=0;", "c=0;a=15;");
+    ASSERT_EQ(Start(folder, project.Text()), "");
+    ASSERT_TRUE(Parameter("alpha=1e5;T0=300;Residial=0.001;Iter=100;Nray1=0;Nray2=0;StIter=5;StRelax=0.9;"
+                          "StResidial=0;",
+                          2));
+    EXPECT_FALSE(heatSolver(1));
+    const std::vector<std::string> sent = TakeLines();
+    EXPECT_TRUE(Contains(sent, "Error: Invalid parameter in material \"Chip\".")) << ::testing::PrintToString(sent);
+    EXPECT_TRUE(Contains(sent, "Error: Heat calculations failed."));
+    EXPECT_TRUE(std::filesystem::exists(folder.File("lamp_ht.cgs")));
+    EXPECT_EQ(Stage(), 4);
 }
 
 // Run parameters keep their values from job to job; a missing key keeps its value.

@@ -40,6 +40,7 @@ struct LampProject {
                           "Nblock=1\nID=1;Led=Blue;Name=Die 1;N=0;C=0;|c=15;a=0;w=50;phi=0;r=50;type=0;abs=N;\n"
                           "%END\n";
     std::string electric = "%Electric\nVersion=6\n0\n0\n0\n%END\n";
+    FunctionGroups functions;
 
     static std::string Item(const StructuredBlock &block, int number, const std::string &name,
                             const std::string &features) {
@@ -72,7 +73,7 @@ struct LampProject {
     }
 
     std::string Text() const {
-        return Lamp() + FunctionGroups{}.Section() + Materials() + Dice() + leds +
+        return Lamp() + functions.Section() + Materials() + Dice() + leds +
                "%Glowmix\nVersion=2;\nN=0;\n%END\n"
                "%Conversion\nVersion=2;\nN=0;\nSpectrum=400;Distr=Lambertian;NRays=1e5;Temp=300;Length=100;"
                "AbsCoef=0;Current=0\n%END\n" +

@@ -64,7 +64,7 @@ class ScriptedPhysics : public TRayPhysics {
     int begun = 0;
     int ended = 0;
 
-    void BeginPass(int) override { ++begun; }
+    void BeginPass(int, std::int64_t) override { ++begun; }
     void EndPass() override { ++ended; }
 
     bool Emit(int, std::int64_t i, TRayState &ray) override {
@@ -207,7 +207,8 @@ TEST_F(RayPassTest, EnergyBalanceAndSummary) {
     EXPECT_NE(platform::Utf16ToUtf8(ies.header).find("LAMP=lamp;"), std::string::npos);
 }
 
-// One thread and several give the same tallies (sums to rounding).
+// One thread and several give the same tallies bit for bit: the chunks are
+// added in their order whatever thread traced them.
 TEST_F(RayPassTest, ThreadCountDoesNotChangeTallies) {
     ScriptedPhysics physics;
     physics.loss = 0.1;
@@ -219,15 +220,15 @@ TEST_F(RayPassTest, ThreadCountDoesNotChangeTallies) {
     farField.ClearTallies();
     Pass(physics, 30000, 5);
     const TPassTallies five = farField.tallies.pass;
-    EXPECT_NEAR(one.energyOut, five.energyOut, 1e-12 * one.energyOut);
-    EXPECT_NEAR(one.raysTop, five.raysTop, 1e-12 * one.raysTop);
-    EXPECT_NEAR(one.luminousOut, five.luminousOut, 1e-12 * one.luminousOut);
+    EXPECT_EQ(one.energyOut, five.energyOut);
+    EXPECT_EQ(one.raysTop, five.raysTop);
+    EXPECT_EQ(one.luminousOut, five.luminousOut);
     const TValue &a = top.Item(top.IndexOf(u"W"));
     const TValue &b = farField.top.Item(farField.top.IndexOf(u"W"));
+    ASSERT_EQ(a.Count(), b.Count());
     for (int c = 1; c < a.Count(); ++c)
-        EXPECT_NEAR(a.data[static_cast<std::size_t>(c)], b.data[static_cast<std::size_t>(c)],
-                    1e-12 * (1 + a.data[static_cast<std::size_t>(c)]));
-    EXPECT_NEAR(output.Sample(555), farField.output.Sample(555), 1e-12 * output.Sample(555));
+        EXPECT_EQ(a.data[static_cast<std::size_t>(c)], b.data[static_cast<std::size_t>(c)]) << c;
+    EXPECT_EQ(output.Sample(555), farField.output.Sample(555));
     EXPECT_EQ(output.NSamples(), farField.output.NSamples());
 }
 
@@ -277,6 +278,10 @@ TEST_F(RayPassTest, FailedEmissionsAndRegistration) {
     EXPECT_EQ(CountOf(sent, "Warning: Ray \u2116 7 registration failed."), 1);
     EXPECT_EQ(result.failed, 11);
     EXPECT_EQ(result.totalRays, 1000);
+    // Their energy is not lost in the lamp: nothing else is (issue 20).
+    TakeLines();
+    ASSERT_TRUE(RayPassSummary(result, settings, farField, ies, TPassReport()));
+    EXPECT_EQ(CountOf(TakeLines(), " Energy loss  :                  0.00%"), 1);
 }
 
 // Ten rays or fewer: only the counts, and no photometric data.

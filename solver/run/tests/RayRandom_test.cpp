@@ -19,16 +19,17 @@ class SeedGuard {
     std::int64_t saved;
 };
 
-TEST(RayRandom, OneThreadDrawsTheLockedGeneratorsSequenceAndHandsItOn) {
+TEST(RayRandom, FirstStreamDrawsTheLockedGeneratorsSequenceAndHandsItOn) {
     SeedGuard guard;
     SetRandomSeed(28);
     TRandomStreams streams;
     streams.Begin(1);
-    TRandomStream &stream = streams.Stream(0);
+    TRandomStream stream = streams.Stream(0);
     // The first number after loading: 28 x 16807 / (2^31 - 1).
     EXPECT_EQ(stream.Next(), 28.0 * 16807 / 2147483647.0);
     for (int i = 0; i < 999; ++i)
         stream.Next();
+    streams.AddDraws(stream.Draws());
     streams.End();
     const double afterPass = RandomUniform();
 
@@ -52,7 +53,7 @@ TEST(RayRandom, SkipIsTheSameAsDrawing) {
     EXPECT_EQ(ParkMillerPower(1), 16807);
 }
 
-TEST(RayRandom, ThreadStreamsStartBlocksApartAndTheSeedMovesOnByAllDraws) {
+TEST(RayRandom, ChunkStreamsStartBlocksApartAndTheSeedMovesOnByAllDraws) {
     SeedGuard guard;
     SetRandomSeed(99);
     const int n = 4;
@@ -60,18 +61,19 @@ TEST(RayRandom, ThreadStreamsStartBlocksApartAndTheSeedMovesOnByAllDraws) {
     streams.Begin(n);
     ASSERT_EQ(streams.Count(), n);
     const std::uint64_t block = 2147483646ull / n;
-    for (int t = 0; t < n; ++t) {
+    for (int k = 0; k < n; ++k) {
         TRandomStream expected(99);
-        expected.Skip(block * static_cast<std::uint64_t>(t));
-        EXPECT_EQ(streams.Stream(t).Seed(), expected.Seed()) << t;
+        expected.Skip(block * static_cast<std::uint64_t>(k));
+        EXPECT_EQ(streams.Stream(k).Seed(), expected.Seed()) << k;
     }
-    // Different streams give different numbers from the start.
+    // The same chunk always gets the same stream; different chunks differ.
+    EXPECT_EQ(streams.Stream(3).Next(), streams.Stream(3).Next());
     std::set<double> firsts;
-    for (int t = 0; t < n; ++t)
-        firsts.insert(streams.Stream(t).Next());
+    for (int k = 0; k < n; ++k)
+        firsts.insert(streams.Stream(k).Next());
     EXPECT_EQ(firsts.size(), static_cast<std::size_t>(n));
-    for (int i = 0; i < 10; ++i)
-        streams.Stream(2).Next();
+    streams.AddDraws(n);
+    streams.AddDraws(10);
     streams.End();
     TRandomStream moved(99);
     moved.Skip(n + 10);

@@ -373,7 +373,9 @@ TEST(RayWalk, ThreadsWalkRaysAtOnceSharingOnlyTheTallies) {
         for (int t = 0; t < nThreads; ++t)
             threads.emplace_back([&, t] {
                 const std::size_t i = static_cast<std::size_t>(t);
-                totals[i] = TraceRays(lamp.pass, streams.Stream(t), 500, own ? &tallies[i] : nullptr);
+                TRandomStream stream = streams.Stream(t);
+                totals[i] = TraceRays(lamp.pass, stream, 500, own ? &tallies[i] : nullptr);
+                streams.AddDraws(stream.Draws());
             });
         for (std::thread &t : threads)
             t.join();

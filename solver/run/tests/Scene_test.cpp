@@ -63,9 +63,10 @@ TEST(Scene, SegmentIntersections) {
         {"parallel to the annulus", annulus, Ray(-5, 0, 2, 1, 0, 0), false, 0},
         {"annulus behind the ray", annulus, Ray(2, 0, 5, 0, 0, 1), false, 0},
         {"segment on the axis", Profile(0, 0, 0, 1), Ray(-1, 0, 0.5, 1, 0, 0), false, 0},
-        {"window: 0.04 % above the segment", cylinder, Ray(-5, 0, 1.0004, 1, 0, 0), true, 4},
-        {"window: 0.06 % above the segment", cylinder, Ray(-5, 0, 1.0006, 1, 0, 0), false, 0},
-        {"window: 0.04 % below the segment", cylinder, Ray(-5, 0, -0.0004, 1, 0, 0), true, 4},
+        {"within rounding of its end", cylinder, Ray(-5, 0, 1 + 1e-12, 1, 0, 0), true, 4},
+        // Past a corner no neighbour of the surface takes the hit (issue 20).
+        {"0.04 % past its end", cylinder, Ray(-5, 0, 1.0004, 1, 0, 0), false, 0},
+        {"0.04 % before its start", cylinder, Ray(-5, 0, -0.0004, 1, 0, 0), false, 0},
         {"on the surface, outward", cylinder, Ray(1, 0, 0.5, 1, 0, 0), false, 0},
         {"on the surface, inward: the far side", cylinder, Ray(1, 0, 0.5, -1, 0, 0), true, 2},
     };
@@ -81,6 +82,14 @@ TEST(Scene, SegmentIntersections) {
         EXPECT_EQ(c.surface.Intersect(ray, 1e-7, best), c.hit);
         EXPECT_EQ(ray.hitSegment, c.hit ? 1 : -1);
     }
+    // A cell edge keeps a window of 0.1 % of its height at both ends, so that
+    // a ray through a node leaves its cell by one of the two edges.
+    TSurfaceSegment edge = cylinder.Segment(1);
+    edge.slack = 0.001;
+    double t = -1;
+    EXPECT_TRUE(IntersectSegment(edge, Ray(-5, 0, 1.0004, 1, 0, 0), t));
+    EXPECT_TRUE(IntersectSegment(edge, Ray(-5, 0, -0.0004, 1, 0, 0), t));
+    EXPECT_FALSE(IntersectSegment(edge, Ray(-5, 0, 1.0006, 1, 0, 0), t));
 }
 
 TEST(Scene, FacetIntersections) {

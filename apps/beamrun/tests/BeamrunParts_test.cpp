@@ -1,0 +1,111 @@
+// The pieces beamrun runs around the solver: the module options it hands over,
+// the circuit times it reads from the project, the result files it lists.
+
+#include "apps/beamrun/CircuitTimes.h"
+#include "apps/beamrun/MessageDisplay.h"
+#include "apps/beamrun/ModuleOptions.h"
+#include "apps/beamrun/ResultFiles.h"
+#include "apps/beamrun/tests/BeamrunRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+TEST(ModuleOptions, FileValuesAndOverrides) {
+    struct Case {
+        const char *file, *photometric;
+        int facets;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"", "", -1, "SaveIES=N;\n"},
+        {"SaveIES=Y;\n", "", -1, "SaveIES=Y;\n"},
+        {"SaveIES=Y;\r\n", "N", -1, "SaveIES=N;\n"},
+        {"SaveIES=N;\nSaveIES=Y;\n", "", -1, "SaveIES=Y;\n"},
+        {"ModLens=Y;N=5;\nModLens=N;N=9;\nModLens=Y;N=7;\n", "", -1, "SaveIES=N;\nModLens=Y;N=7;\n"},
+        {"SaveIES=Y;ModLens=Y;N=5;\n", "", 0, "SaveIES=Y;\n"},
+        {"", "Y", 12, "SaveIES=Y;\nModLens=Y;N=12;\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(ModuleOptionsText(c.file, c.photometric, c.facets), c.expected);
+    }
+}
+
+TEST(ModuleOptions, PrivateHostFolder) {
+    const std::filesystem::path program = std::filesystem::path(platform::ExecutableFolder()) / "beamrun";
+    std::string error;
+    THostFolder unchanged;
+    EXPECT_EQ(unchanged.Prepare(program.string(), "", -1, error), program.string());
+
+    std::filesystem::path folder;
+    {
+        THostFolder host;
+        const std::filesystem::path path = host.Prepare(program.string(), "N", 4, error);
+        ASSERT_FALSE(path.empty()) << error;
+        folder = path.parent_path();
+        EXPECT_NE(folder, program.parent_path());
+        EXPECT_EQ(path.filename(), "beamrun");
+        EXPECT_EQ(beamrun_testing::ReadText((folder / "options.mod").string()), "SaveIES=N;\nModLens=Y;N=4;\n");
+        EXPECT_TRUE(std::filesystem::exists(folder / "libSectext.so"));
+        EXPECT_TRUE(std::filesystem::exists(folder / "libCurvebank.so"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+TEST(CircuitTimes, FromTheLinkingSection) {
+    double full = 100, step = 0.01;
+    ReadCircuitTimes("%Electric\nMaxTime=5;\n%END\n%LedLinking\nVersion=3;\nCurrentSettings=0;\nChartTime=1;\n"
+                     "MaxTime=2,5e+01;\r\nTimeStep=0;\nNblock=1\nTimeStep=7;\n%END\n",
+                     full, step);
+    EXPECT_DOUBLE_EQ(full, 25);
+    EXPECT_DOUBLE_EQ(step, 0.01);
+    ReadCircuitTimes("%LedLinking\nTimeStep=1.0000e-02;\nMaxTime=x;\n%END\n", full, step);
+    EXPECT_DOUBLE_EQ(full, 25);
+    EXPECT_DOUBLE_EQ(step, 0.01);
+    ReadCircuitTimes("no sections", full, step);
+    EXPECT_DOUBLE_EQ(full, 25);
+}
+
+TEST(ResultFiles, OnlyWhatChanged) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("result_files_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string project = (folder / "lamp.kvr").string();
+    beamrun_testing::WriteText((folder / "lamp_rtr.cgs").string(), "old run");
+    beamrun_testing::WriteText((folder / "lamp.ies").string(), "old run");
+    const TResultFiles files(project);
+    EXPECT_EQ(files.Path(".ffr"), (folder / "lamp.ffr").string());
+    beamrun_testing::WriteText((folder / "lamp.ffr").string(), "new");
+    // Same size, written again.
+    beamrun_testing::WriteText((folder / "lamp_rtr.cgs").string(), "new run");
+    EXPECT_TRUE(files.Written(".ffr"));
+    EXPECT_FALSE(files.Written(".ies"));
+    EXPECT_FALSE(files.Written("_ht.cgs"));
+    EXPECT_EQ(files.WrittenFiles(),
+              (std::vector<std::string>{(folder / "lamp_rtr.cgs").string(), (folder / "lamp.ffr").string()}));
+    std::filesystem::remove_all(folder);
+}
+
+TEST(MessageDisplay, DetailOnTheBar) {
+    std::FILE *f = std::tmpfile();
+    {
+        TMessageDisplay display(f, true);
+        display.Progress(3, 40);
+        display.Detail("steady iteration 3, residual 0.01 (target 0)");
+        display.Progress(3, 50);
+        display.Progress(5, 0);
+        display.Finish();
+    }
+    std::rewind(f);
+    std::string text;
+    for (int c; (c = std::fgetc(f)) != EOF;)
+        text += static_cast<char>(c);
+    std::fclose(f);
+    EXPECT_NE(text.find("40% heat: steady iteration 3, residual 0.01 (target 0)"), std::string::npos) << text;
+    EXPECT_NE(text.find("50% heat: steady iteration 3"), std::string::npos) << text;
+    // A new stage starts without the old detail.
+    EXPECT_NE(text.find("0% colour\r"), std::string::npos) << text;
+}

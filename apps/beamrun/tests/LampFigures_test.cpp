@@ -1,0 +1,100 @@
+#include "apps/beamrun/LampFigures.h"
+
+#include "solver/run/CieTables.h"
+#include "solver/run/Colorimetry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+// The chromaticity of a black body from the 1-nm colour-matching functions.
+void PlanckXy(double temperatureK, double &x, double &y) {
+    double X = 0, Y = 0, Z = 0;
+    for (int j = 0; j < CieCount; ++j) {
+        const double p = PlanckRadiance(CieFirstNm + j, temperatureK);
+        X += p * CieXBar[j];
+        Y += p * CieYBar[j];
+        Z += p * CieZBar[j];
+    }
+    x = X / (X + Y + Z);
+    y = Y / (X + Y + Z);
+}
+
+// A far-field file of one cell whose output spectrum is the given sample line.
+std::string FarField(const std::string &outputLine) {
+    return "%FarFieldResult\r\nVersion=2\r\nN=20\r\n1 \r\n#FarFieldGrid\r\n4 1\r\n"
+           "0 0 1 0 1 1 0 1 \r\n4 1 2 3 4\r\n#FarFieldValue\r\n1 2 3 4\r\n#FarFieldGist\r\n"
+           "step=1.00;I=1.000e+00;x=0.9000;y=0.0500;T=0.00;CRI=0.00; 0 0\r\n" +
+           outputLine + "\r\n%END\r\n";
+}
+
+}  // namespace
+
+TEST(LampFigures, DuvOfTheLocusAndOfD65) {
+    for (double t : {2700.0, 4000.0, 6500.0}) {
+        SCOPED_TRACE(t);
+        double x = 0, y = 0;
+        PlanckXy(t, x, y);
+        EXPECT_NEAR(PlanckianDuv(x, y), 0, 1e-6);
+        // Moved 0.01 off the locus along its normal in (u, v), to the side above it.
+        const auto uv = [](double x, double y, double &u, double &v) {
+            const double c = 12 * y - 2 * x + 3;
+            u = 4 * x / c;
+            v = 6 * y / c;
+        };
+        double u = 0, v = 0, u2 = 0, v2 = 0, x2 = 0, y2 = 0;
+        uv(x, y, u, v);
+        PlanckXy(t * 1.001, x2, y2);
+        uv(x2, y2, u2, v2);
+        const double n = std::hypot(u2 - u, v2 - v);
+        double nu = -(v2 - v) / n, nv = (u2 - u) / n;
+        if (nv < 0) {
+            nu = -nu;
+            nv = -nv;
+        }
+        const double uo = u + 0.01 * nu, vo = v + 0.01 * nv;
+        const double d = 2 * uo - 8 * vo + 4;
+        EXPECT_NEAR(PlanckianDuv(3 * uo / d, 2 * vo / d), 0.01, 2e-5);
+    }
+    // CIE D65 lies 0.0032 above the locus (CIE 015:2004).
+    EXPECT_NEAR(PlanckianDuv(0.31271, 0.32902), 0.0032, 1e-4);
+}
+
+TEST(LampFigures, ReadFromTheFiles) {
+    TLampFigures figures;
+    // Two lines: 555 nm (V = 1) and 600 nm, equal power.
+    ASSERT_EQ(ReadFarFieldColour(FarField("step=1.00;I=2.000e+00;x=0.4000;y=0.4100;T=3800.00;CRI=21.50; 2 555 1 600 1 0"),
+                                 figures),
+              "");
+    EXPECT_TRUE(figures.colour);
+    EXPECT_DOUBLE_EQ(figures.x, 0.4);
+    EXPECT_DOUBLE_EQ(figures.y, 0.41);
+    EXPECT_DOUBLE_EQ(figures.cctK, 3800);
+    EXPECT_DOUBLE_EQ(figures.cri, 21.5);
+    EXPECT_NEAR(figures.duv, PlanckianDuv(0.4, 0.41), 1e-12);
+    const double efficacy = LuminousEfficacyMax * (PhotopicEfficiency(555.5) + PhotopicEfficiency(600.5)) / 2;
+
+    const std::string ies = "IESNA:LM-63-1995\r\n[LAMP] lamp\r\nTILT=NONE\r\n1 120.5 1 45 37 1 2 -0.003 0 0\r\n"
+                            "1 1 1.25\r\n0 4 \r\n";
+    ASSERT_EQ(ReadPhotometricFlux(ies, figures), "");
+    EXPECT_DOUBLE_EQ(figures.luminousLm, 120.5);
+    EXPECT_NEAR(figures.radiantW, 120.5 / efficacy, 1e-12);
+    EXPECT_DOUBLE_EQ(figures.efficacyLmPerW, 120.5 / 1.25);
+    const std::string text = FormatLampFigures(figures);
+    for (const char *line : {" Luminous flux:                      120.50 lm\n",
+                             " Luminous efficacy of the source:    96.40 lm/W\n",
+                             " Correlated colour temperature:      3800 K\n", " Colour rendering index Ra:          21.5\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << text;
+
+    TLampFigures none;
+    EXPECT_EQ(ReadFarFieldColour("%FarFieldResult\r\n", none), "no far-field grid");
+    EXPECT_EQ(ReadFarFieldColour(FarField("step=1.00;I=1;x=0.4;y=0.4;"), none), "no output spectrum");
+    EXPECT_EQ(ReadFarFieldColour(FarField("step=1.00;I=1;x=0.4;y=0.4;T=1;CRI=1; 2 555 x 0"), none),
+              "a broken output spectrum");
+    EXPECT_FALSE(none.colour);
+    EXPECT_EQ(FormatLampFigures(none), "");
+    EXPECT_EQ(ReadPhotometricFlux("IESNA:LM-63-1995\r\nTILT=NONE\r\n1 x", figures), "no lamp line");
+}

@@ -1,27 +1,31 @@
 #pragma once
 
+// The entries of the libraries the hub drives, with the types their own export
+// headers give. The circuit library has no header yet: its entries are declared
+// here as the hub calls them.
+#include "geometry/editor/GeometryExports.h"
+#include "outside/comm/CommExports.h"
+#include "outside/dialog/DialogExports.h"
+#include "outside/functions/FunctionsExports.h"
+#include "outside/led/LEDExports.h"
+#include "outside/materials/MaterialsExports.h"
+#include "outside/solver/SolverExports.h"
+#include "phosphor/GlowmixExports.h"
+
 #include <cstdint>
 
-// The entries of the editor and service libraries as the hub calls them. Results
-// the hub does not use are declared void. Texts are zero-terminated UTF-16,
-// windows are void* holding a QWidget*; loads and saves return 1 on success.
-namespace hub {
 extern "C" {
-using ShowEditorFn = void (*)(void *applicationWindow, void *pageWindow);
-using OpenGeometryEditorFn = void (*)(void *applicationWindow, void *pageWindow,
-                                      std::int32_t axisymmetric, const char16_t *blockLibrary,
-                                      const char16_t *lengthUnit, std::int32_t pageWidth,
-                                      std::int32_t pageHeight, std::int32_t digits,
-                                      const char16_t *editorName);
-using NotifyFn = void (*)();
-using HandleFn = void *(*)();
-using CountFn = std::int32_t (*)();
-using FileSectionFn = std::int32_t (*)(const char16_t *file, const char16_t *section);
-using StoreTextFn = void (*)(const char16_t *text);
-using AddGroupFn = void (*)(const char16_t *group, const char16_t *variables);
-using ShowModalFn = void (*)(void *parentWindow);
-using AddMenuItemFn = void (*)(const char16_t *itemPath, const char16_t *shortcut);
-using MessageBoxFn = std::int32_t (*)(void *ownerWindow, const char16_t *text,
-                                      const char16_t *caption);
+using ElShowEditorFn = void (*)(void *applicationWindow, void *pageWindow);
+using ElOnShowPageFn = void (*)();
+using ElCloseEditorFn = void (*)();
+using ElClearFn = void (*)();
+using ElLoadFromFileFn = std::int32_t (*)(const char16_t *file, const char16_t *section);
+using ElSaveToFileFn = std::int32_t (*)(const char16_t *file, const char16_t *section);
+using ElGetNChangesFn = std::int32_t (*)();
 }
+
+namespace hub {
+// Every library's load and save, and every change counter, have one type each.
+using FileSectionFn = GmLoadFromFileFn;
+using CountFn = GmGetNChangesFn;
 }  // namespace hub

@@ -7,6 +7,7 @@
 #include "platform/Utf16.h"
 
 #include <cstdio>
+#include <filesystem>
 
 namespace hub {
 
@@ -26,6 +27,13 @@ namespace {
 
 std::string Utf8(const std::u16string &text) { return platform::Utf16ToUtf8(text); }
 
+// How a failed save leaves the target.
+std::string LeftAsItWas(const std::string &path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error) ? " " + path + " is unchanged."
+                                                : " " + path + " was not written.";
+}
+
 }  // namespace
 
 Hub::Hub(std::string folder_) : folder(std::move(folder_)) {
@@ -40,13 +48,9 @@ Hub::~Hub() = default;
 
 EditorLibrary &Hub::Library(LibraryId id) { return *libraries[id]; }
 
-void Hub::Notify(LibraryId id, const char *entry) {
-    if (auto fn = Library(id).Entry<NotifyFn>(entry))
-        fn();
-}
-
+template <typename Fn>
 bool Hub::ShowEditor(LibraryId id, const char *entry, void *applicationWindow, void *pageWindow) {
-    if (auto fn = Library(id).Entry<ShowEditorFn>(entry)) {
+    if (auto fn = Library(id).Entry<Fn>(entry)) {
         fn(applicationWindow, pageWindow);
         return true;
     }
@@ -56,7 +60,7 @@ bool Hub::ShowEditor(LibraryId id, const char *entry, void *applicationWindow, v
 
 void Hub::Message(const std::string &text) {
     const std::u16string text16 = platform::Utf8ToUtf16(text);
-    if (auto fn = Library(Dialog).Entry<MessageBoxFn>("DlgStop"))
+    if (auto fn = Library(Dialog).Entry<DlgStopFn>("DlgStop"))
         fn(hostWindow, text16.c_str(), MainCaptionText);
     else
         std::fprintf(stderr, "%s\n", text.c_str());
@@ -68,7 +72,7 @@ std::u16string Hub::OpenPage(int pageType, void *applicationWindow, void *pageWi
     case 1:
     case 2: {
         const LibraryId id = pageType == 1 ? Geometry : Rotashape;
-        if (auto fn = Library(id).Entry<OpenGeometryEditorFn>("GmOpenGeometryEditor")) {
+        if (auto fn = Library(id).Entry<GmOpenGeometryEditorFn>("GmOpenGeometryEditor")) {
             if (pageType == 1)
                 fn(applicationWindow, pageWindow, 1, u"libBlocktune.so", u"mm", 5, 5, 4, u"Geometry");
             else
@@ -80,24 +84,23 @@ std::u16string Hub::OpenPage(int pageType, void *applicationWindow, void *pageWi
         return pageType == 1 ? u"Lamp" : u"Dice";
     }
     case 4:
-        ShowEditor(Materials, "MtShowMaterialsEditor", applicationWindow, pageWindow);
+        ShowEditor<MtShowMaterialsEditorFn>(Materials, "MtShowMaterialsEditor", applicationWindow, pageWindow);
         return u"Materials";
     case 6:
-        ShowEditor(Led, "LdShowEditor", applicationWindow, pageWindow);
+        ShowEditor<LdShowEditorFn>(Led, "LdShowEditor", applicationWindow, pageWindow);
         return u"LED Characteristics";
     case 7:
-        ShowEditor(Glowmix, "LmShowPhosphor", applicationWindow, pageWindow);
+        ShowEditor<LmShowPhosphorFn>(Glowmix, "LmShowPhosphor", applicationWindow, pageWindow);
         return u"Phosphor";
     case 8:
-        ShowEditor(Glowmix, "LmShowConversion", applicationWindow, pageWindow);
+        ShowEditor<LmShowConversionFn>(Glowmix, "LmShowConversion", applicationWindow, pageWindow);
         return u"Conversion";
     case 9:
-        ShowEditor(Electric, "ElShowEditor", applicationWindow, pageWindow);
+        ShowEditor<ElShowEditorFn>(Electric, "ElShowEditor", applicationWindow, pageWindow);
         return u"Circuit";
     case 10:
-        if (ShowEditor(Solver, "RtShowQuiro", applicationWindow, pageWindow))
-            if (auto fn = Library(Solver).Entry<HandleFn>("RtGetHandle"))
-                fn();
+        if (ShowEditor<RtShowQuiroFn>(Solver, "RtShowQuiro", applicationWindow, pageWindow))
+            Call<RtGetHandleFn>(Solver, "RtGetHandle");
         return u"Solver";
     default:
         return u"";
@@ -106,34 +109,34 @@ std::u16string Hub::OpenPage(int pageType, void *applicationWindow, void *pageWi
 
 void Hub::OnShowPage(int pageType) {
     switch (pageType) {
-    case 1: Notify(Geometry, "GmOnShowPage"); break;
-    case 2: Notify(Rotashape, "GmOnShowPageLed"); break;
-    case 4: Notify(Materials, "MtOnShowPage"); break;
-    case 6: Notify(Led, "LdOnShowPage"); break;
-    case 7: Notify(Glowmix, "LmOnShowPhosphorPage"); break;
-    case 8: Notify(Glowmix, "LmOnShowConversionPage"); break;
-    case 9: Notify(Electric, "ElOnShowPage"); break;
-    case 10: Notify(Solver, "RtOnShowPage"); break;
+    case 1: Call<GmOnShowPageFn>(Geometry, "GmOnShowPage"); break;
+    case 2: Call<GmOnShowPageLedFn>(Rotashape, "GmOnShowPageLed"); break;
+    case 4: Call<MtOnShowPageFn>(Materials, "MtOnShowPage"); break;
+    case 6: Call<LdOnShowPageFn>(Led, "LdOnShowPage"); break;
+    case 7: Call<LmOnShowPhosphorPageFn>(Glowmix, "LmOnShowPhosphorPage"); break;
+    case 8: Call<LmOnShowConversionPageFn>(Glowmix, "LmOnShowConversionPage"); break;
+    case 9: Call<ElOnShowPageFn>(Electric, "ElOnShowPage"); break;
+    case 10: Call<RtOnShowPageFn>(Solver, "RtOnShowPage"); break;
     default: break;
     }
     if (lastShownPage == 6 && pageType != 6)
-        Notify(Led, "LdOnLeavePage");
+        Call<LdOnLeavePageFn>(Led, "LdOnLeavePage");
     if (lastShownPage == 7 && pageType != 7)
-        Notify(Glowmix, "LmOnLeavePhosphorPage");
+        Call<LmOnLeavePhosphorPageFn>(Glowmix, "LmOnLeavePhosphorPage");
     if (lastShownPage == 8 && pageType != 8)
-        Notify(Glowmix, "LmOnLeaveConversionPage");
+        Call<LmOnLeaveConversionPageFn>(Glowmix, "LmOnLeaveConversionPage");
     lastShownPage = pageType;
 }
 
 void Hub::CloseAllPages() {
-    Notify(Functions, "FnCloseFuncEditor");
-    Notify(Geometry, "GmCloseGeometryEditor");
-    Notify(Materials, "MtCloseMaterialsEditor");
-    Notify(Rotashape, "GmCloseGeometryEditor");
-    Notify(Led, "LdCloseEditor");
-    Notify(Glowmix, "LmCloseEditors");
-    Notify(Solver, "RtClose");
-    Notify(Electric, "ElCloseEditor");
+    Call<FnCloseFuncEditorFn>(Functions, "FnCloseFuncEditor");
+    Call<GmCloseGeometryEditorFn>(Geometry, "GmCloseGeometryEditor");
+    Call<MtCloseMaterialsEditorFn>(Materials, "MtCloseMaterialsEditor");
+    Call<GmCloseGeometryEditorFn>(Rotashape, "GmCloseGeometryEditor");
+    Call<LdCloseEditorFn>(Led, "LdCloseEditor");
+    Call<LmCloseEditorsFn>(Glowmix, "LmCloseEditors");
+    Call<RtCloseFn>(Solver, "RtClose");
+    Call<ElCloseEditorFn>(Electric, "ElCloseEditor");
 }
 
 const std::vector<std::string> &Hub::SectionNames() {
@@ -147,10 +150,14 @@ const std::vector<std::string> &Hub::SectionNames() {
 }
 
 void Hub::CreateNew() {
-    for (const ProjectPart &part : clearOrder)
-        Notify(part.library, part.library == Geometry || part.library == Rotashape
-                                 ? "GmMakeNewGeometry"
-                                 : (std::string(part.prefix) + "Clear").c_str());
+    Call<GmMakeNewGeometryFn>(Geometry, "GmMakeNewGeometry");
+    Call<FnClearFn>(Functions, "FnClear");
+    Call<MtClearFn>(Materials, "MtClear");
+    Call<GmMakeNewGeometryFn>(Rotashape, "GmMakeNewGeometry");
+    Call<LdClearFn>(Led, "LdClear");
+    Call<LmClearFn>(Glowmix, "LmClear");
+    Call<RtClearFn>(Solver, "RtClear");
+    Call<ElClearFn>(Electric, "ElClear");
     carriedSections.clear();
 }
 
@@ -178,7 +185,7 @@ bool Hub::SaveToFile(const std::u16string &file) {
     std::string error;
     TemporaryFile temporary;
     if (!temporary.Create(path, &error)) {
-        Message(error + " " + path + " is unchanged.");
+        Message(error + LeftAsItWas(path));
         return false;
     }
     const std::u16string temporary16 = platform::Utf8ToUtf16(temporary.Path());
@@ -188,18 +195,18 @@ bool Hub::SaveToFile(const std::u16string &file) {
         if (!save) {
             const auto carried = carriedSections.find(Utf8(part.section));
             if (carried != carriedSections.end() && !temporary.Append(carried->second, &error)) {
-                Message(error + " " + path + " is unchanged.");
+                Message(error + LeftAsItWas(path));
                 return false;
             }
             continue;
         }
         if (save(temporary16.c_str(), part.section) != 1) {
-            Message(library.FileName() + " failed to save its sections. " + path + " is unchanged.");
+            Message(library.FileName() + " failed to save its sections." + LeftAsItWas(path));
             return false;
         }
     }
     if (!temporary.Commit(&error)) {
-        Message(error + " " + path + " is unchanged.");
+        Message(error + LeftAsItWas(path));
         return false;
     }
     return true;
@@ -214,27 +221,27 @@ int Hub::GetNChanges() {
 }
 
 bool Hub::CheckData() {
-    auto lamp = Library(Geometry).Entry<CountFn>("GmCheckData");
+    auto lamp = Library(Geometry).Entry<GmCheckDataFn>("GmCheckData");
     if (lamp && lamp() == 0)
         return false;
-    auto dice = Library(Rotashape).Entry<CountFn>("GmCheckData");
+    auto dice = Library(Rotashape).Entry<GmCheckDataFn>("GmCheckData");
     return !dice || dice() != 0;
 }
 
 int Hub::GetNChangesActiveGeometry() {
-    auto count = Library(Rotashape).Entry<CountFn>("GmGetNChanges");
+    auto count = Library(Rotashape).Entry<GmGetNChangesFn>("GmGetNChanges");
     return count ? count() : 0;
 }
 
 bool Hub::SaveActiveGeometry(const std::u16string &file) {
-    auto save = Library(Rotashape).Entry<FileSectionFn>("GmSaveToFile");
+    auto save = Library(Rotashape).Entry<GmSaveToFileFn>("GmSaveToFile");
     return save && save(file.c_str(), u"%ActiveGeometry") == 1;
 }
 
 bool Hub::SaveFunctAndLED(const std::u16string &file) {
-    auto functions = Library(Functions).Entry<FileSectionFn>("FnSaveToFile");
+    auto functions = Library(Functions).Entry<FnSaveToFileFn>("FnSaveToFile");
     const bool functionsSaved = functions && functions(file.c_str(), u"%Functions") == 1;
-    auto led = Library(Led).Entry<FileSectionFn>("LdSaveToFile");
+    auto led = Library(Led).Entry<LdSaveToFileFn>("LdSaveToFile");
     const bool ledSaved = led && led(file.c_str(), u"%LED") == 1;
     return functionsSaved && ledSaved;
 }
@@ -245,23 +252,19 @@ void Hub::MakeMainMenu() {
         {u"2;Materials", u"x;y;T;"}, {u"0;Wavelength", u"wl;T;"},  {u"3;Diagram", u"fi;g;"},
         {u"4;Diagram", u"fi;wl;"},   {u"5;Temperature", u"T;"},     {u"6;Distribution", u"r;"},
         {u"1;Characteristic", u"I;T;"}, {u"7;Spectrum", u"wl;T;I;"}};
-    if (auto store = Library(Functions).Entry<StoreTextFn>("FnStorePrjFileExt"))
-        store(u"*.kvr");
+    Call<FnStorePrjFileExtFn>(Functions, "FnStorePrjFileExt", u"*.kvr");
     for (LibraryId id : {Curvebank, Functions})
-        if (auto add = Library(id).Entry<AddGroupFn>("FnAddGroup"))
-            for (const auto &group : groups)
-                add(group[0], group[1]);
-    if (auto add = Library(Comm).Entry<AddMenuItemFn>("CmAddMenuItem"))
-        add(u"Tools;Functions", u"Ctrl+F");
+        for (const auto &group : groups)
+            Call<FnAddGroupFn>(id, "FnAddGroup", group[0], group[1]);
+    Call<CmAddMenuItemFn>(Comm, "CmAddMenuItem", u"Tools;Functions", u"Ctrl+F");
 }
 
 void Hub::OnMainMenuClick(void *applicationWindow, const std::u16string &itemPath) {
     if (itemPath != u"Tools;Functions")
         return;
-    if (auto show = Library(Functions).Entry<ShowModalFn>("FnShowFuncEditorModal"))
-        show(applicationWindow);
-    Notify(Glowmix, "LmReloadFormulas");
-    Notify(Led, "LdReloadFormulas");
+    Call<FnShowFuncEditorModalFn>(Functions, "FnShowFuncEditorModal", applicationWindow);
+    Call<LmReloadFormulasFn>(Glowmix, "LmReloadFormulas");
+    Call<LdReloadFormulasFn>(Led, "LdReloadFormulas");
 }
 
 }  // namespace hub

@@ -53,7 +53,14 @@ class Hub {
     static const ProjectPart clearOrder[NParts];
 
     EditorLibrary &Library(LibraryId id);
-    void Notify(LibraryId id, const char *entry);
+    // Calls the entry when the library has it; its result is not used.
+    template <typename Fn, typename... Args>
+    void Call(LibraryId id, const char *entry, Args... args) {
+        if (auto fn = Library(id).Entry<Fn>(entry))
+            fn(args...);
+    }
+    // Opens a page's editor, or puts the reason it cannot into the page.
+    template <typename Fn>
     bool ShowEditor(LibraryId id, const char *entry, void *applicationWindow, void *pageWindow);
     void Message(const std::string &text);
     static const std::vector<std::string> &SectionNames();

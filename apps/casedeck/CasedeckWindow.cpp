@@ -35,8 +35,9 @@ CasedeckWindow::CasedeckWindow(HostLibraries &libraries_) : libraries(libraries_
     menuHost = this;
     if (libraries.cmSetHost)
         libraries.cmSetHost(this, &CasedeckWindow::MenuClicked);
-    if (libraries.makeMainMenu)
+    if (libraries.makeMainMenu && !libraries.mainMenuMade)
         libraries.makeMainMenu();
+    libraries.mainMenuMade = true;
     OpenPages();
 
     savedNChanges = NChanges();

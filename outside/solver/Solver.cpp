@@ -10,6 +10,8 @@
 #include "platform/ProgramFolder.h"
 #include "platform/Utf16.h"
 
+#include <dlfcn.h>
+
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
@@ -32,10 +34,15 @@ std::string Utf8(const char16_t *text) {
     return platform::Utf16ToUtf8(std::u16string_view(text, platform::Utf16Length(text)));
 }
 
-// Made on the first call. Never destroyed: when the host unloads the libraries
+// Made on the first call. Never destroyed, and the library stays loaded for the
+// life of the process from then on: Qt keeps references into it (the page's
+// classes, posted events, event types), and when the host unloads the libraries
 // at its end, the libraries bound here and Qt may already be gone.
 Module &State() {
     static Module *module = [] {
+        Dl_info self{};
+        if (dladdr(reinterpret_cast<const void *>(&State), &self) != 0 && self.dli_fname)
+            dlopen(self.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
         const std::string folder = platform::ModuleFolder(reinterpret_cast<const void *>(&State));
         // The solver finds its own outside libraries and options beside the host path.
         const std::string host = folder + std::filesystem::path(platform::ExecutablePath()).filename().string();
@@ -45,9 +52,13 @@ Module &State() {
 }
 
 void Report(Module &m, const std::vector<std::string> &lines) {
-    for (const std::string &line : lines)
-        std::fprintf(stderr, "Solver: %s\n", line.c_str());
-    if (m.page)
+    for (const std::string &line : lines) {
+        if (m.page)
+            m.page->ShowMessage("Warning: " + line);
+        else
+            std::fprintf(stderr, "Solver: %s\n", line.c_str());
+    }
+    if (m.page && !m.page->Running())
         m.page->ShowSettings();
 }
 
@@ -65,7 +76,7 @@ LUCIDRA_EXPORT void RtShowQuiro(void *applicationWindow, void *pageWindow) {
             if (parent && m.state.Host().dock)
                 m.state.Host().dock(m.page, parent);
         }
-        m.page->ShowSettings();
+        m.page->RefreshSettings();
         m.page->show();
     } catch (...) {
     }
@@ -83,7 +94,7 @@ LUCIDRA_EXPORT void RtOnShowPage() {
     try {
         Module &m = State();
         if (m.page && !m.page->Running())
-            m.page->ShowSettings();
+            m.page->RefreshSettings();
     } catch (...) {
     }
 }
@@ -103,7 +114,7 @@ LUCIDRA_EXPORT void RtClear() {
     try {
         Module &m = State();
         m.state.Clear();
-        if (m.page)
+        if (m.page && !m.page->Running())
             m.page->ShowSettings();
     } catch (...) {
     }

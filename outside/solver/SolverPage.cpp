@@ -37,10 +37,22 @@ const char *const HeatModeNames[] = {
 
 // The panel an option is shown in.
 int GroupOf(const TSolverOption &option) {
-    return option.target == TSolverOptionTarget::Parameter ? option.type : 0;
+    switch (option.target) {
+    case TSolverOptionTarget::Parameter: return option.type;
+    case TSolverOptionTarget::Circuit:
+    case TSolverOptionTarget::CircuitFullTime:
+    case TSolverOptionTarget::CircuitTimeStep: return 4;
+    default: return 0;
+    }
 }
 
-const char *const GroupTitles[] = {"Run", "Ray tracing", "Heat", "Unsteady heat"};
+const char *const GroupTitles[] = {"Run", "Ray tracing", "Heat", "Unsteady heat", "Driving circuit"};
+constexpr int NGroups = 5;
+
+// A Y/N flag without a default keeps a third choice: as the program folder says.
+bool IsThreeWayFlag(const TSolverOption &option) {
+    return std::string(option.kind) == "flag" && std::string(option.fallback).empty();
+}
 
 QString Q(const std::string &text) { return QString::fromStdString(text); }
 
@@ -51,7 +63,7 @@ int DefaultThreads() {
 
 }  // namespace
 
-TSolverPage::TSolverPage(TSolverState &state, QWidget *parent) : QWidget(parent), state(state), run(this) {
+TSolverPage::TSolverPage(TSolverState &state, QWidget *parent) : QWidget(parent), state(state) {
     setObjectName("SolverPage");
 
     buttonApply = new QPushButton("Apply", this);
@@ -116,6 +128,7 @@ TSolverPage::TSolverPage(TSolverState &state, QWidget *parent) : QWidget(parent)
     run.onFinished = [this](bool ok) { RunFinished(ok); };
 
     ShowSettings();
+    ShowStatus("ready", false);
     UpdateControls();
 }
 
@@ -126,7 +139,7 @@ QWidget *TSolverPage::BuildSettings() {
     fields.assign(options.size(), nullptr);
     auto *panel = new QWidget;
     auto *column = new QVBoxLayout(panel);
-    for (int group = 0; group < 4; ++group) {
+    for (int group = 0; group < NGroups; ++group) {
         auto *box = new QGroupBox(GroupTitles[group], panel);
         auto *form = new QFormLayout(box);
         form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -172,7 +185,11 @@ QWidget *TSolverPage::MakeField(std::size_t option) {
         for (const char *name : HeatModeNames)
             combo->addItem(name);
         field = combo;
-    } else if (kind == "flag") {
+    } else if (IsThreeWayFlag(spec)) {
+        auto *combo = new QComboBox;
+        combo->addItems({"as options.mod says", "Y", "N"});
+        field = combo;
+    } else if (kind == "flag" || kind == "switch") {
         field = new QCheckBox;
     } else {
         auto *edit = new QLineEdit;
@@ -180,6 +197,8 @@ QWidget *TSolverPage::MakeField(std::size_t option) {
             edit->setPlaceholderText(QString("%1 (the cores)").arg(DefaultThreads()));
         else if (spec.target == TSolverOptionTarget::TemperatureFile)
             edit->setPlaceholderText("none");
+        else if (std::string(spec.fallback).empty())
+            edit->setPlaceholderText("default");
         field = edit;
     }
     field->setObjectName(spec.key);
@@ -187,11 +206,15 @@ QWidget *TSolverPage::MakeField(std::size_t option) {
 }
 
 std::string TSolverPage::FieldText(std::size_t option) const {
+    const TSolverOption &spec = SolverOptions()[option];
     QWidget *field = fields[option];
-    if (auto *combo = qobject_cast<QComboBox *>(field))
-        return combo->currentIndex() <= 0 ? std::string() : std::to_string(combo->currentIndex());
+    if (auto *combo = qobject_cast<QComboBox *>(field)) {
+        if (combo->currentIndex() <= 0)
+            return "";
+        return IsThreeWayFlag(spec) ? combo->currentText().toStdString() : std::to_string(combo->currentIndex());
+    }
     if (auto *check = qobject_cast<QCheckBox *>(field))
-        return check->isChecked() ? "Y" : "N";
+        return check->isChecked() ? "Y" : (std::string(spec.kind) == "switch" ? "" : "N");
     if (auto *edit = qobject_cast<QLineEdit *>(field))
         return edit->text().toStdString();
     return state.Settings().Value(option);
@@ -201,7 +224,10 @@ void TSolverPage::SetField(std::size_t option, const std::string &value) {
     QWidget *field = fields[option];
     if (auto *combo = qobject_cast<QComboBox *>(field)) {
         std::int32_t mode = 0;
-        combo->setCurrentIndex(platform::ParseInt32(value, mode) && mode >= 1 && mode <= 6 ? mode : 0);
+        if (IsThreeWayFlag(SolverOptions()[option]))
+            combo->setCurrentIndex(value == "Y" ? 1 : value == "N" ? 2 : 0);
+        else
+            combo->setCurrentIndex(platform::ParseInt32(value, mode) && mode >= 1 && mode <= 6 ? mode : 0);
     } else if (auto *check = qobject_cast<QCheckBox *>(field)) {
         check->setChecked(value == "Y");
     } else if (auto *edit = qobject_cast<QLineEdit *>(field)) {
@@ -212,6 +238,12 @@ void TSolverPage::SetField(std::size_t option, const std::string &value) {
 void TSolverPage::ShowSettings() {
     for (std::size_t i = 0; i < fields.size(); ++i)
         SetField(i, state.Settings().Value(i));
+    shownChanges = state.Settings().NChanges();
+}
+
+void TSolverPage::RefreshSettings() {
+    if (state.Settings().NChanges() != shownChanges)
+        ShowSettings();
 }
 
 bool TSolverPage::Apply() {
@@ -231,7 +263,7 @@ bool TSolverPage::Apply() {
     }
     state.Settings().Apply(edits);
     ShowSettings();
-    ShowStatus("", false);
+    ShowStatus("ready", false);
     return true;
 }
 
@@ -298,7 +330,30 @@ void TSolverPage::StartRun(const std::string &project) {
     for (std::size_t i = 0; i < options.size(); ++i) {
         std::int32_t number = 0;
         const bool isNumber = platform::ParseInt32(values[i], number);
+        double real = 0;
+        const bool isReal = platform::ParseDouble(values[i], real);
         switch (options[i].target) {
+        case TSolverOptionTarget::Flag:
+            if (values[i] == "Y")
+                request.flags.push_back(options[i].type);
+            break;
+        case TSolverOptionTarget::Circuit:
+            request.circuit = values[i] == "Y";
+            break;
+        case TSolverOptionTarget::CircuitFullTime:
+            if (isReal)
+                request.circuitFullTimeMs = real;
+            break;
+        case TSolverOptionTarget::CircuitTimeStep:
+            if (isReal)
+                request.circuitTimeStepMs = real;
+            break;
+        case TSolverOptionTarget::ModuleOption:
+            if (std::string(options[i].key) == "photometric-file")
+                request.photometricFile = values[i];
+            else if (std::string(options[i].key) == "lens-facets" && isNumber)
+                request.lensFacets = number;
+            break;
         case TSolverOptionTarget::Threads:
             if (isNumber)
                 request.threads = number;
@@ -325,8 +380,7 @@ void TSolverPage::StartRun(const std::string &project) {
     resultFiles->clear();
     progressBar->setValue(0);
     labelStage->clear();
-    runProject = project;
-    runStart = std::filesystem::file_time_type::clock::now();
+    resultsBefore.emplace(project);
     if (host.beginCounts)
         host.beginCounts();
     countsBegun = true;
@@ -401,19 +455,10 @@ void TSolverPage::ShowStatus(const QString &text, bool error) {
 
 void TSolverPage::ListResultFiles() {
     resultFiles->clear();
-    if (runProject.empty())
-        return;
-    std::filesystem::path base(runProject);
-    base.replace_extension();
-    // Files of earlier runs are not this run's results (one second for coarse
-    // file times).
-    const auto since = runStart - std::chrono::seconds(1);
-    for (const char *suffix : {"_rtr.cgs", "_ht.cgs", "_nst.cgs", ".ffr", "_first.ffr", ".ies"}) {
-        const std::string file = base.string() + suffix;
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(file, ec) && std::filesystem::last_write_time(file, ec) >= since && !ec)
+    // Only what this run wrote: files of earlier runs are not its results.
+    if (resultsBefore)
+        for (const std::string &file : resultsBefore->WrittenFiles())
             resultFiles->addItem(Q(file));
-    }
 }
 
 void TSolverPage::UpdateControls() {

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "apps/beamrun/ResultFiles.h"
 #include "outside/solver/SolverRun.h"
 
 #include <QWidget>
 
-#include <chrono>
-#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +27,11 @@ class TSolverPage : public QWidget {
 
     // The fields show the stored settings again (after a load or a clear).
     void ShowSettings();
+    // The same, only when the stored settings changed since the fields showed
+    // them (a page show keeps edits not yet applied).
+    void RefreshSettings();
+    // A line of the library's own in the log.
+    void ShowMessage(const std::string &line) { AddLogLine(line); }
     bool Running() const { return run.Running(); }
     // Stops a run and waits for it.
     void AbortRun();
@@ -63,9 +68,10 @@ class TSolverPage : public QWidget {
     QTextEdit *log = nullptr;
     QListWidget *resultFiles = nullptr;
 
-    std::string runProject;
-    std::filesystem::file_time_type runStart;
+    // The result files as they were before the run.
+    std::optional<TResultFiles> resultsBefore;
     bool countsBegun = false;
+    int shownChanges = -1;  // the settings' change count the fields show
     // A "...+" line waits in the last log line for its "+..." closing.
     bool lineOpen = false;
     QString openLine;

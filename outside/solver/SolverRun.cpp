@@ -1,24 +1,45 @@
 #include "outside/solver/SolverRun.h"
 
+#include "apps/beamrun/CircuitTimes.h"
+#include "apps/beamrun/ResultFiles.h"
 #include "platform/Utf16.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
-const QEvent::Type LineEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
-const QEvent::Type EndEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
+// Registered on first use, not when the library is loaded.
+QEvent::Type LineEventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+QEvent::Type EndEventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+QEvent::Type ProgressEventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
 
 struct LineEvent : QEvent {
-    explicit LineEvent(std::string line) : QEvent(LineEventType), line(std::move(line)) {}
+    explicit LineEvent(std::string line) : QEvent(LineEventType()), line(std::move(line)) {}
     std::string line;
 };
 
+struct ProgressEvent : QEvent {
+    explicit ProgressEvent(int percent) : QEvent(ProgressEventType()), percent(percent) {}
+    int percent;
+};
+
 struct EndEvent : QEvent {
-    explicit EndEvent(bool ok) : QEvent(EndEventType), ok(ok) {}
+    explicit EndEvent(bool ok) : QEvent(EndEventType()), ok(ok) {}
     bool ok;
 };
 
@@ -26,6 +47,13 @@ struct EndEvent : QEvent {
 std::atomic<TSolverRun *> activeRun{nullptr};
 
 std::u16string U16(const std::string &text) { return platform::Utf8ToUtf16(text); }
+
+std::string ReadText(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 }  // namespace
 
@@ -47,8 +75,16 @@ const char *TSolverRun::StageName(int stage) {
     case 6: return "Writing results";
     case 7: return "Heat results";
     case 8: return "Emission set-up";
+    case CircuitStage: return "Driving circuit";
     default: return "Idle";
     }
+}
+
+bool TSolverRun::OnCircuitProgress(std::int32_t percent) {
+    TSolverRun *run = activeRun.load();
+    if (run && percent >= 0)
+        QCoreApplication::postEvent(run, new ProgressEvent(percent));
+    return run && !run->stopRequested;
 }
 
 void TSolverRun::OnSolverMessage(const char16_t *line) {
@@ -83,6 +119,7 @@ std::string TSolverRun::Bind(const std::string &folder) {
         {"SetNumThread", reinterpret_cast<void **>(&entries.setNumThread)},
         {"RayTracing", reinterpret_cast<void **>(&entries.rayTracing)},
         {"HeatSolver", reinterpret_cast<void **>(&entries.heatSolver)},
+        {"CircuitSolver", reinterpret_cast<void **>(&entries.circuitSolver)},
     };
     for (const Entry &entry : all) {
         *entry.slot = library.Symbol(entry.name);
@@ -104,18 +141,64 @@ bool TSolverRun::Start(const Request &request) {
             onMessage(error);
         return false;
     }
+    std::string error;
+    auto folder = std::make_unique<THostFolder>();
+    Request prepared = request;
+    prepared.hostPath = folder->Prepare(request.hostPath, request.photometricFile, request.lensFacets, error);
+    if (prepared.hostPath.empty()) {
+        if (onMessage)
+            onMessage("Error: " + error);
+        return false;
+    }
+    hostFolder = std::move(folder);
     stopRequested = false;
     errorSeen = false;
+    circuitRun = request.circuit;
     activeRun = this;
-    worker = std::thread([this, request] { Work(request); });
+    worker = std::thread([this, prepared] { Work(prepared); });
     pollTimer.start();
     Poll();
+    return true;
+}
+
+// CircuitSolver writes its results into the file it is given, so it works on a
+// copy of the project under the results name.
+bool TSolverRun::RunCircuit(const Request &request) {
+    double fullTimeMs = 100, timeStepMs = 0.01;
+    ReadCircuitTimes(ReadText(request.project), fullTimeMs, timeStepMs);
+    if (request.circuitFullTimeMs > 0)
+        fullTimeMs = request.circuitFullTimeMs;
+    if (request.circuitTimeStepMs > 0)
+        timeStepMs = request.circuitTimeStepMs;
+    const std::string results = TResultFiles(request.project).Path("_circuit.txt");
+    std::error_code ec;
+    if (!std::filesystem::copy_file(request.project, results, std::filesystem::copy_options::overwrite_existing, ec)) {
+        OnSolverMessage(U16("Error: Cannot write " + results + ": " + ec.message() + ".").c_str());
+        return false;
+    }
+    char line[160];
+    std::snprintf(line, sizeof line, "Driving circuit: full time %.6g ms, time step %.6g ms.", fullTimeMs, timeStepMs);
+    OnSolverMessage(U16(line).c_str());
+    const char16_t *answer = entries.circuitSolver(U16(request.hostPath).c_str(), U16(results).c_str(),
+                                                   OnCircuitProgress, request.temperatureK, fullTimeMs * 0.001,
+                                                   timeStepMs * 0.001);
+    const std::string error = answer ? platform::Utf16ToUtf8(answer) : "Error: no answer from CircuitSolver.";
+    if (!error.empty()) {
+        OnSolverMessage(U16(error).c_str());
+        return false;
+    }
+    OnSolverMessage(u"Driving Circuit Completed.");
     return true;
 }
 
 void TSolverRun::Work(Request request) {
     bool ok = false;
     try {
+        if (request.circuit) {
+            ok = RunCircuit(request);
+            QCoreApplication::postEvent(this, new EndEvent(ok));
+            return;
+        }
         const char16_t *started =
             entries.startSolver(U16(request.hostPath).c_str(), U16(request.project).c_str(), OnSolverMessage,
                                 request.sectors, request.temperatureK);
@@ -132,6 +215,8 @@ void TSolverRun::Work(Request request) {
             // Type 2 switches the temperature file off, so type 4 comes last.
             if (!request.temperatureFile.empty())
                 parametersOk &= entries.setParameter(U16(request.temperatureFile).c_str(), 4);
+            for (int type : request.flags)
+                entries.setFlag(1, type);
             entries.setNumThread(request.threads);
             if (!parametersOk)
                 OnSolverMessage(u"Error: the run parameters were not taken.");
@@ -155,7 +240,8 @@ void TSolverRun::Stop() {
 }
 
 void TSolverRun::Poll() {
-    if (!library.IsLoaded())
+    // The circuit run reports through its callback instead.
+    if (!library.IsLoaded() || circuitRun)
         return;
     std::int32_t stage = -1;
     const std::int32_t percent = entries.getProgressIndex(&stage);
@@ -168,6 +254,7 @@ void TSolverRun::Finish(bool ok) {
         worker.join();
     pollTimer.stop();
     activeRun = nullptr;
+    hostFolder.reset();
     Poll();
     if (onFinished)
         onFinished(ok && !errorSeen && !stopRequested);
@@ -180,17 +267,21 @@ void TSolverRun::Abort() {
     worker.join();
     pollTimer.stop();
     activeRun = nullptr;
+    hostFolder.reset();
     QCoreApplication::removePostedEvents(this);
 }
 
 void TSolverRun::customEvent(QEvent *event) {
-    if (event->type() == LineEventType) {
+    if (event->type() == LineEventType()) {
         const std::string &line = static_cast<LineEvent *>(event)->line;
         if (line.rfind("Error:", 0) == 0)
             errorSeen = true;
         if (onMessage)
             onMessage(line);
-    } else if (event->type() == EndEventType) {
+    } else if (event->type() == ProgressEventType()) {
+        if (onProgress)
+            onProgress(CircuitStage, static_cast<ProgressEvent *>(event)->percent);
+    } else if (event->type() == EndEventType()) {
         Finish(static_cast<EndEvent *>(event)->ok);
     }
 }

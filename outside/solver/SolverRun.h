@@ -1,5 +1,6 @@
 #pragma once
 
+#include "apps/beamrun/ModuleOptions.h"
 #include "platform/SharedLibrary.h"
 
 #include <QObject>
@@ -8,13 +9,17 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 // One run of the solver library libBeamcore.so at a time, driven from the GUI
-// thread: StartSolver, every parameter, the thread count and the run itself on a
-// worker thread, EndSolver at its end. A 100 ms timer polls the stage and the
+// thread: StartSolver, every parameter, the flags, the thread count and the run
+// itself on a worker thread, EndSolver at its end (or CircuitSolver alone on a
+// copy of the project for a circuit run). Module options that differ from the
+// program folder's "options.mod" reach the solver through a private host
+// folder, as beamrun does. A 100 ms timer polls the stage and the
 // progress. The solver's message lines, which come from its threads, are posted
 // to this object and handed on in the GUI thread, as are the progress and the
 // end of the run; nothing here touches a widget.
@@ -30,6 +35,12 @@ class TSolverRun : public QObject {
         int sectors = 1;
         double temperatureK = 300;
         int heatMode = 0;  // 0: RayTracing, 1..6: HeatSolver of that mode
+        std::vector<int> flags;  // SetFlag types set on before the run
+        std::string photometricFile;  // "", "Y" or "N": the module option SaveIES
+        int lensFacets = -1;          // -1 as options.mod says, 0 round, 3..20 facets
+        bool circuit = false;         // CircuitSolver in place of a run
+        double circuitFullTimeMs = 0;  // 0: the project's own
+        double circuitTimeStepMs = 0;
     };
 
     std::function<void(const std::string &line)> onMessage;
@@ -51,6 +62,8 @@ class TSolverRun : public QObject {
     // Stops a running job and waits for its end (its events are dropped).
     void Abort();
 
+    // The stage shown while the driving circuit runs (not one of the solver's).
+    static constexpr int CircuitStage = 100;
     // The words for a stage of GetProgressIndex.
     static const char *StageName(int stage);
 
@@ -69,9 +82,13 @@ class TSolverRun : public QObject {
         std::int32_t (*setNumThread)(std::int32_t) = nullptr;
         bool (*rayTracing)() = nullptr;
         bool (*heatSolver)(std::int32_t) = nullptr;
+        const char16_t *(*circuitSolver)(const char16_t *, const char16_t *, bool (*)(std::int32_t), double, double,
+                                         double) = nullptr;
     };
 
     static void OnSolverMessage(const char16_t *line);
+    static bool OnCircuitProgress(std::int32_t percent);
+    bool RunCircuit(const Request &request);
     std::string Bind(const std::string &folder);
     void Work(Request request);
     void Poll();
@@ -83,4 +100,6 @@ class TSolverRun : public QObject {
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> errorSeen{false};
     QTimer pollTimer;
+    std::unique_ptr<THostFolder> hostFolder;
+    bool circuitRun = false;
 };

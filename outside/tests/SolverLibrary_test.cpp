@@ -1,10 +1,12 @@
 // The real libSolver.so in a plain host widget, running the real solver library
 // on a copy of the example lamp.
 
+#include "outside/comm/CommExports.h"
 #include "outside/dialog/DialogExports.h"
 #include "outside/solver/SolverExports.h"
 #include "outside/tests/OutsideTesting.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,6 +24,7 @@ using namespace outside_testing;
 struct SolverEntries {
     RtShowQuiroFn RtShowQuiro = nullptr;
     RtGetHandleFn RtGetHandle = nullptr;
+    RtOnShowPageFn RtOnShowPage = nullptr;
     RtCloseFn RtClose = nullptr;
     RtLoadFromFileFn RtLoadFromFile = nullptr;
     RtSaveToFileFn RtSaveToFile = nullptr;
@@ -31,6 +34,7 @@ struct SolverEntries {
 #define BIND(entry) entry = Entry<entry##Fn>(library, #entry)
         BIND(RtShowQuiro);
         BIND(RtGetHandle);
+        BIND(RtOnShowPage);
         BIND(RtClose);
         BIND(RtLoadFromFile);
         BIND(RtSaveToFile);
@@ -119,6 +123,21 @@ TEST_F(SolverLibrary, RunTracesTheLampAndListsItsResultFiles) {
     EXPECT_GT(rt.RtGetNChanges(), 0);
 }
 
+TEST_F(SolverLibrary, ModuleOptionOfThePageReachesTheSolver) {
+    Open(platform::ExecutableFolder());
+    // The program folder's options.mod switches the photometric file on.
+    auto *photometric = Find<QComboBox>("photometric-file");
+    ASSERT_NE(photometric, nullptr);
+    photometric->setCurrentText("N");
+    Set("Nray", "20000");
+    Set("threads", "2");
+    Click("ButtonRun");
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_EQ(Status(), "done") << Log();
+    EXPECT_TRUE(std::filesystem::is_regular_file(Base() + "_rtr.cgs"));
+    EXPECT_FALSE(std::filesystem::exists(Base() + ".ies"));
+}
+
 TEST_F(SolverLibrary, StopEndsALongRunOnceAndEnablesRunAgain) {
     Open(platform::ExecutableFolder());
     Set("Nray", "10000000");
@@ -130,8 +149,15 @@ TEST_F(SolverLibrary, StopEndsALongRunOnceAndEnablesRunAgain) {
     EXPECT_FALSE(Find<QLineEdit>("Nray")->isEnabled());
     EXPECT_FALSE(Find<QPushButton>("ButtonApply")->isEnabled());
     EXPECT_TRUE(Find<QPushButton>("ButtonStop")->isEnabled());
+    // The run counts as a computation of the suite, so the shell refuses to exit.
+    platform::SharedLibrary comm;
+    ASSERT_TRUE(comm.LoadFromFolder(platform::ExecutableFolder(), "Comm"));
+    auto canClose = comm.Function<CmCanCloseFn>("CmCanClose");
+    ASSERT_NE(canClose, nullptr);
+    EXPECT_EQ(canClose(), 0);
     Click("ButtonStop");
     ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_EQ(canClose(), 1);
     const std::string log = Log();
     const std::size_t first = log.find("Stop ray tracing.");
     ASSERT_NE(first, std::string::npos) << log;
@@ -155,6 +181,30 @@ TEST_F(SolverLibrary, ResultsThatCannotBeWrittenFailTheRun) {
     EXPECT_NE(Log().find("\nError: "), std::string::npos) << Log();
     EXPECT_NE(Find<QTextEdit>("Log")->toHtml().indexOf("color:#c00000"), -1);
     EXPECT_EQ(Find<QListWidget>("ResultFiles")->findItems(QString::fromStdString(Base() + "_rtr.cgs"), Qt::MatchExactly).size(), 0);
+}
+
+TEST_F(SolverLibrary, RunIsRefusedWhileAnotherComputationRuns) {
+    Open(platform::ExecutableFolder());
+    // The circuit page's run, as Comm counts it.
+    platform::SharedLibrary comm;
+    ASSERT_TRUE(comm.LoadFromFolder(platform::ExecutableFolder(), "Comm"));
+    comm.Function<CmBeginCountsFn>("CmBeginCounts")();
+    Click("ButtonRun");
+    comm.Function<CmEndCountsFn>("CmEndCounts")();
+    EXPECT_EQ(boxes, std::vector<std::string>{"Computation are running."});
+    EXPECT_NE(Log().find("Computation are running."), std::string::npos);
+    EXPECT_TRUE(RunEnabled());
+    EXPECT_EQ(Status(), "ready");
+}
+
+TEST_F(SolverLibrary, PageShowKeepsEditsNotYetAppliedAndALoadReplacesThem) {
+    Open(platform::ExecutableFolder());
+    Set("Nray", "123");
+    rt.RtOnShowPage();
+    EXPECT_EQ(Find<QLineEdit>("Nray")->text(), "123");
+    WriteBytes(folder.File("other.kvr"), "%Solver\nNray=5000;\n%END\n");
+    ASSERT_EQ(rt.RtLoadFromFile(platform::Utf8ToUtf16(folder.File("other.kvr")).c_str(), u"%Solver"), 1);
+    EXPECT_EQ(Find<QLineEdit>("Nray")->text(), "5000");
 }
 
 TEST_F(SolverLibrary, ProgramFolderWithoutTheSolverLibraryGivesAMessage) {

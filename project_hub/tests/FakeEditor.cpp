@@ -64,6 +64,8 @@ std::int32_t Save(const char *entry, const char16_t *file, const char16_t *secti
 
 #define FAKE_NOTIFY(entry) \
     LUCIDRA_EXPORT void entry() { Record(#entry); }
+#define FAKE_NOTIFY_INT(entry) \
+    LUCIDRA_EXPORT std::int32_t entry() { Record(#entry); return 1; }
 #define FAKE_SHOW(entry) \
     LUCIDRA_EXPORT void entry(void *, void *) { Record(#entry); }
 #define FAKE_COUNT(entry) \
@@ -93,18 +95,23 @@ LUCIDRA_EXPORT std::int32_t GmCheckData() {
     return Fails() ? 0 : 1;
 }
 
-FAKE_NOTIFY(FnCloseFuncEditor)
-FAKE_NOTIFY(FnClear)
+FAKE_NOTIFY_INT(FnCloseFuncEditor)
+FAKE_NOTIFY_INT(FnClear)
 FAKE_LOAD(FnLoadFromFile)
 FAKE_SAVE(FnSaveToFile, nullptr)
 FAKE_COUNT(FnGetNChanges)
-LUCIDRA_EXPORT void FnStorePrjFileExt(const char16_t *extension) { Record("FnStorePrjFileExt " + Utf8(extension)); }
-LUCIDRA_EXPORT void FnAddGroup(const char16_t *group, const char16_t *variables) {
-    Record("FnAddGroup " + Utf8(group) + " " + Utf8(variables));
+LUCIDRA_EXPORT std::int32_t FnStorePrjFileExt(const char16_t *extension) {
+    Record("FnStorePrjFileExt " + Utf8(extension));
+    return 1;
 }
-LUCIDRA_EXPORT void FnShowFuncEditorModal(void *) {
+LUCIDRA_EXPORT std::int32_t FnAddGroup(const char16_t *group, const char16_t *variables) {
+    Record("FnAddGroup " + Utf8(group) + " " + Utf8(variables));
+    return 1;
+}
+LUCIDRA_EXPORT std::int32_t FnShowFuncEditorModal(void *) {
     Record("FnShowFuncEditorModal");
     ++editorChanges;
+    return 1;
 }
 
 FAKE_SHOW(MtShowMaterialsEditor)
@@ -158,8 +165,9 @@ FAKE_LOAD(RtLoadFromFile)
 FAKE_SAVE(RtSaveToFile, nullptr)
 FAKE_COUNT(RtGetNChanges)
 
-LUCIDRA_EXPORT void CmAddMenuItem(const char16_t *path, const char16_t *shortcut) {
+LUCIDRA_EXPORT std::int32_t CmAddMenuItem(const char16_t *path, const char16_t *shortcut) {
     Record("CmAddMenuItem " + Utf8(path) + " " + Utf8(shortcut));
+    return 1;
 }
 
 LUCIDRA_EXPORT std::int32_t DlgStop(void *, const char16_t *text, const char16_t *caption) {

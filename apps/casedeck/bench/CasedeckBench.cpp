@@ -119,7 +119,9 @@ void BM_FirstPaintedWindow(benchmark::State &state) {
 }
 BENCHMARK(BM_FirstPaintedWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-std::int32_t AnswerAtOnce(void *, const char16_t *, const char16_t *, const char16_t *) {
+// A box would mean the project did not load as measured: say so on stderr.
+std::int32_t AnswerAtOnce(void *, const char16_t *, const char16_t *text, const char16_t *) {
+    std::fprintf(stderr, "box: %s\n", QString::fromUtf16(text).toUtf8().constData());
     return DlgResultOk;
 }
 

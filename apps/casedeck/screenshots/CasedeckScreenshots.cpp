@@ -12,8 +12,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFont>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFontDatabase>
 #include <QImage>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 #include <clocale>
 #include <cstdio>
@@ -29,19 +36,37 @@ struct Context {
     HostLibraries &libraries;
     CasedeckWindow &window;
     platform::SharedLibrary functions;
+    QString project;
+    // A run writes its results beside the project, so it runs a copy (which
+    // stays open until the end).
+    std::unique_ptr<QTemporaryDir> runFolder;
 };
 
 // One picture: prepare returns the widget to grab (null: nothing to show);
+// content, when given, the part of it that must show something (a tab's page);
 // finish puts things back for the next one.
 struct Shot {
     QString name;
     std::function<QWidget *(Context &)> prepare;
     std::function<void(Context &)> finish = [](Context &) {};
+    std::function<QWidget *(Context &)> content = nullptr;
 };
 
 void Settle() {
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
+}
+
+// Events are processed until the condition holds or the time is up.
+bool SettleUntil(const std::function<bool()> &condition, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
 }
 
 QString Slug(QString caption) { return caption.toLower().replace(' ', '-'); }
@@ -63,10 +88,46 @@ std::vector<Shot> Shots(Context &context) {
     std::vector<Shot> shots;
     QTabWidget *tabs = context.window.Tabs();
     for (int i = 0; i < tabs->count(); ++i)
-        shots.push_back({Slug(tabs->tabText(i)), [i](Context &c) {
+        shots.push_back({Slug(tabs->tabText(i)),
+                         [i](Context &c) {
                              c.window.Tabs()->setCurrentIndex(i);
                              return static_cast<QWidget *>(&c.window);
-                         }});
+                         },
+                         [](Context &) {}, [i](Context &c) { return c.window.Tabs()->widget(i); }});
+    // The Solver page during a run of the example copy, with its progress.
+    shots.push_back({"solver-run",
+                     [](Context &c) -> QWidget * {
+                         c.runFolder = std::make_unique<QTemporaryDir>();
+                         const QString copy = c.runFolder->filePath("blue_white.kvr");
+                         if (!c.runFolder->isValid() || !QFile::copy(c.project, copy) ||
+                             !c.window.OpenProjectFile(copy))
+                             return nullptr;
+                         QTabWidget *tabs = c.window.Tabs();
+                         for (int i = 0; i < tabs->count(); ++i)
+                             if (tabs->tabText(i) == "Solver")
+                                 tabs->setCurrentIndex(i);
+                         auto *page = c.window.findChild<QWidget *>("SolverPage");
+                         auto *rays = page ? page->findChild<QLineEdit *>("Nray") : nullptr;
+                         auto *run = page ? page->findChild<QPushButton *>("ButtonRun") : nullptr;
+                         auto *progress = page ? page->findChild<QProgressBar *>("ProgressBar") : nullptr;
+                         if (!rays || !run || !progress)
+                             return nullptr;
+                         rays->setText("10000000");
+                         run->click();
+                         if (!SettleUntil([&] { return progress->value() >= 30 || run->isEnabled(); }, 300000) ||
+                             run->isEnabled())
+                             return nullptr;
+                         return &c.window;
+                     },
+                     [](Context &c) {
+                         auto *page = c.window.findChild<QWidget *>("SolverPage");
+                         auto *stop = page ? page->findChild<QPushButton *>("ButtonStop") : nullptr;
+                         auto *run = page ? page->findChild<QPushButton *>("ButtonRun") : nullptr;
+                         if (stop && run) {
+                             stop->click();
+                             SettleUntil([&] { return run->isEnabled(); }, 60000);
+                         }
+                     }});
     shots.push_back({"functions",
                      [](Context &c) -> QWidget * {
                          auto show = c.functions.Function<FnShowFuncEditorFn>("FnShowFuncEditor");
@@ -126,6 +187,10 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     // Text metrics that do not change between machines.
+    if (!QFontDatabase::families().contains("DejaVu Sans")) {
+        std::fprintf(stderr, "The DejaVu fonts are not installed (fonts-dejavu-core).\n");
+        return 1;
+    }
     app.setFont(QFont("DejaVu Sans", 9));
 
     const QStringList arguments = app.arguments();
@@ -152,21 +217,23 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "Cannot open %s.\n", qPrintable(project));
             status = 1;
         }
-        Context context{libraries, window, {}};
+        Context context{libraries, window, {}, project, {}};
         context.functions.LoadFromFolder(libraries.folder, "Functions");
         for (const Shot &shot : Shots(context)) {
             const QString file = output + "/casedeck-" + shot.name + ".png";
             QWidget *widget = shot.prepare(context);
             Settle();
             const QImage image = widget ? widget->grab().toImage() : QImage();
+            QWidget *content = widget && shot.content ? shot.content(context) : widget;
             if (image.isNull()) {
                 std::fprintf(stderr, "%s: nothing to show.\n", qPrintable(file));
                 status = 1;
-            } else if (OfOneColour(image)) {
-                std::fprintf(stderr, "%s: the picture is of one colour.\n", qPrintable(file));
-                status = 1;
             } else if (!image.save(file)) {
                 std::fprintf(stderr, "Cannot write %s.\n", qPrintable(file));
+                status = 1;
+            } else if (OfOneColour(content == widget ? image : content->grab().toImage())) {
+                // Kept for a look, but a blank window is a fault.
+                std::fprintf(stderr, "%s: the picture is of one colour.\n", qPrintable(file));
                 status = 1;
             } else {
                 std::printf("%s\n", qPrintable(file));

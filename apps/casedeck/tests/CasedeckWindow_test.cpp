@@ -5,7 +5,11 @@
 #include "outside/comm/CommExports.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QMenuBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -104,8 +108,9 @@ TEST(CasedeckWindow, AfterOpenOrSaveExitAsksNothing) {
 
 TEST(CasedeckWindow, AFileThatIsNoProjectKeepsTheOpenProject) {
     ScriptedDialogs dialogs;
+    HostLibraries &libraries = RealLibraries();
     CapturedDialogs hubMessages(LUCIDRA_BIN_DIR);
-    CasedeckWindow window(RealLibraries());
+    CasedeckWindow window(libraries);
     ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(Example)));
     const std::string notProject = TempPath("notes.txt");
     std::ofstream(notProject) << "not a project\n";
@@ -218,8 +223,9 @@ TEST(CasedeckWindow, HaltClosesTheNormalWayThatAsksToSave) {
 
 TEST(CasedeckWindow, AFailedSaveKeepsTheFileNameAndTheUnsavedChanges) {
     ScriptedDialogs dialogs;
+    HostLibraries &libraries = FakeLibraries();
     CapturedDialogs hubMessages(FakeFolder());
-    CasedeckWindow window(FakeLibraries());
+    CasedeckWindow window(libraries);
     FakeLibraries().onMainMenuClick(&window, u"Tools;Functions");
     setenv("LUCIDRA_FAKE_FAIL", "LED", 1);
     const std::string file = TempPath("p.kvr");
@@ -229,5 +235,40 @@ TEST(CasedeckWindow, AFailedSaveKeepsTheFileNameAndTheUnsavedChanges) {
     EXPECT_TRUE(window.FileName().isEmpty());
     EXPECT_TRUE(window.IsModified());
     EXPECT_EQ(hubMessages.boxes,
-              Lines{"libLED.so failed to save its sections. " + file + " is unchanged."});
+              Lines{"libLED.so failed to save its sections. " + file + " was not written."});
+}
+
+TEST(CasedeckWindow, AFunctionAddedInToolsFunctionsIsAnUnsavedChange) {
+    ScriptedDialogs dialogs;
+    CasedeckWindow window(RealLibraries());
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(window.NewProject());
+
+    // The modal editor runs inside the key press: type a function there and press OK.
+    bool edited = false;
+    QTimer::singleShot(0, [&] {
+        auto *editor = window.findChild<QDialog *>("FormFunctions");
+        ASSERT_NE(editor, nullptr);
+        QTest::mouseClick(editor->findChild<QPushButton *>("BitBtnNew"), Qt::LeftButton);
+        auto *name = editor->findChild<QLineEdit *>("EditName");
+        name->selectAll();
+        QTest::keyClicks(name, "casedeckTest");
+        QTest::keyClicks(editor->findChild<QLineEdit *>("EditExpression"), "400-0.1*T");
+        QTest::mouseClick(editor->findChild<QPushButton *>("BitBtnOk"), Qt::LeftButton);
+        edited = !editor->isVisible();
+        if (editor->isVisible())
+            editor->reject();
+    });
+    QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(edited);
+    EXPECT_TRUE(window.IsModified());
+
+    dialogs.answer = MrCancel;
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(dialogs.boxes, Lines{"Save changes to Untitled.kvr?"});
+    dialogs.answer = MrNo;
+    EXPECT_TRUE(window.NewProject());
 }

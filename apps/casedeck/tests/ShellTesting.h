@@ -71,6 +71,7 @@ class CapturedDialogs {
 
 // The libraries of the build's program folder, loaded once per test process as
 // casedeck loads them (unloading Qt-using libraries between tests gains nothing).
+// Call it before making a CapturedDialogs of the same folder.
 inline HostLibraries &RealLibraries() {
     static HostLibraries libraries;
     static const bool loaded = [] {

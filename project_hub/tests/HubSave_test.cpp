@@ -79,7 +79,7 @@ TEST(HubSave, AFailingLibraryLeavesTheOldFileAndIsNamed) {
                                 folder.File("p.kvr") + " is unchanged.");
 }
 
-TEST(HubSave, AFolderThatCannotBeWrittenLeavesTheOldFile) {
+TEST(HubSave, AMissingFolderOrAFolderInTheWayIsReported) {
     TempFolder folder;
     hub::Hub hub(HUB_FAKES_DIR);
     // A missing folder fails for every user.
@@ -96,17 +96,29 @@ TEST(HubSave, AFolderThatCannotBeWrittenLeavesTheOldFile) {
               0u);
     EXPECT_TRUE(std::filesystem::is_directory(folder.File("dir.kvr/inside")));
     EXPECT_EQ(FilesIn(folder.File("")), Lines{"dir.kvr"});
+}
 
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "folder permissions do not bind root";
-    std::filesystem::create_directory(folder.File("ro"));
-    WriteBytes(folder.File("ro/p.kvr"), "old\n");
-    std::filesystem::permissions(folder.File("ro"), std::filesystem::perms::owner_read |
-                                                        std::filesystem::perms::owner_exec);
-    EXPECT_FALSE(hub.SaveToFile(folder.File16("ro/p.kvr")));
-    std::filesystem::permissions(folder.File("ro"), std::filesystem::perms::owner_all);
-    EXPECT_EQ(ReadBytes(folder.File("ro/p.kvr")), "old\n");
-    EXPECT_EQ(FilesIn(folder.File("ro")), Lines{"p.kvr"});
+TEST(HubSave, AReadOnlyFolderLeavesTheOldFile) {
+    TempFolder folder;
+    hub::Hub hub(HUB_FAKES_DIR);
+    // Folder permissions do not bind root; /proc takes no new file from anyone.
+    const bool root = ::geteuid() == 0;
+    const std::string ro = root ? "/proc" : folder.File("ro");
+    const std::string file = ro + (root ? "/version" : "/p.kvr");
+    if (!root) {
+        std::filesystem::create_directory(ro);
+        WriteBytes(file, "old\n");
+        std::filesystem::permissions(ro, std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::owner_exec);
+    }
+    const std::string before = ReadBytes(file);
+    EXPECT_FALSE(hub.SaveToFile(platform::Utf8ToUtf16(file)));
+    if (!root)
+        std::filesystem::permissions(ro, std::filesystem::perms::owner_all);
+    EXPECT_EQ(ReadBytes(file), before);
+    EXPECT_EQ(folder.TakeLog().back().rfind("Dialog DlgStop Casedeck: Cannot create a file in " + ro, 0), 0u);
+    if (!root)
+        EXPECT_EQ(FilesIn(ro), Lines{"p.kvr"});
 }
 
 TEST(HubSave, AFileThatIsNoProjectIsRefusedBeforeAnyLibraryLoads) {

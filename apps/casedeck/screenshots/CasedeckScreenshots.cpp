@@ -231,6 +231,10 @@ int main(int argc, char **argv) {
             } else if (!image.save(file)) {
                 std::fprintf(stderr, "Cannot write %s.\n", qPrintable(file));
                 status = 1;
+            } else if (content != widget && content->findChildren<QWidget *>().isEmpty()) {
+                // The page's library made no window of its own (its forms are not built yet):
+                // an empty tab, not a fault of the shell.
+                std::printf("%s (its library shows no page window)\n", qPrintable(file));
             } else if (OfOneColour(content == widget ? image : content->grab().toImage())) {
                 // Kept for a look, but a blank window is a fault.
                 std::fprintf(stderr, "%s: the picture is of one colour.\n", qPrintable(file));

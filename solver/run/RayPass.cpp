@@ -19,7 +19,7 @@ namespace {
 // for every ray.
 constexpr std::int64_t ProgressBatch = 256;
 
-// What one thread adds to one far-field cell: top (0) and bottom (1).
+// What one chunk adds to one far-field cell: top (0) and bottom (1).
 struct TCellTally {
     double w0[2] = {0, 0};
     double w[2] = {0, 0};
@@ -45,7 +45,7 @@ struct TChunkTallies {
     TAngularBin output;
     TIesTallies ies;
     std::vector<std::unique_ptr<TCellTally>> cells;  // 1..cell count, made on first use
-    std::vector<int> touched;                        // cells made or used since the last Clear
+    std::vector<int> touched;                        // cells used since the last Clear
 
     TCellTally &Cell(int c) {
         std::unique_ptr<TCellTally> &slot = cells[static_cast<std::size_t>(c)];

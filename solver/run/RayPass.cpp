@@ -11,6 +11,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -18,18 +19,21 @@ namespace {
 // for every ray.
 constexpr std::int64_t ProgressBatch = 256;
 
-// What one thread adds to one far-field cell: top (0) and bottom (1).
+// What one chunk adds to one far-field cell: top (0) and bottom (1).
 struct TCellTally {
     double w0[2] = {0, 0};
     double w[2] = {0, 0};
     double l[2] = {0, 0};
-    TAngularBin spectrum;  // top only
+    // The rays that reached the cell leaving upwards, wavelength and power,
+    // in the order of the chunk: a cell sees a ray or two per chunk, so a
+    // list is cheaper to fill, clear and add up than a spectrum of its own.
+    std::vector<std::pair<double, double>> spectrum;
     bool used = false;
 
     void Clear() {
         for (int h = 0; h < 2; ++h)
             w0[h] = w[h] = l[h] = 0;
-        spectrum.Clear();
+        spectrum.clear();
         used = false;
     }
 };
@@ -41,7 +45,7 @@ struct TChunkTallies {
     TAngularBin output;
     TIesTallies ies;
     std::vector<std::unique_ptr<TCellTally>> cells;  // 1..cell count, made on first use
-    std::vector<int> touched;                        // cells made or used since the last Clear
+    std::vector<int> touched;                        // cells used since the last Clear
 
     TCellTally &Cell(int c) {
         std::unique_ptr<TCellTally> &slot = cells[static_cast<std::size_t>(c)];
@@ -105,7 +109,8 @@ void Merge(const TChunkTallies &part, TFarField &farField, TIesTallies &ies) {
                 l[h][c] += cell->l[h];
         }
         if (c < farField.cellBins.size())
-            farField.cellBins[c].Merge(cell->spectrum);
+            for (const auto &[wavelength, power] : cell->spectrum)
+                farField.cellBins[c].Add(wavelength, power);
     }
 }
 
@@ -243,7 +248,7 @@ TRayPassResult RayRegion(TRayPhysics &physics, TFarField &farField, TIesTallies 
                     cell.w[h] += energy * p;
                     cell.l[h] += v * energy * p;
                     if (top)
-                        cell.spectrum.Add(lambda, p);
+                        cell.spectrum.emplace_back(lambda, p);
                 }
                 (top ? pass.raysTop : pass.raysBottom) += w;
                 (top ? pass.energyTop : pass.energyBottom) += w * 1239 / lambda;

@@ -144,8 +144,8 @@ bool TSolver::SetParameter(const std::u16string &text, int type) {
     }
 }
 
-// The dice start every run at the ambient temperature: plain ray tracing takes
-// their curves, powers and spectra there.
+// The dice take the ambient temperature too: a plain ray-tracing run builds
+// their curves, powers and spectra at their own temperatures.
 void TSolver::SetAmbientTemperature(double temperatureK) {
     parameters.ambientTemperature = temperatureK;
     for (int i = 1; i <= dice.Count(); ++i)

@@ -720,3 +720,61 @@ TEST(HeatSolver, ExtrapolatedDieIsWarnedOnce) {
     SetMessageCallback(nullptr);
     EXPECT_TRUE(TakeHostLines().empty());
 }
+
+// Heat modes 3 and 4 (issue 20): the preliminary pass keeps what each die's
+// light alone leaves on every bound (and brings to every surface) per watt of
+// it, and the bounds carry the sum over the dice at their powers.
+TEST(HeatSolver, PreliminaryPassKeepsEachDiesShareOfTheSurfaces) {
+    TSolver solver;
+    HeatJob job(BlueLamp());
+    ASSERT_EQ(job.Start(solver), "");
+    solver.parameters.runMode = 3;
+    solver.parameters.lightHeat = 1;
+    TGridHeatModel model(solver.heat, solver.dice);
+    TElectroThermal loops(solver.parameters, solver.flags, solver.dice, solver.circuitRun, model);
+    ASSERT_TRUE(solver.CheckDiceAndCircuit() && solver.InitTemperatures() && model.SetupHeat(true));
+    loops.SelectEmitting(-1);
+    ASSERT_TRUE(solver.SetupFarField()) << ::testing::PrintToString(TakeHostLines());
+    solver.heat.AddDieSourceValues();
+    ASSERT_TRUE(solver.PreliminaryRayTracing(loops));
+    const double light = solver.dice.Die(1).meanLight;
+    ASSERT_GT(light, 0);
+
+    // Every bound and surface has the die's share; the surfaces' power (a sum
+    // over the rays of the last pass) is the sum of the shares at the dice's
+    // powers.
+    for (int j = 1; j <= solver.lampGrid.bounds.Count(); ++j)
+        EXPECT_GE(solver.lampGrid.bounds.At(j).values.IndexOf(u"W_1"), 0) << "bound " << j;
+    double reaching = 0, perWatt = 0;
+    for (int j = 1; j <= solver.scene.NSurfaces(); ++j) {
+        TValueGroup &values = solver.scene.Surface(j).values;
+        const int at = values.IndexOf(u"W_1");
+        ASSERT_GE(at, 0) << "surface " << j;
+        const TValue *w = values.Get(u"W");
+        ASSERT_NE(w, nullptr);
+        for (std::size_t k = 1; k < w->data.size(); ++k) {
+            reaching += w->data[k];
+            perWatt += values.Item(at).data[k];
+        }
+    }
+    EXPECT_GT(perWatt, 0);
+    EXPECT_NEAR(reaching, static_cast<double>(solver.raysTraced) * light * perWatt, 1e-9 * reaching);
+    solver.EndRun();
+}
+
+// The end of a run frees the grids, the scene and the dice's run data; the
+// dice themselves stay for their temperatures.
+TEST(HeatSolver, EndOfRunFreesTheRunData) {
+    TSolver solver;
+    HeatJob job(BlueLamp());
+    ASSERT_EQ(job.Start(solver), "");
+    ASSERT_TRUE(solver.HeatSolver(3));
+    EXPECT_EQ(solver.lampGrid.whole.NCells(), 0);
+    EXPECT_EQ(solver.diceGrid.whole.NCells(), 0);
+    EXPECT_EQ(solver.scene.NSurfaces(), 0);
+    EXPECT_EQ(solver.heat.lampProblem.matrix.Count(), 0);
+    ASSERT_EQ(solver.dice.Count(), 1);
+    EXPECT_EQ(solver.dice.Die(1).curve.N(), 0);
+    EXPECT_FALSE(solver.dice.Die(1).spectrum.HasValues());
+    EXPECT_GT(solver.GetLedTemperature(1), 300.001);
+}

@@ -117,8 +117,9 @@ TEST(HubSave, AReadOnlyFolderLeavesTheOldFile) {
         std::filesystem::permissions(ro, std::filesystem::perms::owner_all);
     EXPECT_EQ(ReadBytes(file), before);
     EXPECT_EQ(folder.TakeLog().back().rfind("Dialog DlgStop Casedeck: Cannot create a file in " + ro, 0), 0u);
-    if (!root)
+    if (!root) {
         EXPECT_EQ(FilesIn(ro), Lines{"p.kvr"});
+    }
 }
 
 TEST(HubSave, AFileThatIsNoProjectIsRefusedBeforeAnyLibraryLoads) {

@@ -35,9 +35,8 @@ CasedeckWindow::CasedeckWindow(HostLibraries &libraries_) : libraries(libraries_
     menuHost = this;
     if (libraries.cmSetHost)
         libraries.cmSetHost(this, &CasedeckWindow::MenuClicked);
-    if (libraries.makeMainMenu && !libraries.mainMenuMade)
+    if (libraries.makeMainMenu)
         libraries.makeMainMenu();
-    libraries.mainMenuMade = true;
     OpenPages();
 
     savedNChanges = NChanges();

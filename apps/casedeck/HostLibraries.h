@@ -35,8 +35,4 @@ struct HostLibraries {
     PrjCfgAboutFn about = nullptr;
     PrgCfgMakeMainMenuFn makeMainMenu = nullptr;
     PrgCfgOnMainMenuClickFn onMainMenuClick = nullptr;
-
-    // The hub's menu set-up runs once: Comm keeps the items it was given and puts
-    // them into every later main window itself.
-    bool mainMenuMade = false;
 };

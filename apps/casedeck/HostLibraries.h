@@ -28,6 +28,7 @@ struct HostLibraries {
     PrjCfgLoadFromFileFn loadFromFile = nullptr;
     PrjCfgSaveToFileFn saveToFile = nullptr;
     PrjCfgGetNChangesFn getNChanges = nullptr;
+    PrjCfgGetSavedNChangesFn getSavedNChanges = nullptr;
     PrjCfgCheckDataFn checkData = nullptr;
     PrgCfgDefaultFileExtFn defaultFileExt = nullptr;
     PrjCfgVerInfoFn verInfo = nullptr;

@@ -93,6 +93,15 @@ LUCIDRA_EXPORT std::int32_t PrjCfgGetNChanges() {
     }
 }
 
+// Private, for the host shell: its own saves are not the only ones.
+LUCIDRA_EXPORT std::int32_t PrjCfgGetSavedNChanges() {
+    try {
+        return TheHub().SavedNChanges();
+    } catch (...) {
+        return -1;
+    }
+}
+
 LUCIDRA_EXPORT std::int32_t PrjCfgCheckData() {
     try {
         return TheHub().CheckData() ? 1 : 0;

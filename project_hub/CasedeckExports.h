@@ -31,6 +31,10 @@ using PrjCfgLoadFromFileFn = std::int32_t (*)(const char16_t *file);
 using PrjCfgSaveToFileFn = std::int32_t (*)(const char16_t *file);
 // The sum of every library's change counter; counters only grow.
 using PrjCfgGetNChangesFn = std::int32_t (*)();
+// Private, for the host shell: the sum of PrjCfgGetNChanges as of the last new,
+// load or successful save of the project, whoever asked for it (the Solver page
+// saves before a run); -1 before any.
+using PrjCfgGetSavedNChangesFn = std::int32_t (*)();
 // 1 when the lamp and then the dice geometry passed their checks.
 using PrjCfgCheckDataFn = std::int32_t (*)();
 using PrjCfgGetNChangesActiveGeometryFn = std::int32_t (*)();

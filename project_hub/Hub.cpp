@@ -159,6 +159,7 @@ void Hub::CreateNew() {
     Call<RtClearFn>(Solver, "RtClear");
     Call<ElClearFn>(Electric, "ElClear");
     carriedSections.clear();
+    savedNChanges = GetNChanges();
 }
 
 bool Hub::LoadFromFile(const std::u16string &file) {
@@ -177,10 +178,12 @@ bool Hub::LoadFromFile(const std::u16string &file) {
         if (auto load = library.Entry<FileSectionFn>((std::string(part.prefix) + "LoadFromFile").c_str()))
             load(file.c_str(), part.section);
     }
+    savedNChanges = GetNChanges();
     return true;
 }
 
 bool Hub::SaveToFile(const std::u16string &file) {
+    const int nChanges = GetNChanges();
     const std::string path = Utf8(file);
     std::string error;
     TemporaryFile temporary;
@@ -209,6 +212,7 @@ bool Hub::SaveToFile(const std::u16string &file) {
         Message(error + LeftAsItWas(path));
         return false;
     }
+    savedNChanges = nChanges;
     return true;
 }
 

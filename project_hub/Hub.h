@@ -29,6 +29,8 @@ class Hub {
     // False (with the message shown) when any library failed; the old file stays.
     bool SaveToFile(const std::u16string &file);
     int GetNChanges();
+    // The change sum as the project file last was new, loaded or saved; -1 before.
+    int SavedNChanges() const { return savedNChanges; }
     bool CheckData();
     int GetNChangesActiveGeometry();
     bool SaveActiveGeometry(const std::u16string &file);
@@ -72,6 +74,7 @@ class Hub {
     // Sections of libraries that cannot save, kept from the last opened file so
     // that a save carries them over unchanged.
     std::map<std::string, std::string> carriedSections;
+    int savedNChanges = -1;
 };
 
 }  // namespace hub

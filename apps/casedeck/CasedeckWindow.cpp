@@ -35,12 +35,12 @@ CasedeckWindow::CasedeckWindow(HostLibraries &libraries_) : libraries(libraries_
     menuHost = this;
     if (libraries.cmSetHost)
         libraries.cmSetHost(this, &CasedeckWindow::MenuClicked);
-    if (libraries.makeMainMenu && !libraries.mainMenuMade)
+    if (libraries.makeMainMenu)
         libraries.makeMainMenu();
-    libraries.mainMenuMade = true;
     OpenPages();
 
     savedNChanges = NChanges();
+    hubSavedSeen = HubSavedNChanges();
     timerTitle = new QTimer(this);
     timerTitle->setObjectName("TimerTitle");
     connect(timerTitle, &QTimer::timeout, this, &CasedeckWindow::UpdateTitle);
@@ -119,7 +119,20 @@ void CasedeckWindow::OnMenuClick(const QString &itemPath) {
 
 int CasedeckWindow::NChanges() const { return libraries.getNChanges ? libraries.getNChanges() : 0; }
 
-bool CasedeckWindow::IsModified() const { return NChanges() != savedNChanges; }
+int CasedeckWindow::HubSavedNChanges() const {
+    return libraries.getSavedNChanges ? libraries.getSavedNChanges() : -1;
+}
+
+bool CasedeckWindow::IsModified() const {
+    // The hub also saves for a page (the Solver page before a run): such a save
+    // is the project's last save too.
+    const int hubSaved = HubSavedNChanges();
+    if (hubSaved != hubSavedSeen) {
+        hubSavedSeen = hubSaved;
+        savedNChanges = hubSaved;
+    }
+    return NChanges() != savedNChanges;
+}
 
 QString CasedeckWindow::DisplayName() const {
     if (!fileName.isEmpty())
@@ -158,6 +171,7 @@ bool CasedeckWindow::AskToSave() {
 void CasedeckWindow::ProjectReplaced(const QString &file) {
     fileName = file;
     savedNChanges = NChanges();
+    hubSavedSeen = HubSavedNChanges();
     UpdateTitle();
 }
 

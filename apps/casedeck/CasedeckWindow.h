@@ -12,7 +12,8 @@ class QTimer;
 // unsaved changes. The libraries are not owned and must outlive the window.
 //
 // Unsaved changes: the libraries' change counters only grow, so the window keeps
-// the hub's sum as it was after the last New, Open or Save and compares.
+// the hub's sum as it was after the last New, Open or Save and compares. A save
+// a page made through the hub since (its record of the saved sum moved) counts too.
 class CasedeckWindow : public QMainWindow {
   public:
     // The page types of the tabs, in tab order.
@@ -52,6 +53,7 @@ class CasedeckWindow : public QMainWindow {
     bool LoadProject(const QString &file);
     void ProjectReplaced(const QString &file);
     int NChanges() const;
+    int HubSavedNChanges() const;
     void UpdateTitle();
 
     void OpenWithDialog();
@@ -63,7 +65,9 @@ class CasedeckWindow : public QMainWindow {
     QTabWidget *tabs = nullptr;
     QTimer *timerTitle = nullptr;
     QString fileName;
-    int savedNChanges = 0;
+    // Followed by IsModified when the hub saved for someone else.
+    mutable int savedNChanges = 0;
+    mutable int hubSavedSeen = -1;
     bool pagesClosed = false;
 
     static CasedeckWindow *menuHost;

@@ -27,6 +27,7 @@ bool HostLibraries::Load(const std::string &folder_, std::string *error) {
     loadFromFile = hub.Function<PrjCfgLoadFromFileFn>("PrjCfgLoadFromFile");
     saveToFile = hub.Function<PrjCfgSaveToFileFn>("PrjCfgSaveToFile");
     getNChanges = hub.Function<PrjCfgGetNChangesFn>("PrjCfgGetNChanges");
+    getSavedNChanges = hub.Function<PrjCfgGetSavedNChangesFn>("PrjCfgGetSavedNChanges");
     checkData = hub.Function<PrjCfgCheckDataFn>("PrjCfgCheckData");
     defaultFileExt = hub.Function<PrgCfgDefaultFileExtFn>("PrgCfgDefaultFileExt");
     verInfo = hub.Function<PrjCfgVerInfoFn>("PrjCfgVerInfo");

@@ -28,6 +28,7 @@ struct HostLibraries {
     PrjCfgLoadFromFileFn loadFromFile = nullptr;
     PrjCfgSaveToFileFn saveToFile = nullptr;
     PrjCfgGetNChangesFn getNChanges = nullptr;
+    PrjCfgGetSavedNChangesFn getSavedNChanges = nullptr;
     PrjCfgCheckDataFn checkData = nullptr;
     PrgCfgDefaultFileExtFn defaultFileExt = nullptr;
     PrjCfgVerInfoFn verInfo = nullptr;
@@ -35,8 +36,4 @@ struct HostLibraries {
     PrjCfgAboutFn about = nullptr;
     PrgCfgMakeMainMenuFn makeMainMenu = nullptr;
     PrgCfgOnMainMenuClickFn onMainMenuClick = nullptr;
-
-    // The hub's menu set-up runs once: Comm keeps the items it was given and puts
-    // them into every later main window itself.
-    bool mainMenuMade = false;
 };

@@ -29,7 +29,8 @@ using CmSetHostFn = std::int32_t (*)(void *mainWindow, CmMenuClickFn onMenuClick
 // ("Tools;Functions"; menus are found by title, "&" ignored, or created before
 // "Help"), and a shortcut in QKeySequence's portable form ("Ctrl+F", "" for none).
 // Returns 1 when the item is in the host's menu bar, 0 when it is kept until a
-// host is set (or the path is empty).
+// host is set (or the path is empty). A path added before ("&" ignored) is the
+// same item: nothing is added and its first shortcut stays.
 using CmAddMenuItemFn = std::int32_t (*)(const char16_t *itemPath, const char16_t *shortcut);
 // Closes the host the normal way: a close is posted to the host's main window,
 // whose close handling asks to save and may refuse; without a host the top-level

@@ -35,6 +35,9 @@ bool HostMenu::Put(const Item &item) {
     QStringList parts = item.path.split(';', Qt::SkipEmptyParts);
     if (!host || parts.size() < 2)
         return false;
+    // A host given again keeps the items it has.
+    if (host->menuBar()->findChild<QAction *>(item.path))
+        return true;
     const QString caption = parts.takeLast();
     QWidget *container = host->menuBar();
     for (const QString &title : parts)
@@ -55,6 +58,11 @@ bool HostMenu::Put(const Item &item) {
 bool HostMenu::Add(const QString &path, const QString &shortcut) {
     if (path.split(';', Qt::SkipEmptyParts).size() < 2)
         return false;
+    // Libraries set up their menus once per host window: a path already kept is
+    // the same item, not a second entry (which would also make its shortcut ambiguous).
+    for (const Item &item : items)
+        if (WithoutMnemonic(item.path) == WithoutMnemonic(path))
+            return Put(item);
     items.push_back({path, shortcut});
     return Put(items.back());
 }

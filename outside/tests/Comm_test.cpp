@@ -238,6 +238,34 @@ TEST_F(Comm, MenuItemJoinsTheHostMenuBeforeHelpAndReportsClicksAndItsShortcut) {
     EXPECT_EQ(host.menuBar()->actions().size(), 3);
 }
 
+// Each host window runs the libraries' menu set-up again: one entry per path,
+// else its shortcut is ambiguous and does nothing.
+TEST_F(Comm, AMenuItemAddedAgainStaysOneEntryInEveryHost) {
+    comm.CmSetHost(&host, &RecordClick);
+    EXPECT_EQ(comm.CmAddMenuItem(u"Tools;Functions", u"Ctrl+F"), 1);
+    EXPECT_EQ(comm.CmAddMenuItem(u"&Tools;Functions", u"Ctrl+G"), 1);
+    ASSERT_EQ(host.findChildren<QAction *>("Tools;Functions").size(), 1);
+    EXPECT_EQ(host.findChild<QAction *>("Tools;Functions")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+
+    Host second;
+    second.menuBar()->addMenu("&File");
+    second.menuBar()->addMenu("&Help");
+    second.show();
+    comm.CmSetHost(&second, &RecordClick);
+    EXPECT_EQ(comm.CmAddMenuItem(u"Tools;Functions", u"Ctrl+F"), 1);
+    comm.CmSetHost(nullptr, nullptr);  // and the same host given again
+    comm.CmSetHost(&second, &RecordClick);
+    EXPECT_EQ(second.findChildren<QAction *>("Tools;Functions").size(), 1);
+    EXPECT_EQ(second.menuBar()->actions().size(), 3);
+
+    second.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&second));
+    QTest::keyClick(&second, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(clicks, std::vector<std::string>({"Tools;Functions"}));
+    comm.CmSetHost(nullptr, nullptr);
+    second.refuse = false;
+}
+
 // A halt must not end the process: it closes through the host's own close,
 // which asks to save and may refuse.
 TEST_F(Comm, HaltPostsACloseThatTheHostMayRefuse) {

@@ -10,19 +10,33 @@
 using hub_testing::TempFolder;
 using Lines = std::vector<std::string>;
 
+namespace {
+
+// The calls without the counter reads, which change nothing.
+Lines WithoutCounts(const Lines &calls) {
+    Lines lines;
+    for (const std::string &call : calls)
+        if (call.find("GetNChanges") == std::string::npos)
+            lines.push_back(call);
+    return lines;
+}
+
+}  // namespace
+
 TEST(HubCalls, ProjectWideOperationsRunInTheirOrders) {
     TempFolder folder;
     hub::Hub hub(HUB_FAKES_DIR);
     hub_testing::WriteBytes(folder.File("p.kvr"), "%Geometry\n%END\n");
 
+    EXPECT_EQ(hub.SavedNChanges(), -1);
     hub.CreateNew();
-    EXPECT_EQ(folder.TakeLog(),
+    EXPECT_EQ(WithoutCounts(folder.TakeLog()),
               (Lines{"Geometry GmMakeNewGeometry", "Functions FnClear", "Materials MtClear",
                      "Rotashape GmMakeNewGeometry", "LED LdClear", "Glowmix LmClear",
                      "Solver RtClear", "Electric ElClear"}));
 
     ASSERT_TRUE(hub.LoadFromFile(folder.File16("p.kvr")));
-    EXPECT_EQ(folder.TakeLog(),
+    EXPECT_EQ(WithoutCounts(folder.TakeLog()),
               (Lines{"Geometry GmLoadFromFile %Geometry", "Functions FnLoadFromFile %Functions",
                      "Materials MtLoadFromFile %Materials",
                      "Rotashape GmLoadFromFile %ActiveGeometry", "LED LdLoadFromFile %LED",
@@ -30,7 +44,7 @@ TEST(HubCalls, ProjectWideOperationsRunInTheirOrders) {
                      "Solver RtLoadFromFile %Solver"}));
 
     ASSERT_TRUE(hub.SaveToFile(folder.File16("p.kvr")));
-    EXPECT_EQ(folder.TakeLog(),
+    EXPECT_EQ(WithoutCounts(folder.TakeLog()),
               (Lines{"Geometry GmSaveToFile %Geometry", "Functions FnSaveToFile %Functions",
                      "Materials MtSaveToFile %Materials",
                      "Rotashape GmSaveToFile %ActiveGeometry", "LED LdSaveToFile %LED",
@@ -38,6 +52,7 @@ TEST(HubCalls, ProjectWideOperationsRunInTheirOrders) {
                      "Solver RtSaveToFile %Solver"}));
 
     // Every fake counts a distinct power of two: all eight are summed.
+    EXPECT_EQ(hub.SavedNChanges(), 255);
     EXPECT_EQ(hub.GetNChanges(), 255);
     EXPECT_EQ(folder.TakeLog(),
               (Lines{"Geometry GmGetNChanges", "Functions FnGetNChanges", "Materials MtGetNChanges",

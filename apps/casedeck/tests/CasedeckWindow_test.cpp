@@ -173,6 +173,27 @@ TEST(CasedeckWindow, ToolsFunctionsReloadsTheFormulasAndUnsavedChangesAreAskedFo
     unsetenv("LUCIDRA_FAKE_LOG");
 }
 
+TEST(CasedeckWindow, EveryWindowHasOneFunctionsItemWhoseShortcutWorks) {
+    const std::string log = TempPath("calls.log");
+    setenv("LUCIDRA_FAKE_LOG", log.c_str(), 1);
+    ScriptedDialogs dialogs;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        CasedeckWindow window(FakeLibraries());
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_EQ(window.findChildren<QAction *>("Tools;Functions").size(), 1);
+        std::filesystem::remove(log);
+        QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+        const Lines calls = ReadCalls(log);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "Functions FnShowFuncEditorModal"), 1);
+        dialogs.answer = MrNo;
+    }
+    std::filesystem::remove(log);
+    unsetenv("LUCIDRA_FAKE_LOG");
+}
+
 TEST(CasedeckWindow, NewAsksToSaveAndYesSavesFirst) {
     const std::string log = TempPath("calls.log");
     setenv("LUCIDRA_FAKE_LOG", log.c_str(), 1);

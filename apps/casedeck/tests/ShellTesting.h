@@ -53,6 +53,8 @@ class CapturedDialogs {
             setCapture(&CapturedDialogs::Unexpected, nullptr);
     }
     std::vector<std::string> boxes;
+    // The answer every recorded box gets (a question's Yes, No or Cancel).
+    std::int32_t answer = DlgResultOk;
 
     static std::int32_t Unexpected(void *, const char16_t *, const char16_t *text, const char16_t *) {
         ADD_FAILURE() << "unexpected box: " << platform::Utf16ToUtf8(text);
@@ -62,8 +64,9 @@ class CapturedDialogs {
   private:
     static std::int32_t Capture(void *context, const char16_t *, const char16_t *text,
                                 const char16_t *) {
-        static_cast<CapturedDialogs *>(context)->boxes.push_back(platform::Utf16ToUtf8(text));
-        return DlgResultOk;
+        auto *self = static_cast<CapturedDialogs *>(context);
+        self->boxes.push_back(platform::Utf16ToUtf8(text));
+        return self->answer;
     }
     platform::SharedLibrary library;
     DlgSetCaptureFn setCapture = nullptr;

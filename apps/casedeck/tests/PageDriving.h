@@ -1,0 +1,92 @@
+#pragma once
+
+#include "apps/casedeck/CasedeckWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+namespace shell_testing {
+
+// Shows the tab of a page type as a click on its tab does and returns the
+// page's own window inside it (found by its object name).
+inline QWidget *ShowPage(CasedeckWindow &window, int pageType, const char *pageName) {
+    for (int i = 0; i < window.Tabs()->count(); ++i)
+        if (CasedeckWindow::PageTypes[i] == pageType)
+            window.Tabs()->setCurrentIndex(i);
+    QApplication::processEvents();
+    QWidget *page = window.Tabs()->currentWidget()->findChild<QWidget *>(pageName);
+    EXPECT_NE(page, nullptr) << pageName;
+    return page;
+}
+
+template <typename W>
+W *Find(QWidget *page, const char *name) {
+    W *widget = page->findChild<W *>(name);
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
+// Replaces the text of a line edit or of an editable combo box by typing.
+inline void TypeInto(QWidget *page, const char *name, const QString &text) {
+    QLineEdit *edit = nullptr;
+    if (auto *combo = page->findChild<QComboBox *>(name))
+        edit = combo->lineEdit();
+    else
+        edit = page->findChild<QLineEdit *>(name);
+    ASSERT_NE(edit, nullptr) << name;
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
+inline void ClickButton(QWidget *page, const char *name) {
+    auto *button = Find<QPushButton>(page, name);
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+inline std::string ReadFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A fresh folder per test, removed at its end.
+class TestFolder {
+  public:
+    TestFolder() {
+        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        path = std::filesystem::temp_directory_path() /
+               ("lucidra_casedeck_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~TestFolder() {
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
+    std::string File(const std::string &name) const { return (path / name).string(); }
+    // A copy of the shipped example lamp.
+    std::string ExampleCopy(const std::string &name = "blue_white.kvr") const {
+        std::filesystem::copy_file(LUCIDRA_SOURCE_DIR "/examples/lamp/blue_white.kvr", path / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+        return File(name);
+    }
+
+  private:
+    std::filesystem::path path;
+};
+
+}  // namespace shell_testing

@@ -259,6 +259,10 @@ TEST(trimoraw, Issue21HostileContoursEndInTheLogAtOnce) {
          "\nbad contour data - crossing contours\ncontour 5"},
         {"issue21_sliver_between_line_and_flat_arc.in", false,
          "\nbad contour data - boundary refinement does not end\ncontour 2"},
+        // A circle of radius 7e7 around a line of length 0.35: the walk to a new
+        // node runs in a circle of more than 100 cells.
+        {"issue21_walk_in_a_long_circle.in", false,
+         "\nassertion failed\ncbuf[c] != cur_cell\nfile: cell_templates.cpp, line: "},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -267,7 +271,11 @@ TEST(trimoraw, Issue21HostileContoursEndInTheLogAtOnce) {
         if (c.switchFile)
             f.write("pp", "");
         EXPECT_EQ(RunTrimoraw(f, {"Grid_In.$$$", "Grid_Out.$$$"}), 0);
-        EXPECT_EQ(f.read("trimoraw_error.log"), c.log);
+        const std::string log = f.read("trimoraw_error.log");
+        EXPECT_EQ(log.rfind(c.log, 0), 0u) << log;
+        if (c.log.find("line: ") == std::string::npos) {
+            EXPECT_EQ(log, c.log);
+        }
         EXPECT_FALSE(f.has("Grid_Out.$$$"));
     }
 }
@@ -300,5 +308,5 @@ TEST(trimoraw, EveryRegressionFileEndsInAnErrorOrAMesh) {
             EXPECT_EQ(mesh.error, "");
         }
     }
-    EXPECT_GE(files, 11);
+    EXPECT_GE(files, 12);
 }

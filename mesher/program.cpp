@@ -95,8 +95,10 @@ CommandLine parse_command_line(const std::vector<std::string> &words) {
         cl.option = words[2];
     double factor = 0;
     // A factor that would make spacings zero, negative or not a number is no factor.
+    // One below 1 would shrink the cells away from the boundary without end: it
+    // counts as 1, no growth.
     if (words.size() > 3 && LeadingNumber(words[3], factor) && std::isfinite(factor) && factor > 0)
-        cl.factor = factor;
+        cl.factor = std::max(factor, 1.0);
     return cl;
 }
 

@@ -175,7 +175,7 @@ TEST(trimoraw, OptionWords) {
         {{"in", "out", "-a", "2x"}, false, true, 2.0},  {{"in", "out", "-a", "x2"}, false, true, 1.25},
         {{"in", "out", "-t"}, true, true, 1.25},        {{"in", "out", "-t", "1.6"}, false, false, 1.25},
         {{"in", "out", "-a", "nan"}, false, true, 1.25}, {{"in", "out", "-a", "-2"}, false, true, 1.25},
-        {{"in", "out", "-a", "+1.5e0"}, false, true, 1.5},
+        {{"in", "out", "-a", "+1.5e0"}, false, true, 1.5}, {{"in", "out", "-a", "0.6"}, false, true, 1.0},
     };
     for (const Case &c : cases) {
         std::string text;

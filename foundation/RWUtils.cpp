@@ -269,7 +269,12 @@ QString IntegerText(Int value) {
 double WritableReal(double value) { return std::isfinite(value) && value != 0 ? value : 0.0; }
 
 QString SingleText(float value) {
-    return QString::fromLatin1(platform::FormatFixed(WritableReal(value), 10));
+    std::string text = platform::FormatFixed(WritableReal(value), 10);
+    // A small negative value that rounds to zero reads back as 0, which would
+    // then be written without the sign: write it so at once.
+    if (text.size() > 1 && text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos)
+        text.erase(0, 1);
+    return QString::fromLatin1(text);
 }
 
 QString DoubleText(double value) {

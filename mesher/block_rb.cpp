@@ -4,10 +4,51 @@
 #include "mesher/segment.h"
 #include "mesher/surface.h"
 
+#include <algorithm>
+#include <cmath>
 #include <deque>
+#include <string>
 #include <unordered_map>
 
 namespace trimora {
+
+namespace {
+
+// Boundary refinement may make this many times the nodes that the interval
+// counts and the region's area call for. Valid regions stay far below it; a
+// sliver of almost no area between contours that nearly coincide would be split
+// into millions of nodes.
+constexpr double BoundarySplitFactor = 100;
+constexpr double MinBoundarySplits = 10000;
+
+}  // namespace
+
+double Surface::boundary_split_budget() const {
+    double nodes = 0, shortest = 0;
+    for (const Contour *c : contours_)
+        for (const Segment *s = c->first_segment(); s; s = s->next()) {
+            const double l = s->length();
+            if (l > 0 && (l < shortest || shortest == 0))
+                shortest = l;
+            ++nodes;
+        }
+    double area = 0;
+    for (const auto &t : cells_)
+        if (!t->is_deleted())
+            area += std::fabs(t->fresh_volume().z);
+    // The nodes of a mesh of the region at the finest interval of its contours.
+    const double inner = shortest > 0 ? area / (shortest * shortest) : 0;
+    return BoundarySplitFactor * std::min(nodes + inner, 1e15) + MinBoundarySplits;
+}
+
+void Surface::spend_boundary_split(const Contour *c) {
+    if (boundarySplitsLeft_ < 0)
+        boundarySplitsLeft_ = boundary_split_budget();
+    if (boundarySplitsLeft_ < 1)
+        throw input_error("bad contour data - boundary refinement does not end",
+                          "contour " + std::to_string(c->get_id()));
+    boundarySplitsLeft_ -= 1;
+}
 
 void Surface::refine_boundary() {
     report_stage("Refining boundary...");
@@ -44,6 +85,8 @@ bool Surface::fix_encroached_faces() {
                 }
                 if (!encroached)
                     continue;
+                if (!c->is_fixed())
+                    spend_boundary_split(c);
                 bool removed = false;
                 Vertex *n = cell->split_encroached_face(i, removed);
                 if (removed)
@@ -140,6 +183,7 @@ bool Surface::refine_boundary_faces() {
                 }
                 auto [cell, i] = s->find_edge();
                 TRIMORA_ASSERT(cell != nullptr, "c != 0");
+                spend_boundary_split(c);
                 Vertex *n = split(s);
                 n->set_coor(round_point(n->get_coor(), g.eps));
                 cell->insert_at(n, {2, i, -1, -1});

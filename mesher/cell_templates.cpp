@@ -1,4 +1,5 @@
 #include "mesher/errors.h"
+#include "mesher/surface.h"
 #include "mesher/triangle.h"
 
 #include <array>
@@ -11,11 +12,14 @@ Triangle *walk_to(Triangle *start, const Vec3 &p, Location &loc) {
     if (!loc.is_outside() || cur->is_fixed_face(loc.i))
         return cur;
     // The last cells passed: meeting one again means the walk runs in a circle.
+    // A longer circle shows as more steps than there are cells.
     std::array<Triangle *, 100> passed{};
     std::size_t slot = 0;
-    while (true) {
+    const std::size_t maxSteps = start->get_owner()->cells().size();
+    for (std::size_t steps = 0;; ++steps) {
         for (Triangle *c : passed)
             TRIMORA_ASSERT(c != cur, "cbuf[c] != cur_cell");
+        TRIMORA_ASSERT(steps <= maxSteps, "cbuf[c] != cur_cell");
         passed[slot] = cur;
         slot = (slot + 1) % passed.size();
         Triangle *next = cur->neighbour(loc.i);

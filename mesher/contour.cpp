@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_map>
 
 namespace trimora {
 
@@ -24,6 +25,18 @@ constexpr double TurnMargin = 1e-6;
 std::string ContourName(const Contour &c) { return "contour " + std::to_string(c.get_id()); }
 
 double ClampedAcos(double c) { return std::acos(std::clamp(c, -1.0, 1.0)); }
+
+double DistanceToSegment(const Vec3 &p, const Vec3 &a, const Vec3 &b) {
+    const Vec3 d = b - a;
+    const double ll = dot(d, d);
+    const double t = ll > 0 ? std::clamp(dot(p - a, d) / ll, 0.0, 1.0) : 0.0;
+    return distance(p, a + t * d);
+}
+
+// The node next to the given end node along the contour's chain.
+Vertex *NeighbourOfEnd(const Contour *c, const Vertex *end) {
+    return end == c->start_node() ? c->first_segment()->get_v(1) : c->last_segment()->get_v(0);
+}
 
 }  // namespace
 
@@ -139,6 +152,8 @@ void Contour::build_chain(const std::vector<Vec3> &points, const EndNodeIndex &e
     const Vec3 &p0 = points.front();
     const Vec3 &pk = points.back();
     auto [n0, nk] = ends.match(p0, pk);
+    endShift_[0] = n0 ? distance(p0, n0->get_coor()) : 0;
+    endShift_[1] = nk ? distance(pk, nk->get_coor()) : 0;
     if (!n0) {
         freeNodes.push_back(std::make_unique<Vertex>(p0));
         n0 = freeNodes.back().get();
@@ -155,6 +170,33 @@ void Contour::build_chain(const std::vector<Vec3> &points, const EndNodeIndex &e
     nk->set_segment(s);
     for (std::size_t i = 1; i + 1 < points.size(); ++i)
         split_at(last_, new_inner_node(points[i]));
+}
+
+void check_merged_ends(const ContourList &contours) {
+    std::unordered_map<const Vertex *, std::vector<const Contour *>> atNode;
+    for (const auto &c : contours)
+        if (c->first_segment())
+            for (const Vertex *end : {c->start_node(), c->end_node()})
+                atNode[end].push_back(c.get());
+    for (const auto &c : contours) {
+        if (!c->first_segment())
+            continue;
+        for (int k = 0; k < 2; ++k) {
+            const double shift = c->end_shift(k);
+            if (!(shift > 0))
+                continue;
+            const Vertex *end = k == 0 ? c->start_node() : c->end_node();
+            const Vec3 &e = end->get_coor();
+            const Vec3 &own = NeighbourOfEnd(c.get(), end)->get_coor();
+            for (const Contour *d : atNode[end]) {
+                if (d == c.get())
+                    continue;
+                const Vec3 &other = NeighbourOfEnd(d, end)->get_coor();
+                if (DistanceToSegment(own, e, other) <= shift || DistanceToSegment(other, e, own) <= shift)
+                    throw input_error("bad contour data - crossing contours", ContourName(*c));
+            }
+        }
+    }
 }
 
 LineContour::LineContour(const Vec3 &start, const Vec3 &end, int id, bool fixed, bool twoSided,

@@ -83,6 +83,9 @@ public:
     const VertexList &inner_nodes() const { return innerNodes_; }
     Vertex *new_inner_node(const Vec3 &p);
     const Linear &distribution() const { return distribution_; }
+    // How far the contour tolerance moved the start (end 0) or the end (end 1)
+    // onto an end node of an earlier contour; 0 when it met the node exactly.
+    double end_shift(int end) const { return endShift_[end]; }
 
     const std::vector<Block *> &owners() const { return owners_; }
     void add_owner(Block *b) { owners_.push_back(b); }
@@ -112,7 +115,14 @@ private:
     int nSegments_ = 0;
     VertexList innerNodes_;
     std::vector<Block *> owners_;
+    double endShift_[2] = {0, 0};
 };
+
+// Fails with "bad contour data - crossing contours" when a contour whose end the
+// contour tolerance moved runs, next to that node, within the shift of another
+// contour there: the two are coincident or cross, and the sliver between them
+// would be refined without end.
+void check_merged_ends(const ContourList &contours);
 
 class LineContour : public Contour {
 public:

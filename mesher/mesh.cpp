@@ -157,6 +157,7 @@ void Mesh::generate(unsigned flags) {
             c->discretise(ends, params_, endNodes_);
             ends.add(c.get());
         }
+        check_merged_ends(contours_);
     }
     if (unsigned stages = (flags / 16) & 15)
         run_blocks(blocks_, stages);

@@ -3,15 +3,18 @@
 #include "mesher/errors.h"
 #include "mesher/gparam.h"
 #include "mesher/mesh.h"
+#include "mesher/segment.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <locale>
+#include <new>
 #include <sstream>
 
 namespace trimora {
@@ -44,6 +47,37 @@ std::string Render(const Mesh &mesh, void (Mesh::*writer)(std::ostream &) const)
     return text.str();
 }
 
+// The nodes of a mesh of the region's bounding box in triangles as large as the
+// mean boundary interval: what a run that ran out of memory was heading for. It
+// allocates nothing, as it runs when memory is short.
+double NodeEstimate(const Mesh &mesh) {
+    double length = 0, segments = 0;
+    double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    for (const auto &c : mesh.contours())
+        for (const Segment *s = c->first_segment(); s; s = s->next()) {
+            length += s->length();
+            segments += 1;
+            const Vec3 &p = s->get_v(0)->get_coor();
+            lo[0] = std::min(lo[0], p.x), hi[0] = std::max(hi[0], p.x);
+            lo[1] = std::min(lo[1], p.y), hi[1] = std::max(hi[1], p.y);
+        }
+    if (segments == 0 || !(length > 0))
+        return segments;
+    const double h = length / segments;
+    const double area = (hi[0] - lo[0]) * (hi[1] - lo[1]);
+    return segments + area / (std::sqrt(3.0) / 2 * h * h);
+}
+
+std::string RoundedCount(double n) {
+    if (!std::isfinite(n) || n < 0)
+        return "?";
+    // Two significant digits: the estimate is no closer than that.
+    const double scale = n < 100 ? 1 : std::pow(10.0, std::floor(std::log10(n)) - 1);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f", std::round(n / scale) * scale);
+    return text;
+}
+
 void WriteLog(const std::string &text) {
     std::ofstream log(ErrorLogName, std::ios::out | std::ios::trunc);
     log << text;
@@ -61,8 +95,10 @@ CommandLine parse_command_line(const std::vector<std::string> &words) {
         cl.option = words[2];
     double factor = 0;
     // A factor that would make spacings zero, negative or not a number is no factor.
+    // One below 1 would shrink the cells away from the boundary without end: it
+    // counts as 1, no growth.
     if (words.size() > 3 && LeadingNumber(words[3], factor) && std::isfinite(factor) && factor > 0)
-        cl.factor = factor;
+        cl.factor = std::max(factor, 1.0);
     return cl;
 }
 
@@ -101,6 +137,7 @@ bool write_file_replacing(const std::string &path, const std::string &text) {
 int run_trimoraw(const std::vector<std::string> &words) {
     const CommandLine cl = parse_command_line(words);
     const bool switchFile = std::ifstream("pp").is_open();
+    double nodes = 0;  // when memory ran out: the size of the mesh that needed it
     try {
         std::ifstream input(cl.input);
         if (!input.is_open())
@@ -111,13 +148,25 @@ int run_trimoraw(const std::vector<std::string> &words) {
         auto blockParams = std::make_unique<GParam>(block_parameters(defaults, cl, switchFile));
         Mesh mesh(defaults, nullptr);
         mesh.read(cl.input, input, std::move(blockParams), true, false);
-        mesh.generate(0xF2);
+        std::string text;
+        try {
+            mesh.generate(0xF2);
+            text = mesh.mesh_text();
+        } catch (const std::bad_alloc &) {
+            nodes = NodeEstimate(mesh);
+            throw;
+        }
 
-        if (!write_file_replacing(cl.output, mesh.mesh_text()))
+        if (!write_file_replacing(cl.output, text))
             throw input_error("cannot write output file", cl.output);
         // The plotting file is a by-product: a failure to write it is not reported.
         if (cl.option == "-t")
             write_file_replacing(PlotFileName, Render(mesh, &Mesh::write_plot));
+    } catch (const std::bad_alloc &) {
+        // The mesh is gone by now, so there is memory for the log again. The
+        // caller must see this failure even without reading the log.
+        WriteLog("\nnot enough memory for a mesh of about " + RoundedCount(nodes) + " nodes");
+        return 1;
     } catch (const gen_error &e) {
         std::ostringstream text;
         text.imbue(std::locale::classic());

@@ -26,7 +26,7 @@ GParam block_parameters(const GParam &defaults, const CommandLine &cl, bool swit
 
 // The whole program in the current folder: reads the contours, meshes, writes
 // the mesh file (and with "-t" the plotting file) or, on any failure, the error
-// log "trimoraw_error.log". Returns 0 always.
+// log "trimoraw_error.log". Returns 0, or 1 when memory ran out.
 int run_trimoraw(const std::vector<std::string> &words);
 
 // Writes text to a temporary file beside path and renames it to path, so a

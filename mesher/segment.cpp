@@ -125,12 +125,20 @@ void Segment::recover_by_flips() {
                 throw input_error("bad contour data - crossing contours", ContourName(contour_));
         }
     };
+    // No flip removes a fixed face or a segment of a fixed contour, so a segment
+    // that crosses one can never become an edge: the contours cross.
+    auto refuseFixedSide = [&](const Triangle *c, int face) {
+        const Segment *s = segment_between(c->get_v(mod3[face + 1]), c->get_v(mod3[face + 2]));
+        if (c->is_fixed_face(face) || (s && s->contour()->is_fixed()))
+            throw input_error("bad contour data - crossing contours", ContourName(contour_));
+    };
     // The cells that the segment passes through, from a's cell to b's.
+    static std::vector<RingEntry> ring;
     auto trace = [&]() {
         std::vector<Triangle *> chain;
         Triangle *cur = nullptr;
         int face = -1;
-        const std::vector<RingEntry> ring = ring_of(a);
+        ring_of(a, ring);
         for (const RingEntry &e : ring)
             if (crossesSide(e.cell, e.index)) {
                 cur = e.cell;
@@ -143,6 +151,7 @@ void Segment::recover_by_flips() {
             return chain;
         }
         refuseNodeOnSegment(cur);
+        refuseFixedSide(cur, face);
         chain.push_back(cur);
         while (true) {
             Triangle *next = cur->neighbour(face);
@@ -157,6 +166,7 @@ void Segment::recover_by_flips() {
                     f = k;
             if (f < 0 || chain.size() > nCells)
                 TRIMORA_IMPOSSIBLE();
+            refuseFixedSide(next, f);
             cur = next;
             face = f;
         }

@@ -63,6 +63,9 @@ public:
     // Lowers p's spacing from the nodes of the cells around it (the nearest
     // neighbour, graded by growth_ratio from finer neighbours); true when it fell.
     bool lower_spacing(Vertex *p);
+    // Counts one split of a boundary segment of c by the boundary refinement; fails
+    // once the refinement spent the splits that the input calls for.
+    void spend_boundary_split(const Contour *c);
 
     // The third and fourth stages' parts (block_in.cpp).
     bool insert_nodes_front();
@@ -83,12 +86,14 @@ protected:
 
 private:
     void for_each_node(const std::function<void(Vertex *)> &f);
+    double boundary_split_budget() const;
 
     std::vector<std::unique_ptr<Triangle>> cells_;
     std::vector<Contour *> contours_;
     std::set<Contour *, ByCreation> changed_;
     VertexList corners_;
     std::size_t nDeleted_ = 0;  // deleted cells not purged yet
+    double boundarySplitsLeft_ = -1;  // -1: not yet worked out
     // While the front advances: cells that became active, in any order, with repeats.
     bool logActive_ = false;
     std::vector<Triangle *> activated_;

@@ -248,9 +248,12 @@ std::string IniFile::Text() const {
 void IniFile::SetText(std::string_view text) {
     preamble.clear();
     sections.clear();
-    hasBom = text.substr(0, 3) == "\xEF\xBB\xBF";
+    // The mark counts after blank lines too: writing drops them, which would
+    // move a mark that stood after them to the start.
+    const size_t start = std::min(text.find_first_not_of(" \t\r\v\f\n"), text.size());
+    hasBom = text.substr(start, 3) == "\xEF\xBB\xBF";
     if (hasBom)
-        text.remove_prefix(3);
+        text.remove_prefix(start + 3);
     std::vector<Entry> *current = &preamble;
     while (!text.empty()) {
         size_t end = text.find('\n');

@@ -200,6 +200,9 @@ TEST_F(RWUtilsTest, TokensAsWritten) {
         {"single 0.5", [] { float v = 0.5f; SerSingle(v); }, "0.5000000000"},
         {"single -3", [] { float v = -3; SerSingle(v); }, "-3.0000000000"},
         {"single -0", [] { float v = -0.0f; SerSingle(v); }, "0.0000000000"},
+        // Read back as 0, it would be written without the sign.
+        {"single rounding to -0", [] { float v = -1e-12f; SerSingle(v); }, "0.0000000000"},
+        {"point just above the axis", [] { float x = 1, y = 1e-12f; SerPoint(x, y); }, "1.0000000000 0.0000000000"},
         {"single infinite", [] { float v = INFINITY; SerSingle(v); }, "0.0000000000"},
         {"single max", [] { float v = std::numeric_limits<float>::max(); SerSingle(v); },
          "340282346638528859811704183484516925440.0000000000"},

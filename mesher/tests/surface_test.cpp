@@ -259,21 +259,20 @@ TEST(Surface, Issue8FixedArcChordAcrossAnotherContour) {
          "0 0 0 360 0.272912 5 8 2\n",
          "\nbad contour data - crossing contours\ncontour 5"},
         // Line 4 crosses a chord of arc 2, which crosses a chord of arc 1: the
-        // halving of line 4 crowds its nodes a few 1e-12 apart beside that chord,
-        // and every flip left would make a flat cell.
+        // recovery of arc 2 finds the fixed chord of arc 1 in its way.
         {"nodes crowded beside a chord",
          "-0.873061700653 2.09760178705 -83.9580788668 -62.2885898769 1.36197337823 1 1 20\n"
          "-0.303546937625 0.145647588232 85.1109651894 185.745780283 0.748922615276 2 2 20\n"
          "-0.454146905274 -0.642418818889 129.820733759 299.502538585 0.928437572227 2 3 20\n"
          "0.00307343185805 -1.45046949108 -0.729705709669 0.743193967058 0 2 4 1\n",
-         "\nbad contour data - crossing contours\ncontour 1"},
+         "\nbad contour data - crossing contours\ncontour 2"},
         {"nodes crowded beside a fixed line",
          "-1.29305851938 -0.00387391143213 -0.720097931294 -0.0439866133804 0 1 1 1\n"
          "-0.720097931294 -0.0439866133804 -0.805996204138 -0.60033314732 0 3 2 10\n"
          "-3.04457678881 -2.32849917861 37.6678490264 22.5575876864 2.82803834234 1 3 2\n"
          "-0.432899123873 -1.24363022789 -0.19774567494 -0.821759265993 0 1 4 1\n"
          "-1.03742888857 -0.803899145409 -1.21850149661 107.720082615 0.839873135153 2 5 20\n",
-         "\nbad contour data - crossing contours\ncontour 2"},
+         "\nbad contour data - crossing contours\ncontour 5"},
         // The same state at once: a node exactly on a fixed segment.
         {"a node on a fixed two-sided line",
          std::string(Square) + "0.2 0.5 0.8 0.5 0 1 5 -10\n0.5 0.3 0.5 0.7 0 2 6 -1\n",

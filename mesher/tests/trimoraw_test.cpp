@@ -175,7 +175,7 @@ TEST(trimoraw, OptionWords) {
         {{"in", "out", "-a", "2x"}, false, true, 2.0},  {{"in", "out", "-a", "x2"}, false, true, 1.25},
         {{"in", "out", "-t"}, true, true, 1.25},        {{"in", "out", "-t", "1.6"}, false, false, 1.25},
         {{"in", "out", "-a", "nan"}, false, true, 1.25}, {{"in", "out", "-a", "-2"}, false, true, 1.25},
-        {{"in", "out", "-a", "+1.5e0"}, false, true, 1.5},
+        {{"in", "out", "-a", "+1.5e0"}, false, true, 1.5}, {{"in", "out", "-a", "0.6"}, false, true, 1.0},
     };
     for (const Case &c : cases) {
         std::string text;
@@ -242,4 +242,71 @@ TEST(trimoraw, Issue8RegionPinchedAtANodeMeshes) {
     ASSERT_FALSE(f.has("trimoraw_error.log")) << f.read("trimoraw_error.log");
     MeshFile mesh(f.read("Grid_Out.$$$"));
     EXPECT_GT(mesh.validate({1, 2, 3, 4, 5, 6, 7, 8}, {}), 0);
+}
+
+TEST(trimoraw, Issue21HostileContoursEndInTheLogAtOnce) {
+    struct Case {
+        const char *file;
+        bool switchFile;
+        std::string log;
+    };
+    const Case cases[] = {
+        {"issue21_almost_coincident_lines.in", false, "\nbad contour data - crossing contours\ncontour 7"},
+        {"issue21_ends_merged_by_tolerance.in", false, "\nbad contour data - crossing contours\ncontour 3"},
+        {"issue21_crossing_arcs_beside_fixed_lines.in", false, "\nbad contour data - crossing contours\ncontour 4"},
+        {"issue21_crossing_arcs_beside_fixed_lines.in", true, "\nbad contour data - crossing contours\ncontour 4"},
+        {"issue21_crossing_arcs_apart_beside_fixed_lines.in", false,
+         "\nbad contour data - crossing contours\ncontour 5"},
+        {"issue21_sliver_between_line_and_flat_arc.in", false,
+         "\nbad contour data - boundary refinement does not end\ncontour 2"},
+        // A circle of radius 7e7 around a line of length 0.35: the walk to a new
+        // node runs in a circle of more than 100 cells.
+        {"issue21_walk_in_a_long_circle.in", false,
+         "\nassertion failed\ncbuf[c] != cur_cell\nfile: cell_templates.cpp, line: "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        Folder f;
+        fs::copy_file(fs::path(MESHER_TEST_DATA_DIR) / c.file, f.path / "Grid_In.$$$");
+        if (c.switchFile)
+            f.write("pp", "");
+        EXPECT_EQ(RunTrimoraw(f, {"Grid_In.$$$", "Grid_Out.$$$"}), 0);
+        const std::string log = f.read("trimoraw_error.log");
+        EXPECT_EQ(log.rfind(c.log, 0), 0u) << log;
+        if (c.log.find("line: ") == std::string::npos) {
+            EXPECT_EQ(log, c.log);
+        }
+        EXPECT_FALSE(f.has("Grid_Out.$$$"));
+    }
+}
+
+TEST(trimoraw, ContourEndsMovedByTheToleranceStillMesh) {
+    // Corners that miss each other by 1e-4 join; the contours stay apart.
+    Folder f;
+    f.write("Grid_In.$$$", "0 0 1 0 0 4 1 1\n1.0001 0 1 1 0 4 2 1\n1 1.0001 0 1 0 4 3 1\n0 1 0.0001 0 0 4 4 1\n");
+    EXPECT_EQ(RunTrimoraw(f, {"Grid_In.$$$", "Grid_Out.$$$"}), 0);
+    ASSERT_FALSE(f.has("trimoraw_error.log")) << f.read("trimoraw_error.log");
+    MeshFile mesh(f.read("Grid_Out.$$$"));
+    EXPECT_NEAR(mesh.validate({1, 2, 3, 4}, {}), 1.0, 1e-3);
+}
+
+TEST(trimoraw, EveryRegressionFileEndsInAnErrorOrAMesh) {
+    int files = 0;
+    for (const auto &entry : fs::directory_iterator(MESHER_TEST_DATA_DIR)) {
+        if (entry.path().extension() != ".in")
+            continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        ++files;
+        Folder f;
+        fs::copy_file(entry.path(), f.path / "Grid_In.$$$");
+        EXPECT_EQ(RunTrimoraw(f, {"Grid_In.$$$", "Grid_Out.$$$"}), 0);
+        if (f.has("trimoraw_error.log")) {
+            EXPECT_EQ(f.read("trimoraw_error.log").rfind("\n", 0), 0u);
+            EXPECT_FALSE(f.has("Grid_Out.$$$"));
+        } else {
+            MeshFile mesh(f.read("Grid_Out.$$$"));
+            EXPECT_EQ(mesh.error, "");
+        }
+    }
+    EXPECT_GE(files, 12);
 }

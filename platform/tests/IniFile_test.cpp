@@ -108,6 +108,42 @@ TEST_F(IniFileTest, ReadsWindowsFilesWithLfBlanksAndComments) {
               "NoValueLine\r\nExtra=1\r\nback color=999\r\n\r\n[Other]\r\nFlag=1\r\n");
 }
 
+// Sections, keys and values as the reading functions see them.
+std::string Contents(const platform::IniFile &ini) {
+    std::string out;
+    for (const std::string &section : ini.SectionNames()) {
+        out += "[" + section + "]\n";
+        for (const std::string &key : ini.KeyNames(section))
+            out += key + "=" + ini.ReadString(section, key, "<none>") + "\n";
+    }
+    return out;
+}
+
+TEST_F(IniFileTest, ReadSaveReadKeepsTheMeaning) {
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        std::string text;
+        std::string contents;  // on the first reading
+    };
+    const Case cases[] = {
+        {"\n" + bom + "[A]\nk=1\n", "[A]\nk=1\n"},
+        {" \r\n\t\n" + bom + "[A]\nk=1\n", "[A]\nk=1\n"},
+        {"x\n" + bom + "[A]\nk=1\n", ""},
+        {bom + "\n" + bom + "[A]\nk=1\n", ""},
+        {"[A]\n" + bom + "[B]\nk=1\n", "[A]\nk=1\n"},
+        {"[A]\nk=\"\"x\"\"\nj='  '\n[a]x\n", "[A]\nk=\"x\"\nj=  \n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        platform::IniFile first, second;
+        first.SetText(c.text);
+        EXPECT_EQ(Contents(first), c.contents);
+        second.SetText(first.Text());
+        EXPECT_EQ(Contents(second), c.contents);
+        EXPECT_EQ(second.Text(), first.Text());
+    }
+}
+
 TEST_F(IniFileTest, TypedValuesAndTheirDefaults) {
     platform::IniFile ini;
     EXPECT_TRUE(ini.WriteInteger("S", "Int", -42));

@@ -1,6 +1,7 @@
 #include "outside/led/LedSet.h"
 
 #include "outside/pagekit/NameRule.h"
+#include "outside/pagekit/SectionFile.h"
 #include "phosphor/Binders.h"
 #include "phosphor/Module.h"
 #include "phosphor/Sectext.h"
@@ -203,14 +204,7 @@ std::string LedSet::SectionText(const std::string &section) const {
 }
 
 bool LedSet::Save(const std::string &path, const std::string &section, std::u16string &error) const {
-    std::ofstream out(path, std::ios::binary | std::ios::app);
-    out << SectionText(section);
-    out.close();
-    if (!out) {
-        error = platform::Utf8ToUtf16("Failed to write file " + path + ".");
-        return false;
-    }
-    return true;
+    return pagekit::AppendToFile(path, SectionText(section), error);
 }
 
 void LedSet::Clear() {

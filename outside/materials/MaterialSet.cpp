@@ -1,6 +1,7 @@
 #include "outside/materials/MaterialSet.h"
 
 #include "outside/pagekit/NameRule.h"
+#include "outside/pagekit/SectionFile.h"
 #include "platform/NumberText.h"
 #include "platform/Utf16.h"
 
@@ -150,14 +151,7 @@ std::string MaterialSet::SectionText(const std::string &section) const {
 }
 
 bool MaterialSet::Save(const std::string &path, const std::string &section, std::u16string &error) const {
-    std::ofstream out(path, std::ios::binary | std::ios::app);
-    out << SectionText(section);
-    out.close();
-    if (!out) {
-        error = platform::Utf8ToUtf16("Failed to write file " + path + ".");
-        return false;
-    }
-    return true;
+    return pagekit::AppendToFile(path, SectionText(section), error);
 }
 
 void MaterialSet::Clear() {

@@ -20,6 +20,9 @@ namespace {
 
 constexpr float SamePointTolerance = 0.001f;
 
+// Where the window stood when it was closed last; (-1, -1) before.
+QPoint rememberedPosition(-1, -1);
+
 int ColumnCount(int tab) { return tab == LinesTab ? 4 : 2; }
 
 bool RowUsed(const PointsListRow &row, int columns) {
@@ -155,6 +158,7 @@ TFormPointsList::TFormPointsList(QWidget *page, DwgComplete &doc)
     SetColumns();
     ResetGrid(grid);
     resize(300, 280);
+    if (rememberedPosition.x() >= 0 && rememberedPosition.y() >= 0) move(rememberedPosition);
 
     connect(apply, &QPushButton::clicked, this, &TFormPointsList::Apply);
     connect(clear, &QPushButton::clicked, this, &TFormPointsList::ClearList);
@@ -215,6 +219,7 @@ void TFormPointsList::ShowRows(const std::vector<PointsListRow> &rows) {
 void TFormPointsList::PaintStatus(int row) {
     const bool was = showingRows;
     showingRows = true;
+    Cell(row, 0)->setBackground(palette().button());
     const QString status = Cell(row, 0)->text();
     const bool digits = !status.isEmpty() && status.at(0).isDigit();
     for (int c = 1; c < grid->columnCount(); ++c)
@@ -261,7 +266,13 @@ bool TFormPointsList::eventFilter(QObject *watched, QEvent *event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void TFormPointsList::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    grid->setFocus();
+}
+
 void TFormPointsList::closeEvent(QCloseEvent *event) {
+    rememberedPosition = pos();
     doc.Editor().FocusEditorWindow();
     QWidget::closeEvent(event);
 }

@@ -44,6 +44,7 @@ class TFormPointsList final : public QWidget {
     void ClearStatusMarks();
 
   protected:
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -111,6 +111,11 @@ TEST_F(PointsListTest, WindowAppliesTheGridAndClearsOnYes) {
     boxes.answer = MrYes;
     QTest::mouseClick(form.findChild<QPushButton *>("ButtonClear"), Qt::LeftButton);
     EXPECT_TRUE(grid->item(0, 1) == nullptr || grid->item(0, 1)->text().isEmpty());
+
+    form.move(40, 50);
+    form.close();
+    TFormPointsList again(nullptr, *doc);
+    EXPECT_EQ(again.pos(), QPoint(40, 50));
 }
 
 } // namespace

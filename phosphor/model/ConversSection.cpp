@@ -1,8 +1,8 @@
 // The "%Conversion" section: common settings and one record per medium.
-#include "phosphor/Convers.h"
+#include "phosphor/model/Convers.h"
 
-#include "phosphor/Module.h"
-#include "phosphor/Sectext.h"
+#include "phosphor/services/Module.h"
+#include "phosphor/services/Sectext.h"
 
 void UpgradeConversionSettings(Wstring_base &settings) {
     std::u16string spectrum;

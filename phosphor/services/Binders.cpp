@@ -1,6 +1,6 @@
-#include "phosphor/Binders.h"
+#include "phosphor/services/Binders.h"
 
-#include "phosphor/Module.h"
+#include "phosphor/services/Module.h"
 #include "platform/Utf16.h"
 
 #include <dlfcn.h>

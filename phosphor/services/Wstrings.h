@@ -1,6 +1,6 @@
 #pragma once
 
-#include "phosphor/Wstring.h"
+#include "phosphor/services/Wstring.h"
 
 #include <memory>
 #include <vector>

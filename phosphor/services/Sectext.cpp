@@ -1,6 +1,6 @@
-#include "phosphor/Sectext.h"
+#include "phosphor/services/Sectext.h"
 
-#include "phosphor/Wstring.h"
+#include "phosphor/services/Wstring.h"
 #include "platform/SharedLibrary.h"
 
 #include <cstdint>

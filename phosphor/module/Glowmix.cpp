@@ -1,7 +1,7 @@
 // The exports of the phosphor library. Each one is a thin wrapper over the module
 // (made on the first call) and ends in a catch-all: nothing is thrown across.
-#include "phosphor/GlowmixExports.h"
-#include "phosphor/GlowmixModule.h"
+#include "phosphor/module/GlowmixExports.h"
+#include "phosphor/module/GlowmixModule.h"
 #include "platform/Export.h"
 
 // "Version=1;Date=<build date>;", in a buffer that the next call overwrites.

@@ -1,4 +1,4 @@
-#include "phosphor/LogMaster.h"
+#include "phosphor/services/LogMaster.h"
 
 // The library's message catalog, one "code=text" line per entry, in the order the
 // lists are filled. A line whose "%" is not part of "%ls" is dropped when added.

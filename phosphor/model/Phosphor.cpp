@@ -1,7 +1,7 @@
-#include "phosphor/Phosphor.h"
+#include "phosphor/model/Phosphor.h"
 
-#include "phosphor/Binders.h"
-#include "phosphor/Module.h"
+#include "phosphor/services/Binders.h"
+#include "phosphor/services/Module.h"
 
 #include <algorithm>
 #include <cmath>

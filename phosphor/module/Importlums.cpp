@@ -1,10 +1,10 @@
-#include "phosphor/Importlums.h"
+#include "phosphor/module/Importlums.h"
 
-#include "phosphor/Binders.h"
-#include "phosphor/Formeditparam.h"
-#include "phosphor/Module.h"
-#include "phosphor/PhosphorList.h"
-#include "phosphor/Sectext.h"
+#include "phosphor/model/PhosphorList.h"
+#include "phosphor/module/Formeditparam.h"
+#include "phosphor/services/Binders.h"
+#include "phosphor/services/Module.h"
+#include "phosphor/services/Sectext.h"
 
 TPhosphorImport::TPhosphorImport(TPhosphorList &sourceSet, TPhosphorList &destinationSet, int *changeCounter)
     : source(sourceSet), destination(destinationSet), changes(changeCounter) {}

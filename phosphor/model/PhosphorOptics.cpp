@@ -1,6 +1,6 @@
-#include "phosphor/MieTheory.h"
-#include "phosphor/Module.h"
-#include "phosphor/Phosphor.h"
+#include "phosphor/model/MieTheory.h"
+#include "phosphor/model/Phosphor.h"
+#include "phosphor/services/Module.h"
 
 #include <algorithm>
 #include <cmath>

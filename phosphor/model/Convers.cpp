@@ -1,9 +1,9 @@
-#include "phosphor/Convers.h"
+#include "phosphor/model/Convers.h"
 
-#include "phosphor/Binders.h"
-#include "phosphor/Module.h"
-#include "phosphor/Numerics.h"
-#include "phosphor/PhosphorList.h"
+#include "phosphor/model/PhosphorList.h"
+#include "phosphor/services/Binders.h"
+#include "phosphor/services/Module.h"
+#include "phosphor/services/Numerics.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "phosphor/LogMaster.h"
+#include "phosphor/services/LogMaster.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "phosphor/Wstring.h"
-#include "phosphor/Wstrings.h"
+#include "phosphor/services/Wstring.h"
+#include "phosphor/services/Wstrings.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "phosphor/Convers.h"
-#include "phosphor/PhosphorList.h"
-#include "phosphor/Visual.h"
+#include "phosphor/model/Convers.h"
+#include "phosphor/model/PhosphorList.h"
+#include "phosphor/services/Visual.h"
 
 #include <functional>
 #include <memory>

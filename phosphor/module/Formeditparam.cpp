@@ -1,7 +1,7 @@
-#include "phosphor/Formeditparam.h"
+#include "phosphor/module/Formeditparam.h"
 
-#include "phosphor/Convers.h"
-#include "phosphor/PhosphorList.h"
+#include "phosphor/model/Convers.h"
+#include "phosphor/model/PhosphorList.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "phosphor/Tables.h"
-#include "phosphor/Wstring.h"
-#include "phosphor/Wstrings.h"
+#include "phosphor/services/Tables.h"
+#include "phosphor/services/Wstring.h"
+#include "phosphor/services/Wstrings.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "phosphor/Phosphor.h"
-#include "phosphor/Wstrings.h"
+#include "phosphor/model/Phosphor.h"
+#include "phosphor/services/Wstrings.h"
 
 #include <memory>
 #include <vector>

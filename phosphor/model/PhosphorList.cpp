@@ -1,7 +1,7 @@
-#include "phosphor/PhosphorList.h"
+#include "phosphor/model/PhosphorList.h"
 
-#include "phosphor/Module.h"
-#include "phosphor/Sectext.h"
+#include "phosphor/services/Module.h"
+#include "phosphor/services/Sectext.h"
 
 #include <new>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "phosphor/Numerics.h"
-#include "phosphor/Tables.h"
+#include "phosphor/services/Numerics.h"
+#include "phosphor/services/Tables.h"
 
 #include <complex>
 #include <vector>

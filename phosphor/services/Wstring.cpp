@@ -1,6 +1,6 @@
-#include "phosphor/Wstring.h"
+#include "phosphor/services/Wstring.h"
 
-#include "phosphor/Sectext.h"
+#include "phosphor/services/Sectext.h"
 
 #include <algorithm>
 #include <charconv>

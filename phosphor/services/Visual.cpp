@@ -1,6 +1,6 @@
-#include "phosphor/Visual.h"
+#include "phosphor/services/Visual.h"
 
-#include "phosphor/Module.h"
+#include "phosphor/services/Module.h"
 
 namespace {
 

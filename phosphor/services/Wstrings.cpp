@@ -1,6 +1,6 @@
-#include "phosphor/Wstrings.h"
+#include "phosphor/services/Wstrings.h"
 
-#include "phosphor/Sectext.h"
+#include "phosphor/services/Sectext.h"
 
 #include <algorithm>
 

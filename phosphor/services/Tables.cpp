@@ -1,9 +1,9 @@
-#include "phosphor/Tables.h"
+#include "phosphor/services/Tables.h"
 
-#include "phosphor/Module.h"
-#include "phosphor/Numerics.h"
-#include "phosphor/Sectext.h"
-#include "phosphor/Wstring.h"
+#include "phosphor/services/Module.h"
+#include "phosphor/services/Numerics.h"
+#include "phosphor/services/Sectext.h"
+#include "phosphor/services/Wstring.h"
 #include "platform/NumberText.h"
 #include "platform/Utf16.h"
 

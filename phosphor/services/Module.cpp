@@ -1,10 +1,10 @@
-#include "phosphor/Module.h"
+#include "phosphor/services/Module.h"
 
-#include "phosphor/Binders.h"
-#include "phosphor/LogMaster.h"
-#include "phosphor/Numerics.h"
-#include "phosphor/Sectext.h"
-#include "phosphor/Wstring.h"
+#include "phosphor/services/Binders.h"
+#include "phosphor/services/LogMaster.h"
+#include "phosphor/services/Numerics.h"
+#include "phosphor/services/Sectext.h"
+#include "phosphor/services/Wstring.h"
 
 #include <cstring>
 #include <string>

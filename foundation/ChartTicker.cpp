@@ -1,5 +1,6 @@
 #include "foundation/ChartTicker.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {

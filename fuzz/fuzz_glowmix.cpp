@@ -3,7 +3,7 @@
 // saves hold the same bytes.
 
 #include "fuzz/FuzzSupport.h"
-#include "phosphor/GlowmixExports.h"
+#include "phosphor/module/GlowmixExports.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     static const auto load = fuzz::Bind<LmLoadFromFileFn>("Glowmix", "LmLoadFromFile");

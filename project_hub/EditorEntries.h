@@ -10,7 +10,7 @@
 #include "outside/led/LEDExports.h"
 #include "outside/materials/MaterialsExports.h"
 #include "outside/solver/SolverExports.h"
-#include "phosphor/GlowmixExports.h"
+#include "phosphor/module/GlowmixExports.h"
 
 #include <cstdint>
 

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ ccache pkg-config
     libgtest-dev libbenchmark-dev
-    qt6-base-dev qt6-qpa-plugins
+    qt6-base-dev qt6-qpa-plugins libqcustomplot-dev
     libmuparser-dev
     xvfb xauth fonts-dejavu-core
     ngspice

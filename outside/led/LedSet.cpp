@@ -2,9 +2,9 @@
 
 #include "outside/pagekit/NameRule.h"
 #include "outside/pagekit/SectionFile.h"
-#include "phosphor/Binders.h"
-#include "phosphor/Module.h"
-#include "phosphor/Sectext.h"
+#include "phosphor/services/Binders.h"
+#include "phosphor/services/Module.h"
+#include "phosphor/services/Sectext.h"
 #include "platform/NumberText.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SharedLibrary.h"

@@ -1,8 +1,8 @@
 // Speed of the phosphor optics: one Mie sphere by size parameter (the cost per
 // series term should not grow with x) and the build of a phosphor's optics over
 // its size distribution, reported per wavelength and size point.
-#include "phosphor/MieTheory.h"
-#include "phosphor/Phosphor.h"
+#include "phosphor/model/MieTheory.h"
+#include "phosphor/model/Phosphor.h"
 
 #include <benchmark/benchmark.h>
 

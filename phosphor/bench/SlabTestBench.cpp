@@ -1,9 +1,9 @@
 // Speed of the Monte Carlo slab test: photons per second on one core through a
 // typical conversion medium (the garnet phosphor of the optics benchmark with its
 // emission and quenching, 100 µm of it, a blue Lambertian source).
-#include "phosphor/Convers.h"
-#include "phosphor/Numerics.h"
-#include "phosphor/PhosphorList.h"
+#include "phosphor/model/Convers.h"
+#include "phosphor/model/PhosphorList.h"
+#include "phosphor/services/Numerics.h"
 
 #include <benchmark/benchmark.h>
 

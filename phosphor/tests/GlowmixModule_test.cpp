@@ -1,9 +1,9 @@
-#include "phosphor/GlowmixModule.h"
+#include "phosphor/module/GlowmixModule.h"
 
-#include "phosphor/Binders.h"
-#include "phosphor/LogMaster.h"
-#include "phosphor/Module.h"
-#include "phosphor/Sectext.h"
+#include "phosphor/services/Binders.h"
+#include "phosphor/services/LogMaster.h"
+#include "phosphor/services/Module.h"
+#include "phosphor/services/Sectext.h"
 #include "phosphor/tests/TestSupport.h"
 
 #include <gtest/gtest.h>

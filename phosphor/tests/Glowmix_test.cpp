@@ -1,9 +1,9 @@
 // The exports of the real libGlowmix.so, as the hub calls them, without editor pages.
-#include "phosphor/GlowmixExports.h"
+#include "phosphor/module/GlowmixExports.h"
 
-#include "phosphor/Convers.h"
-#include "phosphor/PhosphorList.h"
-#include "phosphor/Sectext.h"
+#include "phosphor/model/Convers.h"
+#include "phosphor/model/PhosphorList.h"
+#include "phosphor/services/Sectext.h"
 #include "phosphor/tests/TestSupport.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SharedLibrary.h"

@@ -1,11 +1,11 @@
-#include "phosphor/Importlums.h"
+#include "phosphor/module/Importlums.h"
 
-#include "phosphor/Convers.h"
-#include "phosphor/Formeditparam.h"
-#include "phosphor/LogMaster.h"
-#include "phosphor/Module.h"
-#include "phosphor/PhosphorList.h"
-#include "phosphor/Sectext.h"
+#include "phosphor/model/Convers.h"
+#include "phosphor/model/PhosphorList.h"
+#include "phosphor/module/Formeditparam.h"
+#include "phosphor/services/LogMaster.h"
+#include "phosphor/services/Module.h"
+#include "phosphor/services/Sectext.h"
 #include "phosphor/tests/TestSupport.h"
 
 #include <gtest/gtest.h>

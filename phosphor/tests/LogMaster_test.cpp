@@ -1,6 +1,6 @@
-#include "phosphor/LogMaster.h"
+#include "phosphor/services/LogMaster.h"
 
-#include "phosphor/Module.h"
+#include "phosphor/services/Module.h"
 
 #include <gtest/gtest.h>
 

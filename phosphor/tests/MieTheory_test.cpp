@@ -1,4 +1,4 @@
-#include "phosphor/MieTheory.h"
+#include "phosphor/model/MieTheory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "phosphor/Numerics.h"
+#include "phosphor/services/Numerics.h"
 
 #include <gtest/gtest.h>
 

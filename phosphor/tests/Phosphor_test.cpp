@@ -1,6 +1,6 @@
-#include "phosphor/Phosphor.h"
+#include "phosphor/model/Phosphor.h"
 
-#include "phosphor/MieTheory.h"
+#include "phosphor/model/MieTheory.h"
 #include "phosphor/tests/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "phosphor/tests/TestSupport.h"
 
-#include "phosphor/Binders.h"
-#include "phosphor/Module.h"
-#include "phosphor/Sectext.h"
+#include "phosphor/services/Binders.h"
+#include "phosphor/services/Module.h"
+#include "phosphor/services/Sectext.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Utf16.h"
 

@@ -1,7 +1,7 @@
-#include "phosphor/Visual.h"
+#include "phosphor/services/Visual.h"
 
-#include "phosphor/LogMaster.h"
-#include "phosphor/Module.h"
+#include "phosphor/services/LogMaster.h"
+#include "phosphor/services/Module.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "phosphor/Wstring.h"
+#include "phosphor/services/Wstring.h"
 
 #include <gtest/gtest.h>
 

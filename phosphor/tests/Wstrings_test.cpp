@@ -1,4 +1,4 @@
-#include "phosphor/Wstrings.h"
+#include "phosphor/services/Wstrings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "solver/model/Dice.h"
 
-#include "phosphor/Sectext.h"
-#include "phosphor/Wstring.h"
+#include "phosphor/services/Sectext.h"
+#include "phosphor/services/Wstring.h"
 #include "solver/model/LedTypes.h"
 #include "solver/model/SolverCatalog.h"
 #include "solver/model/SolverUtils.h"

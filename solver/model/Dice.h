@@ -1,6 +1,6 @@
 #pragma once
 
-#include "phosphor/Tables.h"
+#include "phosphor/services/Tables.h"
 #include "solver/model/IvCurve.h"
 
 #include <string>

@@ -5,7 +5,7 @@
 
 #include "solver/model/GridBuild.h"
 
-#include "phosphor/Wstring.h"
+#include "phosphor/services/Wstring.h"
 #include "solver/model/SolverChannel.h"
 
 #include <algorithm>

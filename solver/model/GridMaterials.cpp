@@ -1,8 +1,8 @@
 #include "solver/model/GridModel.h"
 
-#include "phosphor/Binders.h"
-#include "phosphor/Module.h"
-#include "phosphor/Wstring.h"
+#include "phosphor/services/Binders.h"
+#include "phosphor/services/Module.h"
+#include "phosphor/services/Wstring.h"
 #include "solver/model/SolverChannel.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 
 #include "solver/model/GridModel.h"
 
-#include "phosphor/Wstring.h"
+#include "phosphor/services/Wstring.h"
 #include "platform/Utf16.h"
 #include "solver/model/SolverChannel.h"
 #include "solver/model/TextCursor.h"

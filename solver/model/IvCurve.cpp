@@ -1,8 +1,8 @@
 #include "solver/model/IvCurve.h"
 
-#include "phosphor/Sectext.h"
-#include "phosphor/Wstring.h"
-#include "phosphor/Wstrings.h"
+#include "phosphor/services/Sectext.h"
+#include "phosphor/services/Wstring.h"
+#include "phosphor/services/Wstrings.h"
 #include "platform/Utf16.h"
 #include "solver/model/SolverCatalog.h"
 #include "solver/model/SolverUtils.h"

@@ -1,8 +1,8 @@
 #include "solver/model/LedTypes.h"
 
-#include "phosphor/Binders.h"
-#include "phosphor/Module.h"
-#include "phosphor/Sectext.h"
+#include "phosphor/services/Binders.h"
+#include "phosphor/services/Module.h"
+#include "phosphor/services/Sectext.h"
 #include "solver/model/LedModel.h"
 #include "solver/model/SolverCatalog.h"
 #include "solver/model/TableOps.h"

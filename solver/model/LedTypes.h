@@ -1,7 +1,7 @@
 #pragma once
 
-#include "phosphor/Tables.h"
-#include "phosphor/Wstring.h"
+#include "phosphor/services/Tables.h"
+#include "phosphor/services/Wstring.h"
 #include "solver/model/IvCurve.h"
 #include "solver/model/RayFile.h"
 

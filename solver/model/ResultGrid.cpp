@@ -1,6 +1,6 @@
 #include "solver/model/ResultGrid.h"
 
-#include "phosphor/Wstring.h"
+#include "phosphor/services/Wstring.h"
 #include "platform/Utf16.h"
 #include "solver/model/SolverCatalog.h"
 #include "solver/model/TextCursor.h"

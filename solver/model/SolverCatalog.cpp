@@ -1,7 +1,7 @@
 #include "solver/model/SolverCatalog.h"
 
-#include "phosphor/LogMaster.h"
-#include "phosphor/Module.h"
+#include "phosphor/services/LogMaster.h"
+#include "phosphor/services/Module.h"
 #include "solver/model/SolverChannel.h"
 
 #include <cstring>

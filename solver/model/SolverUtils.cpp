@@ -1,7 +1,7 @@
 #include "solver/model/SolverUtils.h"
 
-#include "phosphor/Sectext.h"
-#include "phosphor/Wstring.h"
+#include "phosphor/services/Sectext.h"
+#include "phosphor/services/Wstring.h"
 #include "solver/model/GridModel.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "solver/model/TableOps.h"
 
-#include "phosphor/Tables.h"
+#include "phosphor/services/Tables.h"
 
 void AddTo(const Tarray_one &source, Tarray_one &target) {
     if (source.N == 0 || !source.HasValues())

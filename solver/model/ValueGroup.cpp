@@ -1,6 +1,6 @@
 #include "solver/model/ValueGroup.h"
 
-#include "phosphor/Wstring.h"
+#include "phosphor/services/Wstring.h"
 #include "solver/model/SolverChannel.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "solver/run/BoundInteraction.h"
 
-#include "phosphor/Convers.h"
-#include "phosphor/Numerics.h"
+#include "phosphor/model/Convers.h"
+#include "phosphor/services/Numerics.h"
 #include "platform/Check.h"
 #include "solver/model/GridBuild.h"
 #include "solver/model/SolverUtils.h"

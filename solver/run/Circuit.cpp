@@ -1,7 +1,7 @@
 #include "solver/run/Circuit.h"
 
-#include "phosphor/Sectext.h"
-#include "phosphor/Wstring.h"
+#include "phosphor/services/Sectext.h"
+#include "phosphor/services/Wstring.h"
 #include "solver/model/LedTypes.h"
 #include "solver/model/SolverChannel.h"
 #include "solver/model/SolverUtils.h"

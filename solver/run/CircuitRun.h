@@ -1,6 +1,6 @@
 #pragma once
 
-#include "phosphor/Tables.h"
+#include "phosphor/services/Tables.h"
 #include "solver/run/BiCGStab.h"
 #include "solver/run/Circuit.h"
 #include "solver/run/SparseMatrix.h"

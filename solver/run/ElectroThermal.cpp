@@ -1,6 +1,6 @@
 #include "solver/run/ElectroThermal.h"
 
-#include "phosphor/Wstring.h"
+#include "phosphor/services/Wstring.h"
 #include "platform/Utf16.h"
 #include "solver/model/ResultGrid.h"
 #include "solver/model/SolverChannel.h"

@@ -1,6 +1,6 @@
 #include "solver/run/HeatRun.h"
 
-#include "phosphor/Wstring.h"
+#include "phosphor/services/Wstring.h"
 #include "platform/Utf16.h"
 #include "solver/model/GridModel.h"
 #include "solver/model/SolverChannel.h"

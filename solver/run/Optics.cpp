@@ -1,9 +1,9 @@
 #include "solver/run/Optics.h"
 
-#include "phosphor/Binders.h"
-#include "phosphor/Convers.h"
-#include "phosphor/Module.h"
-#include "phosphor/Wstring.h"
+#include "phosphor/model/Convers.h"
+#include "phosphor/services/Binders.h"
+#include "phosphor/services/Module.h"
+#include "phosphor/services/Wstring.h"
 #include "solver/model/GridModel.h"
 #include "solver/model/SolverChannel.h"
 #include "solver/model/SolverUtils.h"

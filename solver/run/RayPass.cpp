@@ -1,6 +1,6 @@
 #include "solver/run/RayPass.h"
 
-#include "phosphor/Wstring.h"
+#include "phosphor/services/Wstring.h"
 #include "solver/model/SolverChannel.h"
 #include "solver/run/ChunkOrder.h"
 #include "solver/run/Colorimetry.h"

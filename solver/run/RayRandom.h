@@ -1,6 +1,6 @@
 #pragma once
 
-#include "phosphor/Convers.h"
+#include "phosphor/model/Convers.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "solver/run/RaySpectral.h"
 
-#include "phosphor/Convers.h"
+#include "phosphor/model/Convers.h"
 #include "solver/model/Dice.h"
 #include "solver/run/Optics.h"
 

@@ -3,7 +3,7 @@
 
 #include "solver/run/RayTracingRun.h"
 
-#include "phosphor/Wstring.h"
+#include "phosphor/services/Wstring.h"
 #include "platform/Utf16.h"
 #include "solver/model/PhosphorReaders.h"
 #include "solver/model/SolverCatalog.h"

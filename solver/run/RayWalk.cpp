@@ -1,7 +1,7 @@
 #include "solver/run/RayWalk.h"
 
-#include "phosphor/Convers.h"
-#include "phosphor/Numerics.h"
+#include "phosphor/model/Convers.h"
+#include "phosphor/services/Numerics.h"
 #include "solver/model/SolverChannel.h"
 #include "solver/model/SolverUtils.h"
 #include "solver/run/BoundInteraction.h"

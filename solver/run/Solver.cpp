@@ -1,6 +1,6 @@
 #include "solver/run/Solver.h"
 
-#include "phosphor/Wstring.h"
+#include "phosphor/services/Wstring.h"
 #include "solver/model/SolverUtils.h"
 
 #include <dlfcn.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "phosphor/Convers.h"
-#include "phosphor/PhosphorList.h"
+#include "phosphor/model/Convers.h"
+#include "phosphor/model/PhosphorList.h"
 #include "solver/model/CellOverlap.h"
 #include "solver/model/Dice.h"
 #include "solver/model/GridModel.h"

@@ -5,11 +5,11 @@
 
 #include "solver/run/Solver.h"
 
-#include "phosphor/Binders.h"
-#include "phosphor/LogMaster.h"
-#include "phosphor/Module.h"
-#include "phosphor/Sectext.h"
-#include "phosphor/Wstring.h"
+#include "phosphor/services/Binders.h"
+#include "phosphor/services/LogMaster.h"
+#include "phosphor/services/Module.h"
+#include "phosphor/services/Sectext.h"
+#include "phosphor/services/Wstring.h"
 #include "platform/SharedLibrary.h"
 #include "platform/Utf16.h"
 #include "solver/model/PhosphorReaders.h"

@@ -9,10 +9,10 @@
 // conversion media are written by the phosphor library's own writers.
 
 #include "apps/beamrun/tests/ExampleDrawing.h"
-#include "phosphor/Binders.h"
-#include "phosphor/Convers.h"
-#include "phosphor/PhosphorList.h"
-#include "phosphor/Sectext.h"
+#include "phosphor/model/Convers.h"
+#include "phosphor/model/PhosphorList.h"
+#include "phosphor/services/Binders.h"
+#include "phosphor/services/Sectext.h"
 #include "platform/Utf16.h"
 
 #include <filesystem>

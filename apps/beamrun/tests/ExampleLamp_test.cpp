@@ -3,8 +3,8 @@
 
 #include "apps/beamrun/tests/ExampleLamp.h"
 #include "apps/beamrun/tests/BeamrunRunner.h"
-#include "phosphor/Phosphor.h"
-#include "phosphor/Sectext.h"
+#include "phosphor/model/Phosphor.h"
+#include "phosphor/services/Sectext.h"
 #include "platform/ProgramFolder.h"
 #include "solver/run/tests/IesReader.h"
 #include "solver/run/tests/ResultFrames.h"

@@ -1,6 +1,6 @@
 #include "solver/model/LedModel.h"
 
-#include "phosphor/Wstring.h"
+#include "phosphor/services/Wstring.h"
 #include "solver/model/tests/OutsideFixtures.h"
 
 #include <gtest/gtest.h>

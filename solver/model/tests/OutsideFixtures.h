@@ -1,10 +1,10 @@
 #pragma once
 
-#include "phosphor/Binders.h"
-#include "phosphor/Module.h"
-#include "phosphor/Sectext.h"
+#include "phosphor/services/Binders.h"
+#include "phosphor/services/Module.h"
+#include "phosphor/services/Sectext.h"
 #include "platform/ProgramFolder.h"
-#include "phosphor/LogMaster.h"
+#include "phosphor/services/LogMaster.h"
 #include "platform/Utf16.h"
 #include "solver/model/SolverCatalog.h"
 #include "solver/model/tests/SolverTesting.h"

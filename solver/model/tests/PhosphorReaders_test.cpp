@@ -1,7 +1,7 @@
 #include "solver/model/PhosphorReaders.h"
 
-#include "phosphor/Convers.h"
-#include "phosphor/PhosphorList.h"
+#include "phosphor/model/Convers.h"
+#include "phosphor/model/PhosphorList.h"
 #include "solver/model/tests/OutsideFixtures.h"
 
 #include <gtest/gtest.h>

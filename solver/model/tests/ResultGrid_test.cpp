@@ -1,6 +1,6 @@
 #include "solver/model/ResultGrid.h"
 
-#include "phosphor/Module.h"
+#include "phosphor/services/Module.h"
 #include "platform/Utf16.h"
 #include "solver/model/SolverCatalog.h"
 #include "solver/model/TextCursor.h"

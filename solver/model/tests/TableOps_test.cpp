@@ -1,6 +1,6 @@
 #include "solver/model/TableOps.h"
 
-#include "phosphor/Tables.h"
+#include "phosphor/services/Tables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "solver/run/BoundInteraction.h"
 
-#include "phosphor/Convers.h"
+#include "phosphor/model/Convers.h"
 
 #include <gtest/gtest.h>
 

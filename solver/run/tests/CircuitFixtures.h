@@ -4,7 +4,7 @@
 // element lists, an LED type whose table is the Shockley diode, and a reader
 // that loads them into a circuit with its diodes built and checked.
 
-#include "phosphor/Sectext.h"
+#include "phosphor/services/Sectext.h"
 #include "platform/Utf16.h"
 #include "solver/model/LedTypes.h"
 #include "solver/model/tests/OutsideFixtures.h"

@@ -7,7 +7,7 @@
 
 #include "solver/run/CircuitRun.h"
 
-#include "phosphor/Sectext.h"
+#include "phosphor/services/Sectext.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SharedLibrary.h"
 #include "platform/Utf16.h"

@@ -1,6 +1,6 @@
 #include "solver/run/Optics.h"
 
-#include "phosphor/Convers.h"
+#include "phosphor/model/Convers.h"
 #include "solver/run/tests/LampFixtures.h"
 
 #include <gtest/gtest.h>

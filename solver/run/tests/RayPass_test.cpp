@@ -3,7 +3,7 @@
 
 #include "solver/run/RayPass.h"
 
-#include "phosphor/Wstring.h"
+#include "phosphor/services/Wstring.h"
 #include "platform/Utf16.h"
 #include "solver/model/SolverChannel.h"
 #include "solver/run/Colorimetry.h"

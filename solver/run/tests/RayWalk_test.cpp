@@ -1,6 +1,6 @@
 #include "solver/run/RayWalk.h"
 
-#include "phosphor/Convers.h"
+#include "phosphor/model/Convers.h"
 #include "platform/Utf16.h"
 #include "solver/model/TextCursor.h"
 #include "solver/model/tests/GridFixtures.h"

@@ -1,6 +1,6 @@
 #include "solver/run/Scene.h"
 
-#include "phosphor/Convers.h"
+#include "phosphor/model/Convers.h"
 #include "solver/model/SolverUtils.h"
 #include "solver/run/Optics.h"
 #include "solver/run/tests/LampFixtures.h"

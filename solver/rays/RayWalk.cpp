@@ -41,6 +41,9 @@ int SectorOf(double phi, int sectors) {
     return std::clamp(k, 1, sectors);
 }
 
+// Sector 1..S of a point; one sector needs no azimuth (an acos per call).
+int SectorAt(const TPoint &p, int sectors) { return sectors <= 1 ? 1 : SectorOf(PolarAngle(p), sectors); }
+
 // The energy lost on a path inside a cell, split over the azimuthal sectors it
 // crosses: addAt(entry of the grid's "W", energy) per piece.
 template <typename Add>
@@ -56,8 +59,8 @@ void SplitPath(const TPoint &start, const TScene &scene, const TPoint &end, cons
         if (cell >= 1 && cell <= nCells && at < w.Count())
             addAt(static_cast<std::size_t>(at), e);
     };
-    const int first = SectorOf(PolarAngle(start), sectors);
-    const int last = SectorOf(PolarAngle(end), sectors);
+    const int first = SectorAt(start, sectors);
+    const int last = SectorAt(end, sectors);
     if (sectors == 1 || first == last || !(path > 0)) {
         add(first, energy);
         return;
@@ -287,7 +290,7 @@ BoundStep MeetBound(TRayState &ray, int s, TRayThread &thread) {
     const int result = SurfaceInteraction(optics, ray, from, to, normal, thread.materials, thread);
     const double e1 = ray.weight * RayPhotonEnergy(ray.wavelength);
     if (std::fabs(e0 - e1) > 1e-16)
-        AddSurfaceAbsorbed(thread, s, segment, SectorOf(PolarAngle(ray.position), scene.sectors), e0 - e1);
+        AddSurfaceAbsorbed(thread, s, segment, SectorAt(ray.position, scene.sectors), e0 - e1);
     if (result == BoundAbsorbed) {
         ray.weight = 0;
         thread.outcome = RayOutcome::Absorbed;

@@ -1,8 +1,8 @@
 #include "apps/beamrun/LampFigures.h"
 
 #include "platform/NumberText.h"
-#include "solver/run/CieTables.h"
-#include "solver/run/Colorimetry.h"
+#include "solver/photometry/CieTables.h"
+#include "solver/photometry/Colorimetry.h"
 
 #include <cmath>
 #include <cstdio>

@@ -12,7 +12,7 @@
 
 #include "platform/Utf16.h"
 #include "solver/model/GridModel.h"
-#include "solver/run/HeatRun.h"
+#include "solver/heat/HeatRun.h"
 
 #include <Eigen/IterativeLinearSolvers>
 #include <Eigen/Sparse>

@@ -5,8 +5,8 @@
 //
 //   solver_sparse_bench --benchmark_filter=/1000000
 
-#include "solver/run/BiCGStab.h"
-#include "solver/run/SparseMatrix.h"
+#include "solver/heat/BiCGStab.h"
+#include "solver/heat/SparseMatrix.h"
 
 #include <Eigen/IterativeLinearSolvers>
 #include <Eigen/Sparse>

@@ -1,15 +1,10 @@
-# The driving-circuit run and the electro-thermal runs: the circuit's time loop
-# with its result sections, and the steady and unsteady heat loops coupled with
-# the dice and the circuit. Part of the run library, over the heat problem.
-target_sources(solver_run PRIVATE
-    ${CMAKE_CURRENT_LIST_DIR}/CircuitRun.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ElectroThermal.cpp)
-target_link_libraries(solver_run PUBLIC solver_heat)
+# The electro-thermal runs: the steady and unsteady heat loops coupled with the
+# dice and the circuit. Part of the run library, over the heat problem.
+target_sources(solver_run PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ElectroThermal.cpp)
 
 if(LUCIDRA_TESTS)
     lucidra_add_gtest(solver_electric_tests
-        SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/CircuitRun_test.cpp
-                ${CMAKE_CURRENT_LIST_DIR}/tests/ElectroThermal_test.cpp
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/ElectroThermal_test.cpp
         LIBS solver_run)
     add_dependencies(solver_electric_tests Beamcore)
     foreach(outsideLibrary Sectext Curvebank)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "solver/run/CircuitRun.h"
-#include "solver/run/HeatRun.h"
+#include "solver/circuit/CircuitRun.h"
+#include "solver/heat/HeatRun.h"
 #include "solver/run/Solver.h"
 
 #include <string>

@@ -7,11 +7,11 @@
 #include "solver/model/GridModel.h"
 #include "solver/model/LedTypes.h"
 #include "solver/model/SolverChannel.h"
-#include "solver/run/Circuit.h"
-#include "solver/run/CircuitRun.h"
-#include "solver/run/FarField.h"
-#include "solver/run/HeatRun.h"
-#include "solver/run/Scene.h"
+#include "solver/circuit/Circuit.h"
+#include "solver/circuit/CircuitRun.h"
+#include "solver/photometry/FarField.h"
+#include "solver/heat/HeatRun.h"
+#include "solver/rays/Scene.h"
 
 #include <atomic>
 #include <cstdint>

@@ -16,7 +16,7 @@
 #include "solver/model/SolverCatalog.h"
 #include "solver/model/SolverUtils.h"
 #include "solver/model/TextCursor.h"
-#include "solver/run/Optics.h"
+#include "solver/rays/Optics.h"
 
 #include <algorithm>
 #include <cmath>

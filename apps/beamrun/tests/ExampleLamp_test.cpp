@@ -6,7 +6,7 @@
 #include "phosphor/model/Phosphor.h"
 #include "phosphor/services/Sectext.h"
 #include "platform/ProgramFolder.h"
-#include "solver/run/tests/IesReader.h"
+#include "solver/photometry/tests/IesReader.h"
 #include "solver/run/tests/ResultFrames.h"
 
 #include <gtest/gtest.h>

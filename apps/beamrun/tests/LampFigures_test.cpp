@@ -1,7 +1,7 @@
 #include "apps/beamrun/LampFigures.h"
 
-#include "solver/run/CieTables.h"
-#include "solver/run/Colorimetry.h"
+#include "solver/photometry/CieTables.h"
+#include "solver/photometry/Colorimetry.h"
 
 #include <gtest/gtest.h>
 

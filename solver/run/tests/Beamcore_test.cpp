@@ -6,7 +6,7 @@
 #include "platform/SharedLibrary.h"
 #include "platform/Utf16.h"
 #include "solver/run/Solver.h"
-#include "solver/run/tests/LampFixtures.h"
+#include "solver/rays/tests/LampFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 
 #include "platform/Utf16.h"
 #include "solver/model/tests/SolverTesting.h"
-#include "solver/run/tests/CircuitFixtures.h"
-#include "solver/run/tests/HeatFixtures.h"
-#include "solver/run/tests/LampFixtures.h"
+#include "solver/circuit/tests/CircuitFixtures.h"
+#include "solver/heat/tests/HeatFixtures.h"
+#include "solver/rays/tests/LampFixtures.h"
 
 #include <gtest/gtest.h>
 

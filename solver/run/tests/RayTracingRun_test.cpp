@@ -7,8 +7,8 @@
 #include "platform/Utf16.h"
 #include "solver/model/SolverUtils.h"
 #include "solver/run/Solver.h"
-#include "solver/run/tests/IesReader.h"
-#include "solver/run/tests/LampFixtures.h"
+#include "solver/photometry/tests/IesReader.h"
+#include "solver/rays/tests/LampFixtures.h"
 #include "solver/run/tests/ResultFrames.h"
 
 #include <gtest/gtest.h>

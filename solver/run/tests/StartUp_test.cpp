@@ -3,7 +3,7 @@
 
 #include "solver/model/SolverUtils.h"
 #include "solver/run/Solver.h"
-#include "solver/run/tests/LampFixtures.h"
+#include "solver/rays/tests/LampFixtures.h"
 
 #include <gtest/gtest.h>
 

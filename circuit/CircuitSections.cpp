@@ -200,11 +200,19 @@ bool TextSectionSource::ReadLine(std::u16string &line) {
     return true;
 }
 
-FileSectionSource::FileSectionSource(const std::u16string &path) : TextSectionSource([&] {
+namespace {
+
+std::optional<std::u16string> ReadWholeFile(const std::u16string &path) {
     QFile file(QString::fromStdU16String(path));
-    open = file.open(QIODevice::ReadOnly);
-    return open ? QString::fromUtf8(file.readAll()).toStdU16String() : std::u16string();
-}()) {}
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QString::fromUtf8(file.readAll()).toStdU16String();
+}
+
+}  // namespace
+
+FileSectionSource::FileSectionSource(const std::u16string &path)
+    : FileSectionSource(ReadWholeFile(path), true) {}
 
 std::u16string CircuitSectionText(const ONet &net, const std::u16string &section) {
     std::u16string out = section + u"\nVersion=6\n";

@@ -2,6 +2,7 @@
 
 #include "circuit/ONet.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,8 @@ class SectionSource {
 // A section source over a text held in memory ("\r\n" or "\n" line ends).
 class TextSectionSource : public SectionSource {
   public:
-    explicit TextSectionSource(std::u16string text) : text(std::move(text)) {}
-    bool IsOpen() const override { return true; }
+    explicit TextSectionSource(std::u16string text, bool open = true) : text(std::move(text)), open(open) {}
+    bool IsOpen() const override { return open; }
     bool GoToSection(const std::u16string &name) override;
     bool ReadWord(std::u16string &word) override;
     bool ReadLine(std::u16string &line) override;
@@ -30,16 +31,17 @@ class TextSectionSource : public SectionSource {
   private:
     std::u16string text;
     std::size_t at = 0;
+    bool open;
 };
 
 // Reads the whole file at path (UTF-8); an unreadable file gives a source that is not open.
 class FileSectionSource : public TextSectionSource {
   public:
     explicit FileSectionSource(const std::u16string &path);
-    bool IsOpen() const override { return open; }
 
   private:
-    bool open = false;
+    FileSectionSource(std::optional<std::u16string> text, bool)
+        : TextSectionSource(text.value_or(u""), text.has_value()) {}
 };
 
 // Appends the circuit section to the file: 0 written, 1 not opened.

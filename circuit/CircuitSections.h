@@ -1,0 +1,61 @@
+#pragma once
+
+#include "circuit/ONet.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// An open text read by sections: whole lines, or blank-separated words. The
+// sectioned-text library stands behind it in the program; tests and snapshots
+// read from memory.
+class SectionSource {
+  public:
+    virtual ~SectionSource() = default;
+    virtual bool IsOpen() const = 0;
+    // Moves to the line after the line equal to name; false when there is none.
+    virtual bool GoToSection(const std::u16string &name) = 0;
+    virtual bool ReadWord(std::u16string &word) = 0;
+    virtual bool ReadLine(std::u16string &line) = 0;
+};
+
+// A section source over a text held in memory ("\r\n" or "\n" line ends).
+class TextSectionSource : public SectionSource {
+  public:
+    explicit TextSectionSource(std::u16string text, bool open = true) : text(std::move(text)), open(open) {}
+    bool IsOpen() const override { return open; }
+    bool GoToSection(const std::u16string &name) override;
+    bool ReadWord(std::u16string &word) override;
+    bool ReadLine(std::u16string &line) override;
+
+  private:
+    std::u16string text;
+    std::size_t at = 0;
+    bool open;
+};
+
+// Reads the whole file at path (UTF-8); an unreadable file gives a source that is not open.
+class FileSectionSource : public TextSectionSource {
+  public:
+    explicit FileSectionSource(const std::u16string &path);
+
+  private:
+    FileSectionSource(std::optional<std::u16string> text, bool)
+        : TextSectionSource(text.value_or(u""), text.has_value()) {}
+};
+
+// Appends the circuit section to the file: 0 written, 1 not opened.
+int WriteCircuitSection(const ONet &net, const std::u16string &path, const std::u16string &section);
+// Reads the circuit section, versions 1 to 6: 0, or 1 not open, 2 no section,
+// 3 no version word or records missing, 4 a newer version. The circuit is cleared
+// first and whatever the result holds its invariants with the built-in element.
+int ReadCircuitSection(ONet &net, SectionSource &source, const std::u16string &section);
+// The section text as the writer appends it.
+std::u16string CircuitSectionText(const ONet &net, const std::u16string &section);
+
+// Undo snapshots: the whole circuit as entries of a text list, positions at full precision.
+using TextList = std::vector<std::u16string>;
+void WriteSnapshot(const ONet &net, TextList &list, const std::u16string &label);
+// 0, or 2 when the first entry is not label (circuit cleared to the built-in element
+// then), 3 when entries are missing.
+int ReadSnapshot(ONet &net, const TextList &list, const std::u16string &label);

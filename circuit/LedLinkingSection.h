@@ -1,0 +1,17 @@
+#pragma once
+
+#include "circuit/CircuitSections.h"
+#include "circuit/OLedLinc.h"
+
+#include <string>
+
+// The "%LedLinking" section as the writer appends it (version 3).
+std::u16string LedLinkingText(const OLedLinc &linc);
+// Appends the section to the file; false when it cannot be opened.
+bool WriteLedLinking(const OLedLinc &linc, const std::u16string &path, const std::u16string &section);
+// Reads versions 1 to 3: 0, or 1 not open, 2 no section, 3 no version or key lines
+// missing, 4 a newer version, 5 block lines missing. The blocks are freed first and
+// stay empty on any failure.
+int ReadLedLinking(OLedLinc &linc, SectionSource &source, const std::u16string &section);
+// Phase in radians and duty as period / time on, turned into degrees and percent.
+void UpgradeVersion2Settings(std::u16string &settings);

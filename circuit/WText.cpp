@@ -1,0 +1,218 @@
+#include "circuit/WText.h"
+
+#include <QString>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+bool IsWordBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+std::size_t Ix(int i) { return static_cast<std::size_t>(i); }
+
+}  // namespace
+
+std::u16string ToU16(const std::string &text) { return QString::fromUtf8(text).toStdU16String(); }
+
+std::string ToU8(const std::u16string &text) { return QString::fromStdU16String(text).toUtf8().toStdString(); }
+
+double WTextToDouble(const std::u16string &text) {
+    std::string work;
+    work.reserve(text.size());
+    for (char16_t c : text)
+        work.push_back(c == u',' ? '.' : (c < 128 ? static_cast<char>(c) : '?'));
+    const double value = std::strtod(work.c_str(), nullptr);
+    return std::isfinite(value) ? value : 0.0;
+}
+
+int WTextToInt(const std::u16string &text) {
+    std::size_t i = 0;
+    while (i < text.size() && IsWordBlank(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        negative = text[i++] == u'-';
+    long long value = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+        if (value < 1000000000000LL)
+            value = value * 10 + (text[i] - u'0');
+    if (negative)
+        value = -value;
+    // Out-of-range numbers clamp rather than wrap, so a garbled count stays a count.
+    if (value > 2147483647LL)
+        return 2147483647;
+    if (value < -2147483647LL)
+        return -2147483647;
+    return static_cast<int>(value);
+}
+
+bool IsBlank(const std::u16string &text) {
+    for (char16_t c : text)
+        if (c != u' ')
+            return false;
+    return true;
+}
+
+int CutAtFirst(std::u16string &text, char16_t c) {
+    const std::size_t at = text.find(c);
+    if (at == std::u16string::npos)
+        return -1;
+    text.resize(at);
+    return static_cast<int>(at);
+}
+
+int CutAtLast(std::u16string &text, char16_t c) {
+    const std::size_t at = text.rfind(c);
+    if (at == std::u16string::npos)
+        return -1;
+    text.resize(at);
+    return static_cast<int>(at);
+}
+
+int NextParamToken(std::u16string &text, std::u16string &out, char16_t separator) {
+    std::size_t i = text.find(separator);
+    if (i == std::u16string::npos)
+        i = 0;
+    const std::size_t j = text.find(separator, i + 1);
+    if (j == std::u16string::npos) {
+        out.clear();
+        return 0;
+    }
+    out = text.substr(i + 1, j - i - 1);
+    text[i] = u' ';
+    text[j] = u' ';
+    return static_cast<int>(j);
+}
+
+bool ReadTextLine(std::FILE *file, std::u16string &line) {
+    if (!file)
+        return false;
+    std::string bytes;
+    int c = 0;
+    bool any = false;
+    while ((c = std::fgetc(file)) != EOF) {
+        any = true;
+        if (c == '\n')
+            break;
+        bytes.push_back(static_cast<char>(c));
+    }
+    if (!any)
+        return false;
+    if (!bytes.empty() && bytes.back() == '\r')
+        bytes.pop_back();
+    line = ToU16(bytes);
+    return true;
+}
+
+int SeekSection(std::FILE *file, const std::u16string &line) {
+    std::u16string text;
+    while (ReadTextLine(file, text))
+        if (text == line)
+            return 1;
+    return -1;
+}
+
+void ChangeExtension(std::u16string &name, const std::u16string &extension) {
+    CutAtLast(name, u'.');
+    if (extension.empty() || extension[0] != u'.')
+        name += u'.';
+    name += extension;
+}
+
+bool GetParamValue(const std::u16string &text, const std::u16string &key, std::u16string &out) {
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(u';', start);
+        if (end == std::u16string::npos)
+            return false;
+        const std::u16string item = text.substr(start, end - start);
+        const std::size_t eq = item.find(u'=');
+        if (eq != std::u16string::npos && item.compare(0, eq, key) == 0) {
+            out = item.substr(eq + 1);
+            return true;
+        }
+        start = end + 1;
+    }
+}
+
+bool GetParamDouble(const std::u16string &text, const std::u16string &key, double &out) {
+    std::u16string value;
+    if (!GetParamValue(text, key, value))
+        return false;
+    out = WTextToDouble(value);
+    return true;
+}
+
+bool GetParamInt(const std::u16string &text, const std::u16string &key, int &out) {
+    std::u16string value;
+    if (!GetParamValue(text, key, value))
+        return false;
+    out = WTextToInt(value);
+    return true;
+}
+
+bool GetParamBool(const std::u16string &text, const std::u16string &key, bool &out) {
+    std::u16string value;
+    if (!GetParamValue(text, key, value))
+        return false;
+    out = value == u"Y";
+    return true;
+}
+
+bool SetParamValue(std::u16string &text, const std::u16string &key, const std::u16string &value) {
+    const std::u16string item = key + u"=" + value + u";";
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(u';', start);
+        if (end == std::u16string::npos)
+            break;
+        const std::size_t eq = text.find(u'=', start);
+        if (eq != std::u16string::npos && eq < end && text.compare(start, eq - start, key) == 0) {
+            text.replace(start, end + 1 - start, item);
+            return true;
+        }
+        start = end + 1;
+    }
+    text += item;
+    return false;
+}
+
+std::u16string FormatCircuitNumber(double x) {
+    char buffer[64];
+    const double a = std::fabs(x);
+    if (x == 0 || (a > 0.001 && a < 10000))
+        std::snprintf(buffer, sizeof buffer, "%g", x);
+    else
+        std::snprintf(buffer, sizeof buffer, "%.3e", x);
+    std::string text = buffer;
+    // Exponent digits as few as needed: "1.000e+04" reads "1.000e+4".
+    const std::size_t e = text.find('e');
+    if (e != std::string::npos && e + 2 < text.size()) {
+        std::size_t digits = e + 2;
+        while (digits + 1 < text.size() && text[digits] == '0')
+            text.erase(digits, 1);
+    }
+    return ToU16(text);
+}
+
+int GetWord(const std::u16string &text, std::u16string &out, int n, int start) {
+    std::size_t i = start < 0 ? 0 : Ix(start);
+    for (int k = 1; k <= n; ++k) {
+        while (i < text.size() && IsWordBlank(text[i]))
+            ++i;
+        if (i >= text.size()) {
+            out.clear();
+            return 0;
+        }
+        const std::size_t begin = i;
+        while (i < text.size() && !IsWordBlank(text[i]))
+            ++i;
+        if (k == n) {
+            out = text.substr(begin, i - begin);
+            return static_cast<int>(i);
+        }
+    }
+    out.clear();
+    return 0;
+}

@@ -1,0 +1,94 @@
+#include "circuit/WText.h"
+
+#include <gtest/gtest.h>
+
+TEST(WText, NumbersAcceptCommaAndStopAtOtherCharacters) {
+    EXPECT_DOUBLE_EQ(WTextToDouble(u"1,5"), 1.5);
+    EXPECT_DOUBLE_EQ(WTextToDouble(u"2.0000e+02;"), 200);
+    EXPECT_DOUBLE_EQ(WTextToDouble(u"  -3.5x"), -3.5);
+    EXPECT_DOUBLE_EQ(WTextToDouble(u"abc"), 0);
+    EXPECT_DOUBLE_EQ(WTextToDouble(u"nan"), 0);
+    EXPECT_EQ(WTextToInt(u"   12;"), 12);
+    EXPECT_EQ(WTextToInt(u"-7x"), -7);
+    EXPECT_EQ(WTextToInt(u"x7"), 0);
+    EXPECT_EQ(WTextToInt(u"99999999999999999999"), 2147483647);
+}
+
+TEST(WText, ParameterItems) {
+    const std::u16string items = u"c=0;a=10;w=50;";
+    std::u16string out = u"kept";
+    EXPECT_TRUE(GetParamValue(items, u"a", out));
+    EXPECT_EQ(out, u"10");
+    out = u"kept";
+    EXPECT_FALSE(GetParamValue(items, u"x", out));
+    EXPECT_EQ(out, u"kept");
+    EXPECT_FALSE(GetParamValue(u"c=0;a=10", u"a", out));
+
+    double r = 2.0;
+    EXPECT_FALSE(GetParamDouble(items, u"r", r));
+    EXPECT_EQ(r, 2.0);
+    bool flag = false;
+    EXPECT_TRUE(GetParamBool(u"abs=Y;", u"abs", flag));
+    EXPECT_TRUE(flag);
+
+    std::u16string text = u"c=0;phi=1.5;r=2;";
+    EXPECT_TRUE(SetParamValue(text, u"phi", u"90"));
+    EXPECT_EQ(text, u"c=0;phi=90;r=2;");
+    EXPECT_FALSE(SetParamValue(text, u"abs", u"N"));
+    EXPECT_EQ(text, u"c=0;phi=90;r=2;abs=N;");
+}
+
+TEST(WText, TokensCutsWordsAndExtensions) {
+    std::u16string text = u";A;B;", out;
+    EXPECT_EQ(NextParamToken(text, out, u';'), 2);
+    EXPECT_EQ(out, u"A");
+    EXPECT_EQ(text, u" A B;");
+    std::u16string none = u"A";
+    EXPECT_EQ(NextParamToken(none, out, u';'), 0);
+    EXPECT_TRUE(out.empty());
+
+    std::u16string word;
+    EXPECT_EQ(GetWord(u"  a\tb c", word, 2, 0), 5);
+    EXPECT_EQ(word, u"b");
+    EXPECT_EQ(GetWord(u"a", word, 2, 0), 0);
+    EXPECT_TRUE(word.empty());
+
+    std::u16string cut = u"a|b|c";
+    EXPECT_EQ(CutAtLast(cut, u'|'), 3);
+    EXPECT_EQ(CutAtFirst(cut, u'|'), 1);
+    EXPECT_EQ(cut, u"a");
+    EXPECT_EQ(CutAtFirst(cut, u'|'), -1);
+
+    std::u16string name = u"host.exe";
+    ChangeExtension(name, u".ini");
+    EXPECT_EQ(name, u"host.ini");
+    name = u"dice";
+    ChangeExtension(name, u"in");
+    EXPECT_EQ(name, u"dice.in");
+    EXPECT_TRUE(IsBlank(u""));
+    EXPECT_TRUE(IsBlank(u"  "));
+    EXPECT_FALSE(IsBlank(u" a"));
+}
+
+TEST(WText, CompactNumberFormat) {
+    struct Case {
+        double x;
+        const char16_t *text;
+    };
+    const Case cases[] = {{0, u"0"},          {0.01, u"0.01"},      {90.0000000001, u"90"},
+                          {0.0005, u"5.000e-4"}, {10000, u"1.000e+4"}, {-123456, u"-1.235e+5"}};
+    for (const Case &c : cases)
+        EXPECT_EQ(FormatCircuitNumber(c.x), c.text) << c.x;
+}
+
+TEST(WText, IntListCountsIdsFromOne) {
+    IntList list;
+    list.Append(5);
+    list.Append(7);
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.At(2).id, 2);
+    EXPECT_EQ(list.At(2).value, 7);
+    list.Free();
+    list.Append(1);
+    EXPECT_EQ(list.At(1).id, 1);
+}

@@ -2,8 +2,8 @@
 
 #include "circuit/WText.h"
 #include "circuit/tests/NetInvariants.h"
-#include "phosphor/Sectext.h"
-#include "solver/run/Circuit.h"
+#include "phosphor/services/Sectext.h"
+#include "solver/circuit/Circuit.h"
 
 #include <gtest/gtest.h>
 

@@ -100,13 +100,26 @@ void SelectTempChannel(std::uint16_t channel) {
 
 std::uint16_t CurrentTempChannel() { return currentChannel; }
 
+namespace {
+
+// A number handed out on the other channel whose stream is not written yet
+// would otherwise be handed out twice.
+bool Taken(std::uint16_t number) {
+    for (const TempChannel &channel : channels)
+        if (std::find(channel.inUse.begin(), channel.inUse.end(), number) != channel.inUse.end())
+            return true;
+    return fs::exists(TempFileName(number));
+}
+
+}  // namespace
+
 std::uint16_t NewTempNumber() {
     TempChannel &channel = Current();
     do {
         if (channel.lastNumber == 65535)
             FatalError("Too many temporary files.");
         ++channel.lastNumber;
-    } while (fs::exists(TempFileName(channel.lastNumber)));
+    } while (Taken(channel.lastNumber));
     channel.inUse.push_back(channel.lastNumber);
     return channel.lastNumber;
 }

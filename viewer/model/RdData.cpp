@@ -284,9 +284,11 @@ void ReadBracketText(std::string &text, std::string &error) {
 }
 
 bool MoreOnLine() {
-    for (std::size_t pos = std::max<std::size_t>(reader.linePos, 1); pos <= reader.lineLength; ++pos)
+    if (reader.linePos == 0)
+        return false;
+    for (std::size_t pos = reader.linePos; pos <= reader.lineLength; ++pos)
         if (At(pos) != ' ')
-            return reader.linePos != 0;
+            return true;
     return false;
 }
 

@@ -72,6 +72,15 @@ TEST(FileUtils, ChannelsShareOneNameSpaceAndDeleteTheirOwnFiles) {
     EXPECT_EQ(NewTempNumber(), 2);  // both channels count again from 1
 }
 
+TEST(FileUtils, ANumberInUseOnTheOtherChannelIsNotHandedOutTwice) {
+    testing::ScratchFolder scratch;
+    InitWorkDirAt(scratch.Root(), 1);
+    EXPECT_EQ(NewTempNumber(), 1);  // its stream not written yet
+    SelectTempChannel(2);
+    EXPECT_EQ(NewTempNumber(), 2);
+    SelectTempChannel(1);
+}
+
 TEST(FileUtils, ClearWorkDirKeepsSubfolders) {
     testing::ScratchFolder scratch;
     InitWorkDirAt(scratch.Root(), 1);

@@ -300,6 +300,57 @@ TEST_F(RWUtilsTest, DamagedSectionHeadersReadAsInvalidFormat) {
     }
 }
 
+// Writes or reads the same fields: one routine serves both directions.
+void FrameLike(std::string &name, std::int32_t &count, QByteArray &blob) {
+    BsBeginSection("Frame");
+    BsString(name);
+    BsInteger(count);
+    BsBeginSection("Values");
+    for (int k = 0; k < 50; ++k) {
+        double v = k * 0.5;
+        BsDouble(v);
+    }
+    BsEndSection();
+    BsMark("Blob");
+    BsBlob(blob);
+    BsEndSection();
+}
+
+TEST_F(RWUtilsTest, FlippedBytesNeverCrashTheReader) {
+    std::string name(300, 'n');
+    std::int32_t count = 7;
+    QByteArray blob(1000, 'b');
+    BsOpen(BsWrite, File("good"));
+    FrameLike(name, count, blob);
+    BsClose();
+    const Bytes good = Contents(File("good"));
+
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (int round = 0; round < 2000; ++round) {
+        Bytes bad = good;
+        for (int flips = 1 + int(next() % 3); flips > 0; --flips)
+            bad[next() % bad.size()] ^= std::uint8_t(1 + next() % 255);
+        if (round % 10 == 0)
+            bad.resize(next() % bad.size());
+        WriteBytes(File("bad"), bad);
+        BsOpen(BsRead, File("bad"));
+        std::string n;
+        std::int32_t c = 0;
+        QByteArray b;
+        try {
+            FrameLike(n, c, b);
+            BsClose();
+        } catch (const FatalErrorException &) {
+            // An end without a section is a caller bug, not reachable from data.
+            ADD_FAILURE() << "round " << round;
+        }
+        if (round % 10 == 0) {
+            EXPECT_FALSE(BsOk()) << "cut stream read as whole, round " << round;
+        }
+    }
+}
+
 TEST_F(RWUtilsTest, ChannelsWorkIndependently) {
     BsOpen(BsWrite, File("one"));
     BsSelectChannel(2);

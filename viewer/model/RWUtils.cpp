@@ -156,13 +156,14 @@ bool Get(Channel &ch, void *dest, std::int64_t n) {
             Fail(ch, BsBadFormat);
             return false;
         }
-        if (dest != nullptr)
-            return ReadRaw(ch, dest, n) || (Fail(ch, BsBadFormat), false);
-        ch.filePos += n;
-        if (::lseek(ch.fd, ch.filePos, SEEK_SET) < 0) {
+        bool done = dest != nullptr ? ReadRaw(ch, dest, n)
+                                    : ::lseek(ch.fd, ch.filePos + n, SEEK_SET) >= 0;
+        if (!done) {
             Fail(ch, BsBadFormat);
             return false;
         }
+        if (dest == nullptr)
+            ch.filePos += n;
         return true;
     }
     if (ChunkConsumed(ch) && !LoadChunk(ch)) {

@@ -103,6 +103,11 @@ TEST_F(RWUtilsTest, StringKindsByLength) {
         BsClose();
         EXPECT_TRUE(BsOk());
         EXPECT_EQ(back, text);
+
+        BsOpen(BsRead, File("s"));
+        BsSkipString();
+        BsClose();
+        EXPECT_TRUE(BsOk());
     }
 }
 

@@ -15,6 +15,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/SharedLibrary.h"
 #include "platform/Utf16.h"
+#include "solver/run/BeamcoreExports.h"
 
 #include <unistd.h>
 
@@ -32,24 +33,6 @@
 #include <vector>
 
 namespace {
-
-using MessageFn = void (*)(const char16_t *);
-using IterationProc = void (*)(std::int32_t, double, double);
-using TimeProc = void (*)(double, double, double);
-using PlainProc = void (*)();
-using CircuitProgressFn = bool (*)(std::int32_t);
-using StartSolverFn = const char16_t *(*)(const char16_t *, const char16_t *, MessageFn, std::int32_t, double);
-using EndSolverFn = const char16_t *(*)();
-using GetProgressIndexFn = std::int32_t (*)(std::int32_t *);
-using SetParameterFn = bool (*)(const char16_t *, std::int32_t);
-using SetProcedureFn = void (*)(IterationProc, IterationProc, TimeProc, TimeProc, PlainProc);
-using SetFlagFn = bool (*)(std::int32_t, std::int32_t);
-using SetNumThreadFn = std::int32_t (*)(std::int32_t);
-using RayTracingFn = bool (*)();
-using HeatSolverFn = bool (*)(std::int32_t);
-using GetLedTemperatureFn = double (*)(std::int32_t);
-using CircuitSolverFn = const char16_t *(*)(const char16_t *, const char16_t *, CircuitProgressFn, double, double,
-                                            double);
 
 // The display is reached from the solver's callbacks, which carry no context.
 TMessageDisplay *display = nullptr;

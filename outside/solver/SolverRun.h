@@ -2,6 +2,7 @@
 
 #include "apps/beamrun/ModuleOptions.h"
 #include "platform/SharedLibrary.h"
+#include "solver/run/BeamcoreExports.h"
 
 #include <QObject>
 #include <QTimer>
@@ -71,19 +72,16 @@ class TSolverRun : public QObject {
     void customEvent(QEvent *event) override;
 
   private:
-    using MessageFn = void (*)(const char16_t *);
     struct Entries {
-        const char16_t *(*startSolver)(const char16_t *, const char16_t *, MessageFn, std::int32_t,
-                                       double) = nullptr;
-        const char16_t *(*endSolver)() = nullptr;
-        std::int32_t (*getProgressIndex)(std::int32_t *) = nullptr;
-        bool (*setParameter)(const char16_t *, std::int32_t) = nullptr;
-        bool (*setFlag)(std::int32_t, std::int32_t) = nullptr;
-        std::int32_t (*setNumThread)(std::int32_t) = nullptr;
-        bool (*rayTracing)() = nullptr;
-        bool (*heatSolver)(std::int32_t) = nullptr;
-        const char16_t *(*circuitSolver)(const char16_t *, const char16_t *, bool (*)(std::int32_t), double, double,
-                                         double) = nullptr;
+        StartSolverFn startSolver = nullptr;
+        EndSolverFn endSolver = nullptr;
+        GetProgressIndexFn getProgressIndex = nullptr;
+        SetParameterFn setParameter = nullptr;
+        SetFlagFn setFlag = nullptr;
+        SetNumThreadFn setNumThread = nullptr;
+        RayTracingFn rayTracing = nullptr;
+        HeatSolverFn heatSolver = nullptr;
+        CircuitSolverFn circuitSolver = nullptr;
     };
 
     static void OnSolverMessage(const char16_t *line);

@@ -1,5 +1,6 @@
 #include "outside/led/LEDExports.h"
 #include "outside/tests/PageTesting.h"
+#include "solver/run/BeamcoreExports.h"
 
 #include <QListWidget>
 #include <QTabWidget>
@@ -133,8 +134,6 @@ TEST_F(LedTest, ExampleVersion3SectionIsWrittenAsVersion4) {
 void IgnoreLine(const char16_t *) {}
 
 TEST_F(LedTest, SolverReadsTheWrittenSectionAsTheSameType) {
-    using StartSolverFn = const char16_t *(*)(const char16_t *, const char16_t *, void (*)(const char16_t *),
-                                              std::int32_t, double);
     platform::SharedLibrary beamcore;
     ASSERT_NO_FATAL_FAILURE(LoadLibrary(beamcore, "Beamcore"));
     auto start = Entry<StartSolverFn>(beamcore, "StartSolver");

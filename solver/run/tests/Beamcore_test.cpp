@@ -5,6 +5,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/SharedLibrary.h"
 #include "platform/Utf16.h"
+#include "solver/run/BeamcoreExports.h"
 #include "solver/run/Solver.h"
 #include "solver/rays/tests/LampFixtures.h"
 
@@ -21,21 +22,6 @@
 #include <vector>
 
 namespace {
-
-using MessageFn = void (*)(const char16_t *);
-using StartSolverFn = const char16_t *(*)(const char16_t *, const char16_t *, MessageFn, std::int32_t, double);
-using EndSolverFn = const char16_t *(*)();
-using GetProgressIndexFn = std::int32_t (*)(std::int32_t *);
-using SetParameterFn = bool (*)(const char16_t *, std::int32_t);
-using SetFlagFn = bool (*)(std::int32_t, std::int32_t);
-using SetNumThreadFn = std::int32_t (*)(std::int32_t);
-using RayTracingFn = bool (*)();
-using HeatSolverFn = bool (*)(std::int32_t);
-using SetProcedureFn = void (*)(void (*)(std::int32_t, double, double), void (*)(std::int32_t, double, double),
-                                void (*)(double, double, double), void (*)(double, double, double), void (*)());
-using GetLedTemperatureFn = double (*)(std::int32_t);
-using CircuitSolverFn = const char16_t *(*)(const char16_t *, const char16_t *, bool (*)(std::int32_t), double,
-                                            double, double);
 
 std::mutex linesLock;
 std::vector<std::string> lines;

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "circuit/Binders.h"
+#include "circuit/DwSystem.h"
+#include "circuit/OLedLinc.h"
+
+#include <string>
+
+// The dice geometry as the hub hands it out: its change count and a dump of it
+// ("%ActiveGeometry" with its block sections) into a file.
+class DiceGeometrySource {
+  public:
+    virtual ~DiceGeometrySource() = default;
+    virtual int NChanges() = 0;
+    virtual bool Save(const std::u16string &file) = 0;
+};
+
+// The hub's entries (count 0 and no dump without the hub).
+class HubDiceSource : public DiceGeometrySource {
+  public:
+    explicit HubDiceSource(electric::TPrgLib &hub) : hub(hub) {}
+    int NChanges() override { return hub.GetNChangesActiveGeometry(); }
+    bool Save(const std::u16string &file) override { return hub.SaveActiveGeometry(file); }
+
+  private:
+    electric::TPrgLib &hub;
+};
+
+// The die list follows the dice geometry when its change count moved: the dump is
+// written to diceFile and read; the dice keep their settings by id and their links
+// while their LED type stays. False (with the reader's error in a "Linking" box)
+// when the dump cannot be read: the blocks and the remembered count stay, so the
+// next page show tries again.
+bool RebuildDieList(DwSystem &dw, OLedLinc &linc, DiceGeometrySource &dice, electric::TCommLib &comm,
+                    electric::TDialogLib &dialog, const std::u16string &diceFile);

@@ -1,0 +1,187 @@
+#include "circuit/Binders.h"
+
+#include "circuit/CircuitFile.h"
+#include "circuit/DieList.h"
+#include "circuit/LedLinkingSection.h"
+#include "circuit/tests/NetInvariants.h"
+#include "geometry/editor/GeometryExports.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+const std::string BinDir = LUCIDRA_BIN_DIR;
+const std::string Host = BinDir + "/casedeck";
+const std::u16string Example = u"" LUCIDRA_SOURCE_DIR "/examples/lamp/blue_white.kvr";
+
+}  // namespace
+
+// Missing files and entries leave the binders unbound with their state codes
+// (the Dialog binder's reversed); bound ones work; library paths follow the host.
+TEST(Binders, StatesPathsAndFallbacks) {
+    EXPECT_EQ(electric::HostLibraryPath("/opt/lamp/casedeck", "libLED.so"), "/opt/lamp/libLED.so");
+    EXPECT_EQ(electric::HostLibraryPath("casedeck", "libLED.so"), "/libLED.so");
+
+    electric::TCommLib comm;
+    EXPECT_FALSE(comm.Load(BinDir + "/libSectext.so")) << "a library without Comm's entries";
+    EXPECT_EQ(comm.State(), electric::TCircuitLib::EntryMissing);
+    EXPECT_TRUE(comm.CanClose()) << "unbound: the run proceeds";
+    electric::TDialogLib dialog;
+    dialog.Load(BinDir + "/libNoSuchDialog.so");
+    EXPECT_EQ(dialog.State(), electric::TCircuitLib::FileMissing);
+    EXPECT_EQ(dialog.DialogState(), 2);
+    dialog.Load(BinDir + "/libSectext.so");
+    EXPECT_EQ(dialog.DialogState(), 1);
+    dialog.Stop(u"silent", u"Circuit");
+
+    electric::TLEDLib led;
+    EXPECT_EQ(led.GetIndexByName(u"RoyalBlue"), -1);
+    EXPECT_TRUE(LedTypeNames(led).empty());
+
+    electric::CircuitLibs libs;
+    libs.Bind(Host);
+    EXPECT_TRUE(libs.dialog.IsLoaded());
+    EXPECT_EQ(libs.dialog.DialogState(), 0);
+    EXPECT_TRUE(libs.comm.IsLoaded());
+    EXPECT_TRUE(libs.functions.IsLoaded());
+    EXPECT_TRUE(libs.led.IsLoaded());
+    EXPECT_TRUE(libs.rw.IsLoaded());
+    EXPECT_EQ(libs.rw.Open(Example, u"x"), 0);
+    EXPECT_EQ(libs.rw.Open(u"/nonexistent/lamp.kvr", u"r"), 0);
+    const int file = libs.rw.Open(Example, u"r");
+    ASSERT_GT(file, 0);
+    EXPECT_TRUE(libs.rw.GoToSection(u"%Electric", file));
+    std::u16string word;
+    EXPECT_TRUE(libs.rw.Word(word, file));
+    EXPECT_EQ(word, u"Version=6");
+    libs.rw.Close(file);
+
+    ASSERT_TRUE(libs.led.LoadFromFile(Example, u"%LED"));
+    const std::vector<std::u16string> types = LedTypeNames(libs.led);
+    ASSERT_FALSE(types.empty());
+    EXPECT_EQ(libs.led.GetIndexByName(types[0]), 1);
+}
+
+// The load and save bodies of the exports, through the real sectioned-text library:
+// the example loads whole, saves and loads back equal; without the library, or
+// from a file that cannot be opened, the circuit keeps only its built-in element.
+TEST(Binders, LoadAndSaveCircuitFiles) {
+    electric::TRwLib rw;
+    ASSERT_TRUE(rw.Load(BinDir + "/libSectext.so"));
+    ONet net;
+    OLedLinc linc;
+    CircuitLoadCodes codes = LoadCircuitFile(net, linc, rw, Example, u"%Electric");
+    EXPECT_EQ(codes.circuit, 0);
+    EXPECT_EQ(codes.linking, 0);
+    ASSERT_EQ(net.NNodes(), 3);
+    ASSERT_EQ(net.NContacts(), 3);
+    EXPECT_EQ(net.Contact(3).Text(ContactText::C), u"RoyalBlue");
+    EXPECT_EQ(net.Contact(1).Text(ContactText::A), u"5");
+    ASSERT_EQ(linc.Nblock(), 1);
+    EXPECT_EQ(linc.Block(1).N, 3);
+    EXPECT_DOUBLE_EQ(linc.MaxTime, 10);
+    EXPECT_EQ(net.nodeCounter, 4) << "next node id 5";
+
+    QTemporaryDir folder;
+    const std::u16string copy = (folder.path() + "/copy.kvr").toStdU16String();
+    ASSERT_EQ(SaveCircuitFile(net, linc, copy, u"%Electric"), 0);
+    ONet back;
+    OLedLinc backLinc;
+    codes = LoadCircuitFile(back, backLinc, rw, copy, u"%Electric");
+    EXPECT_EQ(codes.circuit, 0);
+    EXPECT_EQ(CircuitSectionText(back, u"%Electric"), CircuitSectionText(net, u"%Electric"));
+    EXPECT_EQ(LedLinkingText(backLinc), LedLinkingText(linc));
+    EXPECT_EQ(SaveCircuitFile(net, linc, u"/nonexistent/folder/x.kvr", u"%Electric"), 1);
+
+    electric::TRwLib unbound;
+    struct Case {
+        const char *name;
+        electric::TRwLib &rw;
+        std::u16string file;
+    };
+    const Case cases[] = {{"file not opened", rw, u"/nonexistent/x.kvr"}, {"no sectioned-text library", unbound, copy}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        codes = LoadCircuitFile(back, backLinc, c.rw, c.file, u"%Electric");
+        EXPECT_EQ(codes.circuit, 1);
+        EXPECT_EQ(codes.linking, 1);
+        EXPECT_EQ(back.NNodes(), 2);
+        EXPECT_EQ(back.NContacts(), 1);
+        EXPECT_EQ(backLinc.Nblock(), 0);
+        ExpectValidCircuit(back);
+    }
+}
+
+namespace {
+
+// A hub for tests: the dice geometry lives in the real geometry library built for
+// the dice; its change count is set by the test.
+class RotashapeHub : public DiceGeometrySource {
+  public:
+    RotashapeHub() {
+        library.Load(LUCIDRA_BIN_DIR "/libRotashape.so");
+        load = library.Function<GmLoadFromFileFn>("GmLoadFromFile");
+        save = library.Function<GmSaveToFileFn>("GmSaveToFile");
+    }
+    bool Ready() const { return load && save; }
+    bool Load(const std::u16string &file) { return load(file.c_str(), u"%ActiveGeometry") == 1; }
+    int NChanges() override { return changes; }
+    bool Save(const std::u16string &file) override {
+        ++saves;
+        return save(file.c_str(), u"%ActiveGeometry") == 1;
+    }
+
+    int changes = 0;
+    int saves = 0;
+
+  private:
+    platform::SharedLibrary library;
+    GmLoadFromFileFn load = nullptr;
+    GmSaveToFileFn save = nullptr;
+};
+
+}  // namespace
+
+// The die list follows the dice geometry the real geometry library dumps: rebuilt
+// when its change count moved, kept when unchanged, settings kept by id; a dump
+// that cannot be read keeps the list and the remembered count.
+TEST(Binders, DieListFromTheDiceGeometry) {
+    RotashapeHub hub;
+    ASSERT_TRUE(hub.Ready());
+    ASSERT_TRUE(hub.Load(Example));
+    QTemporaryDir folder;
+    const std::u16string diceFile = (folder.path() + "/casedeck.in").toStdU16String();
+    electric::TCommLib comm;
+    electric::TDialogLib dialog;
+    DwSystem dw;
+    OLedLinc linc;
+    OBlockLed kept;
+    kept.id = 1;
+    kept.ledTypeName = u"RoyalBlue";
+    kept.N = 3;
+    kept.settings = u"c=0;a=350;w=50;phi=0;r=50;type=0;abs=N;";
+    linc.AddBlock(kept);
+
+    hub.changes = 4;
+    ASSERT_TRUE(RebuildDieList(dw, linc, hub, comm, dialog, diceFile));
+    ASSERT_EQ(linc.Nblock(), 1);
+    EXPECT_EQ(linc.Block(1).id, 1);
+    EXPECT_EQ(linc.Block(1).ledTypeName, u"RoyalBlue");
+    EXPECT_EQ(linc.Block(1).settings, kept.settings);
+    EXPECT_EQ(linc.Block(1).N, 3);
+    EXPECT_EQ(dw.changeCount, 4);
+    EXPECT_TRUE(RebuildDieList(dw, linc, hub, comm, dialog, diceFile));
+    EXPECT_EQ(hub.saves, 1) << "unchanged count: nothing read";
+
+    // A hub that cannot write the dump: the list and the count stay.
+    struct NoDump : DiceGeometrySource {
+        int NChanges() override { return 9; }
+        bool Save(const std::u16string &) override { return false; }
+    } none;
+    EXPECT_FALSE(RebuildDieList(dw, linc, none, comm, dialog, diceFile));
+    EXPECT_EQ(linc.Nblock(), 1);
+    EXPECT_EQ(dw.changeCount, 4);
+}

@@ -274,6 +274,7 @@ void ONet::EnsureBuiltInContact() {
 }
 
 void ONet::ClearCircuit() {
+    results.ClearResults();
     std::vector<ONode>().swap(nodes);
     std::vector<OContact>().swap(contacts);
     std::vector<int>().swap(sourceNodes);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "circuit/OResult.h"
+
 #include <array>
 #include <string>
 #include <vector>
@@ -116,6 +118,7 @@ class ONet {
     int contactCounter = 0;
     int sourceCounter = 0;
     bool stop = false;
+    OResult results;
 
   private:
     static std::size_t Ix(int i) { return static_cast<std::size_t>(i - 1); }

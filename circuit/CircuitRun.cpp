@@ -1,0 +1,197 @@
+#include "circuit/CircuitRun.h"
+
+#include "circuit/CircuitFile.h"
+#include "circuit/WText.h"
+#include "platform/Clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// The solver's callback has no context: the run in progress takes it.
+CircuitRun *activeRun = nullptr;
+
+bool Progress(std::int32_t percent) {
+    try {
+        return activeRun ? activeRun->RunProgress(percent) : true;
+    } catch (...) {
+        return false;  // nothing may unwind into the solver library
+    }
+}
+
+std::u16string Formatted(const char *format, double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return ToU16(buffer);
+}
+
+void RemoveFile(const std::u16string &file) { QFile::remove(QString::fromStdU16String(file)); }
+
+// Every value takes at least two characters (a digit and a separator): counts
+// beyond that are damage, refused before anything is allocated.
+bool FileCanHold(const std::u16string &file, long long values) {
+    return values >= 0 && values * 2 <= QFileInfo(QString::fromStdU16String(file)).size();
+}
+
+}  // namespace
+
+void ParseRunSettings(const std::u16string &text, RunSettings &settings) {
+    bool run = false;
+    settings.run = GetParamBool(text, u"Run", run) && run;
+    settings.temperatureK = WTextToDouble(text.substr(0, text.find(u';')));
+}
+
+std::u16string TemperatureText(double temperatureK) { return Formatted("%2.4g", temperatureK); }
+
+bool ReadCircuitResults(electric::TRwLib &rw, const std::u16string &file, int m, int n, OResult &results) {
+    const int number = rw.Open(file, u"r");
+    if (number <= 0)
+        return false;
+    std::u16string word;
+    auto real = [&](double &value) {
+        if (!rw.Word(word, number))
+            return false;
+        value = WTextToDouble(word);
+        return true;
+    };
+    bool ok = rw.GoToSection(u"#TimeDependency", number) && rw.Word(word, number);
+    const int T = ok ? WTextToInt(word) : 0;
+    ok = ok && T >= 0 && FileCanHold(file, static_cast<long long>(T) * (n + m + 2));
+    if (ok)
+        results.AllocResultSeries(T, n, m);
+    else
+        results.ClearResults();
+    const auto at = [](std::vector<double> &series, int q) -> double & { return series[static_cast<std::size_t>(q)]; };
+    for (int q = 1; q <= results.T && ok; ++q) {
+        for (int i = 0; i <= results.n && ok; ++i)
+            ok = real(at(results.nodeSeries[static_cast<std::size_t>(i)], q));
+        for (int j = 1; j <= results.m && ok; ++j)
+            ok = real(at(results.elementSeries[static_cast<std::size_t>(j)], q));
+        ok = ok && real(at(results.elementSeries[0], q));
+    }
+    if (ok) {
+        ok = rw.GoToSection(u"#Report", number);
+        if (ok)
+            results.report.clear();
+        std::u16string line;
+        while (ok) {
+            ok = rw.Line(line, number);
+            if (ok && line.find(u"#End") != std::u16string::npos)
+                break;
+            if (ok)
+                results.report.push_back(line);
+        }
+    }
+    if (ok) {
+        std::u16string line;
+        int N = 0;
+        ok = rw.GoToSection(u"#Spectrum", number) && rw.Line(line, number) && GetParamInt(line, u"N", N) &&
+             GetParamDouble(line, u"max", results.spectrumMax) &&
+             GetParamDouble(line, u"min", results.spectrumMin) && N >= 0 &&
+             FileCanHold(file, static_cast<long long>(N) + 1);
+        if (ok)
+            results.AllocSpectrum(N);
+    }
+    double largest = 0;
+    for (double &value : results.spectrum) {
+        if (!ok)
+            break;
+        ok = real(value);
+        largest = std::max(largest, value);
+    }
+    if (largest >= 1e-16) {
+        for (double &value : results.spectrum)
+            value /= largest;
+    } else {
+        std::vector<double>().swap(results.spectrum);
+        results.N = 0;
+    }
+    rw.Close(number);
+    return ok;
+}
+
+bool CircuitRun::RunProgress(int percent) {
+    host.SetWaitText(percent == -1 ? std::u16string(u"Save results ...")
+                                   : u"Completed: " + ToU16(std::to_string(percent)) + u"%");
+    // A nested callback (from inside the event processing) does not process again.
+    if (!processing) {
+        processing = true;
+        host.ProcessEvents();
+        processing = false;
+    }
+    return !net.stop;
+}
+
+CircuitRun::Outcome CircuitRun::Run(const std::u16string &inputFile) {
+    electric::TBeamcoreLib beamcore;
+    beamcore.Load(libs.LibraryPath("libBeamcore.so"));
+    net.stop = false;
+    message.clear();
+    if (!libs.comm.CanClose()) {
+        libs.dialog.Exclamation(u"Computation are running.", u"Warning");
+        return Outcome::Refused;
+    }
+    ParseRunSettings(host.AskRunSettings(TemperatureText(settings.temperatureK)), settings);
+    if (!settings.run)
+        return Outcome::Cancelled;
+
+    host.EnableRun(false);
+    host.SetWaitText(u"Completed:  0%");
+    host.ShowWaitPanel(true);
+    libs.comm.BeginCounts();
+    host.ClearResultCurves();
+    RemoveFile(inputFile);
+    if (libs.functions.IsLoaded())
+        libs.functions.SaveToFile(inputFile, u"%Functions");
+    if (libs.led.IsLoaded())
+        libs.led.SaveToFile(inputFile, u"%LED");
+    SaveCircuitFile(net, linc, inputFile, u"%Electric");
+
+    const std::uint32_t start = platform::TickCountMs();
+    if (const auto solver = beamcore.Solver()) {
+        const std::u16string hostPath = ToU16(libs.hostPath);
+        activeRun = this;
+        try {
+            const char16_t *text = solver(hostPath.c_str(), inputFile.c_str(), &Progress, settings.temperatureK,
+                                          settings.fullTimeMs * 0.001, settings.timeStepMs * 0.001);
+            message = text ? text : u"";
+        } catch (...) {
+            message = u"Error: Exception.";
+        }
+        activeRun = nullptr;
+    } else {
+        message = u"Error: Library is not loaded.";
+    }
+    const std::uint32_t end = platform::TickCountMs();
+    host.ShowWaitPanel(false);
+
+    Outcome outcome = Outcome::Solved;
+    if (!message.empty()) {
+        libs.dialog.Stop(message, u"Circuit");
+        outcome = Outcome::Failed;
+    } else {
+        libs.dialog.Information(Formatted("Calculation time: %1.3f s.", (end - start) * 0.001), u"Circuit");
+    }
+    libs.comm.EndCounts();
+    host.EnableRun(true);
+    if (outcome == Outcome::Solved && !ReadCircuitResults(libs.rw, inputFile, net.NContacts(), net.NNodes(), net.results)) {
+        libs.dialog.Stop(u"Failed to load result.", u"Circuit");
+        outcome = Outcome::ResultsIncomplete;
+    }
+    host.ShowResults();
+    RemoveFile(inputFile);
+    return outcome;
+}
+
+std::u16string CircuitInputFile() {
+    static std::unique_ptr<QTemporaryDir> folder;
+    if (!folder)
+        folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/lucidra-circuit-XXXXXX"));
+    return QDir(folder->path()).filePath(QStringLiteral("circuit.in")).toStdU16String();
+}

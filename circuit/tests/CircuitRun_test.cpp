@@ -1,0 +1,236 @@
+#include "circuit/CircuitRun.h"
+
+#include "circuit/CircuitFile.h"
+#include "circuit/WText.h"
+#include "circuit/tests/DialogCapture.h"
+#include "platform/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const std::string BinDir = LUCIDRA_BIN_DIR;
+const std::u16string Example = u"" LUCIDRA_SOURCE_DIR "/examples/lamp/blue_white.kvr";
+
+std::u16string WriteText(const QTemporaryDir &folder, const char *name, const std::string &text) {
+    const QString path = folder.filePath(name);
+    std::ofstream(path.toStdString(), std::ios::binary) << text;
+    return path.toStdU16String();
+}
+
+// A window for the run: answers the dialog, records the wait texts, and sets the
+// stop flag at the chosen call of its event processing.
+struct TestHost : CircuitRunHost {
+    explicit TestHost(ONet &net) : net(net) {}
+    std::u16string AskRunSettings(const std::u16string &text) override {
+        asked = text;
+        return answer;
+    }
+    void EnableRun(bool enabled) override { runEnabled = enabled; }
+    void ShowWaitPanel(bool shown) override { waitShown = shown; }
+    void SetWaitText(const std::u16string &text) override { waitTexts.push_back(text); }
+    void ProcessEvents() override {
+        if (++events == stopAt)
+            net.stop = true;
+    }
+    void ShowResults() override {
+        if (!copyTo.isEmpty())
+            QFile::copy(QString::fromStdU16String(CircuitInputFile()), copyTo);
+    }
+
+    ONet &net;
+    std::u16string answer = u"300;Run=Y;";
+    std::u16string asked;
+    std::vector<std::u16string> waitTexts;
+    bool runEnabled = true, waitShown = false;
+    int events = 0, stopAt = -1;
+    QString copyTo;
+};
+
+// The rows of "#TimeDependency" in a results file, as numbers.
+std::vector<std::vector<double>> TimeRows(const QString &path) {
+    std::ifstream in(path.toStdString());
+    std::string line;
+    while (std::getline(in, line) && line.rfind("#TimeDependency", 0) != 0) {
+    }
+    std::getline(in, line);
+    std::vector<std::vector<double>> rows(static_cast<std::size_t>(std::stoi(line)));
+    for (auto &row : rows) {
+        std::getline(in, line);
+        std::istringstream words(line);
+        for (double v; words >> v;)
+            row.push_back(v);
+    }
+    return rows;
+}
+
+struct RunFixture : ::testing::Test {
+    void SetUp() override {
+        libs.Bind(BinDir + "/casedeck");
+        ASSERT_TRUE(libs.rw.IsLoaded());
+        ASSERT_TRUE(libs.led.LoadFromFile(Example, u"%LED"));
+        ASSERT_EQ(LoadCircuitFile(net, linc, libs.rw, Example, u"%Electric").circuit, 0);
+        ASSERT_TRUE(capture.Ready());
+        settings.fullTimeMs = 10;
+        settings.timeStepMs = 0.1;
+    }
+    bool InputFileExists() const { return QFile::exists(QString::fromStdU16String(CircuitInputFile())); }
+
+    electric::CircuitLibs libs;
+    ONet net;
+    OLedLinc linc;
+    RunSettings settings;
+    DialogCapture capture;
+    TestHost host{net};
+};
+
+}  // namespace
+
+TEST(CircuitResults, ReadsSectionsAndRefusesDamage) {
+    electric::TRwLib rw;
+    ASSERT_TRUE(rw.Load(BinDir + "/libSectext.so"));
+    QTemporaryDir folder;
+    const std::string series = "#TimeDependency\n2\n0 1 2 3 4\n0.5 5 6 7 8\n#End\n";
+    const std::string report = "#Report\nIntegral Result of Last Period:\n \nFull Power: 1 W\n#End\n";
+    struct Case {
+        const char *name;
+        std::string text;
+        bool ok;
+        int T, N;
+        std::size_t reportLines;
+    };
+    const Case cases[] = {
+        {"whole, spectrum of maximum 4", series + report + "#Spectrum\nVersion=1;IsOk=Y;N=2;min=380;max=780;\n1 4 2\n#End\n",
+         true, 2, 2, 3},
+        {"spectrum of zeros dropped", series + report + "#Spectrum\nIsOk=Y;N=2;min=380;max=780;\n0 0 0\n#End\n", true,
+         2, 0, 3},
+        {"no spectrum", series + report, false, 2, 0, 3},
+        {"report without #End", series + "#Report\na\nb\n", false, 2, 0, 2},
+        {"series cut short", "#TimeDependency\n2\n0 1 2 3 4\n0.5 5\n", false, 2, 0, 0},
+        {"count beyond the file", "#TimeDependency\n2000000000\n0 1 2 3 4\n", false, 0, 0, 0},
+        {"negative count", "#TimeDependency\n-3\n#End\n" + report, false, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OResult results;
+        EXPECT_EQ(ReadCircuitResults(rw, WriteText(folder, "r.in", c.text), 1, 2, results), c.ok);
+        EXPECT_EQ(results.T, c.T);
+        EXPECT_EQ(results.N, c.N);
+        EXPECT_EQ(results.report.size(), c.reportLines);
+        if (c.T == 2) {
+            EXPECT_EQ(results.nodeSeries[0][2], 0.5);
+            EXPECT_EQ(results.nodeSeries[2][1], 2);
+            EXPECT_EQ(results.elementSeries[1][1], 3);
+            EXPECT_EQ(results.elementSeries[0][1], 4) << "the light power";
+        }
+        if (c.N == 2) {
+            EXPECT_EQ(results.spectrum, (std::vector<double>{0.25, 1, 0.5}));
+            EXPECT_EQ(results.spectrumMax, 780);
+        }
+    }
+    OResult results;
+    EXPECT_FALSE(ReadCircuitResults(rw, u"/nonexistent/r.in", 1, 2, results));
+}
+
+TEST(CircuitResults, RunSettingsTexts) {
+    RunSettings settings;
+    ParseRunSettings(u"310,5;Run=Y;", settings);
+    EXPECT_TRUE(settings.run);
+    EXPECT_EQ(settings.temperatureK, 310.5);
+    ParseRunSettings(u"290;Run=N;", settings);
+    EXPECT_FALSE(settings.run);
+    EXPECT_EQ(settings.temperatureK, 290);
+    EXPECT_EQ(TemperatureText(300), u"300");
+    EXPECT_EQ(TemperatureText(293.15), u"293.1");
+}
+
+// The example's supply, resistor and LED through the real solver and LED
+// libraries: the three result sections read into series equal to the file's,
+// the timing message from the injected clock, the input file gone afterwards.
+TEST_F(RunFixture, SolvesTheExampleCircuit) {
+    QTemporaryDir folder;
+    host.copyTo = folder.filePath("results.in");
+    std::uint32_t ticks = 1000;
+    platform::ScopedTickSource clock([&] { return std::exchange(ticks, 2234); });
+
+    EXPECT_EQ(CircuitRun(net, linc, libs, settings, host).Run(CircuitInputFile()), CircuitRun::Outcome::Solved);
+    EXPECT_EQ(host.asked, u"300");
+    ASSERT_EQ(capture.boxes.size(), 1u);
+    EXPECT_EQ(capture.boxes[0].entry, u"DlgInformation");
+    EXPECT_EQ(capture.boxes[0].text, u"Calculation time: 1.234 s.");
+    EXPECT_EQ(capture.boxes[0].caption, u"Circuit");
+    EXPECT_FALSE(InputFileExists());
+    EXPECT_TRUE(host.runEnabled);
+    EXPECT_FALSE(host.waitShown);
+    EXPECT_EQ(host.waitTexts.front(), u"Completed:  0%");
+    EXPECT_EQ(host.waitTexts.back(), u"Save results ...");
+
+    const OResult &r = net.results;
+    const auto rows = TimeRows(host.copyTo);
+    ASSERT_EQ(r.T, static_cast<int>(rows.size()));
+    ASSERT_GT(r.T, 50);
+    ASSERT_EQ(r.n, 3);
+    ASSERT_EQ(r.m, 3);
+    for (int q = 1; q <= r.T; ++q) {
+        const std::vector<double> &row = rows[static_cast<std::size_t>(q - 1)];
+        ASSERT_EQ(row.size(), 8u);
+        for (int i = 0; i <= 3; ++i)
+            EXPECT_EQ(r.nodeSeries[static_cast<std::size_t>(i)][static_cast<std::size_t>(q)], row[static_cast<std::size_t>(i)]);
+        for (int j = 1; j <= 3; ++j)
+            EXPECT_EQ(r.elementSeries[static_cast<std::size_t>(j)][static_cast<std::size_t>(q)], row[static_cast<std::size_t>(3 + j)]);
+        EXPECT_EQ(r.elementSeries[0][static_cast<std::size_t>(q)], row[7]);
+    }
+    // 5 V over 5.6 Ohm and a forward LED: a current of some tens of mA at the end.
+    const double current = r.elementSeries[2][static_cast<std::size_t>(r.T)];
+    EXPECT_GT(std::fabs(current), 0.01);
+    EXPECT_LT(std::fabs(current), 0.9);
+    EXPECT_FALSE(r.report.empty());
+    EXPECT_EQ(r.report.front(), u"Integral Result of Last Period:");
+    ASSERT_GT(r.N, 0);
+    EXPECT_EQ(*std::max_element(r.spectrum.begin(), r.spectrum.end()), 1.0);
+}
+
+TEST_F(RunFixture, StopAfterThreeCallbacksKeepsPartialResults) {
+    host.stopAt = 3;
+    EXPECT_EQ(CircuitRun(net, linc, libs, settings, host).Run(CircuitInputFile()), CircuitRun::Outcome::Solved);
+    EXPECT_GT(net.results.T, 0);
+    EXPECT_LT(net.results.T, 50) << "the time loop ended early";
+    EXPECT_EQ(host.waitTexts.back(), u"Save results ...");
+    EXPECT_FALSE(InputFileExists());
+}
+
+// Refusals and failures: another computation running, the dialog cancelled
+// (its temperature kept), no solver library in the program folder.
+TEST_F(RunFixture, RefusedCancelledAndMissingSolver) {
+    libs.comm.BeginCounts();
+    EXPECT_EQ(CircuitRun(net, linc, libs, settings, host).Run(CircuitInputFile()), CircuitRun::Outcome::Refused);
+    libs.comm.EndCounts();
+    ASSERT_EQ(capture.boxes.size(), 1u);
+    EXPECT_EQ(capture.boxes[0].text, u"Computation are running.");
+    EXPECT_EQ(capture.boxes[0].caption, u"Warning");
+    EXPECT_TRUE(host.asked.empty());
+
+    host.answer = u"310;Run=N;";
+    EXPECT_EQ(CircuitRun(net, linc, libs, settings, host).Run(CircuitInputFile()), CircuitRun::Outcome::Cancelled);
+    EXPECT_EQ(settings.temperatureK, 310);
+    host.answer = u"310;Run=Y;";
+
+    QTemporaryDir empty;
+    libs.hostPath = empty.filePath("casedeck").toStdString();
+    CircuitRun run(net, linc, libs, settings, host);
+    EXPECT_EQ(run.Run(CircuitInputFile()), CircuitRun::Outcome::Failed);
+    EXPECT_EQ(host.asked, u"310");
+    EXPECT_EQ(run.Message(), u"Error: Library is not loaded.");
+    ASSERT_EQ(capture.boxes.size(), 2u);
+    EXPECT_EQ(capture.boxes[1].entry, u"DlgStop");
+    EXPECT_EQ(capture.boxes[1].text, u"Error: Library is not loaded.");
+    EXPECT_EQ(capture.boxes[1].caption, u"Circuit");
+    EXPECT_FALSE(InputFileExists());
+    EXPECT_FALSE(net.results.HasSeries());
+}

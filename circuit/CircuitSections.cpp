@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 namespace {
@@ -17,10 +19,18 @@ std::u16string ValueOf(const std::u16string &word) {
     return eq == std::u16string::npos ? std::u16string() : word.substr(eq + 1);
 }
 
+// Numbers and blanks only: ASCII, widened as it is.
 std::u16string Format(const char *format, auto... values) {
     char buffer[128];
-    std::snprintf(buffer, sizeof buffer, format, values...);
-    return ToU16(buffer);
+    const int n = std::snprintf(buffer, sizeof buffer, format, values...);
+    return std::u16string(buffer, buffer + std::clamp(n, 0, static_cast<int>(sizeof buffer) - 1));
+}
+
+// The shortest text that reads back to the same double.
+void AppendExact(std::u16string &out, double value) {
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    out.append(buffer, end);
 }
 
 constexpr ContactText SectionOrder[] = {ContactText::A, ContactText::W, ContactText::F, ContactText::R};
@@ -276,11 +286,17 @@ int ReadCircuitSection(ONet &net, SectionSource &source, const std::u16string &s
 
 void WriteSnapshot(const ONet &net, TextList &list, const std::u16string &label) {
     list.clear();
+    list.reserve(4 + static_cast<std::size_t>(net.NNodes()) + 5 * static_cast<std::size_t>(net.NContacts() + net.NSources()));
     list.push_back(label);
     list.push_back(Format("%i", net.NNodes()));
     for (int i = 1; i <= net.NNodes(); ++i) {
         const ONode &n = net.Node(i);
-        list.push_back(Format("%i %.17g %.17g %i", n.id, n.x, n.y, n.tag));
+        std::u16string entry = Format("%i ", n.id);
+        AppendExact(entry, n.x);
+        entry += u' ';
+        AppendExact(entry, n.y);
+        entry += Format(" %i", n.tag);
+        list.push_back(std::move(entry));
     }
     list.push_back(Format("%i\n", net.NContacts()));
     for (int i = 1; i <= net.NContacts(); ++i) {

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QFontMetrics>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -20,16 +21,65 @@ QPen Pen(std::uint32_t colour, int width) {
     return pen;
 }
 
+// Numbers and blanks only: ASCII, widened as it is.
 std::u16string Formatted(const char *format, auto... values) {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, values...);
-    return ToU16(buffer);
+    const int n = std::snprintf(buffer, sizeof buffer, format, values...);
+    return std::u16string(buffer, buffer + std::clamp(n, 0, static_cast<int>(sizeof buffer) - 1));
 }
 
 const QFont &NumberFont() {
     static const QFont font(QStringLiteral("DejaVu Sans"), 8);
     return font;
 }
+
+// Numbers are digits: each one is copied from a strip of the ten digits drawn
+// once per colour on the background, far cheaper than laying out thousands of
+// texts. Other texts (a sign) are drawn as text.
+class DigitStrip {
+  public:
+    DigitStrip(const QColor &ink, const QColor &background) : metrics(NumberFont()) {
+        int x = 0;
+        for (int d = 0; d < 10; ++d) {
+            left[d] = x;
+            advance[d] = metrics.horizontalAdvance(QChar(u'0' + d));
+            x += advance[d];
+        }
+        strip = QImage(x, metrics.height(), QImage::Format_RGB32);
+        strip.fill(background);
+        QPainter painter(&strip);
+        painter.setFont(NumberFont());
+        painter.setPen(ink);
+        for (int d = 0; d < 10; ++d)
+            painter.drawText(QPoint(left[d], metrics.ascent()), QString(QChar(u'0' + d)));
+    }
+    int Height() const { return metrics.height(); }
+    int Width(const QString &text) const {
+        int width = 0;
+        for (QChar c : text)
+            width += IsDigit(c) ? advance[c.unicode() - u'0'] : metrics.horizontalAdvance(c);
+        return width;
+    }
+    void Draw(QPainter &painter, int x, int y, const QString &text) const {
+        for (QChar c : text) {
+            if (!IsDigit(c)) {
+                painter.drawText(QRect(x, y, Width(QString(c)), Height()), Qt::AlignLeft | Qt::AlignTop, QString(c));
+                x += metrics.horizontalAdvance(c);
+                continue;
+            }
+            const int d = c.unicode() - u'0';
+            painter.drawImage(QPoint(x, y), strip, QRect(left[d], 0, advance[d], strip.height()));
+            x += advance[d];
+        }
+    }
+
+  private:
+    static bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+    QFontMetrics metrics;
+    QImage strip;
+    int left[10] = {};
+    int advance[10] = {};
+};
 
 }  // namespace
 
@@ -109,8 +159,7 @@ void OSettings::RenderCanvas() {
             DrawElement(i, painter, h);
         markerHalfSize = 4;
         painter.setBrush(ToQColor(backgroundColor));
-        for (int i = 1; i <= net->NNodes(); ++i)
-            DrawNodeMarker(i, painter, h);
+        DrawNodeMarkers(painter, h);
         painter.setBrush(Qt::NoBrush);
         for (int i = 1; i <= net->NSources(); ++i)
             DrawNodeSource(i, painter, h);
@@ -123,28 +172,24 @@ void OSettings::DrawNumbers(QPainter &painter, int h) {
     painter.setFont(NumberFont());
     painter.setBackgroundMode(Qt::OpaqueMode);
     painter.setBackground(ToQColor(backgroundColor));
-    const QFontMetrics metrics(NumberFont());
-    const int textHeight = metrics.height();
-    auto draw = [&](int left, int top, const QString &text, int width) {
-        painter.drawText(QRect(left, top, width, textHeight), Qt::AlignLeft | Qt::AlignTop, text);
-    };
     if (showNodeNumbers) {
         painter.setPen(Pen(nodeNumberColor, 1));
+        const DigitStrip digits(ToQColor(nodeNumberColor), ToQColor(backgroundColor));
         for (int i = 1; i <= net->NNodes(); ++i) {
             const ONode &n = net->Node(i);
             const QString text = QString::number(n.id);
-            const int width = metrics.horizontalAdvance(text);
-            draw(PixelX(n.x) - width / 2, PixelY(n.y, h) - textHeight - 4, text, width);
+            digits.Draw(painter, PixelX(n.x) - digits.Width(text) / 2, PixelY(n.y, h) - digits.Height() - 4, text);
         }
     }
     if (showContactNumbers) {
         painter.setPen(Pen(contactNumberColor, 1));
+        const DigitStrip digits(ToQColor(contactNumberColor), ToQColor(backgroundColor));
         for (int i = 1; i <= net->NContacts(); ++i) {
             const OContact &c = net->Contact(i);
             const ONode &a = net->Node(c.first), &b = net->Node(c.second);
             const QString text = QString::number(c.id);
-            const int width = metrics.horizontalAdvance(text);
-            draw(PixelX((a.x + b.x) / 2) - width / 2, PixelY((a.y + b.y) / 2, h) - textHeight / 2, text, width);
+            digits.Draw(painter, PixelX((a.x + b.x) / 2) - digits.Width(text) / 2,
+                        PixelY((a.y + b.y) / 2, h) - digits.Height() / 2, text);
         }
     }
     painter.setBackgroundMode(Qt::TransparentMode);
@@ -198,6 +243,24 @@ void OSettings::DrawNodeMarker(int node, QPainter &painter, int h) const {
     const ONode &n = net->Node(node);
     const int m = markerHalfSize;
     painter.drawEllipse(QRect(PixelX(n.x) - m, PixelY(n.y, h) - m, 2 * m, 2 * m));
+}
+
+void OSettings::DrawNodeMarkers(QPainter &painter, int h) {
+    // Every marker is the same picture: drawn once, copied to each node.
+    const int pad = markerHalfSize + lineWidth + 2;
+    QImage sprite(2 * pad + 1, 2 * pad + 1, QImage::Format_ARGB32_Premultiplied);
+    sprite.fill(Qt::transparent);
+    {
+        QPainter spritePainter(&sprite);
+        spritePainter.setPen(painter.pen());
+        spritePainter.setBrush(painter.brush());
+        const int m = markerHalfSize;
+        spritePainter.drawEllipse(QRect(pad - m, pad - m, 2 * m, 2 * m));
+    }
+    for (int i = 1; i <= net->NNodes(); ++i) {
+        const ONode &n = net->Node(i);
+        painter.drawImage(QPoint(PixelX(n.x) - pad, PixelY(n.y, h) - pad), sprite);
+    }
 }
 
 void OSettings::PresentCanvas() {

@@ -114,6 +114,7 @@ class OSettings {
     int PixelY(double y, int h) const;
     OLineList &Shape(ShapeId id) { return shapes[static_cast<std::size_t>(id)]; }
     void DrawNumbers(QPainter &painter, int h);
+    void DrawNodeMarkers(QPainter &painter, int h);
     // Taking the node at l as the first or second node of a two-click operation.
     void TakeNode(int l);
     bool MergeClick(int l);

@@ -1,6 +1,7 @@
 #include "circuit/Shapes.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -172,26 +173,47 @@ void OLineList::PlaceShapeAtPoint(double x, double y, double size) {
     TranslateShape(x, y);
 }
 
+// A pen wider than one pixel is drawn as parallel one-pixel strokes (lines
+// shifted across their main direction, circles nested), as fast as thin lines
+// and as thick as the pen.
 void OLineList::DrawShape(QPainter &painter, int h) const {
-    for (const OLine &l : lines) {
-        switch (l.kind) {
-        case 0:
-        case 2:
-            painter.drawLine(TruncPixel(l.px1), h - TruncPixel(l.py1), TruncPixel(l.px2), h - TruncPixel(l.py2));
-            break;
-        case 1: {
-            const int left = TruncPixel(l.px1 - l.pr), top = h - TruncPixel(l.py1 + l.pr);
-            const int right = TruncPixel(l.px1 + l.pr), bottom = h - TruncPixel(l.py1 - l.pr);
-            painter.drawEllipse(QRect(left, top, right - left, bottom - top));
-            break;
-        }
-        case 3: {
-            const int x = TruncPixel(l.px1), y = h - TruncPixel(l.py1);
-            painter.drawEllipse(QRect(x - 1, y - 1, 2, 2));
-            break;
-        }
-        default:
-            break;
+    const QPen pen = painter.pen();
+    const int width = pen.width() > 1 ? pen.width() : 1;
+    if (width > 1) {
+        QPen thin = pen;
+        thin.setWidth(1);
+        painter.setPen(thin);
+    }
+    for (int k = 0; k < width; ++k) {
+        const int shift = k - (width - 1) / 2;
+        for (const OLine &l : lines) {
+            switch (l.kind) {
+            case 0:
+            case 2: {
+                const int x1 = TruncPixel(l.px1), y1 = h - TruncPixel(l.py1);
+                const int x2 = TruncPixel(l.px2), y2 = h - TruncPixel(l.py2);
+                const bool flat = std::abs(x2 - x1) >= std::abs(y2 - y1);
+                const int dx = flat ? 0 : shift, dy = flat ? shift : 0;
+                painter.drawLine(x1 + dx, y1 + dy, x2 + dx, y2 + dy);
+                break;
+            }
+            case 1: {
+                const int left = TruncPixel(l.px1 - l.pr) + shift, top = h - TruncPixel(l.py1 + l.pr) + shift;
+                const int right = TruncPixel(l.px1 + l.pr) - shift, bottom = h - TruncPixel(l.py1 - l.pr) - shift;
+                if (right >= left && bottom >= top)
+                    painter.drawEllipse(QRect(left, top, right - left, bottom - top));
+                break;
+            }
+            case 3: {
+                const int x = TruncPixel(l.px1), y = h - TruncPixel(l.py1);
+                if (k == 0)
+                    painter.drawEllipse(QRect(x - 1, y - 1, 2, 2));
+                break;
+            }
+            default:
+                break;
+            }
         }
     }
+    painter.setPen(pen);
 }

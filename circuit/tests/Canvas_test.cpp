@@ -100,6 +100,16 @@ TEST_F(CanvasFixture, OwnSymbolSizeScalesTheSymbol) {
     EXPECT_EQ(halfHeight(), 2 * standard);
 }
 
+// Wider pens draw strokes as many pixels thick.
+TEST_F(CanvasFixture, LineWidthThickensStrokes) {
+    Element(0.1, 0.5, 0.9, 0.5, 0);
+    for (int width : {1, 2, 3}) {
+        canvas.lineWidth = width;
+        canvas.RenderCanvas();
+        EXPECT_EQ(DarkRows(60, 100, -4, 4), width);
+    }
+}
+
 // Dots 10 px apart at step 0.025 and scale 400; none with the grid off, and none
 // (without hanging) at a far zoom-out.
 TEST_F(CanvasFixture, GridDots) {

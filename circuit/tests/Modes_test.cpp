@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -206,4 +207,57 @@ TEST_F(ModesFixture, History) {
     EXPECT_EQ(canvas.StepHistory(-1), -1);
     EXPECT_EQ(net.NNodes(), 5) << "the oldest states are gone";
     ExpectValidCircuit(net);
+}
+
+// Random clicks in every editing mode, drags, undo and redo: the circuit holds its
+// invariants after every step, and after every recorded edit an undo followed by
+// a redo gives back exactly the edited circuit.
+TEST_F(ModesFixture, RandomClicksKeepInvariantsAndHistoryRestores) {
+    std::mt19937 random(28);
+    auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    // Near a node half of the time (so that clicks hit nodes and elements), else anywhere.
+    auto pixel = [&](int &px, int &py) {
+        if (below(2) == 0) {
+            const ONode &n = net.Node(1 + below(net.NNodes()));
+            px = Px(n.x) + below(21) - 10;
+            py = Py(n.y) + below(21) - 10;
+        } else {
+            px = below(400);
+            py = below(400);
+        }
+    };
+    static constexpr int Modes[] = {0, 1, 2, 2, 3, 4, 5, 7, 8};
+    static constexpr int Kinds[] = {0, 1, 2, 3, 4, 5, 7};
+    TextList edited, again;
+    for (int step = 0; step < 2000; ++step) {
+        const int before = canvas.historyPosition;
+        const int action = below(12);
+        if (action < 9) {
+            if (canvas.mode != Modes[action] || below(4) == 0)
+                canvas.SetMode(Modes[action]);
+            canvas.elementKind = Kinds[below(7)];
+            int px, py;
+            pixel(px, py);
+            canvas.ClickAt(px, py);
+            if (canvas.mode == 4 && canvas.selectedNode > 0) {
+                canvas.PixelToModel(px, py, canvas.dragX, canvas.dragY);
+                canvas.DragNode(canvas.selectedNode, below(400) / 400.0, below(400) / 400.0);
+                canvas.SaveSnapshot();
+            }
+        } else {
+            canvas.StepHistory(action == 9 ? 1 : -1);
+        }
+        ExpectValidCircuit(net);
+        if (testing::Test::HasFailure())
+            FAIL() << "step " << step;
+        if (canvas.historyPosition == before + 1 && canvas.historyPosition == canvas.historyTop) {
+            WriteSnapshot(net, edited, u"Label=0");
+            const int undo = canvas.StepHistory(-1);
+            ASSERT_EQ(undo == -1, canvas.historyPosition == 0) << "step " << step;
+            ASSERT_EQ(canvas.StepHistory(1), -1) << "step " << step;
+            WriteSnapshot(net, again, u"Label=0");
+            ASSERT_EQ(again, edited) << "step " << step;
+        }
+    }
+    EXPECT_GT(canvas.HistorySize(), 100);
 }

@@ -129,6 +129,18 @@ TEST_F(ModesFixture, MergeNodes) {
     ASSERT_EQ(capture.boxes.size(), 2u);
     EXPECT_EQ(capture.boxes[1].text, u"Points selected belog to the same contact.");
     EXPECT_EQ(canvas.firstNode, -1);
+
+    // Two ends whose elements share their other node would leave two elements on
+    // one pair: refused with the same message.
+    const int p = Node(0.1, 0.7), q = Node(0.3, 0.7), x = Node(0.2, 0.8);
+    Element(p, x, 1);
+    Element(q, x, 2);
+    const int nodes = net.NNodes();
+    Click(0.1, 0.7);
+    EXPECT_FALSE(Click(0.3, 0.7));
+    ASSERT_EQ(capture.boxes.size(), 3u);
+    EXPECT_EQ(capture.boxes[2].text, u"Points selected belog to the same contact.");
+    EXPECT_EQ(net.NNodes(), nodes);
     ExpectValidCircuit(net);
 }
 

@@ -38,6 +38,8 @@ struct TestHost : CircuitRunHost {
     void ProcessEvents() override {
         if (++events == stopAt)
             net.stop = true;
+        if (nested)
+            nested->RunProgress(50);
     }
     void ShowResults() override {
         if (!copyTo.isEmpty())
@@ -51,6 +53,7 @@ struct TestHost : CircuitRunHost {
     bool runEnabled = true, waitShown = false;
     int events = 0, stopAt = -1;
     QString copyTo;
+    CircuitRun *nested = nullptr;  // called back from inside the event processing
 };
 
 // The rows of "#TimeDependency" in a results file, as numbers.
@@ -148,6 +151,25 @@ TEST(CircuitResults, RunSettingsTexts) {
     EXPECT_EQ(settings.temperatureK, 290);
     EXPECT_EQ(TemperatureText(300), u"300");
     EXPECT_EQ(TemperatureText(293.15), u"293.1");
+}
+
+// The progress texts; the events run once even when the callback comes again
+// from inside them; the stop flag answers false.
+TEST(CircuitResults, ProgressCallback) {
+    ONet net;
+    OLedLinc linc;
+    electric::CircuitLibs libs;
+    RunSettings settings;
+    TestHost host(net);
+    CircuitRun run(net, linc, libs, settings, host);
+    host.nested = &run;
+    EXPECT_TRUE(run.RunProgress(45));
+    EXPECT_EQ(host.events, 1);
+    EXPECT_EQ(host.waitTexts, (std::vector<std::u16string>{u"Completed: 45%", u"Completed: 50%"}));
+    host.nested = nullptr;
+    net.stop = true;
+    EXPECT_FALSE(run.RunProgress(-1));
+    EXPECT_EQ(host.waitTexts.back(), u"Save results ...");
 }
 
 // The example's supply, resistor and LED through the real solver and LED

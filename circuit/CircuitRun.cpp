@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -45,6 +46,12 @@ void ParseRunSettings(const std::u16string &text, RunSettings &settings) {
     bool run = false;
     settings.run = GetParamBool(text, u"Run", run) && run;
     settings.temperatureK = WTextToDouble(text.substr(0, text.find(u';')));
+    double sweep[3];
+    if (GetParamDouble(text, u"start", sweep[0]) && GetParamDouble(text, u"end", sweep[1]) &&
+        GetParamDouble(text, u"step", sweep[2])) {
+        std::copy(sweep, sweep + 3, settings.sweep);
+        settings.sweepGiven = true;
+    }
 }
 
 std::u16string TemperatureText(double temperatureK) { return Formatted("%2.4g", temperatureK); }

@@ -7,9 +7,12 @@
 #include <string>
 
 // Run settings kept between runs: the temperature of the dialog, its Run flag,
-// and the full time and time step of the run (ms).
+// a temperature sweep (start, end, step; set when an answer names all three) and
+// the full time and time step of the run (ms).
 struct RunSettings {
     double temperatureK = 300.0;
+    double sweep[3] = {300.0, 300.0, 1.0};
+    bool sweepGiven = false;
     bool run = false;
     double fullTimeMs = 100.0;
     double timeStepMs = 0.01;

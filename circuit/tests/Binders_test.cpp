@@ -143,13 +143,19 @@ class RotashapeHub : public DiceGeometrySource {
     GmSaveToFileFn save = nullptr;
 };
 
+// Loaded once for the process: the library keeps its document until its end.
+RotashapeHub &Hub() {
+    static RotashapeHub *hub = new RotashapeHub;
+    return *hub;
+}
+
 }  // namespace
 
 // The die list follows the dice geometry the real geometry library dumps: rebuilt
 // when its change count moved, kept when unchanged, settings kept by id; a dump
 // that cannot be read keeps the list and the remembered count.
 TEST(Binders, DieListFromTheDiceGeometry) {
-    RotashapeHub hub;
+    RotashapeHub &hub = Hub();
     ASSERT_TRUE(hub.Ready());
     ASSERT_TRUE(hub.Load(Example));
     QTemporaryDir folder;

@@ -149,6 +149,10 @@ TEST(CircuitResults, RunSettingsTexts) {
     ParseRunSettings(u"290;Run=N;", settings);
     EXPECT_FALSE(settings.run);
     EXPECT_EQ(settings.temperatureK, 290);
+    EXPECT_FALSE(settings.sweepGiven);
+    ParseRunSettings(u"300;start=280;end=320;step=10;Run=Y;", settings);
+    EXPECT_TRUE(settings.sweepGiven);
+    EXPECT_EQ(settings.sweep[1], 320);
     EXPECT_EQ(TemperatureText(300), u"300");
     EXPECT_EQ(TemperatureText(293.15), u"293.1");
 }

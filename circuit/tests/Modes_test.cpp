@@ -38,6 +38,28 @@ struct ModesFixture : ::testing::Test {
 
 }  // namespace
 
+TEST_F(ModesFixture, HintsAndCursors) {
+    struct Case {
+        int mode, cursor;
+        const char16_t *hint;
+    };
+    const Case cases[] = {{0, 0, u"Click - select object."}, {1, 2, u"Click - add new node."},
+                          {2, 2, u"Specify first node."},    {3, 4, u"Click - delete object."},
+                          {4, 1, u"Click - select node."},   {5, 5, u"Click - specify node."},
+                          {6, 3, u"Specify first node for watching."}, {7, 7, u"Specify first node."},
+                          {8, 6, u"Specify contact."}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        canvas.SetMode(c.mode);
+        canvas.UpdateCursor();
+        EXPECT_EQ(canvas.cursorNumber, c.cursor);
+        EXPECT_EQ(canvas.hintText, c.hint);
+        EXPECT_TRUE(canvas.hintVisible);
+    }
+    canvas.ShowModeHint(false);
+    EXPECT_FALSE(canvas.hintVisible);
+}
+
 // Adding elements click by click: the same node twice cancels, empty space makes
 // a node (on the grid, tagged), an existing pair adds nothing but a state.
 TEST_F(ModesFixture, AddElementClicks) {

@@ -39,3 +39,22 @@ bool RebuildDieList(DwSystem &dw, OLedLinc &linc, DiceGeometrySource &dice, elec
     comm.HideWaitPanel();
     return true;
 }
+
+LinkCheck CheckBeforeLinking(ONet &net, OLedLinc &linc, DiceGeometrySource &dice, electric::TDialogLib &dialog,
+                             const std::u16string &diceFile, bool listIsFresh,
+                             const std::vector<std::u16string> &ledTypes, const LedIndexByName &indexOf) {
+    if (!listIsFresh) {
+        QFile::remove(QString::fromStdU16String(diceFile));
+        dice.Save(diceFile);
+        if (!ReadBlockList(diceFile, linc)) {
+            dialog.Stop(u"Failed to load list of block.", u"Linking");
+            return LinkCheck::ListFailed;
+        }
+    }
+    const std::u16string message = linc.CheckLinks(net, ledTypes, indexOf);
+    if (!message.empty()) {
+        dialog.Exclamation(message, u"Linking");
+        return LinkCheck::Refused;
+    }
+    return LinkCheck::Passed;
+}

@@ -5,6 +5,7 @@
 #include "circuit/OLedLinc.h"
 
 #include <string>
+#include <vector>
 
 // The dice geometry as the hub hands it out: its change count and a dump of it
 // ("%ActiveGeometry" with its block sections) into a file.
@@ -33,3 +34,12 @@ class HubDiceSource : public DiceGeometrySource {
 // next page show tries again.
 bool RebuildDieList(DwSystem &dw, OLedLinc &linc, DiceGeometrySource &dice, electric::TCommLib &comm,
                     electric::TDialogLib &dialog, const std::u16string &diceFile);
+
+enum class LinkCheck { ListFailed, Refused, Passed };
+// The Link button before its dialog: the block list is read from a fresh dump
+// unless the page show has just rebuilt it ("Failed to load list of block."),
+// then the circuit's LEDs are checked against the dice (the check's message in a
+// "Linking" warning). Passed: the link dialog may open.
+LinkCheck CheckBeforeLinking(ONet &net, OLedLinc &linc, DiceGeometrySource &dice, electric::TDialogLib &dialog,
+                             const std::u16string &diceFile, bool listIsFresh,
+                             const std::vector<std::u16string> &ledTypes, const LedIndexByName &indexOf);

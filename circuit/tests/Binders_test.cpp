@@ -3,6 +3,7 @@
 #include "circuit/CircuitFile.h"
 #include "circuit/DieList.h"
 #include "circuit/LedLinkingSection.h"
+#include "circuit/tests/DialogCapture.h"
 #include "circuit/tests/NetInvariants.h"
 #include "geometry/editor/GeometryExports.h"
 
@@ -172,6 +173,7 @@ TEST(Binders, DieListFromTheDiceGeometry) {
     linc.AddBlock(kept);
 
     hub.changes = 4;
+    hub.saves = 0;
     ASSERT_TRUE(RebuildDieList(dw, linc, hub, comm, dialog, diceFile));
     ASSERT_EQ(linc.Nblock(), 1);
     EXPECT_EQ(linc.Block(1).id, 1);
@@ -190,4 +192,49 @@ TEST(Binders, DieListFromTheDiceGeometry) {
     EXPECT_FALSE(RebuildDieList(dw, linc, none, comm, dialog, diceFile));
     EXPECT_EQ(linc.Nblock(), 1);
     EXPECT_EQ(dw.changeCount, 4);
+}
+
+// The Link button's check over the real geometry, LED and Dialog libraries: the
+// example's LED matches its die and is linked to it; a second LED in series is
+// refused with the count message; a hub without a dump fails the block list.
+TEST(Binders, LinkButtonCheck) {
+    RotashapeHub &hub = Hub();
+    ASSERT_TRUE(hub.Ready());
+    ASSERT_TRUE(hub.Load(Example));
+    DialogCapture capture;
+    ASSERT_TRUE(capture.Ready());
+    electric::TDialogLib dialog;
+    ASSERT_TRUE(dialog.Load(BinDir + "/libDialog.so"));
+    electric::TRwLib rw;
+    ASSERT_TRUE(rw.Load(BinDir + "/libSectext.so"));
+    electric::TLEDLib led;
+    ASSERT_TRUE(led.Load(BinDir + "/libLED.so"));
+    ASSERT_TRUE(led.LoadFromFile(Example, u"%LED"));
+    ONet net;
+    OLedLinc linc;
+    ASSERT_EQ(LoadCircuitFile(net, linc, rw, Example, u"%Electric").circuit, 0);
+    QTemporaryDir folder;
+    const std::u16string diceFile = (folder.path() + "/casedeck.in").toStdU16String();
+    const std::vector<std::u16string> types = LedTypeNames(led);
+
+    EXPECT_EQ(CheckBeforeLinking(net, linc, hub, dialog, diceFile, false, types, LedIndexOf(led)), LinkCheck::Passed);
+    EXPECT_TRUE(capture.boxes.empty());
+    ASSERT_EQ(linc.NNetLeds(), 1);
+    EXPECT_EQ(linc.NetLed(1).linkedBlock, 1);
+
+    net.Contact(3).count = 2;
+    EXPECT_EQ(CheckBeforeLinking(net, linc, hub, dialog, diceFile, true, types, LedIndexOf(led)), LinkCheck::Refused);
+    ASSERT_EQ(capture.boxes.size(), 1u);
+    EXPECT_EQ(capture.boxes[0].text, u"Different number of leds in electric net and active geometry: 2 and 1.");
+    EXPECT_EQ(capture.boxes[0].caption, u"Linking");
+
+    struct NoDump : DiceGeometrySource {
+        int NChanges() override { return 1; }
+        bool Save(const std::u16string &) override { return false; }
+    } none;
+    EXPECT_EQ(CheckBeforeLinking(net, linc, none, dialog, diceFile, false, types, LedIndexOf(led)),
+              LinkCheck::ListFailed);
+    ASSERT_EQ(capture.boxes.size(), 2u);
+    EXPECT_EQ(capture.boxes[1].entry, u"DlgStop");
+    EXPECT_EQ(capture.boxes[1].text, u"Failed to load list of block.");
 }

@@ -22,6 +22,14 @@ CircuitLoadCodes LoadCircuitFile(ONet &net, OLedLinc &linc, electric::TRwLib &rw
     return codes;
 }
 
+void ClearCircuitDocument(ONet &net, OLedLinc &linc) {
+    net.ClearCircuit();
+    net.ResetIdCounters();
+    net.MakeBuiltInContact();
+    linc.FreeBlocks();
+    linc.CurrentSettings = 0;
+}
+
 std::vector<std::u16string> LedTypeNames(electric::TLEDLib &led) {
     std::vector<std::u16string> names;
     const std::u16string list = led.GetLEDsList();

@@ -38,6 +38,10 @@ struct CircuitLoadCodes {
 CircuitLoadCodes LoadCircuitFile(ONet &net, OLedLinc &linc, electric::TRwLib &rw, const std::u16string &file,
                                  const std::u16string &section);
 
+// A new project's circuit: only the built-in element (ids from 1), no dice, the
+// currents set by hand.
+void ClearCircuitDocument(ONet &net, OLedLinc &linc);
+
 // The LED type names of the LED library's list (the text before "|" of each item);
 // empty without the library.
 std::vector<std::u16string> LedTypeNames(electric::TLEDLib &led);

@@ -97,6 +97,14 @@ TEST(Binders, LoadAndSaveCircuitFiles) {
     EXPECT_EQ(LedLinkingText(backLinc), LedLinkingText(linc));
     EXPECT_EQ(SaveCircuitFile(net, linc, u"/nonexistent/folder/x.kvr", u"%Electric"), 1);
 
+    ClearCircuitDocument(net, linc);
+    ASSERT_EQ(net.NNodes(), 2);
+    EXPECT_EQ(net.Node(2).id, 2);
+    EXPECT_EQ(net.NContacts(), 1);
+    EXPECT_EQ(net.Contact(1).id, 1);
+    EXPECT_EQ(linc.Nblock(), 0);
+    ExpectValidCircuit(net);
+
     electric::TRwLib unbound;
     struct Case {
         const char *name;

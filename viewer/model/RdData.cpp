@@ -292,6 +292,11 @@ bool MoreOnLine() {
     return false;
 }
 
+void DropLineRest() {
+    if (reader.linePos != 0)
+        reader.linePos = reader.lineLength + 1;
+}
+
 bool DataEof() {
     if (reader.file == nullptr)
         return true;

@@ -26,6 +26,9 @@ void ReadQuotedText(std::string &text, std::string &error);
 // The text between "(" and the next ")" on the rest of the line.
 void ReadBracketText(std::string &text, std::string &error);
 bool MoreOnLine();
+// Forgets what is left of the current token line, so the next token comes
+// from the next line (used when a reader goes back to whole lines).
+void DropLineRest();
 bool DataEof();
 // The next raw line (without its line end); false at the end of the file.
 bool ReadDataLine(std::string &line);

@@ -138,6 +138,17 @@ void ViewBlocks::SetAllBlocksOn() {
 }
 
 int ViewBlocks::BlockOfCell(std::int32_t cellIndex) const {
+    // Blocks hold consecutive ranges: the last one starting at or before the
+    // cell holds it, unless blocks without cells lie between.
+    auto after = std::upper_bound(blocks.begin(), blocks.end(), cellIndex,
+                                  [](std::int32_t i, const BlockItemType &b) { return i < b.firstCell; });
+    for (auto it = after; it != blocks.begin() && (it - 1)->firstCell <= cellIndex;) {
+        --it;
+        if (it->lastCell >= cellIndex)
+            return int(it - blocks.begin());
+        if (it->cellCount > 0)
+            break;
+    }
     for (std::size_t b = 0; b < blocks.size(); ++b)
         if (blocks[b].firstCell <= cellIndex && cellIndex <= blocks[b].lastCell)
             return int(b);
@@ -507,32 +518,45 @@ void ViewBlocks::ComputeBlockBoxes() {
 
 void ViewBlocks::FindBorderEdges() {
     struct Edge {
-        std::int32_t a, b, cell;
+        std::int32_t block, a, b, cell;
     };
-    std::vector<Edge> edges;
     for (CellItemType &c : cells)
         c.border[0] = c.border[1] = 0;
-    for (const BlockItemType &block : blocks) {
-        edges.clear();
-        for (std::int32_t c = block.firstCell + 1; c <= block.lastCell + 1 && c <= NCells(); ++c)
-            for (int k = 1; k <= cells[std::size_t(c - 1)].n; ++k) {
-                std::int32_t p = CellVertex(c, k - 1), q = CellVertex(c, k);
-                edges.push_back({std::min(p, q), std::max(p, q), c});
-            }
-        std::sort(edges.begin(), edges.end(), [](const Edge &l, const Edge &r) {
-            return l.b != r.b ? l.b < r.b : l.a != r.a ? l.a < r.a : l.cell < r.cell;
-        });
-        for (std::size_t i = 0; i < edges.size();) {
-            std::size_t j = i + 1;
-            while (j < edges.size() && edges[j].a == edges[i].a && edges[j].b == edges[i].b)
-                ++j;
-            if (j - i == 1) {
-                CellItemType &c = cells[std::size_t(edges[i].cell - 1)];
-                c.border[0] = edges[i].a;
-                c.border[1] = edges[i].b;
-            }
-            i = j;
+    // Edges grouped by their second point by counting, each group then sorted by
+    // block and first point: per block, the order of a sort by (second, first),
+    // in time linear in the mesh.
+    std::vector<std::int32_t> start(points.size() + 2, 0);
+    std::size_t total = 0;
+    for (std::int32_t c = 1; c <= NCells(); ++c)
+        for (int k = 1; k <= cells[std::size_t(c - 1)].n; ++k) {
+            ++start[std::size_t(std::max(CellVertex(c, k - 1), CellVertex(c, k)))];
+            ++total;
         }
+    for (std::size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    std::vector<Edge> edges(total);
+    for (std::int32_t c = NCells(); c >= 1; --c) {
+        const CellItemType &cell = cells[std::size_t(c - 1)];
+        for (int k = cell.n; k >= 1; --k) {
+            std::int32_t p = CellVertex(c, k - 1), q = CellVertex(c, k), b = std::max(p, q);
+            edges[std::size_t(--start[std::size_t(b)])] = {cell.block, std::min(p, q), b, c};
+        }
+    }
+    for (std::size_t b = 0; b + 1 < start.size(); ++b)
+        std::sort(edges.begin() + start[b], edges.begin() + start[b + 1], [](const Edge &l, const Edge &r) {
+            return l.block != r.block ? l.block < r.block : l.a != r.a ? l.a < r.a : l.cell < r.cell;
+        });
+    for (std::size_t i = 0; i < edges.size();) {
+        std::size_t j = i + 1;
+        while (j < edges.size() && edges[j].block == edges[i].block && edges[j].a == edges[i].a &&
+               edges[j].b == edges[i].b)
+            ++j;
+        if (j - i == 1) {
+            CellItemType &c = cells[std::size_t(edges[i].cell - 1)];
+            c.border[0] = edges[i].a;
+            c.border[1] = edges[i].b;
+        }
+        i = j;
     }
 }
 

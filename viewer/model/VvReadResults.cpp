@@ -40,6 +40,16 @@ std::string Upper(std::string text) {
 
 std::string FirstWord(const std::string &trimmed) { return trimmed.substr(0, trimmed.find(' ')); }
 
+// Room for count items of at least bytesPerItem bytes each, as far as the rest
+// of the file can hold them: a count never sizes a list on its own.
+template <typename T>
+void ReserveFor(std::vector<T> &list, std::int64_t count, std::int64_t bytesPerItem) {
+    std::int64_t possible = RemainingBytes() / bytesPerItem + 1;
+    std::int64_t n = std::min(count, possible);
+    if (n > 0)
+        list.reserve(list.size() + std::size_t(n));
+}
+
 // One run of ReadResultsFile. Every step does nothing once the error is set.
 class ResultsReader {
   public:
@@ -56,23 +66,29 @@ class ResultsReader {
         return token;
     }
     std::int32_t Int() {
-        std::string token = Token("I");
         std::int32_t value = 0;
+        if (error.empty() && ReadPlainInteger(value))
+            return value;
+        std::string token = Token("I");
         if (error.empty())
             TokenToInt(token, value);
         return value;
     }
     double Real() {
-        std::string token = Token("R");
         double value = 0;
+        if (error.empty() && ReadPlainReal(value))
+            return value;
+        std::string token = Token("R");
         if (error.empty())
             TokenToDouble(token, value);
         return value;
     }
     // A real whose failure is the reader's own "Invalid value.".
     double Value() {
-        std::string token = Token("A");
         double value = 0;
+        if (error.empty() && ReadPlainReal(value))
+            return value;
+        std::string token = Token("A");
         if (error.empty() && !TokenToDouble(token, value))
             Fail("Invalid value.");
         return value;
@@ -219,6 +235,7 @@ void ResultsReader::ReadPoints() {
         return;
     }
     view.threeD = version == 7;
+    ReserveFor(view.points, count, 4);
     for (std::int32_t i = 0; i < count && error.empty(); ++i) {
         PointItemType p;
         p.x = float(Real());
@@ -329,6 +346,8 @@ void ResultsReader::ReadCells() {
         return;
     }
     std::int32_t vertices[ViewBlocks::MaxCellVertices];
+    ReserveFor(view.cells, count, 12);
+    ReserveFor(view.cellVertices, std::int64_t(count) * 4, 3);
     for (std::int32_t i = 0; i < count && error.empty(); ++i) {
         float cx = float(Real());
         float cy = float(-Real());
@@ -367,6 +386,7 @@ void ResultsReader::ReadValues() {
     if (!error.empty())
         return;
     view.nPointValues = pointNames.size();
+    ReserveFor(view.pointValues, std::int64_t(view.NPoints()) * count, 2);
     for (std::int32_t p = 0; p < view.NPoints() && error.empty(); ++p)
         for (std::size_t v = 0; v < pointNames.size() && error.empty(); ++v)
             view.pointValues.push_back(Value());
@@ -409,6 +429,7 @@ void ResultsReader::ReadValues() {
     }
     view.nCellValues = names.size();
     if (count > 0) {
+        ReserveFor(view.cellValues, std::int64_t(view.NCells()) * count, 2);
         for (std::int32_t c = 0; c < view.NCells() && error.empty(); ++c)
             for (std::size_t v = 0; v < names.size() && error.empty(); ++v)
                 view.cellValues.push_back(Value());

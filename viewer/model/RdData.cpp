@@ -307,8 +307,10 @@ bool ReadPlainReal(double &value) {
         } else if (*c == 'e' || *c == 'E') {
             if (++exponents > 1)
                 return false;
-        } else if (*c == '-') {
-            if (c != first && c[-1] != 'e' && c[-1] != 'E')
+        } else if (*c == '-' || *c == '+') {
+            // from_chars takes no leading "+": that one goes the long way.
+            bool afterExponent = c != first && (c[-1] == 'e' || c[-1] == 'E');
+            if (!afterExponent && (c != first || *c == '+'))
                 return false;
         } else {
             return false;

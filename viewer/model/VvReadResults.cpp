@@ -889,7 +889,7 @@ void ResultsReader::Run(std::string &result) {
         ReadValues();
         ReadBoundsData();
         if (error.empty()) {
-            view.SortPointCells();
+            // The point cell lists were built with the border edges.
             view.SetAllBlocksOn();
             view.ComputeExtents();
             if (view.NCells() > 0)

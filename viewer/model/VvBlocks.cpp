@@ -67,8 +67,6 @@ void ViewBlocks::ClearTables() {
     cellValues.clear();
     boundsData.clear();
     markPoints.clear();
-    limits.clear();
-    blockOn.clear();
     cellIndex.clear();
     meanCellSize = 0;
 }
@@ -89,6 +87,9 @@ void ViewBlocks::Clear(int level) {
         }
     }
     ClearTables();
+    // The limits over all frames and the block switches outlive a frame's tables.
+    limits.clear();
+    blockOn.clear();
     selectedBoundsData = 0;
     selectedBlock = -1;
     frameSelectedBlock = highlightSelectedBlock = false;
@@ -641,6 +642,7 @@ void ViewBlocks::ReadWrite(int kind) {
             BsWord(valueSource);
         if (!reading || fileVersion >= 30)
             BsBoolean(threeD);
+        ReadWriteBlockState();
     } else if (kind == KindFrame) {
         ReadWriteFrame();
         if (reading) {
@@ -653,6 +655,34 @@ void ViewBlocks::ReadWrite(int kind) {
                 BuildCellIndex();
         }
     }
+}
+
+void ViewBlocks::ReadWriteBlockState() {
+    const bool reading = BsMode() == BsRead;
+    BsBeginSection("BlockState");
+    std::uint16_t count = std::uint16_t(std::min<std::size_t>(blockOn.size(), 65535));
+    BsWord(count);
+    if (reading)
+        blockOn.clear();
+    for (int b = 0; b < count && BsOk(); ++b) {
+        bool on = reading ? true : bool(blockOn[std::size_t(b)]);
+        BsBoolean(on);
+        if (reading)
+            blockOn.push_back(on);
+    }
+    count = std::uint16_t(std::min<std::size_t>(limits.size(), 65535));
+    BsWord(count);
+    if (reading)
+        limits.clear();
+    for (int b = 0; b < count && BsOk(); ++b) {
+        BlockLimitsType l = reading ? EmptyLimits() : limits[std::size_t(b)];
+        for (auto *column : {&l.allMin, &l.allMax, &l.frameMin, &l.frameMax})
+            for (double &value : *column)
+                BsDouble(value);
+        if (reading && BsOk())
+            limits.push_back(l);
+    }
+    BsEndSection();
 }
 
 bool ViewBlocks::FrameTablesValid() const {

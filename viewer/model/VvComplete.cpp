@@ -280,6 +280,9 @@ std::string ViewComplete::LoadFrame(int n) {
         currentFrame = std::uint16_t(n);
         contentKind = ContentResults;
         lastFoundCell = 0;
+        // The limits came with the category: make this frame's its own.
+        if (NCells() > 0)
+            UpdateBlockLimits(0);
         if (framesDiffer) {
             const FrameItemType &f = frames[std::size_t(n - 1)];
             if (f.scale >= 0) {

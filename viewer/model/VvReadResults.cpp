@@ -472,6 +472,8 @@ void ResultsReader::ReadBoundsData() {
         d.caption = Token("A");
         d.columns = Int();
         d.rows = Int();
+        if (error.empty() && (d.columns < 0 || d.rows < 0))
+            Fail("Invalid value.");
         if (!error.empty())
             break;
         for (std::int32_t k = 0; k < d.columns && error.empty(); ++k) {

@@ -1,5 +1,6 @@
 #include "viewer/model/VvComplete.h"
 
+#include "platform/Clock.h"
 #include "viewer/model/FileUtils.h"
 #include "viewer/model/RWUtils.h"
 #include "viewer/model/tests/RecordingDialogs.h"
@@ -205,6 +206,44 @@ TEST_F(ReadResultsTest, TooManyFrames) {
                 "#boundaries 0 #end #vectors #end\n";
     EXPECT_EQ(Read(text), "Line 30006.\rToo many frames.");
     EXPECT_EQ(view.frames.size(), 5000u);
+}
+
+// Counts what the reader shows.
+class CountingProgress final : public ReadProgressSink {
+  public:
+    void ShowBar(float fraction) override { bars.push_back(fraction); }
+    void ShowTitle(const std::string &base, int) override {
+        ++titles;
+        lastBase = base;
+    }
+    void RestoreTitle() override { ++restored; }
+    std::vector<float> bars;
+    int titles = 0, restored = 0;
+    std::string lastBase;
+};
+
+TEST_F(ReadResultsTest, ProgressIsThrottledByTheClock) {
+    std::uint32_t now = 1000;
+    platform::ScopedTickSource clock([&] { return now; });
+    CountingProgress progress;
+    view.progress = &progress;
+    const std::string text = Record() + Record() + Record();
+    ASSERT_EQ(Read(text), "");
+    // The clock stood still: only the final full bar.
+    EXPECT_EQ(progress.bars, std::vector<float>{1});
+    EXPECT_EQ(progress.titles, 0);
+    EXPECT_EQ(progress.restored, 1);
+
+    // Every step 150 ms later: bars each time, the title every other time at most.
+    CountingProgress moving;
+    view.progress = &moving;
+    platform::ScopedTickSource ticking([&] { return now += 75; });
+    ASSERT_EQ(Read(text), "");
+    EXPECT_GT(moving.bars.size(), 3u);
+    EXPECT_GT(moving.titles, 0);
+    EXPECT_LT(std::size_t(moving.titles), moving.bars.size());
+    EXPECT_EQ(moving.lastBase, "View");
+    view.progress = nullptr;
 }
 
 TEST_F(ReadResultsTest, EveryPrefixOfASolverFileReads) {

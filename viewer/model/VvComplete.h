@@ -63,6 +63,11 @@ class ViewComplete : public View3d {
     void DeleteCategoryStreams();
     void ComputeExtents();
     bool HasSeveralFrames() const { return frames.size() > 1; }
+    // Edits of the report mark the view modified, but not while files are read.
+    void MarkModifiedIfIdle() {
+        if (fileWork == 0 && !reading)
+            SetModified();
+    }
 
     // Loading returns an empty text, or the failure; after a failure the view
     // is cleared to empty.

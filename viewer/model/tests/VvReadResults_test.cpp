@@ -208,6 +208,58 @@ TEST_F(ReadResultsTest, TooManyFrames) {
     EXPECT_EQ(view.frames.size(), 5000u);
 }
 
+TEST_F(ReadResultsTest, BlocksOfTheTail) {
+    const std::string tail =
+        "#TEXT\r\nbefore\r\n"
+        "#RPOINTS\r\n2\r\n1 2 1 CR\r\n3 4 4 cu\r\n#END\r\n"
+        "#TRACE\r\n3\r\n2 0 0 0 1 1 1\r\n1 5 5 5\r\n#end\r\n"
+        "#3DPOINT\r\n1\r\n1 2 3 x\r\n#END\r\n"
+        "after\r\n#END\r\n"
+        "#3D\r\n0 1 2 3 0.5 2\r\n1\r\n255 0 0 1 0 0 1 3 4 1 0 16\r\n#END\r\n"
+        "#POLYLINES Plot one\r\nmirror=Up\r\n"
+        "$text justify=Right position=(10, 20)\r\nline 1\r\n line 2\r\n$END\r\n"
+        "$polyline \"p\" style=dash width=2 color=CG spline=yes Title=\"T\" t=0.5\r\n0 0\r\n3 4\r\n$end\r\n"
+        "$ruler style=bottom position=(0,0,10,0) min=0 max=1 N=5 format=\"6.2F\" $end\r\n"
+        "#end\r\n";
+    ASSERT_EQ(Read(Record({}, tail)), "");
+    EXPECT_EQ(view.pendingReport, "{B+CR}Alarm{B-CB} ok\nbefore\n#RPOINTS\n#TRACE\n#3DPOINT\nafter\n");
+    ASSERT_EQ(view.markPoints.size(), 2u);
+    EXPECT_EQ(view.markPoints[1].y, -4);
+    EXPECT_EQ(view.markPoints[1].code, 4);
+    EXPECT_EQ(view.markPoints[1].color, 0xFF0000);
+    ASSERT_EQ(view.tracePoints.size(), 3u);
+    EXPECT_FALSE(view.tracePoints[0].lineEnd);
+    EXPECT_TRUE(view.tracePoints[1].lineEnd);
+    EXPECT_TRUE(view.tracePoints[2].lineEnd);
+    ASSERT_EQ(view.spacePoints.size(), 1u);
+    // A count line with the prism count alone: no frusta.
+    ASSERT_EQ(view.prisms.size(), 1u);
+    EXPECT_TRUE(view.pyramids.empty());
+    EXPECT_EQ(view.prisms[0].color, 255);
+    EXPECT_EQ(view.prisms[0].sides[2], 16);
+    EXPECT_EQ(view.zFactor, 2);
+    EXPECT_TRUE(view.Has3dData());
+
+    // The group sits in its own stream; showing it brings its objects back.
+    ASSERT_EQ(view.groups.size(), 1u);
+    EXPECT_EQ(view.groups[0].title, "Plot one");
+    EXPECT_EQ(view.groups[0].mirror, 'U');
+    view.ClearObjects();
+    ASSERT_EQ(view.LoadPolyline(1), "");
+    EXPECT_EQ(view.contentKind, ViewMain::ContentPolylines);
+    ASSERT_EQ(view.objects.size(), 3u);
+    EXPECT_EQ(view.objects[0].text, "line 1\n line 2");
+    EXPECT_EQ(view.objects[0].points[0].y, -20);
+    EXPECT_EQ(view.objects[1].length, 5);
+    EXPECT_EQ(view.objects[1].color, 0x008000);
+    EXPECT_EQ(view.objects[2].text, "6.2F");
+    // Back to the results.
+    ASSERT_EQ(view.LoadCategory(1), "");
+    ASSERT_EQ(view.LoadFrame(1), "");
+    EXPECT_EQ(view.NCells(), 1);
+    EXPECT_EQ(view.markPoints.size(), 2u);
+}
+
 // Counts what the reader shows.
 class CountingProgress final : public ReadProgressSink {
   public:

@@ -111,6 +111,12 @@ TEST_F(ReadResultsTest, ReaderMessages) {
         {"no vertices", Record({{27, "0.3 0.3 0"}}), "Line 27.\rInvalid value."},
         {"101 vertices", Record({{27, "0.3 0.3 101 1 2 3"}}), "Line 27.\rInvalid value."},
         {"value", Record({{32, "x"}}), "Line 32.\rInvalid value."},
+        {"boundary tables", Record({{39, "70000"}}), "Line 39.\rInvalid value."},
+        // Counts beyond the file read on until the file says otherwise.
+        {"point count", Record({{9, "2000000000"}}),
+         "Section  #points\rLine 13, positions 1 - 5.\rReal value expected."},
+        {"cell count", Record({{16, "ID=1 B1 kind=1 mat=1 NCells=999999999"}, {26, "999999999"}}),
+         "Section  #cells\rLine 28, positions 1 - 5.\rReal value expected."},
         {"hidden first", Record({{36, "2 $h T 1 2"}}), "Line 36.\rHidden variables should be last ones."},
         {"name with =", Record({{36, "1 a=b 1"}}), "Line 36.\rInvalid char in variable name: \"a=b\"."},
         {"too many variables", Record({{36, manyNames}}), "Too many variables."},

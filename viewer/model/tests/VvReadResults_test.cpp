@@ -189,6 +189,22 @@ TEST_F(ReadResultsTest, CategoriesAndFrames) {
     EXPECT_EQ(view.pendingReport, "{B+CR}Alarm{B-CB} ok\nlater\n");
 }
 
+TEST_F(ReadResultsTest, AGroupInTheTailLeavesTheEarlierFrameAlone) {
+    const std::string group = "#POLYLINES G\r\nmirror=No\r\n#end\r\n";
+    ASSERT_EQ(Read(Record() + Record({{2, "A f2"}, {31, "7"}}, group)), "");
+    ASSERT_EQ(view.frames.size(), 2u);
+    ASSERT_EQ(view.LoadFrame(1), "");
+    EXPECT_EQ(view.cellValues, std::vector<double>{2});
+    ASSERT_EQ(view.LoadFrame(2), "");
+    EXPECT_EQ(view.cellValues, std::vector<double>{4});
+
+    // With a fixed frame name the file gives one frame, holding its last record.
+    ASSERT_EQ(Read(Record() + Record({{31, "7"}}, group), "run", false), "");
+    ASSERT_EQ(view.frames.size(), 1u);
+    ASSERT_EQ(view.LoadFrame(1), "");
+    EXPECT_EQ(view.cellValues, std::vector<double>{4});
+}
+
 TEST_F(ReadResultsTest, OneFrameModeAndIntegralValues) {
     const std::string integral = "#INTEGRAL\r\nU = 2,5\r\nJ=0.1\r\n#END\r\n";
     const std::string text = Record({}, integral) + Record({{2, "A later"}}, integral);

@@ -220,14 +220,39 @@ TEST_F(ReadResultsTest, OneFrameModeAndIntegralValues) {
     EXPECT_EQ(view.Value(view.FindQuantity("u"), 4), 2.5);
 }
 
-TEST_F(ReadResultsTest, TooManyFrames) {
+// An empty record of six lines in the category named.
+std::string EmptyRecord(const std::string &category) {
+    return "#version 5\nP\n" + category +
+           "\n#materials 0 #end #points\n0\n#end #blocks 0 #end #boundaries 0 #end "
+           "#cuvette' boundaries 0 #end #cells 0 #end #points_values 0 #end #cells_values 0 #end "
+           "#boundaries 0 #end #vectors #end\n";
+}
+
+TEST_F(ReadResultsTest, TooManyFramesOrCategories) {
     std::string text;
     for (int i = 0; i <= ViewComplete::MaxFrames; ++i)
-        text += "#version 5\nP\nC\n#materials 0 #end #points\n0\n#end #blocks 0 #end #boundaries 0 #end "
-                "#cuvette' boundaries 0 #end #cells 0 #end #points_values 0 #end #cells_values 0 #end "
-                "#boundaries 0 #end #vectors #end\n";
+        text += EmptyRecord("C");
     EXPECT_EQ(Read(text), "Line 30006.\rToo many frames.");
     EXPECT_EQ(view.frames.size(), 5000u);
+
+    text.clear();
+    for (int i = 0; i <= ViewComplete::MaxCategories; ++i)
+        text += EmptyRecord("C" + std::to_string(i));
+    EXPECT_EQ(Read(text), "Line 603.\rToo many categories.");
+    EXPECT_EQ(view.categories.size(), 100u);
+    EXPECT_EQ(view.LoadCategory(100), "");
+    EXPECT_EQ(view.frames.size(), 1u);
+}
+
+TEST_F(ReadResultsTest, IntegralValuesBeyondTheTablesWarnOnce) {
+    std::string blocks;
+    for (int i = 1; i <= 501; ++i)
+        blocks += "#INTEGRAL\r\nU=" + std::to_string(i) + "\r\n#END\r\n";
+    ASSERT_EQ(Read(Record({}, blocks)), "");
+    EXPECT_EQ(view.readWarning, "Too many integral values: only 500 points and 20 series are kept.");
+    EXPECT_EQ(view.Value(1, 500), 500);
+    ASSERT_EQ(Read(Record()), "");
+    EXPECT_EQ(view.readWarning, "");
 }
 
 TEST_F(ReadResultsTest, BlocksOfTheTail) {

@@ -662,24 +662,29 @@ void ViewBlocks::ReadWriteBlockState() {
     BsBeginSection("BlockState");
     std::uint16_t count = std::uint16_t(std::min<std::size_t>(blockOn.size(), 65535));
     BsWord(count);
-    if (reading)
-        blockOn.clear();
+    std::vector<bool> switches;
     for (int b = 0; b < count && BsOk(); ++b) {
         bool on = reading ? true : bool(blockOn[std::size_t(b)]);
         BsBoolean(on);
-        if (reading)
-            blockOn.push_back(on);
+        switches.push_back(on);
     }
+    if (reading && !applyingModel)
+        blockOn = switches;
+    else if (reading && switches.size() != blockOn.size())
+        std::fill(blockOn.begin(), blockOn.end(), true);
+    else if (reading)
+        blockOn = switches;
+    // A model's limits belong to other results: they are read past.
     count = std::uint16_t(std::min<std::size_t>(limits.size(), 65535));
     BsWord(count);
-    if (reading)
+    if (reading && !applyingModel)
         limits.clear();
     for (int b = 0; b < count && BsOk(); ++b) {
         BlockLimitsType l = reading ? EmptyLimits() : limits[std::size_t(b)];
         for (auto *column : {&l.allMin, &l.allMax, &l.frameMin, &l.frameMax})
             for (double &value : *column)
                 BsDouble(value);
-        if (reading && BsOk())
+        if (reading && !applyingModel && BsOk())
             limits.push_back(l);
     }
     BsEndSection();

@@ -307,6 +307,46 @@ TEST_F(ReadResultsTest, BlocksOfTheTail) {
     EXPECT_EQ(view.markPoints.size(), 2u);
 }
 
+TEST_F(ReadResultsTest, ReloadKeepsTheDisplaySettingsThroughApplyModel) {
+    const std::string text = Record() + Record({{2, "A f2"}});
+    ASSERT_EQ(Read(text), "");
+    ASSERT_EQ(view.LoadFrame(1), "");
+    view.variables[0].colored = false;
+    view.scale = 5;
+    view.SetBlockOn(0, false);
+    view.StoreCurrent();
+
+    // What the main window does on a reload.
+    auto reload = [&] {
+        view.DeleteCategoryStreams();
+        view.Clear(ViewMain::ClearAll);
+        std::string error;
+        view.ReadResultsFile(file, "", error, false);
+        EXPECT_EQ(error, "");
+        EXPECT_TRUE(view.variables[0].colored);
+        return view.ApplyModel();
+    };
+    ASSERT_EQ(reload(), "");
+    EXPECT_EQ(GetReleasedTempNumbers(), "");
+    EXPECT_EQ(view.currentFrame, 2);  // as the reader left it
+    EXPECT_FALSE(view.variables[0].colored);
+    EXPECT_EQ(view.scale, 5);
+    EXPECT_FALSE(view.IsBlockOn(0));
+
+    // A model's user variables cannot be recounted yet.
+    view.AddVariable("D=T*2", "T");
+    view.StoreCurrent();
+    EXPECT_EQ(reload(), "Can't recount variable \"D\".");
+    EXPECT_FALSE(view.variables[0].colored);
+
+    // No category of the same key: nothing applies, nothing is left behind.
+    view.StoreCurrent();
+    view.DeleteCategoryStreams();
+    ASSERT_EQ(Read(Record({{3, "Another"}})), "");
+    EXPECT_EQ(view.ApplyModel(), "Can't apply model.");
+    EXPECT_EQ(GetReleasedTempNumbers(), "");
+}
+
 // Counts what the reader shows.
 class CountingProgress final : public ReadProgressSink {
   public:

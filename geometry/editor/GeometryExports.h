@@ -29,14 +29,18 @@ using GmCloseGeometryEditorFn = void (*)();
 using GmMakeNewGeometryFn = void (*)();
 // The drawing's change counter (0 after a load).
 using GmGetNChangesFn = std::int32_t (*)();
-// The page came to the front: redraws, and when libMaterials.so's MtGetNChanges
-// differs from the count last merged, merges MtGetMaterialsList (items
-// "name|caption;") into the drawing's materials; blocks lose materials no longer
-// listed. Without libMaterials.so nothing is merged and the blocks keep theirs.
+// The page came to the front: redraws, and when libMaterials.so's MtGetNChanges differs from
+// the count last merged (a new, made or loaded drawing always merges), merges
+// MtGetMaterialsList (items "name|caption;") into the drawing's materials; blocks
+// lose materials no longer listed. Without libMaterials.so of the program folder,
+// or without one of its two entries, the box "libMaterials.so not found." (or
+// "... - function MtGetNChanges not found.") goes through Dialog and nothing
+// changes.
 using GmOnShowPageFn = void (*)();
 // The same with libLED.so's LdGetNChanges and LdGetLEDsList: the LED types are
-// the materials of the dice. Without the library (or one of the two entries) a
-// message goes through Dialog and nothing changes.
+// the materials of the dice. Without the library "libLED.so not found.", without
+// an entry "libLED.so - function LdGetNChanges not found." (caption "Geometry"),
+// at every call; nothing changes.
 using GmOnShowPageLedFn = void (*)();
 // Reads the drawing from the named section ("%Geometry", "%ActiveGeometry").
 // 1 on success, also when the section is absent (then the drawing is empty); 0
@@ -50,4 +54,15 @@ using GmSaveToFileFn = std::int32_t (*)(const char16_t *file, const char16_t *se
 // Checks the drawing and prepares its grids; the fault ("Geometry") or the grid
 // message ("Grids") goes through Dialog. 1 when the drawing passed, else 0.
 using GmCheckDataFn = std::int32_t (*)();
+// The library's version text: always empty.
+using GmGetVersionFn = const char16_t *(*)();
+// 1 when a block of the drawing carries the material (its solver name), else 0.
+using GmIsMaterialUsedFn = std::int32_t (*)(const char16_t *materialName);
+// Renames the material in the drawing's list and in every block tagged with it.
+using GmRenameMaterialFn = void (*)(const char16_t *oldName, const char16_t *newName);
+// Checks the drawing (no wait panel, no box); when it is valid, writes the text
+// description of the frame (low 16 bits) to the file, replacing it. Returns the
+// check's fault text, "I/O error." when the file could not be written, or the
+// empty text on success; an invalid drawing leaves the file untouched.
+using GmExportToTextFileFn = const char16_t *(*)(const char16_t *file, std::int32_t frame);
 }

@@ -7,9 +7,17 @@
 
 #include <QWidget>
 
+#include <string>
+
 namespace {
 
 QString Text(const char16_t *text) { return text ? QString::fromUtf16(text) : QString(); }
+
+// Storage of a returned text, valid until the next call of the same export.
+const char16_t *Keep(std::u16string &storage, const QString &text) {
+    storage = text.toStdU16String();
+    return storage.c_str();
+}
 
 GeometrySession &Session() { return GeometrySession::Instance(); }
 
@@ -90,5 +98,31 @@ LUCIDRA_EXPORT std::int32_t GmCheckData() {
         return Session().Check() ? 1 : 0;
     } catch (...) {
         return 0;
+    }
+}
+
+LUCIDRA_EXPORT const char16_t *GmGetVersion() { return u""; }
+
+LUCIDRA_EXPORT std::int32_t GmIsMaterialUsed(const char16_t *materialName) {
+    try {
+        return Session().IsMaterialUsed(Text(materialName)) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+LUCIDRA_EXPORT void GmRenameMaterial(const char16_t *oldName, const char16_t *newName) {
+    try {
+        Session().RenameMaterial(Text(oldName), Text(newName));
+    } catch (...) {
+    }
+}
+
+LUCIDRA_EXPORT const char16_t *GmExportToTextFile(const char16_t *file, std::int32_t frame) {
+    static std::u16string exportErrorText;
+    try {
+        return Keep(exportErrorText, Session().ExportToTextFile(Text(file), frame));
+    } catch (...) {
+        return u"I/O error.";
     }
 }

@@ -119,16 +119,13 @@ void GeometrySession::OnShowPage(bool led) {
     DwgComplete &d = Document();
     ListLibrary &library = led ? leds : materials;
     const ListLibrary::State state = library.Bind();
-    if (led && state == ListLibrary::FileMissing) {
-        ErrorBox(nullptr, QStringLiteral("libLED.so not found."), QString());
+    if (state != ListLibrary::Usable) {
+        // Reported at every show: the library may be put in place meanwhile.
+        const QString caption = state == ListLibrary::FileMissing ? QString() : QStringLiteral("Geometry");
+        ErrorBox(nullptr, QString::fromStdString(library.Problem()), caption);
         return;
     }
-    if (led && state == ListLibrary::EntryMissing) {
-        ErrorBox(nullptr, QStringLiteral("libLED.so - function required found."), QStringLiteral("Geometry"));
-        return;
-    }
-    // Without Materials there is no list to merge: the blocks keep their materials.
-    if (state == ListLibrary::Usable && library.GetNChanges() != listChangeMark) {
+    if (library.GetNChanges() != listChangeMark) {
         const QString list = QString::fromUtf16(library.GetList());
         d.AddMaterialsFromList(list);
         d.UpdateMaterialsList(ListNames(list));
@@ -189,6 +186,21 @@ bool GeometrySession::Check() {
     else if (!gridMessage.isEmpty())
         ErrorBox(MessageOwner(), gridMessage, QStringLiteral("Grids"));
     return message.isEmpty();
+}
+
+QString GeometrySession::ExportToTextFile(const QString &file, int frame) {
+    DwgComplete &d = Document();
+    QString message, gridMessage;
+    int faultyFrame = 0;
+    d.AnalyzeGeometry(0, message, gridMessage, faultyFrame);
+    if (!message.isEmpty()) return message;
+    return d.ExportToTextFile(file, frame & 0xFFFF);
+}
+
+bool GeometrySession::IsMaterialUsed(const QString &name) { return Document().IsMaterialUsed(name); }
+
+void GeometrySession::RenameMaterial(const QString &oldName, const QString &newName) {
+    Document().RenameMaterial(oldName, newName);
 }
 
 void GeometrySession::RenderPage() {

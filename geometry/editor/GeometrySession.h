@@ -42,6 +42,11 @@ class GeometrySession final : public GeomEditorServices,
     bool Load(const QString &file, const QString &section);
     bool Save(const QString &file, const QString &section);
     bool Check();
+    // The drawing's fault text, else the text export of the frame (an empty
+    // text when it was written, "I/O error." when it could not be).
+    QString ExportToTextFile(const QString &file, int frame);
+    bool IsMaterialUsed(const QString &name);
+    void RenameMaterial(const QString &oldName, const QString &newName);
 
     DwgComplete &Document();
     GeometryPage *Page() const { return page; }

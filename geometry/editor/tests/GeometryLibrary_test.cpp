@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <elf.h>
+
 #include <memory>
 #include <set>
 #include <string>
@@ -58,7 +60,12 @@ struct GeometryLibrary {
         load = library.Function<GmLoadFromFileFn>("GmLoadFromFile");
         save = library.Function<GmSaveToFileFn>("GmSaveToFile");
         check = library.Function<GmCheckDataFn>("GmCheckData");
-        EXPECT_TRUE(open && close && makeNew && changes && showPage && showPageLed && load && save && check);
+        version = library.Function<GmGetVersionFn>("GmGetVersion");
+        materialUsed = library.Function<GmIsMaterialUsedFn>("GmIsMaterialUsed");
+        renameMaterial = library.Function<GmRenameMaterialFn>("GmRenameMaterial");
+        exportText = library.Function<GmExportToTextFileFn>("GmExportToTextFile");
+        EXPECT_TRUE(open && close && makeNew && changes && showPage && showPageLed && load && save && check &&
+                    version && materialUsed && renameMaterial && exportText);
     }
 
     std::int32_t Load(const QString &file, const QString &section) { return load(Wide(file), Wide(section)); }
@@ -79,6 +86,10 @@ struct GeometryLibrary {
     GmLoadFromFileFn load = nullptr;
     GmSaveToFileFn save = nullptr;
     GmCheckDataFn check = nullptr;
+    GmGetVersionFn version = nullptr;
+    GmIsMaterialUsedFn materialUsed = nullptr;
+    GmRenameMaterialFn renameMaterial = nullptr;
+    GmExportToTextFileFn exportText = nullptr;
 };
 
 GeometryLibrary &Lamp() {
@@ -94,13 +105,14 @@ GeometryLibrary &Dice() {
 // Copies of libGeometry.so and libRotashape.so in a folder of their own with the
 // chosen fake neighbours.
 struct FakeFolder {
+    // neighbours: names of the fakes folder, or "partial/LED" for an LED library without LdGetNChanges.
     explicit FakeFolder(const std::set<QString> &neighbours) {
         EXPECT_TRUE(folder.isValid());
         for (const QString name : {"libGeometry.so", "libRotashape.so"})
             EXPECT_TRUE(QFile::copy(QStringLiteral(LUCIDRA_BIN_DIR "/") + name, Path(name)));
         for (const QString &name : neighbours)
-            EXPECT_TRUE(QFile::copy(QStringLiteral(GEOMETRY_FAKES_DIR "/lib") + name + ".so",
-                                    Path("lib" + name + ".so")));
+            EXPECT_TRUE(QFile::copy(QStringLiteral(GEOMETRY_FAKES_DIR "/") + FakeFile(name),
+                                    Path("lib" + name.section('/', -1) + ".so")));
         // Loaded first, so the library binds the same instances.
         if (neighbours.count("Dialog")) dialog.Load(Path("libDialog.so").toStdString());
         if (neighbours.count("LED")) led.Load(Path("libLED.so").toStdString());
@@ -108,6 +120,10 @@ struct FakeFolder {
         dice = std::make_unique<GeometryLibrary>(Path("libRotashape.so").toStdString());
     }
     QString Path(const QString &name) const { return folder.filePath(name); }
+    static QString FakeFile(const QString &name) {
+        const QString folderPart = name.contains('/') ? name.section('/', 0, -2) + '/' : QString();
+        return folderPart + "lib" + name.section('/', -1) + ".so";
+    }
     // "kind|caption|text" of the last box that reached the fake Dialog.
     QString LastBox() const {
         auto last = dialog.Function<const char16_t *(*)()>("FakeLastBox");
@@ -139,6 +155,31 @@ FakeFolder &WithNeighbours() {
 FakeFolder &WithoutLists() {
     static FakeFolder *folder = new FakeFolder({"Dialog", "Casedeck"});
     return *folder;
+}
+
+// Without its change count, the LED library cannot be merged.
+FakeFolder &WithDamagedLed() {
+    static FakeFolder *folder = new FakeFolder({"Dialog", "Casedeck", "partial/LED"});
+    return *folder;
+}
+
+// Names of the functions a shared library exports (its defined dynamic symbols).
+std::set<std::string> ExportedFunctions(const QString &path) {
+    const QByteArray bytes = ReadAll(path);
+    std::set<std::string> names;
+    if (bytes.size() < qsizetype(sizeof(Elf64_Ehdr))) return names;
+    const char *base = bytes.constData();
+    const auto *header = reinterpret_cast<const Elf64_Ehdr *>(base);
+    const auto *sections = reinterpret_cast<const Elf64_Shdr *>(base + header->e_shoff);
+    for (int i = 0; i < header->e_shnum; ++i) {
+        if (sections[i].sh_type != SHT_DYNSYM) continue;
+        const char *strings = base + sections[sections[i].sh_link].sh_offset;
+        const auto *symbols = reinterpret_cast<const Elf64_Sym *>(base + sections[i].sh_offset);
+        for (std::size_t k = 0; k < sections[i].sh_size / sizeof(Elf64_Sym); ++k)
+            if (symbols[k].st_shndx != SHN_UNDEF && ELF64_ST_TYPE(symbols[k].st_info) == STT_FUNC)
+                names.insert(strings + symbols[k].st_name);
+    }
+    return names;
 }
 
 class NoFeatures : public ProjectHubServices {
@@ -292,9 +333,13 @@ TEST(GeometryLibrary, DicePageShowMergesTheLedTypes) {
     // Without the list libraries nothing is merged: the block keeps its type.
     GeometryLibrary &alone = *WithoutLists().geometry;
     ASSERT_EQ(alone.Load(path, "%Geometry"), 1);
+    const std::int32_t boxes = WithoutLists().BoxCount();
     alone.showPageLed();
     EXPECT_EQ(WithoutLists().LastBox(), "Stop||libLED.so not found.");
+    alone.showPageLed();
+    EXPECT_EQ(WithoutLists().BoxCount(), boxes + 2);  // at every show, not once
     alone.showPage();
+    EXPECT_EQ(WithoutLists().LastBox(), "Stop||libMaterials.so not found.");
     EXPECT_TRUE(alone.Saved(dir.filePath("c.kvr"), "%Geometry").contains("#WHAT RoyalBlue\r\n"));
 }
 
@@ -323,4 +368,56 @@ TEST(GeometryLibrary, PageShowsTheDrawingInItsWindow) {
     EXPECT_GT(colours.size(), 3u);
     g.close();
     EXPECT_FALSE(host.findChild<QWidget *>("GeometryPage"));
+}
+
+TEST(GeometryLibrary, ExportsExactlyTheGmEntries) {
+    const std::set<std::string> expected{
+        "GmGetVersion",    "GmOpenGeometryEditor", "GmCloseGeometryEditor", "GmMakeNewGeometry", "GmGetNChanges",
+        "GmOnShowPage",    "GmOnShowPageLed",      "GmLoadFromFile",        "GmSaveToFile",      "GmCheckData",
+        "GmIsMaterialUsed", "GmRenameMaterial",    "GmExportToTextFile"};
+    for (const char *name : {"libGeometry.so", "libRotashape.so"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ExportedFunctions(QStringLiteral(LUCIDRA_BIN_DIR "/") + name), expected);
+    }
+    EXPECT_EQ(QString::fromUtf16(Lamp().version()), QString());
+    EXPECT_EQ(QString::fromUtf16(Dice().version()), QString());
+}
+
+// The text export checks first: an invalid drawing leaves the file as it was and
+// returns the fault; a file that cannot be written says so.
+TEST(GeometryLibrary, TextExportOnlyOfAValidDrawing) {
+    GeometryLibrary &g = *WithoutLists().geometry;
+    QTemporaryDir dir;
+    const QString drawing = dir.filePath("open.kvr");
+    const QString target = dir.filePath("export.txt");
+    WriteAll(target, "kept\n");
+    WriteAll(drawing, ModelDrawing({{0, 0}, {2, 0}, {2, -1}, {0, -1}}, false));
+    ASSERT_EQ(g.Load(drawing, "%Geometry"), 1);
+    EXPECT_EQ(QString::fromUtf16(g.exportText(Wide(target), 1)), "Objects out of contours found.");
+    EXPECT_EQ(ReadAll(target), "kept\n");
+
+    WriteAll(drawing, ModelDrawing({{0, 0}, {2, 0}, {2, -1}, {0, -1}}, true));
+    ASSERT_EQ(g.Load(drawing, "%Geometry"), 1);
+    EXPECT_EQ(QString::fromUtf16(g.exportText(Wide(target), 1)), QString());
+    EXPECT_NE(ReadAll(target), "kept\n");
+    EXPECT_EQ(QString::fromUtf16(g.exportText(Wide(dir.filePath("no folder/x.txt")), 1)), "I/O error.");
+}
+
+TEST(GeometryLibrary, MaterialOfTheBlocksIsFoundAndRenamed) {
+    GeometryLibrary &g = *WithoutLists().geometry;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("block.kvr");
+    WriteAll(path, ModelDrawing({{0, 0}, {2, 0}, {2, -1}, {0, -1}}, true, "$M=slvGlass;"));
+    ASSERT_EQ(g.Load(path, "%Geometry"), 1);
+    EXPECT_EQ(g.materialUsed(u"slvGlass"), 1);
+    EXPECT_EQ(g.materialUsed(u"slvAir"), 0);
+    g.renameMaterial(u"slvGlass", u"slvQuartz");
+    EXPECT_EQ(g.materialUsed(u"slvGlass"), 0);
+    EXPECT_EQ(g.materialUsed(u"slvQuartz"), 1);
+}
+
+TEST(GeometryLibrary, LedLibraryWithoutItsCountIsReported) {
+    FakeFolder &fakes = WithDamagedLed();
+    fakes.geometry->showPageLed();
+    EXPECT_EQ(fakes.LastBox(), "Stop|Geometry|libLED.so - function LdGetNChanges not found.");
 }

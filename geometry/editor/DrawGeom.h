@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 
 class DwgComplete;
@@ -55,6 +57,10 @@ class TFormGeom final : public QWidget {
     void MakeRedo();
     void MakeAlign(char kind);
     void MakeLinkPoints();
+    void UnlinkPoints();
+    void MoveByExplicitShift();
+    void FindDanglingObjects();
+    void ScaleObjects();
     void ChangeTextsFontSize(double factor);
     void DisplayMeasureInfo(const QString &text);
     void StartCopyAndMove();
@@ -70,6 +76,17 @@ class TFormGeom final : public QWidget {
     TFormPointsList *PointsList() const;
     // The spline / polyline popup of the conversion mode, at a screen position.
     void PopupCurveKindMenu(bool spline, int screenX, int screenY);
+    // Converts the selected curves (undoable) when they are of the other kind.
+    void ConvertSelectedCurves(bool toPolyline);
+    // Tests answer the spline / polyline popup in place of showing it.
+    std::function<void(QMenu *)> CurveKindMenuOverride;
+    QMenu *PopupMenuDraw() const;
+    // Fills the drawing's popup menu for the state now (before it is shown).
+    void PopupMenuDrawPopup();
+    // Runs a tool button's command, as its click does.
+    void RunCommand(const QString &buttonName);
+    // The main window's grid-step command (plus: true), run by the popup's grid items.
+    std::function<void(bool plus)> GridStepCommand;
 
     // ---- Commands without a tool button (items of the drawing's popup menu) ----
     void ExportSegments();
@@ -93,11 +110,10 @@ class TFormGeom final : public QWidget {
     void BuildToolPanel(QWidget *panel);
     void BuildPopupMenus();
     void MainPageChanged(int pageEvent);
-    void PopupMenuDrawPopup();
-    void RunCommand(const QString &name);
     // Sends 20 to the current mode, presses the button and installs the mode.
     void StartMode(const QString &button, void (*mode)(std::uint8_t));
-    void RedrawAfterPicture(const QImage &picture);
+    // The drawing in picture mode (not shown), then redrawn for the screen.
+    QImage DrawPicture();
 
     TPBoxEv &adapter;
     DwgComplete &document;

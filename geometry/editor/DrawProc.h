@@ -36,6 +36,9 @@ using TModeProcedure = void (*)(std::uint8_t event);
 extern TModeProcedure ModeProcedure;
 extern TModeProcedure SavedModeProcedure;
 
+// Lines and arcs point to point (1) or elastic (0); the main window sets it.
+extern int PickMode;
+
 // The coordinate read-out of the main window: 0 absolute, 1 displacement from the
 // start, 2 both. The start is in user coordinates (Y up).
 extern int ReadoutMode;

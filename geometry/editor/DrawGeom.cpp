@@ -455,7 +455,8 @@ void TFormGeom::AfterDrawAllGeom() {
 }
 
 void TFormGeom::InspectUndoRedo() {
-    Button(QStringLiteral("SpeedButtonUndo"))->setEnabled(undoAllowed && document.CanUndo());
+    // Undo also steps a multi-click tool back.
+    Button(QStringLiteral("SpeedButtonUndo"))->setEnabled(undoAllowed && (document.CanUndo() || IsToolInProgress()));
     Button(QStringLiteral("SpeedButtonRedo"))->setEnabled(undoAllowed && document.CanRedo());
 }
 

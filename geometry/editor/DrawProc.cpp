@@ -127,7 +127,11 @@ void ClearPrompts() {
 // Rounds the selected points to the grid once the drag has rested.
 void SnapAfterMove() {
     if (lastMoveTime == 0) return;
+    // The grid holds only outside drag drawing; the next drag step turns it on again.
+    const bool dragging = D().DragMode;
+    if (dragging) D().SetDragMode(false);
     D().SnapSelectedToGridAndAxis();
+    if (dragging) D().Redraw();
     lastMoveTime = 0;
 }
 
@@ -201,6 +205,7 @@ void SetPrompt(int n, const QString &text) {
 void ShowPrompt(int n) {
     if (n < 0 || n > 3) n = 0;
     stage = n;
+    if (page) page->InspectUndoRedo();
     if (page && page->PanelStatus()) {
         page->PanelStatus()->setText(QLatin1Char(' ') + (n == 0 ? QString() : prompts[n]));
         page->PanelStatus()->repaint();
@@ -644,6 +649,8 @@ void ElasticLineMode(std::uint8_t event) {
         if (stage != 2) {
             ShowPrompt(2);
             StartReadout();
+            // A drag starts where the button went down, not at its first step.
+            if (!D().RubberShown) D().TrackRubberBand(previousX, previousY);
         }
         ReadoutMode = 2;
         D().TrackRubberBand(MX(), MY());
@@ -669,6 +676,7 @@ void ElasticLineMode(std::uint8_t event) {
             rubberState = 0;
         }
     }
+    KeepMouse();
 }
 
 void PointToPointLineMode(std::uint8_t event) {

@@ -10,26 +10,31 @@
 // opening ("mm" for the lamp, "um" for the dice).
 extern "C" {
 
-// Opens the editor page in pageWindow (docked through Comm's CmRegWindowAsParentFit
-// when libComm.so is in the program folder, otherwise parented directly). The page
-// shows the library's drawing: empty until one is loaded or made, and kept when
-// the page is closed and opened again. flags: bit 0 axisymmetric (1 for the lamp,
-// 0 for the dice), bit 1 multi-block. blockParamLibrary is the file name of the
-// block-parameter editor library; it is kept, not loaded. pageWidth and pageHeight
-// (in the length unit) and digits (decimals of coordinates) are the defaults of
-// every new drawing; editorName names the editor ("Geometry", "Rotashape") and its
-// settings section. The other exports work before the first open too.
+// Opens the editor in pageWindow: its main window (coordinate strip, the
+// Geometry, Blocks and Grids pages, the view controls) is docked through Comm's
+// CmRegWindowAsParentFit when libComm.so is in the program folder, otherwise
+// parented directly, and shows an empty drawing with the defaults below (no
+// change counted). flags: bit 0 axisymmetric (1 for the lamp, 0 for the dice),
+// bit 1 multi-block. blockParamLibrary is the file name of the block-parameter
+// editor library. pageWidth and pageHeight (in the length unit) and digits
+// (decimals of coordinates) are the defaults of every new drawing; editorName
+// names the editor ("Geometry", "Rotashape") and its settings section
+// "Draw-<editorName>" in the settings file named after the host program with
+// ".ini". The other exports work before the first open too (on a drawing
+// without a window).
 using GmOpenGeometryEditorFn = void (*)(void *applicationWindow, void *pageWindow, std::int32_t flags,
                                         const char16_t *blockParamLibrary, const char16_t *lengthUnit,
                                         std::int32_t pageWidth, std::int32_t pageHeight,
                                         std::int32_t digits, const char16_t *editorName);
-// Closes the page; the drawing stays.
+// Closes the editor window and its tool windows and writes its settings; the
+// drawing stays for the other exports.
 using GmCloseGeometryEditorFn = void (*)();
 // A new empty drawing that counts as one change (GmGetNChanges gives 1).
 using GmMakeNewGeometryFn = void (*)();
 // The drawing's change counter (0 after a load).
 using GmGetNChangesFn = std::int32_t (*)();
-// The page came to the front: redraws, and when libMaterials.so's MtGetNChanges differs from
+// The page came to the front (the first call after the library was loaded also
+// fits the view to the page). When libMaterials.so's MtGetNChanges differs from
 // the count last merged (a new, made or loaded drawing always merges), merges
 // MtGetMaterialsList (items "name|caption;") into the drawing's materials; blocks
 // lose materials no longer listed. Without libMaterials.so of the program folder,

@@ -1,8 +1,8 @@
 // The exports of the geometry library (built as libGeometry.so and
-// libRotashape.so). Each is a thin wrapper over the library's session and ends
-// in a catch-all: nothing is thrown across.
+// libRotashape.so). Each is a thin wrapper over the library's editor and ends in
+// a catch-all: nothing is thrown across.
 #include "geometry/editor/GeometryExports.h"
-#include "geometry/editor/GeometrySession.h"
+#include "geometry/editor/Geometry.h"
 #include "platform/Export.h"
 
 #include <QWidget>
@@ -36,14 +36,14 @@ LUCIDRA_EXPORT void GmOpenGeometryEditor(void *applicationWindow, void *pageWind
         settings.PageHeight = pageHeight;
         settings.Digits = digits;
         settings.EditorName = Text(editorName);
-        Session().Open(static_cast<QWidget *>(applicationWindow), static_cast<QWidget *>(pageWindow), settings);
+        Session().OpenEditor(static_cast<QWidget *>(applicationWindow), static_cast<QWidget *>(pageWindow), settings);
     } catch (...) {
     }
 }
 
 LUCIDRA_EXPORT void GmCloseGeometryEditor() {
     try {
-        Session().Close();
+        Session().CloseEditor();
     } catch (...) {
     }
 }

@@ -2,7 +2,7 @@
 
 #include "geometry/editor/DialogRelay.h"
 #include "geometry/editor/GenGrid.h"
-#include "geometry/editor/GeometryPage.h"
+#include "geometry/editor/GeomMain.h"
 #include "geometry/editor/HostLibraries.h"
 #include "geometry/model/DwComplete.h"
 
@@ -11,6 +11,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+class TPBoxEv;
 
 // What the host gives when it opens the editor.
 struct EditorSettings {
@@ -23,18 +26,23 @@ struct EditorSettings {
     QString EditorName;
 };
 
-// The state of one geometry library: its document, its page while open, and the
-// outside libraries it calls. The document is made on the first call and lives as
-// long as the library, so loading, saving and counting work with the page closed.
+// The geometry library's editor: its document, and while the editor is open its
+// paint-box adapter and main window docked into the host's page, plus the outside
+// libraries it calls. One per library (lamp or dice). The document is made on the
+// first call and lives as long as the library, so loading, saving and counting
+// also work while the editor is closed; the adapter and the window live from
+// OpenEditor to CloseEditor. Failures come back as results or boxes; nothing is
+// thrown out of here on bad input.
 class GeometrySession final : public GeomEditorServices,
                               public ProjectHubServices,
-                              public MeshLaunchHost {
+                              public MeshLaunchHost,
+                              public GeomMainHost {
   public:
-    // The library's one session (never destroyed: the page belongs to the host).
+    // The library's one editor (never destroyed: its windows belong to the host).
     static GeometrySession &Instance();
 
-    void Open(QWidget *applicationWindow, QWidget *pageWindow, const EditorSettings &settings);
-    void Close();
+    void OpenEditor(QWidget *applicationWindow, QWidget *parentWindow, const EditorSettings &settings);
+    void CloseEditor();
     void MakeNew();
     std::int32_t ChangeCount();
     // led: the materials are the LED types of libLED.so, else the materials of libMaterials.so.
@@ -49,22 +57,25 @@ class GeometrySession final : public GeomEditorServices,
     void RenameMaterial(const QString &oldName, const QString &newName);
 
     DwgComplete &Document();
-    GeometryPage *Page() const { return page; }
+    TFormGeomMain *MainWindow() const { return mainWindow; }
+    TPBoxEv *Adapter() const { return adapter.get(); }
+    // The main window is shown and the process's active window is one of the editor's.
+    bool IsEditorWindowActive() const;
 
-    // ---- GeomEditorServices: the document draws on the page's picture ----
+    // ---- GeomEditorServices: the document draws on the adapter's bitmap ----
     bool HasPaintBox() const override;
     int PaintBoxWidth() const override;
     int PaintBoxHeight() const override;
     QImage *OffscreenBitmap() override;
-    void FitBitmap() override {}
+    void FitBitmap() override;
     void Repaint() override;
-    void SetActiveArea(int, int, int, int) override {}
-    void SetMirrorAxis(bool, int) override {}
-    int MouseSide() const override { return 1; }
+    void SetActiveArea(int x1, int y1, int x2, int y2) override;
+    void SetMirrorAxis(bool bothSides, int axisX) override;
+    int MouseSide() const override;
     void SetHoverSearch(bool) override {}
-    void FocusEditorWindow() override {}
-    QWidget *CurrentPageWindow() override { return MessageOwner(); }
-    void ClearCheckOnRunInfo() override {}
+    void FocusEditorWindow() override;
+    QWidget *CurrentPageWindow() override;
+    void ClearCheckOnRunInfo() override;
     void RunMeshGenerator(bool show, const QString &inputFile, const QString &outputFile, bool &ok,
                           const QString &coefficient, bool delaunay) override;
     void CmEnableMainWindow(int enable) override;
@@ -80,28 +91,44 @@ class GeometrySession final : public GeomEditorServices,
     bool WaitPanelVisible() override;
     void ShowWaitPanel(const QString &text) override { CmShowWaitPanel(text); }
     void HideWaitPanel() override { CmHideWaitPanel(); }
-    void KeepAlive() override { CmProcessMessages(); }
-    QWidget *ErrorOwner() override { return MessageOwner(); }
+    void KeepAlive() override;
+    QWidget *ErrorOwner() override { return CurrentPageWindow(); }
+
+    // ---- GeomMainHost ----
+    void StartComm() override;
+    void StopComm() override;
+    void DockPage(QWidget *page, QWidget *panel) override;
+    void FitWindows() override;
+    void EnableMainWindow(bool enable) override { CmEnableMainWindow(enable ? 1 : 0); }
+    QWidget *ApplicationWindow() override { return applicationWindow; }
+    bool CloseAllowed() const override { return closeAllowed; }
+    // The block-parameter library is bound with its editing host; until then none.
+    int BoundsExists() override { return 0; }
+    void SetEditorWindows(const std::vector<QWidget *> &windows) override;
 
   private:
     GeometrySession();
     // Routes the library's message boxes through Dialog (once).
     void InstallDialogs();
-    // An empty drawing with the host's defaults; no change is counted.
+    // An empty drawing with the host's defaults and no window; no change counted.
     void MakeEmpty();
-    // Draws the whole document fitted to the page, leaving the document's own
-    // view (written to the section) as it was.
-    void RenderPage();
-    QWidget *MessageOwner() const;
+    // Docks a window into a host window: Comm's fitting tie, or a plain child that
+    // follows the host window's size.
+    void Dock(QWidget *window, QWidget *parentWindow);
+    void RedrawIfOpen();
 
     EditorSettings settings;
     std::unique_ptr<DwgComplete> document;
-    QPointer<GeometryPage> page;
+    std::unique_ptr<TPBoxEv> adapter;
+    QPointer<TFormGeomMain> mainWindow;
     QPointer<QWidget> applicationWindow;
-    bool docked = false;
-    bool rendering = false;
+    std::vector<QPointer<QWidget>> editorWindows;
+    bool closeAllowed = false;
+    bool keepAliveBusy = false;
     // Change count of the materials (or LED) list last merged; -1 merges at the next show.
     std::int32_t listChangeMark = -1;
+    // The first page show after the library was loaded fits the view to the page.
+    bool fitPageOnFirstShow = true;
 
     CommLibrary comm;
     DialogLibrary dialog;

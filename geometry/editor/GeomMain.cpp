@@ -13,6 +13,7 @@
 #include "geometry/editor/DrawGrid.h"
 #include "geometry/editor/DrawProc.h"
 #include "geometry/editor/DrawTransport.h"
+#include "geometry/editor/MainGlyphs.h"
 #include "geometry/editor/MntWindows.h"
 #include "geometry/editor/PBoxEvents.h"
 #include "geometry/model/DwComplete.h"
@@ -252,6 +253,14 @@ QToolButton *TFormGeomMain::Button(QWidget *parent, const char *name, const QStr
     button->setObjectName(QString::fromLatin1(name));
     button->setText(text);
     button->setToolTip(hint);
+    const QIcon glyph = MainGlyph(button->objectName());
+    if (!glyph.isNull()) {
+        button->setIcon(glyph);
+        button->setIconSize(QSize(18, 18));
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    } else {
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    }
     button->setCheckable(checkable);
     button->setAutoRaise(true);
     button->setMinimumSize(24, 24);
@@ -382,6 +391,7 @@ QWidget *TFormGeomMain::BuildGeometryTools() {
     connect(minus, &QToolButton::clicked, this, [this] { GridStepChange(false); });
     connect(plus, &QToolButton::clicked, this, [this] { GridStepChange(true); });
     labelGeomGridContrast = SmallLabel(QStringLiteral("Contrast"), sheet);
+    labelGeomGridContrast->setObjectName(QStringLiteral("LabelGeomGridContrast"));
     row->addWidget(labelGeomGridContrast);
     trackBarGeomGridContrast = TrackBar("TrackBarGeomGridContrast", 0, 100, sheet);
     trackBarGeomGridContrast->setToolTip(QStringLiteral("Contrast"));
@@ -481,7 +491,6 @@ QWidget *TFormGeomMain::BuildGeometryTools() {
     row->addSpacing(6);
 
     auto *check = Button(sheet, "SpeedButtonCheckGeom", QStringLiteral("Check"), QStringLiteral("Analyze Geometry"));
-    check->setToolButtonStyle(Qt::ToolButtonTextOnly);
     row->addWidget(check);
     connect(check, &QToolButton::clicked, this, [this] {
         if (CheckGeometry(0, document, document.Editor(), [] { ShowPageByName(QStringLiteral("GEOM")); }))
@@ -720,6 +729,7 @@ void TFormGeomMain::FirstShow() {
     windows.push_back(formGrid);
     host.SetEditorWindows(windows);
     formGeom->InspectMainWindow = [this] { InspectScreen(); };
+    formGeom->GridStepCommand = [this](bool plus) { GridStepChange(plus); };
     adapter.Attach(formGeom->PaintBoxGeom());
     InitDrawModes(&document, &adapter, formGeom);
     host.FitWindows();

@@ -3,11 +3,15 @@
 #include "geometry/editor/GeomMain.h"
 
 #include "foundation/Instance.h"
+#include "foundation/KbdUtils.h"
 #include "geometry/editor/DrawProc.h"
 #include "geometry/editor/MntWindows.h"
 #include "geometry/editor/tests/DrawingHost.h"
 #include "platform/IniFile.h"
 
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
@@ -159,4 +163,74 @@ TEST_F(GeomMainTest, GridButtonsShowTheGridThenStep) {
     EXPECT_FLOAT_EQ(doc->GridStep, 1);
     QTest::mouseClick(plus, Qt::LeftButton);
     EXPECT_FLOAT_EQ(doc->GridStep, 2);
+}
+
+// The coordinate box: a new line from its text, then the selected line's text;
+// without a kind the box says what is missing.
+TEST_F(GeomMainTest, CoordinateBoxAddsAndShowsObjects) {
+    Open();
+    auto *tabs = window->findChild<QTabBar *>("TabControlEdit");
+    auto *kinds = window->findChild<QComboBox *>("ComboBoxEdit");
+    auto *edit = window->findChild<QLineEdit *>("EditXY");
+    ASSERT_TRUE(tabs && kinds && edit);
+    tabs->setCurrentIndex(1);
+    edit->setText(QStringLiteral("X1=0 Y1=0 X2=1 Y2=1"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(boxes.boxes, (std::vector<std::string>{"No object (point, line) selected for editing.|Geometry"}));
+    EXPECT_EQ(doc->LineCount, 0);
+
+    kinds->setCurrentIndex(1);
+    emit kinds->activated(1);
+    EXPECT_EQ(edit->text(), QStringLiteral("X1= Y1= X2= Y2="));
+    EXPECT_EQ(edit->cursorPosition(), 3);
+    edit->setText(QStringLiteral("X1=0 Y1=0 X2=1 Y2=1"));
+    QTest::mouseClick(window->findChild<QToolButton *>("BitBtnApplyEdit"), Qt::LeftButton);
+    ASSERT_EQ(doc->LineCount, 1);
+    double x1, y1, x2, y2;
+    doc->ModelToUser(doc->Points[doc->Lines[1].P1].X, doc->Points[doc->Lines[1].P1].Y, x1, y1);
+    doc->ModelToUser(doc->Points[doc->Lines[1].P2].X, doc->Points[doc->Lines[1].P2].Y, x2, y2);
+    EXPECT_NEAR(x1, 0, 1e-6);
+    EXPECT_NEAR(y1, 0, 1e-6);
+    EXPECT_NEAR(x2, 1, 1e-6);
+    EXPECT_NEAR(y2, 1, 1e-6);
+    EXPECT_TRUE(doc->CanUndo());
+
+    // Selecting the line shows it on the "Selected object" tab.
+    doc->SelectLine('Y', 1);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(kinds->currentText(), QStringLiteral("Line"));
+    EXPECT_TRUE(edit->text().contains(QStringLiteral("X2=1")));
+}
+
+// Blank, Esc and Enter reach the drawing mode, except while the box has the focus.
+TEST_F(GeomMainTest, KeyHookHandsModeKeysToTheDrawing) {
+    Open();
+    QString error;
+    doc->AddPoint(error, 1, -1);
+    doc->SelectPoint('Y', 1);
+    ASSERT_EQ(doc->CountSelected(QStringLiteral("P")), 1);
+    InitModeKeySet();
+    EXPECT_EQ(TFormGeomMain::EditorKeyHook(u'a'), 0);
+    EXPECT_EQ(TFormGeomMain::EditorKeyHook(u' '), 1);  // "Unselect all" of the select mode
+    EXPECT_EQ(doc->CountSelected(QStringLiteral("P")), 0);
+    ModeKeySet().reset();
+    EXPECT_EQ(TFormGeomMain::EditorKeyHook(u' '), 0);
+    InitModeKeySet();
+}
+
+// The read-out follows the mouse over the drawing in user coordinates with the unit.
+TEST_F(GeomMainTest, ReadOutShowsTheMouseInUserCoordinates) {
+    Open();
+    QWidget *box = window->GeometryPage()->PaintBoxGeom();
+    doc->Scale = 10;
+    doc->ViewOrigin = {100, 300};
+    doc->Redraw();
+    const QPoint at(130, 280);  // user (3, 2)
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(box->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &move);
+    auto *label = window->findChild<QLabel *>("LabelXY");
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), QStringLiteral(" X=3.0000 mm\n Y=2.0000 mm"));
+    EXPECT_TRUE(window->findChild<QWidget *>("PanelXY")->isVisibleTo(window));
 }

@@ -13,8 +13,8 @@ extern "C" {
 // Opens the editor in pageWindow: its main window (coordinate strip, the
 // Geometry, Blocks and Grids pages, the view controls) is docked through Comm's
 // CmRegWindowAsParentFit when libComm.so is in the program folder, otherwise
-// parented directly, and shows an empty drawing with the defaults below (no
-// change counted). flags: bit 0 axisymmetric (1 for the lamp, 0 for the dice),
+// parented directly. It shows the library's drawing: the one loaded or made
+// before, else an empty one with the defaults below (no change counted). flags: bit 0 axisymmetric (1 for the lamp, 0 for the dice),
 // bit 1 multi-block. blockParamLibrary is the file name of the block-parameter
 // editor library. pageWidth and pageHeight (in the length unit) and digits
 // (decimals of coordinates) are the defaults of every new drawing; editorName

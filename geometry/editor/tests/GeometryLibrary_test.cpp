@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -439,6 +441,24 @@ TEST(GeometryLibrary, EditorsInPlainWindowsSaveAProjectTheSolverReads) {
     for (int y = 0; y < picture.height(); y += 4)
         for (int x = 0; x < picture.width(); x += 4) colours.insert(picture.pixel(x, y));
     EXPECT_GT(colours.size(), 3u);
+
+    // A forward wheel over the drawing zooms it (through Comm's message hook while the
+    // editor's window is active).
+    auto scale = [&] {
+        const QByteArray text = Lamp().Saved(dir.filePath("view.kvr"), "%Geometry");
+        return text.mid(text.indexOf("Scale="), text.indexOf("GeomZero=") - text.indexOf("Scale="));
+    };
+    lampHost.activateWindow();
+    QApplication::setActiveWindow(&lampHost);
+    const QByteArray before = scale();
+    const QPointF centre(paintBox->width() / 2.0, paintBox->height() / 2.0);
+    QMouseEvent move(QEvent::MouseMove, centre, paintBox->mapToGlobal(centre), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(paintBox, &move);
+    QWheelEvent wheel(centre, paintBox->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(paintBox, &wheel);
+    EXPECT_NE(scale(), before);
 
     // A new drawing is one change; a save that cannot write fails without a box.
     Lamp().makeNew();

@@ -229,6 +229,8 @@ TFormGeomMain::TFormGeomMain(GeomMainHost &host, DwgComplete &document, TPBoxEv 
     HideHint(1, hintLabel);
     pictureTimer->start();
     hintTimer->start();
+    // Hints are shown by the hint timer; the toolkit's own tooltips stay away.
+    for (QWidget *child : findChildren<QWidget *>()) child->installEventFilter(this);
 }
 
 TFormGeomMain::~TFormGeomMain() {
@@ -240,6 +242,8 @@ TFormGeomMain::~TFormGeomMain() {
     adapter.OnMouseMove = nullptr;
     document.OnSelectionChanged = nullptr;
     document.OnAfterDraw = nullptr;
+    // The drawing modes keep no pointer to the page and adapter that go with the window.
+    InitDrawModes(nullptr, nullptr, nullptr);
     if (currentWindow == this) currentWindow = nullptr;
     ReleaseInstance();
 }
@@ -786,6 +790,7 @@ bool TFormGeomMain::event(QEvent *event) {
 }
 
 bool TFormGeomMain::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::ToolTip) return true;
     // Leaving the Geometry page by its tab needs a passing check; a failed one
     // keeps the page in front.
     if (watched == pageControl->tabBar() && event->type() == QEvent::MouseButtonPress) {

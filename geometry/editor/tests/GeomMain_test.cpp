@@ -234,3 +234,35 @@ TEST_F(GeomMainTest, ReadOutShowsTheMouseInUserCoordinates) {
     EXPECT_EQ(label->text(), QStringLiteral(" X=3.0000 mm\n Y=2.0000 mm"));
     EXPECT_TRUE(window->findChild<QWidget *>("PanelXY")->isVisibleTo(window));
 }
+
+// A page asked for by name comes to the front with its tab.
+TEST_F(GeomMainTest, PageByNameBringsItsTab) {
+    Open();
+    ShowPageByName(QStringLiteral("GRID"));
+    EXPECT_EQ(window->ActivePage(), 3);
+    EXPECT_EQ(window->findChild<QTabWidget *>("PageControl")->currentIndex(), 2);
+    EXPECT_EQ(CurrentPageNumber(), 3);
+    ShowPageByName(QStringLiteral("NONE"));
+    EXPECT_EQ(window->ActivePage(), 3);
+}
+
+// A colour cell of the palette becomes the active colour, or the colour of the selection.
+TEST_F(GeomMainTest, PaletteSetsTheColour) {
+    Open();
+    auto *palette = window->findChild<QWidget *>("PaintBoxColors");
+    ASSERT_TRUE(palette);
+    palette->repaint();
+    const int w = palette->width() / 6, h = palette->height() / 2;
+    QTest::mouseClick(palette, Qt::LeftButton, Qt::NoModifier, QPoint(w + w / 2, h / 2));  // column 2, row 1
+    EXPECT_EQ(doc->CurrentColour, 3);
+    QString error;
+    doc->AddPoint(error, 1, -1);
+    doc->AddPoint(error, 2, -1);
+    doc->AddLine(1, 2, error);
+    doc->SelectLine('Y', 1);
+    QTest::mouseClick(palette, Qt::LeftButton, Qt::NoModifier, QPoint(5 * w + w / 2, h + h / 2));  // cell 12
+    EXPECT_EQ(doc->CurrentColour, 3);
+    std::uint8_t colour = 0, width = 0;
+    doc->GetObjectStyle(doc->Lines[1].Id, colour, width);
+    EXPECT_EQ(colour, 12);
+}

@@ -522,6 +522,18 @@ TEST(GeometryLibrary, FirstPageShowFitsAndListsMergeOncePerLoad) {
     EXPECT_EQ(g.changes(), 0);
     g.showPage();
     EXPECT_GT(g.changes(), 0);
+
+    // A damaged section read by the open editor: the serializer's message, an
+    // empty drawing, the file as it was.
+    const QString damaged = dir.filePath("damaged.kvr");
+    WriteAll(damaged, "%Geometry\r\nVersion=14;\r\n\x01\x02\xff binary\r\n%END\r\n");
+    const QByteArray damagedBytes = ReadAll(damaged);
+    const std::int32_t boxes = fakes.BoxCount();
+    EXPECT_EQ(g.Load(damaged, "%Geometry"), 0);
+    EXPECT_EQ(fakes.BoxCount(), boxes + 1);
+    EXPECT_TRUE(fakes.LastBox().startsWith("Stop||Invalid file format")) << fakes.LastBox().toStdString();
+    EXPECT_EQ(ReadAll(damaged), damagedBytes);
+    EXPECT_FALSE(g.Saved(dir.filePath("after.kvr"), "%Geometry").contains("Point#"));
     g.close();
 }
 

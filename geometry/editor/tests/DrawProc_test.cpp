@@ -1,5 +1,6 @@
 #include "geometry/editor/tests/DrawingHost.h"
 #include "foundation/KbdUtils.h"
+#include "foundation/MouseUtils.h"
 #include "geometry/editor/FMeasure.h"
 
 #include <QAbstractButton>
@@ -377,6 +378,51 @@ TEST_F(DrawModesTest, CopiesMeasureAndCurveKind) {
     EXPECT_TRUE(doc->Splines[1].IsPolyline);
     Tool("SpeedButtonUndo");
     EXPECT_FALSE(doc->Splines[1].IsPolyline);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DrawModesTest, ElasticLinePansNearTheEdgesAtMostEvery250Ms) {
+    Tool("SpeedButtonLineFree");
+    Click(At(10, 10));
+    const int right = Box()->width() - 5;
+    int cx, cy;
+    SetMousePos(500, 300);
+    Move(QPoint(right, 200));
+    EXPECT_EQ(doc->ViewOrigin.X, 0);
+    GetMousePos(cx, cy);
+    EXPECT_EQ(cx, 460);
+    Move(QPoint(right, 200));
+    EXPECT_EQ(doc->ViewOrigin.X, 0);
+    Advance(251);
+    Move(QPoint(right, 200));
+    EXPECT_EQ(doc->ViewOrigin.X, -100);
+    // Away from the edges nothing pans; the band still ends at the mouse.
+    Advance(251);
+    Move(QPoint(300, 200));
+    EXPECT_EQ(doc->ViewOrigin.X, -100);
+    Click(QPoint(300, 200));
+    ASSERT_EQ(doc->LineCount, 1);
+    ExpectPoint(LineEnd(1, 1), 10, 10);
+}
+
+TEST_F(DrawModesTest, HoveredPointBlinks) {
+    QString error;
+    doc->AddFreePoint(error, 2, -2);
+    doc->Redraw();
+    Move(At(2.3, 2));
+    page->BlinkPointsStep();
+    EXPECT_EQ(doc->HoveredPoint, 1);
+    Move(At(20, 20));
+    page->BlinkPointsStep();
+    EXPECT_EQ(doc->HoveredPoint, 0);
+    // No blinking while dragging.
+    Move(At(2.3, 2));
+    doc->SetDragMode(true);
+    page->BlinkPointsStep();
+    EXPECT_EQ(doc->HoveredPoint, 0);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "geometry/editor/ScParam.h"
 #include "geometry/editor/ToolGlyphs.h"
 #include "geometry/model/DwComplete.h"
+#include "platform/Clock.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -38,6 +39,7 @@ namespace {
 
 const QString Geom = QStringLiteral("Geom");
 const QString Geometry = QStringLiteral("Geometry");
+constexpr std::uint32_t HintRestMs = 1500;
 
 struct ToolDef {
     const char *name;
@@ -223,7 +225,10 @@ TFormGeom::TFormGeom(TPBoxEv &adapter, DwgComplete &document, const QString &len
 }
 
 TFormGeom::~TFormGeom() {
-    if (document.OnUndoStateChanged) document.OnUndoStateChanged = nullptr;
+    // The document and the adapter outlive the page: drop every call back into it.
+    document.OnUndoStateChanged = nullptr;
+    if (ownsAfterDraw) document.OnAfterDraw = nullptr;
+    adapter.OnContextMenu = nullptr;
     if (adapter.PaintBox() == paintBox) adapter.Attach(nullptr);
     if (pointsList) pointsList->deleteLater();
     if (copyWindow) copyWindow->deleteLater();
@@ -358,25 +363,29 @@ QAbstractButton *TFormGeom::Button(const QString &name) const {
 void TFormGeom::SetCursorShape(int n) { paintBox->setCursor(EditorCursor(n)); }
 
 void TFormGeom::ProcessHint() {
-    const QPoint local = paintBox->mapFromGlobal(QCursor::pos());
-    if (adapter.MouseInArea && paintBox->rect().contains(local)) {
+    const QPoint cursor = QCursor::pos();
+    if (adapter.MouseInArea && paintBox->rect().contains(paintBox->mapFromGlobal(cursor))) {
         staticTextHint->hide();
         return;
     }
-    QWidget *under = QApplication::widgetAt(QCursor::pos());
-    auto *button = qobject_cast<QToolButton *>(under);
-    if (!button || button->parentWidget() != panelMainTools) {
-        staticTextHint->hide();
-        return;
-    }
-    const QString hint = button->property("hint").toString();
+    auto *button = qobject_cast<QToolButton *>(QApplication::widgetAt(cursor));
+    const QString hint = button && button->parentWidget() == panelMainTools ? button->property("hint").toString() : QString();
     if (hint.isEmpty()) {
         staticTextHint->hide();
         return;
     }
+    // The hint appears once the cursor has rested on the button.
+    if (cursor != hintCursor) {
+        hintCursor = cursor;
+        hintRestStart = platform::TickCountMs();
+        staticTextHint->hide();
+        return;
+    }
+    std::uint32_t rest = hintRestStart;
+    if (!IntervalPassed(rest, HintRestMs) || staticTextHint->isVisible()) return;
     staticTextHint->setText(QLatin1Char(' ') + hint + QLatin1Char(' '));
     staticTextHint->adjustSize();
-    staticTextHint->move(mapFromGlobal(QCursor::pos()) + QPoint(16, 16));
+    staticTextHint->move(mapFromGlobal(cursor) + QPoint(16, 16));
     staticTextHint->raise();
     staticTextHint->show();
 }
@@ -403,6 +412,7 @@ void TFormGeom::MainPageChanged(int pageEvent) {
         InspectScreen(1);
         FocusEditorWindow();
         document.OnAfterDraw = [this] { AfterDrawAllGeom(); };
+        ownsAfterDraw = true;
     } else if (pageEvent == PePageLeft) {
         CancelTool();
     }
@@ -429,7 +439,7 @@ void TFormGeom::closeEvent(QCloseEvent *e) {
 
 void TFormGeom::CloseToolWindows() {
     if (pointsList) pointsList->close();
-    if (copyWindow) copyWindow->CloseFromMode();
+    CloseCopyWindow();
     if (measureWindow) measureWindow->CloseForGood();
 }
 
@@ -753,19 +763,26 @@ void TFormGeom::StartCopyAndMove() {
 TFormCopyRotate *TFormGeom::OpenCopyWindow() {
     if (!copyWindow) {
         copyWindow = new TFormCopyRotate(this, document, lengthUnit);
+        // A closed copy window is done with: the next multiply makes a new one.
         copyWindow->ClosedByUser = [this] {
+            copyWindow->deleteLater();
             copyWindow = nullptr;
             CancelTool();
         };
-        connect(copyWindow, &QObject::destroyed, this, [this](QObject *gone) {
-            if (gone == copyWindow) copyWindow = nullptr;
-        });
     }
     copyWindow->show();
     return copyWindow;
 }
 
 TFormCopyRotate *TFormGeom::CopyWindow() const { return copyWindow; }
+
+void TFormGeom::CloseCopyWindow() {
+    if (!copyWindow) return;
+    TFormCopyRotate *window = copyWindow;
+    copyWindow = nullptr;
+    window->CloseFromMode();
+    window->deleteLater();
+}
 
 void TFormGeom::OpenPointsList() {
     if (!pointsList) {
@@ -808,13 +825,11 @@ void TFormGeom::BlinkPointsStep() {
     }
     const int remembered = document.HoveredPoint;
     if (remembered == 0 && hovered == 0) return;
-    blinkBusy = true;
     document.BeginUpdate();
     if (remembered != 0 && remembered != hovered && remembered <= document.PointCount) document.DrawPoint(0, remembered);
     if (hovered != 0) document.DrawPoint(blinkPhase ? 2 : 0, hovered);
     document.EndUpdate();
     document.HoveredPoint = std::uint16_t(hovered);
-    blinkBusy = false;
 }
 
 // ---- Files and pictures ----

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 
@@ -71,6 +72,7 @@ class TFormGeom final : public QWidget {
     // Opens the copy window of the multiply mode when it is not open.
     TFormCopyRotate *OpenCopyWindow();
     TFormCopyRotate *CopyWindow() const;
+    void CloseCopyWindow();
     TFormMeasure *MeasureWindow();
     void OpenPointsList();
     TFormPointsList *PointsList() const;
@@ -131,7 +133,10 @@ class TFormGeom final : public QWidget {
     TFormMeasure *measureWindow = nullptr;
 
     bool undoAllowed = false;
+    // The after-draw callback is this page's (the other pages install their own).
+    bool ownsAfterDraw = false;
     bool blinkingAllowed = true;
     bool blinkPhase = true;
-    bool blinkBusy = false;
+    QPoint hintCursor;
+    std::uint32_t hintRestStart = 0;
 };

@@ -1891,7 +1891,7 @@ void MultiplyMode(std::uint8_t event) {
     case MeLeave:
         D().ClearMarkers();
         D().Redraw();
-        if (window) window->CloseFromMode();
+        if (page) page->CloseCopyWindow();
         SetButton(QStringLiteral("SpeedButtonCopySelected"), false);
         EndMode(event);
         break;

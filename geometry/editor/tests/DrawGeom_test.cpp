@@ -1,4 +1,5 @@
 #include "geometry/editor/tests/DrawingHost.h"
+#include "geometry/editor/MoveRot.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -161,6 +162,25 @@ TEST_F(DrawingPageTest, PicturesReportFailedWrites) {
     EXPECT_EQ(LastBox(), "Write error.|Picture");
     Item("PopUpMenuCopyPicture")->trigger();
     EXPECT_EQ(LastBox(), "Image has been added to clipboard.|Picture");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DrawingPageTest, CopyWindowLivesWithTheMultiplyMode) {
+    Tool("SpeedButtonCopySelected");
+    ASSERT_NE(page->CopyWindow(), nullptr);
+    EXPECT_TRUE(page->CopyWindow()->isVisible());
+    Tool("SpeedButtonSelect");
+    EXPECT_EQ(page->CopyWindow(), nullptr);
+    // Again after it was closed, and the user's close ends the mode.
+    Tool("SpeedButtonCopySelected");
+    ASSERT_NE(page->CopyWindow(), nullptr);
+    page->CopyWindow()->close();
+    EXPECT_EQ(page->CopyWindow(), nullptr);
+    EXPECT_EQ(ModeProcedure, SelectMode);
+    EXPECT_TRUE(page->Button(QStringLiteral("SpeedButtonSelect"))->isChecked());
 }
 
 }  // namespace

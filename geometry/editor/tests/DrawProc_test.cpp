@@ -1,9 +1,11 @@
 #include "geometry/editor/tests/DrawingHost.h"
+#include "foundation/KbdUtils.h"
+#include "foundation/MouseUtils.h"
+#include "geometry/editor/FMeasure.h"
 
 #include <QAbstractButton>
 #include <QLabel>
-
-#include "foundation/KbdUtils.h"
+#include <QMenu>
 
 #include <cmath>
 
@@ -320,6 +322,107 @@ TEST_F(DrawModesTest, FontSizeButtonsAreUndoableChanges) {
     EXPECT_GT(doc->ChangeCount, changes);
     Tool("SpeedButtonUndo");
     EXPECT_NEAR(doc->Texts[1].Height, height, 1e-3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DrawModesTest, CopiesMeasureAndCurveKind) {
+    QString error;
+    doc->AddLineByCoords(error, 0, 0, 5, 0);
+    doc->Redraw();
+    // Preset copy: 50 pixels to the right, the copy selected.
+    Tool("SpeedButtonCopyMoveX");
+    EXPECT_EQ(boxes.boxes, std::vector<std::string>{"No object selected.|Geom"});
+    EXPECT_TRUE(Down("SpeedButtonSelect"));
+    Click(At(2.5, 0));
+    Tool("SpeedButtonCopyMoveX");
+    ASSERT_EQ(doc->LineCount, 2);
+    ExpectPoint(LineEnd(2, 1), 5, 0);
+    EXPECT_EQ(doc->CountSelected(QStringLiteral("L")), 1);
+    SendModeEvent(MeEsc);
+    EXPECT_FALSE(Down("SpeedButtonCopyMoveX"));
+
+    // Copy by a vector of two clicks.
+    Tool("SpeedButtonCopyToPoint");
+    Click(At(0, 0));
+    Click(At(0, 3));
+    ASSERT_EQ(doc->LineCount, 3);
+    ExpectPoint(LineEnd(3, 1), 5, 3);
+
+    // Measure: the window shows the text after the second point; Esc hides it.
+    Tool("SpeedButtonMeasure");
+    Click(At(0, 0));
+    Click(At(3, 4));
+    ASSERT_NE(page->MeasureWindow(), nullptr);
+    EXPECT_TRUE(page->MeasureWindow()->isVisible());
+    SendModeEvent(MeEsc);
+    EXPECT_FALSE(page->MeasureWindow()->isVisible());
+    EXPECT_EQ(ModeProcedure, MeasureMode);
+    SendModeEvent(MeEsc);
+    EXPECT_EQ(ModeProcedure, SelectMode);
+
+    // Spline to polyline through the popup, undoable.
+    doc->UnselectAll(false);
+    Tool("SpeedButtonSplain");
+    Click(At(10, 10));
+    Click(At(12, 12));
+    Click(At(14, 10));
+    SendModeEvent(MeEsc);
+    SendModeEvent(MeEsc);
+    ASSERT_EQ(doc->SplineCount, 1);
+    page->CurveKindMenuOverride = [](QMenu *menu) { menu->actions()[1]->trigger(); };
+    Tool("SpeedButtonSplainPolyline");
+    Click(At(12, 12));
+    EXPECT_TRUE(doc->Splines[1].IsPolyline);
+    Tool("SpeedButtonUndo");
+    EXPECT_FALSE(doc->Splines[1].IsPolyline);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DrawModesTest, ElasticLinePansNearTheEdgesAtMostEvery250Ms) {
+    Tool("SpeedButtonLineFree");
+    Click(At(10, 10));
+    const int right = Box()->width() - 5;
+    int cx, cy;
+    SetMousePos(500, 300);
+    Move(QPoint(right, 200));
+    EXPECT_EQ(doc->ViewOrigin.X, 0);
+    GetMousePos(cx, cy);
+    EXPECT_EQ(cx, 460);
+    Move(QPoint(right, 200));
+    EXPECT_EQ(doc->ViewOrigin.X, 0);
+    Advance(251);
+    Move(QPoint(right, 200));
+    EXPECT_EQ(doc->ViewOrigin.X, -100);
+    // Away from the edges nothing pans; the band still ends at the mouse.
+    Advance(251);
+    Move(QPoint(300, 200));
+    EXPECT_EQ(doc->ViewOrigin.X, -100);
+    Click(QPoint(300, 200));
+    ASSERT_EQ(doc->LineCount, 1);
+    ExpectPoint(LineEnd(1, 1), 10, 10);
+}
+
+TEST_F(DrawModesTest, HoveredPointBlinks) {
+    QString error;
+    doc->AddFreePoint(error, 2, -2);
+    doc->Redraw();
+    Move(At(2.3, 2));
+    page->BlinkPointsStep();
+    EXPECT_EQ(doc->HoveredPoint, 1);
+    Move(At(20, 20));
+    page->BlinkPointsStep();
+    EXPECT_EQ(doc->HoveredPoint, 0);
+    // No blinking while dragging.
+    Move(At(2.3, 2));
+    doc->SetDragMode(true);
+    page->BlinkPointsStep();
+    EXPECT_EQ(doc->HoveredPoint, 0);
 }
 
 }  // namespace

@@ -968,20 +968,19 @@ void TFormGeomMain::Zoom(double factor) {
 }
 
 void TFormGeomMain::SetAxisToggled(bool down) {
+    // The set-axis mode, when it is current, puts the remembered mode back on leaving.
     SendModeEvent(MeLeave);
     if (down) {
-        savedMode = ModeProcedure;
+        SavedModeProcedure = ModeProcedure;
         document.AxisOriginSet = true;
         InspectScreen();
         Redraw();
         ModeProcedure = SetAxisMode;
-        SendModeEvent(MeEnter);
     } else {
         document.ResetAxisOrigin();
-        SendModeEvent(MeLeave);
-        ModeProcedure = savedMode ? savedMode : IdleMode;
-        SendModeEvent(MeEnter);
+        Redraw();
     }
+    SendModeEvent(MeEnter);
 }
 
 // ---------------------------------------------------------------------------
@@ -991,6 +990,14 @@ void TFormGeomMain::PictureTimerStep() {
     if (!pictureTimerEnabled || IsClosing() || !firstShowDone) return;
     adapter.TimerStep();
     SendModeEvent(MeTick);
+    // The set-axis mode ends by itself (Esc, axes hidden): its button follows.
+    auto *setAxis = findChild<QToolButton *>(QStringLiteral("SpeedButtonSetAxis"));
+    if (setAxis->isChecked() && ModeProcedure != SetAxisMode) {
+        const bool events = interfaceEvents;
+        interfaceEvents = false;
+        setAxis->setChecked(false);
+        interfaceEvents = events;
+    }
 }
 
 void TFormGeomMain::HintTimerStep() {

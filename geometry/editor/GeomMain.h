@@ -180,6 +180,4 @@ class TFormGeomMain final : public QWidget {
     QPointer<QWidget> formTransport;
     QPointer<QWidget> formGrid;
     int activePage = 1;
-    // Saved by "Move Origin" while the set-axis mode runs.
-    void (*savedMode)(std::uint8_t) = nullptr;
 };

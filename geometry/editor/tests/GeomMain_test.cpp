@@ -266,3 +266,21 @@ TEST_F(GeomMainTest, PaletteSetsTheColour) {
     doc->GetObjectStyle(doc->Lines[1].Id, colour, width);
     EXPECT_EQ(colour, 12);
 }
+
+// "Move Origin" runs the set-axis mode while pressed and puts the mode before it back.
+TEST_F(GeomMainTest, MoveOriginRunsTheSetAxisModeWhilePressed) {
+    Open();
+    const TModeProcedure before = ModeProcedure;
+    ASSERT_NE(before, SetAxisMode);
+    auto *setAxis = window->findChild<QToolButton *>("SpeedButtonSetAxis");
+    doc->AxisOriginSet = true;
+    window->InspectScreen();
+    ASSERT_TRUE(setAxis->isEnabled());
+    QTest::mouseClick(setAxis, Qt::LeftButton);
+    EXPECT_EQ(ModeProcedure, SetAxisMode);
+    doc->AxisOrigin = {3, -2};
+    QTest::mouseClick(setAxis, Qt::LeftButton);
+    EXPECT_EQ(ModeProcedure, before);
+    EXPECT_FLOAT_EQ(doc->AxisOrigin.X, 0);
+    EXPECT_FLOAT_EQ(doc->AxisOrigin.Y, 0);
+}

@@ -122,11 +122,6 @@ class ColourBox final : public QWidget {
     QSize sizeHint() const override { return {6 * 14, 2 * 12}; }
 };
 
-QLabel *SmallLabel(const QString &text, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
-    return label;
-}
-
 QSlider *TrackBar(const char *name, int lo, int hi, QWidget *parent) {
     auto *slider = new QSlider(Qt::Horizontal, parent);
     slider->setObjectName(QString::fromLatin1(name));
@@ -394,7 +389,7 @@ QWidget *TFormGeomMain::BuildGeometryTools() {
     });
     connect(minus, &QToolButton::clicked, this, [this] { GridStepChange(false); });
     connect(plus, &QToolButton::clicked, this, [this] { GridStepChange(true); });
-    labelGeomGridContrast = SmallLabel(QStringLiteral("Contrast"), sheet);
+    labelGeomGridContrast = new QLabel(QStringLiteral("Contrast"), sheet);
     labelGeomGridContrast->setObjectName(QStringLiteral("LabelGeomGridContrast"));
     row->addWidget(labelGeomGridContrast);
     trackBarGeomGridContrast = TrackBar("TrackBarGeomGridContrast", 0, 100, sheet);
@@ -557,7 +552,7 @@ QWidget *TFormGeomMain::BuildGridsTools() {
         InspectScreen();
         Redraw();
     });
-    labelCoinsMarkSize = SmallLabel(QStringLiteral(" Mark Size"), sheet);
+    labelCoinsMarkSize = new QLabel(QStringLiteral(" Mark Size"), sheet);
     row->addWidget(labelCoinsMarkSize);
     trackBarCoinsMarkSize = TrackBar("TrackBarCoinsMarkSize", 2, 8, sheet);
     row->addWidget(trackBarCoinsMarkSize);
@@ -566,7 +561,7 @@ QWidget *TFormGeomMain::BuildGridsTools() {
         settings.CoinsideMarkSize = value;
         ThrottledRedraw();
     });
-    row->addWidget(SmallLabel(QStringLiteral("Grids Contrast"), sheet));
+    row->addWidget(new QLabel(QStringLiteral("Grids Contrast"), sheet));
     trackBarGridsContrast = TrackBar("TrackBarGridsContrast", 0, 100, sheet);
     row->addWidget(trackBarGridsContrast);
     connect(trackBarGridsContrast, &QSlider::valueChanged, this, [this](int value) {
@@ -885,7 +880,6 @@ void TFormGeomMain::InspectScreen() {
     interfaceEvents = false;
     auto button = [this](const char *name) { return findChild<QToolButton *>(QString::fromLatin1(name)); };
     const bool geometryPage = activePage == 1;
-    tabControlEdit->parentWidget()->setVisible(true);
     for (QWidget *w : std::initializer_list<QWidget *>{tabControlEdit, comboBoxEdit, editXY, bitBtnApplyEdit})
         w->setVisible(geometryPage);
 

@@ -1028,7 +1028,12 @@ void DwgMain::DrawGridDots() {
 }
 
 void DwgMain::DrawBackground() {
+    // A paint box that changed size gets a new bitmap: the painter of a running
+    // batch must not keep drawing on the old one.
+    const bool painting = painter && painter->isActive();
+    if (painting) painter->end();
     editor->FitBitmap();
+    if (painting) BeginPainting();
     ResetPen();
     LabelPlacement = 0;
     GridState = GsOff;

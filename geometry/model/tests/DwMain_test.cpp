@@ -342,3 +342,16 @@ TEST_F(DwMain, SmallEllipsesFromSpritesMatchStrokedOnes) {
         EXPECT_EQ(editor.bitmap, direct) << c.half << " " << c.width;
     }
 }
+
+// A redraw inside a drawing batch after the paint box changed size (a window that
+// opened beside it) draws on the new bitmap.
+TEST_F(DwMain, RedrawInsideABatchFollowsANewBitmapSize) {
+    doc->Redraw();
+    doc->BeginUpdate();
+    editor.width = 520;
+    editor.height = 330;
+    doc->Redraw();
+    doc->EndUpdate();
+    EXPECT_EQ(editor.bitmap.size(), QSize(520, 330));
+    EXPECT_EQ(editor.bitmap.pixel(519, 329), ToQRgb(SchemeColor(1)));
+}

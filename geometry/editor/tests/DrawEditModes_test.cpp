@@ -1,5 +1,10 @@
 #include "geometry/editor/tests/DrawingHost.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
 #include <cmath>
 
 namespace {
@@ -134,6 +139,45 @@ TEST_F(EditModesTest, ArcTools) {
     SendModeEvent(MeEsc);
     SendModeEvent(MeEsc);
     EXPECT_EQ(ModeProcedure, SelectMode);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditModesTest, ExplicitShiftMovesUpAndArcPointsSlide) {
+    Line(0, 0, 5, 0);
+    doc->Redraw();
+    Tool("SpeedButtonMoveDxDy");
+    EXPECT_EQ(boxes.boxes, std::vector<std::string>{"No object selected.|Geom"});
+    Click(At(2.5, 0));
+    // Answer the translation dialog once it is up: dx 1, dy 2 (user Y up).
+    QTimer::singleShot(0, [] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit *>(QStringLiteral("EditDx"))->setText(QStringLiteral("1"));
+        dialog->findChild<QLineEdit *>(QStringLiteral("EditDy"))->setText(QStringLiteral("2"));
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("BitBtnOk")), Qt::LeftButton);
+    });
+    Tool("SpeedButtonMoveDxDy");
+    EXPECT_NEAR(LineEnd(1, 1).x(), 1, 1e-5);
+    EXPECT_NEAR(LineEnd(1, 1).y(), 2, 1e-5);
+    EXPECT_EQ(ModeProcedure, SelectMode);
+
+    // The end of an arc slides along its circle.
+    Arc(20, 0, 25, 5, 30, 0);  // centre (25, 0), radius 5
+    doc->Redraw();
+    Tool("SpeedButtonMoveByArc");
+    Click(At(30, 0));
+    ASSERT_EQ(CurrentStage(), 2);
+    Move(At(30, 0));
+    Press(At(30, 0));
+    Move(At(30, 2));
+    Move(At(30, 3));
+    Release(At(30, 3));
+    const QPointF end = UserPoint(doc->Arcs[1].EndPoint);
+    EXPECT_GT(end.y(), 0.5);
+    EXPECT_NEAR(std::hypot(end.x() - 25, end.y()), 5, 1e-3);
 }
 
 }  // namespace

@@ -296,9 +296,9 @@ bool TPBoxEv::eventFilter(QObject *watched, QEvent *event) {
         }
         PaintBoxMouseUp();
         // The popup opens on release, and not after a right-button pan.
-        if (e->button() == Qt::RightButton && !pannedSincePress && OnContextMenu) {
+        if (e->button() == Qt::RightButton) {
             RightHeld = false;
-            OnContextMenu(e->globalPosition().toPoint());
+            if (!pannedSincePress && OnContextMenu) OnContextMenu(e->globalPosition().toPoint());
         }
         return false;
     }

@@ -626,8 +626,16 @@ void DwgComplete::SplitAtPoint(int mode, QString &error, float x, float y) {
     }
     if (n != 0) {
         ++RedrawSuspend;
-        DwgTopLayer::SplitAtPoint(Of::Selected, n, error);
-        DeleteSelected(mode);
+        // Mode 0 splits the selected objects; another mode names the mark that the
+        // objects to split carry (the split tool marks those near the mouse).
+        if (mode == 0) {
+            DwgTopLayer::SplitAtPoint(Of::Selected, n, error);
+            DeleteSelected(mode);
+        } else {
+            DwgTopLayer::SplitAtPoint(mode, n, error);
+            DeleteByFlagBit(mode);
+            IdsReleased = true;
+        }
         bool any = false;
         DeleteUnusedPoints(any);
         UpdatePointMarks(false);

@@ -89,6 +89,8 @@ class DwgComplete : public DwgTopLayer {
     void CheckPointsToMerge(int &result) const;
     void MergeSelectedPoints();
     void UnlinkAtCommonPoint(QString &error);
+    // Splits the selected objects (mode 0) or those carrying the mark numbered mode
+    // at a point found within 8 pixels of (x, y) or added there.
     void SplitAtPoint(int mode, QString &error, float x, float y);
     void BreakObjectsAt(int mouseX, int mouseY, bool &found, float &x, float &y);
     void EditSelectedByText(const QString &text, QString &error);

@@ -162,3 +162,23 @@ TEST_F(AdapterTest, SnapCountdownRoundsTheDraggedPointsToTheGrid) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AdapterTest, PopupOpensOnARightClickButNotAfterAPan) {
+    int popups = 0;
+    adapter.OnContextMenu = [&](QPoint) { ++popups; };
+    const QPoint p(200, 200);
+    Move(p);
+    Press(p, Qt::RightButton);
+    Release(p, Qt::RightButton);
+    EXPECT_EQ(popups, 1);
+    Press(p, Qt::RightButton);
+    Advance(201);
+    Move(p + QPoint(20, 0));
+    Release(p + QPoint(20, 0), Qt::RightButton);
+    EXPECT_EQ(popups, 1);
+    EXPECT_FALSE(adapter.RightHeld);
+}
+
+}  // namespace

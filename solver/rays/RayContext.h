@@ -1,5 +1,6 @@
 #pragma once
 
+#include "phosphor/model/Convers.h"
 #include "solver/rays/RayRandom.h"
 #include "solver/rays/Scene.h"
 
@@ -10,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-class TConvers;
 class TConversList;
 class TSpectralTable;
 
@@ -145,6 +145,8 @@ struct alignas(64) TRayThread {
     const TRayPass *pass = nullptr;
     TRandomStream *random = nullptr;
     std::vector<TMaterialOptics> materials;
+    // The extinction of the medium and wavelength of the last conversion step.
+    TExtinction extinction;
     RayOutcome outcome = RayOutcome::Running;
     // Null: the walk adds straight to the scene's tallies (atomically).
     TRayTallies *tallies = nullptr;

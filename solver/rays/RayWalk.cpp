@@ -542,7 +542,8 @@ int WalkCells(TRayState &ray, double kappa, TRayThread &thread) {
             double cosine = 0.99;
             const double oldWavelength = ray.wavelength;
             const int code =
-                pass.media->Item(material.medium).Interact(path, ray.wavelength, cosine, temperature, random);
+                pass.media->Item(material.medium).Interact(path, ray.wavelength, cosine, temperature, random,
+                                                           thread.extinction);
             if (path < 0 || s < 0.0009 * path)
                 return 0;
             if (code != InteractNone) {

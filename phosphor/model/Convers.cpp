@@ -51,37 +51,35 @@ int TConvers::IndexOfLine(const char16_t *text) const {
     return -1;
 }
 
-int TConvers::Interact(double &path, double &wavelength, double &cosine, double temperature,
-                       UniformSource &random) const {
+int TConvers::Interact(double &path, double &wavelength, double &cosine, double temperature, UniformSource &random,
+                       TExtinction &extinction) const {
     const int n = static_cast<int>(links.size());
     if (n == 0)
         return InteractNone;
     // Extinction weights w_i = (s_i + a_i)·N_i and scattering shares s_i/e_i.
-    struct Share {
-        double weight;
-        double scattering;
-    };
-    constexpr int InlineShares = 16;
-    Share inlineShares[InlineShares];
-    std::vector<Share> heapShares;
-    Share *shares = inlineShares;
-    if (n > InlineShares) {
-        heapShares.resize(static_cast<std::size_t>(n));
-        shares = heapShares.data();
-    }
-    double mu = 0;
-    for (int i = 0; i < n; ++i) {
-        const TPhosphorBase *base = links[static_cast<std::size_t>(i)];
-        if (!base) {
-            shares[i] = {0, 0.5};
-            continue;
+    std::vector<TExtinction::Share> &shares = extinction.shares;
+    if (extinction.medium != this || extinction.wavelength != wavelength ||
+        shares.size() != static_cast<std::size_t>(n)) {
+        shares.resize(static_cast<std::size_t>(n));
+        double mu = 0;
+        for (int i = 0; i < n; ++i) {
+            TExtinction::Share &share = shares[static_cast<std::size_t>(i)];
+            const TPhosphorBase *base = links[static_cast<std::size_t>(i)];
+            if (!base) {
+                share = {0, 0.5};
+                continue;
+            }
+            const double s = base->scatteringCrossSection.Value(wavelength);
+            const double a = base->absorptionCrossSection.Value(wavelength);
+            const double e = s + a;
+            share = {e * base->Conc, e < 1e-16 ? 0.5 : s / e};
+            mu += share.weight;
         }
-        const double s = base->scatteringCrossSection.Value(wavelength);
-        const double a = base->absorptionCrossSection.Value(wavelength);
-        const double e = s + a;
-        shares[i] = {e * base->Conc, e < 1e-16 ? 0.5 : s / e};
-        mu += shares[i].weight;
+        extinction.medium = this;
+        extinction.wavelength = wavelength;
+        extinction.mu = mu;
     }
+    const double mu = extinction.mu;
     if (!(mu >= 1e-16))
         return InteractNone;
     const double freePath = FreePathScale / mu;
@@ -93,7 +91,7 @@ int TConvers::Interact(double &path, double &wavelength, double &cosine, double 
     double u2 = random.Uniform();
     int chosen = n - 1;
     for (int i = 0; i < n; ++i) {
-        const double share = shares[i].weight / mu;
+        const double share = shares[static_cast<std::size_t>(i)].weight / mu;
         if (u2 < share) {
             chosen = i;
             break;
@@ -107,7 +105,7 @@ int TConvers::Interact(double &path, double &wavelength, double &cosine, double 
     if (!base)
         return InteractAbsorbed;
     const double u3 = random.Uniform();
-    if (shares[chosen].scattering > u3) {
+    if (shares[static_cast<std::size_t>(chosen)].scattering > u3) {
         cosine = base->angleSampling.Value(random.Uniform(), wavelength);
         return InteractScattered;
     }
@@ -214,6 +212,7 @@ std::u16string TConvers::RunTest(const Wstring_base &settings, const TestProgres
     double eTotal = 0, iTotal = 0, eTop = 0, eBottom = 0, iTop = 0, iBottom = 0, eExit = 0, iExit = 0;
     double stokesLoss = 0, pathTotal = 0;
     long long interactionTotal = 0, nConverted = 0, nTraced = 0;
+    TExtinction extinction;
     for (long long v = 1; v <= n; ++v) {
         if (v % progressStep == 0 && progress && !progress(static_cast<int>(100 * v / n)))
             break;
@@ -244,7 +243,7 @@ std::u16string TConvers::RunTest(const Wstring_base &settings, const TestProgres
             d = az > 1e-10 ? d / az : d * 1e10;
             const double before = wavelength;
             double cosine = 1;
-            result = Interact(d, wavelength, cosine, temperature, random);
+            result = Interact(d, wavelength, cosine, temperature, random, extinction);
             pathSum += d;
             stokesLoss += (1239 / before - 1239 / wavelength) * weight;
             if (result == InteractAbsorbed) {

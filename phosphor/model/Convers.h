@@ -62,6 +62,23 @@ class TPhosphorBase {
 // Step results of TConvers::Interact.
 enum InteractResult : int { InteractNone = 0, InteractScattered = 1, InteractAbsorbed = 2, InteractConverted = 3 };
 
+class TConvers;
+
+// A medium's extinction at one wavelength, for the steps of a photon between
+// conversions: the sum mu of the phosphors' (s + a) N and each one's share of
+// it with its scattering part. Kept by the caller (one per thread), made
+// again when the medium or the wavelength changes.
+struct TExtinction {
+    struct Share {
+        double weight;      // (s + a) N
+        double scattering;  // s / (s + a)
+    };
+    const TConvers *medium = nullptr;
+    double wavelength = 0;
+    double mu = 0;
+    std::vector<Share> shares;
+};
+
 // One conversion medium. Its text (a Wbuffer) is the last error text.
 class TConvers : public Wbuffer {
   public:
@@ -74,10 +91,12 @@ class TConvers : public Wbuffer {
     // wavelength (nm): InteractNone (path unchanged), InteractScattered (path
     // shortened to the event, cosine the cosine of the scattering angle),
     // InteractAbsorbed, or InteractConverted (path shortened, the new wavelength).
+    // The extinction at the wavelength is kept in the caller's record (brought
+    // up to date first), so that steps at one wavelength read the tables once.
     // Reads the linked tables only, so several threads may call it at once with
-    // sources of their own.
-    int Interact(double &path, double &wavelength, double &cosine, double temperature,
-                 UniformSource &random) const;
+    // sources and records of their own.
+    int Interact(double &path, double &wavelength, double &cosine, double temperature, UniformSource &random,
+                 TExtinction &extinction) const;
 
     // The Monte Carlo slab test with the common settings; fills the result tables
     // and the result line. "" or an error text (also left as the medium's text).

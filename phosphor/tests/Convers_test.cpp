@@ -321,6 +321,36 @@ TEST(SlabTest, StoppingKeepsWhatWasTraced) {
                 0.015);
 }
 
+// The extinction a caller keeps between steps follows the medium and the
+// wavelength: a clear medium after a dense one, and a wavelength where the
+// dense one is clear, leave the photon alone.
+TEST(ConversionMedia, KeptExtinctionFollowsMediumAndWavelength) {
+    TPhosphorBase dense = ConstantBase(0, 10, 1e9, 0, 550);  // absorbs everything below 600 nm
+    dense.absorptionCrossSection.SetRange(100, 1000);
+    dense.absorptionCrossSection.SetSize(2);
+    dense.absorptionCrossSection.values = {10, 10, 0};
+    TPhosphorBase clear = ConstantBase(0, 0, 1e9, 0, 550);
+    TConvers denseMedium, clearMedium;
+    denseMedium.links = {&dense};
+    clearMedium.links = {&clear};
+    Trandom random;
+    TrandomSource source(random);
+    TExtinction kept;
+    struct Step {
+        const TConvers *medium;
+        double wavelength;
+        int result;
+    };
+    const Step steps[] = {{&denseMedium, 450, InteractAbsorbed}, {&clearMedium, 450, InteractNone},
+                          {&denseMedium, 450, InteractAbsorbed}, {&denseMedium, 1000, InteractNone},
+                          {&denseMedium, 450, InteractAbsorbed}};
+    for (const Step &step : steps) {
+        double path = 1e6, wavelength = step.wavelength, cosine = 1;
+        EXPECT_EQ(step.medium->Interact(path, wavelength, cosine, 300, source, kept), step.result)
+            << step.wavelength;
+    }
+}
+
 TEST(ConversionMedia, NamesAndPhosphorLines) {
     TConversList list;
     EXPECT_EQ(list.settings.Str(), TConversList::DefaultSettings);
@@ -481,9 +511,10 @@ TEST(ConversionMedia, ExampleGarnetEmitsWithinItsSpectrum) {
     Trandom random;
     TrandomSource source(random);
     double shortest = 1e300, longest = 0;
+    TExtinction extinction;
     for (int k = 0; k < n; ++k) {
         double path = 1e9, wavelength = 450, cosine = 1;
-        ASSERT_EQ(medium.Interact(path, wavelength, cosine, 300, source), InteractConverted);
+        ASSERT_EQ(medium.Interact(path, wavelength, cosine, 300, source, extinction), InteractConverted);
         shortest = std::min(shortest, wavelength);
         longest = std::max(longest, wavelength);
         const int bin = std::clamp(static_cast<int>(wavelength - emission.min), 0, emission.N - 1);

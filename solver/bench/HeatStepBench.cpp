@@ -1,5 +1,6 @@
-// Speed of one heat step on a lamp grid of 10^4, 10^5 and 10^6 cells, and of
-// Eigen's BiCGSTAB with IncompleteLUT on the matrix of that step.
+// Speed of one heat step on a lamp grid of 10^4, 10^5 and 10^6 cells, and (when
+// built with Eigen) of Eigen's BiCGSTAB with IncompleteLUT on the matrix of that
+// step.
 //
 // The lamp: a meridian section 1 mm <= x <= 21 mm, 0 <= y <= 12 mm meshed in
 // rectangles, an aluminium base (200 W/m/K, y < 3) under a polymer body
@@ -14,9 +15,11 @@
 #include "solver/model/GridModel.h"
 #include "solver/heat/HeatRun.h"
 
+#include <benchmark/benchmark.h>
+#ifdef LUCIDRA_WITH_EIGEN
 #include <Eigen/IterativeLinearSolvers>
 #include <Eigen/Sparse>
-#include <benchmark/benchmark.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -167,6 +170,9 @@ void BM_HeatStep(benchmark::State &state) {
     state.counters["relResidual"] = RelativeResidual(lamp, start);
 }
 
+BENCHMARK(BM_HeatStep)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+#ifdef LUCIDRA_WITH_EIGEN
 // Eigen on the matrix of the step (slot A: conduction and bounds), from 300 K
 // to 1e-5 of the start residual, factorisation included.
 void BM_HeatStepEigenIlut(benchmark::State &state) {
@@ -203,8 +209,8 @@ void BM_HeatStepEigenIlut(benchmark::State &state) {
     state.counters["relResidual"] = (a * x - b).norm() / start;
 }
 
-BENCHMARK(BM_HeatStep)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeatStepEigenIlut)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace
 

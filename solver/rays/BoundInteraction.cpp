@@ -278,7 +278,7 @@ int LayerTransport(TRayState &ray, const TPoint &normal, double H, double nIn, d
         double l = (movingIn ? H - z : z) / std::max(std::fabs(d.z), 1e-10);
         int code = InteractNone;
         if (medium)
-            code = medium->Interact(l, ray.wavelength, cosine, temperature, random);
+            code = medium->Interact(l, ray.wavelength, cosine, temperature, random, thread.extinction);
         if (code == InteractAbsorbed) {
             result = LayerAbsorbed;
             break;

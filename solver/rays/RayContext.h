@@ -1,5 +1,6 @@
 #pragma once
 
+#include "phosphor/model/Convers.h"
 #include "solver/rays/RayRandom.h"
 #include "solver/rays/Scene.h"
 
@@ -10,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-class TConvers;
 class TConversList;
 class TSpectralTable;
 
@@ -56,12 +56,24 @@ struct TRayPass {
     mutable std::atomic<bool> internalErrorSent{false};
     // Per block of the lamp grid: a faceted-lens block ("slvLENS" with facets).
     std::vector<std::uint8_t> lensBlocks;
+    // The lamp grid's cell edges as profile segments with the cell across,
+    // cell by cell (edge k of cell c at cellEdges[edgeStart[c] + k - 1]), so
+    // that the walk reads a cell's edges side by side and never rebuilds them.
+    struct TCellEdge {
+        TSurfaceSegment segment;
+        int across = 0;
+        // The same edge among the edges of the cell across (1..n), 0 none.
+        int backEdge = 0;
+    };
+    std::vector<TCellEdge> cellEdges;
+    std::vector<std::size_t> edgeStart;
 };
 
-// Fills what the pass derives from the scene: the lens blocks, the layer medium
-// of the heterostructure (from its bound optics and media) and, when the scene
-// has wavelength-dependent materials and a table is given, the table over the
-// wavelengths the pass can meet. The scene, media and settings are set first.
+// Fills what the pass derives from the scene: the cell edges, the lens blocks,
+// the layer medium of the heterostructure (from its bound optics and media)
+// and, when the scene has wavelength-dependent materials and a table is given,
+// the table over the wavelengths the pass can meet. The scene, media and
+// settings are set first; the walk needs the cell edges.
 void PrepareRayPass(TRayPass &pass, TSpectralTable *table);
 
 // One thread's additions to a shared array of tallies, kept apart during a
@@ -133,6 +145,8 @@ struct alignas(64) TRayThread {
     const TRayPass *pass = nullptr;
     TRandomStream *random = nullptr;
     std::vector<TMaterialOptics> materials;
+    // The extinction of the medium and wavelength of the last conversion step.
+    TExtinction extinction;
     RayOutcome outcome = RayOutcome::Running;
     // Null: the walk adds straight to the scene's tallies (atomically).
     TRayTallies *tallies = nullptr;

@@ -189,26 +189,66 @@ TSurfaceSegment EdgeSegment(const TPoint &a, const TPoint &b) {
 
 // The nearest edge of the cell the ray leaves through: its distance (-1 when
 // none) and the edge. An edge just crossed (towards the previous cell, or any
-// edge right after a reflection in this cell) counts only from eps on.
-double ExitSearch(const TRayState &ray, int c, const TGridBlock &whole, bool lens, int facets, int &exitEdge) {
-    const TCell &cell = whole.CellAt(c);
+// edge right after a reflection in this cell) counts only from eps on; the
+// entry edge is not tested at all when the ray came straight through it and
+// cannot meet it again (skipEdge, 0 none). again: whether the ray may meet
+// its exit edge once more further on.
+double ExitSearch(const TRayState &ray, int c, const TRayPass &pass, bool lens, int facets, int skipEdge,
+                  int &exitEdge, bool &again) {
+    const TCell &cell = pass.scene->grid->whole.CellAt(c);
+    const TRayPass::TCellEdge *edges = pass.cellEdges.data() + pass.edgeStart[Ix(c)];
     const double eps = std::min(1e-4 * cell.equivalentRadius, 1e-5);
+    const TRayLine line(ray);
     double s = -1;
     exitEdge = 0;
+    again = true;
     for (int i = 1; i <= cell.n; ++i) {
-        const TSurfaceSegment segment = EdgeSegment(whole.NodeAt(cell.Node(i)), whole.NodeAt(cell.Node(i + 1)));
+        if (i == skipEdge)
+            continue;
+        const TRayPass::TCellEdge &edge = edges[i - 1];
         double t = 0;
-        const bool hit = lens ? IntersectFacets(segment, ray, facets, t) : IntersectSegment(segment, ray, t);
+        bool ahead = true;
+        const bool hit =
+            lens ? IntersectFacets(edge.segment, ray, facets, t) : IntersectSegment(edge.segment, line, t, ahead);
         if (!hit)
             continue;
-        const int across = cell.neighbours[Ix(i)];
-        const bool counts = (across != ray.previousCellMark && c != ray.previousCellMark) || t >= eps;
+        const bool counts = (edge.across != ray.previousCellMark && c != ray.previousCellMark) || t >= eps;
         if (counts && (s < 0 || t < s)) {
             s = t;
             exitEdge = i;
+            again = lens || ahead;
         }
     }
     return s;
+}
+
+// The edge table of the lamp grid's cells (see TRayPass::cellEdges).
+void BuildCellEdges(TRayPass &pass, const TGridBlock &whole) {
+    pass.cellEdges.clear();
+    pass.edgeStart.assign(Ix(whole.NCells()) + 1, 0);
+    for (int c = 1; c <= whole.NCells(); ++c) {
+        const TCell &cell = whole.CellAt(c);
+        pass.edgeStart[Ix(c)] = pass.cellEdges.size();
+        for (int i = 1; i <= cell.n; ++i) {
+            TRayPass::TCellEdge edge;
+            edge.segment = EdgeSegment(whole.NodeAt(cell.Node(i)), whole.NodeAt(cell.Node(i + 1)));
+            edge.across = cell.neighbours[Ix(i)];
+            pass.cellEdges.push_back(edge);
+        }
+    }
+    // The back edge joins the same two nodes the other way round.
+    for (int c = 1; c <= whole.NCells(); ++c) {
+        const TCell &cell = whole.CellAt(c);
+        for (int i = 1; i <= cell.n; ++i) {
+            const int across = cell.neighbours[Ix(i)];
+            if (across < 1 || across > whole.NCells())
+                continue;
+            const TCell &other = whole.CellAt(across);
+            for (int k = 1; k <= other.n; ++k)
+                if (other.Node(k) == cell.Node(i + 1) && other.Node(k + 1) == cell.Node(i))
+                    pass.cellEdges[pass.edgeStart[Ix(c)] + Ix(i) - 1].backEdge = k;
+        }
+    }
 }
 
 // Energy lost over the path from start along the direction inside the cell: the
@@ -363,7 +403,10 @@ void PrepareRayPass(TRayPass &pass, TSpectralTable *table) {
     if (!pass.scene)
         return;
     TScene &scene = *pass.scene;
+    pass.cellEdges.clear();
+    pass.edgeStart.clear();
     if (scene.grid) {
+        BuildCellEdges(pass, scene.grid->whole);
         pass.lensBlocks.assign(Ix(scene.grid->NBlocks()) + 1, 0);
         for (int b = 1; b <= scene.grid->NBlocks(); ++b)
             pass.lensBlocks[Ix(b)] =
@@ -466,15 +509,19 @@ int WalkCells(TRayState &ray, double kappa, TRayThread &thread) {
     const TGridBlock &whole = scene.grid->whole;
     TRandomStream &random = thread.Random();
     bool missed = false;
+    // The entry edge of a cell the ray came into straight through it.
+    int skipEdge = 0;
     while (ray.cell != 0 && ray.weight > pass.iMin) {
         const int c = ray.cell;
-        if (c < 1 || c > whole.NCells())
+        if (c < 1 || c > whole.NCells() || Ix(c) >= pass.edgeStart.size())
             return 0;
         const TCell &cell = whole.CellAt(c);
         const bool lens = IsLensBlock(pass, ray.block);
         int exitEdge = 0;
-        const double s = ExitSearch(ray, c, whole, lens, scene.facets, exitEdge);
+        bool again = true;
+        const double s = ExitSearch(ray, c, pass, lens, scene.facets, skipEdge, exitEdge, again);
         ray.exitEdge = exitEdge;
+        skipEdge = 0;
 
         const TMaterialOptics &material = CopyEntry(thread, ray.block);
         if (material.opaque) {
@@ -495,7 +542,8 @@ int WalkCells(TRayState &ray, double kappa, TRayThread &thread) {
             double cosine = 0.99;
             const double oldWavelength = ray.wavelength;
             const int code =
-                pass.media->Item(material.medium).Interact(path, ray.wavelength, cosine, temperature, random);
+                pass.media->Item(material.medium).Interact(path, ray.wavelength, cosine, temperature, random,
+                                                           thread.extinction);
             if (path < 0 || s < 0.0009 * path)
                 return 0;
             if (code != InteractNone) {
@@ -555,6 +603,8 @@ int WalkCells(TRayState &ray, double kappa, TRayThread &thread) {
                 return onBound;
             if (next <= 0)
                 return 0;
+            if (!again)
+                skipEdge = pass.cellEdges[pass.edgeStart[Ix(c)] + Ix(exitEdge) - 1].backEdge;
             ray.cell = next;
             continue;
         }

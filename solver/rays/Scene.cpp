@@ -22,14 +22,6 @@ void AtomicAdd(double &target, double x) { std::atomic_ref<double>(target).fetch
 
 double PhotonEnergy(double wavelengthNm) { return wavelengthNm < 10 ? 0 : 1239 / wavelengthNm; }
 
-// The height window of a segment: a point counts when it lies within the
-// segment's height range or outside it by at most half its slack times the
-// range.
-bool InHeightWindow(const TSurfaceSegment &segment, double z) {
-    const double w = segment.dz - std::fabs(segment.z1 - z) - std::fabs(z - segment.z2);
-    return w >= -segment.slack * segment.dz;
-}
-
 double PolarAngle(double x, double y) {
     TPoint p;
     p.x = x;
@@ -43,55 +35,7 @@ double PolarAngle(double x, double y) {
 // ---- intersections ------------------------------------------------------------------
 
 bool IntersectSegment(const TSurfaceSegment &segment, const TRayState &ray, double &t) {
-    t = 0;
-    // A segment on the axis has no area.
-    if (segment.r1 < 1e-12 && segment.r2 <= 1e-12)
-        return false;
-    const TPoint &P = ray.position;
-    const TPoint &d = ray.direction;
-    if (segment.dz < 1e-8) {
-        // A flat annulus.
-        if (std::fabs(d.z) < 1e-16)
-            return false;
-        t = (segment.z1 - P.z) / d.z;
-        if (t < segment.minimumHit)
-            return false;
-        const double rho = std::hypot(P.x + t * d.x, P.y + t * d.y);
-        return std::fabs(rho - segment.r2) < segment.dr && std::fabs(rho - segment.r1) < segment.dr;
-    }
-    // The cone rho(z) = r2 + slope (z - z2).
-    const double s = segment.slope;
-    const double pz = P.z - segment.z2;
-    const double A = d.x * d.x + d.y * d.y - (s * d.z) * (s * d.z);
-    const double B = P.x * d.x + P.y * d.y - s * s * pz * d.z - segment.r2 * s * d.z;
-    const double C = P.x * P.x + P.y * P.y - (s * pz + segment.r2) * (s * pz + segment.r2);
-    if (std::fabs(A) <= 1e-8) {
-        if (std::fabs(B) < 1e-15)
-            return false;
-        t = -C / (2 * B);
-    } else {
-        const double D = B * B - A * C;
-        if (D < 0)
-            return false;
-        const double root = std::sqrt(D);
-        const double t1 = (root - B) / A;
-        const double t2 = (-root - B) / A;
-        t = std::min(t1, t2);
-        if (t <= segment.minimumHit)
-            t = std::max(t1, t2);
-        if (t1 > 0 && t2 > 0) {
-            const bool in1 = InHeightWindow(segment, P.z + t1 * d.z);
-            const bool in2 = InHeightWindow(segment, P.z + t2 * d.z);
-            if (!in1 && !in2)
-                return false;
-            if (in2 && !in1)
-                t = t2;
-            else if (in1 && !in2)
-                t = t1;
-            return true;
-        }
-    }
-    return InHeightWindow(segment, P.z + t * d.z) && t > segment.minimumHit;
+    return IntersectSegment(segment, TRayLine(ray), t);
 }
 
 bool IntersectFacets(const TSurfaceSegment &segment, const TRayState &ray, int nFacets, double &t) {
@@ -307,9 +251,10 @@ TPoint TSurface::FacetNormal(int s, const TPoint &point, int nFacets) const {
 bool TSurface::Intersect(TRayState &ray, double threshold, double &t) const {
     int winner = -1;
     double best = 0;
+    const TRayLine line(ray);
     for (int s = 1; s < n; ++s) {
         double ts = 0;
-        if (IntersectSegment(segments[Ix(s)], ray, ts) && ts >= threshold && (winner < 0 || ts < best)) {
+        if (IntersectSegment(segments[Ix(s)], line, ts) && ts >= threshold && (winner < 0 || ts < best)) {
             winner = s;
             best = ts;
         }

@@ -3,6 +3,7 @@
 #include "solver/model/GridModel.h"
 #include "solver/model/ValueGroup.h"
 #include "solver/rays/Emitter.h"
+#include "solver/rays/SegmentHit.h"
 
 #include <cstdint>
 #include <string>
@@ -51,21 +52,6 @@ struct TBoundOptics {
     double A = 0.01;
     double T = 0;
     double D = 0;
-};
-
-// Profile segment s, between profile nodes s and s + 1.
-struct TSurfaceSegment {
-    double r1 = 0;
-    double r2 = 0;
-    double dr = 0;
-    double z1 = 0;
-    double z2 = 0;
-    double dz = 0;
-    double slope = 0;  // dr/dz; 1e16 for a flat segment
-    double minimumHit = 1e-8;
-    // How far past its ends (as a share of dz) a hit still counts, so that a
-    // ray through the joint of two segments meets one of them.
-    double slack = 0.001;
 };
 
 enum SurfaceKind : int { SurfaceCircular = 0, SurfaceFlatTransition = 1, SurfaceFaceted = 2 };
@@ -136,7 +122,8 @@ class TSurface {
     TGridBlock grid;
 };
 
-// Hit test of one profile segment: true with the distance t along the ray.
+// Hit test of one profile segment: true with the distance t along the ray
+// (the line version, for many segments of one ray step, in SegmentHit.h).
 bool IntersectSegment(const TSurfaceSegment &segment, const TRayState &ray, double &t);
 bool IntersectFacets(const TSurfaceSegment &segment, const TRayState &ray, int nFacets, double &t);
 

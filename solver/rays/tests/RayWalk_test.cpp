@@ -149,6 +149,25 @@ TEST(RayWalk, AbsorptionInABlockFollowsBeerLambertCellByCell) {
     EXPECT_NEAR(ray.position.z, 1.5, 1e-6);
 }
 
+TEST(RayWalk, ARayLeavesACellThroughTheEdgeItCameIn) {
+    // Level at z = 0.75, 0.3 mm off the axis: the ray goes into the cells
+    // under radius 0.5 at x = -0.4 and back out through the same cone at
+    // x = 0.4, then leaves the dome's side at x = sqrt(0.91). k = 10/cm.
+    Lamp lamp;
+    ASSERT_TRUE(lamp.Build());
+    TRayState ray = lamp.RayAt(P(-0.9, 0.3, 0.75), P(1, 0, 0));
+    ASSERT_EQ(ray.block, 2);
+    ASSERT_TRUE(TraceOneRay(ray, lamp.thread));
+    EXPECT_EQ(lamp.thread.outcome, RayOutcome::Left);
+    const double out = std::sqrt(0.91);
+    const double e = RayPhotonEnergy(450);
+    EXPECT_NEAR(ray.weight, std::exp(-(0.9 + out)), 1e-12);
+    EXPECT_NEAR(lamp.CellW(lamp.CellAt(0.25, 0.75)), e * (std::exp(-0.5) - std::exp(-1.3)), 1e-12);
+    EXPECT_NEAR(lamp.CellW(lamp.CellAt(0.75, 0.75)),
+                e * (1 - std::exp(-0.5) + std::exp(-1.3) - std::exp(-(0.9 + out))), 1e-12);
+    EXPECT_NEAR(lamp.Tallies() + ray.weight * e, e, 1e-12);
+}
+
 TEST(RayWalk, MirrorReflectsAndTheRayCrossesTheAxis) {
     Lamp lamp;
     lamp.domeMaterial = "NAME=Dome;COND=1;RHO=1;CP=1;RERFINDEX=1.0;ABSORINDEX=0.00001;OPAQUE=N;";

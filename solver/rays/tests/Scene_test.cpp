@@ -3,13 +3,16 @@
 #include "phosphor/model/Convers.h"
 #include "solver/model/SolverUtils.h"
 #include "solver/rays/Optics.h"
+#include "solver/rays/RayRandom.h"
 #include "solver/rays/tests/LampFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <vector>
 
 using namespace solver_testing;
 
@@ -90,6 +93,65 @@ TEST(Scene, SegmentIntersections) {
     EXPECT_TRUE(IntersectSegment(edge, Ray(-5, 0, 1.0004, 1, 0, 0), t));
     EXPECT_TRUE(IntersectSegment(edge, Ray(-5, 0, -0.0004, 1, 0, 0), t));
     EXPECT_FALSE(IntersectSegment(edge, Ray(-5, 0, 1.0006, 1, 0, 0), t));
+}
+
+// The quick rejection of cones must never drop a hit: over random rays and
+// cones, every hit the roots give (worked out here from the geometry alone)
+// is found at its distance, a miss leaves no root in the window ahead, and a
+// hit that says the ray meets the segment no more has no second root there.
+TEST(Scene, SegmentHitsAgreeWithTheRootsOfTheCone) {
+    TRandomStream random(77);
+    int hits = 0, misses = 0;
+    for (int n = 0; n < 20000; ++n) {
+        TSurfaceSegment segment;
+        segment.r1 = 2 * random.Next();
+        segment.r2 = 2 * random.Next();
+        segment.z1 = 2 * random.Next() - 1;
+        segment.z2 = n % 7 == 0 ? segment.z1 + 1e-3 : 2 * random.Next() - 1;
+        segment.dr = std::fabs(segment.r1 - segment.r2);
+        segment.dz = std::fabs(segment.z1 - segment.z2);
+        segment.slope = (segment.r1 - segment.r2) / (segment.z1 - segment.z2);
+        const TRayState ray =
+            Ray(4 * random.Next() - 2, 4 * random.Next() - 2, 4 * random.Next() - 2, 2 * random.Next() - 1,
+                2 * random.Next() - 1, n % 5 == 0 ? 1e-3 * random.Next() : 2 * random.Next() - 1);
+        // Roots of |p + t d|_xy = r2 + slope (z(t) - z2), in long double.
+        const long double s = segment.slope, dz = ray.direction.z;
+        const long double px = ray.position.x, py = ray.position.y, pz = ray.position.z - segment.z2;
+        const long double dx = ray.direction.x, dy = ray.direction.y;
+        const long double a = dx * dx + dy * dy - s * s * dz * dz;
+        const long double b = px * dx + py * dy - s * dz * (segment.r2 + s * pz);
+        const long double c = px * px + py * py - (segment.r2 + s * pz) * (segment.r2 + s * pz);
+        const long double disc = b * b - a * c;
+        if (std::fabs(static_cast<double>(a)) < 1e-6 || disc < 0)
+            continue;
+        std::vector<double> inside;  // roots well ahead and well within the heights
+        for (const long double root : {(-b - std::sqrt(disc)) / a, (-b + std::sqrt(disc)) / a}) {
+            const double t = static_cast<double>(root);
+            const double z = ray.position.z + t * ray.direction.z;
+            const double margin = 1e-6 * (1 + std::fabs(t));
+            if (t > margin && z > std::min(segment.z1, segment.z2) + margin &&
+                z < std::max(segment.z1, segment.z2) - margin)
+                inside.push_back(t);
+        }
+        std::sort(inside.begin(), inside.end());
+        double t = -1;
+        bool ahead = true;
+        const bool hit = IntersectSegment(segment, TRayLine(ray), t, ahead);
+        SCOPED_TRACE(n);
+        if (!inside.empty()) {
+            ++hits;
+            ASSERT_TRUE(hit);
+            EXPECT_NEAR(t, inside.front(), 1e-6 * (1 + t));
+            if (inside.size() == 2) {
+                EXPECT_TRUE(ahead);
+            }
+        } else if (!hit) {
+            ++misses;
+        }
+    }
+    // Both kinds well represented.
+    EXPECT_GT(hits, 1000);
+    EXPECT_GT(misses, 1000);
 }
 
 TEST(Scene, FacetIntersections) {

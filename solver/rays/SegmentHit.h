@@ -1,0 +1,143 @@
+#pragma once
+
+#include "solver/model/GridModel.h"
+#include "solver/rays/Emitter.h"
+
+#include <algorithm>
+#include <cmath>
+
+// The hit test of a ray with one profile segment turned about the axis (a
+// cone, a cylinder or a flat annulus), inline: the cell walk makes it for
+// every edge of every cell a ray crosses.
+
+// Profile segment s, between profile nodes s and s + 1.
+struct TSurfaceSegment {
+    double r1 = 0;
+    double r2 = 0;
+    double dr = 0;
+    double z1 = 0;
+    double z2 = 0;
+    double dz = 0;
+    double slope = 0;  // dr/dz; 1e16 for a flat segment
+    double minimumHit = 1e-8;
+    // How far past its ends (as a share of dz) a hit still counts, so that a
+    // ray through the joint of two segments meets one of them.
+    double slack = 0.001;
+};
+
+// A ray's line with the sums that the hit tests of every segment share, made
+// once per step of the ray.
+struct TRayLine {
+    explicit TRayLine(const TRayState &ray)
+        : p(ray.position), d(ray.direction), planar(d.x * d.x + d.y * d.y), along(p.x * d.x + p.y * d.y),
+          radius2(p.x * p.x + p.y * p.y), inverseDz(std::fabs(d.z) > 1e-12 ? 1 / d.z : 0) {}
+
+    const TPoint &p;
+    const TPoint &d;
+    double planar;     // dx^2 + dy^2
+    double along;      // px dx + py dy
+    double radius2;    // px^2 + py^2
+    double inverseDz;  // 1 / dz, 0 for a line nearly level
+};
+
+// True when the quadratic A t^2 + 2 B t + C of a cone keeps its sign where
+// the line runs through the cone's height window (widened well past its
+// slack and rounding) from just behind the start on: no hit can be there,
+// and the roots need not be computed. Nearly level lines are never rejected.
+inline bool NoRootInWindow(const TSurfaceSegment &segment, const TRayLine &line, double A, double B, double C) {
+    if (line.inverseDz == 0)
+        return false;
+    const double zMin = std::min(segment.z1, segment.z2), zMax = std::max(segment.z1, segment.z2);
+    const double pad = segment.slack * segment.dz + 1e-9 * (segment.dz + std::fabs(zMin) + std::fabs(zMax));
+    double lo = (zMin - pad - line.p.z) * line.inverseDz;
+    double hi = (zMax + pad - line.p.z) * line.inverseDz;
+    if (lo > hi)
+        std::swap(lo, hi);
+    lo = std::max(lo, -1e-6 * (hi - lo) - 1e-12);
+    if (!(hi > lo))
+        return hi < lo;
+    const double gLo = (A * lo + 2 * B) * lo + C;
+    const double gHi = (A * hi + 2 * B) * hi + C;
+    // Same sign at both ends with the vertex -B/A outside: monotone between.
+    return gLo * gHi > 0 && (B + A * lo) * (B + A * hi) > 0;
+}
+
+// The height window of a segment: a point counts when it lies within the
+// segment's height range or outside it by at most half its slack times the
+// range.
+inline bool InHeightWindow(const TSurfaceSegment &segment, double z) {
+    const double w = segment.dz - std::fabs(segment.z1 - z) - std::fabs(z - segment.z2);
+    return w >= -segment.slack * segment.dz;
+}
+
+// True with the distance t along the line when it meets the segment; ahead
+// tells whether the line may meet it again further on (a cone's second root
+// inside the window, or a nearly linear case where that is not worked out).
+[[gnu::always_inline]] inline bool IntersectSegment(const TSurfaceSegment &segment, const TRayLine &line, double &t,
+                                                   bool &ahead) {
+    t = 0;
+    ahead = false;
+    // A segment on the axis has no area.
+    if (segment.r1 < 1e-12 && segment.r2 <= 1e-12)
+        return false;
+    const TPoint &P = line.p;
+    const TPoint &d = line.d;
+    if (segment.dz < 1e-8) {
+        // A flat annulus: the hit's radius strictly between the segment's ends,
+        // compared squared.
+        if (std::fabs(d.z) < 1e-16)
+            return false;
+        t = line.inverseDz != 0 ? (segment.z1 - P.z) * line.inverseDz : (segment.z1 - P.z) / d.z;
+        if (t < segment.minimumHit)
+            return false;
+        const double hx = P.x + t * d.x, hy = P.y + t * d.y;
+        const double rho2 = hx * hx + hy * hy;
+        const double inner = std::min(segment.r1, segment.r2), outer = std::max(segment.r1, segment.r2);
+        return rho2 > inner * inner && rho2 < outer * outer;
+    }
+    // The cone rho(z) = r2 + slope (z - z2).
+    const double s = segment.slope;
+    const double pz = P.z - segment.z2;
+    const double sdz = s * d.z;
+    const double rz = s * pz + segment.r2;
+    const double A = line.planar - sdz * sdz;
+    const double B = line.along - s * s * pz * d.z - segment.r2 * s * d.z;
+    const double C = line.radius2 - rz * rz;
+    if (std::fabs(A) <= 1e-8) {
+        if (std::fabs(B) < 1e-15)
+            return false;
+        t = -C / (2 * B);
+        ahead = true;
+    } else {
+        if (NoRootInWindow(segment, line, A, B, C))
+            return false;
+        const double D = B * B - A * C;
+        if (D < 0)
+            return false;
+        const double root = std::sqrt(D);
+        const double inverse = 1 / A;
+        const double t1 = (root - B) * inverse;
+        const double t2 = (-root - B) * inverse;
+        t = std::min(t1, t2);
+        if (t <= segment.minimumHit)
+            t = std::max(t1, t2);
+        if (t1 > 0 && t2 > 0) {
+            const bool in1 = InHeightWindow(segment, P.z + t1 * d.z);
+            const bool in2 = InHeightWindow(segment, P.z + t2 * d.z);
+            if (!in1 && !in2)
+                return false;
+            if (in2 && !in1)
+                t = t2;
+            else if (in1 && !in2)
+                t = t1;
+            ahead = in1 && in2 && t < std::max(t1, t2);
+            return true;
+        }
+    }
+    return InHeightWindow(segment, P.z + t * d.z) && t > segment.minimumHit;
+}
+
+[[gnu::always_inline]] inline bool IntersectSegment(const TSurfaceSegment &segment, const TRayLine &line, double &t) {
+    bool ahead = false;
+    return IntersectSegment(segment, line, t, ahead);
+}

@@ -176,6 +176,27 @@ TEST_F(LampFormTest, MediumListsFollowTheProjectsMedia) {
     EXPECT_EQ(form.Param(), "CM=Y;Conv=Warm white;");
 }
 
+TEST(LampFormAlone, WithoutThePhosphorLibraryTheListsStayEmpty) {
+    // A copy of the library in a folder of its own: no libGlowmix.so beside it.
+    TempFolder folder;
+    const std::string copy = folder.File("libBlocktune.so");
+    std::filesystem::copy_file(std::string(LUCIDRA_BIN_DIR) + "/libBlocktune.so", copy);
+    EpLibrary ep;
+    std::string error;
+    ASSERT_TRUE(ep.library.Load(copy, &error)) << error;
+    ep.EpOpen = Entry<EpOpenFn>(ep.library, "EpOpen");
+    ep.EpClose = Entry<EpCloseFn>(ep.library, "EpClose");
+    ep.EpSetMode = Entry<EpSetModeFn>(ep.library, "EpSetMode");
+    ep.EpDisplayParam = Entry<EpDisplayParamFn>(ep.library, "EpDisplayParam");
+    ep.EpGetParam = Entry<EpGetParamFn>(ep.library, "EpGetParam");
+    OpenForm form(ep, 1);
+    form.Display(u"CM=Y;Conv=Warm white;");
+    auto *list = form.Control<QComboBox>("ComboBoxConvMed");
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->itemText(0), "Warm white (not in the list)");
+    EXPECT_EQ(form.Param(), "CM=Y;Conv=Warm white;");
+}
+
 TEST_F(LampFormTest, UserChoicesShowTheirPanelsAndCount) {
     OpenForm form(ep, 2);
     form.Display(u"OPTIC=Smooth;");

@@ -4,6 +4,7 @@
 
 #include "geometry/model/GeomImport.h"
 #include "geometry/model/tests/DocFixture.h"
+#include "platform/IniFile.h"
 
 #include <functional>
 
@@ -128,14 +129,19 @@ TEST_F(GeomImportTest, APointAndAChainThenEverythingIgnoredThenOneUndo) {
     EXPECT_EQ(doc->LineCount, 0);
 }
 
-TEST_F(GeomImportTest, RotatedAndConvertedFromMetres) {
-    GeomImport import(*doc);
+TEST_F(GeomImportTest, RotatedAndConvertedFromMetresWithTheSplitDistanceOfTheSettings) {
+    platform::IniFile settings;
+    settings.WriteString("Import", "Delta split", "0,5");
+    GeomImport import(*doc, &settings);
+    EXPECT_EQ(import.DeltaSplit, QStringLiteral("0,5"));
+    import.DeltaSplit = QStringLiteral("0.25");
     import.Rotate = true;
     import.ConvertMm = true;
     ImportAll(import, WriteFile("m.txt", "0.001 0.002\n"));
     ASSERT_EQ(doc->PointCount, 1);
     EXPECT_NEAR(User(*doc, 1).x(), 2, 1e-5);
     EXPECT_NEAR(User(*doc, 1).y(), 1, 1e-5);
+    EXPECT_EQ(settings.ReadString("Import", "Delta split", ""), "0.25");
 }
 
 TEST_F(GeomImportTest, SplittingByTheDistance) {

@@ -167,3 +167,54 @@ QString ReadDebugPoints(const QString &fileName, std::vector<ModelPoint> &points
     points = std::move(read);
     return QString();
 }
+
+void SetSelectedMatching(DwgComplete &doc, bool required) {
+    doc.SetSelectedCoinside(required);
+    doc.Redraw();
+}
+
+QString ApplyMatching(DwgComplete &doc) {
+    doc.StoreUndo();
+    doc.SaveCoinsideMarks();
+    doc.MatchCoinsideEdgeGrids();
+    doc.Changed();
+    QString message;
+    doc.GenerateGrids(0, message);
+    doc.Redraw();
+    return message;
+}
+
+void CancelMatching(DwgComplete &doc) {
+    doc.RestoreCoinsideMarks();
+    doc.Redraw();
+}
+
+QString LeaveSubMode(DwgComplete &doc, bool unappliedMatching) {
+    QString message;
+    if (unappliedMatching) {
+        doc.GenerateGrids(0, message);
+        doc.Redraw();
+    }
+    doc.RestoreCoinsideMarks();
+    return message;
+}
+
+QString CheckCopySource(const DwgComplete &doc, int block) {
+    return doc.BlockHasGrid(block) ? QString() : QStringLiteral("No grid has been created in this block.");
+}
+
+QString CopyGrid(DwgComplete &doc, int source, int destination) {
+    if (source == destination) return QString();
+    GeomEditorServices &editor = doc.Editor();
+    editor.CmShowWaitPanel(QStringLiteral("Copy in progress..."));
+    doc.StoreUndo();
+    QString message;
+    doc.CopyBlockGrid(source, destination, message);
+    editor.CmHideWaitPanel();
+    if (message.isEmpty()) {
+        doc.Changed();
+        doc.GenerateGrids(0, message);
+    }
+    doc.Redraw();
+    return message;
+}

@@ -69,3 +69,24 @@ GridApplyOutcome ApplyGridParam(DwgComplete &doc, const GridPanelEntry &entry, i
 // The debug points file, read once: every non-empty line two numbers (x, y up),
 // giving the model points (x, -y). On "Invalid line " + n no point is kept.
 QString ReadDebugPoints(const QString &fileName, std::vector<ModelPoint> &points);
+
+// ---- "Mismatched Edges": matching marks of edges shared by two blocks ----
+// The page saves the marks when it is shown; changes stay unapplied until Apply.
+// The selected edges get the mark ("Matched Grid Required") or lose it.
+void SetSelectedMatching(DwgComplete &doc, bool required);
+// Keeps the marks, gives every marked edge the setting with the most intervals
+// among the blocks sharing it and regenerates; the generation message, empty on success.
+QString ApplyMatching(DwgComplete &doc);
+// Puts the saved marks back.
+void CancelMatching(DwgComplete &doc);
+// Another sub-mode is chosen: unapplied marks still regenerate the out-of-date
+// grids, then the saved marks come back. The generation message.
+QString LeaveSubMode(DwgComplete &doc, bool unappliedMatching);
+
+// ---- "Copy Grids" ----
+// A source block needs a grid: "No grid has been created in this block." otherwise.
+QString CheckCopySource(const DwgComplete &doc, int block);
+// Copies the source's edge settings to the destination (by the document's copy
+// mode) and regenerates; the document's message (such as "Can't copy - blocks do
+// not match.") or the generation message, empty on success.
+QString CopyGrid(DwgComplete &doc, int source, int destination);

@@ -168,3 +168,50 @@ TEST_F(GridPanelLamp, DebugPointsFileReadOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GridPanelLamp, MatchingAppliedCancelledOrDroppedOnLeaving) {
+    UseFakeMesher(UpperBlockMesh());
+    const LampBlocks lamp = BuildLamp(*doc);
+    doc->SaveCoinsideMarks();
+    auto marked = [&] {
+        bool m = false;
+        doc->GetCoinside(lamp.shared, m);
+        return m;
+    };
+    doc->UnselectAll(false);
+    doc->SelectById('Y', lamp.shared);
+    SetSelectedMatching(*doc, true);
+    CancelMatching(*doc);
+    EXPECT_FALSE(marked());
+
+    SetSelectedMatching(*doc, true);
+    EXPECT_EQ(LeaveSubMode(*doc, true), QString());
+    EXPECT_FALSE(marked());
+    EXPECT_TRUE(doc->BlockHasGrid(lamp.lower));
+
+    SetSelectedMatching(*doc, true);
+    EXPECT_EQ(ApplyMatching(*doc), QString());
+    EXPECT_EQ(LeaveSubMode(*doc, false), QString());
+    EXPECT_TRUE(marked());
+    EXPECT_EQ(Setting(lamp.upper, lamp.shared).Intervals, 2);
+    EXPECT_EQ(Setting(lamp.lower, lamp.shared).Intervals, 2);
+}
+
+TEST_F(GridPanelLamp, CopyNeedsASourceWithAGrid) {
+    UseFakeMesher(UpperBlockMesh());
+    const LampBlocks lamp = BuildLamp(*doc);
+    EXPECT_EQ(CheckCopySource(*doc, lamp.lower), QStringLiteral("No grid has been created in this block."));
+    QString message;
+    doc->GenerateGrids(0, message);
+    ASSERT_EQ(message, QString());
+    EXPECT_EQ(CheckCopySource(*doc, lamp.lower), QString());
+    EXPECT_EQ(CopyGrid(*doc, lamp.lower, lamp.upper), QString());
+    int total = 0;
+    for (const KonturObjectRecType &o : doc->Contours[lamp.upper].Objects) total += o.GridFwd.Intervals;
+    EXPECT_EQ(total, 6);
+    EXPECT_FALSE(editor.waitPanel);
+}
+
+}  // namespace

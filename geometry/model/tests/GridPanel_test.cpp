@@ -215,3 +215,56 @@ TEST_F(GridPanelLamp, CopyNeedsASourceWithAGrid) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GridPanelLamp, EachSubModeAppliesFromItsEdge) {
+    struct Case {
+        const char *name;
+        int subMode;
+        const char *intervals, *power;
+        int law;
+        bool selectRightToo, baseEdge;
+        int lowerTotal;  // intervals over the lower block's four edges
+        EdgeGridRecType bottom;
+    };
+    const Case cases[] = {
+        // Every edge, scaled by its length against the first selected one.
+        {"Auto Grid", GsmAutoGrid, "4", "", 3, false, false, 12, {4, 1, 3}},
+        // The selected edge of the current block, with its refinement.
+        {"Grid by Block", GsmByBlock, "3", "2", 1, false, false, 3 + 1 + 3 + 1, {3, 2, 1}},
+        // The selected edges, scaled against the base edge.
+        {"Auto Grid By Blocks", GsmAutoByBlocks, "6", "", 3, true, true, 6 + 3 + 6 + 3, {6, 1, 3}},
+    };
+    UseFakeMesher(UpperBlockMesh());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        doc = MakeDoc();
+        doc->Scale = 20;
+        const LampBlocks lamp = BuildLamp(*doc);
+        doc->UnselectAll(false);
+        doc->SelectById('Y', lamp.bottom);
+        std::int32_t right = 0;
+        for (const KonturObjectRecType &o : doc->Contours[lamp.lower].Objects) {
+            const std::int32_t id = std::abs(o.EdgeId);
+            if (id != lamp.bottom && id != lamp.shared && doc->Points[doc->Lines[doc->FindLineById(id)].P1].X == 2)
+                right = id;
+        }
+        ASSERT_NE(right, 0);
+        if (c.selectRightToo) doc->SelectById('Y', right);
+        if (c.baseEdge) IncludeMark(doc->Lines[doc->FindLineById(lamp.bottom)].Flags, Of::BaseEdge);
+        GridPanelEntry e;
+        e.subMode = c.subMode;
+        e.intervals = c.intervals;
+        e.power = c.power;
+        e.law = c.law;
+        const GridApplyOutcome out = ApplyGridParam(*doc, e, lamp.lower);
+        EXPECT_EQ(out.error, QString());
+        EXPECT_EQ(Setting(lamp.lower, lamp.bottom), c.bottom);
+        int total = 0;
+        for (const KonturObjectRecType &o : doc->Contours[lamp.lower].Objects) total += o.GridFwd.Intervals;
+        EXPECT_EQ(total, c.lowerTotal);
+    }
+}
+
+}  // namespace

@@ -751,6 +751,9 @@ void TForm_Phosphor::ShowPhosphor(int index) {
     if (index >= 0 && index < module.phosphors.Count()) {
         TPhosphor &p = module.phosphors.Item(index);
         module.registry.Restore(p.params, 1);
+        // Sets written before the temperature was stored keep the phosphor's own.
+        if (editTemperature->text().trimmed().isEmpty())
+            editTemperature->setText(QString::number(p.temperature));
         ShowTables(index, 0);
         ShowVolumeFraction();
     } else {

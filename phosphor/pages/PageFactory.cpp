@@ -1,5 +1,6 @@
 #include "phosphor/pages/PageFactory.h"
 
+#include "phosphor/pages/FormConversion.h"
 #include "phosphor/pages/FormPhosphor.h"
 
 #include <QApplication>
@@ -66,6 +67,65 @@ class PhosphorEditor final : public TGlowmixEditor {
     QPointer<TForm_Phosphor> form;
 };
 
+// The same for the conversion page.
+class ConversionEditor final : public TGlowmixEditor {
+  public:
+    explicit ConversionEditor(TGlowmixModule &module) : form(new TForm_Conversion(module, store)) {}
+    ~ConversionEditor() override {
+        if (form && QCoreApplication::instance())
+            delete form;
+    }
+    void ShowIn(void *applicationWindow, void *parentWindow) override {
+        if (form)
+            form->ShowIn(applicationWindow, parentWindow);
+    }
+    int NChanges() const override { return form ? form->NChanges() : 0; }
+    void ClearPage() override {
+        if (form)
+            form->ClearPage();
+    }
+    void ReloadFormulas() override {
+        if (form)
+            form->ReloadSpectrumList();
+    }
+    void StoreControls() override {
+        if (form)
+            form->StoreMedium(form->Selected());
+    }
+    void BeginLoad() override {
+        if (form) {
+            form->ReloadSpectrumList();
+            form->BeginLoad();
+        }
+    }
+    void EndLoad() override {
+        if (form)
+            form->ShowLoaded();
+    }
+    void OnShowPage() override {}
+    void OnLeavePage() override {}
+    void Close() override {
+        if (form)
+            form->Close();
+    }
+    void SetBusy(bool busy) override {
+        if (form)
+            form->SetBusy(busy);
+    }
+    void RefreshPage() override {
+        if (form)
+            form->ShowMedium(form->Selected());
+    }
+    void RefreshPhosphors() override {
+        if (form)
+            form->RefillPhosphors();
+    }
+
+  private:
+    ControlStore store;
+    QPointer<TForm_Conversion> form;
+};
+
 } // namespace
 
 void InstallPageFactory() {
@@ -79,6 +139,8 @@ void InstallPageFactory() {
             return nullptr;
         if (pageType == PhosphorPage)
             return std::make_unique<PhosphorEditor>(GlowmixModule());
+        if (pageType == ConversionPage)
+            return std::make_unique<ConversionEditor>(GlowmixModule());
         return nullptr;
     });
 }

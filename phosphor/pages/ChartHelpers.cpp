@@ -248,7 +248,8 @@ void SetupPolarChart(QCustomPlot &chart, ChartLabels *labels, ChartSegments *gri
     for (QCPAxis *axis : {chart.xAxis, chart.yAxis, chart.xAxis2, chart.yAxis2})
         axis->setVisible(false);
     chart.axisRect()->setAutoMargins(QCP::msNone);
-    chart.axisRect()->setMargins(QMargins(10, 10, 10, 10));
+    // Room for the angle labels, which stand just outside the grid.
+    chart.axisRect()->setMargins(QMargins(30, 30, 30, 30));
     StyleSegments(grid, 0x808080, 1, Qt::DotLine);
     StyleSegments(line, 0x000000, 3, Qt::SolidLine);
 }

@@ -1,10 +1,14 @@
 #include "phosphor/pages/ChartHelpers.h"
 
 #include "foundation/ChartTicker.h"
+#include "phosphor/services/Binders.h"
+#include "phosphor/services/Module.h"
 #include "phosphor/services/Sectext.h"
+#include "platform/ProgramFolder.h"
 #include "phosphor/services/Wstring.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QPainter>
 
 #include <algorithm>
@@ -213,6 +217,16 @@ ChartTextResult SaveChartText(const char16_t *fileName, QCustomPlot &chart) {
     }
     SectextClose(file);
     return ChartTextResult::Written;
+}
+
+void SaveChartAs(QString name, QCustomPlot &chart) {
+    if (!QFileInfo(name).fileName().contains(QLatin1Char('.')))
+        name += QStringLiteral(".txt");
+    if (!SectextIsBound())
+        BindSectext(platform::ExecutableFolder() + "libSectext.so");
+    // The user chose the name: a file that cannot be written is said so.
+    if (SaveChartText(name.toStdU16String().c_str(), chart) == ChartTextResult::OpenFailed)
+        ModuleDialogLib().Exclamation((u"Failed to open file " + name.toStdU16String() + u".").c_str(), u"Phosphor");
 }
 
 void GraphSink::ClearPoints() {

@@ -45,6 +45,11 @@ void AdjustAxisLabels(QCustomPlot &chart);
 enum class ChartTextResult { Written, NoSeries, OpenFailed };
 ChartTextResult SaveChartText(const char16_t *fileName, QCustomPlot &chart);
 
+// The chart table under a name the user chose: ".txt" added to a name without a
+// dot; a file that cannot be opened gives "Failed to open file <name>." (caption
+// "Phosphor").
+void SaveChartAs(QString name, QCustomPlot &chart);
+
 // A line series of a chart for Tarray_one::ShowInSeries.
 class GraphSink : public ChartLineSink {
   public:

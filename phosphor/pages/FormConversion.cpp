@@ -5,7 +5,6 @@
 #include "phosphor/pages/FormInput.h"
 #include "phosphor/services/Binders.h"
 #include "phosphor/services/Module.h"
-#include "phosphor/services/Sectext.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 
@@ -741,13 +740,7 @@ void TForm_Conversion::SaveChart() {
     QCustomPlot *chart = MenuChart(key);
     if (!chart || chart->graphCount() == 0)
         return;
-    QString name = QFileDialog::getSaveFileName(this, "Save", QString(), "Text File (*.txt)");
-    if (name.isEmpty())
-        return;
-    if (!QFileInfo(name).fileName().contains('.'))
-        name += ".txt";
-    if (!SectextIsBound())
-        BindSectext(platform::ExecutableFolder() + "libSectext.so");
-    if (SaveChartText(name.toStdU16String().c_str(), *chart) == ChartTextResult::OpenFailed)
-        ShowMessage(u"Failed to open file " + name.toStdU16String() + u".", u"Phosphor");
+    const QString name = QFileDialog::getSaveFileName(this, "Save", QString(), "Text File (*.txt)");
+    if (!name.isEmpty())
+        SaveChartAs(name, *chart);
 }

@@ -5,7 +5,6 @@
 #include "phosphor/pages/FormImp.h"
 #include "phosphor/pages/FormInput.h"
 #include "phosphor/services/Binders.h"
-#include "phosphor/services/Sectext.h"
 #include "platform/ProgramFolder.h"
 
 #include <QApplication>
@@ -1069,15 +1068,15 @@ void TForm_Phosphor::SaveChart() {
     QCustomPlot *chart = ChartOf(k);
     if (k <= 0 || !chart || chart->graphCount() == 0)
         return;
-    QString name = QFileDialog::getSaveFileName(this, "Save", QString(), "Text File (*.txt)");
-    if (name.isEmpty())
-        return;
-    if (!QFileInfo(name).fileName().contains('.'))
-        name += ".txt";
-    if (!SectextIsBound())
-        BindSectext(platform::ExecutableFolder() + "libSectext.so");
-    if (SaveChartText(name.toStdU16String().c_str(), *chart) == ChartTextResult::OpenFailed)
-        ShowMessage(u"Failed to open file " + name.toStdU16String() + u".", u"Phosphor");
+    const QString name = QFileDialog::getSaveFileName(this, "Save", QString(), "Text File (*.txt)");
+    if (!name.isEmpty())
+        SaveChartTo(name);
+}
+
+void TForm_Phosphor::SaveChartTo(const QString &name) {
+    QCustomPlot *chart = ChartOf(currentProperty);
+    if (currentProperty > 0 && chart)
+        SaveChartAs(name, *chart);
 }
 
 // ---- commands ------------------------------------------------------------------

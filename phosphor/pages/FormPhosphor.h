@@ -74,6 +74,9 @@ class TForm_Phosphor : public QWidget, public LogWindow, public CalculationProgr
     void CalculateAllProperties();
     void ChartSettings();
     void SaveChart();
+    // Writes the current property's chart as a text table (".txt" added to a
+    // name without a dot).
+    void SaveChartTo(const QString &name);
     void TogglePolarScale();
 
     int Selected() const { return selected; }

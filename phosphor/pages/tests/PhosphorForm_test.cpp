@@ -6,8 +6,14 @@
 #include "phosphor/pages/FormPhosphor.h"
 #include "phosphor/pages/PageFactory.h"
 
+#include "outside/dialog/DialogExports.h"
+#include "platform/ProgramFolder.h"
+#include "platform/SharedLibrary.h"
+
+#include <QFile>
 #include <QGroupBox>
 #include <QListWidget>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -95,6 +101,33 @@ TEST_F(PhosphorForm, WhileBusyThePagesAreDisabledAndTheProjectStays) {
     EXPECT_TRUE(form->findChild<QGroupBox *>("GroupBoxPhosphors")->isEnabled());
     module.Clear();
     EXPECT_EQ(module.phosphors.Count(), 0);
+}
+
+std::int32_t CaptureBox(void *context, const char16_t *, const char16_t *text, const char16_t *caption) {
+    static_cast<QStringList *>(context)->append(QString::fromStdU16String(text) + " | " +
+                                                QString::fromStdU16String(caption));
+    return 0;
+}
+
+TEST_F(PhosphorForm, ChartTablesGetTheirExtensionAndAFailedOpenIsReported) {
+    platform::SharedLibrary dialog;
+    ASSERT_TRUE(dialog.LoadFromFolder(platform::ExecutableFolder(), "Dialog"));
+    QStringList boxes;
+    dialog.Function<DlgSetCaptureFn>("DlgSetCapture")(&CaptureBox, &boxes);
+    ShowPattern(2);
+    form->ShowProperty(5);
+    QTemporaryDir dir;
+    form->SaveChartTo(dir.filePath("pattern"));
+    EXPECT_TRUE(QFile::exists(dir.filePath("pattern.txt")));
+    form->SaveChartTo(dir.filePath("pattern.dat"));
+    EXPECT_TRUE(QFile::exists(dir.filePath("pattern.dat")));
+    EXPECT_TRUE(boxes.isEmpty());
+
+    const QString blocked = dir.filePath("missing/pattern.txt");
+    form->SaveChartTo(blocked);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], "Failed to open file " + blocked + ". | Phosphor");
+    dialog.Function<DlgSetCaptureFn>("DlgSetCapture")(nullptr, nullptr);
 }
 
 } // namespace

@@ -252,6 +252,8 @@ TForm_Conversion::TForm_Conversion(TGlowmixModule &owner, ControlStore &controlS
         chartLength->replot(QCustomPlot::rpQueuedReplot);
     });
     connect(resultTabs, &QTabWidget::currentChanged, timer, qOverload<>(&QTimer::start));
+    chartPattern->installEventFilter(this);
+    chartSpectrum->installEventFilter(this);
 
     connect(listNames, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         const int row = listNames->row(item);
@@ -591,6 +593,13 @@ void TForm_Conversion::ShowResults(int index) {
     smoothSpectrum->setEnabled(true);
     smoothPattern->setEnabled(true);
     replot();
+}
+
+bool TForm_Conversion::eventFilter(QObject *watched, QEvent *event) {
+    // A resized chart refits its axes (round circles) and places its strip again.
+    if (event->type() == QEvent::Resize && (watched == chartPattern || watched == chartSpectrum))
+        timer->start();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm_Conversion::PlaceSpectrumStrip() {

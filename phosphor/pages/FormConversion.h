@@ -63,6 +63,9 @@ class TForm_Conversion : public QWidget, public TestProgressSink {
 
     int Selected() const { return selected; }
 
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
   private:
     QLineEdit *AddEdit(QWidget *parent, class QFormLayout *form, const char16_t *key, const char16_t *caption,
                        const char16_t *defaultText);

@@ -221,7 +221,8 @@ void AddPhosphorShots(std::vector<Shot> &shots) {
                              }
                              if (auto *tabs = page->findChild<QTabWidget *>("PageControlTestResult"))
                                  tabs->setCurrentIndex(tab);
-                             Settle();
+                             // The charts refit their axes on a 100 ms timer after a change.
+                             SettleUntil([] { return false; }, 300);
                              return &c.window;
                          }});
 }

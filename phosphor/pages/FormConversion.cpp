@@ -15,6 +15,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -254,6 +255,8 @@ TForm_Conversion::TForm_Conversion(TGlowmixModule &owner, ControlStore &controlS
     connect(resultTabs, &QTabWidget::currentChanged, timer, qOverload<>(&QTimer::start));
     chartPattern->installEventFilter(this);
     chartSpectrum->installEventFilter(this);
+    // The test fields form a ring: Tab on "Run" goes back to the number of rays.
+    buttonRun->installEventFilter(this);
 
     connect(listNames, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         const int row = listNames->row(item);
@@ -599,6 +602,12 @@ bool TForm_Conversion::eventFilter(QObject *watched, QEvent *event) {
     // A resized chart refits its axes (round circles) and places its strip again.
     if (event->type() == QEvent::Resize && (watched == chartPattern || watched == chartSpectrum))
         timer->start();
+    if (watched == buttonRun && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Tab) {
+        if (auto *rays = groupTest->findChild<QLineEdit *>("NRays"))
+            rays->setFocus(Qt::TabFocusReason);
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 

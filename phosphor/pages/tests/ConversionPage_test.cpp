@@ -133,6 +133,34 @@ TEST_F(ConversionPage, CurrentFieldOnlyForSpectraOfCurrent) {
     }
 }
 
+TEST_F(ConversionPage, TabRingOfTheTestSettings) {
+    Host(1).activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Host(1)));
+    auto focusName = [] {
+        QWidget *focus = QApplication::focusWidget();
+        if (focus && focus->objectName().isEmpty())
+            focus = focus->parentWidget();
+        return focus ? focus->objectName().toStdString() : std::string();
+    };
+    for (bool current : {false, true}) {
+        SCOPED_TRACE(current ? "with current" : "without current");
+        Find<QComboBox>("Spectrum")->setEditText(current ? "Led(wl,T,J)" : "450");
+        Find<QLineEdit>("NRays")->setFocus();
+        std::vector<std::string> ring;
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            ring.push_back(focusName());
+        }
+        std::vector<std::string> expected = {"Length", "AbsCoef", "Distr", "Spectrum", "Temp"};
+        if (current)
+            expected.push_back("Current");
+        expected.push_back("BitBtnTestRun");
+        expected.push_back("NRays");
+        ring.resize(expected.size());
+        EXPECT_EQ(ring, expected);
+    }
+}
+
 TEST_F(ConversionPage, RenamingAPhosphorRenamesItsTick) {
     QTimer::singleShot(0, [] {
         QWidget *dialog = QApplication::activeModalWidget();

@@ -96,6 +96,18 @@ QString ChartAxisTicker::getTickLabel(double tick, const QLocale &, QChar, int) 
 }
 
 QVector<double> ChartAxisTicker::createTickVector(double tickStep, const QCPRange &range) {
+    if (logarithmic) {
+        QVector<double> ticks;
+        if (!(range.lower > 0) || !(range.upper > range.lower))
+            return ticks;
+        const double first = std::floor(std::log10(range.lower));
+        const double last = std::ceil(std::log10(range.upper));
+        // Every n-th decade, so that about tickCount() labels remain.
+        const int every = std::max(1, static_cast<int>(std::ceil((last - first) / std::max(1, tickCount()))));
+        for (double e = first; e <= last + 0.5; e += every)
+            ticks.append(std::pow(10.0, e));
+        return ticks;
+    }
     if (roundFirstLabel || !(tickStep > 0))
         return QCPAxisTicker::createTickVector(tickStep, range);
     QVector<double> ticks;
@@ -106,6 +118,24 @@ QVector<double> ChartAxisTicker::createTickVector(double tickStep, const QCPRang
     for (int i = 0; i <= count; ++i)
         ticks.append(range.lower + i * tickStep);
     return ticks;
+}
+
+int ChartAxisTicker::getSubTickCount(double tickStep) {
+    return logarithmic ? 8 : QCPAxisTicker::getSubTickCount(tickStep);
+}
+
+QVector<double> ChartAxisTicker::createSubTickVector(int subTickCount, const QVector<double> &ticks) {
+    if (!logarithmic)
+        return QCPAxisTicker::createSubTickVector(subTickCount, ticks);
+    // 2..9 times each decade, only where the ticks are one decade apart.
+    QVector<double> subTicks;
+    for (int i = 0; i + 1 < ticks.size(); ++i) {
+        if (std::fabs(ticks[i + 1] / ticks[i] - 10) > 1e-6)
+            continue;
+        for (int k = 2; k <= 9; ++k)
+            subTicks.append(ticks[i] * k);
+    }
+    return subTicks;
 }
 
 ChartAxisTicker &AxisTickerOf(QCPAxis &axis) {

@@ -2,6 +2,7 @@
 // (made on the first call) and ends in a catch-all: nothing is thrown across.
 #include "phosphor/module/GlowmixExports.h"
 #include "phosphor/module/GlowmixModule.h"
+#include "phosphor/pages/PageFactory.h"
 #include "platform/Export.h"
 
 // "Version=1;Date=<build date>;", in a buffer that the next call overwrites.
@@ -15,6 +16,7 @@ LUCIDRA_EXPORT const char16_t *LmGetVersion() {
 
 LUCIDRA_EXPORT void LmShowPhosphor(void *applicationWindow, void *parentWindow) {
     try {
+        InstallPageFactory();
         GlowmixModule().ShowEditor(PhosphorPage, applicationWindow, parentWindow);
     } catch (...) {
     }
@@ -22,6 +24,7 @@ LUCIDRA_EXPORT void LmShowPhosphor(void *applicationWindow, void *parentWindow) 
 
 LUCIDRA_EXPORT void LmShowConversion(void *applicationWindow, void *parentWindow) {
     try {
+        InstallPageFactory();
         GlowmixModule().ShowEditor(ConversionPage, applicationWindow, parentWindow);
     } catch (...) {
     }

@@ -153,6 +153,8 @@ bool TGlowmixModule::ReadSections(const char16_t *file, const char16_t *section)
 }
 
 bool TGlowmixModule::LoadFromFile(const char16_t *file, const char16_t *section) {
+    if (Busy())
+        return false;
     const char16_t *f = file ? file : u"";
     const char16_t *s = section ? section : u"";
     TGlowmixEditor *editor = PhosphorEditor();
@@ -209,6 +211,8 @@ int TGlowmixModule::NChanges() const {
 }
 
 void TGlowmixModule::Clear() {
+    if (Busy())
+        return;
     if (TGlowmixEditor *editor = PhosphorEditor())
         editor->ClearPage();
     if (TGlowmixEditor *editor = ConversionEditor())
@@ -219,6 +223,8 @@ void TGlowmixModule::Clear() {
 }
 
 void TGlowmixModule::CloseEditors() {
+    if (Busy())
+        return;
     if (TGlowmixEditor *editor = ConversionEditor()) {
         editor->Close();
         conversionOpen = false;
@@ -231,6 +237,24 @@ void TGlowmixModule::CloseEditors() {
 }
 
 const char16_t *TGlowmixModule::ListConversion() { return media.NameList(); }
+
+void TGlowmixModule::BeginBusy() {
+    if (busyDepth++ > 0)
+        return;
+    ModuleCommLib().BeginCounts();
+    for (TGlowmixEditor *editor : {PhosphorEditor(), ConversionEditor()})
+        if (editor)
+            editor->SetBusy(true);
+}
+
+void TGlowmixModule::EndBusy() {
+    if (busyDepth == 0 || --busyDepth > 0)
+        return;
+    for (TGlowmixEditor *editor : {PhosphorEditor(), ConversionEditor()})
+        if (editor)
+            editor->SetBusy(false);
+    ModuleCommLib().EndCounts();
+}
 
 TGlowmixModule::MediumTest TGlowmixModule::TestMedium(int index, const TestProgress &progress,
                                                       const char16_t *dateText, const char16_t *timeText) {

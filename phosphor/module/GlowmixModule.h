@@ -45,6 +45,12 @@ class TGlowmixEditor {
     virtual void OnLeavePage() = 0;
     // Hides the page and writes its settings; the page object lives on.
     virtual void Close() = 0;
+    // While long work runs on either page, every editing control is disabled.
+    virtual void SetBusy(bool busy) { (void)busy; }
+    // The phosphor set changed: the page shows its selection again, or refills
+    // its phosphor names.
+    virtual void RefreshPage() {}
+    virtual void RefreshPhosphors() {}
 };
 
 // Makes the editor of a page type; installed by the user-interface layer.
@@ -85,6 +91,14 @@ class TGlowmixModule {
     void CloseEditors();
     const char16_t *ListConversion();
 
+    // Long work of a page (the Mie builds, the slab test) processes events while it
+    // runs. Meanwhile both pages are disabled, the host is told through Comm that a
+    // computation runs (it refuses to close or replace the project), and loads,
+    // clears and closing the editors are refused. Calls nest.
+    bool Busy() const { return busyDepth > 0; }
+    void BeginBusy();
+    void EndBusy();
+
     // The slab test of one medium as the conversion page runs it: only that medium
     // marked used, the user functions compiled, the media prepared, the tables
     // built at the settings' "Temp" (300 when absent), the test run with the
@@ -115,10 +129,23 @@ class TGlowmixModule {
     bool phosphorOpen = false;
     bool conversionOpen = false;
     bool firstShowPending = false;
+    int busyDepth = 0;
     std::u16string versionText;
 };
 
 TGlowmixModule &GlowmixModule();
+
+// Holds the module busy for a scope.
+class ModuleBusyScope {
+  public:
+    explicit ModuleBusyScope(TGlowmixModule &module) : module(module) { module.BeginBusy(); }
+    ~ModuleBusyScope() { module.EndBusy(); }
+    ModuleBusyScope(const ModuleBusyScope &) = delete;
+    ModuleBusyScope &operator=(const ModuleBusyScope &) = delete;
+
+  private:
+    TGlowmixModule &module;
+};
 
 // Installs the editor factory (nullptr: pages cannot be opened); returns the old one.
 TEditorFactory SetEditorFactory(TEditorFactory factory);

@@ -165,6 +165,16 @@ void TCommLib::HideWaitPanel() {
         fn();
 }
 
+void TCommLib::BeginCounts() {
+    if (auto fn = reinterpret_cast<CmVoidFn>(Entry("CmBeginCounts")))
+        fn();
+}
+
+void TCommLib::EndCounts() {
+    if (auto fn = reinterpret_cast<CmVoidFn>(Entry("CmEndCounts")))
+        fn();
+}
+
 void TCommLib::Halt() {
     if (auto fn = reinterpret_cast<CmVoidFn>(Entry("CmHalt")))
         fn();

@@ -81,6 +81,9 @@ class TCommLib : public TVirtualLib {
     void ShowWaitPanel(const char16_t *text);
     void SetWaitPanelProgress(int percent);
     void HideWaitPanel();
+    // Around a long computation, so that the host refuses to close meanwhile.
+    void BeginCounts();
+    void EndCounts();
     // Stops the host application; nothing when the entry is absent.
     void Halt();
 };

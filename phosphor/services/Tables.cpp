@@ -371,6 +371,14 @@ bool Tarray_one::DivideBy(double v) {
     return true;
 }
 
+void Tarray_one::ShowInSeries(ChartLineSink &series, std::uint32_t colour) const {
+    series.ClearPoints();
+    if (IsOk && N > 0 && static_cast<int>(values.size()) == N + 1)
+        for (int i = 0; i <= N; ++i)
+            series.AddPoint(min + i * (max - min) / N, values[static_cast<std::size_t>(i)]);
+    series.SetColour(colour);
+}
+
 bool Tarray_one::Read(int file, const char16_t *name, const char16_t *stop) {
     Clear();
     BlockReader reader(file);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 // Tabulated functions of the optics code. Each table owns its values, carries an
@@ -41,6 +42,15 @@ class Ttable {
     std::vector<double> y;
 };
 
+// A line series of a chart as a table fills it; colours are 0x00BBGGRR.
+class ChartLineSink {
+  public:
+    virtual ~ChartLineSink() = default;
+    virtual void ClearPoints() = 0;
+    virtual void AddPoint(double x, double y) = 0;
+    virtual void SetColour(std::uint32_t colour) = 0;
+};
+
 // N+1 values on the uniform grid min + i·step, step = (max - min)/N.
 class Tarray_one {
   public:
@@ -60,6 +70,9 @@ class Tarray_one {
     bool DivideBy(double v);
     bool Read(int file, const char16_t *name, const char16_t *stop);
     bool Write(int file, const char16_t *name, const char16_t *end) const;
+    // Empties the series, adds the points (x_i, value_i) when the table is built
+    // and gives it the colour.
+    void ShowInSeries(ChartLineSink &series, std::uint32_t colour) const;
 
     bool HasValues() const { return !values.empty(); }
 

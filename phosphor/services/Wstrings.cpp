@@ -121,6 +121,25 @@ int WStringParams::IndexOf(const char16_t *code) const {
     return -1;
 }
 
+const char16_t *WStringParams::TextOf(const char16_t *code) const {
+    const int i = IndexOf(code);
+    return i < 0 ? u"" : items[static_cast<std::size_t>(i)]->text.Text();
+}
+
+bool WStringParams::SetText(const char16_t *code, const char16_t *text) {
+    const int i = IndexOf(code);
+    if (i >= 0) {
+        items[static_cast<std::size_t>(i)]->text.Assign(text ? text : u"");
+        return true;
+    }
+    std::u16string line = code ? code : u"";
+    line += u'=';
+    line += text ? text : u"";
+    const int before = Count();
+    Add(line.c_str());
+    return Count() > before;
+}
+
 bool WStringParams::Read(int file, const char16_t *start, const char16_t *end,
                          Wstring_base &report) {
     if (name.Length() == 0) {

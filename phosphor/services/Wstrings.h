@@ -74,6 +74,11 @@ class WStringParams {
     // argument limit. Returns the position tried, or -1 when the list could not grow.
     int Add(const char16_t *line);
     int IndexOf(const char16_t *code) const;
+    // The text of the entry with the code ("" when none).
+    const char16_t *TextOf(const char16_t *code) const;
+    // Replaces the text of the entry with the code, or adds "code=text"; false
+    // when the entry cannot be stored.
+    bool SetText(const char16_t *code, const char16_t *text);
     bool Read(int file, const char16_t *start, const char16_t *end, Wstring_base &report);
     bool Write(int file, const char16_t *start, const char16_t *end) const;
 

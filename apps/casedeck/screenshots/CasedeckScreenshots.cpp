@@ -14,6 +14,11 @@
 #include <QFont>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTimer>
 #include <QFontDatabase>
 #include <QImage>
 #include <QLineEdit>
@@ -258,6 +263,142 @@ void AddGeometryShots(std::vector<Shot> &shots) {
     scale.file = scale.name;
     scale.capture = [](Context &c) { return ModalPicture(Named(GeometryEditor(c), "SpeedButtonScale")); };
     shots.push_back(scale);
+// The phosphor library's pages, found in the window once their tab was shown.
+QWidget *ShowTab(Context &c, const QString &caption, const char *pageName) {
+    QTabWidget *tabs = c.window.Tabs();
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == caption)
+            tabs->setCurrentIndex(i);
+    Settle();
+    return c.window.findChild<QWidget *>(pageName);
+}
+
+// A modal dialog of a library cannot be grabbed after its opener returns: the
+// picture is taken from inside its own event loop, the dialog closed, and the
+// picture shown in a window of its own.
+QWidget *GrabModal(const std::function<void()> &open, const QString &dialogName) {
+    static QPixmap picture;
+    picture = QPixmap();
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (modal->objectName() == dialogName) {
+            Settle();
+            picture = modal->grab();
+            modal->close();
+        }
+    });
+    poll.start();
+    QTimer::singleShot(0, open);
+    SettleUntil([] { return !picture.isNull(); }, 20000);
+    poll.stop();
+    if (picture.isNull())
+        return nullptr;
+    auto *shown = new QLabel;
+    shown->setObjectName("GrabbedDialog");
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+    shown->setPixmap(picture);
+    shown->show();
+    return shown;
+}
+
+void CloseGrabbed(Context &) {
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == "GrabbedDialog")
+            widget->close();
+}
+
+// Clicks a navigation item of the phosphor page, as the user picks a property.
+void PickProperty(QWidget *page, const char *list, int row) {
+    auto *widget = page->findChild<QListWidget *>(list);
+    if (!widget || !widget->item(row))
+        return;
+    widget->setCurrentRow(row);
+    emit widget->itemClicked(widget->item(row));
+}
+
+void AddPhosphorShots(std::vector<Shot> &shots) {
+    struct Property {
+        const char *name, *list;
+        int row;
+        int mode;  // scattering pattern: 0 polar, 1 general
+    };
+    static const Property properties[] = {
+        {"concentration", "ListBoxParameters", 0, -1},  {"size-distribution", "ListBoxParameters", 1, -1},
+        {"particle-index", "ListBoxParameters", 2, -1}, {"emission-spectrum", "ListBoxOptical", 0, -1},
+        {"absorption-coefficient", "ListBoxOptical", 1, -1}, {"quantum-efficiency", "ListBoxOptical", 2, -1},
+        {"matrix-index", "ListBoxConversion", 0, -1},   {"effective-index", "ListBoxConversion", 1, -1},
+        {"scattering-cross-section", "ListBoxScattering", 0, -1},
+        {"absorption-cross-section", "ListBoxScattering", 1, -1},
+        {"asymmetry-factor", "ListBoxScattering", 2, -1}, {"pattern-polar", "ListBoxScattering", 3, 0},
+        {"pattern-general", "ListBoxScattering", 3, 1}};
+    auto built = std::make_shared<bool>(false);
+    for (const Property &property : properties)
+        shots.push_back({QString("phosphor-") + property.name, [property, built](Context &c) -> QWidget * {
+                             QWidget *page = ShowTab(c, "Phosphor", "Form_Phosphor");
+                             if (!page)
+                                 return nullptr;
+                             if (!*built) {
+                                 if (auto *all = page->findChild<QPushButton *>("BitBtnApplyPhosphor"))
+                                     all->click();
+                                 *built = true;
+                             }
+                             PickProperty(page, property.list, property.row);
+                             if (property.mode >= 0)
+                                 if (auto *mode = page->findChild<QGroupBox *>("RadioGroupMode"))
+                                     if (auto *button = mode->findChildren<QRadioButton *>().value(property.mode))
+                                         button->click();
+                             // The polar chart is shown on a logarithmic radius, where the forward
+                             // peak of large particles leaves the rest of the pattern visible.
+                             if (property.mode == 0)
+                                 if (auto *logarithmic = page->findChild<QAction *>("PopMenuChartLogariphic"))
+                                     logarithmic->trigger();
+                             // The charts refit their axes on a 100 ms timer after a change.
+                             SettleUntil([] { return false; }, 300);
+                             return &c.window;
+                         }});
+    shots.push_back({"phosphor-chart-settings",
+                     [](Context &c) -> QWidget * {
+                         QWidget *page = ShowTab(c, "Phosphor", "Form_Phosphor");
+                         if (!page)
+                             return nullptr;
+                         PickProperty(page, "ListBoxOptical", 0);
+                         auto *settings = page->findChild<QAction *>("PopMemuChartSettings");
+                         return settings ? GrabModal([settings] { settings->trigger(); }, "FormChartSett") : nullptr;
+                     },
+                     CloseGrabbed});
+    shots.push_back({"phosphor-name-input",
+                     [](Context &c) -> QWidget * {
+                         QWidget *page = ShowTab(c, "Phosphor", "Form_Phosphor");
+                         auto *add = page ? page->findChild<QPushButton *>("BitBtnPhosphNew") : nullptr;
+                         return add ? GrabModal([add] { add->click(); }, "FormInput") : nullptr;
+                     },
+                     CloseGrabbed});
+    static const char *const ResultTabs[] = {"spectrum", "pattern", "extinction-length"};
+    auto tested = std::make_shared<bool>(false);
+    for (int tab = 0; tab < 3; ++tab)
+        shots.push_back({QString("conversion-") + ResultTabs[tab], [tab, tested](Context &c) -> QWidget * {
+                             QWidget *page = ShowTab(c, "Conversion", "Form_Conversion");
+                             if (!page)
+                                 return nullptr;
+                             if (!*tested) {
+                                 auto *rays = page->findChild<QLineEdit *>("NRays");
+                                 auto *run = page->findChild<QPushButton *>("BitBtnTestRun");
+                                 if (!rays || !run)
+                                     return nullptr;
+                                 rays->setText("1e5");
+                                 run->click();
+                                 *tested = true;
+                             }
+                             if (auto *tabs = page->findChild<QTabWidget *>("PageControlTestResult"))
+                                 tabs->setCurrentIndex(tab);
+                             // The charts refit their axes on a 100 ms timer after a change.
+                             SettleUntil([] { return false; }, 300);
+                             return &c.window;
+                         }});
 }
 
 std::vector<Shot> Shots(Context &context) {
@@ -342,6 +483,7 @@ std::vector<Shot> Shots(Context &context) {
                                  widget->close();
                      }});
     AddGeometryShots(shots);
+    AddPhosphorShots(shots);
     return shots;
 }
 

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "phosphor/module/GlowmixModule.h"
+#include "phosphor/pages/ChartHelpers.h"
+#include "phosphor/pages/QtControls.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+
+// Sums of `factor` consecutive bins of values[0..n-1]: n / factor bins; the old
+// bins left over at the end are dropped. Empty when there is no whole new bin.
+std::vector<double> RebinValues(const std::vector<double> &values, int n, int factor);
+
+// The conversion-medium page: the project's media, the phosphors each one holds
+// (ticked in the list of all phosphors), the settings of the slab test common to
+// all media, and "Run", which tests the selected medium on this thread and shows
+// its spectra, final pattern, lengths and report. While the test runs only
+// "Stop" can be used.
+class TForm_Conversion : public QWidget, public TestProgressSink {
+  public:
+    TForm_Conversion(TGlowmixModule &module, ControlStore &store);
+    ~TForm_Conversion() override;
+    TForm_Conversion(const TForm_Conversion &) = delete;
+    TForm_Conversion &operator=(const TForm_Conversion &) = delete;
+
+    // What the exports ask of the page.
+    void ShowIn(void *applicationWindow, void *parentWindow);
+    int NChanges() const { return changes; }
+    void ClearPage();
+    void BeginLoad() { ++suspended; }
+    void ShowLoaded();
+    void Close();
+    void SetBusy(bool busy);
+    void ReloadSpectrumList();
+    void RefillPhosphors();
+
+    // TestProgressSink: the slab test's progress; false once "Stop" was pressed.
+    bool Report(int percent) override;
+
+    void StoreMedium(int index);
+    void ShowMedium(int index);
+    void FillMediumList(int index);
+    void SelectMedium(int index);
+    void ShowResults(int index);
+    void NewMedium();
+    void RenameMedium();
+    void DeleteMedium();
+    void RunTest();
+
+    int Selected() const { return selected; }
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+  private:
+    QLineEdit *AddEdit(QWidget *parent, class QFormLayout *form, const char16_t *key, const char16_t *caption,
+                       const char16_t *defaultText);
+    QCustomPlot *MakeChart(QWidget *parent, const QString &name, const QString &xTitle, const QString &yTitle);
+    void IncChanges();
+    void SpectrumChanged();
+    void PlaceSpectrumStrip();
+    void ChartSettings();
+    void SaveChart();
+    QCustomPlot *MenuChart(const char16_t *&key) const;
+    void ShowMessage(const std::u16string &text, const char16_t *caption);
+
+    TGlowmixModule &module;
+    ControlStore &store;
+    int changes = 0;
+    int suspended = 0;
+    int selected = -1;
+    bool running = false;
+
+    QWidget *left = nullptr;
+    QGroupBox *groupMedia = nullptr;
+    QListWidget *listNames = nullptr;
+    QPushButton *buttonNew = nullptr;
+    QPushButton *buttonRename = nullptr;
+    QPushButton *buttonDelete = nullptr;
+    QGroupBox *groupPhosphors = nullptr;
+    QListWidget *listPhosphors = nullptr;
+    QGroupBox *groupTest = nullptr;
+    QComboBox *comboSpectrum = nullptr;
+    QLineEdit *editCurrent = nullptr;
+    QLabel *labelCurrent = nullptr;
+    QPushButton *buttonRun = nullptr;
+    QWidget *progressStrip = nullptr;
+    QLabel *labelProgress = nullptr;
+    QProgressBar *progressBar = nullptr;
+    QPushButton *buttonStop = nullptr;
+    QGroupBox *groupResults = nullptr;
+    QTabWidget *resultTabs = nullptr;
+    QCustomPlot *chartSpectrum = nullptr;
+    QCustomPlot *chartPattern = nullptr;
+    QCustomPlot *chartLength = nullptr;
+    QLabel *spectrumStrip = nullptr;
+    QComboBox *smoothSpectrum = nullptr;
+    QComboBox *smoothPattern = nullptr;
+    QPlainTextEdit *report = nullptr;
+    QMenu *chartMenu = nullptr;
+    QTimer *timer = nullptr;
+    QCPGraph *forward = nullptr;
+    QCPGraph *backward = nullptr;
+    QCPGraph *scatteringLength = nullptr;
+    QCPGraph *absorptionLength = nullptr;
+    QCPGraph *extinctionLength = nullptr;
+    std::unique_ptr<ChartLabels> patternLabels;
+    std::unique_ptr<ChartSegments> patternGrid;
+    std::unique_ptr<ChartSegments> patternLine;
+    std::unique_ptr<ChartSegments> finalPattern;
+};

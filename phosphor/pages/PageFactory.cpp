@@ -1,0 +1,146 @@
+#include "phosphor/pages/PageFactory.h"
+
+#include "phosphor/pages/FormConversion.h"
+#include "phosphor/pages/FormPhosphor.h"
+
+#include <QApplication>
+#include <QPointer>
+
+namespace {
+
+// The module's handle on the phosphor page. The page's widgets may be destroyed
+// by the host window they are docked in; the holder then does nothing, and the
+// registry's adapters, kept here, outlive them.
+class PhosphorEditor final : public TGlowmixEditor {
+  public:
+    explicit PhosphorEditor(TGlowmixModule &module) : form(new TForm_Phosphor(module, store)) {}
+    ~PhosphorEditor() override {
+        // Widgets can only go while the application object is there.
+        if (form && QCoreApplication::instance())
+            delete form;
+    }
+    void ShowIn(void *applicationWindow, void *parentWindow) override {
+        if (form)
+            form->ShowIn(applicationWindow, parentWindow);
+    }
+    int NChanges() const override { return form ? form->NChanges() : 0; }
+    void ClearPage() override {
+        if (form)
+            form->ClearPage();
+    }
+    void ReloadFormulas() override {
+        if (form)
+            form->ReloadFunctionLists();
+    }
+    void StoreControls() override {
+        if (form)
+            form->StorePhosphor(form->Selected());
+    }
+    void BeginLoad() override {
+        if (form)
+            form->BeginLoad();
+    }
+    void EndLoad() override {
+        if (form)
+            form->EndLoad();
+    }
+    void OnShowPage() override {
+        if (form)
+            form->OnShowPage();
+    }
+    void OnLeavePage() override { StoreControls(); }
+    void Close() override {
+        if (form)
+            form->Close();
+    }
+    void SetBusy(bool busy) override {
+        if (form)
+            form->SetBusy(busy);
+    }
+    void RefreshPage() override {
+        if (form)
+            form->ShowPhosphor(form->Selected());
+    }
+
+  private:
+    ControlStore store;
+    QPointer<TForm_Phosphor> form;
+};
+
+// The same for the conversion page.
+class ConversionEditor final : public TGlowmixEditor {
+  public:
+    explicit ConversionEditor(TGlowmixModule &module) : form(new TForm_Conversion(module, store)) {}
+    ~ConversionEditor() override {
+        if (form && QCoreApplication::instance())
+            delete form;
+    }
+    void ShowIn(void *applicationWindow, void *parentWindow) override {
+        if (form)
+            form->ShowIn(applicationWindow, parentWindow);
+    }
+    int NChanges() const override { return form ? form->NChanges() : 0; }
+    void ClearPage() override {
+        if (form)
+            form->ClearPage();
+    }
+    void ReloadFormulas() override {
+        if (form)
+            form->ReloadSpectrumList();
+    }
+    void StoreControls() override {
+        if (form)
+            form->StoreMedium(form->Selected());
+    }
+    void BeginLoad() override {
+        if (form) {
+            form->ReloadSpectrumList();
+            form->BeginLoad();
+        }
+    }
+    void EndLoad() override {
+        if (form)
+            form->ShowLoaded();
+    }
+    void OnShowPage() override {}
+    void OnLeavePage() override {}
+    void Close() override {
+        if (form)
+            form->Close();
+    }
+    void SetBusy(bool busy) override {
+        if (form)
+            form->SetBusy(busy);
+    }
+    void RefreshPage() override {
+        if (form)
+            form->ShowMedium(form->Selected());
+    }
+    void RefreshPhosphors() override {
+        if (form)
+            form->RefillPhosphors();
+    }
+
+  private:
+    ControlStore store;
+    QPointer<TForm_Conversion> form;
+};
+
+} // namespace
+
+void InstallPageFactory() {
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    SetEditorFactory([](int pageType) -> std::unique_ptr<TGlowmixEditor> {
+        // A host without a widget application gets no page, rather than a crash.
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return nullptr;
+        if (pageType == PhosphorPage)
+            return std::make_unique<PhosphorEditor>(GlowmixModule());
+        if (pageType == ConversionPage)
+            return std::make_unique<ConversionEditor>(GlowmixModule());
+        return nullptr;
+    });
+}

@@ -1,0 +1,166 @@
+#include "phosphor/pages/QtControls.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+template <class Interface, class Widget> class WidgetControl : public Interface {
+  public:
+    explicit WidgetControl(Widget *widget) : widget(widget) {}
+    int Left() const override { return widget ? widget->x() : 0; }
+    int Top() const override { return widget ? widget->y() : 0; }
+    int Width() const override { return widget ? widget->width() : 0; }
+    int Height() const override { return widget ? widget->height() : 0; }
+    void SetLeft(int left) override {
+        if (widget && !Managed())
+            widget->move(left, widget->y());
+    }
+    void SetTop(int top) override {
+        if (widget && !Managed())
+            widget->move(widget->x(), top);
+    }
+    const void *Parent() const override { return widget ? widget->parentWidget() : nullptr; }
+    int ParentLeft() const override { return widget && widget->parentWidget() ? widget->parentWidget()->x() : 0; }
+    int ParentWidth() const override {
+        return widget && widget->parentWidget() ? widget->parentWidget()->width() : 0;
+    }
+    void SetVisible(bool visible) override {
+        if (widget)
+            widget->setVisible(visible);
+    }
+
+  protected:
+    bool Managed() const {
+        const QWidget *parent = widget->parentWidget();
+        return parent && parent->layout() && parent->layout()->indexOf(widget) >= 0;
+    }
+    QPointer<Widget> widget;
+};
+
+class LabelAdapter final : public WidgetControl<LabelControl, QLabel> {
+  public:
+    using WidgetControl::WidgetControl;
+    std::u16string Caption() const override { return widget ? widget->text().toStdU16String() : u""; }
+    void SetCaption(const std::u16string &caption) override {
+        if (widget)
+            widget->setText(QString::fromStdU16String(caption));
+    }
+    int TextWidth() const override {
+        return widget ? widget->fontMetrics().horizontalAdvance(widget->text()) : 0;
+    }
+    int TextHeight() const override { return widget ? widget->fontMetrics().height() : 0; }
+};
+
+class EditAdapter final : public WidgetControl<EditControl, QLineEdit> {
+  public:
+    using WidgetControl::WidgetControl;
+    std::u16string Text() const override { return widget ? widget->text().toStdU16String() : u""; }
+    void SetText(const std::u16string &text) override {
+        if (widget)
+            widget->setText(QString::fromStdU16String(text));
+    }
+    bool ReadOnly() const override { return widget && widget->isReadOnly(); }
+    void SetBackground(std::uint32_t colour) override {
+        if (!widget)
+            return;
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::Base, colour == SilverColour ? QColor(0xC0, 0xC0, 0xC0)
+                                                                 : widget->style()->standardPalette().color(QPalette::Base));
+        widget->setPalette(palette);
+    }
+};
+
+class ComboAdapter final : public WidgetControl<ComboControl, QComboBox> {
+  public:
+    using WidgetControl::WidgetControl;
+    int ItemCount() const override { return widget ? widget->count() : 0; }
+    std::u16string Item(int i) const override { return widget ? widget->itemText(i).toStdU16String() : u""; }
+    void AddItem(const std::u16string &text) override {
+        if (widget)
+            widget->addItem(QString::fromStdU16String(text));
+    }
+    void ClearItems() override {
+        if (widget)
+            widget->clear();
+    }
+    int ItemIndex() const override { return widget ? widget->currentIndex() : -1; }
+    void SetItemIndex(int i) override {
+        if (widget)
+            widget->setCurrentIndex(i);
+    }
+    std::u16string Text() const override { return widget ? widget->currentText().toStdU16String() : u""; }
+    void SetText(const std::u16string &text) override {
+        if (!widget)
+            return;
+        if (widget->isEditable())
+            widget->setEditText(QString::fromStdU16String(text));
+    }
+    bool IsDropDownList() const override { return widget && !widget->isEditable(); }
+};
+
+class RadioAdapter final : public WidgetControl<RadioGroupControl, RadioGroupBox> {
+  public:
+    using WidgetControl::WidgetControl;
+    int ItemCount() const override { return widget ? widget->ItemCount() : 0; }
+    int ItemIndex() const override { return widget ? widget->ItemIndex() : -1; }
+    void SetItemIndex(int i) override {
+        if (widget)
+            widget->SetItemIndex(i);
+    }
+    void SetCaption(const std::u16string &caption) override {
+        if (widget)
+            widget->setTitle(QString::fromStdU16String(caption));
+    }
+    void SetEnabled(bool enabled) override {
+        if (widget)
+            widget->setEnabled(enabled);
+    }
+};
+
+} // namespace
+
+RadioGroupBox::RadioGroupBox(const QString &name, const QString &title, const QStringList &items, QWidget *parent)
+    : QGroupBox(title, parent), group(new QButtonGroup(this)) {
+    setObjectName(name);
+    auto *layout = new QVBoxLayout(this);
+    for (int i = 0; i < items.size(); ++i) {
+        auto *button = new QRadioButton(items[i], this);
+        button->setObjectName(QStringLiteral("%1Item%2").arg(objectName()).arg(i));
+        group->addButton(button, i);
+        layout->addWidget(button);
+        buttons.push_back(button);
+    }
+    connect(group, &QButtonGroup::idClicked, this, [this](int id) {
+        if (onIndexChanged)
+            onIndexChanged(id);
+    });
+}
+
+int RadioGroupBox::ItemIndex() const { return group->checkedId(); }
+
+void RadioGroupBox::SetItemIndex(int index) {
+    if (index < 0 || index >= ItemCount()) {
+        // A button group keeps one button checked unless told otherwise.
+        group->setExclusive(false);
+        for (QRadioButton *button : buttons)
+            button->setChecked(false);
+        group->setExclusive(true);
+    } else {
+        buttons[static_cast<std::size_t>(index)]->setChecked(true);
+    }
+    if (onIndexChanged)
+        onIndexChanged(ItemIndex());
+}
+
+std::unique_ptr<LabelControl> MakeLabelControl(QLabel *label) { return std::make_unique<LabelAdapter>(label); }
+std::unique_ptr<EditControl> MakeEditControl(QLineEdit *edit) { return std::make_unique<EditAdapter>(edit); }
+std::unique_ptr<ComboControl> MakeComboControl(QComboBox *combo) { return std::make_unique<ComboAdapter>(combo); }
+std::unique_ptr<RadioGroupControl> MakeRadioGroupControl(RadioGroupBox *group) {
+    return std::make_unique<RadioAdapter>(group);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "phosphor/services/Visual.h"
+
+#include <QGroupBox>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+
+// The registry's abstract controls over Qt widgets. A widget placed by a layout
+// keeps its place: the layout already puts each caption beside its control.
+
+// A titled group of radio buttons with an item index (-1: none). onIndexChanged
+// runs after every change, by a click or by SetItemIndex.
+class RadioGroupBox : public QGroupBox {
+  public:
+    RadioGroupBox(const QString &name, const QString &title, const QStringList &items, QWidget *parent = nullptr);
+    int ItemCount() const { return static_cast<int>(buttons.size()); }
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+    QRadioButton *Button(int i) const { return buttons[static_cast<std::size_t>(i)]; }
+
+    std::function<void(int)> onIndexChanged;
+
+  private:
+    QButtonGroup *group = nullptr;
+    std::vector<QRadioButton *> buttons;
+};
+
+// Keeps the adapters that the registry refers to. It belongs to the page's
+// editor object, which outlives the page's widgets; an adapter whose widget is
+// gone does nothing.
+class ControlStore {
+  public:
+    template <class T> T *Keep(std::unique_ptr<T> control) {
+        T *raw = control.get();
+        controls.push_back(std::move(control));
+        return raw;
+    }
+
+  private:
+    std::vector<std::unique_ptr<VisualControl>> controls;
+};
+
+// The four kinds, each over one widget the page owns.
+std::unique_ptr<LabelControl> MakeLabelControl(QLabel *label);
+std::unique_ptr<EditControl> MakeEditControl(QLineEdit *edit);
+std::unique_ptr<ComboControl> MakeComboControl(QComboBox *combo);
+std::unique_ptr<RadioGroupControl> MakeRadioGroupControl(RadioGroupBox *group);

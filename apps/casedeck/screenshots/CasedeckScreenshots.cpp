@@ -263,6 +263,8 @@ void AddGeometryShots(std::vector<Shot> &shots) {
     scale.file = scale.name;
     scale.capture = [](Context &c) { return ModalPicture(Named(GeometryEditor(c), "SpeedButtonScale")); };
     shots.push_back(scale);
+}
+
 // The phosphor library's pages, found in the window once their tab was shown.
 QWidget *ShowTab(Context &c, const QString &caption, const char *pageName) {
     QTabWidget *tabs = c.window.Tabs();

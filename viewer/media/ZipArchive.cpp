@@ -26,11 +26,11 @@ std::string CantRead(const std::string &archivePath, const std::string &reason) 
     return "Can't read archive " + archivePath + ": " + reason;
 }
 
-// Opens read-only with the consistency checks, so a truncated or patched
-// directory is refused at once rather than half-read.
+// Without libzip's stricter consistency checks, which refuse archives other
+// tools read; damaged data is still caught by the size and CRC at extraction.
 ZipHandle OpenArchive(const std::string &archivePath, std::string *error) {
     int code = 0;
-    zip_t *archive = zip_open(archivePath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    zip_t *archive = zip_open(archivePath.c_str(), ZIP_RDONLY, &code);
     if (archive == nullptr) {
         zip_error_t reason;
         zip_error_init_with_code(&reason, code);

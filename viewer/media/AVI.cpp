@@ -65,7 +65,6 @@ struct AviWriter::Stream {
     AVPacket *packet = nullptr;
     QSize size;
     bool uncompressed = false;
-    bool headerWritten = false;
     std::int64_t nextPts = 0;
     int framesWritten = 0;
 
@@ -152,7 +151,6 @@ bool AviWriter::Open(const std::string &fileName, std::uint16_t kind, AviRate ra
     if ((code = avio_open(&stream->format->pb, stream->tempName.c_str(), AVIO_FLAG_WRITE)) < 0)
         return Fail(AvReason(code));
     if ((code = avformat_write_header(stream->format, nullptr)) < 0) return Fail(AvReason(code));
-    stream->headerWritten = true;
     return true;
 }
 

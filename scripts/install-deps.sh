@@ -10,6 +10,8 @@ packages=(
     libmuparser-dev
     xvfb xauth fonts-dejavu-core
     ngspice
+    libqt6opengl6-dev libgl-dev libgl1-mesa-dri
+    libzip-dev libavformat-dev libavcodec-dev libswscale-dev ffmpeg
 )
 
 missing=()

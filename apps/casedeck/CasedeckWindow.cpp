@@ -5,6 +5,7 @@
 #include "foundation/FDialogs.h"
 
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenuBar>
@@ -102,8 +103,14 @@ void CasedeckWindow::OpenPages() {
             libraries.onShowPage(PageTypes[index]);
     });
     tabs->setCurrentIndex(0);
-    if (libraries.onShowPage)
-        libraries.onShowPage(PageTypes[0]);
+}
+
+void CasedeckWindow::showEvent(QShowEvent *event) {
+    QMainWindow::showEvent(event);
+    if (!firstShowPending) return;
+    firstShowPending = false;
+    if (libraries.onShowPage && tabs->currentIndex() >= 0)
+        libraries.onShowPage(PageTypes[tabs->currentIndex()]);
 }
 
 void CasedeckWindow::MenuClicked(const char16_t *itemPath) {

@@ -37,6 +37,7 @@ class CasedeckWindow : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
   private:
     void BuildMenus();
@@ -69,6 +70,9 @@ class CasedeckWindow : public QMainWindow {
     mutable int savedNChanges = 0;
     mutable int hubSavedSeen = -1;
     bool pagesClosed = false;
+    // The front page is told it is shown when the window first appears: a
+    // project given on the command line is loaded by then, so its drawing fits.
+    bool firstShowPending = true;
 
     static CasedeckWindow *menuHost;
 };

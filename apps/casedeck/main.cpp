@@ -24,10 +24,10 @@ int main(int argc, char **argv) {
     int status = 0;
     {
         CasedeckWindow window(libraries);
-        window.show();
         const QStringList arguments = app.arguments();
         if (arguments.size() > 1)
             window.OpenProjectFile(arguments.at(1));
+        window.show();
         status = app.exec();
     }
     return status;

@@ -1,0 +1,81 @@
+#include "circuit/module/ElectricModule.h"
+
+#include "circuit/CircuitFile.h"
+#include "circuit/DieList.h"
+#include "platform/ProgramFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// The dice dump lives beside the run's input file, in this process's own folder.
+std::u16string DiceFileFor(const std::string &hostProgramPath) {
+    const QString name = QFileInfo(QString::fromStdString(hostProgramPath)).completeBaseName() + ".in";
+    return QFileInfo(QString::fromStdU16String(CircuitInputFile())).dir().filePath(name).toStdU16String();
+}
+
+// Read, or the section is absent (a project without it keeps the defaults).
+bool ReadOrAbsent(int code) { return code == 0 || code == 2; }
+
+}  // namespace
+
+ElectricModule::ElectricModule(const std::string &hostProgramPath) : diceFile(DiceFileFor(hostProgramPath)) {
+    libs.Bind(hostProgramPath);
+    canvas.net = &net;
+    canvas.linc = &linc;
+    canvas.dialog = &libs.dialog;
+    RestartHistory();
+}
+
+bool ElectricModule::LoadFromFile(const std::u16string &file, const std::u16string &section) {
+    ++suspended;
+    const CircuitLoadCodes codes = canvas.LoadCircuit(libs.rw, file, section);
+    // The loaded blocks are matched to the dice geometry at the next page show.
+    dw.changeCount = -1;
+    dieListFresh = false;
+    --suspended;
+    changes = 0;
+    return ReadOrAbsent(codes.circuit) && ReadOrAbsent(codes.linking);
+}
+
+bool ElectricModule::SaveToFile(const std::u16string &file, const std::u16string &section) {
+    return canvas.SaveCircuit(file, section) == 0;
+}
+
+void ElectricModule::Clear() {
+    ++suspended;
+    ClearCircuitDocument(net, linc);
+    // An undo after New must not bring back the old project's circuit.
+    RestartHistory();
+    dw.changeCount = -1;
+    dieListFresh = false;
+    --suspended;
+    changes = 0;
+}
+
+bool ElectricModule::OnShowPage() {
+    RefreshLedTypes();
+    HubDiceSource dice(libs.hub);
+    dieListFresh = RebuildDieList(dw, linc, dice, libs.comm, libs.dialog, diceFile);
+    return dieListFresh;
+}
+
+void ElectricModule::RefreshLedTypes() { ledTypes = LedTypeNames(libs.led); }
+
+void ElectricModule::IncChanges() {
+    if (suspended == 0)
+        ++changes;
+}
+
+void ElectricModule::RestartHistory() {
+    canvas.ClearHistory();
+    canvas.SaveSnapshot();
+    canvas.dirty = true;
+    canvas.RenderCanvas();
+}
+
+ElectricModule &Electric() {
+    static ElectricModule module(platform::ExecutablePath());
+    return module;
+}

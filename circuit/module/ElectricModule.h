@@ -1,0 +1,54 @@
+#pragma once
+
+#include "circuit/Binders.h"
+#include "circuit/CircuitRun.h"
+#include "circuit/DwSystem.h"
+#include "circuit/OLedLinc.h"
+#include "circuit/ONet.h"
+#include "circuit/OSettings.h"
+
+#include <string>
+#include <vector>
+
+// Everything the circuit library keeps between calls: the circuit, the LED
+// linking, the canvas with its history, the dice outline, the run settings and
+// the binders of the outside libraries. The exports work on the model alone, so
+// they are safe before the page opens and after it closes.
+class ElectricModule {
+  public:
+    // Binds the outside libraries beside hostProgramPath.
+    explicit ElectricModule(const std::string &hostProgramPath);
+
+    // True when the file was read; a missing section is no failure.
+    bool LoadFromFile(const std::u16string &file, const std::u16string &section);
+    bool SaveToFile(const std::u16string &file, const std::u16string &section);
+    void Clear();
+    bool OnShowPage();
+    void RefreshLedTypes();
+
+    int NChanges() const { return changes; }
+    // One edit of the user (not while counting is suspended).
+    void IncChanges();
+
+    ONet net;
+    OLedLinc linc;
+    OSettings canvas;
+    DwSystem dw;
+    RunSettings runSettings;
+    electric::CircuitLibs libs;
+    std::vector<std::u16string> ledTypes;
+    // Where the hub dumps the dice geometry for the die list.
+    std::u16string diceFile;
+    // The Link button reads the block list again unless a page show just did.
+    bool dieListFresh = false;
+    int suspended = 0;
+
+  private:
+    // A new history holding the current circuit as its one state.
+    void RestartHistory();
+
+    int changes = 0;
+};
+
+// The library's module, made on the first call.
+ElectricModule &Electric();

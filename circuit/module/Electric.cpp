@@ -1,11 +1,10 @@
 // The exports of the circuit library. Each one is a thin wrapper over the module
 // (made on the first call) and ends in a catch-all: nothing is thrown across.
 #include "circuit/ElectricExports.h"
-#include "circuit/module/ElectricModule.h"
+#include "circuit/ui/ElectricModule.h"
+#include "circuit/ui/FormTest.h"
 #include "platform/Export.h"
 
-#include <QFile>
-#include <QString>
 
 #include <cstdio>
 #include <string>
@@ -31,9 +30,11 @@ __attribute__((visibility("default"))) void *_FormSolver = nullptr;
 LUCIDRA_EXPORT void ElShowEditor(void *applicationWindow, void *pageWindow) {
     try {
         ElectricModule &module = Electric();
-        module.libs.dialog.ownerWindow = applicationWindow;
-        module.libs.dialog.SetHandleMain(applicationWindow);
-        (void)pageWindow;
+        module.ShowEditor(applicationWindow, pageWindow);
+        _FormTest = module.Form();
+        // The window may go with its page: the variable must not outlive it.
+        if (module.Form())
+            QObject::connect(module.Form(), &QObject::destroyed, [] { _FormTest = nullptr; });
     } catch (...) {
     }
 }
@@ -79,7 +80,8 @@ LUCIDRA_EXPORT std::int32_t ElSaveToFile(const char16_t *file, const char16_t *s
 
 LUCIDRA_EXPORT void ElCloseEditor() {
     try {
-        QFile::remove(QString::fromStdU16String(Electric().diceFile));
+        Electric().CloseEditor();
+        _FormTest = nullptr;
     } catch (...) {
     }
 }

@@ -1,7 +1,7 @@
 #include "circuit/ElectricExports.h"
 
 #include "circuit/LedLinkingSection.h"
-#include "circuit/module/ElectricModule.h"
+#include "circuit/ui/ElectricModule.h"
 #include "phosphor/services/Sectext.h"
 #include "platform/SharedLibrary.h"
 #include "solver/circuit/Circuit.h"

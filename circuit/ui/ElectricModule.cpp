@@ -1,10 +1,12 @@
-#include "circuit/module/ElectricModule.h"
+#include "circuit/ui/ElectricModule.h"
 
 #include "circuit/CircuitFile.h"
 #include "circuit/DieList.h"
+#include "circuit/ui/FormTest.h"
 #include "platform/ProgramFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -34,6 +36,8 @@ bool ElectricModule::LoadFromFile(const std::u16string &file, const std::u16stri
     // The loaded blocks are matched to the dice geometry at the next page show.
     dw.changeCount = -1;
     dieListFresh = false;
+    if (form)
+        form->ShowSettings(), form->RefreshCircuit();
     --suspended;
     changes = 0;
     return ReadOrAbsent(codes.circuit) && ReadOrAbsent(codes.linking);
@@ -50,8 +54,35 @@ void ElectricModule::Clear() {
     RestartHistory();
     dw.changeCount = -1;
     dieListFresh = false;
+    if (form)
+        form->RefreshCircuit();
     --suspended;
     changes = 0;
+}
+
+void ElectricModule::ShowEditor(void *applicationWindow, void *pageWindow) {
+    libs.dialog.ownerWindow = applicationWindow;
+    libs.dialog.SetHandleMain(applicationWindow);
+    if (form)
+        return;
+    auto *page = static_cast<QWidget *>(pageWindow);
+    form = new TFormTest(*this, page);
+    form->setWindowFlags(page ? Qt::Widget : Qt::FramelessWindowHint);
+    if (libs.comm.IsLoaded() && page)
+        libs.comm.RegWindowAsParentFit(form.data(), page);
+    else
+        form->TimerStep();
+    form->show();
+}
+
+TFormTest *ElectricModule::Form() const { return form.data(); }
+
+void ElectricModule::CloseEditor() {
+    QFile::remove(QString::fromStdU16String(diceFile));
+    if (!form)
+        return;
+    libs.comm.UnRegWindow(form.data());
+    delete form.data();
 }
 
 bool ElectricModule::OnShowPage() {

@@ -7,8 +7,13 @@
 #include "circuit/ONet.h"
 #include "circuit/OSettings.h"
 
+#include <QPointer>
+
 #include <string>
 #include <vector>
+
+class TFormTest;
+class QWidget;
 
 // Everything the circuit library keeps between calls: the circuit, the LED
 // linking, the canvas with its history, the dice outline, the run settings and
@@ -24,6 +29,12 @@ class ElectricModule {
     bool SaveToFile(const std::u16string &file, const std::u16string &section);
     void Clear();
     bool OnShowPage();
+    // Opens the circuit page in the host's page widget: docked through Comm, or
+    // made the page's child and kept at its size.
+    void ShowEditor(void *applicationWindow, void *pageWindow);
+    // Closes the page's windows; the circuit stays.
+    void CloseEditor();
+    TFormTest *Form() const;
     void RefreshLedTypes();
 
     int NChanges() const { return changes; }
@@ -34,7 +45,6 @@ class ElectricModule {
     OLedLinc linc;
     OSettings canvas;
     DwSystem dw;
-    RunSettings runSettings;
     electric::CircuitLibs libs;
     std::vector<std::u16string> ledTypes;
     // Where the hub dumps the dice geometry for the die list.
@@ -48,6 +58,7 @@ class ElectricModule {
     void RestartHistory();
 
     int changes = 0;
+    QPointer<TFormTest> form;
 };
 
 // The library's module, made on the first call.

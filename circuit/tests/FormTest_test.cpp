@@ -1,0 +1,197 @@
+#include "circuit/ElectricExports.h"
+#include "circuit/WText.h"
+#include "circuit/tests/DialogCapture.h"
+#include "circuit/ui/ElectricModule.h"
+#include "circuit/ui/FormTest.h"
+#include "platform/SharedLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+const std::string BinDir = LUCIDRA_BIN_DIR;
+const std::u16string Example = u"" LUCIDRA_SOURCE_DIR "/examples/lamp/blue_white.kvr";
+
+template <typename W = QWidget>
+W *Find(QWidget &root, const char *name) {
+    W *widget = root.findChild<W *>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
+QStringList Entries(QWidget &root) {
+    QStringList entries;
+    QListWidget *list = Find<QListWidget>(root, "ListBox1");
+    for (int i = 0; i < list->count(); ++i)
+        entries << list->item(i)->text();
+    return entries;
+}
+
+void ClickCanvas(QWidget &root, double fx, double fy) {
+    QWidget *box = Find(root, "PaintBox1");
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(int(box->width() * fx), int(box->height() * fy)));
+}
+
+// Answers the temperature dialog that the next run opens.
+void AnswerRunDialog(bool run) {
+    QTimer::singleShot(0, [run] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(run ? "BitBtn3" : "BitBtn1"), Qt::LeftButton);
+    });
+}
+
+}  // namespace
+
+// Through the real library in a plain host page: the page docks and fills it, an
+// element drawn by two clicks reaches the list, undo and redo step it, and every
+// edit counts; closing leaves no window behind.
+TEST(CircuitPage, DrawUndoRedoAndCountThroughTheLibrary) {
+    platform::SharedLibrary library;
+    ASSERT_TRUE(library.Load(BinDir + "/libElectric.so"));
+    auto count = library.Function<ElGetNChangesFn>("ElGetNChanges");
+    library.Function<ElClearFn>("ElClear")();
+    QWidget host;
+    host.resize(1000, 650);
+    host.show();
+    library.Function<ElShowEditorFn>("ElShowEditor")(&host, &host);
+    void *const *formVariable = static_cast<void *const *>(library.Symbol("_FormTest"));
+    QWidget *form = host.findChild<QWidget *>("TFormTest");
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(*formVariable, form);
+    QApplication::processEvents();
+    EXPECT_EQ(form->size(), host.size());
+    EXPECT_EQ(count(), 0);
+
+    QTest::mouseClick(Find(*form, "RadioButtonCircuit"), Qt::LeftButton);
+    EXPECT_EQ(Find<QStackedWidget>(*form, "PageControl1")->currentWidget(), Find(*form, "TabSheet1"));
+    EXPECT_EQ(count(), 1);
+
+    const QStringList before = Entries(*form);
+    QTest::mouseClick(Find(*form, "BitBtnRes"), Qt::LeftButton);
+    ClickCanvas(*form, 0.8, 0.2);
+    ClickCanvas(*form, 0.8, 0.7);
+    const QStringList drawn = Entries(*form);
+    ASSERT_EQ(drawn.size(), before.size() + 1);
+    EXPECT_TRUE(drawn.last().contains("R=")) << drawn.last().toStdString();
+    const int afterDrawing = count();
+    EXPECT_GT(afterDrawing, 1);
+
+    auto *undo = Find<QToolButton>(*form, "BitBtnUndo");
+    auto *redo = Find<QToolButton>(*form, "BitBtnRedo");
+    ASSERT_TRUE(undo->isEnabled());
+    QTest::mouseClick(undo, Qt::LeftButton);
+    EXPECT_EQ(Entries(*form).size(), before.size());
+    ASSERT_TRUE(redo->isEnabled());
+    QTest::mouseClick(redo, Qt::LeftButton);
+    EXPECT_EQ(Entries(*form), drawn);
+    EXPECT_EQ(count(), afterDrawing + 2);
+
+    library.Function<ElClearFn>("ElClear")();
+    EXPECT_EQ(count(), 0);
+    EXPECT_EQ(Entries(*form), before);
+    EXPECT_FALSE(undo->isEnabled()) << "a new project has no way back";
+
+    library.Function<ElCloseEditorFn>("ElCloseEditor")();
+    EXPECT_EQ(*formVariable, nullptr);
+    EXPECT_EQ(host.findChild<QWidget *>("TFormTest"), nullptr);
+    EXPECT_EQ(count(), 0) << "the model outlives the page";
+}
+
+struct FormFixture : ::testing::Test {
+    void SetUp() override {
+        ASSERT_TRUE(capture.Ready());
+        form.resize(1000, 650);
+        form.show();
+    }
+    ElectricModule module{BinDir + "/casedeck"};
+    TFormTest form{module};
+    DialogCapture capture;
+};
+
+// Grid mesh, picture size and zoom as the settings panel shows and reads them;
+// a refused value keeps the old one.
+TEST_F(FormFixture, SettingsAndZoom) {
+    module.canvas.gridStep = 1.0 / 40;
+    form.ShowSettings();
+    EXPECT_EQ(Find<QSpinBox>(form, "UpDown2")->value(), 4);
+    EXPECT_EQ(Find<QLineEdit>(form, "Edit5")->text(), "40");
+    Find<QSpinBox>(form, "UpDown2")->setValue(5);
+    EXPECT_EQ(Find<QLineEdit>(form, "Edit5")->text(), "80");
+    EXPECT_DOUBLE_EQ(module.canvas.gridStep, 0.0125);
+    Find<QSpinBox>(form, "UpDown3")->setValue(7);
+    EXPECT_EQ(module.canvas.pictureSize, 14);
+
+    Find<QLineEdit>(form, "Edit4")->setText("0");
+    EXPECT_FALSE(form.ReadSettings());
+    ASSERT_EQ(capture.boxes.size(), 1u);
+    EXPECT_EQ(capture.boxes[0].text, u"Line Width - positive value.");
+    EXPECT_EQ(module.canvas.lineWidth, 2);
+
+    const double scale = module.canvas.scale;
+    const int cx = module.canvas.canvasWidth / 2, cy = module.canvas.canvasHeight / 2;
+    double x0, y0, x1, y1;
+    module.canvas.PixelToModel(cx, cy, x0, y0);
+    QTest::mouseClick(Find(form, "BitBtnPlus"), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(module.canvas.scale, scale * 1.25);
+    QTest::mouseClick(Find(form, "BitBtnMinus"), Qt::LeftButton);
+    module.canvas.PixelToModel(cx, cy, x1, y1);
+    EXPECT_DOUBLE_EQ(module.canvas.scale, scale);
+    EXPECT_NEAR(x1, x0, 1e-9);
+    EXPECT_NEAR(y1, y0, 1e-9);
+}
+
+// While the solver runs only Stop answers, and it sets the circuit's stop flag.
+TEST_F(FormFixture, ARunLeavesOnlyStop) {
+    QTest::mouseClick(Find(form, "RadioButtonCircuit"), Qt::LeftButton);
+    form.EnableRun(false);
+    for (const char *name : {"BitBtnRes", "BitBtnDelete", "BitBtnUndo", "BitBtnLoad", "BitBtn10", "BitBtnLink",
+                             "ListBox1", "PaintBox1", "RadioButtonCurrent", "EditStep"})
+        EXPECT_FALSE(Find(form, name)->isEnabled()) << name;
+    form.ShowWaitPanel(true);
+    QWidget *stop = Find(form, "BitBtn1");
+    ASSERT_TRUE(stop->isVisible() && stop->isEnabled());
+    QTest::mouseClick(stop, Qt::LeftButton);
+    EXPECT_TRUE(module.net.stop);
+    form.EnableRun(true);
+    EXPECT_TRUE(Find(form, "BitBtnRes")->isEnabled());
+}
+
+// The example's circuit through the real solver library: the temperature dialog,
+// the timing box and the results; a time field that is no number stops the run
+// before its dialog.
+TEST_F(FormFixture, RunsTheExampleCircuit) {
+    ASSERT_TRUE(module.libs.led.LoadFromFile(Example, u"%LED"));
+    ASSERT_TRUE(module.LoadFromFile(Example, u"%Electric"));
+    auto *step = Find<QLineEdit>(form, "EditStep");
+    Find<QLineEdit>(form, "EditTime")->setText("10");
+    step->setText("abc");
+    QTest::mouseClick(Find(form, "BitBtn10"), Qt::LeftButton);
+    ASSERT_EQ(capture.boxes.size(), 1u);
+    EXPECT_EQ(capture.boxes[0].text, u"Time step, ms: must be a number.");
+    EXPECT_FALSE(module.net.results.HasSeries());
+
+    step->setText("0,1");
+    capture.boxes.clear();
+    AnswerRunDialog(true);
+    QTest::mouseClick(Find(form, "BitBtn10"), Qt::LeftButton);
+    ASSERT_EQ(capture.boxes.size(), 1u);
+    EXPECT_EQ(capture.boxes[0].text.rfind(u"Calculation time: ", 0), 0u) << ToU8(capture.boxes[0].text);
+    EXPECT_TRUE(module.net.results.HasSeries());
+    EXPECT_EQ(module.net.results.T, 101) << "0 to 10 ms by 0.1 ms";
+    EXPECT_DOUBLE_EQ(module.canvas.run.timeStepMs, 0.1);
+    EXPECT_FALSE(form.Running());
+    EXPECT_TRUE(Find(form, "BitBtn10")->isEnabled());
+    EXPECT_FALSE(Find(form, "PanelWait")->isVisible());
+}

@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -94,6 +96,30 @@ std::vector<Shot> Shots(Context &context) {
                              return static_cast<QWidget *>(&c.window);
                          },
                          [](Context &) {}, [i](Context &c) { return c.window.Tabs()->widget(i); }});
+    // The Circuit page with the example's circuit on its drawing page (the
+    // example opens on its per-die currents).
+    shots.push_back({"circuit-editor",
+                     [](Context &c) -> QWidget * {
+                         QTabWidget *tabs = c.window.Tabs();
+                         for (int i = 0; i < tabs->count(); ++i)
+                             if (tabs->tabText(i) == "Circuit")
+                                 tabs->setCurrentIndex(i);
+                         auto *form = c.window.findChild<QWidget *>("TFormTest");
+                         auto *pages = form ? form->findChild<QStackedWidget *>("PageControl1") : nullptr;
+                         auto *drawing = form ? form->findChild<QRadioButton *>("RadioButtonCircuit") : nullptr;
+                         if (!pages || !drawing)
+                             return nullptr;
+                         drawing->setChecked(true);
+                         pages->setCurrentIndex(0);
+                         return &c.window;
+                     },
+                     [](Context &c) {
+                         auto *form = c.window.findChild<QWidget *>("TFormTest");
+                         if (auto *pages = form ? form->findChild<QStackedWidget *>("PageControl1") : nullptr)
+                             pages->setCurrentIndex(1);
+                         if (auto *current = form ? form->findChild<QRadioButton *>("RadioButtonCurrent") : nullptr)
+                             current->setChecked(true);
+                     }});
     // The Solver page during a run of the example copy, with its progress.
     shots.push_back({"solver-run",
                      [](Context &c) -> QWidget * {

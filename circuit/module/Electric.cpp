@@ -2,9 +2,7 @@
 // (made on the first call) and ends in a catch-all: nothing is thrown across.
 #include "circuit/ElectricExports.h"
 #include "circuit/ui/ElectricModule.h"
-#include "circuit/ui/FormTest.h"
 #include "platform/Export.h"
-
 
 #include <cstdio>
 #include <string>
@@ -17,24 +15,9 @@ std::u16string Text(const char16_t *text) { return text ? std::u16string(text) :
 
 }  // namespace
 
-// The library's windows, null while closed.
-extern "C" {
-__attribute__((visibility("default"))) void *_FormTest = nullptr;
-__attribute__((visibility("default"))) void *_Form1 = nullptr;
-__attribute__((visibility("default"))) void *_FormColor = nullptr;
-__attribute__((visibility("default"))) void *_FormElement = nullptr;
-__attribute__((visibility("default"))) void *_FormLink = nullptr;
-__attribute__((visibility("default"))) void *_FormSolver = nullptr;
-}
-
 LUCIDRA_EXPORT void ElShowEditor(void *applicationWindow, void *pageWindow) {
     try {
-        ElectricModule &module = Electric();
-        module.ShowEditor(applicationWindow, pageWindow);
-        _FormTest = module.Form();
-        // The window may go with its page: the variable must not outlive it.
-        if (module.Form())
-            QObject::connect(module.Form(), &QObject::destroyed, [] { _FormTest = nullptr; });
+        Electric().ShowEditor(applicationWindow, pageWindow);
     } catch (...) {
     }
 }
@@ -81,7 +64,6 @@ LUCIDRA_EXPORT std::int32_t ElSaveToFile(const char16_t *file, const char16_t *s
 LUCIDRA_EXPORT void ElCloseEditor() {
     try {
         Electric().CloseEditor();
-        _FormTest = nullptr;
     } catch (...) {
     }
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -194,4 +195,31 @@ TEST_F(FormFixture, RunsTheExampleCircuit) {
     EXPECT_FALSE(form.Running());
     EXPECT_TRUE(Find(form, "BitBtn10")->isEnabled());
     EXPECT_FALSE(Find(form, "PanelWait")->isVisible());
+}
+
+// A double click on an element's entry opens its dialog; OK stores the value as
+// one history state and one change.
+TEST_F(FormFixture, ElementDialogFromTheList) {
+    ASSERT_TRUE(module.LoadFromFile(Example, u"%Electric"));
+    QTest::mouseClick(Find(form, "RadioButtonCircuit"), Qt::LeftButton);
+    auto *list = Find<QListWidget>(form, "ListBox1");
+    const QList<QListWidgetItem *> resistors = list->findItems("R=5.6", Qt::MatchContains);
+    ASSERT_EQ(resistors.size(), 1);
+    const QRect row = list->visualItemRect(resistors[0]);
+    const int changes = module.NChanges();
+    QTimer::singleShot(0, [] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->objectName(), "TFormElement");
+        dialog->findChild<QComboBox *>("ComboBoxValue")->setEditText("100");
+        QTest::mouseClick(dialog->findChild<QPushButton *>("BitBtn5"), Qt::LeftButton);
+    });
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_TRUE(Entries(form).join(";").contains("R=100")) << Entries(form).join(";").toStdString();
+    EXPECT_EQ(module.NChanges(), changes + 1);
+    QTest::mouseClick(Find(form, "BitBtnUndo"), Qt::LeftButton);
+    EXPECT_TRUE(Entries(form).join(";").contains("R=5.6"));
+    QTest::mouseClick(Find(form, "BitBtnRedo"), Qt::LeftButton);
+    EXPECT_TRUE(Entries(form).join(";").contains("R=100"));
 }

@@ -3,6 +3,7 @@
 #include "circuit/CircuitFile.h"
 #include "circuit/DieList.h"
 #include "circuit/ui/FormTest.h"
+#include "circuit/ui/FormVariables.h"
 #include "platform/ProgramFolder.h"
 
 #include <QDir>
@@ -73,6 +74,9 @@ void ElectricModule::ShowEditor(void *applicationWindow, void *pageWindow) {
     else
         form->TimerStep();
     form->show();
+    _FormTest = form.data();
+    // The window may go with its page: the variable must not outlive it.
+    QObject::connect(form.data(), &QObject::destroyed, [] { _FormTest = nullptr; });
 }
 
 TFormTest *ElectricModule::Form() const { return form.data(); }

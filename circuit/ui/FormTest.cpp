@@ -2,6 +2,8 @@
 
 #include "circuit/WText.h"
 #include "circuit/ui/ElectricModule.h"
+#include "circuit/ui/FormElement.h"
+#include "circuit/ui/FormVariables.h"
 #include "circuit/ui/FormSolver.h"
 #include "circuit/ui/PaintBox.h"
 
@@ -146,6 +148,12 @@ QWidget *TFormTest::MakeLeftColumn() {
     listLayout->addWidget(editButton);
     layout->addWidget(listGroup, 1);
     connect(list, &QListWidget::itemClicked, this, &TFormTest::ListClicked);
+    connect(list, &QListWidget::itemDoubleClicked, this, [this] {
+        ListClicked();
+        if (module.canvas.selectedElement > 0 && module.canvas.mode <= 0)
+            EditElement();
+    });
+    connect(editButton, &QPushButton::clicked, this, &TFormTest::EditElement);
 
     auto *load = Named(new QPushButton(QStringLiteral("Load ")), "BitBtnLoad");
     layout->addWidget(load);
@@ -279,6 +287,15 @@ QWidget *TFormTest::MakeCanvasPanel() {
     paintBox->onPress = [this](QMouseEvent *e) { MousePress(e); };
     paintBox->onMove = [this](QMouseEvent *e) { MouseMove(e); };
     paintBox->onRelease = [this](QMouseEvent *e) { MouseRelease(e); };
+    paintBox->onDoubleClick = [this](QMouseEvent *e) {
+        OSettings &canvas = module.canvas;
+        if (canvas.mode > 0)
+            return;
+        if (canvas.selectedElement < 1 && canvas.selectedSource < 1)
+            canvas.ClickAt(e->position().toPoint().x(), e->position().toPoint().y());
+        leftDown = false;
+        EditElement();
+    };
     paintBox->onEnter = [this] { labelXY->show(); };
     paintBox->onLeave = [this] {
         labelXY->hide();
@@ -395,8 +412,9 @@ void TFormTest::ChoosePage() {
 
 void TFormTest::ListClicked() {
     OSettings &canvas = module.canvas;
-    const std::u16string entry = list->currentItem() ? list->currentItem()->text().toStdU16String() : u"";
-    const int element = module.net.FindById(WTextToInt(entry.substr(0, entry.find(u':'))), 2);
+    const QString entry = list->currentItem() ? list->currentItem()->text() : QString();
+    // Entries begin with the element's id, padded with blanks ("  2: R=5.6").
+    const int element = module.net.FindById(entry.section(QLatin1Char(':'), 0, 0).trimmed().toInt(), 2);
     if (element > 0) {
         canvas.selectedElement = element;
         canvas.dirty = true;
@@ -580,6 +598,23 @@ void TFormTest::RunSolver() {
     CircuitRun run(module.net, module.linc, module.libs, module.canvas.run, *this);
     run.Run(CircuitInputFile());
     RefreshCircuit();
+}
+
+void TFormTest::EditElement() {
+    OSettings &canvas = module.canvas;
+    if (running || (canvas.selectedElement < 1 && canvas.selectedSource < 1))
+        return;
+    TFormElement dialog(canvas, module.ledTypes,
+                        [this](const std::u16string &text, const std::u16string &caption) { Warn(text, caption); },
+                        this);
+    _FormElement = &dialog;
+    if (canvas.selectedSource >= 1)
+        dialog.ShowSource(canvas.selectedSource, false, false);
+    else
+        dialog.ShowElement(canvas.selectedElement, false);
+    dialog.exec();
+    _FormElement = nullptr;
+    Changed();
 }
 
 std::u16string TFormTest::AskRunSettings(const std::u16string &temperatureText) {

@@ -42,6 +42,8 @@ class TFormTest : public QWidget, public CircuitRunHost {
     // The paint timer's step: the canvas picture reaches the screen.
     void PaintStep();
     void RunSolver();
+    // The element dialog for the selected element (or source); one change.
+    void EditElement();
     // The run under way (the page refuses everything but Stop meanwhile).
     bool Running() const { return running; }
 

@@ -16,7 +16,10 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QDir>
+#include <QFile>
 #include <QToolButton>
 
 namespace {
@@ -116,7 +119,15 @@ struct FormFixture : ::testing::Test {
         form.resize(1000, 650);
         form.show();
     }
+    // The settings go to a file of the test's own.
+    struct IniInFolder {
+        IniInFolder(ElectricModule &module, const QTemporaryDir &folder) {
+            module.iniFile = QDir(folder.path()).filePath("casedeck.ini").toStdString();
+        }
+    };
+    QTemporaryDir folder;
     ElectricModule module{BinDir + "/casedeck"};
+    IniInFolder ini{module, folder};
     TFormTest form{module};
     DialogCapture capture;
 };
@@ -222,4 +233,49 @@ TEST_F(FormFixture, ElementDialogFromTheList) {
     EXPECT_TRUE(Entries(form).join(";").contains("R=5.6"));
     QTest::mouseClick(Find(form, "BitBtnRedo"), Qt::LeftButton);
     EXPECT_TRUE(Entries(form).join(";").contains("R=100"));
+}
+
+// Colours: Apply repaints the canvas (grid dots stay black), Cancel keeps what was
+// applied, and closing the page writes them to a new ini file that the next page
+// reads.
+TEST_F(FormFixture, ColoursApplyCancelAndSurviveARestart) {
+    QTest::mouseClick(Find(form, "RadioButtonCircuit"), Qt::LeftButton);
+    QTest::mouseClick(Find(form, "BitBtn8"), Qt::LeftButton);
+    QWidget *dialog = form.findChild<QWidget *>("TFormColor");
+    ASSERT_NE(dialog, nullptr);
+    auto *background = dialog->findChild<QComboBox *>("ColorBoxBackGround");
+    background->setCurrentIndex(background->findText("Navy"));
+    QTest::mouseClick(dialog->findChild<QPushButton *>("BitBtn3"), Qt::LeftButton);
+    EXPECT_EQ(module.canvas.backgroundColor, 0x800000u);
+    const QImage &screen = module.canvas.screen;
+    ASSERT_FALSE(screen.isNull());
+    int navy = 0, black = 0;
+    for (int y = 0; y < screen.height(); y += 2)
+        for (int x = 0; x < screen.width(); ++x) {
+            const QRgb p = screen.pixel(x, y) & 0xFFFFFF;
+            navy += p == 0x000080;
+            black += p == 0;
+        }
+    EXPECT_GT(navy, screen.width() * screen.height() / 4);
+    EXPECT_GT(black, 0) << "grid dots";
+    QTest::mouseClick(dialog->findChild<QPushButton *>("BitBtn2"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(form.findChild<QWidget *>("TFormColor"), nullptr);
+    EXPECT_EQ(module.canvas.backgroundColor, 0x800000u) << "Cancel keeps the applied colour";
+
+    const std::string iniPath = module.iniFile;
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(iniPath)));
+    {
+        ElectricModule again(BinDir + "/casedeck");
+        again.iniFile = iniPath;
+        auto first = std::make_unique<TFormTest>(again);
+        again.canvas.backgroundColor = 0x123456;
+        first.reset();
+        ASSERT_TRUE(QFile::exists(QString::fromStdString(iniPath)));
+        ElectricModule restarted(BinDir + "/casedeck");
+        restarted.iniFile = iniPath;
+        TFormTest second(restarted);
+        EXPECT_EQ(restarted.canvas.backgroundColor, 0x123456u);
+        EXPECT_EQ(restarted.linkGeometry.width, 650);
+    }
 }

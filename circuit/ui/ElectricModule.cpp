@@ -4,6 +4,7 @@
 #include "circuit/DieList.h"
 #include "circuit/ui/FormTest.h"
 #include "circuit/ui/FormVariables.h"
+#include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 
 #include <QDir>
@@ -18,12 +19,24 @@ std::u16string DiceFileFor(const std::string &hostProgramPath) {
     return QFileInfo(QString::fromStdU16String(CircuitInputFile())).dir().filePath(name).toStdU16String();
 }
 
+std::string IniFileFor(const std::string &hostProgramPath) {
+    const QFileInfo host(QString::fromStdString(hostProgramPath));
+    const QString name = host.completeBaseName() + ".ini";
+    const QString beside = host.dir().filePath(name);
+    if (QFileInfo::exists(beside) || platform::IsFolderWritable(host.absolutePath().toStdString()))
+        return beside.toStdString();
+    return platform::UserConfigFolder(host.completeBaseName().toStdString()) + name.toStdString();
+}
+
+const char *const IniSection = "Electric";
+
 // Read, or the section is absent (a project without it keeps the defaults).
 bool ReadOrAbsent(int code) { return code == 0 || code == 2; }
 
 }  // namespace
 
-ElectricModule::ElectricModule(const std::string &hostProgramPath) : diceFile(DiceFileFor(hostProgramPath)) {
+ElectricModule::ElectricModule(const std::string &hostProgramPath)
+    : iniFile(IniFileFor(hostProgramPath)), diceFile(DiceFileFor(hostProgramPath)) {
     libs.Bind(hostProgramPath);
     canvas.net = &net;
     canvas.linc = &linc;
@@ -94,6 +107,43 @@ bool ElectricModule::OnShowPage() {
     HubDiceSource dice(libs.hub);
     dieListFresh = RebuildDieList(dw, linc, dice, libs.comm, libs.dialog, diceFile);
     return dieListFresh;
+}
+
+void ElectricModule::ReadIni() {
+    platform::IniFile ini(iniFile);
+    const auto colour = [&](const char *key, std::uint32_t &value) {
+        value = static_cast<std::uint32_t>(ini.ReadInteger(IniSection, key, static_cast<int>(value)));
+    };
+    colour("Line", canvas.lineColor);
+    colour("Ground", canvas.backgroundColor);
+    colour("Select", canvas.selectColor);
+    colour("Node", canvas.hoverColor);
+    colour("NdNum", canvas.nodeNumberColor);
+    colour("CnNum", canvas.contactNumberColor);
+    linkGeometry.top = ini.ReadInteger(IniSection, "LinkTop", linkGeometry.top);
+    linkGeometry.left = ini.ReadInteger(IniSection, "LinkLeft", linkGeometry.left);
+    linkGeometry.width = ini.ReadInteger(IniSection, "LinkWidth", linkGeometry.width);
+    linkGeometry.height = ini.ReadInteger(IniSection, "LinkHeight", linkGeometry.height);
+    linkGeometry.split = ini.ReadInteger(IniSection, "LinkSplit", linkGeometry.split);
+}
+
+bool ElectricModule::WriteIni() {
+    platform::IniFile ini(iniFile);
+    const auto colour = [&](const char *key, std::uint32_t value) {
+        ini.WriteInteger(IniSection, key, static_cast<int>(value));
+    };
+    colour("Line", canvas.lineColor);
+    colour("Ground", canvas.backgroundColor);
+    colour("Select", canvas.selectColor);
+    colour("Node", canvas.hoverColor);
+    colour("NdNum", canvas.nodeNumberColor);
+    colour("CnNum", canvas.contactNumberColor);
+    ini.WriteInteger(IniSection, "LinkTop", linkGeometry.top);
+    ini.WriteInteger(IniSection, "LinkLeft", linkGeometry.left);
+    ini.WriteInteger(IniSection, "LinkWidth", linkGeometry.width);
+    ini.WriteInteger(IniSection, "LinkHeight", linkGeometry.height);
+    ini.WriteInteger(IniSection, "LinkSplit", linkGeometry.split);
+    return ini.UpdateFile();
 }
 
 void ElectricModule::RefreshLedTypes() { ledTypes = LedTypeNames(libs.led); }

@@ -37,6 +37,11 @@ class ElectricModule {
     TFormTest *Form() const;
     void RefreshLedTypes();
 
+    // The canvas colours and the link dialog's geometry from the ini section
+    // "Electric", and back (the file is made when missing).
+    void ReadIni();
+    bool WriteIni();
+
     int NChanges() const { return changes; }
     // One edit of the user (not while counting is suspended).
     void IncChanges();
@@ -47,6 +52,13 @@ class ElectricModule {
     DwSystem dw;
     electric::CircuitLibs libs;
     std::vector<std::u16string> ledTypes;
+    // The host's settings file: beside the program, or in the user's config folder
+    // when the program's folder cannot be written.
+    std::string iniFile;
+    // The link dialog's place and split; a negative top or left means centred.
+    struct LinkGeometry {
+        int top = -1, left = -1, width = 650, height = 300, split = 200;
+    } linkGeometry;
     // Where the hub dumps the dice geometry for the die list.
     std::u16string diceFile;
     // The Link button reads the block list again unless a page show just did.

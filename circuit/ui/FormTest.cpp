@@ -2,6 +2,7 @@
 
 #include "circuit/WText.h"
 #include "circuit/ui/ElectricModule.h"
+#include "circuit/ui/FormColor.h"
 #include "circuit/ui/FormElement.h"
 #include "circuit/ui/FormVariables.h"
 #include "circuit/ui/FormSolver.h"
@@ -77,6 +78,7 @@ const std::vector<TFormTest::Tool> &TFormTest::Tools() {
 TFormTest::TFormTest(ElectricModule &module, QWidget *parent) : QWidget(parent), module(module) {
     setObjectName(QStringLiteral("TFormTest"));
     ++module.suspended;
+    module.ReadIni();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
 
@@ -131,7 +133,8 @@ TFormTest::TFormTest(ElectricModule &module, QWidget *parent) : QWidget(parent),
     --module.suspended;
 }
 
-TFormTest::~TFormTest() = default;
+// Settings survive a restart: the ini file is written (made when missing).
+TFormTest::~TFormTest() { module.WriteIni(); }
 
 QWidget *TFormTest::MakeLeftColumn() {
     auto *column = new QWidget;
@@ -341,6 +344,7 @@ QWidget *TFormTest::MakeBottomBar() {
     connect(minus, &QPushButton::clicked, this, [this] { Zoom(0.8); });
     connect(plus, &QPushButton::clicked, this, [this] { Zoom(1.25); });
     connect(runButton, &QPushButton::clicked, this, &TFormTest::RunSolver);
+    connect(colours, &QPushButton::clicked, this, &TFormTest::ShowColors);
     disabledDuringRun.insert(disabledDuringRun.end(), {colours, minus, plus, runButton, link});
     return bar;
 }
@@ -598,6 +602,17 @@ void TFormTest::RunSolver() {
     CircuitRun run(module.net, module.linc, module.libs, module.canvas.run, *this);
     run.Run(CircuitInputFile());
     RefreshCircuit();
+}
+
+void TFormTest::ShowColors() {
+    if (_FormColor)
+        return;
+    auto *dialog = new TFormColor(module.canvas, [this] { PaintStep(); }, this);
+    dialog->setWindowFlag(Qt::Dialog);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    _FormColor = dialog;
+    connect(dialog, &QObject::destroyed, [] { _FormColor = nullptr; });
+    dialog->show();
 }
 
 void TFormTest::EditElement() {

@@ -44,6 +44,8 @@ class TFormTest : public QWidget, public CircuitRunHost {
     void RunSolver();
     // The element dialog for the selected element (or source); one change.
     void EditElement();
+    // The colours dialog, not modal (one at a time).
+    void ShowColors();
     // The run under way (the page refuses everything but Stop meanwhile).
     bool Running() const { return running; }
 

@@ -18,7 +18,10 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -119,6 +122,56 @@ std::vector<Shot> Shots(Context &context) {
                              pages->setCurrentIndex(1);
                          if (auto *current = form ? form->findChild<QRadioButton *>("RadioButtonCurrent") : nullptr)
                              current->setChecked(true);
+                     }});
+    // The circuit's element dialog on the example's resistor: it is modal, so its
+    // picture is taken while it is open and shown in a label of its own.
+    shots.push_back({"circuit-element",
+                     [](Context &c) -> QWidget * {
+                         auto *form = c.window.findChild<QWidget *>("TFormTest");
+                         auto *list = form ? form->findChild<QListWidget *>("ListBox1") : nullptr;
+                         if (!list || list->findItems("R=", Qt::MatchContains).isEmpty())
+                             return nullptr;
+                         QListWidgetItem *item = list->findItems("R=", Qt::MatchContains).first();
+                         list->setCurrentItem(item);
+                         auto *picture = new QLabel;
+                         picture->setObjectName("ElementPicture");
+                         picture->setAttribute(Qt::WA_DeleteOnClose);
+                         QTimer::singleShot(0, [picture] {
+                             QWidget *dialog = QApplication::activeModalWidget();
+                             if (!dialog)
+                                 return;
+                             Settle();
+                             picture->setPixmap(dialog->grab());
+                             if (auto *cancel = dialog->findChild<QPushButton *>("BitBtn4"))
+                                 cancel->click();
+                         });
+                         emit list->itemDoubleClicked(item);
+                         if (picture->pixmap().isNull()) {
+                             delete picture;
+                             return nullptr;
+                         }
+                         picture->resize(picture->pixmap().size());
+                         picture->show();
+                         return picture;
+                     },
+                     [](Context &) {
+                         for (QWidget *widget : QApplication::topLevelWidgets())
+                             if (widget->objectName() == "ElementPicture")
+                                 widget->close();
+                     }});
+    // The circuit's colours dialog.
+    shots.push_back({"circuit-colors",
+                     [](Context &c) -> QWidget * {
+                         auto *form = c.window.findChild<QWidget *>("TFormTest");
+                         auto *button = form ? form->findChild<QPushButton *>("BitBtn8") : nullptr;
+                         if (!button)
+                             return nullptr;
+                         button->click();
+                         return form->findChild<QWidget *>("TFormColor");
+                     },
+                     [](Context &c) {
+                         if (auto *dialog = c.window.findChild<QWidget *>("TFormColor"))
+                             dialog->close();
                      }});
     // The Solver page during a run of the example copy, with its progress.
     shots.push_back({"solver-run",

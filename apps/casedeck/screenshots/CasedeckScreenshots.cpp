@@ -123,8 +123,43 @@ std::vector<Shot> Shots(Context &context) {
                          if (auto *current = form ? form->findChild<QRadioButton *>("RadioButtonCurrent") : nullptr)
                              current->setChecked(true);
                      }});
-    // The circuit's element dialog on the example's resistor: it is modal, so its
-    // picture is taken while it is open and shown in a label of its own.
+    // The Solver page during a run of the example copy, with its progress.
+    shots.push_back({"solver-run",
+                     [](Context &c) -> QWidget * {
+                         c.runFolder = std::make_unique<QTemporaryDir>();
+                         const QString copy = c.runFolder->filePath("blue_white.kvr");
+                         if (!c.runFolder->isValid() || !QFile::copy(c.project, copy) ||
+                             !c.window.OpenProjectFile(copy))
+                             return nullptr;
+                         QTabWidget *tabs = c.window.Tabs();
+                         for (int i = 0; i < tabs->count(); ++i)
+                             if (tabs->tabText(i) == "Solver")
+                                 tabs->setCurrentIndex(i);
+                         auto *page = c.window.findChild<QWidget *>("SolverPage");
+                         auto *rays = page ? page->findChild<QLineEdit *>("Nray") : nullptr;
+                         auto *run = page ? page->findChild<QPushButton *>("ButtonRun") : nullptr;
+                         auto *progress = page ? page->findChild<QProgressBar *>("ProgressBar") : nullptr;
+                         if (!rays || !run || !progress)
+                             return nullptr;
+                         rays->setText("10000000");
+                         run->click();
+                         if (!SettleUntil([&] { return progress->value() >= 30 || run->isEnabled(); }, 300000) ||
+                             run->isEnabled())
+                             return nullptr;
+                         return &c.window;
+                     },
+                     [](Context &c) {
+                         auto *page = c.window.findChild<QWidget *>("SolverPage");
+                         auto *stop = page ? page->findChild<QPushButton *>("ButtonStop") : nullptr;
+                         auto *run = page ? page->findChild<QPushButton *>("ButtonRun") : nullptr;
+                         if (stop && run) {
+                             stop->click();
+                             SettleUntil([&] { return run->isEnabled(); }, 60000);
+                         }
+                     }});
+    // The circuit's element dialog on the example's resistor (after the run: closing
+    // it counts a change): it is modal, so its picture is taken while it is open
+    // and shown in a label of its own.
     shots.push_back({"circuit-element",
                      [](Context &c) -> QWidget * {
                          auto *form = c.window.findChild<QWidget *>("TFormTest");
@@ -172,40 +207,6 @@ std::vector<Shot> Shots(Context &context) {
                      [](Context &c) {
                          if (auto *dialog = c.window.findChild<QWidget *>("TFormColor"))
                              dialog->close();
-                     }});
-    // The Solver page during a run of the example copy, with its progress.
-    shots.push_back({"solver-run",
-                     [](Context &c) -> QWidget * {
-                         c.runFolder = std::make_unique<QTemporaryDir>();
-                         const QString copy = c.runFolder->filePath("blue_white.kvr");
-                         if (!c.runFolder->isValid() || !QFile::copy(c.project, copy) ||
-                             !c.window.OpenProjectFile(copy))
-                             return nullptr;
-                         QTabWidget *tabs = c.window.Tabs();
-                         for (int i = 0; i < tabs->count(); ++i)
-                             if (tabs->tabText(i) == "Solver")
-                                 tabs->setCurrentIndex(i);
-                         auto *page = c.window.findChild<QWidget *>("SolverPage");
-                         auto *rays = page ? page->findChild<QLineEdit *>("Nray") : nullptr;
-                         auto *run = page ? page->findChild<QPushButton *>("ButtonRun") : nullptr;
-                         auto *progress = page ? page->findChild<QProgressBar *>("ProgressBar") : nullptr;
-                         if (!rays || !run || !progress)
-                             return nullptr;
-                         rays->setText("10000000");
-                         run->click();
-                         if (!SettleUntil([&] { return progress->value() >= 30 || run->isEnabled(); }, 300000) ||
-                             run->isEnabled())
-                             return nullptr;
-                         return &c.window;
-                     },
-                     [](Context &c) {
-                         auto *page = c.window.findChild<QWidget *>("SolverPage");
-                         auto *stop = page ? page->findChild<QPushButton *>("ButtonStop") : nullptr;
-                         auto *run = page ? page->findChild<QPushButton *>("ButtonRun") : nullptr;
-                         if (stop && run) {
-                             stop->click();
-                             SettleUntil([&] { return run->isEnabled(); }, 60000);
-                         }
                      }});
     shots.push_back({"functions",
                      [](Context &c) -> QWidget * {

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -277,5 +278,35 @@ TEST_F(FormFixture, ColoursApplyCancelAndSurviveARestart) {
         TFormTest second(restarted);
         EXPECT_EQ(restarted.canvas.backgroundColor, 0x123456u);
         EXPECT_EQ(restarted.linkGeometry.width, 650);
+    }
+}
+
+// Tool-button hints appear at the timer step: the colour button's up and left of
+// the pointer, the select button's below and right; leaving hides them.
+TEST_F(FormFixture, ToolButtonHints) {
+    QTest::mouseClick(Find(form, "RadioButtonCircuit"), Qt::LeftButton);
+    struct Case {
+        const char *button;
+        const char *text;
+        bool upLeft;
+    };
+    for (const Case &c : {Case{"BitBtn8", "  Color Settings ", true}, Case{"BitBtnSelect", "  Select Object ", false}}) {
+        SCOPED_TRACE(c.button);
+        QWidget *button = Find(form, c.button);
+        const QPoint local(5, 6);
+        QEnterEvent enter(local, button->mapTo(button->window(), local), button->mapToGlobal(local));
+        QApplication::sendEvent(button, &enter);
+        form.TimerStep();
+        QLabel *hint = form.HintBox();
+        ASSERT_TRUE(hint->isVisible());
+        EXPECT_EQ(hint->text(), c.text);
+        const QPoint pointer = button->mapTo(&form, local);
+        if (c.upLeft)
+            EXPECT_EQ(hint->pos(), pointer - QPoint(hint->width() + 5, hint->height() + 5));
+        else
+            EXPECT_EQ(hint->pos(), pointer + QPoint(15, 15));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(button, &leave);
+        EXPECT_FALSE(hint->isVisible());
     }
 }

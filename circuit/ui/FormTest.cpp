@@ -63,6 +63,13 @@ bool ParseNumber(const QString &text, double &out) {
 
 }  // namespace
 
+// Hints of the tool buttons by index (16 is not used).
+const char *const HintTexts[20] = {
+    "  Select Object ", "  Add Node ",       "  Add Contact ",  "  Add Resistance ", "  Add Capacity ",
+    "  Add Diode ",     "  Add Inductance ", "  Add Source ",   "  Add Ground ",     "  Move Object ",
+    "  Delete Object ", "  Add Watch ",      "  Undo ",         "  Redo ",           "  Merge Nodes ",
+    "  Break Contact",  "  Settings ",       "  Color Settings ", "  Run Solver ",   "  Add Lock "};
+
 const std::vector<TFormTest::Tool> &TFormTest::Tools() {
     static const std::vector<Tool> tools = {
         {"BitBtnSelect", "Sel", 0, -1, 0},    {"BitBtnNewNode", "Node", 1, -1, 1},
@@ -125,6 +132,12 @@ TFormTest::TFormTest(ElectricModule &module, QWidget *parent) : QWidget(parent),
     paintTimer->setInterval(25);
     connect(paintTimer, &QTimer::timeout, this, &TFormTest::PaintStep);
     paintTimer->start();
+
+    hintBox = Named(new QLabel(this), "StaticTextHint");
+    hintBox->setFrameShape(QFrame::Box);
+    hintBox->setAutoFillBackground(true);
+    hintBox->setStyleSheet(QStringLiteral("background: #ffffe1; color: black;"));
+    hintBox->hide();
 
     module.canvas.SetMode(0);
     module.canvas.UpdateCursor();
@@ -260,6 +273,7 @@ QWidget *TFormTest::MakeToolBar() {
         button->setAutoExclusive(true);
         button->setMinimumWidth(38);
         connect(button, &QToolButton::clicked, this, [this, &tool] { ChooseTool(tool); });
+        WatchForHint(button, tool.hint);
         row->addWidget(button);
         disabledDuringRun.push_back(button);
     }
@@ -269,6 +283,8 @@ QWidget *TFormTest::MakeToolBar() {
     redoButton->setText(QStringLiteral("Redo"));
     connect(undoButton, &QToolButton::clicked, this, [this] { Step(-1); });
     connect(redoButton, &QToolButton::clicked, this, [this] { Step(1); });
+    WatchForHint(undoButton, 12);
+    WatchForHint(redoButton, 13);
     row->addSpacing(8);
     row->addWidget(undoButton);
     row->addWidget(redoButton);
@@ -345,6 +361,8 @@ QWidget *TFormTest::MakeBottomBar() {
     connect(plus, &QPushButton::clicked, this, [this] { Zoom(1.25); });
     connect(runButton, &QPushButton::clicked, this, &TFormTest::RunSolver);
     connect(colours, &QPushButton::clicked, this, &TFormTest::ShowColors);
+    WatchForHint(colours, 17);
+    WatchForHint(runButton, 18);
     disabledDuringRun.insert(disabledDuringRun.end(), {colours, minus, plus, runButton, link});
     return bar;
 }
@@ -519,6 +537,54 @@ void TFormTest::TimerStep() {
         move(0, 0);
         resize(host->size());
     }
+    hintBox->setVisible(overButton);
+    if (hintIndex != shownHintIndex && hintIndex >= 0) {
+        shownHintIndex = hintIndex;
+        hintBox->setText(QString::fromLatin1(HintTexts[hintIndex]));
+        hintBox->adjustSize();
+        PlaceHint();
+    }
+}
+
+void TFormTest::WatchForHint(QWidget *button, int hint) {
+    button->setProperty("hintIndex", hint);
+    button->setMouseTracking(true);
+    button->installEventFilter(this);
+}
+
+// Settings and colour hints open up and left of the pointer, so they stay on
+// the page; the others below and right.
+void TFormTest::PlaceHint() {
+    QPoint at = pointer + QPoint(15, 15);
+    if (hintIndex == 16 || hintIndex == 17)
+        at = pointer - QPoint(hintBox->width() + 5, hintBox->height() + 5);
+    hintBox->move(at);
+    hintBox->raise();
+}
+
+bool TFormTest::eventFilter(QObject *watched, QEvent *event) {
+    auto *button = qobject_cast<QWidget *>(watched);
+    const QVariant hint = watched->property("hintIndex");
+    if (!button || !hint.isValid())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Enter:
+        hintIndex = hint.toInt();
+        overButton = true;
+        pointer = button->mapTo(this, static_cast<QEnterEvent *>(event)->position().toPoint());
+        break;
+    case QEvent::Leave:
+        hintBox->hide();
+        overButton = false;
+        break;
+    case QEvent::MouseMove:
+        pointer = button->mapTo(this, static_cast<QMouseEvent *>(event)->position().toPoint());
+        if (overButton && hintBox->isVisible())
+            PlaceHint();
+        break;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TFormTest::Warn(const std::u16string &text, const std::u16string &caption) {

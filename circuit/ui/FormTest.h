@@ -46,6 +46,8 @@ class TFormTest : public QWidget, public CircuitRunHost {
     void EditElement();
     // The colours dialog, not modal (one at a time).
     void ShowColors();
+    // The tool-button hint box: its text and place after the last timer step.
+    QLabel *HintBox() const { return hintBox; }
     // The run under way (the page refuses everything but Stop meanwhile).
     bool Running() const { return running; }
 
@@ -55,6 +57,9 @@ class TFormTest : public QWidget, public CircuitRunHost {
     void ShowWaitPanel(bool shown) override;
     void SetWaitText(const std::u16string &text) override;
     void ProcessEvents() override;
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
     struct Tool {
@@ -84,6 +89,9 @@ class TFormTest : public QWidget, public CircuitRunHost {
     void ShowPosition(double x, double y);
     bool ReadTimeField(QLineEdit *edit, const std::u16string &field, double &out);
     void Warn(const std::u16string &text, const std::u16string &caption);
+    // Hint index `hint` belongs to the button under the pointer from now on.
+    void WatchForHint(QWidget *button, int hint);
+    void PlaceHint();
 
     ElectricModule &module;
     bool showingSettings = false;
@@ -121,4 +129,8 @@ class TFormTest : public QWidget, public CircuitRunHost {
     QTimer *timer = nullptr;
     QTimer *paintTimer = nullptr;
     std::vector<QWidget *> disabledDuringRun;
+    QLabel *hintBox = nullptr;
+    int hintIndex = -1, shownHintIndex = -1;
+    bool overButton = false;
+    QPoint pointer;  // in form coordinates
 };

@@ -310,3 +310,26 @@ TEST_F(FormFixture, ToolButtonHints) {
         EXPECT_FALSE(hint->isVisible());
     }
 }
+
+// Outside the hub (no Comm beside the program) the page becomes the host's child
+// and takes its size again at the next timer step.
+TEST(CircuitPage, WithoutCommFollowsItsParent) {
+    QTemporaryDir folder;
+    ElectricModule module(QDir(folder.path()).filePath("casedeck").toStdString());
+    module.iniFile = QDir(folder.path()).filePath("casedeck.ini").toStdString();
+    ASSERT_FALSE(module.libs.comm.IsLoaded());
+    QWidget host;
+    host.resize(900, 600);
+    host.show();
+    module.ShowEditor(&host, &host);
+    TFormTest *form = module.Form();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->parentWidget(), &host);
+    EXPECT_EQ(form->size(), host.size());
+    host.resize(1100, 700);
+    form->TimerStep();
+    EXPECT_EQ(form->size(), QSize(1100, 700));
+    EXPECT_EQ(form->pos(), QPoint(0, 0));
+    module.CloseEditor();
+    EXPECT_EQ(module.Form(), nullptr);
+}

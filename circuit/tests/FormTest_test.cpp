@@ -333,3 +333,48 @@ TEST(CircuitPage, WithoutCommFollowsItsParent) {
     module.CloseEditor();
     EXPECT_EQ(module.Form(), nullptr);
 }
+
+namespace {
+
+void SendMouse(QWidget *widget, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent event(type, at, widget->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+}  // namespace
+
+// Move mode: a click selects a node, a drag with the left button moves it and
+// records one state; a right drag pans the view without editing.
+TEST_F(FormFixture, DragANodeAndPan) {
+    ASSERT_TRUE(module.LoadFromFile(Example, u"%Electric"));
+    QTest::mouseClick(Find(form, "RadioButtonCircuit"), Qt::LeftButton);
+    QApplication::processEvents();
+    OSettings &canvas = module.canvas;
+    QWidget *box = Find(form, "PaintBox1");
+    const auto pixel = [&](int node) {
+        const ONode &n = module.net.Node(node);
+        return QPoint(int(n.x * canvas.scale + canvas.offsetX), canvas.canvasHeight - int(n.y * canvas.scale + canvas.offsetY));
+    };
+    QTest::mouseClick(Find(form, "BitBtnMove"), Qt::LeftButton);
+    const QPoint start = pixel(3);
+    QTest::mouseClick(box, Qt::LeftButton, {}, start);
+    ASSERT_EQ(canvas.selectedNode, 3);
+    const int states = canvas.historyTop, changes = module.NChanges();
+    const double x0 = module.net.Node(3).x;
+    SendMouse(box, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(box, QEvent::MouseMove, start + QPoint(20, 0), Qt::NoButton, Qt::LeftButton);
+    SendMouse(box, QEvent::MouseMove, start + QPoint(40, 0), Qt::NoButton, Qt::LeftButton);
+    SendMouse(box, QEvent::MouseButtonRelease, start + QPoint(40, 0), Qt::LeftButton, Qt::NoButton);
+    EXPECT_GT(module.net.Node(3).x, x0);
+    EXPECT_EQ(canvas.historyTop, states + 1) << "one state for the whole drag";
+    EXPECT_EQ(module.NChanges(), changes + 1);
+
+    const double offsetX = canvas.offsetX;
+    const QPoint empty(canvas.canvasWidth - 20, 20);
+    SendMouse(box, QEvent::MouseButtonPress, empty, Qt::RightButton, Qt::RightButton);
+    SendMouse(box, QEvent::MouseMove, empty - QPoint(30, 0), Qt::NoButton, Qt::RightButton);
+    SendMouse(box, QEvent::MouseButtonRelease, empty - QPoint(30, 0), Qt::RightButton, Qt::NoButton);
+    EXPECT_NEAR(canvas.offsetX, offsetX - 30, 1.0);
+    EXPECT_EQ(canvas.historyTop, states + 1) << "panning edits nothing";
+    EXPECT_FALSE(canvas.panning);
+}

@@ -107,6 +107,8 @@ TEST(CircuitPage, DrawUndoRedoAndCountThroughTheLibrary) {
     EXPECT_EQ(count(), 0);
     EXPECT_EQ(Entries(*form), before);
     EXPECT_FALSE(undo->isEnabled()) << "a new project has no way back";
+    EXPECT_TRUE(Find<QRadioButton>(*form, "RadioButtonCurrent")->isChecked());
+    EXPECT_EQ(Find<QStackedWidget>(*form, "PageControl1")->currentWidget(), Find(*form, "TabSheet2"));
 
     library.Function<ElCloseEditorFn>("ElCloseEditor")();
     EXPECT_EQ(*formVariable, nullptr);

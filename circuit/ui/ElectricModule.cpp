@@ -69,7 +69,7 @@ void ElectricModule::Clear() {
     dw.changeCount = -1;
     dieListFresh = false;
     if (form)
-        form->RefreshCircuit();
+        form->ShowSettings(), form->RefreshCircuit();
     --suspended;
     changes = 0;
 }

@@ -113,7 +113,6 @@ TFormTest::TFormTest(ElectricModule &module, QWidget *parent) : QWidget(parent),
     pages->addWidget(Named(new QWidget, "TabSheet2"));
     layout->addWidget(pages, 1);
 
-    (module.linc.CurrentSettings == 1 ? radioCircuit : radioCurrent)->setChecked(true);
     connect(radioCurrent, &QRadioButton::clicked, this, [this] {
         ChoosePage();
         Changed();
@@ -122,7 +121,6 @@ TFormTest::TFormTest(ElectricModule &module, QWidget *parent) : QWidget(parent),
         ChoosePage();
         Changed();
     });
-    ChoosePage();
 
     timer = Named(new QTimer(this), "Timer1");
     timer->setInterval(500);
@@ -601,6 +599,8 @@ bool TFormTest::ReadTimeField(QLineEdit *edit, const std::u16string &field, doub
 void TFormTest::ShowSettings() {
     const OSettings &canvas = module.canvas;
     showingSettings = true;
+    (module.linc.CurrentSettings == 1 ? radioCircuit : radioCurrent)->setChecked(true);
+    ChoosePage();
     stepEdit->setText(Q(FormatCircuitNumber(canvas.run.timeStepMs)));
     timeEdit->setText(Q(FormatCircuitNumber(canvas.run.fullTimeMs)));
     showGrid->setChecked(canvas.showGrid);

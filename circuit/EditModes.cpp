@@ -274,12 +274,12 @@ void OSettings::DragNode(int node, double x, double y) {
     PresentCanvas();
 }
 
-void OSettings::SaveSnapshot() {
+void OSettings::SaveSnapshot(bool keepResults) {
     if (!net)
         return;
     if (mode == 6)
         SetMode(0);
-    if (net->results.HasSeries() || net->results.N > 0) {
+    if (!keepResults && (net->results.HasSeries() || net->results.N > 0)) {
         net->results.ClearResults();
         if (onResultsCleared)
             onResultsCleared();

@@ -50,7 +50,9 @@ class OSettings {
     bool ClickAt(int px, int py);
     // Moves a node with the pointer at the model position (x, y) in mode 4.
     void DragNode(int node, double x, double y);
-    void SaveSnapshot();
+    // Records the circuit as the newest history state; an edit clears the run's
+    // results unless keepResults (an applied dialog keeps them on show).
+    void SaveSnapshot(bool keepResults = false);
     // -1 undoes, +1 redoes: -1 when no further step lies that way.
     int StepHistory(int delta);
     void ClearHistory();

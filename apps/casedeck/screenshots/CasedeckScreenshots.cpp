@@ -26,7 +26,12 @@
 #include <QAbstractButton>
 #include <QTimer>
 #include <QProgressBar>
+#include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
+#include <QRadioButton>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -413,6 +418,30 @@ std::vector<Shot> Shots(Context &context) {
                              return static_cast<QWidget *>(&c.window);
                          },
                          [](Context &) {}, [i](Context &c) { return c.window.Tabs()->widget(i); }});
+    // The Circuit page with the example's circuit on its drawing page (the
+    // example opens on its per-die currents).
+    shots.push_back({"circuit-editor",
+                     [](Context &c) -> QWidget * {
+                         QTabWidget *tabs = c.window.Tabs();
+                         for (int i = 0; i < tabs->count(); ++i)
+                             if (tabs->tabText(i) == "Circuit")
+                                 tabs->setCurrentIndex(i);
+                         auto *form = c.window.findChild<QWidget *>("TFormTest");
+                         auto *pages = form ? form->findChild<QStackedWidget *>("PageControl1") : nullptr;
+                         auto *drawing = form ? form->findChild<QRadioButton *>("RadioButtonCircuit") : nullptr;
+                         if (!pages || !drawing)
+                             return nullptr;
+                         drawing->setChecked(true);
+                         pages->setCurrentIndex(0);
+                         return &c.window;
+                     },
+                     [](Context &c) {
+                         auto *form = c.window.findChild<QWidget *>("TFormTest");
+                         if (auto *pages = form ? form->findChild<QStackedWidget *>("PageControl1") : nullptr)
+                             pages->setCurrentIndex(1);
+                         if (auto *current = form ? form->findChild<QRadioButton *>("RadioButtonCurrent") : nullptr)
+                             current->setChecked(true);
+                     }});
     // The Solver page during a run of the example copy, with its progress.
     shots.push_back({"solver-run",
                      [](Context &c) -> QWidget * {
@@ -446,6 +475,57 @@ std::vector<Shot> Shots(Context &context) {
                              stop->click();
                              SettleUntil([&] { return run->isEnabled(); }, 60000);
                          }
+                     }});
+    // The circuit's element dialog on the example's resistor (after the run: closing
+    // it counts a change): it is modal, so its picture is taken while it is open
+    // and shown in a label of its own.
+    shots.push_back({"circuit-element",
+                     [](Context &c) -> QWidget * {
+                         auto *form = c.window.findChild<QWidget *>("TFormTest");
+                         auto *list = form ? form->findChild<QListWidget *>("ListBox1") : nullptr;
+                         if (!list || list->findItems("R=", Qt::MatchContains).isEmpty())
+                             return nullptr;
+                         QListWidgetItem *item = list->findItems("R=", Qt::MatchContains).first();
+                         list->setCurrentItem(item);
+                         auto *picture = new QLabel;
+                         picture->setObjectName("ElementPicture");
+                         picture->setAttribute(Qt::WA_DeleteOnClose);
+                         QTimer::singleShot(0, [picture] {
+                             QWidget *dialog = QApplication::activeModalWidget();
+                             if (!dialog)
+                                 return;
+                             Settle();
+                             picture->setPixmap(dialog->grab());
+                             if (auto *cancel = dialog->findChild<QPushButton *>("BitBtn4"))
+                                 cancel->click();
+                         });
+                         emit list->itemDoubleClicked(item);
+                         if (picture->pixmap().isNull()) {
+                             delete picture;
+                             return nullptr;
+                         }
+                         picture->resize(picture->pixmap().size());
+                         picture->show();
+                         return picture;
+                     },
+                     [](Context &) {
+                         for (QWidget *widget : QApplication::topLevelWidgets())
+                             if (widget->objectName() == "ElementPicture")
+                                 widget->close();
+                     }});
+    // The circuit's colours dialog.
+    shots.push_back({"circuit-colors",
+                     [](Context &c) -> QWidget * {
+                         auto *form = c.window.findChild<QWidget *>("TFormTest");
+                         auto *button = form ? form->findChild<QPushButton *>("BitBtn8") : nullptr;
+                         if (!button)
+                             return nullptr;
+                         button->click();
+                         return form->findChild<QWidget *>("TFormColor");
+                     },
+                     [](Context &c) {
+                         if (auto *dialog = c.window.findChild<QWidget *>("TFormColor"))
+                             dialog->close();
                      }});
     shots.push_back({"functions",
                      [](Context &c) -> QWidget * {

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+
+// The exports of libElectric.so, as the hub binds them by name. Texts are
+// zero-terminated UTF-16; a returned text belongs to the library. Windows are
+// void* holding a QWidget*. Loads and saves return 1 on success and 0 on failure;
+// a save appends its sections to the file it is given.
+extern "C" {
+// Opens the circuit page inside pageWindow (docked through Comm when it is there).
+using ElShowEditorFn = void (*)(void *applicationWindow, void *pageWindow);
+// The page was shown: the die list follows the dice geometry; false when its dump
+// could not be read (the user was told).
+using ElOnShowPageFn = bool (*)();
+// Edits since the last load, clear or save count.
+using ElGetNChangesFn = std::int32_t (*)();
+// A new project's circuit: the built-in element alone, no dice, no undo history.
+using ElClearFn = void (*)();
+// Reads the circuit section and "%LedLinking"; a missing section keeps the
+// built-in element alone (or no dice) and still succeeds.
+using ElLoadFromFileFn = std::int32_t (*)(const char16_t *file, const char16_t *section);
+// Appends the circuit section and "%LedLinking".
+using ElSaveToFileFn = std::int32_t (*)(const char16_t *file, const char16_t *section);
+// Closes the page's windows; the circuit stays in memory.
+using ElCloseEditorFn = void (*)();
+// Writes "Electric.txt" into the current folder: 0 written, -1 not.
+using AboutDllFn = std::int32_t (*)();
+
+// Entries kept for old callers; nothing calls them and their results are fixed.
+using ElCheckAllFn = const char16_t *(*)(std::int32_t);
+using ElKvasiStationarFn = const char16_t *(*)(std::int32_t, std::int32_t);
+using ElNonStationarFn = const char16_t *(*)(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                                              std::int32_t, std::int32_t);
+using ElStartParameterFn = void (*)(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                                    std::int32_t);
+using ElEnabledFn = void (*)(std::int32_t);
+using ElGetPowerFn = std::int32_t (*)(std::int32_t, std::int32_t, std::int32_t, std::int32_t);
+using ElSetTemperatureFn = std::int32_t (*)(std::int32_t, std::int32_t, std::int32_t);
+using ElRunSolverFn = void (*)();
+using ElFixResultFn = void (*)();
+using ElPeriodFn = double (*)();
+using ElCurrentSettingsFn = std::int32_t (*)();
+using ElRestoreResultsFn = void (*)(std::int32_t);
+}
+
+// Exported variables (void*, a QWidget* or null while the window is closed):
+// _FormTest, _Form1, _FormColor, _FormElement, _FormLink, _FormSolver.

@@ -1,0 +1,102 @@
+// The exports of the circuit library. Each one is a thin wrapper over the module
+// (made on the first call) and ends in a catch-all: nothing is thrown across.
+#include "circuit/ElectricExports.h"
+#include "circuit/ui/ElectricModule.h"
+#include "platform/Export.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+const char16_t *const InvalidVersion = u"Invalid version  of Electric.dll";
+
+std::u16string Text(const char16_t *text) { return text ? std::u16string(text) : std::u16string(); }
+
+}  // namespace
+
+LUCIDRA_EXPORT void ElShowEditor(void *applicationWindow, void *pageWindow) {
+    try {
+        Electric().ShowEditor(applicationWindow, pageWindow);
+    } catch (...) {
+    }
+}
+
+LUCIDRA_EXPORT bool ElOnShowPage() {
+    try {
+        return Electric().OnShowPage();
+    } catch (...) {
+        return false;
+    }
+}
+
+LUCIDRA_EXPORT std::int32_t ElGetNChanges() {
+    try {
+        return Electric().NChanges();
+    } catch (...) {
+        return 0;
+    }
+}
+
+LUCIDRA_EXPORT void ElClear() {
+    try {
+        Electric().Clear();
+    } catch (...) {
+    }
+}
+
+LUCIDRA_EXPORT std::int32_t ElLoadFromFile(const char16_t *file, const char16_t *section) {
+    try {
+        return Electric().LoadFromFile(Text(file), Text(section)) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+LUCIDRA_EXPORT std::int32_t ElSaveToFile(const char16_t *file, const char16_t *section) {
+    try {
+        return Electric().SaveToFile(Text(file), Text(section)) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+LUCIDRA_EXPORT void ElCloseEditor() {
+    try {
+        Electric().CloseEditor();
+    } catch (...) {
+    }
+}
+
+// One line describing the editor's entry; the comment is 8-bit Windows-1251 text
+// ("show the form"), as older readers of this file expect.
+LUCIDRA_EXPORT std::int32_t AboutDll() {
+    try {
+        std::FILE *file = std::fopen("Electric.txt", "wb");
+        if (!file)
+            return -1;
+        static const char line[] = "ElShowEditor        (HWND,HWND)             : void;     // "
+                                   "\xCF\xEE\xEA\xE0\xE7\xE0\xF2\xFC \xF4\xEE\xF0\xEC\xF3\n";
+        const bool written = std::fwrite(line, 1, sizeof line - 1, file) == sizeof line - 1;
+        return std::fclose(file) == 0 && written ? 0 : -1;
+    } catch (...) {
+        return -1;
+    }
+}
+
+LUCIDRA_EXPORT const char16_t *ElCheckAll(std::int32_t) { return InvalidVersion; }
+LUCIDRA_EXPORT const char16_t *ElKvasiStationar(std::int32_t, std::int32_t) { return InvalidVersion; }
+LUCIDRA_EXPORT const char16_t *ElNonStationar(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                                              std::int32_t, std::int32_t) {
+    return InvalidVersion;
+}
+LUCIDRA_EXPORT void ElStartParameter(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                                     std::int32_t) {}
+LUCIDRA_EXPORT void ElEnabled(std::int32_t) {}
+LUCIDRA_EXPORT std::int32_t ElGetPower(std::int32_t, std::int32_t, std::int32_t, std::int32_t) { return -1; }
+LUCIDRA_EXPORT std::int32_t ElSetTemperature(std::int32_t, std::int32_t, std::int32_t) { return 0; }
+LUCIDRA_EXPORT void ElRunSolver() {}
+LUCIDRA_EXPORT void ElFixResult() {}
+LUCIDRA_EXPORT double ElPeriod() { return -1.0; }
+LUCIDRA_EXPORT std::int32_t ElCurrentSettings() { return -1; }
+LUCIDRA_EXPORT void ElRestoreResults(std::int32_t) {}

@@ -1,0 +1,166 @@
+#include "circuit/ui/ElectricModule.h"
+
+#include "circuit/CircuitFile.h"
+#include "circuit/DieList.h"
+#include "circuit/ui/FormTest.h"
+#include "circuit/ui/FormVariables.h"
+#include "platform/IniFile.h"
+#include "platform/ProgramFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// The dice dump lives beside the run's input file, in this process's own folder.
+std::u16string DiceFileFor(const std::string &hostProgramPath) {
+    const QString name = QFileInfo(QString::fromStdString(hostProgramPath)).completeBaseName() + ".in";
+    return QFileInfo(QString::fromStdU16String(CircuitInputFile())).dir().filePath(name).toStdU16String();
+}
+
+std::string IniFileFor(const std::string &hostProgramPath) {
+    const QFileInfo host(QString::fromStdString(hostProgramPath));
+    const QString name = host.completeBaseName() + ".ini";
+    const QString beside = host.dir().filePath(name);
+    if (QFileInfo::exists(beside) || platform::IsFolderWritable(host.absolutePath().toStdString()))
+        return beside.toStdString();
+    return platform::UserConfigFolder(host.completeBaseName().toStdString()) + name.toStdString();
+}
+
+const char *const IniSection = "Electric";
+
+// Read, or the section is absent (a project without it keeps the defaults).
+bool ReadOrAbsent(int code) { return code == 0 || code == 2; }
+
+}  // namespace
+
+ElectricModule::ElectricModule(const std::string &hostProgramPath)
+    : iniFile(IniFileFor(hostProgramPath)), diceFile(DiceFileFor(hostProgramPath)) {
+    libs.Bind(hostProgramPath);
+    canvas.net = &net;
+    canvas.linc = &linc;
+    canvas.dialog = &libs.dialog;
+    RestartHistory();
+}
+
+bool ElectricModule::LoadFromFile(const std::u16string &file, const std::u16string &section) {
+    ++suspended;
+    const CircuitLoadCodes codes = canvas.LoadCircuit(libs.rw, file, section);
+    // The loaded blocks are matched to the dice geometry at the next page show.
+    dw.changeCount = -1;
+    dieListFresh = false;
+    if (form)
+        form->ShowSettings(), form->RefreshCircuit();
+    --suspended;
+    changes = 0;
+    return ReadOrAbsent(codes.circuit) && ReadOrAbsent(codes.linking);
+}
+
+bool ElectricModule::SaveToFile(const std::u16string &file, const std::u16string &section) {
+    return canvas.SaveCircuit(file, section) == 0;
+}
+
+void ElectricModule::Clear() {
+    ++suspended;
+    ClearCircuitDocument(net, linc);
+    // An undo after New must not bring back the old project's circuit.
+    RestartHistory();
+    dw.changeCount = -1;
+    dieListFresh = false;
+    if (form)
+        form->ShowSettings(), form->RefreshCircuit();
+    --suspended;
+    changes = 0;
+}
+
+void ElectricModule::ShowEditor(void *applicationWindow, void *pageWindow) {
+    libs.dialog.ownerWindow = applicationWindow;
+    libs.dialog.SetHandleMain(applicationWindow);
+    if (form)
+        return;
+    auto *page = static_cast<QWidget *>(pageWindow);
+    form = new TFormTest(*this, page);
+    form->setWindowFlags(page ? Qt::Widget : Qt::FramelessWindowHint);
+    if (libs.comm.IsLoaded() && page)
+        libs.comm.RegWindowAsParentFit(form.data(), page);
+    else
+        form->TimerStep();
+    form->show();
+    _FormTest = form.data();
+    // The window may go with its page: the variable must not outlive it.
+    QObject::connect(form.data(), &QObject::destroyed, [] { _FormTest = nullptr; });
+}
+
+TFormTest *ElectricModule::Form() const { return form.data(); }
+
+void ElectricModule::CloseEditor() {
+    QFile::remove(QString::fromStdU16String(diceFile));
+    if (!form)
+        return;
+    libs.comm.UnRegWindow(form.data());
+    delete form.data();
+}
+
+bool ElectricModule::OnShowPage() {
+    RefreshLedTypes();
+    HubDiceSource dice(libs.hub);
+    dieListFresh = RebuildDieList(dw, linc, dice, libs.comm, libs.dialog, diceFile);
+    return dieListFresh;
+}
+
+void ElectricModule::ReadIni() {
+    platform::IniFile ini(iniFile);
+    const auto colour = [&](const char *key, std::uint32_t &value) {
+        value = static_cast<std::uint32_t>(ini.ReadInteger(IniSection, key, static_cast<int>(value)));
+    };
+    colour("Line", canvas.lineColor);
+    colour("Ground", canvas.backgroundColor);
+    colour("Select", canvas.selectColor);
+    colour("Node", canvas.hoverColor);
+    colour("NdNum", canvas.nodeNumberColor);
+    colour("CnNum", canvas.contactNumberColor);
+    linkGeometry.top = ini.ReadInteger(IniSection, "LinkTop", linkGeometry.top);
+    linkGeometry.left = ini.ReadInteger(IniSection, "LinkLeft", linkGeometry.left);
+    linkGeometry.width = ini.ReadInteger(IniSection, "LinkWidth", linkGeometry.width);
+    linkGeometry.height = ini.ReadInteger(IniSection, "LinkHeight", linkGeometry.height);
+    linkGeometry.split = ini.ReadInteger(IniSection, "LinkSplit", linkGeometry.split);
+}
+
+bool ElectricModule::WriteIni() {
+    platform::IniFile ini(iniFile);
+    const auto colour = [&](const char *key, std::uint32_t value) {
+        ini.WriteInteger(IniSection, key, static_cast<int>(value));
+    };
+    colour("Line", canvas.lineColor);
+    colour("Ground", canvas.backgroundColor);
+    colour("Select", canvas.selectColor);
+    colour("Node", canvas.hoverColor);
+    colour("NdNum", canvas.nodeNumberColor);
+    colour("CnNum", canvas.contactNumberColor);
+    ini.WriteInteger(IniSection, "LinkTop", linkGeometry.top);
+    ini.WriteInteger(IniSection, "LinkLeft", linkGeometry.left);
+    ini.WriteInteger(IniSection, "LinkWidth", linkGeometry.width);
+    ini.WriteInteger(IniSection, "LinkHeight", linkGeometry.height);
+    ini.WriteInteger(IniSection, "LinkSplit", linkGeometry.split);
+    return ini.UpdateFile();
+}
+
+void ElectricModule::RefreshLedTypes() { ledTypes = LedTypeNames(libs.led); }
+
+void ElectricModule::IncChanges() {
+    if (suspended == 0)
+        ++changes;
+}
+
+void ElectricModule::RestartHistory() {
+    canvas.ClearHistory();
+    canvas.SaveSnapshot();
+    canvas.dirty = true;
+    canvas.RenderCanvas();
+}
+
+ElectricModule &Electric() {
+    static ElectricModule module(platform::ExecutablePath());
+    return module;
+}

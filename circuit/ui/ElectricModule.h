@@ -1,0 +1,77 @@
+#pragma once
+
+#include "circuit/Binders.h"
+#include "circuit/CircuitRun.h"
+#include "circuit/DwSystem.h"
+#include "circuit/OLedLinc.h"
+#include "circuit/ONet.h"
+#include "circuit/OSettings.h"
+
+#include <QPointer>
+
+#include <string>
+#include <vector>
+
+class TFormTest;
+class QWidget;
+
+// Everything the circuit library keeps between calls: the circuit, the LED
+// linking, the canvas with its history, the dice outline, the run settings and
+// the binders of the outside libraries. The exports work on the model alone, so
+// they are safe before the page opens and after it closes.
+class ElectricModule {
+  public:
+    // Binds the outside libraries beside hostProgramPath.
+    explicit ElectricModule(const std::string &hostProgramPath);
+
+    // True when the file was read; a missing section is no failure.
+    bool LoadFromFile(const std::u16string &file, const std::u16string &section);
+    bool SaveToFile(const std::u16string &file, const std::u16string &section);
+    void Clear();
+    bool OnShowPage();
+    // Opens the circuit page in the host's page widget: docked through Comm, or
+    // made the page's child and kept at its size.
+    void ShowEditor(void *applicationWindow, void *pageWindow);
+    // Closes the page's windows; the circuit stays.
+    void CloseEditor();
+    TFormTest *Form() const;
+    void RefreshLedTypes();
+
+    // The canvas colours and the link dialog's geometry from the ini section
+    // "Electric", and back (the file is made when missing).
+    void ReadIni();
+    bool WriteIni();
+
+    int NChanges() const { return changes; }
+    // One edit of the user (not while counting is suspended).
+    void IncChanges();
+
+    ONet net;
+    OLedLinc linc;
+    OSettings canvas;
+    DwSystem dw;
+    electric::CircuitLibs libs;
+    std::vector<std::u16string> ledTypes;
+    // The host's settings file: beside the program, or in the user's config folder
+    // when the program's folder cannot be written.
+    std::string iniFile;
+    // The link dialog's place and split; a negative top or left means centred.
+    struct LinkGeometry {
+        int top = -1, left = -1, width = 650, height = 300, split = 200;
+    } linkGeometry;
+    // Where the hub dumps the dice geometry for the die list.
+    std::u16string diceFile;
+    // The Link button reads the block list again unless a page show just did.
+    bool dieListFresh = false;
+    int suspended = 0;
+
+  private:
+    // A new history holding the current circuit as its one state.
+    void RestartHistory();
+
+    int changes = 0;
+    QPointer<TFormTest> form;
+};
+
+// The library's module, made on the first call.
+ElectricModule &Electric();

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "circuit/CircuitRun.h"
+
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+class ElectricModule;
+class TPaintBox;
+class QAbstractButton;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMouseEvent;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QStackedWidget;
+class QTimer;
+class QToolButton;
+
+// The circuit page: tool buttons over the canvas, the element list, the display
+// settings, the run parameters and the run itself. It edits the module's circuit
+// through the canvas object and counts the user's changes.
+class TFormTest : public QWidget, public CircuitRunHost {
+  public:
+    explicit TFormTest(ElectricModule &module, QWidget *parent = nullptr);
+    ~TFormTest() override;
+
+    // The stored settings into the panel, and the panel's values back (false
+    // when a value was refused and the old one kept).
+    void ShowSettings();
+    bool ReadSettings();
+    // The element list and canvas after the circuit changed outside the form.
+    void RefreshCircuit();
+    // Without Comm the form follows its parent's size on every tick.
+    void TimerStep();
+    // The paint timer's step: the canvas picture reaches the screen.
+    void PaintStep();
+    void RunSolver();
+    // The element dialog for the selected element (or source); one change.
+    void EditElement();
+    // The colours dialog, not modal (one at a time).
+    void ShowColors();
+    // The tool-button hint box: its text and place after the last timer step.
+    QLabel *HintBox() const { return hintBox; }
+    // The run under way (the page refuses everything but Stop meanwhile).
+    bool Running() const { return running; }
+
+    // CircuitRunHost
+    std::u16string AskRunSettings(const std::u16string &temperatureText) override;
+    void EnableRun(bool enabled) override;
+    void ShowWaitPanel(bool shown) override;
+    void SetWaitText(const std::u16string &text) override;
+    void ProcessEvents() override;
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+  private:
+    struct Tool {
+        const char *name;
+        const char *glyph;
+        int mode;
+        int kind;
+        int hint;
+    };
+    static const std::vector<Tool> &Tools();
+
+    QWidget *MakeLeftColumn();
+    QWidget *MakeSettingsGroup();
+    QWidget *MakeToolBar();
+    QWidget *MakeCanvasPanel();
+    QWidget *MakeBottomBar();
+    void ChooseTool(const Tool &tool);
+    void Step(int delta);
+    void Changed();
+    void UpdateButtons();
+    void Zoom(double factor);
+    void ChoosePage();
+    void ListClicked();
+    void MousePress(QMouseEvent *event);
+    void MouseMove(QMouseEvent *event);
+    void MouseRelease(QMouseEvent *event);
+    void ShowPosition(double x, double y);
+    bool ReadTimeField(QLineEdit *edit, const std::u16string &field, double &out);
+    void Warn(const std::u16string &text, const std::u16string &caption);
+    // Hint index `hint` belongs to the button under the pointer from now on.
+    void WatchForHint(QWidget *button, int hint);
+    void PlaceHint();
+
+    ElectricModule &module;
+    bool showingSettings = false;
+    bool running = false;
+    bool leftDown = false;
+
+    QRadioButton *radioCurrent = nullptr;
+    QRadioButton *radioCircuit = nullptr;
+    QStackedWidget *pages = nullptr;
+    QListWidget *list = nullptr;
+    QPushButton *editButton = nullptr;
+    QGroupBox *settingsGroup = nullptr;
+    QToolButton *openSettings = nullptr;
+    QToolButton *closeSettings = nullptr;
+    QLineEdit *gridEdit = nullptr;
+    QLineEdit *lineEdit = nullptr;
+    QLineEdit *sizeEdit = nullptr;
+    QSpinBox *gridUpDown = nullptr;
+    QSpinBox *lineUpDown = nullptr;
+    QSpinBox *sizeUpDown = nullptr;
+    QCheckBox *showGrid = nullptr;
+    QCheckBox *bindGrid = nullptr;
+    QCheckBox *showNodeIds = nullptr;
+    QCheckBox *showContactIds = nullptr;
+    QLineEdit *stepEdit = nullptr;
+    QLineEdit *timeEdit = nullptr;
+    TPaintBox *paintBox = nullptr;
+    QWidget *waitPanel = nullptr;
+    QLabel *waitLabel = nullptr;
+    QLabel *labelXY = nullptr;
+    QLabel *labelComment = nullptr;
+    QToolButton *undoButton = nullptr;
+    QToolButton *redoButton = nullptr;
+    QPushButton *runButton = nullptr;
+    QTimer *timer = nullptr;
+    QTimer *paintTimer = nullptr;
+    std::vector<QWidget *> disabledDuringRun;
+    QLabel *hintBox = nullptr;
+    int hintIndex = -1, shownHintIndex = -1;
+    bool overButton = false;
+    QPoint pointer;  // in form coordinates
+};

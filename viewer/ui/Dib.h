@@ -96,6 +96,7 @@ public:
     bool IsSlotMaskSet(int x, int y) const;
 
     // Lines include both ends; widths below 2 draw one pixel. Owners never change.
+    // Every step of a line is walked, so callers clip long lines to the picture.
     void DrawSlotGradientLine(int aPass, int x1, int y1, int x2, int y2, TColor color1,
                               TColor color2, int width);
     void DrawSlotDashedLine(int aPass, int x1, int y1, int x2, int y2, int width, int dash);

@@ -50,4 +50,3 @@ BENCHMARK(BM_GradientMagnitudePerCell)->Arg(1'000'000)->Unit(benchmark::kMillise
 
 }  // namespace
 
-BENCHMARK_MAIN();

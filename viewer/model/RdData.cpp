@@ -238,6 +238,89 @@ void ReadToken(const std::string &kindText, std::string &token, std::string &err
         reader.sectionName = token;
 }
 
+namespace {
+
+// The next token's span on a blank-separated line, loading lines as needed.
+bool PlainTokenSpan(std::size_t &start, std::size_t &end) {
+    while (true) {
+        if (reader.linePos == 0 || reader.linePos > reader.lineLength) {
+            if (!NextUsableLine())
+                return false;
+        }
+        std::size_t pos = reader.linePos;
+        while (pos <= reader.lineLength && At(pos) == ' ')
+            ++pos;
+        if (pos <= reader.lineLength) {
+            start = pos;
+            end = pos;
+            while (end <= reader.lineLength && At(end) != ' ')
+                ++end;
+            return true;
+        }
+        reader.linePos = reader.lineLength + 1;
+    }
+}
+
+void TakePlainToken(std::size_t end) {
+    reader.tokenStart = reader.linePos;
+    reader.linePos = end <= reader.lineLength ? end + 1 : end;
+}
+
+}  // namespace
+
+bool ReadPlainInteger(std::int32_t &value) {
+    std::size_t start, end;
+    if (!PlainTokenSpan(start, end))
+        return false;
+    const char *first = reader.currentLine.data() + start - 1;
+    const char *last = reader.currentLine.data() + end - 1;
+    const char *digits = first;
+    while (digits + 1 < last && *digits == '0')
+        ++digits;
+    if (last - digits > 9)
+        return false;
+    for (const char *c = first; c != last; ++c)
+        if (*c < '0' || *c > '9')
+            return false;
+    auto [stop, ec] = std::from_chars(digits, last, value);
+    if (ec != std::errc() || stop != last)
+        return false;
+    TakePlainToken(end);
+    return true;
+}
+
+bool ReadPlainReal(double &value) {
+    std::size_t start, end;
+    if (!PlainTokenSpan(start, end))
+        return false;
+    const char *first = reader.currentLine.data() + start - 1;
+    const char *last = reader.currentLine.data() + end - 1;
+    // Only what the classification takes for a number the same way: a sign
+    // first or after the exponent, digits, one point, one exponent.
+    int points = 0, exponents = 0;
+    for (const char *c = first; c != last; ++c) {
+        if (*c >= '0' && *c <= '9')
+            continue;
+        if (*c == '.') {
+            if (++points > 1)
+                return false;
+        } else if (*c == 'e' || *c == 'E') {
+            if (++exponents > 1)
+                return false;
+        } else if (*c == '-') {
+            if (c != first && c[-1] != 'e' && c[-1] != 'E')
+                return false;
+        } else {
+            return false;
+        }
+    }
+    auto [stop, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || stop != last)
+        return false;
+    TakePlainToken(end);
+    return true;
+}
+
 void ReadWholeLine(std::string &line) {
     ReadDataLine(line);
     TabsToSpaces(line);
@@ -292,6 +375,11 @@ bool MoreOnLine() {
     return false;
 }
 
+void DropLineRest() {
+    if (reader.linePos != 0)
+        reader.linePos = reader.lineLength + 1;
+}
+
 bool DataEof() {
     if (reader.file == nullptr)
         return true;
@@ -315,6 +403,8 @@ float ReadProgress() {
 }
 
 std::int64_t LineCount() { return reader.lineCount; }
+
+std::int64_t RemainingBytes() { return std::max<std::int64_t>(reader.fileSize - reader.bytesRead, 0); }
 
 bool TokenToDouble(const std::string &token, double &value) {
     std::string text = Trimmed(token);

@@ -3,6 +3,7 @@
 #include "foundation/FDialogs.h"
 #include "viewer/model/DebugProc.h"
 #include "viewer/model/FileUtils.h"
+#include "viewer/model/tests/RecordingDialogs.h"
 #include "viewer/model/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -20,26 +21,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Records the boxes instead of showing them.
-class RecordingDialogs final : public DialogService {
-  public:
-    RecordingDialogs() : previous(SetDialogService(this)) {}
-    ~RecordingDialogs() override { SetDialogService(previous); }
-    int ShowDialogBox(QWidget *, int kind, const QString &text, const QString &caption) override {
-        shown.push_back({kind, text.toStdString(), caption.toStdString()});
-        return MrOk;
-    }
-    bool InputText(QWidget *, const QString &, const QString &, QString &) override { return false; }
-
-    struct Box {
-        int kind;
-        std::string text, caption;
-    };
-    std::vector<Box> shown;
-
-  private:
-    DialogService *previous;
-};
+using testing::RecordingDialogs;
 
 class RWUtilsTest : public ::testing::Test {
   protected:

@@ -1,0 +1,330 @@
+#include "viewer/model/VvComplete.h"
+
+#include "viewer/model/DebugProc.h"
+#include "viewer/model/FileUtils.h"
+#include "viewer/model/RWUtils.h"
+#include "viewer/model/RdData.h"
+#include "viewer/model/Utils.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace viewer {
+
+namespace {
+
+std::string Trim(const std::string &text) {
+    std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+}  // namespace
+
+void ViewComplete::Create(bool modelOnly, platform::IniFile *settings) {
+    View3d::Create(modelOnly, settings);
+    extentsSource = [this] { ComputeExtents(); };
+    severalFrames = [this] { return HasSeveralFrames(); };
+    progressDisplay = true;
+    reportCallback = [](const std::string &) {};
+}
+
+void ViewComplete::Destroy() {
+    Clear(ClearAll);
+    View3d::Destroy();
+}
+
+void ViewComplete::Clear(int level) {
+    View3d::Clear(level);
+    if (level == ClearAll) {
+        DeleteChannelTempFiles();
+        categories.clear();
+        categoryKey.clear();
+    }
+    frames.clear();
+    pendingReport.clear();
+    pendingFrame = 0;
+    frameNameCorner = 0;
+}
+
+void ViewComplete::ReadWrite(int kind) {
+    View3d::ReadWrite(kind);
+    if (kind == KindFrame) {
+        BsBeginSection("Report");
+        BsString(pendingReport);
+        BsEndSection();
+    }
+}
+
+std::string ViewComplete::CategoryFlags() const {
+    std::string flags;
+    if (symmetric)
+        flags += 'A';
+    if (radiationPattern)
+        flags += 'D';
+    if (framesDiffer)
+        flags += 'F';
+    return flags;
+}
+
+void ViewComplete::ApplyCategoryFlags(const std::string &flags) {
+    symmetric = flags.find('A') != std::string::npos;
+    radiationPattern = flags.find('D') != std::string::npos;
+    framesDiffer = flags.find('F') != std::string::npos;
+}
+
+void ViewComplete::WritePart(std::uint16_t stream, int kind) {
+    BsOpenTemp(BsWrite, stream);
+    fileVersion = CurrentFileVersion;
+    if (kind == KindCategory)
+        BsString(categoryKey);
+    if (kind == KindFrames)
+        ReadWriteFramesList();
+    else
+        ReadWrite(kind);
+    BsClose();
+}
+
+void ViewComplete::ReadPart(std::uint16_t stream, int kind) {
+    BsOpenTemp(BsRead, stream);
+    fileVersion = CurrentFileVersion;
+    if (kind == KindCategory)
+        BsString(categoryKey);
+    if (kind == KindFrames)
+        ReadWriteFramesList();
+    else
+        ReadWrite(kind);
+    BsClose();
+    if (!BsOk())
+        FatalError(BsErrorText());
+}
+
+void ViewComplete::ReadWriteFramesList() {
+    const bool reading = BsMode() == BsRead;
+    BsBeginSection("Frames");
+    std::uint16_t count = std::uint16_t(frames.size());
+    BsWord(count);
+    if (reading)
+        frames.clear();
+    for (int i = 0; i < count && i < MaxFrames && BsOk(); ++i) {
+        FrameItemType scratch;
+        FrameItemType &f = reading ? scratch : frames[std::size_t(i)];
+        BsWord(f.stream);
+        BsByte(f.flag);
+        BsString(f.name);
+        for (float &e : f.extents)
+            BsSingle(e);
+        BsSingle(f.scale);
+        BsSingle(f.xOffset);
+        BsSingle(f.yOffset);
+        if (reading && BsOk())
+            frames.push_back(std::move(scratch));
+    }
+    BsBoolean(framesDiffer);
+    for (float &e : lastFrameExtents)
+        BsSingle(e);
+    BsEndSection();
+}
+
+void ViewComplete::AddCategory(const std::string &name) {
+    if (int(categories.size()) >= MaxCategories)
+        throw std::length_error("Too many categories.");
+    CategoriaItemType category;
+    category.name = name;
+    Clear(ClearData);
+    category.viewStream = NewTempNumber();
+    category.framesStream = NewTempNumber();
+    categories.push_back(category);
+    currentCategory = std::uint16_t(categories.size());
+    currentFrame = 0;
+    contentKind = ContentResults;
+}
+
+void ViewComplete::StoreCategory(int n) {
+    if (n < 1 || n > int(categories.size()))
+        return;
+    CategoriaItemType &category = categories[std::size_t(n - 1)];
+    category.flags = CategoryFlags();
+    categoryKey = category.flags + "|" + category.name;
+    if (category.viewStream == 0)
+        category.viewStream = NewTempNumber();
+    if (category.framesStream == 0)
+        category.framesStream = NewTempNumber();
+    WritePart(category.viewStream, KindCategory);
+    WritePart(category.framesStream, KindFrames);
+}
+
+void ViewComplete::StoreFrame(int n) {
+    if (n < 1 || n > int(frames.size()))
+        return;
+    WritePart(frames[std::size_t(n - 1)].stream, KindFrame);
+}
+
+void ViewComplete::StorePolyline(int n) {
+    if (n < 1 || n > int(groups.size()))
+        return;
+    PolyGroupType &group = groups[std::size_t(n - 1)];
+    if (group.stream == 0) {
+        group.stream = NewTempNumber();
+        scale = -1;
+    }
+    WritePart(group.stream, KindPolylines);
+}
+
+void ViewComplete::StoreCurrent() {
+    if (contentKind == ContentResults) {
+        StoreFrame(currentFrame);
+        StoreCategory(currentCategory);
+    } else if (contentKind == ContentPolylines) {
+        StorePolyline(currentGroup);
+    }
+    storePending = false;
+}
+
+void ViewComplete::SaveFrameZoom() {
+    if (contentKind != ContentResults || !framesDiffer || currentFrame < 1 ||
+        currentFrame > frames.size())
+        return;
+    FrameItemType &f = frames[std::size_t(currentFrame - 1)];
+    f.scale = scale;
+    f.xOffset = xOffset;
+    f.yOffset = yOffset;
+}
+
+void ViewComplete::DeleteCategoryStreams() {
+    for (CategoriaItemType &category : categories)
+        if (category.viewStream != 0)
+            ReleaseTempNumber(category.viewStream);
+}
+
+void ViewComplete::ComputeExtents() {
+    extentsFirst = true;
+    if (contentKind == ContentPolylines)
+        ComputeObjectExtents();
+    else
+        ViewBlocks::ComputeExtents();
+}
+
+void ViewComplete::AddFrame(const std::string &frameName) {
+    std::string name = Trim(frameName);
+    if (name.empty())
+        name = "Frame " + std::to_string(frames.size());
+    if (int(frames.size()) >= MaxFrames)
+        throw std::length_error("Too many frames.");
+    ComputeExtents();
+    if (frames.empty()) {
+        framesDiffer = false;
+    } else if (!framesDiffer) {
+        const float *last = lastFrameExtents;
+        float width = last[2] - last[0], height = last[3] - last[1];
+        framesDiffer = std::abs(extents[0] - last[0]) > width / 100 ||
+                       std::abs(extents[2] - last[2]) > width / 100 ||
+                       std::abs(extents[1] - last[1]) > height / 100 ||
+                       std::abs(extents[3] - last[3]) > height / 100;
+    }
+    FrameItemType frame;
+    frame.stream = NewTempNumber();
+    frame.name = name;
+    for (int i = 0; i < 4; ++i)
+        frame.extents[i] = lastFrameExtents[i] = extents[i];
+    frames.push_back(frame);
+    currentFrame = std::uint16_t(frames.size());
+    contentKind = ContentResults;
+    StoreFrame(currentFrame);
+}
+
+void ViewComplete::DeliverReport() {
+    if (reading || pendingReport.empty())
+        return;
+    if (reportCallback)
+        reportCallback(pendingReport);
+    pendingReport.clear();
+}
+
+std::string ViewComplete::LoadFailed(const std::string &message) {
+    // What is left in the layers may be half read: show nothing rather than that.
+    BsRelease();
+    Clear(ClearData);
+    contentKind = ContentNone;
+    currentCategory = currentFrame = currentGroup = 0;
+    return message;
+}
+
+std::string ViewComplete::LoadCategory(int n) {
+    if (n < 1 || n > int(categories.size()))
+        return "";
+    try {
+        if (storePending)
+            StoreCurrent();
+        ReadPart(categories[std::size_t(n - 1)].viewStream, KindCategory);
+        ApplyCategoryFlags(categories[std::size_t(n - 1)].flags);
+        ReadPart(categories[std::size_t(n - 1)].framesStream, KindFrames);
+        currentCategory = std::uint16_t(n);
+        contentKind = ContentResults;
+        DeliverReport();
+    } catch (const FatalErrorException &e) {
+        return LoadFailed(e.what());
+    }
+    return "";
+}
+
+std::string ViewComplete::LoadFrame(int n) {
+    if (n < 1 || n > int(frames.size()))
+        return "";
+    try {
+        if (storePending)
+            StoreCurrent();
+        SaveFrameZoom();
+        ReadPart(frames[std::size_t(n - 1)].stream, KindFrame);
+        currentFrame = std::uint16_t(n);
+        contentKind = ContentResults;
+        lastFoundCell = 0;
+        if (framesDiffer) {
+            const FrameItemType &f = frames[std::size_t(n - 1)];
+            if (f.scale >= 0) {
+                scale = f.scale;
+                xOffset = f.xOffset;
+                yOffset = f.yOffset;
+            } else {
+                // Fitted by the next full redraw.
+                scale = -1;
+            }
+        }
+        DeliverReport();
+    } catch (const FatalErrorException &e) {
+        return LoadFailed(e.what());
+    }
+    return "";
+}
+
+std::string ViewComplete::LoadPolyline(int n) {
+    if (n < 1 || n > int(groups.size()) || groups[std::size_t(n - 1)].stream == 0)
+        return "";
+    try {
+        if (storePending)
+            StoreCurrent();
+        ReadPart(groups[std::size_t(n - 1)].stream, KindPolylines);
+        currentGroup = std::uint16_t(n);
+        contentKind = ContentPolylines;
+    } catch (const FatalErrorException &e) {
+        return LoadFailed(e.what());
+    }
+    return "";
+}
+
+void ViewComplete::ShowReadProgress() {
+    if (!progressDisplay || progress == nullptr)
+        return;
+    float fraction = viewer::ReadProgress();
+    if (TicksPassed(barTick, 100)) {
+        barTick = GetTicks();
+        progress->ShowBar(fraction);
+    }
+    if (TicksPassed(titleTick, 200)) {
+        titleTick = GetTicks();
+        progress->ShowTitle("View", int(std::lround(fraction * 100)));
+    }
+}
+
+}  // namespace viewer

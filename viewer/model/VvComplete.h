@@ -1,0 +1,107 @@
+#pragma once
+
+#include "viewer/model/Vv3d.h"
+
+#include <string>
+#include <vector>
+
+namespace viewer {
+
+// One category of pictures: its view part and frames list sit in two
+// temporary streams while another category is shown.
+struct CategoriaItemType {
+    std::uint16_t viewStream = 0;
+    std::uint16_t framesStream = 0;
+    std::string name;
+    std::string flags;  // "A" axisymmetric, "D" radiation pattern, "F" frames differ
+};
+
+struct FrameItemType {
+    std::uint16_t stream = 0;
+    std::uint8_t flag = 1;
+    std::string name;
+    float extents[4] = {};
+    float scale = -1, xOffset = 0, yOffset = 0;
+};
+
+// Where the results reader shows its progress (the main window implements it).
+// Calls are throttled by the model: the bar at most every 100 ms, the title
+// every 200 ms.
+class ReadProgressSink {
+  public:
+    virtual ~ReadProgressSink() = default;
+    virtual void ShowBar(float fraction) = 0;
+    virtual void ShowTitle(const std::string &base, int percent) = 0;
+    virtual void RestoreTitle() = 0;
+};
+
+// Top of the view model: up to 100 categories of up to 5000 frames each. Only
+// the displayed frame (or drawing-object group) is in the layers' tables; every
+// other one is parked in its own numbered temporary stream of the work folder.
+// A temporary stream that cannot be written or read back fails the operation
+// with its message (the box is shown by FatalError), the view is emptied and
+// the program goes on.
+class ViewComplete : public View3d {
+  public:
+    static constexpr int MaxCategories = 100;
+    static constexpr int MaxFrames = 5000;
+
+    void Create(bool modelOnly, platform::IniFile *settings);
+    void Destroy();
+    void Clear(int level);
+    void ReadWrite(int kind);
+
+    // Failures of the storage operations below raise FatalErrorException;
+    // the Load* wrappers that callers use catch it.
+    void AddCategory(const std::string &name);
+    void StoreCategory(int n);
+    void AddFrame(const std::string &name);
+    void StoreFrame(int n);
+    void StorePolyline(int n);
+    void StoreCurrent();
+    void SaveFrameZoom();
+    void DeleteCategoryStreams();
+    void ComputeExtents();
+    bool HasSeveralFrames() const { return frames.size() > 1; }
+
+    // Loading returns an empty text, or the failure; after a failure the view
+    // is cleared to empty.
+    std::string LoadCategory(int n);
+    std::string LoadFrame(int n);
+    std::string LoadPolyline(int n);
+
+    // Reads a results text file into the model (see VvReadResults.cpp). The
+    // error is empty on success; a warning (points dropped, values that were
+    // NAN or INF) may be set either way.
+    void ReadResultsFile(const std::string &fileName, const std::string &fixedFrameName,
+                         std::string &error, bool oneFrame);
+    void ShowReadProgress();
+
+    std::int16_t redrawLock = 0;
+    std::int16_t fileWork = 0;
+    std::vector<CategoriaItemType> categories;
+    std::string categoryKey;
+    std::vector<FrameItemType> frames;
+    bool framesDiffer = false;
+    bool radiationPattern = false;
+    float lastFrameExtents[4] = {};
+    bool progressDisplay = true;
+    ReadProgressSink *progress = nullptr;
+    std::int32_t frameNameCorner = 0;
+    std::uint16_t pendingFrame = 0;
+    std::string readWarning;
+
+  private:
+    std::string CategoryFlags() const;
+    void ApplyCategoryFlags(const std::string &flags);
+    void ReadWriteFramesList();
+    void WritePart(std::uint16_t stream, int kind);
+    void ReadPart(std::uint16_t stream, int kind);
+    void DeliverReport();
+    std::string LoadFailed(const std::string &message);
+
+    std::int32_t barTick = 0;
+    std::int32_t titleTick = 0;
+};
+
+}  // namespace viewer

@@ -1,0 +1,45 @@
+#include "viewer/model/VvVectors.h"
+
+#include "viewer/model/RWUtils.h"
+#include "viewer/model/Utils.h"
+
+namespace viewer {
+
+void ViewVectors::Clear(int level) {
+    ViewBlocks::Clear(level);
+    if (level == ClearAll || level == ClearData)
+        vectorPairs.clear();
+}
+
+void ViewVectors::AddVectorPairs(const std::vector<std::pair<std::string, std::string>> &pairs) {
+    for (const auto &pair : pairs) {
+        bool held = false;
+        for (const auto &own : vectorPairs)
+            held = held || (SameLeadingName(own.first, pair.first) &&
+                            SameLeadingName(own.second, pair.second));
+        if (!held)
+            vectorPairs.push_back(pair);
+    }
+}
+
+void ViewVectors::ReadWrite(int kind) {
+    ViewBlocks::ReadWrite(kind);
+    if (kind != KindCategory)
+        return;
+    BsBeginSection("VectPairs");
+    std::uint16_t count = std::uint16_t(vectorPairs.size());
+    BsWord(count);
+    if (BsMode() == BsRead)
+        vectorPairs.clear();
+    for (int i = 0; i < count && BsOk(); ++i) {
+        std::pair<std::string, std::string> pair =
+            BsMode() == BsRead ? std::pair<std::string, std::string>() : vectorPairs[std::size_t(i)];
+        BsString(pair.first);
+        BsString(pair.second);
+        if (BsMode() == BsRead && BsOk())
+            vectorPairs.push_back(pair);
+    }
+    BsEndSection();
+}
+
+}  // namespace viewer

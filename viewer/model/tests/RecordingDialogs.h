@@ -1,0 +1,33 @@
+#pragma once
+
+#include "foundation/FDialogs.h"
+
+#include <string>
+#include <vector>
+
+namespace viewer::testing {
+
+// Records the boxes instead of showing them.
+class RecordingDialogs final : public DialogService {
+  public:
+    RecordingDialogs() : previous(SetDialogService(this)) {}
+    ~RecordingDialogs() override { SetDialogService(previous); }
+    RecordingDialogs(const RecordingDialogs &) = delete;
+    RecordingDialogs &operator=(const RecordingDialogs &) = delete;
+    int ShowDialogBox(QWidget *, int kind, const QString &text, const QString &caption) override {
+        shown.push_back({kind, text.toStdString(), caption.toStdString()});
+        return MrOk;
+    }
+    bool InputText(QWidget *, const QString &, const QString &, QString &) override { return false; }
+
+    struct Box {
+        int kind;
+        std::string text, caption;
+    };
+    std::vector<Box> shown;
+
+  private:
+    DialogService *previous;
+};
+
+}  // namespace viewer::testing

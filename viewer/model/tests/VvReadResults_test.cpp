@@ -1,0 +1,225 @@
+#include "viewer/model/VvComplete.h"
+
+#include "viewer/model/FileUtils.h"
+#include "viewer/model/RWUtils.h"
+#include "viewer/model/tests/RecordingDialogs.h"
+#include "viewer/model/tests/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace viewer {
+namespace {
+
+// One small record; lines are replaced by number (1-based) to inject faults.
+const std::vector<std::string> BaseRecord = {
+    "#version 5", "A f1", "Cat", "#materials", "1", "1 Glass", "#end",          // 1-7
+    "#points", "3", "0 0", "1 0", "0 1", "#end",                                 // 8-13
+    "#blocks", "1", "ID=1 B1 kind=1 mat=1 NCells=1", "#end",                    // 14-17
+    "#boundaries", "1", "1 2", "#end",                                           // 18-21
+    "#cuvette' boundaries", "0", "#end",                                         // 22-24
+    "#cells", "1", "0.3 0.3 3 1 2 3", "#end",                                    // 25-28
+    "#points_values", "1 T,[K]", "1", "2", "3", "#end",                          // 29-34
+    "#cells_values", "0", "#end",                                                // 35-37
+    "#BOUNDARIES", "0", "#end",                                                  // 38-40
+    "#vectors", "1 x #end",                                                      // 41-42
+    "#TEXT", "{B+CR}Alarm{B-CB} ok", "#end"};                                    // 43-45
+
+std::string Record(std::vector<std::pair<int, std::string>> changes = {}, const std::string &tail = "") {
+    std::vector<std::string> lines = BaseRecord;
+    for (const auto &[line, text] : changes)
+        lines[std::size_t(line - 1)] = text;
+    std::string text;
+    for (const std::string &line : lines)
+        text += line + "\r\n";
+    return text + tail;
+}
+
+class ReadResultsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        InitWorkDirAt(scratch.Root(), 1);
+        BsInit();
+        view.Create(false, nullptr);
+    }
+    void TearDown() override {
+        view.Destroy();
+        BsInit();
+    }
+    std::string Read(const std::string &text, const std::string &fixedName = "", bool oneFrame = false) {
+        std::ofstream(file, std::ios::binary) << text;
+        if (!oneFrame)
+            view.Clear(ViewMain::ClearAll);
+        std::string error;
+        view.ReadResultsFile(file, fixedName, error, oneFrame);
+        return error;
+    }
+
+    testing::ScratchFolder scratch;
+    testing::RecordingDialogs dialogs;
+    std::string file = scratch.Root() + "r.cgs";
+    ViewComplete view;
+};
+
+TEST_F(ReadResultsTest, ASmallRecord) {
+    ASSERT_EQ(Read(Record()), "");
+    ASSERT_EQ(view.categories.size(), 1u);
+    EXPECT_EQ(view.categories[0].name, "Cat");
+    EXPECT_EQ(view.categories[0].flags, "A");
+    ASSERT_EQ(view.frames.size(), 1u);
+    EXPECT_EQ(view.frames[0].name, "f1");
+    EXPECT_EQ(view.points[2].y, -1);  // y stored negated
+    // Cell values are the mean of the vertices' point values.
+    EXPECT_EQ(view.cellValues, std::vector<double>{2});
+    EXPECT_EQ(view.VariableName(1), "T,[K]");
+    // The vectors pair "1" stands for U, V.
+    ASSERT_EQ(view.vectorPairs.size(), 1u);
+    EXPECT_EQ(view.vectorPairs[0].first, "U");
+    EXPECT_EQ(view.vectorPairs[0].second, "V");
+    EXPECT_EQ(view.pendingReport, "{B+CR}Alarm{B-CB} ok\n");
+    EXPECT_EQ(view.cellIndex.size(), 1u);
+}
+
+TEST_F(ReadResultsTest, ReaderMessages) {
+    const std::string hatch63(63, '1');
+    std::string manyNames = "101";
+    for (int i = 1; i <= 101; ++i)
+        manyNames += " v" + std::to_string(i);
+    const std::string polyline = "#POLYLINES Plot\r\nmirror=Left\r\n";
+    const struct {
+        const char *name;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"header", Record({{1, "#versio 5"}}), "Line 1.\r\"#version\" expected."},
+        {"version", Record({{1, "#version five"}}), "Line 1.\rInteger value expected."},
+        {"colour", Record({{6, "1 Glass C=red"}}), "Line 6.\rInvalid color value."},
+        {"hatch", Record({{6, "1 Glass H=" + hatch63}}), "Line 6.\rInvalid hatch value."},
+        {"option", Record({{6, "1 Glass X=1"}}), "Line 6.\r\"C=\" or \"H=\" expected."},
+        {"point count", Record({{9, "three"}}), "Invalid file version"},
+        {"material", Record({{16, "ID=1 B1 kind=1 mat=2 NCells=1"}}),
+         "Line 16.\r\rBlock B1\rMaterial not found."},
+        {"16-bit id", Record({{16, "ID=70000 B1 kind=1 mat=1 NCells=1"}}), "Line 16.\rInvalid value."},
+        {"boundary point", Record({{20, "1 9"}}), "Line 20.\rInvalid point number."},
+        {"cell count", Record({{26, "2"}}),
+         "Line 26.\rNumber of cells and number of cells in blocks are different."},
+        {"vertex beyond", Record({{27, "0.3 0.3 3 1 2 4"}}), "Line 27.\rInvalid point number."},
+        {"vertex 0", Record({{27, "0.3 0.3 3 0 2 3"}}), "Line 27.\rInvalid point number."},
+        {"no vertices", Record({{27, "0.3 0.3 0"}}), "Line 27.\rInvalid value."},
+        {"101 vertices", Record({{27, "0.3 0.3 101 1 2 3"}}), "Line 27.\rInvalid value."},
+        {"value", Record({{32, "x"}}), "Line 32.\rInvalid value."},
+        {"hidden first", Record({{36, "2 $h T 1 2"}}), "Line 36.\rHidden variables should be last ones."},
+        {"name with =", Record({{36, "1 a=b 1"}}), "Line 36.\rInvalid char in variable name: \"a=b\"."},
+        {"too many variables", Record({{36, manyNames}}), "Too many variables."},
+        {"#ADD without end", Record({}, "#ADDTHIS\r\nx\r\n"), "Unexpected end of file."},
+        {"marking count", Record({}, "#RPOINTS\r\nx\r\n"), "Line 47.\rInvalid number of marking points."},
+        {"marking code", Record({}, "#RPOINTS\r\n1\r\n0 0 5 CR\r\n#END\r\n"), "Line 48.\rInvalid marking code."},
+        {"marking colour", Record({}, "#RPOINTS\r\n1\r\n0 0 1 ZZ\r\n#END\r\n"), "Line 48.\rInvalid color value."},
+        {"trace end", Record({}, "#TRACE\r\n2\r\n2 0 0 0 1 1 1\r\nxx\r\n"), "#end expected."},
+        {"trace total", Record({}, "#TRACE\r\n2\r\n3 0 0 0\r\n"), "Line 48.\rInvalid value."},
+        {"3-D points end", Record({}, "#3DPOINT\r\n1\r\n0 0 0 a\r\nzz\r\n"), "#end expected."},
+        {"text position", Record({}, polyline + "$text justify=Left position=(1 2)\r\n"),
+         "Line 48.\rInvalid text position."},
+        {"polyline colour",
+         Record({}, polyline + "$polyline \"p\" style=solid width=1 color=ZZ\r\n"),
+         "Line 48.\rInvalid color value."},
+        {"polyline value",
+         Record({}, polyline + "$polyline \"p\" style=dash width=1 color=CR spline=no Title=\"t\" t=0\r\n"
+                               "1 2\r\n1 x\r\n$end\r\n"),
+         "Line 50.\rInvalid value."},
+        {"ruler position",
+         Record({}, polyline + "$ruler style=left position=(1,2,3) min=0 max=1 N=5 format=\"6.2F\"\r\n$end\r\n"),
+         "Line 48.\rInvalid ruler position."},
+        {"ruler format",
+         Record({}, polyline + "$ruler style=top position=(1,2,3,4) min=0 max=1 N=5 format=\"3.3F\" $end\r\n"),
+         "Line 48.\rInvalid ruler \"format\" value."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Read(c.text), c.message);
+    }
+    // Points past 10000 in one polyline.
+    std::string points;
+    for (int i = 0; i <= 10000; ++i)
+        points += std::to_string(i) + " 1\r\n";
+    EXPECT_EQ(Read(Record({}, polyline + "$polyline \"p\" style=dotted width=1 color=CR spline=yes "
+                                         "Title=\"t\" t=0\r\n" + points + "$end\r\n")),
+              "Line 10049.\rToo many XY pairs.");
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(ReadResultsTest, CategoriesAndFrames) {
+    // Same category twice, then another; the third's header carries no frame name.
+    std::string text = Record() + Record({{2, "A f2"}}) + Record({{2, "P"}, {3, "Other"}}) +
+                       Record({{1, "#version 50"}, {2, "P"}, {3, "Other"}});
+    ASSERT_EQ(Read(text), "");
+    ASSERT_EQ(view.categories.size(), 2u);
+    EXPECT_EQ(view.categories[1].flags, "D");
+    EXPECT_EQ(view.frames.size(), 2u);
+    EXPECT_EQ(view.frames[0].name, "Frame 0");
+    EXPECT_EQ(view.frames[1].name, "Frame 1");
+    ASSERT_EQ(view.LoadCategory(1), "");
+    EXPECT_EQ(view.frames[1].name, "f2");
+    EXPECT_EQ(view.categories[0].flags, "A");
+
+    // A second record must list the same variables.
+    EXPECT_EQ(Read(Record() + Record({{36, "1 Q 5"}})), "Line 80.\rVariables list mismatch.");
+    // A header in upper case is not a new record: its lines go to the tail.
+    ASSERT_EQ(Read(Record() + "#VERSION 5\r\n"), "");
+    EXPECT_EQ(view.frames.size(), 1u);
+    // "#version" anywhere in a line ends a record, report text included.
+    EXPECT_EQ(Read(Record({}, "#TEXT\r\nsee #version 5\r\n")), "Line 47.\r\"#version\" expected.");
+    // A material's own colour.
+    ASSERT_EQ(Read(Record({{6, "1 Glass C=255"}})), "");
+    TColor color;
+    std::string hatch;
+    view.MaterialColor("Glass", color, hatch);
+    EXPECT_EQ(color, 255);
+    // "#ADD_GEOM" ends at its "#END" token or at the end of the file.
+    EXPECT_EQ(Read(Record({}, "#ADD_GEOM a b\r\nc #END\r\n#TEXT\r\nlater\r\n#ADD_GEOM x")), "");
+    EXPECT_EQ(view.pendingReport, "{B+CR}Alarm{B-CB} ok\nlater\n");
+}
+
+TEST_F(ReadResultsTest, OneFrameModeAndIntegralValues) {
+    const std::string integral = "#INTEGRAL\r\nU = 2,5\r\nJ=0.1\r\n#END\r\n";
+    const std::string text = Record({}, integral) + Record({{2, "A later"}}, integral);
+    view.Clear(ViewMain::ClearAll);
+    for (const char *name : {"run1", "run2"}) {
+        ASSERT_EQ(Read(text, name, true), "");
+    }
+    ASSERT_EQ(view.categories.size(), 1u);
+    ASSERT_EQ(view.frames.size(), 2u);
+    EXPECT_EQ(view.frames[0].name, "run1");
+    EXPECT_EQ(view.frames[1].name, "run2");
+    EXPECT_EQ(view.pointCount, 4);
+    EXPECT_EQ(view.Value(view.FindQuantity("u"), 4), 2.5);
+}
+
+TEST_F(ReadResultsTest, TooManyFrames) {
+    std::string text;
+    for (int i = 0; i <= ViewComplete::MaxFrames; ++i)
+        text += "#version 5\nP\nC\n#materials 0 #end #points\n0\n#end #blocks 0 #end #boundaries 0 #end "
+                "#cuvette' boundaries 0 #end #cells 0 #end #points_values 0 #end #cells_values 0 #end "
+                "#boundaries 0 #end #vectors #end\n";
+    EXPECT_EQ(Read(text), "Line 30006.\rToo many frames.");
+    EXPECT_EQ(view.frames.size(), 5000u);
+}
+
+TEST_F(ReadResultsTest, EveryPrefixOfASolverFileReads) {
+    std::ifstream in(LUCIDRA_SOURCE_DIR "/solver/model/tests/golden/lamp_ht.cgs", std::ios::binary);
+    std::stringstream whole;
+    whole << in.rdbuf();
+    const std::string text = whole.str();
+    ASSERT_EQ(Read(text), "");
+    EXPECT_EQ(view.categories.size(), 1u);
+    int messages = 0;
+    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', end + 1))
+        messages += Read(text.substr(0, end + 1)).empty() ? 0 : 1;
+    EXPECT_GT(messages, 0);
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+}  // namespace
+}  // namespace viewer

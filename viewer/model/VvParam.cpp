@@ -481,6 +481,13 @@ std::string ViewParam::ActiveKey() const {
     return activeVariable < 0 ? "$Materials" : ActiveShortName();
 }
 
+const ParamItemType &ViewParam::ActiveItem() const {
+    static const ParamItemType none;
+    return activeVariable >= 0 && activeVariable < VariableCount()
+               ? variables[std::size_t(activeVariable)]
+               : none;
+}
+
 ParamItemType ViewParam::GetActiveParamItem() const {
     return activeVariable >= 0 && activeVariable < VariableCount()
                ? variables[std::size_t(activeVariable)]
@@ -552,7 +559,7 @@ double ViewParam::RelativeValue(double x) const {
 }
 
 TColor ViewParam::FractionColor(double r) const {
-    ParamItemType item = GetActiveParamItem();
+    const ParamItemType &item = ActiveItem();
     if (!item.valuesValid)
         return 0x8000FF;
     if (!item.smooth && !degenerateRange && item.steps > 0) {
@@ -564,7 +571,7 @@ TColor ViewParam::FractionColor(double r) const {
 }
 
 TColor ViewParam::ValueColor(double x) const {
-    ParamItemType item = GetActiveParamItem();
+    const ParamItemType &item = ActiveItem();
     double r = RelativeValue(x);
     if (r < -0.001)
         return OutOfRangeColor(false, item.colored, item.reversed);

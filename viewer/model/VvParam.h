@@ -95,6 +95,9 @@ class ViewParam : public ViewSplains {
     std::string ActiveLongName() const;
     std::string ActiveKey() const;
     ParamItemType GetActiveParamItem() const;
+    // The active record, or a default one for the materials picture (no copy:
+    // colours are looked up per pixel).
+    const ParamItemType &ActiveItem() const;
     void PutActiveParamItem(const ParamItemType &item);
     void SetActiveParamItem(const ParamItemType &item);
     void RefreshActiveScale();

@@ -91,6 +91,27 @@ class ViewComplete : public View3d {
     std::uint16_t pendingFrame = 0;
     std::string readWarning;
 
+    // Drawing (VvCompleteDraw.cpp). A redraw starts a new pass of the slot; a
+    // pass that a newer one supersedes (the pump may start one) stops drawing.
+    void Redraw();
+    void DrawAll(int pass);
+    void Paint();
+    bool IsBusy() const { return drawPassCount > 0; }
+    bool IsBusyOrMoving() const { return IsBusy() || quickDraw; }
+    void BeginDraw();
+    void EndDraw();
+    void ZoomToFit();
+    // Scale and offsets that fit the extents into width x height pixels;
+    // nothing changes when the extents have no size.
+    void ComputeFit(int width, int height, const float pictureExtents[4]);
+
+    std::int32_t drawPassCount = 0;
+    bool painting = false;
+    // Called with true when a pass starts alone, with false when none remains.
+    std::function<void(bool)> drawingNotification;
+    // Tool windows update after each redraw.
+    std::function<void()> refreshCallbacks;
+
   private:
     std::string CategoryFlags() const;
     void ApplyCategoryFlags(const std::string &flags);

@@ -55,6 +55,7 @@ void ViewTrigs::ScanTriangle(int pass, const PixelCornerType c[3], const Triangl
     DrawingSlot *const s = drawSlot;
     if (!s || !s->IsCurrentSlotPass(pass) || edges[0].points.empty())
         return;
+    const ValueColorScale scale = ActiveColorScale();
     auto shade = [&](TColor color, int x, int y) {
         return fill.highlight ? CrossHatchPixel(color, x, y) : color;
     };
@@ -68,7 +69,7 @@ void ViewTrigs::ScanTriangle(int pass, const PixelCornerType c[3], const Triangl
     if (c[0].x == c[1].x && c[0].x == c[2].x && c[0].y == c[1].y && c[0].y == c[2].y) {
         TColor color = fill.fixedColor >= 0 ? TColor(fill.fixedColor)
                        : !fill.active      ? inactiveBlockColor
-                                           : ValueColor(c[0].value);
+                                           : scale.Color(c[0].value);
         put(c[0].x, c[0].y, shade(color, c[0].x, c[0].y));
         return;
     }
@@ -96,8 +97,8 @@ void ViewTrigs::ScanTriangle(int pass, const PixelCornerType c[3], const Triangl
         uniform = inactiveBlockColor;
     }
     if (mode == Plane) {
-        const TColor c0 = ValueColor(c[0].value);
-        if (ValueColor(c[1].value) == c0 && ValueColor(c[2].value) == c0) {
+        const TColor c0 = scale.Color(c[0].value);
+        if (scale.Color(c[1].value) == c0 && scale.Color(c[2].value) == c0) {
             mode = Uniform;
             uniform = c0;
         }
@@ -142,7 +143,7 @@ void ViewTrigs::ScanTriangle(int pass, const PixelCornerType c[3], const Triangl
         case Plane: {
             double value = c[0].value + (from - c[0].x) * dzdx + (row - c[0].y) * dzdy;
             for (int x = from; x <= to; ++x, value += dzdx)
-                s->SetSlotPixel(pass, x, row, shade(ValueColor(value), x, row), fill.ownerId);
+                s->SetSlotPixel(pass, x, row, shade(scale.Color(value), x, row), fill.ownerId);
             break;
         }
         case Degenerate:
@@ -159,7 +160,7 @@ void ViewTrigs::ScanTriangle(int pass, const PixelCornerType c[3], const Triangl
                 const double sum = da + db;
                 const double value = sum <= 1e-10 ? (va + vb) / 2
                                                   : va * (1 - da / sum) + vb * (1 - db / sum);
-                s->SetSlotPixel(pass, x, row, shade(ValueColor(value), x, row), fill.ownerId);
+                s->SetSlotPixel(pass, x, row, shade(scale.Color(value), x, row), fill.ownerId);
             }
             break;
         case Uniform:

@@ -76,18 +76,20 @@ TokenClass Classify(const std::string &upper) {
 
 // Loads the next line with something usable; false at the end of the file.
 bool NextUsableLine() {
-    std::string line;
+    // Lines are read into the one buffer, so a long file costs no allocations.
+    std::string &line = reader.currentLine;
     while (ReadDataLine(line)) {
         std::size_t comment = line.find('!');
         if (comment != std::string::npos)
             line.resize(comment);
         TabsToSpaces(line);
-        reader.currentLine = std::move(line);
-        reader.lineLength = reader.currentLine.size();
+        reader.lineLength = line.size();
         reader.linePos = 1;
         if (reader.lineLength != 0)
             return true;
     }
+    reader.lineLength = 0;
+    reader.linePos = 1;
     return false;
 }
 
@@ -307,8 +309,10 @@ bool ReadPlainReal(double &value) {
         } else if (*c == 'e' || *c == 'E') {
             if (++exponents > 1)
                 return false;
-        } else if (*c == '-') {
-            if (c != first && c[-1] != 'e' && c[-1] != 'E')
+        } else if (*c == '-' || *c == '+') {
+            // from_chars takes no leading "+": that one goes the long way.
+            bool afterExponent = c != first && (c[-1] == 'e' || c[-1] == 'E');
+            if (!afterExponent && (c != first || *c == '+'))
                 return false;
         } else {
             return false;

@@ -67,8 +67,6 @@ void ViewBlocks::ClearTables() {
     cellValues.clear();
     boundsData.clear();
     markPoints.clear();
-    limits.clear();
-    blockOn.clear();
     cellIndex.clear();
     meanCellSize = 0;
 }
@@ -89,6 +87,9 @@ void ViewBlocks::Clear(int level) {
         }
     }
     ClearTables();
+    // The limits over all frames and the block switches outlive a frame's tables.
+    limits.clear();
+    blockOn.clear();
     selectedBoundsData = 0;
     selectedBlock = -1;
     frameSelectedBlock = highlightSelectedBlock = false;
@@ -517,46 +518,40 @@ void ViewBlocks::ComputeBlockBoxes() {
 }
 
 void ViewBlocks::FindBorderEdges() {
-    struct Edge {
-        std::int32_t block, a, b, cell;
+    // An edge is a border when it occurs once among the cells of its block; the
+    // cells that could hold it are those of its lower point. Of several border
+    // edges a cell keeps the greatest by (second point, first point).
+    SortPointCells();
+    auto occurrences = [&](std::int32_t cell, std::int32_t a, std::int32_t b) {
+        const CellItemType &c = cells[std::size_t(cell - 1)];
+        int count = 0;
+        for (int k = 1; k <= c.n; ++k) {
+            std::int32_t p = CellVertex(cell, k - 1), q = CellVertex(cell, k);
+            count += (p == a && q == b) || (p == b && q == a) ? 1 : 0;
+        }
+        return count;
     };
-    for (CellItemType &c : cells)
+    for (std::int32_t cell = 1; cell <= NCells(); ++cell) {
+        CellItemType &c = cells[std::size_t(cell - 1)];
         c.border[0] = c.border[1] = 0;
-    // Edges grouped by their second point by counting, each group then sorted by
-    // block and first point: per block, the order of a sort by (second, first),
-    // in time linear in the mesh.
-    std::vector<std::int32_t> start(points.size() + 2, 0);
-    std::size_t total = 0;
-    for (std::int32_t c = 1; c <= NCells(); ++c)
-        for (int k = 1; k <= cells[std::size_t(c - 1)].n; ++k) {
-            ++start[std::size_t(std::max(CellVertex(c, k - 1), CellVertex(c, k)))];
-            ++total;
+        for (int k = 1; k <= c.n; ++k) {
+            std::int32_t p = CellVertex(cell, k - 1), q = CellVertex(cell, k);
+            std::int32_t a = std::min(p, q), b = std::max(p, q);
+            int count = 0;
+            std::int32_t previous = 0;
+            for (const std::int32_t *other = PointCellsBegin(a); other != PointCellsEnd(a) && count < 2;
+                 ++other) {
+                if (*other == previous || cells[std::size_t(*other - 1)].block != c.block)
+                    continue;
+                previous = *other;
+                count += occurrences(*other, a, b);
+            }
+            bool greater = b > c.border[1] || (b == c.border[1] && a > c.border[0]);
+            if (count == 1 && greater) {
+                c.border[0] = a;
+                c.border[1] = b;
+            }
         }
-    for (std::size_t i = 1; i < start.size(); ++i)
-        start[i] += start[i - 1];
-    std::vector<Edge> edges(total);
-    for (std::int32_t c = NCells(); c >= 1; --c) {
-        const CellItemType &cell = cells[std::size_t(c - 1)];
-        for (int k = cell.n; k >= 1; --k) {
-            std::int32_t p = CellVertex(c, k - 1), q = CellVertex(c, k), b = std::max(p, q);
-            edges[std::size_t(--start[std::size_t(b)])] = {cell.block, std::min(p, q), b, c};
-        }
-    }
-    for (std::size_t b = 0; b + 1 < start.size(); ++b)
-        std::sort(edges.begin() + start[b], edges.begin() + start[b + 1], [](const Edge &l, const Edge &r) {
-            return l.block != r.block ? l.block < r.block : l.a != r.a ? l.a < r.a : l.cell < r.cell;
-        });
-    for (std::size_t i = 0; i < edges.size();) {
-        std::size_t j = i + 1;
-        while (j < edges.size() && edges[j].block == edges[i].block && edges[j].a == edges[i].a &&
-               edges[j].b == edges[i].b)
-            ++j;
-        if (j - i == 1) {
-            CellItemType &c = cells[std::size_t(edges[i].cell - 1)];
-            c.border[0] = edges[i].a;
-            c.border[1] = edges[i].b;
-        }
-        i = j;
     }
 }
 
@@ -647,6 +642,7 @@ void ViewBlocks::ReadWrite(int kind) {
             BsWord(valueSource);
         if (!reading || fileVersion >= 30)
             BsBoolean(threeD);
+        ReadWriteBlockState();
     } else if (kind == KindFrame) {
         ReadWriteFrame();
         if (reading) {
@@ -659,6 +655,39 @@ void ViewBlocks::ReadWrite(int kind) {
                 BuildCellIndex();
         }
     }
+}
+
+void ViewBlocks::ReadWriteBlockState() {
+    const bool reading = BsMode() == BsRead;
+    BsBeginSection("BlockState");
+    std::uint16_t count = std::uint16_t(std::min<std::size_t>(blockOn.size(), 65535));
+    BsWord(count);
+    std::vector<bool> switches;
+    for (int b = 0; b < count && BsOk(); ++b) {
+        bool on = reading ? true : bool(blockOn[std::size_t(b)]);
+        BsBoolean(on);
+        switches.push_back(on);
+    }
+    if (reading && !applyingModel)
+        blockOn = switches;
+    else if (reading && switches.size() != blockOn.size())
+        std::fill(blockOn.begin(), blockOn.end(), true);
+    else if (reading)
+        blockOn = switches;
+    // A model's limits belong to other results: they are read past.
+    count = std::uint16_t(std::min<std::size_t>(limits.size(), 65535));
+    BsWord(count);
+    if (reading && !applyingModel)
+        limits.clear();
+    for (int b = 0; b < count && BsOk(); ++b) {
+        BlockLimitsType l = reading ? EmptyLimits() : limits[std::size_t(b)];
+        for (auto *column : {&l.allMin, &l.allMax, &l.frameMin, &l.frameMax})
+            for (double &value : *column)
+                BsDouble(value);
+        if (reading && !applyingModel && BsOk())
+            limits.push_back(l);
+    }
+    BsEndSection();
 }
 
 bool ViewBlocks::FrameTablesValid() const {

@@ -211,7 +211,8 @@ class ViewBlocks : public ViewTrigs {
     std::string pendingReport;
     std::function<void(const std::string &)> reportCallback;
 
-    // Empties the tables of the frame (not the settings of the layer).
+    // Empties the tables of the frame (not the settings of the layer, nor the
+    // block switches and limits, which span the frames of a category).
     void ClearTables();
 
   private:
@@ -229,6 +230,8 @@ class ViewBlocks : public ViewTrigs {
                   FoundValueType *items, std::int32_t &corner1, std::int32_t &corner2,
                   std::int32_t &corner3);
     void ReadWriteFrame();
+    // The block switches and the per-block limits, kept with the category.
+    void ReadWriteBlockState();
     bool FrameTablesValid() const;
 };
 

@@ -6,6 +6,7 @@
 #include "viewer/model/RdData.h"
 #include "viewer/model/Utils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -198,6 +199,86 @@ void ViewComplete::DeleteCategoryStreams() {
             ReleaseTempNumber(category.viewStream);
 }
 
+void ViewComplete::RestoreDisplayedItem(std::uint8_t kind, int category, int frame, int group) {
+    if (kind == ContentPolylines) {
+        LoadPolyline(group);
+        return;
+    }
+    if (categories.empty())
+        return;
+    category = std::clamp(category, 1, int(categories.size()));
+    if (!LoadCategory(category).empty() || frames.empty())
+        return;
+    LoadFrame(std::clamp(frame, 1, int(frames.size())));
+}
+
+std::string ViewComplete::ApplyModel() {
+    const std::uint8_t kind = contentKind;
+    const int category = currentCategory, frame = currentFrame, group = currentGroup;
+    int applied = 0;
+    std::vector<std::string> notRecounted;
+    ++fileWork;
+    try {
+        std::string released = GetReleasedTempNumbers();
+        std::size_t start = 0;
+        while (start < released.size()) {
+            std::size_t comma = released.find(',', start);
+            if (comma == std::string::npos)
+                comma = released.size();
+            std::int32_t number = 0;
+            TokenToInt(released.substr(start, comma - start), number);
+            start = comma + 1;
+            if (number <= 0 || number > 65535)
+                continue;
+            BsOpenTemp(BsRead, std::uint16_t(number));
+            std::string modelKey;
+            BsString(modelKey);
+            BsRelease();
+            for (CategoriaItemType &c : categories) {
+                if (c.flags + "|" + c.name != modelKey || c.viewStream == 0)
+                    continue;
+                ++applied;
+                const std::string name = c.name;
+                ReadPart(c.viewStream, KindCategory);
+                modelUserVariables.clear();
+                applyingModel = true;
+                ReadPart(std::uint16_t(number), KindCategory);
+                applyingModel = false;
+                // Definitions of user variables wait for the expression compiler.
+                std::size_t from = 0;
+                while (from < modelUserVariables.size()) {
+                    std::size_t end = modelUserVariables.find('\\', from);
+                    if (end == std::string::npos)
+                        end = modelUserVariables.size();
+                    notRecounted.push_back(NameOfPair(modelUserVariables.substr(from, end - from)));
+                    from = end + 1;
+                }
+                c.name = name;
+                categoryKey = c.flags + "|" + c.name;
+                WritePart(c.viewStream, KindCategory);
+            }
+        }
+    } catch (const FatalErrorException &e) {
+        applyingModel = false;
+        --fileWork;
+        return LoadFailed(e.what());
+    }
+    --fileWork;
+    RestoreDisplayedItem(kind, category, frame, group);
+    DeleteReleasedTempFiles();
+    if (applied == 0)
+        return "Can't apply model.";
+    if (notRecounted.size() == 1)
+        return "Can't recount variable \"" + notRecounted[0] + "\".";
+    if (!notRecounted.empty()) {
+        std::string names;
+        for (const std::string &n : notRecounted)
+            names += (names.empty() ? "" : ",") + n;
+        return "Can't recount variables:\r\"" + names + "\".";
+    }
+    return "";
+}
+
 void ViewComplete::ComputeExtents() {
     extentsFirst = true;
     if (contentKind == ContentPolylines)
@@ -280,6 +361,9 @@ std::string ViewComplete::LoadFrame(int n) {
         currentFrame = std::uint16_t(n);
         contentKind = ContentResults;
         lastFoundCell = 0;
+        // The limits came with the category: make this frame's its own.
+        if (NCells() > 0)
+            UpdateBlockLimits(0);
         if (framesDiffer) {
             const FrameItemType &f = frames[std::size_t(n - 1)];
             if (f.scale >= 0) {

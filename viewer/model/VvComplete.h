@@ -61,8 +61,17 @@ class ViewComplete : public View3d {
     void StoreCurrent();
     void SaveFrameZoom();
     void DeleteCategoryStreams();
+    // Applies the view parts handed back with DeleteCategoryStreams (by this
+    // object before a reload, or by a model view) to the categories with the
+    // same key, then deletes them. Returns an empty text or the failure.
+    std::string ApplyModel();
     void ComputeExtents();
     bool HasSeveralFrames() const { return frames.size() > 1; }
+    // Edits of the report mark the view modified, but not while files are read.
+    void MarkModifiedIfIdle() {
+        if (fileWork == 0 && !reading)
+            SetModified();
+    }
 
     // Loading returns an empty text, or the failure; after a failure the view
     // is cleared to empty.
@@ -120,6 +129,7 @@ class ViewComplete : public View3d {
     void ReadPart(std::uint16_t stream, int kind);
     void DeliverReport();
     std::string LoadFailed(const std::string &message);
+    void RestoreDisplayedItem(std::uint8_t kind, int category, int frame, int group);
 
     std::int32_t barTick = 0;
     std::int32_t titleTick = 0;

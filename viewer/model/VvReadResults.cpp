@@ -123,9 +123,20 @@ class ResultsReader {
     void Read3dPoints();
     void SkipAddGeom();
     void SkipAddBlock();
+    // Stores the displayed frame when the layers hold data of its own that its
+    // stream lacks (never a record's data into the frame of an earlier
+    // record), then the category.
     void StoreDisplayed() {
-        view.StoreFrame(view.currentFrame);
+        if (unstoredData && recordHasFrame) {
+            view.StoreFrame(view.currentFrame);
+            unstoredData = false;
+        }
         view.StoreCategory(view.currentCategory);
+    }
+    void AddFrameNow(const std::string &name) {
+        view.AddFrame(name);
+        recordHasFrame = true;
+        unstoredData = false;
     }
 
     ViewComplete &view;
@@ -139,6 +150,10 @@ class ResultsReader {
     std::string frameName;
     std::string categoryName;
     std::vector<std::string> pointNames;
+    // The layers hold data that no frame stream has yet.
+    bool unstoredData = false;
+    // The record being read already has its frame (a fixed frame name).
+    bool recordHasFrame = false;
 };
 
 void ResultsReader::ReadHeader(const std::string &line) {
@@ -168,6 +183,11 @@ void ResultsReader::ReadHeader(const std::string &line) {
 }
 
 void ResultsReader::ChooseCategory() {
+    // The record before, read into a frame it already had, goes to that frame.
+    if (unstoredData && recordHasFrame) {
+        view.StoreFrame(view.currentFrame);
+        unstoredData = false;
+    }
     int found = 0;
     for (std::size_t i = 0; i < view.categories.size(); ++i)
         if (view.categories[i].name == categoryName)
@@ -179,14 +199,16 @@ void ResultsReader::ChooseCategory() {
             if (!message.empty())
                 throw FatalErrorException(message);
         }
+        recordHasFrame = false;
         if (!fixedName.empty())
-            view.AddFrame(fixedName);
+            AddFrameNow(fixedName);
         return;
     }
     if (view.currentCategory != 0 && view.frames.empty())
-        view.AddFrame(fixedName);
+        AddFrameNow(fixedName);
     StoreDisplayed();
     view.AddCategory(categoryName);
+    recordHasFrame = false;
 }
 
 void ResultsReader::ReadMaterials() {
@@ -472,6 +494,8 @@ void ResultsReader::ReadBoundsData() {
         d.caption = Token("A");
         d.columns = Int();
         d.rows = Int();
+        if (error.empty() && (d.columns < 0 || d.rows < 0))
+            Fail("Invalid value.");
         if (!error.empty())
             break;
         for (std::int32_t k = 0; k < d.columns && error.empty(); ++k) {
@@ -877,6 +901,7 @@ void ResultsReader::Run(std::string &result) {
         view.symmetric = symmetric;
         view.radiationPattern = radiation;
         view.ClearTables();
+        unstoredData = true;
         ReadMaterials();
         Progress();
         ReadPoints();
@@ -889,7 +914,7 @@ void ResultsReader::Run(std::string &result) {
         ReadValues();
         ReadBoundsData();
         if (error.empty()) {
-            view.SortPointCells();
+            // The point cell lists were built with the border edges.
             view.SetAllBlocksOn();
             view.ComputeExtents();
             if (view.NCells() > 0)
@@ -899,7 +924,7 @@ void ResultsReader::Run(std::string &result) {
         Progress();
         more = ReadTail(header);
         if (error.empty() && fixedName.empty())
-            view.AddFrame(frameName);
+            AddFrameNow(frameName);
         if (oneFrame)
             break;
     }
@@ -910,7 +935,7 @@ void ResultsReader::Run(std::string &result) {
                 ReadIntegral();
     }
     if (error.empty() && view.currentCategory != 0 && view.frames.empty())
-        view.AddFrame(fixedName);
+        AddFrameNow(fixedName);
     if (error.empty())
         StoreDisplayed();
     else

@@ -29,15 +29,20 @@ void ViewVectors::ReadWrite(int kind) {
     BsBeginSection("VectPairs");
     std::uint16_t count = std::uint16_t(vectorPairs.size());
     BsWord(count);
-    if (BsMode() == BsRead)
-        vectorPairs.clear();
+    // A model adds its pairs to the results' own.
+    std::vector<std::pair<std::string, std::string>> read;
     for (int i = 0; i < count && BsOk(); ++i) {
         std::pair<std::string, std::string> pair =
             BsMode() == BsRead ? std::pair<std::string, std::string>() : vectorPairs[std::size_t(i)];
         BsString(pair.first);
         BsString(pair.second);
         if (BsMode() == BsRead && BsOk())
-            vectorPairs.push_back(pair);
+            read.push_back(pair);
+    }
+    if (BsMode() == BsRead) {
+        if (!applyingModel)
+            vectorPairs.clear();
+        AddVectorPairs(read);
     }
     BsEndSection();
 }

@@ -144,6 +144,28 @@ TEST_F(ViewBlocksTest, ValuesAtPointsAndLimits) {
     EXPECT_EQ(hi, 0);
 }
 
+TEST_F(ViewBlocksTest, TrianglesOfCellsForDrawing) {
+    view.rangeProvider = [](bool, int, double &lo, double &hi) { lo = 0, hi = 12; };
+    view.ViewParam::SetActiveVariable(1);
+    std::array<TrigCornerType, 3> triangles[ViewBlocks::MaxCellVertices];
+    ASSERT_EQ(view.TriangulateCell(1, 0, false, triangles), 2);
+    EXPECT_EQ(triangles[1][1].x, 0);  // entries 1, 4, 3
+    EXPECT_EQ(triangles[1][1].y, 1);
+    EXPECT_EQ(view.points[3].colorCache, view.ValueColor(10));
+    // A fan around the centre, whose corner carries the cell value.
+    ASSERT_EQ(view.TriangulateCell(4, 0, false, triangles), 5);
+    EXPECT_EQ(triangles[2][0].value, 99);
+    EXPECT_EQ(triangles[2][2].x, 3);  // entries 2 and 3: points 8 and 7
+    // The materials picture: no values, the default colour.
+    view.ShowMaterials();
+    view.TriangulateCell(2, 0x123456, false, triangles);
+    EXPECT_EQ(triangles[0][0].value, 0);
+    EXPECT_EQ(view.points[2].colorCache, 0x123456);
+    std::int32_t owner = 7;
+    view.CheckCellNumber(owner);
+    EXPECT_EQ(owner, 0);
+}
+
 TEST_F(ViewBlocksTest, DerivedStructures) {
     // Point 2's cells, ascending; every point lists exactly the cells naming it.
     EXPECT_EQ(std::vector<std::int32_t>(view.PointCellsBegin(2), view.PointCellsEnd(2)),

@@ -1,5 +1,6 @@
 #include "viewer/model/VvComplete.h"
 
+#include "platform/Clock.h"
 #include "viewer/model/FileUtils.h"
 #include "viewer/model/RWUtils.h"
 #include "viewer/model/tests/RecordingDialogs.h"
@@ -110,6 +111,12 @@ TEST_F(ReadResultsTest, ReaderMessages) {
         {"no vertices", Record({{27, "0.3 0.3 0"}}), "Line 27.\rInvalid value."},
         {"101 vertices", Record({{27, "0.3 0.3 101 1 2 3"}}), "Line 27.\rInvalid value."},
         {"value", Record({{32, "x"}}), "Line 32.\rInvalid value."},
+        {"boundary tables", Record({{39, "70000"}}), "Line 39.\rInvalid value."},
+        // Counts beyond the file read on until the file says otherwise.
+        {"point count", Record({{9, "2000000000"}}),
+         "Section  #points\rLine 13, positions 1 - 5.\rReal value expected."},
+        {"cell count", Record({{16, "ID=1 B1 kind=1 mat=1 NCells=999999999"}, {26, "999999999"}}),
+         "Section  #cells\rLine 28, positions 1 - 5.\rReal value expected."},
         {"hidden first", Record({{36, "2 $h T 1 2"}}), "Line 36.\rHidden variables should be last ones."},
         {"name with =", Record({{36, "1 a=b 1"}}), "Line 36.\rInvalid char in variable name: \"a=b\"."},
         {"too many variables", Record({{36, manyNames}}), "Too many variables."},
@@ -182,6 +189,22 @@ TEST_F(ReadResultsTest, CategoriesAndFrames) {
     EXPECT_EQ(view.pendingReport, "{B+CR}Alarm{B-CB} ok\nlater\n");
 }
 
+TEST_F(ReadResultsTest, AGroupInTheTailLeavesTheEarlierFrameAlone) {
+    const std::string group = "#POLYLINES G\r\nmirror=No\r\n#end\r\n";
+    ASSERT_EQ(Read(Record() + Record({{2, "A f2"}, {31, "7"}}, group)), "");
+    ASSERT_EQ(view.frames.size(), 2u);
+    ASSERT_EQ(view.LoadFrame(1), "");
+    EXPECT_EQ(view.cellValues, std::vector<double>{2});
+    ASSERT_EQ(view.LoadFrame(2), "");
+    EXPECT_EQ(view.cellValues, std::vector<double>{4});
+
+    // With a fixed frame name the file gives one frame, holding its last record.
+    ASSERT_EQ(Read(Record() + Record({{31, "7"}}, group), "run", false), "");
+    ASSERT_EQ(view.frames.size(), 1u);
+    ASSERT_EQ(view.LoadFrame(1), "");
+    EXPECT_EQ(view.cellValues, std::vector<double>{4});
+}
+
 TEST_F(ReadResultsTest, OneFrameModeAndIntegralValues) {
     const std::string integral = "#INTEGRAL\r\nU = 2,5\r\nJ=0.1\r\n#END\r\n";
     const std::string text = Record({}, integral) + Record({{2, "A later"}}, integral);
@@ -197,14 +220,169 @@ TEST_F(ReadResultsTest, OneFrameModeAndIntegralValues) {
     EXPECT_EQ(view.Value(view.FindQuantity("u"), 4), 2.5);
 }
 
-TEST_F(ReadResultsTest, TooManyFrames) {
+// An empty record of six lines in the category named.
+std::string EmptyRecord(const std::string &category) {
+    return "#version 5\nP\n" + category +
+           "\n#materials 0 #end #points\n0\n#end #blocks 0 #end #boundaries 0 #end "
+           "#cuvette' boundaries 0 #end #cells 0 #end #points_values 0 #end #cells_values 0 #end "
+           "#boundaries 0 #end #vectors #end\n";
+}
+
+TEST_F(ReadResultsTest, TooManyFramesOrCategories) {
     std::string text;
     for (int i = 0; i <= ViewComplete::MaxFrames; ++i)
-        text += "#version 5\nP\nC\n#materials 0 #end #points\n0\n#end #blocks 0 #end #boundaries 0 #end "
-                "#cuvette' boundaries 0 #end #cells 0 #end #points_values 0 #end #cells_values 0 #end "
-                "#boundaries 0 #end #vectors #end\n";
+        text += EmptyRecord("C");
     EXPECT_EQ(Read(text), "Line 30006.\rToo many frames.");
     EXPECT_EQ(view.frames.size(), 5000u);
+
+    text.clear();
+    for (int i = 0; i <= ViewComplete::MaxCategories; ++i)
+        text += EmptyRecord("C" + std::to_string(i));
+    EXPECT_EQ(Read(text), "Line 603.\rToo many categories.");
+    EXPECT_EQ(view.categories.size(), 100u);
+    EXPECT_EQ(view.LoadCategory(100), "");
+    EXPECT_EQ(view.frames.size(), 1u);
+}
+
+TEST_F(ReadResultsTest, IntegralValuesBeyondTheTablesWarnOnce) {
+    std::string blocks;
+    for (int i = 1; i <= 501; ++i)
+        blocks += "#INTEGRAL\r\nU=" + std::to_string(i) + "\r\n#END\r\n";
+    ASSERT_EQ(Read(Record({}, blocks)), "");
+    EXPECT_EQ(view.readWarning, "Too many integral values: only 500 points and 20 series are kept.");
+    EXPECT_EQ(view.Value(1, 500), 500);
+    ASSERT_EQ(Read(Record()), "");
+    EXPECT_EQ(view.readWarning, "");
+}
+
+TEST_F(ReadResultsTest, BlocksOfTheTail) {
+    const std::string tail =
+        "#TEXT\r\nbefore\r\n"
+        "#RPOINTS\r\n2\r\n1 2 1 CR\r\n3 4 4 cu\r\n#END\r\n"
+        "#TRACE\r\n3\r\n2 0 0 0 1 1 1\r\n1 5 5 5\r\n#end\r\n"
+        "#3DPOINT\r\n1\r\n1 2 3 x\r\n#END\r\n"
+        "after\r\n#END\r\n"
+        "#3D\r\n0 1 2 3 0.5 2\r\n1\r\n255 0 0 1 0 0 1 3 4 1 0 16\r\n#END\r\n"
+        "#POLYLINES Plot one\r\nmirror=Up\r\n"
+        "$text justify=Right position=(10, 20)\r\nline 1\r\n line 2\r\n$END\r\n"
+        "$polyline \"p\" style=dash width=2 color=CG spline=yes Title=\"T\" t=0.5\r\n0 0\r\n3 4\r\n$end\r\n"
+        "$ruler style=bottom position=(0,0,10,0) min=0 max=1 N=5 format=\"6.2F\" $end\r\n"
+        "#end\r\n";
+    ASSERT_EQ(Read(Record({}, tail)), "");
+    EXPECT_EQ(view.pendingReport, "{B+CR}Alarm{B-CB} ok\nbefore\n#RPOINTS\n#TRACE\n#3DPOINT\nafter\n");
+    ASSERT_EQ(view.markPoints.size(), 2u);
+    EXPECT_EQ(view.markPoints[1].y, -4);
+    EXPECT_EQ(view.markPoints[1].code, 4);
+    EXPECT_EQ(view.markPoints[1].color, 0xFF0000);
+    ASSERT_EQ(view.tracePoints.size(), 3u);
+    EXPECT_FALSE(view.tracePoints[0].lineEnd);
+    EXPECT_TRUE(view.tracePoints[1].lineEnd);
+    EXPECT_TRUE(view.tracePoints[2].lineEnd);
+    ASSERT_EQ(view.spacePoints.size(), 1u);
+    // A count line with the prism count alone: no frusta.
+    ASSERT_EQ(view.prisms.size(), 1u);
+    EXPECT_TRUE(view.pyramids.empty());
+    EXPECT_EQ(view.prisms[0].color, 255);
+    EXPECT_EQ(view.prisms[0].sides[2], 16);
+    EXPECT_EQ(view.zFactor, 2);
+    EXPECT_TRUE(view.Has3dData());
+
+    // The group sits in its own stream; showing it brings its objects back.
+    ASSERT_EQ(view.groups.size(), 1u);
+    EXPECT_EQ(view.groups[0].title, "Plot one");
+    EXPECT_EQ(view.groups[0].mirror, 'U');
+    view.ClearObjects();
+    ASSERT_EQ(view.LoadPolyline(1), "");
+    EXPECT_EQ(view.contentKind, ViewMain::ContentPolylines);
+    ASSERT_EQ(view.objects.size(), 3u);
+    EXPECT_EQ(view.objects[0].text, "line 1\n line 2");
+    EXPECT_EQ(view.objects[0].points[0].y, -20);
+    EXPECT_EQ(view.objects[1].length, 5);
+    EXPECT_EQ(view.objects[1].color, 0x008000);
+    EXPECT_EQ(view.objects[2].text, "6.2F");
+    // Back to the results.
+    ASSERT_EQ(view.LoadCategory(1), "");
+    ASSERT_EQ(view.LoadFrame(1), "");
+    EXPECT_EQ(view.NCells(), 1);
+    EXPECT_EQ(view.markPoints.size(), 2u);
+}
+
+TEST_F(ReadResultsTest, ReloadKeepsTheDisplaySettingsThroughApplyModel) {
+    const std::string text = Record() + Record({{2, "A f2"}});
+    ASSERT_EQ(Read(text), "");
+    ASSERT_EQ(view.LoadFrame(1), "");
+    view.variables[0].colored = false;
+    view.scale = 5;
+    view.SetBlockOn(0, false);
+    view.StoreCurrent();
+
+    // What the main window does on a reload.
+    auto reload = [&] {
+        view.DeleteCategoryStreams();
+        view.Clear(ViewMain::ClearAll);
+        std::string error;
+        view.ReadResultsFile(file, "", error, false);
+        EXPECT_EQ(error, "");
+        EXPECT_TRUE(view.variables[0].colored);
+        return view.ApplyModel();
+    };
+    ASSERT_EQ(reload(), "");
+    EXPECT_EQ(GetReleasedTempNumbers(), "");
+    EXPECT_EQ(view.currentFrame, 2);  // as the reader left it
+    EXPECT_FALSE(view.variables[0].colored);
+    EXPECT_EQ(view.scale, 5);
+    EXPECT_FALSE(view.IsBlockOn(0));
+
+    // A model's user variables cannot be recounted yet.
+    view.AddVariable("D=T*2", "T");
+    view.StoreCurrent();
+    EXPECT_EQ(reload(), "Can't recount variable \"D\".");
+    EXPECT_FALSE(view.variables[0].colored);
+
+    // No category of the same key: nothing applies, nothing is left behind.
+    view.StoreCurrent();
+    view.DeleteCategoryStreams();
+    ASSERT_EQ(Read(Record({{3, "Another"}})), "");
+    EXPECT_EQ(view.ApplyModel(), "Can't apply model.");
+    EXPECT_EQ(GetReleasedTempNumbers(), "");
+}
+
+// Counts what the reader shows.
+class CountingProgress final : public ReadProgressSink {
+  public:
+    void ShowBar(float fraction) override { bars.push_back(fraction); }
+    void ShowTitle(const std::string &base, int) override {
+        ++titles;
+        lastBase = base;
+    }
+    void RestoreTitle() override { ++restored; }
+    std::vector<float> bars;
+    int titles = 0, restored = 0;
+    std::string lastBase;
+};
+
+TEST_F(ReadResultsTest, ProgressIsThrottledByTheClock) {
+    std::uint32_t now = 1000;
+    platform::ScopedTickSource clock([&] { return now; });
+    CountingProgress progress;
+    view.progress = &progress;
+    const std::string text = Record() + Record() + Record();
+    ASSERT_EQ(Read(text), "");
+    // The clock stood still: only the final full bar.
+    EXPECT_EQ(progress.bars, std::vector<float>{1});
+    EXPECT_EQ(progress.titles, 0);
+    EXPECT_EQ(progress.restored, 1);
+
+    // Every step 150 ms later: bars each time, the title every other time at most.
+    CountingProgress moving;
+    view.progress = &moving;
+    platform::ScopedTickSource ticking([&] { return now += 75; });
+    ASSERT_EQ(Read(text), "");
+    EXPECT_GT(moving.bars.size(), 3u);
+    EXPECT_GT(moving.titles, 0);
+    EXPECT_LT(std::size_t(moving.titles), moving.bars.size());
+    EXPECT_EQ(moving.lastBase, "View");
+    view.progress = nullptr;
 }
 
 TEST_F(ReadResultsTest, EveryPrefixOfASolverFileReads) {

@@ -181,6 +181,16 @@ TEST_F(LampResultsTest, HeatResultsFrameByFrame) {
     }
     ASSERT_EQ(view.LoadCategory(1), "");
     EXPECT_EQ(view.VariableName(1), "T,[K]");
+    // The range over all frames spans the warming of the lamp.
+    double allMin, allMax, frameMin, frameMax, lastMax;
+    ASSERT_EQ(view.LoadFrame(6), "");
+    view.GetVariableLimits(false, 1, frameMin, lastMax);
+    ASSERT_EQ(view.LoadFrame(1), "");
+    view.GetVariableLimits(true, 1, allMin, allMax);
+    view.GetVariableLimits(false, 1, frameMin, frameMax);
+    EXPECT_EQ(allMax, lastMax);
+    EXPECT_GT(allMax, frameMax);
+    EXPECT_LE(allMin, frameMin);
     EXPECT_EQ(view.VariableName(2), "HeatCond,[W/m/K]");
     ASSERT_EQ(view.LoadFrame(1), "");
     EXPECT_EQ(view.materialList[0].name, "PMMA");

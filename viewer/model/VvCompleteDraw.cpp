@@ -59,6 +59,8 @@ void ViewComplete::DrawAll(int pass) {
             DrawAxis(pass);
         if (current())
             drawSlot->SaveSlotPixels(pass, 1);
+    } else if (contentKind == ContentPolylines) {
+        ViewPolyLines::Draw(pass);
     }
     if (current()) {
         drawSlot->ShowSlot();

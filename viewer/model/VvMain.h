@@ -96,6 +96,9 @@ class ViewMain {
                           std::int32_t x2, std::int32_t y2, int width, int opacity);
     void DrawContrastSegment(int pass, int halves, std::int32_t x1, std::int32_t y1,
                              std::int32_t x2, std::int32_t y2, int width, int opacity);
+    // A clipped line with the drawing canvas's current pen (dotted, dashed).
+    void CanvasSegment(int pass, int halves, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                       std::int32_t y2);
     void DrawRectangle(int pass, int halves, TColor color, std::int32_t x1, std::int32_t y1,
                        std::int32_t x2, std::int32_t y2);
     void DrawAxis(int pass);

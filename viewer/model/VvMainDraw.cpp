@@ -5,6 +5,8 @@
 #include "platform/Clock.h"
 #include "viewer/ui/Dib.h"
 
+#include <QPainter>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -128,6 +130,17 @@ void ViewMain::DrawContrastSegment(int pass, int halves, std::int32_t x1, std::i
         std::int32_t b1 = y1, b2 = y2;
         if (ClipSegment(a1, b1, a2, b2))
             drawSlot->DrawSlotContrastLine(pass, a1, b1, a2, b2, width, opacity);
+    });
+}
+
+void ViewMain::CanvasSegment(int pass, int halves, std::int32_t x1, std::int32_t y1,
+                             std::int32_t x2, std::int32_t y2) {
+    if (!drawSlot || !canvas || !drawSlot->IsCurrentSlotPass(pass))
+        return;
+    ForHalves(*this, halves, x1, x2, [&](std::int32_t a1, std::int32_t a2) {
+        std::int32_t b1 = y1, b2 = y2;
+        if (ClipSegment(a1, b1, a2, b2))
+            canvas->drawLine(a1, b1, a2, b2);
     });
 }
 

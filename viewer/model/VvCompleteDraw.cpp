@@ -58,9 +58,13 @@ void ViewComplete::DrawAll(int pass) {
         if (current())
             DrawAxis(pass);
         if (current())
+            ViewTexts::DrawAll(pass);
+        if (current())
             drawSlot->SaveSlotPixels(pass, 1);
     } else if (contentKind == ContentPolylines) {
         ViewPolyLines::Draw(pass);
+        if (current())
+            ViewTexts::DrawAll(pass);
     }
     if (current()) {
         drawSlot->ShowSlot();

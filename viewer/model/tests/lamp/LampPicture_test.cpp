@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "viewer/model/FileUtils.h"
+#include "viewer/model/FrmtVal.h"
 #include "viewer/model/RWUtils.h"
 #include "viewer/model/Utils.h"
 #include "viewer/model/VvComplete.h"
@@ -178,6 +179,38 @@ TEST_F(LampPictureTest, MaterialsPictureAndContours) {
             red += testing::PixelAt(Slot(), x, y) == 0x0000FF;
     EXPECT_GT(red, 20);
     testing::KeepPicture(Slot(), "lamp-isoline");
+}
+
+TEST_F(LampPictureTest, ALabelShowsTheValueAtItsPointer) {
+    view.Redraw();
+    const CellItemType &cell = view.cells[10];
+    double value = 0;
+    bool found = false;
+    view.ValueAtPoint(0, 0, cell.cx, cell.cy, value, found);
+    ASSERT_TRUE(found);
+    TextParamType params;
+    params.textTemplate = std::string("T = \x05") + "T\x05" + "F2\x05 K";
+    params.leader = true;
+    params.size = 10;
+    std::string error;
+    view.currentColor = 0x0000FF;
+    view.AddText(params, error, cell.cx, cell.cy);
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(view.texts[0].shownText, "T = " + FormatByCode("F2", value) + " K");
+    // Outside the mesh there is no value.
+    view.texts[0].pointerY = -1e6f;
+    view.UpdateTextValue(1);
+    EXPECT_EQ(view.texts[0].shownText, "\"T\" undefined");
+    view.texts[0].pointerY = cell.cy;
+    view.UpdateTextValue(1);
+    view.texts[0].selected = false;
+    view.Redraw();
+    int red = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x)
+            red += testing::PixelAt(Slot(), x, y) == 0x0000FF;
+    EXPECT_GT(red, 50);
+    testing::KeepPicture(Slot(), "lamp-label");
 }
 
 }  // namespace

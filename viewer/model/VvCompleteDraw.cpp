@@ -56,6 +56,8 @@ void ViewComplete::DrawAll(int pass) {
     if (contentKind == ContentResults) {
         DrawBlocks(pass);
         if (current())
+            DrawVectors(pass);
+        if (current())
             DrawAxis(pass);
         if (current())
             ViewTexts::DrawAll(pass);

@@ -102,6 +102,10 @@ class ViewMain {
     void DrawRectangle(int pass, int halves, TColor color, std::int32_t x1, std::int32_t y1,
                        std::int32_t x2, std::int32_t y2);
     void DrawAxis(int pass);
+    // An arrow from (x, y) of the given pixel length; angle in radians with
+    // rows growing downwards; opacity 0..256 over backup copy 1.
+    void DrawArrow(int pass, int halves, TColor color, int opacity, bool contrast, double angle,
+                   int length, std::int32_t x, std::int32_t y);
     void FillOctagonMark(int pass, int halves, TColor color, int radius, std::int32_t x,
                          std::int32_t y);
     void FillSquareMark(int pass, int halves, TColor color, int halfSize, std::int32_t x,

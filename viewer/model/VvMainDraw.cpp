@@ -163,6 +163,38 @@ void ViewMain::DrawAxis(int pass) {
         drawSlot->DrawSlotDashedLine(pass, x1, top, x2, bottom, 0, 1);
 }
 
+void ViewMain::DrawArrow(int pass, int halves, TColor color, int opacity, bool contrast,
+                         double angle, int length, std::int32_t x, std::int32_t y) {
+    if (!drawSlot)
+        return;
+    constexpr double Barb = 2.9670572;  // 170 degrees off the shaft
+    int head = std::min(length / 2, 15);
+    if (head < 4)
+        head = 4;
+    for (bool right : {true, false}) {
+        if (!HalfWanted(halves, right))
+            continue;
+        const double a = right ? angle : 3.14159 - angle;
+        const std::int32_t bx = HalfColumn(right, x), by = y;
+        const std::int32_t tx = bx + std::int32_t(std::lround(std::cos(a) * length));
+        const std::int32_t ty = by + std::int32_t(std::lround(std::sin(a) * length));
+        if (!BoxInClip(std::min(bx, tx), std::min(by, ty), std::max(by, ty), std::max(bx, tx)))
+            continue;
+        auto line = [&](std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+            if (!ClipSegment(x1, y1, x2, y2))
+                return;
+            if (contrast)
+                drawSlot->DrawSlotContrastLine(pass, x1, y1, x2, y2, 0, opacity);
+            else
+                drawSlot->DrawSlotBlendLine(pass, x1, y1, x2, y2, color, 0, opacity);
+        };
+        line(bx, by, tx, ty);
+        for (double side : {Barb, -Barb})
+            line(tx, ty, tx + std::int32_t(std::lround(std::cos(a + side) * head)),
+                 ty + std::int32_t(std::lround(std::sin(a + side) * head)));
+    }
+}
+
 namespace {
 
 // Writes the rows of a mark: row(j) gives the columns [from, to] of row j, or

@@ -60,11 +60,15 @@ void ViewComplete::DrawAll(int pass) {
         if (current())
             DrawAxis(pass);
         if (current())
+            ViewLines::Draw(pass);
+        if (current())
             ViewTexts::DrawAll(pass);
         if (current())
             drawSlot->SaveSlotPixels(pass, 1);
     } else if (contentKind == ContentPolylines) {
         ViewPolyLines::Draw(pass);
+        if (current())
+            ViewLines::Draw(pass);
         if (current())
             ViewTexts::DrawAll(pass);
     }

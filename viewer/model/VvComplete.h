@@ -1,6 +1,10 @@
 #pragma once
 
+#include "viewer/model/FntUtils.h"
 #include "viewer/model/Vv3d.h"
+
+#include <QPoint>
+#include <QRect>
 
 #include <string>
 #include <vector>
@@ -114,6 +118,13 @@ class ViewComplete : public View3d {
     // nothing changes when the extents have no size.
     void ComputeFit(int width, int height, const float pictureExtents[4]);
 
+    // The frame name in a framed white box at a corner of the picture (1 lower
+    // left, 2 lower right, 3 upper left, 4 upper right; 0 none).
+    void DrawFrameName(int pass);
+    // The box of the frame name and where its text starts; empty when none.
+    QRect FrameNameBox(QPoint &textAt) const;
+
+    std::string frameNameFont = DefaultFontText();
     std::int32_t drawPassCount = 0;
     bool painting = false;
     // Called with true when a pass starts alone, with false when none remains.

@@ -2,7 +2,11 @@
 // repaints and fitting the picture into the paint box.
 #include "viewer/model/VvComplete.h"
 
+#include "viewer/model/FntUtils.h"
 #include "viewer/ui/Dib.h"
+
+#include <QFontMetrics>
+#include <QPainter>
 
 #include <cmath>
 
@@ -73,6 +77,7 @@ void ViewComplete::DrawAll(int pass) {
             ViewTexts::DrawAll(pass);
     }
     if (current()) {
+        DrawFrameName(pass);
         drawSlot->ShowSlot();
         if (!quickDraw && statusSink)
             statusSink(statusText);
@@ -80,6 +85,50 @@ void ViewComplete::DrawAll(int pass) {
     EndDraw();
     if (drawPassCount == 0 && drawingNotification)
         drawingNotification(false);
+}
+
+namespace {
+
+QString FrameNameText(const std::vector<FrameItemType> &frames, int frame) {
+    return " " + QString::fromStdString(frames[std::size_t(frame - 1)].name) + " ";
+}
+
+QFont FrameNameQFont(const std::string &text) {
+    FontSpec spec;
+    TextToFont(text, spec);
+    return spec.font;
+}
+
+}  // namespace
+
+QRect ViewComplete::FrameNameBox(QPoint &textAt) const {
+    if (frameNameCorner < 1 || frameNameCorner > 4 || !canvas || !paintBox || currentFrame < 1 ||
+        currentFrame > frames.size())
+        return {};
+    const QFontMetrics metrics(FrameNameQFont(frameNameFont), canvas->device());
+    const QString text = FrameNameText(frames, currentFrame);
+    const int w = metrics.horizontalAdvance(text), h = metrics.height();
+    const QSize size = paintBox->PaintBoxSize();
+    const bool right = frameNameCorner == 2 || frameNameCorner == 4;
+    const bool bottom = frameNameCorner == 1 || frameNameCorner == 2;
+    const QPoint corner(right ? size.width() - w : 0, bottom ? size.height() - h : 0);
+    textAt = corner + QPoint(1, 1);
+    return QRect(corner, QSize(w + 2, h + 2));
+}
+
+void ViewComplete::DrawFrameName(int pass) {
+    QPoint textAt;
+    const QRect box = FrameNameBox(textAt);
+    if (box.isEmpty() || !drawSlot->IsCurrentSlotPass(pass))
+        return;
+    const QFont font = FrameNameQFont(frameNameFont);
+    canvas->setPen(Qt::black);
+    canvas->setBrush(Qt::white);
+    canvas->drawRect(box.adjusted(0, 0, -1, -1));
+    canvas->setFont(font);
+    canvas->drawText(textAt.x(), textAt.y() + QFontMetrics(font, canvas->device()).ascent(),
+                     FrameNameText(frames, currentFrame));
+    canvas->setBrush(Qt::NoBrush);
 }
 
 void ViewComplete::Paint() {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+
 #include <cmath>
 
 namespace viewer {
@@ -179,6 +181,22 @@ TEST_F(LampPictureTest, MaterialsPictureAndContours) {
             red += testing::PixelAt(Slot(), x, y) == 0x0000FF;
     EXPECT_GT(red, 20);
     testing::KeepPicture(Slot(), "lamp-isoline");
+}
+
+TEST_F(LampPictureTest, FrameNameAtTheLowerRightCorner) {
+    view.frameNameCorner = 2;
+    view.Redraw();
+    QPoint textAt;
+    const QRect box = view.FrameNameBox(textAt);
+    FontSpec font;
+    TextToFont(view.frameNameFont, font);
+    const QFontMetrics metrics(font.font, view.Canvas()->device());
+    const int w = metrics.horizontalAdvance(" time = 5.0000 "), h = metrics.height();
+    EXPECT_EQ(box, QRect(800 - w, 600 - h, w + 2, h + 2));
+    EXPECT_EQ(textAt, QPoint(800 - w + 1, 600 - h + 1));
+    EXPECT_EQ(testing::PixelAt(Slot(), 800 - w, 600 - h), 0u);
+    EXPECT_EQ(testing::PixelAt(Slot(), 799, 600 - h), 0u);
+    testing::KeepPicture(Slot(), "lamp-frame-name");
 }
 
 TEST_F(LampPictureTest, ALabelShowsTheValueAtItsPointer) {

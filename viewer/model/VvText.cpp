@@ -213,6 +213,116 @@ void ViewTexts::DrawAll(int pass) {
     }
 }
 
+void ViewTexts::SetTextSelected(char action, int n) {
+    if (n < 1 || n > int(texts.size()))
+        return;
+    bool &selected = texts[std::size_t(n - 1)].selected;
+    const bool before = selected;
+    selected = action == 'N' ? false : action == 'Y' ? true : !selected;
+    if (selected != before && drawSlot)
+        DrawText(drawSlot->SlotPass(), n);
+}
+
+bool ViewTexts::SelectTextAt(bool pointsToo, std::int32_t column, std::int32_t row) {
+    const double pixel = scale > 0 ? double(scale) : 1;
+    const double px = (column - xOffset) / pixel, py = (row - yOffset) / pixel;
+    const double tolerance = 5 / pixel;
+    auto near = [&](float x, float y) {
+        return std::abs(px - x) <= tolerance && std::abs(py - y) <= tolerance;
+    };
+    for (int n = 1; n <= int(texts.size()); ++n) {
+        if (!TextVisible(n))
+            continue;
+        TextsListType &t = texts[std::size_t(n - 1)];
+        bool hit = false;
+        if (t.anchorX <= px && px <= t.anchorX + t.width && t.anchorY - t.height <= py &&
+            py <= t.anchorY) {
+            t.selected = !t.selected;
+            if (t.selected)
+                currentText = std::uint16_t(n);
+            hit = true;
+        }
+        if (pointsToo && t.leader) {
+            if (near(t.pointerX, t.pointerY)) {
+                t.pointerSelected = !t.pointerSelected;
+                hit = true;
+            }
+            if (near(t.elbowX, t.elbowY)) {
+                t.elbowSelected = !t.elbowSelected;
+                hit = true;
+            }
+        }
+        if (hit)
+            return true;
+    }
+    return false;
+}
+
+void ViewTexts::SelectInArea(const std::string &kinds, char action, float left, float top,
+                             float right, float bottom) {
+    SelectLinesInArea(kinds, action, left, top, right, bottom);
+    if (kinds.find('*') == std::string::npos && kinds.find('T') == std::string::npos)
+        return;
+    auto within = [&](float x, float y) { return left <= x && x <= right && top <= y && y <= bottom; };
+    for (int n = 1; n <= int(texts.size()); ++n) {
+        TextsListType &t = texts[std::size_t(n - 1)];
+        if (left < t.anchorX && t.anchorX + t.width < right && top < t.anchorY - t.height &&
+            t.anchorY < bottom)
+            SetTextSelected(action, n);
+        if (t.leader) {
+            if (within(t.pointerX, t.pointerY))
+                t.pointerSelected = action == 'Y';
+            if (within(t.elbowX, t.elbowY))
+                t.elbowSelected = action == 'Y';
+        }
+    }
+}
+
+void ViewTexts::MoveSelected(float du, float dv) {
+    ViewLines::MoveSelected(du, dv);
+    for (TextsListType &t : texts) {
+        if (t.selected) {
+            t.anchorX += du;
+            t.anchorY += dv;
+            SetModified();
+        }
+        if (t.pointerSelected) {
+            t.pointerX += du;
+            t.pointerY += dv;
+            t.valueStale = true;
+            SetModified();
+        }
+        if (t.elbowSelected) {
+            t.elbowX += du;
+            t.elbowY += dv;
+            SetModified();
+        }
+    }
+}
+
+bool ViewTexts::DeselectAll() {
+    bool changed = ViewLines::DeselectAll();
+    for (TextsListType &t : texts) {
+        changed = changed || t.selected || t.pointerSelected || t.elbowSelected;
+        t.selected = t.pointerSelected = t.elbowSelected = false;
+    }
+    currentText = 0;
+    return changed;
+}
+
+bool ViewTexts::DeleteSelected() {
+    bool changed = ViewLines::DeleteSelected();
+    const std::size_t before = texts.size();
+    // Only whole labels go; a selected pointer or elbow alone keeps its label.
+    std::erase_if(texts, [](const TextsListType &t) { return t.selected; });
+    if (texts.size() != before) {
+        changed = true;
+        justAddedText = currentText = 0;
+        SetModified();
+    }
+    return changed;
+}
+
 void ViewTexts::ReadWrite(int kind) {
     ViewLines::ReadWrite(kind);
     if (kind != KindCategory && kind != KindPolylines)

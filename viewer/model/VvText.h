@@ -65,6 +65,15 @@ class ViewTexts : public ViewLines {
     void DrawText(int pass, int n);
     void DrawAll(int pass);
 
+    // Selection; the line layer's versions run first.
+    void SetTextSelected(char action, int n);
+    bool SelectTextAt(bool pointsToo, std::int32_t column, std::int32_t row);
+    void SelectInArea(const std::string &kinds, char action, float left, float top, float right,
+                      float bottom);
+    void MoveSelected(float du, float dv);
+    bool DeselectAll();
+    bool DeleteSelected();
+
     std::vector<TextsListType> texts;  // entry n - 1 is label n
     std::uint16_t justAddedText = 0;
     std::uint16_t currentText = 0;

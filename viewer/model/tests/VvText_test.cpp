@@ -92,5 +92,37 @@ TEST_F(TextLabelTest, VisibleForAVariableAndValueMessages) {
     EXPECT_EQ(view.texts[0].visibleFor, "");
 }
 
+TEST_F(TextLabelTest, SelectingMovingAndDeletingLabels) {
+    TextParamType params;
+    params.textTemplate = "Lens";
+    params.leader = true;
+    std::string error;
+    view.AddText(params, error, 10, 20);  // pointer at pixel (120, 140)
+    view.DeselectAll();
+    TextsListType &t = view.texts[0];
+    t.width = 10;  // as a draw would measure it
+    t.height = 4;
+    // Inside the text box: the label toggles and becomes current.
+    const int column = int(100 + 2 * (t.anchorX + 5)), row = int(100 + 2 * (t.anchorY - 2));
+    ASSERT_TRUE(view.SelectTextAt(false, column, row));
+    EXPECT_TRUE(t.selected);
+    EXPECT_EQ(view.currentText, 1);
+    // The pointer only with points.
+    EXPECT_FALSE(view.SelectTextAt(false, 121, 141));
+    ASSERT_TRUE(view.SelectTextAt(true, 121, 141));
+    EXPECT_TRUE(t.pointerSelected);
+    view.MoveSelected(1, 2);
+    EXPECT_FLOAT_EQ(t.pointerX, 11);
+    EXPECT_TRUE(t.valueStale);
+    EXPECT_FLOAT_EQ(t.elbowX, 35);  // not selected, not moved
+
+    t.selected = false;
+    EXPECT_FALSE(view.DeleteSelected());  // a pointer alone keeps its label
+    EXPECT_EQ(view.texts.size(), 1u);
+    view.SelectInArea("T", 'Y', -1000, -1000, 1000, 1000);
+    EXPECT_TRUE(view.DeleteSelected());
+    EXPECT_TRUE(view.texts.empty());
+}
+
 }  // namespace
 }  // namespace viewer

@@ -124,7 +124,15 @@ class ViewComplete : public View3d {
     // The box of the frame name and where its text starts; empty when none.
     QRect FrameNameBox(QPoint &textAt) const;
 
+    // The picked point: model coordinates and its half (true right).
+    void SetMarker(bool right, double x, double y);
+    void DrawMarker(int pass);
+    bool TakeMarkerShown();
+
     std::string frameNameFont = DefaultFontText();
+    float markerX = 0, markerY = 0;
+    bool markerRight = true;
+    bool markerShown = false;
     std::int32_t drawPassCount = 0;
     bool painting = false;
     // Called with true when a pass starts alone, with false when none remains.

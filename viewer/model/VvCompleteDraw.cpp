@@ -77,6 +77,7 @@ void ViewComplete::DrawAll(int pass) {
             ViewTexts::DrawAll(pass);
     }
     if (current()) {
+        DrawMarker(pass);
         DrawFrameName(pass);
         drawSlot->ShowSlot();
         if (!quickDraw && statusSink)
@@ -129,6 +130,33 @@ void ViewComplete::DrawFrameName(int pass) {
     canvas->drawText(textAt.x(), textAt.y() + QFontMetrics(font, canvas->device()).ascent(),
                      FrameNameText(frames, currentFrame));
     canvas->setBrush(Qt::NoBrush);
+}
+
+void ViewComplete::SetMarker(bool right, double x, double y) {
+    markerRight = right;
+    markerX = float(x);
+    markerY = float(y);
+    markerShown = true;
+    if (!drawSlot)
+        return;
+    DrawMarker(drawSlot->SlotPass());
+    drawSlot->ShowSlot();
+}
+
+void ViewComplete::DrawMarker(int pass) {
+    if (!markerShown)
+        return;
+    double u, v;
+    Project(std::abs(markerX), markerY, u, v);
+    std::int32_t column, row;
+    WorldToScreen(u, v, column, row);
+    DrawPointCross(pass, markerRight ? 2 : 1, 2, column, row);
+}
+
+bool ViewComplete::TakeMarkerShown() {
+    const bool shown = markerShown;
+    markerShown = false;
+    return shown;
 }
 
 void ViewComplete::Paint() {

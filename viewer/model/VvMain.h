@@ -106,6 +106,10 @@ class ViewMain {
     // rows growing downwards; opacity 0..256 over backup copy 1.
     void DrawArrow(int pass, int halves, TColor color, int opacity, bool contrast, double angle,
                    int length, std::int32_t x, std::int32_t y);
+    // A plus sign of 17 pixels with a 3-pixel core; flags 1 dim, 2 dark
+    // outline, 4 red, 8 yellow on black. Absolute pixels.
+    void DrawCrossMark(int pass, std::int32_t column, std::int32_t row, int flags);
+    void DrawPointCross(int pass, int halves, int flags, std::int32_t x, std::int32_t y);
     void FillOctagonMark(int pass, int halves, TColor color, int radius, std::int32_t x,
                          std::int32_t y);
     void FillSquareMark(int pass, int halves, TColor color, int halfSize, std::int32_t x,

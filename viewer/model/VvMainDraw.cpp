@@ -195,6 +195,38 @@ void ViewMain::DrawArrow(int pass, int halves, TColor color, int opacity, bool c
     }
 }
 
+void ViewMain::DrawCrossMark(int pass, std::int32_t column, std::int32_t row, int flags) {
+    if (!drawSlot)
+        return;
+    TColor outline = (flags & 2) ? Black : TColor(0xFFFFFF);
+    TColor core = (flags & 2) ? ((flags & 1) ? ((flags & 4) ? 0x000080 : 0xC0C0C0)
+                                             : ((flags & 4) ? 0x0000FF : 0xFFFFFF))
+                              : ((flags & 4) ? 0x0000A0 : ((flags & 1) ? 0x808080 : 0));
+    if (flags & 8) {
+        outline = Black;
+        core = 0x00FFFF;
+    }
+    auto plus = [&](int reach, int half, TColor color) {
+        for (int along = -reach; along <= reach; ++along)
+            for (int across = -half; across <= half; ++across) {
+                drawSlot->SetSlotPixel(pass, column + along, row + across, color, 0);
+                drawSlot->SetSlotPixel(pass, column + across, row + along, color, 0);
+            }
+    };
+    plus(8, 2, outline);
+    plus(7, 1, core);
+}
+
+void ViewMain::DrawPointCross(int pass, int halves, int flags, std::int32_t x, std::int32_t y) {
+    for (bool right : {true, false}) {
+        if (!HalfWanted(halves, right))
+            continue;
+        const std::int32_t column = HalfColumn(right, x);
+        if (BoxInClip(column - 10, y - 10, y + 10, column + 10))
+            DrawCrossMark(pass, column, y, flags);
+    }
+}
+
 namespace {
 
 // Writes the rows of a mark: row(j) gives the columns [from, to] of row j, or

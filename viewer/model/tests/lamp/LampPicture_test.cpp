@@ -199,6 +199,23 @@ TEST_F(LampPictureTest, FrameNameAtTheLowerRightCorner) {
     testing::KeepPicture(Slot(), "lamp-frame-name");
 }
 
+TEST_F(LampPictureTest, ThePickedPointMarkerInItsHalf) {
+    view.Redraw();
+    const CellItemType &cell = view.cells[10];
+    view.SetMarker(false, -cell.cx, cell.cy);
+    std::int32_t column, row;
+    view.WorldToScreen(cell.cx, cell.cy, column, row);
+    const int left = view.axisPixel - column, right = view.axisPixel + column;
+    // Mirrored half only: a white core over a black outline.
+    EXPECT_EQ(testing::PixelAt(Slot(), left, row), 0xFFFFFFu);
+    EXPECT_EQ(testing::PixelAt(Slot(), left + 8, row), 0u);
+    EXPECT_NE(testing::PixelAt(Slot(), right + 8, row), 0u);
+    EXPECT_TRUE(view.TakeMarkerShown());
+    EXPECT_FALSE(view.TakeMarkerShown());
+    view.Redraw();
+    EXPECT_NE(testing::PixelAt(Slot(), left + 8, row), 0u);
+}
+
 TEST_F(LampPictureTest, ALabelShowsTheValueAtItsPointer) {
     view.Redraw();
     const CellItemType &cell = view.cells[10];

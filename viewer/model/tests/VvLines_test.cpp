@@ -51,6 +51,14 @@ TEST_F(UserLinesTest, DragsAndTheTableLimit) {
     EXPECT_EQ(Drag(100, 100, 140, 120), "");
     EXPECT_TRUE(view.lines[2].rectangle);
 
+    // A transient clear drops selections only; a data clear the lines.
+    view.lines[0].selection = UserLineItem::Whole;
+    view.Clear(ViewMain::ClearTransient);
+    ASSERT_EQ(view.lines.size(), 3u);
+    EXPECT_EQ(view.lines[0].selection, 0);
+    view.Clear(ViewMain::ClearData);
+    EXPECT_TRUE(view.lines.empty());
+
     std::string error;
     while (view.lines.size() < 1000)
         view.AddLine(false, error, 0, 0, 1, 1);

@@ -7,17 +7,23 @@
 namespace viewer {
 
 std::vector<TIntPoint> LinePoints(int x1, int y1, int x2, int y2) {
-    std::vector<TIntPoint> points;
+    std::vector<TIntPoint> points(MaxLinePoints);
+    points.resize(std::size_t(LinePointsInto(x1, y1, x2, y2, points.data())));
+    return points;
+}
+
+int LinePointsInto(int x1, int y1, int x2, int y2, TIntPoint *out) {
+    int count = 0;
     long dx = std::labs(long(x2) - x1), dy = -std::labs(long(y2) - y1);
     int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
     long error = dx + dy;
     int x = x1, y = y1;
     while (true) {
-        if (int(points.size()) == MaxLinePoints - 1) {
-            points.push_back({x2, y2});
+        if (count == MaxLinePoints - 1) {
+            out[count++] = {x2, y2};
             break;
         }
-        points.push_back({x, y});
+        out[count++] = {x, y};
         if (x == x2 && y == y2)
             break;
         long twice = 2 * error;
@@ -30,7 +36,7 @@ std::vector<TIntPoint> LinePoints(int x1, int y1, int x2, int y2) {
             y += sy;
         }
     }
-    return points;
+    return count;
 }
 
 double SafeArcTan2(double a, double b) {

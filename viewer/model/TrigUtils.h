@@ -23,6 +23,8 @@ constexpr int MaxLinePoints = 5000;
 // The integer points of the segment by Bresenham's steps, both ends included;
 // a longer walk keeps its first 4999 points and the end point.
 std::vector<TIntPoint> LinePoints(int x1, int y1, int x2, int y2);
+// The same points written into out (room for MaxLinePoints); returns their count.
+int LinePointsInto(int x1, int y1, int x2, int y2, TIntPoint *out);
 // ±pi/2 (the sign of a) when |b| < 1e-10, else atan2(a, b).
 double SafeArcTan2(double a, double b);
 // The squared distance of the point from the line through the two points is

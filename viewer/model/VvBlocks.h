@@ -80,6 +80,13 @@ struct TrigCornerType {
     double X = 0, Y = 0, Z = 0;
 };
 
+// One checked contour level: its own colour (-1 none) and its palette colour.
+struct ContourEntryType {
+    double level = 0;
+    std::int64_t ownColor = -1;
+    TColor levelColor = 0;
+};
+
 // Layer of the mesh of the displayed frame: materials, points and their
 // values, boundaries, blocks, cells and their values, boundary tables and
 // marking points, with the structures that make lookups fast (each point's
@@ -151,6 +158,13 @@ class ViewBlocks : public ViewTrigs {
     void GetBlockVariableRange(int variable, int block, double &minimum, double &maximum) const;
     void SetActiveVariable(int variable);
 
+    // Drawing the frame (VvBlocksDraw.cpp): fill, geometry, grid, contours,
+    // boundary data and marking points; stops when the pass goes stale.
+    void DrawBlocks(int pass);
+    void BuildContourTable();
+    bool SelectBoundsDataAt(double x, double y);
+    std::int32_t BoundsDataMarkSize(int item, int row) const;
+
     void ComputeBlockBoxes();
     void FindBorderEdges();
     void BuildCellIndex();
@@ -189,6 +203,8 @@ class ViewBlocks : public ViewTrigs {
     std::int32_t selectedBlock = -1;
     bool frameSelectedBlock = false;
     bool highlightSelectedBlock = false;
+    std::vector<ContourEntryType> contourTable;
+    std::int32_t selectedContour = -1;  // 1-based
     // Cells tested by the last FindValuesAt: the index keeps it far below NCells().
     std::int32_t cellsTested = 0;
     // The report text of the frame read last, and where it goes when shown.
@@ -200,6 +216,16 @@ class ViewBlocks : public ViewTrigs {
     void ClearTables();
 
   private:
+    void AppendLimitsStatus();
+    void DrawCellFill(int pass, bool right);
+    void DrawGeometry(int pass, bool right);
+    void DrawGrid(int pass, bool right);
+    void DrawContours(int pass, bool right);
+    void DrawBoundsData(int pass, bool right);
+    void DrawMarkPoints(int pass, bool right);
+    void DrawSelectedBlockFrame(int pass);
+    void ModelToPixel(double x, double y, std::int32_t &column, std::int32_t &row) const;
+
     bool TestCell(std::int32_t cell, bool givenMode, double x, double y, int itemCount,
                   FoundValueType *items, std::int32_t &corner1, std::int32_t &corner2,
                   std::int32_t &corner3);

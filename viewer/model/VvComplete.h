@@ -1,6 +1,10 @@
 #pragma once
 
+#include "viewer/model/FntUtils.h"
 #include "viewer/model/Vv3d.h"
+
+#include <QPoint>
+#include <QRect>
 
 #include <string>
 #include <vector>
@@ -99,6 +103,42 @@ class ViewComplete : public View3d {
     std::int32_t frameNameCorner = 0;
     std::uint16_t pendingFrame = 0;
     std::string readWarning;
+
+    // Drawing (VvCompleteDraw.cpp). A redraw starts a new pass of the slot; a
+    // pass that a newer one supersedes (the pump may start one) stops drawing.
+    void Redraw();
+    void DrawAll(int pass);
+    void Paint();
+    bool IsBusy() const { return drawPassCount > 0; }
+    bool IsBusyOrMoving() const { return IsBusy() || quickDraw; }
+    void BeginDraw();
+    void EndDraw();
+    void ZoomToFit();
+    // Scale and offsets that fit the extents into width x height pixels;
+    // nothing changes when the extents have no size.
+    void ComputeFit(int width, int height, const float pictureExtents[4]);
+
+    // The frame name in a framed white box at a corner of the picture (1 lower
+    // left, 2 lower right, 3 upper left, 4 upper right; 0 none).
+    void DrawFrameName(int pass);
+    // The box of the frame name and where its text starts; empty when none.
+    QRect FrameNameBox(QPoint &textAt) const;
+
+    // The picked point: model coordinates and its half (true right).
+    void SetMarker(bool right, double x, double y);
+    void DrawMarker(int pass);
+    bool TakeMarkerShown();
+
+    std::string frameNameFont = DefaultFontText();
+    float markerX = 0, markerY = 0;
+    bool markerRight = true;
+    bool markerShown = false;
+    std::int32_t drawPassCount = 0;
+    bool painting = false;
+    // Called with true when a pass starts alone, with false when none remains.
+    std::function<void(bool)> drawingNotification;
+    // Tool windows update after each redraw.
+    std::function<void()> refreshCallbacks;
 
   private:
     std::string CategoryFlags() const;

@@ -1,6 +1,7 @@
 #include "viewer/model/VvMain.h"
 
 #include "viewer/model/RWUtils.h"
+#include "viewer/ui/Dib.h"
 
 #include <cmath>
 #include <limits>
@@ -32,9 +33,9 @@ void ViewMain::Create(bool onlyModel, platform::IniFile *settingsFile) {
     Clear(ClearAll);
 }
 
-void ViewMain::Destroy() {}
-
 void ViewMain::Clear(int level) {
+    if (!modelOnly && drawSlot)
+        drawSlot->SetSlotOwnersValid(false);
     if (level == ClearAll) {
         symmetric = false;
         modified = false;

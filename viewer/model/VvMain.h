@@ -6,19 +6,25 @@
 #include <functional>
 #include <string>
 
+class QPainter;
+
 namespace platform {
 class IniFile;
 }
 
 namespace viewer {
 
+class DrawingSlot;
+class PaintBox;
+
 // Root of the view model's layer chain (ViewMain ... ViewComplete). No layer
 // has virtual operations: each hides Create, Destroy, Clear and ReadWrite with
 // its own version that calls its parent's first (Destroy last). This layer holds
 // what every picture needs: the transformation from model coordinates to
 // pixels, the mirrored halves of axisymmetric results, the clip box and the
-// picture extents. Model y is stored negated, so larger y is drawn higher.
-// Drawing into a slot is added with the drawing surfaces.
+// picture extents, the drawing slot of the main paint box with the pass guard,
+// and the primitive drawing operations every layer uses. Model y is stored
+// negated, so larger y is drawn higher.
 class ViewMain {
   public:
     // Layout version of view files and temporary streams written now.
@@ -63,6 +69,59 @@ class ViewMain {
     bool BoxInClip(std::int32_t left, std::int32_t top, std::int32_t bottom,
                    std::int32_t right) const;
     static std::int32_t MarkerSize(double t);
+
+    // Drawing slot of the main paint box (not for a model-only view).
+    void BindPaintBox(PaintBox &box);
+    void RebindPaintBox(PaintBox &box);
+    DrawingSlot *Slot() const { return drawSlot; }
+    QPainter *Canvas() const { return canvas; }
+    // Clears the slot, takes its canvas, sets the clip box to the paint box and
+    // fixes the axis pixel; nothing when the pass is stale.
+    void BeginPass(int pass);
+    // Lets the message pump run at most every 100 ms; true once the pass is stale.
+    bool PassCancelled(int pass);
+
+    // Halves mask: 2 the right half, 1 the left half mirrored about the axis.
+    // x values are column offsets from the axis; segments are clipped.
+    void DrawSegment(int pass, int halves, TColor color, std::int32_t x1, std::int32_t y1,
+                     std::int32_t x2, std::int32_t y2, int width);
+    void DrawGradientSegment(int pass, int halves, TColor color1, TColor color2,
+                             std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
+    void DrawGradientSegmentWide(int pass, int halves, TColor color1, TColor color2,
+                                 std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                                 std::int32_t y2, int width);
+    void DrawDashedSegment(int pass, int halves, std::int32_t x1, std::int32_t y1,
+                           std::int32_t x2, std::int32_t y2, int width, int dash);
+    void DrawBlendSegment(int pass, int halves, TColor color, std::int32_t x1, std::int32_t y1,
+                          std::int32_t x2, std::int32_t y2, int width, int opacity);
+    void DrawContrastSegment(int pass, int halves, std::int32_t x1, std::int32_t y1,
+                             std::int32_t x2, std::int32_t y2, int width, int opacity);
+    // A clipped line with the drawing canvas's current pen (dotted, dashed).
+    void CanvasSegment(int pass, int halves, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                       std::int32_t y2);
+    void DrawRectangle(int pass, int halves, TColor color, std::int32_t x1, std::int32_t y1,
+                       std::int32_t x2, std::int32_t y2);
+    void DrawAxis(int pass);
+    // An arrow from (x, y) of the given pixel length; angle in radians with
+    // rows growing downwards; opacity 0..256 over backup copy 1.
+    void DrawArrow(int pass, int halves, TColor color, int opacity, bool contrast, double angle,
+                   int length, std::int32_t x, std::int32_t y);
+    // A plus sign of 17 pixels with a 3-pixel core; flags 1 dim, 2 dark
+    // outline, 4 red, 8 yellow on black. Absolute pixels.
+    void DrawCrossMark(int pass, std::int32_t column, std::int32_t row, int flags);
+    void DrawPointCross(int pass, int halves, int flags, std::int32_t x, std::int32_t y);
+    void FillOctagonMark(int pass, int halves, TColor color, int radius, std::int32_t x,
+                         std::int32_t y);
+    void FillSquareMark(int pass, int halves, TColor color, int halfSize, std::int32_t x,
+                        std::int32_t y);
+    void FillTriangleMark(int pass, int halves, TColor color, int size, std::int32_t x,
+                          std::int32_t y);
+    bool HalfWanted(int halves, bool right) const {
+        return right ? (halves & 2) && RightHalfShown() : (halves & 1) && LeftHalfShown();
+    }
+    std::int32_t HalfColumn(bool right, std::int32_t x) const {
+        return right ? axisPixel + x : axisPixel - x;
+    }
     // "L" for the left side (false); on reading anything but "L" is right.
     void ReadWriteSide(bool &side);
 
@@ -103,6 +162,12 @@ class ViewMain {
     // The displayed frame was changed in memory; the next switch stores it first.
     bool storePending = false;
     std::string statusText;
+    DrawingSlot *drawSlot = nullptr;
+    PaintBox *paintBox = nullptr;
+    QPainter *canvas = nullptr;
+    // Runs pending window messages during long passes (the program installs a
+    // guarded processEvents); a handler may start a newer pass or change data.
+    std::function<void()> messagePump;
 
     std::function<void()> extentsSource;
     std::function<bool()> severalFrames;

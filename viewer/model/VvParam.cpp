@@ -511,17 +511,6 @@ std::string ViewParam::FormatActiveValue(double value) const {
 
 // ---- Colours ----
 
-double ViewParam::ScaleValue(double x) const {
-    if (activeVariable < 0 || activeVariable >= VariableCount() ||
-        !variables[std::size_t(activeVariable)].logScale)
-        return x;
-    if (x > 1)
-        return std::log(x);
-    if (x < -1)
-        return -std::log(-x);
-    return 0;
-}
-
 void ViewParam::ActiveValueRange(double &minimum, double &maximum) const {
     minimum = maximum = 0;
     ParamItemType item = GetActiveParamItem();
@@ -545,46 +534,6 @@ void ViewParam::UpdateActiveScale() {
         slope = 1 / (scaledMaximum - scaledMinimum);
         offset = -scaledMinimum * slope;
     }
-}
-
-double ViewParam::RelativeValue(double x) const {
-    return degenerateRange ? 0.5 : ScaleValue(x) * slope + offset;
-}
-
-TColor ViewParam::FractionColor(double r) const {
-    ParamItemType item = GetActiveParamItem();
-    if (!item.valuesValid)
-        return 0x8000FF;
-    if (!item.smooth && !degenerateRange && item.steps > 0) {
-        double n = item.steps, w = 1 / n;
-        r = w / 2 + w * std::nearbyint(n * (r - w / 2));
-    }
-    r = std::clamp(r, 0.0, 1.0);
-    return PaletteColor(item.colored, item.reversed, r);
-}
-
-TColor ViewParam::ValueColor(double x) const {
-    ParamItemType item = GetActiveParamItem();
-    double r = RelativeValue(x);
-    if (r < -0.001)
-        return OutOfRangeColor(false, item.colored, item.reversed);
-    if (r > 1.001)
-        return OutOfRangeColor(true, item.colored, item.reversed);
-    return FractionColor(r);
-}
-
-TColor ViewParam::PaletteColor(bool colored, bool isReversed, double r) const {
-    if (colored) {
-        double scaled = std::nearbyint(r * 1020);
-        if (scaled < 0)
-            return OutOfRangeColor(false, true, isReversed);
-        if (scaled > 1020)
-            return OutOfRangeColor(true, true, isReversed);
-        int i = int(scaled);
-        return palette[std::size_t(isReversed ? 1020 - i : i)];
-    }
-    int i = std::clamp(RoundHalfEven(std::clamp(r, -1.0, 2.0) * 255), 0, 255);
-    return palette[std::size_t(isReversed ? 255 - i : i)];
 }
 
 TColor ViewParam::OutOfRangeColor(bool above, bool colored, bool isReversed) {

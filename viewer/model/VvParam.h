@@ -2,7 +2,9 @@
 
 #include "viewer/model/VvSpln.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,22 @@ struct MaterialsColorsType {
     bool used = false;
     std::int32_t date = 0;
 };
+
+// A snapshot of how the active variable's values become colours, for loops
+// that colour many pixels; valid until the scale or palette changes.
+struct ValueColorScale {
+    const TColor *palette = nullptr;
+    bool colored = true, reversed = false, valuesValid = true, stepped = false,
+         logScale = false, degenerate = false;
+    double steps = 10, slope = 0, offset = 0;
+
+    double Scale(double x) const;
+    TColor Palette(bool isColored, bool isReversed, double r) const;
+    TColor Fraction(double r) const;
+    TColor Color(double x) const;
+};
+
+inline const ParamItemType NoParamItem{};
 
 // What one half of the picture shows.
 struct HalfItemsType {
@@ -95,6 +113,10 @@ class ViewParam : public ViewSplains {
     std::string ActiveLongName() const;
     std::string ActiveKey() const;
     ParamItemType GetActiveParamItem() const;
+    // The active record, or a default one for the materials picture (no copy:
+    // colours are looked up per pixel).
+    const ParamItemType &ActiveItem() const;
+    ValueColorScale ActiveColorScale() const;
     void PutActiveParamItem(const ParamItemType &item);
     void SetActiveParamItem(const ParamItemType &item);
     void RefreshActiveScale();
@@ -165,6 +187,81 @@ class ViewParam : public ViewSplains {
     void WriteMaterialsIni();
     TColor NewMaterialColor(int skip) const;
 };
+
+inline const ParamItemType &ViewParam::ActiveItem() const {
+    return activeVariable >= 0 && activeVariable < VariableCount()
+               ? variables[std::size_t(activeVariable)]
+               : NoParamItem;
+}
+
+inline ValueColorScale ViewParam::ActiveColorScale() const {
+    const ParamItemType &item = ActiveItem();
+    ValueColorScale s;
+    s.palette = palette.data();
+    s.colored = item.colored;
+    s.reversed = item.reversed;
+    s.valuesValid = item.valuesValid;
+    s.stepped = !item.smooth && !degenerateRange && item.steps > 0;
+    s.logScale = activeVariable >= 0 && activeVariable < VariableCount() && item.logScale;
+    s.degenerate = degenerateRange;
+    s.steps = item.steps;
+    s.slope = slope;
+    s.offset = offset;
+    return s;
+}
+
+inline double ValueColorScale::Scale(double x) const {
+    if (!logScale)
+        return x;
+    if (x > 1)
+        return std::log(x);
+    if (x < -1)
+        return -std::log(-x);
+    return 0;
+}
+
+inline TColor ValueColorScale::Palette(bool isColored, bool isReversed, double r) const {
+    if (isColored) {
+        const double scaled = std::nearbyint(r * 1020);
+        if (scaled < 0)
+            return ViewParam::OutOfRangeColor(false, true, isReversed);
+        if (scaled > 1020)
+            return ViewParam::OutOfRangeColor(true, true, isReversed);
+        const int i = int(scaled);
+        return palette[isReversed ? 1020 - i : i];
+    }
+    const int i = std::clamp(int(std::nearbyint(std::clamp(r, -1.0, 2.0) * 255)), 0, 255);
+    return palette[isReversed ? 255 - i : i];
+}
+
+inline TColor ValueColorScale::Fraction(double r) const {
+    if (!valuesValid)
+        return 0x8000FF;
+    if (stepped) {
+        const double w = 1 / steps;
+        r = w / 2 + w * std::nearbyint(steps * (r - w / 2));
+    }
+    return Palette(colored, reversed, std::clamp(r, 0.0, 1.0));
+}
+
+inline TColor ValueColorScale::Color(double x) const {
+    const double r = degenerate ? 0.5 : Scale(x) * slope + offset;
+    if (r < -0.001)
+        return ViewParam::OutOfRangeColor(false, colored, reversed);
+    if (r > 1.001)
+        return ViewParam::OutOfRangeColor(true, colored, reversed);
+    return Fraction(r);
+}
+
+inline double ViewParam::ScaleValue(double x) const { return ActiveColorScale().Scale(x); }
+inline double ViewParam::RelativeValue(double x) const {
+    return degenerateRange ? 0.5 : ScaleValue(x) * slope + offset;
+}
+inline TColor ViewParam::FractionColor(double r) const { return ActiveColorScale().Fraction(r); }
+inline TColor ViewParam::ValueColor(double x) const { return ActiveColorScale().Color(x); }
+inline TColor ViewParam::PaletteColor(bool isColored, bool isReversed, double r) const {
+    return ActiveColorScale().Palette(isColored, isReversed, r);
+}
 
 // Colour i of the unwarped spectrum: grey 0..255, coloured 0..1020 from blue
 // through cyan, green and yellow to red.

@@ -68,10 +68,18 @@ void ViewPolyLines::MeasurePolyline() {
     if (objects.empty())
         return;
     PolyObjectType &object = objects.back();
-    object.length = 0;
-    for (std::size_t i = 1; i < object.points.size(); ++i)
-        object.length += std::hypot(double(object.points[i].x) - object.points[i - 1].x,
-                                    double(object.points[i].y) - object.points[i - 1].y);
+    // Along the curve as it is drawn: a spline is longer than its chords.
+    double sum = 0, x0 = 0, y0 = 0, x, y;
+    bool first = true;
+    BeginCurve(object.spline, StepFixed, object.points);
+    while (NextCurvePoint(x, y)) {
+        if (!first)
+            sum += std::hypot(x - x0, y - y0);
+        first = false;
+        x0 = x;
+        y0 = y;
+    }
+    object.length = sum;
 }
 
 void ViewPolyLines::AddRuler(int style, double x1, double y1, double x2, double y2,

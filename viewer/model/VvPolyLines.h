@@ -7,10 +7,6 @@
 
 namespace viewer {
 
-struct PolyPointType {
-    float x = 0, y = 0;
-};
-
 // One drawing object of a group: a text, a polyline or a ruler.
 struct PolyObjectType {
     enum : std::uint8_t { Text = 1, Polyline = 2, Ruler = 3 };
@@ -63,8 +59,17 @@ class ViewPolyLines : public ViewParam {
                   double maximum, int intervals, const std::string &format);
     void ComputeObjectExtents();
 
+    // Drawing (VvPolyLinesDraw.cpp): texts, polylines and rulers of the group.
+    void Draw(int pass);
+    void DrawPolyline(int pass, std::size_t index);
+    void DrawPolyText(std::size_t index);
+    void DrawRuler(int pass, std::size_t index);
+
     std::vector<PolyGroupType> groups;
     std::vector<PolyObjectType> objects;
+
+  private:
+    char CurrentMirror() const;
 };
 
 }  // namespace viewer

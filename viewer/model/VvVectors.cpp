@@ -7,8 +7,11 @@ namespace viewer {
 
 void ViewVectors::Clear(int level) {
     ViewBlocks::Clear(level);
-    if (level == ClearAll || level == ClearData)
+    if (level == ClearAll || level == ClearData) {
         vectorPairs.clear();
+        vectorParams.clear();
+        activePair = 0;
+    }
 }
 
 void ViewVectors::AddVectorPairs(const std::vector<std::pair<std::string, std::string>> &pairs) {
@@ -18,7 +21,7 @@ void ViewVectors::AddVectorPairs(const std::vector<std::pair<std::string, std::s
             held = held || (SameLeadingName(own.first, pair.first) &&
                             SameLeadingName(own.second, pair.second));
         if (!held)
-            vectorPairs.push_back(pair);
+            AddVectorPair(pair.first, pair.second);
     }
 }
 
@@ -40,8 +43,10 @@ void ViewVectors::ReadWrite(int kind) {
             read.push_back(pair);
     }
     if (BsMode() == BsRead) {
-        if (!applyingModel)
+        if (!applyingModel) {
             vectorPairs.clear();
+            vectorParams.clear();
+        }
         AddVectorPairs(read);
     }
     BsEndSection();

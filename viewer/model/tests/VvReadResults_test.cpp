@@ -297,7 +297,7 @@ TEST_F(ReadResultsTest, BlocksOfTheTail) {
     ASSERT_EQ(view.objects.size(), 3u);
     EXPECT_EQ(view.objects[0].text, "line 1\n line 2");
     EXPECT_EQ(view.objects[0].points[0].y, -20);
-    EXPECT_EQ(view.objects[1].length, 5);
+    EXPECT_NEAR(view.objects[1].length, 5, 1e-5);  // measured along the (straight) spline
     EXPECT_EQ(view.objects[1].color, 0x008000);
     EXPECT_EQ(view.objects[2].text, "6.2F");
     // Back to the results.

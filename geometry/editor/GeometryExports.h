@@ -10,33 +10,42 @@
 // opening ("mm" for the lamp, "um" for the dice).
 extern "C" {
 
-// Opens the editor page in pageWindow (docked through Comm's CmRegWindowAsParentFit
-// when libComm.so is in the program folder, otherwise parented directly). The page
-// shows the library's drawing: empty until one is loaded or made, and kept when
-// the page is closed and opened again. flags: bit 0 axisymmetric (1 for the lamp,
-// 0 for the dice), bit 1 multi-block. blockParamLibrary is the file name of the
-// block-parameter editor library; it is kept, not loaded. pageWidth and pageHeight
-// (in the length unit) and digits (decimals of coordinates) are the defaults of
-// every new drawing; editorName names the editor ("Geometry", "Rotashape") and its
-// settings section. The other exports work before the first open too.
+// Opens the editor in pageWindow: its main window (coordinate strip, the
+// Geometry, Blocks and Grids pages, the view controls) is docked through Comm's
+// CmRegWindowAsParentFit when libComm.so is in the program folder, otherwise
+// parented directly. It shows the library's drawing: the one loaded or made
+// before, else an empty one with the defaults below (no change counted). flags: bit 0 axisymmetric (1 for the lamp, 0 for the dice),
+// bit 1 multi-block. blockParamLibrary is the file name of the block-parameter
+// editor library. pageWidth and pageHeight (in the length unit) and digits
+// (decimals of coordinates) are the defaults of every new drawing; editorName
+// names the editor ("Geometry", "Rotashape") and its settings section
+// "Draw-<editorName>" in the settings file named after the host program with
+// ".ini". The other exports work before the first open too (on a drawing
+// without a window).
 using GmOpenGeometryEditorFn = void (*)(void *applicationWindow, void *pageWindow, std::int32_t flags,
                                         const char16_t *blockParamLibrary, const char16_t *lengthUnit,
                                         std::int32_t pageWidth, std::int32_t pageHeight,
                                         std::int32_t digits, const char16_t *editorName);
-// Closes the page; the drawing stays.
+// Closes the editor window and its tool windows and writes its settings; the
+// drawing stays for the other exports.
 using GmCloseGeometryEditorFn = void (*)();
 // A new empty drawing that counts as one change (GmGetNChanges gives 1).
 using GmMakeNewGeometryFn = void (*)();
 // The drawing's change counter (0 after a load).
 using GmGetNChangesFn = std::int32_t (*)();
-// The page came to the front: redraws, and when libMaterials.so's MtGetNChanges
-// differs from the count last merged, merges MtGetMaterialsList (items
-// "name|caption;") into the drawing's materials; blocks lose materials no longer
-// listed. Without libMaterials.so nothing is merged and the blocks keep theirs.
+// The page came to the front (the first call after the library was loaded also
+// fits the view to the page). When libMaterials.so's MtGetNChanges differs from
+// the count last merged (a new, made or loaded drawing always merges), merges
+// MtGetMaterialsList (items "name|caption;") into the drawing's materials; blocks
+// lose materials no longer listed. Without libMaterials.so of the program folder,
+// or without one of its two entries, the box "libMaterials.so not found." (or
+// "... - function MtGetNChanges not found.") goes through Dialog and nothing
+// changes.
 using GmOnShowPageFn = void (*)();
 // The same with libLED.so's LdGetNChanges and LdGetLEDsList: the LED types are
-// the materials of the dice. Without the library (or one of the two entries) a
-// message goes through Dialog and nothing changes.
+// the materials of the dice. Without the library "libLED.so not found.", without
+// an entry "libLED.so - function LdGetNChanges not found." (caption "Geometry"),
+// at every call; nothing changes.
 using GmOnShowPageLedFn = void (*)();
 // Reads the drawing from the named section ("%Geometry", "%ActiveGeometry").
 // 1 on success, also when the section is absent (then the drawing is empty); 0
@@ -50,4 +59,15 @@ using GmSaveToFileFn = std::int32_t (*)(const char16_t *file, const char16_t *se
 // Checks the drawing and prepares its grids; the fault ("Geometry") or the grid
 // message ("Grids") goes through Dialog. 1 when the drawing passed, else 0.
 using GmCheckDataFn = std::int32_t (*)();
+// The library's version text: always empty.
+using GmGetVersionFn = const char16_t *(*)();
+// 1 when a block of the drawing carries the material (its solver name), else 0.
+using GmIsMaterialUsedFn = std::int32_t (*)(const char16_t *materialName);
+// Renames the material in the drawing's list and in every block tagged with it.
+using GmRenameMaterialFn = void (*)(const char16_t *oldName, const char16_t *newName);
+// Checks the drawing (no wait panel, no box); when it is valid, writes the text
+// description of the frame (low 16 bits) to the file, replacing it. Returns the
+// check's fault text, "I/O error." when the file could not be written, or the
+// empty text on success; an invalid drawing leaves the file untouched.
+using GmExportToTextFileFn = const char16_t *(*)(const char16_t *file, std::int32_t frame);
 }

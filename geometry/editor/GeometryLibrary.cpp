@@ -1,15 +1,23 @@
 // The exports of the geometry library (built as libGeometry.so and
-// libRotashape.so). Each is a thin wrapper over the library's session and ends
-// in a catch-all: nothing is thrown across.
+// libRotashape.so). Each is a thin wrapper over the library's editor and ends in
+// a catch-all: nothing is thrown across.
 #include "geometry/editor/GeometryExports.h"
-#include "geometry/editor/GeometrySession.h"
+#include "geometry/editor/Geometry.h"
 #include "platform/Export.h"
 
 #include <QWidget>
 
+#include <string>
+
 namespace {
 
 QString Text(const char16_t *text) { return text ? QString::fromUtf16(text) : QString(); }
+
+// Storage of a returned text, valid until the next call of the same export.
+const char16_t *Keep(std::u16string &storage, const QString &text) {
+    storage = text.toStdU16String();
+    return storage.c_str();
+}
 
 GeometrySession &Session() { return GeometrySession::Instance(); }
 
@@ -28,14 +36,14 @@ LUCIDRA_EXPORT void GmOpenGeometryEditor(void *applicationWindow, void *pageWind
         settings.PageHeight = pageHeight;
         settings.Digits = digits;
         settings.EditorName = Text(editorName);
-        Session().Open(static_cast<QWidget *>(applicationWindow), static_cast<QWidget *>(pageWindow), settings);
+        Session().OpenEditor(static_cast<QWidget *>(applicationWindow), static_cast<QWidget *>(pageWindow), settings);
     } catch (...) {
     }
 }
 
 LUCIDRA_EXPORT void GmCloseGeometryEditor() {
     try {
-        Session().Close();
+        Session().CloseEditor();
     } catch (...) {
     }
 }
@@ -90,5 +98,31 @@ LUCIDRA_EXPORT std::int32_t GmCheckData() {
         return Session().Check() ? 1 : 0;
     } catch (...) {
         return 0;
+    }
+}
+
+LUCIDRA_EXPORT const char16_t *GmGetVersion() { return u""; }
+
+LUCIDRA_EXPORT std::int32_t GmIsMaterialUsed(const char16_t *materialName) {
+    try {
+        return Session().IsMaterialUsed(Text(materialName)) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+LUCIDRA_EXPORT void GmRenameMaterial(const char16_t *oldName, const char16_t *newName) {
+    try {
+        Session().RenameMaterial(Text(oldName), Text(newName));
+    } catch (...) {
+    }
+}
+
+LUCIDRA_EXPORT const char16_t *GmExportToTextFile(const char16_t *file, std::int32_t frame) {
+    static std::u16string exportErrorText;
+    try {
+        return Keep(exportErrorText, Session().ExportToTextFile(Text(file), frame));
+    } catch (...) {
+        return u"I/O error.";
     }
 }

@@ -23,6 +23,11 @@ bool CommLibrary::Bind() {
     if (!tried) {
         tried = true;
         if (library.LoadFromFolder(HostLibraryFolder(), "Comm")) {
+            BindEntry(library, "CmStartComm", StartComm);
+            BindEntry(library, "CmStopComm", StopComm);
+            BindEntry(library, "CmAddProcOnMessage", AddProcOnMessage);
+            BindEntry(library, "CmAddProcOnKeybord", AddProcOnKeybord);
+            BindEntry(library, "CmFitWindows", FitWindows);
             BindEntry(library, "CmRegWindowAsParentFit", RegWindowAsParentFit);
             BindEntry(library, "CmUnRegWindow", UnRegWindow);
             BindEntry(library, "CmShowWaitPanel", ShowWaitPanel);
@@ -59,6 +64,14 @@ ListLibrary::State ListLibrary::Bind() {
     BindEntry(library, countEntry.c_str(), GetNChanges);
     BindEntry(library, listEntry.c_str(), GetList);
     return GetNChanges && GetList ? Usable : EntryMissing;
+}
+
+std::string ListLibrary::Problem() const {
+    const std::string file = "lib" + name + ".so";
+    if (!library.IsLoaded()) return file + " not found.";
+    if (!GetNChanges) return file + " - function " + countEntry + " not found.";
+    if (!GetList) return file + " - function " + listEntry + " not found.";
+    return std::string();
 }
 
 bool HubLibrary::Bind() {

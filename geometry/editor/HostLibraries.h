@@ -12,8 +12,13 @@
 // life of the geometry library; an entry that is missing stays null and its
 // callers skip it.
 
-// Comm: docking of the page and the host's wait panel.
+// Comm: docking of the editor's windows, the host's wait panel and the hooks.
 struct CommLibrary {
+    CmStartCommFn StartComm = nullptr;
+    CmStopCommFn StopComm = nullptr;
+    CmAddProcOnMessageFn AddProcOnMessage = nullptr;
+    CmAddProcOnKeybordFn AddProcOnKeybord = nullptr;
+    CmFitWindowsFn FitWindows = nullptr;
     CmRegWindowAsParentFitFn RegWindowAsParentFit = nullptr;
     CmUnRegWindowFn UnRegWindow = nullptr;
     CmShowWaitPanelFn ShowWaitPanel = nullptr;
@@ -46,9 +51,9 @@ struct DialogLibrary {
     platform::SharedLibrary library;
 };
 
-// A list library: Materials (MtGetNChanges, MtGetMaterialsList) or LED
-// (LdGetNChanges, LdGetLEDsList). Binding is tried again at every call while the
-// library is missing.
+// A list library of the program folder: Materials (MtGetNChanges,
+// MtGetMaterialsList) or LED (LdGetNChanges, LdGetLEDsList). Binding is tried
+// again at every call while the library or an entry is missing.
 struct ListLibrary {
     using CountFn = std::int32_t (*)();
     using ListFn = const char16_t *(*)();
@@ -57,6 +62,9 @@ struct ListLibrary {
 
     ListLibrary(std::string name, std::string countEntry, std::string listEntry);
     State Bind();
+    // What Bind found wrong, in the editor's words: "libLED.so not found." or
+    // "libLED.so - function LdGetNChanges not found."; empty when usable.
+    std::string Problem() const;
 
     CountFn GetNChanges = nullptr;
     ListFn GetList = nullptr;

@@ -632,10 +632,42 @@ void DwgMain::DrawEllipseRectOnSide(int side, int left, int top, int right, int 
         return;
     bool started = false;
     BeginUpdateOnce(started);
-    if (painter && painter->isActive())
-        painter->drawEllipse(r.Left, r.Top, std::max(0, r.Right - r.Left - 1),
-                             std::max(0, r.Bottom - r.Top - 1));
+    if (painter && painter->isActive()) {
+        const int w = std::max(0, r.Right - r.Left - 1), h = std::max(0, r.Bottom - r.Top - 1);
+        constexpr int MaxSpriteSize = 32;
+        if (penMode == PmCopy && w <= MaxSpriteSize && h <= MaxSpriteSize) {
+            const EllipseSprite &sprite = EllipseSpriteFor(w, h);
+            painter->drawImage(r.Left - sprite.margin, r.Top - sprite.margin, sprite.image);
+        } else {
+            painter->drawEllipse(r.Left, r.Top, w, h);
+        }
+    }
     EndUpdateOnce(started);
+}
+
+const DwgMain::EllipseSprite &DwgMain::EllipseSpriteFor(int width, int height) {
+    const QPen &pen = painter->pen();
+    const QBrush &brush = painter->brush();
+    for (const EllipseSprite &s : ellipseSprites)
+        if (s.width == width && s.height == height && s.pen == pen && s.brush == brush) return s;
+    // A handful of pens and sizes are in use at a time.
+    if (ellipseSprites.size() >= 16) ellipseSprites.clear();
+    EllipseSprite s;
+    s.width = width;
+    s.height = height;
+    s.pen = pen;
+    s.brush = brush;
+    s.margin = pen.width() + 2;
+    s.image = QImage(width + 2 * s.margin + 1, height + 2 * s.margin + 1, QImage::Format_ARGB32_Premultiplied);
+    s.image.fill(Qt::transparent);
+    QPainter p(&s.image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(pen);
+    p.setBrush(brush);
+    p.drawEllipse(s.margin, s.margin, width, height);
+    p.end();
+    ellipseSprites.push_back(std::move(s));
+    return ellipseSprites.back();
 }
 
 void DwgMain::DrawEllipseRect(int left, int top, int right, int bottom) {
@@ -996,7 +1028,12 @@ void DwgMain::DrawGridDots() {
 }
 
 void DwgMain::DrawBackground() {
+    // A paint box that changed size gets a new bitmap: the painter of a running
+    // batch must not keep drawing on the old one.
+    const bool painting = painter && painter->isActive();
+    if (painting) painter->end();
     editor->FitBitmap();
+    if (painting) BeginPainting();
     ResetPen();
     LabelPlacement = 0;
     GridState = GsOff;

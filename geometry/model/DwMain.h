@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QPen>
 #include <QString>
 
 #include <cstdint>
@@ -360,6 +361,19 @@ class DwgMain {
     void DrawGridDots();
 
     std::unique_ptr<QPainter> painter;
+    // Small ellipses (the point marks) are copied from sprites, one per pen, brush
+    // and size: stroking a wide-pen ellipse costs several microseconds, copying
+    // its pixels a fraction of that, and the pixels are the same.
+    struct EllipseSprite {
+        int width = 0;
+        int height = 0;
+        int margin = 0;
+        QPen pen;
+        QBrush brush;
+        QImage image;
+    };
+    std::vector<EllipseSprite> ellipseSprites;
+    const EllipseSprite &EllipseSpriteFor(int width, int height);
     // Pen cache.
     int penMode = PmCopy;
     int penStyle = PsSolid;

@@ -17,6 +17,9 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QAbstractButton>
+#include <QTimer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -50,6 +53,10 @@ struct Shot {
     std::function<QWidget *(Context &)> prepare;
     std::function<void(Context &)> finish = [](Context &) {};
     std::function<QWidget *(Context &)> content = nullptr;
+    // The file's name without ".png" when it is not "casedeck-" and the name.
+    QString file = {};
+    // For a modal window: the picture, taken while it runs (prepare is not called).
+    std::function<QImage(Context &)> capture = nullptr;
 };
 
 void Settle() {
@@ -82,6 +89,175 @@ QWidget *NewTopLevel(const std::set<QWidget *> &before) {
 std::set<QWidget *> TopLevels() {
     const QWidgetList list = QApplication::topLevelWidgets();
     return std::set<QWidget *>(list.begin(), list.end());
+}
+
+// ---- The geometry editor inside its pages ----
+
+QWidget *ShowTab(Context &c, const QString &caption) {
+    QTabWidget *tabs = c.window.Tabs();
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == caption) {
+            tabs->setCurrentIndex(i);
+            Settle();
+            return tabs->widget(i);
+        }
+    return nullptr;
+}
+
+// The editor's main window of the Lamp (or Dice) page, brought to the front.
+QWidget *GeometryEditor(Context &c, const QString &tab = "Lamp") {
+    QWidget *page = ShowTab(c, tab);
+    return page ? page->findChild<QWidget *>("FormGeomMain") : nullptr;
+}
+
+template <typename T = QAbstractButton>
+T *Named(QWidget *parent, const char *name) {
+    return parent ? parent->findChild<T *>(name) : nullptr;
+}
+
+void SetChecked(QWidget *parent, const char *name, bool on) {
+    if (auto *button = Named(parent, name); button && button->isChecked() != on)
+        button->click();
+}
+
+// A click of the drawing at a pixel, as the window system sends it.
+void ClickDrawing(QWidget *box, QPoint at) {
+    const QPoint global = box->mapToGlobal(at);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(global), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &move);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(global), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(box, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), QPointF(global), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(box, &release);
+    Settle();
+}
+
+// Selects one point of the lamp: clicks the points' green marks until the
+// coordinate box shows the selected point.
+bool SelectOneObject(QWidget *editor) {
+    auto *box = Named<QWidget>(editor, "PaintBoxGeom");
+    auto *coordinates = Named<QLineEdit>(editor, "EditXY");
+    if (!box || !coordinates) return false;
+    SetChecked(editor, "SpeedButtonSelect", true);
+    const QImage picture = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int tries = 0;
+    for (int y = 2; y < picture.height() - 2 && tries < 60; y += 2)
+        for (int x = 2; x < picture.width() - 2 && tries < 60; x += 2)
+            if (const QRgb c = picture.pixel(x, y); qGreen(c) > 150 && qRed(c) < 100 && qBlue(c) < 100) {
+                ++tries;
+                ClickDrawing(box, QPoint(x, y));
+                if (!coordinates->text().isEmpty()) return true;
+            }
+    return false;
+}
+
+// The picture of the modal window that pressing the button opens; it is closed again.
+QImage ModalPicture(QAbstractButton *button) {
+    if (!button) return QImage();
+    QImage picture;
+    QTimer::singleShot(0, [&picture] {
+        Settle();
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            picture = modal->grab().toImage();
+            modal->close();
+        }
+    });
+    button->click();
+    Settle();
+    return picture;
+}
+
+void AddGeometryShots(std::vector<Shot> &shots) {
+    Shot lamp{"geometry-lamp", [](Context &c) -> QWidget * {
+                  QWidget *editor = GeometryEditor(c);
+                  if (!editor) return nullptr;
+                  if (auto *all = Named(editor, "SpeedButtonShowAll")) all->click();
+                  for (const char *name : {"SpeedButtonGrid", "SpeedButtonPointId", "SpeedButtonObjId"})
+                      SetChecked(editor, name, true);
+                  // A finer grid than the drawing's, so that it shows at this scale.
+                  if (auto *finer = Named(editor, "SpeedButtonGridMinus"))
+                      for (int i = 0; i < 3; ++i) finer->click();
+                  return &c.window;
+              },
+              [](Context &c) {
+                  QWidget *editor = GeometryEditor(c);
+                  for (const char *name : {"SpeedButtonGrid", "SpeedButtonPointId", "SpeedButtonObjId"})
+                      SetChecked(editor, name, false);
+              }};
+    lamp.file = lamp.name;
+    shots.push_back(lamp);
+
+    Shot dice{"geometry-dice", [](Context &c) -> QWidget * {
+                  QWidget *editor = GeometryEditor(c, "Dice");
+                  if (auto *all = Named(editor, "SpeedButtonShowAll")) all->click();
+                  return editor ? &c.window : nullptr;
+              }};
+    dice.file = dice.name;
+    shots.push_back(dice);
+
+    // Tool windows of the Geometry page: they open beside the host window.
+    const struct {
+        const char *file;
+        const char *button;
+    } tools[] = {{"geometry-points-list", "SpeedButtonPointsList"}, {"geometry-copy", "SpeedButtonCopySelected"}};
+    for (const auto &tool : tools) {
+        const char *button = tool.button;
+        Shot shot{tool.file, [button](Context &c) -> QWidget * {
+                      QWidget *editor = GeometryEditor(c);
+                      auto *b = Named(editor, button);
+                      if (!b) return nullptr;
+                      const std::set<QWidget *> before = TopLevels();
+                      b->click();
+                      Settle();
+                      return NewTopLevel(before);
+                  },
+                  [button](Context &c) {
+                      if (auto *b = Named(GeometryEditor(c), button); b && b->isChecked()) b->click();
+                      if (auto *unselect = Named(GeometryEditor(c), "SpeedButtonUnselect")) unselect->click();
+                      for (QWidget *widget : QApplication::topLevelWidgets())
+                          if (widget->isVisible() && widget != &c.window) widget->close();
+                  }};
+        shot.file = shot.name;
+        shots.push_back(shot);
+    }
+
+    // The measure window appears with the first measurement between two clicks.
+    Shot measure{"geometry-measure", [](Context &c) -> QWidget * {
+                     QWidget *editor = GeometryEditor(c);
+                     auto *b = Named(editor, "SpeedButtonMeasure");
+                     auto *box = Named<QWidget>(editor, "PaintBoxGeom");
+                     if (!b || !box) return nullptr;
+                     const std::set<QWidget *> before = TopLevels();
+                     b->click();
+                     ClickDrawing(box, QPoint(box->width() * 2 / 5, box->height() * 3 / 5));
+                     ClickDrawing(box, QPoint(box->width() * 3 / 5, box->height() * 2 / 5));
+                     return NewTopLevel(before);
+                 },
+                 [](Context &c) {
+                     if (auto *b = Named(GeometryEditor(c), "SpeedButtonMeasure"); b && b->isChecked()) b->click();
+                     for (QWidget *widget : QApplication::topLevelWidgets())
+                         if (widget->isVisible() && widget != &c.window) widget->close();
+                 }};
+    measure.file = measure.name;
+    shots.push_back(measure);
+
+    // Modal dialogs, taken while they run.
+    Shot translation{"geometry-translation", nullptr, [](Context &c) {
+                         if (auto *b = Named(GeometryEditor(c), "SpeedButtonUnselect")) b->click();
+                     }};
+    translation.file = translation.name;
+    translation.capture = [](Context &c) {
+        QWidget *editor = GeometryEditor(c);
+        if (!SelectOneObject(editor)) return QImage();
+        return ModalPicture(Named(editor, "SpeedButtonMoveDxDy"));
+    };
+    shots.push_back(translation);
+    Shot scale{"geometry-scale", nullptr};
+    scale.file = scale.name;
+    scale.capture = [](Context &c) { return ModalPicture(Named(GeometryEditor(c), "SpeedButtonScale")); };
+    shots.push_back(scale);
 }
 
 std::vector<Shot> Shots(Context &context) {
@@ -165,6 +341,7 @@ std::vector<Shot> Shots(Context &context) {
                              if (widget->objectName() == "AboutBox")
                                  widget->close();
                      }});
+    AddGeometryShots(shots);
     return shots;
 }
 
@@ -220,10 +397,10 @@ int main(int argc, char **argv) {
         Context context{libraries, window, {}, project, {}};
         context.functions.LoadFromFolder(libraries.folder, "Functions");
         for (const Shot &shot : Shots(context)) {
-            const QString file = output + "/casedeck-" + shot.name + ".png";
-            QWidget *widget = shot.prepare(context);
+            const QString file = output + "/" + (shot.file.isEmpty() ? "casedeck-" + shot.name : shot.file) + ".png";
+            QWidget *widget = shot.capture ? nullptr : shot.prepare(context);
             Settle();
-            const QImage image = widget ? widget->grab().toImage() : QImage();
+            const QImage image = shot.capture ? shot.capture(context) : widget ? widget->grab().toImage() : QImage();
             QWidget *content = widget && shot.content ? shot.content(context) : widget;
             if (image.isNull()) {
                 std::fprintf(stderr, "%s: nothing to show.\n", qPrintable(file));
@@ -231,11 +408,11 @@ int main(int argc, char **argv) {
             } else if (!image.save(file)) {
                 std::fprintf(stderr, "Cannot write %s.\n", qPrintable(file));
                 status = 1;
-            } else if (content != widget && content->findChildren<QWidget *>().isEmpty()) {
+            } else if (content && content != widget && content->findChildren<QWidget *>().isEmpty()) {
                 // The page's library made no window of its own (its forms are not built yet):
                 // an empty tab, not a fault of the shell.
                 std::printf("%s (its library shows no page window)\n", qPrintable(file));
-            } else if (OfOneColour(content == widget ? image : content->grab().toImage())) {
+            } else if (OfOneColour(content == widget || !content ? image : content->grab().toImage())) {
                 // Kept for a look, but a blank window is a fault.
                 std::fprintf(stderr, "%s: the picture is of one colour.\n", qPrintable(file));
                 status = 1;

@@ -16,10 +16,19 @@ class ScriptedBoxes final : public DialogService {
         boxes.push_back((text + QLatin1Char('|') + caption).toStdString());
         return answer;
     }
-    bool InputText(QWidget *, const QString &, const QString &, QString &) override { return false; }
+    // Answers input boxes with the next of inputs (trimmed); cancels once they run out.
+    bool InputText(QWidget *, const QString &caption, const QString &, QString &text) override {
+        inputCaptions.push_back(caption.toStdString());
+        if (inputs.empty()) return false;
+        text = inputs.front().trimmed();
+        inputs.erase(inputs.begin());
+        return true;
+    }
 
     std::vector<std::string> boxes;
     int answer = MrOk;
+    std::vector<QString> inputs;
+    std::vector<std::string> inputCaptions;
 
   private:
     DialogService *previous = nullptr;

@@ -44,7 +44,10 @@ LUCIDRA_EXPORT std::int32_t FakeBoxCount() { return boxCount; }
 
 LUCIDRA_EXPORT std::int32_t MtGetNChanges() { return listChanges; }
 LUCIDRA_EXPORT const char16_t *MtGetMaterialsList() { return list.c_str(); }
+// A damaged LED library lacks its change count.
+#ifndef FAKE_WITHOUT_LED_COUNT
 LUCIDRA_EXPORT std::int32_t LdGetNChanges() { return listChanges; }
+#endif
 LUCIDRA_EXPORT const char16_t *LdGetLEDsList() { return list.c_str(); }
 // A new list counts as one change.
 LUCIDRA_EXPORT void FakeSetList(const char16_t *items) {

@@ -3,16 +3,23 @@
 // fake neighbours (Dialog, Materials, LED) that record what reaches them.
 
 #include "geometry/editor/GeometryExports.h"
+#include "outside/dialog/DialogExports.h"
+#include "solver/run/BeamcoreExports.h"
 #include "geometry/model/DwComplete.h"
 #include "platform/SharedLibrary.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <elf.h>
 
 #include <memory>
 #include <set>
@@ -58,7 +65,12 @@ struct GeometryLibrary {
         load = library.Function<GmLoadFromFileFn>("GmLoadFromFile");
         save = library.Function<GmSaveToFileFn>("GmSaveToFile");
         check = library.Function<GmCheckDataFn>("GmCheckData");
-        EXPECT_TRUE(open && close && makeNew && changes && showPage && showPageLed && load && save && check);
+        version = library.Function<GmGetVersionFn>("GmGetVersion");
+        materialUsed = library.Function<GmIsMaterialUsedFn>("GmIsMaterialUsed");
+        renameMaterial = library.Function<GmRenameMaterialFn>("GmRenameMaterial");
+        exportText = library.Function<GmExportToTextFileFn>("GmExportToTextFile");
+        EXPECT_TRUE(open && close && makeNew && changes && showPage && showPageLed && load && save && check &&
+                    version && materialUsed && renameMaterial && exportText);
     }
 
     std::int32_t Load(const QString &file, const QString &section) { return load(Wide(file), Wide(section)); }
@@ -79,6 +91,10 @@ struct GeometryLibrary {
     GmLoadFromFileFn load = nullptr;
     GmSaveToFileFn save = nullptr;
     GmCheckDataFn check = nullptr;
+    GmGetVersionFn version = nullptr;
+    GmIsMaterialUsedFn materialUsed = nullptr;
+    GmRenameMaterialFn renameMaterial = nullptr;
+    GmExportToTextFileFn exportText = nullptr;
 };
 
 GeometryLibrary &Lamp() {
@@ -94,20 +110,26 @@ GeometryLibrary &Dice() {
 // Copies of libGeometry.so and libRotashape.so in a folder of their own with the
 // chosen fake neighbours.
 struct FakeFolder {
+    // neighbours: names of the fakes folder, or "partial/LED" for an LED library without LdGetNChanges.
     explicit FakeFolder(const std::set<QString> &neighbours) {
         EXPECT_TRUE(folder.isValid());
         for (const QString name : {"libGeometry.so", "libRotashape.so"})
             EXPECT_TRUE(QFile::copy(QStringLiteral(LUCIDRA_BIN_DIR "/") + name, Path(name)));
         for (const QString &name : neighbours)
-            EXPECT_TRUE(QFile::copy(QStringLiteral(GEOMETRY_FAKES_DIR "/lib") + name + ".so",
-                                    Path("lib" + name + ".so")));
+            EXPECT_TRUE(QFile::copy(QStringLiteral(GEOMETRY_FAKES_DIR "/") + FakeFile(name),
+                                    Path("lib" + name.section('/', -1) + ".so")));
         // Loaded first, so the library binds the same instances.
         if (neighbours.count("Dialog")) dialog.Load(Path("libDialog.so").toStdString());
         if (neighbours.count("LED")) led.Load(Path("libLED.so").toStdString());
+        if (neighbours.count("Materials")) materials.Load(Path("libMaterials.so").toStdString());
         geometry = std::make_unique<GeometryLibrary>(Path("libGeometry.so").toStdString());
         dice = std::make_unique<GeometryLibrary>(Path("libRotashape.so").toStdString());
     }
     QString Path(const QString &name) const { return folder.filePath(name); }
+    static QString FakeFile(const QString &name) {
+        const QString folderPart = name.contains('/') ? name.section('/', 0, -2) + '/' : QString();
+        return folderPart + "lib" + name.section('/', -1) + ".so";
+    }
     // "kind|caption|text" of the last box that reached the fake Dialog.
     QString LastBox() const {
         auto last = dialog.Function<const char16_t *(*)()>("FakeLastBox");
@@ -123,9 +145,16 @@ struct FakeFolder {
         set(Wide(list));
     }
 
+    void SetMaterials(const QString &list) {
+        auto set = materials.Function<void (*)(const char16_t *)>("FakeSetList");
+        ASSERT_TRUE(set);
+        set(Wide(list));
+    }
+
     QTemporaryDir folder;
     platform::SharedLibrary dialog;
     platform::SharedLibrary led;
+    platform::SharedLibrary materials;
     std::unique_ptr<GeometryLibrary> geometry;
     std::unique_ptr<GeometryLibrary> dice;
 };
@@ -139,6 +168,31 @@ FakeFolder &WithNeighbours() {
 FakeFolder &WithoutLists() {
     static FakeFolder *folder = new FakeFolder({"Dialog", "Casedeck"});
     return *folder;
+}
+
+// Without its change count, the LED library cannot be merged.
+FakeFolder &WithDamagedLed() {
+    static FakeFolder *folder = new FakeFolder({"Dialog", "Casedeck", "partial/LED"});
+    return *folder;
+}
+
+// Names of the functions a shared library exports (its defined dynamic symbols).
+std::set<std::string> ExportedFunctions(const QString &path) {
+    const QByteArray bytes = ReadAll(path);
+    std::set<std::string> names;
+    if (bytes.size() < qsizetype(sizeof(Elf64_Ehdr))) return names;
+    const char *base = bytes.constData();
+    const auto *header = reinterpret_cast<const Elf64_Ehdr *>(base);
+    const auto *sections = reinterpret_cast<const Elf64_Shdr *>(base + header->e_shoff);
+    for (int i = 0; i < header->e_shnum; ++i) {
+        if (sections[i].sh_type != SHT_DYNSYM) continue;
+        const char *strings = base + sections[sections[i].sh_link].sh_offset;
+        const auto *symbols = reinterpret_cast<const Elf64_Sym *>(base + sections[i].sh_offset);
+        for (std::size_t k = 0; k < sections[i].sh_size / sizeof(Elf64_Sym); ++k)
+            if (symbols[k].st_shndx != SHN_UNDEF && ELF64_ST_TYPE(symbols[k].st_info) == STT_FUNC)
+                names.insert(strings + symbols[k].st_name);
+    }
+    return names;
 }
 
 class NoFeatures : public ProjectHubServices {
@@ -235,7 +289,9 @@ TEST(GeometryLibrary, LoadAndSaveFailures) {
 
     ASSERT_EQ(g.Load(Example, "%Geometry"), 1);
     const std::int32_t boxes = fakes.BoxCount();
+    const QByteArray damagedBytes = ReadAll(damaged);
     EXPECT_EQ(g.Load(damaged, "%Geometry"), 0);
+    EXPECT_EQ(ReadAll(damaged), damagedBytes);
     EXPECT_EQ(fakes.BoxCount(), boxes + 1);
     EXPECT_TRUE(fakes.LastBox().startsWith("Stop||Invalid file format")) << fakes.LastBox().toStdString();
     EXPECT_FALSE(g.Saved(dir.filePath("a.kvr"), "%Geometry").contains("#BLOCK_"));
@@ -292,35 +348,243 @@ TEST(GeometryLibrary, DicePageShowMergesTheLedTypes) {
     // Without the list libraries nothing is merged: the block keeps its type.
     GeometryLibrary &alone = *WithoutLists().geometry;
     ASSERT_EQ(alone.Load(path, "%Geometry"), 1);
+    const std::int32_t boxes = WithoutLists().BoxCount();
     alone.showPageLed();
     EXPECT_EQ(WithoutLists().LastBox(), "Stop||libLED.so not found.");
+    alone.showPageLed();
+    EXPECT_EQ(WithoutLists().BoxCount(), boxes + 2);  // at every show, not once
     alone.showPage();
+    EXPECT_EQ(WithoutLists().LastBox(), "Stop||libMaterials.so not found.");
     EXPECT_TRUE(alone.Saved(dir.filePath("c.kvr"), "%Geometry").contains("#WHAT RoyalBlue\r\n"));
 }
 
-// Smoke test of the page: it fills its host window, follows its size and shows
-// the drawing with its blocks in their materials' colours; closing removes it.
-TEST(GeometryLibrary, PageShowsTheDrawingInItsWindow) {
-    QWidget host;
-    host.resize(400, 300);
-    host.show();
-    GeometryLibrary &g = Lamp();
-    g.open(&host, &host, 1, u"Blocktune.dll", u"mm", 5, 5, 4, u"Geometry");
-    ASSERT_EQ(g.Load(Example, "%Geometry"), 1);
-    auto *page = host.findChild<QWidget *>("GeometryPage");
-    ASSERT_TRUE(page);
-    EXPECT_EQ(page->size(), host.size());
-    host.resize(500, 420);
+// Boxes of the program folder's Dialog, recorded instead of shown while alive.
+class CapturedBoxes {
+  public:
+    CapturedBoxes() {
+        std::string error;
+        EXPECT_TRUE(dialog.Load(LUCIDRA_BIN_DIR "/libDialog.so", &error)) << error;
+        capture = dialog.Function<DlgSetCaptureFn>("DlgSetCapture");
+        if (capture) capture(&Record, this);
+    }
+    ~CapturedBoxes() {
+        if (capture) capture(nullptr, nullptr);
+    }
+    std::vector<std::string> boxes;
+
+  private:
+    static std::int32_t Record(void *context, const char16_t *, const char16_t *text, const char16_t *caption) {
+        static_cast<CapturedBoxes *>(context)->boxes.push_back(
+            (QString::fromUtf16(text) + "|" + QString::fromUtf16(caption)).toStdString());
+        return DlgResultOk;
+    }
+    platform::SharedLibrary dialog;
+    DlgSetCaptureFn capture = nullptr;
+};
+
+// Both editors open in plain windows of one process; their sections, saved in the
+// hub's order among the example's other sections, make a project the solver reads.
+TEST(GeometryLibrary, EditorsInPlainWindowsSaveAProjectTheSolverReads) {
+    CapturedBoxes boxes;
+    QWidget lampHost, diceHost;
+    for (QWidget *host : {&lampHost, &diceHost}) {
+        host->resize(900, 560);
+        host->show();
+    }
+    Lamp().open(&lampHost, &lampHost, 1, u"libBlocktune.so", u"mm", 5, 5, 4, u"Geometry");
+    Dice().open(&diceHost, &diceHost, 0, u"libBlockpeek.so", u"um", 1000, 1000, 3, u"Rotashape");
+    auto *lampWindow = lampHost.findChild<QWidget *>("FormGeomMain");
+    auto *diceWindow = diceHost.findChild<QWidget *>("FormGeomMain");
+    ASSERT_TRUE(lampWindow && diceWindow);
+    ASSERT_NE(lampWindow, diceWindow);
     QApplication::processEvents();
-    EXPECT_EQ(page->size(), host.size());
-    // Fitting the drawing to the page leaves the document's own view alone.
+    EXPECT_EQ(lampWindow->size(), lampHost.size());
+    lampHost.resize(1000, 640);
+    QApplication::processEvents();
+    EXPECT_EQ(lampWindow->size(), lampHost.size());
+    EXPECT_EQ(Lamp().changes(), 0);  // opening makes an empty drawing without a change
+
+    ASSERT_EQ(Lamp().Load(Example, "%Geometry"), 1);
+    ASSERT_EQ(Dice().Load(Example, "%ActiveGeometry"), 1);
+    const QByteArray example = ReadAll(Example);
     QTemporaryDir dir;
-    EXPECT_EQ(g.Saved(dir.filePath("shown.kvr"), "%Geometry"), Stretch(ReadAll(Example), "%Geometry", "%Functions"));
-    const QImage picture = page->grab().toImage();
+    const QString project = dir.filePath("project.kvr");
+    ASSERT_EQ(Lamp().save(Wide(project), u"%Geometry"), 1);
+    QFile file(project);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(Stretch(example, "%Functions", "%ActiveGeometry"));
+    file.close();
+    ASSERT_EQ(Dice().save(Wide(project), u"%ActiveGeometry"), 1);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(example.mid(example.indexOf("\n%LED") + 1));
+    file.close();
+    const QByteArray saved = ReadAll(project);
+    EXPECT_EQ(saved.left(saved.indexOf("%Functions")), Stretch(example, "%Geometry", "%Functions"));
+    EXPECT_EQ(saved.size(), example.size());
+
+    platform::SharedLibrary solver;
+    std::string error;
+    ASSERT_TRUE(solver.Load(LUCIDRA_BIN_DIR "/libBeamcore.so", &error)) << error;
+    auto start = solver.Function<StartSolverFn>("StartSolver");
+    auto end = solver.Function<EndSolverFn>("EndSolver");
+    ASSERT_TRUE(start && end);
+    const QString hostPath = QStringLiteral(LUCIDRA_BIN_DIR "/casedeck");
+    EXPECT_EQ(QString::fromUtf16(start(Wide(hostPath), Wide(project), [](const char16_t *) {}, 1, 300)), QString());
+    end();
+
+    // The drawing shows in the Geometry page's paint box, fitted by the first show.
+    Lamp().showPage();
+    auto *paintBox = lampWindow->findChild<QWidget *>("PaintBoxGeom");
+    ASSERT_TRUE(paintBox);
+    const QImage picture = paintBox->grab().toImage();
     std::set<QRgb> colours;
     for (int y = 0; y < picture.height(); y += 4)
         for (int x = 0; x < picture.width(); x += 4) colours.insert(picture.pixel(x, y));
     EXPECT_GT(colours.size(), 3u);
+
+    // A forward wheel over the drawing zooms it (through Comm's message hook while the
+    // editor's window is active).
+    auto scale = [&] {
+        const QByteArray text = Lamp().Saved(dir.filePath("view.kvr"), "%Geometry");
+        return text.mid(text.indexOf("Scale="), text.indexOf("GeomZero=") - text.indexOf("Scale="));
+    };
+    lampHost.activateWindow();
+    QApplication::setActiveWindow(&lampHost);
+    const QByteArray before = scale();
+    const QPointF centre(paintBox->width() / 2.0, paintBox->height() / 2.0);
+    QMouseEvent move(QEvent::MouseMove, centre, paintBox->mapToGlobal(centre), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(paintBox, &move);
+    QWheelEvent wheel(centre, paintBox->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(paintBox, &wheel);
+    EXPECT_NE(scale(), before);
+
+    // A new drawing is one change; a save that cannot write fails without a box.
+    Lamp().makeNew();
+    EXPECT_EQ(Lamp().changes(), 1);
+    EXPECT_EQ(Lamp().save(Wide(dir.filePath("no folder/a.kvr")), u"%Geometry"), 0);
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front();
+
+    Lamp().close();
+    Dice().close();
+    EXPECT_FALSE(lampHost.findChild<QWidget *>("FormGeomMain"));
+    EXPECT_FALSE(diceHost.findChild<QWidget *>("FormGeomMain"));
+    // The drawing outlives the window.
+    EXPECT_EQ(Lamp().changes(), 1);
+}
+
+// The view is fitted to the page at the first page show after the library was
+// loaded, never again, not even after the editor was closed and opened again.
+// An unchanged Materials list merges once; a load makes the next show merge again.
+TEST(GeometryLibrary, FirstPageShowFitsAndListsMergeOncePerLoad) {
+    // Libraries of their own: no page was shown since they were loaded.
+    static FakeFolder *fresh = new FakeFolder({"Dialog", "Casedeck", "Materials"});
+    FakeFolder &fakes = *fresh;
+    GeometryLibrary &g = *fakes.geometry;
+    QTemporaryDir dir;
+    auto view = [&] {
+        const QByteArray text = g.Saved(dir.filePath("view.kvr"), "%Geometry");
+        const qsizetype from = text.indexOf("Scale="), to = text.indexOf("GeomZero=");
+        return text.mid(from, to - from) + text.mid(text.indexOf("XY Offset="), 20);
+    };
+    QWidget host;
+    host.resize(700, 500);
+    host.show();
+    g.open(&host, &host, 1, u"libBlocktune.so", u"mm", 5, 5, 4, u"Geometry");
+    ASSERT_EQ(g.Load(Example, "%Geometry"), 1);
+    const QByteArray loaded = view();
+    g.showPage();
+    const QByteArray fitted = view();
+    EXPECT_NE(fitted, loaded);
+    EXPECT_TRUE(fitted.startsWith("Scale=")) << fitted.toStdString();
+
+    auto *zoomIn = host.findChild<QAbstractButton *>("SpeedButtonZoomIn");
+    ASSERT_TRUE(zoomIn);
+    zoomIn->click();
+    const QByteArray zoomed = view();
+    EXPECT_NE(zoomed, fitted);
+    g.showPage();
+    EXPECT_EQ(view(), zoomed);
     g.close();
-    EXPECT_FALSE(host.findChild<QWidget *>("GeometryPage"));
+    g.open(&host, &host, 1, u"libBlocktune.so", u"mm", 5, 5, 4, u"Geometry");
+    g.showPage();
+    EXPECT_EQ(view(), zoomed);
+
+    fakes.SetMaterials("Glass|Glass;Chip|Chip;Silicone|Silicone;PMMA|PMMA;");
+    const std::int32_t before = g.changes();
+    g.showPage();
+    const std::int32_t merged = g.changes();
+    EXPECT_GT(merged, before);
+    g.showPage();
+    EXPECT_EQ(g.changes(), merged);
+    ASSERT_EQ(g.Load(Example, "%Geometry"), 1);
+    EXPECT_EQ(g.changes(), 0);
+    g.showPage();
+    EXPECT_GT(g.changes(), 0);
+
+    // A damaged section read by the open editor: the serializer's message, an
+    // empty drawing, the file as it was.
+    const QString damaged = dir.filePath("damaged.kvr");
+    WriteAll(damaged, "%Geometry\r\nVersion=14;\r\n\x01\x02\xff binary\r\n%END\r\n");
+    const QByteArray damagedBytes = ReadAll(damaged);
+    const std::int32_t boxes = fakes.BoxCount();
+    EXPECT_EQ(g.Load(damaged, "%Geometry"), 0);
+    EXPECT_EQ(fakes.BoxCount(), boxes + 1);
+    EXPECT_TRUE(fakes.LastBox().startsWith("Stop||Invalid file format")) << fakes.LastBox().toStdString();
+    EXPECT_EQ(ReadAll(damaged), damagedBytes);
+    EXPECT_FALSE(g.Saved(dir.filePath("after.kvr"), "%Geometry").contains("Point#"));
+    g.close();
+}
+
+TEST(GeometryLibrary, ExportsExactlyTheGmEntries) {
+    const std::set<std::string> expected{
+        "GmGetVersion",    "GmOpenGeometryEditor", "GmCloseGeometryEditor", "GmMakeNewGeometry", "GmGetNChanges",
+        "GmOnShowPage",    "GmOnShowPageLed",      "GmLoadFromFile",        "GmSaveToFile",      "GmCheckData",
+        "GmIsMaterialUsed", "GmRenameMaterial",    "GmExportToTextFile"};
+    for (const char *name : {"libGeometry.so", "libRotashape.so"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ExportedFunctions(QStringLiteral(LUCIDRA_BIN_DIR "/") + name), expected);
+    }
+    EXPECT_EQ(QString::fromUtf16(Lamp().version()), QString());
+    EXPECT_EQ(QString::fromUtf16(Dice().version()), QString());
+}
+
+// The text export checks first: an invalid drawing leaves the file as it was and
+// returns the fault; a file that cannot be written says so.
+TEST(GeometryLibrary, TextExportOnlyOfAValidDrawing) {
+    GeometryLibrary &g = *WithoutLists().geometry;
+    QTemporaryDir dir;
+    const QString drawing = dir.filePath("open.kvr");
+    const QString target = dir.filePath("export.txt");
+    WriteAll(target, "kept\n");
+    WriteAll(drawing, ModelDrawing({{0, 0}, {2, 0}, {2, -1}, {0, -1}}, false));
+    ASSERT_EQ(g.Load(drawing, "%Geometry"), 1);
+    EXPECT_EQ(QString::fromUtf16(g.exportText(Wide(target), 1)), "Objects out of contours found.");
+    EXPECT_EQ(ReadAll(target), "kept\n");
+
+    WriteAll(drawing, ModelDrawing({{0, 0}, {2, 0}, {2, -1}, {0, -1}}, true));
+    ASSERT_EQ(g.Load(drawing, "%Geometry"), 1);
+    EXPECT_EQ(QString::fromUtf16(g.exportText(Wide(target), 1)), QString());
+    EXPECT_NE(ReadAll(target), "kept\n");
+    EXPECT_EQ(QString::fromUtf16(g.exportText(Wide(dir.filePath("no folder/x.txt")), 1)), "I/O error.");
+}
+
+TEST(GeometryLibrary, MaterialOfTheBlocksIsFoundAndRenamed) {
+    GeometryLibrary &g = *WithoutLists().geometry;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("block.kvr");
+    WriteAll(path, ModelDrawing({{0, 0}, {2, 0}, {2, -1}, {0, -1}}, true, "$M=slvGlass;"));
+    ASSERT_EQ(g.Load(path, "%Geometry"), 1);
+    EXPECT_EQ(g.materialUsed(u"slvGlass"), 1);
+    EXPECT_EQ(g.materialUsed(u"slvAir"), 0);
+    g.renameMaterial(u"slvGlass", u"slvQuartz");
+    EXPECT_EQ(g.materialUsed(u"slvGlass"), 0);
+    EXPECT_EQ(g.materialUsed(u"slvQuartz"), 1);
+}
+
+TEST(GeometryLibrary, LedLibraryWithoutItsCountIsReported) {
+    FakeFolder &fakes = WithDamagedLed();
+    fakes.geometry->showPageLed();
+    EXPECT_EQ(fakes.LastBox(), "Stop|Geometry|libLED.so - function LdGetNChanges not found.");
 }

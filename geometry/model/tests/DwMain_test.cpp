@@ -3,6 +3,8 @@
 #include "platform/IniFile.h"
 
 #include <QImage>
+#include <QPainter>
+#include <QPen>
 
 #include <cmath>
 
@@ -301,4 +303,55 @@ TEST_F(DwMain, TextOnTheLeftSideEndsAtItsPosition) {
     EXPECT_LE(rightmost, 200);
     EXPECT_GE(rightmost, 190);
     EXPECT_LT(leftmost, 190);
+}
+
+// A redraw inside a drawing batch after the paint box changed size (a window that
+// opened beside it) draws on the new bitmap.
+TEST_F(DwMain, RedrawInsideABatchFollowsANewBitmapSize) {
+    doc->Redraw();
+    doc->BeginUpdate();
+    editor.width = 520;
+    editor.height = 330;
+    doc->Redraw();
+    doc->EndUpdate();
+    EXPECT_EQ(editor.bitmap.size(), QSize(520, 330));
+    EXPECT_EQ(editor.bitmap.pixel(519, 329), ToQRgb(SchemeColor(1)));
+}
+
+TEST_F(DwMain, SmallEllipsesFromSpritesMatchStrokedOnes) {
+    // Point marks of every size, pen width and brush, copied from sprites, must
+    // give the pixels that stroking them directly gives.
+    struct Case {
+        int half, width;
+        bool clear;
+    };
+    const Case cases[] = {{3, 2, false}, {1, 0, false}, {6, 3, false}, {4, 2, true}};
+    doc->AxisSym = false;
+    doc->Redraw();  // sizes the bitmap and the clip rectangle
+    for (const Case &c : cases) {
+        editor.bitmap.fill(Qt::white);
+        doc->BeginUpdate();
+        doc->SetPen(PmCopy, PsSolid, 0x0000FF, c.width);
+        if (c.clear)
+            doc->SetBrushClear();
+        else
+            doc->SetBrush(0x00FF00);
+        doc->DrawEllipseRect(50 - c.half, 40 - c.half, 50 + c.half + 1, 40 + c.half + 1);
+        doc->DrawEllipseRect(120 - c.half, 90 - c.half, 120 + c.half + 1, 90 + c.half + 1);
+        doc->EndUpdate();
+
+        QImage direct(editor.bitmap.size(), editor.bitmap.format());
+        direct.fill(Qt::white);
+        QPainter p(&direct);
+        QPen pen(QColor(255, 0, 0));
+        pen.setWidth(c.width <= 1 ? 0 : c.width);
+        pen.setCapStyle(c.width <= 1 ? Qt::SquareCap : Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        p.setPen(pen);
+        p.setBrush(c.clear ? QBrush(Qt::NoBrush) : QBrush(QColor(0, 255, 0)));
+        for (QPoint at : {QPoint(50, 40), QPoint(120, 90)})
+            p.drawEllipse(at.x() - c.half, at.y() - c.half, 2 * c.half, 2 * c.half);
+        p.end();
+        EXPECT_EQ(editor.bitmap, direct) << c.half << " " << c.width;
+    }
 }

@@ -1,0 +1,392 @@
+#include "geometry/editor/Geometry.h"
+
+#include "foundation/Instance.h"
+#include "foundation/RWUtils.h"
+#include "foundation/Utils.h"
+#include "geometry/editor/AnalyzeGeom.h"
+#include "geometry/editor/ChkRun.h"
+#include "geometry/editor/DrawGeom.h"
+#include "geometry/editor/MntWindows.h"
+#include "geometry/editor/PBoxEvents.h"
+#include "platform/ProgramFolder.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+namespace {
+
+const char16_t *Wide(const QString &text) { return reinterpret_cast<const char16_t *>(text.utf16()); }
+
+// Without Comm a docked window is a plain child of the host window: this keeps
+// it at the host window's size.
+class FollowParentSize final : public QObject {
+  public:
+    FollowParentSize(QWidget *child, QWidget *parentWindow) : QObject(child), child(child) {
+        parentWindow->installEventFilter(this);
+        child->setGeometry(parentWindow->rect());
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Resize && child)
+            child->setGeometry(static_cast<QWidget *>(watched)->rect());
+        return false;
+    }
+
+  private:
+    QPointer<QWidget> child;
+};
+
+// The names of a named list ("name|caption;" items): "name;" each.
+QString ListNames(const QString &list) {
+    QString names, item;
+    int position = 0;
+    while (NextToken(position, list, QLatin1Char(';'), item)) {
+        const QString name = item.section(QLatin1Char('|'), 0, 0);
+        if (!name.isEmpty()) names += name + QLatin1Char(';');
+    }
+    return names;
+}
+
+// Comm's message hook: the wheel zooms the drawing, the left button's state is
+// kept for the adapter, moves and timers drive the Geometry page's hint. Only
+// while one of the editor's windows is active.
+std::int32_t EditorMessageHook(std::uint32_t message, std::intptr_t, std::intptr_t value2) {
+    GeometrySession &session = GeometrySession::Instance();
+    TFormGeomMain *window = session.MainWindow();
+    if (!window || !value2 || !session.IsEditorWindowActive()) return 0;
+    auto *event = reinterpret_cast<QEvent *>(value2);
+    switch (message) {
+    case QEvent::Wheel: {
+        TPBoxEv *adapter = session.Adapter();
+        if (!adapter) return 0;
+        adapter->WheelZoom(static_cast<QWheelEvent *>(event)->angleDelta().y() > 0);
+        return 1;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && session.Adapter())
+            session.Adapter()->LeftHeld = message == QEvent::MouseButtonPress;
+        return 0;
+    case QEvent::MouseMove:
+    case QEvent::Timer:
+        if (window->GeometryPage()) window->GeometryPage()->ProcessHint();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
+
+GeometrySession &GeometrySession::Instance() {
+    static GeometrySession *session = new GeometrySession;
+    return *session;
+}
+
+GeometrySession::GeometrySession() {
+    InstallDialogs();
+    TFormGeomMain::IsEditorWindowActive = [] { return Instance().IsEditorWindowActive(); };
+}
+
+void GeometrySession::InstallDialogs() {
+    if (dialogRelay || !dialog.Bind()) return;
+    dialogRelay = std::make_unique<DialogRelay>(dialog, CurrentDialogService());
+    SetDialogService(dialogRelay.get());
+}
+
+DwgComplete &GeometrySession::Document() {
+    if (!document) {
+        SetHostExePath(QString::fromStdString(platform::ExecutablePath()));
+        document = std::make_unique<DwgComplete>(this, this);
+        MakeEmpty();
+    }
+    return *document;
+}
+
+void GeometrySession::MakeEmpty() {
+    DwgComplete &d = *document;
+    d.Clear(1);
+    d.CurrentFrame = 1;
+    d.AxisSym = (settings.Flags & 1) != 0;
+    d.MultiBlock = (settings.Flags & 2) != 0;
+    d.ReadSettings(SettingsFile());
+    SerResetStreamSize();
+}
+
+void GeometrySession::Dock(QWidget *window, QWidget *parentWindow) {
+    if (comm.Bind() && comm.RegWindowAsParentFit(window, parentWindow) != 0) return;
+    window->setParent(parentWindow);
+    new FollowParentSize(window, parentWindow);
+}
+
+void GeometrySession::OpenEditor(QWidget *application, QWidget *parentWindow, const EditorSettings &given) {
+    if (mainWindow) CloseEditor();
+    settings = given;
+    HostEditorName = settings.EditorName;
+    HostLengthUnit = settings.LengthUnit;
+    HostEpLibrary = settings.BlockParamLibrary;
+    HostPageWidth = settings.PageWidth;
+    HostPageHeight = settings.PageHeight;
+    HostDigits = settings.Digits;
+    applicationWindow = application;
+    closeAllowed = false;
+    SetHostExePath(QString::fromStdString(platform::ExecutablePath()));
+    DwgComplete &d = Document();
+    // A drawing loaded or made before the editor opened stays; else an empty one
+    // with the host's defaults.
+    const bool keepDrawing = !d.IsEmpty() || d.ChangeCount != 0;
+    listChangeMark = -1;
+    if (!parentWindow) return;
+
+    adapter = std::make_unique<TPBoxEv>();
+    adapter->SetDocument(&d);
+    mainWindow = new TFormGeomMain(*this, d, *adapter, settings.EditorName, settings.LengthUnit, settings.Flags);
+    Dock(mainWindow, parentWindow);
+    mainWindow->show();
+    mainWindow->SetActivePage(1);
+    if (keepDrawing)
+        mainWindow->InspectScreen();
+    else
+        mainWindow->MakeEmptyFile();
+    d.Redraw();
+}
+
+void GeometrySession::CloseEditor() {
+    if (!mainWindow) return;
+    if (comm.Bind()) comm.UnRegWindow(mainWindow);
+    closeAllowed = true;
+    mainWindow->close();
+    delete mainWindow;
+    editorWindows.clear();
+    adapter.reset();
+    closeAllowed = false;
+}
+
+void GeometrySession::MakeNew() {
+    Document();
+    if (mainWindow) {
+        mainWindow->MakeNewFile();
+    } else {
+        MakeEmpty();
+        ++document->ChangeCount;
+    }
+    listChangeMark = -1;
+}
+
+std::int32_t GeometrySession::ChangeCount() { return Document().ChangeCount; }
+
+void GeometrySession::OnShowPage(bool led) {
+    DwgComplete &d = Document();
+    if (fitPageOnFirstShow) {
+        fitPageOnFirstShow = false;
+        if (HasPaintBox()) d.ShowPage();
+    }
+    ListLibrary &library = led ? leds : materials;
+    const ListLibrary::State state = library.Bind();
+    if (state != ListLibrary::Usable) {
+        // Reported at every show: the library may be put in place meanwhile.
+        const QString caption = state == ListLibrary::FileMissing ? QString() : QStringLiteral("Geometry");
+        ErrorBox(nullptr, QString::fromStdString(library.Problem()), caption);
+        return;
+    }
+    if (library.GetNChanges() == listChangeMark) return;
+    const QString list = QString::fromUtf16(library.GetList());
+    d.AddMaterialsFromList(list);
+    d.UpdateMaterialsList(ListNames(list));
+    listChangeMark = library.GetNChanges();
+    RedrawIfOpen();
+}
+
+bool GeometrySession::Load(const QString &file, const QString &section) {
+    DwgComplete &d = Document();
+    listChangeMark = -1;
+    if (mainWindow) return mainWindow->ReadFromFile(file, section);
+    d.Clear(1);
+    d.AxisSym = (settings.Flags & 1) != 0;
+    SerResetStreamSize();
+    SerOpen(SerTextRead, file, section, nullptr);
+    d.ExchangeDocument();
+    SerClose();
+    bool ok = SerOk();
+    if (!ok) {
+        // An absent section is a project without this drawing: it stays empty.
+        ok = SerErrorState() == SerSectionMissing;
+        if (!ok) SerShowError(applicationWindow);
+        MakeEmpty();
+    }
+    d.CurrentFrame = 1;
+    return ok;
+}
+
+bool GeometrySession::Save(const QString &file, const QString &section) {
+    DwgComplete &d = Document();
+    if (mainWindow) {
+        if (!mainWindow->SaveToFile(file, section)) return false;
+    } else {
+        SerResetStreamSize();
+        SerOpen(SerTextWrite, file, section, nullptr);
+        d.ExchangeDocument();
+        SerClose();
+        if (!SerOk()) return false;
+    }
+    if (!d.OutputTextFile.Append(file)) return false;
+    d.WriteGridsSection();
+    d.WriteBlocksSection();
+    d.WriteBlocksParametersSection();
+    d.WriteBoundsParametersSection();
+    return d.OutputTextFile.Close();
+}
+
+bool GeometrySession::Check() {
+    return CheckGeometry(1, Document(), *this, [this] {
+        if (mainWindow) ShowPageByName(QStringLiteral("GEOM"));
+    });
+}
+
+QString GeometrySession::ExportToTextFile(const QString &file, int frame) {
+    DwgComplete &d = Document();
+    QString message, gridMessage;
+    int faultyFrame = 0;
+    d.AnalyzeGeometry(0, message, gridMessage, faultyFrame);
+    if (!message.isEmpty()) return message;
+    return d.ExportToTextFile(file, frame & 0xFFFF);
+}
+
+bool GeometrySession::IsMaterialUsed(const QString &name) { return Document().IsMaterialUsed(name); }
+
+void GeometrySession::RenameMaterial(const QString &oldName, const QString &newName) {
+    Document().RenameMaterial(oldName, newName);
+    RedrawIfOpen();
+}
+
+void GeometrySession::RedrawIfOpen() {
+    if (mainWindow && document) document->Redraw();
+}
+
+bool GeometrySession::IsEditorWindowActive() const {
+    if (!mainWindow || !mainWindow->isVisible()) return false;
+    const QWidget *active = QApplication::activeWindow();
+    if (!active) return false;
+    for (const QPointer<QWidget> &window : editorWindows)
+        if (window && window == active) return true;
+    return false;
+}
+
+void GeometrySession::SetEditorWindows(const std::vector<QWidget *> &windows) {
+    editorWindows.clear();
+    for (QWidget *window : windows)
+        if (window && editorWindows.size() < 10) editorWindows.emplace_back(window);
+}
+
+// ---------------------------------------------------------------------------
+// Services of the document
+
+bool GeometrySession::HasPaintBox() const { return adapter && adapter->HasPaintBox(); }
+
+int GeometrySession::PaintBoxWidth() const { return adapter ? adapter->Width() : 0; }
+
+int GeometrySession::PaintBoxHeight() const { return adapter ? adapter->Height() : 0; }
+
+QImage *GeometrySession::OffscreenBitmap() { return adapter ? adapter->Bitmap() : nullptr; }
+
+void GeometrySession::FitBitmap() {
+    if (adapter) adapter->FitBitmap();
+}
+
+void GeometrySession::Repaint() {
+    if (adapter) adapter->Repaint();
+}
+
+void GeometrySession::SetActiveArea(int x1, int y1, int x2, int y2) {
+    if (adapter) adapter->SetActiveArea(x1, y1, x2, y2);
+}
+
+void GeometrySession::SetMirrorAxis(bool bothSides, int axisX) {
+    if (adapter) adapter->SetMirrorAxis(bothSides, axisX);
+}
+
+int GeometrySession::MouseSide() const { return adapter ? adapter->MouseSide() : 1; }
+
+void GeometrySession::FocusEditorWindow() {
+    if (mainWindow) ::FocusEditorWindow();
+}
+
+QWidget *GeometrySession::CurrentPageWindow() {
+    if (mainWindow) return ::CurrentPageWindow();
+    return applicationWindow;
+}
+
+void GeometrySession::ClearCheckOnRunInfo() { ::ClearCheckOnRunInfo(); }
+
+void GeometrySession::RunMeshGenerator(bool show, const QString &inputFile, const QString &outputFile,
+                                       bool &ok, const QString &coefficient, bool delaunay) {
+    RunMeshGeneratorEntry(*this, show, inputFile, outputFile, delaunay, coefficient, ok);
+}
+
+void GeometrySession::CmEnableMainWindow(int enable) {
+    comm.Bind();
+    if (comm.EnableMainWindow) comm.EnableMainWindow(enable);
+}
+
+void GeometrySession::CmProcessMessages() {
+    comm.Bind();
+    if (comm.ProcessMessages)
+        comm.ProcessMessages();
+    else
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void GeometrySession::KeepAlive() {
+    // A box or a close inside the processed events must not start a second wait.
+    if (keepAliveBusy) return;
+    keepAliveBusy = true;
+    CmProcessMessages();
+    keepAliveBusy = false;
+}
+
+void GeometrySession::CmShowWaitPanel(const QString &text) {
+    comm.Bind();
+    if (comm.ShowWaitPanel) comm.ShowWaitPanel(Wide(text));
+}
+
+void GeometrySession::CmSetWaitPanelProgress(int percent) {
+    comm.Bind();
+    if (comm.SetWaitPanelProgress) comm.SetWaitPanelProgress(percent);
+}
+
+void GeometrySession::CmHideWaitPanel() {
+    comm.Bind();
+    if (comm.HideWaitPanel) comm.HideWaitPanel();
+}
+
+bool GeometrySession::WaitPanelVisible() {
+    comm.Bind();
+    return comm.IsWaitPanelVisible && comm.IsWaitPanelVisible() != 0;
+}
+
+QString GeometrySession::PrgCfgGetFeatures() {
+    return hub.Bind() ? QString::fromUtf16(hub.GetFeatures()) : QString();
+}
+
+// ---------------------------------------------------------------------------
+// Comm for the main window
+
+void GeometrySession::StartComm() {
+    if (!comm.Bind() && !comm.StartComm) return;
+    if (comm.StartComm) comm.StartComm();
+    if (comm.AddProcOnKeybord) comm.AddProcOnKeybord(&TFormGeomMain::EditorKeyHook);
+    if (comm.AddProcOnMessage) comm.AddProcOnMessage(&EditorMessageHook);
+}
+
+void GeometrySession::StopComm() {
+    comm.Bind();
+    if (comm.StopComm) comm.StopComm();
+}
+
+void GeometrySession::DockPage(QWidget *page, QWidget *panel) { Dock(page, panel); }
+
+void GeometrySession::FitWindows() {
+    comm.Bind();
+    if (comm.FitWindows) comm.FitWindows();
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "geometry/editor/DialogRelay.h"
+#include "geometry/editor/GenGrid.h"
+#include "geometry/editor/GeomMain.h"
+#include "geometry/editor/HostLibraries.h"
+#include "geometry/model/DwComplete.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TPBoxEv;
+
+// What the host gives when it opens the editor.
+struct EditorSettings {
+    std::int32_t Flags = 0;  // bit 0 axisymmetric, bit 1 multi-block
+    QString BlockParamLibrary;
+    QString LengthUnit;
+    std::int32_t PageWidth = 0;
+    std::int32_t PageHeight = 0;
+    std::int32_t Digits = 0;
+    QString EditorName;
+};
+
+// The geometry library's editor: its document, and while the editor is open its
+// paint-box adapter and main window docked into the host's page, plus the outside
+// libraries it calls. One per library (lamp or dice). The document is made on the
+// first call and lives as long as the library, so loading, saving and counting
+// also work while the editor is closed; the adapter and the window live from
+// OpenEditor to CloseEditor. Failures come back as results or boxes; nothing is
+// thrown out of here on bad input.
+class GeometrySession final : public GeomEditorServices,
+                              public ProjectHubServices,
+                              public MeshLaunchHost,
+                              public GeomMainHost {
+  public:
+    // The library's one editor (never destroyed: its windows belong to the host).
+    static GeometrySession &Instance();
+
+    void OpenEditor(QWidget *applicationWindow, QWidget *parentWindow, const EditorSettings &settings);
+    void CloseEditor();
+    void MakeNew();
+    std::int32_t ChangeCount();
+    // led: the materials are the LED types of libLED.so, else the materials of libMaterials.so.
+    void OnShowPage(bool led);
+    bool Load(const QString &file, const QString &section);
+    bool Save(const QString &file, const QString &section);
+    bool Check();
+    // The drawing's fault text, else the text export of the frame (an empty
+    // text when it was written, "I/O error." when it could not be).
+    QString ExportToTextFile(const QString &file, int frame);
+    bool IsMaterialUsed(const QString &name);
+    void RenameMaterial(const QString &oldName, const QString &newName);
+
+    DwgComplete &Document();
+    TFormGeomMain *MainWindow() const { return mainWindow; }
+    TPBoxEv *Adapter() const { return adapter.get(); }
+    // The main window is shown and the process's active window is one of the editor's.
+    bool IsEditorWindowActive() const;
+
+    // ---- GeomEditorServices: the document draws on the adapter's bitmap ----
+    bool HasPaintBox() const override;
+    int PaintBoxWidth() const override;
+    int PaintBoxHeight() const override;
+    QImage *OffscreenBitmap() override;
+    void FitBitmap() override;
+    void Repaint() override;
+    void SetActiveArea(int x1, int y1, int x2, int y2) override;
+    void SetMirrorAxis(bool bothSides, int axisX) override;
+    int MouseSide() const override;
+    void SetHoverSearch(bool) override {}
+    void FocusEditorWindow() override;
+    QWidget *CurrentPageWindow() override;
+    void ClearCheckOnRunInfo() override;
+    void RunMeshGenerator(bool show, const QString &inputFile, const QString &outputFile, bool &ok,
+                          const QString &coefficient, bool delaunay) override;
+    void CmEnableMainWindow(int enable) override;
+    void CmProcessMessages() override;
+    void CmShowWaitPanel(const QString &text) override;
+    void CmSetWaitPanelProgress(int percent) override;
+    void CmHideWaitPanel() override;
+
+    // ---- ProjectHubServices ----
+    QString PrgCfgGetFeatures() override;
+
+    // ---- MeshLaunchHost ----
+    bool WaitPanelVisible() override;
+    void ShowWaitPanel(const QString &text) override { CmShowWaitPanel(text); }
+    void HideWaitPanel() override { CmHideWaitPanel(); }
+    void KeepAlive() override;
+    QWidget *ErrorOwner() override { return CurrentPageWindow(); }
+
+    // ---- GeomMainHost ----
+    void StartComm() override;
+    void StopComm() override;
+    void DockPage(QWidget *page, QWidget *panel) override;
+    void FitWindows() override;
+    void EnableMainWindow(bool enable) override { CmEnableMainWindow(enable ? 1 : 0); }
+    QWidget *ApplicationWindow() override { return applicationWindow; }
+    bool CloseAllowed() const override { return closeAllowed; }
+    // The block-parameter library is bound with its editing host; until then none.
+    int BoundsExists() override { return 0; }
+    void SetEditorWindows(const std::vector<QWidget *> &windows) override;
+
+  private:
+    GeometrySession();
+    // Routes the library's message boxes through Dialog (once).
+    void InstallDialogs();
+    // An empty drawing with the host's defaults and no window; no change counted.
+    void MakeEmpty();
+    // Docks a window into a host window: Comm's fitting tie, or a plain child that
+    // follows the host window's size.
+    void Dock(QWidget *window, QWidget *parentWindow);
+    void RedrawIfOpen();
+
+    EditorSettings settings;
+    std::unique_ptr<DwgComplete> document;
+    std::unique_ptr<TPBoxEv> adapter;
+    QPointer<TFormGeomMain> mainWindow;
+    QPointer<QWidget> applicationWindow;
+    std::vector<QPointer<QWidget>> editorWindows;
+    bool closeAllowed = false;
+    bool keepAliveBusy = false;
+    // Change count of the materials (or LED) list last merged; -1 merges at the next show.
+    std::int32_t listChangeMark = -1;
+    // The first page show after the library was loaded fits the view to the page.
+    bool fitPageOnFirstShow = true;
+
+    CommLibrary comm;
+    DialogLibrary dialog;
+    ListLibrary materials{"Materials", "MtGetNChanges", "MtGetMaterialsList"};
+    ListLibrary leds{"LED", "LdGetNChanges", "LdGetLEDsList"};
+    HubLibrary hub;
+    std::unique_ptr<DialogRelay> dialogRelay;
+};

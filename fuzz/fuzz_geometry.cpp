@@ -4,46 +4,17 @@
 // its input. A drawing that was read is saved, loaded and saved again: the two
 // saves hold the same bytes.
 
-#include "foundation/ClrScheme.h"
 #include "foundation/RWUtils.h"
-#include "foundation/Utils.h"
 #include "fuzz/FuzzSupport.h"
-#include "geometry/model/DwComplete.h"
-#include "geometry/model/tests/TestServices.h"
+#include "fuzz/GeometryDocument.h"
 
-#include <QApplication>
 #include <QString>
 
-#include <memory>
+#include <functional>
 
 namespace {
 
-struct Editor {
-    int argc = 1;
-    char name[8] = "fuzz";
-    char *argv[2] = {name, nullptr};
-    std::unique_ptr<QApplication> app;
-    TestEditor editor;
-    TestHub hub;
-    Editor() : app((qputenv("QT_QPA_PLATFORM", "offscreen"), std::make_unique<QApplication>(argc, argv))) {
-        HostEditorName = QStringLiteral("Geometry");
-        HostLengthUnit = QStringLiteral("mm");
-        HostPageWidth = 5;
-        HostPageHeight = 5;
-        HostDigits = 4;
-        SetColorScheme(1);
-    }
-    std::unique_ptr<DwgComplete> NewDocument() {
-        auto d = std::make_unique<DwgComplete>(&editor, &hub);
-        d->Clear(1);
-        return d;
-    }
-};
-
-Editor &TheEditor() {
-    static Editor editor;
-    return editor;
-}
+fuzz::GeometryEditor &TheEditor() { return fuzz::TheGeometryEditor(); }
 
 QString Path(const char *name) { return QString::fromStdString(fuzz::Folder() + name); }
 
@@ -82,7 +53,7 @@ void SaveLoadSave(DwgComplete &d) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     if (size == 0)
         return 0;
-    Editor &editor = TheEditor();
+    fuzz::GeometryEditor &editor = TheEditor();
     auto doc = editor.NewDocument();
     const std::string input = fuzz::Bytes(data + 1, size - 1);
     switch (data[0] % 3) {

@@ -1,6 +1,7 @@
 // Block and bound parameters: keys by text, dropping unused entries, hints,
 // the section block and the solver's parameter sections; the saved project.
 
+#include "geometry/model/ParamList.h"
 #include "geometry/model/tests/LampFixture.h"
 
 namespace {
@@ -198,3 +199,20 @@ TEST_F(DwParam, ASavedLampHasItsFiveSectionsInOrder) {
 }
 
 }  // namespace
+
+TEST_F(DwParam, TheListOfAllSetsBeginsWithNoParametersOnlyWhileABlockHasNone) {
+    const LampBlocks lamp = BuildLamp(*doc);
+    ASSERT_TRUE(doc->Contours[lamp.outline].NotABlock);
+    EXPECT_EQ(ParamListItems(*doc, false), QStringList{QStringLiteral("0;<No Parameters>")});
+    SetBlocks({lamp.lower}, QStringLiteral("CM=Y;Conv=Warm white;"));
+    SetBlocks({lamp.upper}, QStringLiteral("CM=N;Conv=;"));
+    EXPECT_EQ(ParamListItems(*doc, false),
+              (QStringList{QStringLiteral("2;CM=N;Conv=;"), QStringLiteral("1;CM=Y;Conv=Warm white;")}));
+
+    EXPECT_EQ(ParamListItems(*doc, true), QStringList{QStringLiteral("0;<No Parameters>")});
+    for (int i = 1; i <= doc->LineCount; ++i) doc->SelectLine('Y', i);
+    QString message;
+    doc->SetSelectedBoundsParam(QStringLiteral("OPTIC=Mirror;"), message);
+    ASSERT_EQ(message, QString());
+    EXPECT_EQ(ParamListItems(*doc, true), QStringList{QStringLiteral("1;OPTIC=Mirror;")});
+}

@@ -138,6 +138,9 @@ void GeometrySession::OpenEditor(QWidget *application, QWidget *parentWindow, co
     const bool keepDrawing = !d.IsEmpty() || d.ChangeCount != 0;
     listChangeMark = -1;
     if (!parentWindow) return;
+    // Without its library the editor still opens, with no parameter editing.
+    const QString epProblem = blockParams.LoadEpLibrary(settings.BlockParamLibrary, HostLibraryFolder());
+    if (!epProblem.isEmpty()) ErrorBox(nullptr, epProblem, QString());
 
     adapter = std::make_unique<TPBoxEv>();
     adapter->SetDocument(&d);

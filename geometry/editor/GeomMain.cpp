@@ -718,7 +718,7 @@ void TFormGeomMain::FirstShow() {
     SetMainWindow(this, panelChildWindows, [this](QWidget *page, QWidget *panel) { host.DockPage(page, panel); });
     std::vector<QWidget *> windows{host.ApplicationWindow(), this};
     formGeom = new TFormGeom(adapter, document, unitLabel);
-    formTransport = new TFormTransport;
+    formTransport = new TFormTransport(adapter, document, [this] { return host.BoundsExists(); });
     formGrid = new TFormGrid;
     RegisterPage(1, QStringLiteral("GEOM"), formGeom);
     RegisterPage(2, QStringLiteral("TRANSPORT"), formTransport);

@@ -284,6 +284,14 @@ void TFormTransport::BuildParamsTab() {
     pageControlMode->addTab(tab, QStringLiteral("Blocks And Bounds"));
 }
 
+void TFormTransport::BeforeListMerge() { CancelPending(); }
+
+void TFormTransport::AfterListMerge(bool led) {
+    KeepCommitted();
+    if (led) SetMaterialsOnly(QStringLiteral("LEDs"));
+    if (CurrentPageNumber() == 2 && pageControlMode->currentIndex() == 0) LoadMaterialsList();
+}
+
 void TFormTransport::SetMaterialsOnly(const QString &caption) {
     pageControlMode->setTabVisible(0, true);
     pageControlMode->setTabText(0, caption);

@@ -32,6 +32,11 @@ class TFormTransport final : public QWidget {
     ~TFormTransport() override;
 
     QWidget *PaintBoxTransport() const { return paintBox; }
+    // The host's material (or LED) list is merged into the document: un-applied
+    // clicks are dropped first, and the merged blocks become what leaving the page
+    // restores; the list is reloaded under "LEDs" for the LED types.
+    void BeforeListMerge();
+    void AfterListMerge(bool led);
     // Shows only the "Materials" tab under the caption ("LEDs" for the LED types).
     void SetMaterialsOnly(const QString &caption);
 

@@ -933,6 +933,8 @@ void TFormGeomMain::InspectScreen() {
     interfaceEvents = events;
 }
 
+TFormTransport *TFormGeomMain::BlocksPage() const { return static_cast<TFormTransport *>(formTransport.data()); }
+
 void TFormGeomMain::ClearErrors() { document.ClearErrorDisplay(); }
 
 void TFormGeomMain::Redraw() { document.Redraw(); }

@@ -6,6 +6,7 @@
 #include "geometry/editor/AnalyzeGeom.h"
 #include "geometry/editor/ChkRun.h"
 #include "geometry/editor/DrawGeom.h"
+#include "geometry/editor/DrawTransport.h"
 #include "geometry/editor/MntWindows.h"
 #include "geometry/editor/PBoxEvents.h"
 #include "platform/ProgramFolder.h"
@@ -195,8 +196,11 @@ void GeometrySession::OnShowPage(bool led) {
     }
     if (library.GetNChanges() == listChangeMark) return;
     const QString list = QString::fromUtf16(library.GetList());
+    TFormTransport *blocksPage = mainWindow ? mainWindow->BlocksPage() : nullptr;
+    if (blocksPage) blocksPage->BeforeListMerge();
     d.AddMaterialsFromList(list);
     d.UpdateMaterialsList(ListNames(list));
+    if (blocksPage) blocksPage->AfterListMerge(led);
     listChangeMark = library.GetNChanges();
     RedrawIfOpen();
 }

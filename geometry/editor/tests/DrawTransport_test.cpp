@@ -242,3 +242,36 @@ TEST_F(BlocksPageTest, ParameterButtonsFollowTheEditorLibrary) {
 }
 
 }  // namespace
+
+namespace {
+
+// The host's list merged while the page is shown: the clicks not applied are
+// dropped, and leaving the page keeps what the merge did to the blocks.
+TEST_F(BlocksPageTest, ListMergeIsWhatLeavingThePageRestores) {
+    LoadExample();
+    ShowBlocksPage();
+    const auto [a, b] = TwoBlocks();
+    const QString material = GetParamStr(QStringLiteral("$M"), QString(), Description(a));
+    ASSERT_FALSE(material.isEmpty());
+    const QString userName = doc->Materials[doc->FindMaterialBySolverName(material)].UserName;
+    Pick("ListBoxMaterials", doc->Materials[doc->MaterialCount].UserName);
+    Click(b);
+    const QString clicked = Description(b);
+
+    QString others;
+    for (int i = 1; i <= doc->MaterialCount; ++i)
+        if (doc->Materials[i].SolverName != material) others += doc->Materials[i].SolverName + ';';
+    page->BeforeListMerge();
+    doc->UpdateMaterialsList(others);
+    page->AfterListMerge(true);
+    EXPECT_NE(Description(b), clicked);
+    EXPECT_TRUE(GetParamStr(QStringLiteral("$M"), QString(), Description(a)).isEmpty());
+    EXPECT_EQ(Find<QTabWidget>("PageControlMode")->tabText(0), QStringLiteral("LEDs"));
+    EXPECT_FALSE(Items("ListBoxMaterials").join(',').contains(userName));
+
+    const QString merged = Description(a);
+    ShowPage(1);
+    EXPECT_EQ(Description(a), merged);
+}
+
+}  // namespace

@@ -238,6 +238,7 @@ void TFormTransport::BuildNamesTab() {
     g->addWidget(new QLabel(QStringLiteral("Block Name"), groupBoxBlockName));
     editBlocksName = new QLineEdit(groupBoxBlockName);
     editBlocksName->setObjectName(QStringLiteral("EditBlocksName"));
+    editBlocksName->installEventFilter(this);
     g->addWidget(editBlocksName);
     auto *buttons = new QHBoxLayout;
     applyNames = MakeButton("BitBtnApplyBlocksNames", QStringLiteral("Apply"), groupBoxBlockName);
@@ -349,6 +350,19 @@ void TFormTransport::MainPageChanged(int pageEvent) {
         CancelPending();
         LoadMaterialsList();
     }
+}
+
+bool TFormTransport::eventFilter(QObject *watched, QEvent *e) {
+    if (watched == editBlocksName) {
+        // Blank and Esc are typed into the name; Enter still applies it.
+        if (e->type() == QEvent::FocusIn) {
+            ModeKeySet().reset();
+            ModeKeySet().set(13);
+        } else if (e->type() == QEvent::FocusOut) {
+            InitModeKeySet();
+        }
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 void TFormTransport::closeEvent(QCloseEvent *e) {

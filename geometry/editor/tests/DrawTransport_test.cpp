@@ -3,6 +3,7 @@
 
 #include "geometry/editor/DrawTransport.h"
 #include "geometry/editor/tests/DrawingHost.h"
+#include "foundation/KbdUtils.h"
 #include "foundation/RWUtils.h"
 
 #include <QLineEdit>
@@ -216,11 +217,18 @@ TEST_F(BlocksPageTest, NamesWithSemicolonAreRefusedAndBlanksUnname) {
     EXPECT_EQ(Description(b), db);
     EXPECT_EQ(doc->ChangeCount, 0);
 
+    // While the name is typed only Enter stays a key of the drawing.
+    edit->setFocus();
+    EXPECT_FALSE(ModeKeySet().test(' '));
+    EXPECT_FALSE(ModeKeySet().test(27));
+    EXPECT_TRUE(ModeKeySet().test(13));
     edit->clear();
     QTest::keyClicks(edit, QStringLiteral("   "));
     SendModeEvent(MeEnterKey);
     EXPECT_EQ(doc->ChangeCount, 1);
     EXPECT_TRUE(Items("ListBoxBlocksNames").contains(QStringLiteral("<No Name>")));
+    edit->clearFocus();
+    EXPECT_TRUE(ModeKeySet().test(' '));
     doc->SelectBlocksByName(QString(QChar(5)));
     EXPECT_TRUE(doc->Contours[a].Selected);
     EXPECT_TRUE(doc->Contours[b].Selected);

@@ -20,8 +20,11 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStyledItemDelegate>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -142,7 +145,6 @@ TFormTransport::TFormTransport(TPBoxEv &adapter, DwgComplete &document, std::fun
     layout->setSpacing(0);
     pageControlMode = new QTabWidget(this);
     pageControlMode->setObjectName(QStringLiteral("PageControlMode"));
-    pageControlMode->setFixedWidth(230);
     layout->addWidget(pageControlMode);
     auto *right = new QWidget(this);
     right->setObjectName(QStringLiteral("PanelRight"));
@@ -158,6 +160,8 @@ TFormTransport::TFormTransport(TPBoxEv &adapter, DwgComplete &document, std::fun
     BuildFeaturesTab();
     BuildNamesTab();
     BuildParamsTab();
+    // Wide enough for every tab's caption.
+    pageControlMode->setFixedWidth(std::max(230, pageControlMode->tabBar()->sizeHint().width() + 4));
     connect(pageControlMode, &QTabWidget::currentChanged, this, [this] {
         SetMaterialsOrFeaturesMode();
         InspectScreen();

@@ -1,6 +1,720 @@
 #include "geometry/editor/DrawTransport.h"
 
-TFormTransport::TFormTransport(QWidget *parent) : QWidget(parent) {
+#include "foundation/ClrScheme.h"
+#include "foundation/ClrUtils.h"
+#include "foundation/FDialogs.h"
+#include "foundation/KbdUtils.h"
+#include "foundation/Utils.h"
+#include "geometry/editor/DrawProc.h"
+#include "geometry/editor/MntWindows.h"
+#include "geometry/editor/PBoxEvents.h"
+#include "geometry/model/DwComplete.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QSlider>
+#include <QStyledItemDelegate>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// Item roles of the three lists: the item's own text (material user name, feature
+// caption, block name; special items begin with a line feed), the square's fill
+// and the blue disc of the names list.
+enum : int { RawRole = Qt::UserRole, FillRole, HatchRole, DiscRole };
+
+const QString MosaicItem = QStringLiteral("\nMosaic");
+const QString NoMaterialsItem = QStringLiteral("\nNo materials");
+const QString NoFeaturesItem = QStringLiteral("\nNo param");
+const QChar NoName(5);
+
+bool IsSpecial(const QString &raw) { return raw.startsWith(QLatin1Char('\n')); }
+
+// Draws the items as the page shows them: grey special items, a framed square of
+// colour, mosaic quarters or hatch at the left, a disc for selected names, and a
+// closing line under each item.
+class BlockListDelegate final : public QStyledItemDelegate {
+  public:
+    BlockListDelegate(int height, bool square, QObject *parent)
+        : QStyledItemDelegate(parent), height(height), square(square) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        return QSize(QStyledItemDelegate::sizeHint(option, index).width(), height);
+    }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        const QRect r = option.rect;
+        const QString raw = index.data(RawRole).toString();
+        const QString text = index.data(Qt::DisplayRole).toString();
+        p->save();
+        if (IsSpecial(raw) && raw != MosaicItem) {
+            p->fillRect(r, QColor(128, 128, 128));
+            p->setPen(Qt::white);
+            p->drawText(r.adjusted(4, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
+            p->restore();
+            return;
+        }
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette &pal = option.palette;
+        p->fillRect(r, selected ? pal.highlight() : pal.base());
+        p->setPen(selected ? pal.highlightedText().color() : pal.text().color());
+        int left = r.left() + 12;
+        if (square) {
+            const QRect box(r.left() + 2, r.top() + 2, r.height() - 4, r.height() - 4);
+            if (raw == MosaicItem) {
+                const int w = box.width() / 2, h = box.height() / 2;
+                p->fillRect(QRect(box.left(), box.top(), w, h), Qt::red);
+                p->fillRect(QRect(box.left(), box.top() + h, w, box.height() - h), Qt::green);
+                p->fillRect(QRect(box.left() + w, box.top(), box.width() - w, h), Qt::blue);
+                p->fillRect(QRect(box.left() + w, box.top() + h, box.width() - w, box.height() - h), Qt::yellow);
+            } else if (index.data(HatchRole).isValid()) {
+                p->fillRect(box, QBrush(index.data(HatchRole).value<QImage>()));
+            } else {
+                p->fillRect(box, index.data(FillRole).value<QColor>());
+            }
+            const QPen pen = p->pen();
+            p->setPen(Qt::black);
+            p->drawRect(box.adjusted(0, 0, -1, -1));
+            p->setPen(pen);
+            left = box.right() + 5;
+        } else if (index.data(DiscRole).toBool()) {
+            p->setBrush(Qt::blue);
+            p->setPen(Qt::NoPen);
+            p->drawEllipse(QRect(r.left() + 2, r.center().y() - 4, 8, 8));
+            p->setPen(selected ? pal.highlightedText().color() : pal.text().color());
+        }
+        p->drawText(QRect(left, r.top(), r.right() - left, r.height()), Qt::AlignVCenter | Qt::AlignLeft, text);
+        p->setPen(Qt::black);
+        p->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+        p->restore();
+    }
+
+  private:
+    int height;
+    bool square;
+};
+
+QListWidget *MakeList(const char *name, int height, bool square, QWidget *parent) {
+    auto *list = new QListWidget(parent);
+    list->setObjectName(QLatin1String(name));
+    list->setItemDelegate(new BlockListDelegate(height, square, list));
+    list->setUniformItemSizes(true);
+    return list;
+}
+
+QPushButton *MakeButton(const char *name, const QString &caption, QWidget *parent) {
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QString RawText(const QListWidget *list) {
+    const QListWidgetItem *item = list->currentItem();
+    return item ? item->data(RawRole).toString() : QString();
+}
+
+// The page whose tab is the current drawing mode.
+TFormTransport *modePage = nullptr;
+
+void MaterialsProc(std::uint8_t event) { if (modePage) modePage->MaterialsMode(event); }
+void FeaturesProc(std::uint8_t event) { if (modePage) modePage->FeaturesMode(event); }
+void NamesProc(std::uint8_t event) { if (modePage) modePage->NamesMode(event); }
+void ParamsProc(std::uint8_t event) { if (modePage) modePage->ParamsMode(event); }
+
+}  // namespace
+
+TFormTransport::TFormTransport(TPBoxEv &adapter, DwgComplete &document, std::function<int()> boundsExists,
+                               QWidget *parent)
+    : QWidget(parent), adapter(adapter), document(document), boundsExists(std::move(boundsExists)) {
     setObjectName(QStringLiteral("FormTransport"));
+    setWindowTitle(QStringLiteral("Transport"));
     setAutoFillBackground(true);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    pageControlMode = new QTabWidget(this);
+    pageControlMode->setObjectName(QStringLiteral("PageControlMode"));
+    layout->addWidget(pageControlMode);
+    auto *right = new QWidget(this);
+    right->setObjectName(QStringLiteral("PanelRight"));
+    right->setAutoFillBackground(true);
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    paintBox = new QWidget(right);
+    paintBox->setObjectName(QStringLiteral("PaintBoxTransport"));
+    paintBox->setMouseTracking(true);
+    rightLayout->addWidget(paintBox);
+    layout->addWidget(right, 1);
+    BuildMaterialsTab();
+    BuildFeaturesTab();
+    BuildNamesTab();
+    BuildParamsTab();
+    // Wide enough for every tab's caption.
+    pageControlMode->setFixedWidth(std::max(230, pageControlMode->tabBar()->sizeHint().width() + 4));
+    connect(pageControlMode, &QTabWidget::currentChanged, this, [this] {
+        SetMaterialsOrFeaturesMode();
+        InspectScreen();
+    });
+}
+
+TFormTransport::~TFormTransport() {
+    if (modePage == this) modePage = nullptr;
+}
+
+void TFormTransport::BuildMaterialsTab() {
+    auto *tab = new QWidget;
+    tab->setObjectName(QStringLiteral("TabSheetBlocksMaterials"));
+    auto *v = new QVBoxLayout(tab);
+    listBoxMaterials = MakeList("ListBoxMaterials", 20, true, tab);
+    listBoxMaterials->setStyleSheet(QStringLiteral("QListWidget { background: rgb(192, 220, 192); }"));
+    v->addWidget(listBoxMaterials, 1);
+    panelMosaicSize = new QWidget(tab);
+    panelMosaicSize->setObjectName(QStringLiteral("PanelMosaicSize"));
+    auto *mosaic = new QHBoxLayout(panelMosaicSize);
+    mosaic->setContentsMargins(0, 0, 0, 0);
+    mosaic->addWidget(new QLabel(QStringLiteral("Mosaic Size "), panelMosaicSize));
+    trackBarMosaicSize = new QSlider(Qt::Horizontal, panelMosaicSize);
+    trackBarMosaicSize->setObjectName(QStringLiteral("TrackBarMosaicSize"));
+    trackBarMosaicSize->setRange(6, 36);
+    trackBarMosaicSize->setValue(10);
+    mosaic->addWidget(trackBarMosaicSize, 1);
+    v->addWidget(panelMosaicSize);
+    auto *group = new QHBoxLayout;
+    applyMaterials = MakeButton("BitBtnApplyMaterials", QStringLiteral("Apply"), tab);
+    cancelMaterials = MakeButton("BitBtnCancelMaterials", QStringLiteral("Cancel"), tab);
+    group->addWidget(applyMaterials);
+    group->addWidget(cancelMaterials);
+    v->addLayout(group);
+    colors = MakeButton("BitBtnColors", QStringLiteral("Colors"), tab);
+    v->addWidget(colors);
+    pageControlMode->addTab(tab, QStringLiteral("Materials"));
+
+    connect(listBoxMaterials, &QListWidget::itemClicked, this, [this] { SetActiveMaterial(); });
+    connect(trackBarMosaicSize, &QSlider::valueChanged, this, [this](int size) {
+        document.MosaicSize = size;
+        adapter.RequestRedraw();
+    });
+    connect(applyMaterials, &QAbstractButton::clicked, this, [this] { ApplyMaterials(); });
+    connect(cancelMaterials, &QAbstractButton::clicked, this, [this] { CancelMaterials(); });
+}
+
+void TFormTransport::BuildFeaturesTab() {
+    auto *tab = new QWidget;
+    tab->setObjectName(QStringLiteral("TabSheetBlocksFeatures"));
+    auto *v = new QVBoxLayout(tab);
+    listBoxFeatures = MakeList("ListBoxFeatures", 20, true, tab);
+    v->addWidget(listBoxFeatures, 1);
+    selectShading = MakeButton("BitBtnSelectShading", QStringLiteral("Select Shading"), tab);
+    v->addWidget(selectShading);
+    auto *group = new QHBoxLayout;
+    applyFeatures = MakeButton("BitBtnApplyFeatures", QStringLiteral("Apply"), tab);
+    cancelFeatures = MakeButton("BitBtnCancelFeatures", QStringLiteral("Cancel"), tab);
+    group->addWidget(applyFeatures);
+    group->addWidget(cancelFeatures);
+    v->addLayout(group);
+    pageControlMode->addTab(tab, QStringLiteral("Features"));
+
+    connect(listBoxFeatures, &QListWidget::itemClicked, this, [this] { SetActiveFeature(); });
+    connect(applyFeatures, &QAbstractButton::clicked, this, [this] { ApplyFeatures(); });
+    connect(cancelFeatures, &QAbstractButton::clicked, this, [this] { CancelFeatures(); });
+}
+
+void TFormTransport::BuildNamesTab() {
+    auto *tab = new QWidget;
+    tab->setObjectName(QStringLiteral("TabSheetBlocksNames"));
+    auto *v = new QVBoxLayout(tab);
+    listBoxBlocksNames = MakeList("ListBoxBlocksNames", 16, false, tab);
+    v->addWidget(listBoxBlocksNames, 1);
+    groupBoxBlockName = new QGroupBox(tab);
+    groupBoxBlockName->setObjectName(QStringLiteral("GroupBoxBlockName"));
+    auto *g = new QVBoxLayout(groupBoxBlockName);
+    g->addWidget(new QLabel(QStringLiteral("Block Name"), groupBoxBlockName));
+    editBlocksName = new QLineEdit(groupBoxBlockName);
+    editBlocksName->setObjectName(QStringLiteral("EditBlocksName"));
+    editBlocksName->installEventFilter(this);
+    g->addWidget(editBlocksName);
+    auto *buttons = new QHBoxLayout;
+    applyNames = MakeButton("BitBtnApplyBlocksNames", QStringLiteral("Apply"), groupBoxBlockName);
+    cancelNames = MakeButton("BitBtnCancelBlocksNames", QStringLiteral("Cancel"), groupBoxBlockName);
+    buttons->addWidget(applyNames);
+    buttons->addWidget(cancelNames);
+    g->addLayout(buttons);
+    v->addWidget(groupBoxBlockName);
+    pageControlMode->addTab(tab, QStringLiteral("Blocks Names"));
+
+    connect(listBoxBlocksNames, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        const QString name = item->data(RawRole).toString();
+        SetBlocksNameEditText(name);
+        selectedNames = name;
+        clickedName = name;
+        document.SelectBlocksByName(name);
+        InspectScreen();
+        document.Redraw();
+    });
+    connect(editBlocksName, &QLineEdit::textEdited, this, [this] {
+        if (!pageActive) return;
+        namePending = true;
+        InspectScreen();
+    });
+    connect(applyNames, &QAbstractButton::clicked, this, [this] { ApplyBlocksNames(); });
+    connect(cancelNames, &QAbstractButton::clicked, this, [this] { CancelBlocksNames(); });
+}
+
+void TFormTransport::BuildParamsTab() {
+    auto *tab = new QWidget;
+    tab->setObjectName(QStringLiteral("TabSheetBlocksParam"));
+    auto *v = new QVBoxLayout(tab);
+    auto *action = new QGroupBox(QStringLiteral("Action"), tab);
+    auto *a = new QVBoxLayout(action);
+    paramBlocks = MakeButton("SpeedButtonParamBlocks", QStringLiteral(" Blocks Param"), action);
+    paramBounds = MakeButton("SpeedButtonParamBounds", QStringLiteral("Bounds Param"), action);
+    for (QAbstractButton *b : {paramBlocks, paramBounds}) {
+        b->setCheckable(true);
+        b->setAutoExclusive(true);
+        a->addWidget(b);
+    }
+    v->addWidget(action);
+    v->addStretch(1);
+    pageControlMode->addTab(tab, QStringLiteral("Blocks And Bounds"));
+}
+
+void TFormTransport::BeforeListMerge() { CancelPending(); }
+
+void TFormTransport::AfterListMerge(bool led) {
+    KeepCommitted();
+    if (led) SetMaterialsOnly(QStringLiteral("LEDs"));
+    if (CurrentPageNumber() == 2 && pageControlMode->currentIndex() == 0) LoadMaterialsList();
+}
+
+void TFormTransport::SetMaterialsOnly(const QString &caption) {
+    pageControlMode->setTabVisible(0, true);
+    pageControlMode->setTabText(0, caption);
+}
+
+// ---- Page messages ----
+
+bool TFormTransport::event(QEvent *e) {
+    if (e->type() == PageMessage::Type()) {
+        MainPageChanged(static_cast<PageMessage *>(e)->PageEventCode());
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void TFormTransport::MainPageChanged(int pageEvent) {
+    if (pageEvent == PePageShown) {
+        pageActive = false;
+        adapter.Attach(paintBox);
+        document.ViewMode = 1;
+        {
+            const QSignalBlocker quiet(trackBarMosaicSize);
+            trackBarMosaicSize->setValue(document.MosaicSize);
+        }
+        document.MaterialPattern = false;
+        document.InvalidateArcGeometry();
+        KeepCommitted();
+        if (document.CurrentFrame == 0) document.CurrentFrame = 1;
+        {
+            const QSignalBlocker quiet(pageControlMode);
+            pageControlMode->setCurrentIndex(0);
+        }
+        SetMaterialsOrFeaturesMode();
+        pageActive = true;
+        FocusEditorWindow();
+        document.OnAfterDraw = nullptr;
+        if (QWidget *right = paintBox->parentWidget()) {
+            QPalette pal = right->palette();
+            pal.setColor(QPalette::Window, ToQColor(SchemeBackground(GetColorScheme())));
+            right->setPalette(pal);
+        }
+        editBlocksName->clear();
+        materialsPending = featuresPending = namePending = false;
+        document.Redraw();
+        InspectScreen();
+    } else if (pageEvent == PePageLeft) {
+        SendModeEvent(MeLeave);
+        if (modePage == this) modePage = nullptr;
+        if (materialsPending || featuresPending) document.ChangeCount = countBeforeClicks;
+        document.RestoreBlockDescriptions();
+        materialsPending = featuresPending = namePending = false;
+        document.SetActiveFeature(QString());
+        document.UnselectAll(false);
+    } else if (pageEvent == PeOptionsChanged && CurrentPageNumber() == 2) {
+        CancelPending();
+        LoadMaterialsList();
+    }
+}
+
+bool TFormTransport::eventFilter(QObject *watched, QEvent *e) {
+    if (watched == editBlocksName) {
+        // Blank and Esc are typed into the name; Enter still applies it.
+        if (e->type() == QEvent::FocusIn) {
+            ModeKeySet().reset();
+            ModeKeySet().set(13);
+        } else if (e->type() == QEvent::FocusOut) {
+            InitModeKeySet();
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void TFormTransport::closeEvent(QCloseEvent *e) {
+    if (modePage == this) modePage = nullptr;
+    e->accept();
+}
+
+void TFormTransport::KeepCommitted() { document.SaveBlockDescriptions(); }
+
+void TFormTransport::CancelPending() {
+    CancelMaterials();
+    CancelFeatures();
+}
+
+void TFormTransport::NoteFirstClick(bool &pending) {
+    if (!materialsPending && !featuresPending) countBeforeClicks = document.ChangeCount;
+    pending = true;
+}
+
+int TFormTransport::ClickedBlock() const { return document.FindBlockAtScreenPoint(adapter.MouseX(), adapter.MouseY()); }
+
+// ---- Tabs ----
+
+void TFormTransport::SetMaterialsOrFeaturesMode() {
+    CancelPending();
+    document.UnselectAll(false);
+    document.SetActiveFeature(QString());
+    SendModeEvent(MeLeave);
+    modePage = this;
+    TModeProcedure mode = MaterialsProc;
+    switch (pageControlMode->currentIndex()) {
+    case 1:
+        LoadFeaturesList();
+        mode = FeaturesProc;
+        break;
+    case 2:
+        LoadBlocksNames(QString());
+        selectedNames.clear();
+        clickedName.clear();
+        mode = NamesProc;
+        break;
+    case 3:
+        mode = ParamsProc;
+        break;
+    default:
+        LoadMaterialsList();
+        break;
+    }
+    ModeProcedure = mode;
+    SendModeEvent(MeEnter);
+    document.Redraw();
+}
+
+void TFormTransport::InspectScreen() {
+    const bool multi = document.MultiBlock;
+    // Materials
+    const bool anyMaterial = document.MaterialCount > 0;
+    panelMosaicSize->setVisible(multi && anyMaterial);
+    applyMaterials->setEnabled(materialsPending);
+    cancelMaterials->setEnabled(materialsPending);
+    colors->setEnabled(anyMaterial);
+    // Features
+    applyFeatures->setEnabled(featuresPending);
+    cancelFeatures->setEnabled(featuresPending);
+    selectShading->setEnabled(document.FeatureCount > 0);
+    // Names
+    const bool named = !selectedNames.isEmpty();
+    applyNames->setEnabled(selectedNames.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size() > 1 || namePending);
+    cancelNames->setEnabled(namePending);
+    editBlocksName->setEnabled(named);
+    if (!named && !namePending) {
+        const QSignalBlocker quiet(editBlocksName);
+        editBlocksName->clear();
+    }
+    // Blocks and bounds
+    const int pages = boundsExists ? boundsExists() : 0;
+    paramBlocks->setEnabled((pages & 1) != 0);
+    paramBounds->setEnabled((pages & 2) != 0);
+}
+
+// ---- Materials ----
+
+void TFormTransport::LoadMaterialsList() {
+    listBoxMaterials->clear();
+    for (int i = 1; i <= document.MaterialCount; ++i) {
+        auto *item = new QListWidgetItem(document.Materials[i].UserName, listBoxMaterials);
+        item->setData(RawRole, document.Materials[i].UserName);
+        item->setData(FillRole, ToQColor(document.Materials[i].Colour));
+    }
+    if (document.MaterialCount > 0 && document.MultiBlock) {
+        auto *item = new QListWidgetItem(QStringLiteral("Mosaic"), listBoxMaterials);
+        item->setData(RawRole, MosaicItem);
+    }
+    if (document.MaterialCount == 0) {
+        auto *item = new QListWidgetItem(QStringLiteral("<No Materials>"), listBoxMaterials);
+        item->setData(RawRole, NoMaterialsItem);
+    }
+    listBoxMaterials->setCurrentRow(0);
+    CountBlocksByMaterial();
+    SetActiveMaterial();
+}
+
+void TFormTransport::SetActiveMaterial() {
+    const QString raw = RawText(listBoxMaterials);
+    if (raw == MosaicItem) {
+        document.MaterialPattern = true;
+        ShowPrompt(0);
+    } else {
+        document.SetActiveMaterial(IsSpecial(raw) ? QString() : document.GetSolverName(raw));
+        document.MaterialPattern = false;
+        SetPrompt(1, QStringLiteral("Click within on the area representing."));
+        ShowPrompt(1);
+    }
+    document.Redraw();
+    InspectScreen();
+}
+
+void TFormTransport::CountBlocksByMaterial() {
+    for (int row = 0; row < listBoxMaterials->count(); ++row) {
+        QListWidgetItem *item = listBoxMaterials->item(row);
+        const QString raw = item->data(RawRole).toString();
+        if (IsSpecial(raw)) continue;
+        const bool used = document.IsMaterialUsed(document.GetSolverName(raw));
+        const QString text = used ? raw : raw + QStringLiteral(" (not used)");
+        if (item->text() != text) item->setText(text);
+        item->setData(FillRole, ToQColor(document.GetMaterialColor(raw)));
+    }
+}
+
+void TFormTransport::MaterialsMode(std::uint8_t event) {
+    switch (event) {
+    case MeClick: {
+        if (IsSpecial(RawText(listBoxMaterials)) || document.ActiveMaterial.isEmpty()) return;
+        const int block = ClickedBlock();
+        if (block == 0) return;
+        NoteFirstClick(materialsPending);
+        document.ApplyActiveMaterial(block);
+        CountBlocksByMaterial();
+        document.Redraw();
+        InspectScreen();
+        break;
+    }
+    case MeEnterKey:
+        ApplyMaterials();
+        break;
+    case MeEsc:
+        CancelMaterials();
+        break;
+    case MeLeave:
+        ShowPrompt(0);
+        break;
+    default:
+        break;
+    }
+}
+
+void TFormTransport::ApplyMaterials() {
+    if (!materialsPending) return;
+    materialsPending = false;
+    document.MarkAutoCoinsideEdges();
+    KeepCommitted();
+    document.Redraw();
+    document.ChangeCount = countBeforeClicks + 1;
+    CountBlocksByMaterial();
+    InspectScreen();
+}
+
+void TFormTransport::CancelMaterials() {
+    if (!materialsPending) return;
+    materialsPending = false;
+    document.ChangeCount = countBeforeClicks;
+    document.RestoreBlockDescriptions();
+    document.UnselectAll(false);
+    CountBlocksByMaterial();
+    document.Redraw();
+    InspectScreen();
+}
+
+// ---- Features ----
+
+void TFormTransport::LoadFeaturesList() {
+    listBoxFeatures->clear();
+    const TColor background = SchemeBackground(GetColorScheme());
+    for (int i = 1; i <= document.FeatureCount; ++i) {
+        auto *item = new QListWidgetItem(document.Features[i].Caption, listBoxFeatures);
+        item->setData(RawRole, document.Features[i].Caption);
+        QImage hatch;
+        HatchToBitmap(document.Features[i].Number, background, hatch);
+        item->setData(HatchRole, hatch);
+    }
+    if (document.FeatureCount == 0) {
+        auto *item = new QListWidgetItem(QStringLiteral("<No Features>"), listBoxFeatures);
+        item->setData(RawRole, NoFeaturesItem);
+    }
+    listBoxFeatures->setCurrentRow(0);
+    SetActiveFeature();
+}
+
+void TFormTransport::SetActiveFeature() {
+    const QString raw = RawText(listBoxFeatures);
+    document.SetActiveFeature(IsSpecial(raw) ? QString() : document.GetFeatureName(raw));
+    SetPrompt(1, QStringLiteral("Click within on the area representing."));
+    ShowPrompt(1);
+    document.Redraw();
+    InspectScreen();
+}
+
+void TFormTransport::FeaturesMode(std::uint8_t event) {
+    switch (event) {
+    case MeClick: {
+        if (document.ActiveFeature.isEmpty()) return;
+        const int block = ClickedBlock();
+        if (block == 0) return;
+        NoteFirstClick(featuresPending);
+        document.ToggleActiveFeature(block);
+        document.Redraw();
+        InspectScreen();
+        break;
+    }
+    case MeEnterKey:
+        ApplyFeatures();
+        break;
+    case MeEsc:
+        CancelFeatures();
+        break;
+    case MeLeave:
+        ShowPrompt(0);
+        break;
+    default:
+        break;
+    }
+}
+
+void TFormTransport::ApplyFeatures() {
+    if (!featuresPending) return;
+    featuresPending = false;
+    document.MarkAutoCoinsideEdges();
+    KeepCommitted();
+    document.Redraw();
+    document.ChangeCount = countBeforeClicks + 1;
+    InspectScreen();
+}
+
+void TFormTransport::CancelFeatures() {
+    if (!featuresPending) return;
+    featuresPending = false;
+    document.ChangeCount = countBeforeClicks;
+    document.RestoreBlockDescriptions();
+    document.Redraw();
+    InspectScreen();
+}
+
+// ---- Blocks names ----
+
+void TFormTransport::LoadBlocksNames(const QString &name) {
+    QStringList names;
+    QString item;
+    int position = 0;
+    const QString list = document.GetBlockNamesList();
+    while (NextToken(position, list, QLatin1Char('\n'), item))
+        if (!item.isEmpty()) names << item;
+    names.sort();
+    listBoxBlocksNames->clear();
+    for (const QString &n : names) {
+        auto *row = new QListWidgetItem(n == QString(NoName) ? QStringLiteral("<No Name>") : n, listBoxBlocksNames);
+        row->setData(RawRole, n);
+        row->setData(DiscRole, clickedName.isEmpty() && InLineList(n, selectedNames));
+        if (n == name) listBoxBlocksNames->setCurrentItem(row);
+    }
+}
+
+void TFormTransport::SetBlocksNameEditText(const QString &text) {
+    const QSignalBlocker quiet(editBlocksName);
+    editBlocksName->setText(text == QString(NoName) ? QString() : text);
+    namePending = false;
+}
+
+void TFormTransport::NamesMode(std::uint8_t event) {
+    switch (event) {
+    case MeClick: {
+        const int block = ClickedBlock();
+        if (block == 0) return;
+        document.ToggleBlockSelection(block);
+        if (IsShiftDown()) document.SelectConnectedSameMaterial(block);
+        selectedNames = document.GetSelectedBlockNames();
+        clickedName.clear();
+        SetBlocksNameEditText(document.GetLastSelectedBlockName());
+        LoadBlocksNames(QString());
+        document.Redraw();
+        InspectScreen();
+        break;
+    }
+    case MeSpace:
+        document.UnselectAll(false);
+        selectedNames.clear();
+        clickedName.clear();
+        SetBlocksNameEditText(QString());
+        LoadBlocksNames(QString());
+        document.Redraw();
+        InspectScreen();
+        break;
+    case MeEnterKey:
+        ApplyBlocksNames();
+        break;
+    case MeEsc:
+        CancelBlocksNames();
+        break;
+    case MeLeave:
+        ShowPrompt(0);
+        break;
+    default:
+        break;
+    }
+}
+
+void TFormTransport::ApplyBlocksNames() {
+    QString name = editBlocksName->text().trimmed();
+    if (name.contains(QLatin1Char(';'))) {
+        ErrorBox(this, QStringLiteral("Symbol \";\" is not allowed in block name."), QStringLiteral("Blocks"));
+        return;
+    }
+    if (name.contains(QLatin1Char('='))) {
+        ErrorBox(this, QStringLiteral("Symbol \"=\" is not allowed in block name."), QStringLiteral("Blocks"));
+        return;
+    }
+    if (name.isEmpty()) name = QString(NoName);
+    const std::int32_t before = document.ChangeCount;
+    document.SetSelectedBlocksName(name);
+    KeepCommitted();
+    selectedNames = name;
+    clickedName = name;
+    namePending = false;
+    LoadBlocksNames(name);
+    document.ChangeCount = before + 1;
+    document.UnselectAll(false);
+    document.Redraw();
+    InspectScreen();
+}
+
+void TFormTransport::CancelBlocksNames() {
+    SetBlocksNameEditText(document.GetLastSelectedBlockName());
+    document.UnselectAll(false);
+    document.Redraw();
+    InspectScreen();
+}
+
+// ---- Blocks and bounds ----
+
+void TFormTransport::ParamsMode(std::uint8_t event) {
+    if (event == MeLeave) ShowPrompt(0);
 }

@@ -718,7 +718,7 @@ void TFormGeomMain::FirstShow() {
     SetMainWindow(this, panelChildWindows, [this](QWidget *page, QWidget *panel) { host.DockPage(page, panel); });
     std::vector<QWidget *> windows{host.ApplicationWindow(), this};
     formGeom = new TFormGeom(adapter, document, unitLabel);
-    formTransport = new TFormTransport;
+    formTransport = new TFormTransport(adapter, document, [this] { return host.BoundsExists(); });
     formGrid = new TFormGrid;
     RegisterPage(1, QStringLiteral("GEOM"), formGeom);
     RegisterPage(2, QStringLiteral("TRANSPORT"), formTransport);
@@ -932,6 +932,8 @@ void TFormGeomMain::InspectScreen() {
     infoBoxes[4]->setEnabled((bounds & 2) != 0);
     interfaceEvents = events;
 }
+
+TFormTransport *TFormGeomMain::BlocksPage() const { return static_cast<TFormTransport *>(formTransport.data()); }
 
 void TFormGeomMain::ClearErrors() { document.ClearErrorDisplay(); }
 

@@ -14,6 +14,7 @@
 
 class DwgComplete;
 class QAbstractButton;
+class TFormTransport;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -81,6 +82,7 @@ class TFormGeomMain final : public QWidget {
     void SetActivePage(int page);
     // The Geometry page once the window was shown.
     TFormGeom *GeometryPage() const { return formGeom; }
+    TFormTransport *BlocksPage() const;
     // Current page of the tabs (1..3).
     int ActivePage() const;
     // Writes the settings back (the close does it too).

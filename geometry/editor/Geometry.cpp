@@ -6,6 +6,7 @@
 #include "geometry/editor/AnalyzeGeom.h"
 #include "geometry/editor/ChkRun.h"
 #include "geometry/editor/DrawGeom.h"
+#include "geometry/editor/DrawTransport.h"
 #include "geometry/editor/MntWindows.h"
 #include "geometry/editor/PBoxEvents.h"
 #include "platform/ProgramFolder.h"
@@ -138,6 +139,9 @@ void GeometrySession::OpenEditor(QWidget *application, QWidget *parentWindow, co
     const bool keepDrawing = !d.IsEmpty() || d.ChangeCount != 0;
     listChangeMark = -1;
     if (!parentWindow) return;
+    // Without its library the editor still opens, with no parameter editing.
+    const QString epProblem = blockParams.LoadEpLibrary(settings.BlockParamLibrary, HostLibraryFolder());
+    if (!epProblem.isEmpty()) ErrorBox(nullptr, epProblem, QString());
 
     adapter = std::make_unique<TPBoxEv>();
     adapter->SetDocument(&d);
@@ -192,8 +196,11 @@ void GeometrySession::OnShowPage(bool led) {
     }
     if (library.GetNChanges() == listChangeMark) return;
     const QString list = QString::fromUtf16(library.GetList());
+    TFormTransport *blocksPage = mainWindow ? mainWindow->BlocksPage() : nullptr;
+    if (blocksPage) blocksPage->BeforeListMerge();
     d.AddMaterialsFromList(list);
     d.UpdateMaterialsList(ListNames(list));
+    if (blocksPage) blocksPage->AfterListMerge(led);
     listChangeMark = library.GetNChanges();
     RedrawIfOpen();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "geometry/editor/BlocktuneFunc.h"
 #include "geometry/editor/DialogRelay.h"
 #include "geometry/editor/GenGrid.h"
 #include "geometry/editor/GeomMain.h"
@@ -59,6 +60,8 @@ class GeometrySession final : public GeomEditorServices,
     DwgComplete &Document();
     TFormGeomMain *MainWindow() const { return mainWindow; }
     TPBoxEv *Adapter() const { return adapter.get(); }
+    // The block-parameter editor's functions; none bound when its library failed.
+    const EpFunctions &Ep() const { return blockParams.Ep(); }
     // The main window is shown and the process's active window is one of the editor's.
     bool IsEditorWindowActive() const;
 
@@ -102,8 +105,7 @@ class GeometrySession final : public GeomEditorServices,
     void EnableMainWindow(bool enable) override { CmEnableMainWindow(enable ? 1 : 0); }
     QWidget *ApplicationWindow() override { return applicationWindow; }
     bool CloseAllowed() const override { return closeAllowed; }
-    // The block-parameter library is bound with its editing host; until then none.
-    int BoundsExists() override { return 0; }
+    int BoundsExists() override { return blockParams.BoundsExists(); }
     void SetEditorWindows(const std::vector<QWidget *> &windows) override;
 
   private:
@@ -130,6 +132,7 @@ class GeometrySession final : public GeomEditorServices,
     // The first page show after the library was loaded fits the view to the page.
     bool fitPageOnFirstShow = true;
 
+    BlockParamLibraries blockParams;
     CommLibrary comm;
     DialogLibrary dialog;
     ListLibrary materials{"Materials", "MtGetNChanges", "MtGetMaterialsList"};

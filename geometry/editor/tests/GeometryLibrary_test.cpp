@@ -111,9 +111,10 @@ GeometryLibrary &Dice() {
 // chosen fake neighbours.
 struct FakeFolder {
     // neighbours: names of the fakes folder, or "partial/LED" for an LED library without LdGetNChanges.
+    // The real block-parameter editor libraries always come along.
     explicit FakeFolder(const std::set<QString> &neighbours) {
         EXPECT_TRUE(folder.isValid());
-        for (const QString name : {"libGeometry.so", "libRotashape.so"})
+        for (const QString name : {"libGeometry.so", "libRotashape.so", "libBlocktune.so", "libBlockpeek.so"})
             EXPECT_TRUE(QFile::copy(QStringLiteral(LUCIDRA_BIN_DIR "/") + name, Path(name)));
         for (const QString &name : neighbours)
             EXPECT_TRUE(QFile::copy(QStringLiteral(GEOMETRY_FAKES_DIR "/") + FakeFile(name),
@@ -587,4 +588,43 @@ TEST(GeometryLibrary, LedLibraryWithoutItsCountIsReported) {
     FakeFolder &fakes = WithDamagedLed();
     fakes.geometry->showPageLed();
     EXPECT_EQ(fakes.LastBox(), "Stop|Geometry|libLED.so - function LdGetNChanges not found.");
+}
+
+// The block-parameter editor library the host names decides which parameter
+// pages exist; one that is missing, or lacks an entry, is reported and the editor
+// opens without parameter editing instead of ending the process.
+TEST(GeometryLibrary, BlockParamLibraryIsBoundByNameAndItsFaultsAreReported) {
+    struct Case {
+        const char16_t *library;
+        bool parameters, bounds;
+        const char *box;  // the error box shown, or nullptr
+    };
+    const Case cases[] = {
+        {u"Blocktune.dll", true, true, nullptr},
+        {u"Blockpeek.dll", true, false, nullptr},
+        {u"Missing.dll", false, false, "Stop||Library Missing.dll not found."},
+        {u"../Blocktune.dll", false, false, "Stop||Library ../Blocktune.dll not found."},
+        {u"Blockbroken.dll", false, false, "Stop||Function EpEnable not found in Blockbroken.dll"},
+    };
+    static FakeFolder *folder = new FakeFolder({"Dialog", "Casedeck", "Blockbroken"});
+    FakeFolder &fakes = *folder;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.library).toStdString());
+        QWidget host;
+        host.resize(900, 560);
+        host.show();
+        const std::int32_t boxes = fakes.BoxCount();
+        fakes.geometry->open(&host, &host, 1, c.library, u"mm", 5, 5, 4, u"Geometry");
+        ASSERT_TRUE(host.findChild<QWidget *>("FormGeomMain"));
+        EXPECT_EQ(fakes.BoxCount(), boxes + (c.box ? 1 : 0));
+        if (c.box) {
+            EXPECT_EQ(fakes.LastBox(), QString::fromLatin1(c.box));
+        }
+        auto *parameters = host.findChild<QWidget *>("CheckBoxInfParameters");
+        auto *bounds = host.findChild<QWidget *>("CheckBoxInfBounds");
+        ASSERT_TRUE(parameters && bounds);
+        EXPECT_EQ(parameters->isEnabled(), c.parameters);
+        EXPECT_EQ(bounds->isEnabled(), c.bounds);
+        fakes.geometry->close();
+    }
 }

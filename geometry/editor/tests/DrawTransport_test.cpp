@@ -1,0 +1,285 @@
+// The Blocks page over the example lamp's drawing: clicks on blocks change them at
+// once, Enter keeps them as one change, Esc and leaving the page put them back.
+
+#include "geometry/editor/DrawTransport.h"
+#include "geometry/editor/tests/DrawingHost.h"
+#include "foundation/KbdUtils.h"
+#include "foundation/RWUtils.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+
+#include <map>
+
+namespace {
+
+const QString Example = QStringLiteral(LUCIDRA_SOURCE_DIR "/examples/lamp/blue_white.kvr");
+
+class BlocksPageTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        HostEditorName = QStringLiteral("Geometry");
+        HostLengthUnit = QStringLiteral("mm");
+        SetColorScheme(1);
+        InitPageWindows();
+        doc = std::make_unique<DwgComplete>(&services, &hub);
+        doc->Clear(1);
+        doc->CurrentFrame = 1;
+        adapter.SetDocument(doc.get());
+        host.resize(900, 600);
+        auto *layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        page = new TFormTransport(adapter, *doc, [this] { return bounds; }, &host);
+        layout->addWidget(page);
+        SetMainWindow(&host, &host);
+        RegisterPage(1, QStringLiteral("GEOM"), &geometryPage);
+        RegisterPage(2, QStringLiteral("TRANSPORT"), page);
+        InitDrawModes(doc.get(), &adapter, nullptr);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        adapter.Enabled = true;
+    }
+    void TearDown() override {
+        InitDrawModes(nullptr, nullptr, nullptr);
+        SetMainWindow(nullptr, nullptr);
+        InitPageWindows();
+    }
+
+    void LoadExample() {
+        SerResetStreamSize();
+        SerOpen(SerTextRead, Example, QStringLiteral("%Geometry"), nullptr);
+        doc->ExchangeDocument();
+        SerClose();
+        ASSERT_TRUE(SerOk());
+        doc->CurrentFrame = 1;
+        doc->ChangeCount = 0;
+    }
+    void ShowBlocksPage() {
+        ShowPage(2);
+        doc->ShowPage();
+        doc->Redraw();
+        FindBlocks();
+    }
+    // One screen point inside each block of the current frame.
+    void FindBlocks() {
+        at.clear();
+        QWidget *box = page->PaintBoxTransport();
+        for (int y = 2; y < box->height(); y += 3)
+            for (int x = 2; x < box->width(); x += 3)
+                if (const int b = doc->FindBlockAtScreenPoint(x, y); b && !at.count(b)) at[b] = QPoint(x, y);
+    }
+    void Send(QEvent::Type type, QPoint p, Qt::MouseButtons buttons) {
+        QWidget *box = page->PaintBoxTransport();
+        QMouseEvent e(type, QPointF(p), QPointF(box->mapToGlobal(p)), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(box, &e);
+    }
+    void Click(int block) {
+        const QPoint p = at.at(block);
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(page->PaintBoxTransport()->mapToGlobal(p)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(page->PaintBoxTransport(), &move);
+        Send(QEvent::MouseButtonPress, p, Qt::LeftButton);
+        Send(QEvent::MouseButtonRelease, p, Qt::NoButton);
+    }
+    template <typename T>
+    T *Find(const char *name) {
+        T *w = page->findChild<T *>(QLatin1String(name));
+        EXPECT_TRUE(w) << name;
+        return w;
+    }
+    void Tab(int index) { Find<QTabWidget>("PageControlMode")->setCurrentIndex(index); }
+    QStringList Items(const char *list) {
+        QStringList texts;
+        for (int i = 0; i < Find<QListWidget>(list)->count(); ++i) texts << Find<QListWidget>(list)->item(i)->text();
+        return texts;
+    }
+    // Picks the list item whose text begins with the given one.
+    void Pick(const char *list, const QString &start) {
+        QListWidget *l = Find<QListWidget>(list);
+        for (int i = 0; i < l->count(); ++i)
+            if (l->item(i)->text().startsWith(start)) {
+                const QRect r = l->visualItemRect(l->item(i));
+                QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, r.center());
+                return;
+            }
+        ADD_FAILURE() << "no item " << start.toStdString();
+    }
+    QString Description(int block) const { return doc->Contours[block].Description; }
+    std::pair<int, int> TwoBlocks() const {
+        EXPECT_GE(at.size(), 2u);
+        return {at.begin()->first, std::next(at.begin())->first};
+    }
+
+    ScriptedBoxes boxes;
+    TPBoxEv adapter;
+    AdapterServices services{adapter};
+    NoHub hub;
+    std::unique_ptr<DwgComplete> doc;
+    QWidget host;
+    QWidget geometryPage;
+    TFormTransport *page = nullptr;
+    int bounds = 3;
+    std::map<int, QPoint> at;
+};
+
+TEST_F(BlocksPageTest, MaterialClicksAreKeptByEnterDroppedByEscAndByLeavingThePage) {
+    LoadExample();
+    ASSERT_TRUE(doc->AddMaterial(QStringLiteral("Extra"), QStringLiteral("Extra"), QString(), QString()));
+    doc->ChangeCount = 0;
+    ShowBlocksPage();
+    const auto [a, b] = TwoBlocks();
+    const QString da = Description(a), db = Description(b);
+    EXPECT_TRUE(Items("ListBoxMaterials").contains(QStringLiteral("Extra (not used)")));
+    Pick("ListBoxMaterials", QStringLiteral("Extra"));
+    EXPECT_TRUE(Find<QWidget>("BitBtnColors")->isEnabled());
+    EXPECT_FALSE(Find<QWidget>("BitBtnApplyMaterials")->isEnabled());
+
+    Click(a);
+    Click(b);
+    EXPECT_NE(Description(a), da);
+    EXPECT_TRUE(Find<QWidget>("BitBtnApplyMaterials")->isEnabled());
+    EXPECT_TRUE(Items("ListBoxMaterials").contains(QStringLiteral("Extra")));  // the mark goes
+    SendModeEvent(MeEsc);
+    EXPECT_EQ(Description(a), da);
+    EXPECT_EQ(Description(b), db);
+    EXPECT_TRUE(Items("ListBoxMaterials").contains(QStringLiteral("Extra (not used)")));
+    EXPECT_EQ(doc->ChangeCount, 0);
+
+    Click(a);
+    Click(b);
+    const QString na = Description(a), nb = Description(b);
+    SendModeEvent(MeEnterKey);
+    EXPECT_EQ(doc->ChangeCount, 1);
+    EXPECT_EQ(Description(a), na);
+    EXPECT_EQ(Description(b), nb);
+    EXPECT_FALSE(Find<QWidget>("BitBtnApplyMaterials")->isEnabled());
+
+    // Un-applied clicks are dropped when the page is left; the applied ones stay.
+    Click(a);
+    EXPECT_NE(Description(a), na);
+    ShowPage(1);
+    EXPECT_EQ(Description(a), na);
+    EXPECT_EQ(Description(b), nb);
+    EXPECT_EQ(doc->ChangeCount, 1);
+}
+
+TEST_F(BlocksPageTest, FeatureClicksFollowTheSameRules) {
+    LoadExample();
+    ASSERT_TRUE(doc->FeatureCount > 0 ||
+                doc->AddFeature(QStringLiteral("LENS"), QStringLiteral("Lens"), QString(), QString()));
+    doc->ChangeCount = 0;
+    ShowBlocksPage();
+    Tab(1);
+    const auto [a, b] = TwoBlocks();
+    const QString da = Description(a);
+    EXPECT_FALSE(Items("ListBoxFeatures").contains(QStringLiteral("<No Features>")));
+    Click(a);
+    EXPECT_NE(Description(a), da);
+    SendModeEvent(MeEsc);
+    EXPECT_EQ(Description(a), da);
+    Click(a);
+    QTest::mouseClick(Find<QAbstractButton>("BitBtnApplyFeatures"), Qt::LeftButton);
+    EXPECT_NE(Description(a), da);
+    EXPECT_EQ(doc->ChangeCount, 1);
+    (void)b;
+}
+
+TEST_F(BlocksPageTest, EmptyDrawingHasNoMaterialsAndClicksAssignNothing) {
+    ShowBlocksPage();
+    EXPECT_EQ(Items("ListBoxMaterials"), QStringList{QStringLiteral("<No Materials>")});
+    EXPECT_FALSE(Find<QWidget>("BitBtnColors")->isEnabled());
+    Tab(1);
+    EXPECT_EQ(Items("ListBoxFeatures"), QStringList{QStringLiteral("<No Features>")});
+    Tab(0);
+    Send(QEvent::MouseButtonPress, QPoint(50, 50), Qt::LeftButton);
+    Send(QEvent::MouseButtonRelease, QPoint(50, 50), Qt::NoButton);
+    EXPECT_FALSE(Find<QWidget>("BitBtnApplyMaterials")->isEnabled());
+    EXPECT_EQ(doc->ChangeCount, 0);
+}
+
+TEST_F(BlocksPageTest, NamesWithSemicolonAreRefusedAndBlanksUnname) {
+    LoadExample();
+    ShowBlocksPage();
+    Tab(2);
+    const auto [a, b] = TwoBlocks();
+    const QString da = Description(a), db = Description(b);
+    Click(a);
+    Click(b);
+    QLineEdit *edit = Find<QLineEdit>("EditBlocksName");
+    ASSERT_TRUE(edit->isEnabled());
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("a;b"));
+    ASSERT_TRUE(Find<QWidget>("BitBtnApplyBlocksNames")->isEnabled());
+    QTest::mouseClick(Find<QAbstractButton>("BitBtnApplyBlocksNames"), Qt::LeftButton);
+    ASSERT_FALSE(boxes.boxes.empty());
+    EXPECT_EQ(boxes.boxes.back(), "Symbol \";\" is not allowed in block name.|Blocks");
+    EXPECT_EQ(Description(a), da);
+    EXPECT_EQ(Description(b), db);
+    EXPECT_EQ(doc->ChangeCount, 0);
+
+    // While the name is typed only Enter stays a key of the drawing.
+    edit->setFocus();
+    EXPECT_FALSE(ModeKeySet().test(' '));
+    EXPECT_FALSE(ModeKeySet().test(27));
+    EXPECT_TRUE(ModeKeySet().test(13));
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("   "));
+    SendModeEvent(MeEnterKey);
+    EXPECT_EQ(doc->ChangeCount, 1);
+    EXPECT_TRUE(Items("ListBoxBlocksNames").contains(QStringLiteral("<No Name>")));
+    edit->clearFocus();
+    EXPECT_TRUE(ModeKeySet().test(' '));
+    doc->SelectBlocksByName(QString(QChar(5)));
+    EXPECT_TRUE(doc->Contours[a].Selected);
+    EXPECT_TRUE(doc->Contours[b].Selected);
+}
+
+TEST_F(BlocksPageTest, ParameterButtonsFollowTheEditorLibrary) {
+    struct Case {
+        int bounds;
+        bool blocks, boundsButton;
+    };
+    for (const Case c : {Case{3, true, true}, Case{1, true, false}, Case{0, false, false}}) {
+        bounds = c.bounds;
+        ShowBlocksPage();
+        Tab(3);
+        EXPECT_EQ(Find<QWidget>("SpeedButtonParamBlocks")->isEnabled(), c.blocks) << c.bounds;
+        EXPECT_EQ(Find<QWidget>("SpeedButtonParamBounds")->isEnabled(), c.boundsButton) << c.bounds;
+        ShowPage(1);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The host's list merged while the page is shown: the clicks not applied are
+// dropped, and leaving the page keeps what the merge did to the blocks.
+TEST_F(BlocksPageTest, ListMergeIsWhatLeavingThePageRestores) {
+    LoadExample();
+    ShowBlocksPage();
+    const auto [a, b] = TwoBlocks();
+    const QString material = GetParamStr(QStringLiteral("$M"), QString(), Description(a));
+    ASSERT_FALSE(material.isEmpty());
+    const QString userName = doc->Materials[doc->FindMaterialBySolverName(material)].UserName;
+    Pick("ListBoxMaterials", doc->Materials[doc->MaterialCount].UserName);
+    Click(b);
+    const QString clicked = Description(b);
+
+    QString others;
+    for (int i = 1; i <= doc->MaterialCount; ++i)
+        if (doc->Materials[i].SolverName != material) others += doc->Materials[i].SolverName + ';';
+    page->BeforeListMerge();
+    doc->UpdateMaterialsList(others);
+    page->AfterListMerge(true);
+    EXPECT_NE(Description(b), clicked);
+    EXPECT_TRUE(GetParamStr(QStringLiteral("$M"), QString(), Description(a)).isEmpty());
+    EXPECT_EQ(Find<QTabWidget>("PageControlMode")->tabText(0), QStringLiteral("LEDs"));
+    EXPECT_FALSE(Items("ListBoxMaterials").join(',').contains(userName));
+
+    const QString merged = Description(a);
+    ShowPage(1);
+    EXPECT_EQ(Description(a), merged);
+}
+
+}  // namespace

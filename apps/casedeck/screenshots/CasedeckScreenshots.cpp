@@ -613,11 +613,12 @@ int main(int argc, char **argv) {
     {
         CasedeckWindow window(libraries);
         window.resize(1200, 800);
-        window.show();
+        // Opened before the first show, as casedeck does with a project argument.
         if (!window.OpenProjectFile(project)) {
             std::fprintf(stderr, "Cannot open %s.\n", qPrintable(project));
             status = 1;
         }
+        window.show();
         Context context{libraries, window, {}, project, {}};
         context.functions.LoadFromFolder(libraries.folder, "Functions");
         for (const Shot &shot : Shots(context)) {

@@ -43,6 +43,7 @@ class OLedLinc {
     const OBlockLed &Block(int i) const { return blocks[static_cast<std::size_t>(i - 1)]; }
     int NNetLeds() const { return static_cast<int>(netLeds.size()); }
     const ONetLed &NetLed(int i) const { return netLeds[static_cast<std::size_t>(i - 1)]; }
+    ONetLed &NetLed(int i) { return netLeds[static_cast<std::size_t>(i - 1)]; }
 
     // Replaces the blocks by n default ones and frees the circuit LEDs.
     void MakeBlocks(int n);

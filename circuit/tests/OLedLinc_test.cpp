@@ -1,5 +1,7 @@
 #include "circuit/OLedLinc.h"
 
+#include "circuit/LinkEditing.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -117,4 +119,42 @@ TEST(OLedLinc, ChangedTypeUnlinksAndRestoreFollowsIds) {
     EXPECT_EQ(dice.Block(2).N, 0) << "type changed from V";
     EXPECT_EQ(dice.Block(3).settings, u"a=1;");
     EXPECT_EQ(dice.Block(3).N, 5);
+}
+
+// The link dialog's edits: a block is offered the LEDs of its type that are free
+// or its own; linking frees the LED it had; an entry naming no LED changes nothing.
+TEST(OLedLinc, LinkDialogChoicesAndEdits) {
+    ONet net;
+    const int single = AddLed(net, u"W", 1), series = AddLed(net, u"W", 2);
+    AddLed(net, u"V", 1);
+    ASSERT_EQ(net.Contact(single).id, 2);  // after the built-in contact
+    ASSERT_EQ(net.Contact(series).id, 3);
+    OLedLinc linc = Dice({u"W", u"W", u"W", u"V"});
+    linc.Block(2).name = u"Die 2";
+    ASSERT_EQ(linc.CheckLinks(net, Types, TypeOf), u"");
+
+    const std::vector<std::u16string> all = {u"ID =   2;W;", u"ID =   3;count=1;W;", u"ID =   3;count=2;W;"};
+    EXPECT_EQ(LedChoicesFor(linc, 1).entries, all);
+    EXPECT_EQ(LedChoicesFor(linc, 1).selected, -1);
+    EXPECT_EQ(LedChoicesFor(linc, 4).entries, std::vector<std::u16string>{u"ID =   4;V;"});
+    EXPECT_TRUE(LedChoicesFor(linc, 5).entries.empty());
+
+    ASSERT_TRUE(LinkBlockToEntry(linc, 1, all[2]));
+    EXPECT_EQ(BlockEntryText(linc.Block(1)), u"\"W\"-<No Name>(ID  1) = ID 3 (count 2);");
+    EXPECT_EQ(LedChoicesFor(linc, 1).selected, 2);
+    EXPECT_EQ(LedChoicesFor(linc, 2).entries.size(), 2u);
+    EXPECT_EQ(linc.CountUnlinked(), 3);
+
+    ASSERT_TRUE(LinkBlockToEntry(linc, 1, all[0]));
+    EXPECT_EQ(BlockEntryText(linc.Block(1)), u"\"W\"-<No Name>(ID  1) = ID 2;");
+    EXPECT_EQ(LedChoicesFor(linc, 2).entries, (std::vector<std::u16string>{all[1], all[2]}));
+
+    EXPECT_FALSE(LinkBlockToEntry(linc, 2, u"ID =  99;W;"));
+    EXPECT_FALSE(LinkBlockToEntry(linc, 0, all[1]));
+    EXPECT_EQ(BlockEntryText(linc.Block(2)), u"\"W\"-\"Die 2\"(ID  2) = none;");
+
+    UnlinkBlock(linc, 1);
+    EXPECT_EQ(BlockEntryText(linc.Block(1)), u"\"W\"-<No Name>(ID  1) = none;");
+    EXPECT_EQ(LedChoicesFor(linc, 2).entries, all);
+    EXPECT_EQ(linc.CountUnlinked(), 4);
 }

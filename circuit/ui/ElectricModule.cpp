@@ -104,9 +104,17 @@ void ElectricModule::CloseEditor() {
 
 bool ElectricModule::OnShowPage() {
     RefreshLedTypes();
-    HubDiceSource dice(libs.hub);
-    dieListFresh = RebuildDieList(dw, linc, dice, libs.comm, libs.dialog, diceFile);
+    dieListFresh = RebuildDieList(dw, linc, Dice(), libs.comm, libs.dialog, diceFile);
     return dieListFresh;
+}
+
+LinkCheck ElectricModule::CheckLinking() {
+    RefreshLedTypes();
+    const LinkCheck check = CheckBeforeLinking(net, linc, Dice(), libs.dialog, diceFile, dieListFresh, ledTypes,
+                                               LedIndexOf(libs.led));
+    // A list that could not be read is tried again at the next click.
+    dieListFresh = check != LinkCheck::ListFailed;
+    return check;
 }
 
 void ElectricModule::ReadIni() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "circuit/Binders.h"
+#include "circuit/DieList.h"
 #include "circuit/CircuitRun.h"
 #include "circuit/DwSystem.h"
 #include "circuit/OLedLinc.h"
@@ -61,6 +62,11 @@ class ElectricModule {
     } linkGeometry;
     // Where the hub dumps the dice geometry for the die list.
     std::u16string diceFile;
+    // The dice geometry: the hub's unless a caller hands another (not owned).
+    DiceGeometrySource *diceSource = nullptr;
+    DiceGeometrySource &Dice() { return diceSource ? *diceSource : hubDice; }
+    // The Link button's check of the die list and the circuit's LEDs.
+    LinkCheck CheckLinking();
     // The Link button reads the block list again unless a page show just did.
     bool dieListFresh = false;
     int suspended = 0;
@@ -70,6 +76,7 @@ class ElectricModule {
     void RestartHistory();
 
     int changes = 0;
+    HubDiceSource hubDice{libs.hub};
     QPointer<TFormTest> form;
 };
 

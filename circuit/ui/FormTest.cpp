@@ -4,6 +4,7 @@
 #include "circuit/ui/ElectricModule.h"
 #include "circuit/ui/FormColor.h"
 #include "circuit/ui/FormElement.h"
+#include "circuit/ui/FormLink.h"
 #include "circuit/ui/FormVariables.h"
 #include "circuit/ui/FormSolver.h"
 #include "circuit/ui/PaintBox.h"
@@ -359,6 +360,7 @@ QWidget *TFormTest::MakeBottomBar() {
     connect(plus, &QPushButton::clicked, this, [this] { Zoom(1.25); });
     connect(runButton, &QPushButton::clicked, this, &TFormTest::RunSolver);
     connect(colours, &QPushButton::clicked, this, &TFormTest::ShowColors);
+    connect(link, &QPushButton::clicked, this, &TFormTest::ShowLink);
     WatchForHint(colours, 17);
     WatchForHint(runButton, 18);
     disabledDuringRun.insert(disabledDuringRun.end(), {colours, minus, plus, runButton, link});
@@ -678,6 +680,19 @@ void TFormTest::ShowColors() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     _FormColor = dialog;
     connect(dialog, &QObject::destroyed, [] { _FormColor = nullptr; });
+    dialog->show();
+}
+
+void TFormTest::ShowLink() {
+    if (running || _FormLink || module.CheckLinking() != LinkCheck::Passed)
+        return;
+    auto *dialog = new TFormLink(module, [this] { PaintStep(); }, this);
+    dialog->setWindowFlag(Qt::Dialog);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    _FormLink = dialog;
+    connect(dialog, &QObject::destroyed, [] { _FormLink = nullptr; });
+    // Shown rather than run in a nested loop: modal all the same, and the page's
+    // timers keep painting the highlighted element.
     dialog->show();
 }
 

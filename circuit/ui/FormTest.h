@@ -46,6 +46,8 @@ class TFormTest : public QWidget, public CircuitRunHost {
     void EditElement();
     // The colours dialog, not modal (one at a time).
     void ShowColors();
+    // The link dialog once the circuit's LEDs agree with the dice (modal).
+    void ShowLink();
     // The tool-button hint box: its text and place after the last timer step.
     QLabel *HintBox() const { return hintBox; }
     // The run under way (the page refuses everything but Stop meanwhile).

@@ -527,6 +527,24 @@ std::vector<Shot> Shots(Context &context) {
                          if (auto *dialog = c.window.findChild<QWidget *>("TFormColor"))
                              dialog->close();
                      }});
+    // The circuit's link dialog with the example's die chosen.
+    shots.push_back({"circuit-link",
+                     [](Context &c) -> QWidget * {
+                         auto *form = c.window.findChild<QWidget *>("TFormTest");
+                         auto *button = form ? form->findChild<QPushButton *>("BitBtnLink") : nullptr;
+                         if (!button)
+                             return nullptr;
+                         button->click();
+                         auto *dialog = form->findChild<QWidget *>("TFormLink");
+                         auto *list = dialog ? dialog->findChild<QListWidget *>("ListBox1") : nullptr;
+                         if (list && list->count() > 0)
+                             list->setCurrentRow(0);
+                         return dialog;
+                     },
+                     [](Context &c) {
+                         if (auto *dialog = c.window.findChild<QWidget *>("TFormLink"))
+                             dialog->close();
+                     }});
     shots.push_back({"functions",
                      [](Context &c) -> QWidget * {
                          auto show = c.functions.Function<FnShowFuncEditorFn>("FnShowFuncEditor");

@@ -1,9 +1,12 @@
 #include "viewer/ui/DrawView.h"
 
 #include "foundation/FDialogs.h"
+#include "viewer/model/RdData.h"
+#include "viewer/ui/DrTxtAttr.h"
 #include "viewer/ui/SlotPaintBox.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -12,6 +15,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPainter>
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -45,6 +49,26 @@ class EventsQuiet {
     bool previous;
 };
 
+// The status line: the view's text with its style codes.
+class StatusPaintBox : public QWidget {
+  public:
+    explicit StatusPaintBox(QWidget *parent) : QWidget(parent) {}
+    void SetText(const QString &shown) {
+        text = shown;
+        update();
+    }
+    const QString &Text() const { return text; }
+
+  protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        DrawAttributedLine(painter, rect().adjusted(4, 0, 0, 0), text);
+    }
+
+  private:
+    QString text;
+};
+
 }  // namespace
 
 TFormFieldscopeDraw::TFormFieldscopeDraw(QWidget *parent) : QMainWindow(parent) {
@@ -53,6 +77,9 @@ TFormFieldscopeDraw::TFormFieldscopeDraw(QWidget *parent) : QMainWindow(parent) 
     BuildLayout();
     view.Create(false, nullptr);
     view.BindPaintBox(*paintBoxMain);
+    view.statusSink = [this](const std::string &text) {
+        static_cast<StatusPaintBox *>(paintBoxStatus)->SetText(QString::fromStdString(text));
+    };
     view.Clear(0);
     uiEventsEnabled = true;
 }
@@ -121,6 +148,10 @@ void TFormFieldscopeDraw::BuildLayout() {
     tabControlVariable->setExpanding(false);
     tabControlVariable->setDrawBase(false);
     pictureColumn->addWidget(tabControlVariable);
+    paintBoxStatus = new StatusPaintBox(panelDraw);
+    paintBoxStatus->setObjectName("PaintBoxStatus");
+    paintBoxStatus->setFixedHeight(24);
+    pictureColumn->addWidget(paintBoxStatus);
     drawLayout->addLayout(pictureColumn, 1);
 
     panelFrames = new QWidget(panelDraw);
@@ -226,8 +257,20 @@ bool TFormFieldscopeDraw::LoadData(const std::string &path) {
     if (!error.empty()) {
         view.Redraw();
         ShowError(error);
+    } else if (NanFound()) {
+        WarningBox(this,
+                   "Warning:\nInvalid values (Nan or Inf) were found.\n"
+                   "This values have been converted to 0 (zero).",
+                   BoxTitle);
     }
     return true;
+}
+
+void TFormFieldscopeDraw::closeEvent(QCloseEvent *event) {
+    if (YesNoBox(this, "Are you sure to Exit ?", BoxTitle) == MrYes)
+        event->accept();
+    else
+        event->ignore();
 }
 
 void TFormFieldscopeDraw::ShowCategory(int n) {
@@ -298,6 +341,7 @@ void TFormFieldscopeDraw::RedrawFitted() {
 }
 
 void TFormFieldscopeDraw::ResetControlsOnLoading() {
+    static_cast<StatusPaintBox *>(paintBoxStatus)->SetText({});
     comboBoxCategoria->clear();
     comboBoxCategoria->hide();
     listBoxFrames->clear();

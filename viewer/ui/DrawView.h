@@ -34,6 +34,10 @@ class TFormFieldscopeDraw : public QMainWindow {
     ViewComplete &View() { return view; }
     const std::string &CurrentFile() const { return currentFile; }
 
+  protected:
+    // Asks before the window closes.
+    void closeEvent(QCloseEvent *event) override;
+
   private:
     void BuildLayout();
     // False only when the writer's file was present and nothing was touched.
@@ -58,6 +62,7 @@ class TFormFieldscopeDraw : public QMainWindow {
     QLabel *panelWorking = nullptr;
     QTabBar *tabControlVariable = nullptr;
     SlotPaintBox *paintBoxMain = nullptr;
+    QWidget *paintBoxStatus = nullptr;
     QWidget *panelFrames = nullptr;
     QListWidget *listBoxFrames = nullptr;
 };

@@ -189,5 +189,32 @@ TEST_F(DrawViewTest, AFileUnderWritingIsRefusedAndTheViewStays) {
     EXPECT_GT(PictureColours(), 1);
 }
 
+TEST_F(DrawViewTest, NanValuesAreReportedAfterTheRead) {
+    QFile source(QString::fromStdString(RtrFile));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    std::string text = source.readAll().toStdString();
+    const std::size_t at = text.find("0.000000  1.233333");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 8, "NAN");
+    window->OpenFileByExt(WriteFile("nan.cgs", text));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, DlgWarning);
+    EXPECT_EQ(dialogs.shown[0].text, "Warning:\nInvalid values (Nan or Inf) were found.\n"
+                                     "This values have been converted to 0 (zero).");
+    EXPECT_EQ(categories->count(), 4);
+}
+
+TEST_F(DrawViewTest, ClosingAsksFirst) {
+    dialogs.answer = MrNo;
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "Are you sure to Exit ?");
+    EXPECT_EQ(dialogs.shown[0].caption, "Glimra VIEW");
+    dialogs.answer = MrYes;
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->isVisible());
+}
+
 }  // namespace
 }  // namespace viewer

@@ -1,12 +1,26 @@
 #!/usr/bin/env bash
-# screenshots.sh [build dir]: builds the screenshot program and writes pictures of
-# casedeck's windows on the example lamp to <build dir>/screenshots/ (offscreen,
-# DejaVu fonts). Fails when a picture is missing or of one colour.
+# screenshots.sh [build dir]: builds the screenshot programs and writes pictures of
+# casedeck's windows on the example lamp and of the viewer's windows on its
+# results (./results/ from ./run.sh, else a short beamrun run made here) to
+# <build dir>/screenshots/ (offscreen, DejaVu fonts). Fails when a picture is
+# missing or of one colour.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 "$root/scripts/configure.sh" "$build" RelWithDebInfo
-cmake --build "$build" -j4 --target casedeck_screenshots
+cmake --build "$build" -j4 --target casedeck_screenshots fieldscope_screenshots beamrun trimoraw
 rm -rf "$build/screenshots"
 QT_QPA_PLATFORM=offscreen "$build/bin/casedeck_screenshots" "$build/screenshots" \
     "$root/examples/lamp/blue_white.kvr"
+
+results=$root/results/blue_white_rtr.cgs
+if [ ! -f "$results" ]; then
+    # beamrun writes beside the project, so it runs on a copy.
+    lamp=$build/screenshot_results
+    rm -rf "$lamp"
+    mkdir -p "$lamp"
+    cp "$root/examples/lamp/blue_white.kvr" "$lamp/"
+    (cd "$lamp" && "$build/bin/beamrun" --Nray=20000 --threads 1 --no-progress blue_white.kvr >/dev/null)
+    results=$lamp/blue_white_rtr.cgs
+fi
+QT_QPA_PLATFORM=offscreen "$build/bin/fieldscope_screenshots" "$build/screenshots" "$results"

@@ -16,7 +16,7 @@ class RecordingDialogs final : public DialogService {
     RecordingDialogs &operator=(const RecordingDialogs &) = delete;
     int ShowDialogBox(QWidget *, int kind, const QString &text, const QString &caption) override {
         shown.push_back({kind, text.toStdString(), caption.toStdString()});
-        return MrOk;
+        return answer;
     }
     bool InputText(QWidget *, const QString &, const QString &, QString &) override { return false; }
 
@@ -25,6 +25,7 @@ class RecordingDialogs final : public DialogService {
         std::string text, caption;
     };
     std::vector<Box> shown;
+    int answer = MrOk;
 
   private:
     DialogService *previous;

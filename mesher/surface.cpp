@@ -80,6 +80,7 @@ void Surface::absorb_boundary_nodes() {
     if (cells_.empty())
         return;
     bool inserted = false;
+    std::vector<RingEntry> ring;
     for (Contour *c : changed_) {
         for (Segment *s = c->first_segment(); s; s = s->next()) {
             Vertex *a = s->get_v(0), *b = s->get_v(1);
@@ -95,7 +96,8 @@ void Surface::absorb_boundary_nodes() {
                 Triangle *last = cell;
                 Location lastLoc = loc;
                 bool onFace = false;
-                for (const RingEntry &e : ring_of(a)) {
+                ring_of(a, ring);
+                for (const RingEntry &e : ring) {
                     last = walk_to(e.cell, b->get_coor(), lastLoc);
                     if (lastLoc.is_face()) {
                         onFace = true;

@@ -146,13 +146,15 @@ void Surface::derive_node_spacing() {
     for (Vertex *v : nodes)
         lower_spacing(v);
     std::deque<Vertex *> queue(nodes.begin(), nodes.end());
+    std::vector<RingEntry> ring;
     while (!queue.empty()) {
         Vertex *p = queue.front();
         queue.pop_front();
         queued[p] = false;
         if (!lower_spacing(p))
             continue;
-        for (const RingEntry &e : ring_of(p))
+        ring_of(p, ring);
+        for (const RingEntry &e : ring)
             for (int k = 0; k < 3; ++k) {
                 Vertex *r = e.cell->get_v(k);
                 auto it = queued.find(r);

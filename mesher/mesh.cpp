@@ -169,6 +169,12 @@ void Mesh::write(std::ostream &os) const {
 }
 
 std::string Mesh::mesh_text() const {
+    std::string all;
+    write_mesh([&all](std::string_view piece) { all.append(piece); });
+    return all;
+}
+
+void Mesh::write_mesh(const TextSink &sink) const {
     const auto &surface = static_cast<const Surface &>(*blocks_.front());
 
     // Numbers live in the nodes and cells while the file is written: 0 means none
@@ -207,8 +213,16 @@ std::string Mesh::mesh_text() const {
     }
     auto cellNo = [](const Triangle *c) { return c ? c->file_number() : 0; };
 
+    constexpr std::size_t PieceSize = std::size_t(1) << 20;
     std::string text;
-    text.reserve(48 * nodes.size() + 40 * cells.size());
+    text.reserve(PieceSize + 4096);
+    // Called after each line or list item, all far shorter than the reserve's margin.
+    auto flushIfFull = [&] {
+        if (text.size() >= PieceSize) {
+            sink(text);
+            text.clear();
+        }
+    };
     char buffer[32];
     auto integer = [&](long long n) {
         auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, n);
@@ -221,6 +235,7 @@ std::string Mesh::mesh_text() const {
         text += ' ';
         text += Real(v->get_coor().y);
         text += '\n';
+        flushIfFull();
     }
 
     integer(static_cast<long long>(cells.size()));
@@ -238,6 +253,7 @@ std::string Mesh::mesh_text() const {
             text += ' ';
         }
         text += '\n';
+        flushIfFull();
     }
 
     // The groups: contours by identifier in increasing order, the two-sided apart.
@@ -265,11 +281,12 @@ std::string Mesh::mesh_text() const {
             for (int n : list) {
                 integer(n);
                 text += ' ';
+                flushIfFull();
             }
             text += '\n';
         }
     }
-    return text;
+    sink(text);
 }
 
 void Mesh::write_plot(std::ostream &os) const {

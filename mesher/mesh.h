@@ -4,10 +4,12 @@
 #include "mesher/contour.h"
 #include "mesher/gparam.h"
 
+#include <functional>
 #include <istream>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace trimora {
 
@@ -16,6 +18,9 @@ namespace trimora {
 // Raises input_error for an unknown kind, bad arcs, identifiers below 1 and
 // when nothing was read.
 ContourList read_contours(std::istream &in, bool countsAsNumbers, bool ignoreSign);
+
+// Receives a text piece by piece.
+using TextSink = std::function<void(std::string_view)>;
 
 // The root of a run: the contours read, the distinct contour end nodes and the
 // blocks (the program makes one Surface over all contours). The mesh keeps its
@@ -38,6 +43,9 @@ public:
     void write(std::ostream &os) const;
     // The same text as a string (no stream in between for large meshes).
     std::string mesh_text() const;
+    // The same text handed to sink in pieces of about a megabyte, so that a large
+    // mesh never holds its whole file in memory.
+    void write_mesh(const TextSink &sink) const;
     // The plotting file of the first block (one finite-element zone of triangles).
     void write_plot(std::ostream &os) const;
 

@@ -112,6 +112,10 @@ GParam block_parameters(const GParam &defaults, const CommandLine &cl, bool swit
 }
 
 bool write_file_replacing(const std::string &path, const std::string &text) {
+    return write_file_replacing(path, [&text](const TextSink &sink) { sink(text); });
+}
+
+bool write_file_replacing(const std::string &path, const std::function<void(const TextSink &)> &produce) {
     std::string pattern = path + ".XXXXXX";
     int fd = mkstemp(pattern.data());
     if (fd < 0)
@@ -120,12 +124,21 @@ bool write_file_replacing(const std::string &path, const std::string &text) {
     mode_t mask = umask(0);
     umask(mask);
     bool ok = fchmod(fd, 0666 & ~mask) == 0;
-    for (std::size_t done = 0; ok && done < text.size();) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0)
-            ok = false;
-        else
-            done += std::size_t(n);
+    auto sink = [&](std::string_view piece) {
+        for (std::size_t done = 0; ok && done < piece.size();) {
+            ssize_t n = ::write(fd, piece.data() + done, piece.size() - done);
+            if (n < 0)
+                ok = false;
+            else
+                done += std::size_t(n);
+        }
+    };
+    try {
+        produce(sink);
+    } catch (...) {
+        ::close(fd);
+        std::remove(pattern.c_str());
+        throw;
     }
     ok = (::close(fd) == 0) && ok;
     ok = ok && std::rename(pattern.c_str(), path.c_str()) == 0;
@@ -148,16 +161,16 @@ int run_trimoraw(const std::vector<std::string> &words) {
         auto blockParams = std::make_unique<GParam>(block_parameters(defaults, cl, switchFile));
         Mesh mesh(defaults, nullptr);
         mesh.read(cl.input, input, std::move(blockParams), true, false);
-        std::string text;
+        bool written = false;
         try {
             mesh.generate(0xF2);
-            text = mesh.mesh_text();
+            written = write_file_replacing(cl.output, [&mesh](const TextSink &sink) { mesh.write_mesh(sink); });
         } catch (const std::bad_alloc &) {
             nodes = NodeEstimate(mesh);
             throw;
         }
 
-        if (!write_file_replacing(cl.output, text))
+        if (!written)
             throw input_error("cannot write output file", cl.output);
         // The plotting file is a by-product: a failure to write it is not reported.
         if (cl.option == "-t")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mesher/gparam.h"
+#include "mesher/mesh.h"
 
 #include <string>
 #include <vector>
@@ -32,5 +33,8 @@ int run_trimoraw(const std::vector<std::string> &words);
 // Writes text to a temporary file beside path and renames it to path, so a
 // failure never leaves a partial file under that name.
 bool write_file_replacing(const std::string &path, const std::string &text);
+// The same for a text that produce hands to its sink piece by piece. When produce
+// throws, the temporary file is removed and the exception passes on.
+bool write_file_replacing(const std::string &path, const std::function<void(const TextSink &)> &produce);
 
 }  // namespace trimora

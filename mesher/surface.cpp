@@ -13,17 +13,21 @@ Surface::Surface(std::unique_ptr<GParam> params, ProgressReporter *progress)
 
 Surface::~Surface() = default;
 
+void CellRelease::operator()(Triangle *cell) const { cell->get_owner()->cellPool_.release(cell); }
+
 void Surface::add_contour(Contour *c) { contours_.push_back(c); }
 
 Triangle *Surface::new_cell(Vertex *a, Vertex *b, Vertex *c) {
-    cells_.push_back(std::make_unique<Triangle>(this, a, b, c));
+    CellPtr cell(cellPool_.make(this, a, b, c));
+    cells_.push_back(std::move(cell));
     note_active(cells_.back().get());
     return cells_.back().get();
 }
 
 Triangle *Surface::new_cell(Vertex *a, Vertex *b, Vertex *c, Triangle *n0, Triangle *n1,
                             Triangle *n2) {
-    cells_.push_back(std::make_unique<Triangle>(this, a, b, c, n0, n1, n2));
+    CellPtr cell(cellPool_.make(this, a, b, c, n0, n1, n2));
+    cells_.push_back(std::move(cell));
     note_active(cells_.back().get());
     return cells_.back().get();
 }
@@ -80,6 +84,7 @@ void Surface::absorb_boundary_nodes() {
     if (cells_.empty())
         return;
     bool inserted = false;
+    std::vector<RingEntry> ring;
     for (Contour *c : changed_) {
         for (Segment *s = c->first_segment(); s; s = s->next()) {
             Vertex *a = s->get_v(0), *b = s->get_v(1);
@@ -95,7 +100,8 @@ void Surface::absorb_boundary_nodes() {
                 Triangle *last = cell;
                 Location lastLoc = loc;
                 bool onFace = false;
-                for (const RingEntry &e : ring_of(a)) {
+                ring_of(a, ring);
+                for (const RingEntry &e : ring) {
                     last = walk_to(e.cell, b->get_coor(), lastLoc);
                     if (lastLoc.is_face()) {
                         onFace = true;
@@ -137,7 +143,7 @@ void Surface::purge_deleted_cells() {
             if (cell->get_v(k)->get_polygon() == cell.get())
                 cell->get_v(k)->set_polygon(nullptr);
     }
-    std::erase_if(cells_, [](const std::unique_ptr<Triangle> &c) { return c->is_deleted(); });
+    std::erase_if(cells_, [](const CellPtr &c) { return c->is_deleted(); });
 }
 
 std::vector<Vertex *> Surface::collect_boundary_nodes() const {

@@ -2,6 +2,7 @@
 
 #include "mesher/block.h"
 #include "mesher/contour.h"
+#include "mesher/pool.h"
 #include "mesher/triangle.h"
 
 #include <functional>
@@ -43,7 +44,7 @@ public:
     // A new cell at the tail of the cell list (node cell links are not changed).
     Triangle *new_cell(Vertex *a, Vertex *b, Vertex *c);
     Triangle *new_cell(Vertex *a, Vertex *b, Vertex *c, Triangle *n0, Triangle *n1, Triangle *n2);
-    const std::vector<std::unique_ptr<Triangle>> &cells() const { return cells_; }
+    const std::vector<CellPtr> &cells() const { return cells_; }
     void note_deleted() { ++nDeleted_; }
     void note_active(Triangle *t) {
         if (logActive_)
@@ -88,7 +89,10 @@ private:
     void for_each_node(const std::function<void(Vertex *)> &f);
     double boundary_split_budget() const;
 
-    std::vector<std::unique_ptr<Triangle>> cells_;
+    friend struct CellRelease;
+    // Declared before the cell list, which releases its cells into it.
+    Pool<Triangle> cellPool_;
+    std::vector<CellPtr> cells_;
     std::vector<Contour *> contours_;
     std::set<Contour *, ByCreation> changed_;
     VertexList corners_;

@@ -166,13 +166,20 @@ private:
     Surface *owner_;
     Vertex *vrtx_[3];
     Triangle *nghbr_[3] = {nullptr, nullptr, nullptr};
-    mutable unsigned flags_ = Active;  // the cache bits change in const measures
-    unsigned fixed_ = 0;
     mutable Vec3 volume_, center_;
     mutable double quality_ = 0, size_ = 0;
     std::unique_ptr<Vertex> candidate_;
     mutable int fileNumber_ = 0;
+    // Small words last, where they share the padding after fileNumber_.
+    mutable std::uint8_t flags_ = Active;  // the cache bits change in const measures
+    std::uint8_t fixed_ = 0;
 };
+
+// Gives a cell back to its owner's pool: the owner of a cell list of these.
+struct CellRelease {
+    void operator()(Triangle *cell) const;
+};
+using CellPtr = std::unique_ptr<Triangle, CellRelease>;
 
 // Runs a check and, when it fails, names the caller's position too.
 #define TRIMORA_CHECK_CELL(cell)                                 \

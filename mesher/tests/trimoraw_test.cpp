@@ -310,3 +310,25 @@ TEST(trimoraw, EveryRegressionFileEndsInAnErrorOrAMesh) {
     }
     EXPECT_GE(files, 12);
 }
+
+TEST(trimoraw, FileWrittenInPiecesReplacesOnlyWhenComplete) {
+    Folder f;
+    f.write("out.txt", "old");
+    const std::string path = (f.path / "out.txt").string();
+    auto inPieces = [](const trimora::TextSink &sink) {
+        sink("12\n");
+        sink("");
+        sink("3 4\n");
+    };
+    ASSERT_TRUE(trimora::write_file_replacing(path, inPieces));
+    EXPECT_EQ(f.read("out.txt"), "12\n3 4\n");
+
+    // A writer that fails halfway leaves the old file and no temporary beside it.
+    auto failing = [](const trimora::TextSink &sink) {
+        sink("partial");
+        throw std::bad_alloc();
+    };
+    EXPECT_THROW(trimora::write_file_replacing(path, failing), std::bad_alloc);
+    EXPECT_EQ(f.read("out.txt"), "12\n3 4\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.path), fs::directory_iterator()), 1);
+}

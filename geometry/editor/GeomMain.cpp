@@ -13,9 +13,11 @@
 #include "geometry/editor/DrawGrid.h"
 #include "geometry/editor/DrawProc.h"
 #include "geometry/editor/DrawTransport.h"
+#include "geometry/editor/EdText.h"
 #include "geometry/editor/MainGlyphs.h"
 #include "geometry/editor/MntWindows.h"
 #include "geometry/editor/PBoxEvents.h"
+#include "geometry/editor/SetUp.h"
 #include "geometry/model/DwComplete.h"
 #include "platform/IniFile.h"
 
@@ -284,9 +286,8 @@ void TFormGeomMain::BuildTopStrip(QWidget *strip) {
     auto *notes = Button(strip, "SpeedButtonNotes", QStringLiteral("Notes"), QStringLiteral("Notes"));
     options->setToolButtonStyle(Qt::ToolButtonTextOnly);
     notes->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    // The Options and Notes dialogs come with the next editor pages.
-    options->setEnabled(false);
-    notes->setEnabled(false);
+    connect(options, &QToolButton::clicked, this, &TFormGeomMain::EditOptionsCommand);
+    connect(notes, &QToolButton::clicked, this, &TFormGeomMain::EditNotesCommand);
     row->addStretch(1);
     row->addWidget(options);
     row->addWidget(notes);
@@ -936,6 +937,21 @@ void TFormGeomMain::InspectScreen() {
 void TFormGeomMain::ClearErrors() { document.ClearErrorDisplay(); }
 
 void TFormGeomMain::Redraw() { document.Redraw(); }
+
+void TFormGeomMain::EditOptionsCommand() {
+    if (EditOptions(this, document)) {
+        SendPageMessage(PeOptionsChanged);
+        InspectScreen();
+    }
+    Redraw();
+}
+
+void TFormGeomMain::EditNotesCommand() {
+    QString text = document.CommentText;
+    if (!EditNotes(this, text, &SettingsFile())) return;
+    document.CommentText = text;
+    document.Changed();
+}
 
 void TFormGeomMain::ThrottledRedraw() { adapter.RequestRedraw(); }
 

@@ -98,6 +98,9 @@ class TFormGeomMain final : public QWidget {
     void ApplyEdit();
     void SelectColour(int code);
     void SelectPenWidth(int width);
+    // Options and Notes: the dialogs over the document.
+    void EditOptionsCommand();
+    void EditNotesCommand();
 
   protected:
     bool event(QEvent *event) override;

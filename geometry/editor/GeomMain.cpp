@@ -14,6 +14,7 @@
 #include "geometry/editor/DrawProc.h"
 #include "geometry/editor/DrawTransport.h"
 #include "geometry/editor/EdText.h"
+#include "geometry/editor/FImpGeom.h"
 #include "geometry/editor/MainGlyphs.h"
 #include "geometry/editor/MntWindows.h"
 #include "geometry/editor/PBoxEvents.h"
@@ -811,6 +812,7 @@ bool TFormGeomMain::eventFilter(QObject *watched, QEvent *event) {
 // Reading and writing the section
 
 bool TFormGeomMain::SaveToFile(const QString &fileName, const QString &sectionName) {
+    BeforeAnyAction();
     SerResetStreamSize();
     SerOpen(SerTextWrite, fileName, sectionName, nullptr);
     document.ExchangeDocument();
@@ -819,6 +821,7 @@ bool TFormGeomMain::SaveToFile(const QString &fileName, const QString &sectionNa
 }
 
 bool TFormGeomMain::ReadFromFile(const QString &fileName, const QString &sectionName) {
+    BeforeAnyAction();
     ++document.RedrawSuspend;
     CancelTool();
     document.Clear(1);
@@ -848,6 +851,7 @@ bool TFormGeomMain::ReadFromFile(const QString &fileName, const QString &section
 }
 
 void TFormGeomMain::MakeEmptyFile() {
+    BeforeAnyAction();
     ShowPageByName(QStringLiteral("GEOM"));
     document.Clear(1);
     document.CurrentFrame = 1;
@@ -938,7 +942,11 @@ void TFormGeomMain::ClearErrors() { document.ClearErrorDisplay(); }
 
 void TFormGeomMain::Redraw() { document.Redraw(); }
 
+// The import works on the objects added since it opened: any other command ends it.
+void TFormGeomMain::BeforeAnyAction() { CloseImport(); }
+
 void TFormGeomMain::EditOptionsCommand() {
+    BeforeAnyAction();
     if (EditOptions(this, document)) {
         SendPageMessage(PeOptionsChanged);
         InspectScreen();
@@ -947,6 +955,7 @@ void TFormGeomMain::EditOptionsCommand() {
 }
 
 void TFormGeomMain::EditNotesCommand() {
+    BeforeAnyAction();
     QString text = document.CommentText;
     if (!EditNotes(this, text, &SettingsFile())) return;
     document.CommentText = text;

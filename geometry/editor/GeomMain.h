@@ -101,6 +101,8 @@ class TFormGeomMain final : public QWidget {
     // Options and Notes: the dialogs over the document.
     void EditOptionsCommand();
     void EditNotesCommand();
+    // Closes the import window (every command but the import's own calls it first).
+    void BeforeAnyAction();
 
   protected:
     bool event(QEvent *event) override;

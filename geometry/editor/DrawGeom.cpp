@@ -3,10 +3,12 @@
 #include "foundation/ClrScheme.h"
 #include "foundation/ColorType.h"
 #include "foundation/FDialogs.h"
+#include "foundation/Instance.h"
 #include "foundation/RWUtils.h"
 #include "foundation/Utils.h"
 #include "geometry/editor/DrawProc.h"
 #include "geometry/editor/FDxDy.h"
+#include "geometry/editor/FImpGeom.h"
 #include "geometry/editor/FMeasure.h"
 #include "geometry/editor/MntWindows.h"
 #include "geometry/editor/MoveRot.h"
@@ -202,12 +204,15 @@ TFormGeom::TFormGeom(TPBoxEv &adapter, DwgComplete &document, const QString &len
     BuildPopupMenus();
 
     AskFileName = [this](bool save, const QString &filter, const QString &defaultExt) {
-        QString qtFilter = filter.section(QLatin1Char('|'), 0, 0) + QStringLiteral(" (") +
-                           filter.section(QLatin1Char('|'), 1, 1) + QLatin1Char(')');
+        // "caption|pattern|caption|pattern..." as one name filter per pair.
+        const QStringList parts = filter.split(QLatin1Char('|'));
+        QStringList qtFilters;
+        for (int i = 0; i + 1 < parts.size(); i += 2)
+            qtFilters << parts[i] + QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')');
         QFileDialog dialog(this);
         dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-        dialog.setNameFilter(qtFilter);
+        dialog.setNameFilters(qtFilters);
         dialog.setDefaultSuffix(defaultExt.mid(1));
         return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
                    ? dialog.selectedFiles().constFirst()
@@ -317,6 +322,7 @@ void TFormGeom::BuildPopupMenus() {
     });
     // The commands that have no tool button.
     separator("N10");
+    item("PopUpMenuImport", QStringLiteral("Import..."), [this] { ImportPointsAndLines(); });
     item("PopUpMenuExportSegments", QStringLiteral("Export segments..."), [this] { ExportSegments(); });
     item("PopUpMenuWriteFragment", QStringLiteral("Write fragment..."), [this] { WriteFragment(); });
     item("PopUpMenuReadFragment", QStringLiteral("Read fragment..."), [this] { ReadFragment(); });
@@ -438,6 +444,7 @@ void TFormGeom::closeEvent(QCloseEvent *e) {
 }
 
 void TFormGeom::CloseToolWindows() {
+    CloseImport();
     if (pointsList) pointsList->close();
     CloseCopyWindow();
     if (measureWindow) measureWindow->CloseForGood();
@@ -487,7 +494,7 @@ void TFormGeom::PopupMenuDrawPopup() {
     for (const char *name :
          {"PopUpMenuUndo", "N8", "PopUpMenuLineByPoints", "PopUpMenuAlignH", "PopUpMenuAlignV",
           "PopUpMenuLinkPoints", "N9", "PopUpMenuGridPlus", "PopUpMenuGridMinus", "PopUpMenuCopySelected",
-          "PopUpMenuPasteSelected", "N1", "N2", "N10", "PopUpMenuExportSegments", "PopUpMenuWriteFragment",
+          "PopUpMenuPasteSelected", "N1", "N2", "N10", "PopUpMenuImport", "PopUpMenuExportSegments", "PopUpMenuWriteFragment",
           "PopUpMenuReadFragment", "PopUpMenuCopyPicture", "PopUpMenuSavePicture"})
         if (QAction *a = find(name)) a->setVisible(true);
     const bool severalPoints = document.CountSelected(QStringLiteral("P")) > 1;
@@ -833,6 +840,15 @@ void TFormGeom::BlinkPointsStep() {
 }
 
 // ---- Files and pictures ----
+
+void TFormGeom::ImportPointsAndLines() {
+    if (IsImportOpen()) {
+        ErrorBox(this, QStringLiteral("\"Import\" window already opened."), Geometry);
+        return;
+    }
+    const QString file = AskFileName(false, QStringLiteral(".txt-files|*.txt|.dxf-files|*.dxf"), QStringLiteral(".txt"));
+    if (!file.isEmpty()) OpenImport(this, document, file, &SettingsFile());
+}
 
 void TFormGeom::ExportSegments() {
     QString file = AskFileName ? AskFileName(true, QStringLiteral(".txt-files|*.txt"), QStringLiteral(".txt")) : QString();

@@ -91,6 +91,8 @@ class TFormGeom final : public QWidget {
     std::function<void(bool plus)> GridStepCommand;
 
     // ---- Commands without a tool button (items of the drawing's popup menu) ----
+    // Asks for a text or DXF file and opens the import window on it.
+    void ImportPointsAndLines();
     void ExportSegments();
     void WriteFragment();
     void ReadFragment();

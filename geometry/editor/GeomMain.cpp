@@ -13,9 +13,12 @@
 #include "geometry/editor/DrawGrid.h"
 #include "geometry/editor/DrawProc.h"
 #include "geometry/editor/DrawTransport.h"
+#include "geometry/editor/EdText.h"
+#include "geometry/editor/FImpGeom.h"
 #include "geometry/editor/MainGlyphs.h"
 #include "geometry/editor/MntWindows.h"
 #include "geometry/editor/PBoxEvents.h"
+#include "geometry/editor/SetUp.h"
 #include "geometry/model/DwComplete.h"
 #include "platform/IniFile.h"
 
@@ -284,9 +287,8 @@ void TFormGeomMain::BuildTopStrip(QWidget *strip) {
     auto *notes = Button(strip, "SpeedButtonNotes", QStringLiteral("Notes"), QStringLiteral("Notes"));
     options->setToolButtonStyle(Qt::ToolButtonTextOnly);
     notes->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    // The Options and Notes dialogs come with the next editor pages.
-    options->setEnabled(false);
-    notes->setEnabled(false);
+    connect(options, &QToolButton::clicked, this, &TFormGeomMain::EditOptionsCommand);
+    connect(notes, &QToolButton::clicked, this, &TFormGeomMain::EditNotesCommand);
     row->addStretch(1);
     row->addWidget(options);
     row->addWidget(notes);
@@ -810,6 +812,7 @@ bool TFormGeomMain::eventFilter(QObject *watched, QEvent *event) {
 // Reading and writing the section
 
 bool TFormGeomMain::SaveToFile(const QString &fileName, const QString &sectionName) {
+    BeforeAnyAction();
     SerResetStreamSize();
     SerOpen(SerTextWrite, fileName, sectionName, nullptr);
     document.ExchangeDocument();
@@ -818,6 +821,7 @@ bool TFormGeomMain::SaveToFile(const QString &fileName, const QString &sectionNa
 }
 
 bool TFormGeomMain::ReadFromFile(const QString &fileName, const QString &sectionName) {
+    BeforeAnyAction();
     ++document.RedrawSuspend;
     CancelTool();
     document.Clear(1);
@@ -847,6 +851,7 @@ bool TFormGeomMain::ReadFromFile(const QString &fileName, const QString &section
 }
 
 void TFormGeomMain::MakeEmptyFile() {
+    BeforeAnyAction();
     ShowPageByName(QStringLiteral("GEOM"));
     document.Clear(1);
     document.CurrentFrame = 1;
@@ -938,6 +943,26 @@ TFormTransport *TFormGeomMain::BlocksPage() const { return static_cast<TFormTran
 void TFormGeomMain::ClearErrors() { document.ClearErrorDisplay(); }
 
 void TFormGeomMain::Redraw() { document.Redraw(); }
+
+// The import works on the objects added since it opened: any other command ends it.
+void TFormGeomMain::BeforeAnyAction() { CloseImport(); }
+
+void TFormGeomMain::EditOptionsCommand() {
+    BeforeAnyAction();
+    if (EditOptions(this, document)) {
+        SendPageMessage(PeOptionsChanged);
+        InspectScreen();
+    }
+    Redraw();
+}
+
+void TFormGeomMain::EditNotesCommand() {
+    BeforeAnyAction();
+    QString text = document.CommentText;
+    if (!EditNotes(this, text, &SettingsFile())) return;
+    document.CommentText = text;
+    document.Changed();
+}
 
 void TFormGeomMain::ThrottledRedraw() { adapter.RequestRedraw(); }
 

@@ -100,6 +100,11 @@ class TFormGeomMain final : public QWidget {
     void ApplyEdit();
     void SelectColour(int code);
     void SelectPenWidth(int width);
+    // Options and Notes: the dialogs over the document.
+    void EditOptionsCommand();
+    void EditNotesCommand();
+    // Closes the import window (every command but the import's own calls it first).
+    void BeforeAnyAction();
 
   protected:
     bool event(QEvent *event) override;

@@ -268,6 +268,16 @@ void AddGeometryShots(std::vector<Shot> &shots) {
     scale.file = scale.name;
     scale.capture = [](Context &c) { return ModalPicture(Named(GeometryEditor(c), "SpeedButtonScale")); };
     shots.push_back(scale);
+    for (const char *name : {"options", "notes"}) {
+        const QString button = QStringLiteral("SpeedButton") + QChar(QLatin1Char(name[0])).toUpper() +
+                               QLatin1String(name + 1);
+        Shot dialog{QStringLiteral("geometry-") + QLatin1String(name), nullptr};
+        dialog.file = dialog.name;
+        dialog.capture = [button](Context &c) {
+            return ModalPicture(Named(GeometryEditor(c), button.toLatin1().constData()));
+        };
+        shots.push_back(dialog);
+    }
 }
 
 // The phosphor library's pages, found in the window once their tab was shown.

@@ -1,7 +1,9 @@
 #include "geometry/editor/tests/DrawingHost.h"
+#include "geometry/editor/FImpGeom.h"
 #include "geometry/editor/MoveRot.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -108,6 +110,27 @@ TEST_F(DrawingPageTest, ExportSegmentsReportsWriteErrors) {
     Item("PopUpMenuExportSegments")->trigger();
     EXPECT_EQ(LastBox(), "Write error.|Export to file");
     EXPECT_TRUE(services.waitPanel.isEmpty());
+}
+
+// "Import..." opens one import window on the chosen file; closing the page's tool
+// windows closes it too.
+TEST_F(DrawingPageTest, ImportItemOpensOneImportWindow) {
+    page->PopupMenuDrawPopup();
+    EXPECT_TRUE(Item("PopUpMenuImport")->isVisible());
+    nextFile = dir.filePath(QStringLiteral("points.txt"));
+    QFile out(nextFile);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("1 2\n");
+    out.close();
+    Item("PopUpMenuImport")->trigger();
+    ASSERT_TRUE(IsImportOpen());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes.boxes.empty());
+    Item("PopUpMenuImport")->trigger();
+    EXPECT_EQ(LastBox(), "\"Import\" window already opened.|Geometry");
+    page->CloseToolWindows();
+    EXPECT_FALSE(IsImportOpen());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(DrawingPageTest, WriteFragmentReplacesTheFileAndReadsBack) {

@@ -9,16 +9,21 @@
 #include "geometry/editor/tests/DrawingHost.h"
 #include "platform/IniFile.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -283,4 +288,73 @@ TEST_F(GeomMainTest, MoveOriginRunsTheSetAxisModeWhilePressed) {
     EXPECT_EQ(ModeProcedure, before);
     EXPECT_FLOAT_EQ(doc->AxisOrigin.X, 0);
     EXPECT_FLOAT_EQ(doc->AxisOrigin.Y, 0);
+}
+
+namespace {
+
+// Runs `act` on the modal dialog the click opens, once it is up.
+void OnModalDialog(std::function<void(QWidget *)> act) {
+    QTimer::singleShot(0, [act = std::move(act)] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        act(dialog);
+    });
+}
+
+void TypeInto(QWidget *dialog, const char *name, const QString &text) {
+    auto *edit = dialog->findChild<QLineEdit *>(QLatin1String(name));
+    ASSERT_NE(edit, nullptr) << name;
+    edit->clear();
+    QTest::keyClicks(edit, text);
+}
+
+}  // namespace
+
+// Options from the main window: OK writes the page size as one change, Cancel
+// leaves the document alone.
+TEST_F(GeomMainTest, OptionsButtonEditsThePageSize) {
+    Open();
+    auto *options = window->findChild<QToolButton *>("SpeedButtonOptions");
+    ASSERT_TRUE(options->isEnabled());
+    const int changes = doc->ChangeCount;
+    OnModalDialog([](QWidget *dialog) {
+        TypeInto(dialog, "EditXSize", "12.5");
+        QTest::mouseClick(dialog->findChild<QPushButton *>("BitBtnOk"), Qt::LeftButton);
+    });
+    QTest::mouseClick(options, Qt::LeftButton);
+    EXPECT_FLOAT_EQ(doc->PageSize.Width, 12.5f);
+    EXPECT_EQ(doc->ChangeCount, changes + 1);
+
+    OnModalDialog([](QWidget *dialog) {
+        TypeInto(dialog, "EditXSize", "40");
+        QTest::mouseClick(dialog->findChild<QPushButton *>("BitBtnCancel"), Qt::LeftButton);
+    });
+    QTest::mouseClick(options, Qt::LeftButton);
+    EXPECT_FLOAT_EQ(doc->PageSize.Width, 12.5f);
+    EXPECT_EQ(doc->ChangeCount, changes + 1);
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// Notes from the main window: a saved text becomes the drawing's comment as one
+// change; closing without a change keeps everything.
+TEST_F(GeomMainTest, NotesButtonSavesTheComment) {
+    Open();
+    auto *notes = window->findChild<QToolButton *>("SpeedButtonNotes");
+    ASSERT_TRUE(notes->isEnabled());
+    const int changes = doc->ChangeCount;
+    OnModalDialog([](QWidget *dialog) {
+        QTest::keyClicks(dialog->findChild<QPlainTextEdit *>("Memo"), "Cup of lamp A");
+        QTest::mouseClick(dialog->findChild<QPushButton *>("BitBtnSave"), Qt::LeftButton);
+    });
+    QTest::mouseClick(notes, Qt::LeftButton);
+    EXPECT_EQ(doc->CommentText, "Cup of lamp A");
+    EXPECT_EQ(doc->ChangeCount, changes + 1);
+
+    OnModalDialog([](QWidget *dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton *>("BitBtnClose"), Qt::LeftButton);
+    });
+    QTest::mouseClick(notes, Qt::LeftButton);
+    EXPECT_EQ(doc->CommentText, "Cup of lamp A");
+    EXPECT_EQ(doc->ChangeCount, changes + 1);
+    EXPECT_TRUE(boxes.boxes.empty());
 }

@@ -342,7 +342,7 @@ void TFormTransport::SetMaterialsOnly(const QString &caption) {
 void TFormTransport::LoadMaterials() {
     const QString file = AskMaterialsFile ? AskMaterialsFile() : QString();
     if (file.isEmpty()) return;
-    CancelMaterials();
+    CancelPending();
     const std::int32_t before = document.ChangeCount;
     document.StoreUndo();
     const QString error = LoadMaterialsFile(document, file);

@@ -3,14 +3,19 @@
 #include "foundation/ClrScheme.h"
 #include "foundation/ClrUtils.h"
 #include "foundation/FDialogs.h"
+#include "foundation/Instance.h"
 #include "foundation/KbdUtils.h"
 #include "foundation/Utils.h"
 #include "geometry/editor/DrawProc.h"
 #include "geometry/editor/MntWindows.h"
 #include "geometry/editor/PBoxEvents.h"
+#include "geometry/editor/SelColors.h"
+#include "geometry/editor/SelShading.h"
 #include "geometry/model/DwComplete.h"
+#include "geometry/model/LoadMat.h"
 
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -196,8 +201,13 @@ void TFormTransport::BuildMaterialsTab() {
     group->addWidget(applyMaterials);
     group->addWidget(cancelMaterials);
     v->addLayout(group);
+    auto *more = new QHBoxLayout;
     colors = MakeButton("BitBtnColors", QStringLiteral("Colors"), tab);
-    v->addWidget(colors);
+    loadMaterials = MakeButton("BitBtnLoadMaterials", QStringLiteral("Load..."), tab);
+    loadMaterials->setToolTip(QStringLiteral("Load materials, features and coinciding categories from a file"));
+    more->addWidget(colors);
+    more->addWidget(loadMaterials);
+    v->addLayout(more);
     pageControlMode->addTab(tab, QStringLiteral("Materials"));
 
     connect(listBoxMaterials, &QListWidget::itemClicked, this, [this] { SetActiveMaterial(); });
@@ -207,6 +217,24 @@ void TFormTransport::BuildMaterialsTab() {
     });
     connect(applyMaterials, &QAbstractButton::clicked, this, [this] { ApplyMaterials(); });
     connect(cancelMaterials, &QAbstractButton::clicked, this, [this] { CancelMaterials(); });
+    connect(loadMaterials, &QAbstractButton::clicked, this, [this] { LoadMaterials(); });
+    connect(colors, &QAbstractButton::clicked, this, [this] {
+        const QString raw = RawText(listBoxMaterials);
+        if (!SelectColors(this, document, SettingsFile(), IsSpecial(raw) ? QString() : raw)) return;
+        ++document.ChangeCount;
+        document.Redraw();
+        CountBlocksByMaterial();
+        listBoxMaterials->viewport()->update();
+    });
+    AskMaterialsFile = [this] {
+        QFileDialog dialog(this);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilter(QStringLiteral("*.txt (*.txt)"));
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                   ? dialog.selectedFiles().constFirst()
+                   : QString();
+    };
 }
 
 void TFormTransport::BuildFeaturesTab() {
@@ -226,6 +254,15 @@ void TFormTransport::BuildFeaturesTab() {
     pageControlMode->addTab(tab, QStringLiteral("Features"));
 
     connect(listBoxFeatures, &QListWidget::itemClicked, this, [this] { SetActiveFeature(); });
+    connect(selectShading, &QAbstractButton::clicked, this, [this] {
+        const QString raw = RawText(listBoxFeatures);
+        if (!SelectShading(this, document, SettingsFile(), IsSpecial(raw) ? QString() : raw)) return;
+        // The patterns are kept with the drawing: a change that is never counted
+        // would be lost without a question on closing.
+        ++document.ChangeCount;
+        ShowFeatureHatches();
+        document.Redraw();
+    });
     connect(applyFeatures, &QAbstractButton::clicked, this, [this] { ApplyFeatures(); });
     connect(cancelFeatures, &QAbstractButton::clicked, this, [this] { CancelFeatures(); });
 }
@@ -300,6 +337,31 @@ void TFormTransport::AfterListMerge(bool led) {
 void TFormTransport::SetMaterialsOnly(const QString &caption) {
     pageControlMode->setTabVisible(0, true);
     pageControlMode->setTabText(0, caption);
+}
+
+void TFormTransport::LoadMaterials() {
+    const QString file = AskMaterialsFile ? AskMaterialsFile() : QString();
+    if (file.isEmpty()) return;
+    CancelPending();
+    const std::int32_t before = document.ChangeCount;
+    document.StoreUndo();
+    const QString error = LoadMaterialsFile(document, file);
+    if (!error.isEmpty()) {
+        ErrorBox(this, error, QStringLiteral("Materials"));
+        return;
+    }
+    {
+        const QSignalBlocker quiet(pageControlMode);
+        pageControlMode->setCurrentIndex(0);
+    }
+    SetMaterialsOrFeaturesMode();
+    document.MarkAutoCoinsideEdges();
+    // The blocks as they are now are what leaving the page keeps.
+    KeepCommitted();
+    document.Redraw();
+    // The model counts every material it adds; the file is one change.
+    document.ChangeCount = before + 1;
+    InspectScreen();
 }
 
 // ---- Page messages ----
@@ -549,20 +611,26 @@ void TFormTransport::CancelMaterials() {
 
 void TFormTransport::LoadFeaturesList() {
     listBoxFeatures->clear();
-    const TColor background = SchemeBackground(GetColorScheme());
     for (int i = 1; i <= document.FeatureCount; ++i) {
         auto *item = new QListWidgetItem(document.Features[i].Caption, listBoxFeatures);
         item->setData(RawRole, document.Features[i].Caption);
-        QImage hatch;
-        HatchToBitmap(document.Features[i].Number, background, hatch);
-        item->setData(HatchRole, hatch);
     }
+    ShowFeatureHatches();
     if (document.FeatureCount == 0) {
         auto *item = new QListWidgetItem(QStringLiteral("<No Features>"), listBoxFeatures);
         item->setData(RawRole, NoFeaturesItem);
     }
     listBoxFeatures->setCurrentRow(0);
     SetActiveFeature();
+}
+
+void TFormTransport::ShowFeatureHatches() {
+    const TColor background = SchemeBackground(GetColorScheme());
+    for (int row = 0; row < listBoxFeatures->count() && row < document.FeatureCount; ++row) {
+        QImage hatch;
+        HatchToBitmap(document.Features[row + 1].Number, background, hatch);
+        listBoxFeatures->item(row)->setData(HatchRole, hatch);
+    }
 }
 
 void TFormTransport::SetActiveFeature() {

@@ -39,6 +39,11 @@ class TFormTransport final : public QWidget {
     void AfterListMerge(bool led);
     // Shows only the "Materials" tab under the caption ("LEDs" for the LED types).
     void SetMaterialsOnly(const QString &caption);
+    // Replaces the document's materials, features and category pairs by those of a
+    // materials definition file, as one change of the document.
+    void LoadMaterials();
+    // Asks for an existing materials file; empty when cancelled. Tests replace it.
+    std::function<QString()> AskMaterialsFile;
 
     // ---- Tabs (public for the drawing modes) ----
     void SetMaterialsOrFeaturesMode();
@@ -49,6 +54,8 @@ class TFormTransport final : public QWidget {
     void ApplyMaterials();
     void CancelMaterials();
     void LoadFeaturesList();
+    // The list's squares take the features' patterns.
+    void ShowFeatureHatches();
     void SetActiveFeature();
     void ApplyFeatures();
     void CancelFeatures();
@@ -93,6 +100,7 @@ class TFormTransport final : public QWidget {
     QAbstractButton *applyMaterials = nullptr;
     QAbstractButton *cancelMaterials = nullptr;
     QAbstractButton *colors = nullptr;
+    QAbstractButton *loadMaterials = nullptr;
     QListWidget *listBoxFeatures = nullptr;
     QAbstractButton *selectShading = nullptr;
     QAbstractButton *applyFeatures = nullptr;

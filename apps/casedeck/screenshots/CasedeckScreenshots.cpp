@@ -278,6 +278,33 @@ void AddGeometryShots(std::vector<Shot> &shots) {
         };
         shots.push_back(dialog);
     }
+
+    // The Blocks page's dialogs, over the lamp's materials and features.
+    const struct {
+        const char *file;
+        int tab;
+        const char *button;
+    } blockDialogs[] = {{"geometry-colors", 0, "BitBtnColors"}, {"geometry-shading", 1, "BitBtnSelectShading"}};
+    for (const auto &dialog : blockDialogs) {
+        const int tab = dialog.tab;
+        const char *button = dialog.button;
+        Shot shot{dialog.file, nullptr, [](Context &c) {
+                      if (auto *pages = Named<QTabWidget>(GeometryEditor(c), "PageControl")) pages->setCurrentIndex(0);
+                      Settle();
+                  }};
+        shot.file = shot.name;
+        shot.capture = [tab, button](Context &c) {
+            QWidget *editor = GeometryEditor(c);
+            auto *pages = Named<QTabWidget>(editor, "PageControl");
+            if (!pages) return QImage();
+            pages->setCurrentIndex(1);
+            Settle();
+            if (auto *modes = Named<QTabWidget>(editor, "PageControlMode")) modes->setCurrentIndex(tab);
+            Settle();
+            return ModalPicture(Named(editor, button));
+        };
+        shots.push_back(shot);
+    }
 }
 
 // The phosphor library's pages, found in the window once their tab was shown.

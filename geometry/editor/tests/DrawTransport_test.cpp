@@ -2,11 +2,17 @@
 // once, Enter keeps them as one change, Esc and leaving the page put them back.
 
 #include "geometry/editor/DrawTransport.h"
+#include "geometry/editor/SelColors.h"
+#include "geometry/editor/SelShading.h"
 #include "geometry/editor/tests/DrawingHost.h"
 #include "foundation/KbdUtils.h"
 #include "foundation/RWUtils.h"
 
+#include <QFile>
 #include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QApplication>
 #include <QListWidget>
 
 #include <map>
@@ -280,6 +286,110 @@ TEST_F(BlocksPageTest, ListMergeIsWhatLeavingThePageRestores) {
     const QString merged = Description(a);
     ShowPage(1);
     EXPECT_EQ(Description(a), merged);
+}
+
+}  // namespace
+
+namespace {
+
+void WriteFileText(const QString &name, const char *text) {
+    QFile out(name);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(text);
+}
+
+// The materials file replaces the lists as one change: un-applied clicks go, the
+// known material keeps its colour, and a faulty file changes nothing.
+TEST_F(BlocksPageTest, LoadMaterialsFileIsOneChangeAndKeepsColoursOfKnownNames) {
+    LoadExample();
+    ShowBlocksPage();
+    ASSERT_GT(doc->MaterialCount, 0);
+    const QString known = doc->Materials[1].SolverName;
+    doc->Materials[1].Colour = 0x123456;
+    const auto [a, b] = TwoBlocks();
+    const QString da = Description(a);
+    Pick("ListBoxMaterials", doc->Materials[doc->MaterialCount].UserName);
+    Click(a);
+    ASSERT_NE(Description(a), da);
+
+    QTemporaryDir dir;
+    const QString bad = dir.filePath(QStringLiteral("bad.txt"));
+    WriteFileText(bad, "NameSolver=X;NameUser=X;Categoria=m;\n");
+    const QString good = dir.filePath(QStringLiteral("good.txt"));
+    WriteFileText(good, ("* lamp body\n%MATERIALS\nNameSolver=" + known.toStdString() +
+                         ";NameUser=Known;Categoria=metal;\nNameSolver=PC;NameUser=Polycarbonate;Categoria=glass;\n"
+                         "%coinside\nmetal, glass\n%PARAM\nNameSolver=slvLED;NameUser=LED mark;Categoria=1;Params=;\n")
+                            .c_str());
+    std::vector<QString> answers{QString(), bad, good};
+    page->AskMaterialsFile = [&] {
+        const QString file = answers.front();
+        answers.erase(answers.begin());
+        return file;
+    };
+    doc->ChangeCount = 0;
+    const int undoBefore = doc->UndoPosition;
+    const std::uint16_t countBefore = doc->MaterialCount;
+
+    QTest::mouseClick(Find<QAbstractButton>("BitBtnLoadMaterials"), Qt::LeftButton);  // cancelled
+    EXPECT_NE(Description(a), da);
+    EXPECT_TRUE(boxes.boxes.empty());
+
+    QTest::mouseClick(Find<QAbstractButton>("BitBtnLoadMaterials"), Qt::LeftButton);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes.back(), "Error in line 1: Section %Materials missed.|Materials");
+    EXPECT_EQ(doc->MaterialCount, countBefore);
+    EXPECT_EQ(doc->ChangeCount, 0);
+
+    QTest::mouseClick(Find<QAbstractButton>("BitBtnLoadMaterials"), Qt::LeftButton);
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(doc->ChangeCount, 1);
+    EXPECT_GT(doc->UndoPosition, undoBefore);
+    EXPECT_EQ(Description(a), da);  // the click was never applied
+    ASSERT_EQ(doc->MaterialCount, 2);
+    EXPECT_EQ(doc->Materials[1].Colour, TColor(0x123456));
+    EXPECT_EQ(doc->CategoryPairCount, 1);
+    EXPECT_GE(doc->FindFeatureByName(QStringLiteral("slvLED")), 1);
+    const QStringList items = Items("ListBoxMaterials");
+    EXPECT_TRUE(items.contains(QStringLiteral("Polycarbonate (not used)"))) << items.join(',').toStdString();
+    EXPECT_TRUE(items.join(',').contains(QStringLiteral("Known")));
+
+    // Leaving the page keeps what the file did.
+    ShowPage(1);
+    EXPECT_EQ(Description(a), da);
+    EXPECT_EQ(doc->MaterialCount, 2);
+    EXPECT_EQ(doc->ChangeCount, 1);
+}
+
+// The dialogs' confirmed choices are changes of the drawing; the page counts them.
+TEST_F(BlocksPageTest, ColorsAndShadingButtonsCountAConfirmedChange) {
+    LoadExample();
+    ASSERT_TRUE(doc->FeatureCount > 0 ||
+                doc->AddFeature(QStringLiteral("LENS"), QStringLiteral("Lens"), QString(), QString()));
+    doc->ChangeCount = 0;
+    ShowBlocksPage();
+    // Clicks a cell of the modal dialog once it runs, then "OK".
+    auto answer = [](const char *box, int cell) {
+        QTimer::singleShot(0, [box, cell] {
+            auto *dialog = dynamic_cast<TFormSelPalette *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            QTest::mouseClick(dialog->findChild<QWidget *>(QLatin1String(box)), Qt::LeftButton, {},
+                              dialog->CellRect(cell).center());
+            QTest::mouseClick(dialog->findChild<QAbstractButton *>(QStringLiteral("BitBtnSave")), Qt::LeftButton);
+        });
+    };
+    Pick("ListBoxMaterials", doc->Materials[1].UserName);
+    const int colourCell = doc->Materials[1].Colour == PaletteColour(1) ? 2 : 1;
+    answer("PaintBoxColors", colourCell);
+    QTest::mouseClick(Find<QAbstractButton>("BitBtnColors"), Qt::LeftButton);
+    EXPECT_EQ(doc->Materials[1].Colour, PaletteColour(colourCell));
+    EXPECT_EQ(doc->ChangeCount, 1);
+
+    Tab(1);
+    const int pattern = doc->Features[1].Number == 35 ? 34 : 35;
+    answer("PaintBoxShading", pattern);
+    QTest::mouseClick(Find<QAbstractButton>("BitBtnSelectShading"), Qt::LeftButton);
+    EXPECT_EQ(doc->Features[1].Number, pattern);
+    EXPECT_EQ(doc->ChangeCount, 2);
 }
 
 }  // namespace

@@ -116,6 +116,8 @@ class ViewComplete : public View3d {
     std::string EditUserVariable(bool recount, int n, const std::string &definition);
     // Zeroes the variable's values in every frame and marks it invalid.
     std::string ClearUserVariable(int n);
+    // The vector pairs of the frame in the layers follow a renamed variable.
+    void RenameVariable(const std::string &oldName, const std::string &newName);
 
     // Drawing (VvCompleteDraw.cpp). A redraw starts a new pass of the slot; a
     // pass that a newer one supersedes (the pump may start one) stops drawing.
@@ -167,8 +169,9 @@ class ViewComplete : public View3d {
     void SetValueColumn(int column, const std::vector<double> &values);
     void AppendValueColumn(const std::vector<double> &values);
     void DropLastValueColumn();
-    // Zeroes the column in every parked frame; the layers are left holding one.
-    void ZeroValueColumn(int n);
+    // Zeroes the column in every parked frame, renaming the variable in its
+    // vector pairs; the layers are left holding one.
+    void ZeroValueColumn(int n, const std::string &oldName, const std::string &newName);
     // Brings the remembered frame back and stores the category's variables.
     void ReloadFrame(int remembered);
     // Adds or recounts a model's definitions; after a failure only names are kept.

@@ -185,6 +185,7 @@ std::string ViewComplete::EditUserVariable(bool recount, int n, const std::strin
                 break;
             SetValueColumn(n - 1, results);
             UpdateBlockLimits(n);
+            RenameVariable(oldName, newName);
             WritePart(frame.stream, KindFrame);
         }
         ParamItemType &variable = variables[std::size_t(n - 1)];
@@ -192,7 +193,7 @@ std::string ViewComplete::EditUserVariable(bool recount, int n, const std::strin
         variable.usedNames = usedNames;
         variable.valuesValid = error.empty();
         if (!error.empty())
-            ZeroValueColumn(n);
+            ZeroValueColumn(n, oldName, newName);
         ReloadFrame(remembered);
     } catch (const FatalErrorException &e) {
         return LoadFailed(e.what());
@@ -200,12 +201,24 @@ std::string ViewComplete::EditUserVariable(bool recount, int n, const std::strin
     return error;
 }
 
-void ViewComplete::ZeroValueColumn(int n) {
+void ViewComplete::RenameVariable(const std::string &oldName, const std::string &newName) {
+    if (oldName == newName)
+        return;
+    for (auto &[first, second] : vectorPairs) {
+        if (first == oldName)
+            first = newName;
+        if (second == oldName)
+            second = newName;
+    }
+}
+
+void ViewComplete::ZeroValueColumn(int n, const std::string &oldName, const std::string &newName) {
     for (const FrameItemType &frame : frames) {
         ReadPart(frame.stream, KindFrame);
         if (nCellValues < std::size_t(n))
             continue;
         SetValueColumn(n - 1, std::vector<double>(cells.size(), 0.0));
+        RenameVariable(oldName, newName);
         WritePart(frame.stream, KindFrame);
     }
     ZeroVariableLimits(n);
@@ -229,7 +242,7 @@ std::string ViewComplete::ClearUserVariable(int n) {
     const int remembered = currentFrame;
     try {
         StoreCurrent();
-        ZeroValueColumn(n);
+        ZeroValueColumn(n, "", "");
         ReloadFrame(remembered);
     } catch (const FatalErrorException &e) {
         return LoadFailed(e.what());

@@ -119,6 +119,17 @@ TEST_F(UserVariablesTest, AnEditFailingInTheThirdFrameLeavesZerosAndTheInvalidFl
     ASSERT_EQ(view.EditUserVariable(true, 2, "D = T + 1"), "");
     EXPECT_TRUE(view.variables[1].valuesValid);
     EXPECT_EQ(LastValues(1), (std::vector<double>{3, 3, 6, 3, 3}));
+    // A new name follows into the vector pairs of every frame, also when the
+    // count fails.
+    view.vectorPairs = {{"D", "T"}};
+    ASSERT_EQ(view.EditUserVariable(true, 2, "F = T + 1"), "");
+    ASSERT_NE(view.EditUserVariable(true, 2, "G = 1 / (T - 5)"), "");
+    for (int f = 1; f <= 5; ++f) {
+        ASSERT_EQ(view.LoadFrame(f), "");
+        ASSERT_EQ(view.vectorPairs.size(), 1u);
+        EXPECT_EQ(view.vectorPairs[0], (std::pair<std::string, std::string>{"G", "T"})) << f;
+    }
+    ASSERT_EQ(view.EditUserVariable(true, 2, "D = T + 1"), "");
     // Without recount only the definition is checked.
     EXPECT_EQ(view.EditUserVariable(false, 2, "D = T"), "");
     EXPECT_EQ(view.VariableName(2), "D = T + 1");

@@ -244,14 +244,15 @@ std::string ViewComplete::ApplyModel() {
                 applyingModel = true;
                 ReadPart(std::uint16_t(number), KindCategory);
                 applyingModel = false;
-                // Definitions of user variables wait for the expression compiler.
-                std::size_t from = 0;
-                while (from < modelUserVariables.size()) {
-                    std::size_t end = modelUserVariables.find('\\', from);
-                    if (end == std::string::npos)
-                        end = modelUserVariables.size();
-                    notRecounted.push_back(NameOfPair(modelUserVariables.substr(from, end - from)));
-                    from = end + 1;
+                if (!modelUserVariables.empty()) {
+                    const std::string definitions = modelUserVariables;
+                    currentCategory = std::uint16_t(&c - categories.data() + 1);
+                    ReadPart(c.framesStream, KindFrames);
+                    ApplyModelVariables(definitions, notRecounted);
+                    // The model's settings win over those the counts left.
+                    applyingModel = true;
+                    ReadPart(std::uint16_t(number), KindCategory);
+                    applyingModel = false;
                 }
                 c.name = name;
                 categoryKey = c.flags + "|" + c.name;

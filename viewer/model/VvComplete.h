@@ -104,6 +104,21 @@ class ViewComplete : public View3d {
     std::uint16_t pendingFrame = 0;
     std::string readWarning;
 
+    // User variables (VvUserVars.cpp): a variable whose name is a definition
+    // "name = expression", counted cell by cell in every frame of the category.
+    // Variable numbers are 1-based. Errors are returned texts, "" for success.
+    static constexpr int MaxValueColumns = 100;
+    bool IsNameUsed(const std::string &definition) const;
+    void PrepareCompiler(const std::string &excludedName);
+    void SetCompilerInputs(int n, std::int32_t cell);
+    std::string AddUserVariable(const std::string &definition);
+    // With recount false only the definition is checked.
+    std::string EditUserVariable(bool recount, int n, const std::string &definition);
+    // Zeroes the variable's values in every frame and marks it invalid.
+    std::string ClearUserVariable(int n);
+    // The vector pairs of the frame in the layers follow a renamed variable.
+    void RenameVariable(const std::string &oldName, const std::string &newName);
+
     // Drawing (VvCompleteDraw.cpp). A redraw starts a new pass of the slot; a
     // pass that a newer one supersedes (the pump may start one) stops drawing.
     void Redraw();
@@ -149,6 +164,19 @@ class ViewComplete : public View3d {
     void DeliverReport();
     std::string LoadFailed(const std::string &message);
     void RestoreDisplayedItem(std::uint8_t kind, int category, int frame, int group);
+    // One pass of the compiled formula over the cells of the frame in the layers.
+    std::string RunOverCells(int n, std::vector<double> &results);
+    void SetValueColumn(int column, const std::vector<double> &values);
+    void AppendValueColumn(const std::vector<double> &values);
+    void DropLastValueColumn();
+    // Zeroes the column in every parked frame, renaming the variable in its
+    // vector pairs; the layers are left holding one.
+    void ZeroValueColumn(int n, const std::string &oldName, const std::string &newName);
+    // Brings the remembered frame back and stores the category's variables.
+    void ReloadFrame(int remembered);
+    // Adds or recounts a model's definitions; after a failure only names are kept.
+    void ApplyModelVariables(const std::string &definitions,
+                             std::vector<std::string> &notRecounted);
 
     std::int32_t barTick = 0;
     std::int32_t titleTick = 0;

@@ -333,10 +333,23 @@ TEST_F(ReadResultsTest, ReloadKeepsTheDisplaySettingsThroughApplyModel) {
     EXPECT_EQ(view.scale, 5);
     EXPECT_FALSE(view.IsBlockOn(0));
 
-    // A model's user variables cannot be recounted yet.
+    // A model's user variables are counted again in the reloaded frames; one
+    // that no longer compiles is named.
     view.AddVariable("D=T*2", "T");
+    view.variables[1].colored = false;
     view.StoreCurrent();
-    EXPECT_EQ(reload(), "Can't recount variable \"D\".");
+    EXPECT_EQ(reload(), "");
+    ASSERT_EQ(view.VariableName(2), "D=T*2");
+    EXPECT_FALSE(view.variables[1].colored);
+    for (int f = 1; f <= 2; ++f) {
+        ASSERT_EQ(view.LoadFrame(f), "");
+        ASSERT_EQ(view.nCellValues, 2u);
+        EXPECT_DOUBLE_EQ(view.CellValue(1, 1), 4);  // twice the mean of 1, 2 and 3
+    }
+    view.AddVariable("E=Q*2", "Q");
+    view.StoreCurrent();
+    EXPECT_EQ(reload(), "Can't recount variable \"E\".");
+    EXPECT_EQ(view.VariableCount(), 2);
     EXPECT_FALSE(view.variables[0].colored);
 
     // No category of the same key: nothing applies, nothing is left behind.

@@ -161,7 +161,11 @@ void GeometrySession::CloseEditor() {
     if (comm.Bind()) comm.UnRegWindow(mainWindow);
     closeAllowed = true;
     mainWindow->close();
-    delete mainWindow;
+    // Forgotten before the delete: events of its teardown still reach the hook,
+    // which must not see a half-destroyed main window.
+    TFormGeomMain *closing = mainWindow;
+    mainWindow = nullptr;
+    delete closing;
     editorWindows.clear();
     adapter.reset();
     closeAllowed = false;

@@ -189,6 +189,10 @@ class ViewProbes : public ViewTexts {
     // Runs of halved steps that end a trace direction: at most this many, and
     // never below this fraction of the cell's size.
     static constexpr int MaxStepHalvings = 60;
+    // The stored list of a direction: at most MaxTracePoints evenly picked
+    // from the recorded ones, the start point first and the last recorded last.
+    static void ThinTrace(const std::vector<TracePointType> &recorded, const TracePointType &start,
+                          std::vector<TracePointType> &list);
     static constexpr double MinStepFraction = 1e-9;
 
     // Drawing (VvProbesDraw.cpp): the active kind's marks, and the traces.

@@ -66,6 +66,30 @@ void Widen(TraceValuesType &t, const TracePointType &p) {
 
 }  // namespace
 
+void ViewProbes::ThinTrace(const std::vector<TracePointType> &recorded,
+                           const TracePointType &start, std::vector<TracePointType> &list) {
+    const std::size_t count = std::min<std::size_t>(recorded.size(), MaxTracePoints);
+    list.assign(count, TracePointType{});
+    if (count == 0)
+        return;
+    list[0] = start;
+    const double ratio = double(count) / double(recorded.size());
+    double sum = 0;
+    std::size_t last = 0;
+    for (std::size_t k = 1; k <= recorded.size(); ++k) {
+        sum += ratio;
+        const std::size_t r = std::size_t(std::nearbyint(sum));
+        if (r == last)
+            continue;
+        last = r;
+        if (r < count)
+            list[r] = recorded[k - 1];
+    }
+    for (std::size_t k = last; k < count; ++k)
+        list[k] = recorded.back();
+    list[count - 1] = recorded.back();
+}
+
 void ViewProbes::CountTrace(int n) {
     if (n < 1 || n > int(traceProbes.size()))
         return;
@@ -183,7 +207,6 @@ void ViewProbes::CountTrace(int n) {
         }
         if (!leftStart[direction - 1])
             continue;
-        const std::size_t count = std::min<std::size_t>(recorded.size(), MaxTracePoints);
         int index = TraceValuesIndex(n);
         if (index == 0) {
             traceValues.push_back({});
@@ -192,33 +215,18 @@ void ViewProbes::CountTrace(int n) {
         }
         TraceValuesType &trace = traceValues[std::size_t(index - 1)];
         std::vector<TracePointType> &list = direction == 1 ? trace.forward : trace.backward;
-        list.assign(count, TracePointType{});
-        if (count == 0)
+        if (recorded.empty()) {
+            list.clear();
             continue;
-        list[0] = {recorded.front().speed, float(x0), float(y0), startCell};
+        }
+        ThinTrace(recorded, {recorded.front().speed, float(x0), float(y0), startCell}, list);
         if (!boxSet) {
             trace.xmin = trace.xmax = float(x0);
             trace.ymin = trace.ymax = float(y0);
             boxSet = true;
         }
-        const double ratio = double(count) / double(recorded.size());
-        double sum = 0;
-        std::size_t last = 0;
-        for (std::size_t k = 1; k <= recorded.size(); ++k) {
-            sum += ratio;
-            const std::size_t r = std::size_t(std::nearbyint(sum));
-            if (r == last)
-                continue;
-            last = r;
-            if (r < count) {
-                list[r] = recorded[k - 1];
-                Widen(trace, list[r]);
-            }
-        }
-        for (std::size_t k = last; k < count; ++k)
-            list[k] = recorded.back();
-        list[count - 1] = recorded.back();
-        Widen(trace, recorded.back());
+        for (const TracePointType &p : list)
+            Widen(trace, p);
     }
     if (int index = TraceValuesIndex(n); index > 0) {
         TraceValuesType &trace = traceValues[std::size_t(index - 1)];

@@ -465,14 +465,14 @@ QWidget *TFormFieldscopeDraw::BuildSideGroup(bool left) {
         bool HalfItemsType::*flag;
     };
     const Switch switches[5] = {{"Flood", "Flood", &HalfItemsType::fill},
-                                {"Contours", "Contours", &HalfItemsType::isolines},
-                                {"Vectors", "Vectors", &HalfItemsType::vectors},
+                                {"Contours", "Cont.", &HalfItemsType::isolines},
+                                {"Vectors", "Vect.", &HalfItemsType::vectors},
                                 {"Geom", "Geom", &HalfItemsType::geometry},
                                 {"Grid", "Grid", &HalfItemsType::grid}};
     for (int i = 0; i < 5; ++i) {
         const Switch &s = switches[i];
         const QByteArray name = QByteArray("SpeedButton") + s.name + side;
-        QToolButton *button = Button(group, name.constData(), s.text, s.text, true);
+        QToolButton *button = Button(group, name.constData(), s.text, s.name, true);
         const auto flag = s.flag;
         connect(button, &QToolButton::clicked, this,
                 [this, left, flag](bool on) { SetHalfFlag(left, flag, on); });
@@ -488,6 +488,7 @@ QWidget *TFormFieldscopeDraw::BuildPanelBottom() {
     panelBottom->setFixedHeight(64);
     // The row never widens the window; a narrow window clips its right end.
     panelBottom->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    panelBottom->setStyleSheet("QToolButton { padding: 2px 3px; }");
     auto *layout = new QHBoxLayout(panelBottom);
     layout->setContentsMargins(4, 2, 4, 2);
     groupBoxLeftSide = static_cast<QGroupBox *>(BuildSideGroup(true));
@@ -498,7 +499,7 @@ QWidget *TFormFieldscopeDraw::BuildPanelBottom() {
     panelMainButtons->setObjectName("PanelMainButtons");
     auto *buttons = new QHBoxLayout(panelMainButtons);
     buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(4);
+    buttons->setSpacing(3);
     auto *labelDisplayKind = new QLabel("Display", panelMainButtons);
     labelDisplayKind->setObjectName("LabelDisplayKind");
     buttons->addWidget(labelDisplayKind);
@@ -526,7 +527,7 @@ QWidget *TFormFieldscopeDraw::BuildPanelBottom() {
             CloseToolWindow(ToolWindow::Watch);
     });
     buttons->addWidget(speedButtonOpenWatch);
-    speedButtonVectScale = Button(panelMainButtons, "SpeedButtonVectScale", "Ref. vector",
+    speedButtonVectScale = Button(panelMainButtons, "SpeedButtonVectScale", "Ref. vect.",
                                   "Reference vector", true);
     buttons->addWidget(speedButtonVectScale);
     speedButtonLegend = Button(panelMainButtons, "SpeedButtonLegend", "Legend", "Legend", true);
@@ -572,6 +573,9 @@ QWidget *TFormFieldscopeDraw::BuildPanelBottom() {
     speedButton3dLed = Button(panelMainButtons, "SpeedButton3dLed", "3D Led", "3D Led");
     connect(speedButton3dLed, &QToolButton::clicked, this, [this] { OpenTool(ToolWindow::Led3d); });
     buttons->addWidget(speedButton3dLed);
+    // The buttons keep their size; the gaps take what is left.
+    for (QWidget *w : panelMainButtons->findChildren<QWidget *>())
+        w->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     layout->addWidget(panelMainButtons);
     layout->addStretch(1);
     groupBoxRightSide = static_cast<QGroupBox *>(BuildSideGroup(false));
@@ -592,7 +596,7 @@ QWidget *TFormFieldscopeDraw::BuildPanelBottom() {
          [this, centre] { ZoomAbout(centre().x(), centre().y(), 1.2); }},
         {"SpeedButtonZoomOut", "-", "Zoom out",
          [this, centre] { ZoomAbout(centre().x(), centre().y(), 0.8333333); }},
-        {"SpeedButtonShowAll", "Show all", "Show all",
+        {"SpeedButtonShowAll", "Fit", "Show all",
          [this] {
              if (!view.panAllowed)
                  return;

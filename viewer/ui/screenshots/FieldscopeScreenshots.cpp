@@ -1,15 +1,19 @@
 // fieldscope_screenshots <output folder> <results.cgs>: opens the viewer's main
 // window on the results under the offscreen platform with the DejaVu fonts and
 // writes fieldscope-main.png, fieldscope-category-<n>.png for every category and
-// fieldscope-drawtools.png (the drawing tools with a line and a label). Fails
+// fieldscope-drawtools.png (the drawing tools with a line and a label) and
+// fieldscope-translucency.png. Fails
 // when the file gives a message or a picture is missing or of one colour.
 #include "foundation/FDialogs.h"
 #include "viewer/model/FileUtils.h"
 #include "viewer/model/RWUtils.h"
+#include "viewer/ui/Blend.h"
 #include "viewer/ui/DrawView.h"
+#include "viewer/ui/ViewerWindows.h"
 #include "platform/IniFile.h"
 #include "viewer/ui/ViewerIni.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QToolButton>
 
@@ -144,6 +148,24 @@ int main(int argc, char **argv) {
             line->click();
         view.Redraw();
         save("drawtools");
+
+        // The translucency window, opened by its command.
+        viewer::RegisterBlendWindow();
+        window.InspectScreen(1);
+        if (auto *command = window.findChild<QAction *>("MenuItemBlend"))
+            command->trigger();
+        QWidget *blend = viewer::OpenedToolWindow(viewer::ToolWindow::Translucency);
+        const QString file = output + "/fieldscope-translucency.png";
+        QApplication::processEvents();
+        const QImage image = blend != nullptr ? blend->grab().toImage() : QImage();
+        if (image.isNull() || OfOneColour(image) || !image.save(file)) {
+            std::fprintf(stderr, "No picture of the translucency window in %s.\n", qPrintable(file));
+            status = 1;
+        } else {
+            std::printf("%s\n", qPrintable(file));
+        }
+        if (blend != nullptr)
+            blend->close();
     }
     SetDialogService(nullptr);
     return status;

@@ -4,13 +4,16 @@
 #include "viewer/model/FileUtils.h"
 #include "viewer/model/RWUtils.h"
 #include "viewer/model/tests/ScratchFolder.h"
+#include "viewer/ui/Blend.h"
 #include "viewer/ui/DrawView.h"
 #include "viewer/ui/PopUpWnd.h"
 #include "viewer/ui/ViewerWindows.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QSlider>
 #include <QWidget>
 
 #include <vector>
@@ -138,6 +141,47 @@ TEST_F(ViewerWindowsTest, AWindowOpenedWhileOthersAreDisabledJoinsThem) {
     EXPECT_FALSE(w->isEnabled());
     EnablePopUps(true);
     EXPECT_TRUE(w->isEnabled());
+}
+
+TEST_F(ViewerWindowsTest, TheTranslucencyWindowSetsTheValuesAfterSixQuietTicks) {
+    auto *command = main->findChild<QAction *>("MenuItemBlend");
+    ASSERT_NE(command, nullptr);
+    main->InspectScreen(1);
+    EXPECT_FALSE(command->isEnabled()) << "not registered yet";
+    RegisterBlendWindow();
+    main->InspectScreen(1);
+    ASSERT_TRUE(command->isEnabled());
+    command->trigger();
+    auto *blend = dynamic_cast<TFormBlend *>(OpenedToolWindow(ToolWindow::Translucency));
+    ASSERT_NE(blend, nullptr);
+    EXPECT_TRUE(IsPopUpRegistered(blend));
+
+    auto *active = blend->findChild<QSlider *>("TrackBarOnActive");
+    auto *inactive = blend->findChild<QSlider *>("TrackBarOnInactive");
+    active->setValue(80);  // 280 - 80 = 200
+    inactive->setValue(230);
+    // The sample shows at once on the window itself; the values wait.
+    EXPECT_NEAR(blend->windowOpacity(), 200 / 255.0, 0.01);
+    int a = 0, i = 0;
+    for (int tick = 1; tick <= 5; ++tick)
+        blend->TimerRepaintTick();
+    GetBlendValues(a, i);
+    EXPECT_EQ(a, 255);
+    EXPECT_FALSE(blend->close()) << "a change still counting down";
+    blend->TimerRepaintTick();
+    GetBlendValues(a, i);
+    EXPECT_EQ(a, 200);
+    EXPECT_EQ(i, 50);
+    EXPECT_TRUE(BlendInUse());
+
+    // Both ends opaque: no translucency anywhere.
+    active->setValue(25);
+    inactive->setValue(26);
+    for (int tick = 1; tick <= 6; ++tick)
+        blend->TimerRepaintTick();
+    EXPECT_FALSE(BlendInUse());
+    EXPECT_TRUE(blend->close());
+    UnregisterToolWindow(ToolWindow::Translucency);
 }
 
 }  // namespace

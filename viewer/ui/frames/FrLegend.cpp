@@ -228,8 +228,11 @@ void TFrameLegend::DrawLegendOnForm(bool force) {
         needed = DrawLegendScale(force, canvas, buffer.rect());
     }
     const int extra = width() - paintBox->width();
-    if (needed > 0 && needed + extra != width())
-        resize(needed + extra, height());
+    panelTitle->setText(" " + QString::fromStdString(view.ActiveLongName()));
+    // Wide enough for the labels, and for the variable's name in the title.
+    const int titleWidth = panelTitle->sizeHint().width() + 24;
+    if (needed > 0 && std::max(needed + extra, titleWidth) != width())
+        resize(std::max(needed + extra, titleWidth), height());
     if (height() < MinFrameHeight)
         resize(width(), MinFrameHeight);
     // A new size redraws at once rather than at the next paint.
@@ -239,7 +242,6 @@ void TFrameLegend::DrawLegendOnForm(bool force) {
         QPainter canvas(&buffer);
         DrawLegendScale(true, canvas, buffer.rect());
     }
-    panelTitle->setText(" " + QString::fromStdString(view.ActiveLongName()));
     paintBox->update();
 }
 

@@ -120,8 +120,9 @@ TFrameRefVect::TFrameRefVect(ViewComplete &view_, platform::IniFile *settings_, 
 void TFrameRefVect::Init() {
     resizeZone = 0;
     resizeDragging = false;
-    layout()->activate();
-    extraWidth = width() - paintBox->width();
+    // The paint box spans the frame but for its border.
+    const QMargins m = layout()->contentsMargins();
+    extraWidth = m.left() + m.right() + 2 * frameWidth();
 }
 
 int TFrameRefVect::GetMargin(int a, int w) {

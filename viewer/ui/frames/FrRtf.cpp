@@ -20,6 +20,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStyledItemDelegate>
+#include <QStylePainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -77,6 +78,27 @@ class ColorItemDelegate final : public QStyledItemDelegate {
     }
 };
 
+// The colour list shows the chosen colour as its items do.
+class ColorComboBox final : public QComboBox {
+  public:
+    using QComboBox::QComboBox;
+
+  protected:
+    void paintEvent(QPaintEvent *) override {
+        QStylePainter p(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        option.currentText.clear();
+        p.drawComplexControl(QStyle::CC_ComboBox, option);
+        const QRect field =
+            style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        const QRect inner = field.adjusted(4, 2, -4, -2);
+        p.fillRect(inner, isEnabled() ? ToQColor(TColor(currentText().toInt())) : QColor(Qt::white));
+        p.setPen(Qt::black);
+        p.drawRect(inner.adjusted(0, 0, -1, -1));
+    }
+};
+
 }  // namespace
 
 TFrameRtf::TFrameRtf(QWidget *parent) : QWidget(parent) {
@@ -129,6 +151,7 @@ void TFrameRtf::BuildTools() {
         b->setCheckable(checkable);
         b->setAutoRaise(true);
         b->setMinimumWidth(26);
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         connect(b, &QToolButton::clicked, this, handler);
         row->addWidget(b);
         return b;
@@ -146,7 +169,7 @@ void TFrameRtf::BuildTools() {
         editor->setFocus();
     });
     row1->addSpacing(8);
-    comboBoxColor = new QComboBox(panelTools);
+    comboBoxColor = new ColorComboBox(panelTools);
     comboBoxColor->setObjectName("ComboBoxColor");
     comboBoxColor->setToolTip("Font color");
     comboBoxColor->setItemDelegate(new ColorItemDelegate(comboBoxColor));
@@ -158,14 +181,27 @@ void TFrameRtf::BuildTools() {
     row1->addWidget(comboBoxColor);
     row1->addStretch();
 
-    tool(row2, "BoldButton", "B", "Bold", [this] { BoldButtonClick(); }, true);
-    tool(row2, "ItalicButton", "I", "Italic", [this] { ItalicButtonClick(); }, true);
-    tool(row2, "UnderlineButton", "U", "Underline", [this] { UnderlineButtonClick(); }, true);
+    const char *styleNames[3] = {"BoldButton", "ItalicButton", "UnderlineButton"};
+    const char *styleTexts[3] = {"B", "I", "U"};
+    const char *styleHints[3] = {"Bold", "Italic", "Underline"};
+    for (int i = 0; i < 3; ++i) {
+        QToolButton *b = tool(row2, styleNames[i], styleTexts[i], styleHints[i], [this, i] {
+            i == 0 ? BoldButtonClick() : i == 1 ? ItalicButtonClick() : UnderlineButtonClick();
+        }, true);
+        QFont f = b->font();
+        f.setBold(i == 0);
+        f.setItalic(i == 1);
+        f.setUnderline(i == 2);
+        b->setFont(f);
+    }
     row2->addSpacing(8);
     auto *alignments = new QButtonGroup(this);
-    alignments->addButton(tool(row2, "BtnLeftAlign", "Left", "Align left", [this] { SetAlignment(AlignLeft); }, true));
-    alignments->addButton(tool(row2, "BtnCenterAlign", "Center", "Center", [this] { SetAlignment(AlignCenter); }, true));
-    alignments->addButton(tool(row2, "BtnRightAlign", "Right", "Align right", [this] { SetAlignment(AlignRight); }, true));
+    alignments->addButton(tool(row2, "BtnLeftAlign", "Left", "Align left",
+                               [this] { SetAlignment(AlignLeft); }, true));
+    alignments->addButton(tool(row2, "BtnCenterAlign", "Center", "Center",
+                               [this] { SetAlignment(AlignCenter); }, true));
+    alignments->addButton(tool(row2, "BtnRightAlign", "Right", "Align right",
+                               [this] { SetAlignment(AlignRight); }, true));
     QToolButton *bullets = tool(row2, "BulletsButton", "Bullets", "Bullets|", [] {}, true);
     connect(bullets, &QToolButton::clicked, this, [this](bool on) {
         if (updating)
@@ -328,8 +364,8 @@ void TFrameRtf::SetToolsVisible(bool visible) {
 bool TFrameRtf::ToolsVisible() const { return !panelTop->isHidden(); }
 
 int TFrameRtf::WidthByTools() const {
-    panelTools->layout()->activate();
-    return comboBoxFontName->mapTo(this, QPoint(comboBoxFontName->sizeHint().width(), 0)).x() + 8;
+    // Where the font-name list ends when every tool has its natural width.
+    return panelTools->layout()->minimumSize().width() + panelContTools->sizeHint().width();
 }
 
 void TFrameRtf::SetToolsArrow() {

@@ -6,6 +6,7 @@
 #include "viewer/model/FileUtils.h"
 #include "viewer/model/RWUtils.h"
 #include "viewer/ui/DrawView.h"
+#include "viewer/ui/frames/FramesScreenshots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -88,6 +89,9 @@ int main(int argc, char **argv) {
         } else {
             std::printf("%s\n", qPrintable(file));
         }
+        if (auto *picture = window.findChild<QWidget *>("PaintBoxMain");
+            !picture || !viewer::WriteFramesScreenshots(window.View(), window, *picture, output))
+            status = 1;
     }
     SetDialogService(nullptr);
     return status;

@@ -9,15 +9,15 @@
 #include "viewer/model/RWUtils.h"
 #include "viewer/ui/Blend.h"
 #include "viewer/ui/DrawView.h"
-#include "viewer/ui/ViewerWindows.h"
-#include "platform/IniFile.h"
 #include "viewer/ui/ViewerIni.h"
+#include "viewer/ui/ViewerWindows.h"
+#include "viewer/ui/frames/FramesScreenshots.h"
+#include "platform/IniFile.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QToolButton>
-
-#include <QApplication>
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
@@ -166,6 +166,9 @@ int main(int argc, char **argv) {
         }
         if (blend != nullptr)
             blend->close();
+        if (auto *picture = window.findChild<QWidget *>("PaintBoxMain");
+            !picture || !viewer::WriteFramesScreenshots(window.View(), window, *picture, output))
+            status = 1;
     }
     SetDialogService(nullptr);
     return status;

@@ -6,6 +6,7 @@
 #include "viewer/model/FileUtils.h"
 #include "viewer/model/RWUtils.h"
 #include "viewer/ui/DrawView.h"
+#include "viewer/ui/tools/ToolScreenshots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -88,6 +89,7 @@ int main(int argc, char **argv) {
         } else {
             std::printf("%s\n", qPrintable(file));
         }
+        status |= viewer::WriteToolWindowScreenshots(window.View(), output) > 0;
     }
     SetDialogService(nullptr);
     return status;

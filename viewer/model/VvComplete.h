@@ -116,6 +116,8 @@ class ViewComplete : public View3d {
     std::string EditUserVariable(bool recount, int n, const std::string &definition);
     // Zeroes the variable's values in every frame and marks it invalid.
     std::string ClearUserVariable(int n);
+    // Removes the variable and its value column from every frame.
+    std::string DeleteUserVariable(int n);
     // The vector pairs of the frame in the layers follow a renamed variable.
     void RenameVariable(const std::string &oldName, const std::string &newName);
 
@@ -169,6 +171,7 @@ class ViewComplete : public View3d {
     void SetValueColumn(int column, const std::vector<double> &values);
     void AppendValueColumn(const std::vector<double> &values);
     void DropLastValueColumn();
+    void DropValueColumn(int column);
     // Zeroes the column in every parked frame, renaming the variable in its
     // vector pairs; the layers are left holding one.
     void ZeroValueColumn(int n, const std::string &oldName, const std::string &newName);

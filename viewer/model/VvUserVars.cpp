@@ -106,6 +106,20 @@ void ViewComplete::DropLastValueColumn() {
     nCellValues = width;
 }
 
+void ViewComplete::DropValueColumn(int column) {
+    if (column < 0 || std::size_t(column) >= nCellValues)
+        return;
+    const std::size_t width = nCellValues - 1;
+    std::vector<double> narrowed;
+    narrowed.reserve(cells.size() * width);
+    for (std::size_t c = 0; c < cells.size(); ++c)
+        for (std::size_t k = 0; k < nCellValues; ++k)
+            if (k != std::size_t(column))
+                narrowed.push_back(cellValues[c * nCellValues + k]);
+    cellValues = std::move(narrowed);
+    nCellValues = width;
+}
+
 std::string ViewComplete::AddUserVariable(const std::string &definition) {
     const std::string name = LeadingName(definition);
     if (IsNameUsed(definition))
@@ -243,6 +257,28 @@ std::string ViewComplete::ClearUserVariable(int n) {
     try {
         StoreCurrent();
         ZeroValueColumn(n, "", "");
+        ReloadFrame(remembered);
+    } catch (const FatalErrorException &e) {
+        return LoadFailed(e.what());
+    }
+    return "";
+}
+
+std::string ViewComplete::DeleteUserVariable(int n) {
+    if (n < 1 || n > VariableCount() || !IsUserVariable(LeadingName(VariableName(n))))
+        return "Invalid variable number.";
+    if (contentKind != ContentResults || currentCategory == 0)
+        return "No results are shown.";
+    const int remembered = currentFrame;
+    try {
+        StoreCurrent();
+        for (const FrameItemType &frame : frames) {
+            ReadPart(frame.stream, KindFrame);
+            DropValueColumn(n - 1);
+            WritePart(frame.stream, KindFrame);
+        }
+        DeleteLimitsColumn(n - 1);
+        DeleteVariable(n - 1);
         ReloadFrame(remembered);
     } catch (const FatalErrorException &e) {
         return LoadFailed(e.what());

@@ -13,6 +13,7 @@
 #include "viewer/ui/ViewerWindows.h"
 #include "viewer/ui/frames/FramesScreenshots.h"
 #include "platform/IniFile.h"
+#include "viewer/ui/tools/ToolScreenshots.h"
 
 #include <QAction>
 #include <QApplication>
@@ -169,6 +170,7 @@ int main(int argc, char **argv) {
         if (auto *picture = window.findChild<QWidget *>("PaintBoxMain");
             !picture || !viewer::WriteFramesScreenshots(window.View(), window, *picture, output))
             status = 1;
+        status |= viewer::WriteToolWindowScreenshots(window.View(), output) > 0;
     }
     SetDialogService(nullptr);
     return status;

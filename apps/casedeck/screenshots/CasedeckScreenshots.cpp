@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFont>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -319,10 +321,15 @@ QWidget *ShowTab(Context &c, const QString &caption, const char *pageName) {
 
 // A modal dialog of a library cannot be grabbed after its opener returns: the
 // picture is taken from inside its own event loop, the dialog closed, and the
-// picture shown in a window of its own.
-QWidget *GrabModal(const std::function<void()> &open, const QString &dialogName) {
+// picture shown in a window of its own. A file dialog on the way is answered
+// with `file`. Any other box, or one that stays too long, is closed, so that a
+// nested loop never keeps the program waiting.
+QWidget *GrabModal(const std::function<void()> &open, const QString &dialogName, const QString &file = {}) {
     static QPixmap picture;
     picture = QPixmap();
+    QElapsedTimer waited;
+    waited.start();
+    bool answered = false;
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -332,6 +339,15 @@ QWidget *GrabModal(const std::function<void()> &open, const QString &dialogName)
         if (modal->objectName() == dialogName) {
             Settle();
             picture = modal->grab();
+            modal->close();
+        } else if (auto *files = qobject_cast<QFileDialog *>(modal); files && !file.isEmpty() && !answered) {
+            answered = true;
+            // Answered from the event loop, not from inside this handler: a box the
+            // file dialog might raise would otherwise block the poll that closes it.
+            files->selectFile(QFileInfo(file).absoluteFilePath());
+            QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+        } else if (waited.elapsed() > 10000) {
+            std::fprintf(stderr, "Closing the unexpected window %s.\n", qPrintable(modal->objectName()));
             modal->close();
         }
     });
@@ -419,6 +435,14 @@ void AddPhosphorShots(std::vector<Shot> &shots) {
                          QWidget *page = ShowTab(c, "Phosphor", "Form_Phosphor");
                          auto *add = page ? page->findChild<QPushButton *>("BitBtnPhosphNew") : nullptr;
                          return add ? GrabModal([add] { add->click(); }, "FormInput") : nullptr;
+                     },
+                     CloseGrabbed});
+    // The import dialog offering the example's own phosphors, closed without importing.
+    shots.push_back({"phosphor-import",
+                     [](Context &c) -> QWidget * {
+                         QWidget *page = ShowTab(c, "Phosphor", "Form_Phosphor");
+                         auto *import = page ? page->findChild<QAction *>("PopItemListImport") : nullptr;
+                         return import ? GrabModal([import] { import->trigger(); }, "FormImp", c.project) : nullptr;
                      },
                      CloseGrabbed});
     static const char *const ResultTabs[] = {"spectrum", "pattern", "extinction-length"};

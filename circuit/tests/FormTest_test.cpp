@@ -2,7 +2,9 @@
 #include "circuit/WText.h"
 #include "circuit/tests/DialogCapture.h"
 #include "circuit/ui/ElectricModule.h"
+#include "circuit/ui/FormResults.h"
 #include "circuit/ui/FormTest.h"
+#include "circuit/ui/FormVariables.h"
 #include "platform/SharedLibrary.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +14,9 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <qcustomplot.h>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -189,6 +193,7 @@ TEST_F(FormFixture, ARunLeavesOnlyStop) {
 TEST_F(FormFixture, RunsTheExampleCircuit) {
     ASSERT_TRUE(module.libs.led.LoadFromFile(Example, u"%LED"));
     ASSERT_TRUE(module.LoadFromFile(Example, u"%Electric"));
+    QTest::mouseClick(Find(form, "RadioButtonCircuit"), Qt::LeftButton);
     auto *step = Find<QLineEdit>(form, "EditStep");
     Find<QLineEdit>(form, "EditTime")->setText("10");
     step->setText("abc");
@@ -209,6 +214,34 @@ TEST_F(FormFixture, RunsTheExampleCircuit) {
     EXPECT_FALSE(form.Running());
     EXPECT_TRUE(Find(form, "BitBtn10")->isEnabled());
     EXPECT_FALSE(Find(form, "PanelWait")->isVisible());
+
+    // The results window: the report in front, the light and the spectrum filled.
+    TForm1 *results = form.Results();
+    ASSERT_TRUE(results->isVisible());
+    EXPECT_EQ(_Form1, results);
+    EXPECT_EQ(results->ActivePage(), TForm1::Result);
+    for (int page : {TForm1::LedPower, TForm1::Spectrum, TForm1::Result})
+        EXPECT_TRUE(results->PageVisible(page)) << page;
+    EXPECT_FALSE(results->findChild<QPlainTextEdit *>("Memo1")->toPlainText().isEmpty());
+    // The LED's entry shows its curves: a current through it, a voltage never below zero.
+    QListWidget *list = Find<QListWidget>(form, "ListBox1");
+    const auto led = list->findItems("Diode=", Qt::MatchContains);
+    ASSERT_FALSE(led.isEmpty());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(led[0]).center());
+    auto *chart1 = results->findChild<QCustomPlot *>("Chart1");
+    const QCPGraph *voltage = chart1->graph(0);
+    ASSERT_EQ(voltage->dataCount(), 101);
+    for (const QCPGraphData &point : *voltage->data())
+        EXPECT_GE(point.value, 0);
+    EXPECT_GT(std::abs(results->findChild<QCustomPlot *>("Chart2")->graph(0)->data()->at(50)->value), 100) << "mA";
+    EXPECT_EQ(results->ActivePage(), TForm1::Result) << "the page in front stays";
+
+    // Closing only hides; the next run shows it again.
+    QTest::mouseClick(results->findChild<QWidget *>("ButtonClose"), Qt::LeftButton);
+    EXPECT_FALSE(results->isVisible());
+    AnswerRunDialog(true);
+    QTest::mouseClick(Find(form, "BitBtn10"), Qt::LeftButton);
+    EXPECT_TRUE(results->isVisible());
 }
 
 // A double click on an element's entry opens its dialog; OK stores the value as

@@ -1,8 +1,10 @@
 #include "circuit/ui/FormTest.h"
 
 #include "circuit/WText.h"
+#include "circuit/ui/CurrentPage.h"
 #include "circuit/ui/ElectricModule.h"
 #include "circuit/ui/FormColor.h"
+#include "circuit/ui/FormResults.h"
 #include "circuit/ui/FormElement.h"
 #include "circuit/ui/FormLink.h"
 #include "circuit/ui/FormVariables.h"
@@ -111,7 +113,8 @@ TFormTest::TFormTest(ElectricModule &module, QWidget *parent) : QWidget(parent),
     right->addWidget(MakeBottomBar());
     circuitLayout->addLayout(right, 1);
     pages->addWidget(circuitPage);
-    pages->addWidget(Named(new QWidget, "TabSheet2"));
+    currentPage = new TCurrentPage(module, this);
+    pages->addWidget(currentPage);
     layout->addWidget(pages, 1);
 
     connect(radioCurrent, &QRadioButton::clicked, this, [this] {
@@ -138,6 +141,10 @@ TFormTest::TFormTest(ElectricModule &module, QWidget *parent) : QWidget(parent),
     hintBox->setStyleSheet(QStringLiteral("background: #ffffe1; color: black;"));
     hintBox->hide();
 
+    module.canvas.onResultsCleared = [this] {
+        if (results)
+            results->hide();
+    };
     module.canvas.SetMode(0);
     module.canvas.UpdateCursor();
     ShowSettings();
@@ -146,7 +153,11 @@ TFormTest::TFormTest(ElectricModule &module, QWidget *parent) : QWidget(parent),
 }
 
 // Settings survive a restart: the ini file is written (made when missing).
-TFormTest::~TFormTest() { module.WriteIni(); }
+TFormTest::~TFormTest() {
+    module.canvas.onResultsCleared = nullptr;
+    _Form1 = nullptr;
+    module.WriteIni();
+}
 
 QWidget *TFormTest::MakeLeftColumn() {
     auto *column = new QWidget;
@@ -334,6 +345,13 @@ QWidget *TFormTest::MakeCanvasPanel() {
     waitPanel->adjustSize();
     waitPanel->hide();
     disabledDuringRun.push_back(paintBox);
+
+    results = new TForm1(module.net.results, module.libs.rw,
+                         [this](const std::u16string &text, const std::u16string &caption) {
+                             module.libs.dialog.Stop(text, caption);
+                         },
+                         panel);
+    _Form1 = results;
     return panel;
 }
 
@@ -440,9 +458,22 @@ void TFormTest::ListClicked() {
     if (element > 0) {
         canvas.selectedElement = element;
         canvas.dirty = true;
+        if (canvas.mode == 0)
+            ShowElementResults();
     }
     UpdateButtons();
     PaintStep();
+}
+
+void TFormTest::ShowElementResults() {
+    const ONet &net = module.net;
+    const int e = module.canvas.selectedElement;
+    if (e < 1 || e > net.NContacts() || !net.results.HasSeries())
+        return;
+    const OContact &contact = net.Contact(e);
+    results->ShowElementResults(e, contact.first, contact.second, contact.kind, contact.direction, contact.id);
+    resultsPlaced = true;
+    results->ShowPage(results->ActivePage());
 }
 
 void TFormTest::ShowPosition(double x, double y) {
@@ -518,6 +549,8 @@ void TFormTest::MouseRelease(QMouseEvent *event) {
         Changed();
     else
         UpdateButtons();
+    if (canvas.mode <= 0)
+        ShowElementResults();
     canvas.dirty = true;
     PaintStep();
 }
@@ -616,6 +649,8 @@ void TFormTest::ShowSettings() {
     lineUpDown->setValue(canvas.lineWidth);
     sizeEdit->setText(QString::number(static_cast<int>(canvas.pictureSize)));
     sizeUpDown->setValue(static_cast<int>(canvas.pictureSize * 0.5));
+    currentPage->ShowChartTime();
+    currentPage->ShowBlocks();
     showingSettings = false;
 }
 
@@ -700,6 +735,7 @@ void TFormTest::EditElement() {
     OSettings &canvas = module.canvas;
     if (running || (canvas.selectedElement < 1 && canvas.selectedSource < 1))
         return;
+    results->hide();
     TFormElement dialog(canvas, module.ledTypes,
                         [this](const std::u16string &text, const std::u16string &caption) { Warn(text, caption); },
                         this);
@@ -741,3 +777,20 @@ void TFormTest::ShowWaitPanel(bool shown) {
 void TFormTest::SetWaitText(const std::u16string &text) { waitLabel->setText(Q(text)); }
 
 void TFormTest::ProcessEvents() { QCoreApplication::processEvents(); }
+
+void TFormTest::ClearResultCurves() { results->ClearCurves(); }
+
+// After a run: the window refilled, placed on the panel the first time, the
+// selected element's curves, and the report page in front.
+void TFormTest::ShowResults() {
+    results->FillRunResults();
+    if (!resultsPlaced)
+        results->PlaceOnOwner();
+    ShowElementResults();
+    resultsPlaced = true;
+    results->ShowPage(TForm1::Result);
+}
+
+void TFormTest::StorePages() { currentPage->StorePage(); }
+
+void TFormTest::FillDieList() { currentPage->FillDieList(); }

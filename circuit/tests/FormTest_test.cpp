@@ -5,6 +5,7 @@
 #include "circuit/ui/FormResults.h"
 #include "circuit/ui/FormTest.h"
 #include "circuit/ui/FormVariables.h"
+#include "circuit/ui/Pictures.h"
 #include "platform/SharedLibrary.h"
 
 #include <gtest/gtest.h>
@@ -412,4 +413,27 @@ TEST_F(FormFixture, DragANodeAndPan) {
     EXPECT_NEAR(canvas.offsetX, offsetX - 30, 1.0);
     EXPECT_EQ(canvas.historyTop, states + 1) << "panning edits nothing";
     EXPECT_FALSE(canvas.panning);
+}
+
+// "Load " reads a project's circuit through the file question (cancel reads
+// nothing); the tool buttons carry their glyphs and each mode its cursor.
+TEST_F(FormFixture, LoadButtonGlyphsAndCursors) {
+    const QStringList before = Entries(form);
+    form.askProjectFile = [] { return QString(); };
+    QTest::mouseClick(Find(form, "BitBtnLoad"), Qt::LeftButton);
+    EXPECT_EQ(Entries(form), before);
+    form.askProjectFile = [] { return QString::fromStdU16String(Example); };
+    QTest::mouseClick(Find(form, "BitBtnLoad"), Qt::LeftButton);
+    EXPECT_GT(Entries(form).size(), before.size());
+    EXPECT_TRUE(Entries(form).filter("R=5.6").size() == 1) << Entries(form).join("|").toStdString();
+    EXPECT_EQ(module.NChanges(), 0);
+
+    for (const char *name : {"BitBtnSelect", "BitBtnRes", "BitBtnDiod", "BitBtnUndo"})
+        EXPECT_FALSE(Find<QToolButton>(form, name)->icon().isNull()) << name;
+    QTest::mouseClick(Find(form, "RadioButtonCircuit"), Qt::LeftButton);
+    QTest::mouseClick(Find(form, "BitBtnDelete"), Qt::LeftButton);
+    const QImage shown = Find(form, "PaintBox1")->cursor().pixmap().toImage();
+    EXPECT_FALSE(shown.isNull());
+    EXPECT_EQ(shown, CircuitCursor(module.canvas.cursorNumber).pixmap().toImage());
+    EXPECT_NE(shown, CircuitCursor(0).pixmap().toImage()) << "delete mode has a cursor of its own";
 }

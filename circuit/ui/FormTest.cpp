@@ -10,9 +10,11 @@
 #include "circuit/ui/FormVariables.h"
 #include "circuit/ui/FormSolver.h"
 #include "circuit/ui/PaintBox.h"
+#include "circuit/ui/Pictures.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -75,13 +77,13 @@ const char *const HintTexts[20] = {
 
 const std::vector<TFormTest::Tool> &TFormTest::Tools() {
     static const std::vector<Tool> tools = {
-        {"BitBtnSelect", "Sel", 0, -1, 0},    {"BitBtnNewNode", "Node", 1, -1, 1},
-        {"BitBtnNewElement", "Wire", 2, 0, 2}, {"BitBtnRes", "R", 2, 1, 3},
-        {"BitBtnCap", "C", 2, 2, 4},          {"BitBtnDiod", "LED", 2, 3, 5},
-        {"BitBtnInd", "L", 2, 4, 6},          {"BitBtnSourse", "V", 2, 5, 7},
-        {"BitBtnLock", "Key", 2, 7, 19},      {"BitBtnZero", "Gnd", 5, 0, 8},
-        {"BitBtnMove", "Move", 4, -1, 9},     {"BitBtnDelete", "Del", 3, -1, 10},
-        {"BitBtnUnion", "Join", 7, -1, 14},   {"BitBtnBreak", "Split", 8, -1, 15}};
+        {"BitBtnSelect", "select", 0, -1, 0},     {"BitBtnNewNode", "node", 1, -1, 1},
+        {"BitBtnNewElement", "wire", 2, 0, 2},    {"BitBtnRes", "resistor", 2, 1, 3},
+        {"BitBtnCap", "capacitor", 2, 2, 4},      {"BitBtnDiod", "diode", 2, 3, 5},
+        {"BitBtnInd", "inductor", 2, 4, 6},       {"BitBtnSourse", "source", 2, 5, 7},
+        {"BitBtnLock", "lock", 2, 7, 19},         {"BitBtnZero", "ground", 5, 0, 8},
+        {"BitBtnMove", "move", 4, -1, 9},         {"BitBtnDelete", "delete", 3, -1, 10},
+        {"BitBtnUnion", "merge", 7, -1, 14},      {"BitBtnBreak", "split", 8, -1, 15}};
     return tools;
 }
 
@@ -135,6 +137,11 @@ TFormTest::TFormTest(ElectricModule &module, QWidget *parent) : QWidget(parent),
     connect(paintTimer, &QTimer::timeout, this, &TFormTest::PaintStep);
     paintTimer->start();
 
+    askProjectFile = [this] {
+        auto *owner = static_cast<QWidget *>(this->module.libs.dialog.ownerWindow);
+        return QFileDialog::getOpenFileName(owner ? owner : this, QStringLiteral("Open"), QString(),
+                                            QStringLiteral("Project File *.kvr (*.kvr)"));
+    };
     hintBox = Named(new QLabel(this), "StaticTextHint");
     hintBox->setFrameShape(QFrame::Box);
     hintBox->setAutoFillBackground(true);
@@ -183,6 +190,7 @@ QWidget *TFormTest::MakeLeftColumn() {
 
     auto *load = Named(new QPushButton(QStringLiteral("Load ")), "BitBtnLoad");
     layout->addWidget(load);
+    connect(load, &QPushButton::clicked, this, &TFormTest::LoadClicked);
     disabledDuringRun.push_back(load);
 
     auto *bar = new QHBoxLayout;
@@ -278,19 +286,21 @@ QWidget *TFormTest::MakeToolBar() {
     row->setSpacing(2);
     for (const Tool &tool : Tools()) {
         auto *button = Named(new QToolButton, tool.name);
-        button->setText(QString::fromLatin1(tool.glyph));
+        button->setIcon(ToolGlyph(tool.glyph));
+        button->setIconSize(QSize(24, 24));
         button->setCheckable(true);
         button->setAutoExclusive(true);
-        button->setMinimumWidth(38);
         connect(button, &QToolButton::clicked, this, [this, &tool] { ChooseTool(tool); });
         WatchForHint(button, tool.hint);
         row->addWidget(button);
         disabledDuringRun.push_back(button);
     }
     undoButton = Named(new QToolButton, "BitBtnUndo");
-    undoButton->setText(QStringLiteral("Undo"));
+    undoButton->setIcon(ToolGlyph("undo"));
     redoButton = Named(new QToolButton, "BitBtnRedo");
-    redoButton->setText(QStringLiteral("Redo"));
+    redoButton->setIcon(ToolGlyph("redo"));
+    for (QToolButton *button : {undoButton, redoButton})
+        button->setIconSize(QSize(24, 24));
     connect(undoButton, &QToolButton::clicked, this, [this] { Step(-1); });
     connect(redoButton, &QToolButton::clicked, this, [this] { Step(1); });
     WatchForHint(undoButton, 12);
@@ -557,6 +567,10 @@ void TFormTest::MouseRelease(QMouseEvent *event) {
 
 void TFormTest::PaintStep() {
     OSettings &canvas = module.canvas;
+    if (canvas.cursorNumber != shownCursor) {
+        shownCursor = canvas.cursorNumber;
+        paintBox->setCursor(CircuitCursor(shownCursor));
+    }
     if (!canvas.dirty)
         return;
     canvas.PresentCanvas();
@@ -705,6 +719,17 @@ void TFormTest::RunSolver() {
     CircuitRun run(module.net, module.linc, module.libs, module.canvas.run, *this);
     run.Run(CircuitInputFile());
     RefreshCircuit();
+}
+
+void TFormTest::LoadClicked() {
+    const QString file = askProjectFile ? askProjectFile() : QString();
+    if (file.isEmpty())
+        return;
+    module.LoadFromFile(file.toStdU16String(), u"%Electric");
+    ++module.suspended;
+    ShowSettings();
+    RefreshCircuit();
+    --module.suspended;
 }
 
 void TFormTest::ShowColors() {

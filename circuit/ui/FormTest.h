@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,8 @@ class TFormTest : public QWidget, public CircuitRunHost {
     void ShowLink();
     // The tool-button hint box: its text and place after the last timer step.
     QLabel *HintBox() const { return hintBox; }
+    // The "Load " button's file question (empty: cancelled); tests answer it.
+    std::function<QString()> askProjectFile;
     // The run under way (the page refuses everything but Stop meanwhile).
     bool Running() const { return running; }
 
@@ -89,6 +92,8 @@ class TFormTest : public QWidget, public CircuitRunHost {
     QWidget *MakeCanvasPanel();
     QWidget *MakeBottomBar();
     void ChooseTool(const Tool &tool);
+    // A project's circuit ("%Electric") through the file question.
+    void LoadClicked();
     void Step(int delta);
     void Changed();
     void UpdateButtons();
@@ -151,4 +156,5 @@ class TFormTest : public QWidget, public CircuitRunHost {
     int hintIndex = -1, shownHintIndex = -1;
     bool overButton = false;
     QPoint pointer;  // in form coordinates
+    int shownCursor = -1;
 };

@@ -149,6 +149,14 @@ TEST_F(CurrentPageFixture, ListSelectionKeepsEachDiesSettings) {
     EXPECT_EQ(Find<QLineEdit>(page, "Edit3")->text(), "60");
     EXPECT_TRUE(Find(page, "CheckBox5")->isVisible()) << "AC offers the rectifier";
     EXPECT_FALSE(Find(page, "Edit8")->isVisible());
+
+    // Before a save the shown die and the chart time take the page's values; a
+    // separator typed into a value cannot break the settings text.
+    Type("Edit2", "1;2|0");
+    Type("Edit9", "20");
+    page.StorePage();
+    EXPECT_EQ(module.linc.Block(1).settings, u"c=0;a=120;w=60;phi=0;r=50;type=1;abs=N;");
+    EXPECT_DOUBLE_EQ(module.linc.ChartTime, 20);
 }
 
 // The preview follows the page's values: DC 350 is a flat line, AC 50 Hz over

@@ -437,3 +437,23 @@ TEST_F(FormFixture, LoadButtonGlyphsAndCursors) {
     EXPECT_EQ(shown, CircuitCursor(module.canvas.cursorNumber).pixmap().toImage());
     EXPECT_NE(shown, CircuitCursor(0).pixmap().toImage()) << "delete mode has a cursor of its own";
 }
+
+// The delete tool with an element chosen in the list deletes it at once: one
+// change, one history state, and the list follows.
+TEST_F(FormFixture, DeleteToolWithASelection) {
+    form.askProjectFile = [] { return QString::fromStdU16String(Example); };
+    QTest::mouseClick(Find(form, "BitBtnLoad"), Qt::LeftButton);
+    QTest::mouseClick(Find(form, "RadioButtonCircuit"), Qt::LeftButton);
+    const QStringList before = Entries(form);
+    QListWidget *list = Find<QListWidget>(form, "ListBox1");
+    const auto resistor = list->findItems("R=5.6", Qt::MatchContains);
+    ASSERT_EQ(resistor.size(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(resistor[0]).center());
+    const int changes = module.NChanges();
+    QTest::mouseClick(Find(form, "BitBtnDelete"), Qt::LeftButton);
+    EXPECT_EQ(Entries(form).size(), before.size() - 1);
+    EXPECT_TRUE(Entries(form).filter("R=").isEmpty());
+    EXPECT_EQ(module.NChanges(), changes + 1);
+    QTest::mouseClick(Find(form, "BitBtnUndo"), Qt::LeftButton);
+    EXPECT_EQ(Entries(form), before);
+}

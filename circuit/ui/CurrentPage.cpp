@@ -181,9 +181,15 @@ void TCurrentPage::PlaceLabels() {
 
 std::u16string TCurrentPage::PageSettings() {
     electric::ICOMPONENT &r = module.registry;
+    // A ";" or "|" typed into a value would end its item or the block's line early.
+    const auto value = [&](const char16_t *name) {
+        std::u16string text = r.GetEditText(name);
+        std::erase_if(text, [](char16_t c) { return c == u';' || c == u'|'; });
+        return text;
+    };
     std::u16string text;
     for (const EditRow &row : EditRows)
-        text += std::u16string(row.key) + u"=" + r.GetEditText(row.name) + u";";
+        text += std::u16string(row.key) + u"=" + value(row.name) + u";";
     text += u"type=" + ToU16(std::to_string(r.GetRadioIndex(u"I_TYPE"))) + u";";
     text += r.GetCheckState(u"I_ABS") ? u"abs=Y;" : u"abs=N;";
     return text;
@@ -310,7 +316,7 @@ void TCurrentPage::ListBoxBlocksClick() {
     clicking = true;
     // The page showed one block's values: they are that block's before the
     // selection moves on.
-    if (selectedBlock > 0 && multyPanel->isHidden())
+    if (HasSelectedBlock() && multyPanel->isHidden())
         module.linc.Block(selectedBlock).settings = PageSettings();
     const int current = list->currentRow();
     clicking = false;
@@ -354,7 +360,7 @@ void TCurrentPage::RadioGroup1Click() {
 }
 
 void TCurrentPage::DrawCurrentPreview() {
-    if (selectedBlock == 0)
+    if (!HasSelectedBlock())
         return;
     applyButton->setEnabled(false);
     electric::ICOMPONENT &r = module.registry;
@@ -385,8 +391,12 @@ void TCurrentPage::DrawCurrentPreview() {
     drawing = false;
 }
 
+bool TCurrentPage::HasSelectedBlock() const {
+    return selectedBlock > 0 && selectedBlock <= module.linc.Nblock();
+}
+
 void TCurrentPage::StorePage() {
-    if (selectedBlock > 0)
+    if (HasSelectedBlock())
         module.linc.Block(selectedBlock).settings = PageSettings();
     module.linc.ChartTime = WTextToDouble(timeEdit->text().toStdU16String());
 }

@@ -54,6 +54,9 @@ class TCurrentPage : public QWidget {
     void AChangeCurrent();
     void RadioGroup1Click();
     void PlaceLabels();
+    // The selected block still names one of the blocks (the Link button may
+    // have read a shorter list meanwhile).
+    bool HasSelectedBlock() const;
 
     ElectricModule &module;
     int selectedBlock = 0;

@@ -397,10 +397,14 @@ QWidget *TFormTest::MakeBottomBar() {
 
 void TFormTest::ChooseTool(const Tool &tool) {
     OSettings &canvas = module.canvas;
+    const int position = canvas.historyPosition;
     canvas.SetMode(tool.mode);
     if (tool.kind >= 0)
         canvas.elementKind = tool.kind;
     canvas.UpdateCursor();
+    // The delete tool removes a selected item at once: an edit like any other.
+    if (canvas.historyPosition != position)
+        Changed();
     labelComment->setText(Q(canvas.hintText));
     PaintStep();
 }

@@ -52,7 +52,7 @@ struct ResultsWindow : ::testing::Test {
         results.nodeSeries[1] = {0, 5, 5, 5};
         results.nodeSeries[2] = {0, 2, -1, 3};
         results.elementSeries[1] = {0, 0.1, -0.05, 0.2};
-        results.elementSeries[0] = {0, 1e-3, 2e-3, 3e-3};
+        results.elementSeries[0] = {0, 100, 200, 340};  // mW
         results.AllocSpectrum(4);
         results.spectrum = {0.5, 1, 0.3, 0.2, 0.1};
         results.spectrumMin = 400;
@@ -121,7 +121,7 @@ TEST_F(ResultsWindow, PagesAndCurves) {
 // A light power that never reaches 1e-10 hides its page; without a time series
 // nothing shows.
 TEST_F(ResultsWindow, DarkRunAndNoSeries) {
-    results.elementSeries[0] = {0, 1e-11, 0, 5e-11};
+    results.elementSeries[0] = {0, 1e-8, 0, 5e-8};
     window.FillRunResults();
     window.ShowPage(TForm1::LedPower);
     EXPECT_FALSE(window.PageVisible(TForm1::LedPower));
@@ -144,7 +144,7 @@ TEST_F(ResultsWindow, SavedTables) {
     const QStringList power = Lines(Saved(TForm1::LedPower, "power.txt"));
     ASSERT_EQ(power.size(), 4);
     EXPECT_EQ(power[0], "Time,ms    LightPower,W");
-    EXPECT_EQ(power[3], "2.000000e+00 3.000000e-03");
+    EXPECT_EQ(power[3], "2.000000e+00 3.400000e-01") << "in watts";
     const QStringList spectrum = Lines(Saved(TForm1::Spectrum, "spectrum.txt"));
     ASSERT_EQ(spectrum.size(), 6);
     EXPECT_EQ(spectrum[0], "Wavelength,nm    Intensity");

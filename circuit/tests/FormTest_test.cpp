@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <qcustomplot.h>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -223,7 +224,14 @@ TEST_F(FormFixture, RunsTheExampleCircuit) {
     EXPECT_EQ(results->ActivePage(), TForm1::Result);
     for (int page : {TForm1::LedPower, TForm1::Spectrum, TForm1::Result})
         EXPECT_TRUE(results->PageVisible(page)) << page;
-    EXPECT_FALSE(results->findChild<QPlainTextEdit *>("Memo1")->toPlainText().isEmpty());
+    const QString report = results->findChild<QPlainTextEdit *>("Memo1")->toPlainText();
+    // The light power curve ends at the report's figure, in watts.
+    const QRegularExpressionMatch light = QRegularExpression(R"(Light Power: (\S+) W)").match(report);
+    ASSERT_TRUE(light.hasMatch()) << report.toStdString();
+    const QCPGraph *power = results->findChild<QCustomPlot *>("Chart4")->graph(0);
+    ASSERT_GT(power->dataCount(), 0);
+    EXPECT_NEAR(power->data()->at(power->dataCount() - 1)->value, light.captured(1).toDouble(),
+                0.05 * light.captured(1).toDouble());
     // The LED's entry shows its curves: a current through it, a voltage never below zero.
     QListWidget *list = Find<QListWidget>(form, "ListBox1");
     const auto led = list->findItems("Diode=", Qt::MatchContains);

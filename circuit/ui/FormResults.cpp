@@ -170,10 +170,13 @@ void TForm1::FillRunResults() {
     if (results.T > 0) {
         const std::vector<double> &time = SeriesOf(results.nodeSeries, 0);
         const std::vector<double> &power = SeriesOf(results.elementSeries, 0);
+        // The solver sums the LEDs' light power from their I-V curves, in mW; the
+        // chart and its table show watts, as the report does.
         double largest = 0;
         for (int j = 1; j <= results.T; ++j) {
-            series4->addData(At(time, j), At(power, j));
-            largest = std::max(largest, At(power, j));
+            const double watts = 0.001 * At(power, j);
+            series4->addData(At(time, j), watts);
+            largest = std::max(largest, watts);
         }
         if (largest < 1e-10) {
             series4->data()->clear();

@@ -6,6 +6,7 @@
 #include "apps/casedeck/CasedeckWindow.h"
 #include "apps/casedeck/HostLibraries.h"
 #include "outside/comm/CommExports.h"
+#include "outside/dialog/DialogExports.h"
 #include "outside/functions/FunctionsExports.h"
 #include "platform/ProgramFolder.h"
 
@@ -469,6 +470,105 @@ void AddPhosphorShots(std::vector<Shot> &shots) {
                          }});
 }
 
+// The circuit page on its drawing page (the example opens on its per-die
+// currents), or back on the currents.
+QWidget *CircuitPage(Context &c, bool drawing) {
+    QWidget *form = ShowTab(c, "Circuit", "TFormTest");
+    auto *pages = form ? form->findChild<QStackedWidget *>("PageControl1") : nullptr;
+    auto *radio = form ? form->findChild<QRadioButton *>(drawing ? "RadioButtonCircuit" : "RadioButtonCurrent")
+                       : nullptr;
+    if (!pages || !radio)
+        return nullptr;
+    radio->setChecked(true);
+    pages->setCurrentIndex(drawing ? 0 : 1);
+    Settle();
+    return form;
+}
+
+// A run of the example's circuit: the temperature dialog answered with Run and
+// the library's boxes taken instead of shown; the LED's curves chosen.
+bool RunCircuit(Context &c, QWidget *form) {
+    platform::SharedLibrary dialogs;
+    DlgSetCaptureFn capture = nullptr;
+    if (dialogs.LoadFromFolder(c.libraries.folder, "Dialog"))
+        capture = dialogs.Function<DlgSetCaptureFn>("DlgSetCapture");
+    auto *run = form->findChild<QPushButton *>("BitBtn10");
+    auto *list = form->findChild<QListWidget *>("ListBox1");
+    if (!capture || !run || !list)
+        return false;
+    capture([](void *, const char16_t *, const char16_t *, const char16_t *) -> std::int32_t { return DlgResultOk; },
+            nullptr);
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *ok = modal && modal->objectName() == "FormSolver" ? modal->findChild<QPushButton *>("BitBtn3")
+                                                                    : nullptr)
+            ok->click();
+    });
+    answer.start();
+    run->click();
+    answer.stop();
+    capture(nullptr, nullptr);
+    const QList<QListWidgetItem *> led = list->findItems("Diode=", Qt::MatchContains);
+    if (led.isEmpty())
+        return false;
+    list->setCurrentItem(led.first());
+    emit list->itemClicked(led.first());
+    return true;
+}
+
+void AddCircuitShots(std::vector<Shot> &shots) {
+    shots.push_back({"circuit-current",
+                     [](Context &c) -> QWidget * {
+                         QWidget *form = CircuitPage(c, false);
+                         auto *blocks = form ? form->findChild<QListWidget *>("ListBoxBlocks") : nullptr;
+                         if (!blocks || blocks->count() == 0)
+                             return nullptr;
+                         SettleUntil([] { return false; }, 200);
+                         return &c.window;
+                     }});
+    shots.push_back({"circuit-supply",
+                     [](Context &c) -> QWidget * {
+                         QWidget *form = CircuitPage(c, true);
+                         auto *list = form ? form->findChild<QListWidget *>("ListBox1") : nullptr;
+                         auto *edit = form ? form->findChild<QPushButton *>("BitBtnEdit") : nullptr;
+                         if (!list || !edit || list->findItems("V=", Qt::MatchContains).isEmpty())
+                             return nullptr;
+                         QListWidgetItem *supply = list->findItems("V=", Qt::MatchContains).first();
+                         list->setCurrentItem(supply);
+                         emit list->itemClicked(supply);
+                         return GrabModal([edit] { edit->click(); }, "TFormElement");
+                     },
+                     CloseGrabbed});
+    shots.push_back({"circuit-temperature",
+                     [](Context &c) -> QWidget * {
+                         QWidget *form = CircuitPage(c, true);
+                         auto *run = form ? form->findChild<QPushButton *>("BitBtn10") : nullptr;
+                         return run ? GrabModal([run] { run->click(); }, "FormSolver") : nullptr;
+                     },
+                     CloseGrabbed});
+    static const char *const ResultPages[] = {"contact", "led-power", "spectrum", "result"};
+    static const int ResultTabs[] = {0, 2, 3, 4};
+    auto ran = std::make_shared<bool>(false);
+    for (int k = 0; k < 4; ++k)
+        shots.push_back({QString("circuit-results-") + ResultPages[k],
+                         [k, ran](Context &c) -> QWidget * {
+                             QWidget *form = CircuitPage(c, true);
+                             if (!form || (!*ran && !RunCircuit(c, form)))
+                                 return nullptr;
+                             *ran = true;
+                             auto *results = form->findChild<QWidget *>("TForm1");
+                             auto *tabs = results ? results->findChild<QTabWidget *>("PageControl1") : nullptr;
+                             if (!tabs)
+                                 return nullptr;
+                             tabs->setCurrentIndex(ResultTabs[k]);
+                             results->show();
+                             return &c.window;
+                         },
+                         [](Context &c) { CircuitPage(c, false); }});
+}
+
 std::vector<Shot> Shots(Context &context) {
     std::vector<Shot> shots;
     QTabWidget *tabs = context.window.Tabs();
@@ -606,6 +706,7 @@ std::vector<Shot> Shots(Context &context) {
                          if (auto *dialog = c.window.findChild<QWidget *>("TFormLink"))
                              dialog->close();
                      }});
+    AddCircuitShots(shots);
     shots.push_back({"functions",
                      [](Context &c) -> QWidget * {
                          auto show = c.functions.Function<FnShowFuncEditorFn>("FnShowFuncEditor");

@@ -22,7 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStackedWidget>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -98,6 +98,12 @@ QRadioButton *Radio(const char *name, const QString &caption, QWidget *parent) {
     return r;
 }
 
+// Group boxes with tight margins: the panel is tall.
+void Tighten(QLayout *layout) {
+    layout->setContentsMargins(6, 4, 6, 4);
+    layout->setSpacing(3);
+}
+
 QLabel *EscLabel(const char *name, const QString &text, QWidget *parent) {
     auto *label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
@@ -125,17 +131,24 @@ TFormGrid::TFormGrid(TPBoxEv &adapter, DwgComplete &document, bool &copyGridMode
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto *left = new QWidget(this);
+    // The tools scroll rather than squeeze when the page is low.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("ScrollBoxGridTools"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setFixedWidth(300);
+    auto *left = new QWidget(scroll);
     left->setObjectName(QStringLiteral("PanelGridLeft"));
-    left->setFixedWidth(292);
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(4, 4, 4, 4);
     leftLayout->setSpacing(4);
     leftLayout->addWidget(BuildModeTabs());
-    leftLayout->addWidget(BuildSubModePanels());
+    BuildSubModePanels(leftLayout);
     leftLayout->addWidget(BuildParamPanel());
     leftLayout->addStretch(1);
-    layout->addWidget(left);
+    scroll->setWidget(left);
+    layout->addWidget(scroll);
 
     auto *right = new QWidget(this);
     right->setObjectName(QStringLiteral("PanelRight"));
@@ -207,15 +220,15 @@ QWidget *TFormGrid::BuildModeTabs() {
     return tabs;
 }
 
-QWidget *TFormGrid::BuildSubModePanels() {
-    subModePanels = new QStackedWidget(this);
-    subModePanels->setObjectName(QStringLiteral("PanelSubMode"));
-    const auto page = [this](const char *name) {
-        auto *w = new QWidget(subModePanels);
+void TFormGrid::BuildSubModePanels(QVBoxLayout *column) {
+    // One sheet per tab, only the current one shown.
+    const auto page = [this, column](const char *name) {
+        auto *w = new QWidget(this);
         w->setObjectName(QLatin1String(name));
         auto *v = new QVBoxLayout(w);
         v->setContentsMargins(0, 0, 0, 0);
-        subModePanels->addWidget(w);
+        column->addWidget(w);
+        subModeSheets.push_back(w);
         return v;
     };
     // Grid by Edges: the parameter panel only.
@@ -226,6 +239,7 @@ QWidget *TFormGrid::BuildSubModePanels() {
     auto *matching = new QGroupBox(QStringLiteral("Matching"), this);
     matching->setObjectName(QStringLiteral("RadioGroupMatching"));
     auto *m = new QVBoxLayout(matching);
+    Tighten(m);
     matchAllowed = Radio("RadioButtonMismatchedAllowed", QStringLiteral("Mismatched Grid Allowed"), matching);
     matchRequired = Radio("RadioButtonMatchedRequired", QStringLiteral("Matched Grid Required"), matching);
     m->addWidget(matchAllowed);
@@ -283,6 +297,7 @@ QWidget *TFormGrid::BuildSubModePanels() {
     auto *copyMode = new QGroupBox(QStringLiteral("Copy"), this);
     copyMode->setObjectName(QStringLiteral("RadioGroupCopy"));
     auto *c = new QVBoxLayout(copyMode);
+    Tighten(c);
     copyIntervals = Radio("RadioButtonCopyIntervals", QStringLiteral("Number of intervals"), copyMode);
     copyRanges = Radio("RadioButtonCopyRanges", QStringLiteral("Ranges"), copyMode);
     c->addWidget(copyIntervals);
@@ -327,16 +342,6 @@ QWidget *TFormGrid::BuildSubModePanels() {
         SetStageAutoGridByBlock(2);
         InspectScreen();
     });
-
-    // Each sheet takes only the height of its own controls.
-    connect(subModePanels, &QStackedWidget::currentChanged, this, [this](int index) {
-        for (int i = 0; i < subModePanels->count(); ++i)
-            subModePanels->widget(i)->setSizePolicy(QSizePolicy::Preferred,
-                                                    i == index ? QSizePolicy::Preferred : QSizePolicy::Ignored);
-        subModePanels->setVisible(subModePanels->widget(index)->layout()->count() > 0);
-        subModePanels->adjustSize();
-    });
-    return subModePanels;
 }
 
 QWidget *TFormGrid::BuildParamPanel() {
@@ -350,6 +355,7 @@ QWidget *TFormGrid::BuildParamPanel() {
     groupInterval = new QGroupBox(QStringLiteral("Interval"), paramPanel);
     groupInterval->setObjectName(QStringLiteral("GroupBoxInterval"));
     auto *iv = new QVBoxLayout(groupInterval);
+    Tighten(iv);
     auto *row = new QHBoxLayout;
     editNParts = new QLineEdit(groupInterval);
     editNParts->setObjectName(QStringLiteral("EditNParts"));
@@ -383,6 +389,7 @@ QWidget *TFormGrid::BuildParamPanel() {
     groupRefinement = new QGroupBox(QStringLiteral("Refinement"), paramPanel);
     groupRefinement->setObjectName(QStringLiteral("GroupBoxRefinement"));
     auto *rv = new QVBoxLayout(groupRefinement);
+    Tighten(rv);
     auto *powerRow = new QHBoxLayout;
     powerRow->addWidget(new QLabel(QStringLiteral("Power"), groupRefinement));
     editPower = new QLineEdit(groupRefinement);
@@ -427,6 +434,7 @@ QWidget *TFormGrid::BuildParamPanel() {
     groupTGrid = new QGroupBox(QStringLiteral("T-grid options"), paramPanel);
     groupTGrid->setObjectName(QStringLiteral("GroupBoxTGrid"));
     auto *tv = new QVBoxLayout(groupTGrid);
+    Tighten(tv);
     auto *kindRow = new QHBoxLayout;
     advFront = Radio("RadioButtonAdvFront", QStringLiteral("Adv.front"), groupTGrid);
     delaunay = Radio("RadioButtonDelauney", QStringLiteral("Delauney"), groupTGrid);
@@ -472,6 +480,7 @@ QWidget *TFormGrid::BuildParamPanel() {
     groupAutoType = new QGroupBox(QStringLiteral("Auto grid type"), paramPanel);
     groupAutoType->setObjectName(QStringLiteral("RadioGroupAutoGridType"));
     auto *av = new QVBoxLayout(groupAutoType);
+    Tighten(av);
     tryQGrids = Radio("RadioButtonTryQGrids", QStringLiteral("try to create Q-grids"), groupAutoType);
     allTGrids = Radio("RadioButtonAllTGrids", QStringLiteral("all grids should be T-grids"), groupAutoType);
     av->addWidget(tryQGrids);
@@ -482,6 +491,7 @@ QWidget *TFormGrid::BuildParamPanel() {
     groupBlockScope = new QGroupBox(QStringLiteral("Apply to"), paramPanel);
     groupBlockScope->setObjectName(QStringLiteral("RadioGroupBlockApplyTo"));
     auto *bv = new QHBoxLayout(groupBlockScope);
+    Tighten(bv);
     blockSelected = Radio("RadioButtonBlockSelected", QStringLiteral("Selected"), groupBlockScope);
     blockAll = Radio("RadioButtonBlockAll", QStringLiteral("All"), groupBlockScope);
     bv->addWidget(blockSelected);
@@ -493,6 +503,7 @@ QWidget *TFormGrid::BuildParamPanel() {
     groupEdgeScope = new QGroupBox(QStringLiteral("Apply to"), paramPanel);
     groupEdgeScope->setObjectName(QStringLiteral("RadioGroupEdgesApplyTo"));
     auto *ev = new QHBoxLayout(groupEdgeScope);
+    Tighten(ev);
     edgeScope = new QButtonGroup(this);
     const char *scopeNames[] = {"RadioButtonEdgesSelected", "RadioButtonEdgesEmpty", "RadioButtonEdgesAll"};
     const char *scopeCaptions[] = {"Selected", "Empty", "All"};
@@ -597,7 +608,7 @@ void TFormGrid::SubModeChanged() {
     document.Redraw();
     currentBlock = 0;
     const int tab = std::max(0, modeTabs->checkedId());
-    subModePanels->setCurrentIndex(tab);
+    for (int i = 0; i < int(subModeSheets.size()); ++i) subModeSheets[std::size_t(i)]->setVisible(i == tab);
     gridPage = this;
     ModeProcedure = TabProcs[std::size_t(tab)];
     InspectScreen();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class DwgComplete;
 class QAbstractButton;
@@ -15,7 +16,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
-class QStackedWidget;
+class QVBoxLayout;
 class TPBoxEv;
 
 // The "Grids" page (page 3 "GRID"): how every block is meshed. Six sub-modes, each
@@ -61,7 +62,7 @@ class TFormGrid final : public QWidget {
 
   private:
     QWidget *BuildModeTabs();
-    QWidget *BuildSubModePanels();
+    void BuildSubModePanels(QVBoxLayout *column);
     QWidget *BuildParamPanel();
     void MainPageChanged(int pageEvent);
     void SubModeChanged();
@@ -81,7 +82,7 @@ class TFormGrid final : public QWidget {
     bool &copyGridMode;
 
     QButtonGroup *modeTabs = nullptr;
-    QStackedWidget *subModePanels = nullptr;
+    std::vector<QWidget *> subModeSheets;
     QWidget *paramPanel = nullptr;
     QWidget *paintBox = nullptr;
     QLabel *totalCells = nullptr;

@@ -254,19 +254,13 @@ TEST(UserRoad, ImportTagMeshSaveAndRayTraceANewLamp) {
     ASSERT_EQ(geometry.Function<GmLoadFromFileFn>("GmLoadFromFile")(
                   reinterpret_cast<const char16_t *>(side.utf16()), u"%Geometry"),
               1);
-    // The drawing read back keeps its settings but not all of its grids: the
-    // same intervals applied again mesh the blocks anew.
-    const View again(editor, EditorPage(editor, 2));
-    again.Click(1.2, 0.5);
-    Press(editor, "RadioButtonEdgesAll");
-    Press(editor, "SpeedButtonNParts5");
-    EXPECT_TRUE(messages.boxes.empty());
-    EditorPage(editor, 0);
     ASSERT_TRUE(window.SaveProject());
     const std::string saved = ReadFile(project.toStdString());
     EXPECT_NE(saved.find("OPTIC=Active;"), std::string::npos);
     EXPECT_NE(saved.find("#FEATURES slvLED"), std::string::npos);
     EXPECT_NE(saved.find("#WHAT Chip"), std::string::npos);
+    // The drawing read back keeps every grid: three blocks, three grids.
+    for (const char *grid : {"%GRID2", "%GRID3", "%GRID4"}) EXPECT_NE(saved.find(grid), std::string::npos) << grid;
 
     const beamrun_testing::Run run = beamrun_testing::RunBeamrun(
         {"--no-progress", "--Nray=10000", "--threads=1", project.toStdString()});

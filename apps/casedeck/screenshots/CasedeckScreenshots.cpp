@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -306,6 +307,132 @@ void AddGeometryShots(std::vector<Shot> &shots) {
             Settle();
             return ModalPicture(Named(editor, button));
         };
+        shots.push_back(shot);
+    }
+}
+
+// ---- The Grids page and the import window ----
+
+// The editor's pages: 0 Geometry, 1 Blocks, 2 Grids.
+QWidget *EditorPage(Context &c, int index) {
+    QWidget *editor = GeometryEditor(c);
+    auto *pages = Named<QTabWidget>(editor, "PageControl");
+    if (!pages) return nullptr;
+    pages->setCurrentIndex(index);
+    Settle();
+    if (pages->currentIndex() != index) return nullptr;
+    if (auto *all = Named(editor, "SpeedButtonShowAll"); all && all->isEnabled()) all->click();
+    Settle();
+    return editor;
+}
+
+// Clicks the drawing on a coarse raster until the condition holds.
+bool ClickUntil(QWidget *box, const std::function<bool()> &done, int step = 9) {
+    if (!box) return false;
+    for (int y = box->height() / 4; y < box->height() * 3 / 4; y += step)
+        for (int x = box->width() / 3; x < box->width() * 2 / 3; x += step) {
+            ClickDrawing(box, QPoint(x, y));
+            if (done()) return true;
+        }
+    return false;
+}
+
+void AddGridShots(std::vector<Shot> &shots) {
+    const auto back = [](Context &c) {
+        if (QWidget *editor = EditorPage(c, 2)) {
+            if (auto *tab = Named(editor, "TabGridByEdges")) tab->click();
+            if (auto *unselect = Named(editor, "SpeedButtonUnselect")) unselect->click();
+        }
+        EditorPage(c, 0);
+    };
+    // "Grid by Edges" with one edge picked: the panel shows its intervals.
+    Shot edges{"geometry-grids-edges", [](Context &c) -> QWidget * {
+                   QWidget *editor = EditorPage(c, 2);
+                   if (!editor) return nullptr;
+                   if (auto *tab = Named(editor, "TabGridByEdges")) tab->click();
+                   auto *count = Named<QLineEdit>(editor, "EditNParts");
+                   ClickUntil(Named<QWidget>(editor, "PaintBoxGrid"), [count] { return count && count->isEnabled(); });
+                   return &c.window;
+               },
+               back};
+    edges.file = edges.name;
+    shots.push_back(edges);
+    // "Grid by Block" with a block and one of its edges picked.
+    Shot block{"geometry-grids-block", [](Context &c) -> QWidget * {
+                   QWidget *editor = EditorPage(c, 2);
+                   if (!editor) return nullptr;
+                   if (auto *tab = Named(editor, "TabGridByBlock")) tab->click();
+                   Settle();
+                   auto *box = Named<QWidget>(editor, "PaintBoxGrid");
+                   auto *edgesButton = Named(editor, "SpeedButtonSelectEdges");
+                   auto *power = Named<QLineEdit>(editor, "EditPower");
+                   if (ClickUntil(box, [edgesButton] { return edgesButton && edgesButton->isChecked(); }, 23))
+                       ClickUntil(box, [power] { return power && power->isEnabled(); }, 5);
+                   return &c.window;
+               },
+               back};
+    block.file = block.name;
+    shots.push_back(block);
+
+    // The import window on a small outline, chosen through the file dialog.
+    const struct {
+        const char *file;
+        const char *name;
+        const char *text;
+    } imports[] = {
+        {"geometry-import-text", "outline.txt",
+         "* cup outline (mm)\n0 0 2.5 0 2.5 1.2 1.8 1.2\n\n1.8 1.2 1.2 0.4 0 0.4\n"
+         "0.6 0.4\n0 0.2 0.6 0.2\n1.2 0.4 1.2 1.2 1.8 1.2\n"},
+        {"geometry-import-dxf", "outline.dxf",
+         "0\nSECTION\n2\nENTITIES\n"
+         "0\nLINE\n8\nOUTLINE\n10\n0.0\n20\n0.0\n11\n2.5\n21\n0.0\n"
+         "0\nLINE\n8\nOUTLINE\n10\n2.5\n20\n0.0\n11\n2.5\n21\n1.2\n"
+         "0\nLINE\n8\nOUTLINE\n10\n2.5\n20\n1.2\n11\n1.8\n21\n1.2\n"
+         "0\nLINE\n8\nCUP\n10\n1.8\n20\n1.2\n11\n1.2\n21\n0.4\n"
+         "0\nPOINT\n8\nDIE\n10\n0.6\n20\n0.4\n"
+         "0\nENDSEC\n0\nEOF\n"},
+    };
+    for (const auto &imp : imports) {
+        const QString fileName = QLatin1String(imp.name);
+        const QByteArray text = imp.text;
+        Shot shot{imp.file, [fileName, text](Context &c) -> QWidget * {
+                      QWidget *editor = EditorPage(c, 0);
+                      auto *menu = Named<QWidget>(editor, "PopupMenuDraw");
+                      QAction *import = menu ? menu->findChild<QAction *>("PopUpMenuImport") : nullptr;
+                      if (!import) {
+                          for (QAction *a : editor ? editor->findChildren<QAction *>() : QList<QAction *>())
+                              if (a->objectName() == "PopUpMenuImport") import = a;
+                      }
+                      if (!import) return nullptr;
+                      static QTemporaryDir folder;
+                      const QString path = folder.filePath(fileName);
+                      QFile file(path);
+                      if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) return nullptr;
+                      file.close();
+                      // The file dialog is answered from inside its own loop.
+                      QTimer::singleShot(0, [path] {
+                          SettleUntil([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+                          if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                              dialog->selectFile(path);
+                              QMetaObject::invokeMethod(dialog, "accept");
+                          }
+                      });
+                      const std::set<QWidget *> before = TopLevels();
+                      import->trigger();
+                      QWidget *window = nullptr;
+                      SettleUntil([&] {
+                          window = NewTopLevel(before);
+                          auto *list = window ? window->findChild<QListWidget *>() : nullptr;
+                          return list && list->count() > 0;
+                      }, 5000);
+                      return window;
+                  },
+                  [](Context &c) {
+                      for (QWidget *widget : QApplication::topLevelWidgets())
+                          if (widget->isVisible() && widget != &c.window) widget->close();
+                      Settle();
+                  }};
+        shot.file = shot.name;
         shots.push_back(shot);
     }
 }
@@ -745,6 +872,7 @@ std::vector<Shot> Shots(Context &context) {
                                  widget->close();
                      }});
     AddGeometryShots(shots);
+    AddGridShots(shots);
     AddPhosphorShots(shots);
     return shots;
 }

@@ -6,6 +6,7 @@
 #include "apps/casedeck/CasedeckWindow.h"
 #include "apps/casedeck/HostLibraries.h"
 #include "outside/comm/CommExports.h"
+#include "outside/dialog/DialogExports.h"
 #include "outside/functions/FunctionsExports.h"
 #include "platform/ProgramFolder.h"
 
@@ -13,6 +14,8 @@
 #include <QDir>
 #include <QFont>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -446,10 +449,15 @@ QWidget *ShowTab(Context &c, const QString &caption, const char *pageName) {
 
 // A modal dialog of a library cannot be grabbed after its opener returns: the
 // picture is taken from inside its own event loop, the dialog closed, and the
-// picture shown in a window of its own.
-QWidget *GrabModal(const std::function<void()> &open, const QString &dialogName) {
+// picture shown in a window of its own. A file dialog on the way is answered
+// with `file`. Any other box, or one that stays too long, is closed, so that a
+// nested loop never keeps the program waiting.
+QWidget *GrabModal(const std::function<void()> &open, const QString &dialogName, const QString &file = {}) {
     static QPixmap picture;
     picture = QPixmap();
+    QElapsedTimer waited;
+    waited.start();
+    bool answered = false;
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -459,6 +467,15 @@ QWidget *GrabModal(const std::function<void()> &open, const QString &dialogName)
         if (modal->objectName() == dialogName) {
             Settle();
             picture = modal->grab();
+            modal->close();
+        } else if (auto *files = qobject_cast<QFileDialog *>(modal); files && !file.isEmpty() && !answered) {
+            answered = true;
+            // Answered from the event loop, not from inside this handler: a box the
+            // file dialog might raise would otherwise block the poll that closes it.
+            files->selectFile(QFileInfo(file).absoluteFilePath());
+            QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+        } else if (waited.elapsed() > 10000) {
+            std::fprintf(stderr, "Closing the unexpected window %s.\n", qPrintable(modal->objectName()));
             modal->close();
         }
     });
@@ -548,6 +565,14 @@ void AddPhosphorShots(std::vector<Shot> &shots) {
                          return add ? GrabModal([add] { add->click(); }, "FormInput") : nullptr;
                      },
                      CloseGrabbed});
+    // The import dialog offering the example's own phosphors, closed without importing.
+    shots.push_back({"phosphor-import",
+                     [](Context &c) -> QWidget * {
+                         QWidget *page = ShowTab(c, "Phosphor", "Form_Phosphor");
+                         auto *import = page ? page->findChild<QAction *>("PopItemListImport") : nullptr;
+                         return import ? GrabModal([import] { import->trigger(); }, "FormImp", c.project) : nullptr;
+                     },
+                     CloseGrabbed});
     static const char *const ResultTabs[] = {"spectrum", "pattern", "extinction-length"};
     auto tested = std::make_shared<bool>(false);
     for (int tab = 0; tab < 3; ++tab)
@@ -570,6 +595,105 @@ void AddPhosphorShots(std::vector<Shot> &shots) {
                              SettleUntil([] { return false; }, 300);
                              return &c.window;
                          }});
+}
+
+// The circuit page on its drawing page (the example opens on its per-die
+// currents), or back on the currents.
+QWidget *CircuitPage(Context &c, bool drawing) {
+    QWidget *form = ShowTab(c, "Circuit", "TFormTest");
+    auto *pages = form ? form->findChild<QStackedWidget *>("PageControl1") : nullptr;
+    auto *radio = form ? form->findChild<QRadioButton *>(drawing ? "RadioButtonCircuit" : "RadioButtonCurrent")
+                       : nullptr;
+    if (!pages || !radio)
+        return nullptr;
+    radio->setChecked(true);
+    pages->setCurrentIndex(drawing ? 0 : 1);
+    Settle();
+    return form;
+}
+
+// A run of the example's circuit: the temperature dialog answered with Run and
+// the library's boxes taken instead of shown; the LED's curves chosen.
+bool RunCircuit(Context &c, QWidget *form) {
+    platform::SharedLibrary dialogs;
+    DlgSetCaptureFn capture = nullptr;
+    if (dialogs.LoadFromFolder(c.libraries.folder, "Dialog"))
+        capture = dialogs.Function<DlgSetCaptureFn>("DlgSetCapture");
+    auto *run = form->findChild<QPushButton *>("BitBtn10");
+    auto *list = form->findChild<QListWidget *>("ListBox1");
+    if (!capture || !run || !list)
+        return false;
+    capture([](void *, const char16_t *, const char16_t *, const char16_t *) -> std::int32_t { return DlgResultOk; },
+            nullptr);
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *ok = modal && modal->objectName() == "FormSolver" ? modal->findChild<QPushButton *>("BitBtn3")
+                                                                    : nullptr)
+            ok->click();
+    });
+    answer.start();
+    run->click();
+    answer.stop();
+    capture(nullptr, nullptr);
+    const QList<QListWidgetItem *> led = list->findItems("Diode=", Qt::MatchContains);
+    if (led.isEmpty())
+        return false;
+    list->setCurrentItem(led.first());
+    emit list->itemClicked(led.first());
+    return true;
+}
+
+void AddCircuitShots(std::vector<Shot> &shots) {
+    shots.push_back({"circuit-current",
+                     [](Context &c) -> QWidget * {
+                         QWidget *form = CircuitPage(c, false);
+                         auto *blocks = form ? form->findChild<QListWidget *>("ListBoxBlocks") : nullptr;
+                         if (!blocks || blocks->count() == 0)
+                             return nullptr;
+                         SettleUntil([] { return false; }, 200);
+                         return &c.window;
+                     }});
+    shots.push_back({"circuit-supply",
+                     [](Context &c) -> QWidget * {
+                         QWidget *form = CircuitPage(c, true);
+                         auto *list = form ? form->findChild<QListWidget *>("ListBox1") : nullptr;
+                         auto *edit = form ? form->findChild<QPushButton *>("BitBtnEdit") : nullptr;
+                         if (!list || !edit || list->findItems("V=", Qt::MatchContains).isEmpty())
+                             return nullptr;
+                         QListWidgetItem *supply = list->findItems("V=", Qt::MatchContains).first();
+                         list->setCurrentItem(supply);
+                         emit list->itemClicked(supply);
+                         return GrabModal([edit] { edit->click(); }, "TFormElement");
+                     },
+                     CloseGrabbed});
+    shots.push_back({"circuit-temperature",
+                     [](Context &c) -> QWidget * {
+                         QWidget *form = CircuitPage(c, true);
+                         auto *run = form ? form->findChild<QPushButton *>("BitBtn10") : nullptr;
+                         return run ? GrabModal([run] { run->click(); }, "FormSolver") : nullptr;
+                     },
+                     CloseGrabbed});
+    static const char *const ResultPages[] = {"contact", "led-power", "spectrum", "result"};
+    static const int ResultTabs[] = {0, 2, 3, 4};
+    auto ran = std::make_shared<bool>(false);
+    for (int k = 0; k < 4; ++k)
+        shots.push_back({QString("circuit-results-") + ResultPages[k],
+                         [k, ran](Context &c) -> QWidget * {
+                             QWidget *form = CircuitPage(c, true);
+                             if (!form || (!*ran && !RunCircuit(c, form)))
+                                 return nullptr;
+                             *ran = true;
+                             auto *results = form->findChild<QWidget *>("TForm1");
+                             auto *tabs = results ? results->findChild<QTabWidget *>("PageControl1") : nullptr;
+                             if (!tabs)
+                                 return nullptr;
+                             tabs->setCurrentIndex(ResultTabs[k]);
+                             results->show();
+                             return &c.window;
+                         },
+                         [](Context &c) { CircuitPage(c, false); }});
 }
 
 std::vector<Shot> Shots(Context &context) {
@@ -709,6 +833,7 @@ std::vector<Shot> Shots(Context &context) {
                          if (auto *dialog = c.window.findChild<QWidget *>("TFormLink"))
                              dialog->close();
                      }});
+    AddCircuitShots(shots);
     shots.push_back({"functions",
                      [](Context &c) -> QWidget * {
                          auto show = c.functions.Function<FnShowFuncEditorFn>("FnShowFuncEditor");

@@ -12,9 +12,9 @@ namespace viewer {
 void DrawFrameName(QImage &picture, const QString &name, int corner, const std::string &fontText) {
     if (corner < 1 || corner > 4 || picture.isNull())
         return;
-    FontSpec spec;
-    TextToFont(fontText.empty() ? DefaultFontText() : fontText, spec);
-    QFont font = spec.font;
+    FontSpec chosenFont;
+    TextToFont(fontText.empty() ? DefaultFontText() : fontText, chosenFont);
+    QFont font = chosenFont.font;
     font.setBold(false);
     font.setItalic(false);
     font.setUnderline(false);

@@ -153,14 +153,15 @@ TFormAutoMove::TFormAutoMove(PlayStep stepProc, platform::IniFile *settingsFile,
     connect(delay, &QSlider::valueChanged, this, showDelay);
     showDelay();
     connect(font, &QPushButton::clicked, this, [this] {
-        FontSpec spec;
-        TextToFont(frameNameFont.empty() ? DefaultFontText() : frameNameFont, spec);
+        FontSpec chosenFont;
+        TextToFont(frameNameFont.empty() ? DefaultFontText() : frameNameFont, chosenFont);
         bool chosen = false;
         const QFont picked =
-            QFontDialog::getFont(&chosen, spec.font, this, "Frames Names Font", QFontDialog::DontUseNativeDialog);
+            QFontDialog::getFont(&chosen, chosenFont.font, this, "Frames Names Font",
+                                 QFontDialog::DontUseNativeDialog);
         if (chosen) {
-            spec.font = picked;
-            frameNameFont = FontToText(spec);
+            chosenFont.font = picked;
+            frameNameFont = FontToText(chosenFont);
         }
     });
     InspectScreen();

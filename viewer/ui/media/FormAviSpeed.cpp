@@ -81,14 +81,14 @@ TFormAviSpeed::TFormAviSpeed(const AviOptions &options, QWidget *owner) : QDialo
     layout->addLayout(buttons);
 
     connect(font, &QPushButton::clicked, this, [this] {
-        FontSpec spec;
-        TextToFont(edited.frameNameFont.empty() ? DefaultFontText() : edited.frameNameFont, spec);
+        FontSpec chosenFont;
+        TextToFont(edited.frameNameFont.empty() ? DefaultFontText() : edited.frameNameFont, chosenFont);
         bool chosen = false;
-        const QFont picked = QFontDialog::getFont(&chosen, spec.font, this, "Frame Name Font",
+        const QFont picked = QFontDialog::getFont(&chosen, chosenFont.font, this, "Frame Name Font",
                                                   QFontDialog::DontUseNativeDialog);
         if (chosen) {
-            spec.font = picked;
-            edited.frameNameFont = FontToText(spec);
+            chosenFont.font = picked;
+            edited.frameNameFont = FontToText(chosenFont);
         }
     });
     connect(ok, &QPushButton::clicked, this, [this] {

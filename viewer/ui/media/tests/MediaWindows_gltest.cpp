@@ -4,6 +4,7 @@
 #include "viewer/ui/media/Form3D.h"
 #include "viewer/ui/media/FormIntegral.h"
 #include "viewer/ui/media/FormSelCpFiles.h"
+#include "viewer/ui/media/FormSelZipFiles.h"
 #include "viewer/ui/media/MediaWindows.h"
 #include "viewer/ui/tests/MainWindowFixture.h"
 
@@ -12,7 +13,9 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QListWidget>
 #include <QToolButton>
+#include <zip.h>
 
 namespace viewer {
 namespace {
@@ -78,6 +81,29 @@ TEST_F(MediaCommands, TheThreeDButtonOpensTheSceneModally) {
     ASSERT_NE(scene, nullptr);
     EXPECT_TRUE(scene->isVisible());
     EXPECT_EQ(scene->windowModality(), Qt::ApplicationModal);
+}
+
+TEST_F(MediaCommands, AMemberOfAnArchiveIsReadAndItsExtractedFileRemoved) {
+    WriteSeriesFile(10);
+    const std::string record = testing::SmallRecord("zipped");
+    int code = 0;
+    zip_t *archive = zip_open((scratch.Root() + "results.zip").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    ASSERT_NE(archive, nullptr);
+    zip_source_t *source = zip_source_buffer(archive, record.data(), record.size(), 0);
+    ASSERT_GE(zip_file_add(archive, "inside.cgs", source, 0), 0);
+    ASSERT_EQ(zip_close(archive), 0);
+    window->OpenFileByExt(scratch.Root() + "led(10).cgs");
+    QTimer::singleShot(0, [] {
+        auto *dialog = dynamic_cast<TFormSelZipFiles *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_EQ(dialog->findChild<QListWidget *>("ListBoxArchive")->count(), 1);
+        QTest::mouseClick(dialog->findChild<QPushButton *>("BitBtnOpen"), Qt::LeftButton);
+    });
+    Find<QAction>("MenuItemOpenZip")->trigger();
+    ASSERT_TRUE(dialogs.shown.empty()) << BoxTexts();
+    ASSERT_EQ(window->View().frames.size(), 1u);
+    EXPECT_NE(window->View().frames[0].name.find("zipped"), std::string::npos) << window->View().frames[0].name;
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(GetDataDir() + "inside.cgs")));
 }
 
 }  // namespace

@@ -391,7 +391,9 @@ void TFrameLegend::DrawLegendOnPicture(QPainter &picture, int dx, int dy) {
     const QPoint at = paintBox->mapTo(this, QPoint(0, 0)) + pos() + QPoint(dx, dy);
     const QRect r(at, paintBox->size());
     picture.save();
+    const QRect formBar = barRect;  // the mark keeps pointing into the frame
     DrawLegendScale(true, picture, r);
+    barRect = formBar;
     legendSignature = 0;
     QFont font = CanvasFont(view.legendFont);
     font.setUnderline(true);

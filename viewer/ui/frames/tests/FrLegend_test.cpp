@@ -6,6 +6,7 @@
 #include "viewer/model/VvComplete.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -88,6 +89,29 @@ TEST_F(LegendTest, NegativeLabelsAreNavy) {
     SetRange(-50, 50);
     legend.DrawLegendOnForm(true);
     EXPECT_GT(CountPixels(legend.Buffer(), navy), 10);
+}
+
+TEST_F(LegendTest, SavedPicturesCarryTheLegendAndTheFrameRedrawsAfter) {
+    TFrameLegend legend(view, &settings, &picture);
+    legend.move(20, 30);
+    legend.OpenLegend();
+    QApplication::processEvents();
+    legend.RedrawLegend();
+    const int drawn = legend.BarDrawCount();
+    QImage saved(picture.size(), QImage::Format_RGB32);
+    saved.fill(Qt::white);
+    {
+        QPainter painter(&saved);
+        legend.DrawLegendOnPicture(painter, 5, 5);
+    }
+    const QPoint box = legend.findChild<QWidget *>("PaintBoxLegend")->mapTo(&picture, QPoint(0, 0));
+    // A row near the top, clear of the labels' tick lines.
+    const QPoint inBar(legend.BarRect().center().x(), legend.BarRect().top() + 5);
+    const QPoint inPicture = inBar + box + QPoint(5, 5);
+    EXPECT_EQ(saved.pixel(inPicture), legend.Buffer().pixel(inBar));
+    EXPECT_NE(saved.pixel(inPicture), qRgb(255, 255, 255));
+    legend.RedrawLegend();  // the picture's drawing spoiled the signature
+    EXPECT_EQ(legend.BarDrawCount(), drawn + 2);
 }
 
 TEST_F(LegendTest, NoActiveVariableClosesIt) {

@@ -470,14 +470,22 @@ void BsString(std::string &text) {
 
 void BsSkip(std::uint16_t n) {
     Channel &ch = Ch();
-    if (ch.mode == BsRead)
+    if (ch.mode == BsRead) {
         Get(ch, nullptr, n);
+    } else if (ch.status == 0) {
+        const std::vector<std::uint8_t> zeros(n, 0);
+        Put(ch, zeros.data(), n);
+    }
 }
 
 void BsSkipString() {
     Channel &ch = Ch();
-    if (ch.mode == BsRead)
+    if (ch.mode == BsRead) {
         ReadString(ch, nullptr);
+    } else {
+        std::string empty;
+        BsString(empty);
+    }
 }
 
 void BsBlob(QByteArray &bytes) {

@@ -57,6 +57,8 @@ void BsChar(char &value);
 void BsSingle(float &value);
 void BsDouble(double &value);
 void BsString(std::string &text);
+// On writing a skip writes n zero bytes, a skipped string an empty one: only
+// the layout of an older version has them.
 void BsSkip(std::uint16_t n);
 void BsSkipString();
 // An object's own stream image (the report's rich text), stored as int32 size and bytes.

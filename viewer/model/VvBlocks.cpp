@@ -25,7 +25,7 @@ BlockLimitsType EmptyLimits() {
 
 // A 16-bit count in the stream, or a 32-bit one from version 15.
 void CountField(std::uint16_t version, std::int32_t &count) {
-    if (BsMode() == BsWrite || version >= 15) {
+    if (version >= 15) {
         BsInteger(count);
     } else {
         std::uint16_t word = std::uint16_t(count);
@@ -638,9 +638,9 @@ void ViewBlocks::ReadWrite(int kind) {
     ViewTrigs::ReadWrite(kind);
     const bool reading = BsMode() == BsRead;
     if (kind == KindCategory) {
-        if (!reading || fileVersion >= 22)
+        if (fileVersion >= 22)
             BsWord(valueSource);
-        if (!reading || fileVersion >= 30)
+        if (fileVersion >= 30)
             BsBoolean(threeD);
         ReadWriteBlockState();
     } else if (kind == KindFrame) {
@@ -720,12 +720,12 @@ bool ViewBlocks::FrameTablesValid() const {
 
 void ViewBlocks::ReadWriteFrame() {
     const bool reading = BsMode() == BsRead;
-    const std::uint16_t version = reading ? fileVersion : CurrentFileVersion;
+    const std::uint16_t version = fileVersion;
     if (reading)
         ClearTables();
     BsBeginSection("GBlocks");
     BsMark("BlocksData");
-    if (reading && version < 22)
+    if (version < 22)
         BsSkip(2);
 
     BsMark("Material");
@@ -809,7 +809,7 @@ void ViewBlocks::ReadWriteFrame() {
         BsInteger(b.cellCount);
         BsInteger(b.firstCell);
         BsInteger(b.lastCell);
-        if (reading && version < 3)
+        if (version < 3)
             BsSkip(1);
         for (float &f : b.box)
             BsSingle(f);
@@ -839,7 +839,7 @@ void ViewBlocks::ReadWriteFrame() {
         CellItemType &c = reading ? scratch : cells[std::size_t(i)];
         BsSingle(c.cx);
         BsSingle(c.cy);
-        if (!reading || version >= 7)
+        if (version >= 7)
             for (float &f : c.box)
                 BsSingle(f);
         BsWord(c.n);
@@ -876,7 +876,7 @@ void ViewBlocks::ReadWriteFrame() {
             for (std::size_t v = 0; v < nCellValues; ++v)
                 BsDouble(cellValues[std::size_t(i) * nCellValues + v]);
         }
-        if (!reading || version >= 12) {
+        if (version >= 12) {
             std::uint16_t nReserved = 0;
             BsWord(nReserved);
             for (int k = 0; k < nReserved && BsOk(); ++k) {
@@ -921,7 +921,7 @@ void ViewBlocks::ReadWriteFrame() {
     }
     BsEndSection();
 
-    if (!reading || version >= 31) {
+    if (version >= 31) {
         BsMark("MarkPoints");
         wordCount = std::uint16_t(markPoints.size());
         BsWord(wordCount);

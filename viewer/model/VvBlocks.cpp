@@ -760,14 +760,13 @@ void ViewBlocks::ReadWriteFrame() {
                 nPointValues = nValues;
             else if (nValues != nPointValues)
                 BsSetError(BsBadFormat);
-            for (int v = 0; v < nValues && BsOk(); ++v) {
-                double value = 0;
-                BsDouble(value);
-                pointValues.push_back(value);
+            if (BsOk()) {
+                const std::size_t at = pointValues.size();
+                pointValues.resize(at + nValues);
+                BsDoubles(pointValues.data() + at, nValues);
             }
         } else {
-            for (std::size_t v = 0; v < nPointValues; ++v)
-                BsDouble(pointValues[std::size_t(i) * nPointValues + v]);
+            BsDoubles(pointValues.data() + std::size_t(i) * nPointValues, nPointValues);
         }
         // Each point's cells are rebuilt after reading; only the count travels back.
         std::uint16_t nCells = 0;
@@ -775,9 +774,11 @@ void ViewBlocks::ReadWriteFrame() {
             nCells = std::uint16_t(std::min<std::ptrdiff_t>(
                 PointCellsEnd(i + 1) - PointCellsBegin(i + 1), 65535));
         BsWord(nCells);
-        for (int k = 0; k < nCells && BsOk(); ++k) {
-            std::int32_t c = reading ? 0 : PointCellsBegin(i + 1)[k];
-            BsInteger(c);
+        if (reading) {
+            pointCellsScratch.resize(nCells);
+            BsIntegers(pointCellsScratch.data(), nCells);
+        } else if (nCells > 0) {
+            BsIntegers(pointCells.data() + pointCellStart[std::size_t(i)], nCells);
         }
         if (reading && BsOk())
             points.push_back(scratch);
@@ -851,14 +852,12 @@ void ViewBlocks::ReadWriteFrame() {
             if (nVertices != c.n + 1 || c.n == 0 || c.n > MaxCellVertices)
                 BsSetError(BsBadFormat);
             c.vertexStart = std::int32_t(cellVertices.size());
-            for (int k = 0; k < nVertices && BsOk(); ++k) {
-                std::int32_t p = 0;
-                BsInteger(p);
-                cellVertices.push_back(p);
+            if (BsOk()) {
+                cellVertices.resize(cellVertices.size() + nVertices);
+                BsIntegers(cellVertices.data() + c.vertexStart, nVertices);
             }
         } else {
-            for (int k = 0; k <= c.n; ++k)
-                BsInteger(cellVertices[std::size_t(c.vertexStart + k)]);
+            BsIntegers(cellVertices.data() + c.vertexStart, std::size_t(c.n) + 1);
         }
         std::uint16_t nValues = std::uint16_t(nCellValues);
         BsWord(nValues);
@@ -867,14 +866,13 @@ void ViewBlocks::ReadWriteFrame() {
                 nCellValues = nValues;
             else if (nValues != nCellValues)
                 BsSetError(BsBadFormat);
-            for (int v = 0; v < nValues && BsOk(); ++v) {
-                double value = 0;
-                BsDouble(value);
-                cellValues.push_back(value);
+            if (BsOk()) {
+                const std::size_t at = cellValues.size();
+                cellValues.resize(at + nValues);
+                BsDoubles(cellValues.data() + at, nValues);
             }
         } else {
-            for (std::size_t v = 0; v < nCellValues; ++v)
-                BsDouble(cellValues[std::size_t(i) * nCellValues + v]);
+            BsDoubles(cellValues.data() + std::size_t(i) * nCellValues, nCellValues);
         }
         if (version >= 12) {
             std::uint16_t nReserved = 0;

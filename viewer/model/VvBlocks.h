@@ -233,6 +233,8 @@ class ViewBlocks : public ViewTrigs {
     // The block switches and the per-block limits, kept with the category.
     void ReadWriteBlockState();
     bool FrameTablesValid() const;
+    // Each point's cells as stored; they are rebuilt after reading.
+    std::vector<std::int32_t> pointCellsScratch;
 };
 
 }  // namespace viewer

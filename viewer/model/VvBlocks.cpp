@@ -320,6 +320,7 @@ void ViewBlocks::FindValuesAt(std::int32_t hintCell, int itemCount, double x, do
             tryCell(hintCell, true);
     } else if (!(lastFoundCell >= 1 && lastFoundCell <= n && tryCell(lastFoundCell, false)) &&
                !cellIndex.empty()) {
+        SortCellIndex();
         const float r2 = float(x * x + y * y);
         std::int32_t low = 0, high = std::int32_t(cellIndex.size()) - 1, start = 0;
         while (high - low > 1) {
@@ -582,10 +583,18 @@ void ViewBlocks::BuildCellIndex() {
         cellIndex[std::size_t(c - 1)] = {cx * cx + cy * cy, c};
     }
     meanCellSize = cells.empty() ? 0 : float(sum / double(cells.size()));
-    if (cellIndex.size() >= 2)
-        std::sort(cellIndex.begin(), cellIndex.end(), [](const IndexEntry &l, const IndexEntry &r) {
-            return l.distance2 != r.distance2 ? l.distance2 < r.distance2 : l.cell < r.cell;
-        });
+    // Sorted by the first search: a frame loaded for a count over all frames
+    // never needs it.
+    cellIndexSorted = false;
+}
+
+void ViewBlocks::SortCellIndex() {
+    if (cellIndexSorted)
+        return;
+    std::sort(cellIndex.begin(), cellIndex.end(), [](const IndexEntry &l, const IndexEntry &r) {
+        return l.distance2 != r.distance2 ? l.distance2 < r.distance2 : l.cell < r.cell;
+    });
+    cellIndexSorted = true;
 }
 
 void ViewBlocks::SortPointCells() {

@@ -457,6 +457,68 @@ void BsDouble(double &value) {
     value = std::bit_cast<double>(bits);
 }
 
+namespace {
+
+// count fields of width n, with the bytes of as many single fields: a chunk is
+// flushed where a single field would have flushed it, and no value straddles
+// two chunks.
+template <typename U, typename T> void Fields(T *values, std::size_t count) {
+    static_assert(sizeof(U) == sizeof(T));
+    constexpr std::int64_t n = sizeof(U);
+    constexpr bool native = std::endian::native == std::endian::little;
+    Channel &ch = Ch();
+    std::size_t done = 0;
+    if (ch.mode == BsWrite) {
+        while (done < count && ch.status == 0) {
+            std::int64_t room = (ChunkSize - 2 - ch.chunkPos) / n;
+            if (room <= 0) {
+                FlushChunk(ch);
+                continue;
+            }
+            const std::size_t m = std::min<std::size_t>(count - done, std::size_t(room));
+            std::uint8_t *to = ch.buffer.data() + ch.chunkPos;
+            if constexpr (native) {
+                std::memcpy(to, values + done, m * n);
+            } else {
+                for (std::size_t i = 0; i < m; ++i)
+                    StoreLE(std::bit_cast<U>(values[done + i]), to + i * n);
+            }
+            ch.chunkPos += std::int32_t(m * n);
+            done += m;
+        }
+        return;
+    }
+    while (done < count && ch.status == 0) {
+        if (ChunkConsumed(ch) && !LoadChunk(ch)) {
+            Fail(ch, BsBadFormat);
+            break;
+        }
+        const std::int64_t whole = (ch.chunkLength - ch.chunkPos) / n;
+        if (whole == 0) {
+            Fail(ch, BsBadFormat);
+            break;
+        }
+        const std::size_t m = std::min<std::size_t>(count - done, std::size_t(whole));
+        const std::uint8_t *from = ch.buffer.data() + ch.chunkPos;
+        if constexpr (native) {
+            std::memcpy(values + done, from, m * n);
+        } else {
+            for (std::size_t i = 0; i < m; ++i)
+                values[done + i] = std::bit_cast<T>(LoadLE<U>(from + i * n));
+        }
+        ch.chunkPos += std::int32_t(m * n);
+        done += m;
+    }
+    if (ch.mode == BsRead)
+        std::fill(values + done, values + count, T(0));
+}
+
+}  // namespace
+
+void BsDoubles(double *values, std::size_t count) { Fields<std::uint64_t>(values, count); }
+
+void BsIntegers(std::int32_t *values, std::size_t count) { Fields<std::uint32_t>(values, count); }
+
 void BsString(std::string &text) {
     Channel &ch = Ch();
     if (ch.mode == BsWrite) {
@@ -470,14 +532,22 @@ void BsString(std::string &text) {
 
 void BsSkip(std::uint16_t n) {
     Channel &ch = Ch();
-    if (ch.mode == BsRead)
+    if (ch.mode == BsRead) {
         Get(ch, nullptr, n);
+    } else if (ch.status == 0) {
+        const std::vector<std::uint8_t> zeros(n, 0);
+        Put(ch, zeros.data(), n);
+    }
 }
 
 void BsSkipString() {
     Channel &ch = Ch();
-    if (ch.mode == BsRead)
+    if (ch.mode == BsRead) {
         ReadString(ch, nullptr);
+    } else {
+        std::string empty;
+        BsString(empty);
+    }
 }
 
 void BsBlob(QByteArray &bytes) {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -57,6 +58,11 @@ void BsChar(char &value);
 void BsSingle(float &value);
 void BsDouble(double &value);
 void BsString(std::string &text);
+// Whole arrays: the same bytes as count single fields, without their cost.
+void BsDoubles(double *values, std::size_t count);
+void BsIntegers(std::int32_t *values, std::size_t count);
+// On writing a skip writes n zero bytes, a skipped string an empty one: only
+// the layout of an older version has them.
 void BsSkip(std::uint16_t n);
 void BsSkipString();
 // An object's own stream image (the report's rich text), stored as int32 size and bytes.

@@ -25,7 +25,7 @@ BlockLimitsType EmptyLimits() {
 
 // A 16-bit count in the stream, or a 32-bit one from version 15.
 void CountField(std::uint16_t version, std::int32_t &count) {
-    if (BsMode() == BsWrite || version >= 15) {
+    if (version >= 15) {
         BsInteger(count);
     } else {
         std::uint16_t word = std::uint16_t(count);
@@ -320,6 +320,7 @@ void ViewBlocks::FindValuesAt(std::int32_t hintCell, int itemCount, double x, do
             tryCell(hintCell, true);
     } else if (!(lastFoundCell >= 1 && lastFoundCell <= n && tryCell(lastFoundCell, false)) &&
                !cellIndex.empty()) {
+        SortCellIndex();
         const float r2 = float(x * x + y * y);
         std::int32_t low = 0, high = std::int32_t(cellIndex.size()) - 1, start = 0;
         while (high - low > 1) {
@@ -582,10 +583,18 @@ void ViewBlocks::BuildCellIndex() {
         cellIndex[std::size_t(c - 1)] = {cx * cx + cy * cy, c};
     }
     meanCellSize = cells.empty() ? 0 : float(sum / double(cells.size()));
-    if (cellIndex.size() >= 2)
-        std::sort(cellIndex.begin(), cellIndex.end(), [](const IndexEntry &l, const IndexEntry &r) {
-            return l.distance2 != r.distance2 ? l.distance2 < r.distance2 : l.cell < r.cell;
-        });
+    // Sorted by the first search: a frame loaded for a count over all frames
+    // never needs it.
+    cellIndexSorted = false;
+}
+
+void ViewBlocks::SortCellIndex() {
+    if (cellIndexSorted)
+        return;
+    std::sort(cellIndex.begin(), cellIndex.end(), [](const IndexEntry &l, const IndexEntry &r) {
+        return l.distance2 != r.distance2 ? l.distance2 < r.distance2 : l.cell < r.cell;
+    });
+    cellIndexSorted = true;
 }
 
 void ViewBlocks::SortPointCells() {
@@ -638,9 +647,9 @@ void ViewBlocks::ReadWrite(int kind) {
     ViewTrigs::ReadWrite(kind);
     const bool reading = BsMode() == BsRead;
     if (kind == KindCategory) {
-        if (!reading || fileVersion >= 22)
+        if (fileVersion >= 22)
             BsWord(valueSource);
-        if (!reading || fileVersion >= 30)
+        if (fileVersion >= 30)
             BsBoolean(threeD);
         ReadWriteBlockState();
     } else if (kind == KindFrame) {
@@ -720,12 +729,12 @@ bool ViewBlocks::FrameTablesValid() const {
 
 void ViewBlocks::ReadWriteFrame() {
     const bool reading = BsMode() == BsRead;
-    const std::uint16_t version = reading ? fileVersion : CurrentFileVersion;
+    const std::uint16_t version = fileVersion;
     if (reading)
         ClearTables();
     BsBeginSection("GBlocks");
     BsMark("BlocksData");
-    if (reading && version < 22)
+    if (version < 22)
         BsSkip(2);
 
     BsMark("Material");
@@ -760,14 +769,13 @@ void ViewBlocks::ReadWriteFrame() {
                 nPointValues = nValues;
             else if (nValues != nPointValues)
                 BsSetError(BsBadFormat);
-            for (int v = 0; v < nValues && BsOk(); ++v) {
-                double value = 0;
-                BsDouble(value);
-                pointValues.push_back(value);
+            if (BsOk()) {
+                const std::size_t at = pointValues.size();
+                pointValues.resize(at + nValues);
+                BsDoubles(pointValues.data() + at, nValues);
             }
         } else {
-            for (std::size_t v = 0; v < nPointValues; ++v)
-                BsDouble(pointValues[std::size_t(i) * nPointValues + v]);
+            BsDoubles(pointValues.data() + std::size_t(i) * nPointValues, nPointValues);
         }
         // Each point's cells are rebuilt after reading; only the count travels back.
         std::uint16_t nCells = 0;
@@ -775,9 +783,11 @@ void ViewBlocks::ReadWriteFrame() {
             nCells = std::uint16_t(std::min<std::ptrdiff_t>(
                 PointCellsEnd(i + 1) - PointCellsBegin(i + 1), 65535));
         BsWord(nCells);
-        for (int k = 0; k < nCells && BsOk(); ++k) {
-            std::int32_t c = reading ? 0 : PointCellsBegin(i + 1)[k];
-            BsInteger(c);
+        if (reading) {
+            pointCellsScratch.resize(nCells);
+            BsIntegers(pointCellsScratch.data(), nCells);
+        } else if (nCells > 0) {
+            BsIntegers(pointCells.data() + pointCellStart[std::size_t(i)], nCells);
         }
         if (reading && BsOk())
             points.push_back(scratch);
@@ -809,7 +819,7 @@ void ViewBlocks::ReadWriteFrame() {
         BsInteger(b.cellCount);
         BsInteger(b.firstCell);
         BsInteger(b.lastCell);
-        if (reading && version < 3)
+        if (version < 3)
             BsSkip(1);
         for (float &f : b.box)
             BsSingle(f);
@@ -839,7 +849,7 @@ void ViewBlocks::ReadWriteFrame() {
         CellItemType &c = reading ? scratch : cells[std::size_t(i)];
         BsSingle(c.cx);
         BsSingle(c.cy);
-        if (!reading || version >= 7)
+        if (version >= 7)
             for (float &f : c.box)
                 BsSingle(f);
         BsWord(c.n);
@@ -851,14 +861,12 @@ void ViewBlocks::ReadWriteFrame() {
             if (nVertices != c.n + 1 || c.n == 0 || c.n > MaxCellVertices)
                 BsSetError(BsBadFormat);
             c.vertexStart = std::int32_t(cellVertices.size());
-            for (int k = 0; k < nVertices && BsOk(); ++k) {
-                std::int32_t p = 0;
-                BsInteger(p);
-                cellVertices.push_back(p);
+            if (BsOk()) {
+                cellVertices.resize(cellVertices.size() + nVertices);
+                BsIntegers(cellVertices.data() + c.vertexStart, nVertices);
             }
         } else {
-            for (int k = 0; k <= c.n; ++k)
-                BsInteger(cellVertices[std::size_t(c.vertexStart + k)]);
+            BsIntegers(cellVertices.data() + c.vertexStart, std::size_t(c.n) + 1);
         }
         std::uint16_t nValues = std::uint16_t(nCellValues);
         BsWord(nValues);
@@ -867,16 +875,15 @@ void ViewBlocks::ReadWriteFrame() {
                 nCellValues = nValues;
             else if (nValues != nCellValues)
                 BsSetError(BsBadFormat);
-            for (int v = 0; v < nValues && BsOk(); ++v) {
-                double value = 0;
-                BsDouble(value);
-                cellValues.push_back(value);
+            if (BsOk()) {
+                const std::size_t at = cellValues.size();
+                cellValues.resize(at + nValues);
+                BsDoubles(cellValues.data() + at, nValues);
             }
         } else {
-            for (std::size_t v = 0; v < nCellValues; ++v)
-                BsDouble(cellValues[std::size_t(i) * nCellValues + v]);
+            BsDoubles(cellValues.data() + std::size_t(i) * nCellValues, nCellValues);
         }
-        if (!reading || version >= 12) {
+        if (version >= 12) {
             std::uint16_t nReserved = 0;
             BsWord(nReserved);
             for (int k = 0; k < nReserved && BsOk(); ++k) {
@@ -921,7 +928,7 @@ void ViewBlocks::ReadWriteFrame() {
     }
     BsEndSection();
 
-    if (!reading || version >= 31) {
+    if (version >= 31) {
         BsMark("MarkPoints");
         wordCount = std::uint16_t(markPoints.size());
         BsWord(wordCount);

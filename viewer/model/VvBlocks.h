@@ -168,6 +168,7 @@ class ViewBlocks : public ViewTrigs {
     void ComputeBlockBoxes();
     void FindBorderEdges();
     void BuildCellIndex();
+    void SortCellIndex();
     void SortPointCells();
     void ComputeExtents();
 
@@ -193,7 +194,8 @@ class ViewBlocks : public ViewTrigs {
         float distance2 = 0;
         std::int32_t cell = 0;
     };
-    std::vector<IndexEntry> cellIndex;
+    std::vector<IndexEntry> cellIndex;  // by distance from the origin once sorted
+    bool cellIndexSorted = false;
     float meanCellSize = 0;
     std::uint16_t valueSource = 1;  // 1 points, 2 cells
     bool threeD = false;
@@ -233,6 +235,8 @@ class ViewBlocks : public ViewTrigs {
     // The block switches and the per-block limits, kept with the category.
     void ReadWriteBlockState();
     bool FrameTablesValid() const;
+    // Each point's cells as stored; they are rebuilt after reading.
+    std::vector<std::int32_t> pointCellsScratch;
 };
 
 }  // namespace viewer

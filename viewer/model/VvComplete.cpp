@@ -45,17 +45,23 @@ void ViewComplete::Clear(int level) {
     }
     frames.clear();
     pendingReport.clear();
+    reportRichText.clear();
     pendingFrame = 0;
     frameNameCorner = 0;
 }
 
 void ViewComplete::ReadWrite(int kind) {
     View3d::ReadWrite(kind);
-    if (kind == KindFrame) {
-        BsBeginSection("Report");
+    if (kind != KindFrame)
+        return;
+    if (fileVersion >= 27) {
+        BsMark("ReportText");
         BsString(pendingReport);
-        BsEndSection();
     }
+    // The rich text is always there (empty without a report window), so a file
+    // reads the same whichever windows were open when it was written.
+    BsMark("Report");
+    BsBlob(reportRichText);
 }
 
 std::string ViewComplete::CategoryFlags() const {
@@ -106,26 +112,36 @@ void ViewComplete::ReadWriteFramesList() {
     BsBeginSection("Frames");
     std::uint16_t count = std::uint16_t(frames.size());
     BsWord(count);
-    if (reading)
+    if (reading) {
         frames.clear();
-    for (int i = 0; i < count && i < MaxFrames && BsOk(); ++i) {
+        // Nothing is allocated from a count beyond the table.
+        if (count > MaxFrames)
+            BsSetError(BsBadFormat);
+    }
+    for (int i = 0; i < count && BsOk(); ++i) {
         FrameItemType scratch;
         FrameItemType &f = reading ? scratch : frames[std::size_t(i)];
         BsWord(f.stream);
-        BsByte(f.flag);
         BsString(f.name);
-        for (float &e : f.extents)
-            BsSingle(e);
-        BsSingle(f.scale);
-        BsSingle(f.xOffset);
-        BsSingle(f.yOffset);
+        bool flag = f.flag != 0;
+        if (fileVersion >= 4)
+            BsBoolean(flag);
+        f.flag = flag ? 1 : 0;
+        // Older files have no zoom of their own: the frame is fitted when shown.
+        if (fileVersion >= 26) {
+            BsSingle(f.scale);
+            BsSingle(f.xOffset);
+            BsSingle(f.yOffset);
+        }
+        if (fileVersion >= 28)
+            for (float &e : f.extents)
+                BsSingle(e);
         if (reading && BsOk())
             frames.push_back(std::move(scratch));
     }
-    BsBoolean(framesDiffer);
-    for (float &e : lastFrameExtents)
-        BsSingle(e);
     BsEndSection();
+    if (reading && !frames.empty())
+        std::copy(frames.back().extents, frames.back().extents + 4, lastFrameExtents);
 }
 
 void ViewComplete::AddCategory(const std::string &name) {

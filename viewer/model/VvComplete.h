@@ -3,6 +3,7 @@
 #include "viewer/model/FntUtils.h"
 #include "viewer/model/Vv3d.h"
 
+#include <QByteArray>
 #include <QPoint>
 #include <QRect>
 
@@ -76,6 +77,23 @@ class ViewComplete : public View3d {
         if (fileWork == 0 && !reading)
             SetModified();
     }
+
+    // View (".vf") and model (".mvf") files: direction 'R' or 'W'. Reading
+    // clears everything first and then shows what the file had shown; writing
+    // goes to "<file>.writing", which replaces the file only when complete.
+    // Returns an empty text or the stream's message ("Invalid file format.",
+    // "Invalid file type."), which BsErrorText also gives.
+    std::string ReadWriteViewFile(char direction, bool model, const std::string &fileName);
+    // One part through the chain on the current channel; version 0 is the current one.
+    void ReadWriteData(int kind, std::uint16_t version);
+    // Reads a model file into a model-only view and applies its categories'
+    // settings here (ApplyModel's texts, "Can't apply model." when none matches).
+    std::string ApplyModelFile(const std::string &fileName);
+    // The legend and reference-vector frames: left, top, width, height.
+    std::int32_t legendFrame[4] = {};
+    std::int32_t vectorFrame[4] = {};
+    // The report window's rich text of the frame in the layers.
+    QByteArray reportRichText;
 
     // Loading returns an empty text, or the failure; after a failure the view
     // is cleared to empty.
@@ -171,6 +189,16 @@ class ViewComplete : public View3d {
     std::function<void()> refreshCallbacks;
 
   private:
+    void ReadWriteHeader(bool model);
+    std::string WriteViewFile(bool model, const std::string &fileName);
+    std::string ReadViewFile(bool model, const std::string &fileName);
+    // A part between the layers and a temporary stream of channel 2, while
+    // channel 1 holds a view file.
+    void ParkPart(std::uint16_t stream, int kind);
+    void FetchPart(std::uint16_t stream, int kind);
+    std::uint8_t loadedKind = ContentNone;
+    int loadedCategory = 0, loadedFrame = 0, loadedGroup = 0;
+
     std::string CategoryFlags() const;
     void ApplyCategoryFlags(const std::string &flags);
     void ReadWriteFramesList();

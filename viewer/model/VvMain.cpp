@@ -63,7 +63,7 @@ void ViewMain::ReadWrite(int kind) {
     } else if (kind == KindCategory || kind == KindPolylines) {
         BsBeginSection("GParam");
         BsBoolean(symmetric);
-        if (BsMode() == BsWrite || fileVersion > 22) {
+        if (fileVersion > 22) {
             std::uint16_t word = std::uint16_t(projection);
             BsWord(word);
             projection = std::int16_t(word);

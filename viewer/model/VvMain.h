@@ -125,7 +125,9 @@ class ViewMain {
     // "L" for the left side (false); on reading anything but "L" is right.
     void ReadWriteSide(bool &side);
 
-    std::uint16_t fileVersion = 0;
+    // The layout version of the part being read or written: a file's own when
+    // read, CurrentFileVersion otherwise.
+    std::uint16_t fileVersion = CurrentFileVersion;
     bool symmetric = false;
     bool modelOnly = false;
     platform::IniFile *settings = nullptr;

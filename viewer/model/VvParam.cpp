@@ -298,7 +298,7 @@ void ViewParam::CopyParamItem(int from, int to) {
 }
 
 void ViewParam::ReadWriteParamItem(ParamItemType &item) {
-    const bool current = BsMode() == BsWrite || fileVersion >= 29;
+    const bool current = fileVersion >= 29;
     BsString(item.name);
     BsString(item.usedNames);
     BsBoolean(item.valuesValid);
@@ -382,7 +382,8 @@ void ViewParam::ReadWrite(int kind) {
             std::uint32_t color = std::uint32_t(m.color);
             BsString(m.name);
             BsCardinal(color);
-            BsString(m.hatch);
+            if (fileVersion >= 24)
+                BsString(m.hatch);
         }
     }
     BsEndSection();
@@ -445,7 +446,7 @@ void ViewParam::ReadWrite(int kind) {
         BsBoolean(half.isolines);
         BsBoolean(half.grid);
         BsBoolean(half.vectors);
-        if (!reading || fileVersion >= 8)
+        if (fileVersion >= 8)
             BsBoolean(half.traces);
         BsBoolean(half.bounds);
         BsWord(half.reserved);

@@ -810,7 +810,7 @@ void ReadWriteSideByte(ViewMain &view, std::uint8_t &side) {
 
 void ViewProbes::ReadWriteProbeSettings() {
     const bool reading = BsMode() == BsRead;
-    const std::uint16_t version = reading ? fileVersion : CurrentFileVersion;
+    const std::uint16_t version = fileVersion;
     if (reading)
         ClearProbeSelection();
     BsMark("Probes");
@@ -919,7 +919,7 @@ void ViewProbes::ReadWriteProbeSettings() {
 
 void ViewProbes::ReadWriteTraceValues() {
     const bool reading = BsMode() == BsRead;
-    const std::uint16_t version = reading ? fileVersion : CurrentFileVersion;
+    const std::uint16_t version = fileVersion;
     if (version < 19) {
         if (reading)
             traceValues.clear();

@@ -418,5 +418,52 @@ TEST_F(RWUtilsTest, WriteThatMissesTheDiskFailsAndDeletesThePartialFile) {
     EXPECT_EQ(dialogs.shown[0].kind, DlgError);
 }
 
+TEST_F(RWUtilsTest, WholeArraysHaveTheBytesOfSingleFields) {
+    // Enough values to cross several chunks, after an odd lead-in.
+    std::vector<double> doubles(30000);
+    std::vector<std::int32_t> integers(25000);
+    for (std::size_t i = 0; i < doubles.size(); ++i)
+        doubles[i] = 0.5 * double(i) - 7;
+    for (std::size_t i = 0; i < integers.size(); ++i)
+        integers[i] = std::int32_t(i * 7919) - 100000;
+    std::uint8_t lead = 3;
+    BsOpen(BsWrite, File("single"));
+    BsByte(lead);
+    for (double &d : doubles)
+        BsDouble(d);
+    for (std::int32_t &v : integers)
+        BsInteger(v);
+    BsClose();
+    BsOpen(BsWrite, File("bulk"));
+    BsByte(lead);
+    BsDoubles(doubles.data(), doubles.size());
+    BsIntegers(integers.data(), integers.size());
+    BsClose();
+    ASSERT_EQ(Contents(File("single")), Contents(File("bulk")));
+
+    std::vector<double> doublesBack(doubles.size());
+    std::vector<std::int32_t> integersBack(integers.size());
+    BsOpen(BsRead, File("single"));
+    BsByte(lead);
+    BsDoubles(doublesBack.data(), doublesBack.size());
+    BsIntegers(integersBack.data(), integersBack.size());
+    BsClose();
+    EXPECT_TRUE(BsOk());
+    EXPECT_EQ(doublesBack, doubles);
+    EXPECT_EQ(integersBack, integers);
+
+    // Past the end of a short file: the status is set and the rest reads 0.
+    Bytes shortFile = Contents(File("single"));
+    shortFile.resize(shortFile.size() / 2);
+    WriteBytes(File("short"), shortFile);
+    BsOpen(BsRead, File("short"));
+    BsByte(lead);
+    BsDoubles(doublesBack.data(), doublesBack.size());
+    BsIntegers(integersBack.data(), integersBack.size());
+    EXPECT_EQ(BsStatus(), BsBadFormat);
+    BsRelease();
+    EXPECT_EQ(integersBack.back(), 0);
+}
+
 }  // namespace
 }  // namespace viewer

@@ -4,6 +4,7 @@
 #include "viewer/model/FileUtils.h"
 #include "viewer/model/RWUtils.h"
 #include "viewer/model/VvProbes.h"
+#include "viewer/model/tests/PictureBox.h"
 #include "viewer/model/tests/RecordingDialogs.h"
 #include "viewer/model/tests/ScratchFolder.h"
 
@@ -244,6 +245,39 @@ TEST_F(ProbeStreamTest, CategoryPartKeepsEveryTable) {
     EXPECT_EQ(view.GetDiagramProbeAngle(1), 45);
     EXPECT_EQ(view.TraceColorMode, 2);
     EXPECT_FALSE(view.TraceAllFrames);
+}
+
+TEST(ProbeDrawing, TheSelectedLineProbeCarriesTicksBetweenItsEnds) {
+    testing::PictureBox box{200, 80};
+    ViewProbes view;
+    view.Create(false, nullptr);
+    view.BindPaintBox(box);
+    view.contentKind = ViewMain::ContentResults;
+    view.scale = view.fitScale = 1;
+    view.yOffset = 40;
+    view.ActiveProbeKind = ViewProbes::ProbeLine;
+    view.AddLineProbe(20, 0, 160, 0);
+    view.SetLineProbePoints(1, 10);
+    view.AddLineProbe(20, 20, 22, 20);
+    view.SelectLineProbe(1);
+    const int pass = view.Slot()->NewSlotPass();
+    view.BeginPass(pass);
+    view.DrawProbes(pass);
+    // Eight tick places from end to end, every 20 pixels; the two at the ends
+    // carry the end crosses instead, and the short probe has none.
+    std::int32_t x0, row;
+    view.WorldToScreen(20, 0, x0, row);
+    const std::int32_t left = view.HalfColumn(true, x0);
+    for (int k = 2; k <= 7; ++k) {
+        const double t = (k - 1) / 7.0;
+        const std::int32_t x = left + std::int32_t(std::lround(140 * t));
+        const std::int32_t a = ViewMain::MarkerSize(t);
+        const bool tick = testing::PixelAt(*view.Slot(), x - a, row - a) == 0 &&
+                          testing::PixelAt(*view.Slot(), x - a - 1, row - a - 1) == 0xFFFFFF;
+        EXPECT_TRUE(tick) << k;
+    }
+    testing::KeepPicture(*view.Slot(), "line-probes");
+    view.Destroy();
 }
 
 }  // namespace

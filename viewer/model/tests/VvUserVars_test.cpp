@@ -143,5 +143,52 @@ TEST_F(UserVariablesTest, A101stValueColumnIsRefusedBeforeAnythingChanges) {
     EXPECT_EQ(view.nCellValues, 1u);
 }
 
+TEST_F(UserVariablesTest, DeletedFromEveryFrameWithThePairsAndTraceProbesUsingIt) {
+    ASSERT_EQ(view.AddUserVariable("A = T + 1"), "");
+    ASSERT_EQ(view.AddUserVariable("B = T * 3"), "");
+    view.AddVectorPair("A", "B");
+    view.SetActivePair(int(view.vectorPairs.size()));
+    view.AddTraceProbe(0.2, -0.2);
+    view.AddVectorPair("B", "B");
+    view.SetActivePair(int(view.vectorPairs.size()));
+    view.AddTraceProbe(0.2, -0.2);
+    EXPECT_EQ(view.DeleteUserVariable(1), "Invalid variable number.");
+    ASSERT_EQ(view.DeleteUserVariable(2), "");
+    EXPECT_EQ(view.currentFrame, 2);
+    ASSERT_EQ(view.VariableCount(), 2);
+    EXPECT_EQ(view.VariableName(2), "B = T * 3");
+    for (const auto &[vx, vy] : view.vectorPairs)
+        EXPECT_TRUE(vx != "A" && vy != "A");
+    EXPECT_EQ(view.vectorPairs.back(), std::make_pair(std::string("B"), std::string("B")));
+    ASSERT_EQ(view.traceProbes.size(), 1u);
+    EXPECT_EQ(view.traceProbes[0].vx, "B");
+    EXPECT_TRUE(view.FrameValuesDirty);
+    EXPECT_EQ(LastValues(1), (std::vector<double>{6, 6, 15, 6, 6}));
+    EXPECT_EQ(view.nCellValues, 2u);
+}
+
+TEST_F(UserVariablesTest, FrameProbeValuesOfEveryVariableInEveryFrame) {
+    ASSERT_EQ(view.AddUserVariable("T2 = T * 2"), "");
+    for (int p = 0; p < 3; ++p)
+        view.AddFrameProbe(SideRight, 0.2, -0.2);
+    view.AddFrameProbe(SideRight, 5, 5);
+    view.CountFrameProbeValues();
+    EXPECT_FALSE(view.FrameValuesDirty);
+    EXPECT_EQ(view.currentFrame, 2);
+    EXPECT_DOUBLE_EQ(view.CellValue(1, 0), 2);
+    for (const FrameProbeType &p : view.frameProbes)
+        ASSERT_EQ(p.values.size(), 2u * 5u);
+    auto at = [&](int probe, int frame, int variable) {
+        return view.frameProbes[std::size_t(probe)]
+            .values[std::size_t(view.FrameValueIndex(frame, variable) - 1)];
+    };
+    // T = 1 + x + 2 y at the corners' values 1, 2, 3; 5 everywhere in frame 3.
+    EXPECT_NEAR(at(0, 1, 1).value, 1.6, 1e-6);
+    EXPECT_NEAR(at(0, 3, 1).value, 5, 1e-9);
+    EXPECT_NEAR(at(1, 3, 2).value, 10, 1e-9);
+    EXPECT_TRUE(at(2, 5, 2).found);
+    EXPECT_FALSE(at(3, 4, 1).found);
+}
+
 }  // namespace
 }  // namespace viewer

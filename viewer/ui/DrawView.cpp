@@ -82,6 +82,16 @@ QLabel *ColouredPanel(QWidget *parent, const char *name, const QString &text,
     return panel;
 }
 
+// The reader's progress goes to the wait panel and the application title.
+class WaitPanelProgress final : public ReadProgressSink {
+  public:
+    void ShowBar(float fraction) override { UpdateWaitProgress(fraction); }
+    void ShowTitle(const std::string &, int percent) override { ShowPercentInTitle(percent); }
+    void RestoreTitle() override {}
+};
+
+WaitPanelProgress waitPanelProgress;
+
 }  // namespace
 
 TFormFieldscopeDraw::TFormFieldscopeDraw(QWidget *parent) : QMainWindow(parent) {
@@ -109,7 +119,10 @@ TFormFieldscopeDraw::TFormFieldscopeDraw(QWidget *parent) : QMainWindow(parent) 
         SyncFrameButtons();
         RefreshToolWindows();
     };
+    view.progress = &waitPanelProgress;
     view.Clear(0);
+    SetCursorPair(1, 2);
+    ShowPictureCursor(paintBoxMain);
     mouseTools = std::make_unique<MouseTools>(*this);
     MakeToolsVisible(false);
 
@@ -479,6 +492,23 @@ QWidget *TFormFieldscopeDraw::BuildSideGroup(bool left) {
         layout->addWidget(button);
         sideButtons[left ? 0 : 1][std::size_t(i)] = button;
     }
+    // The geometry's line width by the pop-up menu of "Geom".
+    QToolButton *geom = sideButtons[left ? 0 : 1][3];
+    geom->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(geom, &QToolButton::customContextMenuRequested, this, [this, geom](QPoint at) {
+        QMenu menu(this);
+        menu.setObjectName("PopupMenuGeomWidth");
+        for (int width : {0, 2, 3, 4, 5, 6}) {
+            QAction *item = menu.addAction(width == 0 ? QString("1 pixel") : QString("%1 pixels").arg(width));
+            item->setCheckable(true);
+            item->setChecked(width == 0 ? view.geometryLineWidth <= 1 : view.geometryLineWidth == width);
+            connect(item, &QAction::triggered, this, [this, width] {
+                view.geometryLineWidth = std::uint16_t(width);
+                view.Redraw();
+            });
+        }
+        menu.exec(geom->mapToGlobal(at));
+    });
     return group;
 }
 

@@ -5,6 +5,7 @@
 
 #include "foundation/Instance.h"
 #include "viewer/model/Utils.h"
+#include "viewer/ui/ViewerWindows.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -92,6 +93,9 @@ TEST_F(SavedSettingsTest, GarbageAndLargeValuesAreClampedAndClosingWritesTheWind
 }
 
 TEST_F(MainWindowTest, CategoriesFramesAndTabsOfTheExample) {
+    ToolWindowEntry patternWindow;
+    patternWindow.create = [](TFormFieldscopeDraw &) { return new QWidget; };
+    RegisterToolWindow(ToolWindow::RadiationPattern, patternWindow);
     window->OpenFileByExt(RtrFile);
     ViewComplete &view = window->View();
     auto *categories = Find<QComboBox>("ComboBoxCategoria");
@@ -112,10 +116,8 @@ TEST_F(MainWindowTest, CategoriesFramesAndTabsOfTheExample) {
         EXPECT_EQ(frames->count(), int(view.frames.size()));
         EXPECT_GT(PictureColours(), 1);
         EXPECT_GT(tabs->count(), 0);
-        // Only the far field has a radiation pattern (its window comes later, so
-        // the command is off in any case without it).
-        EXPECT_EQ(view.radiationPattern, categories->currentText().trimmed() == "Far-Field Region");
-        EXPECT_FALSE(pattern->isEnabled());
+        // Only the far field has a radiation pattern.
+        EXPECT_EQ(pattern->isEnabled(), categories->currentText().trimmed() == "Far-Field Region");
     }
     EXPECT_EQ(categories->currentText().trimmed(), "View3D");
     EXPECT_GT(frames->count(), 4);
@@ -131,6 +133,7 @@ TEST_F(MainWindowTest, CategoriesFramesAndTabsOfTheExample) {
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
     EXPECT_EQ(tabs->currentIndex(), 1);
     EXPECT_EQ(view.activeVariable, view.FindVariable(LeadingName(tabs->tabText(1).toStdString())));
+    UnregisterToolWindow(ToolWindow::RadiationPattern);
 }
 
 TEST_F(MainWindowTest, APolylineEmptiesTheTabsAndHidesTheSides) {

@@ -7,12 +7,17 @@
 #include "viewer/ui/Blend.h"
 #include "viewer/ui/DrawView.h"
 #include "viewer/ui/PopUpWnd.h"
+#include "viewer/ui/ViewerIni.h"
 #include "viewer/ui/ViewerWindows.h"
+#include "viewer/ui/WndPos.h"
+
+#include "platform/IniFile.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QScreen>
 #include <QSlider>
 #include <QWidget>
 
@@ -141,6 +146,37 @@ TEST_F(ViewerWindowsTest, AWindowOpenedWhileOthersAreDisabledJoinsThem) {
     EXPECT_FALSE(w->isEnabled());
     EnablePopUps(true);
     EXPECT_TRUE(w->isEnabled());
+}
+
+TEST_F(ViewerWindowsTest, StoredBoundsAreKeptOnTheScreenAndInTheirParent) {
+    platform::IniFile &ini = FieldscopeIni();
+    const QSize screen = main->screen()->size();
+    QWidget window;
+    window.setGeometry(10, 10, 300, 200);
+    // A missing key leaves the window where it is.
+    ini.SetText("[W]\r\nWindow-X=40\r\nWindow-Y=50\r\nWindow-H=300\r\n");
+    RestoreWindowPos(&window, "W");
+    EXPECT_EQ(window.geometry(), QRect(10, 10, 300, 200));
+    // Too narrow and far right of the screen.
+    ini.SetText("[W]\r\nWindow-X=" + std::to_string(screen.width() + 500) +
+                "\r\nWindow-Y=-20\r\nWindow-W=50\r\nWindow-H=300\r\n");
+    RestoreWindowPos(&window, "W");
+    EXPECT_EQ(window.width(), 100);
+    EXPECT_EQ(window.geometry().left(), screen.width() - 50);
+    EXPECT_EQ(window.geometry().top(), 0);
+    SaveWindowPos(&window, "W");
+    EXPECT_EQ(ini.ReadString("W", "Window-W", ""), "100");
+
+    // A frame inside a 400 x 300 parent.
+    QWidget parent;
+    parent.resize(400, 300);
+    QWidget frame(&parent);
+    int left = 390, top = -5, width = 1000, height = 10;
+    EXPECT_FALSE(FitFrameInParent(&frame, true, left, top, width, height));
+    EXPECT_EQ(QRect(left, top, width, height), QRect(10, 0, 390, 20));
+    left = 10, top = 10, width = 100, height = 100;
+    EXPECT_TRUE(FitFrameInParent(&frame, true, left, top, width, height));
+    ini.SetText("");
 }
 
 TEST_F(ViewerWindowsTest, TheTranslucencyWindowSetsTheValuesAfterSixQuietTicks) {

@@ -440,12 +440,12 @@ QWidget *TFormFieldscopeDraw::BuildPanelFrames() {
     layout->addLayout(titleRow);
     listBoxFrames = new QListWidget(panelFrames);
     listBoxFrames->setObjectName("ListBoxFrames");
-    listBoxFrames->setStyleSheet("QListWidget { background: #c0dcc0; }"
-                                 "QListWidget::item:selected { background: navy; color: white; }");
+    listBoxFrames->setStyleSheet("QListWidget { background: #c0dcc0; }");
     connect(listBoxFrames, &QListWidget::currentRowChanged, this, [this](int row) {
         if (uiEventsEnabled && row >= 0)
             LoadFrameFromList(true);
     });
+    InstallFramesDelegate();
     layout->addWidget(listBoxFrames, 1);
     auto *scroll = new QGroupBox("Scroll", panelFrames);
     auto *scrollLayout = new QHBoxLayout(scroll);

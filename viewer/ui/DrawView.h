@@ -158,6 +158,7 @@ class TFormFieldscopeDraw : public QMainWindow {
     void PolylineChanged(int index);
     void TabChanged();
     void ShowVariablesMenu(QPoint globalPos);
+    void InstallFramesDelegate();
 
     // Commands (DrawViewCommands.cpp).
     void OpenTool(ToolWindow which);

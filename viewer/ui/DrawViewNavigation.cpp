@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -35,6 +36,12 @@ QString CoordinateText(const char *axis, double value) {
 }  // namespace
 
 bool TFormFieldscopeDraw::eventFilter(QObject *watched, QEvent *event) {
+    // A key with Shift in the frames list anchors a range of frames.
+    if (watched == listBoxFrames && event->type() == QEvent::KeyPress &&
+        (static_cast<QKeyEvent *>(event)->modifiers() & Qt::ShiftModifier)) {
+        framesMarkAnchor = listBoxFrames->currentRow() + 1;
+        return false;
+    }
     if (watched != paintBoxMain)
         return QMainWindow::eventFilter(watched, event);
     switch (event->type()) {
@@ -79,8 +86,10 @@ void TFormFieldscopeDraw::PaintBoxMouseMove(QMouseEvent *event) {
     mouseX = int(event->position().x());
     mouseY = int(event->position().y());
     mouseButtons = event->buttons();
-    if (framesMarkAnchor != 0)
+    if (framesMarkAnchor != 0) {
         framesMarkAnchor = 0;
+        listBoxFrames->viewport()->update();
+    }
     if (timerDepth != 0)
         movePending = true;
     else

@@ -9,15 +9,16 @@
 #include "viewer/model/RWUtils.h"
 #include "viewer/ui/Blend.h"
 #include "viewer/ui/DrawView.h"
-#include "viewer/ui/ViewerWindows.h"
-#include "platform/IniFile.h"
 #include "viewer/ui/ViewerIni.h"
+#include "viewer/ui/ViewerWindows.h"
+#include "viewer/ui/frames/FramesScreenshots.h"
+#include "platform/IniFile.h"
+#include "viewer/ui/tools/ToolScreenshots.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QToolButton>
-
-#include <QApplication>
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
@@ -166,6 +167,10 @@ int main(int argc, char **argv) {
         }
         if (blend != nullptr)
             blend->close();
+        if (auto *picture = window.findChild<QWidget *>("PaintBoxMain");
+            !picture || !viewer::WriteFramesScreenshots(window.View(), window, *picture, output))
+            status = 1;
+        status |= viewer::WriteToolWindowScreenshots(window.View(), output) > 0;
     }
     SetDialogService(nullptr);
     return status;

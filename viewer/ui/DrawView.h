@@ -26,6 +26,12 @@ class QWidget;
 namespace viewer {
 
 class SlotPaintBox;
+class TFrameColor;
+class TFrameLegend;
+class TFrameMove;
+class TFrameRefVect;
+class TFrameRtf;
+class TFrameWidth;
 class VarTabStrip;
 class MouseTools;
 enum class ToolWindow;
@@ -105,6 +111,9 @@ class TFormFieldscopeDraw : public QMainWindow {
     int ReloadHold() const { return reloadHold; }
     const RecentFiles &Recent() const { return recentFiles; }
     const std::string &LastModelFile() const { return lastModelFile; }
+    TFrameLegend &Legend() { return *frameLegend; }
+    TFrameRefVect &RefVect() { return *frameRefVect; }
+    TFrameRtf &Report() { return *frameRtfMain; }
     // Refreshes the controls after a tool window changed the view.
     void InspectScreenCallback() { InspectScreen(inspectState); }
     void RedrawView() { view.Redraw(); }
@@ -159,12 +168,17 @@ class TFormFieldscopeDraw : public QMainWindow {
     void TabChanged();
     void ShowVariablesMenu(QPoint globalPos);
     void InstallFramesDelegate();
+    // The legend's value mark follows the value under the cursor.
+    void ShowLegendMark(bool found, double value);
 
     // Commands (DrawViewCommands.cpp).
     void OpenTool(ToolWindow which);
     void SetHalfFlag(bool left, bool HalfItemsType::*flag, bool on);
     void SyncFrameButtons();
     void ApplyControlStates(const ControlStates &s);
+    void BuildFloatingFrames();
+    QWidget *BuildPanelRtf();
+    void SetRtfVisible(bool visible);
 
     // Navigation (DrawViewNavigation.cpp).
     void PaintBoxMouseMove(QMouseEvent *event);
@@ -265,6 +279,13 @@ class TFormFieldscopeDraw : public QMainWindow {
     std::vector<QToolButton *> toolButtons;
     std::vector<QWidget *> navigationButtons;
     QMenu *popupMenuVariable = nullptr;
+    TFrameLegend *frameLegend = nullptr;
+    TFrameRefVect *frameRefVect = nullptr;
+    QWidget *panelRtf = nullptr;
+    TFrameRtf *frameRtfMain = nullptr;
+    TFrameColor *frameColorMain = nullptr;
+    TFrameWidth *frameWidthMain = nullptr;
+    TFrameMove *frameMoveMain = nullptr;
     QAction *menuItemVarsNamesLong = nullptr, *menuItemVarsNamesShort = nullptr;
 
     // Menus.

@@ -3,6 +3,10 @@
 
 #include "foundation/FDialogs.h"
 #include "viewer/ui/DrawProc.h"
+#include "viewer/ui/frames/FrLegend.h"
+#include "viewer/ui/frames/FrPickers.h"
+#include "viewer/ui/frames/FrRefVect.h"
+#include "viewer/ui/frames/FrRtf.h"
 #include "viewer/ui/PopUpWnd.h"
 #include "viewer/ui/SlotPaintBox.h"
 #include "viewer/ui/VarTabStrip.h"
@@ -151,7 +155,12 @@ void TFormFieldscopeDraw::SetHalfFlag(bool left, bool HalfItemsType::*flag, bool
     InspectScreen(inspectState);
 }
 
-void TFormFieldscopeDraw::SyncFrameButtons() {}
+void TFormFieldscopeDraw::SyncFrameButtons() {
+    speedButtonLegend->setChecked(frameLegend->isVisible());
+    speedButtonVectScale->setChecked(frameRefVect->isVisible());
+    view.legendVisible = frameLegend->isVisible();
+    view.refVectorVisible = frameRefVect->isVisible();
+}
 
 void TFormFieldscopeDraw::InspectScreen(int state) {
     inspectState = state;
@@ -236,6 +245,10 @@ void TFormFieldscopeDraw::ApplyControlStates(const ControlStates &s) {
         if (auto *b = panelTools->findChild<QToolButton *>(name))
             b->setEnabled(textTools);
     speedButtonDrawTools->setEnabled(s.dataControls);
+    frameColorMain->EnableColors(s.dataControls);
+    frameWidthMain->EnableWidth(s.dataControls);
+    frameMoveMain->SetMoveEnabled(s.navigation);
+    frameRtfMain->SetRtfEnabled(s.dataControls);
     comboBoxCategoria->setEnabled(s.dataControls);
     speedButtonFrames->setEnabled(s.dataControls);
     listBoxFrames->setEnabled(s.dataControls);

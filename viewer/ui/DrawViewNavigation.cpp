@@ -7,6 +7,7 @@
 #include "viewer/ui/DrawProc.h"
 #include "viewer/ui/PopUpWnd.h"
 #include "viewer/ui/SlotPaintBox.h"
+#include "viewer/ui/frames/FrLegend.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -304,16 +305,18 @@ void TFormFieldscopeDraw::DisplayMouseXY() {
         view.CheckCellNumber(cell);
     }
     QString text;
-    if (cell > 0 && view.IsCellBlockOn(cell) && speedButtonArrowValues->isChecked() &&
+    const bool legend = frameLegend->isVisible();
+    bool ok = false;
+    FoundValueType item;
+    if (cell > 0 && view.IsCellBlockOn(cell) && (speedButtonArrowValues->isChecked() || legend) &&
         view.activeVariable >= 0) {
-        FoundValueType item;
         item.variable = view.activeVariable;
         std::int32_t found = 0, c1 = 0, c2 = 0, c3 = 0;
-        bool ok = false;
         view.FindValuesAt(cell, 1, x, y, &item, found, c1, c2, c3, ok);
-        if (ok)
+        if (ok && speedButtonArrowValues->isChecked())
             text = QString::fromStdString(view.FormatActiveValue(item.value));
     }
+    ShowLegendMark(ok, item.value);
     if (text.isEmpty()) {
         labelValue->hide();
         return;
@@ -323,6 +326,15 @@ void TFormFieldscopeDraw::DisplayMouseXY() {
     labelValue->move(mouseX + 12, mouseY - labelValue->height() / 2);
     labelValue->show();
     labelValue->repaint();
+}
+
+void TFormFieldscopeDraw::ShowLegendMark(bool found, double value) {
+    if (!frameLegend->isVisible())
+        return;
+    if (found && view.dynamicLegendCursor)
+        frameLegend->DrawLegendMark(value);
+    else
+        frameLegend->ClearLegendMark();
 }
 
 bool TFormFieldscopeDraw::MouseOverPanel() const {
@@ -353,6 +365,7 @@ void TFormFieldscopeDraw::TimerTick() {
         mouseOverPicture = false;
     if (!mouseOverPicture) {
         HideCursorLabels();
+        ShowLegendMark(false, 0);
         mouseTools->Send(MouseTools::Left);
     }
     RestoreSuspendedBlend();

@@ -1,7 +1,8 @@
 // fieldscope_screenshots <output folder> <results.cgs>: opens the viewer's main
 // window on the results under the offscreen platform with the DejaVu fonts and
 // writes fieldscope-main.png, fieldscope-category-<n>.png for every category and
-// fieldscope-drawtools.png (the drawing tools with a line and a label) and
+// fieldscope-legend-report.png (legend and report panel), fieldscope-drawtools.png
+// (the drawing tools with a line and a label) and
 // fieldscope-translucency.png. Fails
 // when the file gives a message or a picture is missing or of one colour.
 #include "foundation/FDialogs.h"
@@ -120,6 +121,15 @@ int main(int argc, char **argv) {
         }
         if (categories != nullptr)
             categories->setCurrentIndex(0);
+
+        // The legend over the picture and the report panel with its tools.
+        for (const char *name : {"SpeedButtonLegend", "SpeedButtonRtf", "SpeedButtonRtfTools"})
+            if (auto *button = window.findChild<QToolButton *>(name))
+                button->click();
+        save("legend-report");
+        for (const char *name : {"SpeedButtonLegend", "SpeedButtonRtf"})
+            if (auto *button = window.findChild<QToolButton *>(name))
+                button->click();
 
         // The drawing tools with a rectangle, a line and a label on the picture.
         window.MakeToolsVisible(true);

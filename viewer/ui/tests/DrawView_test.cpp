@@ -6,6 +6,7 @@
 #include "foundation/Instance.h"
 #include "viewer/model/Utils.h"
 #include "viewer/ui/ViewerWindows.h"
+#include "viewer/ui/frames/FrRtf.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -178,6 +179,26 @@ TEST_F(MainWindowTest, ControlsFollowTheState) {
     EXPECT_FALSE(Find<QComboBox>("ComboBoxCategoria")->isEnabled());
     EXPECT_FALSE(Find<QListWidget>("ListBoxFrames")->isEnabled());
     EXPECT_TRUE(Find<QAction>("MenuItemPicture")->isEnabled());
+}
+
+TEST_F(MainWindowTest, LegendAndReportFollowTheirButtons) {
+    window->OpenFileByExt(RtrFile);
+    auto *legendButton = Find<QToolButton>("SpeedButtonLegend");
+    auto *legend = Find<QWidget>("FrameLegend");
+    QTest::mouseClick(legendButton, Qt::LeftButton);
+    EXPECT_TRUE(legend->isVisible());
+    EXPECT_TRUE(window->View().legendVisible);
+    QTest::mouseClick(legendButton, Qt::LeftButton);
+    EXPECT_FALSE(legend->isVisible());
+    EXPECT_FALSE(legendButton->isChecked());
+
+    // The report shows the frame's text; its panel follows "Report".
+    QTest::mouseClick(Find<QToolButton>("SpeedButtonRtf"), Qt::LeftButton);
+    EXPECT_TRUE(Find<QWidget>("PanelRtf")->isVisible());
+    EXPECT_FALSE(window->Report().IsEmpty());
+    QTest::mouseClick(Find<QToolButton>("SpeedButtonCloseRtf"), Qt::LeftButton);
+    EXPECT_FALSE(Find<QWidget>("PanelRtf")->isVisible());
+    EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
 }
 
 }  // namespace

@@ -596,10 +596,10 @@ QWidget *TFormFieldscopeDraw::BuildPanelBottom() {
     speedButtonOpenWatch = Button(panelMainButtons, "SpeedButtonOpenWatch", "Watch",
                                   "Indicator for all variables", true);
     connect(speedButtonOpenWatch, &QToolButton::clicked, this, [this](bool on) {
-        if (on && !ShowToolWindow(ToolWindow::Watch, *this))
+        if (on && !ShowToolWindow(ViewerTool::Watch, *this))
             speedButtonOpenWatch->setChecked(false);
         if (!on)
-            CloseToolWindow(ToolWindow::Watch);
+            CloseToolWindow(ViewerTool::Watch);
     });
     buttons->addWidget(speedButtonOpenWatch);
     speedButtonVectScale = Button(panelMainButtons, "SpeedButtonVectScale", "Ref. vect.",
@@ -661,10 +661,10 @@ QWidget *TFormFieldscopeDraw::BuildPanelBottom() {
     }
     buttons->addWidget(groupBoxPlane);
     speedButton3D = Button(panelMainButtons, "SpeedButton3D", "3 D", "3 D");
-    connect(speedButton3D, &QToolButton::clicked, this, [this] { OpenTool(ToolWindow::View3d); });
+    connect(speedButton3D, &QToolButton::clicked, this, [this] { OpenTool(ViewerTool::View3d); });
     buttons->addWidget(speedButton3D);
     speedButton3dLed = Button(panelMainButtons, "SpeedButton3dLed", "3D Led", "3D Led");
-    connect(speedButton3dLed, &QToolButton::clicked, this, [this] { OpenTool(ToolWindow::Led3d); });
+    connect(speedButton3dLed, &QToolButton::clicked, this, [this] { OpenTool(ViewerTool::Led3d); });
     buttons->addWidget(speedButton3dLed);
     // The buttons keep their size; the gaps take what is left.
     for (QWidget *w : panelMainButtons->findChildren<QWidget *>())
@@ -768,8 +768,8 @@ void TFormFieldscopeDraw::BuildFloatingFrames() {
     frameRefVect->refreshCallbacks = [this] { SyncFrameButtons(); };
     frameRefVect->redrawView = [this] { view.Redraw(); };
     frameRefVect->mouseLeftPicture = [this] { mouseOverPicture = false; };
-    frameRefVect->openValueWindow = [this] { ShowToolWindow(ToolWindow::ReferenceValue, *this); };
-    frameRefVect->closeValueWindow = [] { CloseToolWindow(ToolWindow::ReferenceValue); };
+    frameRefVect->openValueWindow = [this] { ShowToolWindow(ViewerTool::ReferenceValue, *this); };
+    frameRefVect->closeValueWindow = [] { CloseToolWindow(ViewerTool::ReferenceValue); };
 }
 
 QWidget *TFormFieldscopeDraw::BuildPanelRtf() {

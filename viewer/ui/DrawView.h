@@ -34,7 +34,7 @@ class TFrameRtf;
 class TFrameWidth;
 class VarTabStrip;
 class MouseTools;
-enum class ToolWindow;
+enum class ViewerTool;
 
 // The results viewer's main window: the one view model `MainView`, its picture
 // with zoom, pan, cursor values and the drawing tools, the categories box, the
@@ -172,7 +172,7 @@ class TFormFieldscopeDraw : public QMainWindow {
     void ShowLegendMark(bool found, double value);
 
     // Commands (DrawViewCommands.cpp).
-    void OpenTool(ToolWindow which);
+    void OpenTool(ViewerTool which);
     void SetHalfFlag(bool left, bool HalfItemsType::*flag, bool on);
     void SyncFrameButtons();
     void ApplyControlStates(const ControlStates &s);
@@ -298,7 +298,7 @@ class TFormFieldscopeDraw : public QMainWindow {
     std::array<QAction *, RecentFiles::Count> menuItemFiles{};
     QAction *menuItemFilesSeparator = nullptr;
     QAction *menuItemPicture = nullptr;
-    std::vector<std::pair<QAction *, ToolWindow>> toolActions;
+    std::vector<std::pair<QAction *, ViewerTool>> toolActions;
     QAction *menuItemFrameProbe = nullptr, *menuItemRadiationPattern = nullptr,
             *menuItemIntegral = nullptr;
 };

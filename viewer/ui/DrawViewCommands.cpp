@@ -87,51 +87,51 @@ void TFormFieldscopeDraw::BuildMenus() {
 
     struct Tool {
         const char *name, *text;
-        ToolWindow window;
+        ViewerTool window;
     };
     auto addTool = [this](QMenu *menu, const Tool &t) {
         QAction *item = Item(menu, t.name, t.text);
-        const ToolWindow window = t.window;
+        const ViewerTool window = t.window;
         connect(item, &QAction::triggered, this, [this, window] { OpenTool(window); });
         toolActions.emplace_back(item, window);
         return item;
     };
     QMenuBar *bar = menuBar();
-    const Tool flood{"MenuItemParams", "Flood", ToolWindow::DisplayParameters};
+    const Tool flood{"MenuItemParams", "Flood", ViewerTool::DisplayParameters};
     addTool(bar->addMenu("Flood"), flood)->setText("Display parameters...");
-    addTool(bar->addMenu("Contour"), {"MenuItemIzolines", "Contours...", ToolWindow::Contours});
-    addTool(bar->addMenu("Vector"), {"MenuItemVectors", "Vectors...", ToolWindow::Vectors});
+    addTool(bar->addMenu("Contour"), {"MenuItemIzolines", "Contours...", ViewerTool::Contours});
+    addTool(bar->addMenu("Vector"), {"MenuItemVectors", "Vectors...", ViewerTool::Vectors});
     QMenu *probe = bar->addMenu("Probe");
     probe->setObjectName("MenuItemProbe");
-    addTool(probe, {"MenuItemPointProbe", "Point probe", ToolWindow::PointProbe});
-    addTool(probe, {"MenuItemLineProbe", "Line probe", ToolWindow::LineProbe});
-    menuItemFrameProbe = addTool(probe, {"MenuItemFrameProbe", "Frame probe", ToolWindow::FrameProbe});
-    addTool(probe, {"MenuItemTraceProbe", "Trace probe", ToolWindow::TraceProbe})->setVisible(false);
+    addTool(probe, {"MenuItemPointProbe", "Point probe", ViewerTool::PointProbe});
+    addTool(probe, {"MenuItemLineProbe", "Line probe", ViewerTool::LineProbe});
+    menuItemFrameProbe = addTool(probe, {"MenuItemFrameProbe", "Frame probe", ViewerTool::FrameProbe});
+    addTool(probe, {"MenuItemTraceProbe", "Trace probe", ViewerTool::TraceProbe})->setVisible(false);
     menuItemRadiationPattern =
-        addTool(probe, {"MenuItemRadiationPattern", "Radiation Pattern", ToolWindow::RadiationPattern});
-    addTool(probe, {"MenuItemProbe2d", "2D probe", ToolWindow::Probe2d});
+        addTool(probe, {"MenuItemRadiationPattern", "Radiation Pattern", ViewerTool::RadiationPattern});
+    addTool(probe, {"MenuItemProbe2d", "2D probe", ViewerTool::Probe2d});
     addTool(bar->addMenu("Calculator"),
-            {"MenuItemCalculator", "User variables...", ToolWindow::UserVariables});
+            {"MenuItemCalculator", "User variables...", ViewerTool::UserVariables});
     QMenu *picture = bar->addMenu("Picture");
     menuItemPicture = picture->menuAction();
     menuItemPicture->setObjectName("MenuItemPicture");
-    addTool(picture, {"MenuItemContrast", "Contrast", ToolWindow::Contrast});
-    addTool(picture, {"MenuItemBlend", "Translucency Windows", ToolWindow::Translucency});
+    addTool(picture, {"MenuItemContrast", "Contrast", ViewerTool::Contrast});
+    addTool(picture, {"MenuItemBlend", "Translucency Windows", ViewerTool::Translucency});
     menuItemIntegral =
-        addTool(bar->addMenu("Integral"), {"MenuItemIntegral", "Integral...", ToolWindow::Integral});
+        addTool(bar->addMenu("Integral"), {"MenuItemIntegral", "Integral...", ViewerTool::Integral});
 }
 
-void TFormFieldscopeDraw::OpenTool(ToolWindow which) {
-    const bool needsFrame = which != ToolWindow::Translucency && which != ToolWindow::Contrast &&
-                            which != ToolWindow::Integral;
+void TFormFieldscopeDraw::OpenTool(ViewerTool which) {
+    const bool needsFrame = which != ViewerTool::Translucency && which != ViewerTool::Contrast &&
+                            which != ViewerTool::Integral;
     if (needsFrame && (!dataLoaded || !CheckBusy()))
         return;
-    const bool probe = which == ToolWindow::PointProbe || which == ToolWindow::LineProbe ||
-                       which == ToolWindow::FrameProbe || which == ToolWindow::TraceProbe ||
-                       which == ToolWindow::RadiationPattern || which == ToolWindow::Probe2d;
-    if (probe || which == ToolWindow::UserVariables) {
+    const bool probe = which == ViewerTool::PointProbe || which == ViewerTool::LineProbe ||
+                       which == ViewerTool::FrameProbe || which == ViewerTool::TraceProbe ||
+                       which == ViewerTool::RadiationPattern || which == ViewerTool::Probe2d;
+    if (probe || which == ViewerTool::UserVariables) {
         CloseAllProbes();
-        CloseToolWindow(ToolWindow::UserVariables);
+        CloseToolWindow(ViewerTool::UserVariables);
     }
     ShowToolWindow(which, *this);
 }
@@ -146,10 +146,10 @@ void TFormFieldscopeDraw::SetHalfFlag(bool left, bool HalfItemsType::*flag, bool
         return;
     }
     // The first contours or vectors need their window to set them up.
-    if (on && contours && view.ActiveItem().isoValues.empty() && !OpenedToolWindow(ToolWindow::Contours))
-        ShowToolWindow(ToolWindow::Contours, *this);
+    if (on && contours && view.ActiveItem().isoValues.empty() && !OpenedToolWindow(ViewerTool::Contours))
+        ShowToolWindow(ViewerTool::Contours, *this);
     if (on && vectors && view.vectorPairs.empty())
-        ShowToolWindow(ToolWindow::Vectors, *this);
+        ShowToolWindow(ViewerTool::Vectors, *this);
     view.halfItems[left ? 0 : 1].*flag = on;
     view.Redraw();
     InspectScreen(inspectState);
@@ -200,9 +200,9 @@ void TFormFieldscopeDraw::ApplyControlStates(const ControlStates &s) {
             on = on && s.radiationPattern;
         else if (item == menuItemIntegral)
             on = s.integral;
-        else if (window == ToolWindow::Translucency)
+        else if (window == ViewerTool::Translucency)
             on = true;
-        else if (window == ToolWindow::Contrast)
+        else if (window == ViewerTool::Contrast)
             on = s.dataMenus && s.frameTools;
         item->setEnabled(on && IsToolWindowRegistered(window));
     }
@@ -226,7 +226,7 @@ void TFormFieldscopeDraw::ApplyControlStates(const ControlStates &s) {
                                                        speedButtonLegend})
         w->setEnabled(s.displayButtons);
     comboBoxPresKind->setCurrentIndex(std::clamp<int>(view.valueSource, 1, 2) - 1);
-    speedButtonOpenWatch->setEnabled(s.displayButtons && IsToolWindowRegistered(ToolWindow::Watch));
+    speedButtonOpenWatch->setEnabled(s.displayButtons && IsToolWindowRegistered(ViewerTool::Watch));
     speedButtonVectScale->setEnabled(s.vectScale);
     speedButtonReload->setEnabled(s.reload);
     checkBoxAutoReload->setEnabled(s.reload);
@@ -234,8 +234,8 @@ void TFormFieldscopeDraw::ApplyControlStates(const ControlStates &s) {
     groupBoxPlane->setEnabled(s.plane);
     speedButtonProectionNormal->setChecked(view.projection == 0);
     speedButtonProectionDiam->setChecked(view.projection == 1);
-    speedButton3D->setEnabled(s.button3d && IsToolWindowRegistered(ToolWindow::View3d));
-    speedButton3dLed->setEnabled(s.button3dLed && IsToolWindowRegistered(ToolWindow::Led3d));
+    speedButton3D->setEnabled(s.button3d && IsToolWindowRegistered(ViewerTool::View3d));
+    speedButton3dLed->setEnabled(s.button3dLed && IsToolWindowRegistered(ViewerTool::Led3d));
     for (QWidget *w : navigationButtons)
         w->setEnabled(s.navigation);
     for (QToolButton *b : toolButtons)

@@ -275,7 +275,7 @@ void TFormFieldscopeDraw::ProceedReload(const QString &waitText) {
     ++view.redrawLock;
     {
         EventsQuiet quiet(uiEventsEnabled);
-        CloseToolWindow(ToolWindow::BoundaryValues);
+        CloseToolWindow(ViewerTool::BoundaryValues);
         const QListWidgetItem *selected = listBoxFrames->currentItem();
         const QString frameName = selected != nullptr ? selected->text() : QString();
         if (waitText.isEmpty())

@@ -165,7 +165,7 @@ int main(int argc, char **argv) {
         window.InspectScreen(1);
         if (auto *command = window.findChild<QAction *>("MenuItemBlend"))
             command->trigger();
-        QWidget *blend = viewer::OpenedToolWindow(viewer::ToolWindow::Translucency);
+        QWidget *blend = viewer::OpenedToolWindow(viewer::ViewerTool::Translucency);
         const QString file = output + "/fieldscope-translucency.png";
         QApplication::processEvents();
         const QImage image = blend != nullptr ? blend->grab().toImage() : QImage();

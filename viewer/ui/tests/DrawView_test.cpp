@@ -96,7 +96,7 @@ TEST_F(SavedSettingsTest, GarbageAndLargeValuesAreClampedAndClosingWritesTheWind
 TEST_F(MainWindowTest, CategoriesFramesAndTabsOfTheExample) {
     ToolWindowEntry patternWindow;
     patternWindow.create = [](TFormFieldscopeDraw &) { return new QWidget; };
-    RegisterToolWindow(ToolWindow::RadiationPattern, patternWindow);
+    RegisterToolWindow(ViewerTool::RadiationPattern, patternWindow);
     window->OpenFileByExt(RtrFile);
     ViewComplete &view = window->View();
     auto *categories = Find<QComboBox>("ComboBoxCategoria");
@@ -134,7 +134,7 @@ TEST_F(MainWindowTest, CategoriesFramesAndTabsOfTheExample) {
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
     EXPECT_EQ(tabs->currentIndex(), 1);
     EXPECT_EQ(view.activeVariable, view.FindVariable(LeadingName(tabs->tabText(1).toStdString())));
-    UnregisterToolWindow(ToolWindow::RadiationPattern);
+    UnregisterToolWindow(ViewerTool::RadiationPattern);
 }
 
 TEST_F(MainWindowTest, APolylineEmptiesTheTabsAndHidesTheSides) {

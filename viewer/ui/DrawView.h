@@ -173,6 +173,7 @@ class TFormFieldscopeDraw : public QMainWindow {
 
     // Commands (DrawViewCommands.cpp).
     void OpenTool(ViewerTool which);
+    void LoadMultiCommand(bool activeRegions);
     void SetHalfFlag(bool left, bool HalfItemsType::*flag, bool on);
     void SyncFrameButtons();
     void ApplyControlStates(const ControlStates &s);
@@ -291,6 +292,7 @@ class TFormFieldscopeDraw : public QMainWindow {
     // Menus.
     QMenu *menuFile = nullptr;
     QAction *menuItemOpenAsPrevious = nullptr;
+    QAction *menuItemLoadActiveRegions = nullptr, *menuItemLoadFilesFromList = nullptr;
     QAction *menuItemOpenViewFile = nullptr, *menuItemSaveViewFile = nullptr,
             *menuItemSaveViewFileAs = nullptr;
     QAction *menuItemLoadModelAs = nullptr, *menuItemLoadModel = nullptr,

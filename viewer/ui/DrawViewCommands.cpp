@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -55,6 +56,10 @@ void TFormFieldscopeDraw::BuildMenus() {
         if (CheckBusy() && CheckReadDataOk())
             OpenAnyCgsFile(true, "");
     });
+    menuItemLoadActiveRegions = Item(menuFile, "MenuItemLoadCpFiles", "Load Active Regions");
+    connect(menuItemLoadActiveRegions, &QAction::triggered, this, [this] { LoadMultiCommand(true); });
+    menuItemLoadFilesFromList = Item(menuFile, "MenuItemLoadFilesFromList", "Load Files From List");
+    connect(menuItemLoadFilesFromList, &QAction::triggered, this, [this] { LoadMultiCommand(false); });
     menuFile->addSeparator();
     menuItemOpenViewFile = Item(menuFile, "MenuItemOpenViewFile", "Open View File");
     connect(menuItemOpenViewFile, &QAction::triggered, this, [this] { OpenViewFile(""); });
@@ -136,6 +141,20 @@ void TFormFieldscopeDraw::OpenTool(ViewerTool which) {
     ShowToolWindow(which, *this);
 }
 
+void TFormFieldscopeDraw::LoadMultiCommand(bool activeRegions) {
+    const FileListDialog &dialog = RegisteredFileListDialog(activeRegions);
+    if (!dialog || !CheckBusy())
+        return;
+    CloseInfoWindows(2);
+    const QFileInfo current(QString::fromStdString(currentFile));
+    const QString folder = !currentFile.empty() && current.dir().exists()
+                               ? current.absolutePath()
+                               : QCoreApplication::applicationDirPath();
+    const QString list = dialog(this, folder);
+    if (!list.isEmpty())
+        LoadMulti(list.toStdString());
+}
+
 void TFormFieldscopeDraw::SetHalfFlag(bool left, bool HalfItemsType::*flag, bool on) {
     if (!uiEventsEnabled || !dataLoaded)
         return;
@@ -187,6 +206,8 @@ void TFormFieldscopeDraw::InspectScreen(int state) {
 
 void TFormFieldscopeDraw::ApplyControlStates(const ControlStates &s) {
     menuFile->setEnabled(s.file);
+    menuItemLoadActiveRegions->setEnabled(bool(RegisteredFileListDialog(true)));
+    menuItemLoadFilesFromList->setEnabled(bool(RegisteredFileListDialog(false)));
     for (QAction *item : {menuItemOpenAsPrevious, menuItemSaveViewFile, menuItemSaveViewFileAs,
                           menuItemSaveModelAs, menuItemLoadModel, menuItemLoadModelAs,
                           menuItemPicture})

@@ -55,7 +55,7 @@ class TFormFieldscopeDraw : public QMainWindow {
     // The command-line argument: enclosing double quotes are dropped; a file
     // that does not exist is ignored.
     void OpenCommandLineFile(const QString &argument);
-    // ".cgs" opens as a new view, ".vf" as a view file; others open nothing.
+    // ".cgs" opens as a new view; others open nothing (view files come later).
     bool OpenFileByExt(const std::string &path);
     // Reads a results file; an empty path asks for one.
     void OpenAnyCgsFile(bool asPrevious, const std::string &path);
@@ -65,11 +65,6 @@ class TFormFieldscopeDraw : public QMainWindow {
     // Reloads the current file keeping category, frame and view settings.
     void ProceedReload(const QString &waitText);
     void ReadFromRecentFile(int n);
-    // View and model files; an empty path asks.
-    void OpenViewFile(const std::string &path);
-    void OpenViewFileAsModel(const std::string &path);
-    void SaveViewFile(bool saveAs);
-    void SaveViewFileAsModel(bool saveAs);
 
     // --- State ---
     void InspectScreen(int state);
@@ -110,7 +105,6 @@ class TFormFieldscopeDraw : public QMainWindow {
     int InspectState() const { return inspectState; }
     int ReloadHold() const { return reloadHold; }
     const RecentFiles &Recent() const { return recentFiles; }
-    const std::string &LastModelFile() const { return lastModelFile; }
     TFrameLegend &Legend() { return *frameLegend; }
     TFrameRefVect &RefVect() { return *frameRefVect; }
     TFrameRtf &Report() { return *frameRtfMain; }
@@ -293,10 +287,6 @@ class TFormFieldscopeDraw : public QMainWindow {
     QMenu *menuFile = nullptr;
     QAction *menuItemOpenAsPrevious = nullptr;
     QAction *menuItemLoadActiveRegions = nullptr, *menuItemLoadFilesFromList = nullptr;
-    QAction *menuItemOpenViewFile = nullptr, *menuItemSaveViewFile = nullptr,
-            *menuItemSaveViewFileAs = nullptr;
-    QAction *menuItemLoadModelAs = nullptr, *menuItemLoadModel = nullptr,
-            *menuItemSaveModelAs = nullptr;
     std::array<QAction *, RecentFiles::Count> menuItemFiles{};
     QAction *menuItemFilesSeparator = nullptr;
     QAction *menuItemPicture = nullptr;

@@ -167,7 +167,6 @@ class TFormFieldscopeDraw : public QMainWindow {
 
     // Commands (DrawViewCommands.cpp).
     void OpenTool(ViewerTool which);
-    void LoadMultiCommand(bool activeRegions);
     void SetHalfFlag(bool left, bool HalfItemsType::*flag, bool on);
     void SyncFrameButtons();
     void ApplyControlStates(const ControlStates &s);
@@ -286,7 +285,6 @@ class TFormFieldscopeDraw : public QMainWindow {
     // Menus.
     QMenu *menuFile = nullptr;
     QAction *menuItemOpenAsPrevious = nullptr;
-    QAction *menuItemLoadActiveRegions = nullptr, *menuItemLoadFilesFromList = nullptr;
     std::array<QAction *, RecentFiles::Count> menuItemFiles{};
     QAction *menuItemFilesSeparator = nullptr;
     QAction *menuItemPicture = nullptr;

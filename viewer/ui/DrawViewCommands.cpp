@@ -56,10 +56,6 @@ void TFormFieldscopeDraw::BuildMenus() {
         if (CheckBusy() && CheckReadDataOk())
             OpenAnyCgsFile(true, "");
     });
-    menuItemLoadActiveRegions = Item(menuFile, "MenuItemLoadCpFiles", "Load Active Regions");
-    connect(menuItemLoadActiveRegions, &QAction::triggered, this, [this] { LoadMultiCommand(true); });
-    menuItemLoadFilesFromList = Item(menuFile, "MenuItemLoadFilesFromList", "Load Files From List");
-    connect(menuItemLoadFilesFromList, &QAction::triggered, this, [this] { LoadMultiCommand(false); });
     menuFile->addSeparator();
     menuItemFilesSeparator = menuFile->addSeparator();
     for (int n = 1; n <= RecentFiles::Count; ++n) {
@@ -124,20 +120,6 @@ void TFormFieldscopeDraw::OpenTool(ViewerTool which) {
     ShowToolWindow(which, *this);
 }
 
-void TFormFieldscopeDraw::LoadMultiCommand(bool activeRegions) {
-    const FileListDialog &dialog = RegisteredFileListDialog(activeRegions);
-    if (!dialog || !CheckBusy())
-        return;
-    CloseInfoWindows(2);
-    const QFileInfo current(QString::fromStdString(currentFile));
-    const QString folder = !currentFile.empty() && current.dir().exists()
-                               ? current.absolutePath()
-                               : QCoreApplication::applicationDirPath();
-    const QString list = dialog(this, folder);
-    if (!list.isEmpty())
-        LoadMulti(list.toStdString());
-}
-
 void TFormFieldscopeDraw::SetHalfFlag(bool left, bool HalfItemsType::*flag, bool on) {
     if (!uiEventsEnabled || !dataLoaded)
         return;
@@ -189,8 +171,6 @@ void TFormFieldscopeDraw::InspectScreen(int state) {
 
 void TFormFieldscopeDraw::ApplyControlStates(const ControlStates &s) {
     menuFile->setEnabled(s.file);
-    menuItemLoadActiveRegions->setEnabled(bool(RegisteredFileListDialog(true)));
-    menuItemLoadFilesFromList->setEnabled(bool(RegisteredFileListDialog(false)));
     menuItemOpenAsPrevious->setEnabled(s.dataMenus);
     menuItemPicture->setEnabled(s.dataMenus);
     // A command whose window is not there yet stays disabled.

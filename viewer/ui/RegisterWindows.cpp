@@ -3,12 +3,7 @@
 
 #include "viewer/ui/Blend.h"
 #include "viewer/ui/DrawView.h"
-#include "viewer/ui/ViewerIni.h"
-#include "viewer/ui/media/Form3D.h"
-#include "viewer/ui/media/Form3DLed.h"
-#include "viewer/ui/media/FormIntegral.h"
-#include "viewer/ui/media/FormSelCpFiles.h"
-#include "viewer/ui/media/FormSelMultiFiles.h"
+#include "viewer/ui/media/MediaWindows.h"
 #include "viewer/ui/tools/EdIzolines.h"
 #include "viewer/ui/tools/Params.h"
 #include "viewer/ui/tools/VarsList.h"
@@ -43,28 +38,6 @@ void RegisterToolsWindows() {
                        ToolsEntry(&TFormVarsList::ShowFormVarsList, CloseGroup::Session));
     RegisterToolWindow(ViewerTool::Watch,
                        ToolsEntry(&TFormWatch::ShowFormWatch, CloseGroup::Session));
-}
-
-// The windows of viewer/ui/media and the dialogs that make file lists.
-void RegisterMediaWindows() {
-    ToolWindowEntry view3d;
-    view3d.create = [](TFormFieldscopeDraw &main) -> QWidget * {
-        return new TForm3D(main.View(), &FieldscopeIni(), &main);
-    };
-    RegisterToolWindow(ViewerTool::View3d, view3d);
-    ToolWindowEntry led3d;
-    led3d.create = [](TFormFieldscopeDraw &main) -> QWidget * {
-        static std::string chosenFrames;
-        return new TForm3DLed(main.View(), chosenFrames, &FieldscopeIni(), &main);
-    };
-    RegisterToolWindow(ViewerTool::Led3d, led3d);
-    ToolWindowEntry integral;
-    integral.create = [](TFormFieldscopeDraw &main) -> QWidget * {
-        return new TFormIntegral(main.View(), &main);
-    };
-    RegisterToolWindow(ViewerTool::Integral, integral);
-    RegisterFileListDialog(true, &SelectSeriesFiles);
-    RegisterFileListDialog(false, &SelectMultiFiles);
 }
 
 }  // namespace

@@ -93,19 +93,6 @@ void RefreshAllProbes() {
             slot.entry.refresh(*slot.window);
 }
 
-FileListDialog &ListDialog(bool activeRegions) {
-    static FileListDialog dialogs[2];
-    return dialogs[activeRegions ? 1 : 0];
-}
-
-void RegisterFileListDialog(bool activeRegions, FileListDialog dialog) {
-    ListDialog(activeRegions) = std::move(dialog);
-}
-
-const FileListDialog &RegisteredFileListDialog(bool activeRegions) {
-    return ListDialog(activeRegions);
-}
-
 void RefreshToolWindows() {
     for (Entry &slot : Table())
         if (slot.window && slot.entry.refresh)

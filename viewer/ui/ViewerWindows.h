@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 #include <functional>
 
 class QWidget;
@@ -85,14 +83,6 @@ void CloseAllProbes();
 void RefreshAllProbes();
 // The refresh of every open window (after each full redraw).
 void RefreshToolWindows();
-
-// The dialogs that make lists of results files for the main window's
-// LoadMulti: the active-region series (true) and the multi-file list (false).
-// Each returns the chosen paths, each followed by ";", or an empty text. A
-// command whose dialog is not registered stays disabled.
-using FileListDialog = std::function<QString(QWidget *owner, const QString &startFolder)>;
-void RegisterFileListDialog(bool activeRegions, FileListDialog dialog);
-const FileListDialog &RegisteredFileListDialog(bool activeRegions);
 
 // Registers the windows of every folder of the viewer (RegisterWindows.cpp).
 void RegisterViewerWindows();

@@ -1,4 +1,4 @@
-// fieldscope [results.cgs | view.vf]: the results viewer. Creates its main
+// fieldscope [results.cgs]: the results viewer. Creates its main
 // window, which opens the file named on the command line.
 #include "foundation/Instance.h"
 #include "viewer/model/FileUtils.h"
@@ -7,8 +7,10 @@
 #include "viewer/ui/ViewerIni.h"
 #include "viewer/ui/ViewerWindows.h"
 #include "viewer/ui/frames/ViewerDialogs.h"
+#include "viewer/ui/media/MediaWindows.h"
 
 #include <QApplication>
+#include <QMenu>
 
 #include <clocale>
 
@@ -24,6 +26,8 @@ int main(int argc, char **argv) {
     int status = 0;
     {
         viewer::TFormFieldscopeDraw window;
+        if (auto *file = window.findChild<QMenu *>("MenuItemFile"))
+            viewer::AddMediaFileCommands(window, *file);
         window.show();
         status = app.exec();
     }

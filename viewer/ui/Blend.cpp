@@ -120,7 +120,7 @@ void RegisterBlendWindow() {
     entry.create = [](TFormFieldscopeDraw &) { return new TFormBlend; };
     // It shows its own sample instead of the table's values.
     entry.translucent = false;
-    RegisterToolWindow(ToolWindow::Translucency, entry);
+    RegisterToolWindow(ViewerTool::Translucency, entry);
 }
 
 }  // namespace viewer

@@ -8,6 +8,11 @@
 #include "viewer/ui/Cursors.h"
 #include "viewer/ui/DrTxtAttr.h"
 #include "viewer/ui/DrawProc.h"
+#include "viewer/ui/frames/FrLegend.h"
+#include "viewer/ui/frames/FrPickers.h"
+#include "viewer/ui/frames/FrRefVect.h"
+#include "viewer/ui/frames/FrRtf.h"
+#include "viewer/ui/frames/InpText.h"
 #include "viewer/ui/PopUpWnd.h"
 #include "viewer/ui/SlotPaintBox.h"
 #include "viewer/ui/VarTabStrip.h"
@@ -82,6 +87,16 @@ QLabel *ColouredPanel(QWidget *parent, const char *name, const QString &text,
     return panel;
 }
 
+// The reader's progress goes to the wait panel and the application title.
+class WaitPanelProgress final : public ReadProgressSink {
+  public:
+    void ShowBar(float fraction) override { UpdateWaitProgress(fraction); }
+    void ShowTitle(const std::string &, int percent) override { ShowPercentInTitle(percent); }
+    void RestoreTitle() override {}
+};
+
+WaitPanelProgress waitPanelProgress;
+
 }  // namespace
 
 TFormFieldscopeDraw::TFormFieldscopeDraw(QWidget *parent) : QMainWindow(parent) {
@@ -107,10 +122,22 @@ TFormFieldscopeDraw::TFormFieldscopeDraw(QWidget *parent) : QMainWindow(parent) 
     };
     view.refreshCallbacks = [this] {
         SyncFrameButtons();
+        frameLegend->RedrawLegend();
+        frameRefVect->RedrawVectScale();
         RefreshToolWindows();
     };
+    view.reportCallback = [this](const std::string &text) { frameRtfMain->FormatText(text); };
+    BuildFloatingFrames();
+    view.progress = &waitPanelProgress;
     view.Clear(0);
+    SetCursorPair(1, 2);
+    ShowPictureCursor(paintBoxMain);
     mouseTools = std::make_unique<MouseTools>(*this);
+    InitTextInput();
+    MouseTools::SetTextInput([this](QWidget *owner, int flags, const TextParamType &params,
+                                    const ApplyTextProc &apply) {
+        ShowTextInput(owner, view, flags, params, apply, [this] { view.Redraw(); });
+    });
     MakeToolsVisible(false);
 
     timerDepth = 0;
@@ -140,6 +167,7 @@ TFormFieldscopeDraw::TFormFieldscopeDraw(QWidget *parent) : QMainWindow(parent) 
 }
 
 TFormFieldscopeDraw::~TFormFieldscopeDraw() {
+    MouseTools::SetTextInput({});
     timerAll.stop();
     timerDepth = -1;
     InitPopUps(nullptr);
@@ -155,6 +183,9 @@ void TFormFieldscopeDraw::ReadSettings() {
     view.dynamicLegendCursor = ini.ReadBool("Legend", "IsArrow", true);
     view.refVectorFont = ini.ReadString("RefVector", "Font", "");
     view.refVectorWidth = ini.ReadString("RefVector", "Width", "");
+    const int reportWidth = ini.ReadInteger("Report", "Width", 0);
+    if (reportWidth > 0)
+        panelRtf->setFixedWidth(std::clamp(reportWidth, 150, 1000));
 }
 
 void TFormFieldscopeDraw::WriteSettings() {
@@ -171,6 +202,7 @@ void TFormFieldscopeDraw::WriteSettings() {
     ini.WriteInteger("BlendValues", "OnActive", active);
     ini.WriteInteger("BlendValues", "OnInActive", inactive);
     ini.WriteBool("Variables", "ShowLong", view.longNames);
+    ini.WriteInteger("Report", "Width", panelRtf->width());
     ini.WriteString("Legend", "Font", view.legendFont);
     ini.WriteBool("Legend", "IsArrow", view.dynamicLegendCursor);
     ini.WriteString("RefVector", "Font", view.refVectorFont);
@@ -267,6 +299,7 @@ void TFormFieldscopeDraw::BuildLayout() {
     pictureColumn->addWidget(panelStatus);
     drawLayout->addLayout(pictureColumn, 1);
     drawLayout->addWidget(BuildPanelFrames());
+    drawLayout->addWidget(BuildPanelRtf());
     mainLayout->addWidget(panelDraw, 1);
     mainLayout->addWidget(BuildPanelBottom());
     setCentralWidget(central);
@@ -313,6 +346,9 @@ QWidget *TFormFieldscopeDraw::BuildPanelTop() {
             CategoryChanged(index);
     });
     layout->addWidget(comboBoxCategoria);
+    speedButtonRtf = Button(panelTop, "SpeedButtonRtf", "Report", "Report", true);
+    connect(speedButtonRtf, &QToolButton::clicked, this, [this](bool on) { SetRtfVisible(on); });
+    layout->addWidget(speedButtonRtf);
     auto *logo = Button(panelTop, "SpeedButtonLogotip", "About", "About the viewer");
     connect(logo, &QToolButton::clicked, this, [this] {
         InfoBox(this,
@@ -405,6 +441,28 @@ QWidget *TFormFieldscopeDraw::BuildPanelTools() {
         layout->addWidget(button);
         toolButtons.push_back(button);
     }
+    frameWidthMain = new TFrameWidth(panelTools);
+    frameWidthMain->setObjectName("FrameWidthMain");
+    frameWidthMain->Init(6, 2);
+    frameWidthMain->SetSelectedWidth(view.CurrentWidth());
+    frameWidthMain->setFixedSize(80, 60);
+    frameWidthMain->onPick = [this] {
+        view.currentWidth = std::uint16_t(frameWidthMain->GetSelectedWidth());
+        if (view.WidthSelected())
+            view.Redraw();
+    };
+    layout->addWidget(frameWidthMain);
+    frameColorMain = new TFrameColor(panelTools);
+    frameColorMain->setObjectName("FrameColorMain");
+    frameColorMain->Init(0);
+    frameColorMain->SetSelectedColor(view.CurrentColor());
+    frameColorMain->setFixedSize(80, 120);
+    frameColorMain->onPick = [this] {
+        view.currentColor = frameColorMain->GetSelectedColor();
+        if (view.ColorSelected())
+            view.Redraw();
+    };
+    layout->addWidget(frameColorMain);
     layout->addStretch(1);
     auto *close = Button(panelTools, "SpeedButtonCloseTools", "Close", "Hide the drawing tools");
     connect(close, &QToolButton::clicked, this, [this] { MakeToolsVisible(false); });
@@ -427,12 +485,12 @@ QWidget *TFormFieldscopeDraw::BuildPanelFrames() {
     layout->addLayout(titleRow);
     listBoxFrames = new QListWidget(panelFrames);
     listBoxFrames->setObjectName("ListBoxFrames");
-    listBoxFrames->setStyleSheet("QListWidget { background: #c0dcc0; }"
-                                 "QListWidget::item:selected { background: navy; color: white; }");
+    listBoxFrames->setStyleSheet("QListWidget { background: #c0dcc0; }");
     connect(listBoxFrames, &QListWidget::currentRowChanged, this, [this](int row) {
         if (uiEventsEnabled && row >= 0)
             LoadFrameFromList(true);
     });
+    InstallFramesDelegate();
     layout->addWidget(listBoxFrames, 1);
     auto *scroll = new QGroupBox("Scroll", panelFrames);
     auto *scrollLayout = new QHBoxLayout(scroll);
@@ -479,6 +537,23 @@ QWidget *TFormFieldscopeDraw::BuildSideGroup(bool left) {
         layout->addWidget(button);
         sideButtons[left ? 0 : 1][std::size_t(i)] = button;
     }
+    // The geometry's line width by the pop-up menu of "Geom".
+    QToolButton *geom = sideButtons[left ? 0 : 1][3];
+    geom->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(geom, &QToolButton::customContextMenuRequested, this, [this, geom](QPoint at) {
+        QMenu menu(this);
+        menu.setObjectName("PopupMenuGeomWidth");
+        for (int width : {0, 2, 3, 4, 5, 6}) {
+            QAction *item = menu.addAction(width == 0 ? QString("1 pixel") : QString("%1 pixels").arg(width));
+            item->setCheckable(true);
+            item->setChecked(width == 0 ? view.geometryLineWidth <= 1 : view.geometryLineWidth == width);
+            connect(item, &QAction::triggered, this, [this, width] {
+                view.geometryLineWidth = std::uint16_t(width);
+                view.Redraw();
+            });
+        }
+        menu.exec(geom->mapToGlobal(at));
+    });
     return group;
 }
 
@@ -521,16 +596,34 @@ QWidget *TFormFieldscopeDraw::BuildPanelBottom() {
     speedButtonOpenWatch = Button(panelMainButtons, "SpeedButtonOpenWatch", "Watch",
                                   "Indicator for all variables", true);
     connect(speedButtonOpenWatch, &QToolButton::clicked, this, [this](bool on) {
-        if (on && !ShowToolWindow(ToolWindow::Watch, *this))
+        if (on && !ShowToolWindow(ViewerTool::Watch, *this))
             speedButtonOpenWatch->setChecked(false);
         if (!on)
-            CloseToolWindow(ToolWindow::Watch);
+            CloseToolWindow(ViewerTool::Watch);
     });
     buttons->addWidget(speedButtonOpenWatch);
     speedButtonVectScale = Button(panelMainButtons, "SpeedButtonVectScale", "Ref. vect.",
                                   "Reference vector", true);
     buttons->addWidget(speedButtonVectScale);
+    connect(speedButtonVectScale, &QToolButton::clicked, this, [this](bool on) {
+        if (!uiEventsEnabled)
+            return;
+        if (on)
+            frameRefVect->OpenVectScale();
+        else
+            frameRefVect->CloseVectScale(true);
+        SyncFrameButtons();
+    });
     speedButtonLegend = Button(panelMainButtons, "SpeedButtonLegend", "Legend", "Legend", true);
+    connect(speedButtonLegend, &QToolButton::clicked, this, [this](bool on) {
+        if (!uiEventsEnabled)
+            return;
+        if (on && view.activeVariable >= 0)
+            frameLegend->OpenLegend();
+        else
+            frameLegend->CloseLegend();
+        SyncFrameButtons();
+    });
     buttons->addWidget(speedButtonLegend);
     auto *reloadColumn = new QVBoxLayout;
     reloadColumn->setSpacing(0);
@@ -568,10 +661,10 @@ QWidget *TFormFieldscopeDraw::BuildPanelBottom() {
     }
     buttons->addWidget(groupBoxPlane);
     speedButton3D = Button(panelMainButtons, "SpeedButton3D", "3 D", "3 D");
-    connect(speedButton3D, &QToolButton::clicked, this, [this] { OpenTool(ToolWindow::View3d); });
+    connect(speedButton3D, &QToolButton::clicked, this, [this] { OpenTool(ViewerTool::View3d); });
     buttons->addWidget(speedButton3D);
     speedButton3dLed = Button(panelMainButtons, "SpeedButton3dLed", "3D Led", "3D Led");
-    connect(speedButton3dLed, &QToolButton::clicked, this, [this] { OpenTool(ToolWindow::Led3d); });
+    connect(speedButton3dLed, &QToolButton::clicked, this, [this] { OpenTool(ViewerTool::Led3d); });
     buttons->addWidget(speedButton3dLed);
     // The buttons keep their size; the gaps take what is left.
     for (QWidget *w : panelMainButtons->findChildren<QWidget *>())
@@ -611,6 +704,13 @@ QWidget *TFormFieldscopeDraw::BuildPanelBottom() {
         zoom->addWidget(b);
         navigationButtons.push_back(b);
     }
+    frameMoveMain = new TFrameMove(panelMoveAndZoom);
+    frameMoveMain->setObjectName("FrameMoveMain");
+    frameMoveMain->Init();
+    frameMoveMain->setFixedSize(54, 54);
+    frameMoveMain->onMove = [this](int dx, int dy) { ApplyMovePictureProc(dx, dy); };
+    zoom->addWidget(frameMoveMain);
+    navigationButtons.push_back(frameMoveMain);
     layout->addWidget(panelMoveAndZoom);
     return panelBottom;
 }
@@ -643,7 +743,75 @@ bool TFormFieldscopeDraw::CheckBusy() {
     return true;
 }
 
-void TFormFieldscopeDraw::CloseInfoWindows(int level) { CloseToolWindows(level); }
+void TFormFieldscopeDraw::CloseInfoWindows(int level) {
+    CloseToolWindows(level);
+    // The floating frames close with the window, keeping their shown flags.
+    if (level == 1) {
+        const bool legend = view.legendVisible, refVect = view.refVectorVisible;
+        frameLegend->CloseLegend();
+        frameRefVect->CloseVectScale(false);
+        view.legendVisible = legend;
+        view.refVectorVisible = refVect;
+    }
+}
+
+void TFormFieldscopeDraw::BuildFloatingFrames() {
+    frameLegend = new TFrameLegend(view, &FieldscopeIni(), paintBoxMain);
+    frameLegend->setObjectName("FrameLegend");
+    frameLegend->Init();
+    frameLegend->refreshCallbacks = [this] { SyncFrameButtons(); };
+    frameLegend->redrawView = [this] { view.Redraw(); };
+    frameLegend->mouseLeftPicture = [this] { mouseOverPicture = false; };
+    frameRefVect = new TFrameRefVect(view, &FieldscopeIni(), paintBoxMain);
+    frameRefVect->setObjectName("FrameRefVect");
+    frameRefVect->Init();
+    frameRefVect->refreshCallbacks = [this] { SyncFrameButtons(); };
+    frameRefVect->redrawView = [this] { view.Redraw(); };
+    frameRefVect->mouseLeftPicture = [this] { mouseOverPicture = false; };
+    frameRefVect->openValueWindow = [this] { ShowToolWindow(ViewerTool::ReferenceValue, *this); };
+    frameRefVect->closeValueWindow = [] { CloseToolWindow(ViewerTool::ReferenceValue); };
+}
+
+QWidget *TFormFieldscopeDraw::BuildPanelRtf() {
+    panelRtf = new QWidget(this);
+    panelRtf->setObjectName("PanelRtf");
+    auto *layout = new QVBoxLayout(panelRtf);
+    layout->setContentsMargins(2, 2, 2, 2);
+    auto *bar = new QHBoxLayout;
+    auto *tools = Button(panelRtf, "SpeedButtonRtfTools", "Report tools", "Report tools", true);
+    auto *close = Button(panelRtf, "SpeedButtonCloseRtf", "x", "Hide the report");
+    bar->addWidget(tools);
+    bar->addStretch(1);
+    bar->addWidget(close);
+    layout->addLayout(bar);
+    frameRtfMain = new TFrameRtf(panelRtf);
+    frameRtfMain->setObjectName("FrameRtfMain");
+    frameRtfMain->Init();
+    frameRtfMain->changeCallback = [this] { view.MarkModifiedIfIdle(); };
+    frameRtfMain->widthCallback = [this] {
+        panelRtf->setFixedWidth(frameRtfMain->WidthByTools() + 10);
+    };
+    layout->addWidget(frameRtfMain, 1);
+    connect(tools, &QToolButton::clicked, this, [this](bool on) {
+        frameRtfMain->SetToolsVisible(on);
+        // The tools need their width; the text alone does with less.
+        if (on)
+            panelRtf->setFixedWidth(std::max(panelRtf->width(), frameRtfMain->WidthByTools() + 10));
+    });
+    connect(close, &QToolButton::clicked, this, [this] { SetRtfVisible(false); });
+    panelRtf->setFixedWidth(300);
+    panelRtf->hide();
+    return panelRtf;
+}
+
+void TFormFieldscopeDraw::SetRtfVisible(bool visible) {
+    ++view.redrawLock;
+    speedButtonRtf->setChecked(visible);
+    panelRtf->setVisible(visible);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    --view.redrawLock;
+    view.Redraw();
+}
 
 void TFormFieldscopeDraw::showEvent(QShowEvent *event) {
     QMainWindow::showEvent(event);

@@ -26,9 +26,15 @@ class QWidget;
 namespace viewer {
 
 class SlotPaintBox;
+class TFrameColor;
+class TFrameLegend;
+class TFrameMove;
+class TFrameRefVect;
+class TFrameRtf;
+class TFrameWidth;
 class VarTabStrip;
 class MouseTools;
-enum class ToolWindow;
+enum class ViewerTool;
 
 // The results viewer's main window: the one view model `MainView`, its picture
 // with zoom, pan, cursor values and the drawing tools, the categories box, the
@@ -49,7 +55,7 @@ class TFormFieldscopeDraw : public QMainWindow {
     // The command-line argument: enclosing double quotes are dropped; a file
     // that does not exist is ignored.
     void OpenCommandLineFile(const QString &argument);
-    // ".cgs" opens as a new view, ".vf" as a view file; others open nothing.
+    // ".cgs" opens as a new view; others open nothing (view files come later).
     bool OpenFileByExt(const std::string &path);
     // Reads a results file; an empty path asks for one.
     void OpenAnyCgsFile(bool asPrevious, const std::string &path);
@@ -59,11 +65,6 @@ class TFormFieldscopeDraw : public QMainWindow {
     // Reloads the current file keeping category, frame and view settings.
     void ProceedReload(const QString &waitText);
     void ReadFromRecentFile(int n);
-    // View and model files; an empty path asks.
-    void OpenViewFile(const std::string &path);
-    void OpenViewFileAsModel(const std::string &path);
-    void SaveViewFile(bool saveAs);
-    void SaveViewFileAsModel(bool saveAs);
 
     // --- State ---
     void InspectScreen(int state);
@@ -104,7 +105,9 @@ class TFormFieldscopeDraw : public QMainWindow {
     int InspectState() const { return inspectState; }
     int ReloadHold() const { return reloadHold; }
     const RecentFiles &Recent() const { return recentFiles; }
-    const std::string &LastModelFile() const { return lastModelFile; }
+    TFrameLegend &Legend() { return *frameLegend; }
+    TFrameRefVect &RefVect() { return *frameRefVect; }
+    TFrameRtf &Report() { return *frameRtfMain; }
     // Refreshes the controls after a tool window changed the view.
     void InspectScreenCallback() { InspectScreen(inspectState); }
     void RedrawView() { view.Redraw(); }
@@ -158,12 +161,18 @@ class TFormFieldscopeDraw : public QMainWindow {
     void PolylineChanged(int index);
     void TabChanged();
     void ShowVariablesMenu(QPoint globalPos);
+    void InstallFramesDelegate();
+    // The legend's value mark follows the value under the cursor.
+    void ShowLegendMark(bool found, double value);
 
     // Commands (DrawViewCommands.cpp).
-    void OpenTool(ToolWindow which);
+    void OpenTool(ViewerTool which);
     void SetHalfFlag(bool left, bool HalfItemsType::*flag, bool on);
     void SyncFrameButtons();
     void ApplyControlStates(const ControlStates &s);
+    void BuildFloatingFrames();
+    QWidget *BuildPanelRtf();
+    void SetRtfVisible(bool visible);
 
     // Navigation (DrawViewNavigation.cpp).
     void PaintBoxMouseMove(QMouseEvent *event);
@@ -264,19 +273,22 @@ class TFormFieldscopeDraw : public QMainWindow {
     std::vector<QToolButton *> toolButtons;
     std::vector<QWidget *> navigationButtons;
     QMenu *popupMenuVariable = nullptr;
+    TFrameLegend *frameLegend = nullptr;
+    TFrameRefVect *frameRefVect = nullptr;
+    QWidget *panelRtf = nullptr;
+    TFrameRtf *frameRtfMain = nullptr;
+    TFrameColor *frameColorMain = nullptr;
+    TFrameWidth *frameWidthMain = nullptr;
+    TFrameMove *frameMoveMain = nullptr;
     QAction *menuItemVarsNamesLong = nullptr, *menuItemVarsNamesShort = nullptr;
 
     // Menus.
     QMenu *menuFile = nullptr;
     QAction *menuItemOpenAsPrevious = nullptr;
-    QAction *menuItemOpenViewFile = nullptr, *menuItemSaveViewFile = nullptr,
-            *menuItemSaveViewFileAs = nullptr;
-    QAction *menuItemLoadModelAs = nullptr, *menuItemLoadModel = nullptr,
-            *menuItemSaveModelAs = nullptr;
     std::array<QAction *, RecentFiles::Count> menuItemFiles{};
     QAction *menuItemFilesSeparator = nullptr;
     QAction *menuItemPicture = nullptr;
-    std::vector<std::pair<QAction *, ToolWindow>> toolActions;
+    std::vector<std::pair<QAction *, ViewerTool>> toolActions;
     QAction *menuItemFrameProbe = nullptr, *menuItemRadiationPattern = nullptr,
             *menuItemIntegral = nullptr;
 };

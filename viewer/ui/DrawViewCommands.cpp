@@ -3,6 +3,10 @@
 
 #include "foundation/FDialogs.h"
 #include "viewer/ui/DrawProc.h"
+#include "viewer/ui/frames/FrLegend.h"
+#include "viewer/ui/frames/FrPickers.h"
+#include "viewer/ui/frames/FrRefVect.h"
+#include "viewer/ui/frames/FrRtf.h"
 #include "viewer/ui/PopUpWnd.h"
 #include "viewer/ui/SlotPaintBox.h"
 #include "viewer/ui/VarTabStrip.h"
@@ -12,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -52,23 +57,6 @@ void TFormFieldscopeDraw::BuildMenus() {
             OpenAnyCgsFile(true, "");
     });
     menuFile->addSeparator();
-    menuItemOpenViewFile = Item(menuFile, "MenuItemOpenViewFile", "Open View File");
-    connect(menuItemOpenViewFile, &QAction::triggered, this, [this] { OpenViewFile(""); });
-    menuItemSaveViewFile = Item(menuFile, "MenuItemSaveViewFile", "Save View File");
-    connect(menuItemSaveViewFile, &QAction::triggered, this, [this] { SaveViewFile(false); });
-    menuItemSaveViewFileAs = Item(menuFile, "MenuItemSaveViewFileAs", "Save View File As...");
-    connect(menuItemSaveViewFileAs, &QAction::triggered, this, [this] { SaveViewFile(true); });
-    menuItemLoadModelAs = Item(menuFile, "MenuItemLoadModelAs", "Load Model As ");
-    menuItemLoadModelAs->setShortcut(Qt::CTRL | Qt::Key_M);
-    connect(menuItemLoadModelAs, &QAction::triggered, this,
-            [this] { OpenViewFileAsModel(lastModelFile.empty() ? std::string("?") : lastModelFile); });
-    menuItemLoadModel = Item(menuFile, "MenuItemLoadModel", "Load Model");
-    connect(menuItemLoadModel, &QAction::triggered, this, [this] { OpenViewFileAsModel(""); });
-    menuItemSaveModelAs = Item(menuFile, "MenuItemSaveModelAs", "Save Model As...");
-    connect(menuItemSaveModelAs, &QAction::triggered, this, [this] { SaveViewFileAsModel(true); });
-    for (QAction *item : {menuItemOpenViewFile, menuItemSaveViewFile, menuItemSaveViewFileAs,
-                          menuItemLoadModelAs, menuItemLoadModel, menuItemSaveModelAs})
-        item->setVisible(false);
     menuItemFilesSeparator = menuFile->addSeparator();
     for (int n = 1; n <= RecentFiles::Count; ++n) {
         QAction *item = Item(menuFile, "", QString::number(n));
@@ -83,51 +71,51 @@ void TFormFieldscopeDraw::BuildMenus() {
 
     struct Tool {
         const char *name, *text;
-        ToolWindow window;
+        ViewerTool window;
     };
     auto addTool = [this](QMenu *menu, const Tool &t) {
         QAction *item = Item(menu, t.name, t.text);
-        const ToolWindow window = t.window;
+        const ViewerTool window = t.window;
         connect(item, &QAction::triggered, this, [this, window] { OpenTool(window); });
         toolActions.emplace_back(item, window);
         return item;
     };
     QMenuBar *bar = menuBar();
-    const Tool flood{"MenuItemParams", "Flood", ToolWindow::DisplayParameters};
+    const Tool flood{"MenuItemParams", "Flood", ViewerTool::DisplayParameters};
     addTool(bar->addMenu("Flood"), flood)->setText("Display parameters...");
-    addTool(bar->addMenu("Contour"), {"MenuItemIzolines", "Contours...", ToolWindow::Contours});
-    addTool(bar->addMenu("Vector"), {"MenuItemVectors", "Vectors...", ToolWindow::Vectors});
+    addTool(bar->addMenu("Contour"), {"MenuItemIzolines", "Contours...", ViewerTool::Contours});
+    addTool(bar->addMenu("Vector"), {"MenuItemVectors", "Vectors...", ViewerTool::Vectors});
     QMenu *probe = bar->addMenu("Probe");
     probe->setObjectName("MenuItemProbe");
-    addTool(probe, {"MenuItemPointProbe", "Point probe", ToolWindow::PointProbe});
-    addTool(probe, {"MenuItemLineProbe", "Line probe", ToolWindow::LineProbe});
-    menuItemFrameProbe = addTool(probe, {"MenuItemFrameProbe", "Frame probe", ToolWindow::FrameProbe});
-    addTool(probe, {"MenuItemTraceProbe", "Trace probe", ToolWindow::TraceProbe})->setVisible(false);
+    addTool(probe, {"MenuItemPointProbe", "Point probe", ViewerTool::PointProbe});
+    addTool(probe, {"MenuItemLineProbe", "Line probe", ViewerTool::LineProbe});
+    menuItemFrameProbe = addTool(probe, {"MenuItemFrameProbe", "Frame probe", ViewerTool::FrameProbe});
+    addTool(probe, {"MenuItemTraceProbe", "Trace probe", ViewerTool::TraceProbe})->setVisible(false);
     menuItemRadiationPattern =
-        addTool(probe, {"MenuItemRadiationPattern", "Radiation Pattern", ToolWindow::RadiationPattern});
-    addTool(probe, {"MenuItemProbe2d", "2D probe", ToolWindow::Probe2d});
+        addTool(probe, {"MenuItemRadiationPattern", "Radiation Pattern", ViewerTool::RadiationPattern});
+    addTool(probe, {"MenuItemProbe2d", "2D probe", ViewerTool::Probe2d});
     addTool(bar->addMenu("Calculator"),
-            {"MenuItemCalculator", "User variables...", ToolWindow::UserVariables});
+            {"MenuItemCalculator", "User variables...", ViewerTool::UserVariables});
     QMenu *picture = bar->addMenu("Picture");
     menuItemPicture = picture->menuAction();
     menuItemPicture->setObjectName("MenuItemPicture");
-    addTool(picture, {"MenuItemContrast", "Contrast", ToolWindow::Contrast});
-    addTool(picture, {"MenuItemBlend", "Translucency Windows", ToolWindow::Translucency});
+    addTool(picture, {"MenuItemContrast", "Contrast", ViewerTool::Contrast});
+    addTool(picture, {"MenuItemBlend", "Translucency Windows", ViewerTool::Translucency});
     menuItemIntegral =
-        addTool(bar->addMenu("Integral"), {"MenuItemIntegral", "Integral...", ToolWindow::Integral});
+        addTool(bar->addMenu("Integral"), {"MenuItemIntegral", "Integral...", ViewerTool::Integral});
 }
 
-void TFormFieldscopeDraw::OpenTool(ToolWindow which) {
-    const bool needsFrame = which != ToolWindow::Translucency && which != ToolWindow::Contrast &&
-                            which != ToolWindow::Integral;
+void TFormFieldscopeDraw::OpenTool(ViewerTool which) {
+    const bool needsFrame = which != ViewerTool::Translucency && which != ViewerTool::Contrast &&
+                            which != ViewerTool::Integral;
     if (needsFrame && (!dataLoaded || !CheckBusy()))
         return;
-    const bool probe = which == ToolWindow::PointProbe || which == ToolWindow::LineProbe ||
-                       which == ToolWindow::FrameProbe || which == ToolWindow::TraceProbe ||
-                       which == ToolWindow::RadiationPattern || which == ToolWindow::Probe2d;
-    if (probe || which == ToolWindow::UserVariables) {
+    const bool probe = which == ViewerTool::PointProbe || which == ViewerTool::LineProbe ||
+                       which == ViewerTool::FrameProbe || which == ViewerTool::TraceProbe ||
+                       which == ViewerTool::RadiationPattern || which == ViewerTool::Probe2d;
+    if (probe || which == ViewerTool::UserVariables) {
         CloseAllProbes();
-        CloseToolWindow(ToolWindow::UserVariables);
+        CloseToolWindow(ViewerTool::UserVariables);
     }
     ShowToolWindow(which, *this);
 }
@@ -142,16 +130,21 @@ void TFormFieldscopeDraw::SetHalfFlag(bool left, bool HalfItemsType::*flag, bool
         return;
     }
     // The first contours or vectors need their window to set them up.
-    if (on && contours && view.ActiveItem().isoValues.empty() && !OpenedToolWindow(ToolWindow::Contours))
-        ShowToolWindow(ToolWindow::Contours, *this);
+    if (on && contours && view.ActiveItem().isoValues.empty() && !OpenedToolWindow(ViewerTool::Contours))
+        ShowToolWindow(ViewerTool::Contours, *this);
     if (on && vectors && view.vectorPairs.empty())
-        ShowToolWindow(ToolWindow::Vectors, *this);
+        ShowToolWindow(ViewerTool::Vectors, *this);
     view.halfItems[left ? 0 : 1].*flag = on;
     view.Redraw();
     InspectScreen(inspectState);
 }
 
-void TFormFieldscopeDraw::SyncFrameButtons() {}
+void TFormFieldscopeDraw::SyncFrameButtons() {
+    speedButtonLegend->setChecked(frameLegend->isVisible());
+    speedButtonVectScale->setChecked(frameRefVect->isVisible());
+    view.legendVisible = frameLegend->isVisible();
+    view.refVectorVisible = frameRefVect->isVisible();
+}
 
 void TFormFieldscopeDraw::InspectScreen(int state) {
     inspectState = state;
@@ -178,10 +171,8 @@ void TFormFieldscopeDraw::InspectScreen(int state) {
 
 void TFormFieldscopeDraw::ApplyControlStates(const ControlStates &s) {
     menuFile->setEnabled(s.file);
-    for (QAction *item : {menuItemOpenAsPrevious, menuItemSaveViewFile, menuItemSaveViewFileAs,
-                          menuItemSaveModelAs, menuItemLoadModel, menuItemLoadModelAs,
-                          menuItemPicture})
-        item->setEnabled(s.dataMenus);
+    menuItemOpenAsPrevious->setEnabled(s.dataMenus);
+    menuItemPicture->setEnabled(s.dataMenus);
     // A command whose window is not there yet stays disabled.
     for (const auto &[item, window] : toolActions) {
         bool on = s.frameTools;
@@ -191,9 +182,9 @@ void TFormFieldscopeDraw::ApplyControlStates(const ControlStates &s) {
             on = on && s.radiationPattern;
         else if (item == menuItemIntegral)
             on = s.integral;
-        else if (window == ToolWindow::Translucency)
+        else if (window == ViewerTool::Translucency)
             on = true;
-        else if (window == ToolWindow::Contrast)
+        else if (window == ViewerTool::Contrast)
             on = s.dataMenus && s.frameTools;
         item->setEnabled(on && IsToolWindowRegistered(window));
     }
@@ -217,7 +208,7 @@ void TFormFieldscopeDraw::ApplyControlStates(const ControlStates &s) {
                                                        speedButtonLegend})
         w->setEnabled(s.displayButtons);
     comboBoxPresKind->setCurrentIndex(std::clamp<int>(view.valueSource, 1, 2) - 1);
-    speedButtonOpenWatch->setEnabled(s.displayButtons && IsToolWindowRegistered(ToolWindow::Watch));
+    speedButtonOpenWatch->setEnabled(s.displayButtons && IsToolWindowRegistered(ViewerTool::Watch));
     speedButtonVectScale->setEnabled(s.vectScale);
     speedButtonReload->setEnabled(s.reload);
     checkBoxAutoReload->setEnabled(s.reload);
@@ -225,8 +216,8 @@ void TFormFieldscopeDraw::ApplyControlStates(const ControlStates &s) {
     groupBoxPlane->setEnabled(s.plane);
     speedButtonProectionNormal->setChecked(view.projection == 0);
     speedButtonProectionDiam->setChecked(view.projection == 1);
-    speedButton3D->setEnabled(s.button3d && IsToolWindowRegistered(ToolWindow::View3d));
-    speedButton3dLed->setEnabled(s.button3dLed && IsToolWindowRegistered(ToolWindow::Led3d));
+    speedButton3D->setEnabled(s.button3d && IsToolWindowRegistered(ViewerTool::View3d));
+    speedButton3dLed->setEnabled(s.button3dLed && IsToolWindowRegistered(ViewerTool::Led3d));
     for (QWidget *w : navigationButtons)
         w->setEnabled(s.navigation);
     for (QToolButton *b : toolButtons)
@@ -236,6 +227,10 @@ void TFormFieldscopeDraw::ApplyControlStates(const ControlStates &s) {
         if (auto *b = panelTools->findChild<QToolButton *>(name))
             b->setEnabled(textTools);
     speedButtonDrawTools->setEnabled(s.dataControls);
+    frameColorMain->EnableColors(s.dataControls);
+    frameWidthMain->EnableWidth(s.dataControls);
+    frameMoveMain->SetMoveEnabled(s.navigation);
+    frameRtfMain->SetRtfEnabled(s.dataControls);
     comboBoxCategoria->setEnabled(s.dataControls);
     speedButtonFrames->setEnabled(s.dataControls);
     listBoxFrames->setEnabled(s.dataControls);

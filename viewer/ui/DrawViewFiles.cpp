@@ -82,10 +82,6 @@ bool TFormFieldscopeDraw::OpenFileByExt(const std::string &path) {
         OpenAnyCgsFile(false, path);
         return true;
     }
-    if (suffix.compare("vf", Qt::CaseInsensitive) == 0) {
-        OpenViewFile(path);
-        return true;
-    }
     return false;
 }
 
@@ -275,7 +271,7 @@ void TFormFieldscopeDraw::ProceedReload(const QString &waitText) {
     ++view.redrawLock;
     {
         EventsQuiet quiet(uiEventsEnabled);
-        CloseToolWindow(ToolWindow::BoundaryValues);
+        CloseToolWindow(ViewerTool::BoundaryValues);
         const QListWidgetItem *selected = listBoxFrames->currentItem();
         const QString frameName = selected != nullptr ? selected->text() : QString();
         if (waitText.isEmpty())
@@ -365,10 +361,9 @@ void TFormFieldscopeDraw::ReadFromRecentFile(int n) {
     EnablePopUps(false);
     bool drop = kind != 'C' && kind != 'V';
     if (!drop && FileExists(path)) {
+        // View files open nothing until they can be read.
         if (kind == 'C')
             OpenAnyCgsFile(false, path);
-        else
-            OpenViewFile(path);
     } else if (!drop) {
         ErrorBox(this, "File not found.", BoxTitle);
         drop = true;
@@ -400,10 +395,6 @@ void TFormFieldscopeDraw::SetFilesList() {
         item->setVisible(!entry.empty());
     }
     menuItemFilesSeparator->setVisible(!recentFiles.Empty());
-    menuItemLoadModelAs->setText(
-        "Load model  \"" +
-        QFileInfo(QString::fromStdString(lastModelFile)).fileName() + "\"");
-    menuItemLoadModelAs->setVisible(!lastModelFile.empty());
 }
 
 void TFormFieldscopeDraw::ClearFileLoadedInfo() {
@@ -473,15 +464,5 @@ void TFormFieldscopeDraw::ShowNote(const QString &text) {
         panelWorking->adjustSize();
     });
 }
-
-// View and model files come with the model's view-file reader; until then
-// the commands stay hidden and a view file named elsewhere opens nothing.
-void TFormFieldscopeDraw::OpenViewFile(const std::string &path) {
-    ErrorBox(this, "File \"" + QString::fromStdString(path) + "\" not found.", BoxTitle);
-}
-
-void TFormFieldscopeDraw::OpenViewFileAsModel(const std::string &) {}
-void TFormFieldscopeDraw::SaveViewFile(bool) {}
-void TFormFieldscopeDraw::SaveViewFileAsModel(bool) {}
 
 }  // namespace viewer

@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 
 namespace viewer {
@@ -31,7 +33,45 @@ class EventsQuiet {
     bool previous;
 };
 
+// The frames list: the selected item navy while focused, grey otherwise; with a
+// Shift-key anchor the selected items other than the anchor are yellow with the
+// anchor frame's animation mark at the right.
+class FramesDelegate : public QStyledItemDelegate {
+  public:
+    FramesDelegate(QObject *parent, const int &anchor, const std::vector<FrameItemType> &frames)
+        : QStyledItemDelegate(parent), anchor(anchor), frames(frames) {}
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override {
+        const bool selected = option.state & QStyle::State_Selected;
+        const bool focused = option.state & QStyle::State_HasFocus;
+        const bool marked = anchor != 0 && selected && index.row() + 1 != anchor;
+        const QColor back = marked     ? QColor(Qt::yellow)
+                            : focused  ? QColor(0, 0, 0x80)
+                            : selected ? QColor(0x80, 0x80, 0x80)
+                                       : QColor(0xc0, 0xdc, 0xc0);
+        painter->fillRect(option.rect, back);
+        painter->setPen(!marked && (selected || focused) ? Qt::white : Qt::black);
+        painter->drawText(option.rect.adjusted(4, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                          index.data().toString());
+        if (marked && anchor <= int(frames.size())) {
+            const bool animated = frames[std::size_t(anchor - 1)].flag != 0;
+            painter->drawText(QRect(option.rect.right() - 18, option.rect.top(), 16,
+                                    option.rect.height()),
+                              Qt::AlignCenter, animated ? QString::fromUtf8("\u2713") : "-");
+        }
+    }
+
+  private:
+    const int &anchor;
+    const std::vector<FrameItemType> &frames;
+};
+
 }  // namespace
+
+void TFormFieldscopeDraw::InstallFramesDelegate() {
+    listBoxFrames->setItemDelegate(new FramesDelegate(listBoxFrames, framesMarkAnchor, view.frames));
+    listBoxFrames->installEventFilter(this);
+}
 
 void TFormFieldscopeDraw::AfterReadFile() {
     EventsQuiet quiet(uiEventsEnabled);

@@ -7,10 +7,12 @@
 #include "viewer/ui/DrawProc.h"
 #include "viewer/ui/PopUpWnd.h"
 #include "viewer/ui/SlotPaintBox.h"
+#include "viewer/ui/frames/FrLegend.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -35,6 +37,12 @@ QString CoordinateText(const char *axis, double value) {
 }  // namespace
 
 bool TFormFieldscopeDraw::eventFilter(QObject *watched, QEvent *event) {
+    // A key with Shift in the frames list anchors a range of frames.
+    if (watched == listBoxFrames && event->type() == QEvent::KeyPress &&
+        (static_cast<QKeyEvent *>(event)->modifiers() & Qt::ShiftModifier)) {
+        framesMarkAnchor = listBoxFrames->currentRow() + 1;
+        return false;
+    }
     if (watched != paintBoxMain)
         return QMainWindow::eventFilter(watched, event);
     switch (event->type()) {
@@ -79,8 +87,10 @@ void TFormFieldscopeDraw::PaintBoxMouseMove(QMouseEvent *event) {
     mouseX = int(event->position().x());
     mouseY = int(event->position().y());
     mouseButtons = event->buttons();
-    if (framesMarkAnchor != 0)
+    if (framesMarkAnchor != 0) {
         framesMarkAnchor = 0;
+        listBoxFrames->viewport()->update();
+    }
     if (timerDepth != 0)
         movePending = true;
     else
@@ -295,16 +305,18 @@ void TFormFieldscopeDraw::DisplayMouseXY() {
         view.CheckCellNumber(cell);
     }
     QString text;
-    if (cell > 0 && view.IsCellBlockOn(cell) && speedButtonArrowValues->isChecked() &&
+    const bool legend = frameLegend->isVisible();
+    bool ok = false;
+    FoundValueType item;
+    if (cell > 0 && view.IsCellBlockOn(cell) && (speedButtonArrowValues->isChecked() || legend) &&
         view.activeVariable >= 0) {
-        FoundValueType item;
         item.variable = view.activeVariable;
         std::int32_t found = 0, c1 = 0, c2 = 0, c3 = 0;
-        bool ok = false;
         view.FindValuesAt(cell, 1, x, y, &item, found, c1, c2, c3, ok);
-        if (ok)
+        if (ok && speedButtonArrowValues->isChecked())
             text = QString::fromStdString(view.FormatActiveValue(item.value));
     }
+    ShowLegendMark(ok, item.value);
     if (text.isEmpty()) {
         labelValue->hide();
         return;
@@ -314,6 +326,15 @@ void TFormFieldscopeDraw::DisplayMouseXY() {
     labelValue->move(mouseX + 12, mouseY - labelValue->height() / 2);
     labelValue->show();
     labelValue->repaint();
+}
+
+void TFormFieldscopeDraw::ShowLegendMark(bool found, double value) {
+    if (!frameLegend->isVisible())
+        return;
+    if (found && view.dynamicLegendCursor)
+        frameLegend->DrawLegendMark(value);
+    else
+        frameLegend->ClearLegendMark();
 }
 
 bool TFormFieldscopeDraw::MouseOverPanel() const {
@@ -344,6 +365,7 @@ void TFormFieldscopeDraw::TimerTick() {
         mouseOverPicture = false;
     if (!mouseOverPicture) {
         HideCursorLabels();
+        ShowLegendMark(false, 0);
         mouseTools->Send(MouseTools::Left);
     }
     RestoreSuspendedBlend();

@@ -18,12 +18,12 @@ struct Entry {
     QPointer<QWidget> window;
 };
 
-std::array<Entry, std::size_t(ToolWindow::Count)> &Table() {
-    static std::array<Entry, std::size_t(ToolWindow::Count)> table;
+std::array<Entry, std::size_t(ViewerTool::Count)> &Table() {
+    static std::array<Entry, std::size_t(ViewerTool::Count)> table;
     return table;
 }
 
-Entry &SlotOf(ToolWindow which) { return Table()[std::size_t(which)]; }
+Entry &SlotOf(ViewerTool which) { return Table()[std::size_t(which)]; }
 
 template <class Wanted> void CloseWhere(Wanted wanted) {
     for (Entry &slot : Table())
@@ -34,21 +34,21 @@ template <class Wanted> void CloseWhere(Wanted wanted) {
 
 }  // namespace
 
-void RegisterToolWindow(ToolWindow which, ToolWindowEntry entry) {
+void RegisterToolWindow(ViewerTool which, ToolWindowEntry entry) {
     Entry &slot = SlotOf(which);
     slot.entry = std::move(entry);
     slot.registered = bool(slot.entry.create);
 }
 
-void UnregisterToolWindow(ToolWindow which) {
+void UnregisterToolWindow(ViewerTool which) {
     Entry &slot = SlotOf(which);
     slot.entry = {};
     slot.registered = false;
 }
 
-bool IsToolWindowRegistered(ToolWindow which) { return SlotOf(which).registered; }
+bool IsToolWindowRegistered(ViewerTool which) { return SlotOf(which).registered; }
 
-QWidget *ShowToolWindow(ToolWindow which, TFormFieldscopeDraw &main) {
+QWidget *ShowToolWindow(ViewerTool which, TFormFieldscopeDraw &main) {
     Entry &slot = SlotOf(which);
     if (!slot.registered)
         return nullptr;
@@ -66,9 +66,9 @@ QWidget *ShowToolWindow(ToolWindow which, TFormFieldscopeDraw &main) {
     return slot.window;
 }
 
-QWidget *OpenedToolWindow(ToolWindow which) { return SlotOf(which).window; }
+QWidget *OpenedToolWindow(ViewerTool which) { return SlotOf(which).window; }
 
-void CloseToolWindow(ToolWindow which) {
+void CloseToolWindow(ViewerTool which) {
     if (QWidget *window = SlotOf(which).window)
         window->close();
 }
@@ -81,15 +81,15 @@ void CloseToolWindows(int level) {
 
 void CloseAllProbes() {
     CloseWhere([](const Entry &slot) {
-        return slot.entry.probe || &slot == &SlotOf(ToolWindow::Watch) ||
-               &slot == &SlotOf(ToolWindow::BoundaryValues);
+        return slot.entry.probe || &slot == &SlotOf(ViewerTool::Watch) ||
+               &slot == &SlotOf(ViewerTool::BoundaryValues);
     });
 }
 
 void RefreshAllProbes() {
     for (Entry &slot : Table())
         if (slot.window && slot.entry.refresh &&
-            (slot.entry.probe || &slot == &SlotOf(ToolWindow::BoundaryValues)))
+            (slot.entry.probe || &slot == &SlotOf(ViewerTool::BoundaryValues)))
             slot.entry.refresh(*slot.window);
 }
 

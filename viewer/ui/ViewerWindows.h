@@ -24,7 +24,7 @@ class TFormFieldscopeDraw;
 // RegisterToolWindow for each of its windows, and add one call of it to
 // RegisterViewerWindows (RegisterWindows.cpp).
 
-enum class ToolWindow {
+enum class ViewerTool {
     DisplayParameters,  // "Flood"
     Contours,           // "Contour"
     Vectors,            // "Vector"
@@ -68,16 +68,16 @@ struct ToolWindowEntry {
     std::function<void(QWidget &window)> refresh;
 };
 
-void RegisterToolWindow(ToolWindow which, ToolWindowEntry entry);
+void RegisterToolWindow(ViewerTool which, ToolWindowEntry entry);
 // Forgets the factory (tests); an open window stays open.
-void UnregisterToolWindow(ToolWindow which);
-bool IsToolWindowRegistered(ToolWindow which);
+void UnregisterToolWindow(ViewerTool which);
+bool IsToolWindowRegistered(ViewerTool which);
 
 // Opens (or raises) the window; nullptr when it is not registered or not made.
-QWidget *ShowToolWindow(ToolWindow which, TFormFieldscopeDraw &main);
+QWidget *ShowToolWindow(ViewerTool which, TFormFieldscopeDraw &main);
 // The open window, or nullptr.
-QWidget *OpenedToolWindow(ToolWindow which);
-void CloseToolWindow(ToolWindow which);
+QWidget *OpenedToolWindow(ViewerTool which);
+void CloseToolWindow(ViewerTool which);
 void CloseToolWindows(int level);
 void CloseAllProbes();
 void RefreshAllProbes();

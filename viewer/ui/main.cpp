@@ -1,12 +1,12 @@
-// fieldscope [results.cgs | view.vf]: the results viewer. Creates its main
+// fieldscope [results.cgs]: the results viewer. Creates its main
 // window, which opens the file named on the command line.
-#include "foundation/FormDialog.h"
 #include "foundation/Instance.h"
 #include "viewer/model/FileUtils.h"
 #include "viewer/model/RWUtils.h"
 #include "viewer/ui/DrawView.h"
 #include "viewer/ui/ViewerIni.h"
 #include "viewer/ui/ViewerWindows.h"
+#include "viewer/ui/frames/ViewerDialogs.h"
 #include "viewer/ui/media/MediaWindows.h"
 
 #include <QApplication>
@@ -17,11 +17,11 @@
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    InstallQtDialogService();
     RegisterInstance("Fieldscope");
     viewer::InitWorkDir();
     viewer::BsInit();
     viewer::OpenFieldscopeIni(viewer::DefaultFieldscopeIniPath());
+    viewer::InstallViewerDialogs(&viewer::FieldscopeIni());
     viewer::RegisterViewerWindows();
     int status = 0;
     {

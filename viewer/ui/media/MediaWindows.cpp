@@ -49,19 +49,19 @@ void RegisterMediaWindows() {
         window->setWindowFlag(Qt::Window);
         return window;
     };
-    RegisterToolWindow(ToolWindow::Integral, integral);
+    RegisterToolWindow(ViewerTool::Integral, integral);
 
     ToolWindowEntry view3d;
     view3d.create = [](TFormFieldscopeDraw &main) -> QWidget * {
         return Modal(new TForm3D(main.View(), &FieldscopeIni(), &main));
     };
-    RegisterToolWindow(ToolWindow::View3d, view3d);
+    RegisterToolWindow(ViewerTool::View3d, view3d);
 
     ToolWindowEntry led3d;
     led3d.create = [](TFormFieldscopeDraw &main) -> QWidget * {
         return Modal(new TForm3DLed(main.View(), Led3dFrames(), &FieldscopeIni(), &main));
     };
-    RegisterToolWindow(ToolWindow::Led3d, led3d);
+    RegisterToolWindow(ViewerTool::Led3d, led3d);
 }
 
 void AddMediaFileCommands(TFormFieldscopeDraw &main, QMenu &fileMenu) {

@@ -1,7 +1,8 @@
 // fieldscope_screenshots <output folder> <results.cgs>: opens the viewer's main
 // window on the results under the offscreen platform with the DejaVu fonts and
 // writes fieldscope-main.png, fieldscope-category-<n>.png for every category and
-// fieldscope-drawtools.png (the drawing tools with a line and a label) and
+// fieldscope-legend-report.png (legend and report panel), fieldscope-drawtools.png
+// (the drawing tools with a line and a label) and
 // fieldscope-translucency.png. Fails
 // when the file gives a message or a picture is missing or of one colour.
 #include "foundation/FDialogs.h"
@@ -121,6 +122,15 @@ int main(int argc, char **argv) {
         if (categories != nullptr)
             categories->setCurrentIndex(0);
 
+        // The legend over the picture and the report panel with its tools.
+        for (const char *name : {"SpeedButtonLegend", "SpeedButtonRtf", "SpeedButtonRtfTools"})
+            if (auto *button = window.findChild<QToolButton *>(name))
+                button->click();
+        save("legend-report");
+        for (const char *name : {"SpeedButtonLegend", "SpeedButtonRtf"})
+            if (auto *button = window.findChild<QToolButton *>(name))
+                button->click();
+
         // The drawing tools with a rectangle, a line and a label on the picture.
         window.MakeToolsVisible(true);
         settle();
@@ -155,7 +165,7 @@ int main(int argc, char **argv) {
         window.InspectScreen(1);
         if (auto *command = window.findChild<QAction *>("MenuItemBlend"))
             command->trigger();
-        QWidget *blend = viewer::OpenedToolWindow(viewer::ToolWindow::Translucency);
+        QWidget *blend = viewer::OpenedToolWindow(viewer::ViewerTool::Translucency);
         const QString file = output + "/fieldscope-translucency.png";
         QApplication::processEvents();
         const QImage image = blend != nullptr ? blend->grab().toImage() : QImage();

@@ -5,6 +5,8 @@
 
 #include "foundation/Instance.h"
 #include "viewer/model/Utils.h"
+#include "viewer/ui/ViewerWindows.h"
+#include "viewer/ui/frames/FrRtf.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -92,6 +94,9 @@ TEST_F(SavedSettingsTest, GarbageAndLargeValuesAreClampedAndClosingWritesTheWind
 }
 
 TEST_F(MainWindowTest, CategoriesFramesAndTabsOfTheExample) {
+    ToolWindowEntry patternWindow;
+    patternWindow.create = [](TFormFieldscopeDraw &) { return new QWidget; };
+    RegisterToolWindow(ViewerTool::RadiationPattern, patternWindow);
     window->OpenFileByExt(RtrFile);
     ViewComplete &view = window->View();
     auto *categories = Find<QComboBox>("ComboBoxCategoria");
@@ -112,10 +117,8 @@ TEST_F(MainWindowTest, CategoriesFramesAndTabsOfTheExample) {
         EXPECT_EQ(frames->count(), int(view.frames.size()));
         EXPECT_GT(PictureColours(), 1);
         EXPECT_GT(tabs->count(), 0);
-        // Only the far field has a radiation pattern (its window comes later, so
-        // the command is off in any case without it).
-        EXPECT_EQ(view.radiationPattern, categories->currentText().trimmed() == "Far-Field Region");
-        EXPECT_FALSE(pattern->isEnabled());
+        // Only the far field has a radiation pattern.
+        EXPECT_EQ(pattern->isEnabled(), categories->currentText().trimmed() == "Far-Field Region");
     }
     EXPECT_EQ(categories->currentText().trimmed(), "View3D");
     EXPECT_GT(frames->count(), 4);
@@ -131,6 +134,7 @@ TEST_F(MainWindowTest, CategoriesFramesAndTabsOfTheExample) {
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
     EXPECT_EQ(tabs->currentIndex(), 1);
     EXPECT_EQ(view.activeVariable, view.FindVariable(LeadingName(tabs->tabText(1).toStdString())));
+    UnregisterToolWindow(ViewerTool::RadiationPattern);
 }
 
 TEST_F(MainWindowTest, APolylineEmptiesTheTabsAndHidesTheSides) {
@@ -175,6 +179,26 @@ TEST_F(MainWindowTest, ControlsFollowTheState) {
     EXPECT_FALSE(Find<QComboBox>("ComboBoxCategoria")->isEnabled());
     EXPECT_FALSE(Find<QListWidget>("ListBoxFrames")->isEnabled());
     EXPECT_TRUE(Find<QAction>("MenuItemPicture")->isEnabled());
+}
+
+TEST_F(MainWindowTest, LegendAndReportFollowTheirButtons) {
+    window->OpenFileByExt(RtrFile);
+    auto *legendButton = Find<QToolButton>("SpeedButtonLegend");
+    auto *legend = Find<QWidget>("FrameLegend");
+    QTest::mouseClick(legendButton, Qt::LeftButton);
+    EXPECT_TRUE(legend->isVisible());
+    EXPECT_TRUE(window->View().legendVisible);
+    QTest::mouseClick(legendButton, Qt::LeftButton);
+    EXPECT_FALSE(legend->isVisible());
+    EXPECT_FALSE(legendButton->isChecked());
+
+    // The report shows the frame's text; its panel follows "Report".
+    QTest::mouseClick(Find<QToolButton>("SpeedButtonRtf"), Qt::LeftButton);
+    EXPECT_TRUE(Find<QWidget>("PanelRtf")->isVisible());
+    EXPECT_FALSE(window->Report().IsEmpty());
+    QTest::mouseClick(Find<QToolButton>("SpeedButtonCloseRtf"), Qt::LeftButton);
+    EXPECT_FALSE(Find<QWidget>("PanelRtf")->isVisible());
+    EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
 }
 
 }  // namespace

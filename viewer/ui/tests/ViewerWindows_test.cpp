@@ -7,12 +7,17 @@
 #include "viewer/ui/Blend.h"
 #include "viewer/ui/DrawView.h"
 #include "viewer/ui/PopUpWnd.h"
+#include "viewer/ui/ViewerIni.h"
 #include "viewer/ui/ViewerWindows.h"
+#include "viewer/ui/WndPos.h"
+
+#include "platform/IniFile.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QScreen>
 #include <QSlider>
 #include <QWidget>
 
@@ -26,7 +31,7 @@ class FakeWindows {
   public:
     explicit FakeWindows(int n, CloseGroup group = CloseGroup::Session) : n(n) {
         for (int i = 0; i < n; ++i)
-            RegisterToolWindow(ToolWindow(i), {[this](TFormFieldscopeDraw &) {
+            RegisterToolWindow(ViewerTool(i), {[this](TFormFieldscopeDraw &) {
                                                    ++made;
                                                    return new QWidget;
                                                },
@@ -35,8 +40,8 @@ class FakeWindows {
     }
     ~FakeWindows() {
         for (int i = 0; i < n; ++i) {
-            CloseToolWindow(ToolWindow(i));
-            UnregisterToolWindow(ToolWindow(i));
+            CloseToolWindow(ViewerTool(i));
+            UnregisterToolWindow(ViewerTool(i));
         }
         QApplication::processEvents();
     }
@@ -62,22 +67,22 @@ class ViewerWindowsTest : public ::testing::Test {
 };
 
 TEST_F(ViewerWindowsTest, AnUnregisteredCommandOpensNothingAndAWindowExistsOnce) {
-    EXPECT_FALSE(IsToolWindowRegistered(ToolWindow::Contours));
-    EXPECT_EQ(ShowToolWindow(ToolWindow::Contours, Main()), nullptr);
+    EXPECT_FALSE(IsToolWindowRegistered(ViewerTool::Contours));
+    EXPECT_EQ(ShowToolWindow(ViewerTool::Contours, Main()), nullptr);
 
     FakeWindows fakes(1);
-    QWidget *first = ShowToolWindow(ToolWindow(0), Main());
+    QWidget *first = ShowToolWindow(ViewerTool(0), Main());
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(ShowToolWindow(ToolWindow(0), Main()), first);
+    EXPECT_EQ(ShowToolWindow(ViewerTool(0), Main()), first);
     EXPECT_EQ(fakes.made, 1);
     EXPECT_TRUE(IsPopUpRegistered(first));
 
     // Closing deletes it and leaves the pop-up table; the next command makes a new one.
     first->close();
     QApplication::processEvents();
-    EXPECT_EQ(OpenedToolWindow(ToolWindow(0)), nullptr);
+    EXPECT_EQ(OpenedToolWindow(ViewerTool(0)), nullptr);
     EXPECT_TRUE(PopUpWindows().empty());
-    ShowToolWindow(ToolWindow(0), Main());
+    ShowToolWindow(ViewerTool(0), Main());
     EXPECT_EQ(fakes.made, 2);
 }
 
@@ -85,7 +90,7 @@ TEST_F(ViewerWindowsTest, EveryToolWindowIsTranslucentAndDisabledAlsoTheEleventh
     FakeWindows fakes(12);
     std::vector<QWidget *> windows;
     for (int i = 0; i < 12; ++i)
-        windows.push_back(ShowToolWindow(ToolWindow(i), Main()));
+        windows.push_back(ShowToolWindow(ViewerTool(i), Main()));
     ASSERT_EQ(PopUpWindows().size(), 12u);
 
     SetBlendValues(200, 100);
@@ -115,32 +120,63 @@ TEST_F(ViewerWindowsTest, EveryToolWindowIsTranslucentAndDisabledAlsoTheEleventh
 
 TEST_F(ViewerWindowsTest, LevelZeroClosesOnlyTheDataViews) {
     FakeWindows data(2, CloseGroup::DataViews);
-    ShowToolWindow(ToolWindow(0), Main());
-    ShowToolWindow(ToolWindow(1), Main());
+    ShowToolWindow(ViewerTool(0), Main());
+    ShowToolWindow(ViewerTool(1), Main());
     ToolWindowEntry watch;
     watch.create = [](TFormFieldscopeDraw &) { return new QWidget; };
-    RegisterToolWindow(ToolWindow::Watch, watch);
-    ShowToolWindow(ToolWindow::Watch, Main());
+    RegisterToolWindow(ViewerTool::Watch, watch);
+    ShowToolWindow(ViewerTool::Watch, Main());
 
     CloseToolWindows(0);
-    EXPECT_EQ(OpenedToolWindow(ToolWindow(0)), nullptr);
-    EXPECT_NE(OpenedToolWindow(ToolWindow::Watch), nullptr);
+    EXPECT_EQ(OpenedToolWindow(ViewerTool(0)), nullptr);
+    EXPECT_NE(OpenedToolWindow(ViewerTool::Watch), nullptr);
     CloseAllProbes();
-    EXPECT_EQ(OpenedToolWindow(ToolWindow::Watch), nullptr);
+    EXPECT_EQ(OpenedToolWindow(ViewerTool::Watch), nullptr);
 
-    ShowToolWindow(ToolWindow::Watch, Main());
+    ShowToolWindow(ViewerTool::Watch, Main());
     CloseToolWindows(2);
-    EXPECT_EQ(OpenedToolWindow(ToolWindow::Watch), nullptr);
-    UnregisterToolWindow(ToolWindow::Watch);
+    EXPECT_EQ(OpenedToolWindow(ViewerTool::Watch), nullptr);
+    UnregisterToolWindow(ViewerTool::Watch);
 }
 
 TEST_F(ViewerWindowsTest, AWindowOpenedWhileOthersAreDisabledJoinsThem) {
     FakeWindows fakes(1);
     EnablePopUps(false);
-    QWidget *w = ShowToolWindow(ToolWindow(0), Main());
+    QWidget *w = ShowToolWindow(ViewerTool(0), Main());
     EXPECT_FALSE(w->isEnabled());
     EnablePopUps(true);
     EXPECT_TRUE(w->isEnabled());
+}
+
+TEST_F(ViewerWindowsTest, StoredBoundsAreKeptOnTheScreenAndInTheirParent) {
+    platform::IniFile &ini = FieldscopeIni();
+    const QSize screen = main->screen()->size();
+    QWidget window;
+    window.setGeometry(10, 10, 300, 200);
+    // A missing key leaves the window where it is.
+    ini.SetText("[W]\r\nWindow-X=40\r\nWindow-Y=50\r\nWindow-H=300\r\n");
+    RestoreWindowPos(&window, "W");
+    EXPECT_EQ(window.geometry(), QRect(10, 10, 300, 200));
+    // Too narrow and far right of the screen.
+    ini.SetText("[W]\r\nWindow-X=" + std::to_string(screen.width() + 500) +
+                "\r\nWindow-Y=-20\r\nWindow-W=50\r\nWindow-H=300\r\n");
+    RestoreWindowPos(&window, "W");
+    EXPECT_EQ(window.width(), 100);
+    EXPECT_EQ(window.geometry().left(), screen.width() - 50);
+    EXPECT_EQ(window.geometry().top(), 0);
+    SaveWindowPos(&window, "W");
+    EXPECT_EQ(ini.ReadString("W", "Window-W", ""), "100");
+
+    // A frame inside a 400 x 300 parent.
+    QWidget parent;
+    parent.resize(400, 300);
+    QWidget frame(&parent);
+    int left = 390, top = -5, width = 1000, height = 10;
+    EXPECT_FALSE(FitFrameInParent(&frame, true, left, top, width, height));
+    EXPECT_EQ(QRect(left, top, width, height), QRect(10, 0, 390, 20));
+    left = 10, top = 10, width = 100, height = 100;
+    EXPECT_TRUE(FitFrameInParent(&frame, true, left, top, width, height));
+    ini.SetText("");
 }
 
 TEST_F(ViewerWindowsTest, TheTranslucencyWindowSetsTheValuesAfterSixQuietTicks) {
@@ -152,7 +188,7 @@ TEST_F(ViewerWindowsTest, TheTranslucencyWindowSetsTheValuesAfterSixQuietTicks) 
     main->InspectScreen(1);
     ASSERT_TRUE(command->isEnabled());
     command->trigger();
-    auto *blend = dynamic_cast<TFormBlend *>(OpenedToolWindow(ToolWindow::Translucency));
+    auto *blend = dynamic_cast<TFormBlend *>(OpenedToolWindow(ViewerTool::Translucency));
     ASSERT_NE(blend, nullptr);
     EXPECT_TRUE(IsPopUpRegistered(blend));
 
@@ -181,7 +217,7 @@ TEST_F(ViewerWindowsTest, TheTranslucencyWindowSetsTheValuesAfterSixQuietTicks) 
         blend->TimerRepaintTick();
     EXPECT_FALSE(BlendInUse());
     EXPECT_TRUE(blend->close());
-    UnregisterToolWindow(ToolWindow::Translucency);
+    UnregisterToolWindow(ViewerTool::Translucency);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ class MediaCommands : public testing::MainWindowTest {
         AddMediaFileCommands(*window, *Find<QMenu>("MenuItemFile"));
     }
     void TearDown() override {
-        for (ToolWindow which : {ToolWindow::Integral, ToolWindow::View3d, ToolWindow::Led3d}) {
+        for (ViewerTool which : {ViewerTool::Integral, ViewerTool::View3d, ViewerTool::Led3d}) {
             CloseToolWindow(which);
             UnregisterToolWindow(which);
         }
@@ -60,7 +60,7 @@ TEST_F(MediaCommands, ASeriesLoadsInOrderAndTheIntegralWindowTabulatesIt) {
                   std::string::npos)
             << window->View().frames[std::size_t(i)].name;
 
-    auto *integral = dynamic_cast<TFormIntegral *>(ShowToolWindow(ToolWindow::Integral, *window));
+    auto *integral = dynamic_cast<TFormIntegral *>(ShowToolWindow(ViewerTool::Integral, *window));
     ASSERT_NE(integral, nullptr);
     auto *table = integral->findChild<QTableWidget *>("StringGridTable");
     ASSERT_EQ(table->rowCount(), 3);
@@ -77,7 +77,7 @@ TEST_F(MediaCommands, TheThreeDButtonOpensTheSceneModally) {
     auto *button = Find<QToolButton>("SpeedButton3D");
     ASSERT_TRUE(button->isEnabled());
     QTest::mouseClick(button, Qt::LeftButton);
-    auto *scene = dynamic_cast<TForm3D *>(OpenedToolWindow(ToolWindow::View3d));
+    auto *scene = dynamic_cast<TForm3D *>(OpenedToolWindow(ViewerTool::View3d));
     ASSERT_NE(scene, nullptr);
     EXPECT_TRUE(scene->isVisible());
     EXPECT_EQ(scene->windowModality(), Qt::ApplicationModal);

@@ -106,20 +106,6 @@ void ViewComplete::DropLastValueColumn() {
     nCellValues = width;
 }
 
-void ViewComplete::DropValueColumn(int column) {
-    if (column < 0 || std::size_t(column) >= nCellValues)
-        return;
-    const std::size_t width = nCellValues - 1;
-    std::vector<double> narrowed;
-    narrowed.reserve(cells.size() * width);
-    for (std::size_t c = 0; c < cells.size(); ++c)
-        for (std::size_t k = 0; k < nCellValues; ++k)
-            if (k != std::size_t(column))
-                narrowed.push_back(cellValues[c * nCellValues + k]);
-    cellValues = std::move(narrowed);
-    nCellValues = width;
-}
-
 std::string ViewComplete::AddUserVariable(const std::string &definition) {
     const std::string name = LeadingName(definition);
     if (IsNameUsed(definition))
@@ -167,6 +153,7 @@ std::string ViewComplete::AddUserVariable(const std::string &definition) {
     } catch (const FatalErrorException &e) {
         return LoadFailed(e.what());
     }
+    FrameValuesDirty = true;
     return error;
 }
 
@@ -212,18 +199,13 @@ std::string ViewComplete::EditUserVariable(bool recount, int n, const std::strin
     } catch (const FatalErrorException &e) {
         return LoadFailed(e.what());
     }
+    FrameValuesDirty = true;
     return error;
 }
 
 void ViewComplete::RenameVariable(const std::string &oldName, const std::string &newName) {
-    if (oldName == newName)
-        return;
-    for (auto &[first, second] : vectorPairs) {
-        if (first == oldName)
-            first = newName;
-        if (second == oldName)
-            second = newName;
-    }
+    if (oldName != newName)
+        ViewProbes::RenameVariable(oldName, newName);
 }
 
 void ViewComplete::ZeroValueColumn(int n, const std::string &oldName, const std::string &newName) {
@@ -257,28 +239,6 @@ std::string ViewComplete::ClearUserVariable(int n) {
     try {
         StoreCurrent();
         ZeroValueColumn(n, "", "");
-        ReloadFrame(remembered);
-    } catch (const FatalErrorException &e) {
-        return LoadFailed(e.what());
-    }
-    return "";
-}
-
-std::string ViewComplete::DeleteUserVariable(int n) {
-    if (n < 1 || n > VariableCount() || !IsUserVariable(LeadingName(VariableName(n))))
-        return "Invalid variable number.";
-    if (contentKind != ContentResults || currentCategory == 0)
-        return "No results are shown.";
-    const int remembered = currentFrame;
-    try {
-        StoreCurrent();
-        for (const FrameItemType &frame : frames) {
-            ReadPart(frame.stream, KindFrame);
-            DropValueColumn(n - 1);
-            WritePart(frame.stream, KindFrame);
-        }
-        DeleteLimitsColumn(n - 1);
-        DeleteVariable(n - 1);
         ReloadFrame(remembered);
     } catch (const FatalErrorException &e) {
         return LoadFailed(e.what());

@@ -2,11 +2,13 @@
 #include "viewer/ui/ViewerWindows.h"
 
 #include "viewer/ui/Blend.h"
+#include "viewer/ui/tools/RegisterTools.h"
 
 namespace viewer {
 
 void RegisterViewerWindows() {
     RegisterBlendWindow();
+    RegisterToolsWindows();
 }
 
 }  // namespace viewer

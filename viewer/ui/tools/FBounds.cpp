@@ -52,7 +52,8 @@ QString WriteTextLines(const QString &fileName, const QStringList &lines) {
 }
 
 TFormBounds::TFormBounds(ViewComplete &view, std::function<void()> redraw, QWidget *parent)
-    : ToolWindow(view, std::move(redraw), "Bounds", parent) {
+    : ToolForm(view, std::move(redraw), "Bounds", parent) {
+    instance = this;
     setObjectName("FormBounds");
     setWindowTitle("Bounds");
     pages = new QTabWidget(this);
@@ -123,7 +124,14 @@ void TFormBounds::CloseFormBounds() {
 
 void TFormBounds::RefreshFormBounds() {
     if (instance)
-        instance->MakeChart();
+        instance->RefreshBounds();
+}
+
+void TFormBounds::RefreshBounds() {
+    if (view.selectedBoundsData - 1 != block && view.selectedBoundsData > 0)
+        LoadData();
+    else
+        MakeChart();
 }
 
 TFormBounds *TFormBounds::Instance() { return instance; }
@@ -147,7 +155,7 @@ void TFormBounds::LoadData() {
         return;
     }
     const BoundsDataItemType &data = view.boundsData[std::size_t(block)];
-    labelInfo->setText(QString::fromStdString(data.name) + "\r" + QString::fromStdString(data.caption));
+    labelInfo->setText(QString::fromStdString(data.name) + "\n" + QString::fromStdString(data.caption));
     for (const std::string &name : data.columnNames)
         comboVariable->addItem(QString::fromStdString(name));
     const int again = comboVariable->findText(chartedColumn);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewer/ui/tools/ToolWindow.h"
+#include "viewer/ui/tools/ToolForm.h"
 
 #include <QPointer>
 
@@ -17,7 +17,7 @@ class TFrameChart;
 // one column against the distance along the boundary and a table of every
 // column, copied or saved as text. Shows the view's selected boundary block.
 // At most one exists (ShowFormBounds).
-class TFormBounds : public ToolWindow {
+class TFormBounds : public ToolForm {
   public:
     TFormBounds(ViewComplete &view, std::function<void()> redraw, QWidget *parent = nullptr);
 
@@ -27,6 +27,8 @@ class TFormBounds : public ToolWindow {
     static TFormBounds *Instance();
 
     void LoadData();
+    // After a redraw: the newly selected boundary is loaded, the same one recharted.
+    void RefreshBounds();
     void MakeChart();
     // Writes the table with CR LF; a failed write is reported naming the
     // file and leaves no partial file. True when written.

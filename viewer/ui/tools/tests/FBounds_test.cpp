@@ -2,6 +2,7 @@
 // none): chart and table, the column kept between openings, saved tables.
 
 #include "platform/IniFile.h"
+#include "viewer/ui/ViewerIni.h"
 #include "viewer/model/FileUtils.h"
 #include "viewer/model/RWUtils.h"
 #include "viewer/model/VvComplete.h"
@@ -41,7 +42,7 @@ class FBoundsTest : public ::testing::Test {
     void SetUp() override {
         InitWorkDirAt(scratch.Root(), 1);
         BsInit();
-        settings.Open(scratch.Root() + "fieldscope.ini");
+        OpenFieldscopeIni(scratch.Root() + "fieldscope.ini");
         view.Create(false, &settings);
     }
     void TearDown() override {
@@ -64,7 +65,7 @@ class FBoundsTest : public ::testing::Test {
 
     testing::ScratchFolder scratch;
     testing::ScriptedDialogs dialogs;
-    platform::IniFile settings;
+    platform::IniFile &settings = FieldscopeIni();
     ViewComplete view;
     int redraws = 0;
 };

@@ -721,7 +721,7 @@ void TFormGeomMain::FirstShow() {
     std::vector<QWidget *> windows{host.ApplicationWindow(), this};
     formGeom = new TFormGeom(adapter, document, unitLabel);
     formTransport = new TFormTransport(adapter, document, [this] { return host.BoundsExists(); });
-    formGrid = new TFormGrid;
+    formGrid = new TFormGrid(adapter, document, settings.CopyGridMode);
     RegisterPage(1, QStringLiteral("GEOM"), formGeom);
     RegisterPage(2, QStringLiteral("TRANSPORT"), formTransport);
     RegisterPage(3, QStringLiteral("GRID"), formGrid);

@@ -5,6 +5,7 @@
 #include "viewer/ui/DrawView.h"
 #include "viewer/ui/ViewerWindows.h"
 #include "viewer/ui/tools/Blocks.h"
+#include "viewer/ui/tools/DiagNapr.h"
 #include "viewer/ui/tools/EdIzolines.h"
 #include "viewer/ui/tools/FBounds.h"
 #include "viewer/ui/tools/Params.h"
@@ -119,6 +120,14 @@ void RegisterToolsWindows() {
         return form;
     };
     RegisterToolWindow(ToolWindow::Contrast, contrast);
+
+    ToolWindowEntry radiation;
+    radiation.probe = true;
+    radiation.create = [](TFormFieldscopeDraw &main) -> QWidget * {
+        return new TFormDiagNapr(main.View(), MainRedraw(main));
+    };
+    radiation.refresh = [](QWidget &window) { static_cast<TFormDiagNapr &>(window).ShowProbeChart(); };
+    RegisterToolWindow(ToolWindow::RadiationPattern, radiation);
 
     ToolWindowEntry watch;
     watch.create = [](TFormFieldscopeDraw &main) -> QWidget * {

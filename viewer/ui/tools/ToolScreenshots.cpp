@@ -5,7 +5,6 @@
 #include "viewer/ui/DrawView.h"
 #include "viewer/ui/ViewerWindows.h"
 #include "viewer/ui/tools/FBounds.h"
-#include "viewer/ui/tools/FrChart.h"
 #include "viewer/ui/tools/RegisterTools.h"
 #include "viewer/ui/tools/Watch.h"
 
@@ -101,15 +100,17 @@ int WriteToolWindowScreenshots(TFormFieldscopeDraw &main, const QString &folder)
     CloseToolWindow(ToolWindow::BoundaryValues);
     view.boundsData.pop_back();
 
-    // The chart frame on its own as a polar diagram.
-    TFrameChart chart;
-    chart.resize(560, 360);
-    chart.show();
-    std::vector<ChartXYListType> pattern;
-    for (int angle = -90; angle <= 90; angle += 5)
-        pattern.push_back({double(angle), std::cos(angle * 3.14159265358979 / 180), 3, true});
-    chart.ShowChartPoints(std::uint16_t(pattern.size()), 200, pattern);
-    failed += !Save(&chart, folder, "chart-polar");
+    // The radiation pattern on the far-field picture.
+    if (auto *categories = main.findChild<QComboBox *>("ComboBoxCategoria")) {
+        const int farField = categories->findText("Far-Field Region", Qt::MatchContains);
+        if (farField >= 0)
+            categories->setCurrentIndex(farField);
+    }
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    failed += !Save(Command(main, "MenuItemRadiationPattern", ToolWindow::RadiationPattern), folder,
+                    "radiation-pattern");
+    CloseToolWindow(ToolWindow::RadiationPattern);
     return failed;
 }
 

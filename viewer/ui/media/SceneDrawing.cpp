@@ -185,7 +185,7 @@ void Draw3dScene(QOpenGLFunctions_1_1 &gl, const View3d &view) {
         gl.glColor3d(0, 0, 0);
         gl.glBegin(GL_LINE_STRIP);
         for (std::size_t i = 0; i < view.tracePoints.size(); ++i) {
-            const TracePointType &t = view.tracePoints[i];
+            const SpacePointType &t = view.tracePoints[i];
             gl.glVertex3d(t.x, t.y, t.z);
             if (t.lineEnd && i + 1 < view.tracePoints.size()) {
                 gl.glEnd();

@@ -9,6 +9,7 @@
 #include "viewer/ui/tools/EdIzolines.h"
 #include "viewer/ui/tools/FBounds.h"
 #include "viewer/ui/tools/Params.h"
+#include "viewer/ui/tools/PointProbe.h"
 #include "viewer/ui/tools/VarsList.h"
 #include "viewer/ui/tools/Watch.h"
 
@@ -120,6 +121,14 @@ void RegisterToolsWindows() {
         return form;
     };
     RegisterToolWindow(ToolWindow::Contrast, contrast);
+
+    ToolWindowEntry point;
+    point.probe = true;
+    point.create = [](TFormFieldscopeDraw &main) -> QWidget * {
+        return new TFormPointProbe(main.View(), MainRedraw(main));
+    };
+    point.refresh = [](QWidget &window) { static_cast<TFormPointProbe &>(window).RefreshProbesList(); };
+    RegisterToolWindow(ToolWindow::PointProbe, point);
 
     ToolWindowEntry radiation;
     radiation.probe = true;

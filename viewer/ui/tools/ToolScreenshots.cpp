@@ -100,6 +100,12 @@ int WriteToolWindowScreenshots(TFormFieldscopeDraw &main, const QString &folder)
     CloseToolWindow(ToolWindow::BoundaryValues);
     view.boundsData.pop_back();
 
+    // The point probe with one probe at the first cell's centre.
+    if (view.NCells() > 0)
+        view.AddPointProbe(SideRight, view.cells[0].cx, view.cells[0].cy);
+    failed += !Save(Command(main, "MenuItemPointProbe", ToolWindow::PointProbe), folder, "point-probe");
+    CloseToolWindow(ToolWindow::PointProbe);
+
     // The radiation pattern on the far-field picture.
     if (auto *categories = main.findChild<QComboBox *>("ComboBoxCategoria")) {
         const int farField = categories->findText("Far-Field Region", Qt::MatchContains);

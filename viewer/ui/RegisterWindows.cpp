@@ -2,12 +2,14 @@
 #include "viewer/ui/ViewerWindows.h"
 
 #include "viewer/ui/Blend.h"
+#include "viewer/ui/media/MediaWindows.h"
 #include "viewer/ui/tools/RegisterTools.h"
 
 namespace viewer {
 
 void RegisterViewerWindows() {
     RegisterBlendWindow();
+    RegisterMediaWindows();
     RegisterToolsWindows();
 }
 

@@ -110,6 +110,11 @@ class TFormFieldscopeDraw : public QMainWindow {
     TFrameRtf &Report() { return *frameRtfMain; }
     // Refreshes the controls after a tool window changed the view.
     void InspectScreenCallback() { InspectScreen(inspectState); }
+    // A tool window changed the variables: the tabs follow, the named one active.
+    void VariablesChangedCallback(const std::string &name) {
+        FillVarsTabs(name);
+        SetActiveVariable();
+    }
     void RedrawView() { view.Redraw(); }
 
   protected:

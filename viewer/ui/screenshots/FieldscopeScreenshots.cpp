@@ -180,7 +180,7 @@ int main(int argc, char **argv) {
         if (auto *picture = window.findChild<QWidget *>("PaintBoxMain");
             !picture || !viewer::WriteFramesScreenshots(window.View(), window, *picture, output))
             status = 1;
-        status |= viewer::WriteToolWindowScreenshots(window.View(), output) > 0;
+        status |= viewer::WriteToolWindowScreenshots(window, output) > 0;
     }
     SetDialogService(nullptr);
     return status;

@@ -62,12 +62,11 @@ class LevelDelegate : public QStyledItemDelegate {
 }  // namespace
 
 TFormIzolines::TFormIzolines(ViewComplete &view, std::function<void()> redraw, QWidget *parent)
-    : ToolWindow(view, std::move(redraw), "Izolines", parent) {
+    : ToolForm(view, std::move(redraw), "Izolines", parent) {
+    instance = this;
     setObjectName("FormIzolines");
     setWindowTitle("Contours for variable \"" + QString::fromStdString(view.ActiveShortName()) +
                    "\"");
-    // No automatic reload while the levels are edited.
-    ++view.fileWork;
     BuildLayout();
     const ParamItemType item = view.GetActiveParamItem();
     colorIzln->SetSelectedColor(item.isoColor);
@@ -79,10 +78,7 @@ TFormIzolines::TFormIzolines(ViewComplete &view, std::function<void()> redraw, Q
     colorMemory.clear();
 }
 
-TFormIzolines::~TFormIzolines() {
-    --view.fileWork;
-    colorMemory.clear();
-}
+TFormIzolines::~TFormIzolines() { colorMemory.clear(); }
 
 TFormIzolines *TFormIzolines::ShowFormIzolines(ViewComplete &view, std::function<void()> redraw) {
     if (!instance)

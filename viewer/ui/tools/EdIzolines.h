@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewer/ui/tools/ToolWindow.h"
+#include "viewer/ui/tools/ToolForm.h"
 
 #include <QPointer>
 
@@ -23,7 +23,7 @@ class WidthPicker;
 // a number of intervals, with the contour colour, colour mode and width.
 // Every change goes at once into the variable's display record and redraws.
 // At most one exists (ShowFormIzolines).
-class TFormIzolines : public ToolWindow {
+class TFormIzolines : public ToolForm {
   public:
     TFormIzolines(ViewComplete &view, std::function<void()> redraw, QWidget *parent = nullptr);
     ~TFormIzolines() override;

@@ -75,7 +75,8 @@ class TFormParams::SpectrumBox : public QWidget {
 };
 
 TFormParams::TFormParams(ViewComplete &view, std::function<void()> redraw, QWidget *parent)
-    : ToolWindow(view, std::move(redraw), "Flood param", parent) {
+    : ToolForm(view, std::move(redraw), "Flood param", parent) {
+    instance = this;
     setObjectName("FormParams");
     setWindowTitle("Flood options");
     variableShown = view.activeVariable >= 0 && view.activeVariable < view.VariableCount();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "viewer/model/VvParam.h"
-#include "viewer/ui/tools/ToolWindow.h"
+#include "viewer/ui/tools/ToolForm.h"
 
 #include <QPointer>
 
@@ -28,7 +28,7 @@ class WidthPicker;
 // range, legend) and the shape of the colour spectrum, plus the geometry line
 // width and the marking-point size of the view. Edits a copy; nothing reaches
 // the view before OK or Apply. At most one exists (ShowFormParams).
-class TFormParams : public ToolWindow {
+class TFormParams : public ToolForm {
   public:
     TFormParams(ViewComplete &view, std::function<void()> redraw, QWidget *parent = nullptr);
     ~TFormParams() override;

@@ -1,13 +1,17 @@
 #include "viewer/ui/tools/ToolScreenshots.h"
 
+#include "viewer/model/Utils.h"
 #include "viewer/model/VvComplete.h"
-#include "viewer/ui/tools/EdIzolines.h"
-#include "viewer/ui/tools/FrChart.h"
-#include "viewer/ui/tools/Params.h"
+#include "viewer/ui/DrawView.h"
+#include "viewer/ui/ViewerWindows.h"
+#include "viewer/ui/tools/FBounds.h"
+#include "viewer/ui/tools/RegisterTools.h"
+#include "viewer/ui/tools/Watch.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
-#include <QListWidget>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -18,11 +22,11 @@ namespace viewer {
 
 namespace {
 
-bool Save(QWidget &window, const QString &folder, const char *name) {
+bool Save(QWidget *window, const QString &folder, const char *name) {
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     const QString file = folder + "/fieldscope-" + name + ".png";
-    const QImage image = window.grab().toImage();
+    const QImage image = window != nullptr ? window->grab().toImage() : QImage();
     if (image.isNull() || !image.save(file)) {
         std::fprintf(stderr, "No picture of %s in %s.\n", name, qPrintable(file));
         return false;
@@ -31,47 +35,88 @@ bool Save(QWidget &window, const QString &folder, const char *name) {
     return true;
 }
 
+QWidget *Command(TFormFieldscopeDraw &main, const char *action, ToolWindow which) {
+    main.InspectScreen(1);
+    if (auto *command = main.findChild<QAction *>(action))
+        command->trigger();
+    QApplication::processEvents();
+    return OpenedToolWindow(which);
+}
+
 }  // namespace
 
-int WriteToolWindowScreenshots(ViewComplete &view, const QString &folder) {
+int WriteToolWindowScreenshots(TFormFieldscopeDraw &main, const QString &folder) {
+    RegisterToolsWindows();
+    ViewComplete &view = main.View();
     int failed = 0;
-    auto redraw = [&view] { view.Redraw(); };
 
-    TFormParams *params = TFormParams::ShowFormParams(view, redraw);
-    params->findChild<QToolButton *>("SpeedButtonSpectr")->setChecked(true);
-    failed += !Save(*params, folder, "flood-options");
-    params->close();
+    QWidget *params = Command(main, "MenuItemParams", ViewerTool::DisplayParameters);
+    if (params)
+        params->findChild<QToolButton *>("SpeedButtonSpectr")->setChecked(true);
+    failed += !Save(params, folder, "flood-options");
+    CloseToolWindow(ViewerTool::DisplayParameters);
 
-    TFormIzolines *contours = TFormIzolines::ShowFormIzolines(view, redraw);
-    QApplication::processEvents();
-    contours->findChild<QPushButton *>("BitBtnFillValues")->click();
-    failed += !Save(*contours, folder, "contours");
-    contours->close();
+    QWidget *contours = Command(main, "MenuItemIzolines", ViewerTool::Contours);
+    if (contours)
+        contours->findChild<QPushButton *>("BitBtnFillValues")->click();
+    failed += !Save(contours, folder, "contours");
+    CloseToolWindow(ViewerTool::Contours);
 
-    // The chart frame with the active variable over the first cells.
-    TFrameChart chart;
-    chart.resize(640, 420);
-    std::vector<ChartXYListType> points;
-    const int column = view.activeVariable >= 0 && std::size_t(view.activeVariable) < view.nCellValues
-                           ? view.activeVariable
-                           : 0;
-    for (std::int32_t c = 1; view.nCellValues > 0 && c <= std::min<std::int32_t>(view.NCells(), 40); ++c)
-        points.push_back({double(c), view.CellValue(c, column), 3, true});
-    chart.ShowChartPoints(std::uint16_t(points.size()),
-                          TFrameChart::FlagMarkers | TFrameChart::FlagPointsList |
-                              TFrameChart::FlagNPoints,
-                          points);
-    chart.show();
-    chart.ShowChartPoints(std::uint16_t(points.size()),
-                          TFrameChart::FlagMarkers | TFrameChart::FlagPointsList |
-                              TFrameChart::FlagNPoints,
-                          points);
-    failed += !Save(chart, folder, "chart");
-    std::vector<ChartXYListType> pattern;
-    for (int angle = -90; angle <= 90; angle += 5)
-        pattern.push_back({double(angle), std::cos(angle * 3.14159265358979 / 180), 3, true});
-    chart.ShowChartPoints(std::uint16_t(pattern.size()), 200, pattern);
-    failed += !Save(chart, folder, "chart-polar");
+    // The calculator with one variable: twice the first one.
+    const std::string first = LeadingName(view.VariableName(1));
+    const std::string error = view.AddUserVariable(first + "_2 = " + first + " * 2");
+    if (!error.empty())
+        std::fprintf(stderr, "%s\n", error.c_str());
+    failed += !Save(Command(main, "MenuItemCalculator", ViewerTool::UserVariables), folder,
+                    "user-variables");
+    CloseToolWindow(ViewerTool::UserVariables);
+
+    if (auto *button = main.findChild<QToolButton *>("SpeedButtonOpenWatch"))
+        button->click();
+    auto *watch = static_cast<TFormWatch *>(OpenedToolWindow(ViewerTool::Watch));
+    if (watch != nullptr && view.NCells() > 0)
+        watch->DisplayVariables(0, view.cells[0].cx, view.cells[0].cy);
+    failed += !Save(watch, folder, "watch");
+    CloseToolWindow(ViewerTool::Watch);
+
+    // The example's results carry no boundary tables: a made-up one along the lens.
+    BoundsDataItemType lens;
+    lens.name = "Lens surface";
+    lens.caption = "Temperature and flux along the outer surface";
+    lens.columns = 4;
+    lens.rows = 25;
+    lens.columnNames = {"X", "Y", "T", "Flux"};
+    for (int r = 0; r < lens.rows; ++r) {
+        const double a = r * 3.14159265358979 / 2 / (lens.rows - 1);
+        lens.values.insert(lens.values.end(),
+                           {5 * std::sin(a), 5 * std::cos(a), 320 + 15 * std::cos(a), 40 * std::sin(2 * a)});
+    }
+    view.boundsData.push_back(lens);
+    view.selectedBoundsData = int(view.boundsData.size());
+    QWidget *bounds = ShowToolWindow(ViewerTool::BoundaryValues, main);
+    if (bounds)
+        bounds->findChild<QComboBox *>("ComboBoxVariable")->setCurrentIndex(2);
+    failed += !Save(bounds, folder, "bounds");
+    CloseToolWindow(ViewerTool::BoundaryValues);
+    view.boundsData.pop_back();
+
+    // The point probe with one probe at the first cell's centre.
+    if (view.NCells() > 0)
+        view.AddPointProbe(SideRight, view.cells[0].cx, view.cells[0].cy);
+    failed += !Save(Command(main, "MenuItemPointProbe", ViewerTool::PointProbe), folder, "point-probe");
+    CloseToolWindow(ViewerTool::PointProbe);
+
+    // The radiation pattern on the far-field picture.
+    if (auto *categories = main.findChild<QComboBox *>("ComboBoxCategoria")) {
+        const int farField = categories->findText("Far-Field Region", Qt::MatchContains);
+        if (farField >= 0)
+            categories->setCurrentIndex(farField);
+    }
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    failed += !Save(Command(main, "MenuItemRadiationPattern", ViewerTool::RadiationPattern), folder,
+                    "radiation-pattern");
+    CloseToolWindow(ViewerTool::RadiationPattern);
     return failed;
 }
 

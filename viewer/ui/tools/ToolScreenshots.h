@@ -4,11 +4,11 @@
 
 namespace viewer {
 
-class ViewComplete;
+class TFormFieldscopeDraw;
 
-// Writes <folder>/fieldscope-<window>.png for each tool window opened over
-// the view (results loaded, a variable active). Returns the number of
-// pictures that could not be made.
-int WriteToolWindowScreenshots(ViewComplete &view, const QString &folder);
+// Opens each tool window of this folder from the main window's commands
+// (results loaded) and writes <folder>/fieldscope-<window>.png. Returns the
+// number of pictures that could not be made.
+int WriteToolWindowScreenshots(TFormFieldscopeDraw &main, const QString &folder);
 
 }  // namespace viewer

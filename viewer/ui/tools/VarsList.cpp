@@ -46,7 +46,8 @@ class BusyCursor {
 }  // namespace
 
 TFormVarsList::TFormVarsList(ViewComplete &view, std::function<void()> redraw, QWidget *parent)
-    : ToolWindow(view, std::move(redraw), "VariablesList", parent) {
+    : ToolForm(view, std::move(redraw), "VariablesList", parent) {
+    instance = this;
     setObjectName("FormVarsList");
     setWindowTitle(Caption);
     setMinimumSize(485, 140);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewer/ui/tools/ToolWindow.h"
+#include "viewer/ui/tools/ToolForm.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -15,7 +15,7 @@ namespace viewer {
 // renamed and deleted here; adding and editing recount the values of every
 // frame. Renaming and deleting are refused while other variables use the
 // variable. At most one exists (ShowFormVarsList).
-class TFormVarsList : public ToolWindow {
+class TFormVarsList : public ToolForm {
   public:
     TFormVarsList(ViewComplete &view, std::function<void()> redraw, QWidget *parent = nullptr);
 

@@ -4,6 +4,7 @@
 #include "viewer/model/FntUtils.h"
 #include "viewer/model/Utils.h"
 #include "viewer/model/VvComplete.h"
+#include "viewer/ui/WndPos.h"
 
 #include <QFontDialog>
 #include <QHBoxLayout>
@@ -26,7 +27,8 @@ constexpr int MaxWatched = 100;
 }  // namespace
 
 TFormWatch::TFormWatch(ViewComplete &view, std::function<void()> redraw, QWidget *parent)
-    : ToolWindow(view, std::move(redraw), "Watch", parent) {
+    : ToolForm(view, std::move(redraw), "Watch", parent) {
+    instance = this;
     setObjectName("FormWatch");
     setWindowTitle("Watch");
     setMinimumSize(204, 130);
@@ -158,14 +160,7 @@ void TFormWatch::CloseFormWatch() {
 TFormWatch *TFormWatch::Instance() { return instance; }
 
 void TFormWatch::FirstShow() {
-    if (const platform::IniFile *settings = Settings()) {
-        const int first = settings->ReadInteger("WatchList", "Column1", 0);
-        const int second = settings->ReadInteger("WatchList", "Column2", 0);
-        if (first > 0 && second > 0) {
-            grid->setColumnWidth(0, std::max(first, 5));
-            grid->setColumnWidth(1, std::max(second, 5));
-        }
-    }
+    RestoreColumnWidths(grid, "WatchList");
     shown = true;
 }
 
@@ -266,8 +261,7 @@ void TFormWatch::Closing() {
     if (!settings)
         return;
     settings->WriteString("Watch", "Font", fontText);
-    settings->WriteInteger("WatchList", "Column1", grid->columnWidth(0));
-    settings->WriteInteger("WatchList", "Column2", grid->columnWidth(1));
+    SaveColumnWidths(grid, "WatchList");
     FillVariables();
     if (unchosen == unchosenAtOpen)
         return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewer/ui/tools/ToolWindow.h"
+#include "viewer/ui/tools/ToolForm.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -19,7 +19,7 @@ namespace viewer {
 // under the pointer. The entries are "Material" and the shown variables,
 // taken at creation; the names not chosen and the font are kept in the
 // settings ("Watch Vars", "Watch"). At most one exists (ShowFormWatch).
-class TFormWatch : public ToolWindow {
+class TFormWatch : public ToolForm {
   public:
     TFormWatch(ViewComplete &view, std::function<void()> redraw, QWidget *parent = nullptr);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/IniFile.h"
+#include "viewer/ui/ViewerIni.h"
 #include "viewer/model/FileUtils.h"
 #include "viewer/model/RWUtils.h"
 #include "viewer/model/VvComplete.h"
@@ -21,7 +22,7 @@ class LampViewTest : public ::testing::Test {
     void SetUp() override {
         InitWorkDirAt(scratch.Root(), 1);
         BsInit();
-        settings.Open(scratch.Root() + "fieldscope.ini");
+        OpenFieldscopeIni(scratch.Root() + "fieldscope.ini");
         view.Create(false, &settings);
         view.BindPaintBox(box);
         std::string error;
@@ -45,7 +46,7 @@ class LampViewTest : public ::testing::Test {
 
     ScratchFolder scratch;
     RecordingDialogs dialogs;
-    platform::IniFile settings;
+    platform::IniFile &settings = FieldscopeIni();
     PictureBox box{600, 400};
     ViewComplete view;
     int redraws = 0;

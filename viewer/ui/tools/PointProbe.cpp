@@ -1,0 +1,317 @@
+#include "viewer/ui/tools/PointProbe.h"
+
+#include "foundation/FDialogs.h"
+#include "foundation/Utils.h"
+#include "viewer/model/Utils.h"
+#include "viewer/model/VvComplete.h"
+#include "viewer/ui/WndPos.h"
+#include "viewer/ui/frames/FrPickers.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace viewer {
+
+namespace {
+
+QPointer<TFormPointProbe> instance;
+
+QTableWidget *Grid(QWidget *parent, const char *name, const QStringList &headings) {
+    auto *grid = new QTableWidget(0, int(headings.size()), parent);
+    grid->setObjectName(name);
+    grid->setHorizontalHeaderLabels(headings);
+    grid->verticalHeader()->hide();
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->setWordWrap(false);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    return grid;
+}
+
+QString Coordinate(double value) { return QString::fromStdString(FormatFloatG(2, value)); }
+
+}  // namespace
+
+TFormPointProbe::TFormPointProbe(ViewComplete &view, std::function<void()> redraw, QWidget *parent)
+    : ToolForm(view, std::move(redraw), "PointProbe", parent) {
+    instance = this;
+    setObjectName("FormPointProbe");
+    setWindowTitle("Point probe");
+    view.ActiveProbeKind = ViewProbes::ProbePoint;
+
+    auto *values = new QGroupBox("Values", this);
+    values->setObjectName("GroupBoxValues");
+    groupValues = values;
+    gridValues = Grid(values, "StringGridValues", {"Name", "Value"});
+    gridValues->setColumnWidth(0, 140);
+    (new QVBoxLayout(values))->addWidget(gridValues);
+    auto *probes = new QGroupBox("ProbesList", this);
+    probes->setObjectName("GroupBoxPobes");
+    gridProbes = Grid(probes, "StringGridProbes", {"N", "X", "Y"});
+    gridProbes->setColumnWidth(0, 40);
+    gridProbes->setColumnWidth(1, 110);
+    panelMove = new QGroupBox("Move point", probes);
+    panelMove->setObjectName("PanelMovePoint");
+    frameMove = new TFrameMove(panelMove);
+    frameMove->setObjectName("FrameMovePointProbe");
+    frameMove->Init();
+    frameMove->setMinimumSize(72, 72);
+    (new QVBoxLayout(panelMove))->addWidget(frameMove);
+    auto button = [this](const char *name, const QString &text) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(name);
+        return b;
+    };
+    editButton = button("BitBtnEdit", "Edit XY");
+    applyButton = button("BitBtnApplyEdit", "Apply XY");
+    cancelButton = button("BitBtnCancelEdit", "Cancel");
+    deleteButton = new QToolButton(probes);
+    deleteButton->setObjectName("SpeedButtonDelete");
+    deleteButton->setText("Delete");
+    deleteButton->setToolTip("Delete value");
+    deleteAllButton = new QToolButton(probes);
+    deleteAllButton->setObjectName("SpeedButtonDeleteAll");
+    deleteAllButton->setText("Delete all");
+    deleteAllButton->setToolTip("Clear all");
+    auto *side = new QVBoxLayout;
+    side->addWidget(panelMove);
+    side->addWidget(editButton);
+    side->addWidget(applyButton);
+    side->addWidget(cancelButton);
+    side->addWidget(deleteButton);
+    side->addWidget(deleteAllButton);
+    side->addStretch(1);
+    auto *probesLayout = new QHBoxLayout(probes);
+    probesLayout->addWidget(gridProbes, 1);
+    probesLayout->addLayout(side);
+    panelStatus = new QLabel(this);
+    panelStatus->setObjectName("PanelStatus");
+    auto *close = button("BitBtnClose", "Close");
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(panelStatus, 1);
+    bottom->addWidget(close);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(values, 1);
+    layout->addWidget(probes, 1);
+    layout->addLayout(bottom);
+    resize(440, 560);
+
+    frameMove->onMove = [this](int dx, int dy) { ApplyMoveProc(dx, dy); };
+    connect(gridProbes, &QTableWidget::currentCellChanged, this, [this](int row) {
+        if (quiet || editMode || row < 0 || row >= this->view.GetPointProbesCount())
+            return;
+        this->view.SelectPointProbe(row + 1);
+        RedrawView();
+        ShowProbeValues();
+    });
+    connect(editButton, &QPushButton::clicked, this, &TFormPointProbe::EditXY);
+    connect(applyButton, &QPushButton::clicked, this, &TFormPointProbe::ApplyEdit);
+    connect(cancelButton, &QPushButton::clicked, this, &TFormPointProbe::CancelEdit);
+    connect(deleteButton, &QToolButton::clicked, this, &TFormPointProbe::DeleteCurrent);
+    connect(deleteAllButton, &QToolButton::clicked, this, &TFormPointProbe::DeleteAll);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+}
+
+TFormPointProbe::~TFormPointProbe() = default;
+
+TFormPointProbe *TFormPointProbe::Instance() { return instance; }
+
+void TFormPointProbe::FirstShow() {
+    variableNames = QString::fromStdString(view.VisibleVariableNames()).split('\n', Qt::SkipEmptyParts);
+    RestoreColumnWidths(gridProbes, "PointProbe-XY");
+    RestoreColumnWidths(gridValues, "PointProbe-Values");
+    FillList(1);
+    if (view.GetPointProbesCount() > 0) {
+        view.SelectPointProbe(1);
+        RedrawView();
+    }
+}
+
+void TFormPointProbe::FillList(int current) {
+    quiet = true;
+    const int n = view.GetPointProbesCount();
+    gridProbes->setRowCount(std::max(n, 1));
+    gridProbes->clearContents();
+    for (int i = 1; i <= n; ++i) {
+        float x = 0, y = 0;
+        view.GetPointProbeXY(i, x, y);
+        auto *number = new QTableWidgetItem(QString::number(i));
+        number->setFlags(number->flags() & ~Qt::ItemIsEditable & ~Qt::ItemIsSelectable);
+        gridProbes->setItem(i - 1, 0, number);
+        gridProbes->setItem(i - 1, 1, new QTableWidgetItem(Coordinate(x)));
+        gridProbes->setItem(i - 1, 2, new QTableWidgetItem(Coordinate(-y)));
+    }
+    if (n > 0)
+        gridProbes->setCurrentCell(std::clamp(current, 1, n) - 1, 1);
+    quiet = false;
+    InspectScreen();
+    ShowProbeValues();
+}
+
+void TFormPointProbe::InspectScreen() {
+    const bool any = view.GetPointProbesCount() > 0;
+    groupValues->setVisible(any);
+    panelMove->setVisible(any && !editMode);
+    editButton->setVisible(any);
+    editButton->setEnabled(!editMode);
+    applyButton->setVisible(editMode);
+    cancelButton->setVisible(editMode);
+    deleteButton->setEnabled(any && !editMode);
+    deleteAllButton->setEnabled(any && !editMode);
+    panelStatus->setText(QString(" Shift+Click picture to add point") +
+                         (any ? "; Alt+Click to move selected point" : "") + ".");
+}
+
+int TFormPointProbe::CurrentRow() const { return gridProbes->currentRow() + 1; }
+
+void TFormPointProbe::ShowProbeValues() {
+    gridValues->setRowCount(int(variableNames.size()));
+    const int n = CurrentRow();
+    float x = 0, y = 0;
+    const bool probe = view.GetPointProbeXY(n, x, y);
+    // Shown variables in list order map onto the variables that are not hidden.
+    int shown = 0;
+    for (int v = 0; v < view.VariableCount() && shown < variableNames.size(); ++v) {
+        if (ViewParam::IsHiddenVariable(view.variables[std::size_t(v)].name))
+            continue;
+        double value = 0;
+        bool found = false;
+        if (probe)
+            view.ValueAtPoint(0, v, x, y, value, found);
+        gridValues->setItem(shown, 0, new QTableWidgetItem(variableNames[shown]));
+        gridValues->setItem(shown, 1, new QTableWidgetItem(
+                                          found ? QString::fromStdString(FormatE30(value))
+                                                : QString("Not available.")));
+        ++shown;
+    }
+}
+
+QString TFormPointProbe::ValueText(int row) const {
+    const QTableWidgetItem *item = gridValues->item(row, 1);
+    return item ? item->text() : QString();
+}
+
+void TFormPointProbe::EditXY() {
+    if (view.GetPointProbesCount() == 0)
+        return;
+    editMode = true;
+    gridProbes->setSelectionBehavior(QAbstractItemView::SelectItems);
+    gridProbes->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    gridProbes->setCurrentCell(std::max(gridProbes->currentRow(), 0), 1);
+    InspectScreen();
+}
+
+bool TFormPointProbe::ApplyEdit() {
+    const int n = view.GetPointProbesCount();
+    std::vector<std::pair<double, double>> xy(std::size_t(std::max(n, 0)));
+    // Every row is checked before any is written.
+    for (int row = 0; row < n; ++row) {
+        double x = 0, y = 0;
+        bool ok = false;
+        TextToDouble(gridProbes->item(row, 1) ? gridProbes->item(row, 1)->text() : QString(), x, ok);
+        if (!ok || (view.symmetric && x < 0)) {
+            gridProbes->setCurrentCell(row, 1);
+            ErrorBox(this, "Invalid \"X\" value.", "Probes");
+            return false;
+        }
+        TextToDouble(gridProbes->item(row, 2) ? gridProbes->item(row, 2)->text() : QString(), y, ok);
+        if (!ok) {
+            gridProbes->setCurrentCell(row, 2);
+            ErrorBox(this, "Invalid \"Y\" value.", "Probes");
+            return false;
+        }
+        xy[std::size_t(row)] = {x, -y};
+    }
+    for (int row = 0; row < n; ++row)
+        view.SetPointProbeXY(row + 1, xy[std::size_t(row)].first, xy[std::size_t(row)].second);
+    const int current = CurrentRow();
+    CancelEdit();
+    FillList(current);
+    RedrawView();
+    return true;
+}
+
+void TFormPointProbe::CancelEdit() {
+    editMode = false;
+    gridProbes->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    gridProbes->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FillList(CurrentRow());
+}
+
+void TFormPointProbe::DeleteCurrent() {
+    const int n = CurrentRow();
+    if (n < 1 || n > view.GetPointProbesCount())
+        return;
+    view.DeletePointProbe(n);
+    view.SetModified();
+    RedrawView();
+    FillList(std::max(n - 1, 1));
+}
+
+void TFormPointProbe::DeleteAll() {
+    if (YesNoBox(this, "Delete all probes ?", "Probes") != MrYes)
+        return;
+    view.DeleteAllPointProbes();
+    view.SetModified();
+    RedrawView();
+    FillList(1);
+}
+
+void TFormPointProbe::ApplyMoveProc(int dx, int dy) {
+    const int n = CurrentRow();
+    if (n < 1 || n > view.GetPointProbesCount() || (dx == 0 && dy == 0))
+        return;
+    view.ShiftPointProbe(n, dx, dy);
+    float x = 0, y = 0;
+    view.GetPointProbeXY(n, x, y);
+    gridProbes->item(n - 1, 1)->setText(Coordinate(x));
+    gridProbes->item(n - 1, 2)->setText(Coordinate(-y));
+    RedrawView();
+    if (!view.IsBusy())
+        ShowProbeValues();
+}
+
+void TFormPointProbe::ReloadProbesList() {
+    FillList(view.GetPointProbesCount());
+    if (view.GetPointProbesCount() > 0)
+        view.SelectPointProbe(view.GetPointProbesCount());
+}
+
+void TFormPointProbe::RefreshProbesList() {
+    if (QString::fromStdString(view.VisibleVariableNames()).split('\n', Qt::SkipEmptyParts) !=
+        variableNames) {
+        close();
+        return;
+    }
+    ShowProbeValues();
+}
+
+void TFormPointProbe::PositionList(int n) {
+    if (n < 1 || n > view.GetPointProbesCount())
+        return;
+    quiet = true;
+    gridProbes->setCurrentCell(n - 1, 1);
+    quiet = false;
+    ShowProbeValues();
+}
+
+bool TFormPointProbe::CanClose() const { return ToolForm::CanClose() && !frameMove->Moving(); }
+
+void TFormPointProbe::Closing() {
+    hide();
+    view.ActiveProbeKind = ViewProbes::ProbeNone;
+    view.SelectPointProbe(0);
+    RedrawView();
+    SaveColumnWidths(gridProbes, "PointProbe-XY");
+    SaveColumnWidths(gridValues, "PointProbe-Values");
+}
+
+}  // namespace viewer

@@ -1,0 +1,156 @@
+#include "viewer/ui/tools/RegisterTools.h"
+
+#include "viewer/model/Utils.h"
+#include "viewer/ui/Dib.h"
+#include "viewer/ui/DrawView.h"
+#include "viewer/ui/ViewerWindows.h"
+#include "viewer/ui/tools/Blocks.h"
+#include "viewer/ui/tools/DiagNapr.h"
+#include "viewer/ui/tools/EdIzolines.h"
+#include "viewer/ui/tools/FBounds.h"
+#include "viewer/ui/tools/Params.h"
+#include "viewer/ui/tools/PointProbe.h"
+#include "viewer/ui/tools/VarsList.h"
+#include "viewer/ui/tools/Watch.h"
+
+#include <QMouseEvent>
+#include <QPointer>
+#include <QToolButton>
+
+namespace viewer {
+
+namespace {
+
+// The main window redraws the picture and brings its controls up to date.
+std::function<void()> MainRedraw(TFormFieldscopeDraw &main) {
+    return [&main] {
+        main.RedrawView();
+        main.InspectScreenCallback();
+    };
+}
+
+// Feeds the watch window the values under the pointer on the main picture.
+class WatchFeeder : public QObject {
+  public:
+    WatchFeeder(TFormFieldscopeDraw &main, TFormWatch &watch) : QObject(&watch), main(main), watch(watch) {}
+
+  protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Leave)
+            watch.ClearValues();
+        else if (event->type() == QEvent::MouseMove)
+            // After the main window has taken the pointer's position.
+            QMetaObject::invokeMethod(this, [this] { Show(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+  private:
+    void Show() {
+        ViewComplete &view = main.View();
+        if (!main.HasData() || view.redrawLock > 0 || view.quickDraw)
+            return;
+        double u = 0, v = 0, x = 0, y = 0;
+        view.ScreenToPicture(main.SideX(), main.SideY(), u, v);
+        view.Unproject(u, v, x, y);
+        std::int32_t cell = 0;
+        if (view.Slot() != nullptr) {
+            cell = view.Slot()->GetSlotOwner(main.MouseX(), main.MouseY());
+            view.CheckCellNumber(cell);
+        }
+        watch.DisplayVariables(cell, x, y);
+    }
+
+    TFormFieldscopeDraw &main;
+    TFormWatch &watch;
+};
+
+}  // namespace
+
+void RegisterToolsWindows() {
+    ToolWindowEntry params;
+    params.create = [](TFormFieldscopeDraw &main) -> QWidget * {
+        return new TFormParams(main.View(), MainRedraw(main));
+    };
+    params.refresh = [](QWidget &window) { static_cast<TFormParams &>(window).RefreshParam(); };
+    RegisterToolWindow(ViewerTool::DisplayParameters, params);
+
+    ToolWindowEntry contours;
+    contours.group = CloseGroup::DataViews;
+    contours.create = [](TFormFieldscopeDraw &main) -> QWidget * {
+        if (main.View().activeVariable < 0)
+            return nullptr;
+        return new TFormIzolines(main.View(), MainRedraw(main));
+    };
+    RegisterToolWindow(ViewerTool::Contours, contours);
+
+    ToolWindowEntry bounds;
+    bounds.create = [](TFormFieldscopeDraw &main) -> QWidget * {
+        auto *form = new TFormBounds(main.View(), MainRedraw(main));
+        form->LoadData();
+        return form;
+    };
+    bounds.refresh = [](QWidget &window) { static_cast<TFormBounds &>(window).RefreshBounds(); };
+    RegisterToolWindow(ViewerTool::BoundaryValues, bounds);
+
+    ToolWindowEntry calculator;
+    calculator.create = [](TFormFieldscopeDraw &main) -> QWidget * {
+        auto *form = new TFormVarsList(main.View(), MainRedraw(main));
+        form->variablesChanged = [&main](int number) {
+            main.VariablesChangedCallback(LeadingName(main.View().VariableName(number)));
+        };
+        return form;
+    };
+    RegisterToolWindow(ViewerTool::UserVariables, calculator);
+
+    ToolWindowEntry blocks;
+    blocks.create = [](TFormFieldscopeDraw &main) -> QWidget * {
+        return new TFormBlocksList(main.View(), MainRedraw(main));
+    };
+    RegisterToolWindow(ViewerTool::BlocksList, blocks);
+
+    ToolWindowEntry materials;
+    materials.create = [](TFormFieldscopeDraw &main) -> QWidget * {
+        return new TFormMaterials(main.View(), MainRedraw(main));
+    };
+    RegisterToolWindow(ViewerTool::MaterialColors, materials);
+
+    ToolWindowEntry contrast;
+    contrast.create = [](TFormFieldscopeDraw &main) -> QWidget * {
+        auto *form = new TFormColorsInt(main.View(), MainRedraw(main));
+        form->SetContrSpectrAllowed(main.View().activeVariable >= 0);
+        return form;
+    };
+    RegisterToolWindow(ViewerTool::Contrast, contrast);
+
+    ToolWindowEntry point;
+    point.probe = true;
+    point.create = [](TFormFieldscopeDraw &main) -> QWidget * {
+        return new TFormPointProbe(main.View(), MainRedraw(main));
+    };
+    point.refresh = [](QWidget &window) { static_cast<TFormPointProbe &>(window).RefreshProbesList(); };
+    RegisterToolWindow(ViewerTool::PointProbe, point);
+
+    ToolWindowEntry radiation;
+    radiation.probe = true;
+    radiation.create = [](TFormFieldscopeDraw &main) -> QWidget * {
+        return new TFormDiagNapr(main.View(), MainRedraw(main));
+    };
+    radiation.refresh = [](QWidget &window) { static_cast<TFormDiagNapr &>(window).ShowProbeChart(); };
+    RegisterToolWindow(ViewerTool::RadiationPattern, radiation);
+
+    ToolWindowEntry watch;
+    watch.create = [](TFormFieldscopeDraw &main) -> QWidget * {
+        auto *form = new TFormWatch(main.View(), MainRedraw(main));
+        QPointer<QToolButton> button = main.findChild<QToolButton *>("SpeedButtonOpenWatch");
+        form->closed = [button] {
+            if (button)
+                button->setChecked(false);
+        };
+        if (QWidget *picture = main.findChild<QWidget *>("PaintBoxMain"))
+            picture->installEventFilter(new WatchFeeder(main, *form));
+        return form;
+    };
+    RegisterToolWindow(ViewerTool::Watch, watch);
+}
+
+}  // namespace viewer

@@ -8,7 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 "$root/scripts/configure.sh" "$build" RelWithDebInfo
-cmake --build "$build" -j4 --target casedeck_screenshots fieldscope_screenshots beamrun trimoraw
+cmake --build "$build" -j4 --target casedeck_screenshots fieldscope_screenshots viewer_media_screenshots beamrun trimoraw
 rm -rf "$build/screenshots"
 QT_QPA_PLATFORM=offscreen "$build/bin/casedeck_screenshots" "$build/screenshots" \
     "$root/examples/lamp/blue_white.kvr"
@@ -24,3 +24,7 @@ if [ ! -f "$results" ]; then
     results=$lamp/blue_white_rtr.cgs
 fi
 QT_QPA_PLATFORM=offscreen "$build/bin/fieldscope_screenshots" "$build/screenshots" "$results"
+# The viewer's periphery windows; the OpenGL ones need a display: Xvfb with
+# Mesa's software renderer.
+xvfb-run -a env QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 \
+    "$build/bin/viewer_media_screenshots" "$build/screenshots" "$results"

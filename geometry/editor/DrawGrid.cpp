@@ -558,6 +558,7 @@ void TFormGrid::MainPageChanged(int pageEvent) {
         adapter.Attach(paintBox);
         document.ViewMode = 2;
         document.ObjectsPickable = true;
+        pointsPickable = document.PointsPickable;
         document.PointsPickable = false;
         document.InvalidateArcGeometry();
         document.SaveCoinsideMarks();
@@ -579,7 +580,7 @@ void TFormGrid::MainPageChanged(int pageEvent) {
         if (gridPage == this) gridPage = nullptr;
         document.UnselectAll(false);
         document.OnAfterDraw = nullptr;
-        document.PointsPickable = true;
+        document.PointsPickable = pointsPickable;
     }
 }
 

@@ -131,6 +131,8 @@ class TFormGrid final : public QWidget {
     int copyStage = 1;
     int autoStage = 1;
     bool unappliedMatching = false;
+    // Points are not picked on this page; the Geometry page's choice comes back.
+    bool pointsPickable = true;
     // A setting is being applied: a second command waits for it.
     bool busy = false;
 };

@@ -2,11 +2,13 @@
 #include "viewer/ui/ViewerWindows.h"
 
 #include "viewer/ui/Blend.h"
+#include "viewer/ui/media/MediaWindows.h"
 
 namespace viewer {
 
 void RegisterViewerWindows() {
     RegisterBlendWindow();
+    RegisterMediaWindows();
 }
 
 }  // namespace viewer

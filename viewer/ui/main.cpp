@@ -7,8 +7,10 @@
 #include "viewer/ui/DrawView.h"
 #include "viewer/ui/ViewerIni.h"
 #include "viewer/ui/ViewerWindows.h"
+#include "viewer/ui/media/MediaWindows.h"
 
 #include <QApplication>
+#include <QMenu>
 
 #include <clocale>
 
@@ -24,6 +26,8 @@ int main(int argc, char **argv) {
     int status = 0;
     {
         viewer::TFormFieldscopeDraw window;
+        if (auto *file = window.findChild<QMenu *>("MenuItemFile"))
+            viewer::AddMediaFileCommands(window, *file);
         window.show();
         status = app.exec();
     }

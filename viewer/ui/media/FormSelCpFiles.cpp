@@ -26,17 +26,17 @@ TFormSelCpFiles::TFormSelCpFiles(const QString &startFolder, QWidget *owner) : Q
                                 this);
     files = new QListWidget(this);
     files->setObjectName("CheckListBoxFiles");
-    struct Spec {
+    struct ButtonText {
         const char *name, *text;
     };
-    const Spec specs[] = {{"SpeedButtonSelectAll", "Select all"},
-                          {"SpeedButtonUnselectAll", "Unselect all"},
-                          {"SpeedButtonMoveUp", "Move file up"},
-                          {"SpeedButtonMoveDown", "Move file down"},
-                          {"BitBtnOpen", "Open"}};
+    const ButtonText texts[] = {{"SpeedButtonSelectAll", "Select all"},
+                                {"SpeedButtonUnselectAll", "Unselect all"},
+                                {"SpeedButtonMoveUp", "Move file up"},
+                                {"SpeedButtonMoveDown", "Move file down"},
+                                {"BitBtnOpen", "Open"}};
     for (int i = 0; i < 5; ++i) {
-        buttons[i] = new QPushButton(specs[i].text, this);
-        buttons[i]->setObjectName(specs[i].name);
+        buttons[i] = new QPushButton(texts[i].text, this);
+        buttons[i]->setObjectName(texts[i].name);
     }
     auto *cancel = new QPushButton("Cancel", this);
     cancel->setObjectName("BitBtnClose");

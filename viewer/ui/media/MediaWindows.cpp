@@ -1,0 +1,110 @@
+#include "viewer/ui/media/MediaWindows.h"
+
+#include "viewer/model/FileUtils.h"
+#include "viewer/ui/DrawView.h"
+#include "viewer/ui/ViewerIni.h"
+#include "viewer/ui/ViewerWindows.h"
+#include "viewer/ui/media/Form3D.h"
+#include "viewer/ui/media/Form3DLed.h"
+#include "viewer/ui/media/FormIntegral.h"
+#include "viewer/ui/media/FormSelCpFiles.h"
+#include "viewer/ui/media/FormSelMultiFiles.h"
+#include "viewer/ui/media/FormSelZipFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+
+#include <string>
+
+namespace viewer {
+
+namespace {
+
+// The frames the LED window showed last, for its next opening.
+std::string &Led3dFrames() {
+    static std::string frames;
+    return frames;
+}
+
+// Both three-dimensional windows are modal over the main window.
+QWidget *Modal(QWidget *window) {
+    window->setWindowFlag(Qt::Window);
+    window->setWindowModality(Qt::ApplicationModal);
+    return window;
+}
+
+QString StartFolder(const TFormFieldscopeDraw &main) {
+    const QString current = QString::fromStdString(main.CurrentFile());
+    return current.isEmpty() ? QDir::currentPath() : QFileInfo(current).path();
+}
+
+}  // namespace
+
+void RegisterMediaWindows() {
+    ToolWindowEntry integral;
+    integral.create = [](TFormFieldscopeDraw &main) -> QWidget * {
+        auto *window = new TFormIntegral(main.View(), &main);
+        window->setWindowFlag(Qt::Window);
+        return window;
+    };
+    RegisterToolWindow(ToolWindow::Integral, integral);
+
+    ToolWindowEntry view3d;
+    view3d.create = [](TFormFieldscopeDraw &main) -> QWidget * {
+        return Modal(new TForm3D(main.View(), &FieldscopeIni(), &main));
+    };
+    RegisterToolWindow(ToolWindow::View3d, view3d);
+
+    ToolWindowEntry led3d;
+    led3d.create = [](TFormFieldscopeDraw &main) -> QWidget * {
+        return Modal(new TForm3DLed(main.View(), Led3dFrames(), &FieldscopeIni(), &main));
+    };
+    RegisterToolWindow(ToolWindow::Led3d, led3d);
+}
+
+void AddMediaFileCommands(TFormFieldscopeDraw &main, QMenu &fileMenu) {
+    // Under "Open As Previous".
+    QAction *before = nullptr;
+    const QList<QAction *> items = fileMenu.actions();
+    for (int i = 0; i + 1 < items.size(); ++i)
+        if (items[i]->objectName() == "MenuItemOpenAsPrevious")
+            before = items[i + 1];
+    auto add = [&](const char *name, const QString &text) {
+        auto *item = new QAction(text, &fileMenu);
+        item->setObjectName(name);
+        fileMenu.insertAction(before, item);
+        return item;
+    };
+    QAction *series = add("MenuItemLoadActiveRegions", "Load Active Regions...");
+    QObject::connect(series, &QAction::triggered, &main, [&main] {
+        if (!main.CheckBusy())
+            return;
+        const QString chosen = SelectSeriesFiles(&main, StartFolder(main));
+        if (!chosen.isEmpty())
+            main.LoadMulti(chosen.toStdString());
+    });
+    QAction *multi = add("MenuItemOpenFiles", "Open Files...");
+    QObject::connect(multi, &QAction::triggered, &main, [&main] {
+        if (!main.CheckBusy())
+            return;
+        const QString chosen = SelectMultiFiles(&main, StartFolder(main));
+        if (!chosen.isEmpty())
+            main.LoadMulti(chosen.toStdString());
+    });
+    QAction *archive = add("MenuItemOpenZip", "Open .zip Archive");
+    QObject::connect(archive, &QAction::triggered, &main, [&main] {
+        if (!main.CheckBusy())
+            return;
+        const ArchiveChoice choice =
+            OpenFromArchive(&main, ".cgs;.vf", StartFolder(main), QString::fromStdString(GetDataDir()));
+        if (choice.extracted.isEmpty())
+            return;
+        // The member is read from the work folder and not kept there.
+        main.OpenFileByExt(choice.extracted.toStdString());
+        QFile::remove(choice.extracted);
+    });
+}
+
+}  // namespace viewer

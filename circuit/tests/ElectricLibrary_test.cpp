@@ -200,3 +200,21 @@ TEST(ElectricModule, LoadAndClearRestartHistoryAndDieList) {
     module.IncChanges();
     EXPECT_EQ(module.NChanges(), 0) << "suspended";
 }
+
+// The run's full time and step travel with the project: read from the loaded
+// project, written by a save.
+TEST(ElectricModule, RunTimesTravelWithTheProject) {
+    ElectricModule module(BinDir + "/casedeck");
+    ASSERT_TRUE(module.LoadFromFile(Example, u"%Electric"));
+    EXPECT_DOUBLE_EQ(module.canvas.run.fullTimeMs, 10);
+    EXPECT_DOUBLE_EQ(module.canvas.run.timeStepMs, 1);
+    module.canvas.run.fullTimeMs = 20;
+    module.canvas.run.timeStepMs = 0.5;
+    QTemporaryDir folder;
+    const std::u16string saved = QDir(folder.path()).filePath("saved.kvr").toStdU16String();
+    ASSERT_TRUE(module.SaveToFile(saved, u"%Electric"));
+    ElectricModule reopened(BinDir + "/casedeck");
+    ASSERT_TRUE(reopened.LoadFromFile(saved, u"%Electric"));
+    EXPECT_DOUBLE_EQ(reopened.canvas.run.fullTimeMs, 20);
+    EXPECT_DOUBLE_EQ(reopened.canvas.run.timeStepMs, 0.5);
+}

@@ -500,6 +500,7 @@ bool TFormTransport::eventFilter(QObject *watched, QEvent *e) {
 void TFormTransport::closeEvent(QCloseEvent *e) {
     if (modePage == this) modePage = nullptr;
     CloseEditParam();
+    CloseShowParams();
     e->accept();
 }
 

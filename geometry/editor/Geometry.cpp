@@ -241,6 +241,7 @@ bool GeometrySession::Load(const QString &file, const QString &section) {
 
 bool GeometrySession::Save(const QString &file, const QString &section) {
     DwgComplete &d = Document();
+    const HoverPause pause(d);
     if (mainWindow) {
         if (!mainWindow->SaveToFile(file, section)) return false;
     } else {
@@ -259,6 +260,7 @@ bool GeometrySession::Save(const QString &file, const QString &section) {
 }
 
 bool GeometrySession::Check() {
+    const HoverPause pause(Document());
     return CheckGeometry(1, Document(), *this, [this] {
         if (mainWindow) ShowPageByName(QStringLiteral("GEOM"));
     });
@@ -266,6 +268,7 @@ bool GeometrySession::Check() {
 
 QString GeometrySession::ExportToTextFile(const QString &file, int frame) {
     DwgComplete &d = Document();
+    const HoverPause pause(d);
     QString message, gridMessage;
     int faultyFrame = 0;
     d.AnalyzeGeometry(0, message, gridMessage, faultyFrame);

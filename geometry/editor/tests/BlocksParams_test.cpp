@@ -6,7 +6,9 @@
 #include "geometry/editor/EditUserParam.h"
 #include "geometry/editor/ShowParams.h"
 #include "geometry/editor/tests/BlocksPageFixture.h"
+#include "foundation/Instance.h"
 #include "foundation/KbdUtils.h"
+#include "platform/IniFile.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -169,6 +171,35 @@ TEST_F(BlocksParamsTest, BlockpeekOffersOnlyBlockParameters) {
     EXPECT_FALSE(Find<QWidget>("SpeedButtonParamBounds")->isEnabled());
     EXPECT_EQ(page->EditParamMode(), 3);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Blocks parameters"));
+}
+
+}  // namespace
+
+namespace {
+
+// "Auto Hide on Unselect" is kept in the editor's settings; the user's close only hides.
+TEST_F(BlocksParamsTest, AutoHideIsKeptAndTheUsersCloseOnlyHides) {
+    OpenParamsTab();
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->close();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(page->EditParamDialog());
+
+    QTest::mouseClick(DialogControl("CheckBoxAutoHide"), Qt::LeftButton);
+    page->CloseEditParam();
+    EXPECT_FALSE(page->EditParamDialog());
+    EXPECT_TRUE(SettingsFile().ReadBool("EditParam", "AutoHide", false));
+
+    page->OpenEditParam();
+    dialog = page->EditParamDialog();
+    Tab(0);
+    Tab(3);
+    EXPECT_FALSE(dialog->isVisible());  // no selection: stays hidden
+    Click(at.begin()->first);
+    EXPECT_TRUE(dialog->isVisible());   // a selection shows it
+    QTest::mouseClick(DialogControl("BitBtnUnselect"), Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
+    SettingsFile().WriteBool("EditParam", "AutoHide", false);
 }
 
 }  // namespace

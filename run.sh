@@ -21,3 +21,6 @@ echo "blue_white_circuit.txt holds the driving circuit's results."
 echo
 # The ray-tracing run last: it ends with the lamp's figures.
 "$dir/bin/beamrun" --Nray=1000000 "$out/blue_white.kvr"
+echo
+echo "Show the results in the viewer:"
+echo "    $dir/bin/fieldscope results/blue_white_rtr.cgs"

@@ -254,9 +254,9 @@ int TRwLib::Open(const std::u16string &file, const std::u16string &mode) {
     return number > 0 ? number : 0;
 }
 
-void TRwLib::Close(int file) {
-    if (auto fn = As<RwFileFn>(Entry("RwCloseFile")); fn && file > 0)
-        fn(file);
+bool TRwLib::Close(int file) {
+    auto fn = As<RwFileFn>(Entry("RwCloseFile"));
+    return fn && file > 0 && fn(file) > 0;
 }
 
 bool TRwLib::GoToSection(const std::u16string &section, int file) {

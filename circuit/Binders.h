@@ -127,7 +127,8 @@ class TRwLib : public TCircuitLib {
     // Mode "r", "w" or "a"; the file number, 0 when not opened (or unbound, or
     // another mode).
     int Open(const std::u16string &file, const std::u16string &mode);
-    void Close(int file);
+    // False when the file was not open or what was written did not reach the disk.
+    bool Close(int file);
     bool GoToSection(const std::u16string &section, int file);
     bool Word(std::u16string &out, int file);
     bool Line(std::u16string &out, int file);

@@ -36,6 +36,22 @@ std::vector<std::u16string> Words(const std::u16string &line) {
     return words;
 }
 
+// A block's name is the rest of its "#NAME" line, blanks inside kept ("Die 1").
+std::u16string NameOf(const std::u16string &line) {
+    const auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r'; };
+    std::size_t at = 0;
+    while (at < line.size() && blank(line[at]))
+        ++at;
+    while (at < line.size() && !blank(line[at]))
+        ++at;
+    std::size_t end = line.size();
+    while (end > at && blank(line[end - 1]))
+        --end;
+    while (at < end && blank(line[at]))
+        ++at;
+    return at < end ? line.substr(at, end - at) : std::u16string(u"-");
+}
+
 std::u16string After(const std::u16string &text, char16_t c) {
     const std::size_t at = text.find(c);
     return at == std::u16string::npos ? std::u16string() : text.substr(at + 1);
@@ -194,7 +210,7 @@ std::u16string DwSystem::ReadDiceOutline(const std::u16string &path) {
             if (second != u"-")
                 ++read.nLedBlocks;
         } else if (first == u"#NAME") {
-            SetParamValue(block->param, u"NAME", second);
+            SetParamValue(block->param, u"NAME", NameOf(*it));
         }
     }
 
@@ -267,7 +283,7 @@ bool ReadBlockList(const std::u16string &path, OLedLinc &linc) {
                 dice.back().ledTypeName = second;
             }
         } else if (first == u"#NAME" && die) {
-            dice.back().name = second;
+            dice.back().name = NameOf(*it);
         }
     }
     // Dice renumbered in the geometry keep their own settings: match by id.

@@ -19,6 +19,22 @@ class StderrDialogService final : public DialogService {
     }
 };
 
+}  // namespace
+
+int DialogService::AskWithButtons(QWidget *, const QString &text, const QStringList &buttons, int,
+                                  const QString &caption) {
+    std::fprintf(stderr, "%s%s%s [%s]\n", qPrintable(caption), caption.isEmpty() ? "" : ": ",
+                 qPrintable(text), qPrintable(buttons.join('|')));
+    return 0;
+}
+
+void DialogService::ShowInfoText(QWidget *, const QString &, const QString &caption,
+                                 const QString &text) {
+    std::fprintf(stderr, "%s\n%s\n", qPrintable(caption), qPrintable(text));
+}
+
+namespace {
+
 DialogService *&InstalledService() {
     static DialogService *service = nullptr;
     return service;
@@ -64,6 +80,17 @@ int YesNoBox(QWidget *owner, const QString &text, const QString &caption) {
 
 int YesNoCancelBox(QWidget *owner, const QString &text, const QString &caption) {
     return ShowDialogBox(owner, DlgYesNoCancel, text, caption);
+}
+
+int AskWithButtons(QWidget *owner, const QString &text, const QString &buttons, int defaultButton,
+                   const QString &caption) {
+    return CurrentDialogService()->AskWithButtons(owner, text, buttons.split('\\').mid(0, 4),
+                                                  defaultButton, caption);
+}
+
+void ShowInfoText(QWidget *owner, const QString &positionKey, const QString &caption,
+                  const QString &text) {
+    CurrentDialogService()->ShowInfoText(owner, positionKey, caption, text);
 }
 
 void InputText(QWidget *owner, const QString &caption, const QString &prompt, bool &ok,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -33,6 +34,15 @@ class DialogService {
     // Returns true when accepted; text holds the trimmed entry then.
     virtual bool InputText(QWidget *owner, const QString &caption, const QString &prompt,
                            QString &text) = 0;
+    // A question box whose buttons carry the caller's captions (at most four).
+    // Returns the pressed button 1..4, 0 when the box was closed otherwise; the
+    // default answers 0.
+    virtual int AskWithButtons(QWidget *owner, const QString &text, const QStringList &buttons,
+                               int defaultButton, const QString &caption);
+    // A longer read-only text in a window of its own whose bounds are kept
+    // under the position key; the default writes it to stderr.
+    virtual void ShowInfoText(QWidget *owner, const QString &positionKey, const QString &caption,
+                              const QString &text);
 };
 
 // Installs the service (nullptr: the stderr default); returns the previous one.
@@ -47,6 +57,12 @@ int ErrorBox(QWidget *owner, const QString &text, const QString &caption);
 int WarningBox(QWidget *owner, const QString &text, const QString &caption);
 int YesNoBox(QWidget *owner, const QString &text, const QString &caption);
 int YesNoCancelBox(QWidget *owner, const QString &text, const QString &caption);
+
+// buttons: the captions separated by backslashes; only the first four are used.
+int AskWithButtons(QWidget *owner, const QString &text, const QString &buttons, int defaultButton,
+                   const QString &caption);
+void ShowInfoText(QWidget *owner, const QString &positionKey, const QString &caption,
+                  const QString &text);
 
 // Accepted: ok is true and text the trimmed entry. Otherwise ok is false and text unchanged.
 void InputText(QWidget *owner, const QString &caption, const QString &prompt, bool &ok,

@@ -36,7 +36,7 @@ const char *Dump = "%ActiveGeometry\nVersion=3;\nNumber of points=5\n"
                    "Point#1=11 0 0\nPoint#2=12 1 0\nPoint#3=13 1 0.5\nPoint#4=14 0 0.5\nPoint#5=15 3 0\n"
                    "Number of lines=4\nLine#1=21 1 2\nLine#2=22 2 3\nLine#3=23 3 4\nLine#4=24 4 99\n"
                    "Number of arcs=1\nArc#1=31 0 5 2\nNumber of splains=0\n%END\n"
-                   "%BLOCKS\n#BLOCK_4\n#LINES 21 -22\n 23\n#WHAT W\n#NAME left\n#FEATURES\n#GRID #GR4\n"
+                   "%BLOCKS\n#BLOCK_4\n#LINES 21 -22\n 23\n#WHAT W\n#NAME left die \n#FEATURES\n#GRID #GR4\n"
                    "#BLOCK_9\n#LINES 24\n#WHAT -\n#NAME -\n#FEATURES\n#GRID #GR9\n"
                    "#BLOCK_2\n#LINES 31 77\n#WHAT W\n#NAME -\n#FEATURES\n#GRID #GR2\n%END\n";
 
@@ -83,7 +83,7 @@ TEST(DwSystem, OutlineOfADump) {
     EXPECT_EQ(dw.blocks[2].curves, (std::vector<int>{5})) << "unknown curve 77 dropped";
     std::u16string name;
     EXPECT_TRUE(GetParamValue(dw.blocks[0].param, u"NAME", name));
-    EXPECT_EQ(name, u"left");
+    EXPECT_EQ(name, u"left die") << "a name keeps its blanks";
     EXPECT_EQ(dw.FindDwBlock(9), 2);
     // The circle around (3, 0) through (1, 0) widens the box of the points.
     EXPECT_DOUBLE_EQ(dw.xMin, 0);
@@ -111,7 +111,7 @@ TEST(DwSystem, BlockListMatchesDiceById) {
     ASSERT_TRUE(ReadBlockList(WriteFile(folder, "a.in", Dump), linc));
     ASSERT_EQ(linc.Nblock(), 2);
     EXPECT_EQ(linc.Block(1).id, 4);
-    EXPECT_EQ(linc.Block(1).name, u"left");
+    EXPECT_EQ(linc.Block(1).name, u"left die");
     EXPECT_EQ(linc.Block(1).settings, u"a=4;") << "renumbered dice keep their own currents";
     EXPECT_EQ(linc.Block(1).N, 14);
     EXPECT_EQ(linc.Block(2).id, 2);

@@ -76,7 +76,7 @@ TEST_F(LinkFixture, ChooseClearAndLinkAgain) {
     auto *label = Find<QLabel>(*dialog, "Label1");
     QWidget *clear = Find(*dialog, "BitBtn2");
     ASSERT_EQ(list->count(), 1);
-    EXPECT_EQ(list->item(0)->text(), "\"RoyalBlue\"-\"Die\"(ID  1) = ID 3;");
+    EXPECT_EQ(list->item(0)->text(), "\"RoyalBlue\"-\"Die 1\"(ID  1) = ID 3;");
     EXPECT_FALSE(choices->isEnabled());
     EXPECT_FALSE(clear->isEnabled());
     EXPECT_EQ(label->text(), "Total Number of LEDs: 1; Number of  Unlinking LEDs: 0.");
@@ -102,7 +102,7 @@ TEST_F(LinkFixture, ChooseClearAndLinkAgain) {
 
     choices->setFocus();
     QTest::keyClick(choices, Qt::Key_Down);
-    EXPECT_EQ(list->item(0)->text(), "\"RoyalBlue\"-\"Die\"(ID  1) = ID 3;");
+    EXPECT_EQ(list->item(0)->text(), "\"RoyalBlue\"-\"Die 1\"(ID  1) = ID 3;");
     EXPECT_EQ(module.linc.Block(1).N, 3);
     EXPECT_EQ(module.linc.NetLed(1).linkedBlock, 1);
     EXPECT_EQ(label->text(), "Total Number of LEDs: 1; Number of  Unlinking LEDs: 0.");

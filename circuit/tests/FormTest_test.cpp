@@ -2,7 +2,10 @@
 #include "circuit/WText.h"
 #include "circuit/tests/DialogCapture.h"
 #include "circuit/ui/ElectricModule.h"
+#include "circuit/ui/FormResults.h"
 #include "circuit/ui/FormTest.h"
+#include "circuit/ui/FormVariables.h"
+#include "circuit/ui/Pictures.h"
 #include "platform/SharedLibrary.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +15,10 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <qcustomplot.h>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -189,6 +195,7 @@ TEST_F(FormFixture, ARunLeavesOnlyStop) {
 TEST_F(FormFixture, RunsTheExampleCircuit) {
     ASSERT_TRUE(module.libs.led.LoadFromFile(Example, u"%LED"));
     ASSERT_TRUE(module.LoadFromFile(Example, u"%Electric"));
+    QTest::mouseClick(Find(form, "RadioButtonCircuit"), Qt::LeftButton);
     auto *step = Find<QLineEdit>(form, "EditStep");
     Find<QLineEdit>(form, "EditTime")->setText("10");
     step->setText("abc");
@@ -209,6 +216,41 @@ TEST_F(FormFixture, RunsTheExampleCircuit) {
     EXPECT_FALSE(form.Running());
     EXPECT_TRUE(Find(form, "BitBtn10")->isEnabled());
     EXPECT_FALSE(Find(form, "PanelWait")->isVisible());
+
+    // The results window: the report in front, the light and the spectrum filled.
+    TForm1 *results = form.Results();
+    ASSERT_TRUE(results->isVisible());
+    EXPECT_EQ(_Form1, results);
+    EXPECT_EQ(results->ActivePage(), TForm1::Result);
+    for (int page : {TForm1::LedPower, TForm1::Spectrum, TForm1::Result})
+        EXPECT_TRUE(results->PageVisible(page)) << page;
+    const QString report = results->findChild<QPlainTextEdit *>("Memo1")->toPlainText();
+    // The light power curve ends at the report's figure, in watts.
+    const QRegularExpressionMatch light = QRegularExpression(R"(Light Power: (\S+) W)").match(report);
+    ASSERT_TRUE(light.hasMatch()) << report.toStdString();
+    const QCPGraph *power = results->findChild<QCustomPlot *>("Chart4")->graph(0);
+    ASSERT_GT(power->dataCount(), 0);
+    EXPECT_NEAR(power->data()->at(power->dataCount() - 1)->value, light.captured(1).toDouble(),
+                0.05 * light.captured(1).toDouble());
+    // The LED's entry shows its curves: a current through it, a voltage never below zero.
+    QListWidget *list = Find<QListWidget>(form, "ListBox1");
+    const auto led = list->findItems("Diode=", Qt::MatchContains);
+    ASSERT_FALSE(led.isEmpty());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(led[0]).center());
+    auto *chart1 = results->findChild<QCustomPlot *>("Chart1");
+    const QCPGraph *voltage = chart1->graph(0);
+    ASSERT_EQ(voltage->dataCount(), 101);
+    for (const QCPGraphData &point : *voltage->data())
+        EXPECT_GE(point.value, 0);
+    EXPECT_GT(std::abs(results->findChild<QCustomPlot *>("Chart2")->graph(0)->data()->at(50)->value), 100) << "mA";
+    EXPECT_EQ(results->ActivePage(), TForm1::Result) << "the page in front stays";
+
+    // Closing only hides; the next run shows it again.
+    QTest::mouseClick(results->findChild<QWidget *>("ButtonClose"), Qt::LeftButton);
+    EXPECT_FALSE(results->isVisible());
+    AnswerRunDialog(true);
+    QTest::mouseClick(Find(form, "BitBtn10"), Qt::LeftButton);
+    EXPECT_TRUE(results->isVisible());
 }
 
 // A double click on an element's entry opens its dialog; OK stores the value as
@@ -379,4 +421,47 @@ TEST_F(FormFixture, DragANodeAndPan) {
     EXPECT_NEAR(canvas.offsetX, offsetX - 30, 1.0);
     EXPECT_EQ(canvas.historyTop, states + 1) << "panning edits nothing";
     EXPECT_FALSE(canvas.panning);
+}
+
+// "Load " reads a project's circuit through the file question (cancel reads
+// nothing); the tool buttons carry their glyphs and each mode its cursor.
+TEST_F(FormFixture, LoadButtonGlyphsAndCursors) {
+    const QStringList before = Entries(form);
+    form.askProjectFile = [] { return QString(); };
+    QTest::mouseClick(Find(form, "BitBtnLoad"), Qt::LeftButton);
+    EXPECT_EQ(Entries(form), before);
+    form.askProjectFile = [] { return QString::fromStdU16String(Example); };
+    QTest::mouseClick(Find(form, "BitBtnLoad"), Qt::LeftButton);
+    EXPECT_GT(Entries(form).size(), before.size());
+    EXPECT_TRUE(Entries(form).filter("R=5.6").size() == 1) << Entries(form).join("|").toStdString();
+    EXPECT_EQ(module.NChanges(), 0);
+
+    for (const char *name : {"BitBtnSelect", "BitBtnRes", "BitBtnDiod", "BitBtnUndo"})
+        EXPECT_FALSE(Find<QToolButton>(form, name)->icon().isNull()) << name;
+    QTest::mouseClick(Find(form, "RadioButtonCircuit"), Qt::LeftButton);
+    QTest::mouseClick(Find(form, "BitBtnDelete"), Qt::LeftButton);
+    const QImage shown = Find(form, "PaintBox1")->cursor().pixmap().toImage();
+    EXPECT_FALSE(shown.isNull());
+    EXPECT_EQ(shown, CircuitCursor(module.canvas.cursorNumber).pixmap().toImage());
+    EXPECT_NE(shown, CircuitCursor(0).pixmap().toImage()) << "delete mode has a cursor of its own";
+}
+
+// The delete tool with an element chosen in the list deletes it at once: one
+// change, one history state, and the list follows.
+TEST_F(FormFixture, DeleteToolWithASelection) {
+    form.askProjectFile = [] { return QString::fromStdU16String(Example); };
+    QTest::mouseClick(Find(form, "BitBtnLoad"), Qt::LeftButton);
+    QTest::mouseClick(Find(form, "RadioButtonCircuit"), Qt::LeftButton);
+    const QStringList before = Entries(form);
+    QListWidget *list = Find<QListWidget>(form, "ListBox1");
+    const auto resistor = list->findItems("R=5.6", Qt::MatchContains);
+    ASSERT_EQ(resistor.size(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(resistor[0]).center());
+    const int changes = module.NChanges();
+    QTest::mouseClick(Find(form, "BitBtnDelete"), Qt::LeftButton);
+    EXPECT_EQ(Entries(form).size(), before.size() - 1);
+    EXPECT_TRUE(Entries(form).filter("R=").isEmpty());
+    EXPECT_EQ(module.NChanges(), changes + 1);
+    QTest::mouseClick(Find(form, "BitBtnUndo"), Qt::LeftButton);
+    EXPECT_EQ(Entries(form), before);
 }

@@ -50,6 +50,7 @@ bool ElectricModule::LoadFromFile(const std::u16string &file, const std::u16stri
     // The loaded blocks are matched to the dice geometry at the next page show.
     dw.changeCount = -1;
     dieListFresh = false;
+    TakeRunTimes();
     if (form)
         form->ShowSettings(), form->RefreshCircuit();
     --suspended;
@@ -58,6 +59,10 @@ bool ElectricModule::LoadFromFile(const std::u16string &file, const std::u16stri
 }
 
 bool ElectricModule::SaveToFile(const std::u16string &file, const std::u16string &section) {
+    if (form)
+        form->StorePages();
+    linc.MaxTime = canvas.run.fullTimeMs;
+    linc.TimeStep = canvas.run.timeStepMs;
     return canvas.SaveCircuit(file, section) == 0;
 }
 
@@ -68,6 +73,7 @@ void ElectricModule::Clear() {
     RestartHistory();
     dw.changeCount = -1;
     dieListFresh = false;
+    TakeRunTimes();
     if (form)
         form->ShowSettings(), form->RefreshCircuit();
     --suspended;
@@ -104,7 +110,10 @@ void ElectricModule::CloseEditor() {
 
 bool ElectricModule::OnShowPage() {
     RefreshLedTypes();
+    const int shownCount = dw.changeCount;
     dieListFresh = RebuildDieList(dw, linc, Dice(), libs.comm, libs.dialog, diceFile);
+    if (form && dw.changeCount != shownCount)
+        form->FillDieList();
     return dieListFresh;
 }
 
@@ -152,6 +161,13 @@ bool ElectricModule::WriteIni() {
     ini.WriteInteger(IniSection, "LinkHeight", linkGeometry.height);
     ini.WriteInteger(IniSection, "LinkSplit", linkGeometry.split);
     return ini.UpdateFile();
+}
+
+void ElectricModule::TakeRunTimes() {
+    if (linc.MaxTime > 0)
+        canvas.run.fullTimeMs = linc.MaxTime;
+    if (linc.TimeStep > 0)
+        canvas.run.timeStepMs = linc.TimeStep;
 }
 
 void ElectricModule::RefreshLedTypes() { ledTypes = LedTypeNames(libs.led); }

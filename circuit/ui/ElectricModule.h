@@ -7,6 +7,7 @@
 #include "circuit/OLedLinc.h"
 #include "circuit/ONet.h"
 #include "circuit/OSettings.h"
+#include "circuit/ui/ControlRegistry.h"
 
 #include <QPointer>
 
@@ -70,8 +71,14 @@ class ElectricModule {
     // The Link button reads the block list again unless a page show just did.
     bool dieListFresh = false;
     int suspended = 0;
+    // The "Current" page's controls by name (warnings in "Warning" boxes).
+    electric::ICOMPONENT registry{20, 5, 5, [this](const std::u16string &text) {
+        libs.dialog.Exclamation(text, u"Warning");
+    }};
 
   private:
+    // The run's full time and step as the project stored them.
+    void TakeRunTimes();
     // A new history holding the current circuit as its one state.
     void RestartHistory();
 

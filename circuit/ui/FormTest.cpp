@@ -1,16 +1,20 @@
 #include "circuit/ui/FormTest.h"
 
 #include "circuit/WText.h"
+#include "circuit/ui/CurrentPage.h"
 #include "circuit/ui/ElectricModule.h"
 #include "circuit/ui/FormColor.h"
+#include "circuit/ui/FormResults.h"
 #include "circuit/ui/FormElement.h"
 #include "circuit/ui/FormLink.h"
 #include "circuit/ui/FormVariables.h"
 #include "circuit/ui/FormSolver.h"
 #include "circuit/ui/PaintBox.h"
+#include "circuit/ui/Pictures.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -73,13 +77,13 @@ const char *const HintTexts[20] = {
 
 const std::vector<TFormTest::Tool> &TFormTest::Tools() {
     static const std::vector<Tool> tools = {
-        {"BitBtnSelect", "Sel", 0, -1, 0},    {"BitBtnNewNode", "Node", 1, -1, 1},
-        {"BitBtnNewElement", "Wire", 2, 0, 2}, {"BitBtnRes", "R", 2, 1, 3},
-        {"BitBtnCap", "C", 2, 2, 4},          {"BitBtnDiod", "LED", 2, 3, 5},
-        {"BitBtnInd", "L", 2, 4, 6},          {"BitBtnSourse", "V", 2, 5, 7},
-        {"BitBtnLock", "Key", 2, 7, 19},      {"BitBtnZero", "Gnd", 5, 0, 8},
-        {"BitBtnMove", "Move", 4, -1, 9},     {"BitBtnDelete", "Del", 3, -1, 10},
-        {"BitBtnUnion", "Join", 7, -1, 14},   {"BitBtnBreak", "Split", 8, -1, 15}};
+        {"BitBtnSelect", "select", 0, -1, 0},     {"BitBtnNewNode", "node", 1, -1, 1},
+        {"BitBtnNewElement", "wire", 2, 0, 2},    {"BitBtnRes", "resistor", 2, 1, 3},
+        {"BitBtnCap", "capacitor", 2, 2, 4},      {"BitBtnDiod", "diode", 2, 3, 5},
+        {"BitBtnInd", "inductor", 2, 4, 6},       {"BitBtnSourse", "source", 2, 5, 7},
+        {"BitBtnLock", "lock", 2, 7, 19},         {"BitBtnZero", "ground", 5, 0, 8},
+        {"BitBtnMove", "move", 4, -1, 9},         {"BitBtnDelete", "delete", 3, -1, 10},
+        {"BitBtnUnion", "merge", 7, -1, 14},      {"BitBtnBreak", "split", 8, -1, 15}};
     return tools;
 }
 
@@ -111,7 +115,8 @@ TFormTest::TFormTest(ElectricModule &module, QWidget *parent) : QWidget(parent),
     right->addWidget(MakeBottomBar());
     circuitLayout->addLayout(right, 1);
     pages->addWidget(circuitPage);
-    pages->addWidget(Named(new QWidget, "TabSheet2"));
+    currentPage = new TCurrentPage(module, this);
+    pages->addWidget(currentPage);
     layout->addWidget(pages, 1);
 
     connect(radioCurrent, &QRadioButton::clicked, this, [this] {
@@ -132,12 +137,21 @@ TFormTest::TFormTest(ElectricModule &module, QWidget *parent) : QWidget(parent),
     connect(paintTimer, &QTimer::timeout, this, &TFormTest::PaintStep);
     paintTimer->start();
 
+    askProjectFile = [this] {
+        auto *owner = static_cast<QWidget *>(this->module.libs.dialog.ownerWindow);
+        return QFileDialog::getOpenFileName(owner ? owner : this, QStringLiteral("Open"), QString(),
+                                            QStringLiteral("Project File *.kvr (*.kvr)"));
+    };
     hintBox = Named(new QLabel(this), "StaticTextHint");
     hintBox->setFrameShape(QFrame::Box);
     hintBox->setAutoFillBackground(true);
     hintBox->setStyleSheet(QStringLiteral("background: #ffffe1; color: black;"));
     hintBox->hide();
 
+    module.canvas.onResultsCleared = [this] {
+        if (results)
+            results->hide();
+    };
     module.canvas.SetMode(0);
     module.canvas.UpdateCursor();
     ShowSettings();
@@ -146,7 +160,11 @@ TFormTest::TFormTest(ElectricModule &module, QWidget *parent) : QWidget(parent),
 }
 
 // Settings survive a restart: the ini file is written (made when missing).
-TFormTest::~TFormTest() { module.WriteIni(); }
+TFormTest::~TFormTest() {
+    module.canvas.onResultsCleared = nullptr;
+    _Form1 = nullptr;
+    module.WriteIni();
+}
 
 QWidget *TFormTest::MakeLeftColumn() {
     auto *column = new QWidget;
@@ -172,6 +190,7 @@ QWidget *TFormTest::MakeLeftColumn() {
 
     auto *load = Named(new QPushButton(QStringLiteral("Load ")), "BitBtnLoad");
     layout->addWidget(load);
+    connect(load, &QPushButton::clicked, this, &TFormTest::LoadClicked);
     disabledDuringRun.push_back(load);
 
     auto *bar = new QHBoxLayout;
@@ -267,19 +286,21 @@ QWidget *TFormTest::MakeToolBar() {
     row->setSpacing(2);
     for (const Tool &tool : Tools()) {
         auto *button = Named(new QToolButton, tool.name);
-        button->setText(QString::fromLatin1(tool.glyph));
+        button->setIcon(ToolGlyph(tool.glyph));
+        button->setIconSize(QSize(24, 24));
         button->setCheckable(true);
         button->setAutoExclusive(true);
-        button->setMinimumWidth(38);
         connect(button, &QToolButton::clicked, this, [this, &tool] { ChooseTool(tool); });
         WatchForHint(button, tool.hint);
         row->addWidget(button);
         disabledDuringRun.push_back(button);
     }
     undoButton = Named(new QToolButton, "BitBtnUndo");
-    undoButton->setText(QStringLiteral("Undo"));
+    undoButton->setIcon(ToolGlyph("undo"));
     redoButton = Named(new QToolButton, "BitBtnRedo");
-    redoButton->setText(QStringLiteral("Redo"));
+    redoButton->setIcon(ToolGlyph("redo"));
+    for (QToolButton *button : {undoButton, redoButton})
+        button->setIconSize(QSize(24, 24));
     connect(undoButton, &QToolButton::clicked, this, [this] { Step(-1); });
     connect(redoButton, &QToolButton::clicked, this, [this] { Step(1); });
     WatchForHint(undoButton, 12);
@@ -334,6 +355,13 @@ QWidget *TFormTest::MakeCanvasPanel() {
     waitPanel->adjustSize();
     waitPanel->hide();
     disabledDuringRun.push_back(paintBox);
+
+    results = new TForm1(module.net.results, module.libs.rw,
+                         [this](const std::u16string &text, const std::u16string &caption) {
+                             module.libs.dialog.Stop(text, caption);
+                         },
+                         panel);
+    _Form1 = results;
     return panel;
 }
 
@@ -369,10 +397,14 @@ QWidget *TFormTest::MakeBottomBar() {
 
 void TFormTest::ChooseTool(const Tool &tool) {
     OSettings &canvas = module.canvas;
+    const int position = canvas.historyPosition;
     canvas.SetMode(tool.mode);
     if (tool.kind >= 0)
         canvas.elementKind = tool.kind;
     canvas.UpdateCursor();
+    // The delete tool removes a selected item at once: an edit like any other.
+    if (canvas.historyPosition != position)
+        Changed();
     labelComment->setText(Q(canvas.hintText));
     PaintStep();
 }
@@ -440,9 +472,22 @@ void TFormTest::ListClicked() {
     if (element > 0) {
         canvas.selectedElement = element;
         canvas.dirty = true;
+        if (canvas.mode == 0)
+            ShowElementResults();
     }
     UpdateButtons();
     PaintStep();
+}
+
+void TFormTest::ShowElementResults() {
+    const ONet &net = module.net;
+    const int e = module.canvas.selectedElement;
+    if (e < 1 || e > net.NContacts() || !net.results.HasSeries())
+        return;
+    const OContact &contact = net.Contact(e);
+    results->ShowElementResults(e, contact.first, contact.second, contact.kind, contact.direction, contact.id);
+    resultsPlaced = true;
+    results->ShowPage(results->ActivePage());
 }
 
 void TFormTest::ShowPosition(double x, double y) {
@@ -518,12 +563,18 @@ void TFormTest::MouseRelease(QMouseEvent *event) {
         Changed();
     else
         UpdateButtons();
+    if (canvas.mode <= 0)
+        ShowElementResults();
     canvas.dirty = true;
     PaintStep();
 }
 
 void TFormTest::PaintStep() {
     OSettings &canvas = module.canvas;
+    if (canvas.cursorNumber != shownCursor) {
+        shownCursor = canvas.cursorNumber;
+        paintBox->setCursor(CircuitCursor(shownCursor));
+    }
     if (!canvas.dirty)
         return;
     canvas.PresentCanvas();
@@ -616,6 +667,8 @@ void TFormTest::ShowSettings() {
     lineUpDown->setValue(canvas.lineWidth);
     sizeEdit->setText(QString::number(static_cast<int>(canvas.pictureSize)));
     sizeUpDown->setValue(static_cast<int>(canvas.pictureSize * 0.5));
+    currentPage->ShowChartTime();
+    currentPage->ShowBlocks();
     showingSettings = false;
 }
 
@@ -672,6 +725,17 @@ void TFormTest::RunSolver() {
     RefreshCircuit();
 }
 
+void TFormTest::LoadClicked() {
+    const QString file = askProjectFile ? askProjectFile() : QString();
+    if (file.isEmpty())
+        return;
+    module.LoadFromFile(file.toStdU16String(), u"%Electric");
+    ++module.suspended;
+    ShowSettings();
+    RefreshCircuit();
+    --module.suspended;
+}
+
 void TFormTest::ShowColors() {
     if (_FormColor)
         return;
@@ -700,6 +764,7 @@ void TFormTest::EditElement() {
     OSettings &canvas = module.canvas;
     if (running || (canvas.selectedElement < 1 && canvas.selectedSource < 1))
         return;
+    results->hide();
     TFormElement dialog(canvas, module.ledTypes,
                         [this](const std::u16string &text, const std::u16string &caption) { Warn(text, caption); },
                         this);
@@ -741,3 +806,20 @@ void TFormTest::ShowWaitPanel(bool shown) {
 void TFormTest::SetWaitText(const std::u16string &text) { waitLabel->setText(Q(text)); }
 
 void TFormTest::ProcessEvents() { QCoreApplication::processEvents(); }
+
+void TFormTest::ClearResultCurves() { results->ClearCurves(); }
+
+// After a run: the window refilled, placed on the panel the first time, the
+// selected element's curves, and the report page in front.
+void TFormTest::ShowResults() {
+    results->FillRunResults();
+    if (!resultsPlaced)
+        results->PlaceOnOwner();
+    ShowElementResults();
+    resultsPlaced = true;
+    results->ShowPage(TForm1::Result);
+}
+
+void TFormTest::StorePages() { currentPage->StorePage(); }
+
+void TFormTest::FillDieList() { currentPage->FillDieList(); }

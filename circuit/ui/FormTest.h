@@ -4,10 +4,13 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 class ElectricModule;
+class TCurrentPage;
+class TForm1;
 class TPaintBox;
 class QAbstractButton;
 class QCheckBox;
@@ -35,6 +38,12 @@ class TFormTest : public QWidget, public CircuitRunHost {
     // when a value was refused and the old one kept).
     void ShowSettings();
     bool ReadSettings();
+    // The "Current" page's values into the blocks and the chart time (before a save).
+    void StorePages();
+    // The die list after a rebuild: its first block selected and shown.
+    void FillDieList();
+    TCurrentPage *CurrentPage() const { return currentPage; }
+    TForm1 *Results() const { return results; }
     // The element list and canvas after the circuit changed outside the form.
     void RefreshCircuit();
     // Without Comm the form follows its parent's size on every tick.
@@ -50,6 +59,8 @@ class TFormTest : public QWidget, public CircuitRunHost {
     void ShowLink();
     // The tool-button hint box: its text and place after the last timer step.
     QLabel *HintBox() const { return hintBox; }
+    // The "Load " button's file question (empty: cancelled); tests answer it.
+    std::function<QString()> askProjectFile;
     // The run under way (the page refuses everything but Stop meanwhile).
     bool Running() const { return running; }
 
@@ -59,6 +70,8 @@ class TFormTest : public QWidget, public CircuitRunHost {
     void ShowWaitPanel(bool shown) override;
     void SetWaitText(const std::u16string &text) override;
     void ProcessEvents() override;
+    void ClearResultCurves() override;
+    void ShowResults() override;
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -79,12 +92,16 @@ class TFormTest : public QWidget, public CircuitRunHost {
     QWidget *MakeCanvasPanel();
     QWidget *MakeBottomBar();
     void ChooseTool(const Tool &tool);
+    // A project's circuit ("%Electric") through the file question.
+    void LoadClicked();
     void Step(int delta);
     void Changed();
     void UpdateButtons();
     void Zoom(double factor);
     void ChoosePage();
     void ListClicked();
+    // The selected element's curves in the results window (select modes only).
+    void ShowElementResults();
     void MousePress(QMouseEvent *event);
     void MouseMove(QMouseEvent *event);
     void MouseRelease(QMouseEvent *event);
@@ -103,6 +120,10 @@ class TFormTest : public QWidget, public CircuitRunHost {
     QRadioButton *radioCurrent = nullptr;
     QRadioButton *radioCircuit = nullptr;
     QStackedWidget *pages = nullptr;
+    TCurrentPage *currentPage = nullptr;
+    TForm1 *results = nullptr;
+    // No element's curves shown since the page opened: the next run places the window.
+    bool resultsPlaced = false;
     QListWidget *list = nullptr;
     QPushButton *editButton = nullptr;
     QGroupBox *settingsGroup = nullptr;
@@ -135,4 +156,5 @@ class TFormTest : public QWidget, public CircuitRunHost {
     int hintIndex = -1, shownHintIndex = -1;
     bool overButton = false;
     QPoint pointer;  // in form coordinates
+    int shownCursor = -1;
 };

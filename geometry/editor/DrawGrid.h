@@ -1,10 +1,136 @@
 #pragma once
 
+#include "geometry/model/GridPanel.h"
+
+#include <QString>
 #include <QWidget>
 
-// The "Grids" page (page 3 "GRID"). Its tools come with the Grids page itself;
-// until then it is an empty form that the page manager docks and switches.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class DwgComplete;
+class QAbstractButton;
+class QButtonGroup;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QVBoxLayout;
+class TPBoxEv;
+
+// The "Grids" page (page 3 "GRID"): how every block is meshed. Six sub-modes, each
+// a drawing mode of its own, pick edges or blocks in the paint box; the parameter
+// panel gives edges their intervals and refinement and blocks their triangle-grid
+// options. Applying a setting regenerates the grids that are out of date; while
+// the mesh generator runs the host window is disabled and Esc stops it.
 class TFormGrid final : public QWidget {
   public:
-    explicit TFormGrid(QWidget *parent = nullptr);
+    // copyGridMode: the main window's setting of the "Copy" radio (ranges when set).
+    TFormGrid(TPBoxEv &adapter, DwgComplete &document, bool &copyGridMode, QWidget *parent = nullptr);
+    ~TFormGrid() override;
+
+    QWidget *PaintBoxGrid() const { return paintBox; }
+    // The debug points file; empty when cancelled. Tests replace it.
+    std::function<QString()> AskPointsFile;
+
+    // ---- The panel ----
+    void ApplyGridParam(bool store);
+    void DisplayGlobalGridParam();
+    void DisplayGridParam(std::int32_t edge, int block);
+    void InspectScreen();
+    void SetStageCopyGrid(int stage);
+    void SetStageAutoGridByBlock(int stage);
+    void SetGridNParts(int n);
+    void SetPlusMinusGridParts(int step);
+    void AddGridDensPower(double delta);
+    void ChangeCoeffValue(double delta);
+    bool CanApplyGridParam() const;
+    void AfterDrawAllGrids();
+
+    // ---- The sub-modes' drawing modes ----
+    void GridByEdgesMode(std::uint8_t event);
+    void AutoGridMode(std::uint8_t event);
+    void GridByBlockMode(std::uint8_t event);
+    void AutoGridByBlocksMode(std::uint8_t event);
+    void MismatchedEdgesMode(std::uint8_t event);
+    void CopyGridsMode(std::uint8_t event);
+
+  protected:
+    bool event(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+  private:
+    QWidget *BuildModeTabs();
+    void BuildSubModePanels(QVBoxLayout *column);
+    QWidget *BuildParamPanel();
+    void MainPageChanged(int pageEvent);
+    void SubModeChanged();
+    int SubMode() const;
+    GridPanelEntry Entry() const;
+    // Runs a command that may start the mesh generator: no second command, Esc stops it.
+    void RunBusy(const std::function<void()> &work);
+    void ShowGenerationError(const QString &message, const QString &caption);
+    void SetCurrentBlock(int block);
+    void ApplyMatching();
+    void CancelMatching();
+    void ReadDebugPoints();
+    std::int32_t FirstSelectedEdge();
+
+    TPBoxEv &adapter;
+    DwgComplete &document;
+    bool &copyGridMode;
+
+    QButtonGroup *modeTabs = nullptr;
+    std::vector<QWidget *> subModeSheets;
+    QWidget *paramPanel = nullptr;
+    QWidget *paintBox = nullptr;
+    QLabel *totalCells = nullptr;
+    QLabel *blockId = nullptr;
+
+    QGroupBox *groupInterval = nullptr;
+    QGroupBox *groupRefinement = nullptr;
+    QGroupBox *groupTGrid = nullptr;
+    QGroupBox *groupAutoType = nullptr;
+    QGroupBox *groupBlockScope = nullptr;
+    QGroupBox *groupEdgeScope = nullptr;
+    QLineEdit *editNParts = nullptr;
+    QLineEdit *editPower = nullptr;
+    QLineEdit *editCoeff = nullptr;
+    QWidget *coeffSteps = nullptr;
+    QButtonGroup *law = nullptr;
+    QRadioButton *advFront = nullptr;
+    QRadioButton *delaunay = nullptr;
+    QRadioButton *tryQGrids = nullptr;
+    QRadioButton *allTGrids = nullptr;
+    QRadioButton *blockSelected = nullptr;
+    QRadioButton *blockAll = nullptr;
+    QButtonGroup *edgeScope = nullptr;
+    QAbstractButton *apply = nullptr;
+    QAbstractButton *store = nullptr;
+    QAbstractButton *points = nullptr;
+
+    QRadioButton *matchAllowed = nullptr;
+    QRadioButton *matchRequired = nullptr;
+    QAbstractButton *applyMatching = nullptr;
+    QAbstractButton *cancelMatching = nullptr;
+    QAbstractButton *selectBlock = nullptr;
+    QAbstractButton *selectEdges = nullptr;
+    QLabel *escBlock = nullptr;
+    QRadioButton *copyIntervals = nullptr;
+    QRadioButton *copyRanges = nullptr;
+    QAbstractButton *selectSource = nullptr;
+    QAbstractButton *selectDestination = nullptr;
+    QLabel *escSource = nullptr;
+    QAbstractButton *selectBlocks = nullptr;
+    QAbstractButton *selectBaseEdge = nullptr;
+    QLabel *escBlocks = nullptr;
+
+    bool eventsEnabled = false;
+    int currentBlock = 0;
+    int copyStage = 1;
+    int autoStage = 1;
+    bool unappliedMatching = false;
+    // A setting is being applied: a second command waits for it.
+    bool busy = false;
 };

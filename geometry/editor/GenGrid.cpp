@@ -15,12 +15,14 @@
 #include <mutex>
 #include <signal.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 std::mutex pathMutex;
 QString programOverride;
+QString lastError;
 std::atomic<bool> stopRequested{false};
 
 // Whole-token integers and reals, full width.
@@ -64,6 +66,11 @@ QStringList MeshGeneratorArguments(const QString &inputFile, const QString &outp
 }
 
 void StopMeshGenerator() { stopRequested = true; }
+
+QString TakeMeshGeneratorError() {
+    std::lock_guard<std::mutex> hold(pathMutex);
+    return std::exchange(lastError, QString());
+}
 
 void RunMeshGenerator(MeshLaunchHost &host, bool show, const QString &inputFile,
                       const QString &outputFile, bool useCoefficient, const QString &coefficient,
@@ -112,6 +119,8 @@ void RunMeshGenerator(MeshLaunchHost &host, bool show, const QString &inputFile,
     if (panelShown) host.HideWaitPanel();
     ok = error.isEmpty();
     if (errorOut) *errorOut = error;
+    std::lock_guard<std::mutex> hold(pathMutex);
+    lastError = error;
 }
 
 void RunMeshGeneratorEntry(MeshLaunchHost &host, bool show, const QString &inputFile,

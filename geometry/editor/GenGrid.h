@@ -48,6 +48,8 @@ void RunMeshGeneratorEntry(MeshLaunchHost &host, bool show, const QString &input
                            const QString &coefficient, bool &ok, QString *error = nullptr);
 // Ends the running program; its mesh is then not made.
 void StopMeshGenerator();
+// The message of the last failed run (empty after a success), cleared by the call.
+QString TakeMeshGeneratorError();
 
 // Checks a mesh file: its node, triangle and first boundary sections must be
 // complete, with node and triangle numbers in range, and no boundary list may

@@ -727,7 +727,7 @@ void TFormGeomMain::FirstShow() {
     formGeom = new TFormGeom(adapter, document, unitLabel);
     formTransport = new TFormTransport(adapter, document, [this] { return host.BoundsExists(); });
     host.SetUpBlocksPage(*BlocksPage());
-    formGrid = new TFormGrid;
+    formGrid = new TFormGrid(adapter, document, settings.CopyGridMode);
     RegisterPage(1, QStringLiteral("GEOM"), formGeom);
     RegisterPage(2, QStringLiteral("TRANSPORT"), formTransport);
     RegisterPage(3, QStringLiteral("GRID"), formGrid);

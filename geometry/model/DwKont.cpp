@@ -1867,10 +1867,13 @@ void DwgKontur::GenerateGrids(int mode, QString &message) {
         bool ok = false;
         GenerateBlockGrid(false, i, ok);
         Contours[i].GridNeeded = false;
-        if (ok)
+        if (ok) {
             regenerated.push_back(i);
-        else
+        } else {
+            // A failed block is tried again by the next regeneration, even unchanged.
+            Contours[i].Checksum = 0;
             ++failed;
+        }
         ++done;
         progress();
     }

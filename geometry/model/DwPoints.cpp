@@ -19,8 +19,13 @@ namespace {
 constexpr double Pi = 3.14159265358979323846;
 
 // Number text of a checksum: field of 20, 4 decimals, leading blanks kept.
-QString ChecksumNumberText(float v) {
+// A zero comes back from the file with the sign the file's reading gives it
+// (x as 0, y as -0: the file keeps y upwards), whatever sign it was made with;
+// its text takes that sign, so saving and reopening never changes a sum.
+QString ChecksumNumberText(float v, bool negativeZero) {
     QString s = QString::fromStdString(platform::FormatFixed(v, 4));
+    if (s == QStringLiteral("0.0000") || s == QStringLiteral("-0.0000"))
+        s = negativeZero ? QStringLiteral("-0.0000") : QStringLiteral("0.0000");
     return s.rightJustified(20, QLatin1Char(' '));
 }
 
@@ -456,8 +461,8 @@ void DwgPoints::PointChecksum(int n, std::uint32_t &crc) const {
     const unsigned char bytes[4] = {std::uint8_t(id), std::uint8_t(id >> 8), std::uint8_t(id >> 16),
                                     std::uint8_t(std::uint32_t(id) >> 24)};
     CrcUpdate(bytes, 4, crc);
-    CrcOfString(ChecksumNumberText(p.X), crc);
-    CrcOfString(ChecksumNumberText(p.Y), crc);
+    CrcOfString(ChecksumNumberText(p.X, false), crc);
+    CrcOfString(ChecksumNumberText(p.Y, true), crc);
 }
 
 void DwgPoints::PointCoordChecksum(int n, std::uint32_t &crc) const {

@@ -98,9 +98,10 @@ GridApplyOutcome ApplyGridParam(DwgComplete &doc, const GridPanelEntry &e, int c
     if (!out.error.isEmpty()) return out;
 
     GeomEditorServices &editor = doc.Editor();
+    // The snapshot first: storing it enables the host window again.
+    doc.StoreUndo();
     editor.CmEnableMainWindow(0);
     editor.CmShowWaitPanel(QStringLiteral("Working..."));
-    doc.StoreUndo();
     ++doc.RedrawSuspend;
     bool applied = true;
     std::int32_t edge = 0;
@@ -175,12 +176,14 @@ void SetSelectedMatching(DwgComplete &doc, bool required) {
 
 QString ApplyMatching(DwgComplete &doc) {
     doc.StoreUndo();
+    doc.Editor().CmEnableMainWindow(0);
     doc.SaveCoinsideMarks();
     doc.MatchCoinsideEdgeGrids();
     doc.Changed();
     QString message;
     doc.GenerateGrids(0, message);
     doc.Redraw();
+    doc.Editor().CmEnableMainWindow(1);
     return message;
 }
 
@@ -192,8 +195,10 @@ void CancelMatching(DwgComplete &doc) {
 QString LeaveSubMode(DwgComplete &doc, bool unappliedMatching) {
     QString message;
     if (unappliedMatching) {
+        doc.Editor().CmEnableMainWindow(0);
         doc.GenerateGrids(0, message);
         doc.Redraw();
+        doc.Editor().CmEnableMainWindow(1);
     }
     doc.RestoreCoinsideMarks();
     return message;
@@ -206,8 +211,9 @@ QString CheckCopySource(const DwgComplete &doc, int block) {
 QString CopyGrid(DwgComplete &doc, int source, int destination) {
     if (source == destination) return QString();
     GeomEditorServices &editor = doc.Editor();
-    editor.CmShowWaitPanel(QStringLiteral("Copy in progress..."));
     doc.StoreUndo();
+    editor.CmEnableMainWindow(0);
+    editor.CmShowWaitPanel(QStringLiteral("Copy in progress..."));
     QString message;
     doc.CopyBlockGrid(source, destination, message);
     editor.CmHideWaitPanel();
@@ -216,5 +222,6 @@ QString CopyGrid(DwgComplete &doc, int source, int destination) {
         doc.GenerateGrids(0, message);
     }
     doc.Redraw();
+    editor.CmEnableMainWindow(1);
     return message;
 }

@@ -62,6 +62,13 @@ std::vector<double> RebinValues(const std::vector<double> &values, int n, int fa
     return bins;
 }
 
+void PlaceSmoothingPanel(QWidget &panel, const QCustomPlot &chart) {
+    const QRect area = chart.legend->visible() ? chart.legend->outerRect() : chart.axisRect()->rect();
+    const QPoint place(area.right() + 1 - panel.width(), area.top() - 1 - panel.height());
+    if (panel.pos() != place)
+        panel.move(place);
+}
+
 TForm_Conversion::TForm_Conversion(TGlowmixModule &owner, ControlStore &controlStore)
     : module(owner), store(controlStore) {
     setObjectName("Form_Conversion");
@@ -162,19 +169,26 @@ TForm_Conversion::TForm_Conversion(TGlowmixModule &owner, ControlStore &controlS
     auto *results = new QHBoxLayout(groupResults);
     resultTabs = new QTabWidget(groupResults);
     resultTabs->setObjectName("PageControlTestResult");
-    auto smoothing = [](QWidget *parent, const char *name, int index) {
-        auto *combo = new QComboBox(parent);
+    // A "Smoothing:" panel floats over its chart, right above the legend, which
+    // moves down to make room for it.
+    auto smoothing = [](QCustomPlot *chart, const char *name, int index) {
+        auto *panel = new QWidget(chart);
+        panel->setObjectName(QString(name).replace("ComboBox", "Panel"));
+        auto *row = new QHBoxLayout(panel);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(new QLabel("Smoothing:", panel));
+        auto *combo = new QComboBox(panel);
         combo->setObjectName(name);
         combo->addItems({"1", "2", "3", "4", "5"});
         combo->setCurrentIndex(std::clamp(index, 0, 4));
-        return combo;
-    };
-    auto smoothingRow = [](QVBoxLayout *tab, QWidget *parent, QComboBox *combo) {
-        auto *row = new QHBoxLayout;
-        row->addStretch();
-        row->addWidget(new QLabel("Smoothing:", parent));
         row->addWidget(combo);
-        tab->addLayout(row);
+        panel->adjustSize();
+        QCPLayoutInset *inset = chart->axisRect()->insetLayout();
+        QMargins margins = inset->margins();
+        margins.setTop(margins.top() + panel->height() + 2);
+        inset->setMargins(margins);
+        QObject::connect(chart, &QCustomPlot::afterReplot, panel, [chart, panel] { PlaceSmoothingPanel(*panel, *chart); });
+        return combo;
     };
 
     auto *spectrumTab = new QWidget(resultTabs);
@@ -191,8 +205,7 @@ TForm_Conversion::TForm_Conversion(TGlowmixModule &owner, ControlStore &controlS
     spectrumStrip = new QLabel(chartSpectrum);
     spectrumStrip->setObjectName("PaintBoxTestSpectrum");
     connect(chartSpectrum, &QCustomPlot::afterReplot, this, [this] { PlaceSpectrumStrip(); });
-    smoothSpectrum = smoothing(spectrumTab, "ComboBoxSmoothSpectrum", smoothSpectrumIndex);
-    smoothingRow(spectrumLayout, spectrumTab, smoothSpectrum);
+    smoothSpectrum = smoothing(chartSpectrum, "ComboBoxSmoothSpectrum", smoothSpectrumIndex);
     spectrumLayout->addWidget(chartSpectrum, 1);
     resultTabs->addTab(spectrumTab, "Spectrum");
 
@@ -209,8 +222,9 @@ TForm_Conversion::TForm_Conversion(TGlowmixModule &owner, ControlStore &controlS
     finalPattern->Curve()->setPen(QPen(ColourFromBgr(DrawnSeriesColour), 2));
     SetupPolarChart(*chartPattern, patternLabels.get(), patternGrid.get(), patternLine.get());
     DrawPolarGrid(patternLabels.get(), patternGrid.get(), nullptr, 12, 10, 1, true);
-    smoothPattern = smoothing(patternTab, "ComboBoxSmoothPattern", smoothPatternIndex);
-    smoothingRow(patternLayout, patternTab, smoothPattern);
+    finalPattern->Curve()->addToLegend();
+    chartPattern->legend->setVisible(true);
+    smoothPattern = smoothing(chartPattern, "ComboBoxSmoothPattern", smoothPatternIndex);
     patternLayout->addWidget(chartPattern, 1);
     resultTabs->addTab(patternTab, "Pattern");
 

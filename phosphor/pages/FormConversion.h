@@ -25,6 +25,10 @@ class QTimer;
 // bins left over at the end are dropped. Empty when there is no whole new bin.
 std::vector<double> RebinValues(const std::vector<double> &values, int n, int factor);
 
+// Puts a panel one pixel above the chart's legend, right-aligned with it (at the
+// axis rectangle's top right corner while no legend shows).
+void PlaceSmoothingPanel(QWidget &panel, const QCustomPlot &chart);
+
 // The conversion-medium page: the project's media, the phosphors each one holds
 // (ticked in the list of all phosphors), the settings of the slab test common to
 // all media, and "Run", which tests the selected medium on this thread and shows

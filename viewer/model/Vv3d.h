@@ -20,7 +20,7 @@ struct PyramidType {
     double x3 = 0, y3 = 0, x4 = 0, y4 = 0, zB = 0;
 };
 
-struct TracePointType {
+struct SpacePointType {
     double x = 0, y = 0, z = 0;
     bool lineEnd = false;  // the last point of its polyline
 };
@@ -46,8 +46,8 @@ class View3d : public ViewIntegral {
     double cx = 0, cy = 0, cz = 0, sceneScale = 1, zFactor = 1;
     std::vector<PrizmaType> prisms;
     std::vector<PyramidType> pyramids;
-    std::vector<TracePointType> tracePoints;
-    std::vector<TracePointType> spacePoints;
+    std::vector<SpacePointType> tracePoints;
+    std::vector<SpacePointType> spacePoints;
 };
 
 }  // namespace viewer

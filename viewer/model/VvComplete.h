@@ -116,8 +116,23 @@ class ViewComplete : public View3d {
     std::string EditUserVariable(bool recount, int n, const std::string &definition);
     // Zeroes the variable's values in every frame and marks it invalid.
     std::string ClearUserVariable(int n);
-    // The vector pairs of the frame in the layers follow a renamed variable.
+    // The vector pairs and trace probes follow a renamed variable.
     void RenameVariable(const std::string &oldName, const std::string &newName);
+    // Removes a user variable's values from every frame, then the variable,
+    // its limits and the vector pairs and trace probes that used it.
+    std::string DeleteUserVariable(int n);
+
+    // Counts over all frames (VvFrameCounts.cpp). Frame probe values of every
+    // variable in every frame; the traces of trace probe n in the displayed
+    // frame, or in every frame for a probe of all frames (false when Esc
+    // stopped it, if mayAbort); the visible probes flagged for a recount.
+    void CountFrameProbeValues();
+    bool CountTraceProbe(int n, bool mayAbort);
+    void RecountTraces(bool withWaitPanel);
+    // True once Esc was pressed since the last call (the main window's keys).
+    std::function<bool()> escapePressed;
+    // Shows a text in the wait panel; an empty text hides it.
+    std::function<void(const std::string &)> waitPanel;
 
     // Drawing (VvCompleteDraw.cpp). A redraw starts a new pass of the slot; a
     // pass that a newer one supersedes (the pump may start one) stops drawing.
@@ -175,6 +190,7 @@ class ViewComplete : public View3d {
     // Brings the remembered frame back and stores the category's variables.
     void ReloadFrame(int remembered);
     // Adds or recounts a model's definitions; after a failure only names are kept.
+    bool CountTraceProbes(const std::vector<int> &probes, bool mayAbort);
     void ApplyModelVariables(const std::string &definitions,
                              std::vector<std::string> &notRecounted);
 

@@ -54,6 +54,8 @@ void ViewComplete::DrawAll(int pass) {
     if (drawPassCount == 1 && !quickDraw && drawingNotification)
         drawingNotification(true);
     statusText.clear();
+    if (contentKind == ContentResults && !quickDraw)
+        RecountTraces(true);
     UpdateActiveScale();
     BeginPass(pass);
     auto current = [&] { return drawSlot && drawSlot->IsCurrentSlotPass(pass); };
@@ -69,6 +71,10 @@ void ViewComplete::DrawAll(int pass) {
             ViewTexts::DrawAll(pass);
         if (current())
             drawSlot->SaveSlotPixels(pass, 1);
+        if (current())
+            DrawTraces(pass);
+        if (current())
+            DrawProbes(pass);
     } else if (contentKind == ContentPolylines) {
         ViewPolyLines::Draw(pass);
         if (current())

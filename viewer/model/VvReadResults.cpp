@@ -766,7 +766,7 @@ void ResultsReader::ReadTrace() {
             break;
         }
         for (std::int32_t k = 0; k < n && error.empty(); ++k) {
-            TracePointType p;
+            SpacePointType p;
             p.x = Real();
             p.y = Real();
             p.z = Real();
@@ -790,7 +790,7 @@ void ResultsReader::Read3dPoints() {
     std::int32_t count = Int();
     view.spacePoints.clear();
     for (std::int32_t i = 0; i < count && error.empty(); ++i) {
-        TracePointType p;
+        SpacePointType p;
         p.x = Real();
         p.y = Real();
         p.z = Real();

@@ -300,6 +300,34 @@ void ViewTexts::MoveSelected(float du, float dv) {
     }
 }
 
+bool ViewTexts::CurrentTextPointer(float &x, float &y) const {
+    if (currentText < 1 || currentText > texts.size())
+        return false;
+    x = texts[currentText - 1u].pointerX;
+    y = texts[currentText - 1u].pointerY;
+    return true;
+}
+
+void ViewTexts::MoveCurrentText(int part, int dx, int dy) {
+    if (currentText < 1 || currentText > texts.size())
+        return;
+    TextsListType &t = texts[currentText - 1u];
+    const double pixel = scale > 0 ? double(scale) : 1;
+    const float du = float(dx / pixel), dv = float(dy / pixel);
+    if (part == 2) {
+        t.elbowX += du;
+        t.elbowY += dv;
+    } else if (part == 3) {
+        t.pointerX += du;
+        t.pointerY += dv;
+        UpdateTextValue(currentText);
+    } else {
+        t.anchorX += du;
+        t.anchorY += dv;
+    }
+    SetModified();
+}
+
 bool ViewTexts::DeselectAll() {
     bool changed = ViewLines::DeselectAll();
     for (TextsListType &t : texts) {

@@ -74,6 +74,12 @@ class ViewTexts : public ViewLines {
     bool DeselectAll();
     bool DeleteSelected();
 
+    // The current label's pointer point (picture plane); false without one.
+    bool CurrentTextPointer(float &x, float &y) const;
+    // Moves the current label's anchor (part 1), elbow (2) or pointer (3; its
+    // value follows) by pixels at the present scale.
+    void MoveCurrentText(int part, int dx, int dy);
+
     std::vector<TextsListType> texts;  // entry n - 1 is label n
     std::uint16_t justAddedText = 0;
     std::uint16_t currentText = 0;

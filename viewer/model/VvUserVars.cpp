@@ -153,6 +153,7 @@ std::string ViewComplete::AddUserVariable(const std::string &definition) {
     } catch (const FatalErrorException &e) {
         return LoadFailed(e.what());
     }
+    FrameValuesDirty = true;
     return error;
 }
 
@@ -198,18 +199,13 @@ std::string ViewComplete::EditUserVariable(bool recount, int n, const std::strin
     } catch (const FatalErrorException &e) {
         return LoadFailed(e.what());
     }
+    FrameValuesDirty = true;
     return error;
 }
 
 void ViewComplete::RenameVariable(const std::string &oldName, const std::string &newName) {
-    if (oldName == newName)
-        return;
-    for (auto &[first, second] : vectorPairs) {
-        if (first == oldName)
-            first = newName;
-        if (second == oldName)
-            second = newName;
-    }
+    if (oldName != newName)
+        ViewProbes::RenameVariable(oldName, newName);
 }
 
 void ViewComplete::ZeroValueColumn(int n, const std::string &oldName, const std::string &newName) {

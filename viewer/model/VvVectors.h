@@ -52,6 +52,18 @@ class ViewVectors : public ViewBlocks {
     void SetActivePair(int n);
     VectParamType *ActiveVectorParams();
 
+    // Scale of the active pair's size mode (relative or uniform); 0 without a pair.
+    double VectorScale();
+    // Reference arrow: value v is v x relative scale x zoom pixels long (no log
+    // scale applied), and back. Without a pair or scale both give 0.
+    double ValueToPixels(double value);
+    double PixelsToValue(double pixels);
+    // The active pair's reference value, or the largest magnitude when it has none.
+    std::string RefVectorText();
+    void SetRefVectorText(const std::string &text);
+    // The reference vector's label as last drawn.
+    std::string refVectorDrawnText;
+
     void ComputeLengths();
     void CellVector(std::int32_t cell, int xIndex, int yIndex, double &vx, double &vy) const;
     double ScaleLength(double x) const;

@@ -56,6 +56,42 @@ VectParamType *ViewVectors::ActiveVectorParams() {
                                                                 : nullptr;
 }
 
+namespace {
+double ZoomOf(const ViewVectors &view) {
+    return view.scale > 0 && view.fitScale > 0 ? view.ZoomFactor() : 1;
+}
+}  // namespace
+
+double ViewVectors::VectorScale() {
+    const VectParamType *p = ActiveVectorParams();
+    if (!p)
+        return 0;
+    return p->relativeSize ? p->relativeScale : p->uniformScale;
+}
+
+double ViewVectors::ValueToPixels(double value) {
+    const VectParamType *p = ActiveVectorParams();
+    return p ? value * p->relativeScale * ZoomOf(*this) : 0;
+}
+
+double ViewVectors::PixelsToValue(double pixels) {
+    const VectParamType *p = ActiveVectorParams();
+    const double per = p ? ZoomOf(*this) * p->relativeScale : 0;
+    return per != 0 ? pixels / per : 0;
+}
+
+std::string ViewVectors::RefVectorText() {
+    const VectParamType *p = ActiveVectorParams();
+    if (p && !p->referenceValue.empty())
+        return p->referenceValue;
+    return FormatG12(largestMagnitude);
+}
+
+void ViewVectors::SetRefVectorText(const std::string &text) {
+    if (VectParamType *p = ActiveVectorParams())
+        p->referenceValue = text;
+}
+
 void ViewVectors::SetActivePair(int n) {
     activePair = std::uint16_t(VectorPairValid(n) ? n : 0);
     vectorLengthsStale = true;

@@ -1,26 +1,36 @@
+// The main window's layout, life cycle and settings.
 #include "viewer/ui/DrawView.h"
 
 #include "foundation/FDialogs.h"
-#include "viewer/model/RdData.h"
+#include "foundation/Instance.h"
+#include "platform/IniFile.h"
+#include "viewer/model/FileUtils.h"
+#include "viewer/ui/Cursors.h"
 #include "viewer/ui/DrTxtAttr.h"
+#include "viewer/ui/DrawProc.h"
+#include "viewer/ui/PopUpWnd.h"
 #include "viewer/ui/SlotPaintBox.h"
+#include "viewer/ui/VarTabStrip.h"
+#include "viewer/ui/ViewerIni.h"
+#include "viewer/ui/ViewerWindows.h"
+#include "viewer/ui/WaitPanel.h"
 
-#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QMenuBar>
+#include <QMenu>
 #include <QPainter>
-#include <QTabBar>
-#include <QTimer>
+#include <QScreen>
+#include <QToolButton>
 #include <QVBoxLayout>
 
-#include <exception>
+#include <algorithm>
 
 namespace viewer {
 
@@ -28,26 +38,7 @@ namespace {
 
 const QString BoxTitle = "Glimra VIEW";
 const QString Caption = "Glimra VIEW   ";
-constexpr int NoteMs = 1500;
-
-// The handshake files beside a results file: the writer's and our reading one.
-QString SiblingFile(const std::string &path, const char *extension) {
-    const QFileInfo info(QString::fromStdString(path));
-    return info.dir().filePath(info.completeBaseName() + extension);
-}
-
-// Restores the flag on every way out of a block that fills controls.
-class EventsQuiet {
-  public:
-    explicit EventsQuiet(bool &flag) : flag(flag), previous(flag) { flag = false; }
-    ~EventsQuiet() { flag = previous; }
-    EventsQuiet(const EventsQuiet &) = delete;
-    EventsQuiet &operator=(const EventsQuiet &) = delete;
-
-  private:
-    bool &flag;
-    bool previous;
-};
+const QColor MoneyGreen(0xc0, 0xdc, 0xc0);
 
 // The status line: the view's text with its style codes.
 class StatusPaintBox : public QWidget {
@@ -57,7 +48,6 @@ class StatusPaintBox : public QWidget {
         text = shown;
         update();
     }
-    const QString &Text() const { return text; }
 
   protected:
     void paintEvent(QPaintEvent *) override {
@@ -69,300 +59,665 @@ class StatusPaintBox : public QWidget {
     QString text;
 };
 
+QToolButton *Button(QWidget *parent, const char *name, const QString &text, const QString &hint,
+                    bool checkable = false) {
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(text);
+    button->setToolTip(hint);
+    button->setCheckable(checkable);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QLabel *ColouredPanel(QWidget *parent, const char *name, const QString &text,
+                      const QString &style) {
+    auto *panel = new QLabel(text, parent);
+    panel->setObjectName(name);
+    panel->setStyleSheet(style);
+    panel->setAlignment(Qt::AlignCenter);
+    panel->adjustSize();
+    panel->hide();
+    return panel;
+}
+
 }  // namespace
 
 TFormFieldscopeDraw::TFormFieldscopeDraw(QWidget *parent) : QMainWindow(parent) {
+    timerDepth = -1;
     setObjectName("FormFieldscopeDraw");
     setWindowTitle(Caption);
+    QApplication::setApplicationDisplayName(QString());
+    InitCursors();
     BuildLayout();
-    view.Create(false, nullptr);
+
+    view.Create(false, &FieldscopeIni());
     view.BindPaintBox(*paintBoxMain);
     view.statusSink = [this](const std::string &text) {
         static_cast<StatusPaintBox *>(paintBoxStatus)->SetText(QString::fromStdString(text));
     };
+    view.messagePump = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    view.drawingNotification = [this](bool busy) {
+        // A note in the panel stays for its time.
+        if (panelWorking->text() != "Working...")
+            return;
+        panelWorking->setVisible(busy);
+        panelWorking->repaint();
+    };
+    view.refreshCallbacks = [this] {
+        SyncFrameButtons();
+        RefreshToolWindows();
+    };
     view.Clear(0);
-    uiEventsEnabled = true;
+    mouseTools = std::make_unique<MouseTools>(*this);
+    MakeToolsVisible(false);
+
+    timerDepth = 0;
+    timerAll.setInterval(100);
+    connect(&timerAll, &QTimer::timeout, this, [this] { TimerTick(); });
+    timerAll.start();
+
+    ReadSettings();
+    InitPopUps(this);
+    {
+        int active = 255, inactive = 255;
+        active = std::clamp(FieldscopeIni().ReadInteger("BlendValues", "OnActive", 255), 25, 255);
+        inactive =
+            std::clamp(FieldscopeIni().ReadInteger("BlendValues", "OnInActive", 255), 25, 255);
+        SetBlendValues(active, inactive);
+    }
+    ClearFileLoadedInfo();
+    currentFile = FieldscopeIni().ReadString("LastFile", "FileName", "");
+    recentFiles.Load(FieldscopeIni());
+    lastModelFile = FieldscopeIni().ReadString("Files", "FileModel", "");
+    if (!lastModelFile.empty() && !QFileInfo::exists(QString::fromStdString(lastModelFile)) &&
+        !RecentFiles::OnRemovableOrNetworkDrive(lastModelFile))
+        lastModelFile.clear();
+    SetFilesList();
+    addToRecentAllowed = true;
+    InspectScreen(0);
 }
 
-TFormFieldscopeDraw::~TFormFieldscopeDraw() { view.Destroy(); }
+TFormFieldscopeDraw::~TFormFieldscopeDraw() {
+    timerAll.stop();
+    timerDepth = -1;
+    InitPopUps(nullptr);
+    view.Destroy();
+}
+
+void TFormFieldscopeDraw::ReadSettings() {
+    const platform::IniFile &ini = FieldscopeIni();
+    // Values beyond what the windows accept are clamped, never range errors.
+    view.markPointsSize = std::uint16_t(std::clamp(ini.ReadInteger("MarkingPoints", "Size", 2), 2, 7));
+    view.longNames = ini.ReadBool("Variables", "ShowLong", true);
+    view.legendFont = ini.ReadString("Legend", "Font", "");
+    view.dynamicLegendCursor = ini.ReadBool("Legend", "IsArrow", true);
+    view.refVectorFont = ini.ReadString("RefVector", "Font", "");
+    view.refVectorWidth = ini.ReadString("RefVector", "Width", "");
+}
+
+void TFormFieldscopeDraw::WriteSettings() {
+    platform::IniFile &ini = FieldscopeIni();
+    const QRect r = geometry();
+    ini.WriteInteger("MainWindow", "Top", r.top());
+    ini.WriteInteger("MainWindow", "Left", r.left());
+    ini.WriteInteger("MainWindow", "Width", r.width());
+    ini.WriteInteger("MainWindow", "Height", r.height());
+    ini.WriteBool("MainWindow", "IsMaximized", isMaximized());
+    ini.WriteInteger("MarkingPoints", "Size", view.markPointsSize);
+    int active = 255, inactive = 255;
+    GetBlendValues(active, inactive);
+    ini.WriteInteger("BlendValues", "OnActive", active);
+    ini.WriteInteger("BlendValues", "OnInActive", inactive);
+    ini.WriteBool("Variables", "ShowLong", view.longNames);
+    ini.WriteString("Legend", "Font", view.legendFont);
+    ini.WriteBool("Legend", "IsArrow", view.dynamicLegendCursor);
+    ini.WriteString("RefVector", "Font", view.refVectorFont);
+    ini.WriteString("RefVector", "Width", view.refVectorWidth);
+    ini.WriteString("LastFile", "FileName", currentFile);
+    ini.UpdateFile();
+}
 
 void TFormFieldscopeDraw::BuildLayout() {
-    QMenu *fileMenu = menuBar()->addMenu("File");
-    QAction *open = fileMenu->addAction("Open", this, [this] { OpenAnyCgsFile(""); });
-    open->setShortcut(Qt::Key_F3);
-    fileMenu->addSeparator();
-    fileMenu->addAction("Exit", this, &QWidget::close);
-
+    BuildMenus();
     auto *central = new QWidget(this);
     auto *mainLayout = new QVBoxLayout(central);
     mainLayout->setContentsMargins(0, 0, 0, 0);
     mainLayout->setSpacing(0);
-
-    panelTop = new QWidget(central);
-    panelTop->setObjectName("PanelTop");
-    panelTop->setFixedHeight(50);
-    auto *topLayout = new QHBoxLayout(panelTop);
-    topLayout->setContentsMargins(8, 4, 8, 4);
-    panelWorking = new QLabel("Working...", panelTop);
-    panelWorking->setObjectName("PanelWorking");
-    panelWorking->setStyleSheet("background: #c0dcc0; font-weight: bold; padding: 4px 8px;");
-    panelWorking->hide();
-    topLayout->addWidget(panelWorking);
-    topLayout->addStretch(1);
-    comboBoxCategoria = new QComboBox(panelTop);
-    comboBoxCategoria->setObjectName("ComboBoxCategoria");
-    comboBoxCategoria->setMinimumWidth(220);
-    comboBoxCategoria->hide();
-    topLayout->addWidget(comboBoxCategoria);
-    mainLayout->addWidget(panelTop);
+    mainLayout->addWidget(BuildPanelTop());
 
     auto *panelDraw = new QWidget(central);
     panelDraw->setObjectName("PanelDraw");
     auto *drawLayout = new QHBoxLayout(panelDraw);
     drawLayout->setContentsMargins(0, 0, 0, 0);
     drawLayout->setSpacing(0);
+    drawLayout->addWidget(BuildPanelTools());
 
     auto *pictureColumn = new QVBoxLayout;
     pictureColumn->setSpacing(0);
-    auto *panelUnderPaintBox = new QWidget(panelDraw);
+    panelUnderPaintBox = new QWidget(panelDraw);
     panelUnderPaintBox->setObjectName("PanelUnderPaintBox");
+    panelUnderPaintBox->setAutoFillBackground(true);
+    QPalette white = panelUnderPaintBox->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    panelUnderPaintBox->setPalette(white);
     auto *underLayout = new QVBoxLayout(panelUnderPaintBox);
     underLayout->setContentsMargins(0, 0, 0, 0);
     paintBoxMain = new SlotPaintBox(panelUnderPaintBox);
     paintBoxMain->setObjectName("PaintBoxMain");
     paintBoxMain->setMinimumSize(200, 150);
-    QPalette white = paintBoxMain->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    paintBoxMain->setPalette(white);
+    paintBoxMain->setMouseTracking(true);
+    paintBoxMain->installEventFilter(this);
     // A picture of another size is fitted anew to the box.
     paintBoxMain->SetPaintHandler([this] {
-        if (view.Slot() != nullptr && view.Slot()->SlotSizeChanged())
+        if (view.redrawLock > 0 || view.fileWork > 0 || view.IsBusy())
+            return;
+        if (view.Slot() != nullptr && view.Slot()->SlotSizeChanged()) {
             view.scale = -1;
+            view.Redraw();
+        }
         view.Paint();
     });
     underLayout->addWidget(paintBoxMain);
+    labelValue = new QLabel(paintBoxMain);
+    labelValue->setObjectName("LabelValue");
+    labelValue->setStyleSheet("background: #ffffe1; border: 1px solid gray; padding: 1px 3px;");
+    labelValue->setAttribute(Qt::WA_TransparentForMouseEvents);
+    labelValue->hide();
+    panelReloading = ColouredPanel(paintBoxMain, "PanelReloading", "Reloading...",
+                                   "background: navy; color: white; font-weight: bold; padding: 4px;");
+    panelVarCountError =
+        ColouredPanel(paintBoxMain, "PanelVarCountError",
+                      QString::fromUtf8("\xD0\xA1omputational error for this variable."),
+                      "background: red; color: white; font-weight: bold; padding: 4px;");
     pictureColumn->addWidget(panelUnderPaintBox, 1);
-    tabControlVariable = new QTabBar(panelDraw);
-    tabControlVariable->setObjectName("TabControlVariable");
-    tabControlVariable->setShape(QTabBar::RoundedSouth);
-    tabControlVariable->setExpanding(false);
-    tabControlVariable->setDrawBase(false);
-    pictureColumn->addWidget(tabControlVariable);
-    paintBoxStatus = new StatusPaintBox(panelDraw);
-    paintBoxStatus->setObjectName("PaintBoxStatus");
-    paintBoxStatus->setFixedHeight(24);
-    pictureColumn->addWidget(paintBoxStatus);
-    drawLayout->addLayout(pictureColumn, 1);
 
-    panelFrames = new QWidget(panelDraw);
-    panelFrames->setObjectName("PanelFrames");
-    panelFrames->setFixedWidth(200);
-    auto *framesLayout = new QVBoxLayout(panelFrames);
-    framesLayout->setContentsMargins(4, 4, 4, 4);
-    framesLayout->addWidget(new QLabel(" Frames", panelFrames));
-    listBoxFrames = new QListWidget(panelFrames);
-    listBoxFrames->setObjectName("ListBoxFrames");
-    listBoxFrames->setStyleSheet("QListWidget { background: #c0dcc0; }");
-    framesLayout->addWidget(listBoxFrames, 1);
-    panelFrames->hide();
-    drawLayout->addWidget(panelFrames);
+    tabControlVariable = new VarTabStrip(panelDraw);
+    tabControlVariable->setObjectName("TabControlVariable");
+    tabControlVariable->Changing = [this] { return !view.IsBusy() && !recordingActive; };
+    tabControlVariable->Changed = [this](int) {
+        if (uiEventsEnabled)
+            TabChanged();
+    };
+    tabControlVariable->RightClicked = [this](QPoint at) { ShowVariablesMenu(at); };
+    pictureColumn->addWidget(tabControlVariable);
+
+    panelStatus = new QWidget(panelDraw);
+    panelStatus->setObjectName("PanelStatus");
+    auto *statusLayout = new QHBoxLayout(panelStatus);
+    statusLayout->setContentsMargins(2, 1, 2, 1);
+    speedButtonDrawTools = Button(panelStatus, "SpeedButtonDrawTools", "Draw tools", "Draw tools");
+    connect(speedButtonDrawTools, &QToolButton::clicked, this, [this] { MakeToolsVisible(true); });
+    statusLayout->addWidget(speedButtonDrawTools);
+    paintBoxStatus = new StatusPaintBox(panelStatus);
+    paintBoxStatus->setObjectName("PaintBoxStatus");
+    paintBoxStatus->setMinimumHeight(22);
+    statusLayout->addWidget(paintBoxStatus, 1);
+    panelStage = new QLabel(panelStatus);
+    panelStage->setObjectName("PanelStage");
+    panelStage->setStyleSheet("background: #d4d0c8; padding: 2px;");
+    panelStage->hide();
+    statusLayout->addWidget(panelStage, 1);
+    speedButtonFrames = Button(panelStatus, "SpeedButtonFrames", "Frames", "Frames", true);
+    connect(speedButtonFrames, &QToolButton::clicked, this,
+            [this](bool on) { SetFramesListVisible(on); });
+    speedButtonFrames->hide();
+    statusLayout->addWidget(speedButtonFrames);
+    pictureColumn->addWidget(panelStatus);
+    drawLayout->addLayout(pictureColumn, 1);
+    drawLayout->addWidget(BuildPanelFrames());
     mainLayout->addWidget(panelDraw, 1);
+    mainLayout->addWidget(BuildPanelBottom());
     setCentralWidget(central);
     resize(1382, 740);
+}
 
+QWidget *TFormFieldscopeDraw::BuildPanelTop() {
+    auto *panelTop = new QWidget(this);
+    panelTop->setObjectName("PanelTop");
+    panelTop->setFixedHeight(50);
+    auto *layout = new QHBoxLayout(panelTop);
+    layout->setContentsMargins(8, 2, 8, 2);
+    auto *cursorColumn = new QVBoxLayout;
+    cursorColumn->setSpacing(4);
+    labelCursorX = new QLabel(panelTop);
+    labelCursorX->setObjectName("LabelCursorX");
+    labelCursorY = new QLabel(panelTop);
+    labelCursorY->setObjectName("LabelCursorY");
+    for (QLabel *label : {labelCursorX, labelCursorY}) {
+        QFont bold = label->font();
+        bold.setBold(true);
+        label->setFont(bold);
+        label->setMinimumWidth(130);
+        label->hide();
+        cursorColumn->addWidget(label);
+    }
+    layout->addLayout(cursorColumn);
+    comboBoxPolylines = new QComboBox(panelTop);
+    comboBoxPolylines->setObjectName("ComboBoxPolylines");
+    comboBoxPolylines->setMinimumWidth(180);
+    comboBoxPolylines->hide();
+    connect(comboBoxPolylines, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (uiEventsEnabled && index >= 0)
+            PolylineChanged(index);
+    });
+    layout->addWidget(comboBoxPolylines);
+    layout->addStretch(1);
+    comboBoxCategoria = new QComboBox(panelTop);
+    comboBoxCategoria->setObjectName("ComboBoxCategoria");
+    comboBoxCategoria->setMinimumWidth(220);
+    comboBoxCategoria->hide();
     connect(comboBoxCategoria, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (uiEventsEnabled && index >= 0)
-            ShowCategory(index + 1);
+            CategoryChanged(index);
     });
+    layout->addWidget(comboBoxCategoria);
+    auto *logo = Button(panelTop, "SpeedButtonLogotip", "About", "About the viewer");
+    connect(logo, &QToolButton::clicked, this, [this] {
+        InfoBox(this,
+                "Glimra VIEW\nResults viewer of the LED lamp design suite.\n"
+                "Copyright 2012-2026",
+                BoxTitle);
+    });
+    layout->addWidget(logo);
+    // The busy panel covers the top left corner.
+    panelWorking = ColouredPanel(panelTop, "PanelWorking", "Working...",
+                                 "background: #c0dcc0; font-weight: bold; padding: 4px 8px;");
+    panelWorking->setMinimumSize(126, 31);
+    panelWorking->move(0, 0);
+    return panelTop;
+}
+
+QWidget *TFormFieldscopeDraw::BuildPanelTools() {
+    panelTools = new QWidget(this);
+    panelTools->setObjectName("PanelTools");
+    auto *layout = new QVBoxLayout(panelTools);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    struct Tool {
+        const char *name, *text, *hint;
+        std::function<void()> action;
+    };
+    auto tool = [this](MouseTools::Mode mode) { return [this, mode] { mouseTools->Switch(mode); }; };
+    auto line = [this](std::uint8_t kind) {
+        return [this, kind] {
+            mouseTools->Send(MouseTools::End);
+            view.drawKind = kind;
+            mouseTools->Switch(MouseTools::Mode::Line);
+        };
+    };
+    auto text = [this](bool leader) {
+        return [this, leader] {
+            mouseTools->textLeader = leader;
+            mouseTools->Switch(MouseTools::Mode::Text);
+        };
+    };
+    auto move = [this](int direction) {
+        return [this, direction] {
+            mouseTools->moveDirection = direction;
+            mouseTools->Switch(MouseTools::Mode::Move);
+        };
+    };
+    auto sizeBy = [this](double factor) {
+        return [this, factor] {
+            bool changed = false;
+            for (TextsListType &t : view.texts)
+                if (t.selected) {
+                    t.size = float(t.size * factor);
+                    changed = true;
+                }
+            if (changed)
+                view.Redraw();
+        };
+    };
+    const Tool tools[] = {
+        {"SpeedButtonSelect", "Select", "Select object", tool(MouseTools::Mode::Select)},
+        {"SpeedButtonSelectRect", "Rect select", "Select objects in the rectangle",
+         tool(MouseTools::Mode::SelectRect)},
+        {"SpeedButtonUnselectAll", "Unselect", "Unselect all",
+         [this] {
+             if (view.DeselectAll())
+                 view.Redraw();
+         }},
+        {"SpeedButtonLine", "Line", "Create line", line(ViewLines::DrawKindLine)},
+        {"SpeedButtonLineHV", "H/V line", "Vertical or horizontal line",
+         line(ViewLines::DrawKindStraight)},
+        {"SpeedButtonRectangle", "Rectangle", "Rectangle", line(ViewLines::DrawKindRectangle)},
+        {"SpeedButtonText", "Text", "Text", text(false)},
+        {"SpeedButtonTextNote", "Note", "Text with marginal note", text(true)},
+        {"SpeedButtonEditText", "Edit text", "Edit text", tool(MouseTools::Mode::EditText)},
+        {"SpeedButtonTextBigger", "Text +", "Increase text size", sizeBy(1.1)},
+        {"SpeedButtonTextSmaller", "Text -", "Decrease text size", sizeBy(1 / 1.1)},
+        {"SpeedButtonMove", "Move", "Move selected entities", move(2)},
+        {"SpeedButtonMoveH", "Move H", "Move horizontally", move(0)},
+        {"SpeedButtonMoveV", "Move V", "Move vertically", move(1)},
+        {"SpeedButtonDelete", "Delete", "Delete selected",
+         [this] {
+             if (view.DeleteSelected())
+                 view.Redraw();
+         }},
+    };
+    for (const Tool &t : tools) {
+        QToolButton *button = Button(panelTools, t.name, t.text, t.hint);
+        button->setMinimumWidth(80);
+        connect(button, &QToolButton::clicked, this, t.action);
+        layout->addWidget(button);
+        toolButtons.push_back(button);
+    }
+    layout->addStretch(1);
+    auto *close = Button(panelTools, "SpeedButtonCloseTools", "Close", "Hide the drawing tools");
+    connect(close, &QToolButton::clicked, this, [this] { MakeToolsVisible(false); });
+    layout->addWidget(close);
+    panelTools->hide();
+    return panelTools;
+}
+
+QWidget *TFormFieldscopeDraw::BuildPanelFrames() {
+    panelFrames = new QWidget(this);
+    panelFrames->setObjectName("PanelFrames");
+    panelFrames->setFixedWidth(180);
+    auto *layout = new QVBoxLayout(panelFrames);
+    layout->setContentsMargins(4, 4, 4, 4);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->addWidget(new QLabel(" Frames", panelFrames), 1);
+    auto *close = Button(panelFrames, "SpeedButtonCloseFrames", "x", "Hide the frames list");
+    connect(close, &QToolButton::clicked, this, [this] { SetFramesListVisible(false); });
+    titleRow->addWidget(close);
+    layout->addLayout(titleRow);
+    listBoxFrames = new QListWidget(panelFrames);
+    listBoxFrames->setObjectName("ListBoxFrames");
+    listBoxFrames->setStyleSheet("QListWidget { background: #c0dcc0; }"
+                                 "QListWidget::item:selected { background: navy; color: white; }");
     connect(listBoxFrames, &QListWidget::currentRowChanged, this, [this](int row) {
         if (uiEventsEnabled && row >= 0)
-            ShowFrame(row + 1);
+            LoadFrameFromList(true);
     });
-    connect(tabControlVariable, &QTabBar::currentChanged, this, [this](int index) {
+    layout->addWidget(listBoxFrames, 1);
+    auto *scroll = new QGroupBox("Scroll", panelFrames);
+    auto *scrollLayout = new QHBoxLayout(scroll);
+    speedButtonPrevFrame = Button(scroll, "SpeedButtonPrevFrame", "Previous", "Previous frame");
+    speedButtonNextFrame = Button(scroll, "SpeedButtonNextFrame", "Next", "Next frame");
+    connect(speedButtonPrevFrame, &QToolButton::clicked, this, [this] {
+        if (listBoxFrames->currentRow() > 0)
+            listBoxFrames->setCurrentRow(listBoxFrames->currentRow() - 1);
+    });
+    connect(speedButtonNextFrame, &QToolButton::clicked, this, [this] {
+        if (listBoxFrames->currentRow() + 1 < listBoxFrames->count())
+            listBoxFrames->setCurrentRow(listBoxFrames->currentRow() + 1);
+    });
+    scrollLayout->addWidget(speedButtonPrevFrame);
+    scrollLayout->addWidget(speedButtonNextFrame);
+    layout->addWidget(scroll);
+    panelFrames->hide();
+    return panelFrames;
+}
+
+QWidget *TFormFieldscopeDraw::BuildSideGroup(bool left) {
+    auto *group = new QGroupBox(left ? "Left side" : "Right side", this);
+    group->setObjectName(left ? "GroupBoxLeftSide" : "GroupBoxRightSide");
+    auto *layout = new QHBoxLayout(group);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(2);
+    const char *const side = left ? "Left" : "Right";
+    struct Switch {
+        const char *name, *text;
+        bool HalfItemsType::*flag;
+    };
+    const Switch switches[5] = {{"Flood", "Flood", &HalfItemsType::fill},
+                                {"Contours", "Cont.", &HalfItemsType::isolines},
+                                {"Vectors", "Vect.", &HalfItemsType::vectors},
+                                {"Geom", "Geom", &HalfItemsType::geometry},
+                                {"Grid", "Grid", &HalfItemsType::grid}};
+    for (int i = 0; i < 5; ++i) {
+        const Switch &s = switches[i];
+        const QByteArray name = QByteArray("SpeedButton") + s.name + side;
+        QToolButton *button = Button(group, name.constData(), s.text, s.name, true);
+        const auto flag = s.flag;
+        connect(button, &QToolButton::clicked, this,
+                [this, left, flag](bool on) { SetHalfFlag(left, flag, on); });
+        layout->addWidget(button);
+        sideButtons[left ? 0 : 1][std::size_t(i)] = button;
+    }
+    return group;
+}
+
+QWidget *TFormFieldscopeDraw::BuildPanelBottom() {
+    panelBottom = new QWidget(this);
+    panelBottom->setObjectName("PanelBottom");
+    panelBottom->setFixedHeight(64);
+    // The row never widens the window; a narrow window clips its right end.
+    panelBottom->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    panelBottom->setStyleSheet("QToolButton { padding: 2px 3px; }");
+    auto *layout = new QHBoxLayout(panelBottom);
+    layout->setContentsMargins(4, 2, 4, 2);
+    groupBoxLeftSide = static_cast<QGroupBox *>(BuildSideGroup(true));
+    layout->addWidget(groupBoxLeftSide);
+    layout->addStretch(1);
+
+    panelMainButtons = new QWidget(panelBottom);
+    panelMainButtons->setObjectName("PanelMainButtons");
+    auto *buttons = new QHBoxLayout(panelMainButtons);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(3);
+    auto *labelDisplayKind = new QLabel("Display", panelMainButtons);
+    labelDisplayKind->setObjectName("LabelDisplayKind");
+    buttons->addWidget(labelDisplayKind);
+    comboBoxPresKind = new QComboBox(panelMainButtons);
+    comboBoxPresKind->setObjectName("ComboBoxPresKind");
+    comboBoxPresKind->addItems({"Point", "Cells"});
+    connect(comboBoxPresKind, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!uiEventsEnabled || index < 0)
             return;
-        view.SetActiveVariable(index + 1);
+        view.valueSource = std::uint16_t(index + 1);
         view.Redraw();
     });
-}
-
-void TFormFieldscopeDraw::OpenCommandLineFile(const QString &argument) {
-    QString path = argument;
-    if (path.size() >= 2 && path.startsWith('"') && path.endsWith('"'))
-        path = path.mid(1, path.size() - 2);
-    if (QFileInfo(path).isFile())
-        OpenFileByExt(path.toStdString());
-}
-
-bool TFormFieldscopeDraw::OpenFileByExt(const std::string &path) {
-    if (QFileInfo(QString::fromStdString(path)).suffix().compare("cgs", Qt::CaseInsensitive) != 0)
-        return false;
-    OpenAnyCgsFile(path);
-    return true;
-}
-
-void TFormFieldscopeDraw::OpenAnyCgsFile(const std::string &path) {
-    std::string file = path;
-    if (file.empty()) {
-        const QString proposed = QString::fromStdString(currentFile);
-        file = QFileDialog::getOpenFileName(this, "Open cgs-file as new", proposed,
-                                            "Results (cgs-files) (*.cgs)")
-                   .toStdString();
-        if (file.empty())
-            return;
+    buttons->addWidget(comboBoxPresKind);
+    speedButtonArrowValues = Button(panelMainButtons, "SpeedButtonArrowValues", "Value",
+                                    "Indicator for current variable", true);
+    speedButtonArrowValues->setChecked(true);
+    connect(speedButtonArrowValues, &QToolButton::clicked, this, [this] { DisplayMouseXY(); });
+    buttons->addWidget(speedButtonArrowValues);
+    speedButtonOpenWatch = Button(panelMainButtons, "SpeedButtonOpenWatch", "Watch",
+                                  "Indicator for all variables", true);
+    connect(speedButtonOpenWatch, &QToolButton::clicked, this, [this](bool on) {
+        if (on && !ShowToolWindow(ToolWindow::Watch, *this))
+            speedButtonOpenWatch->setChecked(false);
+        if (!on)
+            CloseToolWindow(ToolWindow::Watch);
+    });
+    buttons->addWidget(speedButtonOpenWatch);
+    speedButtonVectScale = Button(panelMainButtons, "SpeedButtonVectScale", "Ref. vect.",
+                                  "Reference vector", true);
+    buttons->addWidget(speedButtonVectScale);
+    speedButtonLegend = Button(panelMainButtons, "SpeedButtonLegend", "Legend", "Legend", true);
+    buttons->addWidget(speedButtonLegend);
+    auto *reloadColumn = new QVBoxLayout;
+    reloadColumn->setSpacing(0);
+    speedButtonReload = Button(panelMainButtons, "SpeedButtonReload", "Reload", "Reload");
+    connect(speedButtonReload, &QToolButton::clicked, this, [this] {
+        if (recordingActive)
+            ErrorBox(this, "Can't reload on animation recording active.", BoxTitle);
+        else if (view.fileWork == 0)
+            ProceedReload("Loading...");
+    });
+    reloadColumn->addWidget(speedButtonReload);
+    checkBoxAutoReload = new QCheckBox("AutoReload", panelMainButtons);
+    checkBoxAutoReload->setObjectName("CheckBoxAutoReload");
+    checkBoxAutoReload->hide();
+    reloadColumn->addWidget(checkBoxAutoReload);
+    buttons->addLayout(reloadColumn);
+    groupBoxPlane = new QGroupBox("Plane", panelMainButtons);
+    groupBoxPlane->setObjectName("GroupBoxPlane");
+    auto *plane = new QHBoxLayout(groupBoxPlane);
+    plane->setContentsMargins(4, 0, 4, 0);
+    speedButtonProectionNormal =
+        Button(groupBoxPlane, "SpeedButtonProectionNormal", "Plain", "Plain projection", true);
+    speedButtonProectionDiam =
+        Button(groupBoxPlane, "SpeedButtonProectionDiam", "Oblique", "Oblique projection", true);
+    speedButtonProectionNormal->setAutoExclusive(true);
+    speedButtonProectionDiam->setAutoExclusive(true);
+    for (int kind = 0; kind < 2; ++kind) {
+        QToolButton *b = kind == 0 ? speedButtonProectionNormal : speedButtonProectionDiam;
+        connect(b, &QToolButton::clicked, this, [this, kind] {
+            view.projection = std::int16_t(kind);
+            view.scale = -1;
+            view.Redraw();
+        });
+        plane->addWidget(b);
     }
-    if (!LoadData(file))
+    buttons->addWidget(groupBoxPlane);
+    speedButton3D = Button(panelMainButtons, "SpeedButton3D", "3 D", "3 D");
+    connect(speedButton3D, &QToolButton::clicked, this, [this] { OpenTool(ToolWindow::View3d); });
+    buttons->addWidget(speedButton3D);
+    speedButton3dLed = Button(panelMainButtons, "SpeedButton3dLed", "3D Led", "3D Led");
+    connect(speedButton3dLed, &QToolButton::clicked, this, [this] { OpenTool(ToolWindow::Led3d); });
+    buttons->addWidget(speedButton3dLed);
+    // The buttons keep their size; the gaps take what is left.
+    for (QWidget *w : panelMainButtons->findChildren<QWidget *>())
+        w->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    layout->addWidget(panelMainButtons);
+    layout->addStretch(1);
+    groupBoxRightSide = static_cast<QGroupBox *>(BuildSideGroup(false));
+    layout->addWidget(groupBoxRightSide);
+
+    panelMoveAndZoom = new QWidget(panelBottom);
+    panelMoveAndZoom->setObjectName("PanelMoveAndZoom");
+    auto *zoom = new QHBoxLayout(panelMoveAndZoom);
+    zoom->setContentsMargins(8, 0, 0, 0);
+    zoom->setSpacing(2);
+    auto centre = [this] { return QPoint(paintBoxMain->width() / 2, paintBoxMain->height() / 2); };
+    struct Nav {
+        const char *name, *text, *hint;
+        std::function<void()> action;
+    };
+    const Nav navs[] = {
+        {"SpeedButtonZoomIn", "+", "Zoom in",
+         [this, centre] { ZoomAbout(centre().x(), centre().y(), 1.2); }},
+        {"SpeedButtonZoomOut", "-", "Zoom out",
+         [this, centre] { ZoomAbout(centre().x(), centre().y(), 0.8333333); }},
+        {"SpeedButtonShowAll", "Fit", "Show all",
+         [this] {
+             if (!view.panAllowed)
+                 return;
+             view.ZoomToFit();
+             view.Redraw();
+         }},
+        {"SpeedButtonRefresh", "Refresh", "Refresh", [this] { view.Redraw(); }},
+    };
+    for (const Nav &n : navs) {
+        QToolButton *b = Button(panelMoveAndZoom, n.name, n.text, n.hint);
+        connect(b, &QToolButton::clicked, this, n.action);
+        zoom->addWidget(b);
+        navigationButtons.push_back(b);
+    }
+    layout->addWidget(panelMoveAndZoom);
+    return panelBottom;
+}
+
+void TFormFieldscopeDraw::PositionPanels() {
+    panelWorking->move(0, 0);
+    panelWorking->raise();
+}
+
+void TFormFieldscopeDraw::SetStageTitle(int n, const QString &text) {
+    if (n < 1 || n > 5)
         return;
-    const QString name = QFileInfo(QString::fromStdString(currentFile)).fileName();
-    setWindowTitle(currentFile.empty() ? Caption : Caption + name);
-    if (!view.readWarning.empty())
-        WarningBox(this, QString::fromStdString(view.readWarning), BoxTitle);
+    stageTitles[std::size_t(n - 1)] = text;
+    const auto shown = std::find_if(stageTitles.begin(), stageTitles.end(),
+                                    [](const QString &t) { return !t.isEmpty(); });
+    if (shown == stageTitles.end()) {
+        panelStage->hide();
+        paintBoxStatus->show();
+    } else {
+        panelStage->setText("  " + shown->trimmed());
+        panelStage->show();
+    }
 }
 
-bool TFormFieldscopeDraw::LoadData(const std::string &path) {
-    // The writer's file is checked before anything is touched, so a refused
-    // read keeps the view that was shown.
-    if (QFileInfo::exists(SiblingFile(path, ".sav"))) {
-        ShowNote("The CGS file is under writing. Try to Reload later.");
+bool TFormFieldscopeDraw::CheckBusy() {
+    if (view.IsBusy() || view.fileWork > 0) {
+        ErrorBox(this, "Program is busy.", BoxTitle);
         return false;
     }
-    if (!QFileInfo(QString::fromStdString(path)).isFile()) {
-        ShowError("File \"" + path + "\" not found.");
-        return true;
-    }
-    const QString readingFile = SiblingFile(path, ".load");
-    QFile(readingFile).open(QIODevice::WriteOnly);
-    std::string error;
-    {
-        EventsQuiet quiet(uiEventsEnabled);
-        ResetControlsOnLoading();
-        view.Clear(0);
-        currentFile.clear();
-        try {
-            view.ReadResultsFile(path, "", error, false);
-        } catch (const std::exception &e) {
-            error = "Unknown error:\r" + std::string(e.what());
-        }
-        if (error.empty()) {
-            currentFile = path;
-            FillCategories();
-            if (!view.categories.empty())
-                ShowCategory(1);
-        } else {
-            view.Clear(0);
-            ResetControlsOnLoading();
-        }
-    }
-    QFile::remove(readingFile);
-    if (!error.empty()) {
-        view.Redraw();
-        ShowError(error);
-    } else if (NanFound()) {
-        WarningBox(this,
-                   "Warning:\nInvalid values (Nan or Inf) were found.\n"
-                   "This values have been converted to 0 (zero).",
-                   BoxTitle);
-    }
     return true;
+}
+
+void TFormFieldscopeDraw::CloseInfoWindows(int level) { CloseToolWindows(level); }
+
+void TFormFieldscopeDraw::showEvent(QShowEvent *event) {
+    QMainWindow::showEvent(event);
+    if (firstShowPending) {
+        firstShowPending = false;
+        PlaceOnFirstShow();
+    }
+}
+
+void TFormFieldscopeDraw::PlaceOnFirstShow() {
+    const platform::IniFile &ini = FieldscopeIni();
+    const int left = ini.ReadInteger("MainWindow", "Left", -1);
+    const int top = ini.ReadInteger("MainWindow", "Top", -1);
+    int width = ini.ReadInteger("MainWindow", "Width", 0);
+    int height = ini.ReadInteger("MainWindow", "Height", 0);
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen != nullptr) {
+        width = std::min(width, screen->size().width());
+        height = std::min(height, screen->size().height());
+    }
+    if (left >= 0 && top >= 0 && width > 0 && height > 0)
+        setGeometry(left, top, width, height);
+}
+
+bool TFormFieldscopeDraw::event(QEvent *event) {
+    if (event->type() == QEvent::WindowActivate) {
+        PositionPanels();
+        if (firstActivatePending)
+            FirstActivation();
+    }
+    return QMainWindow::event(event);
+}
+
+void TFormFieldscopeDraw::FirstActivation() {
+    if (!firstActivatePending)
+        return;
+    firstActivatePending = false;
+    if (IsFirstInstance())
+        ClearWorkDir();
+    if (FieldscopeIni().ReadBool("MainWindow", "IsMaximized", true))
+        setWindowState(windowState() | Qt::WindowMaximized);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() > 1)
+        OpenCommandLineFile(arguments.at(1));
+    paintBoxStatus->update();
+    uiEventsEnabled = true;
 }
 
 void TFormFieldscopeDraw::closeEvent(QCloseEvent *event) {
-    if (YesNoBox(this, "Are you sure to Exit ?", BoxTitle) == MrYes)
-        event->accept();
-    else
+    if (recordingActive) {
         event->ignore();
-}
-
-void TFormFieldscopeDraw::ShowCategory(int n) {
-    EventsQuiet quiet(uiEventsEnabled);
-    const std::string error = view.LoadCategory(n);
-    if (!error.empty()) {
-        ShowError(error);
         return;
     }
-    comboBoxCategoria->setCurrentIndex(n - 1);
-    FillFrames();
-    if (!view.frames.empty())
-        ShowFrame(1);
-    else
-        RedrawFitted();
-}
-
-void TFormFieldscopeDraw::ShowFrame(int n) {
-    EventsQuiet quiet(uiEventsEnabled);
-    const int variable = view.activeVariable + 1;
-    const std::string error = view.LoadFrame(n);
-    if (!error.empty()) {
-        ShowError(error);
+    ++reloadHold;
+    const bool yes = YesNoBox(this, "Are you sure to Exit ?", BoxTitle) == MrYes;
+    --reloadHold;
+    if (!yes) {
+        event->ignore();
         return;
     }
-    listBoxFrames->setCurrentRow(n - 1);
-    FillVariableTabs();
-    // The variable shown stays across frames while the frame has it.
-    const int active = variable >= 1 && variable <= view.VariableCount() ? variable : 1;
-    tabControlVariable->setCurrentIndex(active - 1);
-    view.SetActiveVariable(active);
-    RedrawFitted();
+    timerDepth = -1;
+    CloseInfoWindows(1);
+    WriteSettings();
+    ClearFileLoadedInfo();
+    event->accept();
 }
 
-void TFormFieldscopeDraw::FillCategories() {
-    comboBoxCategoria->clear();
-    for (const CategoriaItemType &category : view.categories)
-        comboBoxCategoria->addItem(QString::fromStdString(category.name));
-    comboBoxCategoria->setVisible(!view.categories.empty());
-}
-
-void TFormFieldscopeDraw::FillFrames() {
-    listBoxFrames->clear();
-    for (const FrameItemType &frame : view.frames)
-        listBoxFrames->addItem(QString::fromStdString(frame.name));
-    // One frame needs no list.
-    panelFrames->setVisible(view.frames.size() > 1);
-}
-
-void TFormFieldscopeDraw::FillVariableTabs() {
-    QStringList names;
-    for (int v = 1; v <= view.VariableCount(); ++v)
-        names << QString::fromStdString(view.VariableName(v));
-    QStringList shown;
-    for (int t = 0; t < tabControlVariable->count(); ++t)
-        shown << tabControlVariable->tabText(t);
-    if (names == shown)
-        return;
-    while (tabControlVariable->count() > 0)
-        tabControlVariable->removeTab(0);
-    for (const QString &name : names)
-        tabControlVariable->addTab(name);
-}
-
-void TFormFieldscopeDraw::RedrawFitted() {
-    view.scale = -1;
-    view.Redraw();
-}
-
-void TFormFieldscopeDraw::ResetControlsOnLoading() {
-    static_cast<StatusPaintBox *>(paintBoxStatus)->SetText({});
-    comboBoxCategoria->clear();
-    comboBoxCategoria->hide();
-    listBoxFrames->clear();
-    panelFrames->hide();
-    while (tabControlVariable->count() > 0)
-        tabControlVariable->removeTab(0);
-}
-
-void TFormFieldscopeDraw::ShowError(const std::string &text) {
-    QString shown = QString::fromStdString(text);
-    shown.replace('\r', '\n');
-    ErrorBox(this, shown, BoxTitle);
-}
-
-void TFormFieldscopeDraw::ShowNote(const QString &text) {
-    panelWorking->setText(text);
-    panelWorking->show();
-    QTimer::singleShot(NoteMs, panelWorking, [this] {
-        panelWorking->hide();
-        panelWorking->setText("Working...");
-    });
+void TFormFieldscopeDraw::resizeEvent(QResizeEvent *event) {
+    QMainWindow::resizeEvent(event);
+    PositionPanels();
+    if (dataLoaded) {
+        delayedRedrawTicks = 0;
+        view.quickDraw = true;
+    }
 }
 
 }  // namespace viewer

@@ -1,70 +1,284 @@
 #pragma once
 
 #include "viewer/model/VvComplete.h"
+#include "viewer/ui/InspectRules.h"
+#include "viewer/ui/RecentFiles.h"
 
 #include <QMainWindow>
+#include <QTimer>
 
+#include <array>
+#include <ctime>
+#include <functional>
 #include <string>
 
+class QAction;
+class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QListWidget;
-class QTabBar;
+class QMenu;
+class QPushButton;
+class QToolButton;
 class QWidget;
 
 namespace viewer {
 
 class SlotPaintBox;
+class VarTabStrip;
+class MouseTools;
+enum class ToolWindow;
 
-// The results viewer's main window: the categories box, the frames list, the
-// variable tabs and the picture of the one view it owns.
+// The results viewer's main window: the one view model `MainView`, its picture
+// with zoom, pan, cursor values and the drawing tools, the categories box, the
+// frames list and the variable tabs, the commands of the menus and buttons,
+// opening and reloading results files with the writer's handshake, the recent
+// files and the settings file "fieldscope.ini" (FieldscopeIni, opened by the
+// caller before the window is made, as is the work folder).
+//
+// Boxes go through foundation's dialog service with the title "Glimra VIEW".
+// The one 100 ms timer drives delayed redraws and the automatic reload by tick
+// counts; tests call TimerTick directly.
 class TFormFieldscopeDraw : public QMainWindow {
   public:
     explicit TFormFieldscopeDraw(QWidget *parent = nullptr);
     ~TFormFieldscopeDraw() override;
 
+    // --- Files (opening, reloading, recent files) ---
     // The command-line argument: enclosing double quotes are dropped; a file
     // that does not exist is ignored.
     void OpenCommandLineFile(const QString &argument);
-    // ".cgs" opens as a new view; other extensions open nothing. True when opened.
+    // ".cgs" opens as a new view, ".vf" as a view file; others open nothing.
     bool OpenFileByExt(const std::string &path);
-    // Reads a results file into a new view; an empty path asks for one.
-    void OpenAnyCgsFile(const std::string &path);
+    // Reads a results file; an empty path asks for one.
+    void OpenAnyCgsFile(bool asPrevious, const std::string &path);
+    void OpenAnyCgsFile(const std::string &path) { OpenAnyCgsFile(false, path); }
+    // Reads the files as the frames of one view, each named after its file.
+    void LoadMulti(const std::string &pathList);
+    // Reloads the current file keeping category, frame and view settings.
+    void ProceedReload(const QString &waitText);
+    void ReadFromRecentFile(int n);
+    // View and model files; an empty path asks.
+    void OpenViewFile(const std::string &path);
+    void OpenViewFileAsModel(const std::string &path);
+    void SaveViewFile(bool saveAs);
+    void SaveViewFileAsModel(bool saveAs);
+
+    // --- State ---
+    void InspectScreen(int state);
+    bool CheckBusy();
+    // Closes the tool windows whose data change: 0 a variable tab, 1 the window
+    // closes, a polyline or another category, 2 a file is read or saved.
+    void CloseInfoWindows(int level);
+    void SetStageTitle(int n, const QString &text);
+    // One step of the 100 ms timer; tests stop the timer and call it.
+    void TimerTick();
+    QTimer &TimerAll() { return timerAll; }
+    // The work of the first activation (tests call it on a hidden window).
+    void FirstActivation();
+    // Writes the settings of the window (done on closing).
+    void WriteSettings();
+
+    // --- Navigation and mouse ---
+    void ZoomAbout(int x, int y, double factor);
+    void ApplyMovePictureProc(int dx, int dy);
+    // The wheel over the picture: delta above 0 turns away from the user.
+    void MouseWheel(int x, int y, int delta);
+    void EnableMouse(bool enable);
+    bool MouseEnabled() const { return mouseEnabled; }
+    // Mouse position on the picture, measured from the mirror axis.
+    int SideX() const { return sideX; }
+    int SideY() const { return sideY; }
+    int MouseX() const { return mouseX; }
+    int MouseY() const { return mouseY; }
+    bool pictureDragAllowed = true;
+    std::int32_t delayedDragEndTicks = -1;
+    MouseTools &Tools() { return *mouseTools; }
+    // Shows or hides the drawing tools.
+    void MakeToolsVisible(bool visible);
 
     ViewComplete &View() { return view; }
     const std::string &CurrentFile() const { return currentFile; }
+    bool HasData() const { return dataLoaded; }
+    int InspectState() const { return inspectState; }
+    int ReloadHold() const { return reloadHold; }
+    const RecentFiles &Recent() const { return recentFiles; }
+    const std::string &LastModelFile() const { return lastModelFile; }
+    // Refreshes the controls after a tool window changed the view.
+    void InspectScreenCallback() { InspectScreen(inspectState); }
+    void RedrawView() { view.Redraw(); }
 
   protected:
-    // Asks before the window closes.
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
   private:
+    // Layout (DrawView.cpp).
     void BuildLayout();
-    // False only when the writer's file was present and nothing was touched.
-    bool LoadData(const std::string &path);
-    void ShowCategory(int n);
-    void ShowFrame(int n);
-    void FillCategories();
-    void FillFrames();
-    void FillVariableTabs();
-    void RedrawFitted();
+    void BuildMenus();
+    QWidget *BuildPanelTop();
+    QWidget *BuildPanelBottom();
+    QWidget *BuildPanelTools();
+    QWidget *BuildPanelFrames();
+    QWidget *BuildSideGroup(bool left);
+    void ReadSettings();
+    void PlaceOnFirstShow();
+    void PositionPanels();
+
+    // Files (DrawViewFiles.cpp).
+    bool LoadData(const std::string &path, bool asPrevious);
+    std::string ProceedReadData(const std::string &path, const std::string &frameName,
+                                bool append);
+    void ClearFileLoadedInfo();
+    void DisplayLoadedFileName();
     void ResetControlsOnLoading();
+    void AddFileToList(char kind, const std::string &path);
+    void SetFilesList();
+    bool CheckReadDataOk();
+    void AutoReloadStep();
+    bool AutoReloadCandidate() const;
+    void ShowPanelReloading(bool visible);
     void ShowError(const std::string &text);
     void ShowNote(const QString &text);
 
-    ViewComplete view;
-    std::string currentFile;
-    // Controls follow user events only while set (not while code fills them).
-    bool uiEventsEnabled = false;
+    // Frames, categories, tabs (DrawViewFrames.cpp).
+    void AfterReadFile();
+    void LoadCategoriaAndFillFrames(int n);
+    void LoadFrameFromList(bool redraw);
+    void InspectButtonsMoveFrame(bool enabled);
+    void SetFramesListVisible(bool visible);
+    void FillVarsTabs(const std::string &name);
+    void SetActiveVariable();
+    void CategoryChanged(int index);
+    void PolylineChanged(int index);
+    void TabChanged();
+    void ShowVariablesMenu(QPoint globalPos);
 
-    QWidget *panelTop = nullptr;
-    QComboBox *comboBoxCategoria = nullptr;
+    // Commands (DrawViewCommands.cpp).
+    void OpenTool(ToolWindow which);
+    void SetHalfFlag(bool left, bool HalfItemsType::*flag, bool on);
+    void SyncFrameButtons();
+    void ApplyControlStates(const ControlStates &s);
+
+    // Navigation (DrawViewNavigation.cpp).
+    void PaintBoxMouseMove(QMouseEvent *event);
+    void ProceedMove(int x, int y, Qt::MouseButtons buttons);
+    void PaintBoxMouseUp(QMouseEvent *event);
+    void PaintBoxClick();
+    void PaintBoxDblClick();
+    void DisplayMouseXY();
+    void HideCursorLabels();
+    bool MouseOverPanel() const;
+
+    ViewComplete view;
+    std::unique_ptr<MouseTools> mouseTools;
+    QTimer timerAll;
+
+    // Window state.
+    bool uiEventsEnabled = false;
+    bool firstShowPending = true;
+    bool firstActivatePending = true;
+    int timerDepth = -1;
+    bool recordingActive = false;
+    int inspectState = 0;
+    std::array<QString, 5> stageTitles;
+    QString variableFlags;
+    bool addToRecentAllowed = false;
+    bool multiFileLoaded = false;
+    bool dataLoaded = false;
+    // Automatic reload runs only while 0; a full clear sets it to 1.
+    int reloadHold = 1;
+    int framesMarkAnchor = 0;
+
+    // Loaded file.
+    std::string currentFile;
+    std::string shownFileName;
+    int loadedKind = 0;
+    bool reloadAllowed = false;
+    bool fromArchive = false;
+    std::int64_t loadedFileAge = 0;
+    std::string appliedModelFile;
+    RecentFiles recentFiles;
+    std::string lastModelFile;
+    int ageCheckTicks = 0;
+    int quietTicks = -1;
+
+    // Navigation.
+    int mouseX = 0, mouseY = 0;
+    Qt::MouseButtons mouseButtons;
+    int sideX = 0, sideY = 0;
+    int lastMoveX = 0, lastMoveY = 0;
+    std::int32_t lastMoveTime = 0;
+    bool mouseOverPicture = false;
+    bool mouseEnabled = true;
+    bool panHappened = false;
+    std::int32_t panEndTime = 0;
+    bool movePending = false;
+    std::int32_t delayedRedrawTicks = -1;
+    std::int32_t delayedPopupTicks = -1;
+    std::int32_t lastWheelTime = 0;
+    bool wheelRedrawPending = false;
+
+    // Controls.
+    QLabel *labelCursorX = nullptr, *labelCursorY = nullptr;
     QLabel *panelWorking = nullptr;
-    QTabBar *tabControlVariable = nullptr;
+    QComboBox *comboBoxPolylines = nullptr;
+    QComboBox *comboBoxCategoria = nullptr;
+    QToolButton *speedButtonRtf = nullptr;
+    QWidget *panelUnderPaintBox = nullptr;
     SlotPaintBox *paintBoxMain = nullptr;
-    QWidget *paintBoxStatus = nullptr;
+    QLabel *labelValue = nullptr;
+    QLabel *panelReloading = nullptr;
+    QLabel *panelVarCountError = nullptr;
+    VarTabStrip *tabControlVariable = nullptr;
+    QWidget *panelTools = nullptr;
     QWidget *panelFrames = nullptr;
     QListWidget *listBoxFrames = nullptr;
+    QToolButton *speedButtonNextFrame = nullptr, *speedButtonPrevFrame = nullptr;
+    QWidget *panelStatus = nullptr;
+    QToolButton *speedButtonDrawTools = nullptr;
+    QWidget *paintBoxStatus = nullptr;
+    QLabel *panelStage = nullptr;
+    QToolButton *speedButtonFrames = nullptr;
+    QWidget *panelBottom = nullptr;
+    QGroupBox *groupBoxLeftSide = nullptr, *groupBoxRightSide = nullptr;
+    QWidget *panelMainButtons = nullptr;
+    QWidget *panelMoveAndZoom = nullptr;
+    QComboBox *comboBoxPresKind = nullptr;
+    QToolButton *speedButtonArrowValues = nullptr;
+    QToolButton *speedButtonOpenWatch = nullptr;
+    QToolButton *speedButtonVectScale = nullptr;
+    QToolButton *speedButtonLegend = nullptr;
+    QToolButton *speedButtonReload = nullptr;
+    QCheckBox *checkBoxAutoReload = nullptr;
+    QGroupBox *groupBoxPlane = nullptr;
+    QToolButton *speedButtonProectionNormal = nullptr, *speedButtonProectionDiam = nullptr;
+    QToolButton *speedButton3D = nullptr, *speedButton3dLed = nullptr;
+    // Per side (0 left, 1 right): Flood, Contours, Vectors, Geom, Grid.
+    std::array<std::array<QToolButton *, 5>, 2> sideButtons{};
+    std::vector<QToolButton *> toolButtons;
+    std::vector<QWidget *> navigationButtons;
+    QMenu *popupMenuVariable = nullptr;
+    QAction *menuItemVarsNamesLong = nullptr, *menuItemVarsNamesShort = nullptr;
+
+    // Menus.
+    QMenu *menuFile = nullptr;
+    QAction *menuItemOpenAsPrevious = nullptr;
+    QAction *menuItemOpenViewFile = nullptr, *menuItemSaveViewFile = nullptr,
+            *menuItemSaveViewFileAs = nullptr;
+    QAction *menuItemLoadModelAs = nullptr, *menuItemLoadModel = nullptr,
+            *menuItemSaveModelAs = nullptr;
+    std::array<QAction *, RecentFiles::Count> menuItemFiles{};
+    QAction *menuItemFilesSeparator = nullptr;
+    QAction *menuItemPicture = nullptr;
+    std::vector<std::pair<QAction *, ToolWindow>> toolActions;
+    QAction *menuItemFrameProbe = nullptr, *menuItemRadiationPattern = nullptr,
+            *menuItemIntegral = nullptr;
 };
 
 }  // namespace viewer

@@ -1,10 +1,12 @@
-// fieldscope [results.cgs]: the results viewer. Opens the results file named on
-// the command line into its main window.
+// fieldscope [results.cgs | view.vf]: the results viewer. Creates its main
+// window, which opens the file named on the command line.
 #include "foundation/FormDialog.h"
 #include "foundation/Instance.h"
 #include "viewer/model/FileUtils.h"
 #include "viewer/model/RWUtils.h"
 #include "viewer/ui/DrawView.h"
+#include "viewer/ui/ViewerIni.h"
+#include "viewer/ui/ViewerWindows.h"
 
 #include <QApplication>
 
@@ -16,16 +18,15 @@ int main(int argc, char **argv) {
     InstallQtDialogService();
     RegisterInstance("Fieldscope");
     viewer::InitWorkDir();
-    if (viewer::IsFirstInstance())
-        viewer::ClearWorkDir();
     viewer::BsInit();
-
-    viewer::TFormFieldscopeDraw window;
-    window.showMaximized();
-    const QStringList arguments = app.arguments();
-    if (arguments.size() > 1)
-        window.OpenCommandLineFile(arguments.at(1));
-    const int status = app.exec();
+    viewer::OpenFieldscopeIni(viewer::DefaultFieldscopeIniPath());
+    viewer::RegisterViewerWindows();
+    int status = 0;
+    {
+        viewer::TFormFieldscopeDraw window;
+        window.show();
+        status = app.exec();
+    }
     ReleaseInstance();
     return status;
 }

@@ -6,6 +6,7 @@
 #include "apps/casedeck/CasedeckWindow.h"
 #include "apps/casedeck/HostLibraries.h"
 #include "outside/comm/CommExports.h"
+#include "outside/dialog/DialogExports.h"
 #include "outside/functions/FunctionsExports.h"
 #include "platform/ProgramFolder.h"
 
@@ -13,7 +14,10 @@
 #include <QDir>
 #include <QFont>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -307,6 +311,132 @@ void AddGeometryShots(std::vector<Shot> &shots) {
     }
 }
 
+// ---- The Grids page and the import window ----
+
+// The editor's pages: 0 Geometry, 1 Blocks, 2 Grids.
+QWidget *EditorPage(Context &c, int index) {
+    QWidget *editor = GeometryEditor(c);
+    auto *pages = Named<QTabWidget>(editor, "PageControl");
+    if (!pages) return nullptr;
+    pages->setCurrentIndex(index);
+    Settle();
+    if (pages->currentIndex() != index) return nullptr;
+    if (auto *all = Named(editor, "SpeedButtonShowAll"); all && all->isEnabled()) all->click();
+    Settle();
+    return editor;
+}
+
+// Clicks the drawing on a coarse raster until the condition holds.
+bool ClickUntil(QWidget *box, const std::function<bool()> &done, int step = 9) {
+    if (!box) return false;
+    for (int y = box->height() / 4; y < box->height() * 3 / 4; y += step)
+        for (int x = box->width() / 3; x < box->width() * 2 / 3; x += step) {
+            ClickDrawing(box, QPoint(x, y));
+            if (done()) return true;
+        }
+    return false;
+}
+
+void AddGridShots(std::vector<Shot> &shots) {
+    const auto back = [](Context &c) {
+        if (QWidget *editor = EditorPage(c, 2)) {
+            if (auto *tab = Named(editor, "TabGridByEdges")) tab->click();
+            if (auto *unselect = Named(editor, "SpeedButtonUnselect")) unselect->click();
+        }
+        EditorPage(c, 0);
+    };
+    // "Grid by Edges" with one edge picked: the panel shows its intervals.
+    Shot edges{"geometry-grids-edges", [](Context &c) -> QWidget * {
+                   QWidget *editor = EditorPage(c, 2);
+                   if (!editor) return nullptr;
+                   if (auto *tab = Named(editor, "TabGridByEdges")) tab->click();
+                   auto *count = Named<QLineEdit>(editor, "EditNParts");
+                   ClickUntil(Named<QWidget>(editor, "PaintBoxGrid"), [count] { return count && count->isEnabled(); });
+                   return &c.window;
+               },
+               back};
+    edges.file = edges.name;
+    shots.push_back(edges);
+    // "Grid by Block" with a block and one of its edges picked.
+    Shot block{"geometry-grids-block", [](Context &c) -> QWidget * {
+                   QWidget *editor = EditorPage(c, 2);
+                   if (!editor) return nullptr;
+                   if (auto *tab = Named(editor, "TabGridByBlock")) tab->click();
+                   Settle();
+                   auto *box = Named<QWidget>(editor, "PaintBoxGrid");
+                   auto *edgesButton = Named(editor, "SpeedButtonSelectEdges");
+                   auto *power = Named<QLineEdit>(editor, "EditPower");
+                   if (ClickUntil(box, [edgesButton] { return edgesButton && edgesButton->isChecked(); }, 23))
+                       ClickUntil(box, [power] { return power && power->isEnabled(); }, 5);
+                   return &c.window;
+               },
+               back};
+    block.file = block.name;
+    shots.push_back(block);
+
+    // The import window on a small outline, chosen through the file dialog.
+    const struct {
+        const char *file;
+        const char *name;
+        const char *text;
+    } imports[] = {
+        {"geometry-import-text", "outline.txt",
+         "* cup outline (mm)\n0 0 2.5 0 2.5 1.2 1.8 1.2\n\n1.8 1.2 1.2 0.4 0 0.4\n"
+         "0.6 0.4\n0 0.2 0.6 0.2\n1.2 0.4 1.2 1.2 1.8 1.2\n"},
+        {"geometry-import-dxf", "outline.dxf",
+         "0\nSECTION\n2\nENTITIES\n"
+         "0\nLINE\n8\nOUTLINE\n10\n0.0\n20\n0.0\n11\n2.5\n21\n0.0\n"
+         "0\nLINE\n8\nOUTLINE\n10\n2.5\n20\n0.0\n11\n2.5\n21\n1.2\n"
+         "0\nLINE\n8\nOUTLINE\n10\n2.5\n20\n1.2\n11\n1.8\n21\n1.2\n"
+         "0\nLINE\n8\nCUP\n10\n1.8\n20\n1.2\n11\n1.2\n21\n0.4\n"
+         "0\nPOINT\n8\nDIE\n10\n0.6\n20\n0.4\n"
+         "0\nENDSEC\n0\nEOF\n"},
+    };
+    for (const auto &imp : imports) {
+        const QString fileName = QLatin1String(imp.name);
+        const QByteArray text = imp.text;
+        Shot shot{imp.file, [fileName, text](Context &c) -> QWidget * {
+                      QWidget *editor = EditorPage(c, 0);
+                      auto *menu = Named<QWidget>(editor, "PopupMenuDraw");
+                      QAction *import = menu ? menu->findChild<QAction *>("PopUpMenuImport") : nullptr;
+                      if (!import) {
+                          for (QAction *a : editor ? editor->findChildren<QAction *>() : QList<QAction *>())
+                              if (a->objectName() == "PopUpMenuImport") import = a;
+                      }
+                      if (!import) return nullptr;
+                      static QTemporaryDir folder;
+                      const QString path = folder.filePath(fileName);
+                      QFile file(path);
+                      if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) return nullptr;
+                      file.close();
+                      // The file dialog is answered from inside its own loop.
+                      QTimer::singleShot(0, [path] {
+                          SettleUntil([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
+                          if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                              dialog->selectFile(path);
+                              QMetaObject::invokeMethod(dialog, "accept");
+                          }
+                      });
+                      const std::set<QWidget *> before = TopLevels();
+                      import->trigger();
+                      QWidget *window = nullptr;
+                      SettleUntil([&] {
+                          window = NewTopLevel(before);
+                          auto *list = window ? window->findChild<QListWidget *>() : nullptr;
+                          return list && list->count() > 0;
+                      }, 5000);
+                      return window;
+                  },
+                  [](Context &c) {
+                      for (QWidget *widget : QApplication::topLevelWidgets())
+                          if (widget->isVisible() && widget != &c.window) widget->close();
+                      Settle();
+                  }};
+        shot.file = shot.name;
+        shots.push_back(shot);
+    }
+}
+
 // ---- The geometry editor's Blocks page ----
 
 // The Blocks page of the Lamp (or Dice) editor with its tab shown.
@@ -414,10 +544,15 @@ QWidget *ShowTab(Context &c, const QString &caption, const char *pageName) {
 
 // A modal dialog of a library cannot be grabbed after its opener returns: the
 // picture is taken from inside its own event loop, the dialog closed, and the
-// picture shown in a window of its own.
-QWidget *GrabModal(const std::function<void()> &open, const QString &dialogName) {
+// picture shown in a window of its own. A file dialog on the way is answered
+// with `file`. Any other box, or one that stays too long, is closed, so that a
+// nested loop never keeps the program waiting.
+QWidget *GrabModal(const std::function<void()> &open, const QString &dialogName, const QString &file = {}) {
     static QPixmap picture;
     picture = QPixmap();
+    QElapsedTimer waited;
+    waited.start();
+    bool answered = false;
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -427,6 +562,15 @@ QWidget *GrabModal(const std::function<void()> &open, const QString &dialogName)
         if (modal->objectName() == dialogName) {
             Settle();
             picture = modal->grab();
+            modal->close();
+        } else if (auto *files = qobject_cast<QFileDialog *>(modal); files && !file.isEmpty() && !answered) {
+            answered = true;
+            // Answered from the event loop, not from inside this handler: a box the
+            // file dialog might raise would otherwise block the poll that closes it.
+            files->selectFile(QFileInfo(file).absoluteFilePath());
+            QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+        } else if (waited.elapsed() > 10000) {
+            std::fprintf(stderr, "Closing the unexpected window %s.\n", qPrintable(modal->objectName()));
             modal->close();
         }
     });
@@ -516,6 +660,14 @@ void AddPhosphorShots(std::vector<Shot> &shots) {
                          return add ? GrabModal([add] { add->click(); }, "FormInput") : nullptr;
                      },
                      CloseGrabbed});
+    // The import dialog offering the example's own phosphors, closed without importing.
+    shots.push_back({"phosphor-import",
+                     [](Context &c) -> QWidget * {
+                         QWidget *page = ShowTab(c, "Phosphor", "Form_Phosphor");
+                         auto *import = page ? page->findChild<QAction *>("PopItemListImport") : nullptr;
+                         return import ? GrabModal([import] { import->trigger(); }, "FormImp", c.project) : nullptr;
+                     },
+                     CloseGrabbed});
     static const char *const ResultTabs[] = {"spectrum", "pattern", "extinction-length"};
     auto tested = std::make_shared<bool>(false);
     for (int tab = 0; tab < 3; ++tab)
@@ -538,6 +690,105 @@ void AddPhosphorShots(std::vector<Shot> &shots) {
                              SettleUntil([] { return false; }, 300);
                              return &c.window;
                          }});
+}
+
+// The circuit page on its drawing page (the example opens on its per-die
+// currents), or back on the currents.
+QWidget *CircuitPage(Context &c, bool drawing) {
+    QWidget *form = ShowTab(c, "Circuit", "TFormTest");
+    auto *pages = form ? form->findChild<QStackedWidget *>("PageControl1") : nullptr;
+    auto *radio = form ? form->findChild<QRadioButton *>(drawing ? "RadioButtonCircuit" : "RadioButtonCurrent")
+                       : nullptr;
+    if (!pages || !radio)
+        return nullptr;
+    radio->setChecked(true);
+    pages->setCurrentIndex(drawing ? 0 : 1);
+    Settle();
+    return form;
+}
+
+// A run of the example's circuit: the temperature dialog answered with Run and
+// the library's boxes taken instead of shown; the LED's curves chosen.
+bool RunCircuit(Context &c, QWidget *form) {
+    platform::SharedLibrary dialogs;
+    DlgSetCaptureFn capture = nullptr;
+    if (dialogs.LoadFromFolder(c.libraries.folder, "Dialog"))
+        capture = dialogs.Function<DlgSetCaptureFn>("DlgSetCapture");
+    auto *run = form->findChild<QPushButton *>("BitBtn10");
+    auto *list = form->findChild<QListWidget *>("ListBox1");
+    if (!capture || !run || !list)
+        return false;
+    capture([](void *, const char16_t *, const char16_t *, const char16_t *) -> std::int32_t { return DlgResultOk; },
+            nullptr);
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *ok = modal && modal->objectName() == "FormSolver" ? modal->findChild<QPushButton *>("BitBtn3")
+                                                                    : nullptr)
+            ok->click();
+    });
+    answer.start();
+    run->click();
+    answer.stop();
+    capture(nullptr, nullptr);
+    const QList<QListWidgetItem *> led = list->findItems("Diode=", Qt::MatchContains);
+    if (led.isEmpty())
+        return false;
+    list->setCurrentItem(led.first());
+    emit list->itemClicked(led.first());
+    return true;
+}
+
+void AddCircuitShots(std::vector<Shot> &shots) {
+    shots.push_back({"circuit-current",
+                     [](Context &c) -> QWidget * {
+                         QWidget *form = CircuitPage(c, false);
+                         auto *blocks = form ? form->findChild<QListWidget *>("ListBoxBlocks") : nullptr;
+                         if (!blocks || blocks->count() == 0)
+                             return nullptr;
+                         SettleUntil([] { return false; }, 200);
+                         return &c.window;
+                     }});
+    shots.push_back({"circuit-supply",
+                     [](Context &c) -> QWidget * {
+                         QWidget *form = CircuitPage(c, true);
+                         auto *list = form ? form->findChild<QListWidget *>("ListBox1") : nullptr;
+                         auto *edit = form ? form->findChild<QPushButton *>("BitBtnEdit") : nullptr;
+                         if (!list || !edit || list->findItems("V=", Qt::MatchContains).isEmpty())
+                             return nullptr;
+                         QListWidgetItem *supply = list->findItems("V=", Qt::MatchContains).first();
+                         list->setCurrentItem(supply);
+                         emit list->itemClicked(supply);
+                         return GrabModal([edit] { edit->click(); }, "TFormElement");
+                     },
+                     CloseGrabbed});
+    shots.push_back({"circuit-temperature",
+                     [](Context &c) -> QWidget * {
+                         QWidget *form = CircuitPage(c, true);
+                         auto *run = form ? form->findChild<QPushButton *>("BitBtn10") : nullptr;
+                         return run ? GrabModal([run] { run->click(); }, "FormSolver") : nullptr;
+                     },
+                     CloseGrabbed});
+    static const char *const ResultPages[] = {"contact", "led-power", "spectrum", "result"};
+    static const int ResultTabs[] = {0, 2, 3, 4};
+    auto ran = std::make_shared<bool>(false);
+    for (int k = 0; k < 4; ++k)
+        shots.push_back({QString("circuit-results-") + ResultPages[k],
+                         [k, ran](Context &c) -> QWidget * {
+                             QWidget *form = CircuitPage(c, true);
+                             if (!form || (!*ran && !RunCircuit(c, form)))
+                                 return nullptr;
+                             *ran = true;
+                             auto *results = form->findChild<QWidget *>("TForm1");
+                             auto *tabs = results ? results->findChild<QTabWidget *>("PageControl1") : nullptr;
+                             if (!tabs)
+                                 return nullptr;
+                             tabs->setCurrentIndex(ResultTabs[k]);
+                             results->show();
+                             return &c.window;
+                         },
+                         [](Context &c) { CircuitPage(c, false); }});
 }
 
 std::vector<Shot> Shots(Context &context) {
@@ -677,6 +928,7 @@ std::vector<Shot> Shots(Context &context) {
                          if (auto *dialog = c.window.findChild<QWidget *>("TFormLink"))
                              dialog->close();
                      }});
+    AddCircuitShots(shots);
     shots.push_back({"functions",
                      [](Context &c) -> QWidget * {
                          auto show = c.functions.Function<FnShowFuncEditorFn>("FnShowFuncEditor");
@@ -715,6 +967,7 @@ std::vector<Shot> Shots(Context &context) {
                                  widget->close();
                      }});
     AddGeometryShots(shots);
+    AddGridShots(shots);
     AddBlocksShots(shots);
     AddPhosphorShots(shots);
     return shots;

@@ -4,6 +4,7 @@
 #include "geometry/model/tests/DocFixture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -628,6 +629,8 @@ TEST_F(DwKont, TextExportListsContoursOuterFirst) {
 
 #include "geometry/model/tests/LampFixture.h"
 
+#include <cmath>
+
 namespace {
 
 class DwKontGrids : public LampTest {
@@ -844,6 +847,39 @@ TEST_F(DwKontGrids, AHolesEdgesFollowTheOuterOnes) {
     EXPECT_EQ(numbers.front(), 1);
     EXPECT_EQ(numbers[15], 4);
     EXPECT_EQ(numbers.back(), 5);
+}
+
+// A point at y = 0 made as +0 (as the import makes it) comes back from the file
+// as -0 (the file holds the user's y, the model's negated): the grid read back
+// is still current, so it is saved again.
+TEST_F(DwKontGrids, AZeroYKeepsTheGridCurrentThroughTheFile) {
+    const int a = Point(*doc, 0, 0.0f), b = Point(*doc, 2, 0.0f), c = Point(*doc, 2, -1), d = Point(*doc, 0, -1);
+    Line(*doc, a, b);
+    Line(*doc, b, c);
+    Line(*doc, c, d);
+    Line(*doc, d, a);
+    ASSERT_FALSE(std::signbit(doc->Points[a].Y));
+    QString message, gridMessage;
+    int frame = 0;
+    doc->GeometryChanged = true;
+    doc->ValidateGeometry(false, message, gridMessage, frame);
+    ASSERT_EQ(message, QString());
+    int block = 0;
+    for (int k = 1; k <= doc->ContourCount; ++k)
+        if (!doc->Contours[k].NotABlock) block = k;
+    ASSERT_NE(block, 0);
+    for (KonturObjectRecType &e : doc->Contours[block].Objects) e.GridFwd.Intervals = e.GridBack.Intervals = 2;
+    doc->SetBlockGridOptions(block, true, true, QStringLiteral("1.25"));
+    doc->GenerateGrids(0, message);
+    ASSERT_TRUE(doc->BlockHasGrid(block));
+    Save(*doc);
+    auto loaded = MakeDoc();
+    ASSERT_EQ(Load(*loaded, Path(QStringLiteral("doc.kvr"))), QString());
+    EXPECT_EQ(loaded->GridChecksum(block), loaded->Contours[block].Checksum);
+    loaded->OutputTextFile.Rewrite(Path(QStringLiteral("grids.txt")));
+    loaded->WriteGridsSection();
+    loaded->OutputTextFile.Close();
+    EXPECT_TRUE(ReadAll(Path(QStringLiteral("grids.txt"))).contains("%GRID" + QByteArray::number(block)));
 }
 
 TEST_F(DwKontGrids, TriangleGridsGoThroughTheSection) {

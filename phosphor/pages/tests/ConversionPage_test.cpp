@@ -83,9 +83,19 @@ class ConversionPage : public ::testing::Test {
 
 TEST_F(ConversionPage, RunShowsProgressThenTheResults) {
     ASSERT_EQ(Find<QListWidget>("ListBoxConvNames")->count(), 1);
+    QTimer::singleShot(0, [] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit *>("EditName")->setText("Slab");
+        QTest::mouseClick(dialog->findChild<QPushButton *>("BitBtnOk"), Qt::LeftButton);
+    });
+    QTest::mouseClick(Find<QPushButton>("BitBtnConvNew"), Qt::LeftButton);
+    ASSERT_EQ(Find<QListWidget>("ListBoxConvNames")->count(), 2);
+    EXPECT_EQ(Find<QListWidget>("ListBoxConvNames")->currentItem()->text(), "Slab");
     auto *ticks = Find<QListWidget>("CheckListBoxPhosphors");
     ASSERT_EQ(ticks->count(), 1);
-    EXPECT_EQ(ticks->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(ticks->item(0)->checkState(), Qt::Unchecked);
+    ticks->item(0)->setCheckState(Qt::Checked);
     Find<QLineEdit>("NRays")->setText("1e4");
     const int changes = Lm<LmGetNChangesFn>("LmGetNChanges")();
 
@@ -111,6 +121,23 @@ TEST_F(ConversionPage, RunShowsProgressThenTheResults) {
 
     EXPECT_GT(Find<QCustomPlot>("ChartTestSpectrum")->graph(0)->data()->size(), 100);
     EXPECT_GT(Find<QCustomPlot>("ChartSctLength")->graph(2)->data()->size(), 10);
+    auto *pattern = Find<QCustomPlot>("ChartTestPattern");
+    int patternPoints = 0;
+    for (int i = 0; i < pattern->plottableCount(); ++i)
+        if (pattern->plottable(i)->name() == " Final Pattern")
+            patternPoints = static_cast<QCPCurve *>(pattern->plottable(i))->data()->size();
+    EXPECT_GT(patternPoints, 10);
+    // Each smoothing list floats one pixel above its chart's legend.
+    for (const char *chart : {"ChartTestSpectrum", "ChartTestPattern"}) {
+        SCOPED_TRACE(chart);
+        auto *plot = Find<QCustomPlot>(chart);
+        plot->replot();
+        auto *panel = plot->findChild<QWidget *>(chart == std::string("ChartTestSpectrum") ? "PanelSmoothSpectrum"
+                                                                                            : "PanelSmoothPattern");
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->geometry().bottom() + 2, plot->legend->outerRect().top());
+        EXPECT_EQ(panel->geometry().right(), plot->legend->outerRect().right());
+    }
     const QString report = Find<QPlainTextEdit>("MemoReport")->toPlainText();
     EXPECT_TRUE(report.contains(QRegularExpression("Rays Forward +[0-9.]+ %"))) << report.toStdString();
     EXPECT_TRUE(report.contains(QRegularExpression("Date: \\d{4}-\\d\\d-\\d\\d,  \\d\\d:\\d\\d:\\d\\d\\.")))

@@ -1,13 +1,24 @@
 // fieldscope_screenshots <output folder> <results.cgs>: opens the viewer's main
 // window on the results under the offscreen platform with the DejaVu fonts and
-// writes fieldscope-main.png. Fails when the file gives a message or the
-// picture is missing or of one colour.
+// writes fieldscope-main.png, fieldscope-category-<n>.png for every category and
+// fieldscope-drawtools.png (the drawing tools with a line and a label) and
+// fieldscope-translucency.png. Fails
+// when the file gives a message or a picture is missing or of one colour.
 #include "foundation/FDialogs.h"
 #include "viewer/model/FileUtils.h"
 #include "viewer/model/RWUtils.h"
+#include "viewer/ui/Blend.h"
 #include "viewer/ui/DrawView.h"
+#include "viewer/ui/ViewerIni.h"
+#include "viewer/ui/ViewerWindows.h"
+#include "viewer/ui/frames/FramesScreenshots.h"
+#include "platform/IniFile.h"
+#include "viewer/ui/tools/ToolScreenshots.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QToolButton>
 #include <QDir>
 #include <QFont>
 #include <QFontDatabase>
@@ -68,26 +79,98 @@ int main(int argc, char **argv) {
     PrintingDialogs dialogs;
     SetDialogService(&dialogs);
 
+    // A settings file of its own: a normal window of the picture's size.
+    viewer::OpenFieldscopeIni(QDir(work.path()).filePath("fieldscope.ini").toStdString());
+    viewer::FieldscopeIni().SetText("[MainWindow]\r\nIsMaximized=0\r\n");
+
     int status = 0;
     {
         viewer::TFormFieldscopeDraw window;
-        window.resize(1280, 800);
+        window.TimerAll().stop();
+        window.resize(1382, 800);
         window.show();
         QApplication::processEvents();
         if (!window.OpenFileByExt(arguments.at(2).toStdString()) || dialogs.shown > 0) {
             std::fprintf(stderr, "Cannot open %s.\n", qPrintable(arguments.at(2)));
             status = 1;
         }
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
-        const QString file = output + "/fieldscope-main.png";
-        const QImage image = window.grab().toImage();
+        // Pictures are complete once the delayed full redraw has run.
+        auto settle = [&window] {
+            for (int i = 0; i < 5; ++i) {
+                QApplication::processEvents();
+                window.TimerTick();
+            }
+        };
+        auto save = [&](const QString &name) {
+            settle();
+            const QString file = output + "/fieldscope-" + name + ".png";
+            const QImage image = window.grab().toImage();
+            if (image.isNull() || OfOneColour(image) || !image.save(file)) {
+                std::fprintf(stderr, "No picture of the main window in %s.\n", qPrintable(file));
+                status = 1;
+            } else {
+                std::printf("%s\n", qPrintable(file));
+            }
+        };
+        save("main");
+        auto *categories = window.findChild<QComboBox *>("ComboBoxCategoria");
+        for (int c = 0; categories != nullptr && c < categories->count(); ++c) {
+            categories->setCurrentIndex(c);
+            save(QString("category-%1").arg(c + 1));
+        }
+        if (categories != nullptr)
+            categories->setCurrentIndex(0);
+
+        // The drawing tools with a rectangle, a line and a label on the picture.
+        window.MakeToolsVisible(true);
+        settle();
+        viewer::ViewComplete &view = window.View();
+        std::string error;
+        const QSize box = window.findChild<QWidget *>("PaintBoxMain")->size();
+        view.drawKind = viewer::ViewLines::DrawKindLine;
+        view.RubberBandStart(box.width() / 4, box.height() / 5);
+        view.RubberBandStart(box.width() / 2, box.height() / 3);
+        view.RubberBandEnd(true, error);
+        view.drawKind = viewer::ViewLines::DrawKindRectangle;
+        view.RubberBandStart(box.width() * 3 / 5, box.height() / 8);
+        view.RubberBandStart(box.width() * 4 / 5, box.height() / 4);
+        view.RubberBandEnd(true, error);
+        viewer::TextParamType label;
+        label.textTemplate = "Lens top";
+        label.size = 12;
+        double u = 0, v = 0;
+        view.ScreenToPicture(box.width() / 2 - view.axisPixel, box.height() / 3, u, v);
+        view.AddText(label, error, u, v);
+        if (!error.empty()) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            status = 1;
+        }
+        if (auto *line = window.findChild<QToolButton *>("SpeedButtonLine"))
+            line->click();
+        view.Redraw();
+        save("drawtools");
+
+        // The translucency window, opened by its command.
+        viewer::RegisterBlendWindow();
+        window.InspectScreen(1);
+        if (auto *command = window.findChild<QAction *>("MenuItemBlend"))
+            command->trigger();
+        QWidget *blend = viewer::OpenedToolWindow(viewer::ToolWindow::Translucency);
+        const QString file = output + "/fieldscope-translucency.png";
+        QApplication::processEvents();
+        const QImage image = blend != nullptr ? blend->grab().toImage() : QImage();
         if (image.isNull() || OfOneColour(image) || !image.save(file)) {
-            std::fprintf(stderr, "No picture of the main window in %s.\n", qPrintable(file));
+            std::fprintf(stderr, "No picture of the translucency window in %s.\n", qPrintable(file));
             status = 1;
         } else {
             std::printf("%s\n", qPrintable(file));
         }
+        if (blend != nullptr)
+            blend->close();
+        if (auto *picture = window.findChild<QWidget *>("PaintBoxMain");
+            !picture || !viewer::WriteFramesScreenshots(window.View(), window, *picture, output))
+            status = 1;
+        status |= viewer::WriteToolWindowScreenshots(window.View(), output) > 0;
     }
     SetDialogService(nullptr);
     return status;

@@ -1,0 +1,171 @@
+// The driving circuit of the example lamp drawn, linked and run on the Circuit
+// page as a user does, saved through the shell, then a heat run of beamrun on
+// the saved file driven by that circuit.
+#include "apps/beamrun/tests/BeamrunRunner.h"
+#include "apps/casedeck/CasedeckWindow.h"
+#include "apps/casedeck/tests/PageDriving.h"
+#include "apps/casedeck/tests/ShellTesting.h"
+
+#include <QDialog>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <functional>
+
+using namespace shell_testing;
+
+namespace {
+
+// Pixels of model points on the circuit canvas, learned as a user would: from
+// the position label at two points of the canvas.
+class CanvasPixels {
+  public:
+    explicit CanvasPixels(QWidget *page) : box(Find<QWidget>(page, "PaintBox1")), label(Find<QLabel>(page, "LabelXY")) {
+        const QPoint a(box->width() / 10, box->height() / 10);
+        const QPoint b(box->width() * 9 / 10, box->height() * 9 / 10);
+        const QPointF ma = ModelAt(a), mb = ModelAt(b);
+        sx = (b.x() - a.x()) / (mb.x() - ma.x());
+        sy = (b.y() - a.y()) / (mb.y() - ma.y());
+        ox = a.x() - sx * ma.x();
+        oy = a.y() - sy * ma.y();
+    }
+    void Click(double x, double y) const {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(qRound(ox + sx * x), qRound(oy + sy * y)));
+    }
+
+  private:
+    QPointF ModelAt(QPoint pixel) const {
+        QTest::mouseMove(box, pixel);
+        const QRegularExpressionMatch match =
+            QRegularExpression(R"(X: (\S+)\s+Y: (\S+))").match(label->text());
+        EXPECT_TRUE(match.hasMatch()) << label->text().toStdString();
+        return {match.captured(1).toDouble(), match.captured(2).toDouble()};
+    }
+    QWidget *box;
+    QLabel *label;
+    double sx = 1, sy = 1, ox = 0, oy = 0;
+};
+
+QListWidgetItem *Entry(QWidget *page, const QString &text) {
+    const auto items = Find<QListWidget>(page, "ListBox1")->findItems(text, Qt::MatchContains);
+    EXPECT_EQ(items.size(), 1) << text.toStdString();
+    return items.isEmpty() ? nullptr : items[0];
+}
+
+void ClickEntry(QWidget *page, const QString &text) {
+    auto *list = Find<QListWidget>(page, "ListBox1");
+    QListWidgetItem *item = Entry(page, text);
+    ASSERT_NE(item, nullptr);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+}
+
+// The next modal dialog, once it is up, gets the steps.
+void WhenModal(std::function<void(QWidget *)> steps) {
+    QTimer::singleShot(0, [steps] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        steps(dialog);
+    });
+}
+
+// The element dialog of an entry: its value chosen or typed, then OK.
+void EditEntry(QWidget *page, const QString &entry, const QString &value) {
+    ASSERT_NO_FATAL_FAILURE(ClickEntry(page, entry));
+    WhenModal([value](QWidget *dialog) {
+        auto *combo = Find<QComboBox>(dialog, "ComboBoxValue");
+        if (combo->isEditable())
+            TypeInto(dialog, "ComboBoxValue", value);
+        else
+            combo->setCurrentIndex(combo->findText(value));
+        ClickButton(dialog, "BitBtn5");
+    });
+    ClickButton(page, "BitBtnEdit");
+}
+
+}  // namespace
+
+TEST(CircuitRoad, DrawLinkRunSaveAndHeatRun) {
+    ScriptedDialogs dialogs;
+    HostLibraries &libraries = RealLibraries();
+    CapturedDialogs messages(LUCIDRA_BIN_DIR);
+    TestFolder folder;
+    const std::string project = folder.ExampleCopy();
+    std::string ledId;
+    {
+        CasedeckWindow window(libraries);
+        window.resize(1250, 800);
+        window.show();
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+        QWidget *page = ShowPage(window, 9, "TFormTest");
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->size(), window.Tabs()->currentWidget()->size());
+        QTest::mouseClick(Find<QRadioButton>(page, "RadioButtonCircuit"), Qt::LeftButton, {}, QPoint(8, 8));
+        ASSERT_TRUE(Find<QRadioButton>(page, "RadioButtonCircuit")->isChecked());
+
+        // The shipped resistor and LED go; the supply and the three nodes stay.
+        for (const char *entry : {"R=", "Diode="}) {
+            ASSERT_NO_FATAL_FAILURE(ClickEntry(page, entry));
+            QTest::mouseClick(Find<QWidget>(page, "BitBtnDelete"), Qt::LeftButton);
+        }
+        ASSERT_EQ(Find<QListWidget>(page, "ListBox1")->count(), 1);
+
+        // Drawn again between the nodes (0.2, 0.4), (0.2, 0.6) and (0.8, 0.6).
+        const CanvasPixels canvas(page);
+        QTest::mouseClick(Find<QWidget>(page, "BitBtnRes"), Qt::LeftButton);
+        canvas.Click(0.2, 0.6);
+        canvas.Click(0.8, 0.6);
+        QTest::mouseClick(Find<QWidget>(page, "BitBtnDiod"), Qt::LeftButton);
+        canvas.Click(0.2, 0.4);
+        canvas.Click(0.8, 0.6);
+        QTest::mouseClick(Find<QWidget>(page, "BitBtnSelect"), Qt::LeftButton);
+        ASSERT_EQ(Find<QListWidget>(page, "ListBox1")->count(), 3);
+        ASSERT_NO_FATAL_FAILURE(EditEntry(page, "R=", "5.6"));
+        ASSERT_NO_FATAL_FAILURE(EditEntry(page, "Diode=", "RoyalBlue"));
+        EXPECT_NE(Entry(page, "R=5.6"), nullptr);
+        ASSERT_NE(Entry(page, "Diode=RoyalBlue"), nullptr);
+        ledId = Entry(page, "Diode=RoyalBlue")->text().section(':', 0, 0).trimmed().toStdString();
+
+        // The LED drives "Die 1".
+        ClickButton(page, "BitBtnLink");
+        auto *link = page->findChild<QWidget *>("TFormLink");
+        ASSERT_NE(link, nullptr);
+        auto *dice = Find<QListWidget>(link, "ListBox1");
+        ASSERT_EQ(dice->count(), 1);
+        EXPECT_TRUE(dice->item(0)->text().contains("\"Die 1\"(ID  1)")) << dice->item(0)->text().toStdString();
+        QTest::mouseClick(dice->viewport(), Qt::LeftButton, {}, dice->visualItemRect(dice->item(0)).center());
+        auto *choices = Find<QComboBox>(link, "ComboBox1");
+        ASSERT_EQ(choices->count(), 1);
+        if (choices->currentIndex() != 0) {
+            choices->setFocus();
+            QTest::keyClick(choices, Qt::Key_Down);
+        }
+        EXPECT_FALSE(dice->item(0)->text().endsWith("none;")) << dice->item(0)->text().toStdString();
+        ClickButton(link, "BitBtn1");
+
+        // The run: its temperature dialog, the timing box, the curves.
+        WhenModal([](QWidget *dialog) { ClickButton(dialog, "BitBtn3"); });
+        ClickButton(page, "BitBtn10");
+        ASSERT_EQ(messages.boxes.size(), 1u);
+        EXPECT_EQ(messages.boxes[0].rfind("Calculation time: ", 0), 0u) << messages.boxes[0];
+        QWidget *results = page->findChild<QWidget *>("TForm1");
+        ASSERT_NE(results, nullptr);
+        EXPECT_TRUE(results->isVisible());
+
+        EXPECT_TRUE(window.IsModified());
+        ASSERT_TRUE(window.SaveProject());
+        EXPECT_TRUE(window.close());
+    }
+    const std::string saved = ReadFile(project);
+    EXPECT_NE(saved.find("CurrentSettings=1;"), std::string::npos);
+    EXPECT_NE(saved.find("c=5.6"), std::string::npos);
+    EXPECT_NE(saved.find("Name=Die 1;N=" + ledId + ";"), std::string::npos) << "linked to the LED drawn";
+    EXPECT_TRUE(dialogs.boxes.empty());
+
+    const beamrun_testing::Run run =
+        beamrun_testing::RunBeamrun({"--no-progress", "--heat=1", "--Nray=20000", "--threads=1", project});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Mode: Simulation of the Driving Circuit."), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Warning"), std::string::npos) << run.output;
+}

@@ -1,0 +1,270 @@
+// A user's road through casedeck on a copy of the example: a new lamp drawing
+// imported from a text outline and checked, its blocks tagged on the Blocks page,
+// meshed on the Grids page, saved through the hub and ray-traced by beamrun.
+#include "apps/beamrun/tests/BeamrunRunner.h"
+#include "apps/casedeck/CasedeckWindow.h"
+#include "apps/casedeck/tests/PageDriving.h"
+#include "apps/casedeck/tests/ShellTesting.h"
+#include "foundation/RWUtils.h"
+#include "geometry/editor/GeometryExports.h"
+#include "geometry/model/DwComplete.h"
+
+#include <QFileDialog>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <cmath>
+#include <set>
+
+using namespace shell_testing;
+
+namespace {
+
+// The lamp, in millimetres (y up, the axis at x = 0): a die of radius 0.4 and
+// height 0.1, a phosphor layer of 0.1 on it, and silicone filling a cup of radius
+// 1.2 up to its rim at 1.0. The die and the layer are structured; the silicone,
+// seven-sided, is meshed by the mesh generator.
+const char *Outline =
+    "* a die, its phosphor layer and the cup\n"
+    "0 0 0.4 0\n0.4 0 1.2 0\n0.4 0 0.4 0.1\n0 0 0 0.1\n0 0.1 0.4 0.1\n0 0.1 0 0.2\n"
+    "0.4 0.1 0.4 0.2\n0 0.2 0.4 0.2\n0 0.2 0 1\n1.2 0 1.2 1\n1.2 1 0 1\n";
+
+// Pixels of the drawing from the cursor read-out: two moves right of the axis
+// (the left side mirrors it) give the scale and origin.
+class View {
+  public:
+    View(QWidget *editor, QWidget *box) : box(box) {
+        const QPoint a(box->width() * 6 / 10, box->height() / 4), b(box->width() * 9 / 10, box->height() * 3 / 4);
+        const QPointF ua = Read(editor, a), ub = Read(editor, b);
+        sx = (b.x() - a.x()) / (ub.x() - ua.x());
+        sy = (b.y() - a.y()) / (ub.y() - ua.y());
+        origin = QPointF(a.x() - ua.x() * sx, a.y() - ua.y() * sy);
+    }
+    QPoint At(double x, double y) const {
+        return QPoint(int(std::lround(origin.x() + x * sx)), int(std::lround(origin.y() + y * sy)));
+    }
+    void Click(double x, double y) const {
+        const QPoint p = At(x, y);
+        Move(box, p);
+        for (auto [type, buttons] : {std::pair{QEvent::MouseButtonPress, Qt::MouseButtons(Qt::LeftButton)},
+                                     std::pair{QEvent::MouseButtonRelease, Qt::MouseButtons(Qt::NoButton)}}) {
+            QMouseEvent e(type, QPointF(p), QPointF(box->mapToGlobal(p)), Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(box, &e);
+        }
+        QApplication::processEvents();
+    }
+
+  private:
+    static void Move(QWidget *box, QPoint p) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(box->mapToGlobal(p)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(box, &e);
+        QApplication::processEvents();
+    }
+    static QPointF Read(QWidget *editor, QPoint p) {
+        Move(editor->findChild<QWidget *>("PaintBox" + CurrentPage(editor)), p);
+        const QString text = Find<QLabel>(editor, "LabelXY")->text();
+        static const QRegularExpression number(QStringLiteral("([XY])=(-?[0-9.]+)"));
+        QPointF at;
+        for (auto it = number.globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            (m.captured(1) == QLatin1String("X") ? at.rx() : at.ry()) = m.captured(2).toDouble();
+        }
+        return at;
+    }
+    static QString CurrentPage(QWidget *editor) {
+        const int page = Find<QTabWidget>(editor, "PageControl")->currentIndex();
+        return page == 0 ? QStringLiteral("Geom") : page == 1 ? QStringLiteral("Transport") : QStringLiteral("Grid");
+    }
+
+    QWidget *box;
+    QPointF origin;
+    double sx = 1, sy = 1;
+};
+
+QWidget *EditorPage(QWidget *editor, int index) {
+    Find<QTabWidget>(editor, "PageControl")->setCurrentIndex(index);
+    QApplication::processEvents();
+    EXPECT_EQ(Find<QTabWidget>(editor, "PageControl")->currentIndex(), index);
+    QTest::mouseClick(Find<QAbstractButton>(editor, "SpeedButtonShowAll"), Qt::LeftButton);
+    const char *boxes[] = {"PaintBoxGeom", "PaintBoxTransport", "PaintBoxGrid"};
+    return Find<QWidget>(editor, boxes[index]);
+}
+
+void Press(QWidget *parent, const char *name) {
+    auto *button = Find<QAbstractButton>(parent, name);
+    ASSERT_TRUE(button && button->isEnabled()) << name;
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+}
+
+void Pick(QWidget *editor, const char *list, const QString &start) {
+    auto *l = Find<QListWidget>(editor, list);
+    for (int i = 0; i < l->count(); ++i)
+        if (l->item(i)->text().startsWith(start)) {
+            QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->item(i)).center());
+            return;
+        }
+    ADD_FAILURE() << "no item " << start.toStdString() << " in " << list;
+}
+
+// The import window on the outline, through the drawing's popup menu and the file dialog.
+void ImportOutline(QWidget *editor, const QString &file) {
+    QAction *import = nullptr;
+    for (QAction *a : editor->findChildren<QAction *>())
+        if (a->objectName() == "PopUpMenuImport") import = a;
+    ASSERT_NE(import, nullptr);
+    QTimer::singleShot(0, [file] {
+        if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000)) return;
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            dialog->selectFile(file);
+            QMetaObject::invokeMethod(dialog, "accept");
+        }
+    });
+    import->trigger();
+    QWidget *window = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == "FormImpGeom" && w->isVisible()) window = w;
+        return window && Find<QAbstractButton>(window, "BitBtnSelectAll")->isEnabled();
+    }, 10000));
+    Press(window, "BitBtnSelectAll");
+    Press(window, "BitBtnImport");
+    Press(window, "BitBtnClose");
+}
+
+// The parameter texts of the die's top, the cup's walls and the layer, given
+// through the geometry model on the saved drawing and loaded back into the editor.
+void SetParameterTexts(const QString &project, const QString &side) {
+    NullEditorServices editor;
+    struct : ProjectHubServices {
+        QString PrgCfgGetFeatures() override { return QString(); }
+    } hub;
+    DwgComplete d(&editor, &hub);
+    d.Clear(1);
+    SerResetStreamSize();
+    SerOpen(SerTextRead, project, QStringLiteral("%Geometry"), nullptr);
+    d.ExchangeDocument();
+    SerClose();
+    ASSERT_TRUE(SerOk());
+    // Edges by their ends (model y is downwards).
+    const auto edge = [&](double x1, double y1, double x2, double y2) {
+        const auto at = [&](int p, double x, double y) {
+            return std::abs(d.Points[p].X - x) < 1e-3 && std::abs(-d.Points[p].Y - y) < 1e-3;
+        };
+        for (int i = 1; i <= d.LineCount; ++i) {
+            const int a = d.Lines[i].P1, b = d.Lines[i].P2;
+            if ((at(a, x1, y1) && at(b, x2, y2)) || (at(a, x2, y2) && at(b, x1, y1))) return d.Lines[i].Id;
+        }
+        ADD_FAILURE() << "no edge " << x1 << " " << y1 << " " << x2 << " " << y2;
+        return 0;
+    };
+    QString error;
+    d.UnselectAll(false);
+    d.SelectById('Y', edge(0, 0.1, 0.4, 0.1));
+    d.SetSelectedBoundsParam(QStringLiteral("OPTIC=Active;"), error);
+    d.UnselectAll(false);
+    d.SelectById('Y', edge(1.2, 0, 1.2, 1));
+    d.SelectById('Y', edge(0.4, 0, 1.2, 0));
+    d.SetSelectedBoundsParam(QStringLiteral("OPTIC=Mirror;R=0.92;T=0;D=0;"), error);
+    d.UnselectAll(false);
+    const std::set<std::int32_t> layer{edge(0, 0.1, 0.4, 0.1), edge(0.4, 0.1, 0.4, 0.2), edge(0, 0.2, 0.4, 0.2),
+                                       edge(0, 0.1, 0, 0.2)};
+    for (int c = 1; c <= d.ContourCount; ++c) {
+        std::set<std::int32_t> ids;
+        for (const KonturObjectRecType &e : d.Contours[c].Objects) ids.insert(std::abs(e.EdgeId));
+        if (ids == layer && !d.Contours[c].NotABlock) d.SelectBlock(c);
+    }
+    ASSERT_EQ(d.CountSelectedBlocks(), 1);
+    d.SetSelectedBlocksParam(QStringLiteral("CM=Y;Conv=Warm white;"), error);
+    ASSERT_EQ(error, QString());
+    SerResetStreamSize();
+    SerOpen(SerTextWrite, side, QStringLiteral("%Geometry"), nullptr);
+    d.ExchangeDocument();
+    SerClose();
+    ASSERT_TRUE(SerOk());
+}
+
+}  // namespace
+
+TEST(UserRoad, ImportTagMeshSaveAndRayTraceANewLamp) {
+    ScriptedDialogs dialogs;
+    HostLibraries &libraries = RealLibraries();
+    CapturedDialogs messages(LUCIDRA_BIN_DIR);
+    TestFolder folder;
+    const QString project = QString::fromStdString(folder.ExampleCopy("road.kvr"));
+    const QString outline = QString::fromStdString(folder.File("outline.txt"));
+    beamrun_testing::WriteText(outline.toStdString(), Outline);
+
+    CasedeckWindow window(libraries);
+    window.resize(1200, 800);
+    window.show();
+    ASSERT_TRUE(window.OpenProjectFile(project));
+    QWidget *editor = ShowPage(window, 1, "FormGeomMain");
+    ASSERT_NE(editor, nullptr);
+    platform::SharedLibrary geometry;
+    ASSERT_TRUE(geometry.LoadFromFolder(LUCIDRA_BIN_DIR, "Geometry"));
+
+    // A new lamp drawing, its outline imported and checked.
+    geometry.Function<GmMakeNewGeometryFn>("GmMakeNewGeometry")();
+    // Back on the page, the editor takes the project's materials again.
+    ShowPage(window, 4, "TFormMaterials");
+    editor = ShowPage(window, 1, "FormGeomMain");
+    ASSERT_NO_FATAL_FAILURE(ImportOutline(editor, outline));
+    EditorPage(editor, 0);
+    Press(editor, "SpeedButtonCheckGeom");
+    ASSERT_EQ(messages.boxes, (std::vector<std::string>{"Import Ok.\n\nAdded:\nPoints: 0\nLines: 11",
+                                                         "Check geometry successful."}));
+    messages.boxes.clear();
+
+    // Materials, then the die's LED feature.
+    QWidget *blocks = EditorPage(editor, 1);
+    const View blocksView(editor, blocks);
+    const struct {
+        const char *material;
+        double x, y;
+    } tags[] = {{"Chip", 0.2, 0.05}, {"Silicone", 0.2, 0.15}, {"Silicone", 0.8, 0.5}};
+    for (const auto &tag : tags) {
+        Pick(editor, "ListBoxMaterials", QLatin1String(tag.material));
+        blocksView.Click(tag.x, tag.y);
+    }
+    Press(editor, "BitBtnApplyMaterials");
+    Find<QTabWidget>(editor, "PageControlMode")->setCurrentIndex(1);
+    Pick(editor, "ListBoxFeatures", QStringLiteral("LED"));
+    blocksView.Click(0.2, 0.05);
+    Press(editor, "BitBtnApplyFeatures");
+
+    // Five intervals on every edge: the die and the layer are structured, the
+    // silicone goes to the mesh generator.
+    QWidget *grids = EditorPage(editor, 2);
+    const View gridsView(editor, grids);
+    gridsView.Click(1.2, 0.5);
+    Press(editor, "RadioButtonEdgesAll");
+    Press(editor, "SpeedButtonNParts5");
+    EXPECT_TRUE(messages.boxes.empty());
+    EXPECT_TRUE(Find<QLabel>(editor, "LabelTotalCells")->text().startsWith("Total grid cells: "));
+    EditorPage(editor, 0);
+    ASSERT_TRUE(window.SaveProject());
+
+    // The bound and block parameter texts: the model sets them on the saved
+    // drawing, the editor loads it back, and the hub saves the project again.
+    const QString side = QString::fromStdString(folder.File("side.kvr"));
+    ASSERT_NO_FATAL_FAILURE(SetParameterTexts(project, side));
+    ASSERT_EQ(geometry.Function<GmLoadFromFileFn>("GmLoadFromFile")(
+                  reinterpret_cast<const char16_t *>(side.utf16()), u"%Geometry"),
+              1);
+    ASSERT_TRUE(window.SaveProject());
+    const std::string saved = ReadFile(project.toStdString());
+    EXPECT_NE(saved.find("OPTIC=Active;"), std::string::npos);
+    EXPECT_NE(saved.find("#FEATURES slvLED"), std::string::npos);
+    EXPECT_NE(saved.find("#WHAT Chip"), std::string::npos);
+    // The drawing read back keeps every grid: three blocks, three grids.
+    for (const char *grid : {"%GRID2", "%GRID3", "%GRID4"}) EXPECT_NE(saved.find(grid), std::string::npos) << grid;
+
+    const beamrun_testing::Run run = beamrun_testing::RunBeamrun(
+        {"--no-progress", "--Nray=10000", "--threads=1", project.toStdString()});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("Error:"), std::string::npos) << run.output;
+    EXPECT_TRUE(window.close());
+}

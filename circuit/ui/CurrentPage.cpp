@@ -1,0 +1,414 @@
+#include "circuit/ui/CurrentPage.h"
+
+#include "circuit/CurrentPreview.h"
+#include "circuit/DiceMap.h"
+#include "circuit/WText.h"
+#include "circuit/ui/CircuitCharts.h"
+#include "circuit/ui/ElectricModule.h"
+#include "circuit/ui/RadioGroup.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <qcustomplot.h>
+
+#include <cstdio>
+
+// The dice map of the page: the outline drawn again at every size, every
+// highlighted block outlined in lime.
+class TDiceHighlights : public QWidget {
+  public:
+    explicit TDiceHighlights(DwSystem &dw) : dw(dw) {
+        setObjectName(QStringLiteral("PaintBoxDice"));
+        setMinimumSize(120, 120);
+    }
+    void Redraw() {
+        picture = DrawDiceMap(dw, width(), height());
+        update();
+    }
+    QImage Shown() const {
+        QImage shown = picture;
+        if (!shown.isNull())
+            for (int b = 1; b <= static_cast<int>(dw.blocks.size()); ++b)
+                if (dw.blocks[static_cast<std::size_t>(b - 1)].highlight)
+                    HighlightDie(dw, b, shown);
+        return shown;
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent *) override { picture = DrawDiceMap(dw, width(), height()); }
+    void paintEvent(QPaintEvent *) override { QPainter(this).drawImage(0, 0, Shown()); }
+
+  private:
+    DwSystem &dw;
+    QImage picture;
+};
+
+namespace {
+
+QString Q(const std::u16string &text) { return QString::fromStdU16String(text); }
+
+template <typename W>
+W *Named(W *widget, const char *name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+// The five registered edits: control and label names, registry name, caption,
+// initial text and settings key.
+struct EditRow {
+    const char *edit, *label;
+    const char16_t *name, *caption, *initial, *key;
+};
+const EditRow EditRows[5] = {
+    {"Edit1", "Label3", u"I_STEAD", u"Steady Component, mA", u"0.0", u"c"},
+    {"Edit2", "Label7", u"I_UNSTEAD", u"Amplitude, mA", u"0.0", u"a"},
+    {"Edit3", "Label8", u"I_FREQ", u"Frequency, Hz", u"50.0", u"w"},
+    {"Edit7", "Label9", u"I_PHASE", u"Phase, degree", u"0.0", u"phi"},
+    {"Edit8", "Label10", u"I_RATIO", u"Duty Cycle, %", u"2", u"r"}};
+
+// Edits sit in one column; their labels are placed left of them.
+constexpr int EditLeft = 360, EditTop = 24, EditPitch = 28, EditWidth = 90;
+
+}  // namespace
+
+TCurrentPage::TCurrentPage(ElectricModule &module, QWidget *parent) : QWidget(parent), module(module) {
+    setObjectName(QStringLiteral("TabSheet2"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(MakeBlocksGroup());
+    auto *right = new QVBoxLayout;
+    auto *top = new QHBoxLayout;
+    top->addWidget(MakeParametersGroup());
+    diceMap = new TDiceHighlights(module.dw);
+    top->addWidget(diceMap, 1);
+    right->addLayout(top);
+    right->addWidget(MakeChart(), 1);
+    layout->addLayout(right, 1);
+
+    ++module.suspended;
+    electric::ICOMPONENT &registry = module.registry;
+    for (int i = 0; i < 5; ++i)
+        registry.AddEdit(edits[i], labels[i], EditRows[i].name, EditRows[i].caption, EditRows[i].initial);
+    registry.AddRadioGroup(typeGroup, u"I_TYPE", u"Time Dependence", 0);
+    registry.AddCheckBox(rectifier, u"I_ABS", u"Rectifier", false);
+    --module.suspended;
+    ShowChartTime();
+    ShowBlocks();
+}
+
+QWidget *TCurrentPage::MakeBlocksGroup() {
+    auto *group = Named(new QGroupBox(QStringLiteral("List of Blocks")), "GroupBoxBlocks");
+    group->setFixedWidth(250);
+    auto *column = new QVBoxLayout(group);
+    list = Named(new QListWidget, "ListBoxBlocks");
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    column->addWidget(list, 1);
+    multyPanel = Named(new QWidget, "PanelMulty");
+    auto *row = new QHBoxLayout(multyPanel);
+    row->setContentsMargins(0, 0, 0, 0);
+    multyButton = Named(new QPushButton(QStringLiteral("Apply for Selected")), "BitBtnMulty");
+    row->addWidget(multyButton);
+    multyPanel->hide();
+    column->addWidget(multyPanel);
+    warning = Named(new QLabel(QStringLiteral("Dice with different current selected.")), "PanelWarning");
+    warning->setStyleSheet(QStringLiteral("background: yellow; color: black; padding: 4px;"));
+    warning->setWordWrap(true);
+    warning->hide();
+    column->addWidget(warning);
+    connect(list, &QListWidget::itemSelectionChanged, this, &TCurrentPage::ListBoxBlocksClick);
+    connect(multyButton, &QPushButton::clicked, this, &TCurrentPage::BitBtnMultyClick);
+    return group;
+}
+
+QWidget *TCurrentPage::MakeParametersGroup() {
+    auto *group = Named(new QGroupBox(QStringLiteral("Current Parameters")), "GroupBoxCurrent");
+    group->setFixedSize(EditLeft + EditWidth + 12, EditTop + 6 * EditPitch + 8);
+    typeGroup = Named(new TRadioGroup(QStringLiteral("Time Dependence"),
+                                      {QStringLiteral("DC"), QStringLiteral("AC"), QStringLiteral("Pulse")}, group),
+                      "RadioGroup1");
+    typeGroup->setGeometry(10, EditTop, 120, 3 * EditPitch + 20);
+    typeGroup->onClick = [this] { RadioGroup1Click(); };
+    for (int i = 0; i < 5; ++i) {
+        edits[i] = Named(new QLineEdit(group), EditRows[i].edit);
+        edits[i]->setGeometry(EditLeft, EditTop + i * EditPitch, EditWidth, 24);
+        labels[i] = Named(new QLabel(group), EditRows[i].label);
+        connect(edits[i], &QLineEdit::textEdited, this, &TCurrentPage::AChangeCurrent);
+    }
+    rectifier = Named(new QCheckBox(QStringLiteral("Rectifier"), group), "CheckBox5");
+    rectifier->setGeometry(EditLeft, EditTop + 5 * EditPitch, EditWidth, 24);
+    connect(rectifier, &QCheckBox::clicked, this, [this] {
+        module.IncChanges();
+        DrawCurrentPreview();
+    });
+    return group;
+}
+
+QWidget *TCurrentPage::MakeChart() {
+    auto *panel = new QWidget;
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    chart = MakeCircuitChart("ChartCurrent", QStringLiteral("Current"), QStringLiteral("Time, ms"),
+                             QStringLiteral("I, mA"));
+    seriesZero = AddLineSeries(*chart, "SeriesZero", Qt::gray, true);
+    seriesCurrent = AddLineSeries(*chart, "SeriesCurrent", Qt::red);
+    seriesCurrent->setName(QStringLiteral("Unsteady"));
+    column->addWidget(chart, 1);
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Time, ms:")));
+    timeEdit = Named(new QLineEdit(QStringLiteral("100")), "Edit9");
+    timeEdit->setFixedWidth(90);
+    row->addWidget(timeEdit);
+    applyButton = Named(new QPushButton(QStringLiteral("Apply")), "BitBtnChart");
+    row->addWidget(applyButton);
+    row->addStretch();
+    column->addLayout(row);
+    connect(timeEdit, &QLineEdit::textEdited, this, &TCurrentPage::AChangeCurrent);
+    connect(applyButton, &QPushButton::clicked, this, &TCurrentPage::DrawCurrentPreview);
+    return panel;
+}
+
+void TCurrentPage::PlaceLabels() {
+    for (int i = 0; i < 5; ++i)
+        electric::PlaceLabel(edits[i], labels[i], 10);
+}
+
+std::u16string TCurrentPage::PageSettings() {
+    electric::ICOMPONENT &r = module.registry;
+    // A ";" or "|" typed into a value would end its item or the block's line early.
+    const auto value = [&](const char16_t *name) {
+        std::u16string text = r.GetEditText(name);
+        std::erase_if(text, [](char16_t c) { return c == u';' || c == u'|'; });
+        return text;
+    };
+    std::u16string text;
+    for (const EditRow &row : EditRows)
+        text += std::u16string(row.key) + u"=" + value(row.name) + u";";
+    text += u"type=" + ToU16(std::to_string(r.GetRadioIndex(u"I_TYPE"))) + u";";
+    text += r.GetCheckState(u"I_ABS") ? u"abs=Y;" : u"abs=N;";
+    return text;
+}
+
+void TCurrentPage::ShowSettings(const std::u16string &settings) {
+    electric::ICOMPONENT &r = module.registry;
+    const std::u16string defaults = OBlockLed::DefaultSettings;
+    const auto value = [&](const char16_t *key) {
+        std::u16string out;
+        if (!GetParamValue(settings, key, out))
+            GetParamValue(defaults, key, out);
+        return out;
+    };
+    ++module.suspended;
+    for (const EditRow &row : EditRows)
+        r.SetEditText(row.name, value(row.key));
+    r.SetRadioIndex(u"I_TYPE", WTextToInt(value(u"type")));
+    r.SetCheckState(u"I_ABS", value(u"abs") == u"Y");
+    --module.suspended;
+}
+
+void TCurrentPage::ShowBlocks() {
+    clicking = true;
+    list->clear();
+    const OLedLinc &linc = module.linc;
+    for (int b = 1; b <= linc.Nblock(); ++b) {
+        const OBlockLed &block = linc.Block(b);
+        char id[16];
+        std::snprintf(id, sizeof id, "(ID %2.1i)", block.id);
+        const QString name = block.name == u"-" ? QStringLiteral("<No Name>") : "\"" + Q(block.name) + "\"";
+        list->addItem("\"" + Q(block.ledTypeName) + "\"-" + name + QString::fromLatin1(id));
+    }
+    clicking = false;
+    selectedBlock = 0;
+    for (DwBlock &block : module.dw.blocks)
+        block.highlight = false;
+    diceMap->Redraw();
+    EnableCurrentEditor(false);
+}
+
+void TCurrentPage::FillDieList() {
+    ShowBlocks();
+    if (list->count() > 0) {
+        clicking = true;
+        list->setCurrentRow(0);
+        clicking = false;
+    }
+    SelectDie(1);
+}
+
+int TCurrentPage::MarkSelectedDice() {
+    OLedLinc &linc = module.linc;
+    DwSystem &dw = module.dw;
+    for (DwBlock &block : dw.blocks)
+        block.highlight = false;
+    int last = 0, first = 0, selected = 0;
+    sameSettings = true;
+    for (int i = 0; i < list->count() && i < linc.Nblock(); ++i) {
+        if (!list->item(i)->isSelected())
+            continue;
+        ++selected;
+        last = i + 1;
+        const int shown = dw.FindDwBlock(linc.Block(last).id);
+        if (shown >= 1)
+            dw.blocks[static_cast<std::size_t>(shown - 1)].highlight = true;
+        if (first == 0)
+            first = last;
+        else if (sameSettings && linc.Block(first).settings != linc.Block(last).settings)
+            sameSettings = false;
+    }
+    multyPanel->setVisible(selected > 1);
+    return last;
+}
+
+void TCurrentPage::SelectDie(int position) {
+    const int n = module.linc.Nblock();
+    const int selected = static_cast<int>(list->selectedItems().size());
+    if (position < 1 || position > n || selected == 0) {
+        selectedBlock = 0;
+        clicking = true;
+        list->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
+        clicking = false;
+        EnableCurrentEditor(false);
+        return;
+    }
+    selectedBlock = position;
+    const int last = MarkSelectedDice();
+    if (selected == 1 || !list->item(position - 1)->isSelected())
+        selectedBlock = last;
+    EnableCurrentEditor(true);
+    ++module.suspended;
+    ShowSettings(module.linc.Block(selectedBlock).settings);
+    RadioGroup1Click();
+    --module.suspended;
+    multyButton->setEnabled(!sameSettings);
+    warning->setVisible(!sameSettings);
+    diceMap->update();
+    if (list->currentRow() != position - 1) {
+        clicking = true;
+        list->setCurrentRow(position - 1, QItemSelectionModel::NoUpdate);
+        clicking = false;
+    }
+}
+
+void TCurrentPage::EnableCurrentEditor(bool on) {
+    typeGroup->setEnabled(on);
+    for (int i = 0; i < 5; ++i) {
+        edits[i]->setEnabled(on);
+        labels[i]->setEnabled(on);
+    }
+    rectifier->setEnabled(on);
+    chart->setVisible(on);
+    diceMap->setVisible(on);
+    if (!on) {
+        multyPanel->hide();
+        warning->hide();
+    }
+}
+
+void TCurrentPage::ListBoxBlocksClick() {
+    if (drawing || clicking)
+        return;
+    clicking = true;
+    // The page showed one block's values: they are that block's before the
+    // selection moves on.
+    if (HasSelectedBlock() && multyPanel->isHidden())
+        module.linc.Block(selectedBlock).settings = PageSettings();
+    const int current = list->currentRow();
+    clicking = false;
+    SelectDie(current + 1);
+}
+
+void TCurrentPage::BitBtnMultyClick() {
+    const std::u16string settings = PageSettings();
+    for (int i = 0; i < list->count() && i < module.linc.Nblock(); ++i)
+        if (list->item(i)->isSelected())
+            module.linc.Block(i + 1).settings = settings;
+    multyButton->setEnabled(false);
+    warning->hide();
+    sameSettings = true;
+}
+
+void TCurrentPage::AChangeCurrent() {
+    module.IncChanges();
+    applyButton->setEnabled(true);
+    multyButton->setEnabled(true);
+}
+
+void TCurrentPage::RadioGroup1Click() {
+    module.IncChanges();
+    applyButton->setEnabled(true);
+    multyButton->setEnabled(true);
+    const int type = typeGroup->ItemIndex();
+    // Steady, amplitude, frequency, phase, duty: DC shows the constant (a) alone.
+    const bool shown[3][5] = {{false, true, false, false, false},
+                              {true, true, true, true, false},
+                              {true, true, true, true, true}};
+    const int row = type >= 0 && type <= 2 ? type : 0;
+    for (int i = 0; i < 5; ++i) {
+        edits[i]->setVisible(shown[row][i]);
+        labels[i]->setVisible(shown[row][i]);
+    }
+    labels[1]->setText(row == 0 ? QStringLiteral("Current, mA") : QStringLiteral("Amplitude, mA"));
+    rectifier->setVisible(row == 1);
+    PlaceLabels();
+    DrawCurrentPreview();
+}
+
+void TCurrentPage::DrawCurrentPreview() {
+    if (!HasSelectedBlock())
+        return;
+    applyButton->setEnabled(false);
+    electric::ICOMPONENT &r = module.registry;
+    CurrentWave wave;
+    wave.type = r.GetRadioIndex(u"I_TYPE");
+    wave.c = r.GetEditValue(u"I_STEAD");
+    wave.a = r.GetEditValue(u"I_UNSTEAD");
+    wave.f = r.GetEditValue(u"I_FREQ");
+    wave.phaseDeg = r.GetEditValue(u"I_PHASE");
+    wave.dutyPercent = r.GetEditValue(u"I_RATIO");
+    wave.timeMs = WTextToDouble(timeEdit->text().toStdU16String());
+    wave.rectifier = r.GetCheckState(u"I_ABS");
+    drawing = true;
+    const std::vector<PreviewPoint> points = CurrentPreview(wave);
+    QVector<double> t, i;
+    t.reserve(static_cast<qsizetype>(points.size()));
+    i.reserve(static_cast<qsizetype>(points.size()));
+    for (const PreviewPoint &p : points) {
+        t.push_back(p.t);
+        i.push_back(p.i);
+    }
+    seriesCurrent->setData(t, i, true);
+    if (wave.timeMs > 0)
+        seriesZero->setData({0.0, wave.timeMs}, {0.0, 0.0}, true);
+    else
+        seriesZero->data()->clear();
+    FitChart(*chart);
+    drawing = false;
+}
+
+bool TCurrentPage::HasSelectedBlock() const {
+    return selectedBlock > 0 && selectedBlock <= module.linc.Nblock();
+}
+
+void TCurrentPage::StorePage() {
+    if (HasSelectedBlock())
+        module.linc.Block(selectedBlock).settings = PageSettings();
+    module.linc.ChartTime = WTextToDouble(timeEdit->text().toStdU16String());
+}
+
+void TCurrentPage::ShowChartTime() { timeEdit->setText(Q(FormatCircuitNumber(module.linc.ChartTime))); }
+
+void TCurrentPage::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (selectedBlock == 0 && list->count() > 0) {
+        clicking = true;
+        list->setCurrentRow(0);
+        clicking = false;
+        ListBoxBlocksClick();
+    }
+}

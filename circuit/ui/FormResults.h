@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QFrame>
+
+#include <functional>
+#include <string>
+
+struct OResult;
+class QCustomPlot;
+class QCPGraph;
+class QPlainTextEdit;
+class QTabWidget;
+namespace electric {
+class TRwLib;
+}
+
+// The results window: the voltage and current of one element, the light power,
+// the spectrum and the solver's report of the last run, each chart savable as a
+// text table. It lives on the circuit panel; its close button only hides it.
+class TForm1 : public QFrame {
+  public:
+    // Pages by number, the hidden "Watch" page included.
+    enum Page { Contact = 0, Watch = 1, LedPower = 2, Spectrum = 3, Result = 4 };
+    using Warn = std::function<void(const std::u16string &text, const std::u16string &caption)>;
+
+    TForm1(const OResult &results, electric::TRwLib &rw, Warn warn, QWidget *owner);
+
+    // At the owner's top right, 5 pixels from its edges.
+    void PlaceOnOwner();
+    void FillRunResults();
+    // The curves of element (its index): nodes a and b, kind, direction (1 or -1) and id.
+    void ShowElementResults(int element, int a, int b, int kind, int direction, int id);
+    void ClearCurves();
+    // Chooses the visible pages, makes the preferred one (or the first with
+    // content for a negative number) active and shows the window.
+    void ShowPage(int preferred);
+    int ActivePage() const;
+    bool PageVisible(int page) const;
+
+    // The active page's chart as a text table (the "Result" page writes an
+    // empty file). False, with a box, when the file cannot be written.
+    bool SaveChart(const std::u16string &file);
+    // Asks for the file of a save (empty: cancelled); tests answer it.
+    std::function<QString()> askFile;
+
+  protected:
+    void closeEvent(QCloseEvent *event) override;
+
+  private:
+    QWidget *MakeCaption();
+    QWidget *MakeContactPage();
+    void AddSaveMenu(QCustomPlot *chart);
+    void SaveChartClick();
+
+    const OResult &results;
+    electric::TRwLib &rw;
+    Warn warn;
+    QTabWidget *pages = nullptr;
+    QCustomPlot *chart1 = nullptr, *chart2 = nullptr, *chart4 = nullptr, *chart5 = nullptr;
+    QCPGraph *series1 = nullptr, *series2 = nullptr, *fastLine1 = nullptr, *fastLine2 = nullptr;
+    QCPGraph *series3 = nullptr, *series4 = nullptr, *series5 = nullptr;
+    QPlainTextEdit *memo = nullptr;
+};

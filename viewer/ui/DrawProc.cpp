@@ -1,0 +1,432 @@
+#include "viewer/ui/DrawProc.h"
+
+#include "foundation/FDialogs.h"
+#include "foundation/MouseUtils.h"
+#include "viewer/model/Utils.h"
+#include "viewer/ui/DrawView.h"
+#include "viewer/ui/SlotPaintBox.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace viewer {
+
+namespace {
+
+TextInputProc &TextInput() {
+    static TextInputProc proc;
+    return proc;
+}
+
+constexpr int MinimumArea = 5;
+
+}  // namespace
+
+// The rubber band and the area rectangle over the picture; mouse events pass through.
+class MouseTools::Overlay : public QWidget {
+  public:
+    explicit Overlay(QWidget *picture) : QWidget(picture) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setObjectName("MouseToolOverlay");
+    }
+    void Follow() { setGeometry(parentWidget()->rect()); }
+    QLine band;
+    bool bandRectangle = false, bandShown = false;
+    QRect area;
+
+  protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
+        if (bandShown) {
+            if (bandRectangle)
+                painter.drawRect(QRect(band.p1(), band.p2()).normalized());
+            else
+                painter.drawLine(band);
+        }
+        if (!area.isEmpty())
+            painter.drawRect(area);
+    }
+};
+
+MouseTools::MouseTools(TFormFieldscopeDraw &main) : main(main), view(main.View()) {}
+
+MouseTools::~MouseTools() = default;
+
+void MouseTools::SetTextInput(TextInputProc proc) { TextInput() = std::move(proc); }
+
+bool MouseTools::HasTextInput() { return bool(TextInput()); }
+
+void MouseTools::Switch(Mode newMode) {
+    Send(End);
+    mode = newMode;
+    Send(Start);
+}
+
+void MouseTools::Send(int event) {
+    switch (mode) {
+    case Mode::Idle:
+        break;
+    case Mode::Select:
+        SelectEvent(event);
+        break;
+    case Mode::SelectRect:
+        SelectRectEvent(event, false);
+        break;
+    case Mode::AnimationArea:
+        SelectRectEvent(event, true);
+        break;
+    case Mode::Line:
+        LineEvent(event);
+        break;
+    case Mode::Text:
+        TextEvent(event);
+        break;
+    case Mode::EditText:
+        EditTextEvent(event);
+        break;
+    case Mode::Move:
+        MoveEvent(event);
+        break;
+    }
+}
+
+void MouseTools::SetPrompt(int n, const QString &text) {
+    if (n >= 1 && n <= 4)
+        prompts[std::size_t(n)] = text;
+}
+
+void MouseTools::ShowPrompt(int n) {
+    shownPrompt = n >= 1 && n <= 4 ? n : 0;
+    main.SetStageTitle(1, shownPrompt == 0 ? QString() : "  " + prompts[std::size_t(n)]);
+}
+
+void MouseTools::ForgetLastAdded() {
+    view.justAddedText = 0;
+    view.firstAdded = view.lastAdded = 0;
+}
+
+void MouseTools::Redraw() { view.Redraw(); }
+
+void MouseTools::SelectEvent(int event) {
+    if (event == Start) {
+        ForgetLastAdded();
+    } else if (event == Click) {
+        if (view.SelectTextAt(true, main.MouseX(), main.MouseY()) ||
+            view.SelectLineAt(main.MouseX(), main.MouseY()))
+            Redraw();
+    }
+}
+
+QRect MouseTools::AreaRect() const {
+    return overlay ? overlay->area : QRect();
+}
+
+void MouseTools::ShowArea(bool visible) {
+    auto *picture = main.findChild<SlotPaintBox *>("PaintBoxMain");
+    if (!overlay && picture != nullptr)
+        overlay = std::make_unique<Overlay>(picture);
+    if (!overlay)
+        return;
+    overlay->Follow();
+    overlay->area = visible ? QRect(lastX - areaWidth, lastY - areaHeight, areaWidth, areaHeight)
+                            : QRect();
+    overlay->setVisible(visible || overlay->bandShown);
+    overlay->raise();
+    overlay->update();
+}
+
+void MouseTools::SelectRectEvent(int event, bool animationArea) {
+    const int x = main.MouseX(), y = main.MouseY();
+    switch (event) {
+    case Start:
+        SetPrompt(1, animationArea ? "Double click to fix area." : "Double click to select objects.");
+        ShowPrompt(1);
+        main.pictureDragAllowed = false;
+        lastX = x;
+        lastY = y;
+        Redraw();
+        ShowArea(true);
+        break;
+    case Move:
+        lastX = x;
+        lastY = y;
+        ShowArea(true);
+        break;
+    case Drag:
+        // The top left corner stays put while the button is held.
+        areaWidth = std::max(areaWidth + x - lastX, MinimumArea);
+        areaHeight = std::max(areaHeight + y - lastY, MinimumArea);
+        lastX = x;
+        lastY = y;
+        ShowArea(true);
+        break;
+    case Left:
+        ShowArea(false);
+        break;
+    case DoubleClick: {
+        lastX = x;
+        lastY = y;
+        const QRect area(x - areaWidth, y - areaHeight, areaWidth, areaHeight);
+        if (!animationArea) {
+            const double pixel = view.scale > 0 ? double(view.scale) : 1;
+            view.SelectInArea("*", 'Y', float((area.left() - view.xOffset) / pixel),
+                              float((area.top() - view.yOffset) / pixel),
+                              float((x - view.xOffset) / pixel), float((y - view.yOffset) / pixel));
+            Redraw();
+            ShowArea(true);
+        } else {
+            Send(End);
+            if (areaFixed)
+                areaFixed(area);
+        }
+        break;
+    }
+    case End:
+    case Esc:
+        ShowPrompt(0);
+        ShowArea(false);
+        main.pictureDragAllowed = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void MouseTools::ShowBand() {
+    ShowArea(false);
+    if (!overlay)
+        return;
+    overlay->bandShown = view.bandActive;
+    overlay->bandRectangle = view.drawKind == ViewLines::DrawKindRectangle;
+    overlay->band = QLine(view.bandStart[0], view.bandStart[1], view.bandLast[0], view.bandLast[1]);
+    overlay->setVisible(overlay->bandShown);
+    overlay->update();
+}
+
+void MouseTools::AutoScroll() {
+    if (view.drawKind == ViewLines::DrawKindRectangle || shownPrompt != 2 || bandState != 2)
+        return;
+    const QSize size = view.paintBox ? view.paintBox->PaintBoxSize() : QSize();
+    const int x = main.MouseX(), y = main.MouseY();
+    const int dx = x > size.width() - 10 ? -100 : x <= 9 ? 100 : 0;
+    const int dy = y > size.height() - 10 ? -100 : y <= 9 ? 100 : 0;
+    if ((dx == 0 && dy == 0) || view.IsBusy() || !TicksPassed(lastScrollTick, 250))
+        return;
+    bandState = 1;
+    view.Pan(dx, dy);
+    Redraw();
+    int px = 0, py = 0;
+    GetMousePos(px, py);
+    SetMousePos(px + (dx < 0 ? -40 : dx > 0 ? 40 : 0), py + (dy < 0 ? -40 : dy > 0 ? 40 : 0));
+    view.RubberBandStart(x + dx, y + dy);
+    ShowBand();
+    lastScrollTick = GetTicks();
+    bandState = 0;
+}
+
+void MouseTools::LineEvent(int event) {
+    switch (event) {
+    case Start:
+        ForgetLastAdded();
+        if (view.DeselectAll())
+            Redraw();
+        SetPrompt(1, "Select start point.");
+        SetPrompt(2, "Select end point.");
+        ShowPrompt(1);
+        bandState = 0;
+        lastScrollTick = 0;
+        main.pictureDragAllowed = false;
+        break;
+    case Move:
+    case Drag:
+        if (((event == Drag && shownPrompt != 0) || (event == Move && shownPrompt == 2)) &&
+            bandState != 1) {
+            view.RubberBandStart(main.MouseX(), main.MouseY());
+            bandState = 2;
+            ShowBand();
+        }
+        AutoScroll();
+        break;
+    case Click:
+        if (shownPrompt == 1) {
+            // The band starts here.
+            view.RubberBandStart(main.MouseX(), main.MouseY());
+            bandState = 2;
+            ShowPrompt(2);
+        } else if (shownPrompt == 2) {
+            ShowPrompt(0);
+            if (view.bandActive) {
+                view.RubberBandStart(main.MouseX(), main.MouseY());
+                std::string error;
+                view.RubberBandEnd(true, error);
+                ShowBand();
+                if (!error.empty())
+                    ErrorBox(&main, QString::fromStdString(error), QString());
+            }
+            bandState = 0;
+            Redraw();
+            ShowPrompt(1);
+        }
+        break;
+    case End:
+    case Esc: {
+        ShowPrompt(0);
+        std::string ignored;
+        view.RubberBandEnd(false, ignored);
+        bandState = 0;
+        ShowBand();
+        ForgetLastAdded();
+        main.pictureDragAllowed = true;
+        // Back to selecting, without starting it.
+        mode = Mode::Select;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void MouseTools::TextEvent(int event) {
+    if (event == Start) {
+        ForgetLastAdded();
+        return;
+    }
+    if (event != Click || !TextInput())
+        return;
+    double u = 0, v = 0;
+    view.ScreenToPicture(main.SideX(), main.SideY(), u, v);
+    view.SetMarker(view.mouseSide, u, v);
+    const bool results = view.contentKind == ViewMain::ContentResults && main.HasData();
+    const int flags = textLeader ? (1 | (results ? 2 : 0)) : 0;
+    TextParamType params;
+    params.leader = textLeader;
+    TextInput()(&main, flags, params,
+                [this](int applyCount, bool redraw, const TextParamType &applied) {
+                    if (applyCount == 1) {
+                        const bool right = view.markerRight;
+                        const double x = right ? view.markerX : -view.markerX;
+                        const double y = view.markerY;
+                        view.TakeMarkerShown();
+                        std::string error;
+                        view.AddText(applied, error, x, y);
+                        if (!error.empty())
+                            ErrorBox(nullptr, QString::fromStdString(error), QString());
+                    } else if (view.justAddedText > 0) {
+                        view.currentText = view.justAddedText;
+                        TextsListType &t = view.texts[std::size_t(view.justAddedText - 1)];
+                        t.textTemplate = applied.textTemplate;
+                        t.font = applied.font;
+                        t.visibleFor = applied.visibleFor;
+                        t.color = applied.color;
+                        t.size = applied.size;
+                        t.scaled = applied.scaled;
+                        t.lineWidth = applied.lineWidth;
+                        view.UpdateTextValue(view.justAddedText);
+                        view.SetModified();
+                    }
+                    if (redraw)
+                        Redraw();
+                });
+    if (view.TakeMarkerShown())
+        Redraw();
+}
+
+void MouseTools::EditCurrentText() {
+    const int n = view.currentText;
+    if (n < 1 || n > int(view.texts.size()) || !TextInput())
+        return;
+    Redraw();
+    const TextsListType &t = view.texts[std::size_t(n - 1)];
+    TextParamType params;
+    params.textTemplate = t.textTemplate;
+    params.font = t.font;
+    params.visibleFor = t.visibleFor;
+    params.color = t.color;
+    params.size = t.size;
+    params.leader = t.leader;
+    params.scaled = t.scaled;
+    params.lineWidth = t.lineWidth;
+    const bool results = view.contentKind == ViewMain::ContentResults && main.HasData();
+    const int flags = (t.leader ? 1 : 0) | (results ? 2 : 0);
+    TextInput()(&main, flags, params, [this, n](int, bool redraw, const TextParamType &applied) {
+        if (n > int(view.texts.size()))
+            return;
+        TextsListType &text = view.texts[std::size_t(n - 1)];
+        text.textTemplate = applied.textTemplate;
+        text.font = applied.font;
+        text.visibleFor = applied.visibleFor;
+        text.color = applied.color;
+        text.size = applied.size;
+        text.scaled = applied.scaled;
+        text.lineWidth = applied.lineWidth;
+        view.UpdateTextValue(n);
+        view.SetModified();
+        if (redraw)
+            Redraw();
+    });
+    view.DeselectAll();
+    Redraw();
+}
+
+void MouseTools::EditTextEvent(int event) {
+    if (event == Start) {
+        ForgetLastAdded();
+        int selected = 0, count = 0;
+        for (int n = 1; n <= int(view.texts.size()); ++n)
+            if (view.texts[std::size_t(n - 1)].selected) {
+                selected = n;
+                ++count;
+            }
+        if (count == 1) {
+            view.currentText = std::uint16_t(selected);
+            EditCurrentText();
+        } else if (view.DeselectAll()) {
+            Redraw();
+        }
+    } else if (event == Click) {
+        if (view.SelectTextAt(false, main.MouseX(), main.MouseY()))
+            EditCurrentText();
+    }
+}
+
+void MouseTools::MoveEvent(int event) {
+    const int x = main.MouseX(), y = main.MouseY();
+    switch (event) {
+    case Start:
+        SetPrompt(1, "Select objects; move picture with the left button.");
+        ShowPrompt(1);
+        main.pictureDragAllowed = false;
+        break;
+    case Click:
+        if (view.SelectTextAt(true, x, y) || view.SelectLineAt(x, y))
+            Redraw();
+        break;
+    case Drag: {
+        const int dx = moveDirection == 0 || moveDirection == 2 ? x - lastX : 0;
+        const int dy = moveDirection == 1 || moveDirection == 2 ? y - lastY : 0;
+        if ((dx != 0 || dy != 0) && !moveGuard) {
+            moveGuard = true;
+            const double k = view.scale > 0 ? 1.0 / view.scale : 1.0;
+            view.MoveSelected(float(dx * k), float(dy * k));
+            view.quickDraw = true;
+            Redraw();
+            main.delayedDragEndTicks = 0;
+            moveGuard = false;
+        }
+        break;
+    }
+    case End:
+        main.pictureDragAllowed = true;
+        ShowPrompt(0);
+        break;
+    default:
+        break;
+    }
+    lastX = x;
+    lastY = y;
+}
+
+}  // namespace viewer

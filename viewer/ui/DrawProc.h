@@ -1,0 +1,90 @@
+#pragma once
+
+#include "viewer/model/VvComplete.h"
+
+#include <QRect>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace viewer {
+
+class TFormFieldscopeDraw;
+
+// The text window of the drawing tools: shown modally with the dialog flags
+// (bit 0 leader, bit 1 the variable-value page), the parameters, and the
+// apply step, which gets the count of Applies so far and whether to redraw.
+using ApplyTextProc = std::function<void(int applyCount, bool redraw, const TextParamType &)>;
+using TextInputProc = std::function<void(QWidget *owner, int flags, const TextParamType &params,
+                                         const ApplyTextProc &apply)>;
+
+// The mouse tool modes of the main view: exactly one is current; the main
+// window sends it the events below and it turns them into operations on the
+// view and prompts in the stage title.
+class MouseTools {
+  public:
+    enum Event : int {
+        Start = 0, End = 1, Esc = 2, Move = 3, Drag = 4, DoubleClick = 5, Click = 7, Left = 8
+    };
+    enum class Mode { Idle, Select, SelectRect, Line, Text, EditText, Move, AnimationArea };
+
+    explicit MouseTools(TFormFieldscopeDraw &main);
+    ~MouseTools();
+
+    // Ends the current mode (event 1), makes the new one current and starts it.
+    void Switch(Mode mode);
+    void Send(int event);
+    Mode Current() const { return mode; }
+
+    void SetPrompt(int n, const QString &text);
+    void ShowPrompt(int n);
+    int CurrentPrompt() const { return shownPrompt; }
+
+    // 0 horizontal, 1 vertical, 2 both.
+    int moveDirection = 2;
+    bool textLeader = false;
+    int areaWidth = 10, areaHeight = 10;
+    // The area rectangle on the picture (pixels); empty when not drawn.
+    QRect AreaRect() const;
+    // The line band in pixels while one is live.
+    bool BandLive() const { return bandState == 2; }
+
+    // The text window (the frames of the viewer install theirs); without one
+    // the text tools do nothing.
+    static void SetTextInput(TextInputProc proc);
+    static bool HasTextInput();
+    // Called with the fixed area when the animation area mode ends by a double click.
+    std::function<void(QRect)> areaFixed;
+
+  private:
+    void ForgetLastAdded();
+    void SelectEvent(int event);
+    void SelectRectEvent(int event, bool animationArea);
+    void LineEvent(int event);
+    void TextEvent(int event);
+    void EditTextEvent(int event);
+    void MoveEvent(int event);
+    void EditCurrentText();
+    void ShowArea(bool visible);
+    void ShowBand();
+    void AutoScroll();
+    void Redraw();
+
+    TFormFieldscopeDraw &main;
+    ViewComplete &view;
+    Mode mode = Mode::Idle;
+    std::array<QString, 5> prompts;
+    int shownPrompt = 0;
+    int lastX = 0, lastY = 0;
+    bool moveGuard = false;
+    int bandState = 0;
+    std::int32_t lastScrollTick = 0;
+    class Overlay;
+    std::unique_ptr<Overlay> overlay;
+};
+
+}  // namespace viewer

@@ -1,0 +1,189 @@
+#include "viewer/ui/frames/FrRtf.h"
+#include "viewer/ui/frames/RtfText.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace viewer {
+namespace {
+
+// The format of the character at position i of the editor's text.
+QTextCharFormat At(const QTextDocument &doc, int i) {
+    QTextCursor c(const_cast<QTextDocument *>(&doc));
+    c.setPosition(i);
+    c.setPosition(i + 1, QTextCursor::KeepAnchor);
+    return c.charFormat();
+}
+
+QString Family(const QTextCharFormat &f) {
+    return f.fontFamilies().toStringList().value(0);
+}
+
+bool Bold(const QTextCharFormat &f) { return f.fontWeight() >= QFont::DemiBold; }
+
+TEST(FrameRtf, MarkupFormatsTheReport) {
+    TFrameRtf frame;
+    frame.FormatText("Plain line\n{B+}Bold{B-I+CR18} red{AC}\ncentred");
+    const QTextDocument &doc = *frame.Editor()->document();
+    EXPECT_EQ(doc.toPlainText(), "Plain line\nBold red\ncentred");
+    EXPECT_EQ(Family(At(doc, 0)), "Arial");
+    EXPECT_EQ(At(doc, 0).fontPointSize(), 10);
+    EXPECT_FALSE(Bold(At(doc, 0)));
+    const QTextCharFormat bold = At(doc, 11);
+    EXPECT_TRUE(Bold(bold));
+    EXPECT_EQ(bold.fontPointSize(), 12);
+    const QTextCharFormat red = At(doc, 16);
+    EXPECT_FALSE(Bold(red));
+    EXPECT_TRUE(red.fontItalic());
+    EXPECT_EQ(red.fontPointSize(), 18);
+    EXPECT_EQ(red.foreground().color(), QColor(Qt::red));
+    EXPECT_EQ(doc.findBlockByNumber(2).blockFormat().alignment() & Qt::AlignHCenter,
+              Qt::AlignHCenter);
+    EXPECT_TRUE(frame.Editor()->isReadOnly());
+}
+
+TEST(FrameRtf, UnmatchedBracesStayText) {
+    struct Case {
+        const char *markup, *shown;
+        bool firstBold;
+    };
+    const Case cases[] = {{"a}b{B+}c", "a}b{B+}c", false},
+                          {"{B+}a{b", "a{b", true},
+                          {"x{B+", "x{B+", false},
+                          {"{", "{", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.markup);
+        TFrameRtf frame;
+        frame.FormatText(c.markup);
+        const QTextDocument &doc = *frame.Editor()->document();
+        EXPECT_EQ(doc.toPlainText(), c.shown);
+        EXPECT_EQ(Bold(At(doc, 0)), c.firstBold);
+    }
+}
+
+TEST(FrameRtf, RichTextRoundTripKeepsTextAndAttributes) {
+    TFrameRtf frame;
+    frame.FormatText(
+        "Title {B+U+16CB}bold{B-U-C+CG} struck\n{C-I+AR}Сomputational error for this variable."
+        "\n{I-CN12}tab\there \\ {brace}");
+    const QByteArray rtf = frame.RichText();
+    EXPECT_TRUE(rtf.startsWith("{\\rtf1"));
+    EXPECT_TRUE(rtf.contains("\\u1057?"));  // the Cyrillic capital Es
+    TFrameRtf loaded;
+    ASSERT_TRUE(loaded.SetRichText(rtf));
+    const QTextDocument &a = *frame.Editor()->document();
+    const QTextDocument &b = *loaded.Editor()->document();
+    ASSERT_EQ(b.toPlainText(), a.toPlainText());
+    for (int i = 0; i < a.characterCount() - 1; ++i) {
+        SCOPED_TRACE(i);
+        const QTextCharFormat x = At(a, i), y = At(b, i);
+        if (a.toPlainText().at(i) == '\n')
+            continue;
+        EXPECT_EQ(Family(y), Family(x));
+        EXPECT_EQ(y.fontPointSize(), x.fontPointSize());
+        EXPECT_EQ(Bold(y), Bold(x));
+        EXPECT_EQ(y.fontItalic(), x.fontItalic());
+        EXPECT_EQ(y.fontUnderline(), x.fontUnderline());
+        EXPECT_EQ(y.fontStrikeOut(), x.fontStrikeOut());
+        EXPECT_EQ(y.foreground().color(), x.foreground().color());
+    }
+    for (int n = 0; n < a.blockCount(); ++n)
+        EXPECT_EQ(b.findBlockByNumber(n).blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+                  a.findBlockByNumber(n).blockFormat().alignment() & Qt::AlignHorizontal_Mask)
+            << n;
+}
+
+TEST(FrameRtf, RtfFromAWordProcessorLoadsAsText) {
+    const QByteArray rtf =
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat\\deflang1033"
+        "{\\fonttbl{\\f0\\fnil\\fcharset0 Calibri;}{\\f1\\froman Times New Roman;}}\r\n"
+        "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\r\n"
+        "{\\*\\generator Riched20 10.0.19041}{\\stylesheet{\\s0 Normal;}}"
+        "{\\info{\\title Hidden title}{\\author Somebody}}\\viewkind4\\uc1 \r\n"
+        "\\pard\\sa200\\sl276\\slmult1\\qc\\f0\\fs22\\lang9 Caf\\'e9 {\\b bold}\\par\r\n"
+        "\\pard\\f1\\fs28\\cf1\\i red \\i0\\cf2\\ul blue\\ulnone\\strike  x\\strike0"
+        "\\u1057?\\par\r\n"
+        "{\\pict\\wmetafile8 0123456789abcdef}\\bin3 {}}end\\par\r\n}\r\n";
+    QTextDocument doc;
+    ASSERT_TRUE(ReadRtf(rtf, doc));
+    EXPECT_EQ(doc.toPlainText(), QString::fromUtf8("Café bold\nred blue x\u0421\nend\n"));
+    EXPECT_EQ(doc.findBlockByNumber(0).blockFormat().alignment() & Qt::AlignHCenter,
+              Qt::AlignHCenter);
+    EXPECT_EQ(Family(At(doc, 0)), "Calibri");
+    EXPECT_EQ(At(doc, 0).fontPointSize(), 11);
+    EXPECT_FALSE(Bold(At(doc, 0)));
+    EXPECT_TRUE(Bold(At(doc, 5)));
+    EXPECT_FALSE(Bold(At(doc, 9)));  // the group's bold ended with it
+    const QTextCharFormat red = At(doc, 10);
+    EXPECT_EQ(Family(red), "Times New Roman");
+    EXPECT_EQ(red.fontPointSize(), 14);
+    EXPECT_TRUE(red.fontItalic());
+    EXPECT_EQ(red.foreground().color(), QColor(255, 0, 0));
+    const QTextCharFormat blue = At(doc, 14);
+    EXPECT_TRUE(blue.fontUnderline());
+    EXPECT_EQ(blue.foreground().color(), QColor(0, 0, 255));
+    EXPECT_TRUE(At(doc, 19).fontStrikeOut());
+
+    EXPECT_FALSE(ReadRtf("plain text", doc));
+    EXPECT_TRUE(ReadRtf("{\\rtf1 cut {\\b short", doc));  // ends early: what was read stays
+    EXPECT_EQ(doc.toPlainText(), "cut short");
+}
+
+TEST(FrameRtf, BoldFirstFocusesThenBoldsTheCharacterAtTheCaret) {
+    QWidget window;
+    auto *other = new QToolButton(&window);
+    auto *frame = new TFrameRtf(&window);
+    frame->move(0, 30);
+    window.resize(600, 600);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    frame->SetToolsVisible(true);
+    EXPECT_FALSE(frame->Editor()->isReadOnly());
+    frame->FormatText("abc");
+    other->setFocus();
+    frame->BoldButtonClick();
+    EXPECT_TRUE(frame->Editor()->hasFocus());
+    EXPECT_FALSE(Bold(At(*frame->Editor()->document(), 0)));
+    frame->BoldButtonClick();
+    EXPECT_TRUE(Bold(At(*frame->Editor()->document(), 0)));
+    EXPECT_FALSE(Bold(At(*frame->Editor()->document(), 1)));
+    EXPECT_EQ(frame->Editor()->textCursor().position(), 1);
+    EXPECT_FALSE(frame->Editor()->textCursor().hasSelection());
+}
+
+TEST(FrameRtf, FilesAndChanges) {
+    QTemporaryDir dir;
+    TFrameRtf frame;
+    int changes = 0;
+    frame.changeCallback = [&] { ++changes; };
+    frame.FormatText("{B+}Report");
+    EXPECT_EQ(changes, 0);  // formatting is not an edit
+    frame.SetToolsVisible(true);
+    frame.Editor()->textCursor().insertText("x");
+    EXPECT_GT(changes, 0);
+    ASSERT_TRUE(frame.SaveToFile(dir.filePath("report")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("report.rtf")));
+    TFrameRtf loaded;
+    ASSERT_TRUE(loaded.LoadFromFile(dir.filePath("report.rtf")));
+    EXPECT_EQ(loaded.Editor()->toPlainText(), "xReport");
+    EXPECT_FALSE(loaded.LoadFromFile(dir.filePath("missing.rtf")));
+    QFile text(dir.filePath("notes.txt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("just text");
+    text.close();
+    ASSERT_TRUE(loaded.LoadFromFile(dir.filePath("notes.txt")));
+    EXPECT_EQ(loaded.Editor()->toPlainText(), "just text");
+}
+
+}  // namespace
+}  // namespace viewer

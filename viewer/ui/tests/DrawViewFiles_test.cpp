@@ -1,0 +1,200 @@
+// Opening and reloading results files: the writer's handshake, the automatic
+// reload of "Results.dat", the recent files and lists of files.
+
+#include "viewer/ui/tests/MainWindowFixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace viewer {
+namespace {
+
+using testing::MainWindowTest;
+using testing::RtrFile;
+using testing::SmallRecord;
+
+// Notes whether the reading file exists while the reader reports progress.
+class LoadFileWatch final : public ReadProgressSink {
+  public:
+    explicit LoadFileWatch(std::string path) : path(std::move(path)) {}
+    void ShowBar(float) override { seen = seen || QFile::exists(QString::fromStdString(path)); }
+    void ShowTitle(const std::string &, int) override {}
+    void RestoreTitle() override {}
+    std::string path;
+    bool seen = false;
+};
+
+// A later modification time, as a writer gives it.
+void Rewrite(const std::string &path, const std::string &text, int secondsLater) {
+    const auto before = std::filesystem::last_write_time(path);
+    std::ofstream(path, std::ios::binary) << text;
+    std::filesystem::last_write_time(path, before + std::chrono::seconds(secondsLater));
+}
+
+TEST_F(MainWindowTest, AFileUnderWritingIsRefusedBeforeAnythingIsTouched) {
+    window->OpenFileByExt(RtrFile);
+    auto *categories = Find<QComboBox>("ComboBoxCategoria");
+    categories->setCurrentIndex(3);
+    const int frame = window->View().currentFrame;
+    const std::string other = WriteFile("writing.cgs", SmallRecord("f1"));
+    WriteFile("writing.sav", "");
+
+    window->OpenFileByExt(other);
+    EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
+    const auto *note = Find<QLabel>("PanelWorking");
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), "The CGS file is under writing. Try to Reload later.");
+    EXPECT_EQ(window->CurrentFile(), RtrFile);
+    EXPECT_EQ(categories->count(), 4);
+    EXPECT_EQ(categories->currentIndex(), 3);
+    EXPECT_EQ(window->View().currentFrame, frame);
+    EXPECT_FALSE(Exists("writing.load"));
+    EXPECT_GT(PictureColours(), 1);
+
+    // Reloading a file under writing keeps the view as well.
+    window->OpenFileByExt(WriteFile("other.cgs", SmallRecord("f1")));
+    ASSERT_EQ(window->CurrentFile(), scratch.Root() + "other.cgs");
+    WriteFile("other.sav", "");
+    window->ProceedReload("Loading...");
+    EXPECT_TRUE(window->HasData());
+    EXPECT_EQ(window->View().frames.size(), 1u);
+    EXPECT_EQ(window->View().VariableCount(), 1);
+    EXPECT_FALSE(Exists("other.load"));
+}
+
+TEST_F(MainWindowTest, TheReadingFileExistsOnlyWhileReadingAlsoWhenTheReadFails) {
+    for (const char *name : {"good", "bad"}) {
+        SCOPED_TRACE(name);
+        const std::string text = std::string(name) == "good" ? SmallRecord("f1") : "#version 5\r\nbroken";
+        const std::string path = WriteFile(std::string(name) + ".cgs", text);
+        LoadFileWatch watch(scratch.Root() + name + ".load");
+        window->View().progress = &watch;
+        window->OpenFileByExt(path);
+        window->View().progress = nullptr;
+        EXPECT_TRUE(watch.seen);
+        EXPECT_FALSE(Exists(std::string(name) + ".load"));
+    }
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].caption, "Glimra VIEW");
+    EXPECT_FALSE(window->HasData());
+}
+
+class AutoReloadTest : public MainWindowTest {
+  protected:
+    // The second point's value tells which version of the file is shown.
+    bool HasValue(double v) {
+        const std::vector<double> &values = window->View().pointValues;
+        return std::find(values.begin(), values.end(), v) != values.end();
+    }
+};
+
+TEST_F(AutoReloadTest, ResultsDatIsReloadedAfterItChangedAndKeepsItsFrame) {
+    const std::string path = WriteFile("Results.dat", SmallRecord("f1", "2"));
+    window->OpenAnyCgsFile(path);
+    ASSERT_TRUE(window->HasData()) << BoxTexts();
+    auto *autoReload = Find<QCheckBox>("CheckBoxAutoReload");
+    ASSERT_TRUE(autoReload->isVisible());
+    autoReload->setChecked(true);
+    EXPECT_EQ(window->ReloadHold(), 0);
+
+    Ticks(40);
+    EXPECT_TRUE(HasValue(2)) << "nothing changed, nothing read";
+
+    // Seen at the next age check, read on the 11th tick from there.
+    Rewrite(path, SmallRecord("f1", "5"), 10);
+    Ticks(20 + 9);
+    EXPECT_TRUE(HasValue(2));
+    Ticks(1);
+    EXPECT_TRUE(HasValue(5));
+    EXPECT_EQ(Find<QListWidget>("ListBoxFrames")->currentItem()->text(), "f1");
+    EXPECT_EQ(window->ReloadHold(), 0) << "a reload releases the hold";
+
+    // Again after a second rewrite; the frame name is gone, the first frame shows.
+    Rewrite(path, SmallRecord("g1", "7"), 20);
+    Ticks(20 + 11);
+    EXPECT_TRUE(HasValue(7));
+    EXPECT_EQ(window->View().currentFrame, 1);
+    EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
+    EXPECT_FALSE(Exists("Results.load"));
+}
+
+TEST_F(MainWindowTest, ReloadKeepsTheFrameByNameAndSeveralFramesHoldTheAutomaticReload) {
+    const std::string path = WriteFile("frames.cgs", SmallRecord("f1") + SmallRecord("f2"));
+    window->OpenAnyCgsFile(path);
+    EXPECT_EQ(window->ReloadHold(), 1);
+    auto *frames = Find<QListWidget>("ListBoxFrames");
+    ASSERT_EQ(frames->count(), 2);
+    frames->setCurrentRow(1);
+
+    Rewrite(path, SmallRecord("f0") + SmallRecord("f1") + SmallRecord("f2"), 10);
+    QTest::mouseClick(Find<QToolButton>("SpeedButtonReload"), Qt::LeftButton);
+    ASSERT_EQ(frames->count(), 3);
+    EXPECT_EQ(frames->currentItem()->text(), "f2");
+    EXPECT_EQ(window->View().currentFrame, 3);
+
+    Rewrite(path, SmallRecord("a") + SmallRecord("b"), 20);
+    window->ProceedReload("Loading...");
+    EXPECT_EQ(frames->currentRow(), 0);
+    EXPECT_EQ(window->View().currentFrame, 1);
+    EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
+
+    std::filesystem::remove(path);
+    window->ProceedReload("Loading...");
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "File \"" + path + "\"\nnot found; can't reload.");
+}
+
+TEST_F(MainWindowTest, RecentFilesFollowOpeningAndAFailedFileLeavesTheList) {
+    const std::string good = WriteFile("lamp.cgs", SmallRecord("f1"));
+    window->OpenFileByExt(RtrFile);
+    window->OpenFileByExt(good);
+    EXPECT_EQ(window->Recent().Entry(1), "C;" + good);
+    EXPECT_EQ(window->Recent().Entry(2), "C;" + RtrFile);
+    QAction *first = Find<QAction>("MenuItemFile1");
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_TRUE(first->text().startsWith("1 "));
+    EXPECT_FALSE(Find<QAction>("MenuItemFile3")->isVisible());
+    platform::IniFile written(scratch.Root() + "fieldscope.ini");
+    EXPECT_EQ(written.ReadString("Files", "File 1", ""), "C;" + good);
+
+    // The file breaks; opened by a relative path, its entry goes all the same.
+    std::ofstream(good, std::ios::binary) << "#version 5\r\nbroken";
+    const QString relative = QDir::current().relativeFilePath(QString::fromStdString(good));
+    window->OpenAnyCgsFile(relative.toStdString());
+    EXPECT_EQ(window->Recent().Entry(1), "C;" + RtrFile);
+
+    // A recent file that was deleted says so and leaves the list.
+    const std::string gone = WriteFile("gone.cgs", SmallRecord("f1"));
+    window->OpenFileByExt(gone);
+    std::filesystem::remove(gone);
+    dialogs.shown.clear();
+    window->ReadFromRecentFile(1);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "File not found.");
+    EXPECT_EQ(window->Recent().Entry(1), "C;" + RtrFile);
+}
+
+TEST_F(MainWindowTest, AListOfFilesBecomesTheFramesOfOneView) {
+    const std::string a = WriteFile("step1.cgs", SmallRecord("x", "1"));
+    const std::string b = WriteFile("step2.cgs", SmallRecord("y", "4"));
+    window->LoadMulti(a + ";" + b);
+    ASSERT_TRUE(dialogs.shown.empty()) << BoxTexts();
+    auto *frames = Find<QListWidget>("ListBoxFrames");
+    ASSERT_EQ(frames->count(), 2);
+    EXPECT_EQ(frames->item(0)->text(), "step1");
+    EXPECT_EQ(frames->item(1)->text(), "step2");
+    EXPECT_EQ(window->CurrentFile(), a);
+    EXPECT_FALSE(Find<QToolButton>("SpeedButtonReload")->isEnabled());
+}
+
+}  // namespace
+}  // namespace viewer

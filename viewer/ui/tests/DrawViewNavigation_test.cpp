@@ -1,0 +1,206 @@
+// Zoom, pan and the cursor values of the picture; the drawing tools.
+
+#include "viewer/ui/tests/MainWindowFixture.h"
+
+#include "viewer/ui/DrawProc.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
+
+namespace viewer {
+namespace {
+
+using testing::RtrFile;
+
+class NavigationTest : public testing::MainWindowTest {
+  protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        window->OpenFileByExt(RtrFile);
+        ASSERT_TRUE(window->HasData()) << BoxTexts();
+    }
+    void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, box->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(box, &event);
+    }
+    void MoveTo(QPoint at, Qt::MouseButtons buttons = Qt::NoButton) {
+        QCursor::setPos(box->mapToGlobal(at));
+        Send(QEvent::MouseMove, at, Qt::NoButton, buttons);
+    }
+    void Drag(QPoint from, QPoint to) {
+        MoveTo(from);
+        Send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        MoveTo(to, Qt::LeftButton);
+        Send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    }
+    void Click(QPoint at) {
+        MoveTo(at);
+        now += 300;
+        Send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        Send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    }
+    void Wheel(QPoint at, int delta) {
+        QWheelEvent event(at, box->mapToGlobal(at), {}, {0, delta}, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &event);
+    }
+    // A pixel over a cell of the mesh, found through the picture's owners.
+    QPoint OverACell() {
+        const DrawingSlot &slot = box->OwnSlot();
+        for (int y = box->height() / 2; y < box->height(); y += 3)
+            for (int x = box->width() / 2; x < box->width(); x += 3) {
+                std::int32_t cell = slot.GetSlotOwner(x, y);
+                window->View().CheckCellNumber(cell);
+                if (cell > 0)
+                    return {x, y};
+            }
+        return {-1, -1};
+    }
+    QToolButton *Tool(const char *name) { return Find<QToolButton>(name); }
+};
+
+TEST_F(NavigationTest, AWheelStepZoomsBy126AndTheFullPictureFollowsFourTicksLater) {
+    ViewComplete &view = window->View();
+    const QPoint centre = box->rect().center();
+    MoveTo(centre);
+    const double before = view.scale;
+    Wheel(centre, -120);  // toward the user
+    EXPECT_NEAR(view.scale / before, 1.26, 1e-5);
+    EXPECT_TRUE(view.quickDraw);
+
+    // A step within 100 ms is dropped, one after it counts.
+    now += 50;
+    Wheel(centre, -120);
+    EXPECT_NEAR(view.scale / before, 1.26, 1e-5);
+    now += 101;
+    Wheel(centre, 120);
+    EXPECT_NEAR(view.scale / before, 1.0, 1e-5);
+
+    window->TimerTick();
+    window->TimerTick();
+    window->TimerTick();
+    EXPECT_TRUE(view.quickDraw);
+    window->TimerTick();
+    EXPECT_FALSE(view.quickDraw);
+}
+
+TEST_F(NavigationTest, ADragOfOnePixelDoesNotPan) {
+    ViewComplete &view = window->View();
+    const QPoint from = box->rect().center();
+    const float x0 = view.xOffset, y0 = view.yOffset;
+    Drag(from, from + QPoint(1, 1));
+    EXPECT_EQ(view.xOffset, x0);
+    EXPECT_EQ(view.yOffset, y0);
+    Drag(from, from + QPoint(30, -20));
+    EXPECT_EQ(view.xOffset, x0 + 30);
+    EXPECT_EQ(view.yOffset, y0 - 20);
+}
+
+TEST_F(NavigationTest, CursorLabelsShowModelCoordinatesAndTheValueLabelFollowsTheVariable) {
+    ViewComplete &view = window->View();
+    auto *labelX = Find<QLabel>("LabelCursorX");
+    auto *labelY = Find<QLabel>("LabelCursorY");
+    auto *value = Find<QLabel>("LabelValue");
+    const QPoint at = OverACell();
+    ASSERT_GE(at.x(), 0);
+    MoveTo(at);
+    ASSERT_TRUE(labelY->isVisible());
+    double u = 0, v = 0, x = 0, y = 0;
+    view.ScreenToPicture(window->SideX(), window->SideY(), u, v);
+    view.Unproject(u, v, x, y);
+    EXPECT_EQ(labelY->text(), "Y=" + QString::number(-y, 'f', 2));
+    EXPECT_TRUE(labelX->text().startsWith("X="));
+
+    ASSERT_TRUE(value->isVisible());
+    const QString first = value->text();
+    ASSERT_GT(tabs->count(), 1);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    MoveTo(at);
+    EXPECT_TRUE(value->isVisible());
+    EXPECT_NE(value->text(), first);
+
+    // The cursor leaves the picture: the labels go with the next tick.
+    QCursor::setPos(window->mapToGlobal(QPoint(-500, -500)));
+    window->TimerTick();
+    EXPECT_FALSE(value->isVisible());
+    EXPECT_FALSE(labelX->isVisible());
+}
+
+TEST_F(NavigationTest, LinesShorterThanFivePixelsAreNotAddedAndEscCancelsTheBand) {
+    ViewComplete &view = window->View();
+    Tool("SpeedButtonDrawTools")->click();
+    Tool("SpeedButtonLine")->click();
+    ASSERT_EQ(window->Tools().Current(), MouseTools::Mode::Line);
+    EXPECT_EQ(window->Tools().CurrentPrompt(), 1);
+    const QPoint a = box->rect().center();
+    Click(a);
+    EXPECT_EQ(window->Tools().CurrentPrompt(), 2);
+    MoveTo(a + QPoint(3, 4));
+    Click(a + QPoint(3, 4));
+    EXPECT_TRUE(view.lines.empty());
+    EXPECT_EQ(window->Tools().CurrentPrompt(), 1);
+
+    Click(a);
+    Click(a + QPoint(60, 0));
+    EXPECT_EQ(view.lines.size(), 1u);
+
+    Click(a);
+    MoveTo(a + QPoint(40, 40));
+    EXPECT_TRUE(window->Tools().BandLive());
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(view.bandActive);
+    EXPECT_EQ(window->Tools().Current(), MouseTools::Mode::Select);
+    EXPECT_EQ(window->Tools().CurrentPrompt(), 0);
+    EXPECT_FALSE(Find<QLabel>("PanelStage")->isVisible());
+    EXPECT_EQ(view.lines.size(), 1u);
+}
+
+TEST_F(NavigationTest, MovingVerticallyIgnoresHorizontalDrags) {
+    ViewComplete &view = window->View();
+    Tool("SpeedButtonDrawTools")->click();
+    Tool("SpeedButtonLine")->click();
+    const QPoint a = box->rect().center();
+    Click(a);
+    Click(a + QPoint(80, 0));
+    ASSERT_EQ(view.lines.size(), 1u);
+    view.lines[0].selection = UserLineItem::Whole;
+    Tool("SpeedButtonMoveV")->click();
+    const UserLineItem before = view.lines[0];
+    Drag(a, a + QPoint(40, 0));
+    EXPECT_EQ(view.lines[0].x1, before.x1);
+    EXPECT_EQ(view.lines[0].y1, before.y1);
+    // The release was a click that toggled the selection.
+    view.lines[0].selection = UserLineItem::Whole;
+    Drag(a, a + QPoint(0, 40));
+    EXPECT_EQ(view.lines[0].x1, before.x1);
+    EXPECT_NE(view.lines[0].y1, before.y1);
+}
+
+TEST_F(NavigationTest, TheTextToolAddsOnceAndChangesOnEveryFurtherApply) {
+    ViewComplete &view = window->View();
+    int shown = 0, flags = -1;
+    MouseTools::SetTextInput([&](QWidget *, int f, const TextParamType &, const ApplyTextProc &apply) {
+        ++shown;
+        flags = f;
+        TextParamType p;
+        for (int i = 1; i <= 3; ++i) {
+            p.textTemplate = "label " + std::to_string(i);
+            apply(i, true, p);
+        }
+    });
+    window->InspectScreen(1);
+    Tool("SpeedButtonDrawTools")->click();
+    Tool("SpeedButtonText")->click();
+    Click(box->rect().center());
+    MouseTools::SetTextInput({});
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(flags, 0);
+    ASSERT_EQ(view.texts.size(), 1u);
+    EXPECT_EQ(view.texts[0].textTemplate, "label 3");
+}
+
+}  // namespace
+}  // namespace viewer

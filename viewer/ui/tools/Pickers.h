@@ -1,0 +1,61 @@
+#pragma once
+
+#include "foundation/ColorType.h"
+
+#include <QComboBox>
+#include <QToolButton>
+
+#include <functional>
+
+class QButtonGroup;
+class QGroupBox;
+
+namespace viewer {
+
+// A line width out of count choices: the first stands for 0 (the thinnest
+// line), choice i for width i. Calls onPick when the user picks.
+class WidthPicker : public QComboBox {
+  public:
+    WidthPicker(QWidget *parent, const char *name, int count);
+    void SetSelectedWidth(int width);
+    int GetSelectedWidth() const;
+    std::function<void()> onPick;
+};
+
+// A point size out of count choices: choice i (from 1) stands for size i + 1.
+class SizePicker : public QComboBox {
+  public:
+    SizePicker(QWidget *parent, const char *name, int count);
+    void SetSelectedSize(int size);
+    int GetSelectedSize() const;
+    std::function<void()> onPick;
+};
+
+// A colour swatch that opens the colour dialog; colours are 0x00BBGGRR.
+class ColorPicker : public QToolButton {
+  public:
+    ColorPicker(QWidget *parent, const char *name);
+    void SetSelectedColor(TColor color);
+    TColor GetSelectedColor() const { return color; }
+    std::function<void()> onPick;
+
+  private:
+    TColor color = 0;
+};
+
+// A captioned group of radio buttons with an item index, named after the group.
+class RadioGroup {
+  public:
+    RadioGroup(QWidget *parent, const char *name, const QString &caption,
+               const QStringList &items);
+    QGroupBox *Box() const { return box; }
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+    std::function<void()> onClick;
+
+  private:
+    QGroupBox *box;
+    QButtonGroup *buttons;
+};
+
+}  // namespace viewer

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the suite and runs every test. SANITIZE=1 ./test.sh does the same in a
-# separate AddressSanitizer + UndefinedBehaviorSanitizer build.
+# separate AddressSanitizer + UndefinedBehaviorSanitizer build, SANITIZE=thread in
+# a ThreadSanitizer build (build-tsan/). TARGETS="a b" builds only those targets
+# (say, the test programs of the label given to ctest).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
@@ -14,9 +16,18 @@ if [ "${SANITIZE:-0}" = 1 ]; then
     scripts/configure.sh "$dir" RelWithDebInfo "${fast[@]}" -DSANITIZE=ON
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+elif [ "${SANITIZE:-0}" = thread ]; then
+    dir=build-tsan
+    scripts/configure.sh "$dir" RelWithDebInfo -DLUCIDRA_CHECKS=ON -DSANITIZE_THREAD=ON
+    export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 else
     dir=build
     scripts/configure.sh "$dir" RelWithDebInfo "${fast[@]}"
 fi
-cmake --build "$dir" -j "$jobs"
+if [ -n "${TARGETS:-}" ]; then
+    # shellcheck disable=SC2086
+    cmake --build "$dir" -j "$jobs" --target $TARGETS
+else
+    cmake --build "$dir" -j "$jobs"
+fi
 ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"

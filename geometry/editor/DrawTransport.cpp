@@ -6,11 +6,14 @@
 #include "foundation/Instance.h"
 #include "foundation/KbdUtils.h"
 #include "foundation/Utils.h"
+#include "geometry/editor/BlocktuneFunc.h"
 #include "geometry/editor/DrawProc.h"
+#include "geometry/editor/InfBlocks.h"
 #include "geometry/editor/MntWindows.h"
 #include "geometry/editor/PBoxEvents.h"
 #include "geometry/editor/SelColors.h"
 #include "geometry/editor/SelShading.h"
+#include "geometry/editor/ShowParams.h"
 #include "geometry/model/DwComplete.h"
 #include "geometry/model/LoadMat.h"
 
@@ -132,10 +135,13 @@ QString RawText(const QListWidget *list) {
 // The page whose tab is the current drawing mode.
 TFormTransport *modePage = nullptr;
 
-void MaterialsProc(std::uint8_t event) { if (modePage) modePage->MaterialsMode(event); }
-void FeaturesProc(std::uint8_t event) { if (modePage) modePage->FeaturesMode(event); }
-void NamesProc(std::uint8_t event) { if (modePage) modePage->NamesMode(event); }
-void ParamsProc(std::uint8_t event) { if (modePage) modePage->ParamsMode(event); }
+void MaterialsProc(std::uint8_t event) { if (modePage) modePage->RunMode(&TFormTransport::MaterialsMode, event); }
+void FeaturesProc(std::uint8_t event) { if (modePage) modePage->RunMode(&TFormTransport::FeaturesMode, event); }
+void NamesProc(std::uint8_t event) { if (modePage) modePage->RunMode(&TFormTransport::NamesMode, event); }
+void ParamsProc(std::uint8_t event) { if (modePage) modePage->RunMode(&TFormTransport::ParamsMode, event); }
+
+// Blocks info texts separate their parts by carriage returns.
+QString InfoLines(QString text) { return text.replace(QLatin1Char('\r'), QLatin1Char('\n')); }
 
 }  // namespace
 
@@ -161,6 +167,24 @@ TFormTransport::TFormTransport(TPBoxEv &adapter, DwgComplete &document, std::fun
     paintBox->setMouseTracking(true);
     rightLayout->addWidget(paintBox);
     layout->addWidget(right, 1);
+    panelInfoMoving = new QWidget(paintBox);
+    panelInfoMoving->setObjectName(QStringLiteral("PanelInfoMoving"));
+    panelInfoMoving->setAutoFillBackground(true);
+    // The mouse goes on to the paint box: the panel never stops the tracking.
+    panelInfoMoving->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *info = new QVBoxLayout(panelInfoMoving);
+    info->setContentsMargins(3, 2, 3, 2);
+    info->setSpacing(1);
+    labelInfoWhat = new QLabel(panelInfoMoving);
+    labelInfoWhat->setObjectName(QStringLiteral("LabelInfoWhat"));
+    QFont bold = labelInfoWhat->font();
+    bold.setBold(true);
+    labelInfoWhat->setFont(bold);
+    labelInfoMoving = new QLabel(panelInfoMoving);
+    labelInfoMoving->setObjectName(QStringLiteral("LabelInfoMoving"));
+    info->addWidget(labelInfoWhat);
+    info->addWidget(labelInfoMoving);
+    panelInfoMoving->hide();
     BuildMaterialsTab();
     BuildFeaturesTab();
     BuildNamesTab();
@@ -175,6 +199,20 @@ TFormTransport::TFormTransport(TPBoxEv &adapter, DwgComplete &document, std::fun
 
 TFormTransport::~TFormTransport() {
     if (modePage == this) modePage = nullptr;
+    if (document.OnAfterDraw) document.OnAfterDraw = nullptr;
+    CloseEditParam();
+    CloseShowParams();
+}
+
+void TFormTransport::RunMode(void (TFormTransport::*mode)(std::uint8_t), std::uint8_t event) {
+    AfterMouseMove(event);
+    // Moves and ticks only read; every other event may change what the search reads.
+    if (event == MeMove || event == MeTick) {
+        (this->*mode)(event);
+        return;
+    }
+    const HoverPause pause(document);
+    (this->*mode)(event);
 }
 
 void TFormTransport::BuildMaterialsTab() {
@@ -219,6 +257,7 @@ void TFormTransport::BuildMaterialsTab() {
     connect(cancelMaterials, &QAbstractButton::clicked, this, [this] { CancelMaterials(); });
     connect(loadMaterials, &QAbstractButton::clicked, this, [this] { LoadMaterials(); });
     connect(colors, &QAbstractButton::clicked, this, [this] {
+        const HoverPause pause(document);
         const QString raw = RawText(listBoxMaterials);
         if (!SelectColors(this, document, SettingsFile(), IsSpecial(raw) ? QString() : raw)) return;
         ++document.ChangeCount;
@@ -255,6 +294,7 @@ void TFormTransport::BuildFeaturesTab() {
 
     connect(listBoxFeatures, &QListWidget::itemClicked, this, [this] { SetActiveFeature(); });
     connect(selectShading, &QAbstractButton::clicked, this, [this] {
+        const HoverPause pause(document);
         const QString raw = RawText(listBoxFeatures);
         if (!SelectShading(this, document, SettingsFile(), IsSpecial(raw) ? QString() : raw)) return;
         // The patterns are kept with the drawing: a change that is never counted
@@ -291,6 +331,7 @@ void TFormTransport::BuildNamesTab() {
     pageControlMode->addTab(tab, QStringLiteral("Blocks Names"));
 
     connect(listBoxBlocksNames, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        const HoverPause pause(document);
         const QString name = item->data(RawRole).toString();
         SetBlocksNameEditText(name);
         selectedNames = name;
@@ -322,8 +363,23 @@ void TFormTransport::BuildParamsTab() {
         a->addWidget(b);
     }
     v->addWidget(action);
+    groupBoxInfoBlocks = new QGroupBox(QStringLiteral("Info of Selected"), tab);
+    groupBoxInfoBlocks->setObjectName(QStringLiteral("GroupBoxInfoBlocks"));
+    auto *g = new QVBoxLayout(groupBoxInfoBlocks);
+    labelInfoBlocks = new QLabel(groupBoxInfoBlocks);
+    labelInfoBlocks->setObjectName(QStringLiteral("LabelInfoBlocks"));
+    labelInfoBlocks->setWordWrap(true);
+    g->addWidget(labelInfoBlocks);
+    groupBoxInfoBlocks->hide();
+    v->addWidget(groupBoxInfoBlocks);
     v->addStretch(1);
+    showAllParams = MakeButton("BitBtnShowAllParams", QStringLiteral("Show All Params"), tab);
+    v->addWidget(showAllParams);
     pageControlMode->addTab(tab, QStringLiteral("Blocks And Bounds"));
+
+    connect(paramBlocks, &QAbstractButton::clicked, this, [this] { ApplyEditParamMode(3); });
+    connect(paramBounds, &QAbstractButton::clicked, this, [this] { ApplyEditParamMode(4); });
+    connect(showAllParams, &QAbstractButton::clicked, this, [this] { OpenShowParams(); });
 }
 
 void TFormTransport::BeforeListMerge() { CancelPending(); }
@@ -340,6 +396,7 @@ void TFormTransport::SetMaterialsOnly(const QString &caption) {
 }
 
 void TFormTransport::LoadMaterials() {
+    const HoverPause pause(document);
     const QString file = AskMaterialsFile ? AskMaterialsFile() : QString();
     if (file.isEmpty()) return;
     CancelPending();
@@ -377,6 +434,7 @@ bool TFormTransport::event(QEvent *e) {
 void TFormTransport::MainPageChanged(int pageEvent) {
     if (pageEvent == PePageShown) {
         pageActive = false;
+        OpenEditParam();
         adapter.Attach(paintBox);
         document.ViewMode = 1;
         {
@@ -394,7 +452,8 @@ void TFormTransport::MainPageChanged(int pageEvent) {
         SetMaterialsOrFeaturesMode();
         pageActive = true;
         FocusEditorWindow();
-        document.OnAfterDraw = nullptr;
+        document.OnAfterDraw = [this] { AfterDrawInBlocks(); };
+        HideInfoPanel();
         if (QWidget *right = paintBox->parentWidget()) {
             QPalette pal = right->palette();
             pal.setColor(QPalette::Window, ToQColor(SchemeBackground(GetColorScheme())));
@@ -405,14 +464,21 @@ void TFormTransport::MainPageChanged(int pageEvent) {
         document.Redraw();
         InspectScreen();
     } else if (pageEvent == PePageLeft) {
+        const HoverPause pause(document);
+        // Other pages show nothing under the mouse: the search leaves the document alone.
+        if (hover) hover->StoreMouse(adapter.MouseX(), adapter.MouseY(), false, 0);
         SendModeEvent(MeLeave);
         if (modePage == this) modePage = nullptr;
+        if (editParam) editParam->hide();
+        HideInfoPanel();
+        document.OnAfterDraw = nullptr;
         if (materialsPending || featuresPending) document.ChangeCount = countBeforeClicks;
         document.RestoreBlockDescriptions();
         materialsPending = featuresPending = namePending = false;
         document.SetActiveFeature(QString());
-        document.UnselectAll(false);
+        ClearSelection(false);
     } else if (pageEvent == PeOptionsChanged && CurrentPageNumber() == 2) {
+        const HoverPause pause(document);
         CancelPending();
         LoadMaterialsList();
     }
@@ -433,7 +499,16 @@ bool TFormTransport::eventFilter(QObject *watched, QEvent *e) {
 
 void TFormTransport::closeEvent(QCloseEvent *e) {
     if (modePage == this) modePage = nullptr;
+    CloseEditParam();
+    CloseShowParams();
     e->accept();
+}
+
+void TFormTransport::ClearSelection(bool redraw) {
+    // Blocks are selected apart from the edges, which the document's UnselectAll clears.
+    document.UnselectBlocksExcept(0);
+    document.UnselectAll(false);
+    if (redraw) document.Redraw();
 }
 
 void TFormTransport::KeepCommitted() { document.SaveBlockDescriptions(); }
@@ -453,8 +528,10 @@ int TFormTransport::ClickedBlock() const { return document.FindBlockAtScreenPoin
 // ---- Tabs ----
 
 void TFormTransport::SetMaterialsOrFeaturesMode() {
+    const HoverPause pause(document);
     CancelPending();
-    document.UnselectAll(false);
+    if (editParam) editParam->hide();
+    ClearSelection(false);
     document.SetActiveFeature(QString());
     SendModeEvent(MeLeave);
     modePage = this;
@@ -471,7 +548,11 @@ void TFormTransport::SetMaterialsOrFeaturesMode() {
         mode = NamesProc;
         break;
     case 3:
+        ApplyEditParamMode((boundsExists && (boundsExists() & 1)) ? 3 : 4);
         mode = ParamsProc;
+        if (editParam) editParam->ShowUnlessAutoHide();
+        EditParamEvent(0);
+        DisplayInfoOfSelected(0);
         break;
     default:
         LoadMaterialsList();
@@ -507,6 +588,7 @@ void TFormTransport::InspectScreen() {
     const int pages = boundsExists ? boundsExists() : 0;
     paramBlocks->setEnabled((pages & 1) != 0);
     paramBounds->setEnabled((pages & 2) != 0);
+    showAllParams->setEnabled(pages != 0 && paramHost.Usable());
 }
 
 // ---- Materials ----
@@ -532,6 +614,7 @@ void TFormTransport::LoadMaterialsList() {
 }
 
 void TFormTransport::SetActiveMaterial() {
+    const HoverPause pause(document);
     const QString raw = RawText(listBoxMaterials);
     if (raw == MosaicItem) {
         document.MaterialPattern = true;
@@ -586,6 +669,7 @@ void TFormTransport::MaterialsMode(std::uint8_t event) {
 }
 
 void TFormTransport::ApplyMaterials() {
+    const HoverPause pause(document);
     if (!materialsPending) return;
     materialsPending = false;
     document.MarkAutoCoinsideEdges();
@@ -597,11 +681,12 @@ void TFormTransport::ApplyMaterials() {
 }
 
 void TFormTransport::CancelMaterials() {
+    const HoverPause pause(document);
     if (!materialsPending) return;
     materialsPending = false;
     document.ChangeCount = countBeforeClicks;
     document.RestoreBlockDescriptions();
-    document.UnselectAll(false);
+    ClearSelection(false);
     CountBlocksByMaterial();
     document.Redraw();
     InspectScreen();
@@ -634,6 +719,7 @@ void TFormTransport::ShowFeatureHatches() {
 }
 
 void TFormTransport::SetActiveFeature() {
+    const HoverPause pause(document);
     const QString raw = RawText(listBoxFeatures);
     document.SetActiveFeature(IsSpecial(raw) ? QString() : document.GetFeatureName(raw));
     SetPrompt(1, QStringLiteral("Click within on the area representing."));
@@ -669,6 +755,7 @@ void TFormTransport::FeaturesMode(std::uint8_t event) {
 }
 
 void TFormTransport::ApplyFeatures() {
+    const HoverPause pause(document);
     if (!featuresPending) return;
     featuresPending = false;
     document.MarkAutoCoinsideEdges();
@@ -679,6 +766,7 @@ void TFormTransport::ApplyFeatures() {
 }
 
 void TFormTransport::CancelFeatures() {
+    const HoverPause pause(document);
     if (!featuresPending) return;
     featuresPending = false;
     document.ChangeCount = countBeforeClicks;
@@ -728,7 +816,7 @@ void TFormTransport::NamesMode(std::uint8_t event) {
         break;
     }
     case MeSpace:
-        document.UnselectAll(false);
+        ClearSelection(false);
         selectedNames.clear();
         clickedName.clear();
         SetBlocksNameEditText(QString());
@@ -751,6 +839,7 @@ void TFormTransport::NamesMode(std::uint8_t event) {
 }
 
 void TFormTransport::ApplyBlocksNames() {
+    const HoverPause pause(document);
     QString name = editBlocksName->text().trimmed();
     if (name.contains(QLatin1Char(';'))) {
         ErrorBox(this, QStringLiteral("Symbol \";\" is not allowed in block name."), QStringLiteral("Blocks"));
@@ -769,20 +858,167 @@ void TFormTransport::ApplyBlocksNames() {
     namePending = false;
     LoadBlocksNames(name);
     document.ChangeCount = before + 1;
-    document.UnselectAll(false);
+    ClearSelection(false);
     document.Redraw();
     InspectScreen();
 }
 
 void TFormTransport::CancelBlocksNames() {
+    const HoverPause pause(document);
     SetBlocksNameEditText(document.GetLastSelectedBlockName());
-    document.UnselectAll(false);
+    ClearSelection(false);
     document.Redraw();
     InspectScreen();
 }
 
 // ---- Blocks and bounds ----
 
+void TFormTransport::OpenEditParam() {
+    if (editParam || !paramHost.Usable()) return;
+    QWidget *mainWindow = MainWindowHandle() ? MainWindowHandle() : window();
+    editParam = new TFormEditUserParam(paramHost, document, mainWindow, this);
+    editParam->ClearSelection = [] { SendModeEvent(MeSpace); };
+    editParam->ShowParamsEvent = [this](int kind) { ShowParamsEvent(kind); };
+}
+
+void TFormTransport::CloseEditParam() {
+    if (!editParam) return;
+    editParam->Close();
+    delete editParam.data();
+}
+
+void TFormTransport::OpenShowParams() {
+    if (!paramHost.Usable()) return;
+    if (!showParams) {
+        showParams = new TFormShowParams(paramHost, document, [this] { return editParamMode == 4 ? 2 : 1; }, this);
+        showParams->OnKeySelected = [this] { EditParamEvent(1); };
+    }
+    showParams->LoadParamList();
+    showParams->show();
+}
+
+void TFormTransport::CloseShowParams() {
+    if (!showParams) return;
+    showParams->Close();
+    delete showParams.data();
+}
+
+void TFormTransport::EditParamEvent(int kind) {
+    if (editParam) editParam->ProceedEvent(kind);
+}
+
+void TFormTransport::ShowParamsEvent(int kind) {
+    if (showParams) showParams->ProceedEvent(kind);
+}
+
+void TFormTransport::ApplyEditParamMode(int mode) {
+    const HoverPause pause(document);
+    editParamMode = mode == 4 ? 4 : 3;
+    (editParamMode == 3 ? paramBlocks : paramBounds)->setChecked(true);
+    if (editParam) editParam->SetBlocksOrBoundsMode(editParamMode == 3 ? 1 : 2);
+    ClearSelection(true);
+    EditParamEvent(0);
+    ShowParamsEvent(0);
+    DisplayInfoOfSelected(0);
+}
+
+void TFormTransport::DisplayInfoOfSelected(int kind) {
+    const QString text = kind == 1 ? InfoLines(document.GetSelectedBlocksInfo()) : QString();
+    labelInfoBlocks->setText(text);
+    groupBoxInfoBlocks->setVisible(kind == 1 && !text.isEmpty());
+}
+
 void TFormTransport::ParamsMode(std::uint8_t event) {
-    if (event == MeLeave) ShowPrompt(0);
+    switch (event) {
+    case MeClick:
+        if (editParamMode == 3) {
+            if (const int block = ClickedBlock()) {
+                document.ToggleBlockSelection(block);
+                if (IsShiftDown()) document.SelectSameParamBlocks(block);
+            }
+            document.Redraw();
+            DisplayInfoOfSelected(1);
+        } else {
+            bool found = false;
+            document.SelectAtScreenPoint(QStringLiteral("L,A,S"), 4, found, adapter.MouseX(), adapter.MouseY());
+            if (!found) return;
+            if (IsShiftDown()) document.SelectBoundsByParamKey();
+            InspectScreen();
+        }
+        EditParamEvent(1);
+        ShowParamsEvent(1);
+        break;
+    case MeSpace:
+        ClearSelection(true);
+        DisplayInfoOfSelected(2);
+        EditParamEvent(2);
+        ShowParamsEvent(2);
+        break;
+    case MeBlockParamClicked:
+        DisplayInfoOfSelected(0);
+        break;
+    case MeLeave:
+        ShowPrompt(0);
+        document.Redraw();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Floating information ----
+
+void TFormTransport::HideInfoPanel() { panelInfoMoving->hide(); }
+
+void TFormTransport::AfterDrawInBlocks() {
+    if (panelInfoMoving->isVisible()) labelInfoMoving->repaint();
+}
+
+void TFormTransport::AfterMouseMove(std::uint8_t event) {
+    if (adapter.LeftHeld || event == 6) {
+        HideInfoPanel();
+        return;
+    }
+    if (event != MeMove && event != MeTick) return;
+    const QColor background = ToQColor(SchemeBackground(GetColorScheme()));
+    const QColor contrast = ToQColor(SchemeColor(2));
+    QPalette pal = panelInfoMoving->palette();
+    if (pal.color(QPalette::Window) != background || pal.color(QPalette::WindowText) != contrast) {
+        pal.setColor(QPalette::Window, background);
+        pal.setColor(QPalette::WindowText, contrast);
+        panelInfoMoving->setPalette(pal);
+    }
+    const std::uint16_t mask = document.ShownInfo;
+    const bool inside = adapter.InActiveArea();
+    if (!hover || mask == 0 || !inside) {
+        if (hover) hover->StoreMouse(adapter.MouseX(), adapter.MouseY(), inside, mask);
+        HideInfoPanel();
+        return;
+    }
+    if (!panelInfoMoving->isVisible()) hover->Reset();
+    hover->StoreMouse(adapter.MouseX(), adapter.MouseY(), true, mask);
+    int kind = 0;
+    QString text;
+    const bool changed = hover->PollResult(kind, text);
+    if (changed) {
+        if (kind == HoverSearch::KindNone) {
+            HideInfoPanel();
+            return;
+        }
+        labelInfoWhat->setText(kind == HoverSearch::KindBlock ? QStringLiteral("Block") : QStringLiteral("Bound"));
+        QString shown = text;
+        if (paramHost.Usable())
+            shown = QString::fromUtf16(paramHost.Ep->FormatParam(kind, reinterpret_cast<const char16_t *>(text.utf16())));
+        labelInfoMoving->setText(InfoLines(shown));
+        panelInfoMoving->adjustSize();
+        panelInfoMoving->show();
+        panelInfoMoving->raise();
+    }
+    if ((changed || event == MeMove) && panelInfoMoving->isVisible()) {
+        const int h = panelInfoMoving->height(), w = panelInfoMoving->width();
+        int left = adapter.MouseX() + 10;
+        const int top = std::max(0, adapter.MouseY() - h);
+        if (left + w > paintBox->width() && top > 0) left = paintBox->width() - w;
+        panelInfoMoving->move(left, top);
+    }
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "geometry/editor/EditUserParam.h"
+#include "geometry/editor/ShowParams.h"
+
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -8,6 +12,7 @@
 #include <vector>
 
 class DwgComplete;
+class HoverSearch;
 class QAbstractButton;
 class QGroupBox;
 class QLabel;
@@ -45,6 +50,26 @@ class TFormTransport final : public QWidget {
     // Asks for an existing materials file; empty when cancelled. Tests replace it.
     std::function<QString()> AskMaterialsFile;
 
+    // ---- Block and bound parameters, hover information ----
+    // The block-parameter editor and Comm's window tie, before the page is first shown.
+    void SetBlockParamHost(const BlockParamHost &host) { paramHost = host; }
+    // The search that tells what lies under the mouse; null: no floating information.
+    void SetHoverSearch(HoverSearch *search) { hover = search; }
+    // The parameter dialog: made by the first page show, ended by CloseEditParam.
+    void OpenEditParam();
+    void CloseEditParam();
+    TFormEditUserParam *EditParamDialog() const { return editParam; }
+    // The list window: made by the first "Show All Params".
+    void OpenShowParams();
+    void CloseShowParams();
+    TFormShowParams *ShowParamsWindow() const { return showParams; }
+    // 3 block parameters, 4 bound parameters (the drawing mode of the tab).
+    int EditParamMode() const { return editParamMode; }
+    void ApplyEditParamMode(int mode);
+    void DisplayInfoOfSelected(int kind);
+    // Keeps the floating information next to the mouse (each mode's first step).
+    void AfterMouseMove(std::uint8_t event);
+
     // ---- Tabs (public for the drawing modes) ----
     void SetMaterialsOrFeaturesMode();
     void InspectScreen();
@@ -64,6 +89,9 @@ class TFormTransport final : public QWidget {
     void ApplyBlocksNames();
     void CancelBlocksNames();
 
+    // Runs a tab's mode with the floating information first; the hover search is
+    // paused around every event that may change the document.
+    void RunMode(void (TFormTransport::*mode)(std::uint8_t), std::uint8_t event);
     void MaterialsMode(std::uint8_t event);
     void FeaturesMode(std::uint8_t event);
     void NamesMode(std::uint8_t event);
@@ -80,6 +108,12 @@ class TFormTransport final : public QWidget {
     void BuildNamesTab();
     void BuildParamsTab();
     void MainPageChanged(int pageEvent);
+    void EditParamEvent(int kind);
+    void ShowParamsEvent(int kind);
+    void AfterDrawInBlocks();
+    void HideInfoPanel();
+    // Unselects every block and edge.
+    void ClearSelection(bool redraw);
     // Drops un-applied clicks of the materials or features tab.
     void CancelPending();
     // Keeps the block descriptions as they are now: what leaving the page restores.
@@ -112,6 +146,18 @@ class TFormTransport final : public QWidget {
     QAbstractButton *cancelNames = nullptr;
     QAbstractButton *paramBlocks = nullptr;
     QAbstractButton *paramBounds = nullptr;
+    QGroupBox *groupBoxInfoBlocks = nullptr;
+    QLabel *labelInfoBlocks = nullptr;
+    QAbstractButton *showAllParams = nullptr;
+    QWidget *panelInfoMoving = nullptr;
+    QLabel *labelInfoWhat = nullptr;
+    QLabel *labelInfoMoving = nullptr;
+
+    BlockParamHost paramHost;
+    HoverSearch *hover = nullptr;
+    QPointer<TFormEditUserParam> editParam;
+    QPointer<TFormShowParams> showParams;
+    int editParamMode = 3;
 
     bool materialsPending = false;
     bool featuresPending = false;

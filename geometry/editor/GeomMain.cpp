@@ -13,6 +13,7 @@
 #include "geometry/editor/DrawGrid.h"
 #include "geometry/editor/DrawProc.h"
 #include "geometry/editor/DrawTransport.h"
+#include "geometry/editor/EditUserParam.h"
 #include "geometry/editor/EdText.h"
 #include "geometry/editor/FImpGeom.h"
 #include "geometry/editor/MainGlyphs.h"
@@ -646,12 +647,16 @@ QWidget *TFormGeomMain::BuildViewControls() {
     connect(zoomIn, &QToolButton::clicked, this, [this] { Zoom(1.2); });
     connect(zoomOut, &QToolButton::clicked, this, [this] { Zoom(0.8333333); });
     connect(showAll, &QToolButton::clicked, this, [this] {
+        const HoverPause pause(document);
         if (document.IsEmpty())
             document.ShowPage();
         else
             document.ShowAll();
     });
-    connect(showPage, &QToolButton::clicked, this, [this] { document.ShowPage(); });
+    connect(showPage, &QToolButton::clicked, this, [this] {
+        const HoverPause pause(document);
+        document.ShowPage();
+    });
     connect(refresh, &QToolButton::clicked, this, [this] { Redraw(); });
 
     comboBoxBackground = new QComboBox(panel);
@@ -721,6 +726,7 @@ void TFormGeomMain::FirstShow() {
     std::vector<QWidget *> windows{host.ApplicationWindow(), this};
     formGeom = new TFormGeom(adapter, document, unitLabel);
     formTransport = new TFormTransport(adapter, document, [this] { return host.BoundsExists(); });
+    host.SetUpBlocksPage(*BlocksPage());
     formGrid = new TFormGrid(adapter, document, settings.CopyGridMode);
     RegisterPage(1, QStringLiteral("GEOM"), formGeom);
     RegisterPage(2, QStringLiteral("TRANSPORT"), formTransport);
@@ -769,6 +775,7 @@ int TFormGeomMain::ActivePage() const { return activePage; }
 
 void TFormGeomMain::SetActivePage(int page) {
     if (page < 1 || page > pageControl->count()) return;
+    const HoverPause pause(document);
     const bool events = interfaceEvents;
     interfaceEvents = false;
     pageControl->setCurrentIndex(page - 1);
@@ -821,6 +828,7 @@ bool TFormGeomMain::SaveToFile(const QString &fileName, const QString &sectionNa
 }
 
 bool TFormGeomMain::ReadFromFile(const QString &fileName, const QString &sectionName) {
+    const HoverPause pause(document);
     BeforeAnyAction();
     ++document.RedrawSuspend;
     CancelTool();
@@ -851,6 +859,7 @@ bool TFormGeomMain::ReadFromFile(const QString &fileName, const QString &section
 }
 
 void TFormGeomMain::MakeEmptyFile() {
+    const HoverPause pause(document);
     BeforeAnyAction();
     ShowPageByName(QStringLiteral("GEOM"));
     document.Clear(1);
@@ -868,6 +877,7 @@ void TFormGeomMain::MakeEmptyFile() {
 }
 
 void TFormGeomMain::MakeNewFile() {
+    const HoverPause pause(document);
     if (formGeom) formGeom->CloseToolWindows();
     ++document.RedrawSuspend;
     MakeEmptyFile();
@@ -977,12 +987,13 @@ void TFormGeomMain::ApplyHintMask() {
     int mask = 0;
     for (int i = 0; i < 5; ++i)
         if (infoBoxes[i]->isChecked()) mask += 1 << i;
-    // The hover search that reads the mask comes with the Blocks page.
+    const HoverPause pause(document);
     document.ShownInfo = std::uint16_t(mask);
 }
 
 void TFormGeomMain::Zoom(double factor) {
     if (!formGeom) return;
+    const HoverPause pause(document);
     const QWidget *box = formGeom->PaintBoxGeom();
     document.ZoomAt(box->width() / 2, box->height() / 2, factor);
     Redraw();

@@ -46,6 +46,8 @@ class GeomMainHost {
     virtual int BoundsExists() = 0;
     // The windows that count as the editor's own (the hooks act only while one is active).
     virtual void SetEditorWindows(const std::vector<QWidget *> &windows) = 0;
+    // The Blocks page was made: its parameter editing and hover search.
+    virtual void SetUpBlocksPage(TFormTransport &) {}
 };
 
 // TFormGeomMain: the geometry editor's main window, docked into the host's page.

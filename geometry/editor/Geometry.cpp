@@ -7,6 +7,7 @@
 #include "geometry/editor/ChkRun.h"
 #include "geometry/editor/DrawGeom.h"
 #include "geometry/editor/DrawTransport.h"
+#include "geometry/editor/EditUserParam.h"
 #include "geometry/editor/MntWindows.h"
 #include "geometry/editor/PBoxEvents.h"
 #include "platform/ProgramFolder.h"
@@ -145,9 +146,13 @@ void GeometrySession::OpenEditor(QWidget *application, QWidget *parentWindow, co
 
     adapter = std::make_unique<TPBoxEv>();
     adapter->SetDocument(&d);
+    if (!hover) hover = std::make_unique<HoverSearch>(d);
+    adapter->PauseHoverSearch = [this] { return PauseHoverSearch(); };
+    adapter->ResumeHoverSearch = [this](bool on) { SetHoverSearch(on); };
     mainWindow = new TFormGeomMain(*this, d, *adapter, settings.EditorName, settings.LengthUnit, settings.Flags);
     Dock(mainWindow, parentWindow);
     mainWindow->show();
+    hover->Start();
     mainWindow->SetActivePage(1);
     if (keepDrawing)
         mainWindow->InspectScreen();
@@ -159,6 +164,8 @@ void GeometrySession::OpenEditor(QWidget *application, QWidget *parentWindow, co
 void GeometrySession::CloseEditor() {
     if (!mainWindow) return;
     if (comm.Bind()) comm.UnRegWindow(mainWindow);
+    // The thread ends before the windows and the adapter it was told about.
+    if (hover) hover->Stop();
     closeAllowed = true;
     mainWindow->close();
     // Forgotten before the delete: events of its teardown still reach the hook,
@@ -172,7 +179,7 @@ void GeometrySession::CloseEditor() {
 }
 
 void GeometrySession::MakeNew() {
-    Document();
+    const HoverPause pause(Document());
     if (mainWindow) {
         mainWindow->MakeNewFile();
     } else {
@@ -186,6 +193,7 @@ std::int32_t GeometrySession::ChangeCount() { return Document().ChangeCount; }
 
 void GeometrySession::OnShowPage(bool led) {
     DwgComplete &d = Document();
+    const HoverPause pause(d);
     if (fitPageOnFirstShow) {
         fitPageOnFirstShow = false;
         if (HasPaintBox()) d.ShowPage();
@@ -211,6 +219,7 @@ void GeometrySession::OnShowPage(bool led) {
 
 bool GeometrySession::Load(const QString &file, const QString &section) {
     DwgComplete &d = Document();
+    const HoverPause pause(d);
     listChangeMark = -1;
     if (mainWindow) return mainWindow->ReadFromFile(file, section);
     d.Clear(1);
@@ -232,6 +241,7 @@ bool GeometrySession::Load(const QString &file, const QString &section) {
 
 bool GeometrySession::Save(const QString &file, const QString &section) {
     DwgComplete &d = Document();
+    const HoverPause pause(d);
     if (mainWindow) {
         if (!mainWindow->SaveToFile(file, section)) return false;
     } else {
@@ -250,6 +260,7 @@ bool GeometrySession::Save(const QString &file, const QString &section) {
 }
 
 bool GeometrySession::Check() {
+    const HoverPause pause(Document());
     return CheckGeometry(1, Document(), *this, [this] {
         if (mainWindow) ShowPageByName(QStringLiteral("GEOM"));
     });
@@ -257,6 +268,7 @@ bool GeometrySession::Check() {
 
 QString GeometrySession::ExportToTextFile(const QString &file, int frame) {
     DwgComplete &d = Document();
+    const HoverPause pause(d);
     QString message, gridMessage;
     int faultyFrame = 0;
     d.AnalyzeGeometry(0, message, gridMessage, faultyFrame);
@@ -267,6 +279,7 @@ QString GeometrySession::ExportToTextFile(const QString &file, int frame) {
 bool GeometrySession::IsMaterialUsed(const QString &name) { return Document().IsMaterialUsed(name); }
 
 void GeometrySession::RenameMaterial(const QString &oldName, const QString &newName) {
+    const HoverPause pause(Document());
     Document().RenameMaterial(oldName, newName);
     RedrawIfOpen();
 }
@@ -282,6 +295,28 @@ bool GeometrySession::IsEditorWindowActive() const {
     for (const QPointer<QWidget> &window : editorWindows)
         if (window && window == active) return true;
     return false;
+}
+
+void GeometrySession::SetHoverSearch(bool on) {
+    if (hover) hover->Set(on);
+}
+
+bool GeometrySession::PauseHoverSearch() { return hover ? hover->Pause() : false; }
+
+void GeometrySession::SetUpBlocksPage(TFormTransport &page) {
+    BlockParamHost params;
+    params.Ep = &blockParams.Ep();
+    if (comm.Bind()) {
+        params.RegisterWindow = [this](QWidget *window, QWidget *parent) {
+            if (comm.RegWindowAsParent) comm.RegWindowAsParent(window, parent);
+        };
+        params.UnregisterWindow = [this](QWidget *window) { comm.UnRegWindow(window); };
+        params.PaintCaptions = [this] {
+            if (comm.PaintCaptions) comm.PaintCaptions();
+        };
+    }
+    page.SetBlockParamHost(params);
+    page.SetHoverSearch(hover.get());
 }
 
 void GeometrySession::SetEditorWindows(const std::vector<QWidget *> &windows) {

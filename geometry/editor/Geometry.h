@@ -5,6 +5,7 @@
 #include "geometry/editor/GenGrid.h"
 #include "geometry/editor/GeomMain.h"
 #include "geometry/editor/HostLibraries.h"
+#include "geometry/editor/InfBlocks.h"
 #include "geometry/model/DwComplete.h"
 
 #include <QPointer>
@@ -75,7 +76,8 @@ class GeometrySession final : public GeomEditorServices,
     void SetActiveArea(int x1, int y1, int x2, int y2) override;
     void SetMirrorAxis(bool bothSides, int axisX) override;
     int MouseSide() const override;
-    void SetHoverSearch(bool) override {}
+    void SetHoverSearch(bool on) override;
+    bool PauseHoverSearch() override;
     void FocusEditorWindow() override;
     QWidget *CurrentPageWindow() override;
     void ClearCheckOnRunInfo() override;
@@ -107,6 +109,9 @@ class GeometrySession final : public GeomEditorServices,
     bool CloseAllowed() const override { return closeAllowed; }
     int BoundsExists() override { return blockParams.BoundsExists(); }
     void SetEditorWindows(const std::vector<QWidget *> &windows) override;
+    void SetUpBlocksPage(TFormTransport &page) override;
+    // The search of what lies under the mouse (while the editor is open).
+    HoverSearch *Hover() const { return hover.get(); }
 
   private:
     GeometrySession();
@@ -122,6 +127,7 @@ class GeometrySession final : public GeomEditorServices,
     EditorSettings settings;
     std::unique_ptr<DwgComplete> document;
     std::unique_ptr<TPBoxEv> adapter;
+    std::unique_ptr<HoverSearch> hover;
     QPointer<TFormGeomMain> mainWindow;
     QPointer<QWidget> applicationWindow;
     std::vector<QPointer<QWidget>> editorWindows;

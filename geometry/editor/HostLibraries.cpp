@@ -30,6 +30,8 @@ bool CommLibrary::Bind() {
             BindEntry(library, "CmFitWindows", FitWindows);
             BindEntry(library, "CmRegWindowAsParentFit", RegWindowAsParentFit);
             BindEntry(library, "CmUnRegWindow", UnRegWindow);
+            BindEntry(library, "CmRegWindowAsParent", RegWindowAsParent);
+            BindEntry(library, "CmPaintCaptions", PaintCaptions);
             BindEntry(library, "CmShowWaitPanel", ShowWaitPanel);
             BindEntry(library, "CmHideWaitPanel", HideWaitPanel);
             BindEntry(library, "CmSetWaitPanelProgress", SetWaitPanelProgress);

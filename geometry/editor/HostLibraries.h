@@ -21,6 +21,8 @@ struct CommLibrary {
     CmFitWindowsFn FitWindows = nullptr;
     CmRegWindowAsParentFitFn RegWindowAsParentFit = nullptr;
     CmUnRegWindowFn UnRegWindow = nullptr;
+    CmRegWindowAsParentFn RegWindowAsParent = nullptr;
+    CmPaintCaptionsFn PaintCaptions = nullptr;
     CmShowWaitPanelFn ShowWaitPanel = nullptr;
     CmHideWaitPanelFn HideWaitPanel = nullptr;
     CmSetWaitPanelProgressFn SetWaitPanelProgress = nullptr;

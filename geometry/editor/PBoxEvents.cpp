@@ -124,16 +124,14 @@ void TPBoxEv::PaintBoxClick() {
     FocusEditor();
     if (buttonDownTime != 0 && HeldTooLong()) return;
     if (!InActiveArea()) return;
-    const bool hover = PauseHoverSearch ? PauseHoverSearch() : false;
+    const HoverPaused paused(*this);
     SendModeEvent(MeClick);
-    if (ResumeHoverSearch) ResumeHoverSearch(hover);
 }
 
 void TPBoxEv::PaintBoxDblClick() {
     if (!Enabled || !InActiveArea()) return;
-    const bool hover = PauseHoverSearch ? PauseHoverSearch() : false;
+    const HoverPaused paused(*this);
     SendModeEvent(MeDoubleClick);
-    if (ResumeHoverSearch) ResumeHoverSearch(hover);
 }
 
 void TPBoxEv::PaintBoxMouseDown(Qt::MouseButton button) {
@@ -169,6 +167,7 @@ void TPBoxEv::PaintBoxMouseMove(Qt::MouseButtons buttons, int x, int y, QPoint g
     if (right) event = MeRightDrag;
 
     if ((buttons & Qt::MiddleButton) && document && !DocumentBusy() && !timerRedraw) {
+        const HoverPaused paused(*this);
         movesAccepted = false;
         document->FastMode = true;
         if (y != lastZoomY) {
@@ -196,6 +195,7 @@ void TPBoxEv::PaintBoxMouseMove(Qt::MouseButtons buttons, int x, int y, QPoint g
     if (!pan) {
         if (MouseInArea) SendModeEvent(event);
     } else if (document) {
+        const HoverPaused paused(*this);
         pannedSincePress = true;
         document->MouseViewChange = true;
         if (!document->FastMode) {
@@ -223,6 +223,7 @@ void TPBoxEv::PaintBoxMouseMove(Qt::MouseButtons buttons, int x, int y, QPoint g
 void TPBoxEv::WheelZoom(bool forward) {
     if (!MouseInArea || IsClosing() || !document) return;
     FocusEditor();
+    const HoverPaused paused(*this);
     document->AbortRedraw();
     if (document->LastRedrawTime > SlowRedraw) document->FastMode = true;
     double factor = WheelFactor * ZoomStep;
@@ -239,6 +240,7 @@ void TPBoxEv::TimerStep() {
         ++RedrawCountdown;
         if (RedrawCountdown > RedrawSteps) {
             if (document && !DocumentBusy()) {
+                const HoverPaused paused(*this);
                 timerRedraw = true;
                 document->FastMode = false;
                 if (MovedByDrag) {

@@ -109,6 +109,22 @@ class TPBoxEv final : public QObject {
     bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
+    // The hover search is paused for its life and then put back as it was.
+    class HoverPaused {
+      public:
+        explicit HoverPaused(TPBoxEv &box)
+            : box(box), previous(box.PauseHoverSearch ? box.PauseHoverSearch() : false) {}
+        ~HoverPaused() {
+            if (box.ResumeHoverSearch) box.ResumeHoverSearch(previous);
+        }
+        HoverPaused(const HoverPaused &) = delete;
+        HoverPaused &operator=(const HoverPaused &) = delete;
+
+      private:
+        TPBoxEv &box;
+        bool previous;
+    };
+
     void FullRedraw();
     bool DocumentBusy() const;
     void SendModeEvent(std::uint8_t code);

@@ -230,7 +230,8 @@ void DwgComplete::PasteFromBuffer(QString &error, float x, float y) {
 
 void DwgComplete::Redraw() {
     if (!Editor().HasPaintBox() || RedrawSuspend != 0) return;
-    Editor().SetHoverSearch(false);
+    // A redraw inside a paused command must leave the search paused.
+    const bool hoverWasOn = Editor().PauseHoverSearch();
     const std::uint32_t start = platform::TickCountMs();
     BeginUpdate();
     EraseSelectionRect();
@@ -269,10 +270,8 @@ void DwgComplete::Redraw() {
     if (!FastMode && RedrawState == RsDrawing && now > start) LastRedrawTime = now - start;
     RedrawState = RsIdle;
     IdsPending = false;
-    if (!FastMode) {
-        if (OnAfterDraw) OnAfterDraw();
-        Editor().SetHoverSearch(true);
-    }
+    if (!FastMode && OnAfterDraw) OnAfterDraw();
+    Editor().SetHoverSearch(hoverWasOn);
 }
 
 void DwgComplete::AbortRedraw() {

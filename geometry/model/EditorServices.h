@@ -29,8 +29,11 @@ class GeomEditorServices {
     // 2 when both sides are shown and the last mouse x lies left of the mirror axis, else 1.
     virtual int MouseSide() const = 0;
 
-    // Switches the hover thread's search on or off (and resets its idle counter).
+    // Switches the hover thread's search on or off (the next result counts as changed).
     virtual void SetHoverSearch(bool enabled) = 0;
+    // Switches the search off after a running search has finished and returns
+    // whether it was on; the caller gives that back to SetHoverSearch, so pauses nest.
+    virtual bool PauseHoverSearch() { return false; }
     virtual void FocusEditorWindow() = 0;
     // Owner of the document's error boxes: the current page form or the main window.
     virtual QWidget *CurrentPageWindow() = 0;

@@ -437,6 +437,101 @@ void AddGridShots(std::vector<Shot> &shots) {
     }
 }
 
+// ---- The geometry editor's Blocks page ----
+
+// The Blocks page of the Lamp (or Dice) editor with its tab shown.
+QWidget *BlocksTab(Context &c, int tab, const QString &editorTab = "Lamp") {
+    QWidget *editor = GeometryEditor(c, editorTab);
+    auto *pages = Named<QTabWidget>(editor, "PageControl");
+    if (!pages) return nullptr;
+    pages->setCurrentIndex(1);
+    Settle();
+    if (auto *all = Named(editor, "SpeedButtonShowAll")) all->click();
+    auto *modes = Named<QTabWidget>(editor, "PageControlMode");
+    if (!modes) return nullptr;
+    modes->setCurrentIndex(tab);
+    Settle();
+    return editor;
+}
+
+// The shown window of that name (each editor, lamp and dice, has its own).
+QWidget *TopLevelNamed(const char *name) {
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QLatin1String(name) && widget->isVisible()) return widget;
+    return nullptr;
+}
+
+// The list of parameter sets (bounds or blocks), with the item whose text holds
+// `pick` clicked: its blocks or edges are selected and the parameter dialog shows them.
+QWidget *ParamsList(Context &c, const QString &editorTab, const char *kind, const QString &pick) {
+    QWidget *editor = BlocksTab(c, 3, editorTab);
+    if (auto *b = Named(editor, kind)) b->click();
+    auto *all = Named(editor, "BitBtnShowAllParams");
+    if (!all) return nullptr;
+    all->click();
+    Settle();
+    QWidget *list = TopLevelNamed("FormShowParams");
+    auto *items = list ? list->findChild<QListWidget *>("ListBoxParams") : nullptr;
+    if (!items) return nullptr;
+    for (int i = 0; i < items->count(); ++i)
+        if (items->item(i)->text().contains(pick)) {
+            items->setCurrentRow(i);
+            emit items->itemClicked(items->item(i));
+            break;
+        }
+    Settle();
+    return list;
+}
+
+void LeaveBlocksPage(Context &c, const QString &editorTab = "Lamp") {
+    for (const char *name : {"FormShowParams", "FormEditUserParam"})
+        while (QWidget *window = TopLevelNamed(name)) window->hide();
+    if (auto *pages = Named<QTabWidget>(GeometryEditor(c, editorTab), "PageControl")) pages->setCurrentIndex(0);
+    Settle();
+}
+
+void AddBlocksShots(std::vector<Shot> &shots) {
+    const struct {
+        const char *file;
+        int tab;
+    } tabs[] = {{"geometry-blocks-materials", 0}, {"geometry-blocks-features", 1}, {"geometry-blocks-names", 2}};
+    for (const auto &t : tabs) {
+        const int tab = t.tab;
+        Shot shot{t.file, [tab](Context &c) -> QWidget * { return BlocksTab(c, tab) ? &c.window : nullptr; },
+                  [](Context &c) { LeaveBlocksPage(c); }};
+        shot.file = shot.name;
+        shots.push_back(shot);
+    }
+    Shot list{"geometry-blocks-params-list",
+              [](Context &c) -> QWidget * {
+                  return ParamsList(c, "Lamp", "SpeedButtonParamBounds", QStringLiteral("Mirror"));
+              },
+              [](Context &c) { LeaveBlocksPage(c); }};
+    list.file = list.name;
+    shots.push_back(list);
+    // The lamp's bound page in the parameter dialog, over the cup's mirror walls.
+    Shot bounds{"geometry-blocks-bounds",
+                [](Context &c) -> QWidget * {
+                    if (!ParamsList(c, "Lamp", "SpeedButtonParamBounds", QStringLiteral("Mirror"))) return nullptr;
+                    if (QWidget *list = TopLevelNamed("FormShowParams")) list->hide();
+                    return TopLevelNamed("FormEditUserParam");
+                },
+                [](Context &c) { LeaveBlocksPage(c); }};
+    bounds.file = bounds.name;
+    shots.push_back(bounds);
+    // The dice editor's block parameters (free lines), over its blocks without any.
+    Shot dice{"geometry-blocks-dice",
+              [](Context &c) -> QWidget * {
+                  if (!ParamsList(c, "Dice", "SpeedButtonParamBlocks", QStringLiteral("<No Parameters>")))
+                      return nullptr;
+                  if (QWidget *list = TopLevelNamed("FormShowParams")) list->hide();
+                  return TopLevelNamed("FormEditUserParam");
+              },
+              [](Context &c) { LeaveBlocksPage(c, "Dice"); }};
+    dice.file = dice.name;
+    shots.push_back(dice);
+}
+
 // The phosphor library's pages, found in the window once their tab was shown.
 QWidget *ShowTab(Context &c, const QString &caption, const char *pageName) {
     QTabWidget *tabs = c.window.Tabs();
@@ -873,6 +968,7 @@ std::vector<Shot> Shots(Context &context) {
                      }});
     AddGeometryShots(shots);
     AddGridShots(shots);
+    AddBlocksShots(shots);
     AddPhosphorShots(shots);
     return shots;
 }

@@ -4,6 +4,7 @@
 #include "geometry/editor/DrawTransport.h"
 #include "geometry/editor/SelColors.h"
 #include "geometry/editor/SelShading.h"
+#include "geometry/editor/tests/BlocksPageFixture.h"
 #include "geometry/editor/tests/DrawingHost.h"
 #include "foundation/KbdUtils.h"
 #include "foundation/RWUtils.h"
@@ -19,114 +20,6 @@
 
 namespace {
 
-const QString Example = QStringLiteral(LUCIDRA_SOURCE_DIR "/examples/lamp/blue_white.kvr");
-
-class BlocksPageTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        HostEditorName = QStringLiteral("Geometry");
-        HostLengthUnit = QStringLiteral("mm");
-        SetColorScheme(1);
-        InitPageWindows();
-        doc = std::make_unique<DwgComplete>(&services, &hub);
-        doc->Clear(1);
-        doc->CurrentFrame = 1;
-        adapter.SetDocument(doc.get());
-        host.resize(900, 600);
-        auto *layout = new QVBoxLayout(&host);
-        layout->setContentsMargins(0, 0, 0, 0);
-        page = new TFormTransport(adapter, *doc, [this] { return bounds; }, &host);
-        layout->addWidget(page);
-        SetMainWindow(&host, &host);
-        RegisterPage(1, QStringLiteral("GEOM"), &geometryPage);
-        RegisterPage(2, QStringLiteral("TRANSPORT"), page);
-        InitDrawModes(doc.get(), &adapter, nullptr);
-        host.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-        adapter.Enabled = true;
-    }
-    void TearDown() override {
-        InitDrawModes(nullptr, nullptr, nullptr);
-        SetMainWindow(nullptr, nullptr);
-        InitPageWindows();
-    }
-
-    void LoadExample() {
-        SerResetStreamSize();
-        SerOpen(SerTextRead, Example, QStringLiteral("%Geometry"), nullptr);
-        doc->ExchangeDocument();
-        SerClose();
-        ASSERT_TRUE(SerOk());
-        doc->CurrentFrame = 1;
-        doc->ChangeCount = 0;
-    }
-    void ShowBlocksPage() {
-        ShowPage(2);
-        doc->ShowPage();
-        doc->Redraw();
-        FindBlocks();
-    }
-    // One screen point inside each block of the current frame.
-    void FindBlocks() {
-        at.clear();
-        QWidget *box = page->PaintBoxTransport();
-        for (int y = 2; y < box->height(); y += 3)
-            for (int x = 2; x < box->width(); x += 3)
-                if (const int b = doc->FindBlockAtScreenPoint(x, y); b && !at.count(b)) at[b] = QPoint(x, y);
-    }
-    void Send(QEvent::Type type, QPoint p, Qt::MouseButtons buttons) {
-        QWidget *box = page->PaintBoxTransport();
-        QMouseEvent e(type, QPointF(p), QPointF(box->mapToGlobal(p)), Qt::LeftButton, buttons, Qt::NoModifier);
-        QCoreApplication::sendEvent(box, &e);
-    }
-    void Click(int block) {
-        const QPoint p = at.at(block);
-        QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(page->PaintBoxTransport()->mapToGlobal(p)),
-                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(page->PaintBoxTransport(), &move);
-        Send(QEvent::MouseButtonPress, p, Qt::LeftButton);
-        Send(QEvent::MouseButtonRelease, p, Qt::NoButton);
-    }
-    template <typename T>
-    T *Find(const char *name) {
-        T *w = page->findChild<T *>(QLatin1String(name));
-        EXPECT_TRUE(w) << name;
-        return w;
-    }
-    void Tab(int index) { Find<QTabWidget>("PageControlMode")->setCurrentIndex(index); }
-    QStringList Items(const char *list) {
-        QStringList texts;
-        for (int i = 0; i < Find<QListWidget>(list)->count(); ++i) texts << Find<QListWidget>(list)->item(i)->text();
-        return texts;
-    }
-    // Picks the list item whose text begins with the given one.
-    void Pick(const char *list, const QString &start) {
-        QListWidget *l = Find<QListWidget>(list);
-        for (int i = 0; i < l->count(); ++i)
-            if (l->item(i)->text().startsWith(start)) {
-                const QRect r = l->visualItemRect(l->item(i));
-                QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, r.center());
-                return;
-            }
-        ADD_FAILURE() << "no item " << start.toStdString();
-    }
-    QString Description(int block) const { return doc->Contours[block].Description; }
-    std::pair<int, int> TwoBlocks() const {
-        EXPECT_GE(at.size(), 2u);
-        return {at.begin()->first, std::next(at.begin())->first};
-    }
-
-    ScriptedBoxes boxes;
-    TPBoxEv adapter;
-    AdapterServices services{adapter};
-    NoHub hub;
-    std::unique_ptr<DwgComplete> doc;
-    QWidget host;
-    QWidget geometryPage;
-    TFormTransport *page = nullptr;
-    int bounds = 3;
-    std::map<int, QPoint> at;
-};
 
 TEST_F(BlocksPageTest, MaterialClicksAreKeptByEnterDroppedByEscAndByLeavingThePage) {
     LoadExample();

@@ -4,6 +4,7 @@
 #include "foundation/Utils.h"
 #include "geometry/editor/DrawGeom.h"
 #include "geometry/editor/DrawProc.h"
+#include "geometry/editor/InfBlocks.h"
 #include "geometry/editor/MntWindows.h"
 #include "geometry/editor/PBoxEvents.h"
 #include "geometry/editor/tests/DialogTesting.h"
@@ -33,7 +34,10 @@ class AdapterServices final : public GeomEditorServices {
     void SetActiveArea(int x1, int y1, int x2, int y2) override { box.SetActiveArea(x1, y1, x2, y2); }
     void SetMirrorAxis(bool both, int axis) override { box.SetMirrorAxis(both, axis); }
     int MouseSide() const override { return box.MouseSide(); }
-    void SetHoverSearch(bool) override {}
+    void SetHoverSearch(bool on) override {
+        if (hover) hover->Set(on);
+    }
+    bool PauseHoverSearch() override { return hover ? hover->Pause() : false; }
     void FocusEditorWindow() override {}
     QWidget *CurrentPageWindow() override { return ::CurrentPageWindow(); }
     void ClearCheckOnRunInfo() override {}
@@ -48,6 +52,8 @@ class AdapterServices final : public GeomEditorServices {
 
     bool mainEnabled = true;
     QString waitPanel;
+    // The hover search the document pauses around redraws; none by default.
+    HoverSearch *hover = nullptr;
 
   private:
     TPBoxEv &box;

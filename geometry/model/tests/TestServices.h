@@ -23,6 +23,11 @@ class TestEditor : public GeomEditorServices {
     void SetMirrorAxis(bool bothSides, int axisX) override;
     int MouseSide() const override { return mouseSide; }
     void SetHoverSearch(bool enabled) override { hoverSearch = enabled; }
+    bool PauseHoverSearch() override {
+        const bool was = hoverSearch;
+        hoverSearch = false;
+        return was;
+    }
     void FocusEditorWindow() override { ++focusCalls; }
     QWidget *CurrentPageWindow() override { return nullptr; }
     void ClearCheckOnRunInfo() override { ++checkInfoClears; }

@@ -24,18 +24,22 @@ using testing::MainWindowTest;
 using testing::RtrFile;
 
 TEST_F(MainWindowTest, CommandLineNamesAreTakenAsTheyCome) {
-    window->OpenCommandLineFile("\"" + QString::fromStdString(RtrFile) + "\"");
+    // A copy of its own: other tests read the shared fixture at the same time
+    // and leave their own ".load" beside it while they do.
+    const std::string file = scratch.Root() + "blue_white_rtr.cgs";
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(RtrFile), QString::fromStdString(file)));
+    window->OpenCommandLineFile("\"" + QString::fromStdString(file) + "\"");
     ASSERT_TRUE(dialogs.shown.empty()) << BoxTexts();
-    EXPECT_EQ(window->CurrentFile(), RtrFile);
-    EXPECT_TRUE(window->windowTitle().startsWith("Glimra VIEW   " + QString::fromStdString(RtrFile)));
+    EXPECT_EQ(window->CurrentFile(), file);
+    EXPECT_TRUE(window->windowTitle().startsWith("Glimra VIEW   " + QString::fromStdString(file)));
     EXPECT_GT(PictureColours(), 2);
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(LAMP_RESULTS_DIR) + "/blue_white_rtr.load"));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(scratch.Root()) + "blue_white_rtr.load"));
 
     // A lone leading quote, a missing file: nothing opens, nothing is said.
     window->OpenCommandLineFile("\"" + QString::fromStdString(WriteFile("x.cgs", "garbage")));
     window->OpenCommandLineFile(QString::fromStdString(scratch.Root() + "missing.cgs"));
     EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
-    EXPECT_EQ(window->CurrentFile(), RtrFile);
+    EXPECT_EQ(window->CurrentFile(), file);
 }
 
 class NoSettingsTest : public MainWindowTest {

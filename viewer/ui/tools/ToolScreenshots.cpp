@@ -2,9 +2,11 @@
 
 #include "viewer/model/Utils.h"
 #include "viewer/model/VvComplete.h"
+#include "viewer/ui/DrawProc.h"
 #include "viewer/ui/DrawView.h"
 #include "viewer/ui/ViewerWindows.h"
 #include "viewer/ui/tools/FBounds.h"
+#include "viewer/ui/tools/Probe2d.h"
 #include "viewer/ui/tools/RegisterTools.h"
 #include "viewer/ui/tools/Watch.h"
 
@@ -35,7 +37,7 @@ bool Save(QWidget *window, const QString &folder, const char *name) {
     return true;
 }
 
-QWidget *Command(TFormFieldscopeDraw &main, const char *action, ToolWindow which) {
+QWidget *Command(TFormFieldscopeDraw &main, const char *action, ViewerTool which) {
     main.InspectScreen(1);
     if (auto *command = main.findChild<QAction *>(action))
         command->trigger();
@@ -105,6 +107,31 @@ int WriteToolWindowScreenshots(TFormFieldscopeDraw &main, const QString &folder)
         view.AddPointProbe(SideRight, view.cells[0].cx, view.cells[0].cy);
     failed += !Save(Command(main, "MenuItemPointProbe", ViewerTool::PointProbe), folder, "point-probe");
     CloseToolWindow(ViewerTool::PointProbe);
+
+    // The trace probes along the temperature gradient, one probe with its trace.
+    for (int p = 1; p <= int(view.vectorPairs.size()); ++p)
+        if (view.vectorPairs[std::size_t(p - 1)].first == "dTdx")
+            view.SetActivePair(p);
+    if (view.activePair > 0 && view.NCells() > 0) {
+        view.ComputeLengths();
+        if (!view.magnitudes.empty()) {
+            const CellItemType &start = view.cells[std::size_t(view.magnitudes.front().cell - 1)];
+            view.CountTraceProbe(view.AddTraceProbe(start.cx, start.cy), false);
+        }
+    }
+    failed += !Save(Command(main, "MenuItemTraceProbe", ViewerTool::TraceProbe), folder, "trace-probe");
+    CloseToolWindow(ViewerTool::TraceProbe);
+
+    // The 2D probe with a rectangle fixed on the picture.
+    auto *probe2d = static_cast<TFormProbe2d *>(Command(main, "MenuItemProbe2d", ViewerTool::Probe2d));
+    if (probe2d != nullptr) {
+        const int x = view.axisPixel + 120, y = 200;
+        probe2d->MouseProc(MouseTools::Start, x, y);
+        probe2d->MouseProc(MouseTools::Drag, x + 60, y + 40);
+        probe2d->MouseProc(MouseTools::DoubleClick, x + 60, y + 40);
+    }
+    failed += !Save(probe2d, folder, "2d-probe");
+    CloseToolWindow(ViewerTool::Probe2d);
 
     // The radiation pattern on the far-field picture.
     if (auto *categories = main.findChild<QComboBox *>("ComboBoxCategoria")) {

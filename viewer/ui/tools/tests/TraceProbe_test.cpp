@@ -1,6 +1,7 @@
 // The trace probe window on the example lamp's heat results, along the
 // temperature gradient (dTdx, dTdy).
 
+#include "viewer/model/Utils.h"
 #include "viewer/ui/tools/TraceProbe.h"
 #include "viewer/ui/tools/tests/LampView.h"
 
@@ -124,6 +125,29 @@ TEST_F(TraceProbeTest, AnEditedStartRecountsOnlyItsOwnTrace) {
     EXPECT_TRUE(marked.backward.empty());
     EXPECT_FALSE(form->Busy());
     EXPECT_FALSE(form->findChild<QWidget *>("PanelWorking")->isVisible());
+}
+
+TEST_F(TraceProbeTest, ThePadMovesTheStartAndItsReleaseRecountsTheTrace) {
+    view.Redraw();  // the scale that turns pixels into a shift
+    const int n = AddProbe(0);
+    ASSERT_TRUE(view.CountTraceProbe(n, false));
+    TFormTraceProbe *form = Open();
+    const auto trace = [this, n]() -> TraceValuesType & {
+        return view.traceValues[std::size_t(view.TraceValuesIndex(n) - 1)];
+    };
+    trace().forward.resize(1);
+    trace().backward.clear();
+    float x0 = 0, y0 = 0, x = 0, y = 0;
+    view.GetTraceProbeXY(n, x0, y0);
+
+    form->ApplyMoveProc(4, 0);
+    view.GetTraceProbeXY(n, x, y);
+    EXPECT_GT(x, x0);
+    EXPECT_EQ(form->ProbesGrid().item(0, 1)->text(), QString::fromStdString(FormatFloatG(2, x)));
+    EXPECT_EQ(trace().forward.size(), 1u);  // dragging only moves the start
+
+    form->ApplyMoveProc(0, 0);
+    EXPECT_GT(trace().forward.size() + trace().backward.size(), 1u);
 }
 
 TEST_F(TraceProbeTest, DeleteAllAsksWhichFramesWhenOthersHoldProbes) {

@@ -61,8 +61,19 @@ bool MouseTools::HasTextInput() { return bool(TextInput()); }
 
 void MouseTools::Switch(Mode newMode) {
     Send(End);
+    if (mode == Mode::Custom && newMode != Mode::Custom) {
+        custom = nullptr;
+        ShowAreaRect(QRect());
+    }
     mode = newMode;
     Send(Start);
+}
+
+void MouseTools::Install(std::function<void(int event)> proc) {
+    Send(End);
+    mode = Mode::Idle;
+    custom = std::move(proc);
+    Switch(Mode::Custom);
 }
 
 void MouseTools::Send(int event) {
@@ -89,6 +100,10 @@ void MouseTools::Send(int event) {
         break;
     case Mode::Move:
         MoveEvent(event);
+        break;
+    case Mode::Custom:
+        if (custom)
+            custom(event);
         break;
     }
 }
@@ -125,15 +140,19 @@ QRect MouseTools::AreaRect() const {
 }
 
 void MouseTools::ShowArea(bool visible) {
+    ShowAreaRect(visible ? QRect(lastX - areaWidth, lastY - areaHeight, areaWidth, areaHeight)
+                         : QRect());
+}
+
+void MouseTools::ShowAreaRect(const QRect &rect) {
     auto *picture = main.findChild<SlotPaintBox *>("PaintBoxMain");
     if (!overlay && picture != nullptr)
         overlay = std::make_unique<Overlay>(picture);
     if (!overlay)
         return;
     overlay->Follow();
-    overlay->area = visible ? QRect(lastX - areaWidth, lastY - areaHeight, areaWidth, areaHeight)
-                            : QRect();
-    overlay->setVisible(visible || overlay->bandShown);
+    overlay->area = rect;
+    overlay->setVisible(!rect.isEmpty() || overlay->bandShown);
     overlay->raise();
     overlay->update();
 }

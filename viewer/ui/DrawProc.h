@@ -30,7 +30,7 @@ class MouseTools {
     enum Event : int {
         Start = 0, End = 1, Esc = 2, Move = 3, Drag = 4, DoubleClick = 5, Click = 7, Left = 8
     };
-    enum class Mode { Idle, Select, SelectRect, Line, Text, EditText, Move, AnimationArea };
+    enum class Mode { Idle, Select, SelectRect, Line, Text, EditText, Move, AnimationArea, Custom };
 
     explicit MouseTools(TFormFieldscopeDraw &main);
     ~MouseTools();
@@ -39,6 +39,11 @@ class MouseTools {
     void Switch(Mode mode);
     void Send(int event);
     Mode Current() const { return mode; }
+    // A tool window's own mode: its procedure gets every event until another
+    // mode is switched to (it gets End then).
+    void Install(std::function<void(int event)> proc);
+    // The area rectangle of a window's own mode; an empty one hides it.
+    void ShowAreaRect(const QRect &rect);
 
     void SetPrompt(int n, const QString &text);
     void ShowPrompt(int n);
@@ -85,6 +90,7 @@ class MouseTools {
     std::int32_t lastScrollTick = 0;
     class Overlay;
     std::unique_ptr<Overlay> overlay;
+    std::function<void(int event)> custom;
 };
 
 }  // namespace viewer

@@ -2,6 +2,7 @@
 
 #include "viewer/model/Utils.h"
 #include "viewer/ui/Dib.h"
+#include "viewer/ui/DrawProc.h"
 #include "viewer/ui/DrawView.h"
 #include "viewer/ui/ViewerWindows.h"
 #include "viewer/ui/tools/Blocks.h"
@@ -10,6 +11,8 @@
 #include "viewer/ui/tools/FBounds.h"
 #include "viewer/ui/tools/Params.h"
 #include "viewer/ui/tools/PointProbe.h"
+#include "viewer/ui/tools/Probe2d.h"
+#include "viewer/ui/tools/TraceProbe.h"
 #include "viewer/ui/tools/VarsList.h"
 #include "viewer/ui/tools/Watch.h"
 
@@ -129,6 +132,40 @@ void RegisterToolsWindows() {
     };
     point.refresh = [](QWidget &window) { static_cast<TFormPointProbe &>(window).RefreshProbesList(); };
     RegisterToolWindow(ViewerTool::PointProbe, point);
+
+    ToolWindowEntry trace;
+    trace.probe = true;
+    trace.create = [](TFormFieldscopeDraw &main) -> QWidget * {
+        return new TFormTraceProbe(main.View(), MainRedraw(main));
+    };
+    trace.refresh = [](QWidget &window) { static_cast<TFormTraceProbe &>(window).RefreshProbesList(); };
+    RegisterToolWindow(ViewerTool::TraceProbe, trace);
+
+    ToolWindowEntry probe2d;
+    probe2d.probe = true;
+    probe2d.create = [](TFormFieldscopeDraw &main) -> QWidget * {
+        auto *form = new TFormProbe2d(main.View(), MainRedraw(main));
+        MouseTools &tools = main.Tools();
+        form->showPrompt = [&tools](int n, const QString &text) {
+            tools.SetPrompt(n, text);
+            tools.ShowPrompt(n);
+        };
+        form->showRect = [&tools](const QRect &rect) { tools.ShowAreaRect(rect); };
+        form->closed = [&main, &tools] {
+            tools.Switch(MouseTools::Mode::Idle);
+            main.pictureDragAllowed = true;
+        };
+        QPointer<TFormProbe2d> window = form;
+        // The picture's mouse goes to the window while it exists.
+        tools.Install([window, &main](int event) {
+            if (window)
+                window->MouseProc(event, main.MouseX(), main.MouseY());
+        });
+        // A drag grows the rectangle instead of moving the picture.
+        main.pictureDragAllowed = false;
+        return form;
+    };
+    RegisterToolWindow(ViewerTool::Probe2d, probe2d);
 
     ToolWindowEntry radiation;
     radiation.probe = true;

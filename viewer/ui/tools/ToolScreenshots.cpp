@@ -2,16 +2,20 @@
 
 #include "viewer/model/Utils.h"
 #include "viewer/model/VvComplete.h"
+#include "viewer/ui/DrawProc.h"
 #include "viewer/ui/DrawView.h"
 #include "viewer/ui/ViewerWindows.h"
 #include "viewer/ui/tools/FBounds.h"
+#include "viewer/ui/tools/Probe2d.h"
 #include "viewer/ui/tools/RegisterTools.h"
 #include "viewer/ui/tools/Watch.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -106,6 +110,20 @@ int WriteToolWindowScreenshots(TFormFieldscopeDraw &main, const QString &folder)
     failed += !Save(Command(main, "MenuItemPointProbe", ViewerTool::PointProbe), folder, "point-probe");
     CloseToolWindow(ViewerTool::PointProbe);
 
+    // The 2D probe with a rectangle fixed on the picture.
+    auto *probe2d = static_cast<TFormProbe2d *>(Command(main, "MenuItemProbe2d", ViewerTool::Probe2d));
+    if (probe2d != nullptr) {
+        const int x = view.axisPixel + 120, y = 200;
+        probe2d->MouseProc(MouseTools::Start, x, y);
+        probe2d->MouseProc(MouseTools::Drag, x + 60, y + 40);
+        probe2d->MouseProc(MouseTools::DoubleClick, x + 60, y + 40);
+        for (const char *name : {"EditDx", "EditDy"})
+            if (auto *edit = probe2d->findChild<QLineEdit *>(name))
+                edit->setText("0.05");
+    }
+    failed += !Save(probe2d, folder, "2d-probe");
+    CloseToolWindow(ViewerTool::Probe2d);
+
     // The radiation pattern on the far-field picture.
     if (auto *categories = main.findChild<QComboBox *>("ComboBoxCategoria")) {
         const int farField = categories->findText("Far-Field Region", Qt::MatchContains);
@@ -117,6 +135,24 @@ int WriteToolWindowScreenshots(TFormFieldscopeDraw &main, const QString &folder)
     failed += !Save(Command(main, "MenuItemRadiationPattern", ViewerTool::RadiationPattern), folder,
                     "radiation-pattern");
     CloseToolWindow(ViewerTool::RadiationPattern);
+
+    // The trace probes along the temperature gradient of the heat results
+    // beside these, one probe with its trace.
+    const QString heat = QString::fromStdString(main.CurrentFile()).replace("_rtr.cgs", "_nst.cgs");
+    if (QFileInfo::exists(heat))
+        main.OpenAnyCgsFile(heat.toStdString());
+    for (int p = 1; p <= int(view.vectorPairs.size()); ++p)
+        if (view.vectorPairs[std::size_t(p - 1)].first == "dTdx")
+            view.SetActivePair(p);
+    if (view.activePair > 0 && view.NCells() > 0) {
+        view.ComputeLengths();
+        if (!view.magnitudes.empty()) {
+            const CellItemType &start = view.cells[std::size_t(view.magnitudes.front().cell - 1)];
+            view.CountTraceProbe(view.AddTraceProbe(start.cx, start.cy), false);
+        }
+    }
+    failed += !Save(Command(main, "MenuItemTraceProbe", ViewerTool::TraceProbe), folder, "trace-probe");
+    CloseToolWindow(ViewerTool::TraceProbe);
     return failed;
 }
 

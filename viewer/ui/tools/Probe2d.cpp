@@ -1,0 +1,493 @@
+#include "viewer/ui/tools/Probe2d.h"
+
+#include "foundation/FDialogs.h"
+#include "platform/IniFile.h"
+#include "viewer/model/Utils.h"
+#include "viewer/model/VvComplete.h"
+#include "viewer/ui/DrawProc.h"
+#include "viewer/ui/WaitPanel.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <climits>
+#include <cmath>
+
+namespace viewer {
+
+namespace {
+
+QPointer<TFormProbe2d> instance;
+
+// The rectangle's size in pixels, kept between uses of the window.
+int areaWidth = 10, areaHeight = 10;
+constexpr int MinimumArea = 5;
+constexpr int MaxColumns = 200;
+const char *const Caption = "2D probe";
+const char *const IniSection = "Probe2d";
+
+// A decimal number with a point, the whole trimmed text.
+bool ReadNumber(const QLineEdit *edit, double &value) {
+    bool ok = false;
+    value = edit->text().trimmed().toDouble(&ok);
+    return ok && std::isfinite(value);
+}
+
+// The grid coordinate of point k (1-based) of n between a and b; a single
+// point lies on the first edge.
+double GridPoint(double a, double b, long long k, long long n) {
+    return n <= 1 ? a : a + (b - a) * double(k - 1) / double(n - 1);
+}
+
+QLineEdit *Edit(QWidget *parent, const char *name) {
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setFixedWidth(90);
+    return edit;
+}
+
+}  // namespace
+
+TFormProbe2d::TFormProbe2d(ViewComplete &view, std::function<void()> redraw, QWidget *parent)
+    : ToolForm(view, std::move(redraw), IniSection, parent) {
+    instance = this;
+    setObjectName("FormProbe2d");
+    setWindowTitle(Caption);
+
+    auto *corners = new QGroupBox("Rectangle", this);
+    corners->setObjectName("GroupBoxXY");
+    editX1 = Edit(corners, "EditX1");
+    editY1 = Edit(corners, "EditY1");
+    editX2 = Edit(corners, "EditX2");
+    editY2 = Edit(corners, "EditY2");
+    auto *cornerGrid = new QGridLayout(corners);
+    cornerGrid->addWidget(new QLabel("X1", corners), 0, 0);
+    cornerGrid->addWidget(editX1, 0, 1);
+    cornerGrid->addWidget(new QLabel("Y1", corners), 0, 2);
+    cornerGrid->addWidget(editY1, 0, 3);
+    cornerGrid->addWidget(new QLabel("X2", corners), 1, 0);
+    cornerGrid->addWidget(editX2, 1, 1);
+    cornerGrid->addWidget(new QLabel("Y2", corners), 1, 2);
+    cornerGrid->addWidget(editY2, 1, 3);
+
+    pageInterval = new QTabWidget(this);
+    pageInterval->setObjectName("PageControlInterval");
+    auto page = [this](const char *name, const QString &title, QLineEdit *&first,
+                       const char *firstName, const QString &firstLabel, QLineEdit *&second,
+                       const char *secondName, const QString &secondLabel) {
+        auto *sheet = new QWidget(pageInterval);
+        sheet->setObjectName(name);
+        first = Edit(sheet, firstName);
+        second = Edit(sheet, secondName);
+        auto *grid = new QGridLayout(sheet);
+        grid->addWidget(new QLabel(firstLabel, sheet), 0, 0);
+        grid->addWidget(first, 0, 1);
+        grid->addWidget(new QLabel(secondLabel, sheet), 0, 2);
+        grid->addWidget(second, 0, 3);
+        pageInterval->addTab(sheet, title);
+    };
+    page("TabSheetNXNY", "NX, NY", editNX, "EditNX", "NX", editNY, "EditNY", "NY");
+    page("TabSheetDxDy", "Dx, Dy", editDx, "EditDx", "Dx", editDy, "EditDy", "Dy");
+    pageInterval->setCurrentIndex(1);
+
+    auto button = [this](const char *name, const QString &text) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        return b;
+    };
+    applyButton = button("BitBtnApplyXY", "Apply XY");
+    storeButton = button("BitBtnStoreValues", "Store Values");
+    auto *close = button("BitBtnClose", "Close");
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(applyButton);
+    buttons->addWidget(storeButton);
+    buttons->addStretch(1);
+    buttons->addWidget(close);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(corners);
+    layout->addWidget(pageInterval);
+    layout->addLayout(buttons);
+    // A dialog border: the window keeps the size of its controls.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    if (const platform::IniFile *settings = Settings()) {
+        editNX->setText(QString::fromStdString(settings->ReadString(IniSection, "NX", "")));
+        editNY->setText(QString::fromStdString(settings->ReadString(IniSection, "NY", "")));
+        editDx->setText(QString::fromStdString(settings->ReadString(IniSection, "DX", "")));
+        editDy->setText(QString::fromStdString(settings->ReadString(IniSection, "DY", "")));
+    }
+    halves = (view.RightHalfShown() ? 1 : 0) + (view.LeftHalfShown() ? 2 : 0);
+    if (halves == 0)
+        halves = 1;
+    InspectScreen();
+
+    connect(applyButton, &QPushButton::clicked, this, &TFormProbe2d::ApplyXY);
+    connect(storeButton, &QPushButton::clicked, this, &TFormProbe2d::StoreValuesClick);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+}
+
+TFormProbe2d::~TFormProbe2d() = default;
+
+TFormProbe2d *TFormProbe2d::Instance() { return instance; }
+
+void TFormProbe2d::InspectScreen() {
+    const bool fixed = state == Fixed;
+    for (QLineEdit *edit : {editX1, editY1, editX2, editY2}) {
+        edit->setEnabled(fixed);
+        edit->setStyleSheet(fixed ? QString() : QString("background: rgb(192, 220, 192);"));
+    }
+    applyButton->setEnabled(fixed);
+    storeButton->setEnabled(fixed);
+}
+
+void TFormProbe2d::Prompt(int n) {
+    if (!showPrompt)
+        return;
+    showPrompt(n, n == Placing ? "Select Region; double click to fix it."
+                  : n == Fixed ? "Press Esc to select region."
+                               : QString());
+}
+
+void TFormProbe2d::DrawRubber(const QRect &rect) {
+    rubber = rect;
+    if (showRect)
+        showRect(rect);
+}
+
+double TFormProbe2d::SideX(int column) const {
+    const int a = view.axisPixel;
+    const int offset = halves == 1 ? column - a : halves == 2 ? a - column : std::abs(column - a);
+    double u = 0, v = 0;
+    view.ScreenToPicture(offset, 0, u, v);
+    return u;
+}
+
+void TFormProbe2d::ShowRubberInFields() {
+    double u = 0, top = 0, bottom = 0;
+    view.ScreenToPicture(0, rubber.top(), u, top);
+    view.ScreenToPicture(0, rubber.bottom(), u, bottom);
+    auto text = [](double value) { return QString::fromStdString(FormatFloat4(value)); };
+    editX1->setText(text(SideX(rubber.left())));
+    editY1->setText(text(-bottom));
+    editX2->setText(text(SideX(rubber.right())));
+    editY2->setText(text(-top));
+    fieldsShowRubber = true;
+}
+
+void TFormProbe2d::Fix() {
+    QRect r = rubber;
+    const int a = view.axisPixel;
+    // A rectangle across the axis of a picture with both halves loses the
+    // part beyond it: the edge nearer to the axis goes onto it.
+    if (halves == 3 && r.left() < a && r.right() > a) {
+        if (a - r.left() <= r.right() - a)
+            r.setLeft(a);
+        else
+            r.setRight(a);
+    }
+    onRight = r.left() >= a || r.right() >= a;
+    DrawRubber(r);
+    state = Fixed;
+    Prompt(Fixed);
+    InspectScreen();
+    RedrawView();
+}
+
+void TFormProbe2d::MouseProc(int event, int mx, int my) {
+    const auto follow = [&] {
+        QRect r;
+        r.setCoords(mx - areaWidth, my - areaHeight, mx, my);
+        DrawRubber(r);
+    };
+    switch (event) {
+    case MouseTools::Start:
+        state = Placing;
+        Prompt(Placing);
+        InspectScreen();
+        DrawRubber(QRect());
+        RedrawView();
+        follow();
+        ShowRubberInFields();
+        break;
+    case MouseTools::Move:
+        if (state == Placing) {
+            follow();
+            ShowRubberInFields();
+        }
+        break;
+    case MouseTools::Drag:
+        if (state == Placing) {
+            areaWidth = std::max(areaWidth + mx - lastX, MinimumArea);
+            areaHeight = std::max(areaHeight + my - lastY, MinimumArea);
+            follow();
+            ShowRubberInFields();
+        }
+        break;
+    case MouseTools::DoubleClick:
+        if (state == Placing) {
+            Fix();
+            ShowRubberInFields();
+        }
+        break;
+    case MouseTools::Left:
+        if (state == Placing) {
+            DrawRubber(QRect());
+            if (fieldsShowRubber)
+                for (QLineEdit *edit : {editX1, editY1, editX2, editY2})
+                    edit->clear();
+            fieldsShowRubber = false;
+        }
+        break;
+    case MouseTools::Esc:
+        if (state == Fixed) {
+            state = Placing;
+            Prompt(Placing);
+            DrawRubber(QRect());
+            InspectScreen();
+            RedrawView();
+        }
+        break;
+    case MouseTools::End:
+        if (state != Idle) {
+            state = Idle;
+            Prompt(Idle);
+            DrawRubber(QRect());
+            RedrawView();
+        }
+        break;
+    default:
+        break;
+    }
+    lastX = mx;
+    lastY = my;
+}
+
+QString TFormProbe2d::GetXY(Corners &c) const {
+    const struct {
+        QLineEdit *edit;
+        double *value;
+        const char *message;
+    } fields[] = {{editX1, &c.x1, "Invalid \"X1\" value."},
+                  {editY1, &c.y1, "Invalid \"Y1\" value."},
+                  {editX2, &c.x2, "Invalid \"X2\" value."},
+                  {editY2, &c.y2, "Invalid \"Y2\" value."}};
+    for (const auto &field : fields)
+        if (!ReadNumber(field.edit, *field.value)) {
+            field.edit->setFocus();
+            return field.message;
+        }
+    if (halves == 3 && (c.x1 < 0 || c.x2 < 0)) {
+        (c.x1 < 0 ? editX1 : editX2)->setFocus();
+        return "X value must be positive.";
+    }
+    return QString();
+}
+
+QString TFormProbe2d::GetGrid(const Corners &c, long long &nx, long long &ny) const {
+    if (pageInterval->currentIndex() == 0) {
+        bool ok = false;
+        nx = editNX->text().trimmed().toInt(&ok);
+        if (!ok || nx < 1) {
+            editNX->setFocus();
+            return "Invalid \"NX\" value";
+        }
+        ny = editNY->text().trimmed().toInt(&ok);
+        if (!ok || ny < 1) {
+            editNY->setFocus();
+            return "Invalid \"NY\" value";
+        }
+        return QString();
+    }
+    // A spacing so fine that the count cannot be held is refused as well.
+    const auto count = [](double span, double step, long long &n) {
+        const double points = std::nearbyint(std::abs(span) / step + 1);
+        if (!std::isfinite(points) || points > INT_MAX)
+            return false;
+        n = static_cast<long long>(points);
+        return true;
+    };
+    double dx = 0, dy = 0;
+    if (!ReadNumber(editDx, dx) || dx <= 0 || !count(c.x1 - c.x2, dx, nx)) {
+        editDx->setFocus();
+        return "Invalid \"DX\" value";
+    }
+    if (!ReadNumber(editDy, dy) || dy <= 0 || !count(c.y1 - c.y2, dy, ny)) {
+        editDy->setFocus();
+        return "Invalid \"DY\" value";
+    }
+    return QString();
+}
+
+bool TFormProbe2d::ApplyXY() {
+    Corners c;
+    const QString error = GetXY(c);
+    if (!error.isEmpty()) {
+        ErrorBox(this, error, Caption);
+        return false;
+    }
+    const int a = view.axisPixel;
+    const bool right = halves == 1 || (halves == 3 && onRight);
+    std::int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    view.WorldToScreen(c.x1, -c.y1, c1, r1);
+    view.WorldToScreen(c.x2, -c.y2, c2, r2);
+    const int x1 = right ? a + c1 : a - c1, x2 = right ? a + c2 : a - c2;
+    QRect r;
+    r.setCoords(std::min(x1, x2), std::min(r1, r2), std::max(x1, x2), std::max(r1, r2));
+    DrawRubber(r);
+    fieldsShowRubber = false;
+    RedrawView();
+    return true;
+}
+
+void TFormProbe2d::StoreValuesClick() {
+    Corners c;
+    long long nx = 0, ny = 0;
+    QString error = GetXY(c);
+    if (error.isEmpty())
+        error = GetGrid(c, nx, ny);
+    if (!error.isEmpty()) {
+        ErrorBox(this, error, Caption);
+        return;
+    }
+    QString file = QFileDialog::getSaveFileName(this, "Store Values", QString(), "Text files (*.txt)");
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += ".txt";
+    StoreValues(file);
+}
+
+bool TFormProbe2d::StoreValues(const QString &fileName) {
+    Corners c;
+    long long nx = 0, ny = 0;
+    QString error = GetXY(c);
+    if (error.isEmpty())
+        error = GetGrid(c, nx, ny);
+    if (error.isEmpty())
+        error = WriteValuesList(fileName, c, nx, ny);
+    if (!error.isEmpty()) {
+        ErrorBox(this, error, Caption);
+        return false;
+    }
+    InfoBox(this, "Values list has been stored.", Caption);
+    return true;
+}
+
+QString TFormProbe2d::WriteValuesList(const QString &fileName, const Corners &c, long long nx,
+                                      long long ny) {
+    // The columns: X, Y and the shown variables, in the order of their names.
+    std::vector<std::string> titles{"X", "Y"};
+    std::vector<FoundValueType> items;
+    for (int v = 0; v < view.VariableCount() && int(titles.size()) < MaxColumns; ++v) {
+        if (ViewParam::IsHiddenVariable(view.variables[std::size_t(v)].name))
+            continue;
+        FoundValueType item;
+        item.variable = v;
+        items.push_back(item);
+    }
+    const QStringList names =
+        QString::fromStdString(view.VisibleVariableNames()).split('\n', Qt::SkipEmptyParts);
+    items.resize(std::min<std::size_t>(items.size(), std::size_t(names.size())));
+    for (std::size_t k = 0; k < items.size(); ++k)
+        titles.push_back(names[qsizetype(k)].toStdString());
+    const std::size_t columns = titles.size();
+
+    QSaveFile file(fileName);
+    // A failed list leaves no file of its own and any earlier one as it was.
+    const QString failed = "Error writing file \"" + fileName + "\".";
+    if (!file.open(QIODevice::WriteOnly))
+        return failed;
+    ShowWaitPanel(this, "Storing...");
+    std::vector<std::size_t> widths(columns, 0);
+    std::vector<std::string> cells(columns);
+    const double total = 2.0 * double(nx) * double(ny);
+    double done = 0;
+    bool ok = true;
+    const auto put = [&](int pass) {
+        if (pass == 0) {
+            for (std::size_t k = 0; k < columns; ++k)
+                widths[k] = std::max(widths[k], cells[k].size());
+            return;
+        }
+        std::string line;
+        for (std::size_t k = 0; k < columns; ++k) {
+            if (k > 0)
+                line += '\t';
+            line += std::string(widths[k] - std::min(widths[k], cells[k].size()), ' ') + cells[k];
+        }
+        line += "\r\n";
+        ok = ok && file.write(line.data(), qint64(line.size())) == qint64(line.size());
+    };
+    // The first pass measures the columns, the second writes them.
+    for (int pass = 0; pass < 2 && ok; ++pass) {
+        cells = titles;
+        put(pass);
+        for (long long i = 1; i <= nx && ok; ++i) {
+            const double x = GridPoint(c.x1, c.x2, i, nx);
+            for (long long j = 1; j <= ny && ok; ++j) {
+                const double y = GridPoint(c.y1, c.y2, j, ny);
+                std::int32_t cell = 0, c1 = 0, c2 = 0, c3 = 0;
+                bool found = false;
+                view.FindValuesAt(0, int(items.size()), x, -y, items.data(), cell, c1, c2, c3, found);
+                cells[0] = FormatG12(x);
+                cells[1] = FormatG12(y);
+                // A point outside the mesh keeps its line, with no values.
+                for (std::size_t k = 0; k < items.size(); ++k)
+                    cells[k + 2] = found ? FormatE30(items[k].value) : std::string("N/A");
+                put(pass);
+                done += 1;
+                UpdateWaitProgress(done / total);
+            }
+        }
+    }
+    ok = ok && file.commit();
+    if (!ok)
+        file.cancelWriting();
+    HideWaitPanel();
+    return ok ? QString() : failed;
+}
+
+void TFormProbe2d::keyPressEvent(QKeyEvent *event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state == Fixed) {
+        ApplyXY();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        MouseProc(MouseTools::Esc, lastX, lastY);
+        return;
+    }
+    ToolForm::keyPressEvent(event);
+}
+
+void TFormProbe2d::enterEvent(QEnterEvent *event) {
+    // The mouse left the picture for this window.
+    MouseProc(MouseTools::Left, lastX, lastY);
+    ToolForm::enterEvent(event);
+}
+
+void TFormProbe2d::Closing() {
+    hide();
+    MouseProc(MouseTools::End, lastX, lastY);
+    if (closed)
+        closed();
+    if (platform::IniFile *settings = Settings()) {
+        settings->WriteString(IniSection, "NX", editNX->text().toStdString());
+        settings->WriteString(IniSection, "NY", editNY->text().toStdString());
+        settings->WriteString(IniSection, "DX", editDx->text().toStdString());
+        settings->WriteString(IniSection, "DY", editDy->text().toStdString());
+    }
+}
+
+}  // namespace viewer

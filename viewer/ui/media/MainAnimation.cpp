@@ -139,7 +139,7 @@ void AddAnimationCommands(TFormFieldscopeDraw &main) {
     QAction *record = animation->addAction("Record");
     record->setObjectName("MenuItemRecordAnimation");
     QObject::connect(record, &QAction::triggered, &main, [&main] {
-        if (!main.HasData())
+        if (!main.HasData() || main.View().contentKind == ViewMain::ContentPolylines)
             return;
         if (main.View().frames.size() < 2) {
             ErrorBox(&main, "Multi-frame file should be loaded.", "Glimra VIEW");

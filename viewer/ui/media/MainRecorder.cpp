@@ -231,7 +231,6 @@ QImage TRecorderPanel::RecordFrame(int k) {
 }
 
 void TRecorderPanel::StartRecord() {
-    startRecord->setChecked(false);
     if (!main.CheckBusy())
         return;
     const QSize box = main.PaintBoxMain().size();

@@ -188,12 +188,19 @@ TEST_F(MainAnimation, EscAFailedWriteAndTooFewFramesAbortOrRefuse) {
     TRecorderPanel *panel = FixArea(QPoint(300, 250), 100, 80);
     ASSERT_NE(panel, nullptr);
 
-    // Esc after the second frame.
-    TRecorderPanel::FrameRecorded() = [this](int k) {
+    // Esc after the second frame; closing the window meanwhile is refused without a question.
+    bool closedWhileRecording = true;
+    TRecorderPanel::FrameRecorded() = [&](int k) {
+        if (k == 0) {
+            window->close();
+            closedWhileRecording = !window->isVisible();
+        }
         if (k == 1)
             QCoreApplication::postEvent(window.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, {}));
     };
     Record(panel, scratch.Root() + "esc.avi");
+    EXPECT_FALSE(closedWhileRecording);
+    ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
     EXPECT_EQ(LastBox(), "Recording aborted.");
     EXPECT_EQ(panel->State(), 'A');
     EXPECT_FALSE(Exists("esc.avi"));

@@ -156,6 +156,8 @@ void AddAnimationCommands(TFormFieldscopeDraw &main) {
         main.View().Redraw();
     });
 
+    main.InspectScreenCallback();
+
     if (auto *status = main.findChild<QWidget *>("PanelStatus"))
         if (auto *row = qobject_cast<QBoxLayout *>(status->layout()))
             row->insertWidget(row->count() - 1, BuildPanelRecording(status));

@@ -232,7 +232,9 @@ TEST_F(MainAnimation, EscAFailedWriteAndTooFewFramesAbortOrRefuse) {
 }
 
 TEST_F(MainAnimation, AnAreaOnTheBorderOrASingleFrameFileIsRefused) {
+    EXPECT_FALSE(Find<QAction>("MenuItemAnimation")->isEnabled());
     OpenHeatResults();
+    EXPECT_TRUE(Find<QAction>("MenuItemAnimation")->isEnabled());
     // The right edge at the box width + 1.
     TRecorderPanel *panel = FixArea(QPoint(box->width() + 1, 200), 50, 50);
     ASSERT_NE(panel, nullptr);

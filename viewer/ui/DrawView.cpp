@@ -661,10 +661,20 @@ QWidget *TFormFieldscopeDraw::BuildPanelBottom() {
     }
     buttons->addWidget(groupBoxPlane);
     speedButton3D = Button(panelMainButtons, "SpeedButton3D", "3 D", "3 D");
-    connect(speedButton3D, &QToolButton::clicked, this, [this] { OpenTool(ViewerTool::View3d); });
+    connect(speedButton3D, &QToolButton::clicked, this, [this] {
+        ShowWaitPanel(this, "Creating 3D View");
+        OpenTool(ViewerTool::View3d);
+        HideWaitPanel();
+    });
     buttons->addWidget(speedButton3D);
     speedButton3dLed = Button(panelMainButtons, "SpeedButton3dLed", "3D Led", "3D Led");
-    connect(speedButton3dLed, &QToolButton::clicked, this, [this] { OpenTool(ViewerTool::Led3d); });
+    connect(speedButton3dLed, &QToolButton::clicked, this, [this] {
+        ShowWaitPanel(this, "Creating 3D View...");
+        setEnabled(false);
+        OpenTool(ViewerTool::Led3d);
+        setEnabled(true);
+        HideWaitPanel();
+    });
     buttons->addWidget(speedButton3dLed);
     // The buttons keep their size; the gaps take what is left.
     for (QWidget *w : panelMainButtons->findChildren<QWidget *>())
@@ -738,6 +748,10 @@ void TFormFieldscopeDraw::SetStageTitle(int n, const QString &text) {
 bool TFormFieldscopeDraw::CheckBusy() {
     if (view.IsBusy() || view.fileWork > 0) {
         ErrorBox(this, "Program is busy.", BoxTitle);
+        return false;
+    }
+    if (framesPlaying && framesPlaying()) {
+        ErrorBox(this, "Playing frames is active.", BoxTitle);
         return false;
     }
     return true;

@@ -117,6 +117,23 @@ class TFormFieldscopeDraw : public QMainWindow {
     }
     void RedrawView() { view.Redraw(); }
 
+    // --- Frame playing, recording and pictures (the media folder's commands) ---
+    // Selects row (from 0) of the frames list and loads that frame.
+    void ShowListFrame(int row, bool redraw);
+    int ListFrame() const;
+    int ListFrameCount() const;
+    bool RecordingActive() const { return recordingActive; }
+    void SetRecordingActive(bool active) { recordingActive = active; }
+    SlotPaintBox &PaintBoxMain() { return *paintBoxMain; }
+    // Raised around commands that must not be interrupted by the automatic reload.
+    void HoldReload(bool hold) { reloadHold += hold ? 1 : -1; }
+    // Asked by CheckBusy: the frame player is playing.
+    std::function<bool()> framesPlaying;
+    // A file read from an archive: the archive is the current file, the caption
+    // shows archive -> member, and it is not reloaded.
+    void ShowArchiveMember(const std::string &archive, const std::string &shownName);
+    void SetAddToRecentAllowed(bool allowed) { addToRecentAllowed = allowed; }
+
   protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;

@@ -173,6 +173,9 @@ void TFormFieldscopeDraw::ApplyControlStates(const ControlStates &s) {
     menuFile->setEnabled(s.file);
     menuItemOpenAsPrevious->setEnabled(s.dataMenus);
     menuItemPicture->setEnabled(s.dataMenus);
+    // The recording menu is the media folder's, added after the window is built.
+    if (auto *animation = findChild<QAction *>("MenuItemAnimation"))
+        animation->setEnabled(s.frameTools);
     // A command whose window is not there yet stays disabled.
     for (const auto &[item, window] : toolActions) {
         bool on = s.frameTools;

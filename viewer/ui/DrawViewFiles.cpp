@@ -407,6 +407,15 @@ void TFormFieldscopeDraw::ClearFileLoadedInfo() {
     loadedFileAge = 0;
 }
 
+void TFormFieldscopeDraw::ShowArchiveMember(const std::string &archive, const std::string &shownName) {
+    currentFile = archive;
+    shownFileName = shownName;
+    reloadAllowed = false;
+    fromArchive = true;
+    DisplayLoadedFileName();
+    InspectScreen(1);
+}
+
 void TFormFieldscopeDraw::DisplayLoadedFileName() {
     QString caption = Caption;
     if (!currentFile.empty()) {

@@ -154,6 +154,20 @@ void TFormFieldscopeDraw::LoadFrameFromList(bool redraw) {
         view.Redraw();
 }
 
+void TFormFieldscopeDraw::ShowListFrame(int row, bool redraw) {
+    if (row < 0 || row >= listBoxFrames->count())
+        return;
+    {
+        EventsQuiet quiet(uiEventsEnabled);
+        listBoxFrames->setCurrentRow(row);
+    }
+    LoadFrameFromList(redraw);
+}
+
+int TFormFieldscopeDraw::ListFrame() const { return listBoxFrames->currentRow(); }
+
+int TFormFieldscopeDraw::ListFrameCount() const { return listBoxFrames->count(); }
+
 void TFormFieldscopeDraw::InspectButtonsMoveFrame(bool enabled) {
     const int row = listBoxFrames->currentRow();
     speedButtonNextFrame->setEnabled(enabled && row + 1 < listBoxFrames->count());

@@ -7,6 +7,7 @@
 #include "viewer/ui/ViewerIni.h"
 #include "viewer/ui/ViewerWindows.h"
 #include "viewer/ui/frames/ViewerDialogs.h"
+#include "viewer/ui/media/MainAnimation.h"
 #include "viewer/ui/media/MediaWindows.h"
 
 #include <QApplication>
@@ -28,6 +29,7 @@ int main(int argc, char **argv) {
         viewer::TFormFieldscopeDraw window;
         if (auto *file = window.findChild<QMenu *>("MenuItemFile"))
             viewer::AddMediaFileCommands(window, *file);
+        viewer::AddAnimationCommands(window);
         window.show();
         status = app.exec();
     }

@@ -198,7 +198,10 @@ void TFormAutoMove::StepOnce(bool first) {
     request.scaleByCurrentFrame = scaleCurrent->isChecked();
     request.frameNamePosition = frameName->currentIndex();
     request.frameNameFont = frameNameFont;
+    // The step lets messages run while it draws: a beat arriving then must not step again.
+    stepping = true;
     const PlayStepResult result = step ? step(request) : PlayStepResult{0, true, {}};
+    stepping = false;
     total->setValue(static_cast<int>(std::lround(std::clamp(result.progress, 0.0, 1.0) * 1000)));
     info = result.info;
     infoLabel->setText(info);
@@ -228,7 +231,7 @@ void TFormAutoMove::Stop() {
 }
 
 void TFormAutoMove::Tick() {
-    if (state == Idle)
+    if (state == Idle || stepping)
         return;
     if (state != Playing) {
         const bool closing = state == CloseRequested;

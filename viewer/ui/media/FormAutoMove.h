@@ -75,6 +75,7 @@ class TFormAutoMove : public QDialog {
     std::uint32_t stepTick = 0;
     std::uint32_t pausedElapsed = 0;
     bool wasPaused = false;
+    bool stepping = false;
     QString info;
     std::string frameNameFont;
 

@@ -1,5 +1,7 @@
 #include "viewer/ui/media/MediaWindows.h"
 
+#include "foundation/FDialogs.h"
+#include "platform/IniFile.h"
 #include "viewer/model/FileUtils.h"
 #include "viewer/ui/DrawView.h"
 #include "viewer/ui/ViewerIni.h"
@@ -10,6 +12,7 @@
 #include "viewer/ui/media/FormSelCpFiles.h"
 #include "viewer/ui/media/FormSelMultiFiles.h"
 #include "viewer/ui/media/FormSelZipFiles.h"
+#include "viewer/ui/media/MainAnimation.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,6 +43,37 @@ QString StartFolder(const TFormFieldscopeDraw &main) {
     return current.isEmpty() ? QDir::currentPath() : QFileInfo(current).path();
 }
 
+const char *const ZipSection = "Zip Files";
+
+// The folder of the current file, else that of the last archive, else the current one.
+QString ArchiveStartFolder(const TFormFieldscopeDraw &main) {
+    if (!main.CurrentFile().empty())
+        return StartFolder(main);
+    const QString last = QString::fromStdString(FieldscopeIni().ReadString(ZipSection, "Directory", ""));
+    return !last.isEmpty() && QDir(last).exists() ? last : QDir::currentPath();
+}
+
+void OpenArchiveMember(TFormFieldscopeDraw &main) {
+    if (!main.CheckBusy())
+        return;
+    main.SetAddToRecentAllowed(false);
+    const ArchiveChoice choice =
+        OpenFromArchive(&main, ".cgs;.vf", ArchiveStartFolder(main), QString::fromStdString(GetDataDir()));
+    if (!choice.extracted.isEmpty()) {
+        // The member is read from the work folder and not kept there.
+        const bool opened = main.OpenFileByExt(choice.extracted.toStdString());
+        QFile::remove(choice.extracted);
+        if (!opened)
+            ErrorBox(&main, "Invalid file extension.", "Glimra VIEW");
+        else if (main.HasData() && main.CurrentFile() == choice.extracted.toStdString())
+            main.ShowArchiveMember(choice.archive.toStdString(), choice.displayName.toStdString());
+    }
+    // A cancelled dialog keeps the folder of the last archive.
+    if (!choice.archive.isEmpty())
+        FieldscopeIni().WriteString(ZipSection, "Directory", QFileInfo(choice.archive).path().toStdString());
+    main.SetAddToRecentAllowed(true);
+}
+
 }  // namespace
 
 void RegisterMediaWindows() {
@@ -62,6 +96,7 @@ void RegisterMediaWindows() {
         return Modal(new TForm3DLed(main.View(), Led3dFrames(), &FieldscopeIni(), &main));
     };
     RegisterToolWindow(ViewerTool::Led3d, led3d);
+    RegisterAnimationWindows();
 }
 
 void AddMediaFileCommands(TFormFieldscopeDraw &main, QMenu &fileMenu) {
@@ -94,17 +129,7 @@ void AddMediaFileCommands(TFormFieldscopeDraw &main, QMenu &fileMenu) {
             main.LoadMulti(chosen.toStdString());
     });
     QAction *archive = add("MenuItemOpenZip", "Open .zip Archive");
-    QObject::connect(archive, &QAction::triggered, &main, [&main] {
-        if (!main.CheckBusy())
-            return;
-        const ArchiveChoice choice =
-            OpenFromArchive(&main, ".cgs;.vf", StartFolder(main), QString::fromStdString(GetDataDir()));
-        if (choice.extracted.isEmpty())
-            return;
-        // The member is read from the work folder and not kept there.
-        main.OpenFileByExt(choice.extracted.toStdString());
-        QFile::remove(choice.extracted);
-    });
+    QObject::connect(archive, &QAction::triggered, &main, [&main] { OpenArchiveMember(main); });
 }
 
 }  // namespace viewer

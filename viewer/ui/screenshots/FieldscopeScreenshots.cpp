@@ -2,8 +2,9 @@
 // window on the results under the offscreen platform with the DejaVu fonts and
 // writes fieldscope-main.png, fieldscope-category-<n>.png for every category and
 // fieldscope-legend-report.png (legend and report panel), fieldscope-drawtools.png
-// (the drawing tools with a line and a label) and
-// fieldscope-translucency.png. Fails
+// (the drawing tools with a line and a label), fieldscope-translucency.png and
+// fieldscope-recording.png (two frames, the player's buttons and the recording
+// panel over a fixed area). Fails
 // when the file gives a message or a picture is missing or of one colour.
 #include "foundation/FDialogs.h"
 #include "viewer/model/FileUtils.h"
@@ -12,6 +13,8 @@
 #include "viewer/ui/DrawView.h"
 #include "viewer/ui/ViewerIni.h"
 #include "viewer/ui/ViewerWindows.h"
+#include "viewer/ui/media/MainAnimation.h"
+#include "viewer/ui/media/MainRecorder.h"
 #include "viewer/ui/frames/FramesScreenshots.h"
 #include "platform/IniFile.h"
 #include "viewer/ui/tools/ToolScreenshots.h"
@@ -181,6 +184,24 @@ int main(int argc, char **argv) {
             !picture || !viewer::WriteFramesScreenshots(window.View(), window, *picture, output))
             status = 1;
         status |= viewer::WriteToolWindowScreenshots(window, output) > 0;
+
+        // Two runs as the frames of one view, with the frame animation under
+        // the list and the recording panel open over a chosen area.
+        viewer::RegisterAnimationWindows();
+        viewer::AddAnimationCommands(window);
+        window.MakeToolsVisible(false);
+        window.LoadMulti((arguments.at(2) + ";" + arguments.at(2)).toStdString());
+        if (auto *frames = window.findChild<QToolButton *>("SpeedButtonFrames"); frames && !frames->isChecked())
+            frames->click();
+        if (auto *record = window.findChild<QAction *>("MenuItemRecordAnimation"))
+            record->trigger();
+        if (auto *recorder = dynamic_cast<viewer::TRecorderPanel *>(
+                viewer::OpenedToolWindow(viewer::ViewerTool::Recorder))) {
+            const QSize box = window.findChild<QWidget *>("PaintBoxMain")->size();
+            recorder->AreaFixed(QRect(box.width() / 4, box.height() / 5, box.width() / 2, box.height() * 3 / 5));
+        }
+        save("recording");
+        viewer::CloseToolWindow(viewer::ViewerTool::Recorder);
     }
     SetDialogService(nullptr);
     return status;

@@ -225,6 +225,26 @@ TEST_F(Player, ClosingDuringPlayStopsAfterTheStepThenClosesAndKeepsItsSettings) 
     EXPECT_EQ(settings.ReadInteger("AutoMove", "Delay", -1), 0);
 }
 
+TEST_F(Player, ABeatArrivingWhileAStepDrawsDoesNotStepAgain) {
+    TFormAutoMove *player = nullptr;
+    const PlayStep counted = Steps(5);
+    TFormAutoMove window(
+        [&](const PlayStepRequest &request) {
+            // The main window lets messages run while it draws the frame.
+            now += 500;
+            if (player != nullptr)
+                player->Tick();
+            return counted(request);
+        },
+        nullptr);
+    player = &window;
+    window.findChild<QSlider *>("TrackBarDelay")->setValue(1);
+    window.Play();
+    now += 100;
+    window.Tick();
+    EXPECT_EQ(steps.size(), 2u);
+}
+
 TEST_F(Player, NothingToPlaySaysSo) {
     RecordedBoxes boxes;
     TFormAutoMove player(Steps(1), nullptr);

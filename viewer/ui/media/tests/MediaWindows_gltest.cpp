@@ -8,6 +8,7 @@
 #include "viewer/ui/media/MediaWindows.h"
 #include "viewer/ui/tests/MainWindowFixture.h"
 
+#include <QDir>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
@@ -104,6 +105,21 @@ TEST_F(MediaCommands, AMemberOfAnArchiveIsReadAndItsExtractedFileRemoved) {
     ASSERT_EQ(window->View().frames.size(), 1u);
     EXPECT_NE(window->View().frames[0].name.find("zipped"), std::string::npos) << window->View().frames[0].name;
     EXPECT_FALSE(QFile::exists(QString::fromStdString(GetDataDir() + "inside.cgs")));
+    const QString archivePath = QString::fromStdString(scratch.Root() + "results.zip");
+    EXPECT_TRUE(window->windowTitle().contains(archivePath + " -> inside.cgs")) << window->windowTitle().toStdString();
+    EXPECT_EQ(window->CurrentFile(), archivePath.toStdString());
+    const std::string folder = FieldscopeIni().ReadString("Zip Files", "Directory", "");
+    EXPECT_EQ(QDir(QString::fromStdString(folder)), QDir(QString::fromStdString(scratch.Root())));
+
+    // Cancelling keeps the archive folder for the next time.
+    QTimer::singleShot(0, [] {
+        auto *dialog = dynamic_cast<TFormSelZipFiles *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(dialog->findChild<QPushButton *>("BitBtnClose"), Qt::LeftButton);
+    });
+    Find<QAction>("MenuItemOpenZip")->trigger();
+    EXPECT_EQ(FieldscopeIni().ReadString("Zip Files", "Directory", ""), folder);
+    EXPECT_TRUE(window->windowTitle().contains(" -> inside.cgs"));
 }
 
 }  // namespace

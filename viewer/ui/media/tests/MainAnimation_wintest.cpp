@@ -1,0 +1,353 @@
+// The frame player, the recorder and the picture commands reached from the
+// real main window on the example lamp's heat results (offscreen).
+#include "viewer/ui/DrawProc.h"
+#include "viewer/ui/ViewerWindows.h"
+#include "viewer/ui/WaitPanel.h"
+#include "viewer/ui/frames/FrLegend.h"
+#include "viewer/ui/media/FormAutoMove.h"
+#include "viewer/ui/media/MainAnimation.h"
+#include "viewer/ui/media/MainRecorder.h"
+#include "viewer/ui/media/MediaWindows.h"
+#include "viewer/ui/media/SaveNameAsk.h"
+#include "viewer/ui/tests/MainWindowFixture.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <map>
+
+namespace viewer {
+namespace {
+
+const std::string NstFile = std::string(LAMP_RESULTS_DIR) + "/blue_white_nst.cgs";
+
+// ffprobe's view of the first video stream, key=value.
+std::map<std::string, std::string> Probe(const std::string &file) {
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                            "stream=codec_name,width,height,r_frame_rate,nb_read_frames", "-of",
+                            "default=noprint_wrappers=1", QString::fromStdString(file)});
+    probe.waitForFinished(60000);
+    std::map<std::string, std::string> fields;
+    for (const QString &line : QString::fromUtf8(probe.readAllStandardOutput()).split('\n')) {
+        const int equals = line.indexOf('=');
+        if (equals > 0)
+            fields[line.left(equals).toStdString()] = line.mid(equals + 1).trimmed().toStdString();
+    }
+    return fields;
+}
+
+class MainAnimation : public testing::MainWindowTest {
+  protected:
+    void SetUp() override {
+        RegisterMediaWindows();
+        MainWindowTest::SetUp();
+        AddAnimationCommands(*window);
+        previousAsk = SetSaveNameProc([this](QWidget *, const QString &title, const QString &, const QString &) {
+            asked.push_back(title.toStdString());
+            return answer;
+        });
+        TRecorderPanel::Options() = AviOptions{};
+    }
+    void TearDown() override {
+        TRecorderPanel::FrameRecorded() = nullptr;
+        SetSaveNameProc(previousAsk);
+        for (ViewerTool which : {ViewerTool::Recorder, ViewerTool::FramePlayer})
+            if (QWidget *open = OpenedToolWindow(which)) {
+                open->close();
+                delete open;
+            }
+        MainWindowTest::TearDown();
+    }
+    // The heat results: category "Temperature" with its six frames.
+    void OpenHeatResults() {
+        window->OpenFileByExt(NstFile);
+        ASSERT_TRUE(dialogs.shown.empty()) << BoxTexts();
+        ASSERT_EQ(window->View().categories[0].name, "Temperature");
+        ASSERT_EQ(window->View().frames.size(), 6u);
+        Ticks(3);
+    }
+    void OpenLegend() {
+        QTest::mouseClick(Find<QToolButton>("SpeedButtonLegend"), Qt::LeftButton);
+        ASSERT_TRUE(window->Legend().isVisible());
+    }
+    // Opens the recording panel and fixes an area of w x h pixels whose
+    // bottom right corner is at `corner`, by the area tool and a double click.
+    TRecorderPanel *FixArea(QPoint corner, int w, int h) {
+        Find<QAction>("MenuItemRecordAnimation")->trigger();
+        auto *panel = dynamic_cast<TRecorderPanel *>(OpenedToolWindow(ViewerTool::Recorder));
+        EXPECT_NE(panel, nullptr);
+        if (panel == nullptr)
+            return nullptr;
+        EXPECT_EQ(window->InspectState(), 2);
+        QTest::mouseClick(panel->findChild<QToolButton *>("SpeedButtonSelAniRect"), Qt::LeftButton);
+        EXPECT_EQ(panel->State(), 'S');
+        window->Tools().areaWidth = w;
+        window->Tools().areaHeight = h;
+        QTest::mouseMove(box, corner);
+        QTest::mouseDClick(box, Qt::LeftButton, {}, corner);
+        EXPECT_EQ(panel->State(), 'F');
+        return panel;
+    }
+    void Record(TRecorderPanel *panel, const std::string &file) {
+        dialogs.shown.clear();
+        answer = QString::fromStdString(file);
+        QTest::mouseClick(panel->findChild<QToolButton *>("SpeedButtonStartRecord"), Qt::LeftButton);
+    }
+    // A place no one can write to, also with the rights of root: the
+    // "folder" is a plain file.
+    std::string Unwritable(const std::string &name) {
+        if (!Exists("locked"))
+            WriteFile("locked", "a file, not a folder");
+        return scratch.Root() + "locked/" + name;
+    }
+    std::string LastBox() const { return dialogs.shown.empty() ? "" : dialogs.shown.back().text; }
+
+    SaveNameProc previousAsk;
+    QString answer;
+    std::vector<std::string> asked;
+};
+
+TEST_F(MainAnimation, RecordsTheMarkedFramesOfTheAreaInEachCompressionAtTheChosenRate) {
+    OpenHeatResults();
+    OpenLegend();
+    const QPoint legend = window->Legend().pos();
+    // An odd-sized area over the legend's top left corner.
+    TRecorderPanel *panel =
+        FixArea(QPoint(std::max(legend.x() - 20, 0) + 203, std::max(legend.y() - 20, 0) + 163), 203, 163);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(window->View().panAllowed);
+    const QRect recorded(panel->Area().adjusted(1, 1, -1, -1));
+    ASSERT_EQ(recorded.size(), QSize(201, 161));
+
+    struct Case {
+        std::uint16_t kind;
+        double delay;
+        const char *codec, *rate;
+        int width, height;
+    };
+    const Case cases[] = {{0, 0.5, "rawvideo", "2/1", 201, 161},
+                          {1, 0.5, "msvideo1", "2/1", 200, 160},
+                          {2, 0.5, "cinepak", "2/1", 200, 160},
+                          {0, 0, "rawvideo", "10/1", 201, 161},
+                          {0, 3, "rawvideo", "1/3", 201, 161}};
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(n);
+        TRecorderPanel::Options().compression = c.kind;
+        TRecorderPanel::Options().delay = c.delay;
+        const std::string file = scratch.Root() + "anim" + std::to_string(n++);
+        Record(panel, file);
+        EXPECT_EQ(LastBox(), "Recording completed.");
+        EXPECT_EQ(panel->State(), 'C');
+        const auto probe = Probe(file + ".avi");
+        EXPECT_EQ(probe.at("codec_name"), c.codec);
+        EXPECT_EQ(probe.at("nb_read_frames"), "6");
+        EXPECT_EQ(probe.at("width"), std::to_string(c.width));
+        EXPECT_EQ(probe.at("height"), std::to_string(c.height));
+        EXPECT_EQ(probe.at("r_frame_rate"), c.rate);
+    }
+    EXPECT_EQ(asked.front(), "Save animation file");
+    EXPECT_FALSE(window->RecordingActive());
+    EXPECT_EQ(window->InspectState(), 2);
+
+    // Frame 0 of the uncompressed file is the first frame as drawn, the
+    // legend in it and the right way up.
+    ASSERT_EQ(QProcess::execute("ffmpeg", {"-v", "error", "-y", "-i", QString::fromStdString(scratch.Root() + "anim0.avi"),
+                                           "-frames:v", "1", QString::fromStdString(scratch.Root() + "first.png")}),
+              0);
+    const QImage first(QString::fromStdString(scratch.Root() + "first.png"));
+    ASSERT_EQ(first.size(), recorded.size());
+    window->ShowListFrame(0, true);
+    QImage expected = box->OwnSlot().SlotBitmap().copy(recorded).convertToFormat(QImage::Format_RGB32);
+    const QImage slotOnly = expected;
+    QPainter painter(&expected);
+    window->Legend().DrawLegendOnPicture(painter, -recorded.left(), -recorded.top());
+    painter.end();
+    int legendPixels = 0;
+    for (int y = 0; y < first.height(); y += 4)
+        for (int x = 0; x < first.width(); x += 4) {
+            legendPixels += expected.pixel(x, y) != slotOnly.pixel(x, y) ? 1 : 0;
+            ASSERT_EQ(QColor(first.pixel(x, y)).name(), QColor(expected.pixel(x, y)).name()) << x << "," << y;
+        }
+    EXPECT_GT(legendPixels, 10);
+}
+
+TEST_F(MainAnimation, EscAFailedWriteAndTooFewFramesAbortOrRefuse) {
+    OpenHeatResults();
+    TRecorderPanel *panel = FixArea(QPoint(300, 250), 100, 80);
+    ASSERT_NE(panel, nullptr);
+
+    // Esc after the second frame; closing the window meanwhile is refused without a question.
+    bool closedWhileRecording = true;
+    TRecorderPanel::FrameRecorded() = [&](int k) {
+        if (k == 0) {
+            window->close();
+            closedWhileRecording = !window->isVisible();
+        }
+        if (k == 1)
+            QCoreApplication::postEvent(window.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, {}));
+    };
+    Record(panel, scratch.Root() + "esc.avi");
+    EXPECT_FALSE(closedWhileRecording);
+    ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
+    EXPECT_EQ(LastBox(), "Recording aborted.");
+    EXPECT_EQ(panel->State(), 'A');
+    EXPECT_FALSE(Exists("esc.avi"));
+    TRecorderPanel::FrameRecorded() = nullptr;
+
+    // A folder that cannot be written aborts instead of completing.
+    Record(panel, Unwritable("anim.avi"));
+    EXPECT_EQ(LastBox(), "Recording aborted.");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(Unwritable("anim.avi"))));
+
+    // Two marked frames make two; one is refused.
+    QTest::mouseClick(Find<QToolButton>("SpeedButtonFramesUnselectAll"), Qt::LeftButton);
+    window->View().frames[1].flag = 1;
+    window->View().frames[4].flag = 1;
+    Record(panel, scratch.Root() + "two.avi");
+    EXPECT_EQ(LastBox(), "Recording completed.");
+    EXPECT_EQ(Probe(scratch.Root() + "two.avi").at("nb_read_frames"), "2");
+    window->View().frames[4].flag = 0;
+    Record(panel, scratch.Root() + "one.avi");
+    EXPECT_EQ(LastBox(), "At least 2 frames should be selected.");
+    EXPECT_FALSE(Exists("one.avi"));
+
+    // Closing the panel gives the picture back to navigation.
+    QTest::mouseClick(panel->findChild<QToolButton *>("SpeedButtonCloseAni"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(OpenedToolWindow(ViewerTool::Recorder), nullptr);
+    EXPECT_TRUE(window->View().panAllowed);
+    EXPECT_EQ(window->InspectState(), 1);
+}
+
+TEST_F(MainAnimation, AnAreaOnTheBorderOrASingleFrameFileIsRefused) {
+    EXPECT_FALSE(Find<QAction>("MenuItemAnimation")->isEnabled());
+    OpenHeatResults();
+    EXPECT_TRUE(Find<QAction>("MenuItemAnimation")->isEnabled());
+    // The right edge at the box width + 1.
+    TRecorderPanel *panel = FixArea(QPoint(box->width() + 1, 200), 50, 50);
+    ASSERT_NE(panel, nullptr);
+    Record(panel, scratch.Root() + "out.avi");
+    EXPECT_EQ(LastBox(), "Seleced area is out of screen.");
+    EXPECT_TRUE(asked.empty());
+    panel->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    window->OpenFileByExt(WriteFile("one.cgs", testing::SmallRecord("only")));
+    dialogs.shown.clear();
+    Find<QAction>("MenuItemRecordAnimation")->trigger();
+    EXPECT_EQ(LastBox(), "Multi-frame file should be loaded.");
+    EXPECT_EQ(OpenedToolWindow(ViewerTool::Recorder), nullptr);
+}
+
+TEST_F(MainAnimation, PlayShowsTheMarkedFramesAndHoldsOtherCommands) {
+    OpenHeatResults();
+    window->ShowListFrame(2, true);
+    QTest::mouseClick(Find<QToolButton>("SpeedButtonAutoMove"), Qt::LeftButton);
+    auto *player = dynamic_cast<TFormAutoMove *>(OpenedToolWindow(ViewerTool::FramePlayer));
+    ASSERT_NE(player, nullptr);
+    player->findChild<QComboBox *>("ComboBoxDisplayFrameName")->setCurrentIndex(3);
+    window->View().frames[0].flag = 0;
+    window->View().frames[3].flag = 0;
+    player->findChild<QRadioButton *>("RadioButtonSelected")->setChecked(true);
+    QTest::mouseClick(player->findChild<QPushButton *>("SpeedButtonPlay"), Qt::LeftButton);
+    // The test gives the beats.
+    player->findChild<QTimer *>("TimerPlay")->stop();
+    EXPECT_TRUE(player->IsPlaying());
+    EXPECT_EQ(window->ListFrame(), 1);
+    EXPECT_EQ(window->View().frameNameCorner, 3);
+    EXPECT_FALSE(window->CheckBusy());
+    EXPECT_EQ(LastBox(), "Playing frames is active.");
+
+    std::vector<int> shown{window->ListFrame()};
+    for (int beat = 0; beat < 20 && player->IsPlaying(); ++beat) {
+        now += 150;
+        player->Tick();
+        if (shown.back() != window->ListFrame())
+            shown.push_back(window->ListFrame());
+    }
+    EXPECT_EQ(shown, (std::vector<int>{1, 2, 4, 5}));
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_EQ(window->View().frameNameCorner, 0);
+
+    // Releasing "Play" closes the player and the button follows.
+    QTest::mouseClick(Find<QToolButton>("SpeedButtonAutoMove"), Qt::LeftButton);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(OpenedToolWindow(ViewerTool::FramePlayer), nullptr);
+    EXPECT_FALSE(Find<QToolButton>("SpeedButtonAutoMove")->isChecked());
+}
+
+TEST_F(MainAnimation, SavedAndCopiedPicturesCarryTheLegend) {
+    OpenHeatResults();
+    OpenLegend();
+    const QImage slot = box->OwnSlot().SlotBitmap().copy();
+    const QRect legend = window->Legend().geometry();
+
+    answer = QString::fromStdString(scratch.Root() + "picture");
+    Find<QAction>("MenuItemSaveAsBmp")->trigger();
+    EXPECT_EQ(LastBox(), "Picture saved.");
+    const QImage saved(QString::fromStdString(scratch.Root() + "picture.bmp"));
+    ASSERT_EQ(saved.size(), box->size());
+    EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32).copy(0, 0, legend.left(), saved.height()),
+              slot.copy(0, 0, legend.left(), slot.height()));
+    int differing = 0;
+    for (int y = legend.top(); y < legend.bottom(); y += 3)
+        for (int x = legend.left(); x < legend.right(); x += 3)
+            differing += saved.pixel(x, y) != slot.pixel(x, y) ? 1 : 0;
+    EXPECT_GT(differing, 20);
+
+    Find<QAction>("MenuItemCopy100")->trigger();
+    EXPECT_EQ(LastBox(), "Picture has been copied.");
+    const QImage normal = QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(normal, saved.convertToFormat(QImage::Format_RGB32));
+    Find<QAction>("MenuItemCopy200")->trigger();
+    EXPECT_EQ(LastBox(), "Picture has been copied.");
+    const QImage doubled = QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(doubled.size(), box->size() * 2);
+    // The legend keeps its size at its doubled place.
+    const QRect inner = QRect(QPoint(0, 0), legend.size()).adjusted(4, 20, -4, -4);
+    EXPECT_EQ(doubled.copy(inner.translated(legend.topLeft() * 2)), normal.copy(inner.translated(legend.topLeft())));
+    // The view is back as it was.
+    EXPECT_EQ(box->OwnSlot().SlotBitmap().size(), box->size());
+
+    // A folder that cannot be written: an error naming the file, never "Picture saved.".
+    dialogs.shown.clear();
+    answer = QString::fromStdString(Unwritable("picture.bmp"));
+    Find<QAction>("MenuItemSaveAsBmp")->trigger();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_NE(dialogs.shown[0].text.find(Unwritable("picture.bmp")), std::string::npos) << dialogs.shown[0].text;
+    EXPECT_EQ(dialogs.shown[0].kind, DlgError);
+}
+
+TEST_F(MainAnimation, TheThreeDButtonsShowTheirWaitPanel) {
+    QString shownText;
+    ToolWindowEntry fake;
+    fake.create = [&shownText](TFormFieldscopeDraw &) -> QWidget * {
+        shownText = WaitPanelText();
+        return new QWidget;
+    };
+    RegisterToolWindow(ViewerTool::View3d, fake);
+    window->OpenFileByExt(WriteFile("scene.cgs", testing::SmallRecord("f") +
+                                                     "#3D\r\n0 0 0 0 1 1\r\n1\r\n255 -1 -1 1 -1 0 1 0 0.5 1 1 1\r\n#END\r\n"));
+    window->InspectScreen(1);
+    QTest::mouseClick(Find<QToolButton>("SpeedButton3D"), Qt::LeftButton);
+    EXPECT_EQ(shownText, "Creating 3D View");
+    EXPECT_FALSE(WaitPanelShown());
+    CloseToolWindow(ViewerTool::View3d);
+    RegisterMediaWindows();
+}
+
+}  // namespace
+}  // namespace viewer

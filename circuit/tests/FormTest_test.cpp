@@ -263,6 +263,9 @@ TEST_F(FormFixture, RunsTheExampleCircuit) {
     AnswerRunDialog(true);
     QTest::mouseClick(Find(form, "BitBtn10"), Qt::LeftButton);
     EXPECT_TRUE(results->isVisible());
+    // A window of its own: it leaves with the page (another tab of the host).
+    form.hide();
+    EXPECT_FALSE(results->isVisible());
 }
 
 // A double click on an element's entry opens its dialog; OK stores the value as

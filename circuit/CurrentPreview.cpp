@@ -20,7 +20,7 @@ std::vector<PreviewPoint> Flat(double timeMs, double i) { return {{0, i}, {timeM
 
 }  // namespace
 
-std::vector<PreviewPoint> CurrentPreview(const CurrentWave &w) {
+std::vector<PreviewPoint> CurrentPreview(const CurrentWave &w, const std::function<void()> &pause) {
     const double T = w.timeMs;
     if (!(T > 0) || !std::isfinite(T))
         return {};
@@ -31,12 +31,17 @@ std::vector<PreviewPoint> CurrentPreview(const CurrentWave &w) {
     const double phase = w.phaseDeg * 0.017453292519943295;
     const double d = w.dutyPercent * 0.01;
     std::vector<PreviewPoint> points;
+    const auto add = [&](double t, double i) {
+        points.push_back({t, i});
+        if (pause && points.size() % 100 == 0)
+            pause();
+    };
     if (w.type == 1) {
         const int k = Intervals(T, 1000.0 / w.f * 0.005);
         points.reserve(static_cast<std::size_t>(k) + 1);
         for (int i = 0; i <= k; ++i) {
             const double t = i * T / k;
-            points.push_back({t, Rectified(w.a * std::sin(t * 0.001 * omega + phase) + w.c, w.rectifier)});
+            add(t, Rectified(w.a * std::sin(t * 0.001 * omega + phase) + w.c, w.rectifier));
         }
         return points;
     }
@@ -51,7 +56,7 @@ std::vector<PreviewPoint> CurrentPreview(const CurrentWave &w) {
         double u = t * 0.001 * omega + phase;
         // floor, so a negative phase falls into the period it belongs to.
         u -= twoPi * std::floor(u / twoPi);
-        points.push_back({t, Rectified(d * twoPi > u ? w.c + w.a : w.c, w.rectifier)});
+        add(t, Rectified(d * twoPi > u ? w.c + w.a : w.c, w.rectifier));
     }
     return points;
 }

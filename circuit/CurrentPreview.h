@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 // A die's current waveform as the "Current" page edits it: type 0 DC (the
@@ -23,5 +24,5 @@ constexpr int MaxPreviewIntervals = 200000;
 
 // The preview's points from 0 to the shown time (none when that time is not a
 // positive number). DC, a frequency below 1e-6 Hz and a pulse without duty give
-// the two ends of a flat line.
-std::vector<PreviewPoint> CurrentPreview(const CurrentWave &wave);
+// the two ends of a flat line. pause runs after every 100th point of a curve.
+std::vector<PreviewPoint> CurrentPreview(const CurrentWave &wave, const std::function<void()> &pause = {});

@@ -8,6 +8,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 "$root/scripts/configure.sh" "$build" RelWithDebInfo
+# Absolute from here on: the results run below changes folder.
+build=$(cd "$build" && pwd)
 cmake --build "$build" -j4 --target casedeck_screenshots fieldscope_screenshots viewer_media_screenshots beamrun trimoraw
 rm -rf "$build/screenshots"
 QT_QPA_PLATFORM=offscreen "$build/bin/casedeck_screenshots" "$build/screenshots" \

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -36,6 +37,8 @@ struct TestHost : CircuitRunHost {
     void ShowWaitPanel(bool shown) override { waitShown = shown; }
     void SetWaitText(const std::u16string &text) override { waitTexts.push_back(text); }
     void ProcessEvents() override {
+        if (onEvents)
+            onEvents();
         if (++events == stopAt)
             net.stop = true;
         if (nested)
@@ -54,6 +57,7 @@ struct TestHost : CircuitRunHost {
     int events = 0, stopAt = -1;
     QString copyTo;
     CircuitRun *nested = nullptr;  // called back from inside the event processing
+    std::function<void()> onEvents;
 };
 
 // The rows of "#TimeDependency" in a results file, as numbers.
@@ -185,7 +189,13 @@ TEST_F(RunFixture, SolvesTheExampleCircuit) {
     std::uint32_t ticks = 1000;
     platform::ScopedTickSource clock([&] { return std::exchange(ticks, 2234); });
 
+    // While the host's messages run, Comm's count holds the hub's New, Open and exit.
+    bool hubHeld = true;
+    host.onEvents = [&] { hubHeld = hubHeld && !libs.comm.CanClose(); };
     EXPECT_EQ(CircuitRun(net, linc, libs, settings, host).Run(CircuitInputFile()), CircuitRun::Outcome::Solved);
+    EXPECT_TRUE(hubHeld);
+    EXPECT_GT(host.events, 0);
+    EXPECT_TRUE(libs.comm.CanClose()) << "released after the run";
     EXPECT_EQ(host.asked, u"300");
     ASSERT_EQ(capture.boxes.size(), 1u);
     EXPECT_EQ(capture.boxes[0].entry, u"DlgInformation");

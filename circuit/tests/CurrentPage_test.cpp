@@ -198,6 +198,27 @@ TEST_F(CurrentPageFixture, PreviewOfTheWaveform) {
     }
 }
 
+// A long preview lets the application's messages run every 100 points with the
+// page at rest; a preview asked for meanwhile is not started inside it.
+TEST_F(CurrentPageFixture, LongPreviewLetsMessagesRun) {
+    ChooseType(1);
+    Type("Edit2", "100");
+    Type("Edit3", "50");
+    Type("Edit9", "100");
+    int pauses = 0;
+    bool resting = true;
+    page.processEvents = [&] {
+        ++pauses;
+        resting = resting && !page.isEnabled();
+        page.DrawCurrentPreview();
+    };
+    page.DrawCurrentPreview();
+    EXPECT_EQ(pauses, 10) << "1001 points";
+    EXPECT_TRUE(resting);
+    EXPECT_TRUE(page.isEnabled());
+    EXPECT_EQ(Series(page, "SeriesCurrent")->dataCount(), 1001);
+}
+
 // Two dice with different settings: the warning shows and "Apply for Selected"
 // gives both the page's values.
 TEST_F(CurrentPageFixture, ApplyForSelected) {

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTest>
 #include <qcustomplot.h>
 
 namespace {
@@ -86,8 +85,11 @@ TEST_F(ResultsWindow, PagesAndCurves) {
     window.ShowPage(TForm1::Result);
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.ActivePage(), TForm1::Result);
-    EXPECT_EQ(window.x() + window.width(), panel.width() - 5);
-    EXPECT_EQ(window.y(), 5);
+    // A window of its own, placed at the panel's top right.
+    EXPECT_TRUE(window.isWindow());
+    const QPoint corner = panel.mapToGlobal(QPoint(panel.width(), 0));
+    EXPECT_EQ(window.geometry().x() + window.width(), corner.x() - 5);
+    EXPECT_EQ(window.geometry().y(), corner.y() + 5);
     for (int page : {TForm1::Contact, TForm1::LedPower, TForm1::Spectrum, TForm1::Result})
         EXPECT_TRUE(window.PageVisible(page)) << page;
     EXPECT_FALSE(window.PageVisible(TForm1::Watch));
@@ -111,7 +113,7 @@ TEST_F(ResultsWindow, PagesAndCurves) {
     EXPECT_DOUBLE_EQ(spectrum->data()->at(0)->value, 0.5);
     EXPECT_DOUBLE_EQ(spectrum->data()->at(4)->key, 800);
 
-    QTest::mouseClick(window.findChild<QWidget *>("ButtonClose"), Qt::LeftButton);
+    EXPECT_FALSE(window.close());
     EXPECT_FALSE(window.isVisible());
     window.ShowPage(TForm1::Contact);
     EXPECT_TRUE(window.isVisible()) << "closing only hid it";

@@ -1,6 +1,7 @@
 #include "circuit/ElectricExports.h"
 #include "circuit/WText.h"
 #include "circuit/tests/DialogCapture.h"
+#include "outside/comm/CommExports.h"
 #include "circuit/ui/ElectricModule.h"
 #include "circuit/ui/FormResults.h"
 #include "circuit/ui/FormTest.h"
@@ -84,6 +85,14 @@ TEST(CircuitPage, DrawUndoRedoAndCountThroughTheLibrary) {
     QApplication::processEvents();
     EXPECT_EQ(form->size(), host.size());
     EXPECT_EQ(count(), 0);
+    // The results window floats: a tool window of its own that Comm knows.
+    auto *results = static_cast<QWidget *>(*static_cast<void *const *>(library.Symbol("_Form1")));
+    ASSERT_NE(results, nullptr);
+    EXPECT_TRUE(results->isWindow() && (results->windowFlags() & Qt::Tool));
+    platform::SharedLibrary comm;
+    ASSERT_TRUE(comm.Load(BinDir + "/libComm.so"));
+    std::int32_t x = 0, y = 0;
+    EXPECT_EQ(comm.Function<CmGetWindowXYFn>("CmGetWindowXY")(results, &x, &y), 1);
 
     QTest::mouseClick(Find(*form, "RadioButtonCircuit"), Qt::LeftButton);
     EXPECT_EQ(Find<QStackedWidget>(*form, "PageControl1")->currentWidget(), Find(*form, "TabSheet1"));
@@ -119,6 +128,8 @@ TEST(CircuitPage, DrawUndoRedoAndCountThroughTheLibrary) {
     library.Function<ElCloseEditorFn>("ElCloseEditor")();
     EXPECT_EQ(*formVariable, nullptr);
     EXPECT_EQ(host.findChild<QWidget *>("TFormTest"), nullptr);
+    for (QWidget *widget : QApplication::allWidgets())
+        EXPECT_NE(widget->objectName(), "TForm1") << "the results go with the page";
     EXPECT_EQ(count(), 0) << "the model outlives the page";
 }
 
@@ -246,11 +257,15 @@ TEST_F(FormFixture, RunsTheExampleCircuit) {
     EXPECT_EQ(results->ActivePage(), TForm1::Result) << "the page in front stays";
 
     // Closing only hides; the next run shows it again.
-    QTest::mouseClick(results->findChild<QWidget *>("ButtonClose"), Qt::LeftButton);
+    EXPECT_FALSE(results->close());
     EXPECT_FALSE(results->isVisible());
+    EXPECT_EQ(_Form1, results);
     AnswerRunDialog(true);
     QTest::mouseClick(Find(form, "BitBtn10"), Qt::LeftButton);
     EXPECT_TRUE(results->isVisible());
+    // A window of its own: it leaves with the page (another tab of the host).
+    form.hide();
+    EXPECT_FALSE(results->isVisible());
 }
 
 // A double click on an element's entry opens its dialog; OK stores the value as
@@ -378,6 +393,69 @@ TEST(CircuitPage, WithoutCommFollowsItsParent) {
     EXPECT_EQ(module.Form(), nullptr);
 }
 
+// Outside the hub the first timer step reads the LED types of "multy_led.kvr"
+// and the circuit of "AutoSave.txt" from the current folder; a missing or
+// unreadable file is named, and a circuit the host gave first is kept.
+TEST(CircuitPage, StandAloneStartReadsTheAutoSave) {
+    struct Case {
+        const char *name;
+        const char *autoSave;  // "example", "garbage" or nothing
+        bool loadedFirst;
+        int elements;
+        std::u16string box;
+    };
+    const Case cases[] = {{"read", "example", false, 3, u""},
+                          {"missing", nullptr, false, 1, u"File AutoSave.txt not found."},
+                          {"no circuit", "garbage", false, 1, u"Failed to load the circuit from AutoSave.txt."},
+                          {"host's circuit kept", "garbage", true, 3, u""}};
+    DialogCapture capture;
+    ASSERT_TRUE(capture.Ready());
+    const QString previous = QDir::currentPath();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(QDir::setCurrent(folder.path()));
+        ASSERT_TRUE(QFile::copy(QString::fromStdU16String(Example), "multy_led.kvr"));
+        ElectricModule module(QDir(folder.path()).filePath("casedeck").toStdString());
+        module.iniFile = QDir(folder.path()).filePath("casedeck.ini").toStdString();
+        // Dialog, LED and Sectext, but no Comm: a program of its own.
+        ASSERT_TRUE(module.libs.dialog.Load(BinDir + "/libDialog.so"));
+        ASSERT_TRUE(module.libs.led.Load(BinDir + "/libLED.so"));
+        ASSERT_TRUE(module.libs.rw.Load(BinDir + "/libSectext.so"));
+        if (c.autoSave && std::string(c.autoSave) == "example") {
+            ElectricModule source(QDir(folder.path()).filePath("casedeck").toStdString());
+            source.libs.rw.Load(BinDir + "/libSectext.so");
+            ASSERT_TRUE(source.LoadFromFile(Example, u"%Electric"));
+            ASSERT_TRUE(source.SaveToFile(u"AutoSave.txt", u"%NET"));
+        } else if (c.autoSave) {
+            QFile garbage("AutoSave.txt");
+            ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+            garbage.write("no circuit here\n");
+        }
+        if (c.loadedFirst)
+            ASSERT_TRUE(module.LoadFromFile(Example, u"%Electric"));
+        QWidget host;
+        host.resize(900, 600);
+        module.ShowEditor(&host, &host);
+        capture.boxes.clear();
+        module.Form()->TimerStep();
+        EXPECT_EQ(module.net.NContacts(), c.elements);
+        EXPECT_EQ(module.NChanges(), 0);
+        EXPECT_FALSE(module.ledTypes.empty()) << "the LED types of multy_led.kvr";
+        if (c.box.empty()) {
+            EXPECT_TRUE(capture.boxes.empty());
+        } else {
+            ASSERT_EQ(capture.boxes.size(), 1u);
+            EXPECT_EQ(capture.boxes[0].text, c.box);
+        }
+        capture.boxes.clear();
+        module.Form()->TimerStep();
+        EXPECT_TRUE(capture.boxes.empty()) << "once";
+        module.CloseEditor();
+        QDir::setCurrent(previous);
+    }
+}
+
 namespace {
 
 void SendMouse(QWidget *widget, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
@@ -464,4 +542,29 @@ TEST_F(FormFixture, DeleteToolWithASelection) {
     EXPECT_EQ(module.NChanges(), changes + 1);
     QTest::mouseClick(Find(form, "BitBtnUndo"), Qt::LeftButton);
     EXPECT_EQ(Entries(form), before);
+}
+
+// The watch tool waits in a hidden panel; in its mode a click only selects the
+// element under the pointer and offers "Edit".
+TEST_F(FormFixture, WatchToolInItsHiddenPanel) {
+    ASSERT_TRUE(module.LoadFromFile(Example, u"%Electric"));
+    QTest::mouseClick(Find(form, "RadioButtonCircuit"), Qt::LeftButton);
+    QApplication::processEvents();
+    auto *watch = Find<QToolButton>(form, "BitBtnWatch");
+    ASSERT_EQ(watch->parentWidget()->objectName(), "PanelWatch");
+    EXPECT_FALSE(watch->parentWidget()->isVisible());
+    watch->click();
+    OSettings &canvas = module.canvas;
+    EXPECT_EQ(canvas.mode, 6);
+    EXPECT_EQ(canvas.cursorNumber, 3);
+    EXPECT_EQ(Find<QLabel>(form, "LabelComment")->text(), "Specify first node for watching.");
+    const auto pixel = [&](int node) {
+        const ONode &n = module.net.Node(node);
+        return QPointF(n.x * canvas.scale + canvas.offsetX, canvas.canvasHeight - (n.y * canvas.scale + canvas.offsetY));
+    };
+    const int states = canvas.historyTop;
+    QTest::mouseClick(Find(form, "PaintBox1"), Qt::LeftButton, {}, ((pixel(2) + pixel(3)) / 2).toPoint());
+    EXPECT_EQ(canvas.selectedElement, 2);
+    EXPECT_TRUE(Find(form, "BitBtnEdit")->isEnabled());
+    EXPECT_EQ(canvas.historyTop, states) << "watching edits nothing";
 }

@@ -8,6 +8,7 @@
 #include "circuit/ui/RadioGroup.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -78,7 +79,8 @@ constexpr int EditLeft = 360, EditTop = 24, EditPitch = 28, EditWidth = 90;
 
 }  // namespace
 
-TCurrentPage::TCurrentPage(ElectricModule &module, QWidget *parent) : QWidget(parent), module(module) {
+TCurrentPage::TCurrentPage(ElectricModule &module, QWidget *parent)
+    : QWidget(parent), processEvents([] { QApplication::processEvents(); }), module(module), form(parent) {
     setObjectName(QStringLiteral("TabSheet2"));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -360,7 +362,8 @@ void TCurrentPage::RadioGroup1Click() {
 }
 
 void TCurrentPage::DrawCurrentPreview() {
-    if (!HasSelectedBlock())
+    // A message handled meanwhile may ask for another preview: this one goes on.
+    if (!HasSelectedBlock() || drawing)
         return;
     applyButton->setEnabled(false);
     electric::ICOMPONENT &r = module.registry;
@@ -374,7 +377,28 @@ void TCurrentPage::DrawCurrentPreview() {
     wave.timeMs = WTextToDouble(timeEdit->text().toStdU16String());
     wave.rectifier = r.GetCheckState(u"I_ABS");
     drawing = true;
-    const std::vector<PreviewPoint> points = CurrentPreview(wave);
+    const QPointer<TCurrentPage> alive(this);
+    // The form rests from the first pause on; the focus returns afterwards.
+    QPointer<QWidget> resting, focused;
+    const std::vector<PreviewPoint> points = CurrentPreview(wave, [&] {
+        if (!alive || clicking || !processEvents)
+            return;
+        QWidget *rests = form ? form.data() : this;
+        if (!resting && rests->isEnabled()) {
+            focused = QApplication::focusWidget();
+            resting = rests;
+            rests->setEnabled(false);
+        }
+        processEvents();
+    });
+    // The page may have closed while the messages ran.
+    if (!alive)
+        return;
+    if (resting) {
+        resting->setEnabled(true);
+        if (focused)
+            focused->setFocus();
+    }
     QVector<double> t, i;
     t.reserve(static_cast<qsizetype>(points.size()));
     i.reserve(static_cast<qsizetype>(points.size()));

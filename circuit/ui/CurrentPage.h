@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 
 class ElectricModule;
@@ -41,6 +43,9 @@ class TCurrentPage : public QWidget {
     int SelectedBlock() const { return selectedBlock; }
     // The "Time, ms:" edit from the module's chart time.
     void ShowChartTime();
+    // Lets the application's messages run while a long preview is drawn (every
+    // 100 points; not while a list click is handled); tests replace it.
+    std::function<void()> processEvents;
 
   protected:
     void showEvent(QShowEvent *event) override;
@@ -59,6 +64,8 @@ class TCurrentPage : public QWidget {
     bool HasSelectedBlock() const;
 
     ElectricModule &module;
+    // The form that rests while the preview is drawn (this page without one).
+    QPointer<QWidget> form;
     int selectedBlock = 0;
     bool drawing = false;
     bool clicking = false;

@@ -2,6 +2,7 @@
 
 #include "circuit/CircuitFile.h"
 #include "circuit/DieList.h"
+#include "circuit/ui/FormResults.h"
 #include "circuit/ui/FormTest.h"
 #include "circuit/ui/FormVariables.h"
 #include "platform/IniFile.h"
@@ -45,6 +46,11 @@ ElectricModule::ElectricModule(const std::string &hostProgramPath)
 }
 
 bool ElectricModule::LoadFromFile(const std::u16string &file, const std::u16string &section) {
+    const CircuitLoadCodes codes = Load(file, section);
+    return ReadOrAbsent(codes.circuit) && ReadOrAbsent(codes.linking);
+}
+
+CircuitLoadCodes ElectricModule::Load(const std::u16string &file, const std::u16string &section) {
     ++suspended;
     const CircuitLoadCodes codes = canvas.LoadCircuit(libs.rw, file, section);
     // The loaded blocks are matched to the dice geometry at the next page show.
@@ -55,7 +61,7 @@ bool ElectricModule::LoadFromFile(const std::u16string &file, const std::u16stri
         form->ShowSettings(), form->RefreshCircuit();
     --suspended;
     changes = 0;
-    return ReadOrAbsent(codes.circuit) && ReadOrAbsent(codes.linking);
+    return codes;
 }
 
 bool ElectricModule::SaveToFile(const std::u16string &file, const std::u16string &section) {
@@ -91,8 +97,10 @@ void ElectricModule::ShowEditor(void *applicationWindow, void *pageWindow) {
     if (libs.comm.IsLoaded() && page)
         libs.comm.RegWindowAsParentFit(form.data(), page);
     else
-        form->TimerStep();
+        form->FitToHost();
     form->show();
+    if (libs.comm.IsLoaded())
+        libs.comm.RegWindowAsParent(form->Results(), form->Results()->Owner());
     _FormTest = form.data();
     // The window may go with its page: the variable must not outlive it.
     QObject::connect(form.data(), &QObject::destroyed, [] { _FormTest = nullptr; });
@@ -106,6 +114,26 @@ void ElectricModule::CloseEditor() {
         return;
     libs.comm.UnRegWindow(form.data());
     delete form.data();
+}
+
+void ElectricModule::StartStandAlone() {
+    if (libs.led.IsLoaded()) {
+        // The LED library names its own failures.
+        libs.led.LoadFromFile(u"multy_led.kvr", u"%LED");
+        libs.led.OnShowPage();
+    }
+    const std::u16string autoSave = u"AutoSave.txt";
+    if (NothingToLose()) {
+        if (!QFileInfo::exists(QString::fromStdU16String(autoSave)))
+            libs.dialog.Stop(u"File " + autoSave + u" not found.", u"Circuit");
+        else if (Load(autoSave, u"%NET").circuit != 0)
+            libs.dialog.Stop(u"Failed to load the circuit from " + autoSave + u".", u"Circuit");
+    }
+    RefreshLedTypes();
+}
+
+bool ElectricModule::NothingToLose() const {
+    return net.NContacts() <= 1 && net.NNodes() <= 2 && linc.Nblock() == 0 && changes == 0;
 }
 
 bool ElectricModule::OnShowPage() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "circuit/Binders.h"
+#include "circuit/CircuitFile.h"
 #include "circuit/DieList.h"
 #include "circuit/CircuitRun.h"
 #include "circuit/DwSystem.h"
@@ -36,6 +37,11 @@ class ElectricModule {
     void ShowEditor(void *applicationWindow, void *pageWindow);
     // Closes the page's windows; the circuit stays.
     void CloseEditor();
+    // Outside the hub, at the page's first timer step: the LED types of
+    // "multy_led.kvr" and the circuit of "AutoSave.txt" ("%NET"), both from the
+    // current folder. A missing or unreadable file is reported; the auto-save is
+    // only read over a circuit with nothing to lose.
+    void StartStandAlone();
     TFormTest *Form() const;
     void RefreshLedTypes();
 
@@ -77,6 +83,9 @@ class ElectricModule {
     }};
 
   private:
+    CircuitLoadCodes Load(const std::u16string &file, const std::u16string &section);
+    // Only the built-in element, no dice and no edit: a read loses nothing.
+    bool NothingToLose() const;
     // The run's full time and step as the project stored them.
     void TakeRunTimes();
     // A new history holding the current circuit as its one state.

@@ -7,13 +7,10 @@
 
 #include <QCloseEvent>
 #include <QFileDialog>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <qcustomplot.h>
 
@@ -54,17 +51,12 @@ std::u16string Numbers(std::initializer_list<double> values) {
 }  // namespace
 
 TForm1::TForm1(const OResult &results, electric::TRwLib &rw, Warn warn, QWidget *owner)
-    : QFrame(owner), results(results), rw(rw), warn(std::move(warn)) {
+    : QWidget(owner, Qt::Tool), owner(owner), results(results), rw(rw), warn(std::move(warn)) {
     setObjectName(QStringLiteral("TForm1"));
     setWindowTitle(QStringLiteral("Results"));
-    setFrameShape(QFrame::Panel);
-    setFrameShadow(QFrame::Raised);
-    setLineWidth(2);
-    setAutoFillBackground(true);
+    setMinimumSize(320, 240);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(3, 3, 3, 3);
-    layout->setSpacing(2);
-    layout->addWidget(MakeCaption());
 
     pages = Named(new QTabWidget, "PageControl1");
     pages->setTabPosition(QTabWidget::South);
@@ -91,27 +83,6 @@ TForm1::TForm1(const OResult &results, electric::TRwLib &rw, Warn warn, QWidget 
         return QFileDialog::getSaveFileName(this, QStringLiteral("Save"), QString(), QStringLiteral("Text File (*.txt)"));
     };
     hide();
-}
-
-QWidget *TForm1::MakeCaption() {
-    auto *bar = Named(new QWidget, "PanelCaption");
-    bar->setAutoFillBackground(true);
-    QPalette palette = bar->palette();
-    palette.setColor(QPalette::Window, QColor(0, 0, 128));
-    palette.setColor(QPalette::WindowText, Qt::white);
-    bar->setPalette(palette);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(6, 1, 1, 1);
-    auto *caption = new QLabel(QStringLiteral("Results"));
-    caption->setFont(QFont(QStringLiteral("DejaVu Sans"), 9, QFont::Bold));
-    row->addWidget(caption, 1);
-    auto *close = Named(new QToolButton, "ButtonClose");
-    close->setText(QStringLiteral("x"));
-    close->setAutoRaise(true);
-    close->setToolTip(QStringLiteral("Close"));
-    row->addWidget(close);
-    connect(close, &QToolButton::clicked, this, &QWidget::hide);
-    return bar;
 }
 
 QWidget *TForm1::MakeContactPage() {
@@ -146,12 +117,12 @@ void TForm1::AddSaveMenu(QCustomPlot *chart) {
 }
 
 void TForm1::PlaceOnOwner() {
-    QWidget *owner = parentWidget();
     if (!owner)
         return;
-    const int width = std::clamp(owner->width() * 45 / 100, std::min(380, owner->width() - 10), owner->width() - 10);
-    const int height = std::clamp(owner->height() * 65 / 100, std::min(300, owner->height() - 10), owner->height() - 10);
-    setGeometry(owner->width() - width - 5, 5, std::max(width, 1), std::max(height, 1));
+    const int width = std::max(owner->width() * 45 / 100, minimumWidth());
+    const int height = std::max(owner->height() * 65 / 100, minimumHeight());
+    // A window of its own: the owner's corner in screen coordinates.
+    setGeometry(QRect(owner->mapToGlobal(QPoint(owner->width() - width - 5, 5)), QSize(width, height)));
     if (auto *splitter = findChild<QSplitter *>(QStringLiteral("Splitter1")))
         splitter->setSizes({1, 1});
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QFrame>
+#include <QPointer>
+#include <QWidget>
 
 #include <functional>
 #include <string>
@@ -16,8 +17,9 @@ class TRwLib;
 
 // The results window: the voltage and current of one element, the light power,
 // the spectrum and the solver's report of the last run, each chart savable as a
-// text table. It lives on the circuit panel; its close button only hides it.
-class TForm1 : public QFrame {
+// text table. A tool window of the circuit panel, moved and sized by the user;
+// closing it only hides it.
+class TForm1 : public QWidget {
   public:
     // Pages by number, the hidden "Watch" page included.
     enum Page { Contact = 0, Watch = 1, LedPower = 2, Spectrum = 3, Result = 4 };
@@ -27,6 +29,9 @@ class TForm1 : public QFrame {
 
     // At the owner's top right, 5 pixels from its edges.
     void PlaceOnOwner();
+    // The panel the window belongs to (its parent until Comm ties it to the
+    // panel's top-level window).
+    QWidget *Owner() const { return owner; }
     void FillRunResults();
     // The curves of element (its index): nodes a and b, kind, direction (1 or -1) and id.
     void ShowElementResults(int element, int a, int b, int kind, int direction, int id);
@@ -47,11 +52,11 @@ class TForm1 : public QFrame {
     void closeEvent(QCloseEvent *event) override;
 
   private:
-    QWidget *MakeCaption();
     QWidget *MakeContactPage();
     void AddSaveMenu(QCustomPlot *chart);
     void SaveChartClick();
 
+    QPointer<QWidget> owner;
     const OResult &results;
     electric::TRwLib &rw;
     Warn warn;

@@ -129,7 +129,8 @@ TFormTest::TFormTest(ElectricModule &module, QWidget *parent) : QWidget(parent),
     });
 
     timer = Named(new QTimer(this), "Timer1");
-    timer->setInterval(500);
+    // The first step comes soon after opening, the others every half second.
+    timer->setInterval(100);
     connect(timer, &QTimer::timeout, this, &TFormTest::TimerStep);
     timer->start();
     paintTimer = Named(new QTimer(this), "TimerPaint");
@@ -163,6 +164,10 @@ TFormTest::TFormTest(ElectricModule &module, QWidget *parent) : QWidget(parent),
 TFormTest::~TFormTest() {
     module.canvas.onResultsCleared = nullptr;
     _Form1 = nullptr;
+    if (results) {
+        module.libs.comm.UnRegWindow(results.data());
+        delete results.data();
+    }
     module.WriteIni();
 }
 
@@ -295,6 +300,22 @@ QWidget *TFormTest::MakeToolBar() {
         row->addWidget(button);
         disabledDuringRun.push_back(button);
     }
+    // The watch tool waits in a hidden panel.
+    static const Tool watch{"BitBtnWatch", "watch", 6, -1, 11};
+    auto *watchPanel = Named(new QWidget, "PanelWatch");
+    auto *watchRow = new QHBoxLayout(watchPanel);
+    watchRow->setContentsMargins(0, 0, 0, 0);
+    auto *watchButton = Named(new QToolButton, watch.name);
+    watchButton->setIcon(ToolGlyph(watch.glyph));
+    watchButton->setIconSize(QSize(24, 24));
+    watchButton->setCheckable(true);
+    watchButton->setAutoExclusive(true);
+    connect(watchButton, &QToolButton::clicked, this, [this] { ChooseTool(watch); });
+    WatchForHint(watchButton, watch.hint);
+    watchRow->addWidget(watchButton);
+    row->addWidget(watchPanel);
+    watchPanel->hide();
+    disabledDuringRun.push_back(watchButton);
     undoButton = Named(new QToolButton, "BitBtnUndo");
     undoButton->setIcon(ToolGlyph("undo"));
     redoButton = Named(new QToolButton, "BitBtnRedo");
@@ -361,7 +382,7 @@ QWidget *TFormTest::MakeCanvasPanel() {
                              module.libs.dialog.Stop(text, caption);
                          },
                          panel);
-    _Form1 = results;
+    _Form1 = results.data();
     return panel;
 }
 
@@ -583,11 +604,15 @@ void TFormTest::PaintStep() {
 }
 
 void TFormTest::TimerStep() {
-    QWidget *host = parentWidget();
-    if (!module.libs.comm.IsLoaded() && host && size() != host->size()) {
-        move(0, 0);
-        resize(host->size());
+    if (firstTick) {
+        firstTick = false;
+        if (!module.libs.comm.IsLoaded())
+            module.StartStandAlone();
+        module.canvas.BindCanvas(paintBox->width(), paintBox->height());
+        PaintStep();
+        timer->setInterval(500);
     }
+    FitToHost();
     hintBox->setVisible(overButton);
     if (hintIndex != shownHintIndex && hintIndex >= 0) {
         shownHintIndex = hintIndex;
@@ -595,6 +620,13 @@ void TFormTest::TimerStep() {
         hintBox->adjustSize();
         PlaceHint();
     }
+}
+
+void TFormTest::FitToHost() {
+    QWidget *host = parentWidget();
+    if (module.libs.comm.IsLoaded() || !host || geometry() == host->rect())
+        return;
+    setGeometry(host->rect());
 }
 
 void TFormTest::WatchForHint(QWidget *button, int hint) {
@@ -636,6 +668,13 @@ bool TFormTest::eventFilter(QObject *watched, QEvent *event) {
     default: break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// The results float above the host: they go with the page.
+void TFormTest::hideEvent(QHideEvent *event) {
+    if (results)
+        results->hide();
+    QWidget::hideEvent(event);
 }
 
 void TFormTest::Warn(const std::u16string &text, const std::u16string &caption) {
@@ -819,6 +858,8 @@ void TFormTest::ShowResults() {
     resultsPlaced = true;
     results->ShowPage(TForm1::Result);
 }
+
+TForm1 *TFormTest::Results() const { return results.data(); }
 
 void TFormTest::StorePages() { currentPage->StorePage(); }
 

@@ -2,6 +2,7 @@
 
 #include "circuit/CircuitRun.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -43,11 +44,14 @@ class TFormTest : public QWidget, public CircuitRunHost {
     // The die list after a rebuild: its first block selected and shown.
     void FillDieList();
     TCurrentPage *CurrentPage() const { return currentPage; }
-    TForm1 *Results() const { return results; }
+    TForm1 *Results() const;
     // The element list and canvas after the circuit changed outside the form.
     void RefreshCircuit();
-    // Without Comm the form follows its parent's size on every tick.
+    // The 500 ms step: the first one after opening starts a stand-alone page
+    // (ElectricModule::StartStandAlone); each keeps the size and the hint box.
     void TimerStep();
+    // Without Comm the form fills its parent.
+    void FitToHost();
     // The paint timer's step: the canvas picture reaches the screen.
     void PaintStep();
     void RunSolver();
@@ -75,6 +79,7 @@ class TFormTest : public QWidget, public CircuitRunHost {
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
   private:
     struct Tool {
@@ -116,12 +121,14 @@ class TFormTest : public QWidget, public CircuitRunHost {
     bool showingSettings = false;
     bool running = false;
     bool leftDown = false;
+    bool firstTick = true;
 
     QRadioButton *radioCurrent = nullptr;
     QRadioButton *radioCircuit = nullptr;
     QStackedWidget *pages = nullptr;
     TCurrentPage *currentPage = nullptr;
-    TForm1 *results = nullptr;
+    // A window of its own once Comm ties it: not freed with the page by itself.
+    QPointer<TForm1> results;
     // No element's curves shown since the page opened: the next run places the window.
     bool resultsPlaced = false;
     QListWidget *list = nullptr;

@@ -780,13 +780,15 @@ void AddCircuitShots(std::vector<Shot> &shots) {
                              if (!form || (!*ran && !RunCircuit(c, form)))
                                  return nullptr;
                              *ran = true;
-                             auto *results = form->findChild<QWidget *>("TForm1");
+                             // A tool window of the shell's window: grabbed on its own.
+                             auto *results = c.window.findChild<QWidget *>("TForm1");
                              auto *tabs = results ? results->findChild<QTabWidget *>("PageControl1") : nullptr;
                              if (!tabs)
                                  return nullptr;
                              tabs->setCurrentIndex(ResultTabs[k]);
                              results->show();
-                             return &c.window;
+                             Settle();
+                             return results;
                          },
                          [](Context &c) { CircuitPage(c, false); }});
 }

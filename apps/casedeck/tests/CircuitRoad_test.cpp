@@ -5,6 +5,8 @@
 #include "apps/casedeck/CasedeckWindow.h"
 #include "apps/casedeck/tests/PageDriving.h"
 #include "apps/casedeck/tests/ShellTesting.h"
+#include "circuit/ElectricExports.h"
+#include "platform/SharedLibrary.h"
 
 #include <QDialog>
 #include <QListWidget>
@@ -31,9 +33,8 @@ class CanvasPixels {
         ox = a.x() - sx * ma.x();
         oy = a.y() - sy * ma.y();
     }
-    void Click(double x, double y) const {
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(qRound(ox + sx * x), qRound(oy + sy * y)));
-    }
+    QPoint Pixel(double x, double y) const { return QPoint(qRound(ox + sx * x), qRound(oy + sy * y)); }
+    void Click(double x, double y) const { QTest::mouseClick(box, Qt::LeftButton, {}, Pixel(x, y)); }
 
   private:
     QPointF ModelAt(QPoint pixel) const {
@@ -149,7 +150,8 @@ TEST(CircuitRoad, DrawLinkRunSaveAndHeatRun) {
         ClickButton(page, "BitBtn10");
         ASSERT_EQ(messages.boxes.size(), 1u);
         EXPECT_EQ(messages.boxes[0].rfind("Calculation time: ", 0), 0u) << messages.boxes[0];
-        QWidget *results = page->findChild<QWidget *>("TForm1");
+        // A tool window of the shell's window.
+        QWidget *results = window.findChild<QWidget *>("TForm1");
         ASSERT_NE(results, nullptr);
         EXPECT_TRUE(results->isVisible());
 
@@ -168,4 +170,58 @@ TEST(CircuitRoad, DrawLinkRunSaveAndHeatRun) {
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("Mode: Simulation of the Driving Circuit."), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Warning"), std::string::npos) << run.output;
+}
+
+// On the shell's Circuit page: a resistor drawn by two clicks on empty canvas,
+// its value set through a double click on it, undone and redone; the library
+// counts each edit, and its count is 0 after the load and after New.
+TEST(CircuitRoad, DrawEditUndoRedoAndCount) {
+    ScriptedDialogs dialogs;
+    dialogs.answer = MrNo;
+    HostLibraries &libraries = RealLibraries();
+    CapturedDialogs messages(LUCIDRA_BIN_DIR);
+    TestFolder folder;
+    platform::SharedLibrary electric;
+    ASSERT_TRUE(electric.Load(LUCIDRA_BIN_DIR "/libElectric.so"));
+    auto changes = electric.Function<ElGetNChangesFn>("ElGetNChanges");
+    CasedeckWindow window(libraries);
+    window.resize(1250, 800);
+    window.show();
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(folder.ExampleCopy())));
+    QWidget *page = ShowPage(window, 9, "TFormTest");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(changes(), 0) << "after the load";
+    QTest::mouseClick(Find<QRadioButton>(page, "RadioButtonCircuit"), Qt::LeftButton, {}, QPoint(8, 8));
+    EXPECT_EQ(changes(), 1);
+
+    const CanvasPixels canvas(page);
+    auto *list = Find<QListWidget>(page, "ListBox1");
+    QTest::mouseClick(Find<QWidget>(page, "BitBtnRes"), Qt::LeftButton);
+    canvas.Click(0.5, 0.2);
+    EXPECT_EQ(changes(), 2) << "the first node";
+    canvas.Click(0.5, 0.9);
+    EXPECT_EQ(changes(), 3) << "the second node with the resistor";
+    ASSERT_EQ(list->count(), 4);
+    ASSERT_EQ(list->findItems("R=", Qt::MatchContains).size(), 2);
+
+    QTest::mouseClick(Find<QWidget>(page, "BitBtnSelect"), Qt::LeftButton);
+    WhenModal([](QWidget *dialog) {
+        TypeInto(dialog, "ComboBoxValue", "100");
+        ClickButton(dialog, "BitBtn5");
+    });
+    QTest::mouseDClick(Find<QWidget>(page, "PaintBox1"), Qt::LeftButton, {}, canvas.Pixel(0.5, 0.55));
+    EXPECT_NE(Entry(page, "R=100"), nullptr);
+    EXPECT_EQ(changes(), 4);
+
+    QTest::mouseClick(Find<QWidget>(page, "BitBtnUndo"), Qt::LeftButton);
+    EXPECT_TRUE(list->findItems("R=100", Qt::MatchContains).isEmpty());
+    QTest::mouseClick(Find<QWidget>(page, "BitBtnRedo"), Qt::LeftButton);
+    EXPECT_NE(Entry(page, "R=100"), nullptr);
+    EXPECT_EQ(changes(), 6);
+
+    ASSERT_TRUE(window.NewProject());
+    EXPECT_EQ(changes(), 0) << "after New";
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_FALSE(Find<QWidget>(page, "BitBtnUndo")->isEnabled());
+    EXPECT_TRUE(messages.boxes.empty());
 }

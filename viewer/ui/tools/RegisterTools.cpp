@@ -11,6 +11,7 @@
 #include "viewer/ui/tools/Params.h"
 #include "viewer/ui/tools/PointProbe.h"
 #include "viewer/ui/tools/VarsList.h"
+#include "viewer/ui/tools/RegisterVectorsProbes.h"
 #include "viewer/ui/tools/Watch.h"
 
 #include <QMouseEvent>
@@ -137,6 +138,9 @@ void RegisterToolsWindows() {
     };
     radiation.refresh = [](QWidget &window) { static_cast<TFormDiagNapr &>(window).ShowProbeChart(); };
     RegisterToolWindow(ViewerTool::RadiationPattern, radiation);
+
+    RegisterVectorWindows();
+    RegisterLineAndFrameProbes();
 
     ToolWindowEntry watch;
     watch.create = [](TFormFieldscopeDraw &main) -> QWidget * {

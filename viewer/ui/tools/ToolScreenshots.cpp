@@ -6,6 +6,7 @@
 #include "viewer/ui/ViewerWindows.h"
 #include "viewer/ui/tools/FBounds.h"
 #include "viewer/ui/tools/RegisterTools.h"
+#include "viewer/ui/tools/VectorProbeScreenshots.h"
 #include "viewer/ui/tools/Watch.h"
 
 #include <QAction>
@@ -105,6 +106,7 @@ int WriteToolWindowScreenshots(TFormFieldscopeDraw &main, const QString &folder)
         view.AddPointProbe(SideRight, view.cells[0].cx, view.cells[0].cy);
     failed += !Save(Command(main, "MenuItemPointProbe", ViewerTool::PointProbe), folder, "point-probe");
     CloseToolWindow(ViewerTool::PointProbe);
+    failed += WriteVectorProbeScreenshots(main, folder);
 
     // The radiation pattern on the far-field picture.
     if (auto *categories = main.findChild<QComboBox *>("ComboBoxCategoria")) {

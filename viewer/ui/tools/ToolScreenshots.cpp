@@ -36,7 +36,7 @@ bool Save(QWidget *window, const QString &folder, const char *name) {
     return true;
 }
 
-QWidget *Command(TFormFieldscopeDraw &main, const char *action, ToolWindow which) {
+QWidget *Command(TFormFieldscopeDraw &main, const char *action, ViewerTool which) {
     main.InspectScreen(1);
     if (auto *command = main.findChild<QAction *>(action))
         command->trigger();

@@ -58,7 +58,8 @@ TFormVector::TFormVector(ViewComplete &view, std::function<void()> redraw, QWidg
     auto *groupPair = new QGroupBox("Vector", this);
     comboPairs = new QComboBox(groupPair);
     comboPairs->setObjectName("ComboBoxVectPair");
-    comboPairs->setMinimumContentsLength(16);
+    comboPairs->setMinimumContentsLength(24);
+    comboPairs->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     addButton = Tool(groupPair, "SpeedButtonAddVector", "+", "Add vector");
     deleteButton = Tool(groupPair, "SpeedButtonDeleteVector", "-", "Delete vector");
     auto *pairLayout = new QHBoxLayout(groupPair);
@@ -288,7 +289,7 @@ void TFormVector::FillPairs() {
     comboPairs->clear();
     comboPairs->addItem("<No vectors>");
     for (const auto &[vx, vy] : view.vectorPairs)
-        comboPairs->addItem(QString::fromStdString(vx + " " + vy));
+        comboPairs->addItem(QString::fromStdString(LeadingName(vx) + " " + LeadingName(vy)));
     comboPairs->setCurrentIndex(view.activePair <= view.vectorPairs.size() ? view.activePair : 0);
     listedPairs = QString::fromStdString(view.VectorPairsText());
 }

@@ -8,6 +8,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 
 #include <cstdio>
@@ -43,13 +45,18 @@ int WriteVectorProbeScreenshots(TFormFieldscopeDraw &main, const QString &folder
     ViewComplete &view = main.View();
     int failed = 0;
 
-    // The vector window on the first two shown variables as a pair.
+    // The vector window on a pair of this category, else the first two shown variables.
+    int pair = 0;
+    for (int n = int(view.vectorPairs.size()); n >= 1; --n)
+        if (view.VectorPairValid(n))
+            pair = n;
     const QStringList shown = QString::fromStdString(view.VisibleVariableNames()).split('\n', Qt::SkipEmptyParts);
-    if (shown.size() >= 2 && view.vectorPairs.empty())
-        view.AddVectorPair(LeadingName(shown[0].toStdString()), LeadingName(shown[1].toStdString()));
+    if (pair == 0 && shown.size() >= 2 &&
+        view.AddVectorPair(LeadingName(shown[0].toStdString()), LeadingName(shown[1].toStdString())))
+        pair = int(view.vectorPairs.size());
     auto *vectors = static_cast<TFormVector *>(Command(main, "MenuItemVectors", ViewerTool::Vectors));
-    if (vectors != nullptr && !view.vectorPairs.empty())
-        vectors->ApplyVectPair(1);
+    if (vectors != nullptr)
+        vectors->ApplyVectPair(pair);
     failed += !Save(vectors, folder, "vectors");
     CloseToolWindow(ViewerTool::Vectors);
 
@@ -60,10 +67,18 @@ int WriteVectorProbeScreenshots(TFormFieldscopeDraw &main, const QString &folder
     failed += !Save(Command(main, "MenuItemLineProbe", ViewerTool::LineProbe), folder, "line-probe");
     CloseToolWindow(ViewerTool::LineProbe);
 
+    // The frame probe on the heat results beside these, which have several frames.
+    const std::string current = main.CurrentFile();
+    const QDir folderOfResults = QFileInfo(QString::fromStdString(current)).dir();
+    const QStringList heat = folderOfResults.entryList({"*_nst.cgs"}, QDir::Files);
+    if (!heat.isEmpty())
+        main.OpenAnyCgsFile(folderOfResults.filePath(heat.first()).toStdString());
     if (view.NCells() > 0)
         view.AddFrameProbe(SideRight, view.cells[0].cx, view.cells[0].cy);
     failed += !Save(Command(main, "MenuItemFrameProbe", ViewerTool::FrameProbe), folder, "frame-probe");
     CloseToolWindow(ViewerTool::FrameProbe);
+    if (!heat.isEmpty())
+        main.OpenAnyCgsFile(current);
     return failed;
 }
 

@@ -6,7 +6,11 @@
 #include "viewer/ui/tools/tests/LampView.h"
 #include "viewer/ui/tools/tests/ScriptedDialogs.h"
 
+#include <QFile>
 #include <QTableWidget>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace viewer {
 namespace {
@@ -88,6 +92,30 @@ TEST_F(FrameProbeTest, EditedRowsAreCheckedAndClosingSavesTheBounds) {
     QApplication::processEvents();
     EXPECT_EQ(view.ActiveProbeKind, ViewProbes::ProbeNone);
     EXPECT_TRUE(settings.ValueExists("FrameProbe", "Window-X"));
+}
+
+TEST_F(FrameProbeTest, ATableWriteThatFillsTheDiskLeavesNoFile) {
+    AddProbe(0);
+    TFormFrameProbe *form = Open();
+    const QString file = QString::fromStdString(scratch.Root() + "frames.txt");
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = form->SaveTable(file);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(QFile::exists(file));
+    ASSERT_EQ(script.shown.size(), 1u);
+    EXPECT_NE(script.shown[0].text.find("frames.txt"), std::string::npos);
+
+    ASSERT_TRUE(form->SaveTable(file));
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll().count("\r\n"), 7);
 }
 
 }  // namespace

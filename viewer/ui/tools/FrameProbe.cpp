@@ -430,9 +430,10 @@ void TFormFrameProbe::ShowBottomList(bool visible) {
     if (panelBottom->isVisible() == visible)
         return;
     // The chart keeps its size: the window grows or shrinks by the list.
-    const int delta = panelBottom->height() + splitter->handleWidth();
+    if (!visible)
+        listHeight = panelBottom->height() + splitter->handleWidth();
     panelBottom->setVisible(visible);
-    resize(width(), height() + (visible ? delta : -delta));
+    resize(width(), height() + (visible ? listHeight : -listHeight));
 }
 
 void TFormFrameProbe::TimerAutohideTick(QPoint globalMouse) {

@@ -72,6 +72,7 @@ class TFormFrameProbe : public ToolForm {
     bool editMode = false;
     bool quiet = false;
     bool closing = false;
+    int listHeight = 0;  // of the list and splitter while hidden
     QTabWidget *pages = nullptr;
     QTabBar *tabVariables = nullptr;
     TFrameChart *chart = nullptr;

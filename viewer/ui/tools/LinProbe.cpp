@@ -243,6 +243,8 @@ void TFormLinProbe::FirstShow() {
     }
     if (platform::IniFile *settings = Settings())
         checkAutohide->setChecked(settings->ReadBool(IniSection, "HideBottom", false));
+    if (checkAutohide->isChecked())
+        ShowBottomList(false);
 }
 
 void TFormLinProbe::FillTabs() {
@@ -577,9 +579,10 @@ void TFormLinProbe::ShowBottomList(bool visible) {
     if (panelBottom->isVisible() == visible)
         return;
     // The chart keeps its size: the window grows or shrinks by the list.
-    const int delta = panelBottom->height() + splitter->handleWidth();
+    if (!visible)
+        listHeight = panelBottom->height() + splitter->handleWidth();
     panelBottom->setVisible(visible);
-    resize(width(), height() + (visible ? delta : -delta));
+    resize(width(), height() + (visible ? listHeight : -listHeight));
 }
 
 void TFormLinProbe::TimerAutohideTick(QPoint globalMouse) {

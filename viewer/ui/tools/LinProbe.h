@@ -78,6 +78,7 @@ class TFormLinProbe : public ToolForm {
     bool editMode = false;
     bool quiet = false;
     bool closing = false;
+    int listHeight = 0;  // of the list and splitter while hidden
     bool activated = false;
     int computing = 0;
     QTabWidget *pages = nullptr;

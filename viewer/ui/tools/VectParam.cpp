@@ -244,6 +244,11 @@ TFormVector::TFormVector(ViewComplete &view, std::function<void()> redraw, QWidg
     connect(applyMinLen, &QToolButton::clicked, this, &TFormVector::ApplyMinLen);
     connect(comboMinLen->lineEdit(), &QLineEdit::returnPressed, this, &TFormVector::ApplyMinLen);
     connect(comboMinLen, &QComboBox::activated, this, &TFormVector::ApplyMinLen);
+    // Typing over "<none>" starts a fresh text.
+    connect(comboMinLen->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (text != MinLenItems[0] && text.contains(MinLenItems[0]))
+            comboMinLen->lineEdit()->setText(QString(text).remove(MinLenItems[0]));
+    });
     connect(refButton, &QToolButton::clicked, this, [this](bool on) {
         if (showRefFrame)
             showRefFrame(on);

@@ -134,5 +134,31 @@ TEST_F(LinProbeTest, TabsChooseTheProbesVariableAndDeletingWaitsForDrawing) {
     EXPECT_TRUE(settings.ValueExists("LinProbe", "HideBottom"));
 }
 
+TEST_F(LinProbeTest, TheListHidesWhenTheMouseGoesUpAndComesBackAtTheStatusLine) {
+    AddProbe();
+    TFormLinProbe *form = Open();
+    QWidget *list = form->findChild<QWidget *>("PanelBottom");
+    QWidget *chartPanel = form->findChild<QWidget *>("PanelTop");
+    const int height = form->height();
+    const QPoint inChart = chartPanel->mapToGlobal(QPoint(20, 20));
+    form->TimerAutohideTick(inChart);
+    EXPECT_TRUE(list->isVisible()) << "only with the box checked";
+
+    form->findChild<QCheckBox *>("CheckBoxAutohide")->setChecked(true);
+    form->TimerAutohideTick(list->mapToGlobal(QPoint(20, 20)));
+    EXPECT_TRUE(list->isVisible());
+    form->TimerAutohideTick(inChart);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_LT(form->height(), height);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(form->findChild<QWidget *>("PanelStatus"), &enter);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(form->height(), height);
+
+    form->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(settings.ReadBool("LinProbe", "HideBottom", false));
+}
+
 }  // namespace
 }  // namespace viewer

@@ -128,6 +128,11 @@ TEST_F(LinProbeTest, TabsChooseTheProbesVariableAndDeletingWaitsForDrawing) {
 
     form->DeleteCurrent();
     EXPECT_EQ(view.GetLineProbesCount(), 1);
+    // Closing waits silently for a drawing pass.
+    view.drawPassCount = 1;
+    EXPECT_FALSE(form->close());
+    view.drawPassCount = 0;
+    EXPECT_EQ(script.shown.size(), 2u);
     form->close();
     QApplication::processEvents();
     EXPECT_EQ(view.ActiveProbeKind, ViewProbes::ProbeNone);

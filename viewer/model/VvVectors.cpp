@@ -11,6 +11,7 @@ void ViewVectors::Clear(int level) {
         vectorPairs.clear();
         vectorParams.clear();
         activePair = 0;
+        filePairs = 0;
     }
 }
 
@@ -23,6 +24,36 @@ void ViewVectors::AddVectorPairs(const std::vector<std::pair<std::string, std::s
         if (!held)
             AddVectorPair(pair.first, pair.second);
     }
+    filePairs = std::uint16_t(vectorPairs.size());
+}
+
+bool ViewVectors::VectorPairExists(const std::string &vx, const std::string &vy) const {
+    for (const auto &own : vectorPairs)
+        if (SameLeadingName(own.first, vx) && SameLeadingName(own.second, vy))
+            return true;
+    return false;
+}
+
+void ViewVectors::DeleteVectorPair(int n) {
+    if (n < 1 || n > int(vectorPairs.size()))
+        return;
+    vectorPairs.erase(vectorPairs.begin() + (n - 1));
+    if (std::size_t(n) <= vectorParams.size())
+        vectorParams.erase(vectorParams.begin() + (n - 1));
+    if (activePair == n)
+        activePair = 0;
+    else if (activePair > n)
+        --activePair;
+    if (filePairs >= n)
+        --filePairs;
+    vectorLengthsStale = true;
+}
+
+std::string ViewVectors::VectorPairsText() const {
+    std::string text;
+    for (const auto &[vx, vy] : vectorPairs)
+        text += vx + ";" + vy + "\n";
+    return text;
 }
 
 void ViewVectors::ReadWrite(int kind) {

@@ -41,12 +41,17 @@ class ViewVectors : public ViewBlocks {
     void Clear(int level);
     void ReadWrite(int kind);
 
-    // Adds the pairs not held yet (by short names).
+    // Adds the pairs not held yet (by short names); they count as the file's pairs.
     void AddVectorPairs(const std::vector<std::pair<std::string, std::string>> &pairs);
 
     // Appends with the default settings; false beyond the 50th pair.
     bool AddVectorPair(const std::string &vx, const std::string &vy);
     bool VectorPairValid(int n) const;
+    bool VectorPairExists(const std::string &vx, const std::string &vy) const;
+    // The active pair follows its own record; deleting it leaves none active.
+    void DeleteVectorPair(int n);
+    // One line per pair: Vx;Vy.
+    std::string VectorPairsText() const;
     void VectorPairIndices(int n, int &xIndex, int &yIndex) const;
     std::string VectorPairCaption(int n) const;
     void SetActivePair(int n);
@@ -54,6 +59,8 @@ class ViewVectors : public ViewBlocks {
 
     // Scale of the active pair's size mode (relative or uniform); 0 without a pair.
     double VectorScale();
+    void SetVectorScale(double value);
+    void MultiplyVectorScale(double factor);
     // Reference arrow: value v is v x relative scale x zoom pixels long (no log
     // scale applied), and back. Without a pair or scale both give 0.
     double ValueToPixels(double value);
@@ -74,6 +81,7 @@ class ViewVectors : public ViewBlocks {
     std::vector<std::pair<std::string, std::string>> vectorPairs;
     std::vector<VectParamType> vectorParams;  // one per pair
     std::uint16_t activePair = 0;             // 1-based, 0 none
+    std::uint16_t filePairs = 0;              // the first pairs, from the results file
     struct MagnitudeEntry {
         std::int32_t cell = 0;
         double magnitude = 0;

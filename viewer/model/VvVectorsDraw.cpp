@@ -69,6 +69,16 @@ double ViewVectors::VectorScale() {
     return p->relativeSize ? p->relativeScale : p->uniformScale;
 }
 
+void ViewVectors::SetVectorScale(double value) {
+    VectParamType *p = ActiveVectorParams();
+    if (!p)
+        return;
+    (p->relativeSize ? p->relativeScale : p->uniformScale) = value;
+    SetModified();
+}
+
+void ViewVectors::MultiplyVectorScale(double factor) { SetVectorScale(VectorScale() * factor); }
+
 double ViewVectors::ValueToPixels(double value) {
     const VectParamType *p = ActiveVectorParams();
     return p ? value * p->relativeScale * ZoomOf(*this) : 0;

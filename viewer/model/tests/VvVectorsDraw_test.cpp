@@ -122,5 +122,23 @@ TEST_F(VectorFieldTest, LogScaleWithEqualEndsAndPairLimit) {
     testing::KeepPicture(*view.Slot(), "vectors");
 }
 
+TEST_F(VectorFieldTest, DeletingAPairKeepsTheActiveOneAndTheFilePairs) {
+    Field([](double, double, double &vx, double &vy) { vx = vy = 1; });
+    view.AddVectorPairs({{"vx", "vy"}});
+    view.AddVectorPair("vy", "vx");
+    view.AddVectorPair("vx", "NULL");
+    EXPECT_EQ(view.filePairs, 1);
+    EXPECT_TRUE(view.VectorPairExists("vy", "vx"));
+    EXPECT_EQ(view.VectorPairsText(), "vx;vy\nvy;vx\nvx;NULL\n");
+    view.SetActivePair(3);
+    view.vectorParams[2].density = 7;
+    view.DeleteVectorPair(2);
+    EXPECT_EQ(view.activePair, 2);
+    EXPECT_EQ(view.ActiveVectorParams()->density, 7);
+    view.DeleteVectorPair(2);
+    EXPECT_EQ(view.activePair, 0);
+    EXPECT_EQ(view.vectorPairs.size(), 1u);
+}
+
 }  // namespace
 }  // namespace viewer

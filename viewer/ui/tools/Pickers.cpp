@@ -95,8 +95,16 @@ RadioGroup::RadioGroup(QWidget *parent, const char *name, const QString &caption
 int RadioGroup::ItemIndex() const { return buttons->checkedId(); }
 
 void RadioGroup::SetItemIndex(int index) {
-    if (QAbstractButton *button = buttons->button(index))
+    if (QAbstractButton *button = buttons->button(index)) {
         button->setChecked(true);
+        return;
+    }
+    // No item: an exclusive group keeps its checked button otherwise.
+    if (QAbstractButton *checked = buttons->checkedButton()) {
+        buttons->setExclusive(false);
+        checked->setChecked(false);
+        buttons->setExclusive(true);
+    }
 }
 
 }  // namespace viewer

@@ -14,6 +14,7 @@
 #include "viewer/ui/tools/Probe2d.h"
 #include "viewer/ui/tools/TraceProbe.h"
 #include "viewer/ui/tools/VarsList.h"
+#include "viewer/ui/tools/RegisterVectorsProbes.h"
 #include "viewer/ui/tools/Watch.h"
 
 #include <QMouseEvent>
@@ -174,6 +175,9 @@ void RegisterToolsWindows() {
     };
     radiation.refresh = [](QWidget &window) { static_cast<TFormDiagNapr &>(window).ShowProbeChart(); };
     RegisterToolWindow(ViewerTool::RadiationPattern, radiation);
+
+    RegisterVectorWindows();
+    RegisterLineAndFrameProbes();
 
     ToolWindowEntry watch;
     watch.create = [](TFormFieldscopeDraw &main) -> QWidget * {

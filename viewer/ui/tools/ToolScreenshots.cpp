@@ -8,6 +8,7 @@
 #include "viewer/ui/tools/FBounds.h"
 #include "viewer/ui/tools/Probe2d.h"
 #include "viewer/ui/tools/RegisterTools.h"
+#include "viewer/ui/tools/VectorProbeScreenshots.h"
 #include "viewer/ui/tools/Watch.h"
 
 #include <QAction>
@@ -109,6 +110,7 @@ int WriteToolWindowScreenshots(TFormFieldscopeDraw &main, const QString &folder)
         view.AddPointProbe(SideRight, view.cells[0].cx, view.cells[0].cy);
     failed += !Save(Command(main, "MenuItemPointProbe", ViewerTool::PointProbe), folder, "point-probe");
     CloseToolWindow(ViewerTool::PointProbe);
+    failed += WriteVectorProbeScreenshots(main, folder);
 
     // The 2D probe with a rectangle fixed on the picture.
     auto *probe2d = static_cast<TFormProbe2d *>(Command(main, "MenuItemProbe2d", ViewerTool::Probe2d));

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
 
 namespace viewer::testing {
 
@@ -34,9 +35,13 @@ class LampViewTest : public ::testing::Test {
         view.SetActiveVariable(1);
     }
     void TearDown() override {
-        // Windows left open are deleted before the view goes.
+        // Windows left open are deleted before the view goes; a window's own
+        // pop-ups are top-level too and go with it.
+        QList<QPointer<QWidget>> windows;
         for (QWidget *window : QApplication::topLevelWidgets())
-            delete window;
+            windows << window;
+        for (const QPointer<QWidget> &window : windows)
+            delete window.data();
         view.Destroy();
         BsInit();
     }

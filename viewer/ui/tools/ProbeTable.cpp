@@ -1,0 +1,111 @@
+#include "viewer/ui/tools/ProbeTable.h"
+
+#include "foundation/FDialogs.h"
+#include "foundation/Utils.h"
+#include "viewer/model/Utils.h"
+#include "viewer/model/VvComplete.h"
+#include "viewer/ui/tools/FBounds.h"
+
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTabBar>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+
+#include <algorithm>
+
+namespace viewer {
+
+QTableWidget *ProbeGrid(QWidget *parent, const char *name, const QStringList &headings) {
+    auto *grid = new QTableWidget(0, int(headings.size()), parent);
+    grid->setObjectName(name);
+    grid->setHorizontalHeaderLabels(headings);
+    grid->verticalHeader()->hide();
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->setWordWrap(false);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    grid->setColumnWidth(0, 40);
+    return grid;
+}
+
+QString CoordinateText(double value) { return QString::fromStdString(FormatFloatG(2, value)); }
+
+bool CellNumber(const QTableWidget &grid, int row, int column, double &value) {
+    const QTableWidgetItem *item = grid.item(row, column);
+    bool ok = false;
+    TextToDouble(item ? item->text() : QString(), value, ok);
+    return ok;
+}
+
+int ShownVariable(const ViewComplete &view, int shown) {
+    for (int v = 0, k = -1; v < view.VariableCount(); ++v)
+        if (!ViewParam::IsHiddenVariable(view.variables[std::size_t(v)].name) && ++k == shown)
+            return v;
+    return -1;
+}
+
+void FillVariableTabs(QTabBar &tabs, QMenu &menu, const QStringList &names) {
+    const QString previous = tabs.count() > 0 ? tabs.tabText(tabs.currentIndex()) : QString();
+    while (tabs.count() > 0)
+        tabs.removeTab(0);
+    menu.clear();
+    int current = 0;
+    for (int i = 0; i < names.size(); ++i) {
+        tabs.addTab(names[i]);
+        QAction *item = menu.addAction(names[i]);
+        item->setObjectName("MenuVar_" + QString::number(i + 1));
+        item->setCheckable(true);
+        QObject::connect(item, &QAction::triggered, &tabs, [&tabs, i] { tabs.setCurrentIndex(i); });
+        if (!previous.isEmpty() && SameLeadingName(previous.toStdString(), names[i].toStdString()))
+            current = i;
+    }
+    tabs.setCurrentIndex(current);
+}
+
+int CompareShownNames(const QStringList &listed, const QStringList &shown) {
+    if (listed.size() != shown.size())
+        return 2;
+    int difference = 0;
+    for (int i = 0; i < listed.size(); ++i)
+        if (listed[i] != shown[i]) {
+            if (!SameLeadingName(listed[i].toStdString(), shown[i].toStdString()))
+                return 2;
+            difference = 1;
+        }
+    return difference;
+}
+
+void CopyTableToClipboard(QWidget *owner, const QString &text) {
+    QGuiApplication::clipboard()->setText(text);
+    InfoBox(owner, "Table has been copied to clipboard.", "Bounds");
+}
+
+bool SaveTableLines(QWidget *owner, const QString &fileName, const QStringList &lines) {
+    const QString error = WriteTextLines(fileName, lines);
+    if (!error.isEmpty())
+        ErrorBox(owner, error, "Probes");
+    return error.isEmpty();
+}
+
+void AskAndSaveTable(QWidget *owner, const QStringList &lines) {
+    const QString file =
+        QFileDialog::getSaveFileName(owner, "Save to file", QString(), "*.txt files (*.txt)");
+    if (!file.isEmpty())
+        SaveTableLines(owner, file.endsWith(".txt", Qt::CaseInsensitive) ? file : file + ".txt", lines);
+}
+
+void SetMemoTabStops(QPlainTextEdit &memo, const QList<int> &widths) {
+    // One stop for the widest column keeps every column aligned.
+    int widest = 0;
+    for (int w : widths)
+        widest = std::max(widest, w);
+    memo.setTabStopDistance(memo.fontMetrics().averageCharWidth() * (widest + 2));
+}
+
+}  // namespace viewer

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QMenu;
+class QPlainTextEdit;
+class QTabBar;
+class QTableWidget;
+class QWidget;
+
+namespace viewer {
+
+class ViewComplete;
+
+// Pieces the probe windows with a chart and a table share.
+
+// A read-only list of whole rows with the given headings.
+QTableWidget *ProbeGrid(QWidget *parent, const char *name, const QStringList &headings);
+// A coordinate as the lists show it.
+QString CoordinateText(double value);
+// The number in a cell of an edited list; false when it does not read.
+bool CellNumber(const QTableWidget &grid, int row, int column, double &value);
+
+// The variable (0-based) of the shown-th variable that is not hidden; -1 if none.
+int ShownVariable(const ViewComplete &view, int shown);
+// One tab and one menu item ("MenuVar_<n>", choosing the tab) per name; the
+// tab whose leading name was current stays current, else the first.
+void FillVariableTabs(QTabBar &tabs, QMenu &menu, const QStringList &names);
+
+// How the shown variables differ from a window's list: 0 not at all, 1 only
+// in long names, 2 in names or number.
+int CompareShownNames(const QStringList &listed, const QStringList &shown);
+
+// The table text on the clipboard, said in a box.
+void CopyTableToClipboard(QWidget *owner, const QString &text);
+// Writes the lines with CR LF; a failure is an error box naming the file,
+// with no partial file left. True when written.
+bool SaveTableLines(QWidget *owner, const QString &fileName, const QStringList &lines);
+// Asks for a "*.txt" file and writes the lines to it.
+void AskAndSaveTable(QWidget *owner, const QStringList &lines);
+
+// Tab stops of a table memo from its columns' widest texts.
+void SetMemoTabStops(QPlainTextEdit &memo, const QList<int> &widths);
+
+}  // namespace viewer

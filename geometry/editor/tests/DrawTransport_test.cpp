@@ -96,7 +96,7 @@ TEST_F(BlocksPageTest, EmptyDrawingHasNoMaterialsAndClicksAssignNothing) {
     EXPECT_EQ(doc->ChangeCount, 0);
 }
 
-TEST_F(BlocksPageTest, NamesWithSemicolonAreRefusedAndBlanksUnname) {
+TEST_F(BlocksPageTest, NamesWithSemicolonOrEqualsAreRefusedAndBlanksUnname) {
     LoadExample();
     ShowBlocksPage();
     Tab(2);
@@ -105,16 +105,19 @@ TEST_F(BlocksPageTest, NamesWithSemicolonAreRefusedAndBlanksUnname) {
     Click(a);
     Click(b);
     QLineEdit *edit = Find<QLineEdit>("EditBlocksName");
-    ASSERT_TRUE(edit->isEnabled());
-    edit->clear();
-    QTest::keyClicks(edit, QStringLiteral("a;b"));
-    ASSERT_TRUE(Find<QWidget>("BitBtnApplyBlocksNames")->isEnabled());
-    QTest::mouseClick(Find<QAbstractButton>("BitBtnApplyBlocksNames"), Qt::LeftButton);
-    ASSERT_FALSE(boxes.boxes.empty());
-    EXPECT_EQ(boxes.boxes.back(), "Symbol \";\" is not allowed in block name.|Blocks");
-    EXPECT_EQ(Description(a), da);
-    EXPECT_EQ(Description(b), db);
-    EXPECT_EQ(doc->ChangeCount, 0);
+    for (const char *name : {"a;b", "a=b"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(edit->isEnabled());
+        edit->clear();
+        QTest::keyClicks(edit, QLatin1String(name));
+        ASSERT_TRUE(Find<QWidget>("BitBtnApplyBlocksNames")->isEnabled());
+        QTest::mouseClick(Find<QAbstractButton>("BitBtnApplyBlocksNames"), Qt::LeftButton);
+        ASSERT_FALSE(boxes.boxes.empty());
+        EXPECT_EQ(boxes.boxes.back(), "Symbol \"" + std::string(1, name[1]) + "\" is not allowed in block name.|Blocks");
+        EXPECT_EQ(Description(a), da);
+        EXPECT_EQ(Description(b), db);
+        EXPECT_EQ(doc->ChangeCount, 0);
+    }
 
     // While the name is typed only Enter stays a key of the drawing.
     edit->setFocus();

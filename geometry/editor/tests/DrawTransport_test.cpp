@@ -70,7 +70,7 @@ TEST_F(BlocksPageTest, FeatureClicksFollowTheSameRules) {
     ShowBlocksPage();
     Tab(1);
     const auto [a, b] = TwoBlocks();
-    const QString da = Description(a);
+    const QString da = Description(a), db = Description(b);
     EXPECT_FALSE(Items("ListBoxFeatures").contains(QStringLiteral("<No Features>")));
     Click(a);
     EXPECT_NE(Description(a), da);
@@ -78,9 +78,16 @@ TEST_F(BlocksPageTest, FeatureClicksFollowTheSameRules) {
     EXPECT_EQ(Description(a), da);
     Click(a);
     QTest::mouseClick(Find<QAbstractButton>("BitBtnApplyFeatures"), Qt::LeftButton);
-    EXPECT_NE(Description(a), da);
+    const QString applied = Description(a);
+    EXPECT_NE(applied, da);
     EXPECT_EQ(doc->ChangeCount, 1);
-    (void)b;
+
+    Click(b);
+    ASSERT_NE(Description(b), db);
+    ShowPage(1);
+    EXPECT_EQ(Description(a), applied);
+    EXPECT_EQ(Description(b), db);
+    EXPECT_EQ(doc->ChangeCount, 1);
 }
 
 TEST_F(BlocksPageTest, EmptyDrawingHasNoMaterialsAndClicksAssignNothing) {

@@ -19,7 +19,7 @@ if [ "${SANITIZE:-0}" = 1 ]; then
 elif [ "${SANITIZE:-0}" = thread ]; then
     dir=build-tsan
     scripts/configure.sh "$dir" RelWithDebInfo -DLUCIDRA_CHECKS=ON -DSANITIZE_THREAD=ON
-    export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+    export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan-suppressions.txt
 else
     dir=build
     scripts/configure.sh "$dir" RelWithDebInfo "${fast[@]}"

@@ -147,6 +147,20 @@ TEST_F(LampFormTest, DisplayEditAndBuild) {
     }
 }
 
+// An empty text hides the panels but leaves the edits as they were: a panel
+// opened afterwards shows the previous values, and the text built carries them.
+TEST_F(LampFormTest, EmptyTextKeepsTheEditsPreviousTexts) {
+    OpenForm form(ep, 2);
+    ep.EpEnable(1);
+    form.Display(u"OPTIC=Mirror;R=0.6;T=0.1;D=0.2;");
+    form.Display(u"");
+    EXPECT_FALSE(form.Shown("PanelMirror"));
+    ASSERT_NO_FATAL_FAILURE(form.Pick("ComboBoxOptic", "Mirror"));
+    EXPECT_TRUE(form.Shown("PanelMirror"));
+    EXPECT_EQ(form.Control<QLineEdit>("EditR")->text(), "0.6");
+    EXPECT_EQ(form.Param(), Bound({{"OPTIC", "Mirror"}, {"R", "0.6"}, {"T", "0.1"}, {"D", "0.2"}}));
+}
+
 TEST_F(LampFormTest, MediumListsFollowTheProjectsMedia) {
     OpenForm form(ep, 1);
     form.Display(u"CM=Y;Conv=Warm white;");

@@ -1,13 +1,12 @@
 // A user's road through casedeck on a copy of the example: a new lamp drawing
-// imported from a text outline and checked, its blocks tagged on the Blocks page,
-// meshed on the Grids page, saved through the hub and ray-traced by beamrun.
+// imported from a text outline and checked, its blocks and bounds tagged on the
+// Blocks page (parameters through the parameter dialog), meshed on the Grids page, saved through the hub and ray-traced by beamrun.
 #include "apps/beamrun/tests/BeamrunRunner.h"
 #include "apps/casedeck/CasedeckWindow.h"
 #include "apps/casedeck/tests/PageDriving.h"
 #include "apps/casedeck/tests/ShellTesting.h"
 #include "foundation/RWUtils.h"
 #include "geometry/editor/GeometryExports.h"
-#include "geometry/model/DwComplete.h"
 
 #include <QFileDialog>
 #include <QListWidget>
@@ -16,7 +15,6 @@
 #include <QTimer>
 
 #include <cmath>
-#include <set>
 
 using namespace shell_testing;
 
@@ -134,56 +132,56 @@ void ImportOutline(QWidget *editor, const QString &file) {
     Press(window, "BitBtnClose");
 }
 
-// The parameter texts of the die's top, the cup's walls and the layer, given
-// through the geometry model on the saved drawing and loaded back into the editor.
-void SetParameterTexts(const QString &project, const QString &side) {
-    NullEditorServices editor;
-    struct : ProjectHubServices {
-        QString PrgCfgGetFeatures() override { return QString(); }
-    } hub;
-    DwgComplete d(&editor, &hub);
-    d.Clear(1);
-    SerResetStreamSize();
-    SerOpen(SerTextRead, project, QStringLiteral("%Geometry"), nullptr);
-    d.ExchangeDocument();
-    SerClose();
-    ASSERT_TRUE(SerOk());
-    // Edges by their ends (model y is downwards).
-    const auto edge = [&](double x1, double y1, double x2, double y2) {
-        const auto at = [&](int p, double x, double y) {
-            return std::abs(d.Points[p].X - x) < 1e-3 && std::abs(-d.Points[p].Y - y) < 1e-3;
-        };
-        for (int i = 1; i <= d.LineCount; ++i) {
-            const int a = d.Lines[i].P1, b = d.Lines[i].P2;
-            if ((at(a, x1, y1) && at(b, x2, y2)) || (at(a, x2, y2) && at(b, x1, y1))) return d.Lines[i].Id;
-        }
-        ADD_FAILURE() << "no edge " << x1 << " " << y1 << " " << x2 << " " << y2;
-        return 0;
-    };
-    QString error;
-    d.UnselectAll(false);
-    d.SelectById('Y', edge(0, 0.1, 0.4, 0.1));
-    d.SetSelectedBoundsParam(QStringLiteral("OPTIC=Active;"), error);
-    d.UnselectAll(false);
-    d.SelectById('Y', edge(1.2, 0, 1.2, 1));
-    d.SelectById('Y', edge(0.4, 0, 1.2, 0));
-    d.SetSelectedBoundsParam(QStringLiteral("OPTIC=Mirror;R=0.92;T=0;D=0;"), error);
-    d.UnselectAll(false);
-    const std::set<std::int32_t> layer{edge(0, 0.1, 0.4, 0.1), edge(0.4, 0.1, 0.4, 0.2), edge(0, 0.2, 0.4, 0.2),
-                                       edge(0, 0.1, 0, 0.2)};
-    for (int c = 1; c <= d.ContourCount; ++c) {
-        std::set<std::int32_t> ids;
-        for (const KonturObjectRecType &e : d.Contours[c].Objects) ids.insert(std::abs(e.EdgeId));
-        if (ids == layer && !d.Contours[c].NotABlock) d.SelectBlock(c);
-    }
-    ASSERT_EQ(d.CountSelectedBlocks(), 1);
-    d.SetSelectedBlocksParam(QStringLiteral("CM=Y;Conv=Warm white;"), error);
-    ASSERT_EQ(error, QString());
-    SerResetStreamSize();
-    SerOpen(SerTextWrite, side, QStringLiteral("%Geometry"), nullptr);
-    d.ExchangeDocument();
-    SerClose();
-    ASSERT_TRUE(SerOk());
+// The editor's floating window of that name, once shown.
+QWidget *ShownWindow(const char *name) {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(name) && w->isVisible()) return w;
+    ADD_FAILURE() << "no window " << name;
+    return nullptr;
+}
+
+// Picked by the user from a drop-down list with the keyboard.
+void Choose(QWidget *parent, const char *combo, const QString &item) {
+    auto *list = Find<QComboBox>(parent, combo);
+    ASSERT_TRUE(list && list->isVisible()) << combo;
+    const int index = list->findText(item);
+    ASSERT_GE(index, 0) << item.toStdString();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Home);
+    for (int i = 0; i < index; ++i) QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(list->currentIndex(), index);
+}
+
+// "Ok" of the parameter dialog, enabled once its timer has seen the form's edit.
+void ApplyAndClose(QWidget *dialog) {
+    auto *ok = Find<QAbstractButton>(dialog, "BitBtnOk");
+    ASSERT_TRUE(QTest::qWaitFor([ok] { return ok->isEnabled(); }, 5000));
+    Press(dialog, "BitBtnOk");
+}
+
+// The parameters as a user gives them on the tab "Blocks And Bounds": the layer's
+// conversion medium, then the die's top a heterostructure and the cup's wall and
+// floor mirrors, each in the parameter dialog with the lamp form docked in it.
+void TagParameters(QWidget *editor, const View &view) {
+    Find<QTabWidget>(editor, "PageControlMode")->setCurrentIndex(3);
+    QApplication::processEvents();
+    Press(editor, "SpeedButtonParamBlocks");
+    view.Click(0.2, 0.15);
+    QWidget *dialog = ShownWindow("FormEditUserParam");
+    ASSERT_NE(dialog, nullptr);
+    Press(dialog, "CheckBoxConvMed");
+    ASSERT_NO_FATAL_FAILURE(Choose(dialog, "ComboBoxConvMed", QStringLiteral("Warm white")));
+    ASSERT_NO_FATAL_FAILURE(ApplyAndClose(dialog));
+
+    Press(editor, "SpeedButtonParamBounds");
+    view.Click(0.2, 0.1);
+    ASSERT_NO_FATAL_FAILURE(Choose(dialog, "ComboBoxOptic", QStringLiteral("Heterostructure")));
+    ASSERT_NO_FATAL_FAILURE(ApplyAndClose(dialog));
+    view.Click(1.2, 0.5);
+    view.Click(0.8, 0);
+    ASSERT_NO_FATAL_FAILURE(Choose(dialog, "ComboBoxOptic", QStringLiteral("Mirror")));
+    TypeInto(dialog, "EditR", QStringLiteral("0.92"));
+    ASSERT_NO_FATAL_FAILURE(ApplyAndClose(dialog));
 }
 
 }  // namespace
@@ -234,6 +232,7 @@ TEST(UserRoad, ImportTagMeshSaveAndRayTraceANewLamp) {
     Pick(editor, "ListBoxFeatures", QStringLiteral("LED"));
     blocksView.Click(0.2, 0.05);
     Press(editor, "BitBtnApplyFeatures");
+    ASSERT_NO_FATAL_FAILURE(TagParameters(editor, blocksView));
 
     // Five intervals on every edge: the die and the layer are structured, the
     // silicone goes to the mesh generator.
@@ -247,19 +246,13 @@ TEST(UserRoad, ImportTagMeshSaveAndRayTraceANewLamp) {
     EditorPage(editor, 0);
     ASSERT_TRUE(window.SaveProject());
 
-    // The bound and block parameter texts: the model sets them on the saved
-    // drawing, the editor loads it back, and the hub saves the project again.
-    const QString side = QString::fromStdString(folder.File("side.kvr"));
-    ASSERT_NO_FATAL_FAILURE(SetParameterTexts(project, side));
-    ASSERT_EQ(geometry.Function<GmLoadFromFileFn>("GmLoadFromFile")(
-                  reinterpret_cast<const char16_t *>(side.utf16()), u"%Geometry"),
-              1);
-    ASSERT_TRUE(window.SaveProject());
     const std::string saved = ReadFile(project.toStdString());
-    EXPECT_NE(saved.find("OPTIC=Active;"), std::string::npos);
+    // The texts as the lamp form builds them (every bound key, from HEAT on).
+    for (const char *text : {"HEAT=0;OPTIC=Active;", "HEAT=0;OPTIC=Mirror;R=0.92;", "\nCM=Y;Conv=Warm white;"})
+        EXPECT_NE(saved.find(text), std::string::npos) << text;
     EXPECT_NE(saved.find("#FEATURES slvLED"), std::string::npos);
     EXPECT_NE(saved.find("#WHAT Chip"), std::string::npos);
-    // The drawing read back keeps every grid: three blocks, three grids.
+    // Three blocks, three grids.
     for (const char *grid : {"%GRID2", "%GRID3", "%GRID4"}) EXPECT_NE(saved.find(grid), std::string::npos) << grid;
 
     const beamrun_testing::Run run = beamrun_testing::RunBeamrun(

@@ -165,6 +165,28 @@ TEST_F(BlocksParamsTest, ListShowsNoParametersFirstOnlyWhileABlockLacksThemAndAC
     EXPECT_TRUE(after.first().endsWith(QStringLiteral(";CM=Y;Conv=Warm white;"))) << after.first().toStdString();
 }
 
+// A text the full table cannot take is refused with the document's message; the
+// selection keeps its key and nothing counts as a change.
+TEST_F(BlocksParamsTest, RefusedApplyShowsTheMessageAndKeepsTheKey) {
+    OpenParamsTab();
+    for (int i = doc->BlockParamCount + 1; i <= MaxParams; ++i)
+        doc->BlockParams[std::size_t(i)] = {std::uint16_t(i), QString::number(i)};
+    doc->BlockParamCount = MaxParams;
+    const int without = BlockWithKey(false);
+    Click(without);
+    auto *box = dialog->findChild<QAbstractButton *>(QStringLiteral("CheckBoxConvMed"));
+    ASSERT_TRUE(box);
+    box->click();
+    dialog->TimerCanApplyTimer();
+    ASSERT_TRUE(ApplyEnabled());
+    const std::int32_t before = doc->ChangeCount;
+    QTest::mouseClick(DialogControl("BitBtnApply"), Qt::LeftButton);
+    ASSERT_FALSE(boxes.boxes.empty());
+    EXPECT_EQ(boxes.boxes.back(), "Too many blocks for parameters.|Parameters");
+    EXPECT_EQ(doc->Contours[without].ParamKey, 0);
+    EXPECT_EQ(doc->ChangeCount, before);
+}
+
 TEST_F(BlocksParamsTest, BlockpeekOffersOnlyBlockParameters) {
     OpenParamsTab("Blockpeek.dll");
     EXPECT_TRUE(Find<QWidget>("SpeedButtonParamBlocks")->isEnabled());

@@ -70,7 +70,7 @@ TEST_F(BlocksPageTest, FeatureClicksFollowTheSameRules) {
     ShowBlocksPage();
     Tab(1);
     const auto [a, b] = TwoBlocks();
-    const QString da = Description(a);
+    const QString da = Description(a), db = Description(b);
     EXPECT_FALSE(Items("ListBoxFeatures").contains(QStringLiteral("<No Features>")));
     Click(a);
     EXPECT_NE(Description(a), da);
@@ -78,9 +78,16 @@ TEST_F(BlocksPageTest, FeatureClicksFollowTheSameRules) {
     EXPECT_EQ(Description(a), da);
     Click(a);
     QTest::mouseClick(Find<QAbstractButton>("BitBtnApplyFeatures"), Qt::LeftButton);
-    EXPECT_NE(Description(a), da);
+    const QString applied = Description(a);
+    EXPECT_NE(applied, da);
     EXPECT_EQ(doc->ChangeCount, 1);
-    (void)b;
+
+    Click(b);
+    ASSERT_NE(Description(b), db);
+    ShowPage(1);
+    EXPECT_EQ(Description(a), applied);
+    EXPECT_EQ(Description(b), db);
+    EXPECT_EQ(doc->ChangeCount, 1);
 }
 
 TEST_F(BlocksPageTest, EmptyDrawingHasNoMaterialsAndClicksAssignNothing) {
@@ -96,7 +103,7 @@ TEST_F(BlocksPageTest, EmptyDrawingHasNoMaterialsAndClicksAssignNothing) {
     EXPECT_EQ(doc->ChangeCount, 0);
 }
 
-TEST_F(BlocksPageTest, NamesWithSemicolonAreRefusedAndBlanksUnname) {
+TEST_F(BlocksPageTest, NamesWithSemicolonOrEqualsAreRefusedAndBlanksUnname) {
     LoadExample();
     ShowBlocksPage();
     Tab(2);
@@ -105,16 +112,19 @@ TEST_F(BlocksPageTest, NamesWithSemicolonAreRefusedAndBlanksUnname) {
     Click(a);
     Click(b);
     QLineEdit *edit = Find<QLineEdit>("EditBlocksName");
-    ASSERT_TRUE(edit->isEnabled());
-    edit->clear();
-    QTest::keyClicks(edit, QStringLiteral("a;b"));
-    ASSERT_TRUE(Find<QWidget>("BitBtnApplyBlocksNames")->isEnabled());
-    QTest::mouseClick(Find<QAbstractButton>("BitBtnApplyBlocksNames"), Qt::LeftButton);
-    ASSERT_FALSE(boxes.boxes.empty());
-    EXPECT_EQ(boxes.boxes.back(), "Symbol \";\" is not allowed in block name.|Blocks");
-    EXPECT_EQ(Description(a), da);
-    EXPECT_EQ(Description(b), db);
-    EXPECT_EQ(doc->ChangeCount, 0);
+    for (const char *name : {"a;b", "a=b"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(edit->isEnabled());
+        edit->clear();
+        QTest::keyClicks(edit, QLatin1String(name));
+        ASSERT_TRUE(Find<QWidget>("BitBtnApplyBlocksNames")->isEnabled());
+        QTest::mouseClick(Find<QAbstractButton>("BitBtnApplyBlocksNames"), Qt::LeftButton);
+        ASSERT_FALSE(boxes.boxes.empty());
+        EXPECT_EQ(boxes.boxes.back(), "Symbol \"" + std::string(1, name[1]) + "\" is not allowed in block name.|Blocks");
+        EXPECT_EQ(Description(a), da);
+        EXPECT_EQ(Description(b), db);
+        EXPECT_EQ(doc->ChangeCount, 0);
+    }
 
     // While the name is typed only Enter stays a key of the drawing.
     edit->setFocus();

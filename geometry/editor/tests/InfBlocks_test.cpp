@@ -5,6 +5,7 @@
 #include "geometry/editor/EditUserParam.h"
 #include "geometry/editor/InfBlocks.h"
 #include "geometry/editor/tests/BlocksPageFixture.h"
+#include "platform/Clock.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -188,10 +189,25 @@ TEST_F(HoverTest, FloatingPanelShowsBlockOrBoundWithTheFormattedText) {
 }
 
 // The thread searches while the window thread moves the mouse, clicks, applies
-// parameters, zooms, redraws and switches pages. Run under ThreadSanitizer this
+// parameters, zooms, pans, redraws and switches pages. Run under ThreadSanitizer this
 // shows any value the thread reads changing outside the lock.
 TEST_F(HoverTest, StressWhileTheThreadSearches) {
     Open();
+    std::uint32_t now = 1000;
+    const platform::ScopedTickSource clock([&now] { return now; });
+    // A right-button drag held past the pan delay moves the view.
+    auto pan = [&](QPoint from, QPoint to) {
+        QWidget *box = page->PaintBoxTransport();
+        auto send = [box](QEvent::Type type, QPoint p, Qt::MouseButtons buttons) {
+            QMouseEvent e(type, QPointF(p), QPointF(box->mapToGlobal(p)), Qt::RightButton, buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(box, &e);
+        };
+        Move(from);
+        send(QEvent::MouseButtonPress, from, Qt::RightButton);
+        now += 300;
+        send(QEvent::MouseMove, to, Qt::RightButton);
+        send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    };
     hover->Start();
     const std::vector<std::pair<int, QPoint>> blocks(at.begin(), at.end());
     const QPoint wall = EdgeWithKey(2);
@@ -213,6 +229,12 @@ TEST_F(HoverTest, StressWhileTheThreadSearches) {
             Move(wall);
         }
         adapter.WheelZoom(round % 2 == 1);
+        if (round % 5 == 2) {
+            const int x = doc->ViewOrigin.X;
+            pan(wall, wall + QPoint(6, 4));
+            EXPECT_EQ(doc->ViewOrigin.X, x + 6);
+            pan(wall + QPoint(6, 4), wall);
+        }
         doc->Redraw();
         if (round % 10 == 9) {
             ShowPage(1);

@@ -82,6 +82,10 @@ bool TFormFieldscopeDraw::OpenFileByExt(const std::string &path) {
         OpenAnyCgsFile(false, path);
         return true;
     }
+    if (suffix.compare("vf", Qt::CaseInsensitive) == 0) {
+        OpenViewFile(path);
+        return true;
+    }
     return false;
 }
 
@@ -361,9 +365,10 @@ void TFormFieldscopeDraw::ReadFromRecentFile(int n) {
     EnablePopUps(false);
     bool drop = kind != 'C' && kind != 'V';
     if (!drop && FileExists(path)) {
-        // View files open nothing until they can be read.
         if (kind == 'C')
             OpenAnyCgsFile(false, path);
+        else
+            OpenViewFile(path);
     } else if (!drop) {
         ErrorBox(this, "File not found.", BoxTitle);
         drop = true;
@@ -395,6 +400,9 @@ void TFormFieldscopeDraw::SetFilesList() {
         item->setVisible(!entry.empty());
     }
     menuItemFilesSeparator->setVisible(!recentFiles.Empty());
+    menuItemLoadModelAs->setText(
+        "Load model  \"" + QFileInfo(QString::fromStdString(lastModelFile)).fileName() + "\"");
+    menuItemLoadModelAs->setVisible(!lastModelFile.empty());
 }
 
 void TFormFieldscopeDraw::ClearFileLoadedInfo() {

@@ -4,6 +4,7 @@
 #include "viewer/model/ClrUtils.h"
 #include "viewer/model/DifClrs.h"
 #include "viewer/model/TxtUtils.h"
+#include "viewer/ui/frames/CommonDialogs.h"
 #include "viewer/ui/frames/FDialogs.h"
 #include "viewer/ui/frames/RtfText.h"
 
@@ -12,12 +13,10 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QStyledItemDelegate>
 #include <QStylePainter>
@@ -417,7 +416,7 @@ void TFrameRtf::Print(QPrinter &printer) { editor->document()->print(&printer); 
 void TFrameRtf::OpenButtonClick() {
     if (updating)
         return;
-    const QString name = QFileDialog::getOpenFileName(this, QString(), QString(), FileFilter);
+    const QString name = CommonDialogs().OpenFileName(this, QString(), QString(), FileFilter);
     if (!name.isEmpty() && !LoadFromFile(name))
         MsgError(this, "Error loading from file.", QString());
     editor->setFocus();
@@ -426,7 +425,7 @@ void TFrameRtf::OpenButtonClick() {
 void TFrameRtf::SaveButtonClick() {
     if (updating)
         return;
-    const QString name = QFileDialog::getSaveFileName(this, QString(), QString(), FileFilter);
+    const QString name = CommonDialogs().SaveFileName(this, QString(), QString(), FileFilter);
     if (!name.isEmpty() && !SaveToFile(name))
         MsgError(this, "Error saving to file.", QString());
     editor->setFocus();
@@ -436,8 +435,7 @@ void TFrameRtf::PrintButtonClick() {
     if (updating)
         return;
     QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted)
+    if (CommonDialogs().SetUpPrinter(this, printer))
         Print(printer);
     editor->setFocus();
 }

@@ -1,0 +1,116 @@
+// View and model files from the file menu.
+
+#include "viewer/ui/frames/tests/ScriptedCommonDialogs.h"
+#include "viewer/ui/tests/MainWindowFixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QListWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <filesystem>
+
+namespace viewer {
+namespace {
+
+using testing::MainWindowTest;
+using testing::RtrFile;
+using testing::SmallRecord;
+
+class ViewFilesTest : public MainWindowTest {
+  protected:
+    void Trigger(const char *name) { Find<QAction>(name)->trigger(); }
+    testing::ScriptedCommonDialogs files;
+};
+
+TEST_F(ViewFilesTest, AViewSavedAndOpenedAgainShowsTheSameFrameAndSettings) {
+    window->OpenFileByExt(RtrFile);
+    auto *categories = Find<QComboBox>("ComboBoxCategoria");
+    auto *frames = Find<QListWidget>("ListBoxFrames");
+    categories->setCurrentIndex(3);
+    frames->setCurrentRow(2);
+    ASSERT_GT(tabs->count(), 1);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QTest::mouseClick(Find<QToolButton>("SpeedButtonLegend"), Qt::LeftButton);
+    const int variable = window->View().activeVariable;
+
+    // Data from a results file: the name is asked for, proposed with ".vf".
+    files.fileNames << QString::fromStdString(scratch.Root() + "lamp");
+    Trigger("MenuItemSaveViewFile");
+    ASSERT_EQ(files.proposals.size(), 1);
+    EXPECT_TRUE(files.proposals[0].endsWith("blue_white_rtr.vf"));
+    const std::string saved = scratch.Root() + "lamp.vf";
+    EXPECT_EQ(window->CurrentFile(), saved);
+    ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
+    EXPECT_EQ(dialogs.shown[0].text, "Data saved.");
+    // Saved again: no question.
+    Trigger("MenuItemSaveViewFile");
+    EXPECT_EQ(files.proposals.size(), 1);
+    EXPECT_EQ(dialogs.shown.size(), 2u);
+
+    window->OpenFileByExt(WriteFile("other.cgs", SmallRecord("f1")));
+    ASSERT_EQ(categories->count(), 1);
+    window->OpenFileByExt(saved);
+    ASSERT_TRUE(window->HasData()) << BoxTexts();
+    EXPECT_EQ(categories->count(), 4);
+    EXPECT_EQ(categories->currentIndex(), 3);
+    EXPECT_EQ(frames->currentRow(), 2);
+    EXPECT_EQ(window->View().currentFrame, 3);
+    EXPECT_EQ(window->View().activeVariable, variable);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_TRUE(Find<QWidget>("FrameLegend")->isVisible());
+    EXPECT_GT(PictureColours(), 1);
+    EXPECT_EQ(window->Recent().Entry(1), "V;" + saved);
+    EXPECT_TRUE(window->windowTitle().contains("lamp.vf"));
+    EXPECT_FALSE(Find<QToolButton>("SpeedButtonReload")->isEnabled());
+    EXPECT_EQ(dialogs.shown.size(), 2u) << BoxTexts();
+}
+
+TEST_F(ViewFilesTest, ADamagedViewFileLeavesTheViewEmpty) {
+    window->OpenFileByExt(RtrFile);
+    const std::string bad = WriteFile("bad.vf", "not a view");
+    // Named without its extension.
+    window->OpenViewFile(scratch.Root() + "bad");
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].caption, "Glimra VIEW");
+    EXPECT_FALSE(window->HasData());
+    EXPECT_EQ(window->CurrentFile(), bad);
+    EXPECT_EQ(window->Recent().Entry(1), "C;" + RtrFile);
+}
+
+TEST_F(ViewFilesTest, AModelFileAppliesItsSettingsAndIsForgottenWhenGone) {
+    window->OpenFileByExt(RtrFile);
+    ASSERT_GT(tabs->count(), 1);
+    const int first = window->View().activeVariable;
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    const int chosen = window->View().activeVariable;
+    ASSERT_NE(chosen, first);
+    files.fileNames << QString::fromStdString(scratch.Root() + "m");
+    Trigger("MenuItemSaveModelAs");
+    const std::string model = scratch.Root() + "m.mvf";
+    EXPECT_EQ(window->LastModelFile(), model);
+    EXPECT_EQ(window->CurrentFile(), RtrFile);
+    QAction *loadModelAs = Find<QAction>("MenuItemLoadModelAs");
+    EXPECT_TRUE(loadModelAs->isVisible());
+    EXPECT_TRUE(loadModelAs->text().contains("m.mvf"));
+
+    window->OpenFileByExt(RtrFile);
+    ASSERT_EQ(window->View().activeVariable, first);
+    Trigger("MenuItemLoadModelAs");
+    EXPECT_EQ(window->View().activeVariable, chosen);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_TRUE(window->windowTitle().endsWith(" Model:" + QString::fromStdString(model)));
+    ASSERT_TRUE(dialogs.shown.empty()) << BoxTexts();
+
+    std::filesystem::remove(model);
+    Trigger("MenuItemLoadModelAs");
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "File not found.");
+    EXPECT_FALSE(loadModelAs->isVisible());
+    EXPECT_EQ(window->LastModelFile(), "");
+    EXPECT_TRUE(window->HasData());
+}
+
+}  // namespace
+}  // namespace viewer

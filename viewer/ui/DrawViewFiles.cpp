@@ -11,6 +11,7 @@
 #include "viewer/ui/ViewerIni.h"
 #include "viewer/ui/ViewerWindows.h"
 #include "viewer/ui/WaitPanel.h"
+#include "viewer/ui/frames/CommonDialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,7 +19,6 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -103,9 +103,10 @@ void TFormFieldscopeDraw::OpenAnyCgsFile(bool asPrevious, const std::string &pat
     if (file.empty()) {
         const QString proposed =
             QString::fromStdString(RemoveFileExt(currentFile));
-        file = QFileDialog::getOpenFileName(
-                   this, asPrevious ? "Open cgs-file as previos" : "Open cgs-file as new",
-                   proposed, "Results (cgs-files) (*.cgs)")
+        file = CommonDialogs()
+                   .OpenFileName(this,
+                                 asPrevious ? "Open cgs-file as previos" : "Open cgs-file as new",
+                                 proposed, "Results (cgs-files) (*.cgs)")
                    .toStdString();
     }
     if (!file.empty()) {

@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <filesystem>
+
 namespace viewer {
 namespace {
 
@@ -24,18 +26,21 @@ using testing::MainWindowTest;
 using testing::RtrFile;
 
 TEST_F(MainWindowTest, CommandLineNamesAreTakenAsTheyCome) {
-    window->OpenCommandLineFile("\"" + QString::fromStdString(RtrFile) + "\"");
+    // A copy of its own: tests running beside this one read the example too.
+    const std::string rtr = scratch.Root() + "blue_white_rtr.cgs";
+    std::filesystem::copy_file(RtrFile, rtr);
+    window->OpenCommandLineFile("\"" + QString::fromStdString(rtr) + "\"");
     ASSERT_TRUE(dialogs.shown.empty()) << BoxTexts();
-    EXPECT_EQ(window->CurrentFile(), RtrFile);
-    EXPECT_TRUE(window->windowTitle().startsWith("Glimra VIEW   " + QString::fromStdString(RtrFile)));
+    EXPECT_EQ(window->CurrentFile(), rtr);
+    EXPECT_TRUE(window->windowTitle().startsWith("Glimra VIEW   " + QString::fromStdString(rtr)));
     EXPECT_GT(PictureColours(), 2);
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(LAMP_RESULTS_DIR) + "/blue_white_rtr.load"));
+    EXPECT_FALSE(Exists("blue_white_rtr.load"));
 
     // A lone leading quote, a missing file: nothing opens, nothing is said.
     window->OpenCommandLineFile("\"" + QString::fromStdString(WriteFile("x.cgs", "garbage")));
     window->OpenCommandLineFile(QString::fromStdString(scratch.Root() + "missing.cgs"));
     EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
-    EXPECT_EQ(window->CurrentFile(), RtrFile);
+    EXPECT_EQ(window->CurrentFile(), rtr);
 }
 
 class NoSettingsTest : public MainWindowTest {

@@ -128,6 +128,13 @@ TFormFieldscopeDraw::TFormFieldscopeDraw(QWidget *parent) : QMainWindow(parent) 
         RefreshToolWindows();
     };
     view.reportCallback = [this](const std::string &text) { frameRtfMain->FormatText(text); };
+    view.reportSave = [this] {
+        return frameRtfMain->IsEmpty() ? QByteArray() : frameRtfMain->RichText();
+    };
+    view.reportLoad = [this](const QByteArray &rtf) {
+        if (rtf.isEmpty() || !frameRtfMain->SetRichText(rtf))
+            frameRtfMain->ClearRtf();
+    };
     BuildFloatingFrames();
     view.progress = &waitPanelProgress;
     view.Clear(0);
@@ -797,7 +804,12 @@ QWidget *TFormFieldscopeDraw::BuildPanelRtf() {
     frameRtfMain = new TFrameRtf(panelRtf);
     frameRtfMain->setObjectName("FrameRtfMain");
     frameRtfMain->Init();
-    frameRtfMain->changeCallback = [this] { view.MarkModifiedIfIdle(); };
+    frameRtfMain->changeCallback = [this] {
+        view.MarkModifiedIfIdle();
+        // An edited report goes with its frame when another frame is shown.
+        if (view.fileWork == 0 && !view.reading)
+            view.storePending = true;
+    };
     frameRtfMain->widthCallback = [this] {
         panelRtf->setFixedWidth(frameRtfMain->WidthByTools() + 10);
     };

@@ -330,7 +330,12 @@ void TFrameRtf::SetRtfEnabled(bool enabled) {
     comboBoxColor->update();
 }
 
-void TFrameRtf::ClearRtf() { editor->clear(); }
+// Emptying the report is no edit of it.
+void TFrameRtf::ClearRtf() {
+    formatting = true;
+    editor->clear();
+    formatting = false;
+}
 
 void TFrameRtf::BeginRtfUpdating() { editor->setUpdatesEnabled(false); }
 

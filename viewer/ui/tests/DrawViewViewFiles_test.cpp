@@ -1,11 +1,14 @@
 // View and model files from the file menu.
 
+#include "viewer/ui/frames/FrRtf.h"
 #include "viewer/ui/frames/tests/ScriptedCommonDialogs.h"
 #include "viewer/ui/tests/MainWindowFixture.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QListWidget>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QTest>
 #include <QToolButton>
 
@@ -110,6 +113,42 @@ TEST_F(ViewFilesTest, AModelFileAppliesItsSettingsAndIsForgottenWhenGone) {
     EXPECT_FALSE(loadModelAs->isVisible());
     EXPECT_EQ(window->LastModelFile(), "");
     EXPECT_TRUE(window->HasData());
+}
+
+TEST_F(ViewFilesTest, AReportStaysWithItsFrameEditedOrNotAlsoInAViewFile) {
+    const std::string two = WriteFile("two.cgs", SmallRecord("f1") + "#TEXT\r\nReport one\r\n#end\r\n" +
+                                                     SmallRecord("f2") +
+                                                     "#TEXT\r\nReport two\r\n#end\r\n");
+    window->OpenFileByExt(two);
+    auto *frames = Find<QListWidget>("ListBoxFrames");
+    ASSERT_EQ(frames->count(), 2) << BoxTexts();
+    const auto show = [&](int row) {
+        QTest::mouseClick(frames->viewport(), Qt::LeftButton, {},
+                          frames->visualItemRect(frames->item(row)).center());
+        ASSERT_EQ(window->View().currentFrame, row + 1);
+    };
+    const auto report = [&] { return window->Report().Editor()->toPlainText(); };
+    EXPECT_TRUE(report().startsWith("Report one"));
+    QTextCursor(window->Report().Editor()->document()).insertText("Edited ");
+    show(1);
+    EXPECT_TRUE(report().startsWith("Report two"));
+    // Shown once, then stored with a changed view: the report is still there.
+    window->ZoomAbout(10, 10, 1.26);
+    show(0);
+    EXPECT_TRUE(report().startsWith("Edited Report one"));
+    show(1);
+    EXPECT_TRUE(report().startsWith("Report two"));
+
+    files.fileNames << QString::fromStdString(scratch.Root() + "two");
+    Trigger("MenuItemSaveViewFile");
+    window->OpenFileByExt(WriteFile("other.cgs", SmallRecord("x")));
+    EXPECT_TRUE(report().isEmpty());
+    window->OpenFileByExt(scratch.Root() + "two.vf");
+    ASSERT_EQ(frames->currentRow(), 1);
+    EXPECT_TRUE(report().startsWith("Report two"));
+    show(0);
+    EXPECT_TRUE(report().startsWith("Edited Report one"));
+    EXPECT_EQ(dialogs.shown.size(), 1u) << BoxTexts();  // "Data saved."
 }
 
 }  // namespace

@@ -387,6 +387,7 @@ QByteArray TFrameRtf::RichText() const { return WriteRtf(*editor->document()); }
 bool TFrameRtf::SetRichText(const QByteArray &rtf) {
     formatting = true;
     const bool ok = ReadRtf(rtf, *editor->document());
+    editor->moveCursor(QTextCursor::Start);
     formatting = false;
     return ok;
 }

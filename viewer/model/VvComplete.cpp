@@ -46,6 +46,8 @@ void ViewComplete::Clear(int level) {
     frames.clear();
     pendingReport.clear();
     reportRichText.clear();
+    if (reportLoad)
+        reportLoad(reportRichText);
     pendingFrame = 0;
     frameNameCorner = 0;
 }
@@ -61,7 +63,13 @@ void ViewComplete::ReadWrite(int kind) {
     // The rich text is always there (empty without a report window), so a file
     // reads the same whichever windows were open when it was written.
     BsMark("Report");
+    const bool writing = BsMode() == BsWrite;
+    if (writing && reportSave)
+        reportRichText = reportSave();
     BsBlob(reportRichText);
+    // A frame stored without a report leaves the window to the delivered text.
+    if (!writing && reportLoad && !reportRichText.isEmpty())
+        reportLoad(reportRichText);
 }
 
 std::string ViewComplete::CategoryFlags() const {

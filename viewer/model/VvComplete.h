@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QRect>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,12 @@ class ViewComplete : public View3d {
     std::int32_t vectorFrame[4] = {};
     // The report window's rich text of the frame in the layers.
     QByteArray reportRichText;
+    // The report window, when one is attached: storing a frame takes its rich
+    // text (empty for an empty window), reading a frame that has one gives it
+    // back, and every clear empties the window (an empty text), so an edited or
+    // delivered report stays with its frame.
+    std::function<QByteArray()> reportSave;
+    std::function<void(const QByteArray &)> reportLoad;
 
     // Loading returns an empty text, or the failure; after a failure the view
     // is cleared to empty.

@@ -25,6 +25,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -127,6 +128,13 @@ TFormFieldscopeDraw::TFormFieldscopeDraw(QWidget *parent) : QMainWindow(parent) 
         RefreshToolWindows();
     };
     view.reportCallback = [this](const std::string &text) { frameRtfMain->FormatText(text); };
+    view.reportSave = [this] {
+        return frameRtfMain->IsEmpty() ? QByteArray() : frameRtfMain->RichText();
+    };
+    view.reportLoad = [this](const QByteArray &rtf) {
+        if (rtf.isEmpty() || !frameRtfMain->SetRichText(rtf))
+            frameRtfMain->ClearRtf();
+    };
     BuildFloatingFrames();
     view.progress = &waitPanelProgress;
     view.Clear(0);
@@ -565,7 +573,8 @@ QWidget *TFormFieldscopeDraw::BuildPanelBottom() {
     panelBottom->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     panelBottom->setStyleSheet("QToolButton { padding: 2px 3px; }");
     auto *layout = new QHBoxLayout(panelBottom);
-    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(4);
     groupBoxLeftSide = static_cast<QGroupBox *>(BuildSideGroup(true));
     layout->addWidget(groupBoxLeftSide);
     layout->addStretch(1);
@@ -574,7 +583,7 @@ QWidget *TFormFieldscopeDraw::BuildPanelBottom() {
     panelMainButtons->setObjectName("PanelMainButtons");
     auto *buttons = new QHBoxLayout(panelMainButtons);
     buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(3);
+    buttons->setSpacing(2);
     auto *labelDisplayKind = new QLabel("Display", panelMainButtons);
     labelDisplayKind->setObjectName("LabelDisplayKind");
     buttons->addWidget(labelDisplayKind);
@@ -643,7 +652,7 @@ QWidget *TFormFieldscopeDraw::BuildPanelBottom() {
     groupBoxPlane = new QGroupBox("Plane", panelMainButtons);
     groupBoxPlane->setObjectName("GroupBoxPlane");
     auto *plane = new QHBoxLayout(groupBoxPlane);
-    plane->setContentsMargins(4, 0, 4, 0);
+    plane->setContentsMargins(2, 0, 2, 0);
     speedButtonProectionNormal =
         Button(groupBoxPlane, "SpeedButtonProectionNormal", "Plain", "Plain projection", true);
     speedButtonProectionDiam =
@@ -676,9 +685,11 @@ QWidget *TFormFieldscopeDraw::BuildPanelBottom() {
         HideWaitPanel();
     });
     buttons->addWidget(speedButton3dLed);
-    // The buttons keep their size; the gaps take what is left.
+    // The buttons keep their size, captions whole; the gaps take what is left.
     for (QWidget *w : panelMainButtons->findChildren<QWidget *>())
         w->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    groupBoxPlane->setMinimumSize(groupBoxPlane->sizeHint());
+    panelMainButtons->setMinimumWidth(panelMainButtons->sizeHint().width());
     layout->addWidget(panelMainButtons);
     layout->addStretch(1);
     groupBoxRightSide = static_cast<QGroupBox *>(BuildSideGroup(false));
@@ -686,9 +697,13 @@ QWidget *TFormFieldscopeDraw::BuildPanelBottom() {
 
     panelMoveAndZoom = new QWidget(panelBottom);
     panelMoveAndZoom->setObjectName("PanelMoveAndZoom");
+    // Zoom buttons in two rows beside the arrow pad, so the row fits narrower windows.
     auto *zoom = new QHBoxLayout(panelMoveAndZoom);
-    zoom->setContentsMargins(8, 0, 0, 0);
-    zoom->setSpacing(2);
+    zoom->setContentsMargins(0, 0, 0, 0);
+    zoom->setSpacing(4);
+    auto *zoomGrid = new QGridLayout;
+    zoomGrid->setSpacing(2);
+    zoom->addLayout(zoomGrid);
     auto centre = [this] { return QPoint(paintBoxMain->width() / 2, paintBoxMain->height() / 2); };
     struct Nav {
         const char *name, *text, *hint;
@@ -708,10 +723,12 @@ QWidget *TFormFieldscopeDraw::BuildPanelBottom() {
          }},
         {"SpeedButtonRefresh", "Refresh", "Refresh", [this] { view.Redraw(); }},
     };
-    for (const Nav &n : navs) {
+    for (int i = 0; i < int(std::size(navs)); ++i) {
+        const Nav &n = navs[i];
         QToolButton *b = Button(panelMoveAndZoom, n.name, n.text, n.hint);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(b, &QToolButton::clicked, this, n.action);
-        zoom->addWidget(b);
+        zoomGrid->addWidget(b, i % 2, i / 2);
         navigationButtons.push_back(b);
     }
     frameMoveMain = new TFrameMove(panelMoveAndZoom);
@@ -801,7 +818,12 @@ QWidget *TFormFieldscopeDraw::BuildPanelRtf() {
     frameRtfMain = new TFrameRtf(panelRtf);
     frameRtfMain->setObjectName("FrameRtfMain");
     frameRtfMain->Init();
-    frameRtfMain->changeCallback = [this] { view.MarkModifiedIfIdle(); };
+    frameRtfMain->changeCallback = [this] {
+        view.MarkModifiedIfIdle();
+        // An edited report goes with its frame when another frame is shown.
+        if (view.fileWork == 0 && !view.reading)
+            view.storePending = true;
+    };
     frameRtfMain->widthCallback = [this] {
         panelRtf->setFixedWidth(frameRtfMain->WidthByTools() + 10);
     };

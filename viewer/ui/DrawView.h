@@ -55,7 +55,7 @@ class TFormFieldscopeDraw : public QMainWindow {
     // The command-line argument: enclosing double quotes are dropped; a file
     // that does not exist is ignored.
     void OpenCommandLineFile(const QString &argument);
-    // ".cgs" opens as a new view; others open nothing (view files come later).
+    // ".cgs" opens as a new view, ".vf" as a view file; others open nothing.
     bool OpenFileByExt(const std::string &path);
     // Reads a results file; an empty path asks for one.
     void OpenAnyCgsFile(bool asPrevious, const std::string &path);
@@ -65,6 +65,15 @@ class TFormFieldscopeDraw : public QMainWindow {
     // Reloads the current file keeping category, frame and view settings.
     void ProceedReload(const QString &waitText);
     void ReadFromRecentFile(int n);
+    // View and model files; an empty path asks. A view file shows the item it
+    // was saved on; a model file's settings apply to the loaded results.
+    void OpenViewFile(const std::string &path);
+    void OpenViewFileAsModel(const std::string &path);
+    // "Load Model As ": the last model file, forgotten when it is gone.
+    void LoadLastModel();
+    // Asks for a name unless the data came from a view file (not an archive's).
+    void SaveViewFile(bool saveAs);
+    void SaveViewFileAsModel();
 
     // --- State ---
     void InspectScreen(int state);
@@ -105,6 +114,7 @@ class TFormFieldscopeDraw : public QMainWindow {
     int InspectState() const { return inspectState; }
     int ReloadHold() const { return reloadHold; }
     const RecentFiles &Recent() const { return recentFiles; }
+    const std::string &LastModelFile() const { return lastModelFile; }
     TFrameLegend &Legend() { return *frameLegend; }
     TFrameRefVect &RefVect() { return *frameRefVect; }
     TFrameRtf &Report() { return *frameRtfMain; }
@@ -170,6 +180,12 @@ class TFormFieldscopeDraw : public QMainWindow {
     void ShowPanelReloading(bool visible);
     void ShowError(const std::string &text);
     void ShowNote(const QString &text);
+
+    // View and model files (DrawViewViewFiles.cpp).
+    void SaveView(bool model, bool ask);
+    void ShowCategoryAndFrame(int category, int frame);
+    void StoreFramePositions();
+    void ShowFramesAsStored();
 
     // Frames, categories, tabs (DrawViewFrames.cpp).
     void AfterReadFile();
@@ -307,6 +323,10 @@ class TFormFieldscopeDraw : public QMainWindow {
     // Menus.
     QMenu *menuFile = nullptr;
     QAction *menuItemOpenAsPrevious = nullptr;
+    QAction *menuItemOpenViewFile = nullptr, *menuItemSaveViewFile = nullptr,
+            *menuItemSaveViewFileAs = nullptr;
+    QAction *menuItemLoadModelAs = nullptr, *menuItemLoadModel = nullptr,
+            *menuItemSaveModelAs = nullptr;
     std::array<QAction *, RecentFiles::Count> menuItemFiles{};
     QAction *menuItemFilesSeparator = nullptr;
     QAction *menuItemPicture = nullptr;

@@ -57,6 +57,23 @@ void TFormFieldscopeDraw::BuildMenus() {
             OpenAnyCgsFile(true, "");
     });
     menuFile->addSeparator();
+    menuItemOpenViewFile = Item(menuFile, "MenuItemOpenViewFile", "Open View File");
+    connect(menuItemOpenViewFile, &QAction::triggered, this, [this] { OpenViewFile(""); });
+    menuItemSaveViewFile = Item(menuFile, "MenuItemSaveViewFile", "Save View File");
+    connect(menuItemSaveViewFile, &QAction::triggered, this, [this] { SaveViewFile(false); });
+    menuItemSaveViewFileAs = Item(menuFile, "MenuItemSaveViewFileAs", "Save View File As...");
+    connect(menuItemSaveViewFileAs, &QAction::triggered, this, [this] { SaveViewFile(true); });
+    menuItemLoadModelAs = Item(menuFile, "MenuItemLoadModelAs", "Load Model As ");
+    menuItemLoadModelAs->setShortcut(Qt::CTRL | Qt::Key_M);
+    connect(menuItemLoadModelAs, &QAction::triggered, this, [this] { LoadLastModel(); });
+    menuItemLoadModel = Item(menuFile, "MenuItemLoadModel", "Load Model");
+    connect(menuItemLoadModel, &QAction::triggered, this, [this] { OpenViewFileAsModel(""); });
+    menuItemSaveModelAs = Item(menuFile, "MenuItemSaveModelAs", "Save Model As...");
+    connect(menuItemSaveModelAs, &QAction::triggered, this, [this] { SaveViewFileAsModel(); });
+    // Hidden at start; "Load Model As " shows once there is a last model file.
+    for (QAction *item : {menuItemOpenViewFile, menuItemSaveViewFile, menuItemSaveViewFileAs,
+                          menuItemLoadModelAs, menuItemLoadModel, menuItemSaveModelAs})
+        item->setVisible(false);
     menuItemFilesSeparator = menuFile->addSeparator();
     for (int n = 1; n <= RecentFiles::Count; ++n) {
         QAction *item = Item(menuFile, "", QString::number(n));
@@ -171,8 +188,10 @@ void TFormFieldscopeDraw::InspectScreen(int state) {
 
 void TFormFieldscopeDraw::ApplyControlStates(const ControlStates &s) {
     menuFile->setEnabled(s.file);
-    menuItemOpenAsPrevious->setEnabled(s.dataMenus);
-    menuItemPicture->setEnabled(s.dataMenus);
+    for (QAction *item : {menuItemOpenAsPrevious, menuItemSaveViewFile, menuItemSaveViewFileAs,
+                          menuItemSaveModelAs, menuItemLoadModel, menuItemLoadModelAs,
+                          menuItemPicture})
+        item->setEnabled(s.dataMenus);
     // The recording menu is the media folder's, added after the window is built.
     if (auto *animation = findChild<QAction *>("MenuItemAnimation"))
         animation->setEnabled(s.frameTools);

@@ -11,14 +11,15 @@
 #include "viewer/ui/ViewerIni.h"
 #include "viewer/ui/ViewerWindows.h"
 #include "viewer/ui/WaitPanel.h"
+#include "viewer/ui/frames/CommonDialogs.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -82,6 +83,10 @@ bool TFormFieldscopeDraw::OpenFileByExt(const std::string &path) {
         OpenAnyCgsFile(false, path);
         return true;
     }
+    if (suffix.compare("vf", Qt::CaseInsensitive) == 0) {
+        OpenViewFile(path);
+        return true;
+    }
     return false;
 }
 
@@ -99,9 +104,10 @@ void TFormFieldscopeDraw::OpenAnyCgsFile(bool asPrevious, const std::string &pat
     if (file.empty()) {
         const QString proposed =
             QString::fromStdString(RemoveFileExt(currentFile));
-        file = QFileDialog::getOpenFileName(
-                   this, asPrevious ? "Open cgs-file as previos" : "Open cgs-file as new",
-                   proposed, "Results (cgs-files) (*.cgs)")
+        file = CommonDialogs()
+                   .OpenFileName(this,
+                                 asPrevious ? "Open cgs-file as previos" : "Open cgs-file as new",
+                                 proposed, "Results (cgs-files) (*.cgs)")
                    .toStdString();
     }
     if (!file.empty()) {
@@ -361,9 +367,10 @@ void TFormFieldscopeDraw::ReadFromRecentFile(int n) {
     EnablePopUps(false);
     bool drop = kind != 'C' && kind != 'V';
     if (!drop && FileExists(path)) {
-        // View files open nothing until they can be read.
         if (kind == 'C')
             OpenAnyCgsFile(false, path);
+        else
+            OpenViewFile(path);
     } else if (!drop) {
         ErrorBox(this, "File not found.", BoxTitle);
         drop = true;
@@ -395,6 +402,9 @@ void TFormFieldscopeDraw::SetFilesList() {
         item->setVisible(!entry.empty());
     }
     menuItemFilesSeparator->setVisible(!recentFiles.Empty());
+    menuItemLoadModelAs->setText(
+        "Load model  \"" + QFileInfo(QString::fromStdString(lastModelFile)).fileName() + "\"");
+    menuItemLoadModelAs->setVisible(!lastModelFile.empty());
 }
 
 void TFormFieldscopeDraw::ClearFileLoadedInfo() {

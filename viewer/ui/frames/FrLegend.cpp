@@ -6,11 +6,11 @@
 #include "platform/IniFile.h"
 #include "viewer/model/FntUtils.h"
 #include "viewer/model/VvComplete.h"
+#include "viewer/ui/frames/CommonDialogs.h"
 #include "viewer/ui/frames/FramePlacement.h"
 
 #include <QApplication>
 #include <QCursor>
-#include <QFontDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -529,11 +529,8 @@ void TFrameLegend::MenuItemFontClick() {
         view.legendFont = DefaultFontText();
     FontSpec spec;
     TextToFont(view.legendFont, spec);
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, spec.font, this, "Font");
-    if (!ok)
+    if (!CommonDialogs().ChooseFont(this, spec.font))
         return;
-    spec.font = chosen;
     view.legendFont = FontToText(spec);
     DrawLegendOnForm(true);
 }

@@ -5,10 +5,10 @@
 #include "viewer/model/FntUtils.h"
 #include "viewer/model/Utils.h"
 #include "viewer/model/VvComplete.h"
+#include "viewer/ui/frames/CommonDialogs.h"
 #include "viewer/ui/frames/FramePlacement.h"
 
 #include <QCursor>
-#include <QFontDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -361,11 +361,8 @@ void TFrameRefVect::MenuItemFixedLengthClick() {
 void TFrameRefVect::MenuItemFontClick() {
     FontSpec spec;
     TextToFont(view.refVectorFont.empty() ? DefaultFontText() : view.refVectorFont, spec);
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, spec.font, this, "Font");
-    if (!ok)
+    if (!CommonDialogs().ChooseFont(this, spec.font))
         return;
-    spec.font = chosen;
     view.refVectorFont = FontToText(spec);
     DrawRefVectOnForm();
 }

@@ -4,7 +4,9 @@
 #include "viewer/model/ClrUtils.h"
 #include "viewer/model/DifClrs.h"
 #include "viewer/model/TxtUtils.h"
+#include "viewer/ui/frames/CommonDialogs.h"
 #include "viewer/ui/frames/FDialogs.h"
+#include "viewer/ui/frames/ReportGlyphs.h"
 #include "viewer/ui/frames/RtfText.h"
 
 #include <QAbstractItemView>
@@ -12,12 +14,10 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QStyledItemDelegate>
 #include <QStylePainter>
@@ -143,10 +143,12 @@ void TFrameRtf::BuildTools() {
     rows->addLayout(row1);
     rows->addLayout(row2);
     auto tool = [this](QHBoxLayout *row, const char *name, const QString &text, const QString &hint,
-                       auto handler, bool checkable = false) {
+                       auto handler, bool checkable = false, const char *glyph = nullptr) {
         auto *b = new QToolButton(panelTools);
         b->setObjectName(name);
         b->setText(text);
+        if (glyph != nullptr)
+            b->setIcon(ReportGlyph(glyph));
         b->setToolTip(hint);
         b->setCheckable(checkable);
         b->setAutoRaise(true);
@@ -156,18 +158,24 @@ void TFrameRtf::BuildTools() {
         row->addWidget(b);
         return b;
     };
-    tool(row1, "OpenButton", "Open", "Open ftr-file", [this] { OpenButtonClick(); });
-    tool(row1, "SaveButton", "Save", "Save rft-file", [this] { SaveButtonClick(); });
-    tool(row1, "PrintButton", "Print", "Print", [this] { PrintButtonClick(); });
+    tool(row1, "OpenButton", "Open", "Open ftr-file", [this] { OpenButtonClick(); }, false,
+         "Open");
+    tool(row1, "SaveButton", "Save", "Save rft-file", [this] { SaveButtonClick(); }, false,
+         "Save");
+    tool(row1, "PrintButton", "Print", "Print", [this] { PrintButtonClick(); }, false, "Print");
     row1->addSpacing(8);
-    tool(row1, "CutButton", "Cut", "Cut", [this] { editor->cut(); editor->setFocus(); });
-    tool(row1, "CopyButton", "Copy", "Copy", [this] { editor->copy(); editor->setFocus(); });
-    tool(row1, "PasteButton", "Paste", "Paste", [this] { editor->paste(); editor->setFocus(); });
-    tool(row1, "UndoButton", "Undo", "Undo", [this] { editor->undo(); editor->setFocus(); });
+    tool(row1, "CutButton", "Cut", "Cut", [this] { editor->cut(); editor->setFocus(); }, false,
+         "Cut");
+    tool(row1, "CopyButton", "Copy", "Copy", [this] { editor->copy(); editor->setFocus(); }, false,
+         "Copy");
+    tool(row1, "PasteButton", "Paste", "Paste", [this] { editor->paste(); editor->setFocus(); },
+         false, "Paste");
+    tool(row1, "UndoButton", "Undo", "Undo", [this] { editor->undo(); editor->setFocus(); }, false,
+         "Undo");
     tool(row1, "ToolButtonSelAll", "All", "Select all", [this] {
         editor->selectAll();
         editor->setFocus();
-    });
+    }, false, "SelectAll");
     row1->addSpacing(8);
     comboBoxColor = new ColorComboBox(panelTools);
     comboBoxColor->setObjectName("ComboBoxColor");
@@ -197,26 +205,13 @@ void TFrameRtf::BuildTools() {
     row2->addSpacing(8);
     auto *alignments = new QButtonGroup(this);
     alignments->addButton(tool(row2, "BtnLeftAlign", "Left", "Align left",
-                               [this] { SetAlignment(AlignLeft); }, true));
+                               [this] { SetAlignment(AlignLeft); }, true, "AlignLeft"));
     alignments->addButton(tool(row2, "BtnCenterAlign", "Center", "Center",
-                               [this] { SetAlignment(AlignCenter); }, true));
+                               [this] { SetAlignment(AlignCenter); }, true, "AlignCenter"));
     alignments->addButton(tool(row2, "BtnRightAlign", "Right", "Align right",
-                               [this] { SetAlignment(AlignRight); }, true));
-    QToolButton *bullets = tool(row2, "BulletsButton", "Bullets", "Bullets|", [] {}, true);
-    connect(bullets, &QToolButton::clicked, this, [this](bool on) {
-        if (updating)
-            return;
-        QTextCursor c = editor->textCursor();
-        if (on) {
-            c.createList(QTextListFormat::ListDisc);
-        } else if (QTextList *list = c.currentList()) {
-            list->remove(c.block());
-            QTextBlockFormat f = c.blockFormat();
-            f.setIndent(0);
-            c.setBlockFormat(f);
-        }
-        editor->setFocus();
-    });
+                               [this] { SetAlignment(AlignRight); }, true, "AlignRight"));
+    bulletsButton = tool(row2, "BulletsButton", "Bullets", "Bullets|",
+                         [this] { BulletsButtonClick(); }, true, "Bullets");
     row2->addSpacing(8);
     comboBoxFontSize = new QComboBox(panelTools);
     comboBoxFontSize->setObjectName("ComboBoxFontSize");
@@ -335,7 +330,12 @@ void TFrameRtf::SetRtfEnabled(bool enabled) {
     comboBoxColor->update();
 }
 
-void TFrameRtf::ClearRtf() { editor->clear(); }
+// Emptying the report is no edit of it.
+void TFrameRtf::ClearRtf() {
+    formatting = true;
+    editor->clear();
+    formatting = false;
+}
 
 void TFrameRtf::BeginRtfUpdating() { editor->setUpdatesEnabled(false); }
 
@@ -387,6 +387,7 @@ QByteArray TFrameRtf::RichText() const { return WriteRtf(*editor->document()); }
 bool TFrameRtf::SetRichText(const QByteArray &rtf) {
     formatting = true;
     const bool ok = ReadRtf(rtf, *editor->document());
+    editor->moveCursor(QTextCursor::Start);
     formatting = false;
     return ok;
 }
@@ -417,7 +418,7 @@ void TFrameRtf::Print(QPrinter &printer) { editor->document()->print(&printer); 
 void TFrameRtf::OpenButtonClick() {
     if (updating)
         return;
-    const QString name = QFileDialog::getOpenFileName(this, QString(), QString(), FileFilter);
+    const QString name = CommonDialogs().OpenFileName(this, QString(), QString(), FileFilter);
     if (!name.isEmpty() && !LoadFromFile(name))
         MsgError(this, "Error loading from file.", QString());
     editor->setFocus();
@@ -426,7 +427,7 @@ void TFrameRtf::OpenButtonClick() {
 void TFrameRtf::SaveButtonClick() {
     if (updating)
         return;
-    const QString name = QFileDialog::getSaveFileName(this, QString(), QString(), FileFilter);
+    const QString name = CommonDialogs().SaveFileName(this, QString(), QString(), FileFilter);
     if (!name.isEmpty() && !SaveToFile(name))
         MsgError(this, "Error saving to file.", QString());
     editor->setFocus();
@@ -436,9 +437,23 @@ void TFrameRtf::PrintButtonClick() {
     if (updating)
         return;
     QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted)
+    if (CommonDialogs().SetUpPrinter(this, printer))
         Print(printer);
+    editor->setFocus();
+}
+
+void TFrameRtf::BulletsButtonClick() {
+    if (updating)
+        return;
+    QTextCursor c = editor->textCursor();
+    if (bulletsButton->isChecked()) {
+        c.createList(QTextListFormat::ListDisc);
+    } else if (QTextList *list = c.currentList()) {
+        list->remove(c.block());
+        QTextBlockFormat f = c.blockFormat();
+        f.setIndent(0);
+        c.setBlockFormat(f);
+    }
     editor->setFocus();
 }
 

@@ -68,6 +68,8 @@ class TFrameRtf : public QWidget {
     void SetFontSize(int points);
     void SetFontName(const QString &name);
     void SetColor(std::uint32_t color);  // 0x00BBGGRR
+    // Bullets on or off for the caret's paragraph, as the button shows.
+    void BulletsButtonClick();
     void OpenButtonClick();
     void SaveButtonClick();
     void PrintButtonClick();
@@ -89,6 +91,7 @@ class TFrameRtf : public QWidget {
     QToolButton *panelContTools = nullptr;
     QWidget *panelUnderEditor = nullptr;
     QTextEdit *editor = nullptr;
+    QToolButton *bulletsButton = nullptr;
     QComboBox *comboBoxColor = nullptr;
     QComboBox *comboBoxFontSize = nullptr;
     QComboBox *comboBoxFontName = nullptr;

@@ -5,6 +5,7 @@
 #include "viewer/model/FrmtVal.h"
 #include "viewer/model/Utils.h"
 #include "viewer/model/VvComplete.h"
+#include "viewer/ui/frames/CommonDialogs.h"
 #include "viewer/ui/frames/FDialogs.h"
 #include "viewer/ui/frames/FrPickers.h"
 
@@ -12,7 +13,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
-#include <QFontDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -202,13 +202,10 @@ void TFormInputText::BuildControls() {
         TextToFont(record.font.empty() ? DefaultFontText() : record.font, spec);
         spec.font.setPointSize(std::max(1, int(std::nearbyint(record.size))));
         spec.color = record.color;
-        bool accepted = false;
-        const QFont chosen = QFontDialog::getFont(&accepted, spec.font, this, "Font");
-        if (!accepted)
+        if (!CommonDialogs().ChooseFont(this, spec.font))
             return;
-        spec.font = chosen;
         record.font = FontToText(spec);
-        record.size = float(chosen.pointSizeF());
+        record.size = float(spec.font.pointSizeF());
         ApplyAtOnce();
     });
     auto sizeButton = [this](const char *name, const char *text, const char *hint, double factor) {

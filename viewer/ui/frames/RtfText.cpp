@@ -5,6 +5,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
 
 #include <algorithm>
 #include <cctype>
@@ -88,7 +89,8 @@ bool IsSkippedDestination(const QByteArray &word) {
         "headerr",    "headerf",   "footerl",     "footerr",      "footerf",   "footnote",
         "object",     "listtable", "listoverridetable", "rsidtbl", "generator", "themedata",
         "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "fldinst", "template",
-        "filetbl",    "revtbl",    "pgdsctbl",    "bkmkstart",    "bkmkend",   "field"};
+        "filetbl",    "revtbl",    "pgdsctbl",    "bkmkstart",    "bkmkend",   "field",
+        "pntext"};
     return std::any_of(std::begin(names), std::end(names),
                        [&](const char *n) { return word == n; });
 }
@@ -186,11 +188,40 @@ class RtfReader {
         pending.clear();
     }
 
+    // Paragraph properties, bullets too, hold until \pard.
     void Paragraph() {
         Flush();
+        QTextList *list = cursor.block().textList();
         QTextBlockFormat block;
         block.setAlignment(alignment);
         cursor.insertBlock(block, Format());
+        if (list != nullptr)
+            list->add(cursor.block());
+    }
+
+    void ResetParagraph() {
+        Flush();
+        const QTextBlock block = cursor.block();
+        if (QTextList *list = block.textList()) {
+            list->remove(block);
+            QTextBlockFormat format = cursor.blockFormat();
+            format.setIndent(0);
+            cursor.setBlockFormat(format);
+        }
+        SetAlignment(Qt::AlignLeft);
+    }
+
+    // A bulleted paragraph joins the list of the paragraph before it.
+    void SetBullet() {
+        Flush();
+        const QTextBlock block = cursor.block();
+        if (block.textList() != nullptr)
+            return;
+        QTextList *previous = block.previous().isValid() ? block.previous().textList() : nullptr;
+        if (previous != nullptr)
+            previous->add(block);
+        else
+            cursor.createList(QTextListFormat::ListDisc);
     }
 
     void SetAlignment(Qt::Alignment a) {
@@ -249,6 +280,11 @@ class RtfReader {
         const bool on = !hasNumber || n != 0;
         if (word == "bin") {
             pos += std::max(n, 0);  // binary data is never text
+            return;
+        }
+        // Bullet numbering is told inside a starred group that is skipped otherwise.
+        if (word == "pnlvlblt") {
+            SetBullet();
             return;
         }
         if (g.destination == Destination::Skip)
@@ -310,7 +346,7 @@ class RtfReader {
             return;
         }
         if (word == "pard") {
-            SetAlignment(Qt::AlignLeft);
+            ResetParagraph();
             return;
         }
         if (word == "ql" || word == "qj") {
@@ -381,6 +417,11 @@ QByteArray WriteRtf(const QTextDocument &document) {
         const Qt::Alignment a = block.blockFormat().alignment();
         body += "\\pard";
         body += a & Qt::AlignHCenter ? "\\qc" : a & Qt::AlignRight ? "\\qr" : "\\ql";
+        // Bullets as word processors write them, with the bullet as text for
+        // readers without numbering.
+        if (block.textList() != nullptr)
+            body += "{\\pntext\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnindent0{\\pntxtb\\'B7}}"
+                    "\\fi-200\\li200";
         body += ' ';
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();

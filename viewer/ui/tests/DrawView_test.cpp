@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <filesystem>
+
 namespace viewer {
 namespace {
 
@@ -24,22 +26,21 @@ using testing::MainWindowTest;
 using testing::RtrFile;
 
 TEST_F(MainWindowTest, CommandLineNamesAreTakenAsTheyCome) {
-    // A copy of its own: other tests read the shared fixture at the same time
-    // and leave their own ".load" beside it while they do.
-    const std::string file = scratch.Root() + "blue_white_rtr.cgs";
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(RtrFile), QString::fromStdString(file)));
-    window->OpenCommandLineFile("\"" + QString::fromStdString(file) + "\"");
+    // A copy of its own: tests running beside this one read the example too.
+    const std::string rtr = scratch.Root() + "blue_white_rtr.cgs";
+    std::filesystem::copy_file(RtrFile, rtr);
+    window->OpenCommandLineFile("\"" + QString::fromStdString(rtr) + "\"");
     ASSERT_TRUE(dialogs.shown.empty()) << BoxTexts();
-    EXPECT_EQ(window->CurrentFile(), file);
-    EXPECT_TRUE(window->windowTitle().startsWith("Glimra VIEW   " + QString::fromStdString(file)));
+    EXPECT_EQ(window->CurrentFile(), rtr);
+    EXPECT_TRUE(window->windowTitle().startsWith("Glimra VIEW   " + QString::fromStdString(rtr)));
     EXPECT_GT(PictureColours(), 2);
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(scratch.Root()) + "blue_white_rtr.load"));
+    EXPECT_FALSE(Exists("blue_white_rtr.load"));
 
     // A lone leading quote, a missing file: nothing opens, nothing is said.
     window->OpenCommandLineFile("\"" + QString::fromStdString(WriteFile("x.cgs", "garbage")));
     window->OpenCommandLineFile(QString::fromStdString(scratch.Root() + "missing.cgs"));
     EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
-    EXPECT_EQ(window->CurrentFile(), file);
+    EXPECT_EQ(window->CurrentFile(), rtr);
 }
 
 class NoSettingsTest : public MainWindowTest {

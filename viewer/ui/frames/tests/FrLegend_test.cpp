@@ -3,8 +3,11 @@
 #include "foundation/ColorType.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
+#include "viewer/model/FntUtils.h"
 #include "viewer/model/VvComplete.h"
+#include "viewer/ui/frames/tests/ScriptedCommonDialogs.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QPainter>
 #include <QWidget>
@@ -164,6 +167,24 @@ TEST_F(LegendTest, SizesClampTheBarAndKeepTheFrameInside) {
     legend.GetSizes(left, top, height, ruler);
     EXPECT_EQ(top, 10);
     EXPECT_EQ(height, 200);
+}
+
+TEST_F(LegendTest, TheFontDialogSetsTheLabelFontAndACancelKeepsIt) {
+    TFrameLegend legend(view, &settings, &picture);
+    legend.OpenLegend();
+    testing::ScriptedCommonDialogs dialogs;
+    legend.findChild<QAction *>("MenuItemFont")->trigger();
+    EXPECT_EQ(view.legendFont, DefaultFontText()) << "cancelled: the default stays";
+    dialogs.fontAccepted = true;
+    dialogs.font = QFont("DejaVu Serif", 13);
+    dialogs.font.setItalic(true);
+    legend.findChild<QAction *>("MenuItemFont")->trigger();
+    EXPECT_EQ(dialogs.fontsAsked, 2);
+    FontSpec chosen;
+    TextToFont(view.legendFont, chosen);
+    EXPECT_EQ(chosen.font.family(), "DejaVu Serif");
+    EXPECT_EQ(chosen.font.pointSize(), 13);
+    EXPECT_TRUE(chosen.font.italic());
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
 #include "viewer/ui/frames/FrRtf.h"
 #include "viewer/ui/frames/RtfText.h"
+#include "viewer/model/tests/RecordingDialogs.h"
+#include "viewer/ui/frames/tests/ScriptedCommonDialogs.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextList>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -183,6 +187,85 @@ TEST(FrameRtf, FilesAndChanges) {
     text.close();
     ASSERT_TRUE(loaded.LoadFromFile(dir.filePath("notes.txt")));
     EXPECT_EQ(loaded.Editor()->toPlainText(), "just text");
+}
+
+TEST(FrameRtf, BulletsTravelThroughRtf) {
+    TFrameRtf frame;
+    frame.FormatText("one\ntwo\nthree");
+    frame.SetToolsVisible(true);
+    QTextCursor caret(frame.Editor()->document()->findBlockByNumber(1));
+    frame.Editor()->setTextCursor(caret);
+    auto *bullets = frame.findChild<QToolButton *>("BulletsButton");
+    bullets->click();
+    ASSERT_NE(frame.Editor()->document()->findBlockByNumber(1).textList(), nullptr);
+
+    const auto bulleted = [](const QTextDocument &doc) {
+        QString marks;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            marks += b.textList() != nullptr ? '*' : '-';
+        return marks;
+    };
+    TFrameRtf loaded;
+    ASSERT_TRUE(loaded.SetRichText(frame.RichText()));
+    EXPECT_EQ(loaded.Editor()->toPlainText(), "one\ntwo\nthree");
+    EXPECT_EQ(bulleted(*loaded.Editor()->document()), "-*-");
+
+    // A word processor names the bullet once; it holds until \pard.
+    QTextDocument doc;
+    ASSERT_TRUE(ReadRtf("{\\rtf1 {\\pntext\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnindent0"
+                        "{\\pntxtb\\'B7}}\\fi-360\\li360 a\\par {\\pntext\\'B7\\tab}b\\par"
+                        "\\pard c\\par}",
+                        doc));
+    EXPECT_EQ(doc.toPlainText(), "a\nb\nc\n");
+    EXPECT_EQ(bulleted(doc), "**--");
+
+    // The button shows the caret's paragraph, and takes the bullet off again.
+    frame.Editor()->setTextCursor(QTextCursor(frame.Editor()->document()->findBlockByNumber(0)));
+    EXPECT_FALSE(bullets->isChecked());
+    frame.Editor()->setTextCursor(QTextCursor(frame.Editor()->document()->findBlockByNumber(1)));
+    EXPECT_TRUE(bullets->isChecked());
+    bullets->click();
+    EXPECT_EQ(bulleted(*frame.Editor()->document()), "---");
+}
+
+TEST(FrameRtf, PrintOpenAndSaveGoThroughTheirDialogs) {
+    QTemporaryDir dir;
+    testing::RecordingDialogs boxes;
+    testing::ScriptedCommonDialogs dialogs;
+    TFrameRtf frame;
+    frame.FormatText("{B+}Report");
+    frame.SetToolsVisible(true);
+
+    // Printing to a file stands in for the printer the dialog chose.
+    const QString pdf = dir.filePath("report.pdf");
+    frame.PrintButtonClick();
+    EXPECT_EQ(dialogs.printersAsked, 1);
+    EXPECT_FALSE(QFile::exists(pdf)) << "cancelled: nothing printed";
+    dialogs.setUpPrinter = [&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    };
+    frame.PrintButtonClick();
+    QFile printed(pdf);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(printed.read(4) == "%PDF");
+
+    dialogs.fileNames << dir.filePath("saved") << dir.filePath("saved.rtf")
+                      << dir.filePath("missing.rtf");
+    frame.SaveButtonClick();
+    ASSERT_TRUE(QFile::exists(dir.filePath("saved.rtf")));
+    TFrameRtf other;
+    other.OpenButtonClick();
+    EXPECT_EQ(other.Editor()->toPlainText(), "Report");
+    EXPECT_TRUE(boxes.shown.empty());
+    other.OpenButtonClick();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Error loading from file.");
+    EXPECT_EQ(boxes.shown[0].caption, "");
+    EXPECT_EQ(other.Editor()->toPlainText(), "Report");
+    other.OpenButtonClick();  // cancelled
+    EXPECT_EQ(boxes.shown.size(), 1u);
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+class QFont;
+class QPrinter;
+class QWidget;
+
+namespace viewer {
+
+// The platform's file, font and printer dialogs of the viewer's windows, behind
+// one replaceable service so that tests answer them as they answer the boxes.
+// Filters are Qt's ("Name (*.ext);;Other (*.x)").
+class CommonDialogService {
+  public:
+    virtual ~CommonDialogService() = default;
+    // An empty text when cancelled.
+    virtual QString OpenFileName(QWidget *owner, const QString &title, const QString &proposed,
+                                 const QString &filter);
+    virtual QString SaveFileName(QWidget *owner, const QString &title, const QString &proposed,
+                                 const QString &filter);
+    // True when accepted; font then holds the choice.
+    virtual bool ChooseFont(QWidget *owner, QFont &font);
+    // True when accepted; the printer is set up as chosen.
+    virtual bool SetUpPrinter(QWidget *owner, QPrinter &printer);
+};
+
+// Installs the service (nullptr: the platform's dialogs); returns the previous
+// one. The service is not owned.
+CommonDialogService *SetCommonDialogService(CommonDialogService *service);
+CommonDialogService &CommonDialogs();
+
+}  // namespace viewer

@@ -1,0 +1,155 @@
+// View and model files from the file menu.
+
+#include "viewer/ui/frames/FrRtf.h"
+#include "viewer/ui/frames/tests/ScriptedCommonDialogs.h"
+#include "viewer/ui/tests/MainWindowFixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QListWidget>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTest>
+#include <QToolButton>
+
+#include <filesystem>
+
+namespace viewer {
+namespace {
+
+using testing::MainWindowTest;
+using testing::RtrFile;
+using testing::SmallRecord;
+
+class ViewFilesTest : public MainWindowTest {
+  protected:
+    void Trigger(const char *name) { Find<QAction>(name)->trigger(); }
+    testing::ScriptedCommonDialogs files;
+};
+
+TEST_F(ViewFilesTest, AViewSavedAndOpenedAgainShowsTheSameFrameAndSettings) {
+    window->OpenFileByExt(RtrFile);
+    auto *categories = Find<QComboBox>("ComboBoxCategoria");
+    auto *frames = Find<QListWidget>("ListBoxFrames");
+    categories->setCurrentIndex(3);
+    frames->setCurrentRow(2);
+    ASSERT_GT(tabs->count(), 1);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QTest::mouseClick(Find<QToolButton>("SpeedButtonLegend"), Qt::LeftButton);
+    const int variable = window->View().activeVariable;
+
+    // Data from a results file: the name is asked for, proposed with ".vf".
+    files.fileNames << QString::fromStdString(scratch.Root() + "lamp");
+    Trigger("MenuItemSaveViewFile");
+    ASSERT_EQ(files.proposals.size(), 1);
+    EXPECT_TRUE(files.proposals[0].endsWith("blue_white_rtr.vf"));
+    const std::string saved = scratch.Root() + "lamp.vf";
+    EXPECT_EQ(window->CurrentFile(), saved);
+    ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
+    EXPECT_EQ(dialogs.shown[0].text, "Data saved.");
+    // Saved again: no question.
+    Trigger("MenuItemSaveViewFile");
+    EXPECT_EQ(files.proposals.size(), 1);
+    EXPECT_EQ(dialogs.shown.size(), 2u);
+
+    window->OpenFileByExt(WriteFile("other.cgs", SmallRecord("f1")));
+    ASSERT_EQ(categories->count(), 1);
+    window->OpenFileByExt(saved);
+    ASSERT_TRUE(window->HasData()) << BoxTexts();
+    EXPECT_EQ(categories->count(), 4);
+    EXPECT_EQ(categories->currentIndex(), 3);
+    EXPECT_EQ(frames->currentRow(), 2);
+    EXPECT_EQ(window->View().currentFrame, 3);
+    EXPECT_EQ(window->View().activeVariable, variable);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_TRUE(Find<QWidget>("FrameLegend")->isVisible());
+    EXPECT_GT(PictureColours(), 1);
+    EXPECT_EQ(window->Recent().Entry(1), "V;" + saved);
+    EXPECT_TRUE(window->windowTitle().contains("lamp.vf"));
+    EXPECT_FALSE(Find<QToolButton>("SpeedButtonReload")->isEnabled());
+    EXPECT_EQ(dialogs.shown.size(), 2u) << BoxTexts();
+}
+
+TEST_F(ViewFilesTest, ADamagedViewFileLeavesTheViewEmpty) {
+    window->OpenFileByExt(RtrFile);
+    const std::string bad = WriteFile("bad.vf", "not a view");
+    // Named without its extension.
+    window->OpenViewFile(scratch.Root() + "bad");
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].caption, "Glimra VIEW");
+    EXPECT_FALSE(window->HasData());
+    EXPECT_EQ(window->CurrentFile(), bad);
+    EXPECT_EQ(window->Recent().Entry(1), "C;" + RtrFile);
+}
+
+TEST_F(ViewFilesTest, AModelFileAppliesItsSettingsAndIsForgottenWhenGone) {
+    window->OpenFileByExt(RtrFile);
+    ASSERT_GT(tabs->count(), 1);
+    const int first = window->View().activeVariable;
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    const int chosen = window->View().activeVariable;
+    ASSERT_NE(chosen, first);
+    files.fileNames << QString::fromStdString(scratch.Root() + "m");
+    Trigger("MenuItemSaveModelAs");
+    const std::string model = scratch.Root() + "m.mvf";
+    EXPECT_EQ(window->LastModelFile(), model);
+    EXPECT_EQ(window->CurrentFile(), RtrFile);
+    QAction *loadModelAs = Find<QAction>("MenuItemLoadModelAs");
+    EXPECT_TRUE(loadModelAs->isVisible());
+    EXPECT_TRUE(loadModelAs->text().contains("m.mvf"));
+
+    window->OpenFileByExt(RtrFile);
+    ASSERT_EQ(window->View().activeVariable, first);
+    Trigger("MenuItemLoadModelAs");
+    EXPECT_EQ(window->View().activeVariable, chosen);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_TRUE(window->windowTitle().endsWith(" Model:" + QString::fromStdString(model)));
+    ASSERT_TRUE(dialogs.shown.empty()) << BoxTexts();
+
+    std::filesystem::remove(model);
+    Trigger("MenuItemLoadModelAs");
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "File not found.");
+    EXPECT_FALSE(loadModelAs->isVisible());
+    EXPECT_EQ(window->LastModelFile(), "");
+    EXPECT_TRUE(window->HasData());
+}
+
+TEST_F(ViewFilesTest, AReportStaysWithItsFrameEditedOrNotAlsoInAViewFile) {
+    const std::string two = WriteFile("two.cgs", SmallRecord("f1") + "#TEXT\r\nReport one\r\n#end\r\n" +
+                                                     SmallRecord("f2") +
+                                                     "#TEXT\r\nReport two\r\n#end\r\n");
+    window->OpenFileByExt(two);
+    auto *frames = Find<QListWidget>("ListBoxFrames");
+    ASSERT_EQ(frames->count(), 2) << BoxTexts();
+    const auto show = [&](int row) {
+        QTest::mouseClick(frames->viewport(), Qt::LeftButton, {},
+                          frames->visualItemRect(frames->item(row)).center());
+        ASSERT_EQ(window->View().currentFrame, row + 1);
+    };
+    const auto report = [&] { return window->Report().Editor()->toPlainText(); };
+    EXPECT_TRUE(report().startsWith("Report one"));
+    QTextCursor(window->Report().Editor()->document()).insertText("Edited ");
+    show(1);
+    EXPECT_TRUE(report().startsWith("Report two"));
+    // Shown once, then stored with a changed view: the report is still there.
+    window->ZoomAbout(10, 10, 1.26);
+    show(0);
+    EXPECT_TRUE(report().startsWith("Edited Report one"));
+    show(1);
+    EXPECT_TRUE(report().startsWith("Report two"));
+
+    files.fileNames << QString::fromStdString(scratch.Root() + "two");
+    Trigger("MenuItemSaveViewFile");
+    window->OpenFileByExt(WriteFile("other.cgs", SmallRecord("x")));
+    EXPECT_TRUE(report().isEmpty());
+    window->OpenFileByExt(scratch.Root() + "two.vf");
+    ASSERT_EQ(frames->currentRow(), 1);
+    EXPECT_TRUE(report().startsWith("Report two"));
+    show(0);
+    EXPECT_TRUE(report().startsWith("Edited Report one"));
+    EXPECT_EQ(dialogs.shown.size(), 1u) << BoxTexts();  // "Data saved."
+}
+
+}  // namespace
+}  // namespace viewer

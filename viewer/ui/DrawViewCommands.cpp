@@ -70,10 +70,9 @@ void TFormFieldscopeDraw::BuildMenus() {
     connect(menuItemLoadModel, &QAction::triggered, this, [this] { OpenViewFileAsModel(""); });
     menuItemSaveModelAs = Item(menuFile, "MenuItemSaveModelAs", "Save Model As...");
     connect(menuItemSaveModelAs, &QAction::triggered, this, [this] { SaveViewFileAsModel(); });
-    // Hidden at start; "Load Model As " shows once there is a last model file.
-    for (QAction *item : {menuItemOpenViewFile, menuItemSaveViewFile, menuItemSaveViewFileAs,
-                          menuItemLoadModelAs, menuItemLoadModel, menuItemSaveModelAs})
-        item->setVisible(false);
+    // View and model files are a user's way to keep a set-up view, so their
+    // commands are shown; "Load Model As " only once there is a last model file.
+    menuItemLoadModelAs->setVisible(false);
     menuItemFilesSeparator = menuFile->addSeparator();
     for (int n = 1; n <= RecentFiles::Count; ++n) {
         QAction *item = Item(menuFile, "", QString::number(n));
@@ -107,7 +106,7 @@ void TFormFieldscopeDraw::BuildMenus() {
     addTool(probe, {"MenuItemPointProbe", "Point probe", ViewerTool::PointProbe});
     addTool(probe, {"MenuItemLineProbe", "Line probe", ViewerTool::LineProbe});
     menuItemFrameProbe = addTool(probe, {"MenuItemFrameProbe", "Frame probe", ViewerTool::FrameProbe});
-    addTool(probe, {"MenuItemTraceProbe", "Trace probe", ViewerTool::TraceProbe})->setVisible(false);
+    addTool(probe, {"MenuItemTraceProbe", "Trace probe", ViewerTool::TraceProbe});
     menuItemRadiationPattern =
         addTool(probe, {"MenuItemRadiationPattern", "Radiation Pattern", ViewerTool::RadiationPattern});
     addTool(probe, {"MenuItemProbe2d", "2D probe", ViewerTool::Probe2d});

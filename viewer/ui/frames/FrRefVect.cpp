@@ -313,7 +313,7 @@ int TFrameRefVect::DrawVectScale(QPainter &canvas, const QRect &r) {
     bool ok = false;
     int width = QString::fromStdString(view.refVectorWidth).toInt(&ok);
     if (!ok) {
-        view.refVectorWidth = "0";
+        view.refVectorWidth.assign(1, '0'); // a literal here trips a false -Wrestrict in GCC 12
         width = 0;
     }
     canvas.setPen(QPen(penColor, width));

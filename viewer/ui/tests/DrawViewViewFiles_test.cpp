@@ -23,7 +23,12 @@ using testing::SmallRecord;
 
 class ViewFilesTest : public MainWindowTest {
   protected:
-    void Trigger(const char *name) { Find<QAction>(name)->trigger(); }
+    // As a user would: only a shown, enabled command.
+    void Trigger(const char *name) {
+        auto *item = Find<QAction>(name);
+        EXPECT_TRUE(item->isVisible() && item->isEnabled()) << name;
+        item->trigger();
+    }
     testing::ScriptedCommonDialogs files;
 };
 

@@ -90,6 +90,10 @@ class ViewComplete : public View3d {
     // Reads a model file into a model-only view and applies its categories'
     // settings here (ApplyModel's texts, "Can't apply model." when none matches).
     std::string ApplyModelFile(const std::string &fileName);
+    // On a model-only view that has read its file: per category its name (when
+    // there are several or it has one), symmetry, variables and vectors, lines
+    // joined with line feeds. Returns the stream's error text, empty on success.
+    std::string GetModelInfo(std::string &info);
     // The legend and reference-vector frames: left, top, width, height.
     std::int32_t legendFrame[4] = {};
     std::int32_t vectorFrame[4] = {};

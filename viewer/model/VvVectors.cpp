@@ -3,6 +3,9 @@
 #include "viewer/model/RWUtils.h"
 #include "viewer/model/Utils.h"
 
+#include <algorithm>
+#include <tuple>
+
 namespace viewer {
 
 void ViewVectors::Clear(int level) {
@@ -56,6 +59,31 @@ std::string ViewVectors::VectorPairsText() const {
     return text;
 }
 
+namespace {
+
+void ReadWriteVectorParams(VectParamType &p, std::uint16_t version) {
+    BsString(p.minimumLength);
+    BsBoolean(p.relativeSize);
+    if (version >= 16)
+        BsBoolean(p.logScale);
+    else if (BsMode() == BsRead)
+        p.logScale = false;
+    BsDouble(p.relativeScale);
+    BsDouble(p.uniformScale);
+    BsDouble(p.density);
+    std::uint32_t color = std::uint32_t(p.color);
+    BsCardinal(color);
+    p.color = TColor(color);
+    BsWord(p.colorMode);
+    BsWord(p.baseOpacity);
+    BsBoolean(p.autoSizePending);
+    BsString(p.referenceValue);
+}
+
+}  // namespace
+
+// The pairs go with their settings and the active pair's names, so a category
+// switch, a view file or a model keeps what the user set for each field.
 void ViewVectors::ReadWrite(int kind) {
     ViewBlocks::ReadWrite(kind);
     if (kind != KindCategory)
@@ -63,24 +91,75 @@ void ViewVectors::ReadWrite(int kind) {
     BsBeginSection("VectPairs");
     std::uint16_t count = std::uint16_t(vectorPairs.size());
     BsWord(count);
-    // A model adds its pairs to the results' own.
-    std::vector<std::pair<std::string, std::string>> read;
+    if (BsMode() == BsRead && count > MaxVectorPairs) {
+        BsSetError(BsBadFormat);
+        BsEndSection();
+        return;
+    }
+    std::uint16_t fromFile = filePairs;
+    if (fileVersion >= 6)
+        BsWord(fromFile);
+    std::string activeX, activeY;
+    if (activePair >= 1 && activePair <= vectorPairs.size())
+        std::tie(activeX, activeY) = vectorPairs[activePair - 1u];
+    BsString(activeX);
+    BsString(activeY);
+    if (BsMode() != BsRead) {
+        vectorParams.resize(vectorPairs.size());
+        for (std::size_t i = 0; i < count; ++i) {
+            BsString(vectorPairs[i].first);
+            BsString(vectorPairs[i].second);
+            ReadWriteVectorParams(vectorParams[i], fileVersion);
+        }
+        BsEndSection();
+        return;
+    }
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::vector<VectParamType> params;
     for (int i = 0; i < count && BsOk(); ++i) {
-        std::pair<std::string, std::string> pair =
-            BsMode() == BsRead ? std::pair<std::string, std::string>() : vectorPairs[std::size_t(i)];
+        std::pair<std::string, std::string> pair;
+        VectParamType p;
         BsString(pair.first);
         BsString(pair.second);
-        if (BsMode() == BsRead && BsOk())
-            read.push_back(pair);
-    }
-    if (BsMode() == BsRead) {
-        if (!applyingModel) {
-            vectorPairs.clear();
-            vectorParams.clear();
-        }
-        AddVectorPairs(read);
+        ReadWriteVectorParams(p, fileVersion);
+        pairs.push_back(pair);
+        params.push_back(p);
     }
     BsEndSection();
+    if (!BsOk())
+        return;
+    auto known = [&](const std::string &name) { return IsNullName(name) || VariableExists(name); };
+    if (!applyingModel) {
+        // Kept as stored, also a pair whose variables this category lacks:
+        // drawing checks the pair, and the file's own pairs stay the file's.
+        vectorPairs = std::move(pairs);
+        vectorParams = std::move(params);
+        filePairs = std::min<std::uint16_t>(fromFile, std::uint16_t(vectorPairs.size()));
+    } else {
+        // A model's record lands on the pair of the same names, or is appended.
+        vectorParams.resize(vectorPairs.size());
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            bool copied = false;
+            for (std::size_t own = 0; own < vectorPairs.size(); ++own)
+                if (SameLeadingName(vectorPairs[own].first, pairs[i].first) &&
+                    SameLeadingName(vectorPairs[own].second, pairs[i].second)) {
+                    vectorParams[own] = params[i];
+                    copied = true;
+                }
+            if (!copied && known(pairs[i].first) && known(pairs[i].second) &&
+                int(vectorPairs.size()) < MaxVectorPairs) {
+                vectorPairs.push_back(pairs[i]);
+                vectorParams.push_back(params[i]);
+            }
+        }
+    }
+    activePair = 0;
+    if (!activeX.empty() || !activeY.empty())
+        for (std::size_t n = 0; n < vectorPairs.size(); ++n)
+            if (SameLeadingName(vectorPairs[n].first, activeX) &&
+                SameLeadingName(vectorPairs[n].second, activeY))
+                activePair = std::uint16_t(n + 1);
+    vectorLengthsStale = true;
 }
 
 }  // namespace viewer

@@ -54,6 +54,9 @@ class ViewVectors : public ViewBlocks {
     std::string VectorPairsText() const;
     void VectorPairIndices(int n, int &xIndex, int &yIndex) const;
     std::string VectorPairCaption(int n) const;
+    // "Vectors: " (or "Vectors: <none>") and one caption per pair, the active
+    // one marked " <active>"; lines joined with line feeds.
+    std::string VectorsReport() const;
     void SetActivePair(int n);
     VectParamType *ActiveVectorParams();
 

@@ -50,6 +50,13 @@ std::string ViewVectors::VectorPairCaption(int n) const {
            vectorPairs[std::size_t(n - 1)].second + " )";
 }
 
+std::string ViewVectors::VectorsReport() const {
+    std::string report = vectorPairs.empty() ? "Vectors: <none>" : "Vectors: ";
+    for (int n = 1; n <= int(vectorPairs.size()); ++n)
+        report += "\n" + VectorPairCaption(n) + (n == activePair ? " <active>" : "");
+    return report;
+}
+
 VectParamType *ViewVectors::ActiveVectorParams() {
     vectorParams.resize(vectorPairs.size());
     return activePair >= 1 && activePair <= vectorParams.size() ? &vectorParams[activePair - 1u]

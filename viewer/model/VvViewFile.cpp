@@ -293,6 +293,29 @@ std::string ViewComplete::ReadViewFile(bool model, const std::string &fileName) 
     return "";
 }
 
+std::string ViewComplete::GetModelInfo(std::string &info) {
+    std::vector<std::string> lines;
+    ++fileWork;
+    try {
+        for (const CategoriaItemType &c : categories) {
+            ReadPart(c.viewStream, KindCategory);
+            if (categories.size() > 1 || !c.name.empty())
+                lines.insert(lines.end(), {"*** Categoria: " + c.name + " ***", " "});
+            lines.insert(lines.end(),
+                         {symmetric ? "Picture is symmetric." : "Picture is not symmetric.", " ",
+                          ParamsReport(), " ", VectorsReport(), " "});
+        }
+    } catch (const FatalErrorException &e) {
+        --fileWork;
+        return LoadFailed(e.what());
+    }
+    --fileWork;
+    info.clear();
+    for (const std::string &line : lines)
+        info += (info.empty() ? "" : "\n") + line;
+    return "";
+}
+
 std::string ViewComplete::ApplyModelFile(const std::string &fileName) {
     std::string error;
     SelectTempChannel(2);

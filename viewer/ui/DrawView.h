@@ -74,6 +74,9 @@ class TFormFieldscopeDraw : public QMainWindow {
     // Asks for a name unless the data came from a view file (not an archive's).
     void SaveViewFile(bool saveAs);
     void SaveViewFileAsModel();
+    // The settings a model file holds, per category, in the information window;
+    // an empty path asks.
+    void ShowModelInfo(const std::string &path);
 
     // --- State ---
     void InspectScreen(int state);

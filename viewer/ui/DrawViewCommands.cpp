@@ -70,6 +70,8 @@ void TFormFieldscopeDraw::BuildMenus() {
     connect(menuItemLoadModel, &QAction::triggered, this, [this] { OpenViewFileAsModel(""); });
     menuItemSaveModelAs = Item(menuFile, "MenuItemSaveModelAs", "Save Model As...");
     connect(menuItemSaveModelAs, &QAction::triggered, this, [this] { SaveViewFileAsModel(); });
+    QAction *modelInfo = Item(menuFile, "MenuItemModelInfo", "Model Info");
+    connect(modelInfo, &QAction::triggered, this, [this] { ShowModelInfo(""); });
     // View and model files are a user's way to keep a set-up view, so their
     // commands are shown; "Load Model As " only once there is a last model file.
     menuItemLoadModelAs->setVisible(false);

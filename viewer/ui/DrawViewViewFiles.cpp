@@ -3,6 +3,7 @@
 #include "viewer/ui/DrawView.h"
 
 #include "foundation/FDialogs.h"
+#include "foundation/Utils.h"
 #include "viewer/model/FileUtils.h"
 #include "viewer/ui/PopUpWnd.h"
 #include "viewer/ui/SlotPaintBox.h"
@@ -14,6 +15,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -152,6 +154,60 @@ void TFormFieldscopeDraw::OpenViewFileAsModel(const std::string &path) {
     --reloadHold;
     if (!applyError.empty())
         ShowError(applyError);
+    EnablePopUps(true);
+}
+
+void TFormFieldscopeDraw::ShowModelInfo(const std::string &path) {
+    std::string file = path;
+    if (file.empty())
+        file = CommonDialogs()
+                   .OpenFileName(this, "Model Info",
+                                 QString::fromStdString(RemoveFileExt(currentFile)),
+                                 "Model files (*.mvf);;View files (*.vf);;"
+                                 "Model and View files (*.mvf *.vf)")
+                   .toStdString();
+    if (file.empty())
+        return;
+    file = WithDefaultExt(file, ".mvf");
+    const QFileInfo info(QString::fromStdString(file));
+    if (!info.isFile()) {
+        ShowError("File \"" + file + "\" not found.");
+        return;
+    }
+    const QDateTime created = info.lastModified();
+    std::tm time{};
+    time.tm_year = created.date().year() - 1900;
+    time.tm_mon = created.date().month() - 1;
+    time.tm_mday = created.date().day();
+    time.tm_hour = created.time().hour();
+    time.tm_min = created.time().minute();
+    QString text;
+    AppendLine(text, "Information for file:");
+    AppendLine(text, QString::fromStdString(file));
+    AppendLine(text, QString::fromStdString("File created: " + DateTimeToText(time)));
+    AppendLine(text, " ");
+
+    InspectScreen(0);
+    EnablePopUps(false);
+    ShowWaitPanel(paintBoxMain, "Analyzing model file...");
+    std::string modelText, error;
+    SelectTempChannel(2);
+    {
+        ViewComplete modelView;
+        modelView.Create(true, view.settings);
+        error = modelView.ReadWriteViewFile('R', true, file);
+        if (error.empty())
+            error = modelView.GetModelInfo(modelText);
+        modelView.Destroy();
+    }
+    SelectTempChannel(1);
+    HideWaitPanel();
+    if (error.empty())
+        ShowInfoText(this, "ModelInfo", "Model info",
+                                 text + "\n" + QString::fromStdString(modelText));
+    else
+        ShowError(error);
+    InspectScreen(1);
     EnablePopUps(true);
 }
 

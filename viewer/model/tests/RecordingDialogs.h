@@ -19,6 +19,11 @@ class RecordingDialogs final : public DialogService {
         return answer;
     }
     bool InputText(QWidget *, const QString &, const QString &, QString &) override { return false; }
+    void ShowInfoText(QWidget *, const QString &, const QString &caption,
+                      const QString &text) override {
+        shown.push_back({InfoTextKind, text.toStdString(), caption.toStdString()});
+    }
+    static constexpr int InfoTextKind = -1;
 
     struct Box {
         int kind;

@@ -76,6 +76,8 @@ class ViewFileTest : public ::testing::Test {
         view.variables[0].colored = false;
         view.variables[0].isoStep = "0.5";
         view.SetActivePair(1);
+        view.ActiveVectorParams()->density = 12;
+        view.ActiveVectorParams()->color = 0x00FF00;
         ASSERT_EQ(view.AddUserVariable("T2 = T * 2"), "");
         UserLineItem line;
         line.x2 = line.y2 = 1;
@@ -134,6 +136,9 @@ TEST_F(ViewFileTest, WrittenAndReadBackGivesTheSameViewAndTheSameBytes) {
     EXPECT_EQ(back.TraceColor, 0x123456u);
     EXPECT_FALSE(back.TraceAllFrames);
     EXPECT_EQ(back.legendFrame[2], 120);
+    ASSERT_EQ(back.activePair, 1);
+    EXPECT_EQ(back.ActiveVectorParams()->density, 12);
+    EXPECT_EQ(back.ActiveVectorParams()->color, 0x00FF00);
     ASSERT_EQ(back.traceValues.size(), 1u);
     EXPECT_EQ(back.traceValues[0].forward.size(), 4u);
     // The values of every frame, the user variable's too.
@@ -239,6 +244,27 @@ TEST_F(ViewFileTest, ModelFilesApplyToResultsWithTheSameCategories) {
     view.ReadResultsFile(other, "", error, false);
     ASSERT_EQ(error, "");
     EXPECT_EQ(view.ApplyModelFile(modelFile), "Can't apply model.");
+}
+
+TEST_F(ViewFileTest, ModelInfoSummarisesEachCategory) {
+    SetEverything();
+    const std::string modelFile = scratch.Root() + "m.mvf";
+    ASSERT_EQ(view.ReadWriteViewFile('W', true, modelFile), "");
+
+    SelectTempChannel(2);
+    ViewComplete model;
+    model.Create(true, nullptr);
+    ASSERT_EQ(model.ReadWriteViewFile('R', true, modelFile), "");
+    std::string info;
+    EXPECT_EQ(model.GetModelInfo(info), "");
+    model.Destroy();
+    SelectTempChannel(1);
+
+    const std::string heat = "*** Categoria: Heat ***\n \nPicture is not symmetric.\n \n"
+                             "Variable T,[K]. Mono. \nVariable Q. \nVariable T2 = T * 2. \n \n"
+                             "Vectors: \n( T, Q ) <active>\n \n";
+    EXPECT_EQ(info.substr(0, heat.size()), heat) << info;
+    EXPECT_NE(info.find("*** Categoria: Light ***"), std::string::npos) << info;
 }
 
 // Files of older versions, written field by field with the layout of their

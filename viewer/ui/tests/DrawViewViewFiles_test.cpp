@@ -103,6 +103,16 @@ TEST_F(ViewFilesTest, AModelFileAppliesItsSettingsAndIsForgottenWhenGone) {
     EXPECT_TRUE(loadModelAs->isVisible());
     EXPECT_TRUE(loadModelAs->text().contains("m.mvf"));
 
+    files.fileNames << QString::fromStdString(scratch.Root() + "m");
+    Trigger("MenuItemModelInfo");
+    ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
+    EXPECT_EQ(dialogs.shown[0].caption, "Model info");
+    const std::string info = dialogs.shown[0].text;
+    EXPECT_EQ(info.rfind("Information for file:\n" + model + "\nFile created: ", 0), 0u) << info;
+    EXPECT_NE(info.find("Picture is symmetric."), std::string::npos) << info;
+    EXPECT_NE(info.find("Vectors: "), std::string::npos) << info;
+    dialogs.shown.clear();
+
     window->OpenFileByExt(RtrFile);
     ASSERT_EQ(window->View().activeVariable, first);
     Trigger("MenuItemLoadModelAs");

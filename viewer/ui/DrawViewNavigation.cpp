@@ -174,6 +174,9 @@ void TFormFieldscopeDraw::PaintBoxClick() {
     std::int32_t since = panEndTime;
     if (!mouseEnabled || panHappened || !TicksPassed(since, 200))
         return;
+    double u = 0, v = 0;
+    view.ScreenToPicture(sideX, sideY, u, v);
+    ProceedAddOrSelectProbe(u, v);
     if (!IsShiftDown())
         mouseTools->Send(MouseTools::Click);
 }
@@ -233,6 +236,7 @@ void TFormFieldscopeDraw::keyPressEvent(QKeyEvent *event) {
     switch (event->key()) {
     case Qt::Key_Escape:
         mouseTools->Send(MouseTools::Esc);
+        CancelLineProbeStart();
         return;
     case Qt::Key_Left:
         dx = -1;

@@ -244,6 +244,7 @@ class TFormFieldscopeDraw : public QMainWindow {
     bool mouseOverPicture = false;
     bool mouseEnabled = true;
     bool panHappened = false;
+    bool releaseEndsDoubleClick = false;
     std::int32_t panEndTime = 0;
     bool movePending = false;
     std::int32_t delayedRedrawTicks = -1;

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace viewer {
 
@@ -52,6 +53,7 @@ bool TFormFieldscopeDraw::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::MouseButtonPress: {
         auto *mouse = static_cast<QMouseEvent *>(event);
         mouseButtons = mouse->buttons();
+        releaseEndsDoubleClick = false;
         lastMoveX = mouseX = int(mouse->position().x());
         lastMoveY = mouseY = int(mouse->position().y());
         lastMoveTime = GetTicks();
@@ -60,12 +62,16 @@ bool TFormFieldscopeDraw::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::MouseButtonRelease: {
         auto *mouse = static_cast<QMouseEvent *>(event);
         const bool panned = panHappened;
+        const bool endsDoubleClick = std::exchange(releaseEndsDoubleClick, false);
         PaintBoxMouseUp(mouse);
-        if (mouse->button() == Qt::LeftButton && !panned)
+        // The second click of a double click is not a click of its own: a
+        // Shift+double click would add a second probe at the same point.
+        if (mouse->button() == Qt::LeftButton && !panned && !endsDoubleClick)
             PaintBoxClick();
         return false;
     }
     case QEvent::MouseButtonDblClick:
+        releaseEndsDoubleClick = true;
         PaintBoxDblClick();
         return false;
     case QEvent::Wheel: {
@@ -182,6 +188,9 @@ void TFormFieldscopeDraw::PaintBoxClick() {
 }
 
 void TFormFieldscopeDraw::PaintBoxDblClick() {
+    if (view.ActiveProbeKind != ViewProbes::ProbeNone &&
+        (IsShiftDown() || IsCtrlDown() || IsAltDown()))
+        return;
     if (!mouseTools->AreaRect().isEmpty())
         mouseTools->Send(MouseTools::DoubleClick);
 }

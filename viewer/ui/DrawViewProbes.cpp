@@ -13,9 +13,9 @@ namespace viewer {
 namespace {
 
 // Watches for Esc while a trace count runs. The count pumps only non-input
-// events, so each check lets the queued input through here: Esc is noted and
-// all other input is dropped, which keeps clicks from starting new work
-// inside the count.
+// events, so each check lets the queued input through here: Esc is noted;
+// other input and closing are refused, so that nothing starts new work or
+// frees the view inside the count.
 class EscapeWatch : public QObject {
   public:
     EscapeWatch() { QCoreApplication::instance()->installEventFilter(this); }
@@ -37,6 +37,9 @@ class EscapeWatch : public QObject {
         case QEvent::KeyPress:
             if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
                 pressed = true;
+            return true;
+        case QEvent::Close:
+            event->ignore();
             return true;
         case QEvent::KeyRelease:
         case QEvent::MouseButtonPress:
@@ -89,6 +92,8 @@ void ShowTraces(ViewComplete &view) {
 bool TFormFieldscopeDraw::CountTraceFromPicture(int n, bool mayAbort) {
     if (view.messagePump)
         view.messagePump();
+    // The timer's steps (reloads, delayed redraws) wait for the count.
+    ++timerDepth;
     EnablePopUps(false);
     ShowToolWindowCounting(ViewerTool::TraceProbe, true);
     TraceCountProgress sink(view.progress);
@@ -102,12 +107,13 @@ bool TFormFieldscopeDraw::CountTraceFromPicture(int n, bool mayAbort) {
     view.progress = previousProgress;
     ShowToolWindowCounting(ViewerTool::TraceProbe, false);
     EnablePopUps(true);
+    --timerDepth;
     return completed;
 }
 
 void TFormFieldscopeDraw::ProceedAddOrSelectProbe(double u, double v) {
     const std::uint8_t kind = view.ActiveProbeKind;
-    if (kind == ViewProbes::ProbeNone)
+    if (kind == ViewProbes::ProbeNone || !dataLoaded)
         return;
     double x = 0, y = 0;
     view.Unproject(u, v, x, y);

@@ -117,7 +117,9 @@ void CallOrRefresh(ViewerTool which, Member member, Args... args) {
 
 void ReloadToolWindow(ViewerTool which) { CallOrRefresh(which, &ToolWindowEntry::reload); }
 
-void PositionToolWindow(ViewerTool which, int n) { CallOrRefresh(which, &ToolWindowEntry::position, n); }
+void PositionToolWindow(ViewerTool which, int n) {
+    CallOrRefresh(which, &ToolWindowEntry::position, n);
+}
 
 void ShowToolWindowStatus(ViewerTool which) { CallOrRefresh(which, &ToolWindowEntry::showStatus); }
 

@@ -68,16 +68,17 @@ struct ToolWindowEntry {
     std::function<void(QWidget &window)> refresh;
 
     // Probe windows: what the main window calls when the user places probes on
-    // the picture. A window without one of them is refreshed instead.
+    // the picture. A window without one of them is refreshed instead. (Braced,
+    // so that registrations written as aggregates may leave them out.)
     // After a probe was added or moved on the picture.
-    std::function<void(QWidget &window)> reload;
+    std::function<void(QWidget &window)> reload{};
     // After probe n (0: none) was selected on the picture.
-    std::function<void(QWidget &window, int n)> position;
+    std::function<void(QWidget &window, int n)> position{};
     // After the pending first end of a line probe was placed or dropped.
-    std::function<void(QWidget &window)> showStatus;
+    std::function<void(QWidget &window)> showStatus{};
     // Around a trace count the main window runs, and its progress (0..1).
-    std::function<void(QWidget &window, bool on)> counting;
-    std::function<void(QWidget &window, double fraction)> progress;
+    std::function<void(QWidget &window, bool on)> counting{};
+    std::function<void(QWidget &window, double fraction)> progress{};
 };
 
 void RegisterToolWindow(ViewerTool which, ToolWindowEntry entry);

@@ -48,6 +48,12 @@ class ProbeClicksTest : public testing::MainWindowTest {
         Send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
         Send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
     }
+    void DoubleClick(QPoint at, Qt::KeyboardModifiers modifiers) {
+        Click(at, modifiers);
+        ScopedModifierSource keys([modifiers] { return modifiers; });
+        Send(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+        Send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    }
     // The model point under a picture pixel.
     void ModelAt(QPoint at, float &x, float &y) {
         ViewComplete &view = window->View();
@@ -90,7 +96,8 @@ TEST_F(ProbeClicksTest, PointAndFrameProbesAreAddedMovedAndSelected) {
          [](ViewComplete &v, int n, float &x, float &y) { return v.GetFrameProbeXY(n, x, y); }},
     };
     ViewComplete &view = window->View();
-    const QPoint first = Centre(), second = Centre() + QPoint(60, 30), moved = Centre() + QPoint(-50, 40);
+    const QPoint first = Centre(), second = Centre() + QPoint(60, 30),
+                 moved = Centre() + QPoint(-50, 40);
     for (const KindCase &k : kinds) {
         SCOPED_TRACE(k.name);
         view.ActiveProbeKind = k.kind;
@@ -111,7 +118,8 @@ TEST_F(ProbeClicksTest, PointAndFrameProbesAreAddedMovedAndSelected) {
         const struct {
             QPoint at;
             int selected;
-        } clicks[] = {{first + QPoint(5, 0), 1}, {moved + QPoint(0, -6), 2}, {first + QPoint(12, 0), 0}};
+        } clicks[] = {{first + QPoint(5, 0), 1}, {moved + QPoint(0, -6), 2},
+                      {first + QPoint(12, 0), 0}};
         for (const auto &c : clicks) {
             Click(c.at);
             EXPECT_EQ(k.selected(view), c.selected) << c.at.x() - first.x();
@@ -136,6 +144,19 @@ TEST_F(ProbeClicksTest, ThePointProbeWindowFollowsTheClicks) {
     EXPECT_EQ(window->View().selectedPointProbe, 1);
     EXPECT_EQ(form->CurrentRow(), 1);
     form->close();
+}
+
+TEST_F(ProbeClicksTest, AShiftDoubleClickIsOneClick) {
+    Open(testing::RtrFile);
+    ViewComplete &view = window->View();
+    view.ActiveProbeKind = ViewProbes::ProbePoint;
+    DoubleClick(Centre(), Qt::ShiftModifier);
+    EXPECT_EQ(view.GetPointProbesCount(), 1);
+    // A line probe is not ended at its own start.
+    view.ActiveProbeKind = ViewProbes::ProbeLine;
+    DoubleClick(Centre(), Qt::ShiftModifier);
+    EXPECT_EQ(view.LinePlacing, 1);
+    EXPECT_EQ(view.GetLineProbesCount(), 0);
 }
 
 TEST_F(ProbeClicksTest, ALineProbeTakesTwoShiftClicksAndEscDropsTheStart) {
@@ -185,6 +206,8 @@ class TraceClicksTest : public ProbeClicksTest {
             if (view.vectorPairs[std::size_t(p - 1)].first == "dTdx")
                 pair = p;
         ASSERT_GT(pair, 0);
+        ASSERT_TRUE(view.AddVectorPair("dTdx", "NULL"));
+        nullPair = int(view.vectorPairs.size());
         view.SetActivePair(pair);
         form = static_cast<TFormTraceProbe *>(ShowToolWindow(ViewerTool::TraceProbe, *window));
         ASSERT_NE(form, nullptr);
@@ -231,7 +254,7 @@ class TraceClicksTest : public ProbeClicksTest {
         return frames.bars;
     }
 
-    int pair = 0;
+    int pair = 0, nullPair = 0;
     TFormTraceProbe *form = nullptr;
 };
 
@@ -242,7 +265,8 @@ TEST_F(TraceClicksTest, AShiftClickCountsTheTraceOverTheFramesOnlyForAPairThatAl
         const char *name;
         int pair;
         int probes;
-    } cases[] = {{"no active pair", 0, 0}, {"dTdx dTdy", pair, 1}};
+    } cases[] = {
+        {"no active pair", 0, 0}, {"a NULL component", nullPair, 0}, {"dTdx dTdy", pair, 1}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         view.SetActivePair(c.pair);

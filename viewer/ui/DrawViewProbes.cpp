@@ -92,8 +92,10 @@ void ShowTraces(ViewComplete &view) {
 bool TFormFieldscopeDraw::CountTraceFromPicture(int n, bool mayAbort) {
     if (view.messagePump)
         view.messagePump();
-    // The timer's steps (reloads, delayed redraws) wait for the count.
+    // The timer's steps (reloads, delayed redraws) and painting wait for the
+    // count: a redraw inside it would draw, and store, a frame half switched.
     ++timerDepth;
+    ++view.redrawLock;
     EnablePopUps(false);
     ShowToolWindowCounting(ViewerTool::TraceProbe, true);
     TraceCountProgress sink(view.progress);
@@ -107,6 +109,7 @@ bool TFormFieldscopeDraw::CountTraceFromPicture(int n, bool mayAbort) {
     view.progress = previousProgress;
     ShowToolWindowCounting(ViewerTool::TraceProbe, false);
     EnablePopUps(true);
+    --view.redrawLock;
     --timerDepth;
     return completed;
 }

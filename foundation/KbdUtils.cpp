@@ -38,6 +38,8 @@ bool IsShiftDown() { return Modifiers().testFlag(Qt::ShiftModifier); }
 
 bool IsCtrlDown() { return Modifiers().testFlag(Qt::ControlModifier); }
 
+bool IsAltDown() { return Modifiers().testFlag(Qt::AltModifier); }
+
 bool ShiftKeyDown() { return IsShiftDown(); }
 
 ModifierSource SetModifierSource(ModifierSource source) {

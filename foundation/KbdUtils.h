@@ -20,6 +20,7 @@ void InitModeKeySet();
 
 bool IsShiftDown();
 bool IsCtrlDown();
+bool IsAltDown();
 bool ShiftKeyDown();
 
 // Where the key state comes from: QGuiApplication::queryKeyboardModifiers() by

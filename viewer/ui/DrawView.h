@@ -110,6 +110,11 @@ class TFormFieldscopeDraw : public QMainWindow {
     MouseTools &Tools() { return *mouseTools; }
     // Shows or hides the drawing tools.
     void MakeToolsVisible(bool visible);
+    // A click at picture point (u, v) on the kind of probe whose window is
+    // open: Shift adds, Alt moves the selected one, a plain click selects.
+    void ProceedAddOrSelectProbe(double u, double v);
+    // Drops the pending first end of a line probe.
+    void CancelLineProbeStart();
 
     ViewComplete &View() { return view; }
     const std::string &CurrentFile() const { return currentFile; }
@@ -225,6 +230,14 @@ class TFormFieldscopeDraw : public QMainWindow {
     void HideCursorLabels();
     bool MouseOverPanel() const;
 
+    // Probes on the picture (DrawViewProbes.cpp).
+    void AddProbeAt(std::uint8_t kind, std::uint8_t side, double x, double y);
+    void AddTraceProbeAt(double x, double y);
+    void MoveProbeTo(std::uint8_t kind, std::uint8_t side, double x, double y);
+    void SelectProbeAt(std::uint8_t kind, double x, double y);
+    // False when Esc stopped it (mayAbort).
+    bool CountTraceFromPicture(int n, bool mayAbort);
+
     ViewComplete view;
     std::unique_ptr<MouseTools> mouseTools;
     QTimer timerAll;
@@ -267,6 +280,7 @@ class TFormFieldscopeDraw : public QMainWindow {
     bool mouseOverPicture = false;
     bool mouseEnabled = true;
     bool panHappened = false;
+    bool releaseEndsDoubleClick = false;
     std::int32_t panEndTime = 0;
     bool movePending = false;
     std::int32_t delayedRedrawTicks = -1;

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace viewer {
 
@@ -52,6 +53,7 @@ bool TFormFieldscopeDraw::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::MouseButtonPress: {
         auto *mouse = static_cast<QMouseEvent *>(event);
         mouseButtons = mouse->buttons();
+        releaseEndsDoubleClick = false;
         lastMoveX = mouseX = int(mouse->position().x());
         lastMoveY = mouseY = int(mouse->position().y());
         lastMoveTime = GetTicks();
@@ -60,12 +62,16 @@ bool TFormFieldscopeDraw::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::MouseButtonRelease: {
         auto *mouse = static_cast<QMouseEvent *>(event);
         const bool panned = panHappened;
+        const bool endsDoubleClick = std::exchange(releaseEndsDoubleClick, false);
         PaintBoxMouseUp(mouse);
-        if (mouse->button() == Qt::LeftButton && !panned)
+        // The second click of a double click is not a click of its own: a
+        // Shift+double click would add a second probe at the same point.
+        if (mouse->button() == Qt::LeftButton && !panned && !endsDoubleClick)
             PaintBoxClick();
         return false;
     }
     case QEvent::MouseButtonDblClick:
+        releaseEndsDoubleClick = true;
         PaintBoxDblClick();
         return false;
     case QEvent::Wheel: {
@@ -174,11 +180,17 @@ void TFormFieldscopeDraw::PaintBoxClick() {
     std::int32_t since = panEndTime;
     if (!mouseEnabled || panHappened || !TicksPassed(since, 200))
         return;
+    double u = 0, v = 0;
+    view.ScreenToPicture(sideX, sideY, u, v);
+    ProceedAddOrSelectProbe(u, v);
     if (!IsShiftDown())
         mouseTools->Send(MouseTools::Click);
 }
 
 void TFormFieldscopeDraw::PaintBoxDblClick() {
+    if (view.ActiveProbeKind != ViewProbes::ProbeNone &&
+        (IsShiftDown() || IsCtrlDown() || IsAltDown()))
+        return;
     if (!mouseTools->AreaRect().isEmpty())
         mouseTools->Send(MouseTools::DoubleClick);
 }
@@ -233,6 +245,7 @@ void TFormFieldscopeDraw::keyPressEvent(QKeyEvent *event) {
     switch (event->key()) {
     case Qt::Key_Escape:
         mouseTools->Send(MouseTools::Esc);
+        CancelLineProbeStart();
         return;
     case Qt::Key_Left:
         dx = -1;

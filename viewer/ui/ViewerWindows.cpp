@@ -99,4 +99,40 @@ void RefreshToolWindows() {
             slot.entry.refresh(*slot.window);
 }
 
+namespace {
+
+// Calls the window's own entry, or its refresh when it has none.
+template <class Member, class... Args>
+void CallOrRefresh(ViewerTool which, Member member, Args... args) {
+    Entry &slot = SlotOf(which);
+    if (!slot.window)
+        return;
+    if (const auto &call = slot.entry.*member)
+        call(*slot.window, args...);
+    else if (slot.entry.refresh)
+        slot.entry.refresh(*slot.window);
+}
+
+}  // namespace
+
+void ReloadToolWindow(ViewerTool which) { CallOrRefresh(which, &ToolWindowEntry::reload); }
+
+void PositionToolWindow(ViewerTool which, int n) {
+    CallOrRefresh(which, &ToolWindowEntry::position, n);
+}
+
+void ShowToolWindowStatus(ViewerTool which) { CallOrRefresh(which, &ToolWindowEntry::showStatus); }
+
+void ShowToolWindowCounting(ViewerTool which, bool on) {
+    Entry &slot = SlotOf(which);
+    if (slot.window && slot.entry.counting)
+        slot.entry.counting(*slot.window, on);
+}
+
+void ShowToolWindowProgress(ViewerTool which, double fraction) {
+    Entry &slot = SlotOf(which);
+    if (slot.window && slot.entry.progress)
+        slot.entry.progress(*slot.window, fraction);
+}
+
 }  // namespace viewer

@@ -66,6 +66,19 @@ struct ToolWindowEntry {
     bool translucent = true;
     // Called after every full redraw of the picture while the window is open.
     std::function<void(QWidget &window)> refresh;
+
+    // Probe windows: what the main window calls when the user places probes on
+    // the picture. A window without one of them is refreshed instead. (Braced,
+    // so that registrations written as aggregates may leave them out.)
+    // After a probe was added or moved on the picture.
+    std::function<void(QWidget &window)> reload{};
+    // After probe n (0: none) was selected on the picture.
+    std::function<void(QWidget &window, int n)> position{};
+    // After the pending first end of a line probe was placed or dropped.
+    std::function<void(QWidget &window)> showStatus{};
+    // Around a trace count the main window runs, and its progress (0..1).
+    std::function<void(QWidget &window, bool on)> counting{};
+    std::function<void(QWidget &window, double fraction)> progress{};
 };
 
 void RegisterToolWindow(ViewerTool which, ToolWindowEntry entry);
@@ -83,6 +96,13 @@ void CloseAllProbes();
 void RefreshAllProbes();
 // The refresh of every open window (after each full redraw).
 void RefreshToolWindows();
+
+// The probe entries of one window; nothing when it is not open.
+void ReloadToolWindow(ViewerTool which);
+void PositionToolWindow(ViewerTool which, int n);
+void ShowToolWindowStatus(ViewerTool which);
+void ShowToolWindowCounting(ViewerTool which, bool on);
+void ShowToolWindowProgress(ViewerTool which, double fraction);
 
 // Registers the windows of every folder of the viewer (RegisterWindows.cpp).
 void RegisterViewerWindows();

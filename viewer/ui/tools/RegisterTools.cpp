@@ -132,6 +132,8 @@ void RegisterToolsWindows() {
         return new TFormPointProbe(main.View(), MainRedraw(main));
     };
     point.refresh = [](QWidget &window) { static_cast<TFormPointProbe &>(window).RefreshProbesList(); };
+    point.reload = [](QWidget &window) { static_cast<TFormPointProbe &>(window).ReloadProbesList(); };
+    point.position = [](QWidget &window, int n) { static_cast<TFormPointProbe &>(window).PositionList(n); };
     RegisterToolWindow(ViewerTool::PointProbe, point);
 
     ToolWindowEntry trace;
@@ -140,6 +142,14 @@ void RegisterToolsWindows() {
         return new TFormTraceProbe(main.View(), MainRedraw(main));
     };
     trace.refresh = [](QWidget &window) { static_cast<TFormTraceProbe &>(window).RefreshProbesList(); };
+    trace.reload = [](QWidget &window) { static_cast<TFormTraceProbe &>(window).ReloadProbesList(); };
+    trace.position = [](QWidget &window, int n) { static_cast<TFormTraceProbe &>(window).PositionList(n); };
+    trace.counting = [](QWidget &window, bool on) {
+        static_cast<TFormTraceProbe &>(window).ShowTraceCounting(on);
+    };
+    trace.progress = [](QWidget &window, double fraction) {
+        static_cast<TFormTraceProbe &>(window).DisplayProgress(fraction);
+    };
     RegisterToolWindow(ViewerTool::TraceProbe, trace);
 
     ToolWindowEntry probe2d;
@@ -174,6 +184,9 @@ void RegisterToolsWindows() {
         return new TFormDiagNapr(main.View(), MainRedraw(main));
     };
     radiation.refresh = [](QWidget &window) { static_cast<TFormDiagNapr &>(window).ShowProbeChart(); };
+    radiation.position = [](QWidget &window, int n) {
+        static_cast<TFormDiagNapr &>(window).PositionDiagramWindow(n);
+    };
     RegisterToolWindow(ViewerTool::RadiationPattern, radiation);
 
     RegisterVectorWindows();

@@ -526,6 +526,11 @@ void TFormTraceProbe::DisplayCountingStatus(bool on) {
     raise();
 }
 
+void TFormTraceProbe::ShowTraceCounting(bool on) {
+    busy = on;
+    DisplayCountingStatus(on);
+}
+
 void TFormTraceProbe::DisplayProgress(double fraction) {
     progressBar->show();
     progressBar->setValue(int(std::lround(100 * std::clamp(fraction, 0.0, 1.0))));

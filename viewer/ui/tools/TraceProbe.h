@@ -40,6 +40,8 @@ class TFormTraceProbe : public ToolForm {
     void PositionList(int n);
     // Around trace counts: the working panel with its progress bar.
     void DisplayCountingStatus(bool on);
+    // Around trace counts the main window runs: busy and the working panel.
+    void ShowTraceCounting(bool on);
     void DisplayProgress(double fraction);
 
     void EditXY();

@@ -1,0 +1,323 @@
+// Probes placed, moved and selected by clicks on the main window's picture.
+
+#include "viewer/ui/tests/MainWindowFixture.h"
+
+#include "foundation/KbdUtils.h"
+#include "viewer/ui/PopUpWnd.h"
+#include "viewer/ui/ViewerWindows.h"
+#include "viewer/ui/tools/PointProbe.h"
+#include "viewer/ui/tools/RegisterTools.h"
+#include "viewer/ui/tools/TraceProbe.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTableWidget>
+#include <QTest>
+
+#include <functional>
+
+namespace viewer {
+namespace {
+
+const std::string NstFile = std::string(LAMP_RESULTS_DIR) + "/blue_white_nst.cgs";
+
+class ProbeClicksTest : public testing::MainWindowTest {
+  protected:
+    void Open(const std::string &path) {
+        RegisterToolsWindows();
+        window->OpenFileByExt(path);
+        ASSERT_TRUE(window->HasData()) << BoxTexts();
+        Ticks(5);
+    }
+    // The picture pixel of a model point on the right half.
+    QPoint ScreenOf(double x, double y) {
+        ViewComplete &view = window->View();
+        double u = 0, v = 0;
+        view.Project(x, y, u, v);
+        std::int32_t column = 0, row = 0;
+        view.WorldToScreen(u, v, column, row);
+        return {view.axisPixel + column, row};
+    }
+    void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, box->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(box, &event);
+    }
+    void Click(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        ScopedModifierSource keys([modifiers] { return modifiers; });
+        Send(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+        Send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        Send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    }
+    void DoubleClick(QPoint at, Qt::KeyboardModifiers modifiers) {
+        Click(at, modifiers);
+        ScopedModifierSource keys([modifiers] { return modifiers; });
+        Send(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+        Send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    }
+    // The model point under a picture pixel.
+    void ModelAt(QPoint at, float &x, float &y) {
+        ViewComplete &view = window->View();
+        double u = 0, v = 0, mx = 0, my = 0;
+        const int a = view.axisPixel;
+        const bool left = view.LeftHalfShown() && (!view.RightHalfShown() || at.x() <= a);
+        view.ScreenToPicture(left ? a - at.x() : at.x() - a, at.y(), u, v);
+        view.Unproject(u, v, mx, my);
+        x = float(mx);
+        y = float(my);
+    }
+    void ExpectAt(float x, float y, QPoint at) {
+        float ex = 0, ey = 0;
+        ModelAt(at, ex, ey);
+        const double pixel = 1.5 / window->View().scale;
+        EXPECT_NEAR(x, ex, pixel);
+        EXPECT_NEAR(y, ey, pixel);
+    }
+    // Right of the mirror axis, away from it.
+    QPoint Centre() const { return box->rect().center() + QPoint(120, 0); }
+};
+
+// Point and frame probes behave alike: Shift adds and selects, Alt moves the
+// selected one, a plain click selects within 8 pixels and nothing farther.
+struct KindCase {
+    const char *name;
+    std::uint8_t kind;
+    std::function<int(ViewComplete &)> count, selected;
+    std::function<bool(ViewComplete &, int, float &, float &)> xy;
+};
+
+TEST_F(ProbeClicksTest, PointAndFrameProbesAreAddedMovedAndSelected) {
+    Open(testing::RtrFile);
+    const KindCase kinds[] = {
+        {"point", ViewProbes::ProbePoint, [](ViewComplete &v) { return v.GetPointProbesCount(); },
+         [](ViewComplete &v) { return int(v.selectedPointProbe); },
+         [](ViewComplete &v, int n, float &x, float &y) { return v.GetPointProbeXY(n, x, y); }},
+        {"frame", ViewProbes::ProbeFrame, [](ViewComplete &v) { return v.GetFrameProbesCount(); },
+         [](ViewComplete &v) { return int(v.selectedFrameProbe); },
+         [](ViewComplete &v, int n, float &x, float &y) { return v.GetFrameProbeXY(n, x, y); }},
+    };
+    ViewComplete &view = window->View();
+    const QPoint first = Centre(), second = Centre() + QPoint(60, 30),
+                 moved = Centre() + QPoint(-50, 40);
+    for (const KindCase &k : kinds) {
+        SCOPED_TRACE(k.name);
+        view.ActiveProbeKind = k.kind;
+        Click(first, Qt::ShiftModifier);
+        Click(second, Qt::ShiftModifier);
+        ASSERT_EQ(k.count(view), 2);
+        EXPECT_EQ(k.selected(view), 2);
+        float x = 0, y = 0;
+        ASSERT_TRUE(k.xy(view, 1, x, y));
+        ExpectAt(x, y, first);
+
+        Click(moved, Qt::AltModifier);
+        EXPECT_EQ(k.count(view), 2);
+        EXPECT_EQ(k.selected(view), 2);
+        ASSERT_TRUE(k.xy(view, 2, x, y));
+        ExpectAt(x, y, moved);
+
+        const struct {
+            QPoint at;
+            int selected;
+        } clicks[] = {{first + QPoint(5, 0), 1}, {moved + QPoint(0, -6), 2},
+                      {first + QPoint(12, 0), 0}};
+        for (const auto &c : clicks) {
+            Click(c.at);
+            EXPECT_EQ(k.selected(view), c.selected) << c.at.x() - first.x();
+        }
+    }
+}
+
+TEST_F(ProbeClicksTest, ThePointProbeWindowFollowsTheClicks) {
+    Open(testing::RtrFile);
+    auto *form = static_cast<TFormPointProbe *>(ShowToolWindow(ViewerTool::PointProbe, *window));
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(window->View().ActiveProbeKind, ViewProbes::ProbePoint);
+    const QPoint first = Centre(), second = Centre() + QPoint(40, 0);
+    Click(first, Qt::ShiftModifier);
+    Click(second, Qt::ShiftModifier);
+    EXPECT_EQ(form->ProbesGrid().rowCount(), 2);
+    EXPECT_EQ(form->CurrentRow(), 2);
+    Click(first + QPoint(3, 3));
+    EXPECT_EQ(form->CurrentRow(), 1);
+    // Moving the first keeps it selected, in the window too.
+    Click(first + QPoint(0, 30), Qt::AltModifier);
+    EXPECT_EQ(window->View().selectedPointProbe, 1);
+    EXPECT_EQ(form->CurrentRow(), 1);
+    form->close();
+}
+
+TEST_F(ProbeClicksTest, AShiftDoubleClickIsOneClick) {
+    Open(testing::RtrFile);
+    ViewComplete &view = window->View();
+    view.ActiveProbeKind = ViewProbes::ProbePoint;
+    DoubleClick(Centre(), Qt::ShiftModifier);
+    EXPECT_EQ(view.GetPointProbesCount(), 1);
+    // A line probe is not ended at its own start.
+    view.ActiveProbeKind = ViewProbes::ProbeLine;
+    DoubleClick(Centre(), Qt::ShiftModifier);
+    EXPECT_EQ(view.LinePlacing, 1);
+    EXPECT_EQ(view.GetLineProbesCount(), 0);
+}
+
+TEST_F(ProbeClicksTest, ALineProbeTakesTwoShiftClicksAndEscDropsTheStart) {
+    Open(testing::RtrFile);
+    ViewComplete &view = window->View();
+    view.ActiveProbeKind = ViewProbes::ProbeLine;
+    const QPoint a = Centre(), b = Centre() + QPoint(80, 20);
+
+    Click(a, Qt::ShiftModifier);
+    EXPECT_EQ(view.LinePlacing, 1);
+    EXPECT_EQ(view.GetLineProbesCount(), 0);
+    Click(b, Qt::ShiftModifier);
+    EXPECT_EQ(view.LinePlacing, 0);
+    ASSERT_EQ(view.GetLineProbesCount(), 1);
+    EXPECT_EQ(view.selectedLineProbe, 1);
+    float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    ASSERT_TRUE(view.GetLineProbeEnds(1, x1, y1, x2, y2));
+    ExpectAt(x1, y1, a);
+    ExpectAt(x2, y2, b);
+
+    // Alt moves the nearer end.
+    const QPoint c = b + QPoint(10, 30);
+    Click(c, Qt::AltModifier);
+    ASSERT_TRUE(view.GetLineProbeEnds(1, x1, y1, x2, y2));
+    ExpectAt(x1, y1, a);
+    ExpectAt(x2, y2, c);
+
+    // Esc between the two clicks drops the start: the next Shift+click starts anew.
+    Click(a + QPoint(0, 50), Qt::ShiftModifier);
+    EXPECT_EQ(view.LinePlacing, 1);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(view.LinePlacing, 0);
+    Click(b + QPoint(0, 50), Qt::ShiftModifier);
+    EXPECT_EQ(view.LinePlacing, 1);
+    EXPECT_EQ(view.GetLineProbesCount(), 1);
+}
+
+// Trace probes on the heat results along the temperature gradient.
+class TraceClicksTest : public ProbeClicksTest {
+  protected:
+    void SetUp() override {
+        ProbeClicksTest::SetUp();
+        Open(NstFile);
+        ViewComplete &view = window->View();
+        ASSERT_GT(view.frames.size(), 1u);
+        for (int p = 1; p <= int(view.vectorPairs.size()); ++p)
+            if (view.vectorPairs[std::size_t(p - 1)].first == "dTdx")
+                pair = p;
+        ASSERT_GT(pair, 0);
+        ASSERT_TRUE(view.AddVectorPair("dTdx", "NULL"));
+        nullPair = int(view.vectorPairs.size());
+        view.SetActivePair(pair);
+        form = static_cast<TFormTraceProbe *>(ShowToolWindow(ViewerTool::TraceProbe, *window));
+        ASSERT_NE(form, nullptr);
+        ASSERT_EQ(view.ActiveProbeKind, ViewProbes::ProbeTrace);
+        view.ComputeLengths();
+        ASSERT_GT(view.magnitudes.size(), 20u);
+    }
+    void TearDown() override {
+        if (form)
+            form->close();
+        ProbeClicksTest::TearDown();
+    }
+    // The pixel of the cell of the k-th largest gradient.
+    QPoint GradientCell(std::size_t k) {
+        ViewComplete &view = window->View();
+        const CellItemType &c = view.cells[std::size_t(view.magnitudes[k].cell - 1)];
+        return ScreenOf(c.cx, c.cy);
+    }
+    // Whether probe n has a trace in the shown frame starting at the pixel.
+    bool TracedFrom(int n, QPoint start) {
+        ViewComplete &view = window->View();
+        float sx = 0, sy = 0;
+        ModelAt(start, sx, sy);
+        const int index = view.TraceValuesIndex(n);
+        if (index < 1 || view.traceValues[std::size_t(index - 1)].forward.empty())
+            return false;
+        const TracePointType &first = view.traceValues[std::size_t(index - 1)].forward.front();
+        const double pixel = 1.5 / view.scale;
+        return std::abs(first.x - sx) < pixel && std::abs(first.y - sy) < pixel;
+    }
+    // Clicks with a sink that counts the frames the count went through.
+    int CountedFrames(QPoint at, Qt::KeyboardModifiers modifiers) {
+        struct Frames final : ReadProgressSink {
+            void ShowBar(float) override { ++bars; }
+            void ShowTitle(const std::string &, int) override {}
+            void RestoreTitle() override {}
+            int bars = 0;
+        } frames;
+        ViewComplete &view = window->View();
+        ReadProgressSink *previous = view.progress;
+        view.progress = &frames;
+        Click(at, modifiers);
+        view.progress = previous;
+        return frames.bars;
+    }
+
+    int pair = 0, nullPair = 0;
+    TFormTraceProbe *form = nullptr;
+};
+
+TEST_F(TraceClicksTest, AShiftClickCountsTheTraceOverTheFramesOnlyForAPairThatAllowsIt) {
+    ViewComplete &view = window->View();
+    const QPoint at = GradientCell(3);
+    const struct {
+        const char *name;
+        int pair;
+        int probes;
+    } cases[] = {
+        {"no active pair", 0, 0}, {"a NULL component", nullPair, 0}, {"dTdx dTdy", pair, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        view.SetActivePair(c.pair);
+        const int counted = CountedFrames(at, Qt::ShiftModifier);
+        EXPECT_EQ(int(view.traceProbes.size()), c.probes);
+        EXPECT_EQ(counted, c.probes * int(view.frames.size()));
+    }
+    ASSERT_EQ(view.traceProbes.size(), 1u);
+    EXPECT_TRUE(TracedFrom(1, at));
+    EXPECT_EQ(form->CurrentRow(), 1);
+    EXPECT_FALSE(form->Busy());
+    EXPECT_TRUE(PopUpsEnabled());
+}
+
+TEST_F(TraceClicksTest, EscDuringTheCountDropsTheNewProbe) {
+    ViewComplete &view = window->View();
+    // The first frame's progress presses Esc; the count stops at the next one.
+    struct EscOnProgress final : ReadProgressSink {
+        QWidget *target = nullptr;
+        void ShowBar(float) override {
+            QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape,
+                                                              Qt::NoModifier));
+        }
+        void ShowTitle(const std::string &, int) override {}
+        void RestoreTitle() override {}
+    } esc;
+    esc.target = window.get();
+    ReadProgressSink *previous = view.progress;
+    view.progress = &esc;
+    Click(GradientCell(3), Qt::ShiftModifier);
+    view.progress = previous;
+    EXPECT_TRUE(view.traceProbes.empty());
+    EXPECT_FALSE(form->Busy());
+}
+
+TEST_F(TraceClicksTest, AltMovesAndRecountsOverTheFramesCtrlTogglesTheTrace) {
+    ViewComplete &view = window->View();
+    const QPoint first = GradientCell(3), second = GradientCell(10);
+    Click(first, Qt::ShiftModifier);
+    ASSERT_EQ(view.traceProbes.size(), 1u);
+    EXPECT_EQ(CountedFrames(second, Qt::AltModifier), int(view.frames.size()));
+    EXPECT_EQ(view.traceProbes.size(), 1u);
+    EXPECT_TRUE(TracedFrom(1, second));
+
+    Click(second, Qt::ControlModifier);
+    EXPECT_EQ(view.GetSelectedTraceProbe(), 1);
+    EXPECT_EQ(view.GetPointedTraceProbe(), 1);
+    EXPECT_FALSE(view.traceProbes[0].shown);
+    Click(second);
+    EXPECT_FALSE(view.traceProbes[0].shown);
+}
+
+}  // namespace
+}  // namespace viewer

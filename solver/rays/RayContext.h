@@ -60,7 +60,10 @@ struct TRayPass {
     // cell by cell (edge k of cell c at cellEdges[edgeStart[c] + k - 1]), so
     // that the walk reads a cell's edges side by side and never rebuilds them.
     struct TCellEdge {
+        TCellEdge(const TSurfaceSegment &edge, int cellAcross) : segment(edge), terms(edge), across(cellAcross) {}
+
         TSurfaceSegment segment;
+        TSegmentTerms terms;
         int across = 0;
         // The same edge among the edges of the cell across (1..n), 0 none.
         int backEdge = 0;

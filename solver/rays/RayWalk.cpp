@@ -209,7 +209,7 @@ double ExitSearch(const TRayState &ray, int c, const TRayPass &pass, bool lens, 
         double t = 0;
         bool ahead = true;
         const bool hit =
-            lens ? IntersectFacets(edge.segment, ray, facets, t) : IntersectSegment(edge.segment, line, t, ahead);
+            lens ? IntersectFacets(edge.segment, ray, facets, t) : IntersectSegment(edge.segment, edge.terms, line, t, ahead);
         if (!hit)
             continue;
         const bool counts = (edge.across != ray.previousCellMark && c != ray.previousCellMark) || t >= eps;
@@ -230,10 +230,8 @@ void BuildCellEdges(TRayPass &pass, const TGridBlock &whole) {
         const TCell &cell = whole.CellAt(c);
         pass.edgeStart[Ix(c)] = pass.cellEdges.size();
         for (int i = 1; i <= cell.n; ++i) {
-            TRayPass::TCellEdge edge;
-            edge.segment = EdgeSegment(whole.NodeAt(cell.Node(i)), whole.NodeAt(cell.Node(i + 1)));
-            edge.across = cell.neighbours[Ix(i)];
-            pass.cellEdges.push_back(edge);
+            pass.cellEdges.emplace_back(EdgeSegment(whole.NodeAt(cell.Node(i)), whole.NodeAt(cell.Node(i + 1))),
+                                        cell.neighbours[Ix(i)]);
         }
     }
     // The back edge joins the same two nodes the other way round.

@@ -25,6 +25,38 @@ struct TSurfaceSegment {
     double slack = 0.001;
 };
 
+// What the hit test derives from a segment alone, worked out once where the
+// same segment is tested again and again (the cell walk's edge table).
+struct TSegmentTerms {
+    enum Kind : int { OnAxis, Flat, Cone };
+    explicit TSegmentTerms(const TSurfaceSegment &segment)
+        : kind(segment.r1 < 1e-12 && segment.r2 <= 1e-12 ? OnAxis
+               : segment.dz < 1e-8                       ? Flat
+                                                         : Cone) {
+        const double zMin = std::min(segment.z1, segment.z2), zMax = std::max(segment.z1, segment.z2);
+        // The height window of the quick rejection, widened well past the
+        // slack and rounding.
+        const double pad = segment.slack * segment.dz + 1e-9 * (segment.dz + std::fabs(zMin) + std::fabs(zMax));
+        zLow = zMin - pad;
+        zHigh = zMax + pad;
+        heightSlack = -segment.slack * segment.dz;
+        slope2 = segment.slope * segment.slope;
+        r2Slope = segment.r2 * segment.slope;
+        const double inner = std::min(segment.r1, segment.r2), outer = std::max(segment.r1, segment.r2);
+        inner2 = inner * inner;
+        outer2 = outer * outer;
+    }
+
+    Kind kind;
+    double zLow = 0;
+    double zHigh = 0;
+    double heightSlack = 0;  // -slack dz
+    double slope2 = 0;
+    double r2Slope = 0;
+    double inner2 = 0;  // smaller end radius squared
+    double outer2 = 0;
+};
+
 // A ray's line with the sums that the hit tests of every segment share, made
 // once per step of the ray.
 struct TRayLine {
@@ -44,13 +76,11 @@ struct TRayLine {
 // the line runs through the cone's height window (widened well past its
 // slack and rounding) from just behind the start on: no hit can be there,
 // and the roots need not be computed. Nearly level lines are never rejected.
-inline bool NoRootInWindow(const TSurfaceSegment &segment, const TRayLine &line, double A, double B, double C) {
+inline bool NoRootInWindow(const TSegmentTerms &terms, const TRayLine &line, double A, double B, double C) {
     if (line.inverseDz == 0)
         return false;
-    const double zMin = std::min(segment.z1, segment.z2), zMax = std::max(segment.z1, segment.z2);
-    const double pad = segment.slack * segment.dz + 1e-9 * (segment.dz + std::fabs(zMin) + std::fabs(zMax));
-    double lo = (zMin - pad - line.p.z) * line.inverseDz;
-    double hi = (zMax + pad - line.p.z) * line.inverseDz;
+    double lo = (terms.zLow - line.p.z) * line.inverseDz;
+    double hi = (terms.zHigh - line.p.z) * line.inverseDz;
     if (lo > hi)
         std::swap(lo, hi);
     lo = std::max(lo, -1e-6 * (hi - lo) - 1e-12);
@@ -65,24 +95,24 @@ inline bool NoRootInWindow(const TSurfaceSegment &segment, const TRayLine &line,
 // The height window of a segment: a point counts when it lies within the
 // segment's height range or outside it by at most half its slack times the
 // range.
-inline bool InHeightWindow(const TSurfaceSegment &segment, double z) {
+inline bool InHeightWindow(const TSurfaceSegment &segment, const TSegmentTerms &terms, double z) {
     const double w = segment.dz - std::fabs(segment.z1 - z) - std::fabs(z - segment.z2);
-    return w >= -segment.slack * segment.dz;
+    return w >= terms.heightSlack;
 }
 
 // True with the distance t along the line when it meets the segment; ahead
 // tells whether the line may meet it again further on (a cone's second root
 // inside the window, or a nearly linear case where that is not worked out).
-[[gnu::always_inline]] inline bool IntersectSegment(const TSurfaceSegment &segment, const TRayLine &line, double &t,
-                                                   bool &ahead) {
+[[gnu::always_inline]] inline bool IntersectSegment(const TSurfaceSegment &segment, const TSegmentTerms &terms,
+                                                   const TRayLine &line, double &t, bool &ahead) {
     t = 0;
     ahead = false;
     // A segment on the axis has no area.
-    if (segment.r1 < 1e-12 && segment.r2 <= 1e-12)
+    if (terms.kind == TSegmentTerms::OnAxis)
         return false;
     const TPoint &P = line.p;
     const TPoint &d = line.d;
-    if (segment.dz < 1e-8) {
+    if (terms.kind == TSegmentTerms::Flat) {
         // A flat annulus: the hit's radius strictly between the segment's ends,
         // compared squared.
         if (std::fabs(d.z) < 1e-16)
@@ -92,8 +122,7 @@ inline bool InHeightWindow(const TSurfaceSegment &segment, double z) {
             return false;
         const double hx = P.x + t * d.x, hy = P.y + t * d.y;
         const double rho2 = hx * hx + hy * hy;
-        const double inner = std::min(segment.r1, segment.r2), outer = std::max(segment.r1, segment.r2);
-        return rho2 > inner * inner && rho2 < outer * outer;
+        return rho2 > terms.inner2 && rho2 < terms.outer2;
     }
     // The cone rho(z) = r2 + slope (z - z2).
     const double s = segment.slope;
@@ -101,7 +130,7 @@ inline bool InHeightWindow(const TSurfaceSegment &segment, double z) {
     const double sdz = s * d.z;
     const double rz = s * pz + segment.r2;
     const double A = line.planar - sdz * sdz;
-    const double B = line.along - s * s * pz * d.z - segment.r2 * s * d.z;
+    const double B = line.along - terms.slope2 * pz * d.z - terms.r2Slope * d.z;
     const double C = line.radius2 - rz * rz;
     if (std::fabs(A) <= 1e-8) {
         if (std::fabs(B) < 1e-15)
@@ -109,7 +138,7 @@ inline bool InHeightWindow(const TSurfaceSegment &segment, double z) {
         t = -C / (2 * B);
         ahead = true;
     } else {
-        if (NoRootInWindow(segment, line, A, B, C))
+        if (NoRootInWindow(terms, line, A, B, C))
             return false;
         const double D = B * B - A * C;
         if (D < 0)
@@ -122,8 +151,8 @@ inline bool InHeightWindow(const TSurfaceSegment &segment, double z) {
         if (t <= segment.minimumHit)
             t = std::max(t1, t2);
         if (t1 > 0 && t2 > 0) {
-            const bool in1 = InHeightWindow(segment, P.z + t1 * d.z);
-            const bool in2 = InHeightWindow(segment, P.z + t2 * d.z);
+            const bool in1 = InHeightWindow(segment, terms, P.z + t1 * d.z);
+            const bool in2 = InHeightWindow(segment, terms, P.z + t2 * d.z);
             if (!in1 && !in2)
                 return false;
             if (in2 && !in1)
@@ -134,7 +163,12 @@ inline bool InHeightWindow(const TSurfaceSegment &segment, double z) {
             return true;
         }
     }
-    return InHeightWindow(segment, P.z + t * d.z) && t > segment.minimumHit;
+    return InHeightWindow(segment, terms, P.z + t * d.z) && t > segment.minimumHit;
+}
+
+[[gnu::always_inline]] inline bool IntersectSegment(const TSurfaceSegment &segment, const TRayLine &line, double &t,
+                                                   bool &ahead) {
+    return IntersectSegment(segment, TSegmentTerms(segment), line, t, ahead);
 }
 
 [[gnu::always_inline]] inline bool IntersectSegment(const TSurfaceSegment &segment, const TRayLine &line, double &t) {

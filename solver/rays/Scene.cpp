@@ -89,6 +89,7 @@ void TSurface::Allocate(int count, int sectors) {
     const int s = sectors > 0 ? sectors : 1;
     nodes.assign(Ix(n) + 1, TPoint());
     segments.assign(Ix(std::max(n, 1)), TSurfaceSegment());
+    hitTerms.assign(segments.size(), TSegmentTerms(TSurfaceSegment()));
     edges.assign(Ix(std::max(n, 1)), TPoint());
     absorbed.assign(Ix(std::max(n - 1, 0) * s) + 1, 0.0);
 }
@@ -131,6 +132,8 @@ void TSurface::BuildGrid(int nEff, int b) {
         // back and forth between the two for ever: a surface needs room for
         // rounding only.
         segment.slack = 1e-9;
+        hitTerms[Ix(s)] = TSegmentTerms(segment);
+        reach.Include(segment);
     }
 
     grid.Clear();
@@ -252,9 +255,12 @@ bool TSurface::Intersect(TRayState &ray, double threshold, double &t) const {
     int winner = -1;
     double best = 0;
     const TRayLine line(ray);
-    for (int s = 1; s < n; ++s) {
+    const int count = OutOfReach(reach, line) ? 0 : n;
+    for (int s = 1; s < count; ++s) {
         double ts = 0;
-        if (IntersectSegment(segments[Ix(s)], line, ts) && ts >= threshold && (winner < 0 || ts < best)) {
+        bool ahead = false;
+        if (IntersectSegment(segments[Ix(s)], hitTerms[Ix(s)], line, ts, ahead) && ts >= threshold &&
+            (winner < 0 || ts < best)) {
             winner = s;
             best = ts;
         }

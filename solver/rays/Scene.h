@@ -107,6 +107,10 @@ class TSurface {
     std::vector<TPoint> nodes;                 // 1..n
     std::vector<TPoint> edges;                 // 1..n-1
     std::vector<TSurfaceSegment> segments;     // 1..n-1
+    // What the hit tests derive from the segments (1..n-1) and where they lie,
+    // made with the segments.
+    std::vector<TSegmentTerms> hitTerms;
+    TProfileReach reach;
     std::vector<double> absorbed;              // 1..(n-1) x sectors
     std::uint8_t output = 1;
     char side = 'N';  // 'N' internal, 'E' external, 'A' external on the axis

@@ -100,6 +100,53 @@ inline bool InHeightWindow(const TSurfaceSegment &segment, const TSegmentTerms &
     return w >= terms.heightSlack;
 }
 
+// Where the segments of a surface can be met: no farther from the axis than
+// rMax2 (squared) and between the heights zLow and zHigh, both padded far past
+// the hit tests' slack and rounding. The default reaches everywhere.
+struct TProfileReach {
+    // Widened to take the segment in.
+    void Include(const TSurfaceSegment &segment) {
+        const double rMax = std::max(std::fabs(segment.r1), std::fabs(segment.r2));
+        const double zMin = std::min(segment.z1, segment.z2), zMax = std::max(segment.z1, segment.z2);
+        const double pad = 1e-6 * (1 + zMax - zMin + std::fabs(zMin) + std::fabs(zMax));
+        const double r = rMax * (1 + 1e-6) + 1e-6;
+        if (!any) {
+            rMax2 = r * r;
+            zLow = zMin - pad;
+            zHigh = zMax + pad;
+            any = true;
+            return;
+        }
+        rMax2 = std::max(rMax2, r * r);
+        zLow = std::min(zLow, zMin - pad);
+        zHigh = std::max(zHigh, zMax + pad);
+    }
+
+    double rMax2 = HUGE_VAL;
+    double zLow = -HUGE_VAL;
+    double zHigh = HUGE_VAL;
+    bool any = false;
+};
+
+// True when the line, from its start on, stays farther from the axis than the
+// reach wherever it runs between the reach's heights: it meets none of the
+// segments there.
+inline bool OutOfReach(const TProfileReach &reach, const TRayLine &line) {
+    double lo = 0, hi = HUGE_VAL;
+    if (line.inverseDz != 0) {
+        const double a = (reach.zLow - line.p.z) * line.inverseDz;
+        const double b = (reach.zHigh - line.p.z) * line.inverseDz;
+        lo = std::max(std::min(a, b), 0.0);
+        hi = std::max(a, b);
+        if (hi < lo)
+            return true;
+    }
+    // The distance from the axis squared is a convex quadratic in t: its least
+    // value over the window.
+    const double t = line.planar > 0 ? std::clamp(-line.along / line.planar, lo, hi) : lo;
+    return (line.planar * t + 2 * line.along) * t + line.radius2 > reach.rMax2;
+}
+
 // True with the distance t along the line when it meets the segment; ahead
 // tells whether the line may meet it again further on (a cone's second root
 // inside the window, or a nearly linear case where that is not worked out).

@@ -72,20 +72,24 @@ struct TRayLine {
     double inverseDz;  // 1 / dz, 0 for a line nearly level
 };
 
-// True when the quadratic A t^2 + 2 B t + C of a cone keeps its sign where
-// the line runs through the cone's height window (widened well past its
-// slack and rounding) from just behind the start on: no hit can be there,
-// and the roots need not be computed. Nearly level lines are never rejected.
-inline bool NoRootInWindow(const TSegmentTerms &terms, const TRayLine &line, double A, double B, double C) {
+// Where the line runs through a cone's height window (widened well past its
+// slack and rounding), from just behind the start on: the line's distances
+// lo and hi, false for a nearly level line (whose window is not worked out).
+inline bool HeightWindowSpan(const TSegmentTerms &terms, const TRayLine &line, double &lo, double &hi) {
     if (line.inverseDz == 0)
         return false;
-    double lo = (terms.zLow - line.p.z) * line.inverseDz;
-    double hi = (terms.zHigh - line.p.z) * line.inverseDz;
+    lo = (terms.zLow - line.p.z) * line.inverseDz;
+    hi = (terms.zHigh - line.p.z) * line.inverseDz;
     if (lo > hi)
         std::swap(lo, hi);
     lo = std::max(lo, -1e-6 * (hi - lo) - 1e-12);
-    if (!(hi > lo))
-        return hi < lo;
+    return true;
+}
+
+// True when the quadratic A t^2 + 2 B t + C of a cone keeps its sign over the
+// window's span [lo, hi] (hi > lo): no hit can be there, and the roots need
+// not be computed.
+inline bool NoRootInSpan(double lo, double hi, double A, double B, double C) {
     const double gLo = (A * lo + 2 * B) * lo + C;
     const double gHi = (A * hi + 2 * B) * hi + C;
     // Same sign at both ends with the vertex -B/A outside: monotone between.
@@ -171,21 +175,28 @@ inline bool OutOfReach(const TProfileReach &reach, const TRayLine &line) {
         const double rho2 = hx * hx + hy * hy;
         return rho2 > terms.inner2 && rho2 < terms.outer2;
     }
-    // The cone rho(z) = r2 + slope (z - z2).
+    // The cone rho(z) = r2 + slope (z - z2): A t^2 + 2 B t + C = 0.
     const double s = segment.slope;
-    const double pz = P.z - segment.z2;
     const double sdz = s * d.z;
-    const double rz = s * pz + segment.r2;
     const double A = line.planar - sdz * sdz;
+    const bool linear = std::fabs(A) <= 1e-8;
+    // Away from the nearly linear case, a window wholly behind the start
+    // (hi < lo) has no hit, before the rest of the quadratic is made.
+    double lo = 0, hi = 0;
+    const bool span = !linear && HeightWindowSpan(terms, line, lo, hi);
+    if (span && hi < lo)
+        return false;
+    const double pz = P.z - segment.z2;
+    const double rz = s * pz + segment.r2;
     const double B = line.along - terms.slope2 * pz * d.z - terms.r2Slope * d.z;
     const double C = line.radius2 - rz * rz;
-    if (std::fabs(A) <= 1e-8) {
+    if (linear) {
         if (std::fabs(B) < 1e-15)
             return false;
         t = -C / (2 * B);
         ahead = true;
     } else {
-        if (NoRootInWindow(terms, line, A, B, C))
+        if (span && hi > lo && NoRootInSpan(lo, hi, A, B, C))
             return false;
         const double D = B * B - A * C;
         if (D < 0)

@@ -67,6 +67,10 @@ struct TRayPass {
         int across = 0;
         // The same edge among the edges of the cell across (1..n), 0 none.
         int backEdge = 0;
+        // The bound the edge lies on (0 an inner edge) and the bound's
+        // segment there (-1 none).
+        int bound = 0;
+        int boundSegment = -1;
     };
     std::vector<TCellEdge> cellEdges;
     std::vector<std::size_t> edgeStart;

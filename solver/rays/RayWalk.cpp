@@ -174,6 +174,27 @@ const TMaterialOptics &CopyEntry(const TRayThread &thread, int block) {
     return copy[Ix(std::clamp(block, 0, static_cast<int>(copy.size()) - 1))];
 }
 
+// The segment of bound b (1 .. count) between the cell and the cell across
+// (a bound of one side: the cell's alone); -1 none.
+int BoundSegmentOf(int b, int cell, int across, const TGrid &grid) {
+    if (b < 1 || b > grid.bounds.Count())
+        return -1;
+    const TBound &bound = grid.bounds.At(b);
+    const int count = bound.N();
+    for (int j = 1; j < count; ++j) {
+        const int c1 = j < static_cast<int>(bound.side1Cells.size()) ? bound.side1Cells[Ix(j)] : 0;
+        if (bound.sides < 2) {
+            if (c1 == cell)
+                return j;
+            continue;
+        }
+        const int c2 = j < static_cast<int>(bound.side2Cells.size()) ? bound.side2Cells[Ix(j)] : 0;
+        if ((c1 == cell && c2 == across) || (c2 == cell && c1 == across))
+            return j;
+    }
+    return -1;
+}
+
 // The profile segment of a cell edge from the nodes' |x| and y.
 TSurfaceSegment EdgeSegment(const TPoint &a, const TPoint &b) {
     TSurfaceSegment s;
@@ -223,7 +244,8 @@ double ExitSearch(const TRayState &ray, int c, const TRayPass &pass, bool lens, 
 }
 
 // The edge table of the lamp grid's cells (see TRayPass::cellEdges).
-void BuildCellEdges(TRayPass &pass, const TGridBlock &whole) {
+void BuildCellEdges(TRayPass &pass, const TGrid &grid) {
+    const TGridBlock &whole = grid.whole;
     pass.cellEdges.clear();
     pass.edgeStart.assign(Ix(whole.NCells()) + 1, 0);
     for (int c = 1; c <= whole.NCells(); ++c) {
@@ -239,12 +261,16 @@ void BuildCellEdges(TRayPass &pass, const TGridBlock &whole) {
         const TCell &cell = whole.CellAt(c);
         for (int i = 1; i <= cell.n; ++i) {
             const int across = cell.neighbours[Ix(i)];
+            TRayPass::TCellEdge &edge = pass.cellEdges[pass.edgeStart[Ix(c)] + Ix(i) - 1];
+            edge.bound = i < static_cast<int>(cell.edgeBounds.size()) ? cell.edgeBounds[Ix(i)] : 0;
+            if (edge.bound > 0)
+                edge.boundSegment = BoundSegmentOf(edge.bound, c, across, grid);
             if (across < 1 || across > whole.NCells())
                 continue;
             const TCell &other = whole.CellAt(across);
             for (int k = 1; k <= other.n; ++k)
                 if (other.Node(k) == cell.Node(i + 1) && other.Node(k + 1) == cell.Node(i))
-                    pass.cellEdges[pass.edgeStart[Ix(c)] + Ix(i) - 1].backEdge = k;
+                    edge.backEdge = k;
         }
     }
 }
@@ -287,6 +313,19 @@ bool PullIntoCell(TRayState &ray, const TCell &cell, const TGridBlock &whole, bo
     return true;
 }
 
+// FindBoundSegment, from the edge table when the ray left its cell through
+// an edge on bound s.
+int MetSegment(int s, const TRayState &ray, const TRayPass &pass) {
+    const TGridBlock &whole = pass.scene->grid->whole;
+    if (ray.cell >= 1 && ray.cell <= whole.NCells() && Ix(ray.cell) < pass.edgeStart.size() && ray.exitEdge >= 1 &&
+        ray.exitEdge <= whole.CellAt(ray.cell).n) {
+        const TRayPass::TCellEdge &edge = pass.cellEdges[pass.edgeStart[Ix(ray.cell)] + Ix(ray.exitEdge) - 1];
+        if (edge.bound == s)
+            return edge.boundSegment;
+    }
+    return FindBoundSegment(s, ray, *pass.scene);
+}
+
 enum BoundStep { StepOn, StepEndNormal, StepEndFailed };
 
 // The ray at bound s: the bound's optics act on it, what it loses goes to the
@@ -297,7 +336,7 @@ BoundStep MeetBound(TRayState &ray, int s, TRayThread &thread) {
     TSurface &surface = scene.Surface(s);
     const TGrid &grid = *scene.grid;
     const TGridBlock &whole = grid.whole;
-    const int segment = FindBoundSegment(s, ray, scene);
+    const int segment = MetSegment(s, ray, pass);
     if (segment == -1) {
         thread.outcome = RayOutcome::NoSegment;
         return StepEndFailed;
@@ -404,7 +443,7 @@ void PrepareRayPass(TRayPass &pass, TSpectralTable *table) {
     pass.cellEdges.clear();
     pass.edgeStart.clear();
     if (scene.grid) {
-        BuildCellEdges(pass, scene.grid->whole);
+        BuildCellEdges(pass, *scene.grid);
         pass.lensBlocks.assign(Ix(scene.grid->NBlocks()) + 1, 0);
         for (int b = 1; b <= scene.grid->NBlocks(); ++b)
             pass.lensBlocks[Ix(b)] =
@@ -480,25 +519,12 @@ int FindBoundSegment(int b, const TRayState &ray, const TScene &scene) {
         return -1;
     if (ray.cell == 0)
         return ray.hitSegment;
-    const TBound &bound = scene.grid->bounds.At(b);
     const TGridBlock &whole = scene.grid->whole;
     if (ray.cell < 1 || ray.cell > whole.NCells())
         return -1;
     const TCell &cell = whole.CellAt(ray.cell);
     const int across = ray.exitEdge >= 1 && ray.exitEdge <= cell.n ? cell.neighbours[Ix(ray.exitEdge)] : 0;
-    const int count = bound.N();
-    for (int j = 1; j < count; ++j) {
-        const int c1 = j < static_cast<int>(bound.side1Cells.size()) ? bound.side1Cells[Ix(j)] : 0;
-        if (bound.sides < 2) {
-            if (c1 == ray.cell)
-                return j;
-            continue;
-        }
-        const int c2 = j < static_cast<int>(bound.side2Cells.size()) ? bound.side2Cells[Ix(j)] : 0;
-        if ((c1 == ray.cell && c2 == across) || (c2 == ray.cell && c1 == across))
-            return j;
-    }
-    return -1;
+    return BoundSegmentOf(b, ray.cell, across, *scene.grid);
 }
 
 int WalkCells(TRayState &ray, double kappa, TRayThread &thread) {
@@ -592,17 +618,17 @@ int WalkCells(TRayState &ray, double kappa, TRayThread &thread) {
                 ray.cell = 0;
                 return 0;
             }
-            const int next = cell.neighbours[Ix(exitEdge)];
+            const TRayPass::TCellEdge &exit = pass.cellEdges[pass.edgeStart[Ix(c)] + Ix(exitEdge) - 1];
+            const int next = exit.across;
             if (next > whole.NCells())
                 return 0;
             ray.previousCellMark = c;
-            const int onBound = exitEdge < static_cast<int>(cell.edgeBounds.size()) ? cell.edgeBounds[Ix(exitEdge)] : 0;
-            if (onBound > 0)
-                return onBound;
+            if (exit.bound > 0)
+                return exit.bound;
             if (next <= 0)
                 return 0;
             if (!again)
-                skipEdge = pass.cellEdges[pass.edgeStart[Ix(c)] + Ix(exitEdge) - 1].backEdge;
+                skipEdge = exit.backEdge;
             ray.cell = next;
             continue;
         }

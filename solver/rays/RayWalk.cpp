@@ -105,6 +105,12 @@ void AddCellW(TRayThread &thread, const TPoint &start, const TPoint &end, const 
         return;
     }
     TTallyBuffer &w = thread.tallies->cellW;
+    if (scene.sectors <= 1 && scene.cellW && scene.grid) {
+        // One sector: the cell takes it all.
+        if (cell >= 1 && cell <= scene.grid->whole.NCells() && cell < scene.cellW->Count())
+            w.Add(static_cast<std::size_t>(cell), energy);
+        return;
+    }
     SplitPath(start, scene, end, direction, cell, energy, path, [&w](std::size_t at, double e) { w.Add(at, e); });
 }
 

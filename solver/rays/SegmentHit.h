@@ -92,8 +92,9 @@ inline bool HeightWindowSpan(const TSegmentTerms &terms, const TRayLine &line, d
 inline bool NoRootInSpan(double lo, double hi, double A, double B, double C) {
     const double gLo = (A * lo + 2 * B) * lo + C;
     const double gHi = (A * hi + 2 * B) * hi + C;
-    // Same sign at both ends with the vertex -B/A outside: monotone between.
-    return gLo * gHi > 0 && (B + A * lo) * (B + A * hi) > 0;
+    // Same sign at both ends with the vertex -B/A outside: monotone between
+    // (both tested, for one branch less).
+    return (gLo * gHi > 0) & ((B + A * lo) * (B + A * hi) > 0);
 }
 
 // The height window of a segment: a point counts when it lies within the

@@ -220,12 +220,12 @@ TSurfaceSegment EdgeSegment(const TPoint &a, const TPoint &b) {
 // entry edge is not tested at all when the ray came straight through it and
 // cannot meet it again (skipEdge, 0 none). again: whether the ray may meet
 // its exit edge once more further on.
-double ExitSearch(const TRayState &ray, int c, const TRayPass &pass, bool lens, int facets, int skipEdge,
-                  int &exitEdge, bool &again) {
+double ExitSearch(const TRayState &ray, const TDirectionTerms &direction, int c, const TRayPass &pass, bool lens,
+                  int facets, int skipEdge, int &exitEdge, bool &again) {
     const TCell &cell = pass.scene->grid->whole.CellAt(c);
     const TRayPass::TCellEdge *edges = pass.cellEdges.data() + pass.edgeStart[Ix(c)];
     const double eps = std::min(1e-4 * cell.equivalentRadius, 1e-5);
-    const TRayLine line(ray);
+    const TRayLine line(ray, direction);
     double s = -1;
     exitEdge = 0;
     again = true;
@@ -541,6 +541,7 @@ int WalkCells(TRayState &ray, double kappa, TRayThread &thread) {
     bool missed = false;
     // The entry edge of a cell the ray came into straight through it.
     int skipEdge = 0;
+    TDirectionTerms direction;
     while (ray.cell != 0 && ray.weight > pass.iMin) {
         const int c = ray.cell;
         if (c < 1 || c > whole.NCells() || Ix(c) >= pass.edgeStart.size())
@@ -549,7 +550,8 @@ int WalkCells(TRayState &ray, double kappa, TRayThread &thread) {
         const bool lens = IsLensBlock(pass, ray.block);
         int exitEdge = 0;
         bool again = true;
-        const double s = ExitSearch(ray, c, pass, lens, scene.facets, skipEdge, exitEdge, again);
+        direction.Follow(ray.direction);
+        const double s = ExitSearch(ray, direction, c, pass, lens, scene.facets, skipEdge, exitEdge, again);
         ray.exitEdge = exitEdge;
         skipEdge = 0;
 

@@ -252,9 +252,12 @@ TPoint TSurface::FacetNormal(int s, const TPoint &point, int nFacets) const {
 }
 
 bool TSurface::Intersect(TRayState &ray, double threshold, double &t) const {
+    return Intersect(ray, TRayLine(ray), threshold, t);
+}
+
+bool TSurface::Intersect(TRayState &ray, const TRayLine &line, double threshold, double &t) const {
     int winner = -1;
     double best = 0;
-    const TRayLine line(ray);
     const int count = OutOfReach(reach, line) ? 0 : n;
     for (int s = 1; s < count; ++s) {
         double ts = 0;
@@ -393,6 +396,7 @@ int TScene::NearestSurface(TRayState &ray, int last, double farFieldRadius) cons
         return -2;
     double best = 3 * farFieldRadius;
     int result = -2, segment = -1;
+    const TRayLine line(ray);
     for (int i = 1; i <= NSurfaces(); ++i) {
         const TSurface &surface = Surface(i);
         if (surface.block1 != ray.block && surface.block2 != ray.block && surface.kind != SurfaceFlatTransition)
@@ -400,7 +404,7 @@ int TScene::NearestSurface(TRayState &ray, int last, double farFieldRadius) cons
         const double threshold = i == last ? 1e-7 : 1e-20;
         double t = 0;
         const bool hit = surface.kind == SurfaceFaceted ? surface.IntersectFaceted(ray, facets, threshold, t)
-                                                         : surface.Intersect(ray, threshold, t);
+                                                         : surface.Intersect(ray, line, threshold, t);
         if (hit && t > 0 && t < best) {
             best = t;
             result = i;

@@ -76,6 +76,8 @@ class TSurface {
     // Nearest hit over the segments with t >= threshold: true with t > 0; the
     // hit segment goes to the ray (-1 when none).
     bool Intersect(TRayState &ray, double threshold, double &t) const;
+    // The same with the ray's line made before (one for many surfaces).
+    bool Intersect(TRayState &ray, const TRayLine &line, double threshold, double &t) const;
     bool IntersectFaceted(TRayState &ray, int nFacets, double threshold, double &t) const;
 
     // Power that reaches the surface grid cell under the ray (atomic).

@@ -57,12 +57,35 @@ struct TSegmentTerms {
     double outer2 = 0;
 };
 
+// The terms of a line that depend on its direction alone, kept while the
+// direction stays (a ray's straight flight through many cells).
+struct TDirectionTerms {
+    // Made again when the direction differs from the last one.
+    void Follow(const TPoint &direction) {
+        if (known && direction.x == d.x && direction.y == d.y && direction.z == d.z)
+            return;
+        d = direction;
+        planar = d.x * d.x + d.y * d.y;
+        inverseDz = std::fabs(d.z) > 1e-12 ? 1 / d.z : 0;
+        known = true;
+    }
+
+    TPoint d;
+    double planar = 0;     // dx^2 + dy^2
+    double inverseDz = 0;  // 1 / dz, 0 for a line nearly level
+    bool known = false;
+};
+
 // A ray's line with the sums that the hit tests of every segment share, made
 // once per step of the ray.
 struct TRayLine {
     explicit TRayLine(const TRayState &ray)
         : p(ray.position), d(ray.direction), planar(d.x * d.x + d.y * d.y), along(p.x * d.x + p.y * d.y),
           radius2(p.x * p.x + p.y * p.y), inverseDz(std::fabs(d.z) > 1e-12 ? 1 / d.z : 0) {}
+    // The same, with the direction's terms made before (for the ray's direction).
+    TRayLine(const TRayState &ray, const TDirectionTerms &direction)
+        : p(ray.position), d(ray.direction), planar(direction.planar), along(p.x * d.x + p.y * d.y),
+          radius2(p.x * p.x + p.y * p.y), inverseDz(direction.inverseDz) {}
 
     const TPoint &p;
     const TPoint &d;

@@ -235,8 +235,8 @@ double ExitSearch(const TRayState &ray, const TDirectionTerms &direction, int c,
         const TRayPass::TCellEdge &edge = edges[i - 1];
         double t = 0;
         bool ahead = true;
-        const bool hit =
-            lens ? IntersectFacets(edge.segment, ray, facets, t) : IntersectSegment(edge.segment, edge.terms, line, t, ahead);
+        const bool hit = lens ? IntersectFacets(edge.segment, ray, facets, t)
+                              : IntersectSegment(edge.segment, edge.terms, line, t, ahead);
         if (!hit)
             continue;
         const bool counts = (edge.across != ray.previousCellMark && c != ray.previousCellMark) || t >= eps;

@@ -47,15 +47,6 @@ void TPoint::UpdateSpherical() {
         phi = 2 * std::numbers::pi - phi;
 }
 
-void TPoint::Normalize() {
-    length = std::sqrt(x * x + y * y + z * z);
-    if (length > 1e-10) {
-        x /= length;
-        y /= length;
-        z /= length;
-    }
-}
-
 void TPoint::Clear() { x = y = z = length = theta = phi = 0; }
 
 double Distance(const TPoint *a, const TPoint *b) {

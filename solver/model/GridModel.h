@@ -2,6 +2,7 @@
 
 #include "solver/model/ValueGroup.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,7 +27,15 @@ struct TPoint {
     // length = |(x, y, z)|, theta from the z axis in [0, pi], phi as above.
     void UpdateSpherical();
     // Unit length unless the vector is shorter than 1e-10 (then unchanged).
-    void Normalize();
+    // Inline: every bound a ray meets normalises its normal and direction.
+    void Normalize() {
+        length = std::sqrt(x * x + y * y + z * z);
+        if (length > 1e-10) {
+            x /= length;
+            y /= length;
+            z /= length;
+        }
+    }
     // Zeroes the reals (the other fields stay).
     void Clear();
 

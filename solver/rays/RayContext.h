@@ -60,10 +60,17 @@ struct TRayPass {
     // cell by cell (edge k of cell c at cellEdges[edgeStart[c] + k - 1]), so
     // that the walk reads a cell's edges side by side and never rebuilds them.
     struct TCellEdge {
+        TCellEdge(const TSurfaceSegment &edge, int cellAcross) : segment(edge), terms(edge), across(cellAcross) {}
+
         TSurfaceSegment segment;
+        TSegmentTerms terms;
         int across = 0;
         // The same edge among the edges of the cell across (1..n), 0 none.
         int backEdge = 0;
+        // The bound the edge lies on (0 an inner edge) and the bound's
+        // segment there (-1 none).
+        int bound = 0;
+        int boundSegment = -1;
     };
     std::vector<TCellEdge> cellEdges;
     std::vector<std::size_t> edgeStart;

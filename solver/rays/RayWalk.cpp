@@ -105,6 +105,12 @@ void AddCellW(TRayThread &thread, const TPoint &start, const TPoint &end, const 
         return;
     }
     TTallyBuffer &w = thread.tallies->cellW;
+    if (scene.sectors <= 1 && scene.cellW && scene.grid) {
+        // One sector: the cell takes it all.
+        if (cell >= 1 && cell <= scene.grid->whole.NCells() && cell < scene.cellW->Count())
+            w.Add(static_cast<std::size_t>(cell), energy);
+        return;
+    }
     SplitPath(start, scene, end, direction, cell, energy, path, [&w](std::size_t at, double e) { w.Add(at, e); });
 }
 
@@ -174,6 +180,27 @@ const TMaterialOptics &CopyEntry(const TRayThread &thread, int block) {
     return copy[Ix(std::clamp(block, 0, static_cast<int>(copy.size()) - 1))];
 }
 
+// The segment of bound b (1 .. count) between the cell and the cell across
+// (a bound of one side: the cell's alone); -1 none.
+int BoundSegmentOf(int b, int cell, int across, const TGrid &grid) {
+    if (b < 1 || b > grid.bounds.Count())
+        return -1;
+    const TBound &bound = grid.bounds.At(b);
+    const int count = bound.N();
+    for (int j = 1; j < count; ++j) {
+        const int c1 = j < static_cast<int>(bound.side1Cells.size()) ? bound.side1Cells[Ix(j)] : 0;
+        if (bound.sides < 2) {
+            if (c1 == cell)
+                return j;
+            continue;
+        }
+        const int c2 = j < static_cast<int>(bound.side2Cells.size()) ? bound.side2Cells[Ix(j)] : 0;
+        if ((c1 == cell && c2 == across) || (c2 == cell && c1 == across))
+            return j;
+    }
+    return -1;
+}
+
 // The profile segment of a cell edge from the nodes' |x| and y.
 TSurfaceSegment EdgeSegment(const TPoint &a, const TPoint &b) {
     TSurfaceSegment s;
@@ -193,12 +220,12 @@ TSurfaceSegment EdgeSegment(const TPoint &a, const TPoint &b) {
 // entry edge is not tested at all when the ray came straight through it and
 // cannot meet it again (skipEdge, 0 none). again: whether the ray may meet
 // its exit edge once more further on.
-double ExitSearch(const TRayState &ray, int c, const TRayPass &pass, bool lens, int facets, int skipEdge,
-                  int &exitEdge, bool &again) {
+double ExitSearch(const TRayState &ray, const TDirectionTerms &direction, int c, const TRayPass &pass, bool lens,
+                  int facets, int skipEdge, int &exitEdge, bool &again) {
     const TCell &cell = pass.scene->grid->whole.CellAt(c);
     const TRayPass::TCellEdge *edges = pass.cellEdges.data() + pass.edgeStart[Ix(c)];
     const double eps = std::min(1e-4 * cell.equivalentRadius, 1e-5);
-    const TRayLine line(ray);
+    const TRayLine line(ray, direction);
     double s = -1;
     exitEdge = 0;
     again = true;
@@ -208,8 +235,8 @@ double ExitSearch(const TRayState &ray, int c, const TRayPass &pass, bool lens, 
         const TRayPass::TCellEdge &edge = edges[i - 1];
         double t = 0;
         bool ahead = true;
-        const bool hit =
-            lens ? IntersectFacets(edge.segment, ray, facets, t) : IntersectSegment(edge.segment, line, t, ahead);
+        const bool hit = lens ? IntersectFacets(edge.segment, ray, facets, t)
+                              : IntersectSegment(edge.segment, edge.terms, line, t, ahead);
         if (!hit)
             continue;
         const bool counts = (edge.across != ray.previousCellMark && c != ray.previousCellMark) || t >= eps;
@@ -223,17 +250,16 @@ double ExitSearch(const TRayState &ray, int c, const TRayPass &pass, bool lens, 
 }
 
 // The edge table of the lamp grid's cells (see TRayPass::cellEdges).
-void BuildCellEdges(TRayPass &pass, const TGridBlock &whole) {
+void BuildCellEdges(TRayPass &pass, const TGrid &grid) {
+    const TGridBlock &whole = grid.whole;
     pass.cellEdges.clear();
     pass.edgeStart.assign(Ix(whole.NCells()) + 1, 0);
     for (int c = 1; c <= whole.NCells(); ++c) {
         const TCell &cell = whole.CellAt(c);
         pass.edgeStart[Ix(c)] = pass.cellEdges.size();
         for (int i = 1; i <= cell.n; ++i) {
-            TRayPass::TCellEdge edge;
-            edge.segment = EdgeSegment(whole.NodeAt(cell.Node(i)), whole.NodeAt(cell.Node(i + 1)));
-            edge.across = cell.neighbours[Ix(i)];
-            pass.cellEdges.push_back(edge);
+            pass.cellEdges.emplace_back(EdgeSegment(whole.NodeAt(cell.Node(i)), whole.NodeAt(cell.Node(i + 1))),
+                                        cell.neighbours[Ix(i)]);
         }
     }
     // The back edge joins the same two nodes the other way round.
@@ -241,12 +267,16 @@ void BuildCellEdges(TRayPass &pass, const TGridBlock &whole) {
         const TCell &cell = whole.CellAt(c);
         for (int i = 1; i <= cell.n; ++i) {
             const int across = cell.neighbours[Ix(i)];
+            TRayPass::TCellEdge &edge = pass.cellEdges[pass.edgeStart[Ix(c)] + Ix(i) - 1];
+            edge.bound = i < static_cast<int>(cell.edgeBounds.size()) ? cell.edgeBounds[Ix(i)] : 0;
+            if (edge.bound > 0)
+                edge.boundSegment = BoundSegmentOf(edge.bound, c, across, grid);
             if (across < 1 || across > whole.NCells())
                 continue;
             const TCell &other = whole.CellAt(across);
             for (int k = 1; k <= other.n; ++k)
                 if (other.Node(k) == cell.Node(i + 1) && other.Node(k + 1) == cell.Node(i))
-                    pass.cellEdges[pass.edgeStart[Ix(c)] + Ix(i) - 1].backEdge = k;
+                    edge.backEdge = k;
         }
     }
 }
@@ -289,6 +319,19 @@ bool PullIntoCell(TRayState &ray, const TCell &cell, const TGridBlock &whole, bo
     return true;
 }
 
+// FindBoundSegment, from the edge table when the ray left its cell through
+// an edge on bound s.
+int MetSegment(int s, const TRayState &ray, const TRayPass &pass) {
+    const TGridBlock &whole = pass.scene->grid->whole;
+    if (ray.cell >= 1 && ray.cell <= whole.NCells() && Ix(ray.cell) < pass.edgeStart.size() && ray.exitEdge >= 1 &&
+        ray.exitEdge <= whole.CellAt(ray.cell).n) {
+        const TRayPass::TCellEdge &edge = pass.cellEdges[pass.edgeStart[Ix(ray.cell)] + Ix(ray.exitEdge) - 1];
+        if (edge.bound == s)
+            return edge.boundSegment;
+    }
+    return FindBoundSegment(s, ray, *pass.scene);
+}
+
 enum BoundStep { StepOn, StepEndNormal, StepEndFailed };
 
 // The ray at bound s: the bound's optics act on it, what it loses goes to the
@@ -299,7 +342,7 @@ BoundStep MeetBound(TRayState &ray, int s, TRayThread &thread) {
     TSurface &surface = scene.Surface(s);
     const TGrid &grid = *scene.grid;
     const TGridBlock &whole = grid.whole;
-    const int segment = FindBoundSegment(s, ray, scene);
+    const int segment = MetSegment(s, ray, pass);
     if (segment == -1) {
         thread.outcome = RayOutcome::NoSegment;
         return StepEndFailed;
@@ -406,7 +449,7 @@ void PrepareRayPass(TRayPass &pass, TSpectralTable *table) {
     pass.cellEdges.clear();
     pass.edgeStart.clear();
     if (scene.grid) {
-        BuildCellEdges(pass, scene.grid->whole);
+        BuildCellEdges(pass, *scene.grid);
         pass.lensBlocks.assign(Ix(scene.grid->NBlocks()) + 1, 0);
         for (int b = 1; b <= scene.grid->NBlocks(); ++b)
             pass.lensBlocks[Ix(b)] =
@@ -482,25 +525,12 @@ int FindBoundSegment(int b, const TRayState &ray, const TScene &scene) {
         return -1;
     if (ray.cell == 0)
         return ray.hitSegment;
-    const TBound &bound = scene.grid->bounds.At(b);
     const TGridBlock &whole = scene.grid->whole;
     if (ray.cell < 1 || ray.cell > whole.NCells())
         return -1;
     const TCell &cell = whole.CellAt(ray.cell);
     const int across = ray.exitEdge >= 1 && ray.exitEdge <= cell.n ? cell.neighbours[Ix(ray.exitEdge)] : 0;
-    const int count = bound.N();
-    for (int j = 1; j < count; ++j) {
-        const int c1 = j < static_cast<int>(bound.side1Cells.size()) ? bound.side1Cells[Ix(j)] : 0;
-        if (bound.sides < 2) {
-            if (c1 == ray.cell)
-                return j;
-            continue;
-        }
-        const int c2 = j < static_cast<int>(bound.side2Cells.size()) ? bound.side2Cells[Ix(j)] : 0;
-        if ((c1 == ray.cell && c2 == across) || (c2 == ray.cell && c1 == across))
-            return j;
-    }
-    return -1;
+    return BoundSegmentOf(b, ray.cell, across, *scene.grid);
 }
 
 int WalkCells(TRayState &ray, double kappa, TRayThread &thread) {
@@ -511,6 +541,7 @@ int WalkCells(TRayState &ray, double kappa, TRayThread &thread) {
     bool missed = false;
     // The entry edge of a cell the ray came into straight through it.
     int skipEdge = 0;
+    TDirectionTerms direction;
     while (ray.cell != 0 && ray.weight > pass.iMin) {
         const int c = ray.cell;
         if (c < 1 || c > whole.NCells() || Ix(c) >= pass.edgeStart.size())
@@ -519,7 +550,8 @@ int WalkCells(TRayState &ray, double kappa, TRayThread &thread) {
         const bool lens = IsLensBlock(pass, ray.block);
         int exitEdge = 0;
         bool again = true;
-        const double s = ExitSearch(ray, c, pass, lens, scene.facets, skipEdge, exitEdge, again);
+        direction.Follow(ray.direction);
+        const double s = ExitSearch(ray, direction, c, pass, lens, scene.facets, skipEdge, exitEdge, again);
         ray.exitEdge = exitEdge;
         skipEdge = 0;
 
@@ -594,17 +626,17 @@ int WalkCells(TRayState &ray, double kappa, TRayThread &thread) {
                 ray.cell = 0;
                 return 0;
             }
-            const int next = cell.neighbours[Ix(exitEdge)];
+            const TRayPass::TCellEdge &exit = pass.cellEdges[pass.edgeStart[Ix(c)] + Ix(exitEdge) - 1];
+            const int next = exit.across;
             if (next > whole.NCells())
                 return 0;
             ray.previousCellMark = c;
-            const int onBound = exitEdge < static_cast<int>(cell.edgeBounds.size()) ? cell.edgeBounds[Ix(exitEdge)] : 0;
-            if (onBound > 0)
-                return onBound;
+            if (exit.bound > 0)
+                return exit.bound;
             if (next <= 0)
                 return 0;
             if (!again)
-                skipEdge = pass.cellEdges[pass.edgeStart[Ix(c)] + Ix(exitEdge) - 1].backEdge;
+                skipEdge = exit.backEdge;
             ray.cell = next;
             continue;
         }

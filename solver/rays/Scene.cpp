@@ -89,6 +89,7 @@ void TSurface::Allocate(int count, int sectors) {
     const int s = sectors > 0 ? sectors : 1;
     nodes.assign(Ix(n) + 1, TPoint());
     segments.assign(Ix(std::max(n, 1)), TSurfaceSegment());
+    hitTerms.assign(segments.size(), TSegmentTerms(TSurfaceSegment()));
     edges.assign(Ix(std::max(n, 1)), TPoint());
     absorbed.assign(Ix(std::max(n - 1, 0) * s) + 1, 0.0);
 }
@@ -131,6 +132,8 @@ void TSurface::BuildGrid(int nEff, int b) {
         // back and forth between the two for ever: a surface needs room for
         // rounding only.
         segment.slack = 1e-9;
+        hitTerms[Ix(s)] = TSegmentTerms(segment);
+        reach.Include(segment);
     }
 
     grid.Clear();
@@ -249,12 +252,18 @@ TPoint TSurface::FacetNormal(int s, const TPoint &point, int nFacets) const {
 }
 
 bool TSurface::Intersect(TRayState &ray, double threshold, double &t) const {
+    return Intersect(ray, TRayLine(ray), threshold, t);
+}
+
+bool TSurface::Intersect(TRayState &ray, const TRayLine &line, double threshold, double &t) const {
     int winner = -1;
     double best = 0;
-    const TRayLine line(ray);
-    for (int s = 1; s < n; ++s) {
+    const int count = OutOfReach(reach, line) ? 0 : n;
+    for (int s = 1; s < count; ++s) {
         double ts = 0;
-        if (IntersectSegment(segments[Ix(s)], line, ts) && ts >= threshold && (winner < 0 || ts < best)) {
+        bool ahead = false;
+        if (IntersectSegment(segments[Ix(s)], hitTerms[Ix(s)], line, ts, ahead) && ts >= threshold &&
+            (winner < 0 || ts < best)) {
             winner = s;
             best = ts;
         }
@@ -387,6 +396,7 @@ int TScene::NearestSurface(TRayState &ray, int last, double farFieldRadius) cons
         return -2;
     double best = 3 * farFieldRadius;
     int result = -2, segment = -1;
+    const TRayLine line(ray);
     for (int i = 1; i <= NSurfaces(); ++i) {
         const TSurface &surface = Surface(i);
         if (surface.block1 != ray.block && surface.block2 != ray.block && surface.kind != SurfaceFlatTransition)
@@ -394,7 +404,7 @@ int TScene::NearestSurface(TRayState &ray, int last, double farFieldRadius) cons
         const double threshold = i == last ? 1e-7 : 1e-20;
         double t = 0;
         const bool hit = surface.kind == SurfaceFaceted ? surface.IntersectFaceted(ray, facets, threshold, t)
-                                                         : surface.Intersect(ray, threshold, t);
+                                                         : surface.Intersect(ray, line, threshold, t);
         if (hit && t > 0 && t < best) {
             best = t;
             result = i;

@@ -76,6 +76,8 @@ class TSurface {
     // Nearest hit over the segments with t >= threshold: true with t > 0; the
     // hit segment goes to the ray (-1 when none).
     bool Intersect(TRayState &ray, double threshold, double &t) const;
+    // The same with the ray's line made before (one for many surfaces).
+    bool Intersect(TRayState &ray, const TRayLine &line, double threshold, double &t) const;
     bool IntersectFaceted(TRayState &ray, int nFacets, double threshold, double &t) const;
 
     // Power that reaches the surface grid cell under the ray (atomic).
@@ -107,6 +109,10 @@ class TSurface {
     std::vector<TPoint> nodes;                 // 1..n
     std::vector<TPoint> edges;                 // 1..n-1
     std::vector<TSurfaceSegment> segments;     // 1..n-1
+    // What the hit tests derive from the segments (1..n-1) and where they lie,
+    // made with the segments.
+    std::vector<TSegmentTerms> hitTerms;
+    TProfileReach reach;
     std::vector<double> absorbed;              // 1..(n-1) x sectors
     std::uint8_t output = 1;
     char side = 'N';  // 'N' internal, 'E' external, 'A' external on the axis

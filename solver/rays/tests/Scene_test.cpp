@@ -154,6 +154,46 @@ TEST(Scene, SegmentHitsAgreeWithTheRootsOfTheCone) {
     EXPECT_GT(misses, 1000);
 }
 
+// A surface skips its segments for a ray that stays out of its reach: over
+// random profiles and rays (from inside, outside and on the way past), the
+// nearest hit is the one the segments give one by one.
+TEST(Scene, SurfaceReachDropsNoHit) {
+    TRandomStream random(91);
+    int hits = 0, misses = 0;
+    for (int n = 0; n < 4000; ++n) {
+        const int count = 2 + n % 5;
+        TSurface surface;
+        surface.Allocate(count, 1);
+        for (int i = 1; i <= count; ++i) {
+            surface.nodes[static_cast<std::size_t>(i)].x = n % 3 == 0 && i == 1 ? 0 : 2 * random.Next();
+            // Every fourth profile has a flat step.
+            surface.nodes[static_cast<std::size_t>(i)].y =
+                n % 4 == 0 && i > 1 ? surface.nodes[static_cast<std::size_t>(i) - 1].y : 2 * random.Next() - 1;
+        }
+        surface.BuildGrid(3, 1);
+        TRayState ray = Ray(6 * random.Next() - 3, 6 * random.Next() - 3, 6 * random.Next() - 3,
+                            2 * random.Next() - 1, 2 * random.Next() - 1,
+                            n % 5 == 0 ? 1e-13 : 2 * random.Next() - 1);
+        int winner = -1;
+        double best = 0;
+        for (int s = 1; s < count; ++s) {
+            double t = 0;
+            if (IntersectSegment(surface.Segment(s), ray, t) && t >= 1e-7 && (winner < 0 || t < best)) {
+                winner = s;
+                best = t;
+            }
+        }
+        double t = -1;
+        SCOPED_TRACE(n);
+        EXPECT_EQ(surface.Intersect(ray, 1e-7, t), winner > 0 && best > 0);
+        EXPECT_EQ(ray.hitSegment, winner);
+        EXPECT_EQ(t, best);
+        (winner > 0 ? hits : misses) += 1;
+    }
+    EXPECT_GT(hits, 200);
+    EXPECT_GT(misses, 200);
+}
+
 TEST(Scene, FacetIntersections) {
     BuildLensTable(4);
     const TSurface cylinder = Profile(1, 0, 1, 1);

@@ -383,6 +383,7 @@ std::string ViewComplete::LoadFrame(int n) {
             StoreCurrent();
         SaveFrameZoom();
         ReadPart(frames[std::size_t(n - 1)].stream, KindFrame);
+        vectorLengthsStale = true;
         currentFrame = std::uint16_t(n);
         contentKind = ContentResults;
         lastFoundCell = 0;

@@ -38,9 +38,14 @@ TEST(LampTraces, AProbeOfAllFramesIsCountedInEveryFrame) {
             pair = p;
     ASSERT_GT(pair, 0);
     view.SetActivePair(pair);
+    view.ComputeLengths();
+    const double firstLargest = view.largestMagnitude;
     // Start at the cell where the gradient is largest in the last frame.
     ASSERT_EQ(view.LoadFrame(int(view.frames.size())), "");
+    // Another frame's magnitudes are not this one's: loading a frame makes them stale.
+    EXPECT_TRUE(view.vectorLengthsStale);
     view.ComputeLengths();
+    EXPECT_NE(view.largestMagnitude, firstLargest);
     const CellItemType &start = view.cells[std::size_t(view.magnitudes.front().cell - 1)];
     const int n = view.AddTraceProbe(start.cx, start.cy);
     ASSERT_GT(n, 0);

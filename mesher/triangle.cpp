@@ -97,11 +97,11 @@ void Triangle::set_fixed_face(int i, bool on) {
 
 Vec3 Triangle::compute_volume() const {
     if (!(flags_ & VolumeCached)) {
-        const Vec3 &a = vrtx_[0]->get_coor();
-        volume_ = cross(vrtx_[1]->get_coor() - a, vrtx_[2]->get_coor() - a) / 2;
+        volumeZ_ = fresh_volume().z;
         flags_ |= VolumeCached;
     }
-    return volume_;
+    // In the plane the area vector has no x and y.
+    return {0, 0, volumeZ_};
 }
 
 Vec3 Triangle::fresh_volume() const {
@@ -120,10 +120,12 @@ Vec3 Triangle::compute_center() const {
         const Vec3 &a = vrtx_[0]->get_coor();
         Vec3 ab = vrtx_[1]->get_coor() - a, ac = vrtx_[2]->get_coor() - a;
         Vec3 n = cross(ab, ac);
-        center_ = a + (dot(ac, ac) * cross(n, ab) + dot(ab, ab) * cross(ac, n)) / (2 * dot(n, n));
+        const Vec3 center = a + (dot(ac, ac) * cross(n, ab) + dot(ab, ab) * cross(ac, n)) / (2 * dot(n, n));
+        centerX_ = center.x;
+        centerY_ = center.y;
         flags_ |= CenterCached;
     }
-    return center_;
+    return {centerX_, centerY_, 0};
 }
 
 double Triangle::aspect_ratio() const {
@@ -823,7 +825,10 @@ Vertex *Triangle::split_encroached_face(int i, bool &removed) {
 }
 
 void Triangle::reduce_to_three(Vertex *v) {
-    const std::vector<RingEntry> ring = ring_of(v);
+    // The mesher is single-threaded and this does not call itself: one ring
+    // buffer serves every removal.
+    static std::vector<RingEntry> ring;
+    ring_of(v, ring);
     std::size_t count = ring.size();
     const double eps = owner_->get_gparam().eps.val;
     while (count > 3) {

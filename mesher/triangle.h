@@ -166,7 +166,9 @@ private:
     Surface *owner_;
     Vertex *vrtx_[3];
     Triangle *nghbr_[3] = {nullptr, nullptr, nullptr};
-    mutable Vec3 volume_, center_;
+    // The cached area vector's z and circumcentre's x and y: the rest is 0 in
+    // the plane.
+    mutable double volumeZ_ = 0, centerX_ = 0, centerY_ = 0;
     mutable double quality_ = 0, size_ = 0;
     std::unique_ptr<Vertex> candidate_;
     mutable int fileNumber_ = 0;

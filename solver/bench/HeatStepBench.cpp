@@ -242,6 +242,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   public:
     struct Figures {
         double seconds = 0;
+        double cpuSeconds = 0;
         double iterations = 0;
     };
 
@@ -253,8 +254,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
             Figures &f = figures[run.benchmark_name()];
             const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
             // The best of repetitions: the least disturbed on a shared machine.
-            if (f.seconds == 0 || seconds < f.seconds)
+            if (f.seconds == 0 || seconds < f.seconds) {
                 f.seconds = seconds;
+                f.cpuSeconds = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+            }
             const auto counter = run.counters.find("lastSolveIterations");
             if (counter != run.counters.end())
                 f.iterations = counter->second;
@@ -271,15 +274,20 @@ class RatioReporter : public benchmark::ConsoleReporter {
 };
 
 void PrintRatios(const RatioReporter &reporter) {
+    // On a machine shared with other work the CPU time of a one-thread run is
+    // the steadier figure; both are printed.
     std::printf("\nheat step, one thread, against Eigen BiCGSTAB + ILUT (goal: ratio <= 1)\n");
     for (const char *n : {"10000", "100000", "1000000"}) {
         const auto *ours = reporter.Find(std::string("BM_HeatStep/n:") + n + "/threads:1/real_time");
         const auto *eigen = reporter.Find(std::string("BM_HeatStepEigenIlut/n:") + n + "/real_time");
         if (ours && eigen)
-            std::printf("  %8s unknowns: %9.3f s against %9.3f s, ratio %.2f\n", n, ours->seconds, eigen->seconds,
-                        ours->seconds / eigen->seconds);
+            std::printf("  %8s unknowns: CPU %8.3f s against %8.3f s, ratio %.2f; wall %8.3f s against %8.3f s, "
+                        "ratio %.2f\n",
+                        n, ours->cpuSeconds, eigen->cpuSeconds, ours->cpuSeconds / eigen->cpuSeconds, ours->seconds,
+                        eigen->seconds, ours->seconds / eigen->seconds);
         else if (ours)
-            std::printf("  %8s unknowns: %9.3f s (no Eigen run)\n", n, ours->seconds);
+            std::printf("  %8s unknowns: CPU %8.3f s, wall %8.3f s (no Eigen run)\n", n, ours->cpuSeconds,
+                        ours->seconds);
     }
     const auto *one = reporter.Find("BM_HeatStep/n:1000000/threads:1/real_time");
     const auto *eight = reporter.Find("BM_HeatStep/n:1000000/threads:8/real_time");

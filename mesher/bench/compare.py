@@ -238,6 +238,7 @@ def main():
         tools.append('baseline')
     results = {}
     identical = {}
+    spacings = {}
     with tempfile.TemporaryDirectory(prefix='mesher_bench_') as work:
         cgal = ensure_peers(work) if 'cgal' in tools or 'gmsh' in tools else None
         exes = {'trimoraw': trimoraw, 'cgal': cgal, 'gmsh': None,
@@ -253,14 +254,20 @@ def main():
                 per_h2 = len(tris) * h0 * h0
                 for target in sizes:
                     h = math.sqrt(per_h2 / target)
+                    # The baseline meshes the very input the new trimoraw meshed.
+                    if tool == 'trimoraw':
+                        spacings[(name, target)] = h
+                    elif tool == 'baseline':
+                        h = spacings.get((name, target), h)
                     t, mb, nodes, tris = run(tool, region, h, work, exes[tool])
                     smallest, u20, u30 = quality(nodes, tris)
                     results[(name, tool, target)] = (t, mb, len(tris), smallest)
                     mesh = os.path.join(work, 'Grid_Out.txt')
+                    kept = f'{mesh}.{target}'
                     if tool == 'trimoraw' and args.baseline:
-                        shutil.copyfile(mesh, mesh + '.new')
+                        shutil.copyfile(mesh, kept)
                     elif tool == 'baseline':
-                        identical[(name, target)] = filecmp.cmp(mesh, mesh + '.new', shallow=False)
+                        identical[(name, target)] = filecmp.cmp(mesh, kept, shallow=False)
                     print(f'{name:20} {tool:9} {target:>8} {len(tris):>9} {t:>7.2f} {mb:>8.1f} '
                           f'{smallest:>9.2f} {u20:>7.2f} {u30:>7.2f}', flush=True)
     print_ratios(results, identical, sizes)

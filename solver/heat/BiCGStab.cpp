@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <omp.h>
 
 namespace {
 
@@ -40,7 +41,14 @@ int BlockCount(int n) { return (n + BlockRows - 1) / BlockRows; }
 template <typename Body>
 void ForEachBlock(int n, Body &&body) {
     const int blocks = BlockCount(n);
-#pragma omp parallel for schedule(static) if (n >= ParallelRows)
+    // A team of one is made and freed by the runtime at every region: the
+    // loop runs bare instead.
+    if (n < ParallelRows || omp_get_max_threads() == 1) {
+        for (int b = 0; b < blocks; ++b)
+            body(b, 1 + b * BlockRows, std::min(n, (b + 1) * BlockRows));
+        return;
+    }
+#pragma omp parallel for schedule(static)
     for (int b = 0; b < blocks; ++b)
         body(b, 1 + b * BlockRows, std::min(n, (b + 1) * BlockRows));
 }

@@ -3,9 +3,11 @@
 #include "solver/heat/SparseMatrix.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <omp.h>
 
@@ -37,9 +39,38 @@ constexpr int ParallelRows = 3 * BlockRows;
 
 int BlockCount(int n) { return (n + BlockRows - 1) / BlockRows; }
 
+// One shared run over the row blocks. The region takes its task from here
+// rather than from the runtime's own hand-over of the caller's variables,
+// which ThreadSanitizer cannot see (the runtime is not instrumented); the
+// atomics show it the hand-over to the threads and back. One region at a time.
+struct BlockTask {
+    int n = 0;
+    int blocks = 0;
+    void (*run)(const void *body, int block, int first, int last) = nullptr;
+    const void *body = nullptr;
+    std::atomic<int> finished{0};
+};
+
+std::mutex blockTaskLock;
+std::atomic<const BlockTask *> currentBlockTask{nullptr};
+
+void RunBlockTask(BlockTask &task) {
+    const std::lock_guard<std::mutex> lock(blockTaskLock);
+    currentBlockTask.store(&task, std::memory_order_release);
+#pragma omp parallel
+    {
+        const BlockTask *t = currentBlockTask.load(std::memory_order_acquire);
+#pragma omp for schedule(static)
+        for (int b = 0; b < t->blocks; ++b)
+            t->run(t->body, b, 1 + b * BlockRows, std::min(t->n, (b + 1) * BlockRows));
+        const_cast<BlockTask *>(t)->finished.fetch_add(1, std::memory_order_release);
+    }
+    (void)task.finished.load(std::memory_order_acquire);
+}
+
 // body(block, first row, last row) for every block of rows 1..n.
 template <typename Body>
-void ForEachBlock(int n, Body &&body) {
+void ForEachBlock(int n, const Body &body) {
     const int blocks = BlockCount(n);
     // A team of one is made and freed by the runtime at every region: the
     // loop runs bare instead.
@@ -48,9 +79,14 @@ void ForEachBlock(int n, Body &&body) {
             body(b, 1 + b * BlockRows, std::min(n, (b + 1) * BlockRows));
         return;
     }
-#pragma omp parallel for schedule(static)
-    for (int b = 0; b < blocks; ++b)
-        body(b, 1 + b * BlockRows, std::min(n, (b + 1) * BlockRows));
+    BlockTask task;
+    task.n = n;
+    task.blocks = blocks;
+    task.body = &body;
+    task.run = [](const void *f, int block, int first, int last) {
+        (*static_cast<const Body *>(f))(block, first, last);
+    };
+    RunBlockTask(task);
 }
 
 // The blocks' partial results: up to SumsPerBlock per block.

@@ -58,7 +58,7 @@ void Triangle::set_active(bool on) {
 void Triangle::touch() {
     if (!(flags_ & Active))
         owner_->note_active(this);
-    flags_ = (flags_ & ~unsigned(0xF0)) | Active;
+    flags_ = (flags_ & ~unsigned(VolumeCached | CenterCached)) | Active;
 }
 
 Vertex *Triangle::get_v(int n) const {
@@ -129,23 +129,15 @@ Vec3 Triangle::compute_center() const {
 }
 
 double Triangle::aspect_ratio() const {
-    if (!(flags_ & QualityCached)) {
-        const Vec3 &a = vrtx_[0]->get_coor(), &b = vrtx_[1]->get_coor(), &c = vrtx_[2]->get_coor();
-        Vec3 e0 = unit(a - b), e1 = unit(b - c), e2 = unit(c - a);
-        double s0 = length(cross(-e0, e1)), s1 = length(cross(-e1, e2)), s2 = length(cross(-e2, e0));
-        quality_ = (s0 + s1 + s2) / (4 * s0 * s1 * s2);
-        flags_ |= QualityCached;
-    }
-    return quality_;
+    const Vec3 &a = vrtx_[0]->get_coor(), &b = vrtx_[1]->get_coor(), &c = vrtx_[2]->get_coor();
+    Vec3 e0 = unit(a - b), e1 = unit(b - c), e2 = unit(c - a);
+    double s0 = length(cross(-e0, e1)), s1 = length(cross(-e1, e2)), s2 = length(cross(-e2, e0));
+    return (s0 + s1 + s2) / (4 * s0 * s1 * s2);
 }
 
 double Triangle::cell_size() const {
-    if (!(flags_ & SizeCached)) {
-        const Vec3 &a = vrtx_[0]->get_coor(), &b = vrtx_[1]->get_coor(), &c = vrtx_[2]->get_coor();
-        size_ = (distance(a, b) + distance(c, a) + distance(b, c)) / 3;
-        flags_ |= SizeCached;
-    }
-    return size_;
+    const Vec3 &a = vrtx_[0]->get_coor(), &b = vrtx_[1]->get_coor(), &c = vrtx_[2]->get_coor();
+    return (distance(a, b) + distance(c, a) + distance(b, c)) / 3;
 }
 
 int Triangle::orientation() const {

@@ -52,18 +52,18 @@ struct BlockTask {
 };
 
 std::mutex blockTaskLock;
-std::atomic<const BlockTask *> currentBlockTask{nullptr};
+std::atomic<BlockTask *> currentBlockTask{nullptr};
 
 void RunBlockTask(BlockTask &task) {
     const std::lock_guard<std::mutex> lock(blockTaskLock);
     currentBlockTask.store(&task, std::memory_order_release);
 #pragma omp parallel
     {
-        const BlockTask *t = currentBlockTask.load(std::memory_order_acquire);
+        BlockTask *t = currentBlockTask.load(std::memory_order_acquire);
 #pragma omp for schedule(static)
         for (int b = 0; b < t->blocks; ++b)
             t->run(t->body, b, 1 + b * BlockRows, std::min(t->n, (b + 1) * BlockRows));
-        const_cast<BlockTask *>(t)->finished.fetch_add(1, std::memory_order_release);
+        t->finished.fetch_add(1, std::memory_order_release);
     }
     (void)task.finished.load(std::memory_order_acquire);
 }

@@ -60,7 +60,9 @@ void RunBlockTask(BlockTask &task) {
 #pragma omp parallel
     {
         BlockTask *t = currentBlockTask.load(std::memory_order_acquire);
-#pragma omp for schedule(static)
+        // Blocks go to whichever thread is free: on a busy machine a thread
+        // may lose its core, and the others take its share.
+#pragma omp for schedule(dynamic, 1)
         for (int b = 0; b < t->blocks; ++b)
             t->run(t->body, b, 1 + b * BlockRows, std::min(t->n, (b + 1) * BlockRows));
         t->finished.fetch_add(1, std::memory_order_release);

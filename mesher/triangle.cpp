@@ -58,7 +58,7 @@ void Triangle::set_active(bool on) {
 void Triangle::touch() {
     if (!(flags_ & Active))
         owner_->note_active(this);
-    flags_ = (flags_ & ~unsigned(0xF0)) | Active;
+    flags_ = (flags_ & ~unsigned(VolumeCached | CenterCached)) | Active;
 }
 
 Vertex *Triangle::get_v(int n) const {
@@ -97,11 +97,11 @@ void Triangle::set_fixed_face(int i, bool on) {
 
 Vec3 Triangle::compute_volume() const {
     if (!(flags_ & VolumeCached)) {
-        const Vec3 &a = vrtx_[0]->get_coor();
-        volume_ = cross(vrtx_[1]->get_coor() - a, vrtx_[2]->get_coor() - a) / 2;
+        volumeZ_ = fresh_volume().z;
         flags_ |= VolumeCached;
     }
-    return volume_;
+    // In the plane the area vector has no x and y.
+    return {0, 0, volumeZ_};
 }
 
 Vec3 Triangle::fresh_volume() const {
@@ -120,30 +120,24 @@ Vec3 Triangle::compute_center() const {
         const Vec3 &a = vrtx_[0]->get_coor();
         Vec3 ab = vrtx_[1]->get_coor() - a, ac = vrtx_[2]->get_coor() - a;
         Vec3 n = cross(ab, ac);
-        center_ = a + (dot(ac, ac) * cross(n, ab) + dot(ab, ab) * cross(ac, n)) / (2 * dot(n, n));
+        const Vec3 center = a + (dot(ac, ac) * cross(n, ab) + dot(ab, ab) * cross(ac, n)) / (2 * dot(n, n));
+        centerX_ = center.x;
+        centerY_ = center.y;
         flags_ |= CenterCached;
     }
-    return center_;
+    return {centerX_, centerY_, 0};
 }
 
 double Triangle::aspect_ratio() const {
-    if (!(flags_ & QualityCached)) {
-        const Vec3 &a = vrtx_[0]->get_coor(), &b = vrtx_[1]->get_coor(), &c = vrtx_[2]->get_coor();
-        Vec3 e0 = unit(a - b), e1 = unit(b - c), e2 = unit(c - a);
-        double s0 = length(cross(-e0, e1)), s1 = length(cross(-e1, e2)), s2 = length(cross(-e2, e0));
-        quality_ = (s0 + s1 + s2) / (4 * s0 * s1 * s2);
-        flags_ |= QualityCached;
-    }
-    return quality_;
+    const Vec3 &a = vrtx_[0]->get_coor(), &b = vrtx_[1]->get_coor(), &c = vrtx_[2]->get_coor();
+    Vec3 e0 = unit(a - b), e1 = unit(b - c), e2 = unit(c - a);
+    double s0 = length(cross(-e0, e1)), s1 = length(cross(-e1, e2)), s2 = length(cross(-e2, e0));
+    return (s0 + s1 + s2) / (4 * s0 * s1 * s2);
 }
 
 double Triangle::cell_size() const {
-    if (!(flags_ & SizeCached)) {
-        const Vec3 &a = vrtx_[0]->get_coor(), &b = vrtx_[1]->get_coor(), &c = vrtx_[2]->get_coor();
-        size_ = (distance(a, b) + distance(c, a) + distance(b, c)) / 3;
-        flags_ |= SizeCached;
-    }
-    return size_;
+    const Vec3 &a = vrtx_[0]->get_coor(), &b = vrtx_[1]->get_coor(), &c = vrtx_[2]->get_coor();
+    return (distance(a, b) + distance(c, a) + distance(b, c)) / 3;
 }
 
 int Triangle::orientation() const {
@@ -823,7 +817,10 @@ Vertex *Triangle::split_encroached_face(int i, bool &removed) {
 }
 
 void Triangle::reduce_to_three(Vertex *v) {
-    const std::vector<RingEntry> ring = ring_of(v);
+    // The mesher is single-threaded and this does not call itself: one ring
+    // buffer serves every removal.
+    static std::vector<RingEntry> ring;
+    ring_of(v, ring);
     std::size_t count = ring.size();
     const double eps = owner_->get_gparam().eps.val;
     while (count > 3) {

@@ -45,8 +45,6 @@ public:
         Active = 4,
         VolumeCached = 16,
         CenterCached = 32,
-        QualityCached = 64,
-        SizeCached = 128,
     };
 
     Triangle(Surface *owner, Vertex *a, Vertex *b, Vertex *c);
@@ -90,8 +88,9 @@ public:
     Vec3 fresh_volume() const;
     // The cell turned over or became flat since its area vector was cached.
     bool is_spoiled() const;
-    // Area vector (b - a) x (c - a) / 2, circumcentre, quality (circumradius over
-    // twice the inradius: 1 for the equilateral triangle) and mean edge length.
+    // Area vector (b - a) x (c - a) / 2 and circumcentre (both cached), quality
+    // (circumradius over twice the inradius: 1 for the equilateral triangle) and
+    // mean edge length (asked for rarely, so not kept).
     Vec3 compute_volume() const;
     Vec3 compute_center() const;
     double aspect_ratio() const;
@@ -166,8 +165,9 @@ private:
     Surface *owner_;
     Vertex *vrtx_[3];
     Triangle *nghbr_[3] = {nullptr, nullptr, nullptr};
-    mutable Vec3 volume_, center_;
-    mutable double quality_ = 0, size_ = 0;
+    // The cached area vector's z and circumcentre's x and y: the rest is 0 in
+    // the plane.
+    mutable double volumeZ_ = 0, centerX_ = 0, centerY_ = 0;
     std::unique_ptr<Vertex> candidate_;
     mutable int fileNumber_ = 0;
     // Small words last, where they share the padding after fileNumber_.

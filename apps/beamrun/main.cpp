@@ -12,6 +12,7 @@
 #include "apps/beamrun/ModuleOptions.h"
 #include "apps/beamrun/ResultFiles.h"
 #include "platform/NumberText.h"
+#include "platform/OpenMpWait.h"
 #include "platform/ProgramFolder.h"
 #include "platform/SharedLibrary.h"
 #include "platform/Utf16.h"
@@ -230,6 +231,7 @@ void PrintLampFigures(const TResultFiles &files) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    platform::PreferPassiveOpenMpWait(argv);
     const unsigned cores = std::thread::hardware_concurrency();
     const int threadsDefault = cores > 0 ? static_cast<int>(cores) : 1;
     TBeamrunOptions options;

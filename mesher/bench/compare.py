@@ -8,12 +8,18 @@ The peers are Debian packages (libcgal-dev, gmsh); the script installs them with
 apt-get when they are missing. The build never needs them.
 
     python3 mesher/bench/compare.py [--trimoraw build/bin/trimoraw] [--sizes 1e3,1e4,1e5,1e6]
+                                    [--tools trimoraw,cgal,gmsh] [--baseline OLD_TRIMORAW]
 
 Time and memory are those of the whole process (reading the input, meshing,
 writing the mesh), measured with /usr/bin/time; every tool runs on one thread.
+After the runs it prints, per region and size, trimoraw's time per triangle and
+peak memory over CGAL's. With --baseline an earlier trimoraw meshes every input
+too: its figures are printed, its smallest angle is compared with the new one
+and its mesh file with the new one, byte for byte.
 """
 
 import argparse
+import filecmp
 import math
 import os
 import shutil
@@ -195,7 +201,7 @@ def timed(cmd, cwd):
 
 
 def run(tool, region, h, work, exe):
-    if tool == 'trimoraw':
+    if tool in ('trimoraw', 'baseline'):
         with open(os.path.join(work, 'Grid_In.txt'), 'w') as f:
             f.write(trimoraw_input(region, h))
         t, mb = timed([exe, 'Grid_In.txt', 'Grid_Out.txt'], work)
@@ -221,15 +227,22 @@ def main():
     parser.add_argument('--trimoraw', default=os.path.join(HERE, '..', '..', 'build', 'bin', 'trimoraw'))
     parser.add_argument('--sizes', default='1e3,1e4,1e5,1e6')
     parser.add_argument('--tools', default='trimoraw,cgal,gmsh')
+    parser.add_argument('--baseline', help='an earlier trimoraw to compare with')
     args = parser.parse_args()
     trimoraw = os.path.abspath(args.trimoraw)
     if not os.path.exists(trimoraw):
         sys.exit(f'no trimoraw at {trimoraw}: build it first (ninja trimoraw)')
     sizes = [int(float(s)) for s in args.sizes.split(',')]
     tools = args.tools.split(',')
+    if args.baseline:
+        tools.append('baseline')
+    results = {}
+    identical = {}
+    spacings = {}
     with tempfile.TemporaryDirectory(prefix='mesher_bench_') as work:
         cgal = ensure_peers(work) if 'cgal' in tools or 'gmsh' in tools else None
-        exes = {'trimoraw': trimoraw, 'cgal': cgal, 'gmsh': None}
+        exes = {'trimoraw': trimoraw, 'cgal': cgal, 'gmsh': None,
+                'baseline': os.path.abspath(args.baseline) if args.baseline else None}
         print(f'{"region":20} {"tool":9} {"target":>8} {"triangles":>9} {"time s":>7} {"peak MB":>8} '
               f'{"min angle":>9} {"<20 %":>7} {"<30 %":>7}')
         for name, region in REGIONS.items():
@@ -241,11 +254,42 @@ def main():
                 per_h2 = len(tris) * h0 * h0
                 for target in sizes:
                     h = math.sqrt(per_h2 / target)
+                    # The baseline meshes the very input the new trimoraw meshed.
+                    if tool == 'trimoraw':
+                        spacings[(name, target)] = h
+                    elif tool == 'baseline':
+                        h = spacings.get((name, target), h)
                     t, mb, nodes, tris = run(tool, region, h, work, exes[tool])
                     smallest, u20, u30 = quality(nodes, tris)
+                    results[(name, tool, target)] = (t, mb, len(tris), smallest)
+                    mesh = os.path.join(work, 'Grid_Out.txt')
+                    kept = f'{mesh}.{target}'
+                    if tool == 'trimoraw' and args.baseline:
+                        shutil.copyfile(mesh, kept)
+                    elif tool == 'baseline':
+                        identical[(name, target)] = filecmp.cmp(mesh, kept, shallow=False)
                     print(f'{name:20} {tool:9} {target:>8} {len(tris):>9} {t:>7.2f} {mb:>8.1f} '
                           f'{smallest:>9.2f} {u20:>7.2f} {u30:>7.2f}', flush=True)
+    print_ratios(results, identical, sizes)
 
+
+def print_ratios(results, identical, sizes):
+    print('\ntrimoraw against CGAL (goals: time per triangle <= 0.5, peak memory <= 1.0)'
+          + (' and against the baseline' if identical else ''))
+    for name in REGIONS:
+        for target in sizes:
+            ours = results.get((name, 'trimoraw', target))
+            if not ours:
+                continue
+            line = f'{name:20} {target:>8}'
+            cgal = results.get((name, 'cgal', target))
+            if cgal and cgal[0] > 0:
+                line += f'  time/triangle {ours[0] / ours[2] / (cgal[0] / cgal[2]):5.2f}  memory {ours[1] / cgal[1]:5.2f}'
+            old = results.get((name, 'baseline', target))
+            if old:
+                line += (f'  smallest angle {ours[3]:.2f} against {old[3]:.2f}'
+                         f'  mesh {"identical" if identical.get((name, target)) else "DIFFERENT"}')
+            print(line)
 
 if __name__ == '__main__':
     main()

@@ -9,13 +9,21 @@
 // solutions (each up to 200 BiCGStab iterations, tolerance 1e-5) with the node
 // temperatures and the cross-diffusion correction between them.
 //
+// The step runs on one thread at every size and on eight at 10^6 unknowns;
+// after the runs the program prints the ratios: our step against Eigen at each
+// size, and the parallel efficiency on eight threads with both iteration
+// counts. OpenMP waits passively (the program sets OMP_WAIT_POLICY=passive
+// unless it is set), which keeps waiting threads off a shared machine's cores.
+//
 //   solver_heat_bench --benchmark_filter=/1000000
 
+#include "platform/OpenMpWait.h"
 #include "platform/Utf16.h"
 #include "solver/model/GridModel.h"
 #include "solver/heat/HeatRun.h"
 
 #include <benchmark/benchmark.h>
+#include <omp.h>
 #ifdef LUCIDRA_WITH_EIGEN
 #include <Eigen/IterativeLinearSolvers>
 #include <Eigen/Sparse>
@@ -155,6 +163,8 @@ double RelativeResidual(Lamp &lamp, double start) {
 
 void BM_HeatStep(benchmark::State &state) {
     Lamp &lamp = GetLamp(static_cast<int>(state.range(0)));
+    const int threads = static_cast<int>(state.range(1));
+    omp_set_num_threads(threads);
     double start = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -166,11 +176,19 @@ void BM_HeatStep(benchmark::State &state) {
         lamp.run.HeatStep(false, 3, -11, 1, 0);
     }
     state.counters["unknowns"] = lamp.run.lampProblem.unknownCount;
+    state.counters["threads"] = threads;
     state.counters["lastSolveIterations"] = lamp.run.lampProblem.work.iterations;
     state.counters["relResidual"] = RelativeResidual(lamp, start);
 }
 
-BENCHMARK(BM_HeatStep)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeatStep)
+    ->ArgNames({"n", "threads"})
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Args({1000000, 1})
+    ->Args({1000000, 8})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 #ifdef LUCIDRA_WITH_EIGEN
 // Eigen on the matrix of the step (slot A: conduction and bounds), from 300 K
@@ -209,9 +227,88 @@ void BM_HeatStepEigenIlut(benchmark::State &state) {
     state.counters["relResidual"] = (a * x - b).norm() / start;
 }
 
-BENCHMARK(BM_HeatStepEigenIlut)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeatStepEigenIlut)
+    ->ArgNames({"n"})
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 #endif
+
+// The console's report, with each run's time per iteration and iteration
+// counter kept for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    struct Figures {
+        double seconds = 0;
+        double cpuSeconds = 0;
+        double iterations = 0;
+    };
+
+    void ReportRuns(const std::vector<Run> &runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
+                continue;
+            Figures &f = figures[run.benchmark_name()];
+            const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+            // The best of repetitions: the least disturbed on a shared machine.
+            if (f.seconds == 0 || seconds < f.seconds) {
+                f.seconds = seconds;
+                f.cpuSeconds = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+            }
+            const auto counter = run.counters.find("lastSolveIterations");
+            if (counter != run.counters.end())
+                f.iterations = counter->second;
+        }
+    }
+
+    const Figures *Find(const std::string &name) const {
+        const auto it = figures.find(name);
+        return it == figures.end() ? nullptr : &it->second;
+    }
+
+  private:
+    std::map<std::string, Figures> figures;
+};
+
+void PrintRatios(const RatioReporter &reporter) {
+    // On a machine shared with other work the CPU time of a one-thread run is
+    // the steadier figure; both are printed.
+    std::printf("\nheat step, one thread, against Eigen BiCGSTAB + ILUT (goal: ratio <= 1)\n");
+    for (const char *n : {"10000", "100000", "1000000"}) {
+        const auto *ours = reporter.Find(std::string("BM_HeatStep/n:") + n + "/threads:1/real_time");
+        const auto *eigen = reporter.Find(std::string("BM_HeatStepEigenIlut/n:") + n + "/real_time");
+        if (ours && eigen)
+            std::printf("  %8s unknowns: CPU %8.3f s against %8.3f s, ratio %.2f; wall %8.3f s against %8.3f s, "
+                        "ratio %.2f\n",
+                        n, ours->cpuSeconds, eigen->cpuSeconds, ours->cpuSeconds / eigen->cpuSeconds, ours->seconds,
+                        eigen->seconds, ours->seconds / eigen->seconds);
+        else if (ours)
+            std::printf("  %8s unknowns: CPU %8.3f s, wall %8.3f s (no Eigen run)\n", n, ours->cpuSeconds,
+                        ours->seconds);
+    }
+    const auto *one = reporter.Find("BM_HeatStep/n:1000000/threads:1/real_time");
+    const auto *eight = reporter.Find("BM_HeatStep/n:1000000/threads:8/real_time");
+    if (one && eight)
+        std::printf("heat step, 10^6 unknowns, 8 threads against 1 (goal: efficiency >= 70 %%, iterations within "
+                    "2 %%)\n  %.3f s against %.3f s: speed-up %.2f, efficiency %.0f %%; last solve's iterations "
+                    "%.0f against %.0f\n",
+                    eight->seconds, one->seconds, one->seconds / eight->seconds,
+                    100 * one->seconds / eight->seconds / 8, eight->iterations, one->iterations);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+    platform::PreferPassiveOpenMpWait(argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintRatios(reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -33,6 +33,9 @@ class TSolveWork {
     // the compressed entries divided by their row's diagonal (for the sweeps).
     std::vector<double> diagonal, inverseDiagonal, constant;
     std::vector<double> lowerScaled, upperScaled;
+    // The sums of each block of rows, added in block order afterwards.
+    static constexpr int SumsPerBlock = 2;
+    std::vector<double> partials;
     double rho = 0;
     double rhoOld = 0;
     double alpha = 0;

@@ -188,64 +188,12 @@ bool TSparseMatrix::Compress(int n) {
     n = std::clamp(n, 0, count);
     if (compressedStamp == *stamp && compressed.n == n && !compressed.lowerStart.empty())
         return true;
-    TCompressedRows &z = compressed;
+    if (compressed.n == n && !compressed.lowerStart.empty() && Refill(n)) {
+        compressedStamp = *stamp;
+        return true;
+    }
     try {
-        std::int64_t nLower = 0;
-        std::int64_t nUpper = 0;
-        for (int i = 1; i <= n; ++i) {
-            const TSparseRow &row = rows[static_cast<std::size_t>(i)];
-            for (int j = 0; j < row.count; ++j) {
-                const std::int32_t key = row.keys[static_cast<std::size_t>(j)];
-                nLower += key >= 1 && key < i;
-                nUpper += key > i && key <= n;
-            }
-        }
-        z.n = n;
-        z.lowerStart.assign(static_cast<std::size_t>(n) + 2, 0);
-        z.upperStart.assign(static_cast<std::size_t>(n) + 2, 0);
-        z.lowerColumn.resize(static_cast<std::size_t>(nLower));
-        z.lowerValue.resize(static_cast<std::size_t>(nLower));
-        z.upperColumn.resize(static_cast<std::size_t>(nUpper));
-        z.upperValue.resize(static_cast<std::size_t>(nUpper));
-        z.diagonalShift.assign(static_cast<std::size_t>(n) + 1, 0.0);
-        z.outside.clear();
-
-        // Insertion into the sorted run of the row (rows are short).
-        auto insert = [](std::vector<std::int32_t> &column, std::vector<double> &value, std::int64_t first,
-                         std::int64_t &end, std::int32_t key, double a) {
-            std::int64_t p = end;
-            while (p > first && column[static_cast<std::size_t>(p - 1)] > key) {
-                column[static_cast<std::size_t>(p)] = column[static_cast<std::size_t>(p - 1)];
-                value[static_cast<std::size_t>(p)] = value[static_cast<std::size_t>(p - 1)];
-                --p;
-            }
-            column[static_cast<std::size_t>(p)] = key;
-            value[static_cast<std::size_t>(p)] = a;
-            ++end;
-        };
-        std::int64_t lower = 0;
-        std::int64_t upper = 0;
-        for (int i = 1; i <= n; ++i) {
-            const TSparseRow &row = rows[static_cast<std::size_t>(i)];
-            const std::int64_t lowerFirst = lower;
-            const std::int64_t upperFirst = upper;
-            z.lowerStart[static_cast<std::size_t>(i)] = lower;
-            z.upperStart[static_cast<std::size_t>(i)] = upper;
-            for (int j = 0; j < row.count; ++j) {
-                const std::int32_t key = row.keys[static_cast<std::size_t>(j)];
-                const double a = row.coefficients[static_cast<std::size_t>(j)];
-                if (key == i)
-                    z.diagonalShift[static_cast<std::size_t>(i)] += a;
-                else if (key < 1 || key > n)
-                    z.outside.push_back({i, key, a});
-                else if (key < i)
-                    insert(z.lowerColumn, z.lowerValue, lowerFirst, lower, key, a);
-                else
-                    insert(z.upperColumn, z.upperValue, upperFirst, upper, key, a);
-            }
-        }
-        z.lowerStart[static_cast<std::size_t>(n) + 1] = lower;
-        z.upperStart[static_cast<std::size_t>(n) + 1] = upper;
+        Rebuild(n);
     } catch (const std::bad_alloc &) {
         compressed = TCompressedRows();
         compressedStamp = ~std::uint64_t(0);
@@ -253,4 +201,137 @@ bool TSparseMatrix::Compress(int n) {
     }
     compressedStamp = *stamp;
     return true;
+}
+
+bool TSparseMatrix::Refill(int n) {
+    TCompressedRows &z = compressed;
+    for (int i = 1; i <= n; ++i) {
+        const TSparseRow &row = rows[static_cast<std::size_t>(i)];
+        const std::int64_t first = z.entryStart[static_cast<std::size_t>(i)];
+        if (z.entryStart[static_cast<std::size_t>(i) + 1] - first != row.count)
+            return false;
+        for (int j = 0; j < row.count; ++j)
+            if (z.entryKey[static_cast<std::size_t>(first + j)] != row.keys[static_cast<std::size_t>(j)])
+                return false;
+    }
+    for (int i = 1; i <= n; ++i) {
+        const TSparseRow &row = rows[static_cast<std::size_t>(i)];
+        const std::int64_t first = z.entryStart[static_cast<std::size_t>(i)];
+        z.diagonalShift[static_cast<std::size_t>(i)] = 0;
+        for (int j = 0; j < row.count; ++j) {
+            const std::size_t e = static_cast<std::size_t>(first + j);
+            const std::size_t slot = static_cast<std::size_t>(z.entrySlot[e]);
+            const double a = row.coefficients[static_cast<std::size_t>(j)];
+            switch (z.entryPart[e]) {
+            case TCompressedRows::Part::Lower:
+                z.lowerValue[slot] = a;
+                break;
+            case TCompressedRows::Part::Upper:
+                z.upperValue[slot] = a;
+                break;
+            case TCompressedRows::Part::Diagonal:
+                z.diagonalShift[slot] += a;
+                break;
+            case TCompressedRows::Part::Outside:
+                z.outside[slot].coefficient = a;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+void TSparseMatrix::Rebuild(int n) {
+    TCompressedRows &z = compressed;
+    std::int64_t nLower = 0;
+    std::int64_t nUpper = 0;
+    std::int64_t nEntries = 0;
+    for (int i = 1; i <= n; ++i) {
+        const TSparseRow &row = rows[static_cast<std::size_t>(i)];
+        nEntries += row.count;
+        for (int j = 0; j < row.count; ++j) {
+            const std::int32_t key = row.keys[static_cast<std::size_t>(j)];
+            nLower += key >= 1 && key < i;
+            nUpper += key > i && key <= n;
+        }
+    }
+    z.n = n;
+    z.lowerStart.assign(static_cast<std::size_t>(n) + 2, 0);
+    z.upperStart.assign(static_cast<std::size_t>(n) + 2, 0);
+    z.lowerColumn.resize(static_cast<std::size_t>(nLower));
+    z.lowerValue.resize(static_cast<std::size_t>(nLower));
+    z.upperColumn.resize(static_cast<std::size_t>(nUpper));
+    z.upperValue.resize(static_cast<std::size_t>(nUpper));
+    z.diagonalShift.assign(static_cast<std::size_t>(n) + 1, 0.0);
+    z.outside.clear();
+    z.entryStart.assign(static_cast<std::size_t>(n) + 2, 0);
+    z.entryKey.resize(static_cast<std::size_t>(nEntries));
+    z.entryPart.resize(static_cast<std::size_t>(nEntries));
+    z.entrySlot.resize(static_cast<std::size_t>(nEntries));
+
+    // Insertion into the sorted run of the row (rows are short); the entries
+    // already placed in the run follow their moved values.
+    std::vector<std::int64_t> runEntry(8);
+    auto insert = [&runEntry, &z](std::vector<std::int32_t> &column, std::vector<double> &value,
+                                  std::int64_t first, std::int64_t &end, std::int32_t key, double a,
+                                  std::int64_t entry) {
+        if (static_cast<std::size_t>(end - first) >= runEntry.size())
+            runEntry.resize(runEntry.size() * 2);
+        std::int64_t p = end;
+        while (p > first && column[static_cast<std::size_t>(p - 1)] > key) {
+            column[static_cast<std::size_t>(p)] = column[static_cast<std::size_t>(p - 1)];
+            value[static_cast<std::size_t>(p)] = value[static_cast<std::size_t>(p - 1)];
+            const std::int64_t moved = runEntry[static_cast<std::size_t>(p - 1 - first)];
+            runEntry[static_cast<std::size_t>(p - first)] = moved;
+            z.entrySlot[static_cast<std::size_t>(moved)] = p;
+            --p;
+        }
+        column[static_cast<std::size_t>(p)] = key;
+        value[static_cast<std::size_t>(p)] = a;
+        runEntry[static_cast<std::size_t>(p - first)] = entry;
+        z.entrySlot[static_cast<std::size_t>(entry)] = p;
+        ++end;
+    };
+    std::int64_t lower = 0;
+    std::int64_t upper = 0;
+    std::int64_t entry = 0;
+    for (int i = 1; i <= n; ++i) {
+        const TSparseRow &row = rows[static_cast<std::size_t>(i)];
+        const std::int64_t lowerFirst = lower;
+        const std::int64_t upperFirst = upper;
+        z.lowerStart[static_cast<std::size_t>(i)] = lower;
+        z.upperStart[static_cast<std::size_t>(i)] = upper;
+        z.entryStart[static_cast<std::size_t>(i)] = entry;
+        // The lower run is complete before the upper one starts: each run keeps
+        // its own record of which entry sits where.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int j = 0; j < row.count; ++j) {
+                const std::int32_t key = row.keys[static_cast<std::size_t>(j)];
+                const double a = row.coefficients[static_cast<std::size_t>(j)];
+                const std::int64_t e = entry + j;
+                const bool inside = key >= 1 && key <= n && key != i;
+                if (pass == 0 && inside && key < i) {
+                    z.entryPart[static_cast<std::size_t>(e)] = TCompressedRows::Part::Lower;
+                    insert(z.lowerColumn, z.lowerValue, lowerFirst, lower, key, a, e);
+                } else if (pass == 1 && inside && key > i) {
+                    z.entryPart[static_cast<std::size_t>(e)] = TCompressedRows::Part::Upper;
+                    insert(z.upperColumn, z.upperValue, upperFirst, upper, key, a, e);
+                } else if (pass == 1 && key == i) {
+                    z.entryPart[static_cast<std::size_t>(e)] = TCompressedRows::Part::Diagonal;
+                    z.entrySlot[static_cast<std::size_t>(e)] = i;
+                    z.diagonalShift[static_cast<std::size_t>(i)] += a;
+                } else if (pass == 1 && !inside && key != i) {
+                    z.entryPart[static_cast<std::size_t>(e)] = TCompressedRows::Part::Outside;
+                    z.entrySlot[static_cast<std::size_t>(e)] = static_cast<std::int64_t>(z.outside.size());
+                    z.outside.push_back({i, key, a});
+                }
+                if (pass == 1)
+                    z.entryKey[static_cast<std::size_t>(e)] = key;
+            }
+        }
+        entry += row.count;
+    }
+    z.lowerStart[static_cast<std::size_t>(n) + 1] = lower;
+    z.upperStart[static_cast<std::size_t>(n) + 1] = upper;
+    z.entryStart[static_cast<std::size_t>(n) + 1] = entry;
 }

@@ -17,7 +17,9 @@
 // Assembly stays cheap and local (a finite-volume row has a handful of
 // neighbours); before solving, the matrix compresses the entries into one
 // contiguous, column-sorted array (rebuilt only when an entry changed since),
-// which is what the iteration streams through.
+// which is what the iteration streams through. When the rows hold the same keys
+// in the same order as at the last compression (a matrix assembled again for the
+// next step), only the values are written into their places.
 
 class TSparseRow {
   public:
@@ -102,6 +104,14 @@ struct TCompressedRows {
     // Sum of own-key coefficients per row (n + 1).
     std::vector<double> diagonalShift;
     std::vector<Outside> outside;
+
+    // Where each row entry went, in row order (row i's entries from
+    // entryStart[i]): its key, and the index into the part that holds it.
+    enum class Part : std::uint8_t { Lower, Upper, Diagonal, Outside };
+    std::vector<std::int64_t> entryStart;  // n + 2
+    std::vector<std::int32_t> entryKey;
+    std::vector<Part> entryPart;
+    std::vector<std::int64_t> entrySlot;
 };
 
 class TSparseMatrix {
@@ -143,6 +153,12 @@ class TSparseMatrix {
     const TCompressedRows &Compressed() const { return compressed; }
 
   private:
+    // Rebuilds the compressed rows from scratch.
+    void Rebuild(int n);
+    // Writes the values into the places of the last compression; false when the
+    // keys of some row differ from that compression's.
+    bool Refill(int n);
+
     int count = 0;
     std::vector<TSparseRow> rows;
     std::vector<std::int32_t> order;

@@ -6,6 +6,7 @@
 #include "solver/heat/SparseMatrix.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <limits>
@@ -270,6 +271,35 @@ TEST(BiCGStab, NonFiniteSystemsLeaveTheRowsAlone) {
     EXPECT_EQ(work.status, SolveStatus::NotFinite);
     for (int i = 1; i <= n; ++i)
         EXPECT_TRUE(std::isfinite(m.Row(i).x));
+}
+
+// The rows are shared among threads in fixed blocks and the sums added in
+// block order: one thread and several give the same bits.
+TEST(BiCGStab, SameResultOnAnyNumberOfThreads) {
+    const int n = 40000;
+    std::vector<double> reference;
+    int referenceIterations = 0;
+    for (const int threads : {1, 3, 8}) {
+        SCOPED_TRACE(threads);
+        TSparseMatrix m;
+        MakeSystem(m, n, false, 7);
+        TSolveWork work;
+        work.preconditioner = 2;
+        const int saved = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        SolveBiCGStab(m, 30, 30, 1e-12, 0.9, n, work);
+        omp_set_num_threads(saved);
+        std::vector<double> x(static_cast<std::size_t>(n) + 1);
+        for (int i = 1; i <= n; ++i)
+            x[static_cast<std::size_t>(i)] = m.Row(i).x;
+        if (reference.empty()) {
+            reference = x;
+            referenceIterations = work.iterations;
+            continue;
+        }
+        EXPECT_EQ(work.iterations, referenceIterations);
+        EXPECT_TRUE(x == reference);
+    }
 }
 
 }  // namespace

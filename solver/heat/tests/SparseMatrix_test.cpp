@@ -207,4 +207,51 @@ TEST(SparseMatrix, CompressedRowsAreSortedSplitAndFollowChanges) {
     EXPECT_EQ(m.Compressed().outside.size(), 2u);
 }
 
+// A matrix assembled again with the same keys in the same order keeps its
+// compressed layout and takes the new values; other keys rebuild it.
+TEST(SparseMatrix, CompressionOfAReassembledMatrixMatchesAFreshOne) {
+    auto assemble = [](TSparseMatrix &m, double scale, bool swapped) {
+        for (int i = 1; i <= 4; ++i)
+            m.Row(i).Clear();
+        m.Row(3).Add(1.0 * scale, 4);
+        m.Row(3).Add(2.0 * scale, swapped ? 2 : 1);
+        m.Row(3).Add(0.5 * scale, 3);
+        m.Row(3).Add(4.0 * scale, swapped ? 1 : 2);
+        m.Row(2).Add(8.0 * scale, 9);
+        m.Row(4).Add(3.0 * scale, 2);
+    };
+    auto same = [](const TCompressedRows &a, const TCompressedRows &b) {
+        EXPECT_EQ(a.lowerStart, b.lowerStart);
+        EXPECT_EQ(a.lowerColumn, b.lowerColumn);
+        EXPECT_EQ(a.lowerValue, b.lowerValue);
+        EXPECT_EQ(a.upperStart, b.upperStart);
+        EXPECT_EQ(a.upperColumn, b.upperColumn);
+        EXPECT_EQ(a.upperValue, b.upperValue);
+        EXPECT_EQ(a.diagonalShift, b.diagonalShift);
+        ASSERT_EQ(a.outside.size(), b.outside.size());
+        for (std::size_t k = 0; k < a.outside.size(); ++k) {
+            EXPECT_EQ(a.outside[k].row, b.outside[k].row);
+            EXPECT_EQ(a.outside[k].key, b.outside[k].key);
+            EXPECT_EQ(a.outside[k].coefficient, b.outside[k].coefficient);
+        }
+    };
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "other key order" : "same key order");
+        TSparseMatrix reused;
+        ASSERT_TRUE(reused.Resize(4, 1));
+        for (int i = 1; i <= 4; ++i)
+            ASSERT_TRUE(reused.Row(i).SetCapacity(4));
+        assemble(reused, 1, false);
+        ASSERT_TRUE(reused.Compress(4));
+        assemble(reused, 3, swapped);
+        ASSERT_TRUE(reused.Compress(4));
+
+        TSparseMatrix fresh;
+        ASSERT_TRUE(fresh.Resize(4, 1));
+        assemble(fresh, 3, swapped);
+        ASSERT_TRUE(fresh.Compress(4));
+        same(reused.Compressed(), fresh.Compressed());
+    }
+}
+
 }  // namespace

@@ -25,7 +25,7 @@
 
 namespace viewer {
 
-namespace {
+namespace tool_screenshots {
 
 bool Save(QWidget *window, const QString &folder, const char *name) {
     for (int i = 0; i < 5; ++i)
@@ -48,7 +48,10 @@ QWidget *Command(TFormFieldscopeDraw &main, const char *action, ViewerTool which
     return OpenedToolWindow(which);
 }
 
-}  // namespace
+}  // namespace tool_screenshots
+
+using tool_screenshots::Command;
+using tool_screenshots::Save;
 
 int WriteToolWindowScreenshots(TFormFieldscopeDraw &main, const QString &folder) {
     RegisterToolsWindows();

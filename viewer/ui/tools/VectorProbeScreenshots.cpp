@@ -4,6 +4,7 @@
 #include "viewer/model/VvComplete.h"
 #include "viewer/ui/DrawView.h"
 #include "viewer/ui/ViewerWindows.h"
+#include "viewer/ui/tools/ToolScreenshots.h"
 #include "viewer/ui/tools/VectParam.h"
 
 #include <QAction>
@@ -16,30 +17,8 @@
 
 namespace viewer {
 
-namespace {
-
-bool Save(QWidget *window, const QString &folder, const char *name) {
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-    const QString file = folder + "/fieldscope-" + name + ".png";
-    const QImage image = window != nullptr ? window->grab().toImage() : QImage();
-    if (image.isNull() || !image.save(file)) {
-        std::fprintf(stderr, "No picture of %s in %s.\n", name, qPrintable(file));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(file));
-    return true;
-}
-
-QWidget *Command(TFormFieldscopeDraw &main, const char *action, ViewerTool which) {
-    main.InspectScreen(1);
-    if (auto *command = main.findChild<QAction *>(action))
-        command->trigger();
-    QApplication::processEvents();
-    return OpenedToolWindow(which);
-}
-
-}  // namespace
+using tool_screenshots::Command;
+using tool_screenshots::Save;
 
 int WriteVectorProbeScreenshots(TFormFieldscopeDraw &main, const QString &folder) {
     ViewComplete &view = main.View();

@@ -43,6 +43,11 @@ class PictureClicksTest : public testing::MainWindowTest {
         Send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
         Send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
     }
+    void DoubleClick(QPoint at) {
+        Click(at);
+        Send(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+        Send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    }
     // The model point under a pixel right of the mirror axis.
     void ModelAt(QPoint at, double &x, double &y) {
         ViewComplete &view = window->View();
@@ -145,6 +150,20 @@ TEST_F(PictureClicksTest, ShiftClickSelectsTheCellsBlockAndMaterialInTheOpenWind
     // A plain click selects nothing.
     Click(pixels[0]);
     EXPECT_EQ(blocks->currentRow(), blockAt(pixels.back()));
+}
+
+// A count over all frames can leave the shown frame's data pending; a double
+// click reads it back.
+TEST_F(PictureClicksTest, ADoubleClickReadsBackThePendingFrame) {
+    window->OpenFileByExt(WriteFile("two.cgs", testing::SmallRecord("F1") + testing::SmallRecord("F2", "5")));
+    Ticks(5);
+    ViewComplete &view = window->View();
+    ASSERT_EQ(view.frames.size(), 2u) << BoxTexts();
+    ASSERT_TRUE(view.LoadFrame(1).empty());
+    view.pendingFrame = 2;
+    DoubleClick(Centre());
+    EXPECT_EQ(view.pendingFrame, 0);
+    EXPECT_EQ(view.currentFrame, 2);
 }
 
 }  // namespace

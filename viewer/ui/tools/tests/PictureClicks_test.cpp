@@ -155,7 +155,8 @@ TEST_F(PictureClicksTest, ShiftClickSelectsTheCellsBlockAndMaterialInTheOpenWind
 // A count over all frames can leave the shown frame's data pending; a double
 // click reads it back.
 TEST_F(PictureClicksTest, ADoubleClickReadsBackThePendingFrame) {
-    window->OpenFileByExt(WriteFile("two.cgs", testing::SmallRecord("F1") + testing::SmallRecord("F2", "5")));
+    const std::string records = testing::SmallRecord("F1") + testing::SmallRecord("F2", "5");
+    window->OpenFileByExt(WriteFile("two.cgs", records));
     Ticks(5);
     ViewComplete &view = window->View();
     ASSERT_EQ(view.frames.size(), 2u) << BoxTexts();

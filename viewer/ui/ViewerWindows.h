@@ -73,7 +73,7 @@ struct ToolWindowEntry {
     // so that registrations written as aggregates may leave them out.)
     // After a probe was added or moved on the picture.
     std::function<void(QWidget &window)> reload{};
-    // After probe n (0: none) was selected on the picture.
+    // After probe n (0: none), or block n, was selected on the picture.
     std::function<void(QWidget &window, int n)> position{};
     // After an item named on the picture was selected (a material).
     std::function<void(QWidget &window, const std::string &name)> positionName{};

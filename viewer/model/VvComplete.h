@@ -166,6 +166,9 @@ class ViewComplete : public View3d {
     // Drawing (VvCompleteDraw.cpp). A redraw starts a new pass of the slot; a
     // pass that a newer one supersedes (the pump may start one) stops drawing.
     void Redraw();
+    // Reads back the frame a count over all frames left pending, stopping a
+    // pass in progress; false when that frame could not be read.
+    bool RestorePendingFrame();
     void DrawAll(int pass);
     void Paint();
     bool IsBusy() const { return drawPassCount > 0; }

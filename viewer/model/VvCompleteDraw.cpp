@@ -37,16 +37,23 @@ void ViewComplete::Redraw() {
         ZoomToFit();
     if (fitScale < 0)
         fitScale = scale;
+    if (!RestorePendingFrame())
+        return;
     const int pass = drawSlot->NewSlotPass();
-    if (pendingFrame > 0) {
-        const int frame = pendingFrame;
-        pendingFrame = 0;
-        if (!LoadFrame(frame).empty())
-            return;
-    }
     DrawAll(pass);
     if (refreshCallbacks)
         refreshCallbacks();
+}
+
+bool ViewComplete::RestorePendingFrame() {
+    if (pendingFrame == 0)
+        return true;
+    // A pass still drawing the other frame stops here.
+    if (drawSlot)
+        drawSlot->NewSlotPass();
+    const int frame = pendingFrame;
+    pendingFrame = 0;
+    return LoadFrame(frame).empty();
 }
 
 void ViewComplete::DrawAll(int pass) {

@@ -597,6 +597,13 @@ QWidget *TFormFieldscopeDraw::BuildPanelBottom() {
         view.Redraw();
     });
     buttons->addWidget(comboBoxPresKind);
+    speedButtonBounds = Button(panelMainButtons, "SpeedButtonBounds", "Bounds", "Bounds", true);
+    speedButtonBounds->hide();
+    connect(speedButtonBounds, &QToolButton::clicked, this, [this](bool on) {
+        view.halfItems[0].bounds = view.halfItems[1].bounds = on;
+        view.Redraw();
+    });
+    buttons->addWidget(speedButtonBounds);
     speedButtonArrowValues = Button(panelMainButtons, "SpeedButtonArrowValues", "Value",
                                     "Indicator for current variable", true);
     speedButtonArrowValues->setChecked(true);

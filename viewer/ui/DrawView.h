@@ -113,6 +113,11 @@ class TFormFieldscopeDraw : public QMainWindow {
     // A click at picture point (u, v) on the kind of probe whose window is
     // open: Shift adds, Alt moves the selected one, a plain click selects.
     void ProceedAddOrSelectProbe(double u, double v);
+    // With "Bounds" down, a click near a boundary shows that boundary's data.
+    void SelectBoundsAt(double u, double v);
+    // Shift+click: the block and material of the cell under the mouse are
+    // selected in their windows when these are open.
+    void SelectCellUnderMouse();
     // Drops the pending first end of a line probe.
     void CancelLineProbeStart();
 
@@ -314,6 +319,7 @@ class TFormFieldscopeDraw : public QMainWindow {
     QWidget *panelMainButtons = nullptr;
     QWidget *panelMoveAndZoom = nullptr;
     QComboBox *comboBoxPresKind = nullptr;
+    QToolButton *speedButtonBounds = nullptr;
     QToolButton *speedButtonArrowValues = nullptr;
     QToolButton *speedButtonOpenWatch = nullptr;
     QToolButton *speedButtonVectScale = nullptr;

@@ -227,8 +227,8 @@ void TFormFieldscopeDraw::ApplyControlStates(const ControlStates &s) {
             button->setChecked(pressed[i]);
         }
     }
-    for (QWidget *w : std::initializer_list<QWidget *>{comboBoxPresKind, speedButtonArrowValues,
-                                                       speedButtonLegend})
+    for (QWidget *w : std::initializer_list<QWidget *>{comboBoxPresKind, speedButtonBounds,
+                                                       speedButtonArrowValues, speedButtonLegend})
         w->setEnabled(s.displayButtons);
     comboBoxPresKind->setCurrentIndex(std::clamp<int>(view.valueSource, 1, 2) - 1);
     speedButtonOpenWatch->setEnabled(s.displayButtons && IsToolWindowRegistered(ViewerTool::Watch));

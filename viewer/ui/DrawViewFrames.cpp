@@ -105,6 +105,9 @@ void TFormFieldscopeDraw::AfterReadFile() {
     InspectButtonsMoveFrame(true);
     if (dataLoaded)
         view.UpdateAllTextValues();
+    else
+        speedButtonBounds->setChecked(false);
+    view.halfItems[0].bounds = view.halfItems[1].bounds = speedButtonBounds->isChecked();
     HideWaitPanel();
     --view.redrawLock;
     view.scale = -1;

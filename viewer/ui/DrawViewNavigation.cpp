@@ -182,9 +182,14 @@ void TFormFieldscopeDraw::PaintBoxClick() {
         return;
     double u = 0, v = 0;
     view.ScreenToPicture(sideX, sideY, u, v);
+    const bool shift = IsShiftDown();
+    if (speedButtonBounds->isChecked())
+        SelectBoundsAt(u, v);
     ProceedAddOrSelectProbe(u, v);
-    if (!IsShiftDown())
+    if (!shift)
         mouseTools->Send(MouseTools::Click);
+    else
+        SelectCellUnderMouse();
 }
 
 void TFormFieldscopeDraw::PaintBoxDblClick() {
@@ -193,6 +198,8 @@ void TFormFieldscopeDraw::PaintBoxDblClick() {
         return;
     if (!mouseTools->AreaRect().isEmpty())
         mouseTools->Send(MouseTools::DoubleClick);
+    else if (mouseEnabled)
+        view.RestorePendingFrame();
 }
 
 void TFormFieldscopeDraw::MouseWheel(int x, int y, int delta) {

@@ -2,6 +2,7 @@
 #include "viewer/ui/DrawView.h"
 
 #include "foundation/KbdUtils.h"
+#include "viewer/ui/Dib.h"
 #include "viewer/ui/PopUpWnd.h"
 #include "viewer/ui/ViewerWindows.h"
 
@@ -280,6 +281,41 @@ void TFormFieldscopeDraw::CancelLineProbeStart() {
     view.LinePlacing = 0;
     view.Redraw();
     ShowToolWindowStatus(ViewerTool::LineProbe);
+}
+
+void TFormFieldscopeDraw::SelectBoundsAt(double u, double v) {
+    if (!dataLoaded)
+        return;
+    // The boundary curves are kept in model coordinates, which differ from
+    // the picture's under the diametric projection.
+    double x = 0, y = 0;
+    view.Unproject(u, v, x, y);
+    if (!view.SelectBoundsDataAt(x, y))
+        return;
+    view.Redraw();
+    if (OpenedToolWindow(ViewerTool::BoundaryValues))
+        ReloadToolWindow(ViewerTool::BoundaryValues);
+    else
+        ShowToolWindow(ViewerTool::BoundaryValues, *this);
+}
+
+void TFormFieldscopeDraw::SelectCellUnderMouse() {
+    const bool blocks = OpenedToolWindow(ViewerTool::BlocksList) != nullptr;
+    const bool materials = OpenedToolWindow(ViewerTool::MaterialColors) != nullptr;
+    if (!dataLoaded || (!blocks && !materials) || view.Slot() == nullptr)
+        return;
+    // The owner map belongs to the shown frame: a count over the frames may
+    // have left another frame's data in the layers.
+    if (!view.RestorePendingFrame())
+        return;
+    std::int32_t cell = view.Slot()->GetSlotOwner(mouseX, mouseY);
+    view.CheckCellNumber(cell);
+    if (cell <= 0)
+        return;
+    if (blocks)
+        PositionToolWindow(ViewerTool::BlocksList, view.cells[std::size_t(cell - 1)].block);
+    if (materials)
+        PositionToolWindow(ViewerTool::MaterialColors, view.GetCellMaterialName(cell));
 }
 
 }  // namespace viewer

@@ -121,6 +121,10 @@ void PositionToolWindow(ViewerTool which, int n) {
     CallOrRefresh(which, &ToolWindowEntry::position, n);
 }
 
+void PositionToolWindow(ViewerTool which, const std::string &name) {
+    CallOrRefresh(which, &ToolWindowEntry::positionName, name);
+}
+
 void ShowToolWindowStatus(ViewerTool which) { CallOrRefresh(which, &ToolWindowEntry::showStatus); }
 
 void ShowToolWindowCounting(ViewerTool which, bool on) {

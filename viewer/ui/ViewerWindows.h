@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 class QWidget;
 
@@ -72,8 +73,10 @@ struct ToolWindowEntry {
     // so that registrations written as aggregates may leave them out.)
     // After a probe was added or moved on the picture.
     std::function<void(QWidget &window)> reload{};
-    // After probe n (0: none) was selected on the picture.
+    // After probe n (0: none), or block n, was selected on the picture.
     std::function<void(QWidget &window, int n)> position{};
+    // After an item named on the picture was selected (a material).
+    std::function<void(QWidget &window, const std::string &name)> positionName{};
     // After the pending first end of a line probe was placed or dropped.
     std::function<void(QWidget &window)> showStatus{};
     // Around a trace count the main window runs, and its progress (0..1).
@@ -100,6 +103,7 @@ void RefreshToolWindows();
 // The probe entries of one window; nothing when it is not open.
 void ReloadToolWindow(ViewerTool which);
 void PositionToolWindow(ViewerTool which, int n);
+void PositionToolWindow(ViewerTool which, const std::string &name);
 void ShowToolWindowStatus(ViewerTool which);
 void ShowToolWindowCounting(ViewerTool which, bool on);
 void ShowToolWindowProgress(ViewerTool which, double fraction);

@@ -110,11 +110,17 @@ void RegisterToolsWindows() {
     blocks.create = [](TFormFieldscopeDraw &main) -> QWidget * {
         return new TFormBlocksList(main.View(), MainRedraw(main));
     };
+    blocks.position = [](QWidget &window, int block) {
+        static_cast<TFormBlocksList &>(window).PositionBlocksList(block);
+    };
     RegisterToolWindow(ViewerTool::BlocksList, blocks);
 
     ToolWindowEntry materials;
     materials.create = [](TFormFieldscopeDraw &main) -> QWidget * {
         return new TFormMaterials(main.View(), MainRedraw(main));
+    };
+    materials.positionName = [](QWidget &window, const std::string &name) {
+        static_cast<TFormMaterials &>(window).PositionList(name);
     };
     RegisterToolWindow(ViewerTool::MaterialColors, materials);
 

@@ -78,6 +78,7 @@ void ColorPicker::SetSelectedColor(TColor value) {
 RadioGroup::RadioGroup(QWidget *parent, const char *name, const QString &caption,
                        const QStringList &items)
     : box(new QGroupBox(caption, parent)), buttons(new QButtonGroup(box)) {
+    setParent(box);
     box->setObjectName(name);
     auto *layout = new QVBoxLayout(box);
     for (int i = 0; i < items.size(); ++i) {

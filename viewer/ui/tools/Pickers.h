@@ -44,7 +44,8 @@ class ColorPicker : public QToolButton {
 };
 
 // A captioned group of radio buttons with an item index, named after the group.
-class RadioGroup {
+// Owned by its box, so it goes with the window.
+class RadioGroup : public QObject {
   public:
     RadioGroup(QWidget *parent, const char *name, const QString &caption,
                const QStringList &items);

@@ -106,11 +106,11 @@ TFormVector::TFormVector(ViewComplete &view, std::function<void()> redraw, QWidg
     labelShiftDensity->hide();
     labelShiftSize->hide();
 
-    sizeMode = std::make_unique<RadioGroup>(this, "RadioGroupSizeMode", "Size mode",
+    sizeMode = new RadioGroup(this, "RadioGroupSizeMode", "Size mode",
                                             QStringList{"Relative", "Uniform"});
-    scaleKind = std::make_unique<RadioGroup>(this, "RadioGroupScaleKind", "Scale",
+    scaleKind = new RadioGroup(this, "RadioGroupScaleKind", "Scale",
                                              QStringList{"Linear", "Log"});
-    colorMode = std::make_unique<RadioGroup>(
+    colorMode = new RadioGroup(
         this, "RadioGroupColorMode", "Color mode",
         QStringList{"Selected color", "Black && white-adaptive", "Multi color"});
     frameColor = new TFrameColor(colorMode->Box());

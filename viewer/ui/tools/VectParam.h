@@ -90,7 +90,7 @@ class TFormVector : public ToolForm {
     QLineEdit *editDensity = nullptr, *editScale = nullptr;
     QLabel *labelShiftDensity = nullptr, *labelShiftSize = nullptr, *labelDensity = nullptr;
     QList<QWidget *> pairControls;
-    std::unique_ptr<RadioGroup> sizeMode, scaleKind, colorMode;
+    RadioGroup *sizeMode = nullptr, *scaleKind = nullptr, *colorMode = nullptr;  // owned by their boxes
     TFrameColor *frameColor = nullptr;
     QSlider *trackContrast = nullptr;
     QLabel *labelMaxValue = nullptr;

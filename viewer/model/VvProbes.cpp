@@ -14,6 +14,14 @@ template <class T> bool InTable(const std::vector<T> &table, int n) {
     return n >= 1 && std::size_t(n) <= table.size();
 }
 
+// After row n of a table was deleted: an index on it becomes 0, one past it moves up.
+void FollowDeletedRow(std::uint16_t &index, int n) {
+    if (index == n)
+        index = 0;
+    else if (index > n)
+        --index;
+}
+
 double DistanceSqr(double x1, double y1, double x2, double y2) {
     return (x1 - x2) * (x1 - x2) + (y1 - y2) * (y1 - y2);
 }
@@ -159,10 +167,7 @@ void ViewProbes::DeletePointProbe(int n) {
     if (!InTable(pointProbes, n))
         return;
     pointProbes.erase(pointProbes.begin() + (n - 1));
-    if (selectedPointProbe == n)
-        selectedPointProbe = 0;
-    else if (selectedPointProbe > n)
-        --selectedPointProbe;
+    FollowDeletedRow(selectedPointProbe, n);
     SetModified();
 }
 
@@ -233,10 +238,7 @@ void ViewProbes::DeleteFrameProbe(int n) {
     if (!InTable(frameProbes, n))
         return;
     frameProbes.erase(frameProbes.begin() + (n - 1));
-    if (selectedFrameProbe == n)
-        selectedFrameProbe = 0;
-    else if (selectedFrameProbe > n)
-        --selectedFrameProbe;
+    FollowDeletedRow(selectedFrameProbe, n);
     FrameValuesDirty = true;
     SetModified();
 }
@@ -388,14 +390,8 @@ void ViewProbes::DeleteTraceProbe(int n) {
     if (!InTable(traceProbes, n))
         return;
     traceProbes.erase(traceProbes.begin() + (n - 1));
-    auto follow = [n](std::uint16_t &index) {
-        if (index == n)
-            index = 0;
-        else if (index > n)
-            --index;
-    };
-    follow(selectedTraceProbe);
-    follow(newTraceProbe);
+    FollowDeletedRow(selectedTraceProbe, n);
+    FollowDeletedRow(newTraceProbe, n);
     pointedTraceProbe = 0;
     SetModified();
 }
@@ -585,10 +581,7 @@ void ViewProbes::DeleteLineProbe(int n) {
     if (!InTable(lineProbes, n))
         return;
     lineProbes.erase(lineProbes.begin() + (n - 1));
-    if (selectedLineProbe == n)
-        selectedLineProbe = 0;
-    else if (selectedLineProbe > n)
-        --selectedLineProbe;
+    FollowDeletedRow(selectedLineProbe, n);
     SetModified();
 }
 
@@ -747,10 +740,7 @@ void ViewProbes::DeleteDiagramProbe(int n) {
     if (!InTable(diagramProbes, n))
         return;
     diagramProbes.erase(diagramProbes.begin() + (n - 1));
-    if (selectedDiagramProbe == n)
-        selectedDiagramProbe = 0;
-    else if (selectedDiagramProbe > n)
-        --selectedDiagramProbe;
+    FollowDeletedRow(selectedDiagramProbe, n);
     SetModified();
 }
 

@@ -58,39 +58,11 @@ TFormFrameProbe::TFormFrameProbe(ViewComplete &view, std::function<void()> redra
 
     panelTop = new QWidget(this);
     panelTop->setObjectName("PanelTop");
-    pages = new QTabWidget(panelTop);
-    pages->setObjectName("PageControlVars");
-    auto *graph = new QWidget;
-    graph->setObjectName("TabSheetGraph");
-    tabVariables = new QTabBar(graph);
-    tabVariables->setObjectName("TabControlChart");
-    tabVariables->setContextMenuPolicy(Qt::CustomContextMenu);
-    chart = new TFrameChart(graph);
-    chart->setObjectName("FrameChartFrameProbe");
-    auto *graphLayout = new QVBoxLayout(graph);
-    graphLayout->setContentsMargins(2, 2, 2, 2);
-    graphLayout->addWidget(tabVariables);
-    graphLayout->addWidget(chart, 1);
-    auto *table = new QWidget;
-    table->setObjectName("TabSheetTable");
-    memoTable = new QPlainTextEdit(table);
-    memoTable->setObjectName("MemoTable");
-    memoTable->setReadOnly(true);
-    memoTable->setLineWrapMode(QPlainTextEdit::NoWrap);
-    auto *copy = Push(table, "BitBtnPointsToClipboard", "Copy all to clipboard");
-    auto *save = Push(table, "BitBtnPointsSaveToFile", "Save to file");
-    auto *tableButtons = new QHBoxLayout;
-    tableButtons->addWidget(copy);
-    tableButtons->addWidget(save);
-    tableButtons->addStretch(1);
-    auto *tableLayout = new QVBoxLayout(table);
-    tableLayout->addWidget(memoTable, 1);
-    tableLayout->addLayout(tableButtons);
-    pages->addTab(graph, "Graph");
-    pages->addTab(table, "Table");
-    auto *topLayout = new QVBoxLayout(panelTop);
-    topLayout->setContentsMargins(0, 0, 0, 0);
-    topLayout->addWidget(pages);
+    const ProbeChartPages top = BuildProbeChartPages(panelTop, "PageControlVars", "FrameChartFrameProbe");
+    pages = top.pages;
+    tabVariables = top.tabVariables;
+    chart = top.chart;
+    memoTable = top.memoTable;
 
     panelBottom = new QWidget(this);
     panelBottom->setObjectName("PanelBottom");
@@ -184,9 +156,9 @@ TFormFrameProbe::TFormFrameProbe(ViewComplete &view, std::function<void()> redra
             ShowBottomList(true);
         }
     });
-    connect(copy, &QPushButton::clicked, this,
+    connect(top.copy, &QPushButton::clicked, this,
             [this] { CopyTableToClipboard(this, memoTable->toPlainText()); });
-    connect(save, &QPushButton::clicked, this, [this] { AskAndSaveTable(this, TableLines()); });
+    connect(top.save, &QPushButton::clicked, this, [this] { AskAndSaveTable(this, TableLines()); });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
 }
 

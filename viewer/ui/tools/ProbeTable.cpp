@@ -5,19 +5,65 @@
 #include "viewer/model/Utils.h"
 #include "viewer/model/VvComplete.h"
 #include "viewer/ui/tools/FBounds.h"
+#include "viewer/ui/tools/FrChart.h"
 
 #include <QClipboard>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTabBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace viewer {
+
+ProbeChartPages BuildProbeChartPages(QWidget *panelTop, const char *pagesName,
+                                     const char *chartName) {
+    ProbeChartPages top{};
+    top.pages = new QTabWidget(panelTop);
+    top.pages->setObjectName(pagesName);
+    auto *graph = new QWidget;
+    graph->setObjectName("TabSheetGraph");
+    top.tabVariables = new QTabBar(graph);
+    top.tabVariables->setObjectName("TabControlChart");
+    top.tabVariables->setContextMenuPolicy(Qt::CustomContextMenu);
+    top.chart = new TFrameChart(graph);
+    top.chart->setObjectName(chartName);
+    auto *graphLayout = new QVBoxLayout(graph);
+    graphLayout->setContentsMargins(2, 2, 2, 2);
+    graphLayout->addWidget(top.tabVariables);
+    graphLayout->addWidget(top.chart, 1);
+    auto *table = new QWidget;
+    table->setObjectName("TabSheetTable");
+    top.memoTable = new QPlainTextEdit(table);
+    top.memoTable->setObjectName("MemoTable");
+    top.memoTable->setReadOnly(true);
+    top.memoTable->setLineWrapMode(QPlainTextEdit::NoWrap);
+    top.copy = new QPushButton("Copy all to clipboard", table);
+    top.copy->setObjectName("BitBtnPointsToClipboard");
+    top.save = new QPushButton("Save to file", table);
+    top.save->setObjectName("BitBtnPointsSaveToFile");
+    auto *tableButtons = new QHBoxLayout;
+    tableButtons->addWidget(top.copy);
+    tableButtons->addWidget(top.save);
+    tableButtons->addStretch(1);
+    auto *tableLayout = new QVBoxLayout(table);
+    tableLayout->addWidget(top.memoTable, 1);
+    tableLayout->addLayout(tableButtons);
+    top.pages->addTab(graph, "Graph");
+    top.pages->addTab(table, "Table");
+    auto *topLayout = new QVBoxLayout(panelTop);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    topLayout->addWidget(top.pages);
+    return top;
+}
 
 QTableWidget *ProbeGrid(QWidget *parent, const char *name, const QStringList &headings) {
     auto *grid = new QTableWidget(0, int(headings.size()), parent);

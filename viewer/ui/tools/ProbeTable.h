@@ -5,15 +5,31 @@
 
 class QMenu;
 class QPlainTextEdit;
+class QPushButton;
 class QTabBar;
+class QTabWidget;
 class QTableWidget;
 class QWidget;
 
 namespace viewer {
 
+class TFrameChart;
 class ViewComplete;
 
 // Pieces the probe windows with a chart and a table share.
+
+// The top of a probe window over a chart: "Graph" (the variable tabs over the
+// chart) and "Table" (the values with their copy and save buttons), laid out
+// in panelTop.
+struct ProbeChartPages {
+    QTabWidget *pages;
+    QTabBar *tabVariables;
+    TFrameChart *chart;
+    QPlainTextEdit *memoTable;
+    QPushButton *copy, *save;
+};
+ProbeChartPages BuildProbeChartPages(QWidget *panelTop, const char *pagesName,
+                                     const char *chartName);
 
 // A read-only list of whole rows with the given headings.
 QTableWidget *ProbeGrid(QWidget *parent, const char *name, const QStringList &headings);

@@ -102,6 +102,15 @@ LUCIDRA_EXPORT std::int32_t PrjCfgGetSavedNChanges() {
     }
 }
 
+// Private, for the host shell: what it shows beyond the change counters.
+LUCIDRA_EXPORT std::int32_t PrjCfgGetProjectState() {
+    try {
+        return TheHub().ProjectState();
+    } catch (...) {
+        return 0;
+    }
+}
+
 LUCIDRA_EXPORT std::int32_t PrjCfgCheckData() {
     try {
         return TheHub().CheckData() ? 1 : 0;

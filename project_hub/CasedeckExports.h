@@ -21,12 +21,18 @@ using PrjCfgCloseAllPagesFn = void (*)();
 
 // Project-wide operations over every editor library, in the hub's fixed order.
 using PrjCfgCreateNewFn = void (*)();
-// 1 when the file was handed to the libraries; 0 when it is not a project file
-// (the message "<file> is not a project file." was shown and nothing changed).
+// Every library starts empty, then reads its section. 1 when the file was opened;
+// 0 when the previous project stays open: the file is not a project file ("<file>
+// is not a project file."), it is open in another casedeck and the user did not
+// open it read-only, or parts of it could not be read (one box names them) and
+// the user kept the previous project.
 using PrjCfgLoadFromFileFn = std::int32_t (*)(const char16_t *file);
 // Writes every library's sections into a temporary file in the file's folder and
 // renames it over the file only when all succeeded: 1. Otherwise 0, the old file
-// is left as it was and a message names the library that failed. Sections of a
+// is left as it was and a message names the library that failed. The open
+// project's own file is replaced only after asking when it was read damaged or
+// changed on disk since, and never when it was opened read-only; another file
+// open in another casedeck is refused. Sections of a
 // missing library are carried over from the project file opened last.
 using PrjCfgSaveToFileFn = std::int32_t (*)(const char16_t *file);
 // The sum of every library's change counter; counters only grow.
@@ -35,6 +41,13 @@ using PrjCfgGetNChangesFn = std::int32_t (*)();
 // load or successful save of the project, whoever asked for it (the Solver page
 // saves before a run); -1 before any.
 using PrjCfgGetSavedNChangesFn = std::int32_t (*)();
+// Private, for the host shell: flags of the open project beyond its counters.
+// 1: it is open in another casedeck and was opened read-only; 2: it was read
+// damaged, with parts left empty; either way a save needs a new name. 4: it
+// differs from its file though no counter moved (read damaged, or kept after a
+// refused open).
+enum : std::int32_t { PrjCfgReadOnly = 1, PrjCfgNewNameNeeded = 2, PrjCfgChangedUncounted = 4 };
+using PrjCfgGetProjectStateFn = std::int32_t (*)();
 // 1 when the lamp and then the dice geometry passed their checks.
 using PrjCfgCheckDataFn = std::int32_t (*)();
 using PrjCfgGetNChangesActiveGeometryFn = std::int32_t (*)();

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 namespace hub {
 
@@ -26,6 +28,51 @@ const Hub::ProjectPart Hub::clearOrder[NParts] = {
 namespace {
 
 std::string Utf8(const std::u16string &text) { return platform::Utf16ToUtf8(text); }
+
+const char *OpenElsewhereText =
+    " is open in another casedeck. Save the project under another name (File > Save As).";
+
+// The texts of a library's gathered boxes, or why there are none.
+std::string JoinedBoxes(const std::vector<LibraryBox> &boxes) {
+    std::string text;
+    for (const LibraryBox &box : boxes)
+        text += (text.empty() ? "" : " ") + box.text;
+    return text.empty() ? "the section could not be read." : text;
+}
+
+bool AppendBytes(const std::string &path, const std::string &bytes, std::string *error) {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out << bytes;
+    out.close();
+    if (!out)
+        *error = "Cannot write " + path + ".";
+    return bool(out);
+}
+
+// Collects the one-button boxes the libraries show while it lives, through the
+// Dialog library; without it, or without its gathering entry, the boxes show.
+class GatheredBoxes {
+  public:
+    explicit GatheredBoxes(EditorLibrary &dialog) : set(dialog.Entry<DlgSetGatherFn>("DlgSetGather")) {
+        if (set)
+            set(&GatheredBoxes::Gather, this);
+    }
+    ~GatheredBoxes() {
+        if (set)
+            set(nullptr, nullptr);
+    }
+    GatheredBoxes(const GatheredBoxes &) = delete;
+    GatheredBoxes &operator=(const GatheredBoxes &) = delete;
+    std::vector<LibraryBox> Take() { return std::move(boxes); }
+
+  private:
+    static std::int32_t Gather(void *context, const char16_t *, const char16_t *text, const char16_t *caption) {
+        static_cast<GatheredBoxes *>(context)->boxes.push_back({Utf8(caption), Utf8(text)});
+        return DlgResultOk;
+    }
+    DlgSetGatherFn set;
+    std::vector<LibraryBox> boxes;
+};
 
 // How a failed save leaves the target.
 std::string LeftAsItWas(const std::string &path) {
@@ -55,6 +102,19 @@ bool Hub::ShowEditor(LibraryId id, const char *entry, void *applicationWindow, v
         return true;
     }
     ShowPageNotice(pageWindow, Library(id).MissingText(entry));
+    return false;
+}
+
+bool Hub::Ask(const std::string &text, bool warning) {
+    const std::u16string text16 = platform::Utf8ToUtf16(text);
+    auto ask = warning ? Library(Dialog).Entry<DlgYesNoExclamationFn>("DlgYesNoExclamation")
+                       : Library(Dialog).Entry<DlgYesNoFn>("DlgYesNo");
+    if (!ask)
+        ask = Library(Dialog).Entry<DlgYesNoFn>("DlgYesNo");
+    if (ask)
+        return ask(hostWindow, text16.c_str(), MainCaptionText) == DlgResultYes;
+    // Nobody to answer: the safe choice, which changes nothing.
+    std::fprintf(stderr, "%s\n", text.c_str());
     return false;
 }
 
@@ -149,7 +209,7 @@ const std::vector<std::string> &Hub::SectionNames() {
     return names;
 }
 
-void Hub::CreateNew() {
+void Hub::ClearLibraries() {
     Call<GmMakeNewGeometryFn>(Geometry, "GmMakeNewGeometry");
     Call<FnClearFn>(Functions, "FnClear");
     Call<MtClearFn>(Materials, "MtClear");
@@ -159,7 +219,57 @@ void Hub::CreateNew() {
     Call<RtClearFn>(Solver, "RtClear");
     Call<ElClearFn>(Electric, "ElClear");
     carriedSections.clear();
+}
+
+void Hub::CreateNew() {
+    ClearLibraries();
+    lock.Release();
+    projectPath.clear();
+    projectPrint = FileFingerprint();
+    readOnly = newNameNeeded = changedUncounted = false;
     savedNChanges = GetNChanges();
+}
+
+std::vector<Hub::PartRead> Hub::ReadParts(const std::u16string &file, const std::string &text) {
+    // Nothing of the project shown before may survive into this one, whatever
+    // the libraries make of their sections.
+    ClearLibraries();
+    std::vector<PartRead> parts;
+    for (const ProjectPart &part : fileOrder) {
+        const std::string section = Utf8(part.section);
+        PartRead read{&part, !SectionStretch(text, section, SectionNames()).empty(), true, {}};
+        EditorLibrary &library = Library(part.library);
+        if (!library.Entry<FileSectionFn>((std::string(part.prefix) + "SaveToFile").c_str()))
+            carriedSections[section] = SectionStretch(text, section, SectionNames());
+        if (auto load = library.Entry<FileSectionFn>((std::string(part.prefix) + "LoadFromFile").c_str())) {
+            GatheredBoxes boxes(Library(Dialog));
+            read.read = load(file.c_str(), part.section) == 1;
+            read.boxes = boxes.Take();
+        }
+        parts.push_back(std::move(read));
+    }
+    return parts;
+}
+
+bool Hub::Changed() {
+    const int n = GetNChanges();
+    return changedUncounted || n != (savedNChanges >= 0 ? savedNChanges : firstNChanges);
+}
+
+void Hub::RestoreFrom(const std::string &file) {
+    if (file.empty()) {
+        ClearLibraries();
+        return;
+    }
+    std::string text;
+    if (!ReadProjectFile(file, SectionNames(), &text))
+        text.clear();
+    std::string problems;
+    for (const PartRead &part : ReadParts(platform::Utf8ToUtf16(file), text))
+        if (part.present && !part.read)
+            problems += "\n" + Utf8(part.part->section) + ": " + JoinedBoxes(part.boxes);
+    if (!problems.empty())
+        Message("The previous project could not be restored completely:" + problems);
 }
 
 bool Hub::LoadFromFile(const std::u16string &file) {
@@ -169,51 +279,147 @@ bool Hub::LoadFromFile(const std::u16string &file) {
         Message(path + " is not a project file.");
         return false;
     }
-    carriedSections.clear();
+    const FileFingerprint print = FileFingerprint::Of(path);
+    const std::string canonical = CanonicalPath(path);
+
+    // Another casedeck holding the file would overwrite this one's saves.
+    const bool ownLock = lock.Held() && lock.Path() == canonical;
+    ProjectLock newLock;
+    bool openReadOnly = false;
+    if (!ownLock && newLock.Acquire(canonical) == ProjectLock::Result::HeldElsewhere) {
+        if (!Ask(path + " is open in another casedeck.\n\nOpen it read-only? Its changes can then be "
+                 "saved only under another name.",
+                 false))
+            return false;
+        openReadOnly = true;
+    }
+
+    // What the pages show now, so that it can come back when the user keeps it:
+    // nothing for a new project, the project file itself while it is what the
+    // pages show, else a copy.
+    const bool previousChanged = Changed();
+    TemporaryFile keptCopy;
+    std::string restoreFile = projectPath;
+    if (previousChanged ||
+        (!projectPath.empty() && !FileFingerprint::Of(projectPath).SameAs(projectPrint))) {
+        std::error_code ignored;
+        const std::string target = (std::filesystem::temp_directory_path(ignored) /
+                                    ("casedeck-previous-" + std::to_string(::getpid()) + ".kvr"))
+                                       .string();
+        std::string error;
+        if (!keptCopy.Create(target, &error) || !WriteParts(keptCopy.Path(), &error)) {
+            Message(error + " The open project could not be kept aside, so " + path + " was not opened.");
+            return false;
+        }
+        restoreFile = keptCopy.Path();
+    }
+
+    const std::vector<PartRead> parts = ReadParts(file, text);
+    std::string failed, missing, notes;
+    for (const PartRead &part : parts) {
+        const std::string section = Utf8(part.part->section);
+        if (!part.present)
+            missing += (missing.empty() ? "" : ", ") + section;
+        else if (!part.read)
+            failed += "\n" + section + ": " + JoinedBoxes(part.boxes);
+        else if (!part.boxes.empty())
+            notes += "\n" + section + ": " + JoinedBoxes(part.boxes);
+    }
+    const bool damaged = !failed.empty();
+    if (damaged) {
+        std::string question = "Parts of " + path + " could not be read:" + failed;
+        if (!missing.empty())
+            question += "\nNot in the file: " + missing + ".";
+        question += "\n\nOpen the rest of the project with these parts empty? It must then be saved "
+                    "under a new name.\nNo keeps " +
+                    (projectPath.empty() ? std::string("the open project") : projectPath) + " as it was.";
+        if (!Ask(question, true)) {
+            RestoreFrom(restoreFile);
+            savedNChanges = GetNChanges();
+            changedUncounted = previousChanged;
+            return false;
+        }
+    } else if (!notes.empty()) {
+        Message(path + ":" + notes);
+    }
+
+    if (!ownLock)
+        lock = std::move(newLock);
+    projectPath = canonical;
+    projectPrint = print;
+    readOnly = openReadOnly;
+    newNameNeeded = changedUncounted = damaged;
+    savedNChanges = GetNChanges();
+    return true;
+}
+
+bool Hub::WriteParts(const std::string &path, std::string *error) {
+    const std::u16string path16 = platform::Utf8ToUtf16(path);
     for (const ProjectPart &part : fileOrder) {
         EditorLibrary &library = Library(part.library);
-        if (!library.Entry<FileSectionFn>((std::string(part.prefix) + "SaveToFile").c_str()))
-            carriedSections[Utf8(part.section)] = SectionStretch(text, Utf8(part.section), SectionNames());
-        // A library that fails on its section reports it itself; the others still load.
-        if (auto load = library.Entry<FileSectionFn>((std::string(part.prefix) + "LoadFromFile").c_str()))
-            load(file.c_str(), part.section);
+        auto save = library.Entry<FileSectionFn>((std::string(part.prefix) + "SaveToFile").c_str());
+        if (!save) {
+            const auto carried = carriedSections.find(Utf8(part.section));
+            if (carried != carriedSections.end() && !AppendBytes(path, carried->second, error))
+                return false;
+            continue;
+        }
+        if (save(path16.c_str(), part.section) != 1) {
+            *error = library.FileName() + " failed to save its sections.";
+            return false;
+        }
     }
-    savedNChanges = GetNChanges();
     return true;
 }
 
 bool Hub::SaveToFile(const std::u16string &file) {
     const int nChanges = GetNChanges();
     const std::string path = Utf8(file);
-    std::string error;
-    TemporaryFile temporary;
-    if (!temporary.Create(path, &error)) {
-        Message(error + LeftAsItWas(path));
-        return false;
-    }
-    const std::u16string temporary16 = platform::Utf8ToUtf16(temporary.Path());
-    for (const ProjectPart &part : fileOrder) {
-        EditorLibrary &library = Library(part.library);
-        auto save = library.Entry<FileSectionFn>((std::string(part.prefix) + "SaveToFile").c_str());
-        if (!save) {
-            const auto carried = carriedSections.find(Utf8(part.section));
-            if (carried != carriedSections.end() && !temporary.Append(carried->second, &error)) {
-                Message(error + LeftAsItWas(path));
-                return false;
-            }
-            continue;
-        }
-        if (save(temporary16.c_str(), part.section) != 1) {
-            Message(library.FileName() + " failed to save its sections." + LeftAsItWas(path));
+    const std::string canonical = CanonicalPath(path);
+    const bool sameFile = !projectPath.empty() && canonical == projectPath;
+    ProjectLock newLock;
+    if (sameFile) {
+        if (readOnly) {
+            Message(path + OpenElsewhereText);
             return false;
         }
+        const FileFingerprint now = FileFingerprint::Of(path);
+        if (newNameNeeded) {
+            if (!Ask(path + " could not be read completely when it was opened: replacing it loses the "
+                            "parts that could not be read.\n\nReplace it with the project as it is now?",
+                     true))
+                return false;
+        } else if (now.exists && !now.SameAs(projectPrint)) {
+            if (!Ask(path + " was changed on disk since this project was opened or last saved, by "
+                            "another program or another casedeck.\n\nReplace it with this project?",
+                     true))
+                return false;
+        }
+    } else if (!(lock.Held() && lock.Path() == canonical) &&
+               newLock.Acquire(canonical) == ProjectLock::Result::HeldElsewhere) {
+        Message(path + OpenElsewhereText);
+        return false;
     }
-    if (!temporary.Commit(&error)) {
+
+    std::string error;
+    TemporaryFile temporary;
+    if (!temporary.Create(path, &error) || !WriteParts(temporary.Path(), &error) ||
+        !temporary.Commit(&error)) {
         Message(error + LeftAsItWas(path));
         return false;
     }
+    if (!sameFile)
+        lock = std::move(newLock);
+    projectPath = canonical;
+    projectPrint = FileFingerprint::Of(path);
+    readOnly = newNameNeeded = changedUncounted = false;
     savedNChanges = nChanges;
     return true;
+}
+
+int Hub::ProjectState() const {
+    return (readOnly ? ReadOnlyFlag : 0) | (newNameNeeded ? NewNameFlag : 0) |
+           (changedUncounted ? ChangedFlag : 0);
 }
 
 int Hub::GetNChanges() {
@@ -221,6 +427,8 @@ int Hub::GetNChanges() {
     for (const ProjectPart &part : clearOrder)
         if (auto count = Library(part.library).Entry<CountFn>((std::string(part.prefix) + "GetNChanges").c_str()))
             sum += count();
+    if (firstNChanges < 0)
+        firstNChanges = sum;
     return sum;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "project_hub/EditorLibrary.h"
+#include "project_hub/ProjectLock.h"
 
 #include <map>
 #include <memory>
@@ -9,10 +10,19 @@
 
 namespace hub {
 
+// A box a library showed while the hub gathered them.
+struct LibraryBox {
+    std::string caption, text;
+};
+
 // The project hub: names the pages, opens each editor library in its page,
 // forwards page changes, and runs new, load, save, count and check over every
 // library in fixed orders. It holds no model data. Libraries are loaded from one
 // folder on first use; a missing library or entry is skipped (its page shows why).
+//
+// It does keep what the project file is: its path, a lock that tells other
+// casedecks it is open here, and its fingerprint as last read or written, so
+// that a save never replaces a file that changed meanwhile without asking.
 class Hub {
   public:
     explicit Hub(std::string folder);
@@ -23,14 +33,29 @@ class Hub {
     void OnShowPage(int pageType);
     void CloseAllPages();
 
+    // Every library empty, no project file.
     void CreateNew();
-    // False (with the message shown) when the file is not a project file.
+    // Every library starts empty and reads its section. False, with the previous
+    // project still open, when the file is not a project file, when it is open in
+    // another casedeck and the user did not take it read-only, or when parts of it
+    // could not be read and the user chose to keep the previous project (one box
+    // names the file and the parts). Opened with those parts empty instead, the
+    // project counts as changed and must be saved under a new name.
     bool LoadFromFile(const std::u16string &file);
-    // False (with the message shown) when any library failed; the old file stays.
+    // False (with the message shown) when any library failed, or when the file
+    // is the open project and it is read-only, was read damaged, or changed on
+    // disk, and the user did not agree to replace it; the old file stays.
     bool SaveToFile(const std::u16string &file);
     int GetNChanges();
     // The change sum as the project file last was new, loaded or saved; -1 before.
     int SavedNChanges() const { return savedNChanges; }
+    // What the host shell shows beyond the change counters.
+    enum ProjectFlags {
+        ReadOnlyFlag = 1,  // open in another casedeck: saves need a new name
+        NewNameFlag = 2,   // read damaged: the first save needs a new name
+        ChangedFlag = 4    // differs from the file though no counter moved
+    };
+    int ProjectState() const;
     bool CheckData();
     int GetNChangesActiveGeometry();
     bool SaveActiveGeometry(const std::u16string &file);
@@ -65,7 +90,25 @@ class Hub {
     template <typename Fn>
     bool ShowEditor(LibraryId id, const char *entry, void *applicationWindow, void *pageWindow);
     void Message(const std::string &text);
+    // A Yes No question (a warning when the answer may lose data); true on Yes.
+    bool Ask(const std::string &text, bool warning);
     static const std::vector<std::string> &SectionNames();
+
+    struct PartRead {
+        const ProjectPart *part;
+        bool present;  // the file has the section
+        bool read;     // the library took it
+        std::vector<LibraryBox> boxes;
+    };
+    void ClearLibraries();
+    // Clears every library, then lets each read its section of file (whose
+    // bytes are text), gathering the boxes they show.
+    std::vector<PartRead> ReadParts(const std::u16string &file, const std::string &text);
+    // Lets every library append its sections; false with *error naming the one that failed.
+    bool WriteParts(const std::string &path, std::string *error);
+    // Since the last new, load or save (or since the first count).
+    bool Changed();
+    void RestoreFrom(const std::string &file);
 
     std::string folder;
     std::vector<std::unique_ptr<EditorLibrary>> libraries;
@@ -75,6 +118,14 @@ class Hub {
     // that a save carries them over unchanged.
     std::map<std::string, std::string> carriedSections;
     int savedNChanges = -1;
+    int firstNChanges = -1;
+
+    std::string projectPath;  // canonical; "" for a new project
+    FileFingerprint projectPrint;
+    ProjectLock lock;
+    bool readOnly = false;
+    bool newNameNeeded = false;
+    bool changedUncounted = false;
 };
 
 }  // namespace hub

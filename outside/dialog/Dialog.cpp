@@ -133,3 +133,12 @@ LUCIDRA_EXPORT std::int32_t DlgSetCapture(DlgCaptureFn capture, void *context) {
         return 0;
     }
 }
+
+LUCIDRA_EXPORT std::int32_t DlgSetGather(DlgCaptureFn gather, void *context) {
+    try {
+        dialog::SetGather(gather, context);
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}

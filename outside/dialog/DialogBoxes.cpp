@@ -18,6 +18,8 @@ struct Module {
     QPointer<QWidget> mainWindow;
     DlgCaptureFn capture = nullptr;
     void *captureContext = nullptr;
+    DlgCaptureFn gather = nullptr;
+    void *gatherContext = nullptr;
 };
 
 // Made on the first call, not when the library is loaded.
@@ -63,11 +65,18 @@ std::int32_t FromFormResult(int formKind, int result) {
     }
 }
 
+bool IsOneButton(BoxKind kind) {
+    return kind == BoxKind::Information || kind == BoxKind::InformationAutoHide ||
+           kind == BoxKind::Stop || kind == BoxKind::Exclamation;
+}
+
 }  // namespace
 
 std::int32_t ShowBox(const char16_t *entry, BoxKind kind, void *owner, const char16_t *text,
                      const char16_t *caption) {
     const Module &m = State();
+    if (m.gather && IsOneButton(kind))
+        return m.gather(m.gatherContext, entry, text ? text : u"", caption ? caption : u"");
     if (m.capture)
         return m.capture(m.captureContext, entry, text ? text : u"", caption ? caption : u"");
     const QString boxText = ToQString(text), boxCaption = ToQString(caption);
@@ -91,6 +100,11 @@ void SetMainWindow(void *window) { State().mainWindow = static_cast<QWidget *>(w
 void SetCapture(DlgCaptureFn capture, void *context) {
     State().capture = capture;
     State().captureContext = capture ? context : nullptr;
+}
+
+void SetGather(DlgCaptureFn gather, void *context) {
+    State().gather = gather;
+    State().gatherContext = gather ? context : nullptr;
 }
 
 }  // namespace dialog

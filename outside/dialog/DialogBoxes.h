@@ -30,5 +30,7 @@ std::int32_t ShowBox(const char16_t *entry, BoxKind kind, void *owner, const cha
 void SetMainWindow(void *window);
 // A null procedure ends capturing.
 void SetCapture(DlgCaptureFn capture, void *context);
+// A null procedure ends gathering the one-button boxes.
+void SetGather(DlgCaptureFn gather, void *context);
 
 }  // namespace dialog

@@ -62,4 +62,10 @@ using IsRealInStringFn = std::int32_t (*)(const char16_t *text);
 using DlgCaptureFn = std::int32_t (*)(void *context, const char16_t *entry, const char16_t *text,
                                       const char16_t *caption);
 using DlgSetCaptureFn = std::int32_t (*)(DlgCaptureFn capture, void *context);
+
+// Private, for the project hub: while a gatherer is set, the one-button boxes
+// (information, stop, exclamation) are not shown but handed to it with the same
+// arguments as a capture, and answered with what it returns; questions are
+// asked as usual. A null gatherer shows them again. Returns 1.
+using DlgSetGatherFn = std::int32_t (*)(DlgCaptureFn gather, void *context);
 }

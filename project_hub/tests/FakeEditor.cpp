@@ -1,13 +1,17 @@
 // A recording stand-in for every library the hub drives, built once per library
 // name (FAKE_NAME) into a folder of its own. Each call appends a line
 // "<library> <entry> <arguments>" to the file named by LUCIDRA_FAKE_LOG.
-// LUCIDRA_FAKE_FAIL names a library whose saves and checks fail.
+// LUCIDRA_FAKE_FAIL names a library whose saves and checks fail; a load fails
+// on a section whose first line is "broken". The questions of the fake Dialog
+// are answered Yes when LUCIDRA_FAKE_ANSWER is "yes", else No. Line breaks in
+// the texts are logged as "\n".
 #include "platform/Export.h"
 #include "platform/Utf16.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -18,8 +22,11 @@ std::string Utf8(const char16_t *text) {
 }
 
 void Record(const std::string &line) {
+    std::string oneLine;
+    for (char c : line)
+        oneLine += c == '\n' ? std::string("\\n") : std::string(1, c);
     if (const char *log = std::getenv("LUCIDRA_FAKE_LOG"))
-        std::ofstream(log, std::ios::app) << FAKE_NAME << " " << line << "\n";
+        std::ofstream(log, std::ios::app) << FAKE_NAME << " " << oneLine << "\n";
 }
 
 bool Fails() {
@@ -42,8 +49,9 @@ std::int32_t Count() {
 
 std::int32_t Load(const char *entry, const char16_t *file, const char16_t *section) {
     Record(std::string(entry) + " " + Utf8(section));
-    (void)file;
-    return 1;
+    std::ifstream in(Utf8(file), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.find(Utf8(section) + "\nbroken") == std::string::npos ? 1 : 0;
 }
 
 // Appends the section with one line of data, then the extra sections the real
@@ -173,4 +181,18 @@ LUCIDRA_EXPORT std::int32_t CmAddMenuItem(const char16_t *path, const char16_t *
 LUCIDRA_EXPORT std::int32_t DlgStop(void *, const char16_t *text, const char16_t *caption) {
     Record("DlgStop " + Utf8(caption) + ": " + Utf8(text));
     return 0;
+}
+
+std::int32_t Question(const char *entry, const char16_t *text, const char16_t *caption) {
+    Record(std::string(entry) + " " + Utf8(caption) + ": " + Utf8(text));
+    const char *answer = std::getenv("LUCIDRA_FAKE_ANSWER");
+    return answer && std::string(answer) == "yes" ? 1 : -1;
+}
+
+LUCIDRA_EXPORT std::int32_t DlgYesNo(void *, const char16_t *text, const char16_t *caption) {
+    return Question("DlgYesNo", text, caption);
+}
+
+LUCIDRA_EXPORT std::int32_t DlgYesNoExclamation(void *, const char16_t *text, const char16_t *caption) {
+    return Question("DlgYesNoExclamation", text, caption);
 }

@@ -29,14 +29,18 @@ TEST(HubCalls, ProjectWideOperationsRunInTheirOrders) {
     hub_testing::WriteBytes(folder.File("p.kvr"), "%Geometry\n%END\n");
 
     EXPECT_EQ(hub.SavedNChanges(), -1);
+    const Lines clears = {"Geometry GmMakeNewGeometry", "Functions FnClear", "Materials MtClear",
+                          "Rotashape GmMakeNewGeometry", "LED LdClear", "Glowmix LmClear",
+                          "Solver RtClear", "Electric ElClear"};
     hub.CreateNew();
-    EXPECT_EQ(WithoutCounts(folder.TakeLog()),
-              (Lines{"Geometry GmMakeNewGeometry", "Functions FnClear", "Materials MtClear",
-                     "Rotashape GmMakeNewGeometry", "LED LdClear", "Glowmix LmClear",
-                     "Solver RtClear", "Electric ElClear"}));
+    EXPECT_EQ(WithoutCounts(folder.TakeLog()), clears);
 
+    // Every library starts empty before it reads its section.
     ASSERT_TRUE(hub.LoadFromFile(folder.File16("p.kvr")));
-    EXPECT_EQ(WithoutCounts(folder.TakeLog()),
+    Lines load = WithoutCounts(folder.TakeLog());
+    ASSERT_GE(load.size(), clears.size());
+    EXPECT_EQ(Lines(load.begin(), load.begin() + clears.size()), clears);
+    EXPECT_EQ(Lines(load.begin() + clears.size(), load.end()),
               (Lines{"Geometry GmLoadFromFile %Geometry", "Functions FnLoadFromFile %Functions",
                      "Materials MtLoadFromFile %Materials",
                      "Rotashape GmLoadFromFile %ActiveGeometry", "LED LdLoadFromFile %LED",

@@ -14,6 +14,25 @@
 
 namespace hub_testing {
 
+// Project locks of this test process only: test processes run in parallel and
+// open the same shipped example. Call before the first open.
+inline void UsePrivateLockFolder() {
+    static const bool set = [] {
+        static const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("lucidra_locks_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+        std::atexit([] {
+            std::error_code error;
+            std::filesystem::remove_all(folder, error);
+        });
+        return true;
+    }();
+    (void)set;
+}
+
 // A fresh folder per test with the call log of the fake libraries; tests run in
 // parallel processes.
 class TempFolder {
@@ -27,13 +46,14 @@ class TempFolder {
         std::filesystem::create_directories(path);
         setenv("LUCIDRA_FAKE_LOG", Log().c_str(), 1);
         unsetenv("LUCIDRA_FAKE_FAIL");
+        UsePrivateLockFolder();
     }
     ~TempFolder() {
         std::error_code error;
         std::filesystem::permissions(path, std::filesystem::perms::owner_all, error);
         std::filesystem::remove_all(path, error);
-        unsetenv("LUCIDRA_FAKE_LOG");
-        unsetenv("LUCIDRA_FAKE_FAIL");
+        for (const char *variable : {"LUCIDRA_FAKE_LOG", "LUCIDRA_FAKE_FAIL", "LUCIDRA_FAKE_ANSWER"})
+            unsetenv(variable);
     }
     std::string File(const std::string &name) const { return (path / name).string(); }
     std::u16string File16(const std::string &name) const { return platform::Utf8ToUtf16(File(name)); }

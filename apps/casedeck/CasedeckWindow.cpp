@@ -138,7 +138,11 @@ bool CasedeckWindow::IsModified() const {
         hubSavedSeen = hubSaved;
         savedNChanges = hubSaved;
     }
-    return NChanges() != savedNChanges;
+    return NChanges() != savedNChanges || (ProjectState() & PrjCfgChangedUncounted) != 0;
+}
+
+int CasedeckWindow::ProjectState() const {
+    return libraries.getProjectState ? libraries.getProjectState() : 0;
 }
 
 QString CasedeckWindow::DisplayName() const {
@@ -150,7 +154,9 @@ QString CasedeckWindow::DisplayName() const {
 void CasedeckWindow::UpdateTitle() {
     const QString caption = libraries.mainCaption ? FromUtf16(libraries.mainCaption()) : "Casedeck";
     const QString version = libraries.verInfo ? FromUtf16(libraries.verInfo()) : QString();
-    setWindowTitle(QString("%1 %2 - %3[*]").arg(caption, version, QFileInfo(DisplayName()).fileName()));
+    const QString readOnly = (ProjectState() & PrjCfgReadOnly) ? tr(" (read-only)") : QString();
+    setWindowTitle(
+        QString("%1 %2 - %3%4[*]").arg(caption, version, QFileInfo(DisplayName()).fileName(), readOnly));
     setWindowModified(IsModified());
 }
 
@@ -188,7 +194,14 @@ bool CasedeckWindow::NewProject() {
     if (libraries.createNew)
         libraries.createNew();
     ProjectReplaced(QString());
+    NotifyShownPage();
     return true;
+}
+
+void CasedeckWindow::NotifyShownPage() {
+    // Before the window first shows, its show event tells the page.
+    if (!firstShowPending && libraries.onShowPage && tabs->currentIndex() >= 0)
+        libraries.onShowPage(PageTypes[tabs->currentIndex()]);
 }
 
 bool CasedeckWindow::OpenProjectFile(const QString &file) {
@@ -197,16 +210,22 @@ bool CasedeckWindow::OpenProjectFile(const QString &file) {
 
 bool CasedeckWindow::LoadProject(const QString &file) {
     const QString path = QFileInfo(file).absoluteFilePath();
-    // The hub refuses a file that is not a project and says so; ours stays open.
-    if (!libraries.loadFromFile ||
-        !libraries.loadFromFile(reinterpret_cast<const char16_t *>(path.utf16())))
-        return false;
-    ProjectReplaced(path);
-    return true;
+    // The hub says why it refused a file; ours then stays open, though the
+    // libraries may have read it again.
+    const bool opened =
+        libraries.loadFromFile && libraries.loadFromFile(reinterpret_cast<const char16_t *>(path.utf16()));
+    if (opened)
+        ProjectReplaced(path);
+    else
+        UpdateTitle();
+    NotifyShownPage();
+    return opened;
 }
 
 bool CasedeckWindow::SaveProject() {
-    return fileName.isEmpty() ? SaveAsWithDialog() : SaveProjectAs(fileName);
+    // A file open elsewhere, or read damaged, is not overwritten by a plain Save.
+    const bool newName = fileName.isEmpty() || (ProjectState() & (PrjCfgReadOnly | PrjCfgNewNameNeeded));
+    return newName ? SaveAsWithDialog() : SaveProjectAs(fileName);
 }
 
 bool CasedeckWindow::SaveProjectAs(const QString &file) {

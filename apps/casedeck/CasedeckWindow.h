@@ -13,7 +13,9 @@ class QTimer;
 //
 // Unsaved changes: the libraries' change counters only grow, so the window keeps
 // the hub's sum as it was after the last New, Open or Save and compares. A save
-// a page made through the hub since (its record of the saved sum moved) counts too.
+// a page made through the hub since (its record of the saved sum moved) counts too,
+// and so does the hub's word that the project differs from its file (opened
+// damaged). A project opened read-only or damaged is saved under a new name.
 class CasedeckWindow : public QMainWindow {
   public:
     // The page types of the tabs, in tab order.
@@ -55,6 +57,9 @@ class CasedeckWindow : public QMainWindow {
     void ProjectReplaced(const QString &file);
     int NChanges() const;
     int HubSavedNChanges() const;
+    int ProjectState() const;
+    // The shown page learns that its library's project changed.
+    void NotifyShownPage();
     void UpdateTitle();
 
     void OpenWithDialog();

@@ -28,6 +28,7 @@ bool HostLibraries::Load(const std::string &folder_, std::string *error) {
     saveToFile = hub.Function<PrjCfgSaveToFileFn>("PrjCfgSaveToFile");
     getNChanges = hub.Function<PrjCfgGetNChangesFn>("PrjCfgGetNChanges");
     getSavedNChanges = hub.Function<PrjCfgGetSavedNChangesFn>("PrjCfgGetSavedNChanges");
+    getProjectState = hub.Function<PrjCfgGetProjectStateFn>("PrjCfgGetProjectState");
     checkData = hub.Function<PrjCfgCheckDataFn>("PrjCfgCheckData");
     defaultFileExt = hub.Function<PrgCfgDefaultFileExtFn>("PrgCfgDefaultFileExt");
     verInfo = hub.Function<PrjCfgVerInfoFn>("PrjCfgVerInfo");

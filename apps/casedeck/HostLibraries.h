@@ -29,6 +29,7 @@ struct HostLibraries {
     PrjCfgSaveToFileFn saveToFile = nullptr;
     PrjCfgGetNChangesFn getNChanges = nullptr;
     PrjCfgGetSavedNChangesFn getSavedNChanges = nullptr;
+    PrjCfgGetProjectStateFn getProjectState = nullptr;
     PrjCfgCheckDataFn checkData = nullptr;
     PrgCfgDefaultFileExtFn defaultFileExt = nullptr;
     PrjCfgVerInfoFn verInfo = nullptr;

@@ -4,6 +4,7 @@
 #include "foundation/FDialogs.h"
 #include "outside/dialog/DialogExports.h"
 #include "platform/Utf16.h"
+#include "project_hub/tests/HubTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,7 @@ class CapturedDialogs {
 inline HostLibraries &RealLibraries() {
     static HostLibraries libraries;
     static const bool loaded = [] {
+        hub_testing::UsePrivateLockFolder();
         std::string error;
         const bool ok = libraries.Load(LUCIDRA_BIN_DIR, &error);
         EXPECT_TRUE(ok) << error;
@@ -116,6 +118,7 @@ inline std::string FakeFolder() {
 inline HostLibraries &FakeLibraries() {
     static HostLibraries libraries;
     static const bool loaded = [] {
+        hub_testing::UsePrivateLockFolder();
         std::string error;
         const bool ok = libraries.Load(FakeFolder(), &error);
         EXPECT_TRUE(ok) << error;

@@ -9,7 +9,9 @@
 #include "project_hub/ProjectLock.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QTabBar>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSet>
@@ -67,11 +69,14 @@ QAction *Action(CasedeckWindow &window, const char *name) {
     return action;
 }
 
-// File > Save, answered in the file dialog with the file when one comes up.
-// True when the dialog came up.
-bool SaveThroughMenu(CasedeckWindow &window, const std::string &file) {
+// The file dialog that the action brings up, if any, answered with the file.
+// The answer waits on a timer of its own, so that an action that asks nothing
+// leaves no answer behind for a later dialog. True when the dialog came up.
+bool TriggerAnsweringFileDialog(QAction *action, const std::string &file) {
     bool asked = false;
-    QTimer::singleShot(0, [&] {
+    QTimer answer;
+    answer.setSingleShot(true);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
         if (!QTest::qWaitFor([] { return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()); }, 2000))
             return;
         asked = true;
@@ -79,8 +84,14 @@ bool SaveThroughMenu(CasedeckWindow &window, const std::string &file) {
         dialog->selectFile(QString::fromStdString(file));
         QMetaObject::invokeMethod(dialog, "accept");
     });
-    Action(window, "ActionSave")->trigger();
+    answer.start(0);
+    action->trigger();
     return asked;
+}
+
+// File > Save; the file dialog, when it comes up, is answered with the file.
+bool SaveThroughMenu(CasedeckWindow &window, const std::string &file) {
+    return TriggerAnsweringFileDialog(Action(window, "ActionSave"), file);
 }
 
 // A materials edit through the page: a new material.
@@ -91,7 +102,166 @@ void AddMaterial(CasedeckWindow &window, const char *name) {
     ClickButton(page, "ButtonNew");
 }
 
+// File > Save As, answered in the file dialog.
+void SaveAsThroughMenu(CasedeckWindow &window, const std::string &file) {
+    EXPECT_TRUE(TriggerAnsweringFileDialog(Action(window, "ActionSaveAs"), file));
+}
+
+// The next modal dialog, once it is up, gets the steps.
+void WhenModal(std::function<void(QWidget *)> steps) {
+    QTimer::singleShot(0, [steps] {
+        if (QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 2000))
+            steps(QApplication::activeModalWidget());
+    });
+}
+
+// A new list entry named in the name dialog a New button opens.
+void NewThroughNameDialog(QWidget *page, const char *button, const char *name) {
+    WhenModal([name](QWidget *dialog) {
+        TypeInto(dialog, "EditName", name);
+        ClickButton(dialog, "BitBtnOk");
+    });
+    ClickButton(page, button);
+}
+
+void ClickItem(QWidget *page, const char *list, const QString &text) {
+    auto *widget = Find<QListWidget>(page, list);
+    ASSERT_NE(widget, nullptr);
+    for (int i = 0; i < widget->count(); ++i)
+        if (widget->item(i)->text().contains(text)) {
+            QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, widget->visualItemRect(widget->item(i)).center());
+            return;
+        }
+    ADD_FAILURE() << "no item " << text.toStdString() << " in " << list;
+}
+
+// A point typed on the geometry editor's "New object" tab.
+void TypePoint(CasedeckWindow &window, int pageType, const char *coordinates) {
+    QWidget *editor = ShowPage(window, pageType, "FormGeomMain");
+    ASSERT_NE(editor, nullptr);
+    auto *tabs = Find<QTabBar>(editor, "TabControlEdit");
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    auto *kind = Find<QComboBox>(editor, "ComboBoxEdit");
+    kind->setFocus();
+    QTest::keyClick(kind, Qt::Key_Home);
+    ASSERT_EQ(kind->currentText(), "Point");
+    TypeInto(editor, "EditXY", coordinates);
+    QTest::keyClick(Find<QLineEdit>(editor, "EditXY"), Qt::Key_Return);
+}
+
+// The text of a section of a project file, up to the next line starting with '%'
+// that is not one of its own blocks.
+std::string Section(const std::string &crlfText, const std::string &name) {
+    std::string text;
+    for (char c : crlfText)
+        if (c != '\r')
+            text += c;
+    const std::size_t begin = text.find(name + "\n");
+    if (begin == std::string::npos)
+        return std::string();
+    const std::size_t end = text.find("\n%END\n", begin);
+    return text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
 }  // namespace
+
+TEST(ProjectContract, EveryEditOnAPageIsAnUnsavedChangeThatSaveWritesAndOpenReadsBack) {
+    struct Case {
+        const char *name;
+        std::function<void(CasedeckWindow &)> edit;
+        std::function<bool(const std::string &)> saved;  // the edit, in the saved file
+    };
+    const Case cases[] = {
+        {"Lamp: a point typed", [](CasedeckWindow &w) { TypePoint(w, 1, "X=3 Y=3"); },
+         [](const std::string &f) { return Section(f, "%Geometry").find("Number of points=32\n") != std::string::npos; }},
+        {"Dice: a point typed", [](CasedeckWindow &w) { TypePoint(w, 2, "X=300 Y=300"); },
+         [](const std::string &f) { return Section(f, "%ActiveGeometry").find("Number of points=5\n") != std::string::npos; }},
+        {"Materials: a new material", [](CasedeckWindow &w) { AddMaterial(w, "Glass"); },
+         [](const std::string &f) { return Section(f, "%Materials").find("NAME=Glass;") != std::string::npos; }},
+        {"Materials: a property applied",
+         [](CasedeckWindow &w) {
+             QWidget *page = ShowPage(w, 4, "TFormMaterials");
+             ClickItem(page, "ListMaterials", "Silicone");
+             TypeInto(page, "COND", "0.25");
+             ClickButton(page, "ButtonApply");
+         },
+         [](const std::string &f) { return Section(f, "%Materials").find("NAME=Silicone;COND=0.25;") != std::string::npos; }},
+        {"LED Characteristics: a new type",
+         [](CasedeckWindow &w) {
+             QWidget *page = ShowPage(w, 6, "TFormLED");
+             TypeInto(page, "EditName", "Amber");
+             ClickButton(page, "ButtonNew");
+         },
+         [](const std::string &f) { return Section(f, "%LED").find("Name=Amber;") != std::string::npos; }},
+        {"LED Characteristics: a field applied",
+         [](CasedeckWindow &w) {
+             QWidget *page = ShowPage(w, 6, "TFormLED");
+             ClickItem(page, "ListTypes", "RoyalBlue");
+             TypeInto(page, "WlMax", "455");
+             ClickButton(page, "ButtonApply");
+         },
+         [](const std::string &f) { return Section(f, "%LED").find("WlMax=455;") != std::string::npos; }},
+        {"Phosphor: a new phosphor",
+         [](CasedeckWindow &w) { NewThroughNameDialog(ShowPage(w, 7, "Form_Phosphor"), "BitBtnPhosphNew", "Nitride"); },
+         [](const std::string &f) { return Section(f, "%Glowmix").find("Name=Nitride;") != std::string::npos; }},
+        {"Conversion: a new medium",
+         [](CasedeckWindow &w) { NewThroughNameDialog(ShowPage(w, 8, "Form_Conversion"), "BitBtnConvNew", "Cool white"); },
+         [](const std::string &f) { return Section(f, "%Conversion").find("Name=Cool white;") != std::string::npos; }},
+        {"Circuit: an element deleted",
+         [](CasedeckWindow &w) {
+             QWidget *page = ShowPage(w, 9, "TFormTest");
+             QTest::mouseClick(Find<QRadioButton>(page, "RadioButtonCircuit"), Qt::LeftButton, {}, QPoint(8, 8));
+             ClickItem(page, "ListBox1", "R=");
+             QTest::mouseClick(Find<QWidget>(page, "BitBtnDelete"), Qt::LeftButton);
+         },
+         [](const std::string &f) {
+             const std::string circuit = Section(f, "%Electric");
+             return !circuit.empty() && circuit.find("c=5.6") == std::string::npos;
+         }},
+        {"Circuit: the current mode",
+         [](CasedeckWindow &w) {
+             QWidget *page = ShowPage(w, 9, "TFormTest");
+             QTest::mouseClick(Find<QRadioButton>(page, "RadioButtonCircuit"), Qt::LeftButton, {}, QPoint(8, 8));
+         },
+         [](const std::string &f) { return Section(f, "%LedLinking").find("CurrentSettings=1;") != std::string::npos; }},
+    };
+
+    ScriptedDialogs dialogs;
+    HostLibraries &libraries = RealLibraries();
+    CapturedDialogs messages(LUCIDRA_BIN_DIR);
+    TestFolder folder;
+    CasedeckWindow window(libraries);
+    window.resize(1200, 800);
+    window.show();
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++n;
+        const std::string project = folder.ExampleCopy("edited " + std::to_string(n) + ".kvr");
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+        ASSERT_FALSE(window.IsModified());
+        ASSERT_FALSE(c.saved(ReadFile(project)));
+
+        c.edit(window);
+        window.grab();  // the title follows the counters on the next paint of the frame at the latest
+        EXPECT_TRUE(window.IsModified());
+        EXPECT_TRUE(window.windowTitle().contains("[*]"));
+        EXPECT_FALSE(SaveThroughMenu(window, project));
+        EXPECT_FALSE(window.IsModified());
+        EXPECT_TRUE(c.saved(ReadFile(project)));
+
+        // Read back by every library and written again from what they read.
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+        EXPECT_FALSE(window.IsModified());
+        const std::string again = folder.File("again " + std::to_string(n) + ".kvr");
+        SaveAsThroughMenu(window, again);
+        EXPECT_EQ(window.FileName().toStdString(), again);
+        EXPECT_TRUE(c.saved(ReadFile(again)));
+    }
+    EXPECT_TRUE(messages.boxes.empty()) << messages.boxes.front();
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(window.close());
+}
 
 TEST(ProjectContract, ADamagedProjectOpenedAfterTheExampleShowsNothingOfIt) {
     ScriptedDialogs dialogs;

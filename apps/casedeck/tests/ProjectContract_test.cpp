@@ -296,15 +296,20 @@ TEST(ProjectContract, ADamagedProjectOpenedAfterTheExampleShowsNothingOfIt) {
         messages.boxes.clear();
 
         if (c.part) {
-            // No keeps the example as it was.
+            // No keeps the example as it was, with the change not saved.
+            ASSERT_NO_FATAL_FAILURE(AddMaterial(window, "Glass"));
+            dialogs.answer = MrNo;
             messages.answer = DlgResultNo;
             EXPECT_FALSE(window.OpenProjectFile(QString::fromStdString(damaged)));
+            EXPECT_EQ(dialogs.boxes, Lines{"Save changes to " + example + "?"});
+            dialogs.boxes.clear();
             ASSERT_EQ(messages.boxes.size(), 1u);
             EXPECT_EQ(messages.boxes[0].rfind("Parts of " + damaged + " could not be read:\n" + c.part, 0), 0u)
                 << messages.boxes[0];
             EXPECT_NE(messages.boxes[0].find("No keeps " + example + " as it was."), std::string::npos);
             EXPECT_EQ(window.FileName().toStdString(), example);
-            EXPECT_FALSE(window.IsModified());
+            EXPECT_TRUE(window.IsModified());
+            EXPECT_TRUE(Items(window, 4, "TFormMaterials", "ListMaterials").contains("Glass"));
             for (const Probe &probe : Probes)
                 EXPECT_TRUE(probe.showsExample(window)) << probe.page;
             messages.boxes.clear();
@@ -312,6 +317,7 @@ TEST(ProjectContract, ADamagedProjectOpenedAfterTheExampleShowsNothingOfIt) {
         }
         ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(damaged)));
         EXPECT_EQ(messages.boxes.size(), c.part ? 1u : 0u);
+        dialogs.boxes.clear();
         for (const Probe &probe : Probes) {
             const bool empty = std::find(c.emptyPages.begin(), c.emptyPages.end(), probe.page) != c.emptyPages.end();
             if (empty) {

@@ -47,7 +47,21 @@ ElectricModule::ElectricModule(const std::string &hostProgramPath)
 
 bool ElectricModule::LoadFromFile(const std::u16string &file, const std::u16string &section) {
     const CircuitLoadCodes codes = Load(file, section);
+    changes = 0;
     return ReadOrAbsent(codes.circuit) && ReadOrAbsent(codes.linking);
+}
+
+bool ElectricModule::LoadCircuitOf(const std::u16string &file) {
+    // Read once aside: a refused file must not cost the circuit on the page.
+    ONet trialNet;
+    OLedLinc trialLinc;
+    if (LoadCircuitFile(trialNet, trialLinc, libs.rw, file, u"%Electric").circuit != 0) {
+        libs.dialog.Stop(u"Failed to load the circuit from " + file + u".", u"Circuit");
+        return false;
+    }
+    Load(file, u"%Electric");
+    IncChanges();
+    return true;
 }
 
 CircuitLoadCodes ElectricModule::Load(const std::u16string &file, const std::u16string &section) {
@@ -60,7 +74,6 @@ CircuitLoadCodes ElectricModule::Load(const std::u16string &file, const std::u16
     if (form)
         form->ShowSettings(), form->RefreshCircuit();
     --suspended;
-    changes = 0;
     return codes;
 }
 
@@ -128,6 +141,7 @@ void ElectricModule::StartStandAlone() {
             libs.dialog.Stop(u"File " + autoSave + u" not found.", u"Circuit");
         else if (Load(autoSave, u"%NET").circuit != 0)
             libs.dialog.Stop(u"Failed to load the circuit from " + autoSave + u".", u"Circuit");
+        changes = 0;
     }
     RefreshLedTypes();
 }

@@ -29,6 +29,10 @@ class ElectricModule {
 
     // True when the file was read; a missing section is no failure.
     bool LoadFromFile(const std::u16string &file, const std::u16string &section);
+    // The "Load " button: the circuit of another project replaces this one, an
+    // edit like any other. A file without a readable circuit is refused with a
+    // box and nothing changes.
+    bool LoadCircuitOf(const std::u16string &file);
     bool SaveToFile(const std::u16string &file, const std::u16string &section);
     void Clear();
     bool OnShowPage();

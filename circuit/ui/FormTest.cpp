@@ -768,7 +768,9 @@ void TFormTest::LoadClicked() {
     const QString file = askProjectFile ? askProjectFile() : QString();
     if (file.isEmpty())
         return;
-    module.LoadFromFile(file.toStdU16String(), u"%Electric");
+    if (!module.LoadCircuitOf(file.toStdU16String()))
+        return;
+    // The page may be the module's own or one made apart from it.
     ++module.suspended;
     ShowSettings();
     RefreshCircuit();

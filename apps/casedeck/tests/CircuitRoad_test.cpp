@@ -9,6 +9,7 @@
 #include "platform/SharedLibrary.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -84,6 +85,33 @@ void EditEntry(QWidget *page, const QString &entry, const QString &value) {
     });
     ClickButton(page, "BitBtnEdit");
 }
+
+// The next file question picks file.
+void AnswerFileQuestion(const std::string &file) {
+    QTimer::singleShot(0, [file] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(QString::fromStdString(file));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+}
+
+void WriteFile(const std::string &path, const std::string &text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The example opened in a shown casedeck, its Circuit tab current.
+struct CircuitTab {
+    explicit CircuitTab(const std::string &project) : window(RealLibraries()) {
+        window.resize(1250, 800);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+        page = ShowPage(window, 9, "TFormTest");
+    }
+    CasedeckWindow window;
+    QWidget *page = nullptr;
+};
 
 }  // namespace
 
@@ -224,4 +252,42 @@ TEST(CircuitRoad, DrawEditUndoRedoAndCount) {
     EXPECT_EQ(list->count(), 1);
     EXPECT_FALSE(Find<QWidget>(page, "BitBtnUndo")->isEnabled());
     EXPECT_TRUE(messages.boxes.empty());
+}
+
+// "Load " takes the circuit of another project: an edit, so Exit asks, and the
+// save keeps it. A file without a circuit is refused and changes nothing.
+TEST(CircuitRoad, LoadButtonReplacesTheCircuitAsAnEdit) {
+    ScriptedDialogs dialogs;
+    RealLibraries();
+    CapturedDialogs messages(LUCIDRA_BIN_DIR);
+    TestFolder folder;
+    const std::string project = folder.ExampleCopy();
+    std::string other = ReadFile(project);
+    other.replace(other.find("c=5.6"), 5, "c=8.2");
+    WriteFile(folder.File("other.kvr"), other);
+    WriteFile(folder.File("none.kvr"), "no circuit here\n");
+    {
+        CircuitTab tab(project);
+        ASSERT_NE(tab.page, nullptr);
+        ASSERT_FALSE(tab.window.IsModified());
+
+        AnswerFileQuestion(folder.File("none.kvr"));
+        ClickButton(tab.page, "BitBtnLoad");
+        ASSERT_EQ(messages.boxes.size(), 1u);
+        EXPECT_EQ(messages.boxes[0], "Failed to load the circuit from " + folder.File("none.kvr") + ".");
+        EXPECT_NE(Entry(tab.page, "R=5.6"), nullptr);
+        EXPECT_FALSE(tab.window.IsModified());
+
+        AnswerFileQuestion(folder.File("other.kvr"));
+        ClickButton(tab.page, "BitBtnLoad");
+        EXPECT_NE(Entry(tab.page, "R=8.2"), nullptr);
+        EXPECT_TRUE(tab.window.IsModified());
+        dialogs.answer = MrCancel;
+        EXPECT_FALSE(tab.window.close());
+        EXPECT_EQ(dialogs.boxes, std::vector<std::string>{"Save changes to " + project + "?"});
+        ASSERT_TRUE(tab.window.SaveProject());
+        EXPECT_TRUE(tab.window.close());
+    }
+    EXPECT_NE(ReadFile(project).find("c=8.2"), std::string::npos);
+    EXPECT_EQ(messages.boxes.size(), 1u);
 }

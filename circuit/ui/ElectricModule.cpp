@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cmath>
+
 namespace {
 
 // The dice dump lives beside the run's input file, in this process's own folder.
@@ -206,10 +208,10 @@ bool ElectricModule::WriteIni() {
 }
 
 void ElectricModule::TakeRunTimes() {
-    if (linc.MaxTime > 0)
-        canvas.run.fullTimeMs = linc.MaxTime;
-    if (linc.TimeStep > 0)
-        canvas.run.timeStepMs = linc.TimeStep;
+    const RunSettings defaults;
+    const auto positive = [](double t) { return t > 0 && std::isfinite(t); };
+    canvas.run.fullTimeMs = positive(linc.MaxTime) ? linc.MaxTime : defaults.fullTimeMs;
+    canvas.run.timeStepMs = positive(linc.TimeStep) ? linc.TimeStep : defaults.timeStepMs;
 }
 
 void ElectricModule::RefreshLedTypes() { ledTypes = LedTypeNames(libs.led); }

@@ -57,14 +57,6 @@ int GridPosition(int n) {
     return 5;
 }
 
-// A number of the time fields: "," or "." as the decimal sign, nothing else around it.
-bool ParseNumber(const QString &text, double &out) {
-    bool ok = false;
-    const double value = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok);
-    if (ok && std::isfinite(value))
-        out = value;
-    return ok && std::isfinite(value);
-}
 
 }  // namespace
 
@@ -229,8 +221,11 @@ QWidget *TFormTest::MakeLeftColumn() {
     form->addRow(QStringLiteral("Time step, ms:"), stepEdit);
     form->addRow(QStringLiteral("Full Time, ms:"), timeEdit);
     layout->addWidget(solverGroup);
-    connect(stepEdit, &QLineEdit::editingFinished, this, &TFormTest::ReadSettings);
-    connect(timeEdit, &QLineEdit::editingFinished, this, &TFormTest::ReadSettings);
+    // The run times are saved with the project: typing in them is an edit.
+    for (QLineEdit *edit : {stepEdit, timeEdit}) {
+        connect(edit, &QLineEdit::textEdited, this, [this] { module.IncChanges(); });
+        connect(edit, &QLineEdit::editingFinished, this, &TFormTest::ReadSettings);
+    }
     disabledDuringRun.insert(disabledDuringRun.end(), {listGroup, openSettings, closeSettings, solverGroup});
     return column;
 }
@@ -681,11 +676,21 @@ void TFormTest::Warn(const std::u16string &text, const std::u16string &caption) 
     module.libs.dialog.Exclamation(text, caption);
 }
 
+// A refused text goes back to the stored value before the box shows, so that
+// the focus the box takes finishes no second edit of it.
 bool TFormTest::ReadTimeField(QLineEdit *edit, const std::u16string &field, double &out) {
-    if (ParseNumber(edit->text(), out))
+    if (IsTypedNumber(edit->text().toStdU16String(), out))
         return true;
+    edit->setText(Q(FormatCircuitNumber(out)));
     Warn(field + u" must be a number.", u"Settings");
     return false;
+}
+
+bool TFormTest::ReadRunTimes() {
+    RunSettings &run = module.canvas.run;
+    const bool step = ReadTimeField(stepEdit, u"Time step, ms:", run.timeStepMs);
+    const bool full = ReadTimeField(timeEdit, u"Full Time, ms:", run.fullTimeMs);
+    return step && full;
 }
 
 void TFormTest::ShowSettings() {
@@ -715,12 +720,7 @@ bool TFormTest::ReadSettings() {
     if (showingSettings)
         return true;
     OSettings &canvas = module.canvas;
-    bool accepted = true;
-    double value = 0;
-    if (ParseNumber(timeEdit->text(), value))
-        canvas.run.fullTimeMs = value;
-    if (ParseNumber(stepEdit->text(), value))
-        canvas.run.timeStepMs = value;
+    bool accepted = ReadRunTimes();
     canvas.showGrid = showGrid->isChecked();
     canvas.showNodeNumbers = showNodeIds->isChecked();
     canvas.showContactNumbers = showContactIds->isChecked();
@@ -754,11 +754,8 @@ bool TFormTest::ReadSettings() {
 void TFormTest::RunSolver() {
     if (running)
         return;
-    double step = 0, full = 0;
-    if (!ReadTimeField(stepEdit, u"Time step, ms:", step) || !ReadTimeField(timeEdit, u"Full Time, ms:", full))
+    if (!ReadRunTimes())
         return;
-    module.canvas.run.timeStepMs = step;
-    module.canvas.run.fullTimeMs = full;
     CircuitRun run(module.net, module.linc, module.libs, module.canvas.run, *this);
     run.Run(CircuitInputFile());
     RefreshCircuit();
@@ -863,6 +860,9 @@ void TFormTest::ShowResults() {
 
 TForm1 *TFormTest::Results() const { return results.data(); }
 
-void TFormTest::StorePages() { currentPage->StorePage(); }
+void TFormTest::StorePages() {
+    currentPage->StorePage();
+    ReadRunTimes();
+}
 
 void TFormTest::FillDieList() { currentPage->FillDieList(); }

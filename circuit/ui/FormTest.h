@@ -39,7 +39,8 @@ class TFormTest : public QWidget, public CircuitRunHost {
     // when a value was refused and the old one kept).
     void ShowSettings();
     bool ReadSettings();
-    // The "Current" page's values into the blocks and the chart time (before a save).
+    // The "Current" page's values into the blocks and the chart time, and the
+    // run times from their fields (before a save).
     void StorePages();
     // The die list after a rebuild: its first block selected and shown.
     void FillDieList();
@@ -111,7 +112,11 @@ class TFormTest : public QWidget, public CircuitRunHost {
     void MouseMove(QMouseEvent *event);
     void MouseRelease(QMouseEvent *event);
     void ShowPosition(double x, double y);
+    // A time field into out; a text that is no number is refused with a box and
+    // the field shows out again.
     bool ReadTimeField(QLineEdit *edit, const std::u16string &field, double &out);
+    // "Time step, ms:" and "Full Time, ms:" into the run settings.
+    bool ReadRunTimes();
     void Warn(const std::u16string &text, const std::u16string &caption);
     // Hint index `hint` belongs to the button under the pointer from now on.
     void WatchForHint(QWidget *button, int hint);

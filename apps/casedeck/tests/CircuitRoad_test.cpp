@@ -291,3 +291,47 @@ TEST(CircuitRoad, LoadButtonReplacesTheCircuitAsAnEdit) {
     EXPECT_NE(ReadFile(project).find("c=8.2"), std::string::npos);
     EXPECT_EQ(messages.boxes.size(), 1u);
 }
+
+// "Full Time" typed and saved with Ctrl+S at once is the value saved; every change
+// of a run time counts, a text that is no number is refused, and New brings back
+// the default times.
+TEST(CircuitRoad, RunTimesAreSavedAsTypedAndCounted) {
+    ScriptedDialogs dialogs;
+    RealLibraries();
+    CapturedDialogs messages(LUCIDRA_BIN_DIR);
+    TestFolder folder;
+    const std::string project = folder.ExampleCopy();
+    CircuitTab tab(project);
+    ASSERT_NE(tab.page, nullptr);
+    QTest::mouseClick(Find<QRadioButton>(tab.page, "RadioButtonCircuit"), Qt::LeftButton, {}, QPoint(8, 8));
+    ASSERT_TRUE(tab.window.SaveProject());
+    ASSERT_FALSE(tab.window.IsModified());
+    auto *full = Find<QLineEdit>(tab.page, "EditTime");
+    auto *step = Find<QLineEdit>(tab.page, "EditStep");
+    EXPECT_EQ(full->text(), "10") << "the example's run time";
+
+    full->setFocus();
+    TypeInto(tab.page, "EditTime", "50");
+    EXPECT_TRUE(tab.window.IsModified());
+    ASSERT_TRUE(full->hasFocus());
+    QTest::keyClick(full, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(tab.window.IsModified()) << "Ctrl+S saved";
+    EXPECT_NE(ReadFile(project).find("MaxTime=5.0000e+01;"), std::string::npos);
+
+    TypeInto(tab.page, "EditStep", "0,5");
+    EXPECT_TRUE(tab.window.IsModified());
+    TypeInto(tab.page, "EditTime", "abc");
+    ASSERT_TRUE(tab.window.SaveProject());
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_EQ(messages.boxes[0], "Full Time, ms: must be a number.");
+    EXPECT_EQ(full->text(), "50");
+    const std::string saved = ReadFile(project);
+    EXPECT_NE(saved.find("MaxTime=5.0000e+01;"), std::string::npos);
+    EXPECT_NE(saved.find("TimeStep=5.0000e-01;"), std::string::npos);
+
+    ASSERT_TRUE(tab.window.NewProject());
+    EXPECT_EQ(full->text(), "100");
+    EXPECT_EQ(step->text(), "0.01");
+    EXPECT_EQ(messages.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}

@@ -74,7 +74,7 @@ CircuitLoadCodes ElectricModule::Load(const std::u16string &file, const std::u16
     dieListFresh = false;
     TakeRunTimes();
     if (form)
-        form->ShowSettings(), form->RefreshCircuit();
+        ShowLoaded();
     --suspended;
     return codes;
 }
@@ -96,9 +96,16 @@ void ElectricModule::Clear() {
     dieListFresh = false;
     TakeRunTimes();
     if (form)
-        form->ShowSettings(), form->RefreshCircuit();
+        ShowLoaded();
     --suspended;
     changes = 0;
+}
+
+void ElectricModule::ShowLoaded() {
+    form->ShowSettings();
+    form->RefreshCircuit();
+    if (TForm1 *results = form->Results())
+        results->Withdraw();
 }
 
 void ElectricModule::ShowEditor(void *applicationWindow, void *pageWindow) {

@@ -92,6 +92,9 @@ class ElectricModule {
     bool NothingToLose() const;
     // The run's full time and step as the project stored them.
     void TakeRunTimes();
+    // The page after a load or New: the stored settings and the circuit shown,
+    // the last project's curves gone.
+    void ShowLoaded();
     // A new history holding the current circuit as its one state.
     void RestartHistory();
 

@@ -143,7 +143,7 @@ TFormTest::TFormTest(ElectricModule &module, QWidget *parent) : QWidget(parent),
 
     module.canvas.onResultsCleared = [this] {
         if (results)
-            results->hide();
+            results->Withdraw();
     };
     module.canvas.SetMode(0);
     module.canvas.UpdateCursor();
@@ -665,11 +665,17 @@ bool TFormTest::eventFilter(QObject *watched, QEvent *event) {
     return QWidget::eventFilter(watched, event);
 }
 
-// The results float above the host: they go with the page.
+// The results float above the host: they go with the page and come back with it.
 void TFormTest::hideEvent(QHideEvent *event) {
     if (results)
-        results->hide();
+        results->FollowOwner(false);
     QWidget::hideEvent(event);
+}
+
+void TFormTest::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (results)
+        results->FollowOwner(true);
 }
 
 void TFormTest::Warn(const std::u16string &text, const std::u16string &caption) {
@@ -802,7 +808,7 @@ void TFormTest::EditElement() {
     OSettings &canvas = module.canvas;
     if (running || (canvas.selectedElement < 1 && canvas.selectedSource < 1))
         return;
-    results->hide();
+    results->Withdraw();
     TFormElement dialog(canvas, module.ledTypes,
                         [this](const std::u16string &text, const std::u16string &caption) { Warn(text, caption); },
                         this);

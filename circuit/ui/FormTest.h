@@ -81,6 +81,7 @@ class TFormTest : public QWidget, public CircuitRunHost {
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
   private:
     struct Tool {

@@ -335,3 +335,44 @@ TEST(CircuitRoad, RunTimesAreSavedAsTypedAndCounted) {
     EXPECT_EQ(messages.boxes.size(), 1u);
     EXPECT_TRUE(dialogs.boxes.empty());
 }
+
+// A run that ends while another tab is shown leaves its results window hidden
+// until the Circuit tab is shown again; it goes with the tab.
+TEST(CircuitRoad, ResultsWindowGoesWithTheCircuitTab) {
+    ScriptedDialogs dialogs;
+    RealLibraries();
+    CapturedDialogs messages(LUCIDRA_BIN_DIR);
+    TestFolder folder;
+    CircuitTab tab(folder.ExampleCopy());
+    ASSERT_NE(tab.page, nullptr);
+    QTest::mouseClick(Find<QRadioButton>(tab.page, "RadioButtonCircuit"), Qt::LeftButton, {}, QPoint(8, 8));
+    QTabWidget *tabs = tab.window.Tabs();
+    const int circuitTab = tabs->currentIndex();
+    // The temperature answered, the user turns to the first tab while the run goes on.
+    auto *run = Find<QPushButton>(tab.page, "BitBtn10");
+    bool turnedDuringRun = false;
+    WhenModal([&](QWidget *dialog) {
+        ClickButton(dialog, "BitBtn3");
+        QTimer::singleShot(0, [&] {
+            turnedDuringRun = !run->isEnabled();
+            tabs->setCurrentIndex(0);
+        });
+    });
+    ClickButton(tab.page, "BitBtn10");
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_EQ(messages.boxes[0].rfind("Calculation time: ", 0), 0u) << messages.boxes[0];
+    ASSERT_TRUE(turnedDuringRun);
+    QWidget *results = tab.window.findChild<QWidget *>("TForm1");
+    ASSERT_NE(results, nullptr);
+    EXPECT_FALSE(results->isVisible());
+
+    tabs->setCurrentIndex(circuitTab);
+    QApplication::processEvents();
+    EXPECT_TRUE(results->isVisible());
+    tabs->setCurrentIndex(0);
+    QApplication::processEvents();
+    EXPECT_FALSE(results->isVisible());
+    tabs->setCurrentIndex(circuitTab);
+    QApplication::processEvents();
+    EXPECT_TRUE(results->isVisible());
+}

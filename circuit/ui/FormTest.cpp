@@ -291,6 +291,7 @@ QWidget *TFormTest::MakeToolBar() {
         button->setCheckable(true);
         button->setAutoExclusive(true);
         connect(button, &QToolButton::clicked, this, [this, &tool] { ChooseTool(tool); });
+        toolButtons.emplace_back(button, &tool);
         WatchForHint(button, tool.hint);
         row->addWidget(button);
         disabledDuringRun.push_back(button);
@@ -306,6 +307,7 @@ QWidget *TFormTest::MakeToolBar() {
     watchButton->setCheckable(true);
     watchButton->setAutoExclusive(true);
     connect(watchButton, &QToolButton::clicked, this, [this] { ChooseTool(watch); });
+    toolButtons.emplace_back(watchButton, &watch);
     WatchForHint(watchButton, watch.hint);
     watchRow->addWidget(watchButton);
     row->addWidget(watchPanel);
@@ -423,6 +425,21 @@ void TFormTest::ChooseTool(const Tool &tool) {
         Changed();
     labelComment->setText(Q(canvas.hintText));
     PaintStep();
+}
+
+// The pressed tool button is the canvas's mode, whoever changed it: the Link
+// dialog and the delete tool return to selecting; mode -1 has no button.
+void TFormTest::ShowTool() {
+    const OSettings &canvas = module.canvas;
+    for (const auto &[button, tool] : toolButtons) {
+        const bool pressed = tool->mode == canvas.mode && (canvas.mode != 2 || tool->kind == canvas.elementKind);
+        if (button->isChecked() == pressed)
+            continue;
+        // An exclusive button cannot be released on its own.
+        button->setAutoExclusive(false);
+        button->setChecked(pressed);
+        button->setAutoExclusive(true);
+    }
 }
 
 void TFormTest::Step(int delta) {
@@ -591,6 +608,7 @@ void TFormTest::PaintStep() {
         shownCursor = canvas.cursorNumber;
         paintBox->setCursor(CircuitCursor(shownCursor));
     }
+    ShowTool();
     if (!canvas.dirty)
         return;
     canvas.PresentCanvas();

@@ -104,6 +104,7 @@ class TFormTest : public QWidget, public CircuitRunHost {
     void Step(int delta);
     void Changed();
     void UpdateButtons();
+    void ShowTool();
     void Zoom(double factor);
     void ChoosePage();
     void ListClicked();
@@ -170,4 +171,5 @@ class TFormTest : public QWidget, public CircuitRunHost {
     bool overButton = false;
     QPoint pointer;  // in form coordinates
     int shownCursor = -1;
+    std::vector<std::pair<QToolButton *, const Tool *>> toolButtons;
 };

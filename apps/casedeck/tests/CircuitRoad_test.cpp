@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 
@@ -375,4 +376,42 @@ TEST(CircuitRoad, ResultsWindowGoesWithTheCircuitTab) {
     tabs->setCurrentIndex(circuitTab);
     QApplication::processEvents();
     EXPECT_TRUE(results->isVisible());
+}
+
+// The pressed tool button and the canvas cursor follow the canvas's mode also
+// when the Link dialog or the delete tool changes it.
+TEST(CircuitRoad, ToolButtonsAndCursorShowTheMode) {
+    ScriptedDialogs dialogs;
+    RealLibraries();
+    CapturedDialogs messages(LUCIDRA_BIN_DIR);
+    TestFolder folder;
+    CircuitTab tab(folder.ExampleCopy());
+    ASSERT_NE(tab.page, nullptr);
+    QWidget *page = tab.page;
+    QTest::mouseClick(Find<QRadioButton>(page, "RadioButtonCircuit"), Qt::LeftButton, {}, QPoint(8, 8));
+    QWidget *box = Find<QWidget>(page, "PaintBox1");
+    const auto cursor = [box] { return box->cursor().pixmap().toImage(); };
+    const auto pressed = [page](const char *name) { return Find<QToolButton>(page, name)->isChecked(); };
+    QTest::mouseClick(Find<QWidget>(page, "BitBtnSelect"), Qt::LeftButton);
+    const QImage selecting = cursor();
+
+    QTest::mouseClick(Find<QWidget>(page, "BitBtnRes"), Qt::LeftButton);
+    ASSERT_TRUE(pressed("BitBtnRes"));
+    ASSERT_NE(cursor(), selecting);
+    ClickButton(page, "BitBtnLink");
+    auto *link = page->findChild<QWidget *>("TFormLink");
+    ASSERT_NE(link, nullptr);
+    ClickButton(link, "BitBtn1");
+    QApplication::processEvents();
+    EXPECT_TRUE(pressed("BitBtnSelect"));
+    EXPECT_FALSE(pressed("BitBtnRes"));
+    EXPECT_EQ(cursor(), selecting);
+
+    ASSERT_NO_FATAL_FAILURE(ClickEntry(page, "R="));
+    QTest::mouseClick(Find<QWidget>(page, "BitBtnDelete"), Qt::LeftButton);
+    EXPECT_TRUE(Find<QListWidget>(page, "ListBox1")->findItems("R=", Qt::MatchContains).isEmpty());
+    EXPECT_TRUE(pressed("BitBtnSelect"));
+    EXPECT_FALSE(pressed("BitBtnDelete"));
+    EXPECT_EQ(cursor(), selecting);
+    EXPECT_TRUE(messages.boxes.empty());
 }

@@ -415,3 +415,38 @@ TEST(CircuitRoad, ToolButtonsAndCursorShowTheMode) {
     EXPECT_EQ(cursor(), selecting);
     EXPECT_TRUE(messages.boxes.empty());
 }
+
+// Letters typed for the current of a die or an element's value are refused with a
+// box naming the field; the project keeps its numbers.
+TEST(CircuitRoad, LettersInNumberFieldsAreRefused) {
+    ScriptedDialogs dialogs;
+    RealLibraries();
+    CapturedDialogs messages(LUCIDRA_BIN_DIR);
+    TestFolder folder;
+    const std::string project = folder.ExampleCopy();
+    CircuitTab tab(project);
+    ASSERT_NE(tab.page, nullptr);
+    QWidget *page = tab.page;
+    ASSERT_TRUE(Find<QRadioButton>(page, "RadioButtonCurrent")->isChecked());
+    ASSERT_EQ(Find<QLabel>(page, "Label7")->text(), "Current, mA");
+    ASSERT_EQ(Find<QLineEdit>(page, "Edit2")->text(), "350");
+    TypeInto(page, "Edit2", "abc");
+    ASSERT_TRUE(tab.window.SaveProject());
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_EQ(messages.boxes[0], "Invalid value of Current, mA: a number expected.");
+    const std::string saved = ReadFile(project);
+    EXPECT_NE(saved.find("a=350;"), std::string::npos);
+    EXPECT_EQ(saved.find("a=abc"), std::string::npos);
+
+    QTest::mouseClick(Find<QRadioButton>(page, "RadioButtonCircuit"), Qt::LeftButton, {}, QPoint(8, 8));
+    ASSERT_NO_FATAL_FAILURE(ClickEntry(page, "R=5.6"));
+    WhenModal([](QWidget *dialog) {
+        TypeInto(dialog, "ComboBoxValue", "five");
+        ClickButton(dialog, "BitBtn5");
+        ClickButton(dialog, "BitBtn4");
+    });
+    ClickButton(page, "BitBtnEdit");
+    ASSERT_EQ(messages.boxes.size(), 2u);
+    EXPECT_EQ(messages.boxes[1], "Invalid value of Resistance, Ohm: a number expected.");
+    EXPECT_NE(Entry(page, "R=5.6"), nullptr);
+}

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <unordered_set>
 
 namespace {
 
@@ -59,17 +60,18 @@ void StoreContact(ONet &net, int index, int id, int kind, int direction, int wav
         contact.id = id;
 }
 
-// A damaged file may repeat ids: a repeated one gets a fresh id above all others.
+// A damaged file may repeat ids, or give one so high that the id counters would
+// overflow past it: such an id gets a fresh one above all others.
 template <class Get> void MakeIdsUnique(int n, Get id) {
     int high = 0;
     for (int i = 1; i <= n; ++i)
-        high = std::max(high, id(i));
+        if (id(i) <= MaxCircuitId)
+            high = std::max(high, id(i));
+    std::unordered_set<int> seen;
+    seen.reserve(static_cast<std::size_t>(n));
     for (int i = 1; i <= n; ++i)
-        for (int j = 1; j < i; ++j)
-            if (id(j) == id(i)) {
-                id(i) = ++high;
-                break;
-            }
+        if (id(i) > MaxCircuitId || !seen.insert(id(i)).second)
+            id(i) = ++high;
 }
 
 void Finish(ONet &net) {

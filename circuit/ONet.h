@@ -66,6 +66,10 @@ struct OWatch {
 // True when text can be stored as one word of the circuit section.
 bool IsWordText(const std::u16string &text);
 
+// The highest id a file may give: the id counters hand out ids above the highest
+// present, so they keep room to count on. A higher id read is renumbered.
+constexpr int MaxCircuitId = 1000000000;
+
 // Results of merging the second node of a pair into the first.
 enum class MergeResult { Merged, SameContact, RepeatedPair, Refused };
 

@@ -17,6 +17,9 @@ CircuitLoadCodes LoadCircuitFile(ONet &net, OLedLinc &linc, electric::TRwLib &rw
     codes.circuit = ReadCircuitSection(net, source, section);
     net.EnsureBuiltInContact();
     net.ResetIdCounters();
+    // Keys the section lacks (or the whole section) mean the defaults, not the
+    // values of the project read before.
+    linc.ResetSettings();
     codes.linking = ReadLedLinking(linc, source, u"%LedLinking");
     rw.Close(number);
     return codes;
@@ -27,7 +30,7 @@ void ClearCircuitDocument(ONet &net, OLedLinc &linc) {
     net.ResetIdCounters();
     net.MakeBuiltInContact();
     linc.FreeBlocks();
-    linc.CurrentSettings = 0;
+    linc.ResetSettings();
 }
 
 std::vector<std::u16string> LedTypeNames(electric::TLEDLib &led) {

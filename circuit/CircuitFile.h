@@ -39,7 +39,7 @@ CircuitLoadCodes LoadCircuitFile(ONet &net, OLedLinc &linc, electric::TRwLib &rw
                                  const std::u16string &section);
 
 // A new project's circuit: only the built-in element (ids from 1), no dice, the
-// currents set by hand.
+// currents set by hand and the default chart and run times.
 void ClearCircuitDocument(ONet &net, OLedLinc &linc);
 
 // The LED type names of the LED library's list (the text before "|" of each item);

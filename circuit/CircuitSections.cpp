@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <unordered_set>
 
 namespace {
 
@@ -59,17 +60,18 @@ void StoreContact(ONet &net, int index, int id, int kind, int direction, int wav
         contact.id = id;
 }
 
-// A damaged file may repeat ids: a repeated one gets a fresh id above all others.
+// A damaged file may repeat ids, or give one so high that the id counters would
+// overflow past it: such an id gets a fresh one above all others.
 template <class Get> void MakeIdsUnique(int n, Get id) {
     int high = 0;
     for (int i = 1; i <= n; ++i)
-        high = std::max(high, id(i));
+        if (id(i) <= MaxCircuitId)
+            high = std::max(high, id(i));
+    std::unordered_set<int> seen;
+    seen.reserve(static_cast<std::size_t>(n));
     for (int i = 1; i <= n; ++i)
-        for (int j = 1; j < i; ++j)
-            if (id(j) == id(i)) {
-                id(i) = ++high;
-                break;
-            }
+        if (id(i) > MaxCircuitId || !seen.insert(id(i)).second)
+            id(i) = ++high;
 }
 
 void Finish(ONet &net) {
@@ -132,6 +134,7 @@ int ReadRecords(ONet &net, Words &in, int version) {
     int nContacts = 0;
     if (!in.Int(nContacts))
         return Missing;
+    ContactPairs pairs;
     for (int i = 1; i <= nContacts; ++i) {
         int id = 0, first = 0, second = 0, kind = 0, direction = 1, waveform = 2, led = 0, count = 1;
         std::u16string c;
@@ -145,7 +148,7 @@ int ReadRecords(ONet &net, Words &in, int version) {
             for (std::u16string &v : values)
                 if (!in.Value(v))
                     return Missing;
-        const int index = net.AddContact(first, second);
+        const int index = net.AddContact(first, second, pairs);
         if (index < 0)
             continue;
         StoreContact(net, index, id, kind, direction, waveform, led, count, c);
@@ -365,6 +368,7 @@ int ReadSnapshot(ONet &net, const TextList &list, const std::u16string &label) {
         if (!next(entry))
             return 3;
         const int nContacts = WTextToInt(entry);
+        ContactPairs pairs;
         for (int i = 1; i <= nContacts; ++i) {
             std::u16string values[4];
             if (!next(entry) || !next(values[0]) || !next(values[1]) || !next(values[2]) || !next(values[3]))
@@ -374,7 +378,7 @@ int ReadSnapshot(ONet &net, const TextList &list, const std::u16string &label) {
             std::u16string c;
             if (position > 0)
                 GetWord(entry, c, 1, position);
-            const int index = net.AddContact(f[1], f[2]);
+            const int index = net.AddContact(f[1], f[2], pairs);
             if (index < 0)
                 continue;
             StoreContact(net, index, f[0], f[3], f[4], f[5], f[6], f[7], ValueOf(c));

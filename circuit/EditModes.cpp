@@ -50,6 +50,9 @@ void OSettings::SetMode(int newMode) {
         mode = newMode;
         dirty = true;
     }
+    // The cursor shows the mode whoever set it (a tool, a dialog, a delete).
+    if (!panning)
+        UpdateCursor();
     ShowModeHint(true);
 }
 

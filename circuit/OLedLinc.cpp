@@ -39,6 +39,14 @@ void OLedLinc::MakeBlocks(int n) {
     netLeds.clear();
 }
 
+void OLedLinc::ResetSettings() {
+    const OLedLinc defaults;
+    ChartTime = defaults.ChartTime;
+    MaxTime = defaults.MaxTime;
+    TimeStep = defaults.TimeStep;
+    CurrentSettings = defaults.CurrentSettings;
+}
+
 void OLedLinc::FreeBlocks() {
     blocks.clear();
     netLeds.clear();

@@ -60,6 +60,9 @@ class OLedLinc {
     // circuit LEDs: "" when passed, else the message.
     std::u16string CheckLinks(ONet &net, const std::vector<std::u16string> &ledTypes, const LedIndexByName &indexOf);
 
+    // The current mode and the chart and run times of a project that gives none.
+    void ResetSettings();
+
     double ChartTime = 100.0;
     double MaxTime = 100.0;
     double TimeStep = 0.01;

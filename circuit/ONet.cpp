@@ -45,6 +45,20 @@ int ONet::AddContact(int a, int b) {
     for (const OContact &c : contacts)
         if (c.first == lo && c.second == hi)
             return -1;
+    return AppendContact(lo, hi);
+}
+
+int ONet::AddContact(int a, int b, ContactPairs &pairs) {
+    const int lo = std::min(a, b), hi = std::max(a, b);
+    if (a == b || lo < 1 || hi > NNodes())
+        return -1;
+    const std::uint64_t key = static_cast<std::uint64_t>(lo) << 32 | static_cast<std::uint32_t>(hi);
+    if (!pairs.insert(key).second)
+        return -1;
+    return AppendContact(lo, hi);
+}
+
+int ONet::AppendContact(int lo, int hi) {
     Grow(contacts);
     OContact contact;
     contact.id = ++contactCounter;

@@ -2,8 +2,11 @@
 
 #include "circuit/OResult.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // Nodes of the circuit: positions in model units, y upward.
@@ -66,8 +69,15 @@ struct OWatch {
 // True when text can be stored as one word of the circuit section.
 bool IsWordText(const std::u16string &text);
 
+// The highest id a file may give: the id counters hand out ids above the highest
+// present, so they keep room to count on. A higher id read is renumbered.
+constexpr int MaxCircuitId = 1000000000;
+
 // Results of merging the second node of a pair into the first.
 enum class MergeResult { Merged, SameContact, RepeatedPair, Refused };
+
+// Node pairs (first, second) joined by elements, as one key each.
+using ContactPairs = std::unordered_set<std::uint64_t>;
 
 // The one driving circuit: nodes, elements and node sources counted from 1.
 // Refusals are return values with the circuit unchanged. Invariants: no element
@@ -93,6 +103,10 @@ class ONet {
 
     int AddNode(double x, double y);
     int AddContact(int a, int b);
+    // AddContact for readers of whole circuits: pairs holds the node pairs of the
+    // elements so far (empty for an empty element list) and is kept in step, so
+    // that no element list is scanned.
+    int AddContact(int a, int b, ContactPairs &pairs);
     int AddSource(int node, int kind);
     int DeleteSource(int node);
     int DeleteNode(int index);
@@ -122,11 +136,13 @@ class ONet {
 
   private:
     static std::size_t Ix(int i) { return static_cast<std::size_t>(i - 1); }
-    // Grows a full array by 10, as the stored capacity shows.
+    // A full array grows by 10, and from 10 on by its own size, so that reading
+    // n items copies O(n) of them rather than O(n^2).
     template <class T> static void Grow(std::vector<T> &items) {
         if (items.size() == items.capacity())
-            items.reserve(items.capacity() + 10);
+            items.reserve(items.capacity() + std::max<std::size_t>(10, items.capacity()));
     }
+    int AppendContact(int lo, int hi);
     void MoveEnd(OContact &contact, int from, int to);
 
     std::vector<ONode> nodes;

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -24,6 +25,34 @@ double WTextToDouble(const std::u16string &text) {
         work.push_back(c == u',' ? '.' : (c < 128 ? static_cast<char>(c) : '?'));
     const double value = std::strtod(work.c_str(), nullptr);
     return std::isfinite(value) ? value : 0.0;
+}
+
+bool IsTypedNumber(const std::u16string &text, double &value) {
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && IsWordBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsWordBlank(text[end - 1]))
+        --end;
+    // Digits, signs, one kind of decimal point and exponents only: strtod alone
+    // would take "inf", "nan" and hexadecimal numbers as well.
+    std::string work;
+    for (std::size_t i = begin; i < end; ++i) {
+        const char16_t c = text[i];
+        if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u',' || c == u'+' || c == u'-' || c == u'e' ||
+              c == u'E'))
+            return false;
+        work.push_back(c == u',' ? '.' : static_cast<char>(c));
+    }
+    // from_chars reads the same whatever the user's locale, and takes no "+".
+    const char *first = work.data(), *last = work.data() + work.size();
+    if (first != last && *first == '+' && last - first > 1 && first[1] != '-')
+        ++first;
+    double read = 0;
+    const auto [stop, error] = std::from_chars(first, last, read);
+    if (first == last || error != std::errc() || stop != last || !std::isfinite(read))
+        return false;
+    value = read;
+    return true;
 }
 
 int WTextToInt(const std::u16string &text) {

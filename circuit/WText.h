@@ -10,6 +10,10 @@
 
 // The number at the start of text (leading blanks skipped, "," read as "."), 0 when none.
 double WTextToDouble(const std::u16string &text);
+// A number typed into a field: the whole text, blanks around it aside, is one
+// finite real with "," or "." as the decimal point. False for anything else
+// (letters, an empty text), value then unchanged.
+bool IsTypedNumber(const std::u16string &text, double &value);
 // Digits at the start of text after leading blanks and an optional sign, up to the
 // first other character; 0 when none.
 int WTextToInt(const std::u16string &text);

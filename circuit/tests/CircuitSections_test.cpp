@@ -149,6 +149,65 @@ TEST(CircuitSections, OlderVersionsAndFaults) {
     EXPECT_EQ(ReadCircuitSection(net, missing, u"%Electric"), 1);
 }
 
+// Ids so high that the id counters would overflow past them (the next ids would
+// wrap to negative numbers) are renumbered like repeated ones; the rest keep theirs.
+TEST(CircuitSections, IdsTheCountersCannotPassAreRenumbered) {
+    const std::u16string literal = u"%Electric\nVersion=6\n1\n2147483647 0 0 0\n0\n0\n%END\n";
+    const auto section = [](int node, int element, int source) {
+        const std::string text = "%Electric\nVersion=6\n3\n1 0.2 0.4 0\n2 0.2 0.6 0\n" + std::to_string(node) +
+                                 " 0.5 0.5 0\n2\n1 1 2  6 1 2 1 1 c=\nA=220 W=50 F= R=2\n" +
+                                 std::to_string(element) + " 2 3  1 1 2 1 1 c=5\nA= W= F= R=\n1\n" +
+                                 std::to_string(source) + " 3 0 A=0 F=50 R=2 T=0\n%END\n";
+        return ToU16(text);
+    };
+    struct Case {
+        const char *name;
+        std::u16string text;
+        int nodeId, elementId, sourceId;  // of the item read last, 0 for any fresh id
+    };
+    const Case cases[] = {
+        {"one node at the top", literal, 0, 0, 0},
+        {"node", section(2147483647, 5, 4), 0, 5, 4},
+        {"element", section(3, 2147483647, 4), 3, 0, 4},
+        {"source", section(3, 5, 2147483647), 3, 5, 0},
+        {"just above the limit", section(MaxCircuitId + 1, MaxCircuitId + 1, MaxCircuitId + 1), 0, 0, 0},
+        {"at the limit", section(MaxCircuitId, MaxCircuitId, MaxCircuitId), MaxCircuitId, MaxCircuitId,
+         MaxCircuitId},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ONet net;
+        ASSERT_EQ(Read(net, c.text), 0);
+        ExpectValidCircuit(net);
+        const auto expectId = [](int id, int expected) {
+            EXPECT_GT(id, 0);
+            EXPECT_LE(id, MaxCircuitId);
+            if (expected != 0) {
+                EXPECT_EQ(id, expected);
+            }
+        };
+        if (net.NSources() > 0) {
+            expectId(net.Node(3).id, c.nodeId);
+            expectId(net.Contact(2).id, c.elementId);
+            expectId(net.Source(1).id, c.sourceId);
+        }
+        // Drawing on, and stepping through snapshots, keeps every id positive and unique.
+        for (int round = 0; round < 2; ++round) {
+            const int a = net.AddNode(0.1 * round, 0.9), b = net.AddNode(0.2, 0.9);
+            ASSERT_GT(net.AddContact(a, b), 0);
+            ASSERT_GT(net.AddSource(a, 0), 0);
+            EXPECT_GT(net.Node(b).id, net.Node(a).id);
+            EXPECT_GT(net.Contact(net.NContacts()).id, 0);
+            EXPECT_GT(net.Source(net.NSources()).id, 0);
+            ExpectValidCircuit(net);
+            TextList list;
+            WriteSnapshot(net, list, u"Label=0");
+            ASSERT_EQ(ReadSnapshot(net, list, u"Label=0"), 0);
+            net.ResetIdCounters();
+        }
+    }
+}
+
 TEST(CircuitSections, SnapshotsKeepOrderAndPrecision) {
     ONet net = Sample();
     net.Node(3).x = 1.0 / 3.0;

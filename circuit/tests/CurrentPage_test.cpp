@@ -151,12 +151,23 @@ TEST_F(CurrentPageFixture, ListSelectionKeepsEachDiesSettings) {
     EXPECT_FALSE(Find(page, "Edit8")->isVisible());
 
     // Before a save the shown die and the chart time take the page's values; a
-    // separator typed into a value cannot break the settings text.
+    // value that is no number (a separator in it too) is refused with a box and
+    // the die keeps its own, as the chart keeps its time.
     Type("Edit2", "1;2|0");
     Type("Edit9", "20");
     page.StorePage();
+    EXPECT_EQ(module.linc.Block(1).settings, u"c=0;a=100;w=60;phi=0;r=50;type=1;abs=N;");
+    EXPECT_DOUBLE_EQ(module.linc.ChartTime, 20);
+    ASSERT_EQ(capture.boxes.size(), 1u);
+    EXPECT_EQ(capture.boxes[0].text, u"Invalid value of Amplitude, mA: a number expected.");
+    EXPECT_EQ(Find<QLineEdit>(page, "Edit2")->text(), "1;2|0") << "left to be mended";
+    Type("Edit2", "120");
+    Type("Edit9", "soon");
+    page.StorePage();
     EXPECT_EQ(module.linc.Block(1).settings, u"c=0;a=120;w=60;phi=0;r=50;type=1;abs=N;");
     EXPECT_DOUBLE_EQ(module.linc.ChartTime, 20);
+    ASSERT_EQ(capture.boxes.size(), 2u);
+    EXPECT_EQ(capture.boxes[1].text, u"Invalid value of Time, ms: a number expected.");
 }
 
 // The preview follows the page's values: DC 350 is a flat line, AC 50 Hz over

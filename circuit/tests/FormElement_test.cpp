@@ -136,3 +136,59 @@ TEST_F(ElementDialog, SupplyPageFields) {
     EXPECT_EQ(net.Contact(1).waveform, 1);
     EXPECT_EQ(net.Contact(1).Text(ContactText::A), u"24");
 }
+
+// Values the solver reads as numbers refuse anything else with a box naming the
+// field, and the element keeps what it had.
+TEST_F(ElementDialog, LettersInNumberFieldsAreRefused) {
+    struct Case {
+        const char *name;
+        int element, typeItem;
+        const char *value, *edit;
+        const char16_t *message;
+    };
+    const Case cases[] = {
+        {"resistance", 2, 1, "abc", "", u"Invalid value of Resistance, Ohm: a number expected."},
+        {"empty resistance", 2, 1, "", "", u"Invalid value of Resistance, Ohm: a number expected."},
+        {"capacity", 2, 2, "1uF", "", u"Invalid value of Capacity, uF: a number expected."},
+        {"inductance", 2, 4, "x", "", u"Invalid value of Inductance, H: a number expected."},
+        {"lock time", 2, 6, "soon", "", u"Invalid value of Time, ms: a number expected."},
+        {"source voltage", 2, 5, "V12", "3", u"Invalid value of Voltage, V: a number expected."},
+        {"source resistance", 2, 5, "12", "r", u"Invalid value of Resistance, Ohm: a number expected."},
+        {"diodes in series", 3, 3, "", "two", u"Invalid value of Repeat: a number expected."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        warnings.clear();
+        const OContact before = net.Contact(c.element);
+        Dialog(c.element);
+        Find<QComboBox>("ComboBoxType")->setCurrentIndex(c.typeItem);
+        if (c.typeItem != 3)
+            Find<QComboBox>("ComboBoxValue")->setEditText(c.value);
+        Find<QLineEdit>("EditValue")->setText(c.edit);
+        Click("BitBtn5");
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0], c.message);
+        EXPECT_EQ(dialog->result(), 0) << "OK refused: the dialog stays";
+        EXPECT_EQ(net.Contact(c.element).kind, before.kind);
+        EXPECT_EQ(net.Contact(c.element).Text(ContactText::C), before.Text(ContactText::C));
+        EXPECT_EQ(net.Contact(c.element).count, before.count);
+    }
+
+    // The supply: a shown field is refused, a hidden one keeps its stored text.
+    warnings.clear();
+    Dialog(1);
+    auto *kind = Find<QComboBox>("ComboBoxSourse");
+    kind->setCurrentIndex(1);
+    Find<QLineEdit>("Edit2")->setText("fifty");
+    Click("BitBtn6");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], u"Invalid value of Frequency, Hz: a number expected.");
+    EXPECT_EQ(net.Contact(1).waveform, 2);
+    kind->setCurrentIndex(0);
+    Find<QLineEdit>("Edit1")->setText("12");
+    Click("BitBtn6");
+    EXPECT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(net.Contact(1).waveform, 1);
+    EXPECT_EQ(net.Contact(1).Text(ContactText::A), u"12");
+    EXPECT_EQ(net.Contact(1).Text(ContactText::W), u"50") << "the hidden frequency was not taken";
+}

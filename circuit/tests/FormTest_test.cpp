@@ -432,8 +432,9 @@ TEST(CircuitPage, StandAloneStartReadsTheAutoSave) {
             ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
             garbage.write("no circuit here\n");
         }
-        if (c.loadedFirst)
+        if (c.loadedFirst) {
             ASSERT_TRUE(module.LoadFromFile(Example, u"%Electric"));
+        }
         QWidget host;
         host.resize(900, 600);
         module.ShowEditor(&host, &host);
@@ -502,7 +503,7 @@ TEST_F(FormFixture, DragANodeAndPan) {
 }
 
 // "Load " reads a project's circuit through the file question (cancel reads
-// nothing); the tool buttons carry their glyphs and each mode its cursor.
+// nothing) and counts it as an edit; the tool buttons carry their glyphs and each mode its cursor.
 TEST_F(FormFixture, LoadButtonGlyphsAndCursors) {
     const QStringList before = Entries(form);
     form.askProjectFile = [] { return QString(); };
@@ -512,7 +513,7 @@ TEST_F(FormFixture, LoadButtonGlyphsAndCursors) {
     QTest::mouseClick(Find(form, "BitBtnLoad"), Qt::LeftButton);
     EXPECT_GT(Entries(form).size(), before.size());
     EXPECT_TRUE(Entries(form).filter("R=5.6").size() == 1) << Entries(form).join("|").toStdString();
-    EXPECT_EQ(module.NChanges(), 0);
+    EXPECT_EQ(module.NChanges(), 1) << "the circuit was replaced";
 
     for (const char *name : {"BitBtnSelect", "BitBtnRes", "BitBtnDiod", "BitBtnUndo"})
         EXPECT_FALSE(Find<QToolButton>(form, name)->icon().isNull()) << name;

@@ -14,6 +14,28 @@ TEST(WText, NumbersAcceptCommaAndStopAtOtherCharacters) {
     EXPECT_EQ(WTextToInt(u"99999999999999999999"), 2147483647);
 }
 
+// A field's text is a number only as a whole: what WTextToDouble would read as
+// 0 or as a leading part is refused.
+TEST(WText, TypedNumbersAreWholeNumbers) {
+    struct Case {
+        const char16_t *text;
+        bool accepted;
+        double value;
+    };
+    const Case cases[] = {{u"50", true, 50},      {u" 1,5 ", true, 1.5},  {u"-2.5e-3", true, -2.5e-3},
+                          {u"+7", true, 7},       {u"abc", false, 0},     {u"", false, 0},
+                          {u"  ", false, 0},      {u"12mA", false, 0},    {u"1e", false, 0},
+                          {u"inf", false, 0},     {u"nan", false, 0},     {u"0x10", false, 0},
+                          {u"1e999", false, 0},   {u"1 2", false, 0},     {u"+-1", false, 0},
+                          {u"\u0661", false, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(ToU8(c.text));
+        double value = -99;
+        EXPECT_EQ(IsTypedNumber(c.text, value), c.accepted);
+        EXPECT_DOUBLE_EQ(value, c.accepted ? c.value : -99);
+    }
+}
+
 TEST(WText, ParameterItems) {
     const std::u16string items = u"c=0;a=10;w=50;";
     std::u16string out = u"kept";

@@ -172,7 +172,13 @@ QWidget *TCurrentPage::MakeChart() {
     row->addStretch();
     column->addLayout(row);
     connect(timeEdit, &QLineEdit::textEdited, this, &TCurrentPage::AChangeCurrent);
-    connect(applyButton, &QPushButton::clicked, this, &TCurrentPage::DrawCurrentPreview);
+    connect(applyButton, &QPushButton::clicked, this, [this] {
+        double time = 0;
+        if (!IsTypedNumber(timeEdit->text().toStdU16String(), time))
+            return RefuseValue(QStringLiteral("Time, ms"));
+        if (!HasSelectedBlock() || ShownValuesAreNumbers())
+            DrawCurrentPreview();
+    });
     return panel;
 }
 
@@ -312,13 +318,29 @@ void TCurrentPage::EnableCurrentEditor(bool on) {
     }
 }
 
+bool TCurrentPage::ShownValuesAreNumbers() {
+    for (int i = 0; i < 5; ++i) {
+        double value = 0;
+        if (!edits[i]->isHidden() && !IsTypedNumber(edits[i]->text().toStdU16String(), value)) {
+            RefuseValue(labels[i]->text());
+            return false;
+        }
+    }
+    return true;
+}
+
+void TCurrentPage::RefuseValue(const QString &field) {
+    module.libs.dialog.Exclamation(u"Invalid value of " + field.toStdU16String() + u": a number expected.",
+                                   u"Current");
+}
+
 void TCurrentPage::ListBoxBlocksClick() {
     if (drawing || clicking)
         return;
     clicking = true;
     // The page showed one block's values: they are that block's before the
-    // selection moves on.
-    if (HasSelectedBlock() && multyPanel->isHidden())
+    // selection moves on (unless one is no number: the block keeps its own).
+    if (HasSelectedBlock() && multyPanel->isHidden() && ShownValuesAreNumbers())
         module.linc.Block(selectedBlock).settings = PageSettings();
     const int current = list->currentRow();
     clicking = false;
@@ -326,6 +348,8 @@ void TCurrentPage::ListBoxBlocksClick() {
 }
 
 void TCurrentPage::BitBtnMultyClick() {
+    if (!ShownValuesAreNumbers())
+        return;
     const std::u16string settings = PageSettings();
     for (int i = 0; i < list->count() && i < module.linc.Nblock(); ++i)
         if (list->item(i)->isSelected())
@@ -419,10 +443,13 @@ bool TCurrentPage::HasSelectedBlock() const {
     return selectedBlock > 0 && selectedBlock <= module.linc.Nblock();
 }
 
+// A value that is no number is refused with a box and left as typed, so that
+// it can be mended; the block and the chart keep what they had.
 void TCurrentPage::StorePage() {
-    if (HasSelectedBlock())
+    if (HasSelectedBlock() && ShownValuesAreNumbers())
         module.linc.Block(selectedBlock).settings = PageSettings();
-    module.linc.ChartTime = WTextToDouble(timeEdit->text().toStdU16String());
+    if (!IsTypedNumber(timeEdit->text().toStdU16String(), module.linc.ChartTime))
+        RefuseValue(QStringLiteral("Time, ms"));
 }
 
 void TCurrentPage::ShowChartTime() { timeEdit->setText(Q(FormatCircuitNumber(module.linc.ChartTime))); }

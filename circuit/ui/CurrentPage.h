@@ -62,6 +62,10 @@ class TCurrentPage : public QWidget {
     // The selected block still names one of the blocks (the Link button may
     // have read a shorter list meanwhile).
     bool HasSelectedBlock() const;
+    // Every edit on show holds a number; else the first that does not is named
+    // in a box and false returned.
+    bool ShownValuesAreNumbers();
+    void RefuseValue(const QString &field);
 
     ElectricModule &module;
     // The form that rests while the preview is drawn (this page without one).

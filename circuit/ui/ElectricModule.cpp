@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cmath>
+
 namespace {
 
 // The dice dump lives beside the run's input file, in this process's own folder.
@@ -47,7 +49,21 @@ ElectricModule::ElectricModule(const std::string &hostProgramPath)
 
 bool ElectricModule::LoadFromFile(const std::u16string &file, const std::u16string &section) {
     const CircuitLoadCodes codes = Load(file, section);
+    changes = 0;
     return ReadOrAbsent(codes.circuit) && ReadOrAbsent(codes.linking);
+}
+
+bool ElectricModule::LoadCircuitOf(const std::u16string &file) {
+    // Read once aside: a refused file must not cost the circuit on the page.
+    ONet trialNet;
+    OLedLinc trialLinc;
+    if (LoadCircuitFile(trialNet, trialLinc, libs.rw, file, u"%Electric").circuit != 0) {
+        libs.dialog.Stop(u"Failed to load the circuit from " + file + u".", u"Circuit");
+        return false;
+    }
+    Load(file, u"%Electric");
+    IncChanges();
+    return true;
 }
 
 CircuitLoadCodes ElectricModule::Load(const std::u16string &file, const std::u16string &section) {
@@ -58,9 +74,8 @@ CircuitLoadCodes ElectricModule::Load(const std::u16string &file, const std::u16
     dieListFresh = false;
     TakeRunTimes();
     if (form)
-        form->ShowSettings(), form->RefreshCircuit();
+        ShowLoaded();
     --suspended;
-    changes = 0;
     return codes;
 }
 
@@ -81,9 +96,16 @@ void ElectricModule::Clear() {
     dieListFresh = false;
     TakeRunTimes();
     if (form)
-        form->ShowSettings(), form->RefreshCircuit();
+        ShowLoaded();
     --suspended;
     changes = 0;
+}
+
+void ElectricModule::ShowLoaded() {
+    form->ShowSettings();
+    form->RefreshCircuit();
+    if (TForm1 *results = form->Results())
+        results->Withdraw();
 }
 
 void ElectricModule::ShowEditor(void *applicationWindow, void *pageWindow) {
@@ -128,6 +150,7 @@ void ElectricModule::StartStandAlone() {
             libs.dialog.Stop(u"File " + autoSave + u" not found.", u"Circuit");
         else if (Load(autoSave, u"%NET").circuit != 0)
             libs.dialog.Stop(u"Failed to load the circuit from " + autoSave + u".", u"Circuit");
+        changes = 0;
     }
     RefreshLedTypes();
 }
@@ -192,10 +215,10 @@ bool ElectricModule::WriteIni() {
 }
 
 void ElectricModule::TakeRunTimes() {
-    if (linc.MaxTime > 0)
-        canvas.run.fullTimeMs = linc.MaxTime;
-    if (linc.TimeStep > 0)
-        canvas.run.timeStepMs = linc.TimeStep;
+    const RunSettings defaults;
+    const auto positive = [](double t) { return t > 0 && std::isfinite(t); };
+    canvas.run.fullTimeMs = positive(linc.MaxTime) ? linc.MaxTime : defaults.fullTimeMs;
+    canvas.run.timeStepMs = positive(linc.TimeStep) ? linc.TimeStep : defaults.timeStepMs;
 }
 
 void ElectricModule::RefreshLedTypes() { ledTypes = LedTypeNames(libs.led); }

@@ -29,6 +29,10 @@ class ElectricModule {
 
     // True when the file was read; a missing section is no failure.
     bool LoadFromFile(const std::u16string &file, const std::u16string &section);
+    // The "Load " button: the circuit of another project replaces this one, an
+    // edit like any other. A file without a readable circuit is refused with a
+    // box and nothing changes.
+    bool LoadCircuitOf(const std::u16string &file);
     bool SaveToFile(const std::u16string &file, const std::u16string &section);
     void Clear();
     bool OnShowPage();
@@ -88,6 +92,9 @@ class ElectricModule {
     bool NothingToLose() const;
     // The run's full time and step as the project stored them.
     void TakeRunTimes();
+    // The page after a load or New: the stored settings and the circuit shown,
+    // the last project's curves gone.
+    void ShowLoaded();
     // A new history holding the current circuit as its one state.
     void RestartHistory();
 

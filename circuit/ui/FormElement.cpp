@@ -1,6 +1,7 @@
 #include "circuit/ui/FormElement.h"
 
 #include "circuit/OSettings.h"
+#include "circuit/WText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,6 +35,14 @@ void SelectComboText(QComboBox *combo, const std::u16string &text) {
 }
 
 const char16_t *const Blanks = u"The value must not contain blanks.";
+
+// The refusal of a field that must hold a number, named by its label.
+std::u16string NotANumber(const QLabel *label) {
+    QString name = label->text().trimmed();
+    if (name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    return u"Invalid value of " + U(name) + u": a number expected.";
+}
 
 }  // namespace
 
@@ -190,9 +199,26 @@ bool TFormElement::ShowElement(int e, bool store) {
             warn(Blanks, u"Element");
         return false;
     }
+    // Values the solver reads as numbers: letters would run as 0.
+    double number = 0;
+    const QLabel *refused = nullptr;
+    if (kind == 1 || kind == 2 || kind == 4 || kind == 7)
+        refused = IsTypedNumber(c, number) ? nullptr : valueLabel;
+    else if (kind == 5)
+        refused = !IsTypedNumber(a, number) ? valueLabel : !IsTypedNumber(c, number) ? valueLabel2 : nullptr;
+    // "Repeat:" left empty means one LED; a text that is no whole number is refused.
+    const QString repeat = valueEdit->text().trimmed();
+    bool whole = true;
+    const int count = repeat.isEmpty() ? 1 : repeat.toInt(&whole);
+    if (kind == 3 && !whole)
+        refused = valueLabel2;
+    if (refused) {
+        if (warn)
+            warn(NotANumber(refused), u"Element");
+        return false;
+    }
     if (kind == 3) {
         contact.led = ledBox->isChecked();
-        const int count = valueEdit->text().trimmed().toInt();
         contact.count = count > 0 ? count : 1;
     }
     contact.SetText(ContactText::C, c);
@@ -302,10 +328,24 @@ bool TFormElement::ShowSource(int index, bool store, bool isElement) {
                     warn(Blanks, u"Element");
                 return false;
             }
-        contact.waveform = supplyCombo->currentIndex() + 1;
-        contact.SetText(ContactText::A, texts[0]);
-        contact.SetText(ContactText::W, texts[1]);
-        contact.SetText(ContactText::R, texts[2]);
+        // The solver reads the fields as numbers: a shown one that is no number is
+        // refused, a hidden one keeps its stored text.
+        const int waveform = supplyCombo->currentIndex() + 1;
+        bool numbers[3];
+        for (int i = 0; i < 3; ++i) {
+            double number = 0;
+            numbers[i] = IsTypedNumber(texts[i], number);
+            if (!numbers[i] && i < waveform) {
+                if (warn)
+                    warn(NotANumber(editLabels[i]), u"Element");
+                return false;
+            }
+        }
+        contact.waveform = waveform;
+        const ContactText fields[3] = {ContactText::A, ContactText::W, ContactText::R};
+        for (int i = 0; i < 3; ++i)
+            if (numbers[i])
+                contact.SetText(fields[i], texts[i]);
         return true;
     }
     loading = true;

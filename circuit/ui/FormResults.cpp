@@ -216,8 +216,16 @@ void TForm1::ShowPage(int preferred) {
                 pages->setCurrentIndex(page);
                 break;
             }
-    setVisible(pages->isTabVisible(pages->currentIndex()));
+    wanted = pages->isTabVisible(pages->currentIndex());
+    FollowOwner(!owner || owner->isVisible());
     raise();
+}
+
+void TForm1::FollowOwner(bool ownerShown) { setVisible(wanted && ownerShown); }
+
+void TForm1::Withdraw() {
+    wanted = false;
+    hide();
 }
 
 bool TForm1::SaveChart(const std::u16string &file) {
@@ -266,5 +274,5 @@ void TForm1::SaveChartClick() {
 
 void TForm1::closeEvent(QCloseEvent *event) {
     event->ignore();
-    hide();
+    Withdraw();
 }

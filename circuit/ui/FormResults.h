@@ -37,8 +37,14 @@ class TForm1 : public QWidget {
     void ShowElementResults(int element, int a, int b, int kind, int direction, int id);
     void ClearCurves();
     // Chooses the visible pages, makes the preferred one (or the first with
-    // content for a negative number) active and shows the window.
+    // content for a negative number) active and shows the window, while its
+    // owner is on show (else once the owner shows again, FollowOwner).
     void ShowPage(int preferred);
+    // The window goes with its panel: hidden with it, and back with it when it
+    // was on show.
+    void FollowOwner(bool ownerShown);
+    // Hidden until the next ShowPage (results cleared, or the user closed it).
+    void Withdraw();
     int ActivePage() const;
     bool PageVisible(int page) const;
 
@@ -57,6 +63,8 @@ class TForm1 : public QWidget {
     void SaveChartClick();
 
     QPointer<QWidget> owner;
+    // Shown by ShowPage and not withdrawn since.
+    bool wanted = false;
     const OResult &results;
     electric::TRwLib &rw;
     Warn warn;

@@ -57,14 +57,6 @@ int GridPosition(int n) {
     return 5;
 }
 
-// A number of the time fields: "," or "." as the decimal sign, nothing else around it.
-bool ParseNumber(const QString &text, double &out) {
-    bool ok = false;
-    const double value = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok);
-    if (ok && std::isfinite(value))
-        out = value;
-    return ok && std::isfinite(value);
-}
 
 }  // namespace
 
@@ -151,7 +143,7 @@ TFormTest::TFormTest(ElectricModule &module, QWidget *parent) : QWidget(parent),
 
     module.canvas.onResultsCleared = [this] {
         if (results)
-            results->hide();
+            results->Withdraw();
     };
     module.canvas.SetMode(0);
     module.canvas.UpdateCursor();
@@ -229,8 +221,11 @@ QWidget *TFormTest::MakeLeftColumn() {
     form->addRow(QStringLiteral("Time step, ms:"), stepEdit);
     form->addRow(QStringLiteral("Full Time, ms:"), timeEdit);
     layout->addWidget(solverGroup);
-    connect(stepEdit, &QLineEdit::editingFinished, this, &TFormTest::ReadSettings);
-    connect(timeEdit, &QLineEdit::editingFinished, this, &TFormTest::ReadSettings);
+    // The run times are saved with the project: typing in them is an edit.
+    for (QLineEdit *edit : {stepEdit, timeEdit}) {
+        connect(edit, &QLineEdit::textEdited, this, [this] { module.IncChanges(); });
+        connect(edit, &QLineEdit::editingFinished, this, &TFormTest::ReadSettings);
+    }
     disabledDuringRun.insert(disabledDuringRun.end(), {listGroup, openSettings, closeSettings, solverGroup});
     return column;
 }
@@ -296,6 +291,7 @@ QWidget *TFormTest::MakeToolBar() {
         button->setCheckable(true);
         button->setAutoExclusive(true);
         connect(button, &QToolButton::clicked, this, [this, &tool] { ChooseTool(tool); });
+        toolButtons.emplace_back(button, &tool);
         WatchForHint(button, tool.hint);
         row->addWidget(button);
         disabledDuringRun.push_back(button);
@@ -311,6 +307,7 @@ QWidget *TFormTest::MakeToolBar() {
     watchButton->setCheckable(true);
     watchButton->setAutoExclusive(true);
     connect(watchButton, &QToolButton::clicked, this, [this] { ChooseTool(watch); });
+    toolButtons.emplace_back(watchButton, &watch);
     WatchForHint(watchButton, watch.hint);
     watchRow->addWidget(watchButton);
     row->addWidget(watchPanel);
@@ -428,6 +425,21 @@ void TFormTest::ChooseTool(const Tool &tool) {
         Changed();
     labelComment->setText(Q(canvas.hintText));
     PaintStep();
+}
+
+// The pressed tool button is the canvas's mode, whoever changed it: the Link
+// dialog and the delete tool return to selecting; mode -1 has no button.
+void TFormTest::ShowTool() {
+    const OSettings &canvas = module.canvas;
+    for (const auto &[button, tool] : toolButtons) {
+        const bool pressed = tool->mode == canvas.mode && (canvas.mode != 2 || tool->kind == canvas.elementKind);
+        if (button->isChecked() == pressed)
+            continue;
+        // An exclusive button cannot be released on its own.
+        button->setAutoExclusive(false);
+        button->setChecked(pressed);
+        button->setAutoExclusive(true);
+    }
 }
 
 void TFormTest::Step(int delta) {
@@ -596,6 +608,7 @@ void TFormTest::PaintStep() {
         shownCursor = canvas.cursorNumber;
         paintBox->setCursor(CircuitCursor(shownCursor));
     }
+    ShowTool();
     if (!canvas.dirty)
         return;
     canvas.PresentCanvas();
@@ -670,22 +683,38 @@ bool TFormTest::eventFilter(QObject *watched, QEvent *event) {
     return QWidget::eventFilter(watched, event);
 }
 
-// The results float above the host: they go with the page.
+// The results float above the host: they go with the page and come back with it.
 void TFormTest::hideEvent(QHideEvent *event) {
     if (results)
-        results->hide();
+        results->FollowOwner(false);
     QWidget::hideEvent(event);
+}
+
+void TFormTest::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (results)
+        results->FollowOwner(true);
 }
 
 void TFormTest::Warn(const std::u16string &text, const std::u16string &caption) {
     module.libs.dialog.Exclamation(text, caption);
 }
 
+// A refused text goes back to the stored value before the box shows, so that
+// the focus the box takes finishes no second edit of it.
 bool TFormTest::ReadTimeField(QLineEdit *edit, const std::u16string &field, double &out) {
-    if (ParseNumber(edit->text(), out))
+    if (IsTypedNumber(edit->text().toStdU16String(), out))
         return true;
+    edit->setText(Q(FormatCircuitNumber(out)));
     Warn(field + u" must be a number.", u"Settings");
     return false;
+}
+
+bool TFormTest::ReadRunTimes() {
+    RunSettings &run = module.canvas.run;
+    const bool step = ReadTimeField(stepEdit, u"Time step, ms:", run.timeStepMs);
+    const bool full = ReadTimeField(timeEdit, u"Full Time, ms:", run.fullTimeMs);
+    return step && full;
 }
 
 void TFormTest::ShowSettings() {
@@ -715,12 +744,7 @@ bool TFormTest::ReadSettings() {
     if (showingSettings)
         return true;
     OSettings &canvas = module.canvas;
-    bool accepted = true;
-    double value = 0;
-    if (ParseNumber(timeEdit->text(), value))
-        canvas.run.fullTimeMs = value;
-    if (ParseNumber(stepEdit->text(), value))
-        canvas.run.timeStepMs = value;
+    bool accepted = ReadRunTimes();
     canvas.showGrid = showGrid->isChecked();
     canvas.showNodeNumbers = showNodeIds->isChecked();
     canvas.showContactNumbers = showContactIds->isChecked();
@@ -754,11 +778,8 @@ bool TFormTest::ReadSettings() {
 void TFormTest::RunSolver() {
     if (running)
         return;
-    double step = 0, full = 0;
-    if (!ReadTimeField(stepEdit, u"Time step, ms:", step) || !ReadTimeField(timeEdit, u"Full Time, ms:", full))
+    if (!ReadRunTimes())
         return;
-    module.canvas.run.timeStepMs = step;
-    module.canvas.run.fullTimeMs = full;
     CircuitRun run(module.net, module.linc, module.libs, module.canvas.run, *this);
     run.Run(CircuitInputFile());
     RefreshCircuit();
@@ -768,7 +789,9 @@ void TFormTest::LoadClicked() {
     const QString file = askProjectFile ? askProjectFile() : QString();
     if (file.isEmpty())
         return;
-    module.LoadFromFile(file.toStdU16String(), u"%Electric");
+    if (!module.LoadCircuitOf(file.toStdU16String()))
+        return;
+    // The page may be the module's own or one made apart from it.
     ++module.suspended;
     ShowSettings();
     RefreshCircuit();
@@ -803,7 +826,7 @@ void TFormTest::EditElement() {
     OSettings &canvas = module.canvas;
     if (running || (canvas.selectedElement < 1 && canvas.selectedSource < 1))
         return;
-    results->hide();
+    results->Withdraw();
     TFormElement dialog(canvas, module.ledTypes,
                         [this](const std::u16string &text, const std::u16string &caption) { Warn(text, caption); },
                         this);
@@ -861,6 +884,9 @@ void TFormTest::ShowResults() {
 
 TForm1 *TFormTest::Results() const { return results.data(); }
 
-void TFormTest::StorePages() { currentPage->StorePage(); }
+void TFormTest::StorePages() {
+    currentPage->StorePage();
+    ReadRunTimes();
+}
 
 void TFormTest::FillDieList() { currentPage->FillDieList(); }

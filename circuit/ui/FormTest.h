@@ -39,7 +39,8 @@ class TFormTest : public QWidget, public CircuitRunHost {
     // when a value was refused and the old one kept).
     void ShowSettings();
     bool ReadSettings();
-    // The "Current" page's values into the blocks and the chart time (before a save).
+    // The "Current" page's values into the blocks and the chart time, and the
+    // run times from their fields (before a save).
     void StorePages();
     // The die list after a rebuild: its first block selected and shown.
     void FillDieList();
@@ -80,6 +81,7 @@ class TFormTest : public QWidget, public CircuitRunHost {
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
   private:
     struct Tool {
@@ -102,6 +104,7 @@ class TFormTest : public QWidget, public CircuitRunHost {
     void Step(int delta);
     void Changed();
     void UpdateButtons();
+    void ShowTool();
     void Zoom(double factor);
     void ChoosePage();
     void ListClicked();
@@ -111,7 +114,11 @@ class TFormTest : public QWidget, public CircuitRunHost {
     void MouseMove(QMouseEvent *event);
     void MouseRelease(QMouseEvent *event);
     void ShowPosition(double x, double y);
+    // A time field into out; a text that is no number is refused with a box and
+    // the field shows out again.
     bool ReadTimeField(QLineEdit *edit, const std::u16string &field, double &out);
+    // "Time step, ms:" and "Full Time, ms:" into the run settings.
+    bool ReadRunTimes();
     void Warn(const std::u16string &text, const std::u16string &caption);
     // Hint index `hint` belongs to the button under the pointer from now on.
     void WatchForHint(QWidget *button, int hint);
@@ -164,4 +171,5 @@ class TFormTest : public QWidget, public CircuitRunHost {
     bool overButton = false;
     QPoint pointer;  // in form coordinates
     int shownCursor = -1;
+    std::vector<std::pair<QToolButton *, const Tool *>> toolButtons;
 };

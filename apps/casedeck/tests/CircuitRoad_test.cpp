@@ -9,10 +9,12 @@
 #include "platform/SharedLibrary.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 
@@ -84,6 +86,33 @@ void EditEntry(QWidget *page, const QString &entry, const QString &value) {
     });
     ClickButton(page, "BitBtnEdit");
 }
+
+// The next file question picks file.
+void AnswerFileQuestion(const std::string &file) {
+    QTimer::singleShot(0, [file] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(QString::fromStdString(file));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+}
+
+void WriteFile(const std::string &path, const std::string &text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The example opened in a shown casedeck, its Circuit tab current.
+struct CircuitTab {
+    explicit CircuitTab(const std::string &project) : window(RealLibraries()) {
+        window.resize(1250, 800);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+        page = ShowPage(window, 9, "TFormTest");
+    }
+    CasedeckWindow window;
+    QWidget *page = nullptr;
+};
 
 }  // namespace
 
@@ -224,4 +253,200 @@ TEST(CircuitRoad, DrawEditUndoRedoAndCount) {
     EXPECT_EQ(list->count(), 1);
     EXPECT_FALSE(Find<QWidget>(page, "BitBtnUndo")->isEnabled());
     EXPECT_TRUE(messages.boxes.empty());
+}
+
+// "Load " takes the circuit of another project: an edit, so Exit asks, and the
+// save keeps it. A file without a circuit is refused and changes nothing.
+TEST(CircuitRoad, LoadButtonReplacesTheCircuitAsAnEdit) {
+    ScriptedDialogs dialogs;
+    RealLibraries();
+    CapturedDialogs messages(LUCIDRA_BIN_DIR);
+    TestFolder folder;
+    const std::string project = folder.ExampleCopy();
+    std::string other = ReadFile(project);
+    other.replace(other.find("c=5.6"), 5, "c=8.2");
+    WriteFile(folder.File("other.kvr"), other);
+    WriteFile(folder.File("none.kvr"), "no circuit here\n");
+    {
+        CircuitTab tab(project);
+        ASSERT_NE(tab.page, nullptr);
+        ASSERT_FALSE(tab.window.IsModified());
+
+        AnswerFileQuestion(folder.File("none.kvr"));
+        ClickButton(tab.page, "BitBtnLoad");
+        ASSERT_EQ(messages.boxes.size(), 1u);
+        EXPECT_EQ(messages.boxes[0], "Failed to load the circuit from " + folder.File("none.kvr") + ".");
+        EXPECT_NE(Entry(tab.page, "R=5.6"), nullptr);
+        EXPECT_FALSE(tab.window.IsModified());
+
+        AnswerFileQuestion(folder.File("other.kvr"));
+        ClickButton(tab.page, "BitBtnLoad");
+        EXPECT_NE(Entry(tab.page, "R=8.2"), nullptr);
+        EXPECT_TRUE(tab.window.IsModified());
+        dialogs.answer = MrCancel;
+        EXPECT_FALSE(tab.window.close());
+        EXPECT_EQ(dialogs.boxes, std::vector<std::string>{"Save changes to " + project + "?"});
+        ASSERT_TRUE(tab.window.SaveProject());
+        EXPECT_TRUE(tab.window.close());
+    }
+    EXPECT_NE(ReadFile(project).find("c=8.2"), std::string::npos);
+    EXPECT_EQ(messages.boxes.size(), 1u);
+}
+
+// "Full Time" typed and saved with Ctrl+S at once is the value saved; every change
+// of a run time counts, a text that is no number is refused, and New brings back
+// the default times.
+TEST(CircuitRoad, RunTimesAreSavedAsTypedAndCounted) {
+    ScriptedDialogs dialogs;
+    RealLibraries();
+    CapturedDialogs messages(LUCIDRA_BIN_DIR);
+    TestFolder folder;
+    const std::string project = folder.ExampleCopy();
+    CircuitTab tab(project);
+    ASSERT_NE(tab.page, nullptr);
+    QTest::mouseClick(Find<QRadioButton>(tab.page, "RadioButtonCircuit"), Qt::LeftButton, {}, QPoint(8, 8));
+    ASSERT_TRUE(tab.window.SaveProject());
+    ASSERT_FALSE(tab.window.IsModified());
+    auto *full = Find<QLineEdit>(tab.page, "EditTime");
+    auto *step = Find<QLineEdit>(tab.page, "EditStep");
+    EXPECT_EQ(full->text(), "10") << "the example's run time";
+
+    full->setFocus();
+    TypeInto(tab.page, "EditTime", "50");
+    EXPECT_TRUE(tab.window.IsModified());
+    ASSERT_TRUE(full->hasFocus());
+    QTest::keyClick(full, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(tab.window.IsModified()) << "Ctrl+S saved";
+    EXPECT_NE(ReadFile(project).find("MaxTime=5.0000e+01;"), std::string::npos);
+
+    TypeInto(tab.page, "EditStep", "0,5");
+    EXPECT_TRUE(tab.window.IsModified());
+    TypeInto(tab.page, "EditTime", "abc");
+    ASSERT_TRUE(tab.window.SaveProject());
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_EQ(messages.boxes[0], "Full Time, ms: must be a number.");
+    EXPECT_EQ(full->text(), "50");
+    const std::string saved = ReadFile(project);
+    EXPECT_NE(saved.find("MaxTime=5.0000e+01;"), std::string::npos);
+    EXPECT_NE(saved.find("TimeStep=5.0000e-01;"), std::string::npos);
+
+    ASSERT_TRUE(tab.window.NewProject());
+    EXPECT_EQ(full->text(), "100");
+    EXPECT_EQ(step->text(), "0.01");
+    EXPECT_EQ(messages.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// A run that ends while another tab is shown leaves its results window hidden
+// until the Circuit tab is shown again; it goes with the tab.
+TEST(CircuitRoad, ResultsWindowGoesWithTheCircuitTab) {
+    ScriptedDialogs dialogs;
+    RealLibraries();
+    CapturedDialogs messages(LUCIDRA_BIN_DIR);
+    TestFolder folder;
+    CircuitTab tab(folder.ExampleCopy());
+    ASSERT_NE(tab.page, nullptr);
+    QTest::mouseClick(Find<QRadioButton>(tab.page, "RadioButtonCircuit"), Qt::LeftButton, {}, QPoint(8, 8));
+    QTabWidget *tabs = tab.window.Tabs();
+    const int circuitTab = tabs->currentIndex();
+    // The temperature answered, the user turns to the first tab while the run goes on.
+    auto *run = Find<QPushButton>(tab.page, "BitBtn10");
+    bool turnedDuringRun = false;
+    WhenModal([&](QWidget *dialog) {
+        ClickButton(dialog, "BitBtn3");
+        QTimer::singleShot(0, [&] {
+            turnedDuringRun = !run->isEnabled();
+            tabs->setCurrentIndex(0);
+        });
+    });
+    ClickButton(tab.page, "BitBtn10");
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_EQ(messages.boxes[0].rfind("Calculation time: ", 0), 0u) << messages.boxes[0];
+    ASSERT_TRUE(turnedDuringRun);
+    QWidget *results = tab.window.findChild<QWidget *>("TForm1");
+    ASSERT_NE(results, nullptr);
+    EXPECT_FALSE(results->isVisible());
+
+    tabs->setCurrentIndex(circuitTab);
+    QApplication::processEvents();
+    EXPECT_TRUE(results->isVisible());
+    tabs->setCurrentIndex(0);
+    QApplication::processEvents();
+    EXPECT_FALSE(results->isVisible());
+    tabs->setCurrentIndex(circuitTab);
+    QApplication::processEvents();
+    EXPECT_TRUE(results->isVisible());
+}
+
+// The pressed tool button and the canvas cursor follow the canvas's mode also
+// when the Link dialog or the delete tool changes it.
+TEST(CircuitRoad, ToolButtonsAndCursorShowTheMode) {
+    ScriptedDialogs dialogs;
+    RealLibraries();
+    CapturedDialogs messages(LUCIDRA_BIN_DIR);
+    TestFolder folder;
+    CircuitTab tab(folder.ExampleCopy());
+    ASSERT_NE(tab.page, nullptr);
+    QWidget *page = tab.page;
+    QTest::mouseClick(Find<QRadioButton>(page, "RadioButtonCircuit"), Qt::LeftButton, {}, QPoint(8, 8));
+    QWidget *box = Find<QWidget>(page, "PaintBox1");
+    const auto cursor = [box] { return box->cursor().pixmap().toImage(); };
+    const auto pressed = [page](const char *name) { return Find<QToolButton>(page, name)->isChecked(); };
+    QTest::mouseClick(Find<QWidget>(page, "BitBtnSelect"), Qt::LeftButton);
+    const QImage selecting = cursor();
+
+    QTest::mouseClick(Find<QWidget>(page, "BitBtnRes"), Qt::LeftButton);
+    ASSERT_TRUE(pressed("BitBtnRes"));
+    ASSERT_NE(cursor(), selecting);
+    ClickButton(page, "BitBtnLink");
+    auto *link = page->findChild<QWidget *>("TFormLink");
+    ASSERT_NE(link, nullptr);
+    ClickButton(link, "BitBtn1");
+    QApplication::processEvents();
+    EXPECT_TRUE(pressed("BitBtnSelect"));
+    EXPECT_FALSE(pressed("BitBtnRes"));
+    EXPECT_EQ(cursor(), selecting);
+
+    ASSERT_NO_FATAL_FAILURE(ClickEntry(page, "R="));
+    QTest::mouseClick(Find<QWidget>(page, "BitBtnDelete"), Qt::LeftButton);
+    EXPECT_TRUE(Find<QListWidget>(page, "ListBox1")->findItems("R=", Qt::MatchContains).isEmpty());
+    EXPECT_TRUE(pressed("BitBtnSelect"));
+    EXPECT_FALSE(pressed("BitBtnDelete"));
+    EXPECT_EQ(cursor(), selecting);
+    EXPECT_TRUE(messages.boxes.empty());
+}
+
+// Letters typed for the current of a die or an element's value are refused with a
+// box naming the field; the project keeps its numbers.
+TEST(CircuitRoad, LettersInNumberFieldsAreRefused) {
+    ScriptedDialogs dialogs;
+    RealLibraries();
+    CapturedDialogs messages(LUCIDRA_BIN_DIR);
+    TestFolder folder;
+    const std::string project = folder.ExampleCopy();
+    CircuitTab tab(project);
+    ASSERT_NE(tab.page, nullptr);
+    QWidget *page = tab.page;
+    ASSERT_TRUE(Find<QRadioButton>(page, "RadioButtonCurrent")->isChecked());
+    ASSERT_EQ(Find<QLabel>(page, "Label7")->text(), "Current, mA");
+    ASSERT_EQ(Find<QLineEdit>(page, "Edit2")->text(), "350");
+    TypeInto(page, "Edit2", "abc");
+    ASSERT_TRUE(tab.window.SaveProject());
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_EQ(messages.boxes[0], "Invalid value of Current, mA: a number expected.");
+    const std::string saved = ReadFile(project);
+    EXPECT_NE(saved.find("a=350;"), std::string::npos);
+    EXPECT_EQ(saved.find("a=abc"), std::string::npos);
+
+    QTest::mouseClick(Find<QRadioButton>(page, "RadioButtonCircuit"), Qt::LeftButton, {}, QPoint(8, 8));
+    ASSERT_NO_FATAL_FAILURE(ClickEntry(page, "R=5.6"));
+    WhenModal([](QWidget *dialog) {
+        TypeInto(dialog, "ComboBoxValue", "five");
+        ClickButton(dialog, "BitBtn5");
+        ClickButton(dialog, "BitBtn4");
+    });
+    ClickButton(page, "BitBtnEdit");
+    ASSERT_EQ(messages.boxes.size(), 2u);
+    EXPECT_EQ(messages.boxes[1], "Invalid value of Resistance, Ohm: a number expected.");
+    EXPECT_NE(Entry(page, "R=5.6"), nullptr);
 }

@@ -125,7 +125,7 @@ TSolverPage::TSolverPage(TSolverState &state, QWidget *parent) : QWidget(parent)
 
     run.onMessage = [this](const std::string &line) { AddLogLine(line); };
     run.onProgress = [this](int stage, int percent) { ShowProgress(stage, percent); };
-    run.onFinished = [this](bool ok) { RunFinished(ok); };
+    run.onFinished = [this](const TRunEnd &end) { RunFinished(end); };
 
     ShowSettings();
     ShowStatus("ready", false);
@@ -275,7 +275,13 @@ void TSolverPage::RunClicked() {
 }
 
 void TSolverPage::StopClicked() {
+    if (!run.CanStop())
+        return;
     run.Stop();
+    ShowStatus(run.StopKeepsResults() && run.CanStop()
+                   ? "stopping: the current loop ends and its results are kept; Stop again stops at once"
+                   : "stopping",
+               false);
     UpdateControls();
 }
 
@@ -375,33 +381,56 @@ void TSolverPage::StartRun(const std::string &project) {
         }
     }
 
-    log->clear();
-    lineOpen = false;
-    resultFiles->clear();
-    progressBar->setValue(0);
-    labelStage->clear();
+    ClearRun();
     resultsBefore.emplace(project);
     if (host.beginCounts)
         host.beginCounts();
     countsBegun = true;
-    if (run.Start(request)) {
-        ShowStatus("running", false);
-    } else {
-        RunFinished(false);
+    if (const std::string error = run.Start(request); !error.empty()) {
+        AddLogLine(error);
+        TRunEnd end;
+        end.firstError = error;
+        RunFinished(end);
+        return;
     }
+    ShowStatus("running", false);
 }
 
-void TSolverPage::RunFinished(bool ok) {
+void TSolverPage::ClearRun() {
+    log->clear();
+    lineOpen = false;
+    resultFiles->clear();
+    resultsBefore.reset();
+    progressBar->setFormat("%p%");
+    progressBar->setValue(0);
+    labelStage->clear();
+    loopPercent = 0;
+}
+
+void TSolverPage::RunFinished(const TRunEnd &end) {
     if (countsBegun && state.Host().endCounts)
         state.Host().endCounts();
     countsBegun = false;
     lineOpen = false;
-    // The solver's own count ends short of its total while it frees its data.
-    if (ok) {
+    // The bar ends as the status says: the solver's own count after a run
+    // is that of freeing its data, not of the work done.
+    if (end.Succeeded()) {
         progressBar->setValue(100);
+        labelStage->setText(TSolverRun::StageName(4));
         ShowStatus("done", false);
+    } else if (end.stops > 0) {
+        progressBar->setValue(end.resultsKept ? loopPercent : 0);
+        progressBar->setFormat(end.resultsKept ? "stopped at %p%" : "stopped");
+        labelStage->setText("Stopped");
+        ShowStatus(end.resultsKept ? "stopped: the results so far are kept" : "stopped", false);
     } else {
-        ShowStatus(run.StopRequested() ? "stopped" : "failed", !run.StopRequested());
+        progressBar->setValue(0);
+        progressBar->setFormat("failed");
+        labelStage->setText("Failed");
+        QString reason = Q(end.firstError);
+        if (reason.startsWith("Error:"))
+            reason = reason.mid(6).trimmed();
+        ShowStatus(reason.isEmpty() ? "failed" : "failed: " + reason, true);
     }
     ListResultFiles();
     UpdateControls();
@@ -417,8 +446,11 @@ void TSolverPage::AbortRun() {
 }
 
 void TSolverPage::ShowProgress(int stage, int percent) {
-    progressBar->setValue(std::clamp(percent, 0, 100));
+    percent = std::clamp(percent, 0, 100);
+    progressBar->setValue(percent);
     labelStage->setText(TSolverRun::StageName(stage));
+    if (TStopRequest::IsLoop(stage) || stage == TSolverRun::CircuitStage)
+        loopPercent = percent;
 }
 
 void TSolverPage::AddLogLine(const std::string &text) {
@@ -467,5 +499,5 @@ void TSolverPage::UpdateControls() {
         field->setEnabled(!running);
     buttonApply->setEnabled(!running);
     buttonRun->setEnabled(!running);
-    buttonStop->setEnabled(running && !run.StopRequested());
+    buttonStop->setEnabled(run.CanStop());
 }

@@ -49,7 +49,9 @@ class TSolverPage : public QWidget {
     // False when the run must not start (the user was told why).
     bool ReadyToRun(std::string &project);
     void StartRun(const std::string &project);
-    void RunFinished(bool ok);
+    // The log, the result files, the bar and the stage of the last run cleared.
+    void ClearRun();
+    void RunFinished(const TRunEnd &end);
     void ShowProgress(int stage, int percent);
     void AddLogLine(const std::string &line);
     void ShowStatus(const QString &text, bool error);
@@ -71,6 +73,7 @@ class TSolverPage : public QWidget {
     // The result files as they were before the run.
     std::optional<TResultFiles> resultsBefore;
     bool countsBegun = false;
+    int loopPercent = 0;  // how far the last loop of the run came
     int shownChanges = -1;  // the settings' change count the fields show
     // A "...+" line waits in the last log line for its "+..." closing.
     bool lineOpen = false;

@@ -110,6 +110,7 @@ TEST_F(SolverLibrary, RunTracesTheLampAndListsItsResultFiles) {
     EXPECT_EQ(Status(), "done") << Log();
     EXPECT_EQ(Find<QProgressBar>("ProgressBar")->value(), 100);
     EXPECT_NE(Log().find("Summary:"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("\nEnd solver: Ok."), std::string::npos) << Log();
     for (const char *suffix : {"_rtr.cgs", ".ffr", ".ies"}) {
         SCOPED_TRACE(suffix);
         EXPECT_TRUE(std::filesystem::is_regular_file(Base() + suffix));
@@ -138,32 +139,68 @@ TEST_F(SolverLibrary, ModuleOptionOfThePageReachesTheSolver) {
     EXPECT_FALSE(std::filesystem::exists(Base() + ".ies"));
 }
 
-TEST_F(SolverLibrary, StopEndsALongRunOnceAndEnablesRunAgain) {
+// Stop works as beamrun's Ctrl-C: the first press ends the pass and keeps what
+// it traced, a second stops at once and nothing is written.
+TEST_F(SolverLibrary, StopKeepsThePassSoFarAndASecondStopsAtOnce) {
     Open(platform::ExecutableFolder());
-    Set("Nray", "10000000");
-    Set("threads", "2");
-    Click("ButtonRun");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Find<QLabel>("LabelStage")->text() == "Ray tracing"; }, 120000))
-        << Log();
-    // While it runs only Stop can be used.
-    EXPECT_FALSE(Find<QLineEdit>("Nray")->isEnabled());
-    EXPECT_FALSE(Find<QPushButton>("ButtonApply")->isEnabled());
-    EXPECT_TRUE(Find<QPushButton>("ButtonStop")->isEnabled());
-    // The run counts as a computation of the suite, so the shell refuses to exit.
     platform::SharedLibrary comm;
     ASSERT_TRUE(comm.LoadFromFolder(platform::ExecutableFolder(), "Comm"));
     auto canClose = comm.Function<CmCanCloseFn>("CmCanClose");
     ASSERT_NE(canClose, nullptr);
-    EXPECT_EQ(canClose(), 0);
-    Click("ButtonStop");
-    ASSERT_TRUE(WaitForRunEnd());
-    EXPECT_EQ(canClose(), 1);
-    const std::string log = Log();
-    const std::size_t first = log.find("Stop ray tracing.");
-    ASSERT_NE(first, std::string::npos) << log;
-    EXPECT_EQ(log.find("Stop ray tracing.", first + 1), std::string::npos) << log;
-    EXPECT_EQ(Status(), "stopped");
-    EXPECT_FALSE(Find<QPushButton>("ButtonStop")->isEnabled());
+    for (int presses : {1, 2}) {
+        SCOPED_TRACE(presses);
+        for (const char *suffix : {"_rtr.cgs", ".ffr", ".ies"})
+            std::filesystem::remove(Base() + suffix);
+        Set("Nray", "10000000");
+        Set("threads", "2");
+        Click("ButtonRun");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Find<QLabel>("LabelStage")->text() == "Ray tracing"; }, 120000))
+            << Log();
+        // While it runs only Stop can be used, and the shell refuses to exit.
+        EXPECT_FALSE(Find<QLineEdit>("Nray")->isEnabled());
+        EXPECT_FALSE(Find<QPushButton>("ButtonApply")->isEnabled());
+        EXPECT_EQ(canClose(), 0);
+        for (int i = 0; i < presses; ++i) {
+            ASSERT_TRUE(Find<QPushButton>("ButtonStop")->isEnabled());
+            Click("ButtonStop");
+        }
+        // One press leaves the second for a stop at once.
+        EXPECT_EQ(Find<QPushButton>("ButtonStop")->isEnabled(), presses == 1);
+        if (presses == 1) {
+            EXPECT_EQ(Status(),
+                      "stopping: the current loop ends and its results are kept; Stop again stops at once");
+        }
+        ASSERT_TRUE(WaitForRunEnd());
+        EXPECT_EQ(canClose(), 1);
+        const std::string log = Log();
+        const std::size_t first = log.find("Stop ray tracing.");
+        ASSERT_NE(first, std::string::npos) << log;
+        EXPECT_EQ(log.find("Stop ray tracing.", first + 1), std::string::npos) << log;
+        EXPECT_EQ(log.find("End solver: Ok."), std::string::npos) << log;
+        auto *bar = Find<QProgressBar>("ProgressBar");
+        EXPECT_EQ(Find<QLabel>("LabelStage")->text(), "Stopped");
+        EXPECT_FALSE(Find<QPushButton>("ButtonStop")->isEnabled());
+        if (presses == 1) {
+            EXPECT_EQ(Status(), "stopped: the results so far are kept");
+            EXPECT_NE(log.find("\nStopped by the user; the results so far are kept."), std::string::npos) << log;
+            EXPECT_NE(log.find("Summary:"), std::string::npos) << log;
+            for (const char *suffix : {"_rtr.cgs", ".ffr", ".ies"}) {
+                SCOPED_TRACE(suffix);
+                EXPECT_EQ(Find<QListWidget>("ResultFiles")
+                              ->findItems(QString::fromStdString(Base() + suffix), Qt::MatchExactly)
+                              .size(),
+                          1);
+            }
+            EXPECT_LT(bar->value(), 100);
+            EXPECT_EQ(bar->text(), QString("stopped at %1%").arg(bar->value()));
+        } else {
+            EXPECT_EQ(Status(), "stopped");
+            EXPECT_NE(log.find("\nStopped by the user."), std::string::npos) << log;
+            EXPECT_FALSE(std::filesystem::exists(Base() + "_rtr.cgs"));
+            EXPECT_EQ(Find<QListWidget>("ResultFiles")->count(), 0);
+            EXPECT_EQ(bar->text(), "stopped");
+        }
+    }
 }
 
 TEST_F(SolverLibrary, ResultsThatCannotBeWrittenFailTheRun) {
@@ -175,7 +212,9 @@ TEST_F(SolverLibrary, ResultsThatCannotBeWrittenFailTheRun) {
     Set("threads", "2");
     Click("ButtonRun");
     ASSERT_TRUE(WaitForRunEnd());
-    EXPECT_EQ(Status(), "failed");
+    EXPECT_EQ(Status().rfind("failed: ", 0), 0u) << Status();
+    EXPECT_EQ(Find<QLabel>("LabelStage")->text(), "Failed");
+    EXPECT_EQ(Log().find("End solver: Ok."), std::string::npos) << Log();
     EXPECT_TRUE(RunEnabled());
     // The solver's error line, in red.
     EXPECT_NE(Log().find("\nError: "), std::string::npos) << Log();
@@ -214,7 +253,8 @@ TEST_F(SolverLibrary, ProgramFolderWithoutTheSolverLibraryGivesAMessage) {
     Open(lonely);
     Click("ButtonRun");
     EXPECT_NE(Log().find("libBeamcore.so not found in " + lonely + "."), std::string::npos) << Log();
-    EXPECT_EQ(Status(), "failed");
+    EXPECT_EQ(Status(), "failed: libBeamcore.so not found in " + lonely + ".");
+    EXPECT_EQ(Find<QLabel>("LabelStage")->text(), "Failed");
     EXPECT_TRUE(RunEnabled());
 }
 

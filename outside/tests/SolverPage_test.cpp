@@ -119,7 +119,7 @@ TEST_F(SolverPageFake, EditedProjectAsksToSaveFirst) {
         EXPECT_EQ(fake.begun, c.runs ? 1 : 0);
         EXPECT_EQ(fake.ended, fake.begun);
         EXPECT_EQ(Log().find(NotFound()) != std::string::npos, c.runs) << Log();
-        EXPECT_EQ(Status(), c.runs ? "failed" : "ready");
+        EXPECT_EQ(Status(), c.runs ? "failed: " + NotFound() : "ready");
         EXPECT_TRUE(page->findChild<QPushButton *>("ButtonRun")->isEnabled());
     }
 

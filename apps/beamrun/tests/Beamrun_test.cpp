@@ -22,11 +22,16 @@ TEST_F(BeamrunTest, HelpAndUsage) {
     EXPECT_NE(bad.output.find("beamrun: --Nray takes a count, not x"), std::string::npos);
 }
 
+// A failed run never ends in the solver's "End solver: Ok.": its last line is
+// its own first error.
 TEST_F(BeamrunTest, MissingProjectFails) {
     BeamrunRun run = RunBeamrun({"--no-progress", File("missing.kvr")});
     EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find("Error:"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("End solver: Ok."), std::string::npos) << run.output;
+    const std::size_t error = run.output.find("Error:");
+    ASSERT_NE(error, std::string::npos) << run.output;
+    const std::string line = run.output.substr(error, run.output.find('\n', error) + 1 - error);
+    EXPECT_EQ(run.output.find("End solver: Ok."), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.substr(run.output.size() - line.size()), line) << run.output;
 }
 
 // The solver's own test project (geometry only, no LED dice): the start or the
@@ -37,5 +42,5 @@ TEST_F(BeamrunTest, SolverFixture) {
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("Project Filename: " + project + "\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("\nError: "), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("End solver: Ok."), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("End solver: Ok."), std::string::npos) << run.output;
 }

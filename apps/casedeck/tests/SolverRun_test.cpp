@@ -150,14 +150,17 @@ TEST(SolverRun, UnsavedEditsAreSavedThroughTheHubBeforeTheRun) {
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
-TEST(SolverRun, ExitIsRefusedWhileARunGoesOnAndStopEndsItOnce) {
+// Stop ends the pass and keeps what it traced, as beamrun's first Ctrl-C does;
+// the bar and the status then say the same.
+TEST(SolverRun, ExitIsRefusedWhileARunGoesOnAndStopKeepsThePassSoFar) {
     ScriptedDialogs dialogs;
     HostLibraries &libraries = RealLibraries();
     CapturedDialogs messages(LUCIDRA_BIN_DIR);
     TestFolder folder;
     CasedeckWindow window(libraries);
     window.show();
-    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(folder.ExampleCopy())));
+    const std::string project = folder.ExampleCopy();
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
     SolverPage solver = OpenSolverPage(window);
     ASSERT_NE(solver.page, nullptr);
     solver.Apply("10000000", "2");
@@ -176,7 +179,14 @@ TEST(SolverRun, ExitIsRefusedWhileARunGoesOnAndStopEndsItOnce) {
     const std::size_t first = log.find("Stop ray tracing.");
     ASSERT_NE(first, std::string::npos) << log;
     EXPECT_EQ(log.find("Stop ray tracing.", first + 1), std::string::npos) << log;
-    EXPECT_EQ(solver.Status(), "stopped");
+    EXPECT_EQ(solver.Status(), "stopped: the results so far are kept");
+    EXPECT_NE(log.find("\nStopped by the user; the results so far are kept."), std::string::npos) << log;
+    EXPECT_EQ(log.find("End solver: Ok."), std::string::npos) << log;
+    ExpectResultFiles(project);
+    EXPECT_EQ(Find<QListWidget>(solver.page, "ResultFiles")->count(), 3);
+    auto *bar = Find<QProgressBar>(solver.page, "ProgressBar");
+    EXPECT_EQ(bar->text(), QString("stopped at %1%").arg(bar->value()));
+    EXPECT_EQ(Find<QLabel>(solver.page, "LabelStage")->text(), "Stopped");
     EXPECT_TRUE(messages.boxes.empty());
 
     // The run's settings are an unsaved change of the project.

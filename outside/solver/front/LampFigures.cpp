@@ -1,4 +1,4 @@
-#include "apps/beamrun/LampFigures.h"
+#include "outside/solver/front/LampFigures.h"
 
 #include "platform/NumberText.h"
 #include "solver/photometry/CieTables.h"

@@ -274,6 +274,20 @@ int main(int argc, char **argv) {
     }
 
     const TResultFiles files(options.project);
+    // A long run must not end in results that cannot be written. A missing
+    // project is the solver's to report.
+    std::error_code projectError;
+    const std::vector<std::string> unwritable =
+        !std::filesystem::is_regular_file(options.project, projectError) ? std::vector<std::string>()
+                                                                          : files.Unwritable(TResultFiles::SuffixesOfRun(
+        options.heatMode, options.circuit,
+        SavesPhotometricFile(ReadText(platform::ExecutableFolder() + "options.mod"), options.photometricFile)));
+    if (!unwritable.empty()) {
+        for (const std::string &file : unwritable)
+            std::printf("Error: Cannot write %s.\n", file.c_str());
+        std::printf("Nothing was run: the results cannot be written beside the project.\n");
+        return 1;
+    }
     TMessageDisplay shown(stdout, options.progress && ::isatty(STDOUT_FILENO));
     display = &shown;
     std::signal(SIGINT, OnInterrupt);

@@ -1,5 +1,6 @@
 #include "outside/solver/SolverPage.h"
 
+#include "apps/beamrun/ModuleOptions.h"
 #include "outside/solver/SolverState.h"
 #include "outside/solver/options/SolverOptions.h"
 #include "platform/NumberText.h"
@@ -21,6 +22,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -55,6 +58,13 @@ bool IsThreeWayFlag(const TSolverOption &option) {
 }
 
 QString Q(const std::string &text) { return QString::fromStdString(text); }
+
+std::string ReadText(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 int DefaultThreads() {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -301,6 +311,18 @@ bool TSolverPage::ReadyToRun(std::string &project) {
     project = state.ProjectFile();
     if (project.empty())
         return refuse("The project has not been saved yet: save it before the run.");
+    // A long run must not end in results that cannot be written.
+    const TSolverRun::Request request = MakeRequest(project);
+    const bool photometric =
+        SavesPhotometricFile(ReadText(host.programFolder + "options.mod"), request.photometricFile);
+    const std::vector<std::string> unwritable = TResultFiles(project).Unwritable(
+        TResultFiles::SuffixesOfRun(request.heatMode, request.circuit, photometric));
+    if (!unwritable.empty()) {
+        std::string text = "The results cannot be written beside the project, so nothing was run:";
+        for (const std::string &file : unwritable)
+            text += "\n" + file;
+        return refuse(text);
+    }
     if (state.ProjectEditedSinceSave()) {
         // The solver reads the file, not the editors.
         if (!host.askYesNoCancel)
@@ -322,7 +344,7 @@ bool TSolverPage::ReadyToRun(std::string &project) {
     return true;
 }
 
-void TSolverPage::StartRun(const std::string &project) {
+TSolverRun::Request TSolverPage::MakeRequest(const std::string &project) const {
     const TPageHost &host = state.Host();
     const auto &options = SolverOptions();
     const std::vector<std::string> &values = state.Settings().Values();
@@ -380,7 +402,12 @@ void TSolverPage::StartRun(const std::string &project) {
             break;
         }
     }
+    return request;
+}
 
+void TSolverPage::StartRun(const std::string &project) {
+    const TPageHost &host = state.Host();
+    const TSolverRun::Request request = MakeRequest(project);
     ClearRun();
     resultsBefore.emplace(project);
     if (host.beginCounts)

@@ -48,6 +48,8 @@ class TSolverPage : public QWidget {
     void SetField(std::size_t option, const std::string &value);
     // False when the run must not start (the user was told why).
     bool ReadyToRun(std::string &project);
+    // The run of the stored settings on the project file.
+    TSolverRun::Request MakeRequest(const std::string &project) const;
     void StartRun(const std::string &project);
     // The log, the result files, the bar and the stage of the last run cleared.
     void ClearRun();

@@ -165,8 +165,13 @@ TEST(SolverRun, ExitIsRefusedWhileARunGoesOnAndStopKeepsThePassSoFar) {
     ASSERT_NE(solver.page, nullptr);
     solver.Apply("10000000", "2");
     ClickButton(solver.page, "ButtonRun");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Find<QLabel>(solver.page, "LabelStage")->text() == "Ray tracing"; },
-                                RunTimeoutMs))
+    // Some rays traced, so that the photometric file has data.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Find<QLabel>(solver.page, "LabelStage")->text() == "Ray tracing" &&
+                   Find<QProgressBar>(solver.page, "ProgressBar")->value() >= 1;
+        },
+        RunTimeoutMs))
         << solver.Log();
 
     EXPECT_FALSE(window.close());
@@ -194,6 +199,33 @@ TEST(SolverRun, ExitIsRefusedWhileARunGoesOnAndStopKeepsThePassSoFar) {
     dialogs.answer = MrNo;
     EXPECT_TRUE(window.close());
     EXPECT_EQ(dialogs.boxes.size(), 1u);
+}
+
+// A run whose results could not be written is not started: the box names the
+// file in the way, and the project's folder is left as it was.
+TEST(SolverRun, ResultsThatCannotBeWrittenStopTheRunBeforeItStarts) {
+    ScriptedDialogs dialogs;
+    HostLibraries &libraries = RealLibraries();
+    CapturedDialogs messages(LUCIDRA_BIN_DIR);
+    TestFolder folder;
+    const std::string project = folder.ExampleCopy();
+    // Root writes into a read-only folder: a folder in the file's way stops anyone.
+    const std::string inTheWay = folder.File("blue_white.ffr");
+    std::filesystem::create_directory(inTheWay);
+    CasedeckWindow window(libraries);
+    window.show();
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    SolverPage solver = OpenSolverPage(window);
+    ASSERT_NE(solver.page, nullptr);
+    ClickButton(solver.page, "ButtonRun");
+    EXPECT_EQ(messages.boxes, Lines{"The results cannot be written beside the project, so nothing was run:\n" +
+                                    inTheWay + ": Is a directory"});
+    EXPECT_TRUE(solver.RunEnabled());
+    EXPECT_EQ(solver.Log().find("Project Filename:"), std::string::npos) << solver.Log();
+    EXPECT_TRUE(std::filesystem::is_directory(inTheWay));
+    EXPECT_FALSE(std::filesystem::exists(folder.File("blue_white_rtr.cgs")));
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 // The shell's save of an unedited project is a project the solver reads as the

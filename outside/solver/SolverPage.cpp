@@ -49,6 +49,12 @@ int GroupOf(const TSolverOption &option) {
     }
 }
 
+// The solver reads the file, so the answer decides what runs.
+const char *const SaveQuestion =
+    "Save the project before the run?\n"
+    "The solver reads the project file: Yes saves the changes and runs them; No runs the file as it was last "
+    "saved, without the changes the pages show.";
+
 const char *const GroupTitles[] = {"Run", "Ray tracing", "Heat", "Unsteady heat", "Driving circuit"};
 constexpr int NGroups = 5;
 
@@ -305,12 +311,21 @@ bool TSolverPage::ReadyToRun(std::string &project) {
             host.warn(text, "Warning");
         return false;
     };
+    // The geometry libraries have told the user why, in their own boxes.
+    const auto checkFailed = [&] {
+        AddLogLine("The project did not pass the check; nothing was run.");
+        ShowStatus("not run: the project did not pass the check", true);
+        return false;
+    };
     // The solver library holds one job per process, shared with the circuit page.
     if (host.canClose && !host.canClose())
         return refuse("Computation are running.");
     project = state.ProjectFile();
     if (project.empty())
         return refuse("The project has not been saved yet: save it before the run.");
+    // As Project > Check does: a geometry that fails it cannot be meshed.
+    if (host.checkProject && !host.checkProject())
+        return checkFailed();
     // A long run must not end in results that cannot be written.
     const TSolverRun::Request request = MakeRequest(project);
     const bool photometric =
@@ -327,7 +342,7 @@ bool TSolverPage::ReadyToRun(std::string &project) {
         // The solver reads the file, not the editors.
         if (!host.askYesNoCancel)
             return refuse("The project has unsaved changes: save it before the run.");
-        switch (host.askYesNoCancel("Save the project before the run?", "Solver")) {
+        switch (host.askYesNoCancel(SaveQuestion, "Solver")) {
         case TPageHost::Yes:
             if (!host.saveProject || !host.saveProject(project))
                 return refuse("The project was not saved; nothing was run.");

@@ -14,6 +14,10 @@
 namespace {
 
 using namespace outside_testing;
+// What the page asks before running a project with unsaved changes.
+const std::string SaveQuestion =
+    "Save the project before the run?\nThe solver reads the project file: Yes saves the changes and runs them; "
+    "No runs the file as it was last saved, without the changes the pages show.";
 
 struct FakeHost {
     bool canClose = true;
@@ -113,7 +117,7 @@ TEST_F(SolverPageFake, EditedProjectAsksToSaveFirst) {
         fake.hubChanges = 6;  // an edit in another page
         ClickRun();
         ASSERT_EQ(fake.questions.size(), 1u);
-        EXPECT_EQ(fake.questions[0], "Solver: Save the project before the run?");
+        EXPECT_EQ(fake.questions[0], "Solver: " + SaveQuestion);
         EXPECT_EQ(fake.saves.size(), c.saved ? 1u : 0u);
         // Here the program folder has no solver library, so a run ends at once.
         EXPECT_EQ(fake.begun, c.runs ? 1 : 0);

@@ -5,9 +5,14 @@
 #include "apps/casedeck/tests/PageDriving.h"
 #include "apps/casedeck/tests/ShellTesting.h"
 
+#include <QAction>
 #include <QListWidget>
+#include <QStatusBar>
 #include <QProgressBar>
 #include <QTextEdit>
+
+#include <cstring>
+#include <fstream>
 
 using namespace shell_testing;
 using Lines = std::vector<std::string>;
@@ -16,6 +21,10 @@ namespace {
 
 const char *Running = "A computation is running. Stop it first.";
 constexpr int RunTimeoutMs = 300000;
+// What the page asks before running a project with unsaved changes.
+const std::string SaveQuestion =
+    "Save the project before the run?\nThe solver reads the project file: Yes saves the changes and runs them; "
+    "No runs the file as it was last saved, without the changes the pages show.";
 
 struct SolverPage {
     QWidget *page = nullptr;
@@ -137,7 +146,7 @@ TEST(SolverRun, UnsavedEditsAreSavedThroughTheHubBeforeTheRun) {
 
     messages.answer = DlgResultYes;
     ClickButton(solver.page, "ButtonRun");
-    EXPECT_EQ(messages.boxes, Lines{"Save the project before the run?"});
+    EXPECT_EQ(messages.boxes, Lines{SaveQuestion});
     // Saved before the solver read the file.
     EXPECT_TRUE(HasPmmaIndex(project, "1.5"));
     ASSERT_TRUE(solver.WaitForRunEnd());
@@ -224,6 +233,46 @@ TEST(SolverRun, ResultsThatCannotBeWrittenStopTheRunBeforeItStarts) {
     EXPECT_EQ(solver.Log().find("Project Filename:"), std::string::npos) << solver.Log();
     EXPECT_TRUE(std::filesystem::is_directory(inTheWay));
     EXPECT_FALSE(std::filesystem::exists(folder.File("blue_white_rtr.cgs")));
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// A geometry that fails Project > Check is not run: Run checks first, as the
+// menu does, and says so; the solver never sees the project.
+TEST(SolverRun, RunChecksTheProjectFirst) {
+    ScriptedDialogs dialogs;
+    HostLibraries &libraries = RealLibraries();
+    CapturedDialogs messages(LUCIDRA_BIN_DIR);
+    TestFolder folder;
+    const std::string project = folder.ExampleCopy();
+    // The phosphor layer's top brought down onto its bottom: a layer of zero thickness.
+    std::string text = ReadFile(project);
+    for (const char *point : {"Point#7=7 0.0000000000 ", "Point#8=8 0.4000000060 ", "Point#9=9 1.0199999809 "}) {
+        const std::size_t at = text.find(point);
+        ASSERT_NE(at, std::string::npos) << point;
+        text.replace(at + std::strlen(point), 12, "0.1000000015");
+    }
+    std::ofstream(project, std::ios::binary | std::ios::trunc) << text;
+
+    CasedeckWindow window(libraries);
+    window.show();
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    auto *check = window.findChild<QAction *>("ActionCheck");
+    ASSERT_NE(check, nullptr);
+    check->trigger();
+    const Lines checkBoxes = messages.boxes;
+    ASSERT_FALSE(checkBoxes.empty());
+    EXPECT_EQ(window.statusBar()->currentMessage(), "The project did not pass the check.");
+
+    messages.boxes.clear();
+    SolverPage solver = OpenSolverPage(window);
+    ASSERT_NE(solver.page, nullptr);
+    ClickButton(solver.page, "ButtonRun");
+    EXPECT_EQ(messages.boxes, checkBoxes);
+    EXPECT_TRUE(solver.RunEnabled());
+    EXPECT_EQ(solver.Status(), "not run: the project did not pass the check");
+    EXPECT_NE(solver.Log().find("The project did not pass the check; nothing was run."), std::string::npos);
+    EXPECT_EQ(solver.Log().find("Project Filename:"), std::string::npos) << solver.Log();
     EXPECT_TRUE(window.close());
     EXPECT_TRUE(dialogs.boxes.empty());
 }

@@ -449,6 +449,14 @@ void TSolverPage::ClearRun() {
     loopPercent = 0;
 }
 
+void TSolverPage::ForgetRun() {
+    if (run.Running())
+        return;
+    ClearRun();
+    ShowStatus("ready", false);
+    UpdateControls();
+}
+
 void TSolverPage::RunFinished(const TRunEnd &end) {
     if (countsBegun && state.Host().endCounts)
         state.Host().endCounts();

@@ -33,6 +33,8 @@ class TSolverPage : public QWidget {
     // A line of the library's own in the log.
     void ShowMessage(const std::string &line) { AddLogLine(line); }
     bool Running() const { return run.Running(); }
+    // Another project: the last run's log, result files, figures and bar go.
+    void ForgetRun();
     // Stops a run and waits for it.
     void AbortRun();
 

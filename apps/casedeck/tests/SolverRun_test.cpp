@@ -277,6 +277,45 @@ TEST(SolverRun, RunChecksTheProjectFirst) {
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
+// The page shows the run of the project shown: after File > Open of another
+// project or File > New, the last run's log, result files and bar are gone.
+TEST(SolverRun, AnotherProjectClearsTheLastRun) {
+    ScriptedDialogs dialogs;
+    HostLibraries &libraries = RealLibraries();
+    CapturedDialogs messages(LUCIDRA_BIN_DIR);
+    TestFolder folder;
+    const std::string project = folder.ExampleCopy();
+    const std::string other = folder.ExampleCopy("other.kvr");
+    for (const char *replacement : {"File > Open", "File > New"}) {
+        SCOPED_TRACE(replacement);
+        CasedeckWindow window(libraries);
+        window.show();
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+        SolverPage solver = OpenSolverPage(window);
+        ASSERT_NE(solver.page, nullptr);
+        solver.Apply("2000", "2");
+        ASSERT_TRUE(window.SaveProject());
+        ClickButton(solver.page, "ButtonRun");
+        ASSERT_TRUE(solver.WaitForRunEnd());
+        ASSERT_EQ(solver.Status(), "done") << solver.Log();
+        ASSERT_GT(Find<QListWidget>(solver.page, "ResultFiles")->count(), 0);
+
+        if (std::string(replacement) == "File > Open")
+            ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(other)));
+        else
+            window.findChild<QAction *>("ActionNew")->trigger();
+        EXPECT_EQ(solver.Log(), "");
+        EXPECT_EQ(Find<QListWidget>(solver.page, "ResultFiles")->count(), 0);
+        EXPECT_EQ(Find<QProgressBar>(solver.page, "ProgressBar")->value(), 0);
+        EXPECT_EQ(Find<QLabel>(solver.page, "LabelStage")->text(), "");
+        EXPECT_EQ(solver.Status(), "ready");
+        EXPECT_FALSE(window.IsModified());
+        EXPECT_TRUE(window.close());
+    }
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(messages.boxes.empty());
+}
+
 // The shell's save of an unedited project is a project the solver reads as the
 // shipped one.
 TEST(SolverRun, ACopySavedWithoutEditsRunsAsTheShippedExample) {

@@ -218,13 +218,10 @@ bool RunJob(const TSolverEntries &solver, const TBeamrunOptions &options) {
 
 // The lamp figures from the far-field and photometric files this run wrote.
 void PrintLampFigures(const TResultFiles &files) {
-    if (!files.Written(".ffr"))
-        return;
     TLampFigures figures;
-    if (!ReadFarFieldColour(ReadText(files.Path(".ffr")), figures).empty())
+    if (!files.Written(".ffr") ||
+        !ReadLampFigures(files.Path(".ffr"), files.Written(".ies") ? files.Path(".ies") : "", figures))
         return;
-    if (files.Written(".ies"))
-        ReadPhotometricFlux(ReadText(files.Path(".ies")), figures);
     std::fputs(FormatLampFigures(figures).c_str(), stdout);
     if (!figures.flux)
         std::printf(" (the flux figures come from the photometric file: --photometric-file=Y)\n");

@@ -2,6 +2,7 @@
 
 #include "apps/beamrun/ModuleOptions.h"
 #include "outside/solver/SolverState.h"
+#include "outside/solver/front/LampFigures.h"
 #include "outside/solver/options/SolverOptions.h"
 #include "platform/NumberText.h"
 
@@ -110,6 +111,11 @@ TSolverPage::TSolverPage(TSolverState &state, QWidget *parent) : QWidget(parent)
     resultFiles = new QListWidget(this);
     resultFiles->setObjectName("ResultFiles");
     resultFiles->setMaximumHeight(fontMetrics().height() * 8);
+    groupFigures = new QGroupBox("Lamp figures", this);
+    groupFigures->setObjectName("GroupLampFigures");
+    figuresForm = new QFormLayout(groupFigures);
+    figuresForm->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    groupFigures->hide();
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(buttonApply);
@@ -134,6 +140,7 @@ TSolverPage::TSolverPage(TSolverState &state, QWidget *parent) : QWidget(parent)
     right->addWidget(log, 1);
     right->addWidget(new QLabel("Result files:", this));
     right->addWidget(resultFiles);
+    right->addWidget(groupFigures);
 
     auto *page = new QHBoxLayout(this);
     page->addLayout(left, 2);
@@ -443,6 +450,9 @@ void TSolverPage::ClearRun() {
     lineOpen = false;
     resultFiles->clear();
     resultsBefore.reset();
+    while (figuresForm->rowCount() > 0)
+        figuresForm->removeRow(0);
+    groupFigures->hide();
     progressBar->setFormat("%p%");
     progressBar->setValue(0);
     labelStage->clear();
@@ -483,6 +493,7 @@ void TSolverPage::RunFinished(const TRunEnd &end) {
         ShowStatus(reason.isEmpty() ? "failed" : "failed: " + reason, true);
     }
     ListResultFiles();
+    ShowLampFigures();
     UpdateControls();
 }
 
@@ -541,6 +552,25 @@ void TSolverPage::ListResultFiles() {
     if (resultsBefore)
         for (const std::string &file : resultsBefore->WrittenFiles())
             resultFiles->addItem(Q(file));
+}
+
+void TSolverPage::ShowLampFigures() {
+    TLampFigures figures;
+    if (!resultsBefore || !resultsBefore->Written(".ffr"))
+        return;
+    const std::string ies = resultsBefore->Written(".ies") ? resultsBefore->Path(".ies") : "";
+    if (!ReadLampFigures(resultsBefore->Path(".ffr"), ies, figures))
+        return;
+    const auto addRow = [&](const std::string &name, const std::string &value) {
+        auto *shown = new QLabel(Q(value), groupFigures);
+        shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        figuresForm->addRow(Q(name) + ":", shown);
+    };
+    if (!figures.flux)
+        addRow("Luminous flux", "none: the run wrote no photometric file");
+    for (const TLampFigureRow &row : LampFigureRows(figures))
+        addRow(row.name, row.value);
+    groupFigures->show();
 }
 
 void TSolverPage::UpdateControls() {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class QFormLayout;
+class QGroupBox;
 class QLabel;
 class QListWidget;
 class QProgressBar;
@@ -18,7 +20,8 @@ class TSolverState;
 
 // The Solver page: a field for every solver option (its key as objectName and
 // caption, its help as tooltip), Apply, Run and Stop, the progress of a run with
-// its stage, the solver's lines and the result files written. The settings
+// its stage, the solver's lines, the result files written and the lamp's
+// figures read from them. The settings
 // belong to the state; a run goes through TSolverRun.
 class TSolverPage : public QWidget {
   public:
@@ -60,6 +63,8 @@ class TSolverPage : public QWidget {
     void AddLogLine(const std::string &line);
     void ShowStatus(const QString &text, bool error);
     void ListResultFiles();
+    // The lamp's figures from the far-field and photometric files the run wrote.
+    void ShowLampFigures();
     void UpdateControls();
 
     TSolverState &state;
@@ -73,6 +78,8 @@ class TSolverPage : public QWidget {
     QLabel *labelStatus = nullptr;
     QTextEdit *log = nullptr;
     QListWidget *resultFiles = nullptr;
+    QGroupBox *groupFigures = nullptr;
+    QFormLayout *figuresForm = nullptr;
 
     // The result files as they were before the run.
     std::optional<TResultFiles> resultsBefore;

@@ -6,6 +6,8 @@
 #include "apps/casedeck/tests/ShellTesting.h"
 
 #include <QAction>
+#include <QFormLayout>
+#include <QGroupBox>
 #include <QListWidget>
 #include <QStatusBar>
 #include <QProgressBar>
@@ -299,6 +301,7 @@ TEST(SolverRun, AnotherProjectClearsTheLastRun) {
         ASSERT_TRUE(solver.WaitForRunEnd());
         ASSERT_EQ(solver.Status(), "done") << solver.Log();
         ASSERT_GT(Find<QListWidget>(solver.page, "ResultFiles")->count(), 0);
+        ASSERT_TRUE(Find<QGroupBox>(solver.page, "GroupLampFigures")->isVisible());
 
         if (std::string(replacement) == "File > Open")
             ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(other)));
@@ -308,10 +311,62 @@ TEST(SolverRun, AnotherProjectClearsTheLastRun) {
         EXPECT_EQ(Find<QListWidget>(solver.page, "ResultFiles")->count(), 0);
         EXPECT_EQ(Find<QProgressBar>(solver.page, "ProgressBar")->value(), 0);
         EXPECT_EQ(Find<QLabel>(solver.page, "LabelStage")->text(), "");
+        EXPECT_FALSE(Find<QGroupBox>(solver.page, "GroupLampFigures")->isVisible());
         EXPECT_EQ(solver.Status(), "ready");
         EXPECT_FALSE(window.IsModified());
         EXPECT_TRUE(window.close());
     }
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(messages.boxes.empty());
+}
+
+// The figures of the lamp that beamrun prints at the end of a run, on the page
+// after the same run, each with its unit.
+TEST(SolverRun, ThePageShowsTheLampFiguresBeamrunPrints) {
+    ScriptedDialogs dialogs;
+    HostLibraries &libraries = RealLibraries();
+    CapturedDialogs messages(LUCIDRA_BIN_DIR);
+    TestFolder folder;
+    const std::string project = folder.ExampleCopy();
+    CasedeckWindow window(libraries);
+    window.show();
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    SolverPage solver = OpenSolverPage(window);
+    ASSERT_NE(solver.page, nullptr);
+    auto *figures = Find<QGroupBox>(solver.page, "GroupLampFigures");
+    EXPECT_FALSE(figures->isVisible());
+    solver.Apply("20000", "2");
+    ASSERT_TRUE(window.SaveProject());
+    ClickButton(solver.page, "ButtonRun");
+    ASSERT_TRUE(solver.WaitForRunEnd());
+    ASSERT_EQ(solver.Status(), "done") << solver.Log();
+    EXPECT_TRUE(figures->isVisible());
+    std::string shown = "Lamp figures:\n";
+    auto *form = qobject_cast<QFormLayout *>(figures->layout());
+    ASSERT_NE(form, nullptr);
+    for (int row = 0; row < form->rowCount(); ++row) {
+        const auto text = [&](QFormLayout::ItemRole role) {
+            QLayoutItem *item = form->itemAt(row, role);
+            auto *label = item ? qobject_cast<QLabel *>(item->widget()) : nullptr;
+            return label ? label->text().toStdString() : std::string();
+        };
+        std::string line = " " + text(QFormLayout::LabelRole);
+        line.resize(37, ' ');
+        shown += line + text(QFormLayout::FieldRole) + "\n";
+    }
+    EXPECT_NE(shown.find(" Luminous flux:                      "), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" lm\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" Correlated colour temperature:      "), std::string::npos) << shown;
+
+    const std::string copy = folder.File("copy.kvr");
+    std::filesystem::copy_file(project, copy);
+    const beamrun_testing::Run run =
+        beamrun_testing::RunBeamrun({"--no-progress", "--Nray=20000", "--threads=2", copy});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::size_t printed = run.output.find("Lamp figures:\n");
+    ASSERT_NE(printed, std::string::npos) << run.output;
+    EXPECT_EQ(shown, run.output.substr(printed));
+    EXPECT_TRUE(window.close());
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_TRUE(messages.boxes.empty());
 }

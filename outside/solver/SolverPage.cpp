@@ -110,11 +110,13 @@ TSolverPage::TSolverPage(TSolverState &state, QWidget *parent) : QWidget(parent)
     log->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     resultFiles = new QListWidget(this);
     resultFiles->setObjectName("ResultFiles");
-    resultFiles->setMaximumHeight(fontMetrics().height() * 8);
+    // Room for the most files a run writes (a heat run with ray tracing).
+    resultFiles->setMaximumHeight(fontMetrics().height() * 6);
     groupFigures = new QGroupBox("Lamp figures", this);
     groupFigures->setObjectName("GroupLampFigures");
     figuresForm = new QFormLayout(groupFigures);
     figuresForm->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    figuresForm->setVerticalSpacing(0);
     groupFigures->hide();
 
     auto *buttons = new QHBoxLayout;
@@ -170,9 +172,10 @@ QWidget *TSolverPage::BuildSettings() {
             if (GroupOf(options[i]) != group)
                 continue;
             QWidget *field = MakeField(i);
-            auto *label = new QLabel(options[i].key, box);
+            auto *label = new QLabel(QString(options[i].caption) + ":", box);
             label->setBuddy(field);
-            const QString tip = Q(options[i].help) +
+            // The key is the option's name in the project file and in beamrun.
+            const QString tip = QString("%1: %2").arg(options[i].key, options[i].help) +
                                 (std::string(options[i].fallback).empty() ? QString()
                                                                           : " (default " + Q(options[i].fallback) + ")");
             label->setToolTip(tip);
@@ -278,7 +281,7 @@ bool TSolverPage::Apply() {
         TSolverSettings::Normalized(i, FieldText(i), &error);
         if (!error.empty()) {
             // Nothing is stored while any field is refused.
-            ShowStatus(Q(error), true);
+            ShowStatus(QString("%1: %2").arg(SolverOptions()[i].caption, Q(error)), true);
             fields[i]->setFocus();
             return false;
         }
@@ -450,8 +453,8 @@ void TSolverPage::ClearRun() {
     lineOpen = false;
     resultFiles->clear();
     resultsBefore.reset();
-    while (figuresForm->rowCount() > 0)
-        figuresForm->removeRow(0);
+    for (QLabel *label : groupFigures->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+        delete label;
     groupFigures->hide();
     progressBar->setFormat("%p%");
     progressBar->setValue(0);
@@ -561,15 +564,17 @@ void TSolverPage::ShowLampFigures() {
     const std::string ies = resultsBefore->Written(".ies") ? resultsBefore->Path(".ies") : "";
     if (!ReadLampFigures(resultsBefore->Path(".ffr"), ies, figures))
         return;
-    const auto addRow = [&](const std::string &name, const std::string &value) {
-        auto *shown = new QLabel(Q(value), groupFigures);
-        shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        figuresForm->addRow(Q(name) + ":", shown);
-    };
+    std::vector<TLampFigureRow> rows = LampFigureRows(figures);
     if (!figures.flux)
-        addRow("Luminous flux", "none: the run wrote no photometric file");
-    for (const TLampFigureRow &row : LampFigureRows(figures))
-        addRow(row.name, row.value);
+        rows.insert(rows.begin(), {"Luminous flux", "none: no photometric file"});
+    // Each name has its value as buddy.
+    for (const TLampFigureRow &row : rows) {
+        auto *name = new QLabel(Q(row.name) + ":", groupFigures);
+        auto *value = new QLabel(Q(row.value), groupFigures);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        name->setBuddy(value);
+        figuresForm->addRow(name, value);
+    }
     groupFigures->show();
 }
 

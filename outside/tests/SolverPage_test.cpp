@@ -77,7 +77,7 @@ TEST_F(SolverPageFake, ApplyRefusesAValueThatIsNoNumberNamingTheFieldAndStoresNo
     imin->setText("0,02");
     nray->setText("lots");
     QTest::mouseClick(page->findChild<QPushButton *>("ButtonApply"), Qt::LeftButton);
-    EXPECT_EQ(Status(), "Nray takes a count, not \"lots\".");
+    EXPECT_EQ(Status(), "Rays per pass: Nray takes a count, not \"lots\".");
     EXPECT_EQ(state->Settings().NChanges(), 0);
     EXPECT_EQ(state->Settings().Value(SolverOptionIndex("Imin")), "0.01");
 
@@ -86,6 +86,40 @@ TEST_F(SolverPageFake, ApplyRefusesAValueThatIsNoNumberNamingTheFieldAndStoresNo
     EXPECT_EQ(state->Settings().Value(SolverOptionIndex("Imin")), "0.02");
     EXPECT_EQ(imin->text(), "0.02");
     EXPECT_EQ(state->Settings().NChanges(), 2);
+}
+
+// A field is labelled in a lamp engineer's words with its unit; its tooltip
+// keeps the option's key, the name in the project file and in beamrun.
+TEST_F(SolverPageFake, FieldsAreLabelledWithTheirUnitsAndKeepTheKeyInTheTooltip) {
+    const struct {
+        const char *key, *label;
+    } cases[] = {{"Nray", "Rays per pass:"},
+                 {"Residial", "Heat step tolerance:"},
+                 {"alpha", "Heat transfer coefficient, W/(m²·K):"},
+                 {"Radius", "Far-field radius, mm:"},
+                 {"circuit-time", "Full time, ms:"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        auto *field = page->findChild<QWidget *>(c.key);
+        ASSERT_NE(field, nullptr);
+        QLabel *label = nullptr;
+        for (QLabel *candidate : page->findChildren<QLabel *>())
+            if (candidate->buddy() == field)
+                label = candidate;
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text().toStdString(), c.label);
+        EXPECT_TRUE(field->toolTip().startsWith(QString(c.key) + ": ")) << field->toolTip().toStdString();
+        EXPECT_EQ(label->toolTip(), field->toolTip());
+    }
+    // Every field has its label.
+    for (const TSolverOption &option : SolverOptions()) {
+        QWidget *field = page->findChild<QWidget *>(option.key);
+        ASSERT_NE(field, nullptr) << option.key;
+        int labels = 0;
+        for (QLabel *candidate : page->findChildren<QLabel *>())
+            labels += candidate->buddy() == field && candidate->text() == QString(option.caption) + ":";
+        EXPECT_EQ(labels, 1) << option.key;
+    }
 }
 
 TEST_F(SolverPageFake, RunIsRefusedWhileAComputationRunsOrTheProjectWasNeverSaved) {

@@ -6,7 +6,6 @@
 #include "apps/casedeck/tests/ShellTesting.h"
 
 #include <QAction>
-#include <QFormLayout>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QStatusBar>
@@ -341,18 +340,15 @@ TEST(SolverRun, ThePageShowsTheLampFiguresBeamrunPrints) {
     ASSERT_TRUE(solver.WaitForRunEnd());
     ASSERT_EQ(solver.Status(), "done") << solver.Log();
     EXPECT_TRUE(figures->isVisible());
+    // Each figure's name has its value as buddy; in the order they were made.
     std::string shown = "Lamp figures:\n";
-    auto *form = qobject_cast<QFormLayout *>(figures->layout());
-    ASSERT_NE(form, nullptr);
-    for (int row = 0; row < form->rowCount(); ++row) {
-        const auto text = [&](QFormLayout::ItemRole role) {
-            QLayoutItem *item = form->itemAt(row, role);
-            auto *label = item ? qobject_cast<QLabel *>(item->widget()) : nullptr;
-            return label ? label->text().toStdString() : std::string();
-        };
-        std::string line = " " + text(QFormLayout::LabelRole);
+    for (QLabel *name : figures->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+        auto *value = qobject_cast<QLabel *>(name->buddy());
+        if (!value)
+            continue;
+        std::string line = " " + name->text().toStdString();
         line.resize(37, ' ');
-        shown += line + text(QFormLayout::FieldRole) + "\n";
+        shown += line + value->text().toStdString() + "\n";
     }
     EXPECT_NE(shown.find(" Luminous flux:                      "), std::string::npos) << shown;
     EXPECT_NE(shown.find(" lm\n"), std::string::npos) << shown;

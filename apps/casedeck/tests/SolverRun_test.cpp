@@ -85,6 +85,26 @@ std::string LampLines(const std::string &output) {
     return output.substr(summary, summaryEnd - summary) + output.substr(figures);
 }
 
+// The real casedeck on a copy of the example lamp; Open opens it there and
+// shows the Solver page.
+class SolverRunOnExample : public ::testing::Test {
+  protected:
+    void Open() {
+        window.show();
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+        solver = OpenSolverPage(window);
+        ASSERT_NE(solver.page, nullptr);
+    }
+
+    ScriptedDialogs dialogs;
+    HostLibraries &libraries = RealLibraries();
+    CapturedDialogs messages{LUCIDRA_BIN_DIR};
+    TestFolder folder;
+    const std::string project = folder.ExampleCopy();
+    CasedeckWindow window{libraries};
+    SolverPage solver;
+};
+
 }  // namespace
 
 TEST(SolverRun, EditSaveRunAndReopenAsAUserDoes) {
@@ -162,17 +182,8 @@ TEST(SolverRun, UnsavedEditsAreSavedThroughTheHubBeforeTheRun) {
 
 // Stop ends the pass and keeps what it traced, as beamrun's first Ctrl-C does;
 // the bar and the status then say the same.
-TEST(SolverRun, ExitIsRefusedWhileARunGoesOnAndStopKeepsThePassSoFar) {
-    ScriptedDialogs dialogs;
-    HostLibraries &libraries = RealLibraries();
-    CapturedDialogs messages(LUCIDRA_BIN_DIR);
-    TestFolder folder;
-    CasedeckWindow window(libraries);
-    window.show();
-    const std::string project = folder.ExampleCopy();
-    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
-    SolverPage solver = OpenSolverPage(window);
-    ASSERT_NE(solver.page, nullptr);
+TEST_F(SolverRunOnExample, ExitIsRefusedWhileARunGoesOnAndStopKeepsThePassSoFar) {
+    ASSERT_NO_FATAL_FAILURE(Open());
     solver.Apply("10000000", "2");
     ClickButton(solver.page, "ButtonRun");
     // Some rays traced, so that the photometric file has data.
@@ -213,20 +224,11 @@ TEST(SolverRun, ExitIsRefusedWhileARunGoesOnAndStopKeepsThePassSoFar) {
 
 // A run whose results could not be written is not started: the box names the
 // file in the way, and the project's folder is left as it was.
-TEST(SolverRun, ResultsThatCannotBeWrittenStopTheRunBeforeItStarts) {
-    ScriptedDialogs dialogs;
-    HostLibraries &libraries = RealLibraries();
-    CapturedDialogs messages(LUCIDRA_BIN_DIR);
-    TestFolder folder;
-    const std::string project = folder.ExampleCopy();
+TEST_F(SolverRunOnExample, ResultsThatCannotBeWrittenStopTheRunBeforeItStarts) {
     // Root writes into a read-only folder: a folder in the file's way stops anyone.
     const std::string inTheWay = folder.File("blue_white.ffr");
     std::filesystem::create_directory(inTheWay);
-    CasedeckWindow window(libraries);
-    window.show();
-    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
-    SolverPage solver = OpenSolverPage(window);
-    ASSERT_NE(solver.page, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Open());
     ClickButton(solver.page, "ButtonRun");
     EXPECT_EQ(messages.boxes, Lines{"The results cannot be written beside the project, so nothing was run:\n" +
                                     inTheWay + ": Is a directory"});
@@ -240,12 +242,7 @@ TEST(SolverRun, ResultsThatCannotBeWrittenStopTheRunBeforeItStarts) {
 
 // A geometry that fails Project > Check is not run: Run checks first, as the
 // menu does, and says so; the solver never sees the project.
-TEST(SolverRun, RunChecksTheProjectFirst) {
-    ScriptedDialogs dialogs;
-    HostLibraries &libraries = RealLibraries();
-    CapturedDialogs messages(LUCIDRA_BIN_DIR);
-    TestFolder folder;
-    const std::string project = folder.ExampleCopy();
+TEST_F(SolverRunOnExample, RunChecksTheProjectFirst) {
     // The phosphor layer's top brought down onto its bottom: a layer of zero thickness.
     std::string text = ReadFile(project);
     for (const char *point : {"Point#7=7 0.0000000000 ", "Point#8=8 0.4000000060 ", "Point#9=9 1.0199999809 "}) {
@@ -255,9 +252,7 @@ TEST(SolverRun, RunChecksTheProjectFirst) {
     }
     std::ofstream(project, std::ios::binary | std::ios::trunc) << text;
 
-    CasedeckWindow window(libraries);
-    window.show();
-    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    ASSERT_NO_FATAL_FAILURE(Open());
     auto *check = window.findChild<QAction *>("ActionCheck");
     ASSERT_NE(check, nullptr);
     check->trigger();
@@ -265,9 +260,9 @@ TEST(SolverRun, RunChecksTheProjectFirst) {
     ASSERT_FALSE(checkBoxes.empty());
     EXPECT_EQ(window.statusBar()->currentMessage(), "The project did not pass the check.");
 
+    // The check shows the faulty geometry; back to the Solver page.
     messages.boxes.clear();
-    SolverPage solver = OpenSolverPage(window);
-    ASSERT_NE(solver.page, nullptr);
+    solver = OpenSolverPage(window);
     ClickButton(solver.page, "ButtonRun");
     EXPECT_EQ(messages.boxes, checkBoxes);
     EXPECT_TRUE(solver.RunEnabled());
@@ -321,17 +316,8 @@ TEST(SolverRun, AnotherProjectClearsTheLastRun) {
 
 // The figures of the lamp that beamrun prints at the end of a run, on the page
 // after the same run, each with its unit.
-TEST(SolverRun, ThePageShowsTheLampFiguresBeamrunPrints) {
-    ScriptedDialogs dialogs;
-    HostLibraries &libraries = RealLibraries();
-    CapturedDialogs messages(LUCIDRA_BIN_DIR);
-    TestFolder folder;
-    const std::string project = folder.ExampleCopy();
-    CasedeckWindow window(libraries);
-    window.show();
-    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
-    SolverPage solver = OpenSolverPage(window);
-    ASSERT_NE(solver.page, nullptr);
+TEST_F(SolverRunOnExample, ThePageShowsTheLampFiguresBeamrunPrints) {
+    ASSERT_NO_FATAL_FAILURE(Open());
     auto *figures = Find<QGroupBox>(solver.page, "GroupLampFigures");
     EXPECT_FALSE(figures->isVisible());
     solver.Apply("20000", "2");

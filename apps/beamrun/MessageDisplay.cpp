@@ -56,8 +56,8 @@ void TMessageDisplay::DrawBar() {
 
 void TMessageDisplay::Line(const std::string &line) {
     std::lock_guard<std::mutex> guard(lock);
-    if (line.rfind("Error:", 0) == 0)
-        errorSeen = true;
+    if (line.rfind("Error:", 0) == 0 && firstError.empty())
+        firstError = line;
     ClearBar();
     if (!line.empty() && line[0] == '+' && holding) {
         Print(held + line.substr(1));
@@ -126,5 +126,10 @@ void TMessageDisplay::Finish() {
 
 bool TMessageDisplay::ErrorSeen() const {
     std::lock_guard<std::mutex> guard(lock);
-    return errorSeen;
+    return !firstError.empty();
+}
+
+std::string TMessageDisplay::FirstError() const {
+    std::lock_guard<std::mutex> guard(lock);
+    return firstError;
 }

@@ -27,6 +27,8 @@ class TMessageDisplay {
     void Finish();
     // True once a line beginning with "Error:" was shown.
     bool ErrorSeen() const;
+    // The first line beginning with "Error:", "" when none came.
+    std::string FirstError() const;
 
     // The words for a stage of GetProgressIndex.
     static const char *StageName(int stage);
@@ -42,7 +44,7 @@ class TMessageDisplay {
     std::FILE *out;
     bool withBar;
     bool barShown = false;
-    bool errorSeen = false;
+    std::string firstError;
     bool holding = false;
     std::string held;
     std::string detail;

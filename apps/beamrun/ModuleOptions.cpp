@@ -48,6 +48,10 @@ std::string ModuleOptionsText(const std::string &programFileText, const std::str
     return text;
 }
 
+bool SavesPhotometricFile(const std::string &programFileText, const std::string &photometric) {
+    return ModuleOptionsText(programFileText, photometric, -1).rfind("SaveIES=Y;", 0) == 0;
+}
+
 THostFolder::~THostFolder() {
     if (!folder.empty()) {
         std::error_code ec;

@@ -14,6 +14,8 @@
 // photometric "" keeps the file's switch, "Y"/"N" sets it; facets -1 keeps the
 // file's count, 0 turns the faceted lens off.
 std::string ModuleOptionsText(const std::string &programFileText, const std::string &photometric, int facets);
+// True when the solver writes the photometric file with these options.
+bool SavesPhotometricFile(const std::string &programFileText, const std::string &photometric);
 
 class THostFolder {
   public:

@@ -1,8 +1,12 @@
 #include "apps/beamrun/ResultFiles.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <system_error>
 
 TResultFiles::TResultFiles(const std::string &project) {
     std::filesystem::path path(project);
@@ -50,4 +54,55 @@ std::vector<std::string> TResultFiles::WrittenFiles() const {
         if (Written(suffix))
             files.push_back(Path(suffix));
     return files;
+}
+
+std::vector<std::string> TResultFiles::SuffixesOfRun(int heatMode, bool circuit, bool photometric) {
+    if (circuit)
+        return {"_circuit.txt"};
+    std::vector<std::string> suffixes;
+    if (heatMode == 0) {
+        suffixes = {"_rtr.cgs", ".ffr"};
+    } else {
+        suffixes = {"_ht.cgs"};
+        if (heatMode % 2 == 0)
+            suffixes.push_back("_nst.cgs");
+        if (heatMode > 2) {
+            suffixes.push_back(".ffr");
+            suffixes.push_back("_first.ffr");
+        }
+    }
+    if (photometric && (heatMode == 0 || heatMode > 2))
+        suffixes.push_back(".ies");
+    return suffixes;
+}
+
+std::vector<std::string> TResultFiles::Unwritable(const std::vector<std::string> &suffixes) const {
+    std::vector<std::string> refused;
+    for (const std::string &suffix : suffixes) {
+        const std::string path = Path(suffix);
+        struct stat st {};
+        int error = 0;
+        if (::stat(path.c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode)) {
+                error = EISDIR;
+            } else {
+                const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+                if (fd < 0)
+                    error = errno;
+                else
+                    ::close(fd);
+            }
+        } else {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd < 0) {
+                error = errno;
+            } else {
+                ::close(fd);
+                ::unlink(path.c_str());
+            }
+        }
+        if (error != 0)
+            refused.push_back(path + ": " + std::generic_category().message(error));
+    }
+    return refused;
 }

@@ -21,6 +21,16 @@ class TResultFiles {
     std::vector<std::string> WrittenFiles() const;
 
     static const std::vector<std::string> &Suffixes();
+    // The suffixes of the files a run writes: ray tracing (heatMode 0), a
+    // heat run of mode 1 to 6 or the driving circuit; the photometric file
+    // only when the run writes one.
+    static std::vector<std::string> SuffixesOfRun(int heatMode, bool circuit, bool photometric);
+
+    // Every file of the suffixes that cannot be written beside the project,
+    // as "path: reason". Checked without changing anything: an existing file
+    // is opened for writing without truncating it, a missing one is created
+    // and removed again.
+    std::vector<std::string> Unwritable(const std::vector<std::string> &suffixes) const;
 
   private:
     struct TState {

@@ -7,10 +7,12 @@
 
 #include "apps/beamrun/BeamrunOptions.h"
 #include "apps/beamrun/CircuitTimes.h"
-#include "apps/beamrun/LampFigures.h"
 #include "apps/beamrun/MessageDisplay.h"
 #include "apps/beamrun/ModuleOptions.h"
 #include "apps/beamrun/ResultFiles.h"
+#include "outside/solver/front/LampFigures.h"
+#include "outside/solver/front/RunEnd.h"
+#include "outside/solver/front/StopRequest.h"
 #include "platform/NumberText.h"
 #include "platform/OpenMpWait.h"
 #include "platform/ProgramFolder.h"
@@ -216,13 +218,10 @@ bool RunJob(const TSolverEntries &solver, const TBeamrunOptions &options) {
 
 // The lamp figures from the far-field and photometric files this run wrote.
 void PrintLampFigures(const TResultFiles &files) {
-    if (!files.Written(".ffr"))
-        return;
     TLampFigures figures;
-    if (!ReadFarFieldColour(ReadText(files.Path(".ffr")), figures).empty())
+    if (!files.Written(".ffr") ||
+        !ReadLampFigures(files.Path(".ffr"), files.Written(".ies") ? files.Path(".ies") : "", figures))
         return;
-    if (files.Written(".ies"))
-        ReadPhotometricFlux(ReadText(files.Path(".ies")), figures);
     std::fputs(FormatLampFigures(figures).c_str(), stdout);
     if (!figures.flux)
         std::printf(" (the flux figures come from the photometric file: --photometric-file=Y)\n");
@@ -272,12 +271,27 @@ int main(int argc, char **argv) {
     }
 
     const TResultFiles files(options.project);
+    // A long run must not end in results that cannot be written. A missing
+    // project is the solver's to report.
+    std::error_code projectError;
+    const std::vector<std::string> unwritable =
+        !std::filesystem::is_regular_file(options.project, projectError) ? std::vector<std::string>()
+                                                                          : files.Unwritable(TResultFiles::SuffixesOfRun(
+        options.heatMode, options.circuit,
+        SavesPhotometricFile(ReadText(platform::ExecutableFolder() + "options.mod"), options.photometricFile)));
+    if (!unwritable.empty()) {
+        for (const std::string &file : unwritable)
+            std::printf("Error: Cannot write %s.\n", file.c_str());
+        std::printf("Nothing was run: the results cannot be written beside the project.\n");
+        return 1;
+    }
     TMessageDisplay shown(stdout, options.progress && ::isatty(STDOUT_FILENO));
     display = &shown;
     std::signal(SIGINT, OnInterrupt);
 
     double temperatureK = 300;
     platform::ParseDouble(options.Value("T"), temperatureK);
+    TStopRequest stop;
     bool ok = false;
     std::string startError;
     if (options.circuit) {
@@ -289,17 +303,15 @@ int main(int argc, char **argv) {
         std::thread poller([&] {
             int sent = 0;
             while (running) {
-                const int seen = interrupts;
-                if (seen >= 1 && sent < 1)
+                std::int32_t stage = -1;
+                const std::int32_t percent = solver.getProgressIndex(&stage);
+                if (stop.Hold(stage))
                     solver.setFlag(1, 2);
-                if (seen >= 2 && sent < 2)
-                    solver.setFlag(1, 0);
-                sent = std::max(sent, std::min(seen, 2));
-                if (options.progress) {
-                    std::int32_t stage = -1;
-                    const std::int32_t percent = solver.getProgressIndex(&stage);
+                for (const int seen = std::min(static_cast<int>(interrupts), 2); sent < seen; ++sent)
+                    if (const int type = stop.Press(stage); type >= 0)
+                        solver.setFlag(1, type);
+                if (options.progress)
                     shown.Progress(stage, percent);
-                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         });
@@ -325,15 +337,19 @@ int main(int argc, char **argv) {
             std::printf("LED %d: %.2f K\n", die, t);
         }
     }
+    std::string endSolverText;
     if (!options.circuit) {
-        const char16_t *ended = solver.endSolver();
-        if (ended)
-            std::printf("%s\n", platform::Utf16ToUtf8(ended).c_str());
+        if (const char16_t *ended = solver.endSolver())
+            endSolverText = platform::Utf16ToUtf8(ended);
     }
     const std::vector<std::string> written = files.WrittenFiles();
-    if (interrupts)
-        std::printf(interrupts == 1 && !written.empty() ? "Stopped by the user; the results so far are kept.\n"
-                                                        : "Stopped by the user.\n");
+    TRunEnd end;
+    end.returned = ok;
+    end.stops = interrupts;
+    end.resultsKept = !written.empty();
+    end.firstError = shown.FirstError();
+    if (const std::string last = RunEndLine(end, endSolverText); !last.empty())
+        std::printf("%s\n", last.c_str());
     if (!written.empty()) {
         std::printf("Results:\n");
         for (const std::string &file : written)
@@ -342,5 +358,5 @@ int main(int argc, char **argv) {
     // Last, where a script's reader looks first.
     PrintLampFigures(files);
     std::fflush(stdout);
-    return ok && !interrupts && !shown.ErrorSeen() ? 0 : 1;
+    return end.Succeeded() ? 0 : 1;
 }

@@ -131,5 +131,11 @@ TPageHost BindHostLibraries(const std::string &programFolder, const std::string 
             return saveToFile(U16(file).c_str()) == 1;
         };
     }
+    Bound check;
+    PrjCfgCheckDataFn checkData = nullptr;
+    if (check.Bind(programFolder, "Casedeck", Slot("PrjCfgCheckData", checkData))) {
+        auto keep = check.library;
+        host.checkProject = [keep, checkData] { return checkData() == 1; };
+    }
     return host;
 }

@@ -27,4 +27,7 @@ struct TPageHost {
     // The hub: the sum of every library's change count, and a project save.
     std::function<int()> projectChanges;
     std::function<bool(const std::string &file)> saveProject;
+    // The hub's Project > Check: false when the geometry failed its check
+    // (the geometry libraries showed why).
+    std::function<bool()> checkProject;
 };

@@ -114,8 +114,10 @@ LUCIDRA_EXPORT void RtClear() {
     try {
         Module &m = State();
         m.state.Clear();
-        if (m.page && !m.page->Running())
+        if (m.page && !m.page->Running()) {
             m.page->ShowSettings();
+            m.page->ForgetRun();
+        }
     } catch (...) {
     }
 }
@@ -128,8 +130,13 @@ LUCIDRA_EXPORT std::int32_t RtLoadFromFile(const char16_t *file, const char16_t 
         std::vector<std::string> warnings;
         const std::string path = Utf8(file);
         const bool ok = LoadSolverSection(m.state.Settings(), path, Utf8(section), &warnings);
+        // A file that could not be read is not run in place of the one before.
         if (ok)
             m.state.Loaded(path);
+        else
+            m.state.Clear();
+        if (m.page && !m.page->Running())
+            m.page->ForgetRun();
         Report(m, warnings);
         return ok ? 1 : 0;
     } catch (...) {

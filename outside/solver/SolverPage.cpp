@@ -1,6 +1,8 @@
 #include "outside/solver/SolverPage.h"
 
+#include "apps/beamrun/ModuleOptions.h"
 #include "outside/solver/SolverState.h"
+#include "outside/solver/front/LampFigures.h"
 #include "outside/solver/options/SolverOptions.h"
 #include "platform/NumberText.h"
 
@@ -21,6 +23,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -46,6 +50,12 @@ int GroupOf(const TSolverOption &option) {
     }
 }
 
+// The solver reads the file, so the answer decides what runs.
+const char *const SaveQuestion =
+    "Save the project before the run?\n"
+    "The solver reads the project file: Yes saves the changes and runs them; No runs the file as it was last "
+    "saved, without the changes the pages show.";
+
 const char *const GroupTitles[] = {"Run", "Ray tracing", "Heat", "Unsteady heat", "Driving circuit"};
 constexpr int NGroups = 5;
 
@@ -55,6 +65,13 @@ bool IsThreeWayFlag(const TSolverOption &option) {
 }
 
 QString Q(const std::string &text) { return QString::fromStdString(text); }
+
+std::string ReadText(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 int DefaultThreads() {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -93,7 +110,14 @@ TSolverPage::TSolverPage(TSolverState &state, QWidget *parent) : QWidget(parent)
     log->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     resultFiles = new QListWidget(this);
     resultFiles->setObjectName("ResultFiles");
-    resultFiles->setMaximumHeight(fontMetrics().height() * 8);
+    // Room for the most files a run writes (a heat run with ray tracing).
+    resultFiles->setMaximumHeight(fontMetrics().height() * 6);
+    groupFigures = new QGroupBox("Lamp figures", this);
+    groupFigures->setObjectName("GroupLampFigures");
+    figuresForm = new QFormLayout(groupFigures);
+    figuresForm->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    figuresForm->setVerticalSpacing(0);
+    groupFigures->hide();
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(buttonApply);
@@ -118,6 +142,7 @@ TSolverPage::TSolverPage(TSolverState &state, QWidget *parent) : QWidget(parent)
     right->addWidget(log, 1);
     right->addWidget(new QLabel("Result files:", this));
     right->addWidget(resultFiles);
+    right->addWidget(groupFigures);
 
     auto *page = new QHBoxLayout(this);
     page->addLayout(left, 2);
@@ -125,7 +150,7 @@ TSolverPage::TSolverPage(TSolverState &state, QWidget *parent) : QWidget(parent)
 
     run.onMessage = [this](const std::string &line) { AddLogLine(line); };
     run.onProgress = [this](int stage, int percent) { ShowProgress(stage, percent); };
-    run.onFinished = [this](bool ok) { RunFinished(ok); };
+    run.onFinished = [this](const TRunEnd &end) { RunFinished(end); };
 
     ShowSettings();
     ShowStatus("ready", false);
@@ -147,9 +172,10 @@ QWidget *TSolverPage::BuildSettings() {
             if (GroupOf(options[i]) != group)
                 continue;
             QWidget *field = MakeField(i);
-            auto *label = new QLabel(options[i].key, box);
+            auto *label = new QLabel(QString(options[i].caption) + ":", box);
             label->setBuddy(field);
-            const QString tip = Q(options[i].help) +
+            // The key is the option's name in the project file and in beamrun.
+            const QString tip = QString("%1: %2").arg(options[i].key, options[i].help) +
                                 (std::string(options[i].fallback).empty() ? QString()
                                                                           : " (default " + Q(options[i].fallback) + ")");
             label->setToolTip(tip);
@@ -255,7 +281,7 @@ bool TSolverPage::Apply() {
         TSolverSettings::Normalized(i, FieldText(i), &error);
         if (!error.empty()) {
             // Nothing is stored while any field is refused.
-            ShowStatus(Q(error), true);
+            ShowStatus(QString("%1: %2").arg(SolverOptions()[i].caption, Q(error)), true);
             fields[i]->setFocus();
             return false;
         }
@@ -275,7 +301,13 @@ void TSolverPage::RunClicked() {
 }
 
 void TSolverPage::StopClicked() {
+    if (!run.CanStop())
+        return;
     run.Stop();
+    ShowStatus(run.StopKeepsResults() && run.CanStop()
+                   ? "stopping: the current loop ends and its results are kept; Stop again stops at once"
+                   : "stopping",
+               false);
     UpdateControls();
 }
 
@@ -289,17 +321,38 @@ bool TSolverPage::ReadyToRun(std::string &project) {
             host.warn(text, "Warning");
         return false;
     };
+    // The geometry libraries have told the user why, in their own boxes.
+    const auto checkFailed = [&] {
+        AddLogLine("The project did not pass the check; nothing was run.");
+        ShowStatus("not run: the project did not pass the check", true);
+        return false;
+    };
     // The solver library holds one job per process, shared with the circuit page.
     if (host.canClose && !host.canClose())
         return refuse("Computation are running.");
     project = state.ProjectFile();
     if (project.empty())
         return refuse("The project has not been saved yet: save it before the run.");
+    // As Project > Check does: a geometry that fails it cannot be meshed.
+    if (host.checkProject && !host.checkProject())
+        return checkFailed();
+    // A long run must not end in results that cannot be written.
+    const TSolverRun::Request request = MakeRequest(project);
+    const bool photometric =
+        SavesPhotometricFile(ReadText(host.programFolder + "options.mod"), request.photometricFile);
+    const std::vector<std::string> unwritable = TResultFiles(project).Unwritable(
+        TResultFiles::SuffixesOfRun(request.heatMode, request.circuit, photometric));
+    if (!unwritable.empty()) {
+        std::string text = "The results cannot be written beside the project, so nothing was run:";
+        for (const std::string &file : unwritable)
+            text += "\n" + file;
+        return refuse(text);
+    }
     if (state.ProjectEditedSinceSave()) {
         // The solver reads the file, not the editors.
         if (!host.askYesNoCancel)
             return refuse("The project has unsaved changes: save it before the run.");
-        switch (host.askYesNoCancel("Save the project before the run?", "Solver")) {
+        switch (host.askYesNoCancel(SaveQuestion, "Solver")) {
         case TPageHost::Yes:
             if (!host.saveProject || !host.saveProject(project))
                 return refuse("The project was not saved; nothing was run.");
@@ -316,7 +369,7 @@ bool TSolverPage::ReadyToRun(std::string &project) {
     return true;
 }
 
-void TSolverPage::StartRun(const std::string &project) {
+TSolverRun::Request TSolverPage::MakeRequest(const std::string &project) const {
     const TPageHost &host = state.Host();
     const auto &options = SolverOptions();
     const std::vector<std::string> &values = state.Settings().Values();
@@ -374,36 +427,76 @@ void TSolverPage::StartRun(const std::string &project) {
             break;
         }
     }
+    return request;
+}
 
-    log->clear();
-    lineOpen = false;
-    resultFiles->clear();
-    progressBar->setValue(0);
-    labelStage->clear();
+void TSolverPage::StartRun(const std::string &project) {
+    const TPageHost &host = state.Host();
+    const TSolverRun::Request request = MakeRequest(project);
+    ClearRun();
     resultsBefore.emplace(project);
     if (host.beginCounts)
         host.beginCounts();
     countsBegun = true;
-    if (run.Start(request)) {
-        ShowStatus("running", false);
-    } else {
-        RunFinished(false);
+    if (const std::string error = run.Start(request); !error.empty()) {
+        AddLogLine(error);
+        TRunEnd end;
+        end.firstError = error;
+        RunFinished(end);
+        return;
     }
+    ShowStatus("running", false);
 }
 
-void TSolverPage::RunFinished(bool ok) {
+void TSolverPage::ClearRun() {
+    log->clear();
+    lineOpen = false;
+    resultFiles->clear();
+    resultsBefore.reset();
+    for (QLabel *label : groupFigures->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+        delete label;
+    groupFigures->hide();
+    progressBar->setFormat("%p%");
+    progressBar->setValue(0);
+    labelStage->clear();
+    loopPercent = 0;
+}
+
+void TSolverPage::ForgetRun() {
+    if (run.Running())
+        return;
+    ClearRun();
+    ShowStatus("ready", false);
+    UpdateControls();
+}
+
+void TSolverPage::RunFinished(const TRunEnd &end) {
     if (countsBegun && state.Host().endCounts)
         state.Host().endCounts();
     countsBegun = false;
     lineOpen = false;
-    // The solver's own count ends short of its total while it frees its data.
-    if (ok) {
+    // The bar ends as the status says: the solver's own count after a run
+    // is that of freeing its data, not of the work done.
+    if (end.Succeeded()) {
         progressBar->setValue(100);
+        labelStage->setText(TSolverRun::StageName(4));
         ShowStatus("done", false);
+    } else if (end.stops > 0) {
+        progressBar->setValue(end.resultsKept ? loopPercent : 0);
+        progressBar->setFormat(end.resultsKept ? "stopped at %p%" : "stopped");
+        labelStage->setText("Stopped");
+        ShowStatus(end.resultsKept ? "stopped: the results so far are kept" : "stopped", false);
     } else {
-        ShowStatus(run.StopRequested() ? "stopped" : "failed", !run.StopRequested());
+        progressBar->setValue(0);
+        progressBar->setFormat("failed");
+        labelStage->setText("Failed");
+        QString reason = Q(end.firstError);
+        if (reason.startsWith("Error:"))
+            reason = reason.mid(6).trimmed();
+        ShowStatus(reason.isEmpty() ? "failed" : "failed: " + reason, true);
     }
     ListResultFiles();
+    ShowLampFigures();
     UpdateControls();
 }
 
@@ -417,8 +510,11 @@ void TSolverPage::AbortRun() {
 }
 
 void TSolverPage::ShowProgress(int stage, int percent) {
-    progressBar->setValue(std::clamp(percent, 0, 100));
+    percent = std::clamp(percent, 0, 100);
+    progressBar->setValue(percent);
     labelStage->setText(TSolverRun::StageName(stage));
+    if (TStopRequest::IsLoop(stage) || stage == TSolverRun::CircuitStage)
+        loopPercent = percent;
 }
 
 void TSolverPage::AddLogLine(const std::string &text) {
@@ -461,11 +557,32 @@ void TSolverPage::ListResultFiles() {
             resultFiles->addItem(Q(file));
 }
 
+void TSolverPage::ShowLampFigures() {
+    TLampFigures figures;
+    if (!resultsBefore || !resultsBefore->Written(".ffr"))
+        return;
+    const std::string ies = resultsBefore->Written(".ies") ? resultsBefore->Path(".ies") : "";
+    if (!ReadLampFigures(resultsBefore->Path(".ffr"), ies, figures))
+        return;
+    std::vector<TLampFigureRow> rows = LampFigureRows(figures);
+    if (!figures.flux)
+        rows.insert(rows.begin(), {"Luminous flux", "none: no photometric file"});
+    // Each name has its value as buddy.
+    for (const TLampFigureRow &row : rows) {
+        auto *name = new QLabel(Q(row.name) + ":", groupFigures);
+        auto *value = new QLabel(Q(row.value), groupFigures);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        name->setBuddy(value);
+        figuresForm->addRow(name, value);
+    }
+    groupFigures->show();
+}
+
 void TSolverPage::UpdateControls() {
     const bool running = run.Running();
     for (QWidget *field : fields)
         field->setEnabled(!running);
     buttonApply->setEnabled(!running);
     buttonRun->setEnabled(!running);
-    buttonStop->setEnabled(running && !run.StopRequested());
+    buttonStop->setEnabled(run.CanStop());
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class QFormLayout;
+class QGroupBox;
 class QLabel;
 class QListWidget;
 class QProgressBar;
@@ -18,7 +20,8 @@ class TSolverState;
 
 // The Solver page: a field for every solver option (its key as objectName and
 // caption, its help as tooltip), Apply, Run and Stop, the progress of a run with
-// its stage, the solver's lines and the result files written. The settings
+// its stage, the solver's lines, the result files written and the lamp's
+// figures read from them. The settings
 // belong to the state; a run goes through TSolverRun.
 class TSolverPage : public QWidget {
   public:
@@ -33,6 +36,8 @@ class TSolverPage : public QWidget {
     // A line of the library's own in the log.
     void ShowMessage(const std::string &line) { AddLogLine(line); }
     bool Running() const { return run.Running(); }
+    // Another project: the last run's log, result files, figures and bar go.
+    void ForgetRun();
     // Stops a run and waits for it.
     void AbortRun();
 
@@ -48,12 +53,18 @@ class TSolverPage : public QWidget {
     void SetField(std::size_t option, const std::string &value);
     // False when the run must not start (the user was told why).
     bool ReadyToRun(std::string &project);
+    // The run of the stored settings on the project file.
+    TSolverRun::Request MakeRequest(const std::string &project) const;
     void StartRun(const std::string &project);
-    void RunFinished(bool ok);
+    // The log, the result files, the bar and the stage of the last run cleared.
+    void ClearRun();
+    void RunFinished(const TRunEnd &end);
     void ShowProgress(int stage, int percent);
     void AddLogLine(const std::string &line);
     void ShowStatus(const QString &text, bool error);
     void ListResultFiles();
+    // The lamp's figures from the far-field and photometric files the run wrote.
+    void ShowLampFigures();
     void UpdateControls();
 
     TSolverState &state;
@@ -67,10 +78,13 @@ class TSolverPage : public QWidget {
     QLabel *labelStatus = nullptr;
     QTextEdit *log = nullptr;
     QListWidget *resultFiles = nullptr;
+    QGroupBox *groupFigures = nullptr;
+    QFormLayout *figuresForm = nullptr;
 
     // The result files as they were before the run.
     std::optional<TResultFiles> resultsBefore;
     bool countsBegun = false;
+    int loopPercent = 0;  // how far the last loop of the run came
     int shownChanges = -1;  // the settings' change count the fields show
     // A "...+" line waits in the last log line for its "+..." closing.
     bool lineOpen = false;

@@ -133,32 +133,29 @@ std::string TSolverRun::Bind(const std::string &folder) {
     return "";
 }
 
-bool TSolverRun::Start(const Request &request) {
+std::string TSolverRun::Start(const Request &request) {
     if (Running() || activeRun.load())
-        return false;
-    if (const std::string error = Bind(request.folder); !error.empty()) {
-        if (onMessage)
-            onMessage(error);
-        return false;
-    }
+        return "A run is going.";
+    if (std::string error = Bind(request.folder); !error.empty())
+        return error;
     std::string error;
     auto folder = std::make_unique<THostFolder>();
     Request prepared = request;
     prepared.hostPath = folder->Prepare(request.hostPath, request.photometricFile, request.lensFacets, error);
-    if (prepared.hostPath.empty()) {
-        if (onMessage)
-            onMessage("Error: " + error);
-        return false;
-    }
+    if (prepared.hostPath.empty())
+        return "Error: " + error;
     hostFolder = std::move(folder);
+    results.emplace(request.project);
     stopRequested = false;
-    errorSeen = false;
+    stop = TStopRequest();
+    firstError.clear();
+    endSolverText.clear();
     circuitRun = request.circuit;
     activeRun = this;
     worker = std::thread([this, prepared] { Work(prepared); });
     pollTimer.start();
     Poll();
-    return true;
+    return "";
 }
 
 // CircuitSolver writes its results into the file it is given, so it works on a
@@ -223,8 +220,9 @@ void TSolverRun::Work(Request request) {
             else if (!stopRequested)
                 ok = request.heatMode == 0 ? entries.rayTracing() : entries.heatSolver(request.heatMode);
         }
+        // Said by the front only for a run that succeeded: EndSolver gives it in every state.
         if (const char16_t *ended = entries.endSolver())
-            OnSolverMessage(ended);
+            endSolverText = platform::Utf16ToUtf8(ended);
     } catch (...) {
         OnSolverMessage(u"Error: Exception.");
         ok = false;
@@ -233,10 +231,16 @@ void TSolverRun::Work(Request request) {
 }
 
 void TSolverRun::Stop() {
-    if (!Running())
+    if (!CanStop())
         return;
+    // The circuit's loop ends at its next report, and its results are written.
+    if (!circuitRun) {
+        std::int32_t stage = -1;
+        entries.getProgressIndex(&stage);
+        if (const int type = stop.Press(stage); type >= 0)
+            entries.setFlag(1, type);
+    }
     stopRequested = true;
-    entries.setFlag(1, 0);
 }
 
 void TSolverRun::Poll() {
@@ -245,37 +249,51 @@ void TSolverRun::Poll() {
         return;
     std::int32_t stage = -1;
     const std::int32_t percent = entries.getProgressIndex(&stage);
+    if (Running() && stop.Hold(stage))
+        entries.setFlag(1, 2);
     if (onProgress)
         onProgress(stage, percent);
+}
+
+void TSolverRun::Forget() {
+    pollTimer.stop();
+    activeRun = nullptr;
+    hostFolder.reset();
 }
 
 void TSolverRun::Finish(bool ok) {
     if (worker.joinable())
         worker.join();
-    pollTimer.stop();
-    activeRun = nullptr;
-    hostFolder.reset();
+    Forget();
     Poll();
+    TRunEnd end;
+    end.returned = ok;
+    end.stops = circuitRun ? (stopRequested ? 1 : 0) : stop.Presses();
+    end.resultsKept = results && !results->WrittenFiles().empty();
+    end.firstError = firstError;
+    if (const std::string last = RunEndLine(end, endSolverText); !last.empty() && onMessage)
+        onMessage(last);
     if (onFinished)
-        onFinished(ok && !errorSeen && !stopRequested);
+        onFinished(end);
 }
 
 void TSolverRun::Abort() {
     if (!Running())
         return;
-    Stop();
+    // At once: nothing waits for the results.
+    stopRequested = true;
+    if (!circuitRun)
+        entries.setFlag(1, 0);
     worker.join();
-    pollTimer.stop();
-    activeRun = nullptr;
-    hostFolder.reset();
+    Forget();
     QCoreApplication::removePostedEvents(this);
 }
 
 void TSolverRun::customEvent(QEvent *event) {
     if (event->type() == LineEventType()) {
         const std::string &line = static_cast<LineEvent *>(event)->line;
-        if (line.rfind("Error:", 0) == 0)
-            errorSeen = true;
+        if (line.rfind("Error:", 0) == 0 && firstError.empty())
+            firstError = line;
         if (onMessage)
             onMessage(line);
     } else if (event->type() == ProgressEventType()) {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "apps/beamrun/ModuleOptions.h"
+#include "apps/beamrun/ResultFiles.h"
+#include "outside/solver/front/RunEnd.h"
+#include "outside/solver/front/StopRequest.h"
 #include "platform/SharedLibrary.h"
 #include "solver/run/BeamcoreExports.h"
 
@@ -11,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,7 +27,10 @@
 // folder, as beamrun does. A 100 ms timer polls the stage and the
 // progress. The solver's message lines, which come from its threads, are posted
 // to this object and handed on in the GUI thread, as are the progress and the
-// end of the run; nothing here touches a widget.
+// end of the run; nothing here touches a widget. Stop works as beamrun's
+// Ctrl-C: the first ends the current loop and keeps what the run computed,
+// the second stops at once. The last line of a run says how it ended; the
+// solver's "End solver: Ok." only comes after a run that succeeded.
 class TSolverRun : public QObject {
   public:
     struct Request {
@@ -46,20 +53,24 @@ class TSolverRun : public QObject {
 
     std::function<void(const std::string &line)> onMessage;
     std::function<void(int stage, int percent)> onProgress;
-    // ok: the run returned true and no line began with "Error:".
-    std::function<void(bool ok)> onFinished;
+    // After the run's last line went to onMessage.
+    std::function<void(const TRunEnd &end)> onFinished;
 
     explicit TSolverRun(QObject *parent = nullptr);
     // A running job is stopped and waited for.
     ~TSolverRun() override;
 
-    // Starts the run; false when the library cannot be loaded or bound (the
-    // reason went to onMessage) or a run is going.
-    bool Start(const Request &request);
-    // Sets the solver's stop flag; the run ends at its next check.
+    // Starts the run: "" when it started, else why not (the library cannot be
+    // loaded or bound, the private host folder cannot be made, a run is going).
+    std::string Start(const Request &request);
+    // A stop request of the user (see the class comment).
     void Stop();
     bool Running() const { return worker.joinable(); }
     bool StopRequested() const { return stopRequested; }
+    // The stop requested so far keeps the results the run computed.
+    bool StopKeepsResults() const { return circuitRun ? stopRequested.load() : stop.KeepsResults(); }
+    // A further Stop would change something.
+    bool CanStop() const { return Running() && (circuitRun ? !stopRequested : stop.CanPressAgain()); }
     // Stops a running job and waits for its end (its events are dropped).
     void Abort();
 
@@ -91,13 +102,18 @@ class TSolverRun : public QObject {
     void Work(Request request);
     void Poll();
     void Finish(bool ok);
+    void Forget();
 
     platform::SharedLibrary library;
     Entries entries;
     std::thread worker;
     std::atomic<bool> stopRequested{false};
-    std::atomic<bool> errorSeen{false};
+    TStopRequest stop;  // the GUI thread's only
+    std::string firstError;
+    // EndSolver's text, set by the worker before it posts the end.
+    std::string endSolverText;
     QTimer pollTimer;
     std::unique_ptr<THostFolder> hostFolder;
+    std::optional<TResultFiles> results;  // as they were before the run
     bool circuitRun = false;
 };

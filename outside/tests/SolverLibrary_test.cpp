@@ -16,6 +16,7 @@
 #include <QTextEdit>
 
 #include <filesystem>
+#include <set>
 
 namespace {
 
@@ -110,6 +111,7 @@ TEST_F(SolverLibrary, RunTracesTheLampAndListsItsResultFiles) {
     EXPECT_EQ(Status(), "done") << Log();
     EXPECT_EQ(Find<QProgressBar>("ProgressBar")->value(), 100);
     EXPECT_NE(Log().find("Summary:"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("\nEnd solver: Ok."), std::string::npos) << Log();
     for (const char *suffix : {"_rtr.cgs", ".ffr", ".ies"}) {
         SCOPED_TRACE(suffix);
         EXPECT_TRUE(std::filesystem::is_regular_file(Base() + suffix));
@@ -138,49 +140,146 @@ TEST_F(SolverLibrary, ModuleOptionOfThePageReachesTheSolver) {
     EXPECT_FALSE(std::filesystem::exists(Base() + ".ies"));
 }
 
-TEST_F(SolverLibrary, StopEndsALongRunOnceAndEnablesRunAgain) {
+// Stop works as beamrun's Ctrl-C: the first press ends the pass and keeps what
+// it traced, a second stops at once and nothing is written.
+TEST_F(SolverLibrary, StopKeepsThePassSoFarAndASecondStopsAtOnce) {
     Open(platform::ExecutableFolder());
-    Set("Nray", "10000000");
-    Set("threads", "2");
-    Click("ButtonRun");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Find<QLabel>("LabelStage")->text() == "Ray tracing"; }, 120000))
-        << Log();
-    // While it runs only Stop can be used.
-    EXPECT_FALSE(Find<QLineEdit>("Nray")->isEnabled());
-    EXPECT_FALSE(Find<QPushButton>("ButtonApply")->isEnabled());
-    EXPECT_TRUE(Find<QPushButton>("ButtonStop")->isEnabled());
-    // The run counts as a computation of the suite, so the shell refuses to exit.
     platform::SharedLibrary comm;
     ASSERT_TRUE(comm.LoadFromFolder(platform::ExecutableFolder(), "Comm"));
     auto canClose = comm.Function<CmCanCloseFn>("CmCanClose");
     ASSERT_NE(canClose, nullptr);
-    EXPECT_EQ(canClose(), 0);
-    Click("ButtonStop");
-    ASSERT_TRUE(WaitForRunEnd());
-    EXPECT_EQ(canClose(), 1);
-    const std::string log = Log();
-    const std::size_t first = log.find("Stop ray tracing.");
-    ASSERT_NE(first, std::string::npos) << log;
-    EXPECT_EQ(log.find("Stop ray tracing.", first + 1), std::string::npos) << log;
-    EXPECT_EQ(Status(), "stopped");
-    EXPECT_FALSE(Find<QPushButton>("ButtonStop")->isEnabled());
+    for (int presses : {1, 2}) {
+        SCOPED_TRACE(presses);
+        for (const char *suffix : {"_rtr.cgs", ".ffr", ".ies"})
+            std::filesystem::remove(Base() + suffix);
+        Set("Nray", "10000000");
+        Set("threads", "2");
+        Click("ButtonRun");
+        // Some rays traced, so that the photometric file has data.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return Find<QLabel>("LabelStage")->text() == "Ray tracing" &&
+                       Find<QProgressBar>("ProgressBar")->value() >= 1;
+            },
+            120000))
+            << Log();
+        // While it runs only Stop can be used, and the shell refuses to exit.
+        EXPECT_FALSE(Find<QLineEdit>("Nray")->isEnabled());
+        EXPECT_FALSE(Find<QPushButton>("ButtonApply")->isEnabled());
+        EXPECT_EQ(canClose(), 0);
+        for (int i = 0; i < presses; ++i) {
+            ASSERT_TRUE(Find<QPushButton>("ButtonStop")->isEnabled());
+            Click("ButtonStop");
+        }
+        // One press leaves the second for a stop at once.
+        EXPECT_EQ(Find<QPushButton>("ButtonStop")->isEnabled(), presses == 1);
+        if (presses == 1) {
+            EXPECT_EQ(Status(),
+                      "stopping: the current loop ends and its results are kept; Stop again stops at once");
+        }
+        ASSERT_TRUE(WaitForRunEnd());
+        EXPECT_EQ(canClose(), 1);
+        const std::string log = Log();
+        const std::size_t first = log.find("Stop ray tracing.");
+        ASSERT_NE(first, std::string::npos) << log;
+        EXPECT_EQ(log.find("Stop ray tracing.", first + 1), std::string::npos) << log;
+        EXPECT_EQ(log.find("End solver: Ok."), std::string::npos) << log;
+        auto *bar = Find<QProgressBar>("ProgressBar");
+        EXPECT_EQ(Find<QLabel>("LabelStage")->text(), "Stopped");
+        EXPECT_FALSE(Find<QPushButton>("ButtonStop")->isEnabled());
+        if (presses == 1) {
+            EXPECT_EQ(Status(), "stopped: the results so far are kept");
+            EXPECT_NE(log.find("\nStopped by the user; the results so far are kept."), std::string::npos) << log;
+            EXPECT_NE(log.find("Summary:"), std::string::npos) << log;
+            for (const char *suffix : {"_rtr.cgs", ".ffr", ".ies"}) {
+                SCOPED_TRACE(suffix);
+                EXPECT_EQ(Find<QListWidget>("ResultFiles")
+                              ->findItems(QString::fromStdString(Base() + suffix), Qt::MatchExactly)
+                              .size(),
+                          1);
+            }
+            EXPECT_LT(bar->value(), 100);
+            EXPECT_EQ(bar->text(), QString("stopped at %1%").arg(bar->value()));
+        } else {
+            EXPECT_EQ(Status(), "stopped");
+            EXPECT_NE(log.find("\nStopped by the user."), std::string::npos) << log;
+            EXPECT_FALSE(std::filesystem::exists(Base() + "_rtr.cgs"));
+            EXPECT_EQ(Find<QListWidget>("ResultFiles")->count(), 0);
+            EXPECT_EQ(bar->text(), "stopped");
+        }
+    }
 }
 
-TEST_F(SolverLibrary, ResultsThatCannotBeWrittenFailTheRun) {
+// A run that fails says why in red, on the bar and in the status, and never
+// ends in the solver's "End solver: Ok.".
+TEST_F(SolverLibrary, AFailedRunSaysWhy) {
     Open(platform::ExecutableFolder());
-    // A folder where the results file should go (a read-only folder would not
-    // stop a run as root).
-    std::filesystem::create_directory(Base() + "_rtr.cgs");
-    Set("Nray", "20000");
-    Set("threads", "2");
+    // A far field inside the lamp.
+    Set("Radius", "1");
+    Set("Nray", "2000");
     Click("ButtonRun");
     ASSERT_TRUE(WaitForRunEnd());
-    EXPECT_EQ(Status(), "failed");
-    EXPECT_TRUE(RunEnabled());
-    // The solver's error line, in red.
-    EXPECT_NE(Log().find("\nError: "), std::string::npos) << Log();
+    const std::string log = Log();
+    const std::size_t error = log.find("\nError: Far-field radius (1.000000 mm) is smaller than the lamp dimensions");
+    ASSERT_NE(error, std::string::npos) << log;
+    const std::string line = log.substr(error + 1, log.find('\n', error + 1) - error - 1);
+    EXPECT_EQ(Status(), "failed: " + line.substr(7));
+    EXPECT_EQ(log.substr(log.size() - line.size()), line) << log;
+    EXPECT_EQ(log.find("End solver: Ok."), std::string::npos) << log;
+    EXPECT_EQ(Find<QLabel>("LabelStage")->text(), "Failed");
+    EXPECT_EQ(Find<QProgressBar>("ProgressBar")->text(), "failed");
     EXPECT_NE(Find<QTextEdit>("Log")->toHtml().indexOf("color:#c00000"), -1);
-    EXPECT_EQ(Find<QListWidget>("ResultFiles")->findItems(QString::fromStdString(Base() + "_rtr.cgs"), Qt::MatchExactly).size(), 0);
+    EXPECT_EQ(Find<QListWidget>("ResultFiles")->count(), 0);
+    EXPECT_TRUE(RunEnabled());
+}
+
+// Results that could not be written would end a long run in nothing: the run
+// does not start, and the box names every file in the way. (A read-only
+// folder stops nobody who runs as root, so a folder stands in the file's way.)
+TEST_F(SolverLibrary, ResultsThatCannotBeWrittenStopTheRunBeforeItStarts) {
+    Open(platform::ExecutableFolder());
+    struct Case {
+        const char *name;
+        std::vector<std::string> inTheWay;
+        const char *photometric;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the ray-tracing results", {"_rtr.cgs", ".ffr"}, "as options.mod says", true},
+        {"the photometric file", {".ies"}, "as options.mod says", true},
+        {"a photometric file the run does not write", {".ies"}, "N", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        for (const std::string &suffix : c.inTheWay)
+            std::filesystem::create_directory(Base() + suffix);
+        const auto listing = [&] {
+            std::set<std::string> names;
+            for (const auto &entry : std::filesystem::directory_iterator(folder.File("")))
+                names.insert(entry.path().filename().string());
+            return names;
+        };
+        const std::set<std::string> before = listing();
+        Find<QComboBox>("photometric-file")->setCurrentText(c.photometric);
+        Set("Nray", "2000");
+        Click("ButtonRun");
+        if (c.refused) {
+            std::string expected = "The results cannot be written beside the project, so nothing was run:";
+            for (const std::string &suffix : c.inTheWay)
+                expected += "\n" + Base() + suffix + ": Is a directory";
+            EXPECT_EQ(boxes, std::vector<std::string>{expected});
+            EXPECT_TRUE(RunEnabled());
+            EXPECT_EQ(Log().find("Project Filename:"), std::string::npos) << Log();
+            EXPECT_EQ(listing(), before);
+        } else {
+            EXPECT_TRUE(boxes.empty());
+            ASSERT_TRUE(WaitForRunEnd());
+            EXPECT_EQ(Status(), "done") << Log();
+        }
+        for (const std::string &suffix : c.inTheWay)
+            std::filesystem::remove(Base() + suffix);
+    }
 }
 
 TEST_F(SolverLibrary, RunIsRefusedWhileAnotherComputationRuns) {
@@ -214,7 +313,8 @@ TEST_F(SolverLibrary, ProgramFolderWithoutTheSolverLibraryGivesAMessage) {
     Open(lonely);
     Click("ButtonRun");
     EXPECT_NE(Log().find("libBeamcore.so not found in " + lonely + "."), std::string::npos) << Log();
-    EXPECT_EQ(Status(), "failed");
+    EXPECT_EQ(Status(), "failed: libBeamcore.so not found in " + lonely + ".");
+    EXPECT_EQ(Find<QLabel>("LabelStage")->text(), "Failed");
     EXPECT_TRUE(RunEnabled());
 }
 

@@ -14,6 +14,10 @@
 namespace {
 
 using namespace outside_testing;
+// What the page asks before running a project with unsaved changes.
+const std::string SaveQuestion =
+    "Save the project before the run?\nThe solver reads the project file: Yes saves the changes and runs them; "
+    "No runs the file as it was last saved, without the changes the pages show.";
 
 struct FakeHost {
     bool canClose = true;
@@ -73,7 +77,7 @@ TEST_F(SolverPageFake, ApplyRefusesAValueThatIsNoNumberNamingTheFieldAndStoresNo
     imin->setText("0,02");
     nray->setText("lots");
     QTest::mouseClick(page->findChild<QPushButton *>("ButtonApply"), Qt::LeftButton);
-    EXPECT_EQ(Status(), "Nray takes a count, not \"lots\".");
+    EXPECT_EQ(Status(), "Rays per pass: Nray takes a count, not \"lots\".");
     EXPECT_EQ(state->Settings().NChanges(), 0);
     EXPECT_EQ(state->Settings().Value(SolverOptionIndex("Imin")), "0.01");
 
@@ -82,6 +86,40 @@ TEST_F(SolverPageFake, ApplyRefusesAValueThatIsNoNumberNamingTheFieldAndStoresNo
     EXPECT_EQ(state->Settings().Value(SolverOptionIndex("Imin")), "0.02");
     EXPECT_EQ(imin->text(), "0.02");
     EXPECT_EQ(state->Settings().NChanges(), 2);
+}
+
+// A field is labelled in a lamp engineer's words with its unit; its tooltip
+// keeps the option's key, the name in the project file and in beamrun.
+TEST_F(SolverPageFake, FieldsAreLabelledWithTheirUnitsAndKeepTheKeyInTheTooltip) {
+    const struct {
+        const char *key, *label;
+    } cases[] = {{"Nray", "Rays per pass:"},
+                 {"Residial", "Heat step tolerance:"},
+                 {"alpha", "Heat transfer coefficient, W/(m²·K):"},
+                 {"Radius", "Far-field radius, mm:"},
+                 {"circuit-time", "Full time, ms:"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        auto *field = page->findChild<QWidget *>(c.key);
+        ASSERT_NE(field, nullptr);
+        QLabel *label = nullptr;
+        for (QLabel *candidate : page->findChildren<QLabel *>())
+            if (candidate->buddy() == field)
+                label = candidate;
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text().toStdString(), c.label);
+        EXPECT_TRUE(field->toolTip().startsWith(QString(c.key) + ": ")) << field->toolTip().toStdString();
+        EXPECT_EQ(label->toolTip(), field->toolTip());
+    }
+    // Every field has its label.
+    for (const TSolverOption &option : SolverOptions()) {
+        QWidget *field = page->findChild<QWidget *>(option.key);
+        ASSERT_NE(field, nullptr) << option.key;
+        int labels = 0;
+        for (QLabel *candidate : page->findChildren<QLabel *>())
+            labels += candidate->buddy() == field && candidate->text() == QString(option.caption) + ":";
+        EXPECT_EQ(labels, 1) << option.key;
+    }
 }
 
 TEST_F(SolverPageFake, RunIsRefusedWhileAComputationRunsOrTheProjectWasNeverSaved) {
@@ -113,13 +151,13 @@ TEST_F(SolverPageFake, EditedProjectAsksToSaveFirst) {
         fake.hubChanges = 6;  // an edit in another page
         ClickRun();
         ASSERT_EQ(fake.questions.size(), 1u);
-        EXPECT_EQ(fake.questions[0], "Solver: Save the project before the run?");
+        EXPECT_EQ(fake.questions[0], "Solver: " + SaveQuestion);
         EXPECT_EQ(fake.saves.size(), c.saved ? 1u : 0u);
         // Here the program folder has no solver library, so a run ends at once.
         EXPECT_EQ(fake.begun, c.runs ? 1 : 0);
         EXPECT_EQ(fake.ended, fake.begun);
         EXPECT_EQ(Log().find(NotFound()) != std::string::npos, c.runs) << Log();
-        EXPECT_EQ(Status(), c.runs ? "failed" : "ready");
+        EXPECT_EQ(Status(), c.runs ? "failed: " + NotFound() : "ready");
         EXPECT_TRUE(page->findChild<QPushButton *>("ButtonRun")->isEnabled());
     }
 

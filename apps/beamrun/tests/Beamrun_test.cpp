@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
 using beamrun_testing::BeamrunTest;
@@ -22,11 +25,16 @@ TEST_F(BeamrunTest, HelpAndUsage) {
     EXPECT_NE(bad.output.find("beamrun: --Nray takes a count, not x"), std::string::npos);
 }
 
+// A failed run never ends in the solver's "End solver: Ok.": its last line is
+// its own first error.
 TEST_F(BeamrunTest, MissingProjectFails) {
     BeamrunRun run = RunBeamrun({"--no-progress", File("missing.kvr")});
     EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find("Error:"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("End solver: Ok."), std::string::npos) << run.output;
+    const std::size_t error = run.output.find("Error:");
+    ASSERT_NE(error, std::string::npos) << run.output;
+    const std::string line = run.output.substr(error, run.output.find('\n', error) + 1 - error);
+    EXPECT_EQ(run.output.find("End solver: Ok."), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.substr(run.output.size() - line.size()), line) << run.output;
 }
 
 // The solver's own test project (geometry only, no LED dice): the start or the
@@ -37,5 +45,37 @@ TEST_F(BeamrunTest, SolverFixture) {
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_NE(run.output.find("Project Filename: " + project + "\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("\nError: "), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("End solver: Ok."), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("End solver: Ok."), std::string::npos) << run.output;
+}
+
+// Results that cannot be written beside the project stop beamrun before the
+// run, naming each file, so that no long run ends in nothing.
+TEST_F(BeamrunTest, UnwritableResultsStopBeforeTheRun) {
+    const std::string project = Copy(SOLVER_TEST_DATA "/lamp.kvr", "lamp.kvr");
+    // A folder in the way: root writes into a read-only folder all the same.
+    std::filesystem::create_directory(File("lamp_rtr.cgs"));
+    BeamrunRun run = RunBeamrun({"--no-progress", "--Nray=1000", project});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(run.output, "Error: Cannot write " + File("lamp_rtr.cgs") +
+                              ": Is a directory.\nNothing was run: the results cannot be written beside the project.\n");
+    std::filesystem::remove(File("lamp_rtr.cgs"));
+
+    // The heat results only for a heat run.
+    std::filesystem::create_directory(File("lamp_ht.cgs"));
+    run = RunBeamrun({"--no-progress", "--heat=1", project});
+    EXPECT_NE(run.output.find("Error: Cannot write " + File("lamp_ht.cgs") + ": Is a directory.\n"), std::string::npos)
+        << run.output;
+    run = RunBeamrun({"--no-progress", "--Nray=1000", project});
+    EXPECT_EQ(run.output.find("Cannot write"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Project Filename:"), std::string::npos) << run.output;
+    std::filesystem::remove(File("lamp_ht.cgs"));
+
+    if (::geteuid() == 0)
+        return;
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    run = RunBeamrun({"--no-progress", "--Nray=1000", project});
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    EXPECT_NE(run.output.find("Error: Cannot write " + File("lamp_rtr.cgs") + ": Permission denied.\n"),
+              std::string::npos)
+        << run.output;
 }

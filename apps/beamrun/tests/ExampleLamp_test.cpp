@@ -79,7 +79,7 @@ TEST_F(ExampleLampRun, RayTracesAndWritesItsFiles) {
     const double loss = PercentAfter(run.output, " Energy loss  :                 ");
     EXPECT_GT(top, 30);
     EXPECT_NEAR(top + bottom + loss, 100, 0.02);
-    EXPECT_NE(run.output.find("LED 1: 300.00 K"), std::string::npos);
+    EXPECT_NE(run.output.find("LED 1: 300.00 K\nEnd solver: Ok.\n"), std::string::npos) << run.output;
 
     std::vector<ResultFrame> frames;
     ASSERT_EQ(ReadResultFrames(beamrun_testing::ReadText(File("blue_white_rtr.cgs")), frames), "");
@@ -120,6 +120,7 @@ TEST_F(ExampleLampRun, InterruptEndsThePassAndKeepsItsResults) {
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_EQ(Count(run.output, "Stop ray tracing."), 1) << run.output;
     EXPECT_NE(run.output.find("Stopped by the user; the results so far are kept."), std::string::npos);
+    EXPECT_EQ(run.output.find("End solver: Ok."), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Results:\n  " + File("blue_white_rtr.cgs")), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Correlated colour temperature:"), std::string::npos) << run.output;
 }

@@ -861,6 +861,23 @@ std::vector<Shot> Shots(Context &context) {
                              SettleUntil([&] { return run->isEnabled(); }, 60000);
                          }
                      }});
+    // The Solver page after a short run of the same copy: its log, result files
+    // and the lamp's figures.
+    shots.push_back({"solver-done",
+                     [](Context &c) -> QWidget * {
+                         auto *page = c.window.findChild<QWidget *>("SolverPage");
+                         auto *rays = page ? page->findChild<QLineEdit *>("Nray") : nullptr;
+                         auto *run = page ? page->findChild<QPushButton *>("ButtonRun") : nullptr;
+                         auto *figures = page ? page->findChild<QWidget *>("GroupLampFigures") : nullptr;
+                         if (!rays || !run || !figures || !run->isEnabled())
+                             return nullptr;
+                         rays->setText("20000");
+                         run->click();
+                         if (!SettleUntil([&] { return run->isEnabled(); }, 300000) || !figures->isVisible())
+                             return nullptr;
+                         return &c.window;
+                     },
+                     [](Context &) {}});
     // The circuit's element dialog on the example's resistor (after the run: closing
     // it counts a change): it is modal, so its picture is taken while it is open
     // and shown in a label of its own.

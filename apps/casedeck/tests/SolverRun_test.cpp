@@ -5,9 +5,15 @@
 #include "apps/casedeck/tests/PageDriving.h"
 #include "apps/casedeck/tests/ShellTesting.h"
 
+#include <QAction>
+#include <QGroupBox>
 #include <QListWidget>
+#include <QStatusBar>
 #include <QProgressBar>
 #include <QTextEdit>
+
+#include <cstring>
+#include <fstream>
 
 using namespace shell_testing;
 using Lines = std::vector<std::string>;
@@ -16,6 +22,10 @@ namespace {
 
 const char *Running = "A computation is running. Stop it first.";
 constexpr int RunTimeoutMs = 300000;
+// What the page asks before running a project with unsaved changes.
+const std::string SaveQuestion =
+    "Save the project before the run?\nThe solver reads the project file: Yes saves the changes and runs them; "
+    "No runs the file as it was last saved, without the changes the pages show.";
 
 struct SolverPage {
     QWidget *page = nullptr;
@@ -74,6 +84,26 @@ std::string LampLines(const std::string &output) {
         return "";
     return output.substr(summary, summaryEnd - summary) + output.substr(figures);
 }
+
+// The real casedeck on a copy of the example lamp; Open opens it there and
+// shows the Solver page.
+class SolverRunOnExample : public ::testing::Test {
+  protected:
+    void Open() {
+        window.show();
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+        solver = OpenSolverPage(window);
+        ASSERT_NE(solver.page, nullptr);
+    }
+
+    ScriptedDialogs dialogs;
+    HostLibraries &libraries = RealLibraries();
+    CapturedDialogs messages{LUCIDRA_BIN_DIR};
+    TestFolder folder;
+    const std::string project = folder.ExampleCopy();
+    CasedeckWindow window{libraries};
+    SolverPage solver;
+};
 
 }  // namespace
 
@@ -137,7 +167,7 @@ TEST(SolverRun, UnsavedEditsAreSavedThroughTheHubBeforeTheRun) {
 
     messages.answer = DlgResultYes;
     ClickButton(solver.page, "ButtonRun");
-    EXPECT_EQ(messages.boxes, Lines{"Save the project before the run?"});
+    EXPECT_EQ(messages.boxes, Lines{SaveQuestion});
     // Saved before the solver read the file.
     EXPECT_TRUE(HasPmmaIndex(project, "1.5"));
     ASSERT_TRUE(solver.WaitForRunEnd());
@@ -150,20 +180,19 @@ TEST(SolverRun, UnsavedEditsAreSavedThroughTheHubBeforeTheRun) {
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
-TEST(SolverRun, ExitIsRefusedWhileARunGoesOnAndStopEndsItOnce) {
-    ScriptedDialogs dialogs;
-    HostLibraries &libraries = RealLibraries();
-    CapturedDialogs messages(LUCIDRA_BIN_DIR);
-    TestFolder folder;
-    CasedeckWindow window(libraries);
-    window.show();
-    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(folder.ExampleCopy())));
-    SolverPage solver = OpenSolverPage(window);
-    ASSERT_NE(solver.page, nullptr);
+// Stop ends the pass and keeps what it traced, as beamrun's first Ctrl-C does;
+// the bar and the status then say the same.
+TEST_F(SolverRunOnExample, ExitIsRefusedWhileARunGoesOnAndStopKeepsThePassSoFar) {
+    ASSERT_NO_FATAL_FAILURE(Open());
     solver.Apply("10000000", "2");
     ClickButton(solver.page, "ButtonRun");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Find<QLabel>(solver.page, "LabelStage")->text() == "Ray tracing"; },
-                                RunTimeoutMs))
+    // Some rays traced, so that the photometric file has data.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Find<QLabel>(solver.page, "LabelStage")->text() == "Ray tracing" &&
+                   Find<QProgressBar>(solver.page, "ProgressBar")->value() >= 1;
+        },
+        RunTimeoutMs))
         << solver.Log();
 
     EXPECT_FALSE(window.close());
@@ -176,7 +205,14 @@ TEST(SolverRun, ExitIsRefusedWhileARunGoesOnAndStopEndsItOnce) {
     const std::size_t first = log.find("Stop ray tracing.");
     ASSERT_NE(first, std::string::npos) << log;
     EXPECT_EQ(log.find("Stop ray tracing.", first + 1), std::string::npos) << log;
-    EXPECT_EQ(solver.Status(), "stopped");
+    EXPECT_EQ(solver.Status(), "stopped: the results so far are kept");
+    EXPECT_NE(log.find("\nStopped by the user; the results so far are kept."), std::string::npos) << log;
+    EXPECT_EQ(log.find("End solver: Ok."), std::string::npos) << log;
+    ExpectResultFiles(project);
+    EXPECT_EQ(Find<QListWidget>(solver.page, "ResultFiles")->count(), 3);
+    auto *bar = Find<QProgressBar>(solver.page, "ProgressBar");
+    EXPECT_EQ(bar->text(), QString("stopped at %1%").arg(bar->value()));
+    EXPECT_EQ(Find<QLabel>(solver.page, "LabelStage")->text(), "Stopped");
     EXPECT_TRUE(messages.boxes.empty());
 
     // The run's settings are an unsaved change of the project.
@@ -184,6 +220,137 @@ TEST(SolverRun, ExitIsRefusedWhileARunGoesOnAndStopEndsItOnce) {
     dialogs.answer = MrNo;
     EXPECT_TRUE(window.close());
     EXPECT_EQ(dialogs.boxes.size(), 1u);
+}
+
+// A run whose results could not be written is not started: the box names the
+// file in the way, and the project's folder is left as it was.
+TEST_F(SolverRunOnExample, ResultsThatCannotBeWrittenStopTheRunBeforeItStarts) {
+    // Root writes into a read-only folder: a folder in the file's way stops anyone.
+    const std::string inTheWay = folder.File("blue_white.ffr");
+    std::filesystem::create_directory(inTheWay);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ClickButton(solver.page, "ButtonRun");
+    EXPECT_EQ(messages.boxes, Lines{"The results cannot be written beside the project, so nothing was run:\n" +
+                                    inTheWay + ": Is a directory"});
+    EXPECT_TRUE(solver.RunEnabled());
+    EXPECT_EQ(solver.Log().find("Project Filename:"), std::string::npos) << solver.Log();
+    EXPECT_TRUE(std::filesystem::is_directory(inTheWay));
+    EXPECT_FALSE(std::filesystem::exists(folder.File("blue_white_rtr.cgs")));
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// A geometry that fails Project > Check is not run: Run checks first, as the
+// menu does, and says so; the solver never sees the project.
+TEST_F(SolverRunOnExample, RunChecksTheProjectFirst) {
+    // The phosphor layer's top brought down onto its bottom: a layer of zero thickness.
+    std::string text = ReadFile(project);
+    for (const char *point : {"Point#7=7 0.0000000000 ", "Point#8=8 0.4000000060 ", "Point#9=9 1.0199999809 "}) {
+        const std::size_t at = text.find(point);
+        ASSERT_NE(at, std::string::npos) << point;
+        text.replace(at + std::strlen(point), 12, "0.1000000015");
+    }
+    std::ofstream(project, std::ios::binary | std::ios::trunc) << text;
+
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto *check = window.findChild<QAction *>("ActionCheck");
+    ASSERT_NE(check, nullptr);
+    check->trigger();
+    const Lines checkBoxes = messages.boxes;
+    ASSERT_FALSE(checkBoxes.empty());
+    EXPECT_EQ(window.statusBar()->currentMessage(), "The project did not pass the check.");
+
+    // The check shows the faulty geometry; back to the Solver page.
+    messages.boxes.clear();
+    solver = OpenSolverPage(window);
+    ClickButton(solver.page, "ButtonRun");
+    EXPECT_EQ(messages.boxes, checkBoxes);
+    EXPECT_TRUE(solver.RunEnabled());
+    EXPECT_EQ(solver.Status(), "not run: the project did not pass the check");
+    EXPECT_NE(solver.Log().find("The project did not pass the check; nothing was run."), std::string::npos);
+    EXPECT_EQ(solver.Log().find("Project Filename:"), std::string::npos) << solver.Log();
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// The page shows the run of the project shown: after File > Open of another
+// project or File > New, the last run's log, result files and bar are gone.
+TEST(SolverRun, AnotherProjectClearsTheLastRun) {
+    ScriptedDialogs dialogs;
+    HostLibraries &libraries = RealLibraries();
+    CapturedDialogs messages(LUCIDRA_BIN_DIR);
+    TestFolder folder;
+    const std::string project = folder.ExampleCopy();
+    const std::string other = folder.ExampleCopy("other.kvr");
+    for (const char *replacement : {"File > Open", "File > New"}) {
+        SCOPED_TRACE(replacement);
+        CasedeckWindow window(libraries);
+        window.show();
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+        SolverPage solver = OpenSolverPage(window);
+        ASSERT_NE(solver.page, nullptr);
+        solver.Apply("2000", "2");
+        ASSERT_TRUE(window.SaveProject());
+        ClickButton(solver.page, "ButtonRun");
+        ASSERT_TRUE(solver.WaitForRunEnd());
+        ASSERT_EQ(solver.Status(), "done") << solver.Log();
+        ASSERT_GT(Find<QListWidget>(solver.page, "ResultFiles")->count(), 0);
+        ASSERT_TRUE(Find<QGroupBox>(solver.page, "GroupLampFigures")->isVisible());
+
+        if (std::string(replacement) == "File > Open")
+            ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(other)));
+        else
+            window.findChild<QAction *>("ActionNew")->trigger();
+        EXPECT_EQ(solver.Log(), "");
+        EXPECT_EQ(Find<QListWidget>(solver.page, "ResultFiles")->count(), 0);
+        EXPECT_EQ(Find<QProgressBar>(solver.page, "ProgressBar")->value(), 0);
+        EXPECT_EQ(Find<QLabel>(solver.page, "LabelStage")->text(), "");
+        EXPECT_FALSE(Find<QGroupBox>(solver.page, "GroupLampFigures")->isVisible());
+        EXPECT_EQ(solver.Status(), "ready");
+        EXPECT_FALSE(window.IsModified());
+        EXPECT_TRUE(window.close());
+    }
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(messages.boxes.empty());
+}
+
+// The figures of the lamp that beamrun prints at the end of a run, on the page
+// after the same run, each with its unit.
+TEST_F(SolverRunOnExample, ThePageShowsTheLampFiguresBeamrunPrints) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto *figures = Find<QGroupBox>(solver.page, "GroupLampFigures");
+    EXPECT_FALSE(figures->isVisible());
+    solver.Apply("20000", "2");
+    ASSERT_TRUE(window.SaveProject());
+    ClickButton(solver.page, "ButtonRun");
+    ASSERT_TRUE(solver.WaitForRunEnd());
+    ASSERT_EQ(solver.Status(), "done") << solver.Log();
+    EXPECT_TRUE(figures->isVisible());
+    // Each figure's name has its value as buddy; in the order they were made.
+    std::string shown = "Lamp figures:\n";
+    for (QLabel *name : figures->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+        auto *value = qobject_cast<QLabel *>(name->buddy());
+        if (!value)
+            continue;
+        std::string line = " " + name->text().toStdString();
+        line.resize(37, ' ');
+        shown += line + value->text().toStdString() + "\n";
+    }
+    EXPECT_NE(shown.find(" Luminous flux:                      "), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" lm\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" Correlated colour temperature:      "), std::string::npos) << shown;
+
+    const std::string copy = folder.File("copy.kvr");
+    std::filesystem::copy_file(project, copy);
+    const beamrun_testing::Run run =
+        beamrun_testing::RunBeamrun({"--no-progress", "--Nray=20000", "--threads=2", copy});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::size_t printed = run.output.find("Lamp figures:\n");
+    ASSERT_NE(printed, std::string::npos) << run.output;
+    EXPECT_EQ(shown, run.output.substr(printed));
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(messages.boxes.empty());
 }
 
 // The shell's save of an unedited project is a project the solver reads as the

@@ -30,6 +30,9 @@ struct TSolverOption {
     TSolverOptionTarget target;
     int type;  // SetParameter or SetFlag type; 0 otherwise
     const char *help;
+    // What a settings page calls the option, with its unit ("Rays per pass",
+    // "Far-field radius, mm"); the key stays the solver's name for it.
+    const char *caption;
 };
 
 // Every option, in the order beamrun shows them; run parameters in the order

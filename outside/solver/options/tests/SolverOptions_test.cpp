@@ -12,6 +12,8 @@ TEST(SolverOptions, KeysUniqueAndDefaultsValid) {
         EXPECT_TRUE(keys.insert(option.key).second);
         EXPECT_EQ(SolverOptionIndex(option.key), static_cast<int>(keys.size()) - 1);
         EXPECT_NE(std::string(option.help), "");
+        ASSERT_NE(option.caption, nullptr);
+        EXPECT_NE(std::string(option.caption), "");
         // An empty default means "off" or "the front decides"; any other is a value of the kind.
         if (*option.fallback) {
             EXPECT_EQ(SolverOptionValueError(option, option.fallback), "");

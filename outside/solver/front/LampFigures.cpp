@@ -1,11 +1,13 @@
-#include "apps/beamrun/LampFigures.h"
+#include "outside/solver/front/LampFigures.h"
 
 #include "platform/NumberText.h"
 #include "solver/photometry/CieTables.h"
 #include "solver/photometry/Colorimetry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 
 namespace {
@@ -46,6 +48,13 @@ TUv PlanckUv(double temperatureK) {
     }
     const double q = X + 15 * Y + 3 * Z;
     return {4 * X / q, 6 * Y / q};
+}
+
+std::string ReadText(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 std::string Printed(const char *format, double value) {
@@ -150,19 +159,44 @@ double PlanckianDuv(double x, double y) {
     return v >= p.v ? d : -d;
 }
 
-std::string FormatLampFigures(const TLampFigures &figures) {
+bool ReadLampFigures(const std::string &ffrFile, const std::string &iesFile, TLampFigures &figures) {
+    TLampFigures read;
+    if (!ReadFarFieldColour(ReadText(ffrFile), read).empty())
+        return false;
+    if (!iesFile.empty())
+        ReadPhotometricFlux(ReadText(iesFile), read);
+    figures = read;
+    return true;
+}
+
+std::vector<TLampFigureRow> LampFigureRows(const TLampFigures &figures) {
+    std::vector<TLampFigureRow> rows;
     if (!figures.colour)
-        return "";
-    std::string text = "Lamp figures:\n";
+        return rows;
     if (figures.flux) {
-        text += " Luminous flux:                      " + Printed("%.2f lm", figures.luminousLm) + "\n";
-        text += " Radiant flux out:                   " + Printed("%.4f W", figures.radiantW) + "\n";
-        text += " Luminous efficacy of the source:    " + Printed("%.2f lm/W", figures.efficacyLmPerW) + "\n";
+        rows.push_back({"Luminous flux", Printed("%.2f lm", figures.luminousLm)});
+        rows.push_back({"Radiant flux out", Printed("%.4f W", figures.radiantW)});
+        rows.push_back({"Luminous efficacy of the source", Printed("%.2f lm/W", figures.efficacyLmPerW)});
     }
-    text += " Chromaticity x:                     " + Printed("%.4f", figures.x) + "\n";
-    text += " Chromaticity y:                     " + Printed("%.4f", figures.y) + "\n";
-    text += " Correlated colour temperature:      " + Printed("%.0f K", figures.cctK) + "\n";
-    text += " Duv:                                " + Printed("%+.4f", figures.duv) + "\n";
-    text += " Colour rendering index Ra:          " + Printed("%.1f", figures.cri) + "\n";
+    rows.push_back({"Chromaticity x", Printed("%.4f", figures.x)});
+    rows.push_back({"Chromaticity y", Printed("%.4f", figures.y)});
+    rows.push_back({"Correlated colour temperature", Printed("%.0f K", figures.cctK)});
+    rows.push_back({"Duv", Printed("%+.4f", figures.duv)});
+    rows.push_back({"Colour rendering index Ra", Printed("%.1f", figures.cri)});
+    return rows;
+}
+
+std::string FormatLampFigures(const TLampFigures &figures) {
+    const std::vector<TLampFigureRow> rows = LampFigureRows(figures);
+    if (rows.empty())
+        return "";
+    // The values line up in one column.
+    constexpr std::size_t ValueColumn = 37;
+    std::string text = "Lamp figures:\n";
+    for (const TLampFigureRow &row : rows) {
+        std::string line = " " + row.name + ":";
+        line.resize(std::max(ValueColumn, line.size() + 1), ' ');
+        text += line + row.value + "\n";
+    }
     return text;
 }

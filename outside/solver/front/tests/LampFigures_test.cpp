@@ -1,4 +1,4 @@
-#include "apps/beamrun/LampFigures.h"
+#include "outside/solver/front/LampFigures.h"
 
 #include "solver/photometry/CieTables.h"
 #include "solver/photometry/Colorimetry.h"

@@ -27,5 +27,17 @@ std::string ReadPhotometricFlux(const std::string &iesText, TLampFigures &figure
 // nearest point of the Planckian locus, positive above the locus.
 double PlanckianDuv(double x, double y);
 
-// One figure a line, each with its unit; "" without colour figures.
+// The figures of the files a run wrote: the far-field file (colour) and the
+// photometric file (flux; "" when the run wrote none). False when the
+// far-field file gives no colour figures.
+bool ReadLampFigures(const std::string &ffrFile, const std::string &iesFile, TLampFigures &figures);
+
+// A figure by name and value with its unit ("Luminous flux", "120.50 lm"),
+// in the order a lamp engineer reads them; none without colour figures.
+struct TLampFigureRow {
+    std::string name, value;
+};
+std::vector<TLampFigureRow> LampFigureRows(const TLampFigures &figures);
+
+// The rows as text under "Lamp figures:", one a line; "" without colour figures.
 std::string FormatLampFigures(const TLampFigures &figures);

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+// How a run of the solver library ended, as its front saw it.
+struct TRunEnd {
+    bool returned = false;  // the run (or CircuitSolver) reported success
+    int stops = 0;          // the user's stop requests during the run
+    bool resultsKept = false;  // a stopped run still wrote result files
+    std::string firstError;    // the first solver line beginning with "Error:"
+
+    // Returned true, was not stopped and no error line came.
+    bool Succeeded() const { return returned && stops == 0 && firstError.empty(); }
+};
+
+// The line that ends the run's messages. The solver's EndSolver text ("End
+// solver: Ok.", which it gives in every state) only for a run that succeeded
+// ("" for a run without EndSolver, as the circuit's); a stopped run says so and
+// whether its results were kept; a failed one repeats its first error, or says
+// it failed when the solver gave no reason.
+std::string RunEndLine(const TRunEnd &end, const std::string &endSolverText);

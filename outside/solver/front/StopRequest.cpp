@@ -1,0 +1,23 @@
+#include "outside/solver/front/StopRequest.h"
+
+bool TStopRequest::Hold(int stage) {
+    loopSeen |= IsLoop(stage);
+    if (holding && stage != holdStage)
+        holding = false;
+    return holding && presses == 1;
+}
+
+int TStopRequest::Press(int stage) {
+    loopSeen |= IsLoop(stage);
+    if (!CanPressAgain())
+        return -1;
+    ++presses;
+    if (presses == 1 && loopSeen) {
+        keeping = true;
+        holding = IsLoop(stage);
+        holdStage = stage;
+        return 2;
+    }
+    holding = false;
+    return 0;
+}

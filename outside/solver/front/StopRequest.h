@@ -1,0 +1,41 @@
+#pragma once
+
+// The user's requests to stop a run of the solver library (the Solver page's
+// Stop, beamrun's Ctrl-C) as the SetFlag types that carry them. The first
+// request ends the current loop and keeps what the run computed (type 2, stop
+// loop: a ray pass ends early and the run still writes its results); the
+// second stops at once (type 0, stop computations: nothing more is written).
+//
+// A first request before any loop of the run began stops at once as well:
+// there is nothing to keep yet, and a ray pass clears the stop-loop flag as it
+// starts, so the request would be lost. A ray pass also clears the flag in the
+// moment after its stage is shown; while the stage of the request lasts, the
+// caller sets the flag again at every poll (Hold).
+//
+// Stages are those of GetProgressIndex; the caller passes the current one.
+// Not thread-safe: one thread presses and polls.
+class TStopRequest {
+  public:
+    // Stage 2 (a ray pass) and stage 3 (a heat loop) are loops.
+    static bool IsLoop(int stage) { return stage == 2 || stage == 3; }
+
+    // A poll saw the stage. True when the stop-loop flag is to be set again.
+    bool Hold(int stage);
+    // A request at the stage: the SetFlag type to set (2 or 0), or -1 when
+    // nothing more can be asked.
+    int Press(int stage);
+
+    int Presses() const { return presses; }
+    // The first request asked the loop to end and keep its results, and no
+    // second request followed.
+    bool KeepsResults() const { return presses == 1 && keeping; }
+    // Another request would still change something.
+    bool CanPressAgain() const { return presses == 0 || (presses == 1 && keeping); }
+
+  private:
+    int presses = 0;
+    bool loopSeen = false;
+    bool keeping = false;
+    bool holding = false;
+    int holdStage = -1;
+};

@@ -1,0 +1,26 @@
+#include "outside/solver/front/RunEnd.h"
+
+#include <gtest/gtest.h>
+
+TEST(RunEnd, OkOnlyForARunThatSucceeded) {
+    struct Case {
+        const char *name;
+        TRunEnd end;
+        const char *line;
+    };
+    const Case cases[] = {
+        {"success", {true, 0, false, ""}, "End solver: Ok."},
+        {"failed start", {false, 0, false, "Error: File /x/lamp.kvr not found."}, "Error: File /x/lamp.kvr not found."},
+        {"error line in a run that returned", {true, 0, false, "Error: Too many lost rays."}, "Error: Too many lost rays."},
+        {"failed without a word", {false, 0, false, ""}, "Error: The run failed."},
+        {"stopped, results kept", {true, 1, true, ""}, "Stopped by the user; the results so far are kept."},
+        {"stopped at once", {false, 2, false, ""}, "Stopped by the user."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RunEndLine(c.end, "End solver: Ok."), c.line);
+    }
+    // A circuit run has no EndSolver: its success needs no further line.
+    EXPECT_EQ(RunEndLine({true, 0, false, ""}, ""), "");
+    EXPECT_EQ(RunEndLine({true, 1, true, ""}, ""), "Stopped by the user; the results so far are kept.");
+}

@@ -1,0 +1,56 @@
+#include "outside/solver/front/StopRequest.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+// Stages of GetProgressIndex: 0 starting, 1 reading, 2 ray pass, 3 heat loop,
+// 5 colour, 6 writing, 8 emission set-up.
+TEST(StopRequest, FirstEndsTheLoopSecondStopsAtOnce) {
+    struct Case {
+        const char *name;
+        std::vector<int> polled;  // stages seen before the first press
+        int stage;                // the stage at the first press
+        int firstType;
+        bool keeps;
+    };
+    const Case cases[] = {
+        {"during the ray pass", {0, 1, 8, 2}, 2, 2, true},
+        {"during a heat loop", {1, 3}, 3, 2, true},
+        {"while reading the project", {0, 1}, 1, 0, false},
+        {"in the emission set-up before any pass", {1, 8}, 8, 0, false},
+        {"a pass the polls missed", {1}, 2, 2, true},
+        {"while writing what the pass traced", {2, 5}, 6, 2, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TStopRequest stop;
+        for (int stage : c.polled)
+            EXPECT_FALSE(stop.Hold(stage));
+        EXPECT_EQ(stop.Press(c.stage), c.firstType);
+        EXPECT_EQ(stop.KeepsResults(), c.keeps);
+        EXPECT_EQ(stop.CanPressAgain(), c.keeps);
+        EXPECT_EQ(stop.Press(c.stage), c.keeps ? 0 : -1);
+        EXPECT_FALSE(stop.KeepsResults());
+        EXPECT_FALSE(stop.CanPressAgain());
+        EXPECT_EQ(stop.Press(c.stage), -1);
+        EXPECT_EQ(stop.Presses(), c.keeps ? 2 : 1);
+    }
+}
+
+// A pass clears the stop-loop flag just after its stage shows: the flag is set
+// again while that stage lasts, and never for a later pass of the run.
+TEST(StopRequest, HoldsTheFlagForThePassItStopped) {
+    TStopRequest stop;
+    stop.Hold(2);
+    ASSERT_EQ(stop.Press(2), 2);
+    EXPECT_TRUE(stop.Hold(2));
+    EXPECT_TRUE(stop.Hold(2));
+    EXPECT_FALSE(stop.Hold(5));
+    EXPECT_FALSE(stop.Hold(2));
+
+    TStopRequest twice;
+    twice.Press(2);
+    twice.Press(2);
+    EXPECT_FALSE(twice.Hold(2));
+}

@@ -278,6 +278,14 @@ TForm_Conversion::TForm_Conversion(TGlowmixModule &owner, ControlStore &controlS
         SelectMedium(row);
         ShowMedium(selected);
     });
+    // A tick is the medium's content: it goes into the medium at once, so that no
+    // refill of the list can lose it, and it is an edit to save.
+    connect(listPhosphors, &QListWidget::itemChanged, this, [this] {
+        if (suspended > 0)
+            return;
+        StoreTicks(selected);
+        IncChanges();
+    });
     connect(buttonNew, &QPushButton::clicked, this, [this] { NewMedium(); });
     connect(buttonRename, &QPushButton::clicked, this, [this] { RenameMedium(); });
     connect(buttonDelete, &QPushButton::clicked, this, [this] { DeleteMedium(); });
@@ -420,6 +428,7 @@ void TForm_Conversion::ReloadSpectrumList() {
 }
 
 void TForm_Conversion::RefillPhosphors() {
+    ++suspended;
     listPhosphors->clear();
     for (int i = 0; i < module.phosphors.Count(); ++i) {
         auto *item = new QListWidgetItem(QString::fromStdU16String(module.phosphors.Item(i).Name.Str()));
@@ -427,6 +436,29 @@ void TForm_Conversion::RefillPhosphors() {
         item->setCheckState(Qt::Unchecked);
         listPhosphors->addItem(item);
     }
+    ShowTicks(selected);
+    --suspended;
+}
+
+void TForm_Conversion::ShowTicks(int index) {
+    if (index < 0 || index >= module.media.Count())
+        return;
+    const TConvers &medium = module.media.Item(index);
+    for (int i = 0; i < listPhosphors->count(); ++i) {
+        QListWidgetItem *item = listPhosphors->item(i);
+        const bool ticked = medium.IndexOfLine(item->text().toStdU16String().c_str()) >= 0;
+        item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void TForm_Conversion::StoreTicks(int index) {
+    if (index < 0 || index >= module.media.Count())
+        return;
+    TConvers &medium = module.media.Item(index);
+    medium.lines.Clear();
+    for (int i = 0; i < listPhosphors->count(); ++i)
+        if (listPhosphors->item(i)->checkState() == Qt::Checked)
+            medium.lines.Add(listPhosphors->item(i)->text().toStdU16String().c_str());
 }
 
 void TForm_Conversion::SpectrumChanged() {
@@ -449,25 +481,14 @@ bool TForm_Conversion::Report(int percent) {
 
 void TForm_Conversion::StoreMedium(int index) {
     module.media.settings.Assign(module.registry.Collect(0).c_str());
-    if (index < 0 || index >= module.media.Count())
-        return;
-    TConvers &medium = module.media.Item(index);
-    medium.lines.Clear();
-    for (int i = 0; i < listPhosphors->count(); ++i)
-        if (listPhosphors->item(i)->checkState() == Qt::Checked)
-            medium.lines.Add(listPhosphors->item(i)->text().toStdU16String().c_str());
+    StoreTicks(index);
 }
 
 void TForm_Conversion::ShowMedium(int index) {
     ++suspended;
     if (index >= 0 && index < module.media.Count()) {
-        TConvers &medium = module.media.Item(index);
         module.registry.Restore(module.media.settings, 0);
-        for (int i = 0; i < listPhosphors->count(); ++i) {
-            QListWidgetItem *item = listPhosphors->item(i);
-            const bool ticked = medium.IndexOfLine(item->text().toStdU16String().c_str()) >= 0;
-            item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
-        }
+        ShowTicks(index);
         if (editCurrent->text().trimmed().isEmpty())
             editCurrent->setText("100");
         SpectrumChanged();
@@ -761,6 +782,9 @@ void TForm_Conversion::ChartSettings() {
         return;
     Wstring text(module.phosphors.charts.TextOf(key));
     if (RunChartSettings(text, this) > 0) {
+        // The chart settings are saved with the project.
+        if (text.Str() != module.phosphors.charts.TextOf(key))
+            IncChanges();
         module.phosphors.charts.SetText(key, text.Text());
         ApplyChartSettings(text, chart);
         chart->replot();

@@ -1057,6 +1057,9 @@ void TForm_Phosphor::ChartSettings() {
     const char16_t *key = Properties[k].chartKey;
     Wstring text(module.phosphors.charts.TextOf(key));
     if (RunChartSettings(text, this) > 0) {
+        // The chart settings are saved with the project.
+        if (text.Str() != module.phosphors.charts.TextOf(key))
+            IncChanges();
         module.phosphors.charts.SetText(key, text.Text());
         ApplyChartSettings(text, ChartOf(k));
         ChartOf(k)->replot();

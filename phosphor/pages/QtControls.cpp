@@ -136,7 +136,11 @@ RadioGroupBox::RadioGroupBox(const QString &name, const QString &title, const QS
         layout->addWidget(button);
         buttons.push_back(button);
     }
+    // A click on the button that is already checked changes nothing.
     connect(group, &QButtonGroup::idClicked, this, [this](int id) {
+        if (id == shownIndex)
+            return;
+        shownIndex = id;
         if (onIndexChanged)
             onIndexChanged(id);
     });
@@ -154,6 +158,7 @@ void RadioGroupBox::SetItemIndex(int index) {
     } else {
         buttons[static_cast<std::size_t>(index)]->setChecked(true);
     }
+    shownIndex = ItemIndex();
     if (onIndexChanged)
         onIndexChanged(ItemIndex());
 }

@@ -19,7 +19,7 @@ class QRadioButton;
 // keeps its place: the layout already puts each caption beside its control.
 
 // A titled group of radio buttons with an item index (-1: none). onIndexChanged
-// runs after every change, by a click or by SetItemIndex.
+// runs after every SetItemIndex and after a click that changes the index.
 class RadioGroupBox : public QGroupBox {
   public:
     RadioGroupBox(const QString &name, const QString &title, const QStringList &items, QWidget *parent = nullptr);
@@ -33,6 +33,7 @@ class RadioGroupBox : public QGroupBox {
   private:
     QButtonGroup *group = nullptr;
     std::vector<QRadioButton *> buttons;
+    int shownIndex = -1;  // the index onIndexChanged last reported
 };
 
 // Keeps the adapters that the registry refers to. It belongs to the page's

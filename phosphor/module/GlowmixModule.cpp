@@ -135,21 +135,26 @@ void TGlowmixModule::ReloadFormulas() {
 }
 
 bool TGlowmixModule::ReadSections(const char16_t *file, const char16_t *section) {
+    // Every load starts from empty sets: the previous project's phosphors and
+    // media must never pass into a project whose sections cannot be read (its
+    // next save would write them there). A half-read section is not taken.
+    phosphors = TPhosphorList();
+    media.Reset();
     const int f = SectextOpen(file, u"r");
     if (f <= 0) {
         ReportMessage("ER", u"#ER_FOF", file, u"");
         return false;
     }
-    // Read into fresh sets: a damaged section leaves the project as it was.
     TPhosphorList newPhosphors;
     TConversList newMedia;
-    const bool ok = newPhosphors.Read(f, section) && newMedia.Read(f, u"%Conversion");
+    const bool phosphorsRead = newPhosphors.Read(f, section);
+    const bool mediaRead = phosphorsRead && newMedia.Read(f, u"%Conversion");
     SectextClose(f);
-    if (!ok)
-        return false;
-    phosphors = std::move(newPhosphors);
-    media = std::move(newMedia);
-    return true;
+    if (phosphorsRead)
+        phosphors = std::move(newPhosphors);
+    if (mediaRead)
+        media = std::move(newMedia);
+    return mediaRead;
 }
 
 bool TGlowmixModule::LoadFromFile(const char16_t *file, const char16_t *section) {

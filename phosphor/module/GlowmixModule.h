@@ -80,8 +80,9 @@ class TGlowmixModule {
     void OnShowPhosphorPage();
     void OnLeavePhosphorPage();
     void ReloadFormulas();
-    // Reads both sections from a project file into fresh sets and takes them only
-    // when both reads succeed. False (the sets as they were) otherwise.
+    // Reads both sections from a project file. The sets start empty, so a section
+    // that cannot be read leaves its set empty (the media too when the phosphors
+    // fail); false then.
     bool LoadFromFile(const char16_t *file, const char16_t *section);
     // Appends both sections to a file, with or without editors.
     bool SaveToFile(const char16_t *file, const char16_t *section);

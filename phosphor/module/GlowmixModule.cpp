@@ -5,6 +5,7 @@
 #include "phosphor/services/Module.h"
 #include "phosphor/services/Numerics.h"
 #include "phosphor/services/Sectext.h"
+#include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Utf16.h"
 
@@ -38,6 +39,17 @@ std::u16string BuildDate() {
 }  // namespace
 
 std::string HostFolder() { return platform::ExecutableFolder(); }
+
+std::string EditorSettingsFile() {
+    const std::string exe = platform::ExecutablePath();
+    const std::size_t slash = exe.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
+    std::string program = exe.substr(folder.size());
+    const std::size_t dot = program.find_last_of('.');
+    if (dot != std::string::npos && dot > 0)
+        program.resize(dot);
+    return platform::SettingsFileLocation(folder + program + ".ini", program);
+}
 
 TGlowmixModule::TGlowmixModule() {
     TLogMaster &log = ModuleLog();

@@ -154,6 +154,13 @@ TEditorFactory SetEditorFactory(TEditorFactory factory);
 // The folder of the host program, where the outside libraries live.
 std::string HostFolder();
 
+// The host's settings file, where the pages keep their widths: named like the
+// program with ".ini", beside it when that folder is writable, else in the
+// user's configuration folder. Other libraries of the host write their own
+// sections of it, so a page reads it when it needs a value and reads it again
+// right before writing its own section.
+std::string EditorSettingsFile();
+
 // Progress of the slab test: false at once without a sink (no conversion page).
 TestProgressSink *SetTestProgressSink(TestProgressSink *sink);
 bool ReportTestProgress(int percent);

@@ -6,7 +6,6 @@
 #include "phosphor/services/Binders.h"
 #include "phosphor/services/Module.h"
 #include "platform/IniFile.h"
-#include "platform/ProgramFolder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -34,14 +33,6 @@
 namespace {
 
 const char *const IniSection = "Conversion Medium";
-
-std::string SettingsFileName() {
-    const std::string exe = platform::ExecutablePath();
-    const std::size_t dot = exe.find_last_of('.');
-    const std::size_t slash = exe.find_last_of('/');
-    return (dot != std::string::npos && (slash == std::string::npos || dot > slash) ? exe.substr(0, dot) : exe) +
-           ".ini";
-}
 
 QString Param(const Wstring_base &text, const char16_t *key) {
     std::u16string value;
@@ -75,7 +66,7 @@ TForm_Conversion::TForm_Conversion(TGlowmixModule &owner, ControlStore &controlS
     setWindowTitle("Conversion");
     int convWidth = 200, conversWidth = 400, smoothPatternIndex = 0, smoothSpectrumIndex = 0;
     if (module.PhosphorEditor()) {
-        const platform::IniFile ini(SettingsFileName());
+        const platform::IniFile ini(EditorSettingsFile());
         convWidth = ini.ReadInteger(IniSection, "ConvWidth", 200);
         conversWidth = ini.ReadInteger(IniSection, "ConversWidth", 400);
         smoothPatternIndex = ini.ReadInteger(IniSection, "SmoothPattern", 0);
@@ -388,7 +379,8 @@ void TForm_Conversion::ShowLoaded() {
 
 void TForm_Conversion::Close() {
     if (module.PhosphorEditor()) {
-        platform::IniFile ini(SettingsFileName());
+        // Read now: other libraries of the host write the same file meanwhile.
+        platform::IniFile ini(EditorSettingsFile());
         ini.WriteInteger(IniSection, "ConvWidth", groupMedia->width());
         ini.WriteInteger(IniSection, "ConversWidth", left->width());
         ini.WriteInteger(IniSection, "SmoothPattern", smoothPattern->currentIndex());

@@ -5,7 +5,7 @@
 #include "phosphor/pages/FormImp.h"
 #include "phosphor/pages/FormInput.h"
 #include "phosphor/services/Binders.h"
-#include "platform/ProgramFolder.h"
+#include "platform/IniFile.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -26,6 +26,8 @@
 #include <cmath>
 
 namespace {
+
+const char *const IniSection = "Phosphor Editor";
 
 struct PropertyInfo {
     const char *suffix;     // of the panel's, chart's and handler's names
@@ -139,13 +141,9 @@ TForm_Phosphor::TForm_Phosphor(TGlowmixModule &owner, ControlStore &controlStore
     TLogMaster &log = ModuleLog();
     log.SetWindow(this);
 
-    const std::string exe = platform::ExecutablePath();
-    const std::size_t dot = exe.find_last_of('.');
-    const std::size_t slash = exe.find_last_of('/');
-    settings = std::make_unique<platform::IniFile>(
-        (dot != std::string::npos && (slash == std::string::npos || dot > slash) ? exe.substr(0, dot) : exe) + ".ini");
-    const int phosphWidth = settings->ReadInteger("Phosphor Editor", "PhosphWidth", 140);
-    const int propListWidth = settings->ReadInteger("Phosphor Editor", "PropListWidth", 230);
+    const platform::IniFile ini(EditorSettingsFile());
+    const int phosphWidth = ini.ReadInteger(IniSection, "PhosphWidth", 140);
+    const int propListWidth = ini.ReadInteger(IniSection, "PropListWidth", 230);
 
     labelTimer = new QTimer(this);
     labelTimer->setInterval(100);
@@ -698,11 +696,11 @@ void TForm_Phosphor::OnShowPage() {
 }
 
 void TForm_Phosphor::Close() {
-    if (settings) {
-        settings->WriteInteger("Phosphor Editor", "PhosphWidth", groupPhosphors->width());
-        settings->WriteInteger("Phosphor Editor", "PropListWidth", navigation->width());
-        settings->UpdateFile();
-    }
+    // Read now: other libraries of the host have written the same file meanwhile.
+    platform::IniFile ini(EditorSettingsFile());
+    ini.WriteInteger(IniSection, "PhosphWidth", groupPhosphors->width());
+    ini.WriteInteger(IniSection, "PropListWidth", navigation->width());
+    ini.UpdateFile();
     // The project these edits belonged to is closed with the page.
     changes = 0;
     hide();

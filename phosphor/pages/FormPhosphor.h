@@ -6,7 +6,6 @@
 #include "phosphor/pages/Staleness.h"
 #include "phosphor/services/LogMaster.h"
 #include "phosphor/services/Module.h"
-#include "platform/IniFile.h"
 
 #include <QWidget>
 
@@ -29,7 +28,7 @@ class QTimer;
 // description, its values, an "Apply" that builds the property's table and a
 // chart of it. An edit greys out the charts of everything built from the edited
 // property and enables their "Apply" again. The page is the message log's window
-// and holds the settings file of both pages while it is open.
+// and while it is open both pages keep their widths in the settings file.
 class TForm_Phosphor : public QWidget, public LogWindow, public CalculationProgressSink {
   public:
     TForm_Phosphor(TGlowmixModule &module, ControlStore &store);
@@ -133,7 +132,6 @@ class TForm_Phosphor : public QWidget, public LogWindow, public CalculationProgr
     int currentProperty = -1;
     bool firstShowDone = false;
     bool busy = false;
-    std::unique_ptr<platform::IniFile> settings;
 
     QGroupBox *groupPhosphors = nullptr;
     QListWidget *listNames = nullptr;

@@ -105,3 +105,11 @@ LUCIDRA_EXPORT const char16_t *LmListConversion() {
         return u"";
     }
 }
+
+LUCIDRA_EXPORT std::int32_t LmCheckData() {
+    try {
+        return GlowmixModule().CheckData() ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}

@@ -1,5 +1,6 @@
 #include "phosphor/module/GlowmixModule.h"
 
+#include "phosphor/module/ValueChecks.h"
 #include "phosphor/services/Binders.h"
 #include "phosphor/services/LogMaster.h"
 #include "phosphor/services/Module.h"
@@ -254,6 +255,18 @@ void TGlowmixModule::CloseEditors() {
 }
 
 const char16_t *TGlowmixModule::ListConversion() { return media.NameList(); }
+
+bool TGlowmixModule::CheckData() {
+    if (TGlowmixEditor *editor = ConversionEditor())
+        editor->StoreControls();
+    if (TGlowmixEditor *editor = PhosphorEditor())
+        editor->StoreControls();
+    const std::u16string refusal = CheckSets(phosphors, media);
+    if (refusal.empty())
+        return true;
+    ModuleDialogLib().Exclamation(refusal.c_str(), u"Phosphor");
+    return false;
+}
 
 void TGlowmixModule::BeginBusy() {
     if (busyDepth++ > 0)

@@ -91,6 +91,10 @@ class TGlowmixModule {
     void Clear();
     void CloseEditors();
     const char16_t *ListConversion();
+    // Project > Check: the editors' controls stored, then every stored value that
+    // a run reads checked (ValueChecks.h); a refusal is shown ("Phosphor") and
+    // gives false.
+    bool CheckData();
 
     // Long work of a page (the Mie builds, the slab test) processes events while it
     // runs. Meanwhile both pages are disabled, the host is told through Comm that a
@@ -104,7 +108,7 @@ class TGlowmixModule {
     // marked used, the user functions compiled, the media prepared, the tables
     // built at the settings' "Temp" (300 when absent), the test run with the
     // module's generator, and the date and time texts of the caller written into
-    // its result line.
+    // its result line once the test has run (never after a failed preparation).
     struct MediumTest {
         enum Stage { Done, NotPrepared, NotBuilt, Failed };
         Stage stage;

@@ -1,6 +1,7 @@
 #include "phosphor/pages/FormConversion.h"
 
 #include "phosphor/module/Formeditparam.h"
+#include "phosphor/module/ValueChecks.h"
 #include "phosphor/pages/FormChartSett.h"
 #include "phosphor/pages/FormInput.h"
 #include "phosphor/services/Binders.h"
@@ -716,6 +717,10 @@ void TForm_Conversion::RunTest() {
     if (selected < 0)
         return;
     StoreMedium(selected);
+    if (const std::u16string refusal = CheckTestSettings(module.media.settings); !refusal.empty()) {
+        ShowMessage(refusal, u"Diagnostic");
+        return;
+    }
     const int index = selected;
     running = true;
     progressBar->setValue(0);
@@ -724,14 +729,12 @@ void TForm_Conversion::RunTest() {
     buttonRun->hide();
     TGlowmixModule::MediumTest result;
     {
+        // ISO forms, the same in every locale.
+        const std::u16string date = QDate::currentDate().toString(Qt::ISODate).toStdU16String();
+        const std::u16string time = QTime::currentTime().toString("HH:mm:ss").toStdU16String();
         ModuleBusyScope busy(module);
-        result = module.TestMedium(index, [](int percent) { return ReportTestProgress(percent); }, u"", u"");
-    }
-    // ISO forms, the same in every locale.
-    if (index < module.media.Count()) {
-        Wstring &line = module.media.Item(index).resultLine;
-        line.SetParam(u"Date", QDate::currentDate().toString(Qt::ISODate).toStdU16String().c_str());
-        line.SetParam(u"Time", QTime::currentTime().toString("HH:mm:ss").toStdU16String().c_str());
+        result = module.TestMedium(index, [](int percent) { return ReportTestProgress(percent); }, date.c_str(),
+                                   time.c_str());
     }
     progressStrip->hide();
     buttonRun->show();

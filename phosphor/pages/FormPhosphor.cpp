@@ -1,6 +1,7 @@
 #include "phosphor/pages/FormPhosphor.h"
 
 #include "phosphor/module/Formeditparam.h"
+#include "phosphor/module/ValueChecks.h"
 #include "phosphor/pages/FormChartSett.h"
 #include "phosphor/pages/FormImp.h"
 #include "phosphor/pages/FormInput.h"
@@ -1196,7 +1197,15 @@ void TForm_Phosphor::ShowVolumeFraction() {
         editVolumeFraction->clear();
         return;
     }
-    const double fraction = p->VolumeFraction(module.registry.GetEditValue(u"Conc"));
+    // Text or a negative number in the field has no volume fraction.
+    double conc = 0;
+    const int field = module.registry.IndexOfEdit(u"Conc");
+    if (field == 0 || !module.registry.Edit(field).edit ||
+        !TextToNumber(module.registry.Edit(field).edit->Text(), conc) || conc < 0) {
+        editVolumeFraction->clear();
+        return;
+    }
+    const double fraction = p->VolumeFraction(conc);
     editVolumeFraction->setText(fraction < 0 ? QString() : QString::fromStdU16String(FormatCompactText(fraction, 4)));
 }
 
@@ -1206,6 +1215,12 @@ void TForm_Phosphor::ApplyProperty(int k) {
     if (!p || busy)
         return;
     StorePhosphor(selected);
+    if (const std::u16string refusal = CheckPhosphorFields(p->params, k); !refusal.empty()) {
+        ShowModelError(refusal);
+        if (QPushButton *apply = panels[static_cast<std::size_t>(k)].apply)
+            apply->setEnabled(true);
+        return;
+    }
     std::u16string error;
     {
         ModuleBusyScope busyScope(module);
@@ -1240,6 +1255,10 @@ void TForm_Phosphor::CalculateAllProperties() {
     if (!p || busy)
         return;
     StorePhosphor(selected);
+    if (const std::u16string refusal = CheckPhosphorFields(p->params, -1); !refusal.empty()) {
+        ShowModelError(refusal);
+        return;
+    }
     std::u16string error;
     {
         ModuleBusyScope busyScope(module);

@@ -259,6 +259,8 @@ TForm_Conversion::TForm_Conversion(TGlowmixModule &owner, ControlStore &controlS
         chartLength->replot(QCustomPlot::rpQueuedReplot);
     });
     connect(resultTabs, &QTabWidget::currentChanged, timer, qOverload<>(&QTimer::start));
+    // Undoing a zoom of the pattern: the axes fitted again, so that circles stay round.
+    connect(chartPattern, &QCustomPlot::mouseDoubleClick, timer, qOverload<>(&QTimer::start));
     chartPattern->installEventFilter(this);
     chartSpectrum->installEventFilter(this);
     // The test fields form a ring: Tab on "Run" goes back to the number of rays.
@@ -319,6 +321,7 @@ QCustomPlot *TForm_Conversion::MakeChart(QWidget *parent, const QString &name, c
     SetupChartFrame(*chart);
     chart->xAxis->setLabel(xTitle);
     chart->yAxis->setLabel(yTitle);
+    ResetZoomOnDoubleClick(*chart);
     chart->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(chart, &QWidget::customContextMenuRequested, this,
             [this, chart](const QPoint &at) { chartMenu->popup(chart->mapToGlobal(at)); });

@@ -358,6 +358,8 @@ QCustomPlot *TForm_Phosphor::MakeChart(QWidget *parent, const QString &name, con
     chart->xAxis->setLabel(xTitle);
     chart->yAxis->setLabel(yTitle);
     chart->setMinimumHeight(160);
+    AddEmptyChartNote(*chart, "Press Calculate All Properties or Apply to build the tables");
+    ResetZoomOnDoubleClick(*chart);
     chart->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(chart, &QWidget::customContextMenuRequested, this,
             [this, chart](const QPoint &at) { chartMenu->popup(chart->mapToGlobal(at)); });
@@ -446,6 +448,8 @@ void TForm_Phosphor::BuildPanels(QWidget *area) {
             editVolumeFraction = new QLineEdit(box);
             editVolumeFraction->setObjectName("EditVolumeFraction");
             editVolumeFraction->setReadOnly(true);
+            // The fraction needs the particles' sizes.
+            editVolumeFraction->setPlaceholderText("Size distribution not built");
             form->addRow("Volume Fraction: ", editVolumeFraction);
             row->addWidget(box);
             break;
@@ -595,6 +599,8 @@ void TForm_Phosphor::BuildPanels(QWidget *area) {
             polarChart->setObjectName("ChartPolarPattern");
             SetupChartFrame(*polarChart);
             polarChart->setContextMenuPolicy(Qt::CustomContextMenu);
+            // Undoing a zoom: the axes fitted again, so that circles stay round.
+            connect(polarChart, &QCustomPlot::mouseDoubleClick, this, [this] { polarPattern->StartTimer(); });
             connect(polarChart, &QWidget::customContextMenuRequested, this,
                     [this](const QPoint &at) { polarMenu->popup(polarChart->mapToGlobal(at)); });
             polarPattern = std::make_unique<TArrowSeriesArray>();

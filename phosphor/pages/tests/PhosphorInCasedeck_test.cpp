@@ -8,6 +8,7 @@
 #include "platform/ProgramFolder.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -150,6 +151,41 @@ TEST_F(PhosphorInCasedeck, ChoosingTheCheckedDescriptionAgainKeepsTheBuiltTable)
     EXPECT_TRUE(apply->isEnabled());
     EXPECT_EQ(series->pen().color(), QColor(0xC0, 0xC0, 0xC0));
     EXPECT_EQ(libraries.getNChanges(), before + 1);
+}
+
+TEST_F(PhosphorInCasedeck, ChartsSayHowToFillThemUnzoomOnADoubleClickAndTheirSettingsAreChanges) {
+    QWidget *page = ShowPage(window, PhosphorPageType, "Form_Phosphor");
+    ASSERT_NE(page, nullptr);
+    Navigate(page, "ListBoxOptical", 0);
+    auto *chart = Find<QCustomPlot>(page, "ChartEmissSpectrum");
+    auto *note = chart->findChild<QCPItemText *>("EmptyChartNote");
+    ASSERT_NE(note, nullptr);
+    chart->replot();
+    EXPECT_TRUE(note->visible());
+    EXPECT_EQ(note->text(), "Press Calculate All Properties or Apply to build the tables");
+    ClickButton(page, "BitBtnApplyEmissSpectrum");
+    chart->replot();
+    EXPECT_FALSE(note->visible());
+
+    const QCPRange drawn = chart->xAxis->range();
+    chart->xAxis->setRange(500, 510);  // as a wheel zoom leaves it
+    chart->replot();
+    QTest::mouseDClick(chart, Qt::LeftButton, {}, chart->rect().center());
+    EXPECT_DOUBLE_EQ(chart->xAxis->range().lower, drawn.lower);
+    EXPECT_DOUBLE_EQ(chart->xAxis->range().upper, drawn.upper);
+
+    // New chart settings are saved with the project.
+    const int before = libraries.getNChanges();
+    QTimer::singleShot(0, [] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(dialog->findChild<QCheckBox *>("CheckBoxYLog"), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QPushButton *>("BitBtnApply"), Qt::LeftButton);
+    });
+    page->findChild<QAction *>("PopMemuChartSettings")->trigger();
+    EXPECT_EQ(libraries.getNChanges(), before + 1);
+    ASSERT_TRUE(window.SaveProject());
+    EXPECT_NE(ReadFile(project).find("YLog=Y"), std::string::npos);
 }
 
 TEST_F(PhosphorInCasedeck, ValuesThatAreNoNumbersAreRefusedNamingTheField) {

@@ -321,6 +321,7 @@ QCustomPlot *TForm_Conversion::MakeChart(QWidget *parent, const QString &name, c
     SetupChartFrame(*chart);
     chart->xAxis->setLabel(xTitle);
     chart->yAxis->setLabel(yTitle);
+    AddEmptyChartNote(*chart, "Press Run to test the medium");
     ResetZoomOnDoubleClick(*chart);
     chart->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(chart, &QWidget::customContextMenuRequested, this,

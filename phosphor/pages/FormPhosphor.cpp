@@ -123,9 +123,12 @@ QLabel *FormulaPicture(const QString &html, QWidget *parent) {
     return label;
 }
 
+// On two lines: beside the absorption coefficient's other group one line would
+// be cut off at the page's usual width.
 const QString PeakFormula = QStringLiteral(
     "<i>I</i>(&lambda;) = 1 / ( exp[((&lambda; &minus; &lambda;<sub>max</sub>)/&Delta;<sub>1</sub>)"
-    "<sup>&gamma;</sup>] + exp[(&lambda;<sub>max</sub> &minus; &lambda;)/&Delta;<sub>2</sub>] )");
+    "<sup>&gamma;</sup>]<br>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"
+    "+ exp[(&lambda;<sub>max</sub> &minus; &lambda;)/&Delta;<sub>2</sub>] )");
 const QString EfficiencyFormula = QStringLiteral(
     "&eta;(<i>T</i>) = &eta;<sub>o</sub> / ( exp[(<i>T</i> &minus; <i>T</i><sub>1</sub>)/<i>T</i><sub>2</sub>] + 1 )");
 const QString PatternFormula = QStringLiteral(

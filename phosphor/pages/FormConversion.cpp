@@ -331,25 +331,12 @@ QCustomPlot *TForm_Conversion::MakeChart(QWidget *parent, const QString &name, c
 
 void TForm_Conversion::ShowIn(void *applicationWindow, void *parentWindow) {
     (void)applicationWindow;
-    auto *parent = static_cast<QWidget *>(parentWindow);
-    TCommLib &comm = ModuleCommLib();
-    if (comm.IsLoaded() && parent) {
-        comm.RegWindowAsParentFit(static_cast<QWidget *>(this), parent);
-    } else if (parent && parentWidget() != parent) {
-        setParent(parent);
-        if (!parent->layout()) {
-            auto *layout = new QVBoxLayout(parent);
-            layout->setContentsMargins(0, 0, 0, 0);
-        }
-        parent->layout()->addWidget(this);
-    }
+    DockPage(*this, parentWindow);
     if (!isVisible()) {
         ++suspended;
         ShowLoaded();
     }
-    if (!parentWidget())
-        setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    show();
+    ShowDockedPage(*this);
 }
 
 void TForm_Conversion::IncChanges() {

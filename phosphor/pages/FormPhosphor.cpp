@@ -407,6 +407,23 @@ QComboBox *TForm_Phosphor::AddComboControl(QWidget *parent, QFormLayout *form, c
     return combo;
 }
 
+QWidget *TForm_Phosphor::AddPeakParameters(QWidget *parent, const char *groupName,
+                                           const std::array<const char16_t *, 4> &keys, const char16_t *alphaDefault,
+                                           int k) {
+    auto *parametric = new QWidget(parent);
+    auto *layout = new QVBoxLayout(parametric);
+    layout->addWidget(FormulaPicture(PeakFormula, parametric));
+    auto *box = new QGroupBox("Parameters", parametric);
+    box->setObjectName(groupName);
+    auto *form = new QFormLayout(box);
+    layout->addWidget(box);
+    AddComboControl(box, form, keys[0], u"$955$max, nm:", u"", k, false, {}, false);
+    AddComboControl(box, form, keys[1], u"$916$1, nm:", u"", k, false, {}, false);
+    AddComboControl(box, form, keys[2], u"$916$2, nm:", u"", k, false, {}, false);
+    AddComboControl(box, form, keys[3], u"$947$     :", alphaDefault, k, true, {"1", "2", "3", "4"}, false);
+    return parametric;
+}
+
 RadioGroupBox *TForm_Phosphor::AddDescription(Panel &panel, const char16_t *key, const QString &caption,
                                               const QStringList &items, int k) {
     auto *group = new RadioGroupBox(QString::fromStdU16String(key), caption, items, panel.panel);
@@ -459,17 +476,8 @@ void TForm_Phosphor::BuildPanels(QWidget *area) {
         }
         case 1: {
             row->addWidget(AddDescription(p, u"EmSpType", "Description", {"Parametric Approximation", "Function (wl,T)"}, 1));
-            auto *parametric = new QWidget(p.panel);
-            auto *pl = new QVBoxLayout(parametric);
-            pl->addWidget(FormulaPicture(PeakFormula, parametric));
-            auto *box = group("GroupBoxEmSpParameters", "Parameters", form);
-            box->setParent(parametric);
-            pl->addWidget(box);
-            AddComboControl(box, form, u"EmSpMax", u"$955$max, nm:", u"", 1, false, {}, false);
-            AddComboControl(box, form, u"EmSpD1", u"$916$1, nm:", u"", 1, false, {}, false);
-            AddComboControl(box, form, u"EmSpD2", u"$916$2, nm:", u"", 1, false, {}, false);
-            AddComboControl(box, form, u"EmSpG", u"$947$     :", u"2", 1, true, {"1", "2", "3", "4"}, false);
-            sub(0, parametric);
+            sub(0, AddPeakParameters(p.panel, "GroupBoxEmSpParameters", {u"EmSpMax", u"EmSpD1", u"EmSpD2", u"EmSpG"},
+                                     u"2", 1));
             auto *function = group("GroupBoxEmSpFunction", "Function", form);
             AddComboControl(function, form, u"EmSpF", u"I ($955$,T)  :", u"", 1, true, {});
             sub(1, function);
@@ -564,17 +572,8 @@ void TForm_Phosphor::BuildPanels(QWidget *area) {
         case 10: {
             row->addWidget(AddDescription(p, u"AbsCfType", "Description",
                                           {"Parametric Approximation", "Excitation Spectrum (wl,T)"}, 10));
-            auto *parametric = new QWidget(p.panel);
-            auto *pl = new QVBoxLayout(parametric);
-            pl->addWidget(FormulaPicture(PeakFormula, parametric));
-            auto *box = group("GroupBoxAbsCfParameters", "Parameters", form);
-            box->setParent(parametric);
-            pl->addWidget(box);
-            AddComboControl(box, form, u"AbsCfMax", u"$955$max, nm:", u"", 10, false, {}, false);
-            AddComboControl(box, form, u"AbsCfD1", u"$916$1, nm:", u"", 10, false, {}, false);
-            AddComboControl(box, form, u"AbsCfD2", u"$916$2, nm:", u"", 10, false, {}, false);
-            AddComboControl(box, form, u"AbsCfG", u"$947$     :", u"4", 10, true, {"1", "2", "3", "4"}, false);
-            sub(0, parametric);
+            sub(0, AddPeakParameters(p.panel, "GroupBoxAbsCfParameters",
+                                     {u"AbsCfMax", u"AbsCfD1", u"AbsCfD2", u"AbsCfG"}, u"4", 10));
             auto *excitation = group("GroupBoxAbsCfFunction", "Excitation Spectrum", form);
             AddComboControl(excitation, form, u"AbsCfF", u"I ($955$,T)  :", u"", 10, true, {});
             sub(1, excitation);
@@ -645,28 +644,14 @@ QCustomPlot *TForm_Phosphor::ChartOf(int k) const {
 
 void TForm_Phosphor::ShowIn(void *applicationWindow, void *parentWindow) {
     (void)applicationWindow;
-    auto *parent = static_cast<QWidget *>(parentWindow);
-    TCommLib &comm = ModuleCommLib();
-    if (comm.IsLoaded() && parent) {
-        comm.RegWindowAsParentFit(static_cast<QWidget *>(this), parent);
-    } else if (parent && parentWidget() != parent) {
-        // Without Comm the page simply fills the host's page window.
-        setParent(parent);
-        if (!parent->layout()) {
-            auto *layout = new QVBoxLayout(parent);
-            layout->setContentsMargins(0, 0, 0, 0);
-        }
-        parent->layout()->addWidget(this);
-    }
+    DockPage(*this, parentWindow);
     // Shown again after closing, or first shown after a load: the sets may have
     // changed meanwhile.
     if (!isVisible()) {
         ++suspended;
         EndLoad();
     }
-    if (!parentWidget())
-        setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    show();
+    ShowDockedPage(*this);
 }
 
 void TForm_Phosphor::ClearPage() {

@@ -108,6 +108,10 @@ class TForm_Phosphor : public QWidget, public LogWindow, public CalculationProgr
     QComboBox *AddComboControl(QWidget *parent, class QFormLayout *form, const char16_t *key,
                                const char16_t *caption, const char16_t *defaultText, int k, bool list,
                                const QStringList &items, bool withLabel = true);
+    // The peak approximation's formula over its group "Parameters" (the peak, the
+    // two widths and the exponent keys).
+    QWidget *AddPeakParameters(QWidget *parent, const char *groupName, const std::array<const char16_t *, 4> &keys,
+                               const char16_t *alphaDefault, int k);
     RadioGroupBox *AddDescription(Panel &panel, const char16_t *key, const QString &caption, const QStringList &items,
                                   int k);
     void DescriptionChanged(int k, int index);

@@ -1,5 +1,8 @@
 #include "phosphor/pages/QtControls.h"
 
+#include "phosphor/services/Binders.h"
+#include "phosphor/services/Module.h"
+
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLabel>
@@ -161,6 +164,27 @@ void RadioGroupBox::SetItemIndex(int index) {
     shownIndex = ItemIndex();
     if (onIndexChanged)
         onIndexChanged(ItemIndex());
+}
+
+void DockPage(QWidget &page, void *parentWindow) {
+    auto *parent = static_cast<QWidget *>(parentWindow);
+    TCommLib &comm = ModuleCommLib();
+    if (comm.IsLoaded() && parent) {
+        comm.RegWindowAsParentFit(&page, parent);
+    } else if (parent && page.parentWidget() != parent) {
+        page.setParent(parent);
+        if (!parent->layout()) {
+            auto *layout = new QVBoxLayout(parent);
+            layout->setContentsMargins(0, 0, 0, 0);
+        }
+        parent->layout()->addWidget(&page);
+    }
+}
+
+void ShowDockedPage(QWidget &page) {
+    if (!page.parentWidget())
+        page.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    page.show();
 }
 
 std::unique_ptr<LabelControl> MakeLabelControl(QLabel *label) { return std::make_unique<LabelAdapter>(label); }

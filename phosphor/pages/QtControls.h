@@ -51,6 +51,12 @@ class ControlStore {
     std::vector<std::unique_ptr<VisualControl>> controls;
 };
 
+// Puts a page into the host's page window: through Comm when it is bound (which
+// keeps it fitted), else into the window's layout, which it then fills.
+void DockPage(QWidget &page, void *parentWindow);
+// Shows a docked page; one the host gave no window is a frameless window of its own.
+void ShowDockedPage(QWidget &page);
+
 // The four kinds, each over one widget the page owns.
 std::unique_ptr<LabelControl> MakeLabelControl(QLabel *label);
 std::unique_ptr<EditControl> MakeEditControl(QLineEdit *edit);

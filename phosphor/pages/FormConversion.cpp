@@ -648,17 +648,13 @@ void TForm_Conversion::ShowMessage(const std::u16string &text, const char16_t *c
 }
 
 void TForm_Conversion::NewMedium() {
-    const glowmix::InputResult input = glowmix::InputName("New Conversion Medium", "Name", "");
-    if (!input.confirmed)
+    const auto name = glowmix::AskName("New Conversion Medium", "", [this](const std::u16string &text) {
+        return CheckMediumName(module.media, text, -1);
+    });
+    if (!name)
         return;
-    const std::u16string name = input.text.toStdU16String();
-    const std::u16string error = CheckMediumName(module.media, name, -1);
-    if (!error.empty()) {
-        ShowMessage(error, u"New Conversion Medium");
-        return;
-    }
     IncChanges();
-    module.media.Add().Name.Assign(name.c_str());
+    module.media.Add().Name.Assign(name->c_str());
     StoreMedium(selected);
     const int last = module.media.Count() - 1;
     FillMediumList(last);
@@ -670,18 +666,14 @@ void TForm_Conversion::RenameMedium() {
     if (selected < 0)
         return;
     TConvers &medium = module.media.Item(selected);
-    const glowmix::InputResult input =
-        glowmix::InputName("Rename Conversion Medium", "Name", QString::fromStdU16String(medium.Name.Str()));
-    if (!input.confirmed)
+    const auto name = glowmix::AskName("Rename Conversion Medium", QString::fromStdU16String(medium.Name.Str()),
+                                       [this](const std::u16string &text) {
+                                           return CheckMediumName(module.media, text, selected);
+                                       });
+    if (!name)
         return;
-    const std::u16string name = input.text.toStdU16String();
-    const std::u16string error = CheckMediumName(module.media, name, selected);
-    if (!error.empty()) {
-        ShowMessage(error, u"Rename Conversion Medium");
-        return;
-    }
     IncChanges();
-    medium.Name.Assign(name.c_str());
+    medium.Name.Assign(name->c_str());
     StoreMedium(selected);
     FillMediumList(selected);
     SelectMedium(selected);

@@ -1083,75 +1083,61 @@ void TForm_Phosphor::ShowMessage(const std::u16string &text, const char16_t *cap
 
 void TForm_Phosphor::ShowModelError(const std::u16string &error) { ShowMessage(error, u"Phosphor"); }
 
-void TForm_Phosphor::NewPhosphor() {
-    const glowmix::InputResult input = glowmix::InputName("New Phosphor", "Name", "");
-    if (!input.confirmed)
-        return;
-    const std::u16string name = input.text.toStdU16String();
-    const std::u16string error = CheckPhosphorName(module.phosphors, name, -1);
-    if (!error.empty()) {
-        ShowMessage(error, u"New Phosphor");
-        return;
-    }
-    IncChanges();
-    module.phosphors.Add().Name.Assign(name.c_str());
-    StorePhosphor(selected);
-    const int last = module.phosphors.Count() - 1;
-    FillPhosphorList(last);
-    SelectPhosphor(last);
+void TForm_Phosphor::ShowListChange(int index) {
+    FillPhosphorList(index);
+    SelectPhosphor(index);
     ShowPhosphor(selected);
     if (TGlowmixEditor *conversion = module.ConversionEditor())
         conversion->RefreshPage();
+}
+
+std::optional<std::u16string> TForm_Phosphor::AskNewPhosphorName() {
+    return glowmix::AskName("New Phosphor", "", [this](const std::u16string &text) {
+        return CheckPhosphorName(module.phosphors, text, -1);
+    });
+}
+
+void TForm_Phosphor::NewPhosphor() {
+    const auto name = AskNewPhosphorName();
+    if (!name)
+        return;
+    IncChanges();
+    module.phosphors.Add().Name.Assign(name->c_str());
+    StorePhosphor(selected);
+    const int last = module.phosphors.Count() - 1;
+    ShowListChange(last);
 }
 
 void TForm_Phosphor::RenamePhosphor() {
     TPhosphor *p = SelectedPhosphor();
     if (!p)
         return;
-    const glowmix::InputResult input =
-        glowmix::InputName("Rename Phosphor", "Name", QString::fromStdU16String(p->Name.Str()));
-    if (!input.confirmed)
+    const auto name = glowmix::AskName("Rename Phosphor", QString::fromStdU16String(p->Name.Str()),
+                                       [this](const std::u16string &text) {
+                                           return CheckPhosphorName(module.phosphors, text, selected);
+                                       });
+    if (!name)
         return;
-    const std::u16string name = input.text.toStdU16String();
-    const std::u16string error = CheckPhosphorName(module.phosphors, name, selected);
-    if (!error.empty()) {
-        ShowMessage(error, u"Rename Phosphor");
-        return;
-    }
     IncChanges();
-    module.media.RenamePhosphor(p->Name.Text(), name.c_str());
-    p->Name.Assign(name.c_str());
+    module.media.RenamePhosphor(p->Name.Text(), name->c_str());
+    p->Name.Assign(name->c_str());
     StorePhosphor(selected);
-    FillPhosphorList(selected);
-    SelectPhosphor(selected);
-    ShowPhosphor(selected);
-    if (TGlowmixEditor *conversion = module.ConversionEditor())
-        conversion->RefreshPage();
+    ShowListChange(selected);
 }
 
 void TForm_Phosphor::CopyPhosphor() {
     if (!SelectedPhosphor())
         return;
-    const glowmix::InputResult input = glowmix::InputName("New Phosphor", "Name", "");
-    if (!input.confirmed)
+    const auto name = AskNewPhosphorName();
+    if (!name)
         return;
-    const std::u16string name = input.text.toStdU16String();
-    const std::u16string error = CheckPhosphorName(module.phosphors, name, -1);
-    if (!error.empty()) {
-        ShowMessage(error, u"New Phosphor");
-        return;
-    }
     IncChanges();
     StorePhosphor(selected);
     TPhosphor &copy = module.phosphors.Add();
     copy.CopyFrom(module.phosphors.Item(selected));
-    copy.Name.Assign(name.c_str());
+    copy.Name.Assign(name->c_str());
     const int last = module.phosphors.Count() - 1;
-    FillPhosphorList(last);
-    SelectPhosphor(last);
-    ShowPhosphor(selected);
-    if (TGlowmixEditor *conversion = module.ConversionEditor())
-        conversion->RefreshPage();
+    ShowListChange(last);
 }
 
 void TForm_Phosphor::DeletePhosphor() {
@@ -1163,11 +1149,7 @@ void TForm_Phosphor::DeletePhosphor() {
     module.phosphors.Delete(selected);
     const int previous = selected - 1;
     selected = -1;
-    FillPhosphorList(previous);
-    SelectPhosphor(previous);
-    ShowPhosphor(selected);
-    if (TGlowmixEditor *conversion = module.ConversionEditor())
-        conversion->RefreshPage();
+    ShowListChange(previous);
 }
 
 void TForm_Phosphor::ImportPhosphors() {
@@ -1178,11 +1160,7 @@ void TForm_Phosphor::ImportPhosphors() {
     TFormImp dialog(module.importSource, module.phosphors, &changes, this);
     dialog.LoadImportSource(file.toStdU16String().c_str(), u"%Glowmix");
     dialog.exec();
-    FillPhosphorList(selected);
-    SelectPhosphor(selected);
-    ShowPhosphor(selected);
-    if (TGlowmixEditor *conversion = module.ConversionEditor())
-        conversion->RefreshPage();
+    ShowListChange(selected);
 }
 
 void TForm_Phosphor::ShowVolumeFraction() {

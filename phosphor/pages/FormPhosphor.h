@@ -11,6 +11,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -128,6 +129,11 @@ class TForm_Phosphor : public QWidget, public LogWindow, public CalculationProgr
     bool TabRing(QWidget *from);
     void ShowModelError(const std::u16string &error);
     void ShowMessage(const std::u16string &text, const char16_t *caption);
+    // After a change of the phosphor list: the list refilled with index selected
+    // and shown, and the conversion page showing its medium again.
+    void ShowListChange(int index);
+    // The name of a new phosphor or a copy: free, else refused with "New Phosphor".
+    std::optional<std::u16string> AskNewPhosphorName();
 
     TGlowmixModule &module;
     int changes = 0;

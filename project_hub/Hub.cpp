@@ -437,7 +437,10 @@ bool Hub::CheckData() {
     if (lamp && lamp() == 0)
         return false;
     auto dice = Library(Rotashape).Entry<GmCheckDataFn>("GmCheckData");
-    return !dice || dice() != 0;
+    if (dice && dice() == 0)
+        return false;
+    auto phosphors = Library(Glowmix).Entry<LmCheckDataFn>("LmCheckData");
+    return !phosphors || phosphors() != 0;
 }
 
 int Hub::GetNChangesActiveGeometry() {

@@ -21,7 +21,7 @@ namespace {
 
 constexpr int MinWidth = 270;
 constexpr int MinHeight = 110;
-const char *const Section = "EditParam";
+const char *const Section = EditUserParamSection;
 const char *const AutoHideKey = "AutoHide";
 
 const char16_t *Wide(const QString &text) { return reinterpret_cast<const char16_t *>(text.utf16()); }

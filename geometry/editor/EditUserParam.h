@@ -26,6 +26,9 @@ struct BlockParamHost {
     bool Usable() const;
 };
 
+// The settings file's section of the parameter dialog's switches.
+inline constexpr const char *EditUserParamSection = "EditParam";
+
 // The hover search reads the document: paused for the life of this guard, then
 // put back as it was found (pauses nest).
 class HoverPause {

@@ -707,8 +707,20 @@ void TFormGeomMain::WriteSettings() {
                                                                                        : settings.ActiveColor;
     settings.ActiveWidth = document.CurrentWidth;
     settings.ColorScheme = GetColorScheme();
-    settings.Write(SettingsFile(), editorName);
-    SettingsFile().UpdateFile();
+    platform::IniFile &image = SettingsFile();
+    settings.Write(image, editorName);
+    if (image.FileName().empty()) return;
+    // The image was read when the host opened the editor; the host's other
+    // libraries (the other geometry editor among them) have written their own
+    // sections of the file since. Only this window's sections go back, into the
+    // file as it is now, and the image takes in what the others wrote.
+    platform::IniFile file(image.FileName());
+    for (const std::string &section : {DrawSettingsSection(editorName), std::string(EditUserParamSection)})
+        for (const std::string &key : image.KeyNames(section))
+            file.WriteString(section, key, image.ReadString(section, key, ""));
+    if (!file.UpdateFile()) return;
+    image.SetText(file.Text());
+    image.UpdateFile();
 }
 
 // ---------------------------------------------------------------------------

@@ -453,18 +453,16 @@ bool TConversList::BuildTables(double temperature, TPhosphorList &phosphors, std
         }
         TPhosphor &phosphor = phosphors.Item(base->index);
         phosphor.SetTemperature(temperatureText.c_str());
+        // Errors name the phosphor: a medium may hold several.
+        const std::u16string named = u"Phosphor " + phosphor.Name.Str() + u": ";
         const std::u16string built = phosphor.Build(false);
         if (IsError(built)) {
-            error = built;
+            error = named + built;
             return false;
         }
-        if (!phosphor.params.GetParamDouble(u"Conc", base->Conc)) {
-            error = u"Concentration not specified.";
-            return false;
-        }
-        // A negative or endless concentration would make the free path meaningless.
-        if (!(base->Conc >= 0) || !std::isfinite(base->Conc)) {
-            error = u"Invalid concentration.";
+        // Text or a negative concentration is refused, never read as 0.
+        if (const std::u16string concError = phosphor.GetConcentration(base->Conc); !concError.empty()) {
+            error = named + concError;
             return false;
         }
         base->quantumEfficiency.CopyFrom(phosphor.quantumEfficiency);

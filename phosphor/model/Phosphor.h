@@ -53,6 +53,9 @@ class TPhosphor : public Wbuffer {
     // Volume fraction of the particles for a concentration; -1 when it cannot be computed.
     double VolumeFraction(double conc) const;
     std::u16string GetVolumeFraction(double &out);
+    // The stored concentration: "Concentration not found." when there is none,
+    // "Invalid concentration." when it is not a number or negative.
+    std::u16string GetConcentration(double &conc) const;
 
     bool NeedsMie();
     bool NeedsRayleigh();

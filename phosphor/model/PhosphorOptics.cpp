@@ -74,10 +74,22 @@ double TPhosphor::VolumeFraction(double conc) const {
     return s3 * conc * 4.188790203739193 * 1e-12 / s0;
 }
 
+std::u16string TPhosphor::GetConcentration(double &conc) const {
+    std::u16string text;
+    if (!params.GetParam(u"Conc", text) || text.find_first_not_of(u" \t") == std::u16string::npos)
+        return u"Concentration not found.";
+    // Text read as a number would silently become no phosphor at all.
+    double value = 0;
+    if (!TextToNumber(text, value) || value < 0)
+        return u"Invalid concentration.";
+    conc = value;
+    return u"";
+}
+
 std::u16string TPhosphor::GetVolumeFraction(double &out) {
     double conc = 0;
-    if (!params.GetParamDouble(u"Conc", conc))
-        return Fail(u"Concentration not found.");
+    if (const std::u16string error = GetConcentration(conc); !error.empty())
+        return Fail(error);
     if (!sizeDistribution.IsOk)
         return Fail(u"Size distribution is not constructed.");
     out = VolumeFraction(conc);
@@ -86,8 +98,8 @@ std::u16string TPhosphor::GetVolumeFraction(double &out) {
 
 std::u16string TPhosphor::MixingPrerequisites(double &fraction, int &model) {
     double conc = 0;
-    if (!params.GetParamDouble(u"Conc", conc))
-        return u"Concentration not found.";
+    if (std::u16string error = GetConcentration(conc); !error.empty())
+        return error;
     if (!params.GetParamInt(u"EffRefInd", model))
         return u"Model for effective refractive index not found.";
     if (!matrixIndex.IsOk)
@@ -284,8 +296,8 @@ std::u16string TPhosphor::BuildMie(bool byMieG, bool byMieSct, bool byMieAbs, bo
 std::u16string TPhosphor::BuildRayleigh(bool byRayleighSct, bool byRayleighAbs, bool byRayleighPtrn) {
     double conc = 0;
     int model = 0;
-    if (!params.GetParamDouble(u"Conc", conc))
-        return Fail(u"Concentration not found.");
+    if (const std::u16string error = GetConcentration(conc); !error.empty())
+        return Fail(error);
     if (!params.GetParamInt(u"EffRefInd", model))
         return Fail(u"Model for effective refractive index not found.");
     if (!byRayleighSct && !byRayleighAbs && !byRayleighPtrn)

@@ -55,7 +55,8 @@ LUCIDRA_EXPORT void LmReloadFormulas() {
     }
 }
 
-// 1 when both sections were read; otherwise 0 and the sets stay as they were.
+// 1 when both sections were read; otherwise 0, and a set whose section could not
+// be read is empty (never the previous project's).
 LUCIDRA_EXPORT std::int32_t LmLoadFromFile(const char16_t *file, const char16_t *section) {
     try {
         return GlowmixModule().LoadFromFile(file, section) ? 1 : 0;
@@ -102,5 +103,13 @@ LUCIDRA_EXPORT const char16_t *LmListConversion() {
         return GlowmixModule().ListConversion();
     } catch (...) {
         return u"";
+    }
+}
+
+LUCIDRA_EXPORT std::int32_t LmCheckData() {
+    try {
+        return GlowmixModule().CheckData() ? 1 : 0;
+    } catch (...) {
+        return 0;
     }
 }

@@ -1,10 +1,12 @@
 #include "phosphor/module/GlowmixModule.h"
 
+#include "phosphor/module/ValueChecks.h"
 #include "phosphor/services/Binders.h"
 #include "phosphor/services/LogMaster.h"
 #include "phosphor/services/Module.h"
 #include "phosphor/services/Numerics.h"
 #include "phosphor/services/Sectext.h"
+#include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Utf16.h"
 
@@ -38,6 +40,17 @@ std::u16string BuildDate() {
 }  // namespace
 
 std::string HostFolder() { return platform::ExecutableFolder(); }
+
+std::string EditorSettingsFile() {
+    const std::string exe = platform::ExecutablePath();
+    const std::size_t slash = exe.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
+    std::string program = exe.substr(folder.size());
+    const std::size_t dot = program.find_last_of('.');
+    if (dot != std::string::npos && dot > 0)
+        program.resize(dot);
+    return platform::SettingsFileLocation(folder + program + ".ini", program);
+}
 
 TGlowmixModule::TGlowmixModule() {
     TLogMaster &log = ModuleLog();
@@ -135,21 +148,26 @@ void TGlowmixModule::ReloadFormulas() {
 }
 
 bool TGlowmixModule::ReadSections(const char16_t *file, const char16_t *section) {
+    // Every load starts from empty sets: the previous project's phosphors and
+    // media must never pass into a project whose sections cannot be read (its
+    // next save would write them there). A half-read section is not taken.
+    phosphors = TPhosphorList();
+    media.Reset();
     const int f = SectextOpen(file, u"r");
     if (f <= 0) {
         ReportMessage("ER", u"#ER_FOF", file, u"");
         return false;
     }
-    // Read into fresh sets: a damaged section leaves the project as it was.
     TPhosphorList newPhosphors;
     TConversList newMedia;
-    const bool ok = newPhosphors.Read(f, section) && newMedia.Read(f, u"%Conversion");
+    const bool phosphorsRead = newPhosphors.Read(f, section);
+    const bool mediaRead = phosphorsRead && newMedia.Read(f, u"%Conversion");
     SectextClose(f);
-    if (!ok)
-        return false;
-    phosphors = std::move(newPhosphors);
-    media = std::move(newMedia);
-    return true;
+    if (phosphorsRead)
+        phosphors = std::move(newPhosphors);
+    if (mediaRead)
+        media = std::move(newMedia);
+    return mediaRead;
 }
 
 bool TGlowmixModule::LoadFromFile(const char16_t *file, const char16_t *section) {
@@ -237,6 +255,18 @@ void TGlowmixModule::CloseEditors() {
 }
 
 const char16_t *TGlowmixModule::ListConversion() { return media.NameList(); }
+
+bool TGlowmixModule::CheckData() {
+    if (TGlowmixEditor *editor = ConversionEditor())
+        editor->StoreControls();
+    if (TGlowmixEditor *editor = PhosphorEditor())
+        editor->StoreControls();
+    const std::u16string refusal = CheckSets(phosphors, media);
+    if (refusal.empty())
+        return true;
+    ModuleDialogLib().Exclamation(refusal.c_str(), u"Phosphor");
+    return false;
+}
 
 void TGlowmixModule::BeginBusy() {
     if (busyDepth++ > 0)

@@ -80,8 +80,9 @@ class TGlowmixModule {
     void OnShowPhosphorPage();
     void OnLeavePhosphorPage();
     void ReloadFormulas();
-    // Reads both sections from a project file into fresh sets and takes them only
-    // when both reads succeed. False (the sets as they were) otherwise.
+    // Reads both sections from a project file. The sets start empty, so a section
+    // that cannot be read leaves its set empty (the media too when the phosphors
+    // fail); false then.
     bool LoadFromFile(const char16_t *file, const char16_t *section);
     // Appends both sections to a file, with or without editors.
     bool SaveToFile(const char16_t *file, const char16_t *section);
@@ -90,6 +91,10 @@ class TGlowmixModule {
     void Clear();
     void CloseEditors();
     const char16_t *ListConversion();
+    // Project > Check: the editors' controls stored, then every stored value that
+    // a run reads checked (ValueChecks.h); a refusal is shown ("Phosphor") and
+    // gives false.
+    bool CheckData();
 
     // Long work of a page (the Mie builds, the slab test) processes events while it
     // runs. Meanwhile both pages are disabled, the host is told through Comm that a
@@ -103,7 +108,7 @@ class TGlowmixModule {
     // marked used, the user functions compiled, the media prepared, the tables
     // built at the settings' "Temp" (300 when absent), the test run with the
     // module's generator, and the date and time texts of the caller written into
-    // its result line.
+    // its result line once the test has run (never after a failed preparation).
     struct MediumTest {
         enum Stage { Done, NotPrepared, NotBuilt, Failed };
         Stage stage;
@@ -152,6 +157,13 @@ TEditorFactory SetEditorFactory(TEditorFactory factory);
 
 // The folder of the host program, where the outside libraries live.
 std::string HostFolder();
+
+// The host's settings file, where the pages keep their widths: named like the
+// program with ".ini", beside it when that folder is writable, else in the
+// user's configuration folder. Other libraries of the host write their own
+// sections of it, so a page reads it when it needs a value and reads it again
+// right before writing its own section.
+std::string EditorSettingsFile();
 
 // Progress of the slab test: false at once without a sink (no conversion page).
 TestProgressSink *SetTestProgressSink(TestProgressSink *sink);

@@ -142,6 +142,31 @@ bool ApplyChartSettings(const Wstring_base &text, QCustomPlot *chart) {
     return true;
 }
 
+void ResetZoomOnDoubleClick(QCustomPlot &chart) {
+    QObject::connect(&chart, &QCustomPlot::mouseDoubleClick, &chart, [plot = &chart] {
+        AdjustAxisLabels(*plot);
+        plot->replot();
+    });
+}
+
+void AddEmptyChartNote(QCustomPlot &chart, const QString &text) {
+    auto *note = new QCPItemText(&chart);
+    note->setObjectName("EmptyChartNote");
+    note->position->setType(QCPItemPosition::ptAxisRectRatio);
+    note->position->setCoords(0.5, 0.5);
+    note->setPositionAlignment(Qt::AlignCenter);
+    note->setText(text);
+    note->setColor(QColor(0x80, 0x80, 0x80));
+    note->setSelectable(false);
+    // Decided at every replot, so that each way of clearing or filling a series counts.
+    QObject::connect(&chart, &QCustomPlot::beforeReplot, note, [plot = &chart, note] {
+        bool empty = true;
+        for (int i = 0; i < plot->plottableCount() && empty; ++i)
+            empty = plot->plottable(i)->interface1D() == nullptr || plot->plottable(i)->interface1D()->dataCount() == 0;
+        note->setVisible(empty);
+    });
+}
+
 void AdjustAxisLabels(QCustomPlot &chart) {
     RescaleChartAxes(chart);
     QCPAxis &left = *chart.yAxis;

@@ -50,6 +50,15 @@ ChartTextResult SaveChartText(const char16_t *fileName, QCustomPlot &chart);
 // "Phosphor").
 void SaveChartAs(QString name, QCustomPlot &chart);
 
+// A double click on the chart undoes the user's zooming and dragging: the range
+// goes back to what its settings make (fixed ends as set, the others from the
+// data), with the labels adjusted.
+void ResetZoomOnDoubleClick(QCustomPlot &chart);
+
+// A short grey note in the middle of the chart, shown while none of its series
+// holds a point.
+void AddEmptyChartNote(QCustomPlot &chart, const QString &text);
+
 // A line series of a chart for Tarray_one::ShowInSeries.
 class GraphSink : public ChartLineSink {
   public:

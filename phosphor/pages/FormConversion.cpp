@@ -1,12 +1,12 @@
 #include "phosphor/pages/FormConversion.h"
 
 #include "phosphor/module/Formeditparam.h"
+#include "phosphor/module/ValueChecks.h"
 #include "phosphor/pages/FormChartSett.h"
 #include "phosphor/pages/FormInput.h"
 #include "phosphor/services/Binders.h"
 #include "phosphor/services/Module.h"
 #include "platform/IniFile.h"
-#include "platform/ProgramFolder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -34,14 +34,6 @@
 namespace {
 
 const char *const IniSection = "Conversion Medium";
-
-std::string SettingsFileName() {
-    const std::string exe = platform::ExecutablePath();
-    const std::size_t dot = exe.find_last_of('.');
-    const std::size_t slash = exe.find_last_of('/');
-    return (dot != std::string::npos && (slash == std::string::npos || dot > slash) ? exe.substr(0, dot) : exe) +
-           ".ini";
-}
 
 QString Param(const Wstring_base &text, const char16_t *key) {
     std::u16string value;
@@ -75,7 +67,7 @@ TForm_Conversion::TForm_Conversion(TGlowmixModule &owner, ControlStore &controlS
     setWindowTitle("Conversion");
     int convWidth = 200, conversWidth = 400, smoothPatternIndex = 0, smoothSpectrumIndex = 0;
     if (module.PhosphorEditor()) {
-        const platform::IniFile ini(SettingsFileName());
+        const platform::IniFile ini(EditorSettingsFile());
         convWidth = ini.ReadInteger(IniSection, "ConvWidth", 200);
         conversWidth = ini.ReadInteger(IniSection, "ConversWidth", 400);
         smoothPatternIndex = ini.ReadInteger(IniSection, "SmoothPattern", 0);
@@ -267,6 +259,8 @@ TForm_Conversion::TForm_Conversion(TGlowmixModule &owner, ControlStore &controlS
         chartLength->replot(QCustomPlot::rpQueuedReplot);
     });
     connect(resultTabs, &QTabWidget::currentChanged, timer, qOverload<>(&QTimer::start));
+    // Undoing a zoom of the pattern: the axes fitted again, so that circles stay round.
+    connect(chartPattern, &QCustomPlot::mouseDoubleClick, timer, qOverload<>(&QTimer::start));
     chartPattern->installEventFilter(this);
     chartSpectrum->installEventFilter(this);
     // The test fields form a ring: Tab on "Run" goes back to the number of rays.
@@ -277,6 +271,14 @@ TForm_Conversion::TForm_Conversion(TGlowmixModule &owner, ControlStore &controlS
         StoreMedium(selected);
         SelectMedium(row);
         ShowMedium(selected);
+    });
+    // A tick is the medium's content: it goes into the medium at once, so that no
+    // refill of the list can lose it, and it is an edit to save.
+    connect(listPhosphors, &QListWidget::itemChanged, this, [this] {
+        if (suspended > 0)
+            return;
+        StoreTicks(selected);
+        IncChanges();
     });
     connect(buttonNew, &QPushButton::clicked, this, [this] { NewMedium(); });
     connect(buttonRename, &QPushButton::clicked, this, [this] { RenameMedium(); });
@@ -319,6 +321,8 @@ QCustomPlot *TForm_Conversion::MakeChart(QWidget *parent, const QString &name, c
     SetupChartFrame(*chart);
     chart->xAxis->setLabel(xTitle);
     chart->yAxis->setLabel(yTitle);
+    AddEmptyChartNote(*chart, "Press Run to test the medium");
+    ResetZoomOnDoubleClick(*chart);
     chart->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(chart, &QWidget::customContextMenuRequested, this,
             [this, chart](const QPoint &at) { chartMenu->popup(chart->mapToGlobal(at)); });
@@ -327,25 +331,12 @@ QCustomPlot *TForm_Conversion::MakeChart(QWidget *parent, const QString &name, c
 
 void TForm_Conversion::ShowIn(void *applicationWindow, void *parentWindow) {
     (void)applicationWindow;
-    auto *parent = static_cast<QWidget *>(parentWindow);
-    TCommLib &comm = ModuleCommLib();
-    if (comm.IsLoaded() && parent) {
-        comm.RegWindowAsParentFit(static_cast<QWidget *>(this), parent);
-    } else if (parent && parentWidget() != parent) {
-        setParent(parent);
-        if (!parent->layout()) {
-            auto *layout = new QVBoxLayout(parent);
-            layout->setContentsMargins(0, 0, 0, 0);
-        }
-        parent->layout()->addWidget(this);
-    }
+    DockPage(*this, parentWindow);
     if (!isVisible()) {
         ++suspended;
         ShowLoaded();
     }
-    if (!parentWidget())
-        setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    show();
+    ShowDockedPage(*this);
 }
 
 void TForm_Conversion::IncChanges() {
@@ -380,7 +371,8 @@ void TForm_Conversion::ShowLoaded() {
 
 void TForm_Conversion::Close() {
     if (module.PhosphorEditor()) {
-        platform::IniFile ini(SettingsFileName());
+        // Read now: other libraries of the host write the same file meanwhile.
+        platform::IniFile ini(EditorSettingsFile());
         ini.WriteInteger(IniSection, "ConvWidth", groupMedia->width());
         ini.WriteInteger(IniSection, "ConversWidth", left->width());
         ini.WriteInteger(IniSection, "SmoothPattern", smoothPattern->currentIndex());
@@ -420,6 +412,7 @@ void TForm_Conversion::ReloadSpectrumList() {
 }
 
 void TForm_Conversion::RefillPhosphors() {
+    ++suspended;
     listPhosphors->clear();
     for (int i = 0; i < module.phosphors.Count(); ++i) {
         auto *item = new QListWidgetItem(QString::fromStdU16String(module.phosphors.Item(i).Name.Str()));
@@ -427,6 +420,29 @@ void TForm_Conversion::RefillPhosphors() {
         item->setCheckState(Qt::Unchecked);
         listPhosphors->addItem(item);
     }
+    ShowTicks(selected);
+    --suspended;
+}
+
+void TForm_Conversion::ShowTicks(int index) {
+    if (index < 0 || index >= module.media.Count())
+        return;
+    const TConvers &medium = module.media.Item(index);
+    for (int i = 0; i < listPhosphors->count(); ++i) {
+        QListWidgetItem *item = listPhosphors->item(i);
+        const bool ticked = medium.IndexOfLine(item->text().toStdU16String().c_str()) >= 0;
+        item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void TForm_Conversion::StoreTicks(int index) {
+    if (index < 0 || index >= module.media.Count())
+        return;
+    TConvers &medium = module.media.Item(index);
+    medium.lines.Clear();
+    for (int i = 0; i < listPhosphors->count(); ++i)
+        if (listPhosphors->item(i)->checkState() == Qt::Checked)
+            medium.lines.Add(listPhosphors->item(i)->text().toStdU16String().c_str());
 }
 
 void TForm_Conversion::SpectrumChanged() {
@@ -449,25 +465,14 @@ bool TForm_Conversion::Report(int percent) {
 
 void TForm_Conversion::StoreMedium(int index) {
     module.media.settings.Assign(module.registry.Collect(0).c_str());
-    if (index < 0 || index >= module.media.Count())
-        return;
-    TConvers &medium = module.media.Item(index);
-    medium.lines.Clear();
-    for (int i = 0; i < listPhosphors->count(); ++i)
-        if (listPhosphors->item(i)->checkState() == Qt::Checked)
-            medium.lines.Add(listPhosphors->item(i)->text().toStdU16String().c_str());
+    StoreTicks(index);
 }
 
 void TForm_Conversion::ShowMedium(int index) {
     ++suspended;
     if (index >= 0 && index < module.media.Count()) {
-        TConvers &medium = module.media.Item(index);
         module.registry.Restore(module.media.settings, 0);
-        for (int i = 0; i < listPhosphors->count(); ++i) {
-            QListWidgetItem *item = listPhosphors->item(i);
-            const bool ticked = medium.IndexOfLine(item->text().toStdU16String().c_str()) >= 0;
-            item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
-        }
+        ShowTicks(index);
         if (editCurrent->text().trimmed().isEmpty())
             editCurrent->setText("100");
         SpectrumChanged();
@@ -643,17 +648,13 @@ void TForm_Conversion::ShowMessage(const std::u16string &text, const char16_t *c
 }
 
 void TForm_Conversion::NewMedium() {
-    const glowmix::InputResult input = glowmix::InputName("New Conversion Medium", "Name", "");
-    if (!input.confirmed)
+    const auto name = glowmix::AskName("New Conversion Medium", "", [this](const std::u16string &text) {
+        return CheckMediumName(module.media, text, -1);
+    });
+    if (!name)
         return;
-    const std::u16string name = input.text.toStdU16String();
-    const std::u16string error = CheckMediumName(module.media, name, -1);
-    if (!error.empty()) {
-        ShowMessage(error, u"New Conversion Medium");
-        return;
-    }
     IncChanges();
-    module.media.Add().Name.Assign(name.c_str());
+    module.media.Add().Name.Assign(name->c_str());
     StoreMedium(selected);
     const int last = module.media.Count() - 1;
     FillMediumList(last);
@@ -665,18 +666,14 @@ void TForm_Conversion::RenameMedium() {
     if (selected < 0)
         return;
     TConvers &medium = module.media.Item(selected);
-    const glowmix::InputResult input =
-        glowmix::InputName("Rename Conversion Medium", "Name", QString::fromStdU16String(medium.Name.Str()));
-    if (!input.confirmed)
+    const auto name = glowmix::AskName("Rename Conversion Medium", QString::fromStdU16String(medium.Name.Str()),
+                                       [this](const std::u16string &text) {
+                                           return CheckMediumName(module.media, text, selected);
+                                       });
+    if (!name)
         return;
-    const std::u16string name = input.text.toStdU16String();
-    const std::u16string error = CheckMediumName(module.media, name, selected);
-    if (!error.empty()) {
-        ShowMessage(error, u"Rename Conversion Medium");
-        return;
-    }
     IncChanges();
-    medium.Name.Assign(name.c_str());
+    medium.Name.Assign(name->c_str());
     StoreMedium(selected);
     FillMediumList(selected);
     SelectMedium(selected);
@@ -703,6 +700,10 @@ void TForm_Conversion::RunTest() {
     if (selected < 0)
         return;
     StoreMedium(selected);
+    if (const std::u16string refusal = CheckTestSettings(module.media.settings); !refusal.empty()) {
+        ShowMessage(refusal, u"Diagnostic");
+        return;
+    }
     const int index = selected;
     running = true;
     progressBar->setValue(0);
@@ -711,14 +712,12 @@ void TForm_Conversion::RunTest() {
     buttonRun->hide();
     TGlowmixModule::MediumTest result;
     {
+        // ISO forms, the same in every locale.
+        const std::u16string date = QDate::currentDate().toString(Qt::ISODate).toStdU16String();
+        const std::u16string time = QTime::currentTime().toString("HH:mm:ss").toStdU16String();
         ModuleBusyScope busy(module);
-        result = module.TestMedium(index, [](int percent) { return ReportTestProgress(percent); }, u"", u"");
-    }
-    // ISO forms, the same in every locale.
-    if (index < module.media.Count()) {
-        Wstring &line = module.media.Item(index).resultLine;
-        line.SetParam(u"Date", QDate::currentDate().toString(Qt::ISODate).toStdU16String().c_str());
-        line.SetParam(u"Time", QTime::currentTime().toString("HH:mm:ss").toStdU16String().c_str());
+        result = module.TestMedium(index, [](int percent) { return ReportTestProgress(percent); }, date.c_str(),
+                                   time.c_str());
     }
     progressStrip->hide();
     buttonRun->show();
@@ -761,6 +760,9 @@ void TForm_Conversion::ChartSettings() {
         return;
     Wstring text(module.phosphors.charts.TextOf(key));
     if (RunChartSettings(text, this) > 0) {
+        // The chart settings are saved with the project.
+        if (text.Str() != module.phosphors.charts.TextOf(key))
+            IncChanges();
         module.phosphors.charts.SetText(key, text.Text());
         ApplyChartSettings(text, chart);
         chart->replot();

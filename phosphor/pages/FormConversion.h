@@ -75,6 +75,9 @@ class TForm_Conversion : public QWidget, public TestProgressSink {
                        const char16_t *defaultText);
     QCustomPlot *MakeChart(QWidget *parent, const QString &name, const QString &xTitle, const QString &yTitle);
     void IncChanges();
+    // The ticks of the phosphor list from the medium at index, and back.
+    void ShowTicks(int index);
+    void StoreTicks(int index);
     void SpectrumChanged();
     void PlaceSpectrumStrip();
     void ChartSettings();

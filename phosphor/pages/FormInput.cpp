@@ -1,6 +1,8 @@
 #include "phosphor/pages/FormInput.h"
 
 #include "phosphor/module/Formeditparam.h"
+#include "phosphor/services/Binders.h"
+#include "phosphor/services/Module.h"
 #include "platform/Clock.h"
 
 #include <QApplication>
@@ -83,6 +85,19 @@ InputResult InputName(const QString &caption, const QString &prompt, const QStri
     TFormInput dialog(caption, prompt, text, QApplication::activeWindow());
     dialog.exec();
     return {dialog.Result(), dialog.Confirmed()};
+}
+
+std::optional<std::u16string> AskName(const QString &caption, const QString &text,
+                                      const std::function<std::u16string(const std::u16string &)> &check) {
+    const InputResult input = InputName(caption, "Name", text);
+    if (!input.confirmed)
+        return std::nullopt;
+    const std::u16string name = input.text.toStdU16String();
+    if (const std::u16string refusal = check(name); !refusal.empty()) {
+        ModuleDialogLib().Exclamation(refusal.c_str(), caption.toStdU16String().c_str());
+        return std::nullopt;
+    }
+    return name;
 }
 
 } // namespace glowmix

@@ -4,6 +4,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
 
 class QLabel;
 class QLineEdit;
@@ -44,5 +47,10 @@ struct InputResult {
 
 // Runs the dialog modally.
 InputResult InputName(const QString &caption, const QString &prompt, const QString &text);
+
+// Asks for a name (prompt "Name") and checks it: nothing when cancelled or when
+// check gives a reason, which is then shown with the same caption.
+std::optional<std::u16string> AskName(const QString &caption, const QString &text,
+                                      const std::function<std::u16string(const std::u16string &)> &check);
 
 } // namespace glowmix

@@ -1,11 +1,12 @@
 #include "phosphor/pages/FormPhosphor.h"
 
 #include "phosphor/module/Formeditparam.h"
+#include "phosphor/module/ValueChecks.h"
 #include "phosphor/pages/FormChartSett.h"
 #include "phosphor/pages/FormImp.h"
 #include "phosphor/pages/FormInput.h"
 #include "phosphor/services/Binders.h"
-#include "platform/ProgramFolder.h"
+#include "platform/IniFile.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -26,6 +27,8 @@
 #include <cmath>
 
 namespace {
+
+const char *const IniSection = "Phosphor Editor";
 
 struct PropertyInfo {
     const char *suffix;     // of the panel's, chart's and handler's names
@@ -120,9 +123,12 @@ QLabel *FormulaPicture(const QString &html, QWidget *parent) {
     return label;
 }
 
+// On two lines: beside the absorption coefficient's other group one line would
+// be cut off at the page's usual width.
 const QString PeakFormula = QStringLiteral(
     "<i>I</i>(&lambda;) = 1 / ( exp[((&lambda; &minus; &lambda;<sub>max</sub>)/&Delta;<sub>1</sub>)"
-    "<sup>&gamma;</sup>] + exp[(&lambda;<sub>max</sub> &minus; &lambda;)/&Delta;<sub>2</sub>] )");
+    "<sup>&gamma;</sup>]<br>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"
+    "+ exp[(&lambda;<sub>max</sub> &minus; &lambda;)/&Delta;<sub>2</sub>] )");
 const QString EfficiencyFormula = QStringLiteral(
     "&eta;(<i>T</i>) = &eta;<sub>o</sub> / ( exp[(<i>T</i> &minus; <i>T</i><sub>1</sub>)/<i>T</i><sub>2</sub>] + 1 )");
 const QString PatternFormula = QStringLiteral(
@@ -139,13 +145,9 @@ TForm_Phosphor::TForm_Phosphor(TGlowmixModule &owner, ControlStore &controlStore
     TLogMaster &log = ModuleLog();
     log.SetWindow(this);
 
-    const std::string exe = platform::ExecutablePath();
-    const std::size_t dot = exe.find_last_of('.');
-    const std::size_t slash = exe.find_last_of('/');
-    settings = std::make_unique<platform::IniFile>(
-        (dot != std::string::npos && (slash == std::string::npos || dot > slash) ? exe.substr(0, dot) : exe) + ".ini");
-    const int phosphWidth = settings->ReadInteger("Phosphor Editor", "PhosphWidth", 140);
-    const int propListWidth = settings->ReadInteger("Phosphor Editor", "PropListWidth", 230);
+    const platform::IniFile ini(EditorSettingsFile());
+    const int phosphWidth = ini.ReadInteger(IniSection, "PhosphWidth", 140);
+    const int propListWidth = ini.ReadInteger(IniSection, "PropListWidth", 230);
 
     labelTimer = new QTimer(this);
     labelTimer->setInterval(100);
@@ -359,6 +361,8 @@ QCustomPlot *TForm_Phosphor::MakeChart(QWidget *parent, const QString &name, con
     chart->xAxis->setLabel(xTitle);
     chart->yAxis->setLabel(yTitle);
     chart->setMinimumHeight(160);
+    AddEmptyChartNote(*chart, "Press Calculate All Properties or Apply to build the tables");
+    ResetZoomOnDoubleClick(*chart);
     chart->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(chart, &QWidget::customContextMenuRequested, this,
             [this, chart](const QPoint &at) { chartMenu->popup(chart->mapToGlobal(at)); });
@@ -401,6 +405,23 @@ QComboBox *TForm_Phosphor::AddComboControl(QWidget *parent, QFormLayout *form, c
     keyedControls.emplace_back(combo, name);
     connect(combo, &QComboBox::currentTextChanged, this, [this, k] { PropertyEdited(k); });
     return combo;
+}
+
+QWidget *TForm_Phosphor::AddPeakParameters(QWidget *parent, const char *groupName,
+                                           const std::array<const char16_t *, 4> &keys, const char16_t *alphaDefault,
+                                           int k) {
+    auto *parametric = new QWidget(parent);
+    auto *layout = new QVBoxLayout(parametric);
+    layout->addWidget(FormulaPicture(PeakFormula, parametric));
+    auto *box = new QGroupBox("Parameters", parametric);
+    box->setObjectName(groupName);
+    auto *form = new QFormLayout(box);
+    layout->addWidget(box);
+    AddComboControl(box, form, keys[0], u"$955$max, nm:", u"", k, false, {}, false);
+    AddComboControl(box, form, keys[1], u"$916$1, nm:", u"", k, false, {}, false);
+    AddComboControl(box, form, keys[2], u"$916$2, nm:", u"", k, false, {}, false);
+    AddComboControl(box, form, keys[3], u"$947$     :", alphaDefault, k, true, {"1", "2", "3", "4"}, false);
+    return parametric;
 }
 
 RadioGroupBox *TForm_Phosphor::AddDescription(Panel &panel, const char16_t *key, const QString &caption,
@@ -447,23 +468,16 @@ void TForm_Phosphor::BuildPanels(QWidget *area) {
             editVolumeFraction = new QLineEdit(box);
             editVolumeFraction->setObjectName("EditVolumeFraction");
             editVolumeFraction->setReadOnly(true);
+            // The fraction needs the particles' sizes.
+            editVolumeFraction->setPlaceholderText("Size distribution not built");
             form->addRow("Volume Fraction: ", editVolumeFraction);
             row->addWidget(box);
             break;
         }
         case 1: {
             row->addWidget(AddDescription(p, u"EmSpType", "Description", {"Parametric Approximation", "Function (wl,T)"}, 1));
-            auto *parametric = new QWidget(p.panel);
-            auto *pl = new QVBoxLayout(parametric);
-            pl->addWidget(FormulaPicture(PeakFormula, parametric));
-            auto *box = group("GroupBoxEmSpParameters", "Parameters", form);
-            box->setParent(parametric);
-            pl->addWidget(box);
-            AddComboControl(box, form, u"EmSpMax", u"$955$max, nm:", u"", 1, false, {}, false);
-            AddComboControl(box, form, u"EmSpD1", u"$916$1, nm:", u"", 1, false, {}, false);
-            AddComboControl(box, form, u"EmSpD2", u"$916$2, nm:", u"", 1, false, {}, false);
-            AddComboControl(box, form, u"EmSpG", u"$947$     :", u"2", 1, true, {"1", "2", "3", "4"}, false);
-            sub(0, parametric);
+            sub(0, AddPeakParameters(p.panel, "GroupBoxEmSpParameters", {u"EmSpMax", u"EmSpD1", u"EmSpD2", u"EmSpG"},
+                                     u"2", 1));
             auto *function = group("GroupBoxEmSpFunction", "Function", form);
             AddComboControl(function, form, u"EmSpF", u"I ($955$,T)  :", u"", 1, true, {});
             sub(1, function);
@@ -558,17 +572,8 @@ void TForm_Phosphor::BuildPanels(QWidget *area) {
         case 10: {
             row->addWidget(AddDescription(p, u"AbsCfType", "Description",
                                           {"Parametric Approximation", "Excitation Spectrum (wl,T)"}, 10));
-            auto *parametric = new QWidget(p.panel);
-            auto *pl = new QVBoxLayout(parametric);
-            pl->addWidget(FormulaPicture(PeakFormula, parametric));
-            auto *box = group("GroupBoxAbsCfParameters", "Parameters", form);
-            box->setParent(parametric);
-            pl->addWidget(box);
-            AddComboControl(box, form, u"AbsCfMax", u"$955$max, nm:", u"", 10, false, {}, false);
-            AddComboControl(box, form, u"AbsCfD1", u"$916$1, nm:", u"", 10, false, {}, false);
-            AddComboControl(box, form, u"AbsCfD2", u"$916$2, nm:", u"", 10, false, {}, false);
-            AddComboControl(box, form, u"AbsCfG", u"$947$     :", u"4", 10, true, {"1", "2", "3", "4"}, false);
-            sub(0, parametric);
+            sub(0, AddPeakParameters(p.panel, "GroupBoxAbsCfParameters",
+                                     {u"AbsCfMax", u"AbsCfD1", u"AbsCfD2", u"AbsCfG"}, u"4", 10));
             auto *excitation = group("GroupBoxAbsCfFunction", "Excitation Spectrum", form);
             AddComboControl(excitation, form, u"AbsCfF", u"I ($955$,T)  :", u"", 10, true, {});
             sub(1, excitation);
@@ -596,6 +601,8 @@ void TForm_Phosphor::BuildPanels(QWidget *area) {
             polarChart->setObjectName("ChartPolarPattern");
             SetupChartFrame(*polarChart);
             polarChart->setContextMenuPolicy(Qt::CustomContextMenu);
+            // Undoing a zoom: the axes fitted again, so that circles stay round.
+            connect(polarChart, &QCustomPlot::mouseDoubleClick, this, [this] { polarPattern->StartTimer(); });
             connect(polarChart, &QWidget::customContextMenuRequested, this,
                     [this](const QPoint &at) { polarMenu->popup(polarChart->mapToGlobal(at)); });
             polarPattern = std::make_unique<TArrowSeriesArray>();
@@ -637,28 +644,14 @@ QCustomPlot *TForm_Phosphor::ChartOf(int k) const {
 
 void TForm_Phosphor::ShowIn(void *applicationWindow, void *parentWindow) {
     (void)applicationWindow;
-    auto *parent = static_cast<QWidget *>(parentWindow);
-    TCommLib &comm = ModuleCommLib();
-    if (comm.IsLoaded() && parent) {
-        comm.RegWindowAsParentFit(static_cast<QWidget *>(this), parent);
-    } else if (parent && parentWidget() != parent) {
-        // Without Comm the page simply fills the host's page window.
-        setParent(parent);
-        if (!parent->layout()) {
-            auto *layout = new QVBoxLayout(parent);
-            layout->setContentsMargins(0, 0, 0, 0);
-        }
-        parent->layout()->addWidget(this);
-    }
+    DockPage(*this, parentWindow);
     // Shown again after closing, or first shown after a load: the sets may have
     // changed meanwhile.
     if (!isVisible()) {
         ++suspended;
         EndLoad();
     }
-    if (!parentWidget())
-        setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    show();
+    ShowDockedPage(*this);
 }
 
 void TForm_Phosphor::ClearPage() {
@@ -698,11 +691,11 @@ void TForm_Phosphor::OnShowPage() {
 }
 
 void TForm_Phosphor::Close() {
-    if (settings) {
-        settings->WriteInteger("Phosphor Editor", "PhosphWidth", groupPhosphors->width());
-        settings->WriteInteger("Phosphor Editor", "PropListWidth", navigation->width());
-        settings->UpdateFile();
-    }
+    // Read now: other libraries of the host have written the same file meanwhile.
+    platform::IniFile ini(EditorSettingsFile());
+    ini.WriteInteger(IniSection, "PhosphWidth", groupPhosphors->width());
+    ini.WriteInteger(IniSection, "PropListWidth", navigation->width());
+    ini.UpdateFile();
     // The project these edits belonged to is closed with the page.
     changes = 0;
     hide();
@@ -1057,6 +1050,9 @@ void TForm_Phosphor::ChartSettings() {
     const char16_t *key = Properties[k].chartKey;
     Wstring text(module.phosphors.charts.TextOf(key));
     if (RunChartSettings(text, this) > 0) {
+        // The chart settings are saved with the project.
+        if (text.Str() != module.phosphors.charts.TextOf(key))
+            IncChanges();
         module.phosphors.charts.SetText(key, text.Text());
         ApplyChartSettings(text, ChartOf(k));
         ChartOf(k)->replot();
@@ -1087,75 +1083,61 @@ void TForm_Phosphor::ShowMessage(const std::u16string &text, const char16_t *cap
 
 void TForm_Phosphor::ShowModelError(const std::u16string &error) { ShowMessage(error, u"Phosphor"); }
 
-void TForm_Phosphor::NewPhosphor() {
-    const glowmix::InputResult input = glowmix::InputName("New Phosphor", "Name", "");
-    if (!input.confirmed)
-        return;
-    const std::u16string name = input.text.toStdU16String();
-    const std::u16string error = CheckPhosphorName(module.phosphors, name, -1);
-    if (!error.empty()) {
-        ShowMessage(error, u"New Phosphor");
-        return;
-    }
-    IncChanges();
-    module.phosphors.Add().Name.Assign(name.c_str());
-    StorePhosphor(selected);
-    const int last = module.phosphors.Count() - 1;
-    FillPhosphorList(last);
-    SelectPhosphor(last);
+void TForm_Phosphor::ShowListChange(int index) {
+    FillPhosphorList(index);
+    SelectPhosphor(index);
     ShowPhosphor(selected);
     if (TGlowmixEditor *conversion = module.ConversionEditor())
         conversion->RefreshPage();
+}
+
+std::optional<std::u16string> TForm_Phosphor::AskNewPhosphorName() {
+    return glowmix::AskName("New Phosphor", "", [this](const std::u16string &text) {
+        return CheckPhosphorName(module.phosphors, text, -1);
+    });
+}
+
+void TForm_Phosphor::NewPhosphor() {
+    const auto name = AskNewPhosphorName();
+    if (!name)
+        return;
+    IncChanges();
+    module.phosphors.Add().Name.Assign(name->c_str());
+    StorePhosphor(selected);
+    const int last = module.phosphors.Count() - 1;
+    ShowListChange(last);
 }
 
 void TForm_Phosphor::RenamePhosphor() {
     TPhosphor *p = SelectedPhosphor();
     if (!p)
         return;
-    const glowmix::InputResult input =
-        glowmix::InputName("Rename Phosphor", "Name", QString::fromStdU16String(p->Name.Str()));
-    if (!input.confirmed)
+    const auto name = glowmix::AskName("Rename Phosphor", QString::fromStdU16String(p->Name.Str()),
+                                       [this](const std::u16string &text) {
+                                           return CheckPhosphorName(module.phosphors, text, selected);
+                                       });
+    if (!name)
         return;
-    const std::u16string name = input.text.toStdU16String();
-    const std::u16string error = CheckPhosphorName(module.phosphors, name, selected);
-    if (!error.empty()) {
-        ShowMessage(error, u"Rename Phosphor");
-        return;
-    }
     IncChanges();
-    module.media.RenamePhosphor(p->Name.Text(), name.c_str());
-    p->Name.Assign(name.c_str());
+    module.media.RenamePhosphor(p->Name.Text(), name->c_str());
+    p->Name.Assign(name->c_str());
     StorePhosphor(selected);
-    FillPhosphorList(selected);
-    SelectPhosphor(selected);
-    ShowPhosphor(selected);
-    if (TGlowmixEditor *conversion = module.ConversionEditor())
-        conversion->RefreshPage();
+    ShowListChange(selected);
 }
 
 void TForm_Phosphor::CopyPhosphor() {
     if (!SelectedPhosphor())
         return;
-    const glowmix::InputResult input = glowmix::InputName("New Phosphor", "Name", "");
-    if (!input.confirmed)
+    const auto name = AskNewPhosphorName();
+    if (!name)
         return;
-    const std::u16string name = input.text.toStdU16String();
-    const std::u16string error = CheckPhosphorName(module.phosphors, name, -1);
-    if (!error.empty()) {
-        ShowMessage(error, u"New Phosphor");
-        return;
-    }
     IncChanges();
     StorePhosphor(selected);
     TPhosphor &copy = module.phosphors.Add();
     copy.CopyFrom(module.phosphors.Item(selected));
-    copy.Name.Assign(name.c_str());
+    copy.Name.Assign(name->c_str());
     const int last = module.phosphors.Count() - 1;
-    FillPhosphorList(last);
-    SelectPhosphor(last);
-    ShowPhosphor(selected);
-    if (TGlowmixEditor *conversion = module.ConversionEditor())
-        conversion->RefreshPage();
+    ShowListChange(last);
 }
 
 void TForm_Phosphor::DeletePhosphor() {
@@ -1167,11 +1149,7 @@ void TForm_Phosphor::DeletePhosphor() {
     module.phosphors.Delete(selected);
     const int previous = selected - 1;
     selected = -1;
-    FillPhosphorList(previous);
-    SelectPhosphor(previous);
-    ShowPhosphor(selected);
-    if (TGlowmixEditor *conversion = module.ConversionEditor())
-        conversion->RefreshPage();
+    ShowListChange(previous);
 }
 
 void TForm_Phosphor::ImportPhosphors() {
@@ -1182,11 +1160,7 @@ void TForm_Phosphor::ImportPhosphors() {
     TFormImp dialog(module.importSource, module.phosphors, &changes, this);
     dialog.LoadImportSource(file.toStdU16String().c_str(), u"%Glowmix");
     dialog.exec();
-    FillPhosphorList(selected);
-    SelectPhosphor(selected);
-    ShowPhosphor(selected);
-    if (TGlowmixEditor *conversion = module.ConversionEditor())
-        conversion->RefreshPage();
+    ShowListChange(selected);
 }
 
 void TForm_Phosphor::ShowVolumeFraction() {
@@ -1195,7 +1169,15 @@ void TForm_Phosphor::ShowVolumeFraction() {
         editVolumeFraction->clear();
         return;
     }
-    const double fraction = p->VolumeFraction(module.registry.GetEditValue(u"Conc"));
+    // Text or a negative number in the field has no volume fraction.
+    double conc = 0;
+    const int field = module.registry.IndexOfEdit(u"Conc");
+    if (field == 0 || !module.registry.Edit(field).edit ||
+        !TextToNumber(module.registry.Edit(field).edit->Text(), conc) || conc < 0) {
+        editVolumeFraction->clear();
+        return;
+    }
+    const double fraction = p->VolumeFraction(conc);
     editVolumeFraction->setText(fraction < 0 ? QString() : QString::fromStdU16String(FormatCompactText(fraction, 4)));
 }
 
@@ -1205,6 +1187,12 @@ void TForm_Phosphor::ApplyProperty(int k) {
     if (!p || busy)
         return;
     StorePhosphor(selected);
+    if (const std::u16string refusal = CheckPhosphorFields(p->params, k); !refusal.empty()) {
+        ShowModelError(refusal);
+        if (QPushButton *apply = panels[static_cast<std::size_t>(k)].apply)
+            apply->setEnabled(true);
+        return;
+    }
     std::u16string error;
     {
         ModuleBusyScope busyScope(module);
@@ -1239,6 +1227,10 @@ void TForm_Phosphor::CalculateAllProperties() {
     if (!p || busy)
         return;
     StorePhosphor(selected);
+    if (const std::u16string refusal = CheckPhosphorFields(p->params, -1); !refusal.empty()) {
+        ShowModelError(refusal);
+        return;
+    }
     std::u16string error;
     {
         ModuleBusyScope busyScope(module);

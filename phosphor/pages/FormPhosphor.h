@@ -6,12 +6,12 @@
 #include "phosphor/pages/Staleness.h"
 #include "phosphor/services/LogMaster.h"
 #include "phosphor/services/Module.h"
-#include "platform/IniFile.h"
 
 #include <QWidget>
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -29,7 +29,7 @@ class QTimer;
 // description, its values, an "Apply" that builds the property's table and a
 // chart of it. An edit greys out the charts of everything built from the edited
 // property and enables their "Apply" again. The page is the message log's window
-// and holds the settings file of both pages while it is open.
+// and while it is open both pages keep their widths in the settings file.
 class TForm_Phosphor : public QWidget, public LogWindow, public CalculationProgressSink {
   public:
     TForm_Phosphor(TGlowmixModule &module, ControlStore &store);
@@ -109,6 +109,10 @@ class TForm_Phosphor : public QWidget, public LogWindow, public CalculationProgr
     QComboBox *AddComboControl(QWidget *parent, class QFormLayout *form, const char16_t *key,
                                const char16_t *caption, const char16_t *defaultText, int k, bool list,
                                const QStringList &items, bool withLabel = true);
+    // The peak approximation's formula over its group "Parameters" (the peak, the
+    // two widths and the exponent keys).
+    QWidget *AddPeakParameters(QWidget *parent, const char *groupName, const std::array<const char16_t *, 4> &keys,
+                               const char16_t *alphaDefault, int k);
     RadioGroupBox *AddDescription(Panel &panel, const char16_t *key, const QString &caption, const QStringList &items,
                                   int k);
     void DescriptionChanged(int k, int index);
@@ -125,6 +129,11 @@ class TForm_Phosphor : public QWidget, public LogWindow, public CalculationProgr
     bool TabRing(QWidget *from);
     void ShowModelError(const std::u16string &error);
     void ShowMessage(const std::u16string &text, const char16_t *caption);
+    // After a change of the phosphor list: the list refilled with index selected
+    // and shown, and the conversion page showing its medium again.
+    void ShowListChange(int index);
+    // The name of a new phosphor or a copy: free, else refused with "New Phosphor".
+    std::optional<std::u16string> AskNewPhosphorName();
 
     TGlowmixModule &module;
     int changes = 0;
@@ -133,7 +142,6 @@ class TForm_Phosphor : public QWidget, public LogWindow, public CalculationProgr
     int currentProperty = -1;
     bool firstShowDone = false;
     bool busy = false;
-    std::unique_ptr<platform::IniFile> settings;
 
     QGroupBox *groupPhosphors = nullptr;
     QListWidget *listNames = nullptr;

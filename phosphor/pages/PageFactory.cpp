@@ -8,13 +8,13 @@
 
 namespace {
 
-// The module's handle on the phosphor page. The page's widgets may be destroyed
-// by the host window they are docked in; the holder then does nothing, and the
-// registry's adapters, kept here, outlive them.
-class PhosphorEditor final : public TGlowmixEditor {
+// The module's handle on a page. The page's widgets may be destroyed by the host
+// window they are docked in; the holder then does nothing, and the registry's
+// adapters, kept here, outlive them.
+template <class Form> class PageEditor : public TGlowmixEditor {
   public:
-    explicit PhosphorEditor(TGlowmixModule &module) : form(new TForm_Phosphor(module, store)) {}
-    ~PhosphorEditor() override {
+    explicit PageEditor(TGlowmixModule &module) : form(new Form(module, store)) {}
+    ~PageEditor() override {
         // Widgets can only go while the application object is there.
         if (form && QCoreApplication::instance())
             delete form;
@@ -28,6 +28,23 @@ class PhosphorEditor final : public TGlowmixEditor {
         if (form)
             form->ClearPage();
     }
+    void Close() override {
+        if (form)
+            form->Close();
+    }
+    void SetBusy(bool busy) override {
+        if (form)
+            form->SetBusy(busy);
+    }
+
+  protected:
+    ControlStore store;
+    QPointer<Form> form;
+};
+
+class PhosphorEditor final : public PageEditor<TForm_Phosphor> {
+  public:
+    using PageEditor::PageEditor;
     void ReloadFormulas() override {
         if (form)
             form->ReloadFunctionLists();
@@ -49,41 +66,15 @@ class PhosphorEditor final : public TGlowmixEditor {
             form->OnShowPage();
     }
     void OnLeavePage() override { StoreControls(); }
-    void Close() override {
-        if (form)
-            form->Close();
-    }
-    void SetBusy(bool busy) override {
-        if (form)
-            form->SetBusy(busy);
-    }
     void RefreshPage() override {
         if (form)
             form->ShowPhosphor(form->Selected());
     }
-
-  private:
-    ControlStore store;
-    QPointer<TForm_Phosphor> form;
 };
 
-// The same for the conversion page.
-class ConversionEditor final : public TGlowmixEditor {
+class ConversionEditor final : public PageEditor<TForm_Conversion> {
   public:
-    explicit ConversionEditor(TGlowmixModule &module) : form(new TForm_Conversion(module, store)) {}
-    ~ConversionEditor() override {
-        if (form && QCoreApplication::instance())
-            delete form;
-    }
-    void ShowIn(void *applicationWindow, void *parentWindow) override {
-        if (form)
-            form->ShowIn(applicationWindow, parentWindow);
-    }
-    int NChanges() const override { return form ? form->NChanges() : 0; }
-    void ClearPage() override {
-        if (form)
-            form->ClearPage();
-    }
+    using PageEditor::PageEditor;
     void ReloadFormulas() override {
         if (form)
             form->ReloadSpectrumList();
@@ -104,14 +95,6 @@ class ConversionEditor final : public TGlowmixEditor {
     }
     void OnShowPage() override {}
     void OnLeavePage() override {}
-    void Close() override {
-        if (form)
-            form->Close();
-    }
-    void SetBusy(bool busy) override {
-        if (form)
-            form->SetBusy(busy);
-    }
     void RefreshPage() override {
         if (form)
             form->ShowMedium(form->Selected());
@@ -120,10 +103,6 @@ class ConversionEditor final : public TGlowmixEditor {
         if (form)
             form->RefillPhosphors();
     }
-
-  private:
-    ControlStore store;
-    QPointer<TForm_Conversion> form;
 };
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "phosphor/pages/QtControls.h"
 
+#include "phosphor/services/Binders.h"
+#include "phosphor/services/Module.h"
+
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLabel>
@@ -136,7 +139,11 @@ RadioGroupBox::RadioGroupBox(const QString &name, const QString &title, const QS
         layout->addWidget(button);
         buttons.push_back(button);
     }
+    // A click on the button that is already checked changes nothing.
     connect(group, &QButtonGroup::idClicked, this, [this](int id) {
+        if (id == shownIndex)
+            return;
+        shownIndex = id;
         if (onIndexChanged)
             onIndexChanged(id);
     });
@@ -154,8 +161,30 @@ void RadioGroupBox::SetItemIndex(int index) {
     } else {
         buttons[static_cast<std::size_t>(index)]->setChecked(true);
     }
+    shownIndex = ItemIndex();
     if (onIndexChanged)
         onIndexChanged(ItemIndex());
+}
+
+void DockPage(QWidget &page, void *parentWindow) {
+    auto *parent = static_cast<QWidget *>(parentWindow);
+    TCommLib &comm = ModuleCommLib();
+    if (comm.IsLoaded() && parent) {
+        comm.RegWindowAsParentFit(&page, parent);
+    } else if (parent && page.parentWidget() != parent) {
+        page.setParent(parent);
+        if (!parent->layout()) {
+            auto *layout = new QVBoxLayout(parent);
+            layout->setContentsMargins(0, 0, 0, 0);
+        }
+        parent->layout()->addWidget(&page);
+    }
+}
+
+void ShowDockedPage(QWidget &page) {
+    if (!page.parentWidget())
+        page.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    page.show();
 }
 
 std::unique_ptr<LabelControl> MakeLabelControl(QLabel *label) { return std::make_unique<LabelAdapter>(label); }

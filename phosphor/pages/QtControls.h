@@ -19,7 +19,7 @@ class QRadioButton;
 // keeps its place: the layout already puts each caption beside its control.
 
 // A titled group of radio buttons with an item index (-1: none). onIndexChanged
-// runs after every change, by a click or by SetItemIndex.
+// runs after every SetItemIndex and after a click that changes the index.
 class RadioGroupBox : public QGroupBox {
   public:
     RadioGroupBox(const QString &name, const QString &title, const QStringList &items, QWidget *parent = nullptr);
@@ -33,6 +33,7 @@ class RadioGroupBox : public QGroupBox {
   private:
     QButtonGroup *group = nullptr;
     std::vector<QRadioButton *> buttons;
+    int shownIndex = -1;  // the index onIndexChanged last reported
 };
 
 // Keeps the adapters that the registry refers to. It belongs to the page's
@@ -49,6 +50,12 @@ class ControlStore {
   private:
     std::vector<std::unique_ptr<VisualControl>> controls;
 };
+
+// Puts a page into the host's page window: through Comm when it is bound (which
+// keeps it fitted), else into the window's layout, which it then fills.
+void DockPage(QWidget &page, void *parentWindow);
+// Shows a docked page; one the host gave no window is a frameless window of its own.
+void ShowDockedPage(QWidget &page);
 
 // The four kinds, each over one widget the page owns.
 std::unique_ptr<LabelControl> MakeLabelControl(QLabel *label);

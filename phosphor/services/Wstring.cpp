@@ -1,6 +1,7 @@
 #include "phosphor/services/Wstring.h"
 
 #include "phosphor/services/Sectext.h"
+#include "platform/NumberText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -285,6 +286,27 @@ int TextLength(const char16_t *text) {
     return n;
 }
 
+bool TextToNumber(std::u16string_view text, double &x) {
+    const std::size_t first = text.find_first_not_of(u" \t");
+    if (first == std::u16string_view::npos)
+        return false;
+    text = text.substr(first, text.find_last_not_of(u" \t") - first + 1);
+    if (text.size() > 256)
+        return false;
+    std::string ascii;
+    const bool hasPoint = text.find(u'.') != std::u16string_view::npos;
+    for (char16_t c : text) {
+        if (c >= 128)
+            return false;
+        ascii += c == u',' && !hasPoint ? '.' : static_cast<char>(c);
+    }
+    double value = 0;
+    if (!platform::ParseDouble(ascii, value) || !std::isfinite(value))
+        return false;
+    x = value;
+    return true;
+}
+
 double TextToDouble(std::u16string_view text) {
     // Only the leading number counts; the first "," or "." is the decimal point.
     std::string ascii;
@@ -476,6 +498,11 @@ bool Wstring_base::GetParamDouble(const char16_t *key, double &x) const {
     bool ok = GetParam(key, value);
     x = ok ? TextToDouble(value) : 0;
     return ok;
+}
+
+bool Wstring_base::GetParamNumber(const char16_t *key, double &x) const {
+    std::u16string value;
+    return GetParam(key, value) && TextToNumber(value, x);
 }
 
 bool Wstring_base::GetParamInt(const char16_t *key, int &n) const {

@@ -79,6 +79,9 @@ class Wstring_base {
     bool GetParam(const char16_t *key, Wstring_base &value) const;
     bool GetParam(const char16_t *key, std::u16string &value) const;
     bool GetParamDouble(const char16_t *key, double &x) const;
+    // The value only when the key holds a whole finite number (TextToNumber);
+    // false for a missing key, an empty value or text.
+    bool GetParamNumber(const char16_t *key, double &x) const;
     bool GetParamInt(const char16_t *key, int &n) const;
     bool GetParamBool(const char16_t *key, bool &b) const;
     // True when the key existed and its value was replaced in place, false when
@@ -170,5 +173,9 @@ class Wbuffer : public Wstring_base {
 
 // Reads the leading number of a text the way Wbuffer::ToDouble does.
 double TextToDouble(std::u16string_view text);
+// The whole text as a finite number: blanks around it allowed, "," read as the
+// decimal point when there is no "."; false for empty text, text after the
+// number, or a value out of range.
+bool TextToNumber(std::u16string_view text, double &x);
 // Leading decimal integer after optional blanks and sign; 0 when there is none.
 int TextToInt(std::u16string_view text);

@@ -452,9 +452,23 @@ TEST_F(MediaWithPhosphors, TablesFromBuiltPhosphorsAndATest) {
     EXPECT_NEAR(1e12 / medium.scatteringLength.Value(450),
                 1e12 / (phosphors.Item(0).scatteringCrossSection.Value(450) * 1e10), 1e-6);
 
+    // A concentration that is no number is refused, never run as no phosphor;
+    // the error names the phosphor, as a medium may hold several.
+    const struct {
+        const char16_t *conc, *error;
+    } concentrations[] = {{u"abc", u"Phosphor Yellow: Invalid concentration."},
+                          {u"-1e8", u"Phosphor Yellow: Invalid concentration."},
+                          {u"", u"Phosphor Yellow: Concentration not found."}};
+    for (const auto &c : concentrations) {
+        SCOPED_TRACE(U8(c.conc));
+        phosphors.Item(0).params.SetParam(u"Conc", c.conc);
+        EXPECT_FALSE(media.BuildTables(300, phosphors, error));
+        EXPECT_EQ(error, c.error);
+    }
+    phosphors.Item(0).params.SetParam(u"Conc", u"1e10");
     phosphors.Item(0).params.SetParam(u"SDstrType", u"7");
     EXPECT_FALSE(media.BuildTables(300, phosphors, error));
-    EXPECT_EQ(error, u"Invalid type of size distribution description.");
+    EXPECT_EQ(error, u"Phosphor Yellow: Invalid type of size distribution description.");
 }
 
 // The example lamp's garnet (examples/lamp/blue_white.kvr) converting blue

@@ -175,13 +175,17 @@ TEST(GlowmixModule, MediumTestInTheOrderOfTheConversionPage) {
     EXPECT_EQ(date, u"01.05.2024");
     EXPECT_EQ(warm.resultLine.Str().rfind(u"Itop=", 0), 0u);
 
-    result = module.TestMedium(0, count, u"", u"");
+    // A test that never ran leaves the medium's date as it was.
+    result = module.TestMedium(0, count, u"02.05.2024", u"");
     EXPECT_EQ(result.stage, TGlowmixModule::MediumTest::NotPrepared);
     EXPECT_EQ(result.text, u"Failed to initialize phosphors for conversion medium.");
+    EXPECT_FALSE(other.resultLine.GetParam(u"Date", date));
     yellow.params.SetParam(u"QEffC", u"2");
-    result = module.TestMedium(1, count, u"", u"");
+    result = module.TestMedium(1, count, u"02.05.2024", u"");
     EXPECT_EQ(result.stage, TGlowmixModule::MediumTest::NotBuilt);
-    EXPECT_EQ(result.text, u"Invalid quantum efficiency.");
+    EXPECT_EQ(result.text, u"Phosphor Yellow: Invalid quantum efficiency.");
+    ASSERT_TRUE(warm.resultLine.GetParam(u"Date", date));
+    EXPECT_EQ(date, u"01.05.2024");
     yellow.params.SetParam(u"QEffC", u"1");
     // Without the conversion page the module's progress report stops the test at once.
     module.media.settings.SetParam(u"NRays", u"10");

@@ -188,7 +188,7 @@ TEST(PhosphorReaders, TablesAreBuiltAndThePropertiesReleased) {
     // text without it fails in the build already, with the build's text.
     yellow.params.Assign(WithoutConc().c_str());
     EXPECT_FALSE(BuildTablesAndRelease(media, phosphors, error, 320));
-    EXPECT_EQ(error, u"Concentration not found.");
+    EXPECT_EQ(error, u"Phosphor Yellow: Concentration not found.");
     EXPECT_FALSE(yellow.emission.HasValues());
 }
 

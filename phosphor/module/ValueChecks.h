@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+class TConversList;
+class TPhosphor;
+class TPhosphorList;
+class Wstring_base;
+
+// The values of the phosphor and conversion panels as they are stored in a
+// phosphor's parameter string and in the media's common settings. Each field
+// takes a number within its range or, where the panel offers user functions, a
+// function name ("#..."); an empty field has no value. A refusal names the field
+// by its caption, as the page shows it ("Np, 1/cm³: "abc" is not a number.").
+// The ranges are those that the model's builders and the slab test accept, so a
+// value refused here would otherwise fail later without naming its field.
+
+// "" when the fields that building property k (0..11) of the phosphor reads are
+// valid, else the first refusal. The temperature is checked with every property;
+// the concentration with those built from it; k -1 checks what "Calculate All
+// Properties" builds.
+std::u16string CheckPhosphorFields(const Wstring_base &params, int k);
+
+// The same for the slab test's settings (the media's common settings string).
+std::u16string CheckTestSettings(const Wstring_base &settings);
+
+// Everything a run reads from the module's sets: every phosphor's fields, the
+// test settings and every medium's phosphors (which must exist in the set).
+// "" or the first refusal, preceded by the phosphor's or medium's name.
+std::u16string CheckSets(const TPhosphorList &phosphors, const TConversList &media);

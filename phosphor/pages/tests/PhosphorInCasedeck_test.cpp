@@ -1,0 +1,273 @@
+// The phosphor and conversion pages of the build's libGlowmix.so inside the host
+// shell, as a user reaches them: the tabs of the casedeck window, clicks on the
+// pages' controls, then the hub's change count, Save and the saved text, Project >
+// Check and the settings file the libraries share.
+#include "apps/casedeck/CasedeckWindow.h"
+#include "apps/casedeck/tests/PageDriving.h"
+#include "apps/casedeck/tests/ShellTesting.h"
+#include "platform/ProgramFolder.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QStyleOptionViewItem>
+#include <QTimer>
+#include <qcustomplot.h>
+
+using namespace shell_testing;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+constexpr int PhosphorPageType = 7;
+constexpr int ConversionPageType = 8;
+
+// Answers the next modal name input of the phosphor pages with the text.
+void AnswerNameInput(const QString &name) {
+    QTimer::singleShot(0, [name] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit *>("EditName")->setText(name);
+        QTest::mouseClick(dialog->findChild<QPushButton *>("BitBtnOk"), Qt::LeftButton);
+    });
+}
+
+// A click on the tick box of a list item, where the item view draws it.
+void ClickTick(QListWidget *list, const QString &text) {
+    const QList<QListWidgetItem *> items = list->findItems(text, Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1) << text.toStdString();
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    option.rect = list->visualItemRect(items.front());
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect tick = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, tick.center());
+}
+
+Qt::CheckState TickOf(QListWidget *list, const QString &text) {
+    const QList<QListWidgetItem *> items = list->findItems(text, Qt::MatchExactly);
+    return items.size() == 1 ? items.front()->checkState() : Qt::PartiallyChecked;
+}
+
+void Navigate(QWidget *page, const char *list, int row) {
+    auto *widget = Find<QListWidget>(page, list);
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, widget->visualItemRect(widget->item(row)).center());
+}
+
+void ChooseDescription(QWidget *page, const char *group, int item) {
+    QRadioButton *button = Find<QWidget>(page, group)->findChildren<QRadioButton *>()[item];
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, button->height() / 2));
+}
+
+// The lines of a medium's block in a saved project: its name line up to "#End".
+std::string MediumBlock(const std::string &saved, const std::string &name) {
+    const std::size_t from = saved.find("Name=" + name + ";");
+    if (from == std::string::npos)
+        return "";
+    return saved.substr(from, saved.find("#End", from) - from);
+}
+
+class PhosphorInCasedeck : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        window.show();
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    }
+    void TearDown() override {
+        dialogs.answer = MrNo;
+        window.close();
+    }
+
+    ScriptedDialogs dialogs;
+    HostLibraries &libraries = RealLibraries();
+    CapturedDialogs messages{LUCIDRA_BIN_DIR};
+    TestFolder folder;
+    std::string project = folder.ExampleCopy();
+    CasedeckWindow window{libraries};
+};
+
+TEST_F(PhosphorInCasedeck, AMediumsTickIsAChangeAndSurvivesEveryChangeOfThePhosphorList) {
+    QWidget *conversion = ShowPage(window, ConversionPageType, "Form_Conversion");
+    ASSERT_NE(conversion, nullptr);
+    auto *ticks = Find<QListWidget>(conversion, "CheckListBoxPhosphors");
+    ASSERT_EQ(Find<QListWidget>(conversion, "ListBoxConvNames")->currentItem()->text(), "Warm white");
+    ASSERT_EQ(TickOf(ticks, "Garnet"), Qt::Checked);
+    EXPECT_FALSE(window.IsModified());
+
+    const int before = libraries.getNChanges();
+    ClickTick(ticks, "Garnet");
+    EXPECT_EQ(TickOf(ticks, "Garnet"), Qt::Unchecked);
+    EXPECT_EQ(libraries.getNChanges(), before + 1);
+    EXPECT_TRUE(window.IsModified());
+
+    // Every change of the phosphor list refills the ticked list.
+    QWidget *phosphor = ShowPage(window, PhosphorPageType, "Form_Phosphor");
+    ASSERT_NE(phosphor, nullptr);
+    AnswerNameInput("Nitride");
+    ClickButton(phosphor, "BitBtnPhosphNew");
+    ShowPage(window, ConversionPageType, "Form_Conversion");
+    EXPECT_EQ(TickOf(ticks, "Garnet"), Qt::Unchecked);
+    EXPECT_EQ(TickOf(ticks, "Nitride"), Qt::Unchecked);
+    ClickTick(ticks, "Nitride");
+
+    ShowPage(window, PhosphorPageType, "Form_Phosphor");
+    Navigate(phosphor, "ListBoxPhosphNames", 0);
+    AnswerNameInput("Garnet 2");
+    ClickButton(phosphor, "BitBtnPhosphRename");
+    ShowPage(window, ConversionPageType, "Form_Conversion");
+    EXPECT_EQ(TickOf(ticks, "Garnet 2"), Qt::Unchecked);
+    EXPECT_EQ(TickOf(ticks, "Nitride"), Qt::Checked);
+
+    ASSERT_TRUE(window.SaveProject());
+    EXPECT_FALSE(window.IsModified());
+    EXPECT_EQ(MediumBlock(ReadFile(project), "Warm white"), "Name=Warm white;\r\nNitride\r\n");
+    EXPECT_TRUE(messages.boxes.empty()) << messages.boxes.front();
+}
+
+TEST_F(PhosphorInCasedeck, ChoosingTheCheckedDescriptionAgainKeepsTheBuiltTable) {
+    QWidget *page = ShowPage(window, PhosphorPageType, "Form_Phosphor");
+    ASSERT_NE(page, nullptr);
+    Navigate(page, "ListBoxOptical", 0);
+    auto *apply = Find<QPushButton>(page, "BitBtnApplyEmissSpectrum");
+    ASSERT_TRUE(apply->isEnabled());
+    QTest::mouseClick(apply, Qt::LeftButton);
+    ASSERT_FALSE(apply->isEnabled());
+    QCPGraph *series = Find<QCustomPlot>(page, "ChartEmissSpectrum")->graph(0);
+    ASSERT_EQ(series->pen().color(), QColor(255, 0, 0));
+    const int before = libraries.getNChanges();
+
+    ChooseDescription(page, "EmSpType", 0);
+    EXPECT_FALSE(apply->isEnabled());
+    EXPECT_EQ(series->pen().color(), QColor(255, 0, 0));
+    EXPECT_EQ(libraries.getNChanges(), before);
+    EXPECT_FALSE(window.IsModified());
+
+    // Another choice is an edit that puts the table out of date.
+    ChooseDescription(page, "EmSpType", 1);
+    EXPECT_TRUE(apply->isEnabled());
+    EXPECT_EQ(series->pen().color(), QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_EQ(libraries.getNChanges(), before + 1);
+}
+
+TEST_F(PhosphorInCasedeck, ChartsSayHowToFillThemUnzoomOnADoubleClickAndTheirSettingsAreChanges) {
+    QWidget *page = ShowPage(window, PhosphorPageType, "Form_Phosphor");
+    ASSERT_NE(page, nullptr);
+    Navigate(page, "ListBoxOptical", 0);
+    auto *chart = Find<QCustomPlot>(page, "ChartEmissSpectrum");
+    auto *note = chart->findChild<QCPItemText *>("EmptyChartNote");
+    ASSERT_NE(note, nullptr);
+    chart->replot();
+    EXPECT_TRUE(note->visible());
+    EXPECT_EQ(note->text(), "Press Calculate All Properties or Apply to build the tables");
+    ClickButton(page, "BitBtnApplyEmissSpectrum");
+    chart->replot();
+    EXPECT_FALSE(note->visible());
+
+    const QCPRange drawn = chart->xAxis->range();
+    chart->xAxis->setRange(500, 510);  // as a wheel zoom leaves it
+    chart->replot();
+    QTest::mouseDClick(chart, Qt::LeftButton, {}, chart->rect().center());
+    EXPECT_DOUBLE_EQ(chart->xAxis->range().lower, drawn.lower);
+    EXPECT_DOUBLE_EQ(chart->xAxis->range().upper, drawn.upper);
+
+    // New chart settings are saved with the project.
+    const int before = libraries.getNChanges();
+    QTimer::singleShot(0, [] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(dialog->findChild<QCheckBox *>("CheckBoxYLog"), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QPushButton *>("BitBtnApply"), Qt::LeftButton);
+    });
+    page->findChild<QAction *>("PopMemuChartSettings")->trigger();
+    EXPECT_EQ(libraries.getNChanges(), before + 1);
+    ASSERT_TRUE(window.SaveProject());
+    EXPECT_NE(ReadFile(project).find("YLog=Y"), std::string::npos);
+}
+
+TEST_F(PhosphorInCasedeck, ValuesThatAreNoNumbersAreRefusedNamingTheField) {
+    QWidget *page = ShowPage(window, PhosphorPageType, "Form_Phosphor");
+    ASSERT_NE(page, nullptr);
+    Navigate(page, "ListBoxParameters", 0);
+    const struct {
+        const char *conc, *refusal;
+    } cases[] = {{"abc", "Concentration, Np, 1/cm\u00b3: \"abc\" is not a number."},
+                 {"-2e8", "Concentration, Np, 1/cm\u00b3: -2e8 is out of range (0 or more)."}};
+    QAction *check = window.findChild<QAction *>("ActionCheck");
+    ASSERT_NE(check, nullptr);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.conc);
+        messages.boxes.clear();
+        TypeInto(page, "Conc", c.conc);
+        EXPECT_TRUE(Find<QLineEdit>(page, "EditVolumeFraction")->text().isEmpty());
+        ClickButton(page, "BitBtnApplyPhosphor");
+        EXPECT_EQ(messages.boxes, Lines{c.refusal});
+        check->trigger();
+        EXPECT_EQ(messages.boxes, (Lines{c.refusal, std::string("Phosphor Garnet: ") + c.refusal}));
+        EXPECT_EQ(window.statusBar()->currentMessage(), "The project did not pass the check.");
+    }
+
+    // What the user typed is still saved as typed: nothing is lost.
+    ASSERT_TRUE(window.SaveProject());
+    EXPECT_NE(ReadFile(project).find("Conc=-2e8;"), std::string::npos);
+
+    TypeInto(page, "Conc", "2e8");
+    messages.boxes.clear();
+    QWidget *conversion = ShowPage(window, ConversionPageType, "Form_Conversion");
+    TypeInto(conversion, "NRays", "many");
+    ClickButton(conversion, "BitBtnTestRun");
+    EXPECT_EQ(messages.boxes, Lines{"Number of Rays: \"many\" is not a number."});
+    TypeInto(conversion, "NRays", "1e5");
+    check->trigger();
+    EXPECT_EQ(window.statusBar()->currentMessage(), "The project passed the check.");
+}
+
+TEST_F(PhosphorInCasedeck, AProjectWhosePhosphorsAreRefusedKeepsNoneOfThePrevious) {
+    std::string text = ReadFile(project);
+    const std::size_t section = text.find("%Glowmix");
+    ASSERT_NE(section, std::string::npos);
+    text.replace(text.find("Version=2;", section), 10, "Version=9;");
+    const std::string newer = folder.File("newer.kvr");
+    std::ofstream(newer, std::ios::binary) << text;
+
+    QWidget *phosphor = ShowPage(window, PhosphorPageType, "Form_Phosphor");
+    ASSERT_NE(phosphor, nullptr);
+    ASSERT_EQ(Find<QListWidget>(phosphor, "ListBoxPhosphNames")->count(), 1);
+    window.OpenProjectFile(QString::fromStdString(newer));
+    EXPECT_FALSE(messages.boxes.empty());
+    EXPECT_EQ(Find<QListWidget>(phosphor, "ListBoxPhosphNames")->count(), 0);
+    QWidget *conversion = ShowPage(window, ConversionPageType, "Form_Conversion");
+    EXPECT_EQ(Find<QListWidget>(conversion, "ListBoxConvNames")->count(), 0);
+    EXPECT_EQ(Find<QListWidget>(conversion, "CheckListBoxPhosphors")->count(), 0);
+}
+
+// The libraries of the host share one settings file; each page writes its own
+// section into the file as it is when the page closes.
+TEST(PhosphorSettings, ClosingTheShellKeepsEveryLibrarysSection) {
+    ScriptedDialogs dialogs;
+    HostLibraries &libraries = RealLibraries();
+    CapturedDialogs messages(LUCIDRA_BIN_DIR);
+    std::string ini = platform::ExecutablePath() + ".ini";
+    std::filesystem::remove(ini);
+    {
+        CasedeckWindow window(libraries);
+        window.show();
+        ASSERT_TRUE(window.NewProject());
+        ShowPage(window, 1, "FormGeomMain");
+        ShowPage(window, PhosphorPageType, "Form_Phosphor");
+        ShowPage(window, ConversionPageType, "Form_Conversion");
+        dialogs.answer = MrNo;
+        EXPECT_TRUE(window.close());
+    }
+    const std::string text = ReadFile(ini);
+    for (const char *section : {"[Phosphor Editor]", "[Conversion Medium]", "[Draw-"})
+        EXPECT_NE(text.find(section), std::string::npos) << section << " in\n" << text;
+    // Both geometry editors, the lamp's and the dice's.
+    EXPECT_NE(text.find("[Draw-", text.find("[Draw-") + 1), std::string::npos) << text;
+    std::filesystem::remove(ini);
+}
+
+}  // namespace

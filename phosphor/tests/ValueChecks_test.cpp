@@ -1,0 +1,103 @@
+#include "phosphor/module/ValueChecks.h"
+
+#include "phosphor/model/Convers.h"
+#include "phosphor/model/PhosphorList.h"
+#include "phosphor/services/Wstring.h"
+#include "phosphor/tests/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using phosphor_test::U8;
+
+// The example lamp's garnet (examples/lamp/blue_white.kvr).
+const char16_t *const Garnet =
+    u"SDstrType=0;SDstrM=5;SDstrW=1.5;RIndMtType=0;RIndMtC=1.41;RIndPhType=0;RIndPhC=1.83;AbsCfType=0;"
+    u"AbsCfC=1000;AbsCfWl=450;AbsCfMax=450;AbsCfD1=30;AbsCfD2=30;AbsCfG=2;EmSpType=0;EmSpMax=560;EmSpD1=50;"
+    u"EmSpD2=50;EmSpG=2;QEffType=1;QEffNu0=0.95;QEffT1=450;QEffT2=30;GFctrType=1;SctSctType=1;AbsSctType=1;"
+    u"PtrnType=3;Conc=2e8;EffRefInd=1;Temperature=300;";
+
+TEST(ValueChecks, PanelFieldsTakeNumbersInRangeOrAUserFunction) {
+    struct Case {
+        const char *name;
+        const char16_t *key, *value;
+        int k;
+        const char16_t *refusal;
+    };
+    const Case cases[] = {
+        {"the example as it is", u"Conc", u"2e8", -1, u""},
+        {"a decimal comma", u"SDstrW", u"1,5", 8, u""},
+        {"letters as the concentration", u"Conc", u"abc", 0,
+         u"Concentration, Np, 1/cm\u00b3: \"abc\" is not a number."},
+        {"a negative concentration", u"Conc", u"-2e8", -1,
+         u"Concentration, Np, 1/cm\u00b3: -2e8 is out of range (0 or more)."},
+        {"the concentration enters the effective index", u"Conc", u"abc", 11,
+         u"Concentration, Np, 1/cm\u00b3: \"abc\" is not a number."},
+        {"the concentration is no part of the emission", u"Conc", u"abc", 1, u""},
+        {"a number with text after it", u"SDstrM", u"5um", 8,
+         u"Size Distribution of Particles, ro, \u00b5m: \"5um\" is not a number."},
+        {"an empty field", u"RIndMtC", u" ", 7, u"Refractive Index of Matrix, n: no value."},
+        {"a user function where one may stand", u"EmSpMax", u"#Peak", 1, u""},
+        {"letters where a function may stand", u"EmSpMax", u"abc", 1,
+         u"Emission Spectrum, \u03bbmax, nm: \"abc\" is neither a number nor a user function."},
+        {"below the model's range", u"AbsCfD1", u"0.5", 10,
+         u"Absorption Coefficient of Particles, \u03941, nm: 0.5 is out of range (between 1 and 1000)."},
+        {"a zero wavelength", u"AbsCfWl", u"0", 10,
+         u"Absorption Coefficient of Particles, \u03bbo, nm: 0 is out of range (above 0)."},
+        {"the temperature with every property", u"Temperature", u"-3", 1, u"T, K: -3 is out of range (above 0)."},
+        {"a field of another description", u"QEffC", u"abc", 2, u""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Wstring params(Garnet);
+        params.SetParam(c.key, c.value);
+        EXPECT_EQ(U8(CheckPhosphorFields(params, c.k).c_str()), U8(c.refusal));
+    }
+}
+
+TEST(ValueChecks, TestSettingsAndTheSetsAsACheckSeesThem) {
+    const struct {
+        const char *name;
+        const char16_t *settings, *refusal;
+    } cases[] = {
+        {"the example's settings", u"Spectrum=400;Distr=Lambertian;NRays=1e5;Temp=300;Length=100;AbsCoef=0;Current=0",
+         u""},
+        {"a spectrum function", u"Spectrum=#Blue(wl,T);NRays=1e5;Temp=300;Length=100;AbsCoef=0;", u""},
+        {"letters as the rays", u"Spectrum=400;NRays=many;Temp=300;Length=100;AbsCoef=0;",
+         u"Number of Rays: \"many\" is not a number."},
+        {"a negative absorption", u"Spectrum=400;NRays=1e5;Temp=300;Length=100;AbsCoef=-1;",
+         u"Absorption Coefficient, 1/cm: -1 is out of range (0 or more)."},
+        {"the current of a current spectrum", u"Spectrum=#Led(wl,T,J);NRays=1e5;Temp=300;Length=100;AbsCoef=0;"
+                                              u"Current=x",
+         u"Current, mA: \"x\" is not a number."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(U8(CheckTestSettings(Wstring(c.settings)).c_str()), U8(c.refusal));
+    }
+
+    TPhosphorList phosphors;
+    TConversList media;
+    TPhosphor &garnet = phosphors.Add();
+    garnet.Name.Assign(u"Garnet");
+    garnet.params.Assign(Garnet);
+    TConvers &warm = media.Add();
+    warm.Name.Assign(u"Warm white");
+    warm.lines.Add(u"Garnet");
+    media.settings.Assign(u"Spectrum=400;Distr=Lambertian;NRays=1e5;Temp=300;Length=100;AbsCoef=0;");
+    EXPECT_EQ(U8(CheckSets(phosphors, media).c_str()), "");
+    garnet.params.SetParam(u"Conc", u"abc");
+    EXPECT_EQ(U8(CheckSets(phosphors, media).c_str()),
+              "Phosphor Garnet: Concentration, Np, 1/cm\u00b3: \"abc\" is not a number.");
+    garnet.params.Assign(Garnet);
+    media.settings.SetParam(u"Length", u"0");
+    EXPECT_EQ(U8(CheckSets(phosphors, media).c_str()),
+              "Diagnostic of Conversion Medium: Box Length, \u00b5m: 0 is out of range (1e-6 or more).");
+    media.settings.SetParam(u"Length", u"100");
+    warm.lines.Add(u"Nitride");
+    EXPECT_EQ(U8(CheckSets(phosphors, media).c_str()),
+              "Conversion medium Warm white: phosphor Nitride is not in the list of phosphors.");
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// The geometry editor of the build's libraries inside casedeck, on a copy of the
+// example lamp: edits on its Blocks page, its import window and its page tabs,
+// seen through the hub's change count and the saved project.
+#include "apps/casedeck/CasedeckWindow.h"
+#include "apps/casedeck/tests/EditorDriving.h"
+#include "apps/casedeck/tests/ShellTesting.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QTabBar>
+#include <QPlainTextEdit>
+#include <QSlider>
+
+#include <fstream>
+
+using namespace shell_testing;
+
+namespace {
+
+const char *NoteLine = "Lens to be checked";
+// A point inside the lens's dome and one inside the die (mm, y up).
+constexpr double LensX = 0.3, LensY = 1.6;
+
+class GeometryEditorTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        window.resize(1200, 800);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(folder.ExampleCopy())));
+        editor = ShowPage(window, 1, "FormGeomMain");
+        ASSERT_NE(editor, nullptr);
+    }
+    void TearDown() override {
+        messages.Stop();
+        dialogs.answer = MrNo;
+        window.close();
+    }
+
+    std::string Saved() {
+        EXPECT_TRUE(window.SaveProject());
+        return ReadFile(window.FileName().toStdString());
+    }
+    // Notes: a line typed and saved in the notes box.
+    void WriteNote() {
+        WhenModal([](QWidget *box) {
+            // The box is the active window: the editor's key hook leaves its keys alone.
+            QApplication::setActiveWindow(box);
+            auto *memo = Find<QPlainTextEdit>(box, "Memo");
+            memo->setFocus();
+            QTest::keyClicks(memo, QString::fromLatin1(NoteLine));
+            QTest::mouseClick(Find<QPushButton>(box, "BitBtnSave"), Qt::LeftButton);
+        });
+        Press(editor, "SpeedButtonNotes");
+        QApplication::setActiveWindow(&window);
+    }
+    // The import window on a file, through the drawing's menu and the file dialog.
+    void StartImport(const QString &file) {
+        QAction *import = nullptr;
+        for (QAction *a : editor->findChildren<QAction *>())
+            if (a->objectName() == "PopUpMenuImport") import = a;
+        ASSERT_NE(import, nullptr);
+        WhenModal([file](QWidget *box) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(box)) {
+                dialog->selectFile(file);
+                QMetaObject::invokeMethod(dialog, "accept");
+            }
+        });
+        import->trigger();
+    }
+    QWidget *FilledImportWindow() {
+        QWidget *import = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            import = ShownTopLevel("FormImpGeom");
+            return import && Find<QAbstractButton>(import, "BitBtnSelectAll")->isEnabled();
+        }, 10000));
+        return import;
+    }
+
+    ScriptedDialogs dialogs;
+    HostLibraries &libraries = RealLibraries();
+    CapturedDialogs messages{LUCIDRA_BIN_DIR};
+    TestFolder folder;
+    CasedeckWindow window{libraries};
+    QWidget *editor = nullptr;
+};
+
+}  // namespace
+
+TEST_F(GeometryEditorTest, DroppedBlockClicksKeepTheEditsMadeMeanwhile) {
+    const struct {
+        const char *name;
+        std::function<void()> drop;
+    } ways[] = {
+        {"Cancel", [this] { Press(editor, "BitBtnCancelMaterials"); }},
+        {"Esc",
+         [this] {
+             QTest::keyClick(Find<QWidget>(editor, "PaintBoxTransport"), Qt::Key_Escape);
+         }},
+        {"leaving the page", [this] { EditorPageByClick(editor, 0); }},
+        {"Options",
+         [this] {
+             WhenModal([](QWidget *box) { QTest::mouseClick(Find<QPushButton>(box, "BitBtnOk"), Qt::LeftButton); });
+             Press(editor, "SpeedButtonOptions");
+             QApplication::setActiveWindow(&window);
+         }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_TRUE(window.SaveProject());
+        QWidget *blocks = EditorPageByClick(editor, 1);
+        ASSERT_EQ(Find<QTabWidget>(editor, "PageControl")->currentIndex(), 1);
+        const DrawingView view(editor, blocks);
+        PickItem(editor, "ListBoxMaterials", "Chip");
+        view.Click(LensX, LensY);
+        // While the click waits, the list is out of reach and the cursor fills.
+        auto *list = Find<QListWidget>(editor, "ListBoxMaterials");
+        EXPECT_FALSE(list->isEnabled());
+        EXPECT_EQ(list->palette().color(QPalette::Base), QColor(128, 128, 128));
+        EXPECT_TRUE(Find<QAbstractButton>(editor, "BitBtnApplyMaterials")->isEnabled());
+        EXPECT_EQ(Find<QLabel>(editor, "PanelStatusTransport")->text(), " Click within on the area representing.");
+        WriteNote();
+        way.drop();
+        EXPECT_TRUE(list->isEnabled());
+        EXPECT_TRUE(window.IsModified());
+        const std::string saved = Saved();
+        EXPECT_NE(saved.find(NoteLine), std::string::npos);
+        EXPECT_NE(saved.find("'$M=PMMA;$N=Lens;$P=slvLENS;'"), std::string::npos);
+        EXPECT_FALSE(window.IsModified());
+        // The next way starts from a drawing without the note.
+        WhenModal([](QWidget *box) {
+            auto *memo = Find<QPlainTextEdit>(box, "Memo");
+            memo->setFocus();
+            memo->selectAll();
+            QTest::keyClick(memo, Qt::Key_Delete);
+            QTest::mouseClick(Find<QPushButton>(box, "BitBtnSave"), Qt::LeftButton);
+        });
+        Press(editor, "SpeedButtonNotes");
+        QApplication::setActiveWindow(&window);
+        EditorPageByClick(editor, 0);
+    }
+}
+
+TEST_F(GeometryEditorTest, AppliedBlockClicksAreOneChangeAndAColourChangeMeanwhileIsKept) {
+    QWidget *blocks = EditorPageByClick(editor, 1);
+    const DrawingView view(editor, blocks);
+    const int before = libraries.getNChanges();
+    PickItem(editor, "ListBoxMaterials", "Chip");
+    view.Click(LensX, LensY);
+    Press(editor, "BitBtnApplyMaterials");
+    EXPECT_EQ(libraries.getNChanges(), before + 1);
+    EXPECT_NE(Saved().find("'$M=Chip;$N=Lens;$P=slvLENS;'"), std::string::npos);
+
+    // A colour chosen while a click waits is one change of its own.
+    PickItem(editor, "ListBoxMaterials", "PMMA");
+    view.Click(LensX, LensY);
+    WhenModal([](QWidget *box) {
+        // The first palette cell that is not the material's colour already.
+        auto *cells = Find<QWidget>(box, "PaintBoxColors");
+        auto *ok = Find<QPushButton>(box, "BitBtnSave");
+        for (int column = 0; column < 3 && !ok->isEnabled(); ++column)
+            QTest::mouseClick(cells, Qt::LeftButton, {},
+                              QPoint(cells->width() * (2 * column + 1) / 16, cells->height() / 12));
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    Press(editor, "BitBtnColors");
+    Press(editor, "BitBtnCancelMaterials");
+    EXPECT_EQ(libraries.getNChanges(), before + 2);
+    EXPECT_NE(Saved().find("'$M=Chip;$N=Lens;$P=slvLENS;'"), std::string::npos);
+}

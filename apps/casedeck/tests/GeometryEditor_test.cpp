@@ -171,3 +171,20 @@ TEST_F(GeometryEditorTest, AppliedBlockClicksAreOneChangeAndAColourChangeMeanwhi
     EXPECT_EQ(libraries.getNChanges(), before + 2);
     EXPECT_NE(Saved().find("'$M=Chip;$N=Lens;$P=slvLENS;'"), std::string::npos);
 }
+
+TEST_F(GeometryEditorTest, ClosingCasedeckWhileAnImportReadsEndsTheRead) {
+    const std::string outline = folder.File("long.txt");
+    {
+        std::ofstream out(outline);
+        for (int i = 0; i < 300000; ++i) out << i % 100 << ' ' << i / 100 % 100 << ' ' << i % 7 + 100 << " 1\n";
+    }
+    ASSERT_NO_FATAL_FAILURE(StartImport(QString::fromStdString(outline)));
+    // The read starts with the next pass of the loop; the close comes during it.
+    bool closed = false;
+    QMetaObject::invokeMethod(&window, [&] { closed = window.close(); }, Qt::QueuedConnection);
+    QApplication::processEvents();
+    EXPECT_TRUE(closed);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget *w : QApplication::topLevelWidgets()) EXPECT_NE(w->objectName(), "FormImpGeom");
+    EXPECT_TRUE(messages.boxes.empty());
+}

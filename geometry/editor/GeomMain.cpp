@@ -24,8 +24,11 @@
 #include "platform/IniFile.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -192,16 +195,14 @@ TFormGeomMain::TFormGeomMain(GeomMainHost &host, DwgComplete &document, TPBoxEv 
     hintLabel->hide();
 
     connect(pageControl, &QTabWidget::currentChanged, this, [this](int index) {
-        if (!interfaceEvents) return;
-        activePage = index + 1;
-        ShowPage(activePage);
-        InspectScreen();
+        if (interfaceEvents) PageTabChanged(index);
     });
 
     pictureTimer = new QTimer(this);
     pictureTimer->setInterval(100);
     connect(pictureTimer, &QTimer::timeout, this, &TFormGeomMain::PictureTimerStep);
     hintTimer = new QTimer(this);
+    hintTimer->setObjectName(QStringLiteral("TimerHint"));
     hintTimer->setInterval(250);
     connect(hintTimer, &QTimer::timeout, this, &TFormGeomMain::HintTimerStep);
 
@@ -495,6 +496,7 @@ QWidget *TFormGeomMain::BuildGeometryTools() {
     auto *check = Button(sheet, "SpeedButtonCheckGeom", QStringLiteral("Check"), QStringLiteral("Analyze Geometry"));
     row->addWidget(check);
     connect(check, &QToolButton::clicked, this, [this] {
+        BeforeAnyAction();
         if (CheckGeometry(0, document, document.Editor(), [] { ShowPageByName(QStringLiteral("GEOM")); }))
             NoteBox(CurrentPageWindow(), QStringLiteral("Check geometry successful."), Geom);
     });
@@ -775,6 +777,7 @@ int TFormGeomMain::ActivePage() const { return activePage; }
 
 void TFormGeomMain::SetActivePage(int page) {
     if (page < 1 || page > pageControl->count()) return;
+    BeforeAnyAction();
     const HoverPause pause(document);
     const bool events = interfaceEvents;
     interfaceEvents = false;
@@ -783,6 +786,26 @@ void TFormGeomMain::SetActivePage(int page) {
     ShowPage(page);
     InspectScreen();
     interfaceEvents = events;
+}
+
+void TFormGeomMain::PageTabChanged(int index) {
+    BeforeAnyAction();
+    const int page = index + 1;
+    if (page == activePage) return;
+    const bool allowed =
+        panelMain->isEnabled() &&
+        (activePage != 1 ||
+         CheckGeometry(1, document, document.Editor(), [] { ShowPageByName(QStringLiteral("GEOM")); }));
+    if (!allowed) {
+        const bool events = interfaceEvents;
+        interfaceEvents = false;
+        pageControl->setCurrentIndex(activePage - 1);
+        interfaceEvents = events;
+        return;
+    }
+    activePage = page;
+    ShowPage(activePage);
+    InspectScreen();
 }
 
 bool TFormGeomMain::event(QEvent *event) {
@@ -795,18 +818,9 @@ bool TFormGeomMain::event(QEvent *event) {
 
 bool TFormGeomMain::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::ToolTip) return true;
-    // Leaving the Geometry page by its tab needs a passing check; a failed one
-    // keeps the page in front.
-    if (watched == pageControl->tabBar() && event->type() == QEvent::MouseButtonPress) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        const int index = pageControl->tabBar()->tabAt(mouse->position().toPoint());
-        if (index < 0 || index == pageControl->currentIndex()) return false;
-        if (!panelMain->isEnabled()) return true;
-        if (activePage == 1 &&
-            !CheckGeometry(1, document, document.Editor(), [] { ShowPageByName(QStringLiteral("GEOM")); }))
-            return true;
-        return false;
-    }
+    // A disabled editor keeps its page; the check of a page change runs when the tab changes.
+    if (watched == pageControl->tabBar() && event->type() == QEvent::MouseButtonPress && !panelMain->isEnabled())
+        return true;
     if (watched == editXY) {
         // Blank, Esc and Enter belong to the box while it has the focus.
         if (event->type() == QEvent::FocusIn) ModeKeySet().reset();

@@ -125,7 +125,10 @@ class TFormGeomMain final : public QWidget {
                         bool checkable = false);
     void FirstShow();
     void ApplySettings();
-    void PageTabChanging(int index);
+    // The tab changed by any means (click, Ctrl+Tab, arrow keys): the import window
+    // closes, and leaving the Geometry page needs a passing check, else the
+    // Geometry page stays in front.
+    void PageTabChanged(int index);
     void PictureTimerStep();
     void HintTimerStep();
     void ClearErrors();

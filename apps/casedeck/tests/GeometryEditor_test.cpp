@@ -188,3 +188,61 @@ TEST_F(GeometryEditorTest, ClosingCasedeckWhileAnImportReadsEndsTheRead) {
     for (QWidget *w : QApplication::topLevelWidgets()) EXPECT_NE(w->objectName(), "FormImpGeom");
     EXPECT_TRUE(messages.boxes.empty());
 }
+
+TEST_F(GeometryEditorTest, ImportWindowClosesBeforeACheckOrAPageChange) {
+    const std::string outline = folder.File("outline.txt");
+    std::ofstream(outline) << "0 0 0.4 0\n";
+    for (const char *action : {"Check", "Blocks tab"}) {
+        SCOPED_TRACE(action);
+        ASSERT_NO_FATAL_FAILURE(StartImport(QString::fromStdString(outline)));
+        ASSERT_NE(FilledImportWindow(), nullptr);
+        if (std::string(action) == "Check") {
+            Press(editor, "SpeedButtonCheckGeom");
+        } else {
+            EditorPageByClick(editor, 1);
+            EXPECT_EQ(Find<QTabWidget>(editor, "PageControl")->currentIndex(), 1);
+            EditorPageByClick(editor, 0);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(ShownTopLevel("FormImpGeom"), nullptr);
+        messages.boxes.clear();
+    }
+}
+
+TEST_F(GeometryEditorTest, TheCheckCannotBeBypassedFromTheKeyboard) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    const DrawingView view(editor, drawing);
+    // A line outside every contour, typed into the coordinate box.
+    auto *kinds = Find<QTabBar>(editor, "TabControlEdit");
+    QTest::mouseClick(kinds, Qt::LeftButton, {}, kinds->tabRect(1).center());
+    auto *kind = Find<QComboBox>(editor, "ComboBoxEdit");
+    kind->setFocus();
+    QTest::keyClick(kind, Qt::Key_Home);
+    QTest::keyClick(kind, Qt::Key_Down);
+    ASSERT_EQ(kind->currentText(), "Line");
+    TypeInto(editor, "EditXY", "X1=3 Y1=0.5 X2=3.4 Y2=0.5");
+    QTest::keyClick(Find<QLineEdit>(editor, "EditXY"), Qt::Key_Return);
+    ASSERT_TRUE(window.IsModified());
+    auto *tabs = Find<QTabWidget>(editor, "PageControl");
+    messages.boxes.clear();
+    const struct {
+        const char *name;
+        std::function<void()> change;
+    } ways[] = {
+        {"click", [&] { EditorPageByClick(editor, 1); }},
+        {"Ctrl+Tab", [&] { QTest::keyClick(tabs, Qt::Key_Tab, Qt::ControlModifier); }},
+        {"Right", [&] {
+             tabs->tabBar()->setFocus();
+             QTest::keyClick(tabs->tabBar(), Qt::Key_Right);
+         }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        way.change();
+        QApplication::processEvents();
+        EXPECT_EQ(tabs->currentIndex(), 0);
+        EXPECT_TRUE(Find<QWidget>(editor, "PaintBoxGeom")->isVisible());
+        EXPECT_EQ(messages.boxes, std::vector<std::string>{"Objects out of contours found."});
+        messages.boxes.clear();
+    }
+}

@@ -986,7 +986,12 @@ void TFormTransport::ParamsMode(std::uint8_t event) {
             bool found = false;
             document.SelectAtScreenPoint(QStringLiteral("L,A,S"), 4, found, adapter.MouseX(), adapter.MouseY());
             if (!found) return;
-            if (IsShiftDown()) document.SelectBoundsByParamKey();
+            // Shift on an edge with parameters gives its whole group the edge's new
+            // state; an edge without parameters stays a selection of its own.
+            if (IsShiftDown()) {
+                document.ApplyKeySelection();
+                document.Redraw();
+            }
             InspectScreen();
         }
         EditParamEvent(1);

@@ -971,6 +971,24 @@ void TFormGeomMain::Redraw() { document.Redraw(); }
 // The import works on the objects added since it opened: any other command ends it.
 void TFormGeomMain::BeforeAnyAction() { CloseImport(); }
 
+bool TFormGeomMain::UndoRedoKey(const QKeyEvent &key) {
+    if (key.modifiers() != Qt::ControlModifier || (key.key() != Qt::Key_Z && key.key() != Qt::Key_Y)) return false;
+    if (!formGeom || activePage != 1 || !isVisible() || !panelMain->isEnabled()) return false;
+    const QWidget *focus = QApplication::focusWidget();
+    // A text field keeps its own undo.
+    const bool typing = qobject_cast<const QLineEdit *>(focus) || qobject_cast<const QComboBox *>(focus) ||
+                        (focus && focus->inherits("QAbstractSpinBox")) || (focus && focus->inherits("QTextEdit")) ||
+                        (focus && focus->inherits("QPlainTextEdit"));
+    const QWidget *box = formGeom->PaintBoxGeom();
+    const bool mouseOver = adapter.MouseInArea && adapter.PaintBox() == box;
+    const bool focused = focus && !typing && formGeom->isAncestorOf(focus);
+    if (!mouseOver && !focused && focus != box) return false;
+    QAbstractButton *button =
+        formGeom->Button(key.key() == Qt::Key_Z ? QStringLiteral("SpeedButtonUndo") : QStringLiteral("SpeedButtonRedo"));
+    if (button && button->isEnabled()) button->click();
+    return true;
+}
+
 void TFormGeomMain::EditOptionsCommand() {
     BeforeAnyAction();
     if (EditOptions(this, document)) {
@@ -1093,9 +1111,11 @@ void TFormGeomMain::DisplayMouseXY() {
 
 void TFormGeomMain::SelectColour(int code) {
     ClearErrors();
-    if (document.CountSelected(QStringLiteral("*")) > 0)
+    if (document.CountSelected(QStringLiteral("*")) > 0) {
+        // A restyle is an edit like any other: Undo takes it back.
+        document.StoreUndo();
         document.SetSelectedColor(code);
-    else
+    } else
         document.CurrentColour = std::uint8_t(code);
     settings.ActiveColor = code;
     paintBoxColors->update();
@@ -1103,9 +1123,10 @@ void TFormGeomMain::SelectColour(int code) {
 
 void TFormGeomMain::SelectPenWidth(int width) {
     ClearErrors();
-    if (document.CountSelected(QStringLiteral("*")) > 0)
+    if (document.CountSelected(QStringLiteral("*")) > 0) {
+        document.StoreUndo();
         document.SetSelectedWidth(width);
-    else
+    } else
         document.CurrentWidth = std::uint8_t(width);
     Redraw();
 }

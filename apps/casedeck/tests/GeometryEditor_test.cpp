@@ -246,3 +246,21 @@ TEST_F(GeometryEditorTest, TheCheckCannotBeBypassedFromTheKeyboard) {
         messages.boxes.clear();
     }
 }
+
+TEST_F(GeometryEditorTest, UndoAndRedoKeysReachTheDrawing) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    const DrawingView view(editor, drawing);
+    // The lens's cylinder edge, then a colour from the palette.
+    view.Click(1.5, 1.1);
+    const std::string original = Saved();
+    auto *palette = Find<QWidget>(editor, "PaintBoxColors");
+    QTest::mouseClick(palette, Qt::LeftButton, {}, QPoint(palette->width() * 11 / 12, palette->height() / 4));
+    ASSERT_TRUE(window.IsModified());
+    const std::string restyled = Saved();
+    ASSERT_NE(restyled, original);
+    view.Move(1.0, 0.5);
+    QTest::keyClick(drawing, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Saved(), original);
+    QTest::keyClick(drawing, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Saved(), restyled);
+}

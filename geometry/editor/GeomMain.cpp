@@ -282,6 +282,13 @@ void TFormGeomMain::BuildTopStrip(QWidget *strip) {
     labelXY = new QLabel(panelXY);
     labelXY->setObjectName(QStringLiteral("LabelXY"));
     labelXY->setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 8));
+    // The read-out's two lines keep their room while it is hidden, so the strip
+    // never moves when the mouse enters the drawing.
+    const QFontMetrics readout(labelXY->font());
+    labelXY->setMinimumSize(readout.horizontalAdvance(QStringLiteral(" X=-0000.0000 mm ")), 2 * readout.lineSpacing());
+    QSizePolicy keepRoom = panelXY->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    panelXY->setSizePolicy(keepRoom);
     xyLayout->addWidget(labelXY);
     row->addWidget(panelXY);
 
@@ -1068,6 +1075,15 @@ void TFormGeomMain::HintTimerStep() {
     if (!firstShowDone || IsClosing()) return;
     QList<QWidget *> containers{pageControl->currentWidget(), panelViewControls};
     UpdateHint(1, this, containers, hintLabel);
+    if (!hintLabel->isVisible()) return;
+    // The view controls sit in the bottom-right corner: a hint that would leave
+    // the window goes above the cursor and left of the edge instead.
+    QRect r = hintLabel->geometry();
+    const QPoint cursor = mapFromGlobal(QCursor::pos());
+    if (r.bottom() >= height()) r.moveBottom(cursor.y() - 4);
+    if (r.right() >= width()) r.moveRight(width() - 1);
+    r.moveTopLeft(QPoint(std::max(0, r.left()), std::max(0, r.top())));
+    if (r != hintLabel->geometry()) hintLabel->setGeometry(r);
 }
 
 std::int32_t TFormGeomMain::EditorKeyHook(char16_t key) {

@@ -247,6 +247,21 @@ TEST_F(GeometryEditorTest, TheCheckCannotBeBypassedFromTheKeyboard) {
     }
 }
 
+TEST_F(GeometryEditorTest, TheReadOutDoesNotMoveTheTopStrip) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    auto *options = Find<QWidget>(editor, "SpeedButtonOptions");
+    SendMouse(drawing, QEvent::MouseMove, QPoint(-50, -50), Qt::NoButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(Find<QWidget>(editor, "PanelXY")->isVisible());
+    const QRect before(options->mapTo(editor, QPoint()), options->size());
+    const QPoint drawingAt = drawing->mapTo(editor, QPoint());
+    DrawingView::Read(editor, drawing, QPoint(drawing->width() / 2, drawing->height() / 2));
+    QApplication::processEvents();
+    EXPECT_TRUE(Find<QWidget>(editor, "PanelXY")->isVisible());
+    EXPECT_EQ(QRect(options->mapTo(editor, QPoint()), options->size()), before);
+    EXPECT_EQ(drawing->mapTo(editor, QPoint()), drawingAt);
+}
+
 TEST_F(GeometryEditorTest, UndoAndRedoKeysReachTheDrawing) {
     QWidget *drawing = EditorPageByClick(editor, 0);
     const DrawingView view(editor, drawing);

@@ -90,6 +90,9 @@ class GeometryEditorTest : public ::testing::Test {
 
 }  // namespace
 
+// Clicks on the Blocks page count as one change when applied and none when
+// dropped; an edit made while clicks wait (here the notes) stays counted and saved
+// whichever way the clicks are dropped.
 TEST_F(GeometryEditorTest, DroppedBlockClicksKeepTheEditsMadeMeanwhile) {
     const struct {
         const char *name;
@@ -172,6 +175,8 @@ TEST_F(GeometryEditorTest, AppliedBlockClicksAreOneChangeAndAColourChangeMeanwhi
     EXPECT_NE(Saved().find("'$M=Chip;$N=Lens;$P=slvLENS;'"), std::string::npos);
 }
 
+// Closing casedeck while the import window reads a long file: the read stops, the
+// window outlives its own loop and goes after it, and nothing reads freed memory.
 TEST_F(GeometryEditorTest, ClosingCasedeckWhileAnImportReadsEndsTheRead) {
     const std::string outline = folder.File("long.txt");
     {
@@ -189,6 +194,8 @@ TEST_F(GeometryEditorTest, ClosingCasedeckWhileAnImportReadsEndsTheRead) {
     EXPECT_TRUE(messages.boxes.empty());
 }
 
+// The import works on what it added since it opened: a page change or the check
+// closes its window first.
 TEST_F(GeometryEditorTest, ImportWindowClosesBeforeACheckOrAPageChange) {
     const std::string outline = folder.File("outline.txt");
     std::ofstream(outline) << "0 0 0.4 0\n";
@@ -209,6 +216,7 @@ TEST_F(GeometryEditorTest, ImportWindowClosesBeforeACheckOrAPageChange) {
     }
 }
 
+// Leaving the Geometry page needs a passing check by whatever means the tab changes.
 TEST_F(GeometryEditorTest, TheCheckCannotBeBypassedFromTheKeyboard) {
     QWidget *drawing = EditorPageByClick(editor, 0);
     const DrawingView view(editor, drawing);
@@ -247,6 +255,8 @@ TEST_F(GeometryEditorTest, TheCheckCannotBeBypassedFromTheKeyboard) {
     }
 }
 
+// The cursor read-out has its room before the mouse enters the drawing: nothing
+// above the drawing moves when it shows.
 TEST_F(GeometryEditorTest, TheReadOutDoesNotMoveTheTopStrip) {
     QWidget *drawing = EditorPageByClick(editor, 0);
     auto *options = Find<QWidget>(editor, "SpeedButtonOptions");
@@ -262,6 +272,25 @@ TEST_F(GeometryEditorTest, TheReadOutDoesNotMoveTheTopStrip) {
     EXPECT_EQ(drawing->mapTo(editor, QPoint()), drawingAt);
 }
 
+// A fitted drawing fills a window that grew; a zoomed one keeps its scale.
+TEST_F(GeometryEditorTest, AFittedDrawingFollowsTheWindowSize) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    const double fitted = DrawingView(editor, drawing).Scale();
+    window.resize(1500, 1000);
+    QApplication::processEvents();
+    const double grown = DrawingView(editor, drawing).Scale();
+    EXPECT_GT(grown, fitted * 1.15);
+
+    QTest::mouseClick(Find<QAbstractButton>(editor, "SpeedButtonZoomIn"), Qt::LeftButton);
+    const double zoomed = DrawingView(editor, drawing).Scale();
+    EXPECT_NEAR(zoomed, grown * 1.2, grown * 0.01);
+    window.resize(1800, 1200);
+    QApplication::processEvents();
+    EXPECT_NEAR(DrawingView(editor, drawing).Scale(), zoomed, zoomed * 0.01);
+}
+
+// Ctrl+Z and Ctrl+Y are the toolbox's Undo and Redo while the mouse is over the
+// drawing; a restyle from the palette is undone like any edit.
 TEST_F(GeometryEditorTest, UndoAndRedoKeysReachTheDrawing) {
     QWidget *drawing = EditorPageByClick(editor, 0);
     const DrawingView view(editor, drawing);

@@ -548,6 +548,25 @@ void TFormTransport::DropClickChanges() {
     clickChanges = 0;
 }
 
+bool TFormTransport::ApplyClicks(bool &pending) {
+    if (!pending) return false;
+    pending = false;
+    document.MarkAutoCoinsideEdges();
+    KeepCommitted();
+    document.Redraw();
+    DropClickChanges();
+    ++document.ChangeCount;
+    return true;
+}
+
+bool TFormTransport::CancelClicks(bool &pending) {
+    if (!pending) return false;
+    pending = false;
+    DropClickChanges();
+    document.RestoreBlockDescriptions();
+    return true;
+}
+
 int TFormTransport::ClickedBlock() const { return document.FindBlockAtScreenPoint(adapter.MouseX(), adapter.MouseY()); }
 
 // ---- Tabs ----
@@ -713,23 +732,14 @@ void TFormTransport::MaterialsMode(std::uint8_t event) {
 
 void TFormTransport::ApplyMaterials() {
     const HoverPause pause(document);
-    if (!materialsPending) return;
-    materialsPending = false;
-    document.MarkAutoCoinsideEdges();
-    KeepCommitted();
-    document.Redraw();
-    DropClickChanges();
-    ++document.ChangeCount;
+    if (!ApplyClicks(materialsPending)) return;
     CountBlocksByMaterial();
     InspectScreen();
 }
 
 void TFormTransport::CancelMaterials() {
     const HoverPause pause(document);
-    if (!materialsPending) return;
-    materialsPending = false;
-    DropClickChanges();
-    document.RestoreBlockDescriptions();
+    if (!CancelClicks(materialsPending)) return;
     ClearSelection(false);
     CountBlocksByMaterial();
     document.Redraw();
@@ -799,22 +809,12 @@ void TFormTransport::FeaturesMode(std::uint8_t event) {
 
 void TFormTransport::ApplyFeatures() {
     const HoverPause pause(document);
-    if (!featuresPending) return;
-    featuresPending = false;
-    document.MarkAutoCoinsideEdges();
-    KeepCommitted();
-    document.Redraw();
-    DropClickChanges();
-    ++document.ChangeCount;
-    InspectScreen();
+    if (ApplyClicks(featuresPending)) InspectScreen();
 }
 
 void TFormTransport::CancelFeatures() {
     const HoverPause pause(document);
-    if (!featuresPending) return;
-    featuresPending = false;
-    DropClickChanges();
-    document.RestoreBlockDescriptions();
+    if (!CancelClicks(featuresPending)) return;
     document.Redraw();
     InspectScreen();
 }

@@ -128,6 +128,9 @@ class TFormTransport final : public QWidget {
     void CountClick(bool &pending, Change change);
     // Takes the clicks' own changes out of the document's count; apply then adds one.
     void DropClickChanges();
+    // Apply and cancel of the materials' or the features' clicks; false when none wait.
+    bool ApplyClicks(bool &pending);
+    bool CancelClicks(bool &pending);
 
     TPBoxEv &adapter;
     DwgComplete &document;

@@ -230,6 +230,8 @@ TFormGeom::TFormGeom(TPBoxEv &adapter, DwgComplete &document, const QString &len
 }
 
 TFormGeom::~TFormGeom() {
+    // An import still reading is told to stop; its window outlives this page.
+    AbandonImport();
     // The document and the adapter outlive the page: drop every call back into it.
     document.OnUndoStateChanged = nullptr;
     if (ownsAfterDraw) document.OnAfterDraw = nullptr;
@@ -439,6 +441,7 @@ void TFormGeom::closeEvent(QCloseEvent *e) {
         e->ignore();
         return;
     }
+    AbandonImport();
     CloseToolWindows();
     e->accept();
 }

@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPointer>
 
 #include <cmath>
 
@@ -27,6 +28,7 @@ namespace {
 DwgComplete *doc = nullptr;
 TPBoxEv *box = nullptr;
 TFormGeom *page = nullptr;
+QPointer<QLabel> otherStatusLine;
 
 QString prompts[4];
 int stage = 0;
@@ -177,6 +179,7 @@ void InitDrawModes(DwgComplete *document, TPBoxEv *adapter, TFormGeom *form) {
     doc = document;
     box = adapter;
     page = form;
+    otherStatusLine = nullptr;
     ModeProcedure = IdleMode;
     SavedModeProcedure = nullptr;
     ClearPrompts();
@@ -202,13 +205,16 @@ void SetPrompt(int n, const QString &text) {
     if (n >= 1 && n <= 3) prompts[n] = text;
 }
 
+void SetStatusLine(QLabel *line) { otherStatusLine = line; }
+
 void ShowPrompt(int n) {
     if (n < 0 || n > 3) n = 0;
     stage = n;
     if (page) page->InspectUndoRedo();
-    if (page && page->PanelStatus()) {
-        page->PanelStatus()->setText(QLatin1Char(' ') + (n == 0 ? QString() : prompts[n]));
-        page->PanelStatus()->repaint();
+    QLabel *line = otherStatusLine ? otherStatusLine.data() : page ? page->PanelStatus() : nullptr;
+    if (line) {
+        line->setText(QLatin1Char(' ') + (n == 0 ? QString() : prompts[n]));
+        line->repaint();
     }
 }
 

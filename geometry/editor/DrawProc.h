@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class DwgComplete;
+class QLabel;
 class TFormGeom;
 class TPBoxEv;
 
@@ -53,6 +54,9 @@ void SendModeEvent(std::uint8_t event);
 void InstallMode(TModeProcedure mode);
 
 void SetPrompt(int n, const QString &text);
+// The status line of a page with modes of its own (the Blocks page); null gives
+// the line back to the Geometry page.
+void SetStatusLine(QLabel *line);
 // Shows prompt n (0 none) in the status line; n becomes the current stage.
 void ShowPrompt(int n);
 int CurrentStage();

@@ -14,6 +14,7 @@
 #include "geometry/editor/SelColors.h"
 #include "geometry/editor/SelShading.h"
 #include "geometry/editor/ShowParams.h"
+#include "geometry/editor/ToolGlyphs.h"
 #include "geometry/model/DwComplete.h"
 #include "geometry/model/LoadMat.h"
 
@@ -165,7 +166,15 @@ TFormTransport::TFormTransport(TPBoxEv &adapter, DwgComplete &document, std::fun
     paintBox = new QWidget(right);
     paintBox->setObjectName(QStringLiteral("PaintBoxTransport"));
     paintBox->setMouseTracking(true);
-    rightLayout->addWidget(paintBox);
+    rightLayout->addWidget(paintBox, 1);
+    // The page's own status line: what the next click on a block does.
+    panelStatus = new QLabel(right);
+    panelStatus->setObjectName(QStringLiteral("PanelStatusTransport"));
+    panelStatus->setTextFormat(Qt::PlainText);
+    panelStatus->setFixedHeight(22);
+    panelStatus->setAutoFillBackground(true);
+    panelStatus->setBackgroundRole(QPalette::Button);
+    rightLayout->addWidget(panelStatus);
     layout->addWidget(right, 1);
     panelInfoMoving = new QWidget(paintBox);
     panelInfoMoving->setObjectName(QStringLiteral("PanelInfoMoving"));
@@ -198,7 +207,10 @@ TFormTransport::TFormTransport(TPBoxEv &adapter, DwgComplete &document, std::fun
 }
 
 TFormTransport::~TFormTransport() {
-    if (modePage == this) modePage = nullptr;
+    if (modePage == this) {
+        modePage = nullptr;
+        SetStatusLine(nullptr);
+    }
     if (document.OnAfterDraw) document.OnAfterDraw = nullptr;
     CloseEditParam();
     CloseShowParams();
@@ -220,7 +232,6 @@ void TFormTransport::BuildMaterialsTab() {
     tab->setObjectName(QStringLiteral("TabSheetBlocksMaterials"));
     auto *v = new QVBoxLayout(tab);
     listBoxMaterials = MakeList("ListBoxMaterials", 20, true, tab);
-    listBoxMaterials->setStyleSheet(QStringLiteral("QListWidget { background: rgb(192, 220, 192); }"));
     v->addWidget(listBoxMaterials, 1);
     panelMosaicSize = new QWidget(tab);
     panelMosaicSize->setObjectName(QStringLiteral("PanelMosaicSize"));
@@ -434,6 +445,7 @@ bool TFormTransport::event(QEvent *e) {
 void TFormTransport::MainPageChanged(int pageEvent) {
     if (pageEvent == PePageShown) {
         pageActive = false;
+        SetStatusLine(panelStatus);
         OpenEditParam();
         adapter.Attach(paintBox);
         document.ViewMode = 1;
@@ -469,14 +481,16 @@ void TFormTransport::MainPageChanged(int pageEvent) {
         if (hover) hover->StoreMouse(adapter.MouseX(), adapter.MouseY(), false, 0);
         SendModeEvent(MeLeave);
         if (modePage == this) modePage = nullptr;
+        SetStatusLine(nullptr);
         if (editParam) editParam->hide();
         HideInfoPanel();
         document.OnAfterDraw = nullptr;
-        if (materialsPending || featuresPending) document.ChangeCount = countBeforeClicks;
+        if (materialsPending || featuresPending) DropClickChanges();
         document.RestoreBlockDescriptions();
         materialsPending = featuresPending = namePending = false;
         document.SetActiveFeature(QString());
         ClearSelection(false);
+        InspectScreen();
     } else if (pageEvent == PeOptionsChanged && CurrentPageNumber() == 2) {
         const HoverPause pause(document);
         CancelPending();
@@ -518,9 +532,39 @@ void TFormTransport::CancelPending() {
     CancelFeatures();
 }
 
-void TFormTransport::NoteFirstClick(bool &pending) {
-    if (!materialsPending && !featuresPending) countBeforeClicks = document.ChangeCount;
+template <typename Change>
+void TFormTransport::CountClick(bool &pending, Change change) {
+    if (!materialsPending && !featuresPending) clickChanges = 0;
     pending = true;
+    const std::int32_t before = document.ChangeCount;
+    change();
+    clickChanges += document.ChangeCount - before;
+}
+
+void TFormTransport::DropClickChanges() {
+    // A drawing emptied meanwhile (a project read while the page was in front) has
+    // nothing left to take back.
+    document.ChangeCount = std::max(0, document.ChangeCount - clickChanges);
+    clickChanges = 0;
+}
+
+bool TFormTransport::ApplyClicks(bool &pending) {
+    if (!pending) return false;
+    pending = false;
+    document.MarkAutoCoinsideEdges();
+    KeepCommitted();
+    document.Redraw();
+    DropClickChanges();
+    ++document.ChangeCount;
+    return true;
+}
+
+bool TFormTransport::CancelClicks(bool &pending) {
+    if (!pending) return false;
+    pending = false;
+    DropClickChanges();
+    document.RestoreBlockDescriptions();
+    return true;
 }
 
 int TFormTransport::ClickedBlock() const { return document.FindBlockAtScreenPoint(adapter.MouseX(), adapter.MouseY()); }
@@ -563,15 +607,30 @@ void TFormTransport::SetMaterialsOrFeaturesMode() {
     document.Redraw();
 }
 
+void TFormTransport::InspectClicksList(QListWidget *list, bool pending) {
+    QPalette pal = list->palette();
+    const QColor base = pending ? QColor(128, 128, 128) : QColor(192, 220, 192);
+    if (pal.color(QPalette::Base) != base) {
+        pal.setColor(QPalette::Base, base);
+        list->setPalette(pal);
+    }
+    list->setEnabled(!pending);
+    list->viewport()->update();
+}
+
 void TFormTransport::InspectScreen() {
-    const bool multi = document.MultiBlock;
     // Materials
     const bool anyMaterial = document.MaterialCount > 0;
-    panelMosaicSize->setVisible(multi && anyMaterial);
+    const bool mosaic = RawText(listBoxMaterials) == MosaicItem;
+    InspectClicksList(listBoxMaterials, materialsPending);
+    panelMosaicSize->setVisible(mosaic);
+    applyMaterials->setVisible(!mosaic);
+    cancelMaterials->setVisible(!mosaic);
     applyMaterials->setEnabled(materialsPending);
     cancelMaterials->setEnabled(materialsPending);
     colors->setEnabled(anyMaterial);
     // Features
+    InspectClicksList(listBoxFeatures, featuresPending);
     applyFeatures->setEnabled(featuresPending);
     cancelFeatures->setEnabled(featuresPending);
     selectShading->setEnabled(document.FeatureCount > 0);
@@ -589,6 +648,10 @@ void TFormTransport::InspectScreen() {
     paramBlocks->setEnabled((pages & 1) != 0);
     paramBounds->setEnabled((pages & 2) != 0);
     showAllParams->setEnabled(pages != 0 && paramHost.Usable());
+    // A click on a block fills it while clicks wait for apply or cancel.
+    const int tab = pageControlMode->currentIndex();
+    const bool filling = (tab == 0 && materialsPending) || (tab == 1 && featuresPending);
+    paintBox->setCursor(EditorCursor(filling ? 6 : 2));
 }
 
 // ---- Materials ----
@@ -647,8 +710,7 @@ void TFormTransport::MaterialsMode(std::uint8_t event) {
         if (IsSpecial(RawText(listBoxMaterials)) || document.ActiveMaterial.isEmpty()) return;
         const int block = ClickedBlock();
         if (block == 0) return;
-        NoteFirstClick(materialsPending);
-        document.ApplyActiveMaterial(block);
+        CountClick(materialsPending, [&] { document.ApplyActiveMaterial(block); });
         CountBlocksByMaterial();
         document.Redraw();
         InspectScreen();
@@ -670,22 +732,14 @@ void TFormTransport::MaterialsMode(std::uint8_t event) {
 
 void TFormTransport::ApplyMaterials() {
     const HoverPause pause(document);
-    if (!materialsPending) return;
-    materialsPending = false;
-    document.MarkAutoCoinsideEdges();
-    KeepCommitted();
-    document.Redraw();
-    document.ChangeCount = countBeforeClicks + 1;
+    if (!ApplyClicks(materialsPending)) return;
     CountBlocksByMaterial();
     InspectScreen();
 }
 
 void TFormTransport::CancelMaterials() {
     const HoverPause pause(document);
-    if (!materialsPending) return;
-    materialsPending = false;
-    document.ChangeCount = countBeforeClicks;
-    document.RestoreBlockDescriptions();
+    if (!CancelClicks(materialsPending)) return;
     ClearSelection(false);
     CountBlocksByMaterial();
     document.Redraw();
@@ -734,8 +788,7 @@ void TFormTransport::FeaturesMode(std::uint8_t event) {
         if (document.ActiveFeature.isEmpty()) return;
         const int block = ClickedBlock();
         if (block == 0) return;
-        NoteFirstClick(featuresPending);
-        document.ToggleActiveFeature(block);
+        CountClick(featuresPending, [&] { document.ToggleActiveFeature(block); });
         document.Redraw();
         InspectScreen();
         break;
@@ -756,21 +809,12 @@ void TFormTransport::FeaturesMode(std::uint8_t event) {
 
 void TFormTransport::ApplyFeatures() {
     const HoverPause pause(document);
-    if (!featuresPending) return;
-    featuresPending = false;
-    document.MarkAutoCoinsideEdges();
-    KeepCommitted();
-    document.Redraw();
-    document.ChangeCount = countBeforeClicks + 1;
-    InspectScreen();
+    if (ApplyClicks(featuresPending)) InspectScreen();
 }
 
 void TFormTransport::CancelFeatures() {
     const HoverPause pause(document);
-    if (!featuresPending) return;
-    featuresPending = false;
-    document.ChangeCount = countBeforeClicks;
-    document.RestoreBlockDescriptions();
+    if (!CancelClicks(featuresPending)) return;
     document.Redraw();
     InspectScreen();
 }
@@ -942,7 +986,12 @@ void TFormTransport::ParamsMode(std::uint8_t event) {
             bool found = false;
             document.SelectAtScreenPoint(QStringLiteral("L,A,S"), 4, found, adapter.MouseX(), adapter.MouseY());
             if (!found) return;
-            if (IsShiftDown()) document.SelectBoundsByParamKey();
+            // Shift on an edge with parameters gives its whole group the edge's new
+            // state; an edge without parameters stays a selection of its own.
+            if (IsShiftDown()) {
+                document.ApplyKeySelection();
+                document.Redraw();
+            }
             InspectScreen();
         }
         EditParamEvent(1);

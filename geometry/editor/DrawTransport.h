@@ -107,6 +107,8 @@ class TFormTransport final : public QWidget {
     void BuildFeaturesTab();
     void BuildNamesTab();
     void BuildParamsTab();
+    // A clicks list: grey and disabled while clicks wait for apply or cancel.
+    void InspectClicksList(QListWidget *list, bool pending);
     void MainPageChanged(int pageEvent);
     void EditParamEvent(int kind);
     void ShowParamsEvent(int kind);
@@ -119,8 +121,16 @@ class TFormTransport final : public QWidget {
     // Keeps the block descriptions as they are now: what leaving the page restores.
     void KeepCommitted();
     int ClickedBlock() const;
-    // The first click since the last apply or cancel notes the change count.
-    void NoteFirstClick(bool &pending);
+    // A click that changes a block: the change counts the model made for it are
+    // kept apart, so that the page adds one change per apply and none for a cancel
+    // without touching changes made meanwhile elsewhere (notes, colours, options).
+    template <typename Change>
+    void CountClick(bool &pending, Change change);
+    // Takes the clicks' own changes out of the document's count; apply then adds one.
+    void DropClickChanges();
+    // Apply and cancel of the materials' or the features' clicks; false when none wait.
+    bool ApplyClicks(bool &pending);
+    bool CancelClicks(bool &pending);
 
     TPBoxEv &adapter;
     DwgComplete &document;
@@ -128,6 +138,7 @@ class TFormTransport final : public QWidget {
 
     QTabWidget *pageControlMode = nullptr;
     QWidget *paintBox = nullptr;
+    QLabel *panelStatus = nullptr;
     QListWidget *listBoxMaterials = nullptr;
     QSlider *trackBarMosaicSize = nullptr;
     QWidget *panelMosaicSize = nullptr;
@@ -163,9 +174,8 @@ class TFormTransport final : public QWidget {
     bool featuresPending = false;
     bool namePending = false;
     bool pageActive = false;
-    // The document's change count before the first un-applied click: the model
-    // counts every click, the page one change per apply and none for a cancel.
-    std::int32_t countBeforeClicks = 0;
+    // Changes the model counted for the un-applied clicks.
+    std::int32_t clickChanges = 0;
     QString selectedNames;  // line-feed separated
     QString clickedName;
 };

@@ -176,17 +176,24 @@ void TFormImpGeom::showEvent(QShowEvent *event) {
 }
 
 void TFormImpGeom::ReadFile() {
+    if (LeftBehind()) return;
     busy = true;
     listBoxImport->clear();
-    // The window is not closed while busy, so it outlives every pass through the loop.
-    const QString error = import.ReadFile(fileName, [] { QCoreApplication::processEvents(); });
+    // The window is not closed while busy, and an owner that goes meanwhile leaves
+    // it behind (Abandon), so it outlives every pass through the loop.
+    const QString error = import.ReadFile(fileName, [this] {
+        QCoreApplication::processEvents();
+        return !abandoned;
+    });
+    if (LeftBehind()) return;
     ShowItems();
     const bool good = !import.HasErrors() && !import.Items.empty();
     bitBtnImport->setEnabled(good);
     bitBtnSelectAll->setEnabled(good);
     if (!error.isEmpty()) {
         panelErrors->setVisible(import.HasErrors());
-        ErrorBox(owner ? owner : this, error, Caption);
+        ErrorBox(owner ? owner.data() : this, error, Caption);
+        if (LeftBehind()) return;
     }
     listBoxImport->setFocus();
     busy = false;
@@ -232,9 +239,10 @@ void TFormImpGeom::ImportSelectedClick() {
     bool errorFound = false;
     const QString message = import.ImportSelected(errorFound);
     ShowItems();
-    QWidget *boxOwner = owner ? owner : this;
+    QWidget *boxOwner = owner ? owner.data() : this;
     if (errorFound) ErrorBox(boxOwner, message, Caption);
     else InfoBox(boxOwner, message, Caption);
+    if (LeftBehind()) return;
     busy = false;
     listBoxImport->setFocus();
 }
@@ -245,6 +253,24 @@ void TFormImpGeom::SelectAllClick() {
     listBoxImport->selectAll();
     listBoxImport->verticalScrollBar()->setValue(scroll);
     listBoxImport->setFocus();
+}
+
+void TFormImpGeom::Abandon() {
+    if (!busy) {
+        close();
+        return;
+    }
+    abandoned = true;
+    if (openWindow == this) openWindow = nullptr;
+    hide();
+    setParent(nullptr, windowFlags());
+}
+
+bool TFormImpGeom::LeftBehind() {
+    if (!abandoned) return false;
+    busy = false;
+    deleteLater();
+    return true;
 }
 
 void TFormImpGeom::RequestClose() {
@@ -278,4 +304,8 @@ bool IsImportOpen() { return !openWindow.isNull(); }
 
 void CloseImport() {
     if (openWindow) openWindow->RequestClose();
+}
+
+void AbandonImport() {
+    if (openWindow) openWindow->Abandon();
 }

@@ -2,6 +2,7 @@
 
 #include "geometry/model/GeomImport.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -31,6 +32,9 @@ class TFormImpGeom final : public QWidget {
     bool Busy() const { return busy; }
     // Closes at once, or as soon as the running read ends.
     void RequestClose();
+    // The owner goes away: a running read stops, and the window, hidden and no
+    // longer the owner's child, deletes itself once its work has unwound.
+    void Abandon();
     void ImportSelectedClick();
     void SelectAllClick();
     const GeomImport &Import() const { return import; }
@@ -45,11 +49,14 @@ class TFormImpGeom final : public QWidget {
     void TakeSelection();
     void ShowLineNumber();
     void UpdateSplitEdit();
+    // After a nested event loop: true (and the window on its way out) when abandoned.
+    bool LeftBehind();
 
     GeomImport import;
-    QWidget *owner;
+    QPointer<QWidget> owner;
     QString fileName;
     bool busy = true;
+    bool abandoned = false;
     bool firstShow = true;
     bool closeRequested = false;
     QListWidget *listBoxImport;
@@ -73,3 +80,5 @@ TFormImpGeom *ImportWindow();
 bool IsImportOpen();
 // Closes the import window when it is open.
 void CloseImport();
+// Ends the import window with its owner, also while it reads or imports.
+void AbandonImport();

@@ -24,8 +24,11 @@
 #include "platform/IniFile.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -192,16 +195,14 @@ TFormGeomMain::TFormGeomMain(GeomMainHost &host, DwgComplete &document, TPBoxEv 
     hintLabel->hide();
 
     connect(pageControl, &QTabWidget::currentChanged, this, [this](int index) {
-        if (!interfaceEvents) return;
-        activePage = index + 1;
-        ShowPage(activePage);
-        InspectScreen();
+        if (interfaceEvents) PageTabChanged(index);
     });
 
     pictureTimer = new QTimer(this);
     pictureTimer->setInterval(100);
     connect(pictureTimer, &QTimer::timeout, this, &TFormGeomMain::PictureTimerStep);
     hintTimer = new QTimer(this);
+    hintTimer->setObjectName(QStringLiteral("TimerHint"));
     hintTimer->setInterval(250);
     connect(hintTimer, &QTimer::timeout, this, &TFormGeomMain::HintTimerStep);
 
@@ -281,6 +282,13 @@ void TFormGeomMain::BuildTopStrip(QWidget *strip) {
     labelXY = new QLabel(panelXY);
     labelXY->setObjectName(QStringLiteral("LabelXY"));
     labelXY->setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 8));
+    // The read-out's two lines keep their room while it is hidden, so the strip
+    // never moves when the mouse enters the drawing.
+    const QFontMetrics readout(labelXY->font());
+    labelXY->setMinimumSize(readout.horizontalAdvance(QStringLiteral(" X=-0000.0000 mm ")), 2 * readout.lineSpacing());
+    QSizePolicy keepRoom = panelXY->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    panelXY->setSizePolicy(keepRoom);
     xyLayout->addWidget(labelXY);
     row->addWidget(panelXY);
 
@@ -495,6 +503,7 @@ QWidget *TFormGeomMain::BuildGeometryTools() {
     auto *check = Button(sheet, "SpeedButtonCheckGeom", QStringLiteral("Check"), QStringLiteral("Analyze Geometry"));
     row->addWidget(check);
     connect(check, &QToolButton::clicked, this, [this] {
+        BeforeAnyAction();
         if (CheckGeometry(0, document, document.Editor(), [] { ShowPageByName(QStringLiteral("GEOM")); }))
             NoteBox(CurrentPageWindow(), QStringLiteral("Check geometry successful."), Geom);
     });
@@ -787,6 +796,7 @@ int TFormGeomMain::ActivePage() const { return activePage; }
 
 void TFormGeomMain::SetActivePage(int page) {
     if (page < 1 || page > pageControl->count()) return;
+    BeforeAnyAction();
     const HoverPause pause(document);
     const bool events = interfaceEvents;
     interfaceEvents = false;
@@ -795,6 +805,26 @@ void TFormGeomMain::SetActivePage(int page) {
     ShowPage(page);
     InspectScreen();
     interfaceEvents = events;
+}
+
+void TFormGeomMain::PageTabChanged(int index) {
+    BeforeAnyAction();
+    const int page = index + 1;
+    if (page == activePage) return;
+    const bool allowed =
+        panelMain->isEnabled() &&
+        (activePage != 1 ||
+         CheckGeometry(1, document, document.Editor(), [] { ShowPageByName(QStringLiteral("GEOM")); }));
+    if (!allowed) {
+        const bool events = interfaceEvents;
+        interfaceEvents = false;
+        pageControl->setCurrentIndex(activePage - 1);
+        interfaceEvents = events;
+        return;
+    }
+    activePage = page;
+    ShowPage(activePage);
+    InspectScreen();
 }
 
 bool TFormGeomMain::event(QEvent *event) {
@@ -807,18 +837,9 @@ bool TFormGeomMain::event(QEvent *event) {
 
 bool TFormGeomMain::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::ToolTip) return true;
-    // Leaving the Geometry page by its tab needs a passing check; a failed one
-    // keeps the page in front.
-    if (watched == pageControl->tabBar() && event->type() == QEvent::MouseButtonPress) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        const int index = pageControl->tabBar()->tabAt(mouse->position().toPoint());
-        if (index < 0 || index == pageControl->currentIndex()) return false;
-        if (!panelMain->isEnabled()) return true;
-        if (activePage == 1 &&
-            !CheckGeometry(1, document, document.Editor(), [] { ShowPageByName(QStringLiteral("GEOM")); }))
-            return true;
-        return false;
-    }
+    // A disabled editor keeps its page; the check of a page change runs when the tab changes.
+    if (watched == pageControl->tabBar() && event->type() == QEvent::MouseButtonPress && !panelMain->isEnabled())
+        return true;
     if (watched == editXY) {
         // Blank, Esc and Enter belong to the box while it has the focus.
         if (event->type() == QEvent::FocusIn) ModeKeySet().reset();
@@ -969,6 +990,24 @@ void TFormGeomMain::Redraw() { document.Redraw(); }
 // The import works on the objects added since it opened: any other command ends it.
 void TFormGeomMain::BeforeAnyAction() { CloseImport(); }
 
+bool TFormGeomMain::UndoRedoKey(const QKeyEvent &key) {
+    if (key.modifiers() != Qt::ControlModifier || (key.key() != Qt::Key_Z && key.key() != Qt::Key_Y)) return false;
+    if (!formGeom || activePage != 1 || !isVisible() || !panelMain->isEnabled()) return false;
+    const QWidget *focus = QApplication::focusWidget();
+    // A text field keeps its own undo.
+    const bool typing = qobject_cast<const QLineEdit *>(focus) || qobject_cast<const QComboBox *>(focus) ||
+                        (focus && focus->inherits("QAbstractSpinBox")) || (focus && focus->inherits("QTextEdit")) ||
+                        (focus && focus->inherits("QPlainTextEdit"));
+    const QWidget *box = formGeom->PaintBoxGeom();
+    const bool mouseOver = adapter.MouseInArea && adapter.PaintBox() == box;
+    const bool focused = focus && !typing && formGeom->isAncestorOf(focus);
+    if (!mouseOver && !focused && focus != box) return false;
+    QAbstractButton *button =
+        formGeom->Button(key.key() == Qt::Key_Z ? QStringLiteral("SpeedButtonUndo") : QStringLiteral("SpeedButtonRedo"));
+    if (button && button->isEnabled()) button->click();
+    return true;
+}
+
 void TFormGeomMain::EditOptionsCommand() {
     BeforeAnyAction();
     if (EditOptions(this, document)) {
@@ -1048,6 +1087,15 @@ void TFormGeomMain::HintTimerStep() {
     if (!firstShowDone || IsClosing()) return;
     QList<QWidget *> containers{pageControl->currentWidget(), panelViewControls};
     UpdateHint(1, this, containers, hintLabel);
+    if (!hintLabel->isVisible()) return;
+    // The view controls sit in the bottom-right corner: a hint that would leave
+    // the window goes above the cursor and left of the edge instead.
+    QRect r = hintLabel->geometry();
+    const QPoint cursor = mapFromGlobal(QCursor::pos());
+    if (r.bottom() >= height()) r.moveBottom(cursor.y() - 4);
+    if (r.right() >= width()) r.moveRight(width() - 1);
+    r.moveTopLeft(QPoint(std::max(0, r.left()), std::max(0, r.top())));
+    if (r != hintLabel->geometry()) hintLabel->setGeometry(r);
 }
 
 std::int32_t TFormGeomMain::EditorKeyHook(char16_t key) {
@@ -1091,9 +1139,11 @@ void TFormGeomMain::DisplayMouseXY() {
 
 void TFormGeomMain::SelectColour(int code) {
     ClearErrors();
-    if (document.CountSelected(QStringLiteral("*")) > 0)
+    if (document.CountSelected(QStringLiteral("*")) > 0) {
+        // A restyle is an edit like any other: Undo takes it back.
+        document.StoreUndo();
         document.SetSelectedColor(code);
-    else
+    } else
         document.CurrentColour = std::uint8_t(code);
     settings.ActiveColor = code;
     paintBoxColors->update();
@@ -1101,9 +1151,10 @@ void TFormGeomMain::SelectColour(int code) {
 
 void TFormGeomMain::SelectPenWidth(int width) {
     ClearErrors();
-    if (document.CountSelected(QStringLiteral("*")) > 0)
+    if (document.CountSelected(QStringLiteral("*")) > 0) {
+        document.StoreUndo();
         document.SetSelectedWidth(width);
-    else
+    } else
         document.CurrentWidth = std::uint8_t(width);
     Redraw();
 }

@@ -24,6 +24,7 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class QCheckBox;
+class QKeyEvent;
 class QPainter;
 class TFormGeom;
 class TPBoxEv;
@@ -107,6 +108,9 @@ class TFormGeomMain final : public QWidget {
     void EditNotesCommand();
     // Closes the import window (every command but the import's own calls it first).
     void BeforeAnyAction();
+    // Ctrl+Z and Ctrl+Y work as the Geometry page's Undo and Redo buttons while
+    // the drawing has the focus or the mouse; true when the key was taken.
+    bool UndoRedoKey(const QKeyEvent &key);
 
   protected:
     bool event(QEvent *event) override;
@@ -125,7 +129,10 @@ class TFormGeomMain final : public QWidget {
                         bool checkable = false);
     void FirstShow();
     void ApplySettings();
-    void PageTabChanging(int index);
+    // The tab changed by any means (click, Ctrl+Tab, arrow keys): the import window
+    // closes, and leaving the Geometry page needs a passing check, else the
+    // Geometry page stays in front.
+    void PageTabChanged(int index);
     void PictureTimerStep();
     void HintTimerStep();
     void ClearErrors();

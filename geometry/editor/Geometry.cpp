@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -74,6 +75,8 @@ std::int32_t EditorMessageHook(std::uint32_t message, std::intptr_t, std::intptr
     case QEvent::Timer:
         if (window->GeometryPage()) window->GeometryPage()->ProcessHint();
         return 0;
+    case QEvent::KeyPress:
+        return window->UndoRedoKey(*static_cast<QKeyEvent *>(event)) ? 1 : 0;
     default:
         return 0;
     }

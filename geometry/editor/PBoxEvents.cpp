@@ -274,6 +274,14 @@ void TPBoxEv::TimerStep() {
 bool TPBoxEv::eventFilter(QObject *watched, QEvent *event) {
     if (watched != paintBox) return false;
     switch (event->type()) {
+    case QEvent::Resize:
+        // A fitted drawing stays fitted when the window changes its size (say,
+        // maximised), unless the user zoomed or panned since the fit.
+        if (Enabled && document && !IsClosing() && !DocumentBusy() && document->BatchDepth == 0) {
+            const HoverPaused paused(*this);
+            document->RefitView();
+        }
+        return false;
     case QEvent::Paint: {
         PaintBoxPaint();
         painting = true;

@@ -862,12 +862,31 @@ void DwgComplete::ShowPage() {
     box.Extend(0, -double(PageSize.YTo));
     box.Extend(PageSize.Width, -double(PageSize.YFrom));
     ZoomToBox(box);
+    NoteFit(box);
 }
 
 void DwgComplete::ShowAll() {
     ModelBox box;
     ShowAllBounds(box);
-    if (box.Started) ZoomToBox(box);
+    if (!box.Started) return;
+    ZoomToBox(box);
+    NoteFit(box);
+}
+
+void DwgComplete::NoteFit(const ModelBox &box) {
+    fittedBox = box;
+    fittedScale = Scale;
+    fittedOrigin = ViewOrigin;
+}
+
+bool DwgComplete::RefitView() {
+    if (!fittedBox.Started || Scale != fittedScale || ViewOrigin.X != fittedOrigin.X ||
+        ViewOrigin.Y != fittedOrigin.Y)
+        return false;
+    const ModelBox box = fittedBox;
+    ZoomToBox(box);
+    NoteFit(box);
+    return true;
 }
 
 void DwgComplete::BringIntoView(const ModelBox &box) {

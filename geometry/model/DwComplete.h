@@ -111,6 +111,10 @@ class DwgComplete : public DwgTopLayer {
     void ShowPage();
     void ShowAll();
     void BringIntoView(const ModelBox &box);
+    // After the drawing area changed its size: the last ShowPage or ShowAll is
+    // done again for the new size when the view was not zoomed or panned since.
+    // False when the view stays as it is.
+    bool RefitView();
 
     // ---- Validation ----
     // Validates the geometry (mode 1 also marks coincide edges and regenerates
@@ -122,6 +126,12 @@ class DwgComplete : public DwgTopLayer {
     QString ExportToTextFile(const QString &fileName, int frame);
 
   private:
+    void NoteFit(const ModelBox &box);
+    // The box of the last fit and the view it gave.
+    ModelBox fittedBox;
+    float fittedScale = 0;
+    ScreenPoint fittedOrigin;
+
     // Restores the snapshot at a position; false (document unchanged) when it is damaged.
     bool RestoreSnapshot(int position);
     void BringNewObjectsIntoView();

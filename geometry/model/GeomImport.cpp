@@ -60,8 +60,9 @@ bool ParseItemNumbers(const QString &content, std::vector<double> &values) {
     return true;
 }
 
-void KeepAlive(const std::function<void()> &keepAlive, int line) {
-    if (keepAlive && line % KeepAliveLines == 0) keepAlive();
+// False when the caller asks the reading to stop.
+bool KeepAlive(const std::function<bool()> &keepAlive, int line) {
+    return !keepAlive || line % KeepAliveLines != 0 || keepAlive();
 }
 
 // A DXF group code: an integer, blanks around it allowed.
@@ -141,7 +142,7 @@ void GeomImport::SelectAll() {
     for (ImportItem &item : Items) item.Selected = true;
 }
 
-QString GeomImport::ReadFile(const QString &fileName, const std::function<void()> &keepAlive) {
+QString GeomImport::ReadFile(const QString &fileName, const std::function<bool()> &keepAlive) {
     Items.clear();
     CurrentItem = -1;
     const QFileInfo info(fileName);
@@ -154,7 +155,7 @@ QString GeomImport::ReadFile(const QString &fileName, const std::function<void()
                                                             : ReadText(bytes, keepAlive);
 }
 
-QString GeomImport::ReadText(const QByteArray &bytes, const std::function<void()> &keepAlive) {
+QString GeomImport::ReadText(const QByteArray &bytes, const std::function<bool()> &keepAlive) {
     Items.clear();
     const QStringList lines = SplitLines(bytes);
     std::vector<double> values;
@@ -164,7 +165,7 @@ QString GeomImport::ReadText(const QByteArray &bytes, const std::function<void()
         item.Content = lines[i];
         if (!IsComment(item.Content) && !ParseItemNumbers(item.Content, values)) item.Mark = u'E';
         Items.push_back(item);
-        KeepAlive(keepAlive, i + 1);
+        if (!KeepAlive(keepAlive, i + 1)) break;
     }
     const QString error = FirstErrorText();
     CurrentItem = Items.empty() ? -1 : 0;
@@ -177,7 +178,7 @@ QString GeomImport::ReadText(const QByteArray &bytes, const std::function<void()
     return error;
 }
 
-QString GeomImport::ReadDxf(const QByteArray &bytes, const std::function<void()> &keepAlive) {
+QString GeomImport::ReadDxf(const QByteArray &bytes, const std::function<bool()> &keepAlive) {
     Items.clear();
     QStringList lines = SplitLines(bytes);
     for (QString &line : lines) {
@@ -191,7 +192,7 @@ QString GeomImport::ReadDxf(const QByteArray &bytes, const std::function<void()>
         inEntity = false;
     };
     for (int i = 0; i < lines.size(); i += 2) {
-        KeepAlive(keepAlive, i + 1);
+        if (!KeepAlive(keepAlive, i + 1)) break;
         int code = 0;
         // The code/value pairing is lost from here on: one error item ends the reading.
         const bool lastAlone = i + 1 >= lines.size();

@@ -48,12 +48,13 @@ class GeomImport {
     explicit GeomImport(DwgComplete &document, platform::IniFile *settings = nullptr);
 
     // Reads the file (as DXF when its extension is ".dxf" in any case, else as text)
-    // into the list. keepAlive is called every few hundred lines. Returns "File not
+    // into the list. keepAlive is called every few hundred lines; its false stops
+    // the reading with the items read so far. Returns "File not
     // found.", "Can't open " + file name, "Error in line " + n + "." for the first
     // error item, or empty.
-    QString ReadFile(const QString &fileName, const std::function<void()> &keepAlive = {});
-    QString ReadText(const QByteArray &bytes, const std::function<void()> &keepAlive = {});
-    QString ReadDxf(const QByteArray &bytes, const std::function<void()> &keepAlive = {});
+    QString ReadFile(const QString &fileName, const std::function<bool()> &keepAlive = {});
+    QString ReadText(const QByteArray &bytes, const std::function<bool()> &keepAlive = {});
+    QString ReadDxf(const QByteArray &bytes, const std::function<bool()> &keepAlive = {});
 
     std::vector<ImportItem> Items;
     // The item to show after reading or importing (0-based), -1 for none.

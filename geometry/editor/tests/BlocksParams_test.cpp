@@ -225,3 +225,36 @@ TEST_F(BlocksParamsTest, AutoHideIsKeptAndTheUsersCloseOnlyHides) {
 }
 
 }  // namespace
+
+// Shift-click in "Bounds Param" mode: an edge without parameters is added alone and
+// the selection so far stays; a keyed edge brings its whole group, and Shift on
+// it again takes the group away.
+TEST_F(BlocksParamsTest, ShiftClickOnEdgesFollowsTheClickedEdgesKey) {
+    OpenParamsTab();
+    QTest::mouseClick(Find<QAbstractButton>("SpeedButtonParamBounds"), Qt::LeftButton);
+    doc->ShowAll();
+    // The middles of two straight edges without parameters on the screen.
+    std::vector<QPoint> plain;
+    for (int i = 1; i <= doc->LineCount && plain.size() < 2; ++i) {
+        const LineRecType &l = doc->Lines[i];
+        if (l.BoundKey != 0 || l.Frame != doc->CurrentFrame) continue;
+        QPoint p;
+        doc->ModelToScreen((double(doc->Points[l.P1].X) + doc->Points[l.P2].X) / 2,
+                           (double(doc->Points[l.P1].Y) + doc->Points[l.P2].Y) / 2, p.rx(), p.ry());
+        std::uint16_t key = 1;
+        bool found = false;
+        doc->FindBoundAtScreenPoint(p.x(), p.y(), key, found);
+        if (found && key == 0 && page->PaintBoxTransport()->rect().contains(p)) plain.push_back(p);
+    }
+    ASSERT_EQ(plain.size(), 2u);
+    const ScopedModifierSource shift([] { return Qt::KeyboardModifiers(Qt::ShiftModifier); });
+    ClickAt(plain[0]);
+    EXPECT_EQ(doc->CountSelected(QStringLiteral("L,A,S")), 1);
+    ClickAt(plain[1]);
+    EXPECT_EQ(doc->CountSelected(QStringLiteral("L,A,S")), 2);
+    const QPoint wall = EdgeWithKey(2);
+    ClickAt(wall);
+    EXPECT_GT(doc->CountSelected(QStringLiteral("L,A,S")), 2);
+    ClickAt(wall);
+    EXPECT_EQ(doc->CountSelected(QStringLiteral("L,A,S")), 0);
+}

@@ -296,3 +296,24 @@ TEST_F(BlocksPageTest, ColorsAndShadingButtonsCountAConfirmedChange) {
 }
 
 }  // namespace
+
+// In a multi-block drawing the mosaic strip shows only while the mosaic item is
+// selected, and Apply and Cancel give way to it.
+TEST_F(BlocksPageTest, MosaicStripShowsOnlyWithTheMosaicItem) {
+    LoadExample();
+    doc->MultiBlock = true;
+    ShowBlocksPage();
+    auto *strip = Find<QWidget>("PanelMosaicSize");
+    auto *apply = Find<QWidget>("BitBtnApplyMaterials");
+    EXPECT_FALSE(strip->isVisible());
+    EXPECT_TRUE(apply->isVisible());
+    Pick("ListBoxMaterials", QStringLiteral("Mosaic"));
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_FALSE(apply->isVisible());
+    EXPECT_FALSE(Find<QWidget>("BitBtnCancelMaterials")->isVisible());
+    EXPECT_TRUE(doc->MaterialPattern);
+    Pick("ListBoxMaterials", QStringLiteral("Chip"));
+    EXPECT_FALSE(strip->isVisible());
+    EXPECT_TRUE(apply->isVisible());
+    EXPECT_FALSE(doc->MaterialPattern);
+}

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -357,4 +358,34 @@ TEST_F(GeomMainTest, NotesButtonSavesTheComment) {
     EXPECT_EQ(doc->CommentText, "Cup of lamp A");
     EXPECT_EQ(doc->ChangeCount, changes + 1);
     EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// The view buttons sit in the window's bottom-right corner: each shows its hint,
+// kept inside the window, after the cursor rested on it.
+TEST_F(GeomMainTest, ViewButtonsShowTheirHintsInsideTheWindow) {
+    std::uint32_t now = 1000;
+    const platform::ScopedTickSource clock([&] { return now; });
+    Open();
+    auto *timer = window->findChild<QTimer *>("TimerHint");
+    auto *hint = window->findChild<QLabel *>("StaticTextHint");
+    ASSERT_TRUE(timer && hint);
+    const struct {
+        const char *button, *hint;
+    } cases[] = {{"SpeedButtonPointId", "Points Id"},   {"SpeedButtonObjId", "Lines and Arcs Id"},
+                 {"SpeedButtonFindId", "Find Object by Id"}, {"SpeedButtonZoomIn", "Zoom In"},
+                 {"SpeedButtonZoomOut", "Zoom Out"},    {"SpeedButtonShowAll", "Show All"},
+                 {"SpeedButtonShowBounds", "Show Page"}, {"SpeedButtonRefresh", "Refresh"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.button);
+        auto *button = window->findChild<QToolButton *>(c.button);
+        ASSERT_TRUE(button);
+        QCursor::setPos(button->mapToGlobal(button->rect().center()));
+        QMetaObject::invokeMethod(timer, "timeout");
+        now += 1600;
+        QMetaObject::invokeMethod(timer, "timeout");
+        EXPECT_TRUE(hint->isVisible());
+        EXPECT_EQ(hint->text(), QLatin1Char(' ') + QLatin1String(c.hint) + QLatin1Char(' '));
+        EXPECT_TRUE(window->rect().contains(hint->geometry())) << hint->geometry().y() << " " << window->height();
+        EXPECT_GT(hint->height(), 4);
+    }
 }

@@ -201,3 +201,14 @@ TEST_F(GeomImportTest, ADocumentRefusalUndoesTheWholeImport) {
 }
 
 }  // namespace
+
+// A caller that stops the reading (its window is going away) gets the items read so far.
+TEST_F(GeomImportTest, KeepAliveCanStopTheReading) {
+    GeomImport import(*doc);
+    QByteArray text;
+    for (int i = 0; i < 1000; ++i) text += "0 0 1 1\n";
+    int calls = 0;
+    EXPECT_EQ(import.ReadText(text, [&] { return ++calls < 2; }), QString());
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(import.Items.size(), 512u);
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+// The geometry editor inside casedeck as a user drives it: its pages by their
+// tabs, the drawing by clicks at user coordinates, its modal boxes answered when
+// they open.
+
+#include "apps/casedeck/tests/PageDriving.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <cmath>
+#include <functional>
+
+namespace shell_testing {
+
+inline void Press(QWidget *parent, const char *name) {
+    auto *button = Find<QAbstractButton>(parent, name);
+    ASSERT_TRUE(button && button->isEnabled()) << name;
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+}
+
+inline void PickItem(QWidget *parent, const char *list, const QString &start) {
+    auto *l = Find<QListWidget>(parent, list);
+    for (int i = 0; i < l->count(); ++i)
+        if (l->item(i)->text().startsWith(start)) {
+            QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->item(i)).center());
+            return;
+        }
+    ADD_FAILURE() << "no item " << start.toStdString() << " in " << list;
+}
+
+// The next modal window gets handled once it shows (the call that opens it blocks).
+inline void WhenModal(std::function<void(QWidget *)> act) {
+    QTimer::singleShot(0, [act = std::move(act)] {
+        if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000)) {
+            ADD_FAILURE() << "no modal window";
+            return;
+        }
+        act(QApplication::activeModalWidget());
+    });
+}
+
+inline void SendMouse(QWidget *box, QEvent::Type type, QPoint p, Qt::MouseButtons held,
+                      Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QMouseEvent e(type, QPointF(p), QPointF(box->mapToGlobal(p)), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                  held, mods);
+    QApplication::sendEvent(box, &e);
+}
+
+// The drawing's pixels from the cursor read-out: two moves right of the middle
+// (the axis of a fitted lamp; the left side mirrors it) give the scale and the
+// origin of the page in front.
+class DrawingView {
+  public:
+    DrawingView(QWidget *editor, QWidget *box) : box(box) {
+        const QPoint a(box->width() * 55 / 100, box->height() * 4 / 10), b(box->width() * 7 / 10, box->height() * 6 / 10);
+        const QPointF ua = Read(editor, box, a), ub = Read(editor, box, b);
+        sx = (b.x() - a.x()) / (ub.x() - ua.x());
+        sy = (b.y() - a.y()) / (ub.y() - ua.y());
+        origin = QPointF(a.x() - ua.x() * sx, a.y() - ua.y() * sy);
+    }
+    QPoint At(double x, double y) const {
+        return QPoint(int(std::lround(origin.x() + x * sx)), int(std::lround(origin.y() + y * sy)));
+    }
+    double Scale() const { return sx; }
+    void Move(double x, double y) const {
+        SendMouse(box, QEvent::MouseMove, At(x, y), Qt::NoButton);
+        QApplication::processEvents();
+    }
+    void Click(double x, double y, Qt::KeyboardModifiers mods = Qt::NoModifier) const {
+        const QPoint p = At(x, y);
+        SendMouse(box, QEvent::MouseMove, p, Qt::NoButton, mods);
+        SendMouse(box, QEvent::MouseButtonPress, p, Qt::LeftButton, mods);
+        SendMouse(box, QEvent::MouseButtonRelease, p, Qt::NoButton, mods);
+        QApplication::processEvents();
+    }
+    // The user coordinates the read-out shows for a pixel of the drawing.
+    static QPointF Read(QWidget *editor, QWidget *box, QPoint p) {
+        SendMouse(box, QEvent::MouseMove, p, Qt::NoButton);
+        QApplication::processEvents();
+        const QString text = Find<QLabel>(editor, "LabelXY")->text();
+        static const QRegularExpression number(QStringLiteral("([XY])=(-?[0-9.]+)"));
+        QPointF at;
+        for (auto it = number.globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            (m.captured(1) == QLatin1String("X") ? at.rx() : at.ry()) = m.captured(2).toDouble();
+        }
+        return at;
+    }
+
+  private:
+    QWidget *box;
+    QPointF origin;
+    double sx = 1, sy = 1;
+};
+
+// The editor's page by a click on its tab (the Geometry page's check runs), fitted
+// to the window; returns its drawing.
+inline QWidget *EditorPageByClick(QWidget *editor, int index) {
+    auto *tabs = Find<QTabWidget>(editor, "PageControl");
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
+    QApplication::processEvents();
+    if (tabs->currentIndex() == index)
+        QTest::mouseClick(Find<QAbstractButton>(editor, "SpeedButtonShowAll"), Qt::LeftButton);
+    const char *boxes[] = {"PaintBoxGeom", "PaintBoxTransport", "PaintBoxGrid"};
+    return Find<QWidget>(editor, boxes[index]);
+}
+
+// The editor's floating window of that name, once shown; null when none.
+inline QWidget *ShownTopLevel(const char *name) {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(name) && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+}  // namespace shell_testing

@@ -1,0 +1,310 @@
+// The geometry editor of the build's libraries inside casedeck, on a copy of the
+// example lamp: edits on its Blocks page, its import window and its page tabs,
+// seen through the hub's change count and the saved project.
+#include "apps/casedeck/CasedeckWindow.h"
+#include "apps/casedeck/tests/EditorDriving.h"
+#include "apps/casedeck/tests/ShellTesting.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QTabBar>
+#include <QPlainTextEdit>
+#include <QSlider>
+
+#include <fstream>
+
+using namespace shell_testing;
+
+namespace {
+
+const char *NoteLine = "Lens to be checked";
+// A point inside the lens's dome and one inside the die (mm, y up).
+constexpr double LensX = 0.3, LensY = 1.6;
+
+class GeometryEditorTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        window.resize(1200, 800);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(folder.ExampleCopy())));
+        editor = ShowPage(window, 1, "FormGeomMain");
+        ASSERT_NE(editor, nullptr);
+    }
+    void TearDown() override {
+        messages.Stop();
+        dialogs.answer = MrNo;
+        window.close();
+    }
+
+    std::string Saved() {
+        EXPECT_TRUE(window.SaveProject());
+        return ReadFile(window.FileName().toStdString());
+    }
+    // Notes: a line typed and saved in the notes box.
+    void WriteNote() {
+        WhenModal([](QWidget *box) {
+            // The box is the active window: the editor's key hook leaves its keys alone.
+            QApplication::setActiveWindow(box);
+            auto *memo = Find<QPlainTextEdit>(box, "Memo");
+            memo->setFocus();
+            QTest::keyClicks(memo, QString::fromLatin1(NoteLine));
+            QTest::mouseClick(Find<QPushButton>(box, "BitBtnSave"), Qt::LeftButton);
+        });
+        Press(editor, "SpeedButtonNotes");
+        QApplication::setActiveWindow(&window);
+    }
+    // The import window on a file, through the drawing's menu and the file dialog.
+    void StartImport(const QString &file) {
+        QAction *import = nullptr;
+        for (QAction *a : editor->findChildren<QAction *>())
+            if (a->objectName() == "PopUpMenuImport") import = a;
+        ASSERT_NE(import, nullptr);
+        WhenModal([file](QWidget *box) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(box)) {
+                dialog->selectFile(file);
+                QMetaObject::invokeMethod(dialog, "accept");
+            }
+        });
+        import->trigger();
+    }
+    QWidget *FilledImportWindow() {
+        QWidget *import = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            import = ShownTopLevel("FormImpGeom");
+            return import && Find<QAbstractButton>(import, "BitBtnSelectAll")->isEnabled();
+        }, 10000));
+        return import;
+    }
+
+    ScriptedDialogs dialogs;
+    HostLibraries &libraries = RealLibraries();
+    CapturedDialogs messages{LUCIDRA_BIN_DIR};
+    TestFolder folder;
+    CasedeckWindow window{libraries};
+    QWidget *editor = nullptr;
+};
+
+}  // namespace
+
+// Clicks on the Blocks page count as one change when applied and none when
+// dropped; an edit made while clicks wait (here the notes) stays counted and saved
+// whichever way the clicks are dropped.
+TEST_F(GeometryEditorTest, DroppedBlockClicksKeepTheEditsMadeMeanwhile) {
+    const struct {
+        const char *name;
+        std::function<void()> drop;
+    } ways[] = {
+        {"Cancel", [this] { Press(editor, "BitBtnCancelMaterials"); }},
+        {"Esc",
+         [this] {
+             QTest::keyClick(Find<QWidget>(editor, "PaintBoxTransport"), Qt::Key_Escape);
+         }},
+        {"leaving the page", [this] { EditorPageByClick(editor, 0); }},
+        {"Options",
+         [this] {
+             WhenModal([](QWidget *box) { QTest::mouseClick(Find<QPushButton>(box, "BitBtnOk"), Qt::LeftButton); });
+             Press(editor, "SpeedButtonOptions");
+             QApplication::setActiveWindow(&window);
+         }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_TRUE(window.SaveProject());
+        QWidget *blocks = EditorPageByClick(editor, 1);
+        ASSERT_EQ(Find<QTabWidget>(editor, "PageControl")->currentIndex(), 1);
+        const DrawingView view(editor, blocks);
+        PickItem(editor, "ListBoxMaterials", "Chip");
+        view.Click(LensX, LensY);
+        // While the click waits, the list is out of reach and the cursor fills.
+        auto *list = Find<QListWidget>(editor, "ListBoxMaterials");
+        EXPECT_FALSE(list->isEnabled());
+        EXPECT_EQ(list->palette().color(QPalette::Base), QColor(128, 128, 128));
+        EXPECT_TRUE(Find<QAbstractButton>(editor, "BitBtnApplyMaterials")->isEnabled());
+        EXPECT_EQ(Find<QLabel>(editor, "PanelStatusTransport")->text(), " Click within on the area representing.");
+        WriteNote();
+        way.drop();
+        EXPECT_TRUE(list->isEnabled());
+        EXPECT_TRUE(window.IsModified());
+        const std::string saved = Saved();
+        EXPECT_NE(saved.find(NoteLine), std::string::npos);
+        EXPECT_NE(saved.find("'$M=PMMA;$N=Lens;$P=slvLENS;'"), std::string::npos);
+        EXPECT_FALSE(window.IsModified());
+        // The next way starts from a drawing without the note.
+        WhenModal([](QWidget *box) {
+            auto *memo = Find<QPlainTextEdit>(box, "Memo");
+            memo->setFocus();
+            memo->selectAll();
+            QTest::keyClick(memo, Qt::Key_Delete);
+            QTest::mouseClick(Find<QPushButton>(box, "BitBtnSave"), Qt::LeftButton);
+        });
+        Press(editor, "SpeedButtonNotes");
+        QApplication::setActiveWindow(&window);
+        EditorPageByClick(editor, 0);
+    }
+}
+
+TEST_F(GeometryEditorTest, AppliedBlockClicksAreOneChangeAndAColourChangeMeanwhileIsKept) {
+    QWidget *blocks = EditorPageByClick(editor, 1);
+    const DrawingView view(editor, blocks);
+    const int before = libraries.getNChanges();
+    PickItem(editor, "ListBoxMaterials", "Chip");
+    view.Click(LensX, LensY);
+    Press(editor, "BitBtnApplyMaterials");
+    EXPECT_EQ(libraries.getNChanges(), before + 1);
+    EXPECT_NE(Saved().find("'$M=Chip;$N=Lens;$P=slvLENS;'"), std::string::npos);
+
+    // A colour chosen while a click waits is one change of its own.
+    PickItem(editor, "ListBoxMaterials", "PMMA");
+    view.Click(LensX, LensY);
+    WhenModal([](QWidget *box) {
+        // The first palette cell that is not the material's colour already.
+        auto *cells = Find<QWidget>(box, "PaintBoxColors");
+        auto *ok = Find<QPushButton>(box, "BitBtnSave");
+        for (int column = 0; column < 3 && !ok->isEnabled(); ++column)
+            QTest::mouseClick(cells, Qt::LeftButton, {},
+                              QPoint(cells->width() * (2 * column + 1) / 16, cells->height() / 12));
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    Press(editor, "BitBtnColors");
+    Press(editor, "BitBtnCancelMaterials");
+    EXPECT_EQ(libraries.getNChanges(), before + 2);
+    EXPECT_NE(Saved().find("'$M=Chip;$N=Lens;$P=slvLENS;'"), std::string::npos);
+}
+
+// Closing casedeck while the import window reads a long file: the read stops, the
+// window outlives its own loop and goes after it, and nothing reads freed memory.
+TEST_F(GeometryEditorTest, ClosingCasedeckWhileAnImportReadsEndsTheRead) {
+    const std::string outline = folder.File("long.txt");
+    {
+        std::ofstream out(outline);
+        for (int i = 0; i < 300000; ++i) out << i % 100 << ' ' << i / 100 % 100 << ' ' << i % 7 + 100 << " 1\n";
+    }
+    ASSERT_NO_FATAL_FAILURE(StartImport(QString::fromStdString(outline)));
+    // The read starts with the next pass of the loop; the close comes during it.
+    bool closed = false;
+    QMetaObject::invokeMethod(&window, [&] { closed = window.close(); }, Qt::QueuedConnection);
+    QApplication::processEvents();
+    EXPECT_TRUE(closed);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget *w : QApplication::topLevelWidgets()) EXPECT_NE(w->objectName(), "FormImpGeom");
+    EXPECT_TRUE(messages.boxes.empty());
+}
+
+// The import works on what it added since it opened: a page change or the check
+// closes its window first.
+TEST_F(GeometryEditorTest, ImportWindowClosesBeforeACheckOrAPageChange) {
+    const std::string outline = folder.File("outline.txt");
+    std::ofstream(outline) << "0 0 0.4 0\n";
+    for (const char *action : {"Check", "Blocks tab"}) {
+        SCOPED_TRACE(action);
+        ASSERT_NO_FATAL_FAILURE(StartImport(QString::fromStdString(outline)));
+        ASSERT_NE(FilledImportWindow(), nullptr);
+        if (std::string(action) == "Check") {
+            Press(editor, "SpeedButtonCheckGeom");
+        } else {
+            EditorPageByClick(editor, 1);
+            EXPECT_EQ(Find<QTabWidget>(editor, "PageControl")->currentIndex(), 1);
+            EditorPageByClick(editor, 0);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(ShownTopLevel("FormImpGeom"), nullptr);
+        messages.boxes.clear();
+    }
+}
+
+// Leaving the Geometry page needs a passing check by whatever means the tab changes.
+TEST_F(GeometryEditorTest, TheCheckCannotBeBypassedFromTheKeyboard) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    const DrawingView view(editor, drawing);
+    // A line outside every contour, typed into the coordinate box.
+    auto *kinds = Find<QTabBar>(editor, "TabControlEdit");
+    QTest::mouseClick(kinds, Qt::LeftButton, {}, kinds->tabRect(1).center());
+    auto *kind = Find<QComboBox>(editor, "ComboBoxEdit");
+    kind->setFocus();
+    QTest::keyClick(kind, Qt::Key_Home);
+    QTest::keyClick(kind, Qt::Key_Down);
+    ASSERT_EQ(kind->currentText(), "Line");
+    TypeInto(editor, "EditXY", "X1=3 Y1=0.5 X2=3.4 Y2=0.5");
+    QTest::keyClick(Find<QLineEdit>(editor, "EditXY"), Qt::Key_Return);
+    ASSERT_TRUE(window.IsModified());
+    auto *tabs = Find<QTabWidget>(editor, "PageControl");
+    messages.boxes.clear();
+    const struct {
+        const char *name;
+        std::function<void()> change;
+    } ways[] = {
+        {"click", [&] { EditorPageByClick(editor, 1); }},
+        {"Ctrl+Tab", [&] { QTest::keyClick(tabs, Qt::Key_Tab, Qt::ControlModifier); }},
+        {"Right", [&] {
+             tabs->tabBar()->setFocus();
+             QTest::keyClick(tabs->tabBar(), Qt::Key_Right);
+         }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        way.change();
+        QApplication::processEvents();
+        EXPECT_EQ(tabs->currentIndex(), 0);
+        EXPECT_TRUE(Find<QWidget>(editor, "PaintBoxGeom")->isVisible());
+        EXPECT_EQ(messages.boxes, std::vector<std::string>{"Objects out of contours found."});
+        messages.boxes.clear();
+    }
+}
+
+// The cursor read-out has its room before the mouse enters the drawing: nothing
+// above the drawing moves when it shows.
+TEST_F(GeometryEditorTest, TheReadOutDoesNotMoveTheTopStrip) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    auto *options = Find<QWidget>(editor, "SpeedButtonOptions");
+    SendMouse(drawing, QEvent::MouseMove, QPoint(-50, -50), Qt::NoButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(Find<QWidget>(editor, "PanelXY")->isVisible());
+    const QRect before(options->mapTo(editor, QPoint()), options->size());
+    const QPoint drawingAt = drawing->mapTo(editor, QPoint());
+    DrawingView::Read(editor, drawing, QPoint(drawing->width() / 2, drawing->height() / 2));
+    QApplication::processEvents();
+    EXPECT_TRUE(Find<QWidget>(editor, "PanelXY")->isVisible());
+    EXPECT_EQ(QRect(options->mapTo(editor, QPoint()), options->size()), before);
+    EXPECT_EQ(drawing->mapTo(editor, QPoint()), drawingAt);
+}
+
+// A fitted drawing fills a window that grew; a zoomed one keeps its scale.
+TEST_F(GeometryEditorTest, AFittedDrawingFollowsTheWindowSize) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    const double fitted = DrawingView(editor, drawing).Scale();
+    window.resize(1500, 1000);
+    QApplication::processEvents();
+    const double grown = DrawingView(editor, drawing).Scale();
+    EXPECT_GT(grown, fitted * 1.15);
+
+    QTest::mouseClick(Find<QAbstractButton>(editor, "SpeedButtonZoomIn"), Qt::LeftButton);
+    const double zoomed = DrawingView(editor, drawing).Scale();
+    EXPECT_NEAR(zoomed, grown * 1.2, grown * 0.01);
+    window.resize(1800, 1200);
+    QApplication::processEvents();
+    EXPECT_NEAR(DrawingView(editor, drawing).Scale(), zoomed, zoomed * 0.01);
+}
+
+// Ctrl+Z and Ctrl+Y are the toolbox's Undo and Redo while the mouse is over the
+// drawing; a restyle from the palette is undone like any edit.
+TEST_F(GeometryEditorTest, UndoAndRedoKeysReachTheDrawing) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    const DrawingView view(editor, drawing);
+    // The lens's cylinder edge, then a colour from the palette.
+    view.Click(1.5, 1.1);
+    const std::string original = Saved();
+    auto *palette = Find<QWidget>(editor, "PaintBoxColors");
+    QTest::mouseClick(palette, Qt::LeftButton, {}, QPoint(palette->width() * 11 / 12, palette->height() / 4));
+    ASSERT_TRUE(window.IsModified());
+    const std::string restyled = Saved();
+    ASSERT_NE(restyled, original);
+    view.Move(1.0, 0.5);
+    QTest::keyClick(drawing, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Saved(), original);
+    QTest::keyClick(drawing, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Saved(), restyled);
+}

@@ -390,6 +390,8 @@ std::string ViewComplete::LoadFrame(int n) {
         // The limits came with the category: make this frame's its own.
         if (NCells() > 0)
             UpdateBlockLimits(0);
+        // Labels showing values read them at their pointers in this frame.
+        UpdateAllTextValues();
         if (framesDiffer) {
             const FrameItemType &f = frames[std::size_t(n - 1)];
             if (f.scale >= 0) {

@@ -186,6 +186,10 @@ class ViewComplete : public View3d {
     // The box of the frame name and where its text starts; empty when none.
     QRect FrameNameBox(QPoint &textAt) const;
 
+    // A drag of user objects begins (true) or ends: selected objects are drawn
+    // highlighted meanwhile, and labels whose pointer moved take their new value.
+    void SetDragging(bool dragging);
+
     // The picked point: model coordinates and its half (true right).
     void SetMarker(bool right, double x, double y);
     void DrawMarker(int pass);

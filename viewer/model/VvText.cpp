@@ -300,6 +300,50 @@ void ViewTexts::MoveSelected(float du, float dv) {
     }
 }
 
+bool ViewTexts::GetCurrentTextParams(TextParamType &params) const {
+    if (currentText < 1 || currentText > texts.size())
+        return false;
+    const TextsListType &t = texts[currentText - 1u];
+    const double pixel = scale > 0 ? double(scale) : 1;
+    params.textTemplate = t.textTemplate;
+    params.font = t.font;
+    params.visibleFor = t.visibleFor;
+    params.color = t.color;
+    params.size = float(t.scaled ? t.size * pixel : t.size);
+    params.leader = t.leader;
+    params.scaled = t.scaled;
+    params.lineWidth = t.lineWidth;
+    return true;
+}
+
+void ViewTexts::SetCurrentTextParams(const TextParamType &params) {
+    if (currentText < 1 || currentText > texts.size())
+        return;
+    TextsListType &t = texts[currentText - 1u];
+    const double pixel = scale > 0 ? double(scale) : 1;
+    t.textTemplate = params.textTemplate;
+    t.font = params.font;
+    t.visibleFor = params.visibleFor;
+    t.color = params.color;
+    t.size = float(params.scaled ? params.size / pixel : params.size);
+    t.scaled = params.scaled;
+    t.lineWidth = params.lineWidth;
+    UpdateTextValue(currentText);
+    SetModified();
+}
+
+bool ViewTexts::ScaleSelected(double factor) {
+    bool changed = false;
+    for (TextsListType &t : texts)
+        if (t.selected) {
+            t.size = float(t.size * factor);
+            changed = true;
+        }
+    if (changed)
+        SetModified();
+    return changed;
+}
+
 bool ViewTexts::CurrentTextPointer(float &x, float &y) const {
     if (currentText < 1 || currentText > texts.size())
         return false;

@@ -74,6 +74,16 @@ class ViewTexts : public ViewLines {
     bool DeselectAll();
     bool DeleteSelected();
 
+    // The current label's parameters as the text window shows them: a scaled
+    // label's size in pixels at the present zoom. False without a current label.
+    bool GetCurrentTextParams(TextParamType &params) const;
+    // Stores them in the current label, colour included, the size of a scaled
+    // label back in picture-plane units; the leader stays as the label has it.
+    // Refreshes its value and marks the view modified.
+    void SetCurrentTextParams(const TextParamType &params);
+    // Multiplies the size of each selected label; true when there was one.
+    bool ScaleSelected(double factor);
+
     // The current label's pointer point (picture plane); false without one.
     bool CurrentTextPointer(float &x, float &y) const;
     // Moves the current label's anchor (part 1), elbow (2) or pointer (3; its

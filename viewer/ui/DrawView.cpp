@@ -405,13 +405,7 @@ QWidget *TFormFieldscopeDraw::BuildPanelTools() {
     };
     auto sizeBy = [this](double factor) {
         return [this, factor] {
-            bool changed = false;
-            for (TextsListType &t : view.texts)
-                if (t.selected) {
-                    t.size = float(t.size * factor);
-                    changed = true;
-                }
-            if (changed)
+            if (view.ScaleSelected(factor))
                 view.Redraw();
         };
     };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 namespace viewer {
@@ -423,6 +424,23 @@ std::string ViewComplete::LoadPolyline(int n) {
         return LoadFailed(e.what());
     }
     return "";
+}
+
+void ViewComplete::MakeCategoryFramesThreeD() {
+    if (threeD)
+        return;
+    // What the layers hold goes aside in a scratch stream of its own.
+    const std::uint16_t scratch = NewTempNumber();
+    WritePart(scratch, KindFrame);
+    for (const FrameItemType &f : frames) {
+        threeD = false;
+        ReadPart(f.stream, KindFrame);
+        threeD = true;
+        WritePart(f.stream, KindFrame);
+    }
+    threeD = true;
+    ReadPart(scratch, KindFrame);
+    std::remove(TempFileName(scratch).c_str());
 }
 
 void ViewComplete::ShowReadProgress() {

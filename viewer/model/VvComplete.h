@@ -118,6 +118,12 @@ class ViewComplete : public View3d {
     void ReadResultsFile(const std::string &fileName, const std::string &fixedFrameName,
                          std::string &error, bool oneFrame);
     void ShowReadProgress();
+    // A frame's points carry their three-dimensional place only when its
+    // category is three-dimensional. When a three-dimensional record joins a
+    // category whose frames were stored without, those frames are stored again
+    // with places of 0, so that every frame reads back with the category's
+    // layout. The layers are left as they were.
+    void MakeCategoryFramesThreeD();
 
     std::int16_t redrawLock = 0;
     std::int16_t fileWork = 0;

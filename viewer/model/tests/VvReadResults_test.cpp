@@ -189,6 +189,33 @@ TEST_F(ReadResultsTest, CategoriesAndFrames) {
     EXPECT_EQ(view.pendingReport, "{B+CR}Alarm{B-CB} ok\nlater\n");
 }
 
+// Plane and three-dimensional records in one category, in either order: every
+// frame reads back; the plane one has no place in space.
+TEST_F(ReadResultsTest, PlaneAndThreeDimensionalRecordsShareACategory) {
+    const std::string plane = Record({{2, "A plane"}});
+    const std::string solid = Record({{1, "#version 7"}, {2, "P solid"}, {10, "0 0 1 2 3"},
+                                      {11, "1 0 4 5 6"}, {12, "0 1 7 8 9"}});
+    for (const std::string &text : {plane + solid, solid + plane, plane + plane + solid + plane}) {
+        ASSERT_EQ(Read(text), "");
+        ASSERT_EQ(view.categories.size(), 1u);
+        EXPECT_TRUE(view.threeD);
+        for (int f = 1; f <= int(view.frames.size()); ++f) {
+            SCOPED_TRACE(view.frames[std::size_t(f - 1)].name);
+            ASSERT_EQ(view.LoadCategory(1), "");
+            ASSERT_EQ(view.LoadFrame(f), "");
+            ASSERT_EQ(view.points.size(), 3u);
+            EXPECT_EQ(view.points[1].x, 1);
+            const bool solidFrame = view.frames[std::size_t(f - 1)].name == "solid";
+            EXPECT_EQ(view.points[1].X, solidFrame ? 4 : 0);
+            EXPECT_EQ(view.points[1].Z, solidFrame ? -6 : 0);
+            EXPECT_EQ(view.cellValues.size(), 1u);
+        }
+    }
+    // Plane records alone stay plane.
+    ASSERT_EQ(Read(plane + plane), "");
+    EXPECT_FALSE(view.threeD);
+}
+
 TEST_F(ReadResultsTest, AGroupInTheTailLeavesTheEarlierFrameAlone) {
     const std::string group = "#POLYLINES G\r\nmirror=No\r\n#end\r\n";
     ASSERT_EQ(Read(Record() + Record({{2, "A f2"}, {31, "7"}}, group)), "");

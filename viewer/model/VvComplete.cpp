@@ -54,6 +54,28 @@ void ViewComplete::Clear(int level) {
 }
 
 void ViewComplete::ReadWrite(int kind) {
+    const bool reading = BsMode() == BsRead;
+    if (kind == KindCategory) {
+        ReadWriteBlockOff();
+        BsBeginSection("MinMaxBlocks");
+        // A model's limits belong to other results.
+        if (!reading || (!applyingModel && !modelOnly))
+            ReadWriteBlockLimits(true);
+        BsEndSection();
+        if (fileVersion >= 5) {
+            BsString(legendFont);
+            BsBoolean(dynamicLegendCursor);
+            BsBoolean(legendVisible);
+            BsString(refVectorFont);
+            BsString(refVectorWidth);
+            std::int32_t sizeMode = refVectorFixedLength ? 1 : 0;
+            BsInteger(sizeMode);
+            refVectorFixedLength = sizeMode != 0;
+            BsBoolean(refVectorVisible);
+        }
+    } else if (kind == KindFrame && fileVersion >= 29) {
+        ReadWriteBlockLimits(false);
+    }
     View3d::ReadWrite(kind);
     if (kind != KindFrame)
         return;

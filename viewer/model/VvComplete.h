@@ -214,6 +214,8 @@ class ViewComplete : public View3d {
 
   private:
     void ReadWriteHeader(bool model);
+    // The wait panel's bar while a view file is read or written.
+    void ShowFileProgress(float fraction);
     std::string WriteViewFile(bool model, const std::string &fileName);
     std::string ReadViewFile(bool model, const std::string &fileName);
     // A part between the layers and a temporary stream of channel 2, while

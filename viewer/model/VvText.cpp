@@ -382,6 +382,62 @@ bool ViewTexts::DeselectAll() {
     return changed;
 }
 
+namespace {
+
+// Applies `change` to the labels that `chosen` picks; true when any was picked.
+template <class Chosen, class Change>
+bool ChangeTexts(std::vector<TextsListType> &texts, Chosen chosen, Change change) {
+    bool changed = false;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (chosen(int(i + 1), texts[i])) {
+            change(texts[i]);
+            changed = true;
+        }
+    return changed;
+}
+
+}  // namespace
+
+bool ViewTexts::ColorSelected() {
+    bool changed = ViewLines::ColorSelected();
+    if (ChangeTexts(texts, [](int, const TextsListType &t) { return t.selected; },
+                    [&](TextsListType &t) { t.color = currentColor; })) {
+        changed = true;
+        SetModified();
+    }
+    return changed;
+}
+
+bool ViewTexts::WidthSelected() {
+    bool changed = ViewLines::WidthSelected();
+    if (ChangeTexts(texts, [](int, const TextsListType &t) { return t.selected && t.leader; },
+                    [&](TextsListType &t) { t.lineWidth = currentWidth; })) {
+        changed = true;
+        SetModified();
+    }
+    return changed;
+}
+
+bool ViewTexts::ColorLastAdded() {
+    bool changed = ViewLines::ColorLastAdded();
+    if (ChangeTexts(texts, [&](int n, const TextsListType &) { return n == justAddedText; },
+                    [&](TextsListType &t) { t.color = currentColor; })) {
+        changed = true;
+        SetModified();
+    }
+    return changed;
+}
+
+bool ViewTexts::WidthLastAdded() {
+    bool changed = ViewLines::WidthLastAdded();
+    if (ChangeTexts(texts, [&](int n, const TextsListType &t) { return n == justAddedText && t.leader; },
+                    [&](TextsListType &t) { t.lineWidth = currentWidth; })) {
+        changed = true;
+        SetModified();
+    }
+    return changed;
+}
+
 bool ViewTexts::DeleteSelected() {
     bool changed = ViewLines::DeleteSelected();
     const std::size_t before = texts.size();

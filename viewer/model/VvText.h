@@ -72,6 +72,13 @@ class ViewTexts : public ViewLines {
                       float bottom);
     void MoveSelected(float du, float dv);
     bool DeselectAll();
+    // The current colour to selected labels, the current width to the leaders
+    // of selected labels, and the same to the label just added; the lines
+    // follow first. True when anything changed.
+    bool ColorSelected();
+    bool WidthSelected();
+    bool ColorLastAdded();
+    bool WidthLastAdded();
     bool DeleteSelected();
 
     // The current label's parameters as the text window shows them: a scaled

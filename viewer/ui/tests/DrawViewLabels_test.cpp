@@ -1,6 +1,7 @@
 // Text labels, lines and their pickers through the drawing tools of the main
 // window, on the example lamp's heat results.
 
+#include "viewer/ui/frames/FrPickers.h"
 #include "viewer/ui/frames/tests/ScriptedCommonDialogs.h"
 #include "viewer/ui/tests/MainWindowFixture.h"
 #include "viewer/ui/tests/PictureUser.h"
@@ -166,6 +167,51 @@ TEST_F(LabelsTest, AValueLabelShowsTheValueOfTheFrameAndSpotShown) {
     ASSERT_EQ(view.currentFrame, 3);
     ASSERT_EQ(view.texts.size(), 1u);
     EXPECT_EQ(Shown(), moved);
+}
+
+// The colour and width pickers of the drawing tools act on the object just
+// added and on the selected ones, labels included.
+TEST_F(LabelsTest, ThePickersReachTheLineJustDrawnAndTheSelectedLabel) {
+    ViewComplete &view = window->View();
+    auto *colors = Find<TFrameColor>("FrameColorMain");
+    auto *widths = Find<TFrameWidth>("FrameWidthMain");
+    auto pickColor = [&](int cell) {
+        QTest::mouseClick(colors, Qt::LeftButton, {}, colors->GetRectByNo(cell).center());
+        return colors->GetSelectedColor();
+    };
+    auto pickWidth = [&](int cell) {
+        QTest::mouseClick(widths, Qt::LeftButton, {}, widths->GetRectByNo(cell).center());
+        return std::uint16_t(widths->GetSelectedWidth());
+    };
+    Tool("SpeedButtonLine")->click();
+    const QPoint a = box->rect().center();
+    user.Click(a);
+    user.Click(a + QPoint(80, 0));
+    ASSERT_EQ(view.lines.size(), 1u);
+    view.ClearModified();
+    const TColor lineColor = pickColor(5);
+    EXPECT_EQ(view.lines[0].color, lineColor);
+    const std::uint16_t lineWidth = pickWidth(4);
+    EXPECT_EQ(view.lines[0].width, lineWidth);
+    EXPECT_TRUE(view.modified);
+
+    testing::AnswerTextWindow(view, [](QDialog &form) {
+        testing::Control<QLineEdit>(form, "EditPureText")->setText("Die");
+        QTest::mouseClick(testing::Control<QPushButton>(form, "BitBtnOk"), Qt::LeftButton);
+    });
+    Tool("SpeedButtonTextNote")->click();
+    user.Click(a + QPoint(0, 60));
+    ASSERT_EQ(view.texts.size(), 1u);
+    Tool("SpeedButtonSelect")->click();
+    view.Redraw();
+    user.Click(LabelBox(1).center());
+    ASSERT_TRUE(view.texts[0].selected);
+    const TColor labelColor = pickColor(9);
+    ASSERT_NE(labelColor, lineColor);
+    EXPECT_EQ(view.texts[0].color, labelColor);
+    EXPECT_EQ(view.lines[0].color, lineColor) << "the line is neither new nor selected";
+    const std::uint16_t leaderWidth = pickWidth(2);
+    EXPECT_EQ(view.texts[0].lineWidth, leaderWidth);
 }
 
 }  // namespace

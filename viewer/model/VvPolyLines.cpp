@@ -1,6 +1,11 @@
 #include "viewer/model/VvPolyLines.h"
 
 #include "viewer/model/RWUtils.h"
+#include "viewer/model/TxtUtils.h"
+#include "viewer/model/Utils.h"
+
+#include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -29,7 +34,7 @@ void ViewPolyLines::Clear(int level) {
 int ViewPolyLines::AddGroup(const std::string &title, char mirror) {
     if (int(groups.size()) >= MaxGroups)
         return 0;
-    groups.push_back(PolyGroupType{title, mirror, 0});
+    groups.push_back(PolyGroupType{StripQuotes(title), mirror, 0});
     return int(groups.size());
 }
 
@@ -98,9 +103,21 @@ void ViewPolyLines::AddRuler(int style, double x1, double y1, double x2, double 
 }
 
 void ViewPolyLines::ComputeObjectExtents() {
-    for (const PolyObjectType &object : objects)
+    // A text reaches half its size (measured at zoom 1) either side of its place.
+    QImage scratch(1, 1, QImage::Format_RGB32);
+    QPainter measure(&scratch);
+    for (const PolyObjectType &object : objects) {
+        if (object.kind == PolyObjectType::Text && !object.points.empty()) {
+            int bottom = 0, right = 0;
+            DrawMarkupText(false, measure, object.text, bottom, right, 0, 0, 1);
+            const float x = object.points[0].x, y = object.points[0].y;
+            AddToExtents(x - right / 2.0f, y - bottom / 2.0f);
+            AddToExtents(x + right / 2.0f, y + bottom / 2.0f);
+            continue;
+        }
         for (const PolyPointType &p : object.points)
             AddToExtents(p.x, p.y);
+    }
 }
 
 namespace {

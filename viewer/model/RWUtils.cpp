@@ -378,8 +378,22 @@ void BsEndSection() {
         FatalError("Invalig global sect on close.");
     }
     --ch.depth;
-    if (ch.mode == BsRead)
+    if (ch.mode == BsRead) {
+        // Whatever the reader took of the section, the next item follows its end;
+        // a reader that ran past the end has read the next item as its own.
+        const std::int64_t end = ch.sectionEnds[ch.depth];
+        if (ch.filePos > end) {
+            Fail(ch, BsBadFormat);
+        } else if (ch.filePos < end || !ChunkConsumed(ch)) {
+            if (::lseek(ch.fd, end, SEEK_SET) < 0) {
+                Fail(ch, BsBadFormat);
+                return;
+            }
+            ch.filePos = end;
+            ch.chunkPos = ch.chunkLength = 0;
+        }
         return;
+    }
     FlushChunk(ch);
     std::uint8_t end[8];
     StoreLE(std::uint64_t(ch.filePos), end);

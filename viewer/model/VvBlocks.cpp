@@ -651,7 +651,6 @@ void ViewBlocks::ReadWrite(int kind) {
             BsWord(valueSource);
         if (fileVersion >= 30)
             BsBoolean(threeD);
-        ReadWriteBlockState();
     } else if (kind == KindFrame) {
         ReadWriteFrame();
         if (reading) {
@@ -666,37 +665,73 @@ void ViewBlocks::ReadWrite(int kind) {
     }
 }
 
-void ViewBlocks::ReadWriteBlockState() {
+void ViewBlocks::ReadWriteBlockOff() {
     const bool reading = BsMode() == BsRead;
-    BsBeginSection("BlockState");
-    std::uint16_t count = std::uint16_t(std::min<std::size_t>(blockOn.size(), 65535));
-    BsWord(count);
+    BsBeginSection("BlockOff");
+    std::int32_t count = std::int32_t(blockOn.size());
+    BsInteger(count);
+    // Nothing is allocated from a count beyond the table.
+    if (reading && (count < 0 || count > MaxBlocks))
+        BsSetError(BsBadFormat);
     std::vector<bool> switches;
-    for (int b = 0; b < count && BsOk(); ++b) {
+    for (std::int32_t b = 0; b < count && BsOk(); ++b) {
         bool on = reading ? true : bool(blockOn[std::size_t(b)]);
         BsBoolean(on);
         switches.push_back(on);
     }
-    if (reading && !applyingModel)
-        blockOn = switches;
-    else if (reading && switches.size() != blockOn.size())
-        std::fill(blockOn.begin(), blockOn.end(), true);
-    else if (reading)
-        blockOn = switches;
-    // A model's limits belong to other results: they are read past.
-    count = std::uint16_t(std::min<std::size_t>(limits.size(), 65535));
-    BsWord(count);
-    if (reading && !applyingModel)
-        limits.clear();
-    for (int b = 0; b < count && BsOk(); ++b) {
-        BlockLimitsType l = reading ? EmptyLimits() : limits[std::size_t(b)];
-        for (auto *column : {&l.allMin, &l.allMax, &l.frameMin, &l.frameMax})
-            for (double &value : *column)
-                BsDouble(value);
-        if (reading && !applyingModel && BsOk())
-            limits.push_back(l);
-    }
     BsEndSection();
+    if (!reading || !BsOk())
+        return;
+    // A model of other results switches every block on.
+    if (applyingModel && switches.size() != blockOn.size())
+        std::fill(blockOn.begin(), blockOn.end(), true);
+    else
+        blockOn = switches;
+}
+
+void ViewBlocks::ReadWriteBlockLimits(bool allFrames) {
+    const bool reading = BsMode() == BsRead;
+    std::int32_t nBlocks = std::int32_t(limits.size());
+    std::int32_t columns = 0;
+    if (!reading)
+        for (const BlockLimitsType &l : limits)
+            for (int v = MaxLimitVariables; v > columns; --v)
+                if (l.allMin[std::size_t(v)] < 9.8e307 || l.allMax[std::size_t(v)] > -9.8e307) {
+                    columns = v;
+                    break;
+                }
+    BsInteger(nBlocks);
+    BsInteger(columns);
+    if (reading && (nBlocks < 0 || nBlocks > MaxBlocks || columns < 0 ||
+                    columns > MaxLimitVariables))
+        BsSetError(BsBadFormat);
+    if (!BsOk())
+        return;
+    std::vector<BlockLimitsType> read;
+    std::vector<BlockLimitsType> &table = reading ? read : limits;
+    if (reading)
+        read.assign(std::size_t(nBlocks), EmptyLimits());
+    for (BlockLimitsType &l : table)
+        for (int v = 1; v <= columns; ++v) {
+            BsDouble(allFrames ? l.allMin[std::size_t(v)] : l.frameMin[std::size_t(v)]);
+            BsDouble(allFrames ? l.allMax[std::size_t(v)] : l.frameMax[std::size_t(v)]);
+        }
+    for (BlockLimitsType &l : table)
+        for (int v = 1; v <= columns; ++v)
+            for (auto *column : {&l.allMin, &l.allMax, &l.frameMin, &l.frameMax})
+                BsDouble((*column)[std::size_t(v)]);
+    if (!reading || !BsOk())
+        return;
+    if (allFrames) {
+        limits = std::move(read);
+        return;
+    }
+    if (limits.size() < read.size())
+        limits.resize(read.size(), EmptyLimits());
+    for (std::size_t b = 0; b < read.size(); ++b) {
+        limits[b].frameMin = read[b].frameMin;
+        limits[b].frameMax = read[b].frameMax;
+    }
 }
 
 bool ViewBlocks::FrameTablesValid() const {

@@ -98,6 +98,8 @@ class ViewBlocks : public ViewTrigs {
   public:
     static constexpr int MaxCellVertices = 100;
     static constexpr int MaxLimitVariables = 101;
+    // The stored block list counts in 16 bits.
+    static constexpr int MaxBlocks = 65535;
 
     void Create(bool modelOnly, platform::IniFile *settings);
     void Destroy();
@@ -189,6 +191,15 @@ class ViewBlocks : public ViewTrigs {
     std::vector<MarkPointItemType> markPoints;
 
     std::vector<BlockLimitsType> limits;
+    // The block switches and the per-block limits go with the category's view
+    // part and the frames (the complete view writes them, before the layers'
+    // sections). The limits: block count, column count c (the last variable
+    // with an all-frames limit), then per block the chosen pair of variables
+    // 1..c (all frames or this frame), then per block all four values. Reading
+    // a frame's limits takes only this frame's; the all-frames ones are the
+    // category's.
+    void ReadWriteBlockOff();
+    void ReadWriteBlockLimits(bool allFrames);
     std::vector<bool> blockOn;
     struct IndexEntry {
         float distance2 = 0;
@@ -232,8 +243,6 @@ class ViewBlocks : public ViewTrigs {
                   FoundValueType *items, std::int32_t &corner1, std::int32_t &corner2,
                   std::int32_t &corner3);
     void ReadWriteFrame();
-    // The block switches and the per-block limits, kept with the category.
-    void ReadWriteBlockState();
     bool FrameTablesValid() const;
     // Each point's cells as stored; they are rebuilt after reading.
     std::vector<std::int32_t> pointCellsScratch;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 namespace viewer {
@@ -53,6 +54,28 @@ void ViewComplete::Clear(int level) {
 }
 
 void ViewComplete::ReadWrite(int kind) {
+    const bool reading = BsMode() == BsRead;
+    if (kind == KindCategory) {
+        ReadWriteBlockOff();
+        BsBeginSection("MinMaxBlocks");
+        // A model's limits belong to other results.
+        if (!reading || (!applyingModel && !modelOnly))
+            ReadWriteBlockLimits(true);
+        BsEndSection();
+        if (fileVersion >= 5) {
+            BsString(legendFont);
+            BsBoolean(dynamicLegendCursor);
+            BsBoolean(legendVisible);
+            BsString(refVectorFont);
+            BsString(refVectorWidth);
+            std::int32_t sizeMode = refVectorFixedLength ? 1 : 0;
+            BsInteger(sizeMode);
+            refVectorFixedLength = sizeMode != 0;
+            BsBoolean(refVectorVisible);
+        }
+    } else if (kind == KindFrame && fileVersion >= 29) {
+        ReadWriteBlockLimits(false);
+    }
     View3d::ReadWrite(kind);
     if (kind != KindFrame)
         return;
@@ -390,6 +413,8 @@ std::string ViewComplete::LoadFrame(int n) {
         // The limits came with the category: make this frame's its own.
         if (NCells() > 0)
             UpdateBlockLimits(0);
+        // Labels showing values read them at their pointers in this frame.
+        UpdateAllTextValues();
         if (framesDiffer) {
             const FrameItemType &f = frames[std::size_t(n - 1)];
             if (f.scale >= 0) {
@@ -421,6 +446,23 @@ std::string ViewComplete::LoadPolyline(int n) {
         return LoadFailed(e.what());
     }
     return "";
+}
+
+void ViewComplete::MakeCategoryFramesThreeD() {
+    if (threeD)
+        return;
+    // What the layers hold goes aside in a scratch stream of its own.
+    const std::uint16_t scratch = NewTempNumber();
+    WritePart(scratch, KindFrame);
+    for (const FrameItemType &f : frames) {
+        threeD = false;
+        ReadPart(f.stream, KindFrame);
+        threeD = true;
+        WritePart(f.stream, KindFrame);
+    }
+    threeD = true;
+    ReadPart(scratch, KindFrame);
+    std::remove(TempFileName(scratch).c_str());
 }
 
 void ViewComplete::ShowReadProgress() {

@@ -118,6 +118,12 @@ class ViewComplete : public View3d {
     void ReadResultsFile(const std::string &fileName, const std::string &fixedFrameName,
                          std::string &error, bool oneFrame);
     void ShowReadProgress();
+    // A frame's points carry their three-dimensional place only when its
+    // category is three-dimensional. When a three-dimensional record joins a
+    // category whose frames were stored without, those frames are stored again
+    // with places of 0, so that every frame reads back with the category's
+    // layout. The layers are left as they were.
+    void MakeCategoryFramesThreeD();
 
     std::int16_t redrawLock = 0;
     std::int16_t fileWork = 0;
@@ -186,6 +192,10 @@ class ViewComplete : public View3d {
     // The box of the frame name and where its text starts; empty when none.
     QRect FrameNameBox(QPoint &textAt) const;
 
+    // A drag of user objects begins (true) or ends: selected objects are drawn
+    // highlighted meanwhile, and labels whose pointer moved take their new value.
+    void SetDragging(bool dragging);
+
     // The picked point: model coordinates and its half (true right).
     void SetMarker(bool right, double x, double y);
     void DrawMarker(int pass);
@@ -204,6 +214,8 @@ class ViewComplete : public View3d {
 
   private:
     void ReadWriteHeader(bool model);
+    // The wait panel's bar while a view file is read or written.
+    void ShowFileProgress(float fraction);
     std::string WriteViewFile(bool model, const std::string &fileName);
     std::string ReadViewFile(bool model, const std::string &fileName);
     // A part between the layers and a temporary stream of channel 2, while

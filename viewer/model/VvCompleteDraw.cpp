@@ -145,6 +145,11 @@ void ViewComplete::DrawFrameName(int pass) {
     canvas->setBrush(Qt::NoBrush);
 }
 
+void ViewComplete::SetDragging(bool dragging) {
+    selectionHighlight = dragging;
+    UpdateStaleTextValues();
+}
+
 void ViewComplete::SetMarker(bool right, double x, double y) {
     markerRight = right;
     markerX = float(x);

@@ -5,6 +5,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -289,6 +290,28 @@ bool ViewLines::WidthSelected() {
             l.width = currentWidth;
             changed = true;
         }
+    if (changed)
+        SetModified();
+    return changed;
+}
+
+bool ViewLines::ColorLastAdded() {
+    bool changed = false;
+    for (int n = std::max<int>(firstAdded, 1); n <= std::min<int>(lastAdded, int(lines.size())); ++n) {
+        lines[std::size_t(n - 1)].color = currentColor;
+        changed = true;
+    }
+    if (changed)
+        SetModified();
+    return changed;
+}
+
+bool ViewLines::WidthLastAdded() {
+    bool changed = false;
+    for (int n = std::max<int>(firstAdded, 1); n <= std::min<int>(lastAdded, int(lines.size())); ++n) {
+        lines[std::size_t(n - 1)].width = currentWidth;
+        changed = true;
+    }
     if (changed)
         SetModified();
     return changed;

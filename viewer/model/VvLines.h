@@ -57,6 +57,9 @@ class ViewLines : public ViewVectors {
     bool DeleteSelected();
     bool ColorSelected();
     bool WidthSelected();
+    // The current colour or width to the lines just added.
+    bool ColorLastAdded();
+    bool WidthLastAdded();
 
     std::vector<UserLineItem> lines;  // line n is entry n - 1
     bool bandActive = false;

@@ -256,7 +256,14 @@ void ResultsReader::ReadPoints() {
         error = "Invalid file version";
         return;
     }
-    view.threeD = version == 7;
+    // The category's frames share one point layout: a plane record in a
+    // three-dimensional category has no place in space (zeros), and a
+    // three-dimensional record gives the frames before it such places.
+    if (version == 7 && !view.frames.empty())
+        view.MakeCategoryFramesThreeD();
+    else if (view.frames.empty())
+        view.threeD = version == 7;
+    view.threeD = view.threeD || version == 7;
     ReserveFor(view.points, count, 4);
     for (std::int32_t i = 0; i < count && error.empty(); ++i) {
         PointItemType p;

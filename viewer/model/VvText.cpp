@@ -300,6 +300,50 @@ void ViewTexts::MoveSelected(float du, float dv) {
     }
 }
 
+bool ViewTexts::GetCurrentTextParams(TextParamType &params) const {
+    if (currentText < 1 || currentText > texts.size())
+        return false;
+    const TextsListType &t = texts[currentText - 1u];
+    const double pixel = scale > 0 ? double(scale) : 1;
+    params.textTemplate = t.textTemplate;
+    params.font = t.font;
+    params.visibleFor = t.visibleFor;
+    params.color = t.color;
+    params.size = float(t.scaled ? t.size * pixel : t.size);
+    params.leader = t.leader;
+    params.scaled = t.scaled;
+    params.lineWidth = t.lineWidth;
+    return true;
+}
+
+void ViewTexts::SetCurrentTextParams(const TextParamType &params) {
+    if (currentText < 1 || currentText > texts.size())
+        return;
+    TextsListType &t = texts[currentText - 1u];
+    const double pixel = scale > 0 ? double(scale) : 1;
+    t.textTemplate = params.textTemplate;
+    t.font = params.font;
+    t.visibleFor = params.visibleFor;
+    t.color = params.color;
+    t.size = float(params.scaled ? params.size / pixel : params.size);
+    t.scaled = params.scaled;
+    t.lineWidth = params.lineWidth;
+    UpdateTextValue(currentText);
+    SetModified();
+}
+
+bool ViewTexts::ScaleSelected(double factor) {
+    bool changed = false;
+    for (TextsListType &t : texts)
+        if (t.selected) {
+            t.size = float(t.size * factor);
+            changed = true;
+        }
+    if (changed)
+        SetModified();
+    return changed;
+}
+
 bool ViewTexts::CurrentTextPointer(float &x, float &y) const {
     if (currentText < 1 || currentText > texts.size())
         return false;
@@ -335,6 +379,62 @@ bool ViewTexts::DeselectAll() {
         t.selected = t.pointerSelected = t.elbowSelected = false;
     }
     currentText = 0;
+    return changed;
+}
+
+namespace {
+
+// Applies `change` to the labels that `chosen` picks; true when any was picked.
+template <class Chosen, class Change>
+bool ChangeTexts(std::vector<TextsListType> &texts, Chosen chosen, Change change) {
+    bool changed = false;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (chosen(int(i + 1), texts[i])) {
+            change(texts[i]);
+            changed = true;
+        }
+    return changed;
+}
+
+}  // namespace
+
+bool ViewTexts::ColorSelected() {
+    bool changed = ViewLines::ColorSelected();
+    if (ChangeTexts(texts, [](int, const TextsListType &t) { return t.selected; },
+                    [&](TextsListType &t) { t.color = currentColor; })) {
+        changed = true;
+        SetModified();
+    }
+    return changed;
+}
+
+bool ViewTexts::WidthSelected() {
+    bool changed = ViewLines::WidthSelected();
+    if (ChangeTexts(texts, [](int, const TextsListType &t) { return t.selected && t.leader; },
+                    [&](TextsListType &t) { t.lineWidth = currentWidth; })) {
+        changed = true;
+        SetModified();
+    }
+    return changed;
+}
+
+bool ViewTexts::ColorLastAdded() {
+    bool changed = ViewLines::ColorLastAdded();
+    if (ChangeTexts(texts, [&](int n, const TextsListType &) { return n == justAddedText; },
+                    [&](TextsListType &t) { t.color = currentColor; })) {
+        changed = true;
+        SetModified();
+    }
+    return changed;
+}
+
+bool ViewTexts::WidthLastAdded() {
+    bool changed = ViewLines::WidthLastAdded();
+    if (ChangeTexts(texts, [&](int n, const TextsListType &t) { return n == justAddedText && t.leader; },
+                    [&](TextsListType &t) { t.lineWidth = currentWidth; })) {
+        changed = true;
+        SetModified();
+    }
     return changed;
 }
 

@@ -72,7 +72,24 @@ class ViewTexts : public ViewLines {
                       float bottom);
     void MoveSelected(float du, float dv);
     bool DeselectAll();
+    // The current colour to selected labels, the current width to the leaders
+    // of selected labels, and the same to the label just added; the lines
+    // follow first. True when anything changed.
+    bool ColorSelected();
+    bool WidthSelected();
+    bool ColorLastAdded();
+    bool WidthLastAdded();
     bool DeleteSelected();
+
+    // The current label's parameters as the text window shows them: a scaled
+    // label's size in pixels at the present zoom. False without a current label.
+    bool GetCurrentTextParams(TextParamType &params) const;
+    // Stores them in the current label, colour included, the size of a scaled
+    // label back in picture-plane units; the leader stays as the label has it.
+    // Refreshes its value and marks the view modified.
+    void SetCurrentTextParams(const TextParamType &params);
+    // Multiplies the size of each selected label; true when there was one.
+    bool ScaleSelected(double factor);
 
     // The current label's pointer point (picture plane); false without one.
     bool CurrentTextPointer(float &x, float &y) const;

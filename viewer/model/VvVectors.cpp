@@ -88,12 +88,11 @@ void ViewVectors::ReadWrite(int kind) {
     ViewBlocks::ReadWrite(kind);
     if (kind != KindCategory)
         return;
-    BsBeginSection("VectPairs");
+    BsMark("Vectors");
     std::uint16_t count = std::uint16_t(vectorPairs.size());
     BsWord(count);
     if (BsMode() == BsRead && count > MaxVectorPairs) {
         BsSetError(BsBadFormat);
-        BsEndSection();
         return;
     }
     std::uint16_t fromFile = filePairs;
@@ -111,7 +110,6 @@ void ViewVectors::ReadWrite(int kind) {
             BsString(vectorPairs[i].second);
             ReadWriteVectorParams(vectorParams[i], fileVersion);
         }
-        BsEndSection();
         return;
     }
     std::vector<std::pair<std::string, std::string>> pairs;
@@ -125,7 +123,6 @@ void ViewVectors::ReadWrite(int kind) {
         pairs.push_back(pair);
         params.push_back(p);
     }
-    BsEndSection();
     if (!BsOk())
         return;
     auto known = [&](const std::string &name) { return IsNullName(name) || VariableExists(name); };

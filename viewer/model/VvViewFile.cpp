@@ -6,8 +6,10 @@
 #include "viewer/model/DebugProc.h"
 #include "viewer/model/FileUtils.h"
 #include "viewer/model/RWUtils.h"
+#include "viewer/model/Utils.h"
 #include "viewer/model/VvComplete.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -59,6 +61,13 @@ void ViewComplete::FetchPart(std::uint16_t stream, int kind) {
     ReadPart(stream, kind);
     BsSelectChannel(FileChannel);
     fileVersion = CurrentFileVersion;
+}
+
+void ViewComplete::ShowFileProgress(float fraction) {
+    if (!progressDisplay || progress == nullptr || !TicksPassed(barTick, 100))
+        return;
+    barTick = GetTicks();
+    progress->ShowBar(fraction);
 }
 
 std::string ViewComplete::ReadWriteViewFile(char direction, bool model,
@@ -131,6 +140,11 @@ std::string ViewComplete::WriteViewFile(bool model, const std::string &fileName)
             BsString(c.flags);
         }
         BsEndSection();
+        std::size_t written = 0, total = 0;
+        for (CategoriaItemType &c : categories) {
+            FetchPart(c.framesStream, KindFrames);
+            total += frames.size();
+        }
         for (CategoriaItemType &c : categories) {
             FetchPart(c.viewStream, KindCategory);
             FetchPart(c.framesStream, KindFrames);
@@ -143,6 +157,7 @@ std::string ViewComplete::WriteViewFile(bool model, const std::string &fileName)
             for (const FrameItemType &f : frames) {
                 FetchPart(f.stream, KindFrame);
                 ReadWrite(KindFrame);
+                ShowFileProgress(float(++written) / float(std::max<std::size_t>(total, 1)));
             }
             if (frames.empty() && !model)
                 ReadWrite(KindFrame);
@@ -229,6 +244,7 @@ std::string ViewComplete::ReadViewFile(bool model, const std::string &fileName) 
             ReadWrite(KindFrame);
             f.stream = NewTempNumber();
             ParkPart(f.stream, KindFrame);
+            ShowFileProgress(BsProgress(FileChannel));
         }
         if (frames.empty() && !model && BsOk()) {
             fileVersion = version;

@@ -335,16 +335,7 @@ void MouseTools::TextEvent(int event) {
                             ErrorBox(nullptr, QString::fromStdString(error), QString());
                     } else if (view.justAddedText > 0) {
                         view.currentText = view.justAddedText;
-                        TextsListType &t = view.texts[std::size_t(view.justAddedText - 1)];
-                        t.textTemplate = applied.textTemplate;
-                        t.font = applied.font;
-                        t.visibleFor = applied.visibleFor;
-                        t.color = applied.color;
-                        t.size = applied.size;
-                        t.scaled = applied.scaled;
-                        t.lineWidth = applied.lineWidth;
-                        view.UpdateTextValue(view.justAddedText);
-                        view.SetModified();
+                        view.SetCurrentTextParams(applied);
                     }
                     if (redraw)
                         Redraw();
@@ -358,31 +349,15 @@ void MouseTools::EditCurrentText() {
     if (n < 1 || n > int(view.texts.size()) || !TextInput())
         return;
     Redraw();
-    const TextsListType &t = view.texts[std::size_t(n - 1)];
     TextParamType params;
-    params.textTemplate = t.textTemplate;
-    params.font = t.font;
-    params.visibleFor = t.visibleFor;
-    params.color = t.color;
-    params.size = t.size;
-    params.leader = t.leader;
-    params.scaled = t.scaled;
-    params.lineWidth = t.lineWidth;
+    view.GetCurrentTextParams(params);
     const bool results = view.contentKind == ViewMain::ContentResults && main.HasData();
-    const int flags = (t.leader ? 1 : 0) | (results ? 2 : 0);
+    const int flags = (params.leader ? 1 : 0) | (results ? 2 : 0);
     TextInput()(&main, flags, params, [this, n](int, bool redraw, const TextParamType &applied) {
         if (n > int(view.texts.size()))
             return;
-        TextsListType &text = view.texts[std::size_t(n - 1)];
-        text.textTemplate = applied.textTemplate;
-        text.font = applied.font;
-        text.visibleFor = applied.visibleFor;
-        text.color = applied.color;
-        text.size = applied.size;
-        text.scaled = applied.scaled;
-        text.lineWidth = applied.lineWidth;
-        view.UpdateTextValue(n);
-        view.SetModified();
+        view.currentText = std::uint16_t(n);
+        view.SetCurrentTextParams(applied);
         if (redraw)
             Redraw();
     });

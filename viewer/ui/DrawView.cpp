@@ -405,13 +405,7 @@ QWidget *TFormFieldscopeDraw::BuildPanelTools() {
     };
     auto sizeBy = [this](double factor) {
         return [this, factor] {
-            bool changed = false;
-            for (TextsListType &t : view.texts)
-                if (t.selected) {
-                    t.size = float(t.size * factor);
-                    changed = true;
-                }
-            if (changed)
+            if (view.ScaleSelected(factor))
                 view.Redraw();
         };
     };
@@ -456,7 +450,8 @@ QWidget *TFormFieldscopeDraw::BuildPanelTools() {
     frameWidthMain->setFixedSize(80, 60);
     frameWidthMain->onPick = [this] {
         view.currentWidth = std::uint16_t(frameWidthMain->GetSelectedWidth());
-        if (view.WidthSelected())
+        const bool added = view.WidthLastAdded();
+        if (view.WidthSelected() || added)
             view.Redraw();
     };
     layout->addWidget(frameWidthMain);
@@ -467,7 +462,8 @@ QWidget *TFormFieldscopeDraw::BuildPanelTools() {
     frameColorMain->setFixedSize(80, 120);
     frameColorMain->onPick = [this] {
         view.currentColor = frameColorMain->GetSelectedColor();
-        if (view.ColorSelected())
+        const bool added = view.ColorLastAdded();
+        if (view.ColorSelected() || added)
             view.Redraw();
     };
     layout->addWidget(frameColorMain);

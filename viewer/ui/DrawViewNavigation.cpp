@@ -393,6 +393,7 @@ void TFormFieldscopeDraw::TimerTick() {
     if (delayedDragEndTicks >= 0 && ++delayedDragEndTicks > 3) {
         delayedDragEndTicks = -1;
         view.quickDraw = false;
+        view.SetDragging(false);
         view.Redraw();
     }
     --timerDepth;

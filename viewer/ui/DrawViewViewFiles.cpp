@@ -72,8 +72,9 @@ void TFormFieldscopeDraw::OpenViewFile(const std::string &path) {
         multiFileLoaded = false;
         dataLoaded = error.empty();
         HideWaitPanel();
-        // The file shows the item it was saved on.
+        // The file shows the item it was saved on, with its legend and vector frames.
         const int category = view.currentCategory, frame = view.currentFrame;
+        const bool legend = view.legendVisible, refVector = view.refVectorVisible;
         AfterReadFile();
         if (dataLoaded) {
             ShowCategoryAndFrame(category, frame);
@@ -83,8 +84,11 @@ void TFormFieldscopeDraw::OpenViewFile(const std::string &path) {
         frameRtfMain->EndRtfUpdating();
         --view.redrawLock;
         view.Redraw();
-        if (dataLoaded)
+        if (dataLoaded) {
+            view.legendVisible = legend;
+            view.refVectorVisible = refVector;
             ShowFramesAsStored();
+        }
     }
     SetActiveVariable();
     EnableMouse(true);

@@ -183,6 +183,69 @@ TEST_F(RWUtilsTest, FieldsAndNestedSectionsRoundTrip) {
     EXPECT_EQ(s2, s);
 }
 
+// A reader that takes less of a section than was written (a model reading a
+// view file's frames, an older reader) still finds what follows it.
+TEST_F(RWUtilsTest, EndingASectionLeavesTheReaderAtItsEndWhateverWasRead) {
+    std::string big(70000, 'x');
+    BsOpen(BsWrite, File("partial"));
+    for (int n = 1; n <= 3; ++n) {
+        BsBeginSection("Part");
+        std::int32_t v = n;
+        BsInteger(v);
+        BsString(big);
+        BsBeginSection("Inner");
+        BsInteger(v);
+        BsEndSection();
+        BsInteger(v);
+        BsEndSection();
+    }
+    std::int32_t last = 99;
+    BsInteger(last);
+    BsClose();
+
+    struct Case {
+        const char *name;
+        int fieldsRead;  // 0 nothing, 1 the first integer, 2 and the long string
+    } cases[] = {{"nothing read", 0}, {"part of a chunk", 1}, {"past a raw block", 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BsOpen(BsRead, File("partial"));
+        for (int n = 1; n <= 3; ++n) {
+            BsBeginSection("Part");
+            std::int32_t v = 0;
+            std::string s;
+            if (c.fieldsRead >= 1)
+                BsInteger(v);
+            if (c.fieldsRead >= 2)
+                BsString(s);
+            BsEndSection();
+            if (c.fieldsRead >= 1) {
+                EXPECT_EQ(v, n);
+            }
+        }
+        std::int32_t end = 0;
+        BsInteger(end);
+        BsClose();
+        EXPECT_TRUE(BsOk()) << BsErrorText();
+        EXPECT_EQ(end, 99);
+    }
+
+    // A reader that takes more than the section holds reads the next item as
+    // its own: the file is not what it expects.
+    BsOpen(BsRead, File("partial"));
+    BsBeginSection("Part");
+    std::int32_t v = 0;
+    std::string s;
+    BsInteger(v);
+    BsString(s);
+    BsBeginSection("Inner");
+    BsInteger(v);
+    BsInteger(v);
+    BsEndSection();
+    BsRelease();
+    EXPECT_EQ(BsErrorText(), "Invalid file format.");
+}
+
 TEST_F(RWUtilsTest, SectionHeaderFollowsThePendingChunkAndItsEndIsPatched) {
     BsOpen(BsWrite, File("sec"));
     for (int k = 0; k < 25; ++k) {

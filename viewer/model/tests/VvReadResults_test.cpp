@@ -189,6 +189,33 @@ TEST_F(ReadResultsTest, CategoriesAndFrames) {
     EXPECT_EQ(view.pendingReport, "{B+CR}Alarm{B-CB} ok\nlater\n");
 }
 
+// Plane and three-dimensional records in one category, in either order: every
+// frame reads back; the plane one has no place in space.
+TEST_F(ReadResultsTest, PlaneAndThreeDimensionalRecordsShareACategory) {
+    const std::string plane = Record({{2, "A plane"}});
+    const std::string solid = Record({{1, "#version 7"}, {2, "P solid"}, {10, "0 0 1 2 3"},
+                                      {11, "1 0 4 5 6"}, {12, "0 1 7 8 9"}});
+    for (const std::string &text : {plane + solid, solid + plane, plane + plane + solid + plane}) {
+        ASSERT_EQ(Read(text), "");
+        ASSERT_EQ(view.categories.size(), 1u);
+        EXPECT_TRUE(view.threeD);
+        for (int f = 1; f <= int(view.frames.size()); ++f) {
+            SCOPED_TRACE(view.frames[std::size_t(f - 1)].name);
+            ASSERT_EQ(view.LoadCategory(1), "");
+            ASSERT_EQ(view.LoadFrame(f), "");
+            ASSERT_EQ(view.points.size(), 3u);
+            EXPECT_EQ(view.points[1].x, 1);
+            const bool solidFrame = view.frames[std::size_t(f - 1)].name == "solid";
+            EXPECT_EQ(view.points[1].X, solidFrame ? 4 : 0);
+            EXPECT_EQ(view.points[1].Z, solidFrame ? -6 : 0);
+            EXPECT_EQ(view.cellValues.size(), 1u);
+        }
+    }
+    // Plane records alone stay plane.
+    ASSERT_EQ(Read(plane + plane), "");
+    EXPECT_FALSE(view.threeD);
+}
+
 TEST_F(ReadResultsTest, AGroupInTheTailLeavesTheEarlierFrameAlone) {
     const std::string group = "#POLYLINES G\r\nmirror=No\r\n#end\r\n";
     ASSERT_EQ(Read(Record() + Record({{2, "A f2"}, {31, "7"}}, group)), "");
@@ -305,6 +332,65 @@ TEST_F(ReadResultsTest, BlocksOfTheTail) {
     ASSERT_EQ(view.LoadFrame(1), "");
     EXPECT_EQ(view.NCells(), 1);
     EXPECT_EQ(view.markPoints.size(), 2u);
+}
+
+// Groups of drawing objects: a quoted title, the extents of texts, and every
+// style through a view file.
+TEST_F(ReadResultsTest, DrawingObjectGroupsThroughAViewFile) {
+    const std::string tail =
+        "#POLYLINES \"My plot\"\r\nmirror=No\r\n"
+        "$text justify=Center position=(10, 20)\r\nWide label text\r\n$END\r\n"
+        "$text justify=Right position=(10, 30)\r\nx\r\n$END\r\n"
+        "#end\r\n"
+        "#POLYLINES Mixed\r\nmirror=Left\r\n"
+        "$text justify=Right position=(1, 2)\r\nlabel\r\n$END\r\n"
+        "$polyline \"p\" style=dotted width=3 color=CG spline=no Title=\"T\" t=0.25\r\n0 0\r\n3 4\r\n6 0\r\n$end\r\n"
+        "$ruler style=top position=(0,0,10,0) min=-1 max=2.5 N=7 format=\"6.2F\" $end\r\n"
+        "#end\r\n";
+    ASSERT_EQ(Read(Record({}, tail)), "");
+    ASSERT_EQ(view.groups.size(), 2u);
+    EXPECT_EQ(view.groups[0].title, "My plot");
+
+    // Texts alone have the size of their boxes around their places.
+    ASSERT_EQ(view.LoadPolyline(1), "");
+    view.ComputeExtents();
+    EXPECT_LT(view.extents[0], 10 - 20);
+    EXPECT_GT(view.extents[2], 10 + 20);
+    EXPECT_LT(view.extents[1], -30);
+    EXPECT_GT(view.extents[3], -20);
+
+    ASSERT_EQ(view.LoadPolyline(2), "");
+    const std::vector<PolyObjectType> shown = view.objects;
+    const std::string viewFile = scratch.Root() + "groups.vf";
+    ASSERT_EQ(view.ReadWriteViewFile('W', false, viewFile), "");
+    ViewComplete back;
+    back.Create(false, nullptr);
+    ASSERT_EQ(back.ReadWriteViewFile('R', false, viewFile), "");
+    ASSERT_EQ(back.contentKind, ViewMain::ContentPolylines);
+    ASSERT_EQ(back.groups.size(), 2u);
+    EXPECT_EQ(back.groups[1].mirror, 'L');
+    ASSERT_EQ(back.objects.size(), shown.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(i);
+        const PolyObjectType &a = shown[i], &b = back.objects[i];
+        EXPECT_EQ(b.kind, a.kind);
+        EXPECT_EQ(b.style, a.style);
+        EXPECT_EQ(b.width, a.width);
+        EXPECT_EQ(b.color, a.color);
+        EXPECT_EQ(b.text, a.text);
+        EXPECT_EQ(b.title, a.title);
+        EXPECT_FLOAT_EQ(float(b.t), float(a.t));
+        EXPECT_FLOAT_EQ(float(b.length), float(a.length));
+        EXPECT_EQ(b.minimum, a.minimum);
+        EXPECT_EQ(b.maximum, a.maximum);
+        EXPECT_EQ(b.intervals, a.intervals);
+        ASSERT_EQ(b.points.size(), a.points.size());
+        for (std::size_t k = 0; k < a.points.size(); ++k) {
+            EXPECT_EQ(b.points[k].x, a.points[k].x);
+            EXPECT_EQ(b.points[k].y, a.points[k].y);
+        }
+    }
+    back.Destroy();
 }
 
 TEST_F(ReadResultsTest, ReloadKeepsTheDisplaySettingsThroughApplyModel) {

@@ -267,6 +267,77 @@ TEST_F(ViewFileTest, ModelInfoSummarisesEachCategory) {
     EXPECT_NE(info.find("*** Categoria: Light ***"), std::string::npos) << info;
 }
 
+// The legend and reference-vector settings travel with each category; the
+// block switches, the limits, the vectors and the drawing objects are in the
+// sections of the stored layout.
+TEST_F(ViewFileTest, EachCategoryKeepsItsLegendAndReferenceVectorInTheStoredLayout) {
+    SetEverything();
+    view.legendFont = "Arial,9,B";
+    view.dynamicLegendCursor = true;
+    view.legendVisible = true;
+    view.refVectorFont = "Courier,8";
+    view.refVectorWidth = "3";
+    view.refVectorFixedLength = false;
+    view.refVectorVisible = true;
+    view.blockOn = {false};
+    ASSERT_EQ(view.ReadWriteViewFile('W', false, viewFile), "");
+    const Bytes bytes = Contents(viewFile);
+    auto holds = [&](const std::string &name) {
+        const std::string header = char(name.size()) + name;
+        return std::search(bytes.begin(), bytes.end(), header.begin(), header.end()) != bytes.end();
+    };
+    for (const char *name : {"BlockOff", "MinMaxBlocks", "Vectors"})
+        EXPECT_TRUE(holds(name)) << name;
+    for (const char *name : {"BlockState", "VectPairs"})
+        EXPECT_FALSE(holds(name)) << name;
+
+    ViewComplete back;
+    back.Create(false, nullptr);
+    ASSERT_EQ(back.ReadWriteViewFile('R', false, viewFile), "");
+    EXPECT_EQ(back.legendFont, "Arial,9,B");
+    EXPECT_TRUE(back.dynamicLegendCursor);
+    EXPECT_TRUE(back.legendVisible);
+    EXPECT_EQ(back.refVectorFont, "Courier,8");
+    EXPECT_EQ(back.refVectorWidth, "3");
+    EXPECT_FALSE(back.refVectorFixedLength);
+    EXPECT_TRUE(back.refVectorVisible);
+    EXPECT_EQ(back.blockOn, std::vector<bool>{false});
+    ASSERT_EQ(back.limits.size(), 1u);
+    EXPECT_EQ(back.limits[0].allMin[1], 301);
+    EXPECT_EQ(back.limits[0].allMax[1], 306);
+    EXPECT_EQ(back.limits[0].frameMax[1], 305) << "frame 2's own";
+    // The other category has its own settings.
+    ASSERT_EQ(back.LoadCategory(2), "");
+    EXPECT_FALSE(back.legendVisible);
+    EXPECT_EQ(back.blockOn, std::vector<bool>{true});
+    back.Destroy();
+}
+
+// "Load Model" and "Model Info" also take a view file: its frames, groups and
+// displayed item are passed over.
+TEST_F(ViewFileTest, AViewFileReadsAsAModel) {
+    SetEverything();
+    ASSERT_EQ(view.ReadWriteViewFile('W', false, viewFile), "");
+    SelectTempChannel(2);
+    ViewComplete model;
+    model.Create(true, nullptr);
+    ASSERT_EQ(model.ReadWriteViewFile('R', true, viewFile), "");
+    EXPECT_EQ(model.categories.size(), 2u);
+    std::string info;
+    EXPECT_EQ(model.GetModelInfo(info), "");
+    EXPECT_NE(info.find("*** Categoria: Light ***"), std::string::npos) << info;
+    model.Destroy();
+    SelectTempChannel(1);
+
+    view.Destroy();
+    view.Create(false, nullptr);
+    Read(view, results);
+    ASSERT_EQ(view.ApplyModelFile(viewFile), "");
+    ASSERT_EQ(view.LoadCategory(1), "");
+    EXPECT_FALSE(view.variables[0].colored);
+    EXPECT_EQ(view.VariableName(3), "T2 = T * 2");
+}
+
 // Files of older versions, written field by field with the layout of their
 // version: no zoom, extents or report text in version 25, no frame flags in 3.
 class OldViewFileTest : public ViewFileTest, public ::testing::WithParamInterface<int> {

@@ -1,5 +1,6 @@
 // View and model files from the file menu.
 
+#include "viewer/ui/frames/FrLegend.h"
 #include "viewer/ui/frames/FrRtf.h"
 #include "viewer/ui/frames/tests/ScriptedCommonDialogs.h"
 #include "viewer/ui/tests/MainWindowFixture.h"
@@ -164,6 +165,75 @@ TEST_F(ViewFilesTest, AReportStaysWithItsFrameEditedOrNotAlsoInAViewFile) {
     show(0);
     EXPECT_TRUE(report().startsWith("Edited Report one"));
     EXPECT_EQ(dialogs.shown.size(), 1u) << BoxTexts();  // "Data saved."
+}
+
+// The solver's own heat results hold a plane and a three-dimensional record
+// in one category: both frames show.
+TEST_F(ViewFilesTest, TheSolversGoldenHeatResultsShowEveryFrame) {
+    const std::string copy = scratch.Root() + "lamp_ht.cgs";
+    std::filesystem::copy_file(std::string(LUCIDRA_SOURCE_DIR) + "/solver/model/tests/golden/lamp_ht.cgs", copy);
+    window->OpenFileByExt(copy);
+    ASSERT_TRUE(window->HasData()) << BoxTexts();
+    auto *frames = Find<QListWidget>("ListBoxFrames");
+    ASSERT_EQ(frames->count(), 2);
+    for (int row : {1, 0, 1}) {
+        SCOPED_TRACE(row);
+        frames->setCurrentRow(row);
+        EXPECT_EQ(window->View().currentFrame, row + 1);
+        EXPECT_GT(window->View().NCells(), 0);
+        EXPECT_GT(PictureColours(), 2);
+    }
+    EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
+}
+
+// "Model Info" and "Load Model" offer view files too.
+TEST_F(ViewFilesTest, AViewFileServesAsAModel) {
+    window->OpenFileByExt(RtrFile);
+    ASSERT_GT(tabs->count(), 1);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    const int chosen = window->View().activeVariable;
+    files.fileNames << QString::fromStdString(scratch.Root() + "whole");
+    Trigger("MenuItemSaveViewFile");
+    const std::string saved = scratch.Root() + "whole.vf";
+    dialogs.shown.clear();
+
+    files.fileNames << QString::fromStdString(saved);
+    Trigger("MenuItemModelInfo");
+    ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
+    EXPECT_EQ(dialogs.shown[0].caption, "Model info");
+    EXPECT_NE(dialogs.shown[0].text.find("Picture is symmetric."), std::string::npos) << BoxTexts();
+    dialogs.shown.clear();
+
+    window->OpenFileByExt(RtrFile);
+    ASSERT_NE(window->View().activeVariable, chosen);
+    files.fileNames << QString::fromStdString(saved);
+    Trigger("MenuItemLoadModel");
+    EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
+    EXPECT_EQ(window->View().activeVariable, chosen);
+}
+
+// The legend and the reference vector come back as the view file had them.
+TEST_F(ViewFilesTest, AViewFileKeepsTheLegendAndTheReferenceVector) {
+    window->OpenFileByExt(RtrFile);
+    QTest::mouseClick(Find<QToolButton>("SpeedButtonLegend"), Qt::LeftButton);
+    ASSERT_TRUE(window->Legend().isVisible());
+    files.fontAccepted = true;
+    files.font = QFont("DejaVu Serif", 13);
+    Find<QAction>("MenuItemFont")->trigger();
+    const std::string font = window->View().legendFont;
+    ASSERT_NE(font.find("Serif"), std::string::npos) << font;
+    files.fileNames << QString::fromStdString(scratch.Root() + "legend");
+    Trigger("MenuItemSaveViewFile");
+    const std::string saved = scratch.Root() + "legend.vf";
+    ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
+
+    QTest::mouseClick(Find<QToolButton>("SpeedButtonLegend"), Qt::LeftButton);
+    ASSERT_FALSE(window->Legend().isVisible());
+    window->View().legendFont = DefaultFontText();
+    window->OpenFileByExt(saved);
+    ASSERT_TRUE(window->HasData()) << BoxTexts();
+    EXPECT_TRUE(window->Legend().isVisible());
+    EXPECT_EQ(window->View().legendFont, font);
 }
 
 }  // namespace

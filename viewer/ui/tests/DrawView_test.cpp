@@ -162,6 +162,22 @@ TEST_F(MainWindowTest, APolylineEmptiesTheTabsAndHidesTheSides) {
     EXPECT_TRUE(Find<QGroupBox>("GroupBoxRightSide")->isVisible());
 }
 
+// A group of texts alone, with a quoted title: listed without its quotes and
+// fitted to the texts' boxes.
+TEST_F(MainWindowTest, AGroupOfTextsIsListedByItsTitleAndFitted) {
+    std::string text = testing::SmallRecord("f1");
+    text += "#POLYLINES \"My plot\"\r\nmirror=No\r\n"
+            "$text justify=Left position=(0, 0)\r\nFirst note\r\n$END\r\n"
+            "$text justify=Left position=(0, 40)\r\nSecond note\r\n$END\r\n#end\r\n";
+    window->OpenFileByExt(WriteFile("texts.cgs", text));
+    auto *polylines = Find<QComboBox>("ComboBoxPolylines");
+    ASSERT_EQ(polylines->count(), 2) << BoxTexts();
+    EXPECT_EQ(polylines->itemText(1), "My plot");
+    polylines->setCurrentIndex(1);
+    EXPECT_GT(window->View().scale, 0);
+    EXPECT_GT(PictureColours(), 1);
+}
+
 TEST_F(MainWindowTest, ControlsFollowTheState) {
     auto *reload = Find<QToolButton>("SpeedButtonReload");
     auto *flood = Find<QToolButton>("SpeedButtonFloodRight");

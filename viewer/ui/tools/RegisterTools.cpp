@@ -79,7 +79,6 @@ void RegisterToolsWindows() {
     RegisterToolWindow(ViewerTool::DisplayParameters, params);
 
     ToolWindowEntry contours;
-    contours.group = CloseGroup::DataViews;
     contours.create = [](TFormFieldscopeDraw &main) -> QWidget * {
         if (main.View().activeVariable < 0)
             return nullptr;
@@ -94,6 +93,8 @@ void RegisterToolsWindows() {
         return form;
     };
     bounds.refresh = [](QWidget &window) { static_cast<TFormBounds &>(window).RefreshBounds(); };
+    // Another boundary picked on the picture.
+    bounds.reload = bounds.refresh;
     RegisterToolWindow(ViewerTool::BoundaryValues, bounds);
 
     ToolWindowEntry calculator;
@@ -133,7 +134,6 @@ void RegisterToolsWindows() {
     RegisterToolWindow(ViewerTool::Contrast, contrast);
 
     ToolWindowEntry point;
-    point.probe = true;
     point.create = [](TFormFieldscopeDraw &main) -> QWidget * {
         return new TFormPointProbe(main.View(), MainRedraw(main));
     };
@@ -143,7 +143,6 @@ void RegisterToolsWindows() {
     RegisterToolWindow(ViewerTool::PointProbe, point);
 
     ToolWindowEntry trace;
-    trace.probe = true;
     trace.create = [](TFormFieldscopeDraw &main) -> QWidget * {
         return new TFormTraceProbe(main.View(), MainRedraw(main));
     };
@@ -159,7 +158,6 @@ void RegisterToolsWindows() {
     RegisterToolWindow(ViewerTool::TraceProbe, trace);
 
     ToolWindowEntry probe2d;
-    probe2d.probe = true;
     probe2d.create = [](TFormFieldscopeDraw &main) -> QWidget * {
         auto *form = new TFormProbe2d(main.View(), MainRedraw(main));
         MouseTools &tools = main.Tools();
@@ -185,7 +183,6 @@ void RegisterToolsWindows() {
     RegisterToolWindow(ViewerTool::Probe2d, probe2d);
 
     ToolWindowEntry radiation;
-    radiation.probe = true;
     radiation.create = [](TFormFieldscopeDraw &main) -> QWidget * {
         return new TFormDiagNapr(main.View(), MainRedraw(main));
     };

@@ -262,6 +262,9 @@ class TFormFieldscopeDraw : public QMainWindow {
     // Automatic reload runs only while 0; a full clear sets it to 1.
     int reloadHold = 1;
     int framesMarkAnchor = 0;
+    // The category of the frames shown last: a frame of another one closes the
+    // tool windows of the old.
+    int framesCategory = 0;
 
     // Loaded file.
     std::string currentFile;

@@ -157,11 +157,11 @@ void TFormFieldscopeDraw::SetHalfFlag(bool left, bool HalfItemsType::*flag, bool
     InspectScreen(inspectState);
 }
 
+// The frames keep their shown flags themselves: closed by CloseInfoWindows,
+// a frame comes back with the next data that can show it.
 void TFormFieldscopeDraw::SyncFrameButtons() {
     speedButtonLegend->setChecked(frameLegend->isVisible());
     speedButtonVectScale->setChecked(frameRefVect->isVisible());
-    view.legendVisible = frameLegend->isVisible();
-    view.refVectorVisible = frameRefVect->isVisible();
 }
 
 void TFormFieldscopeDraw::InspectScreen(int state) {
@@ -258,6 +258,13 @@ void TFormFieldscopeDraw::ApplyControlStates(const ControlStates &s) {
     speedButtonFrames->setEnabled(s.dataControls);
     listBoxFrames->setEnabled(s.dataControls);
     InspectButtonsMoveFrame(s.dataControls);
+    if (s.vectScale && dataLoaded && view.refVectorVisible)
+        frameRefVect->OpenVectScale();
+    else
+        frameRefVect->CloseVectScale(false);
+    if (s.displayButtons && view.legendVisible && view.activeVariable >= 0)
+        frameLegend->OpenLegend();
+    SyncFrameButtons();
     PositionPanels();
 }
 

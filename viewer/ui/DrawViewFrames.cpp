@@ -102,6 +102,7 @@ void TFormFieldscopeDraw::AfterReadFile() {
         SetActiveVariable();
     }
     framesMarkAnchor = 0;
+    framesCategory = view.currentCategory;
     InspectButtonsMoveFrame(true);
     if (dataLoaded)
         view.UpdateAllTextValues();
@@ -143,11 +144,12 @@ void TFormFieldscopeDraw::LoadFrameFromList(bool redraw) {
     if (recordingActive || listBoxFrames->currentRow() < 0)
         return;
     InspectButtonsMoveFrame(true);
-    const int lastCategory = view.currentCategory;
     view.LoadFrame(listBoxFrames->currentRow() + 1);
-    if (view.currentCategory != lastCategory) {
+    if (view.currentCategory != framesCategory) {
         CloseInfoWindows(1);
         FillVarsTabs("");
+        SetActiveVariable();
+        framesCategory = view.currentCategory;
     }
     SetActiveVariable();
     listBoxFrames->viewport()->update();

@@ -1,0 +1,109 @@
+// The tool windows as the main window opens, closes and keeps them when the
+// user changes the variable, the category or the size of the picture.
+
+#include "viewer/ui/tests/MainWindowFixture.h"
+
+#include "viewer/ui/ViewerWindows.h"
+#include "viewer/ui/tools/RegisterTools.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+namespace viewer {
+namespace {
+
+const std::string NstFile = std::string(LAMP_RESULTS_DIR) + "/blue_white_nst.cgs";
+
+class ToolWindowsTest : public testing::MainWindowTest {
+  protected:
+    void Open(const std::string &path) {
+        RegisterToolsWindows();
+        window->OpenFileByExt(path);
+        ASSERT_TRUE(window->HasData()) << BoxTexts();
+        Ticks(5);
+    }
+    QWidget *Command(const char *item, ViewerTool which) {
+        QAction *action = Find<QAction>(item);
+        EXPECT_TRUE(action->isEnabled()) << item;
+        action->trigger();
+        QApplication::processEvents();
+        return OpenedToolWindow(which);
+    }
+    int TabNamed(const QString &name) {
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i).startsWith(name))
+                return i;
+        return -1;
+    }
+    void ClickTab(int index) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+        QApplication::processEvents();
+    }
+    int VariableNamed(const std::string &name) { return window->View().FindVariable(name); }
+};
+
+TEST_F(ToolWindowsTest, ATabChangeClosesTheDisplayParametersBeforeTheyReachTheOtherVariable) {
+    Open(NstFile);
+    ViewComplete &view = window->View();
+    ASSERT_EQ(tabs->tabText(tabs->currentIndex()).section(',', 0, 0), "T");
+    QWidget *params = Command("MenuItemParams", ViewerTool::DisplayParameters);
+    ASSERT_NE(params, nullptr);
+    params->findChild<QRadioButton *>("RadioButtonRangeManual")->click();
+    auto *minimum = params->findChild<QLineEdit *>("EditValueMin");
+    auto *maximum = params->findChild<QLineEdit *>("EditValueMax");
+    minimum->clear();
+    QTest::keyClicks(minimum, "0");
+    maximum->clear();
+    QTest::keyClicks(maximum, "1");
+    const int heatCond = VariableNamed("HeatCond"), temperature = VariableNamed("T");
+    ASSERT_GE(heatCond, 0);
+    const ParamItemType before = view.variables[std::size_t(heatCond)];
+
+    ClickTab(TabNamed("HeatCond"));
+    EXPECT_EQ(view.activeVariable, heatCond);
+    EXPECT_EQ(OpenedToolWindow(ViewerTool::DisplayParameters), nullptr);
+    EXPECT_EQ(view.variables[std::size_t(heatCond)].rangeMode, before.rangeMode);
+    EXPECT_EQ(view.variables[std::size_t(heatCond)].manualMaximum, before.manualMaximum);
+    EXPECT_NE(view.variables[std::size_t(temperature)].rangeMode, 2);
+}
+
+// Level 0 (a tab) closes the windows over the variable's data; level 1 (a
+// frame of another category) every tool window.
+TEST_F(ToolWindowsTest, ATabClosesTheDataViewsAnotherCategoryEveryWindow) {
+    Open(NstFile);
+    ASSERT_EQ(window->View().categories.size(), 2u);
+    const struct {
+        const char *item;
+        ViewerTool which;
+        bool staysOnTab;
+    } windows[] = {
+        {"MenuItemParams", ViewerTool::DisplayParameters, false},
+        {"MenuItemIzolines", ViewerTool::Contours, false},
+        {"MenuItemVectors", ViewerTool::Vectors, false},
+        {"MenuItemContrast", ViewerTool::Contrast, true},
+        {"MenuItemPointProbe", ViewerTool::PointProbe, true},
+    };
+    auto openAll = [&] {
+        for (const auto &w : windows)
+            ASSERT_NE(Command(w.item, w.which), nullptr) << w.item;
+    };
+    openAll();
+    ClickTab(TabNamed("HeatCond"));
+    for (const auto &w : windows)
+        EXPECT_EQ(OpenedToolWindow(w.which) != nullptr, w.staysOnTab) << w.item;
+
+    openAll();
+    auto *categories = Find<QComboBox>("ComboBoxCategoria");
+    categories->setCurrentIndex(1);
+    QApplication::processEvents();
+    EXPECT_EQ(window->View().currentCategory, 2);
+    for (const auto &w : windows)
+        EXPECT_EQ(OpenedToolWindow(w.which), nullptr) << w.item;
+}
+
+}  // namespace
+}  // namespace viewer

@@ -248,7 +248,7 @@ void TFormFieldscopeDraw::CategoryChanged(int index) {
     LoadFrameFromList(false);
     SetActiveVariable();
     InspectScreen(1);
-    view.scale = -1;
+    // The category came back with its own zoom (fitted when never shown).
     --view.redrawLock;
     view.Redraw();
     EnablePopUps(true);
@@ -269,7 +269,6 @@ void TFormFieldscopeDraw::PolylineChanged(int index) {
         view.LoadPolyline(index);
     }
     InspectScreen(1);
-    view.scale = -1;
     --view.redrawLock;
     view.Redraw();
 }

@@ -4,6 +4,8 @@
 #include "viewer/ui/tests/MainWindowFixture.h"
 
 #include "viewer/ui/ViewerWindows.h"
+#include "viewer/ui/frames/FrLegend.h"
+#include "viewer/ui/frames/FrRefVect.h"
 #include "viewer/ui/tools/RegisterTools.h"
 
 #include <QAction>
@@ -12,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
 
 namespace viewer {
 namespace {
@@ -103,6 +106,56 @@ TEST_F(ToolWindowsTest, ATabClosesTheDataViewsAnotherCategoryEveryWindow) {
     EXPECT_EQ(window->View().currentCategory, 2);
     for (const auto &w : windows)
         EXPECT_EQ(OpenedToolWindow(w.which), nullptr) << w.item;
+}
+
+// Dragged to the lower right, the legend and the reference vector stay inside
+// a picture that shrinks, and stay pressed.
+TEST_F(ToolWindowsTest, TheFloatingFramesStayInsideAShrinkingPicture) {
+    Open(NstFile);
+    auto *legendButton = Find<QToolButton>("SpeedButtonLegend");
+    auto *vectorButton = Find<QToolButton>("SpeedButtonVectScale");
+    ASSERT_TRUE(vectorButton->isEnabled());
+    legendButton->click();
+    vectorButton->click();
+    TFrameLegend &legend = window->Legend();
+    TFrameRefVect &vector = window->RefVect();
+    ASSERT_TRUE(legend.isVisible());
+    ASSERT_TRUE(vector.isVisible());
+    legend.move(box->width() - legend.width() - 2, box->height() - legend.height() - 2);
+    vector.move(box->width() - vector.width() - 2, 2);
+    window->resize(window->width() - 300, window->height() - 200);
+    QApplication::processEvents();
+    for (QWidget *frame : {static_cast<QWidget *>(&legend), static_cast<QWidget *>(&vector)}) {
+        SCOPED_TRACE(frame->objectName().toStdString());
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_TRUE(box->rect().contains(frame->geometry())) << frame->geometry().x() << "," << frame->geometry().y();
+    }
+    EXPECT_TRUE(legendButton->isChecked());
+    EXPECT_TRUE(vectorButton->isChecked());
+}
+
+// The frames close with the tool windows of a category and come back with it.
+TEST_F(ToolWindowsTest, TheReferenceVectorAndTheLegendComeBackWithTheirCategory) {
+    Open(NstFile);
+    Find<QToolButton>("SpeedButtonLegend")->click();
+    Find<QToolButton>("SpeedButtonVectScale")->click();
+    auto *categories = Find<QComboBox>("ComboBoxCategoria");
+    categories->setCurrentIndex(1);
+    QApplication::processEvents();
+    categories->setCurrentIndex(0);
+    QApplication::processEvents();
+    Ticks(5);
+    EXPECT_TRUE(window->RefVect().isVisible());
+    EXPECT_TRUE(window->Legend().isVisible());
+    EXPECT_TRUE(Find<QToolButton>("SpeedButtonVectScale")->isChecked());
+    EXPECT_TRUE(Find<QToolButton>("SpeedButtonLegend")->isChecked());
+    // Closed by its button, it stays away.
+    Find<QToolButton>("SpeedButtonVectScale")->click();
+    categories->setCurrentIndex(1);
+    QApplication::processEvents();
+    categories->setCurrentIndex(0);
+    QApplication::processEvents();
+    EXPECT_FALSE(window->RefVect().isVisible());
 }
 
 }  // namespace

@@ -582,6 +582,13 @@ QWidget *TFormFieldscopeDraw::BuildPanelBottom() {
     auto *buttons = new QHBoxLayout(panelMainButtons);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(2);
+    speedButtonMatColors =
+        Button(panelMainButtons, "SpeedButtonMatColors", "Materials", "Show materials", true);
+    connect(speedButtonMatColors, &QToolButton::clicked, this, [this](bool on) {
+        if (uiEventsEnabled)
+            ShowMaterials(on);
+    });
+    buttons->addWidget(speedButtonMatColors);
     auto *labelDisplayKind = new QLabel("Display", panelMainButtons);
     labelDisplayKind->setObjectName("LabelDisplayKind");
     buttons->addWidget(labelDisplayKind);

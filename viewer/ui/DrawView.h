@@ -218,6 +218,8 @@ class TFormFieldscopeDraw : public QMainWindow {
 
     // Commands (DrawViewCommands.cpp).
     void OpenTool(ViewerTool which);
+    // "Show materials": the material-colours window over the first variable.
+    void ShowMaterials(bool on);
     void SetHalfFlag(bool left, bool HalfItemsType::*flag, bool on);
     void SyncFrameButtons();
     void ApplyControlStates(const ControlStates &s);
@@ -322,6 +324,7 @@ class TFormFieldscopeDraw : public QMainWindow {
     QWidget *panelMainButtons = nullptr;
     QWidget *panelMoveAndZoom = nullptr;
     QComboBox *comboBoxPresKind = nullptr;
+    QToolButton *speedButtonMatColors = nullptr;
     QToolButton *speedButtonBounds = nullptr;
     QToolButton *speedButtonArrowValues = nullptr;
     QToolButton *speedButtonOpenWatch = nullptr;

@@ -109,7 +109,9 @@ void RegisterToolsWindows() {
 
     ToolWindowEntry blocks;
     blocks.create = [](TFormFieldscopeDraw &main) -> QWidget * {
-        return new TFormBlocksList(main.View(), MainRedraw(main));
+        auto *form = new TFormBlocksList(main.View(), MainRedraw(main));
+        form->closed = [&main] { main.SetStageTitle(3, QString()); };
+        return form;
     };
     blocks.position = [](QWidget &window, int block) {
         static_cast<TFormBlocksList &>(window).PositionBlocksList(block);
@@ -118,7 +120,14 @@ void RegisterToolsWindows() {
 
     ToolWindowEntry materials;
     materials.create = [](TFormFieldscopeDraw &main) -> QWidget * {
-        return new TFormMaterials(main.View(), MainRedraw(main));
+        auto *form = new TFormMaterials(main.View(), MainRedraw(main));
+        QPointer<QToolButton> button = main.findChild<QToolButton *>("SpeedButtonMatColors");
+        form->closed = [&main, button] {
+            main.SetStageTitle(2, QString());
+            if (button)
+                button->setChecked(false);
+        };
+        return form;
     };
     materials.positionName = [](QWidget &window, const std::string &name) {
         static_cast<TFormMaterials &>(window).PositionList(name);

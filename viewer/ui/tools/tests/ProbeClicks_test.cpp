@@ -49,21 +49,12 @@ class ProbeClicksTest : public testing::MainWindowTest {
         view.WorldToScreen(u, v, column, row);
         return {view.axisPixel + column, row};
     }
-    void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, at, box->mapToGlobal(at), button, buttons, Qt::NoModifier);
-        QApplication::sendEvent(box, &event);
-    }
-    void Click(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        ScopedModifierSource keys([modifiers] { return modifiers; });
-        Send(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
-        Send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-        Send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-    }
+    void Click(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { ClickPicture(at, modifiers); }
     void DoubleClick(QPoint at, Qt::KeyboardModifiers modifiers) {
         Click(at, modifiers);
         ScopedModifierSource keys([modifiers] { return modifiers; });
-        Send(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
-        Send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        SendToPicture(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+        SendToPicture(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
     }
     // The model point under a picture pixel.
     void ModelAt(QPoint at, float &x, float &y) {

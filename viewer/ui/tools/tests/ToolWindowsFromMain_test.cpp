@@ -10,6 +10,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -156,6 +158,56 @@ TEST_F(ToolWindowsTest, TheReferenceVectorAndTheLegendComeBackWithTheirCategory)
     categories->setCurrentIndex(0);
     QApplication::processEvents();
     EXPECT_FALSE(window->RefVect().isVisible());
+}
+
+// "Block" and "Show materials" open their windows; a Shift+click on the
+// picture selects the block and the material of the cell under the mouse.
+TEST_F(ToolWindowsTest, BlocksAndMaterialsFollowShiftClicksOnThePicture) {
+    Open(NstFile);
+    ViewComplete &view = window->View();
+    auto *stage = Find<QLabel>("PanelStage");
+    QWidget *blocks = Command("MenuItemBlock", ViewerTool::BlocksList);
+    ASSERT_NE(blocks, nullptr);
+    EXPECT_TRUE(stage->isVisible());
+    EXPECT_EQ(stage->text().trimmed(), "Shift+Click to select block.");
+    auto *blockList = blocks->findChild<QListWidget *>("CheckListBoxBlocks");
+    const QPoint inBlock = PixelOfCell([&](std::int32_t cell) {
+        return view.cells[std::size_t(cell - 1)].block != std::max(blockList->currentRow(), 0);
+    });
+    ASSERT_GE(inBlock.x(), 0);
+    std::int32_t cell = box->OwnSlot().GetSlotOwner(inBlock.x(), inBlock.y());
+    ClickPicture(inBlock, Qt::ShiftModifier);
+    EXPECT_EQ(blockList->currentRow(), view.cells[std::size_t(cell - 1)].block);
+    blocks->findChild<QPushButton *>("BitBtnClose")->click();
+    QApplication::processEvents();
+    EXPECT_EQ(OpenedToolWindow(ViewerTool::BlocksList), nullptr);
+    EXPECT_FALSE(stage->isVisible());
+
+    // Opened over another variable, the materials take the first tab.
+    ClickTab(1);
+    auto *button = Find<QToolButton>("SpeedButtonMatColors");
+    ASSERT_TRUE(button->isEnabled());
+    button->click();
+    QWidget *materials = OpenedToolWindow(ViewerTool::MaterialColors);
+    ASSERT_NE(materials, nullptr);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_TRUE(button->isChecked());
+    auto *materialList = materials->findChild<QListWidget *>("ListBoxMaterials");
+    ASSERT_EQ(materialList->count(), int(view.materialList.size()));
+    for (int row = 0; row < materialList->count(); ++row)
+        EXPECT_EQ(materialList->item(row)->text().toStdString(), view.materialList[std::size_t(row)].name);
+    const QPoint inMaterial = PixelOfCell([&](std::int32_t c) {
+        return view.GetCellMaterialName(c) != materialList->currentItem()->text().toStdString();
+    });
+    ASSERT_GE(inMaterial.x(), 0);
+    cell = box->OwnSlot().GetSlotOwner(inMaterial.x(), inMaterial.y());
+    ClickPicture(inMaterial, Qt::ShiftModifier);
+    EXPECT_EQ(materialList->currentItem()->text().toStdString(), view.GetCellMaterialName(cell));
+    // Closed by its own button, the window releases "Show materials".
+    materials->findChild<QPushButton *>("BitBtnClose")->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(button->isChecked());
+    EXPECT_FALSE(stage->isVisible());
 }
 
 }  // namespace

@@ -6,22 +6,58 @@
 #include "viewer/ui/ViewerWindows.h"
 #include "viewer/ui/frames/FrLegend.h"
 #include "viewer/ui/frames/FrRefVect.h"
+#include "viewer/ui/tools/LinProbe.h"
 #include "viewer/ui/tools/RegisterTools.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
-#include <QListWidget>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+
+#include <fstream>
+#include <sstream>
 
 namespace viewer {
 namespace {
 
 const std::string NstFile = std::string(LAMP_RESULTS_DIR) + "/blue_white_nst.cgs";
+
+// Answers the platform's save dialog as a user would: types a name and
+// accepts; a question whether to replace a file is kept and answered No,
+// after which the dialog is cancelled.
+class SaveDialogUser : public QObject {
+  public:
+    explicit SaveDialogUser(QString name) : name(std::move(name)) { Poll(); }
+    QStringList questions;
+
+  private:
+    void Poll() {
+        QTimer::singleShot(5, this, [this] { Poll(); });
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            questions << box->text();
+            box->button(QMessageBox::No)->click();
+        } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            if (typed) {
+                dialog->reject();
+                return;
+            }
+            typed = true;
+            dialog->findChild<QLineEdit *>("fileNameEdit")->setText(name);
+            static_cast<QDialog *>(dialog)->accept();
+        }
+    }
+    QString name;
+    bool typed = false;
+};
 
 class ToolWindowsTest : public testing::MainWindowTest {
   protected:
@@ -208,6 +244,31 @@ TEST_F(ToolWindowsTest, BlocksAndMaterialsFollowShiftClicksOnThePicture) {
     QApplication::processEvents();
     EXPECT_FALSE(button->isChecked());
     EXPECT_FALSE(stage->isVisible());
+}
+
+// "table" typed in the save dialog of a probe table is "table.txt", and an
+// existing "table.txt" is replaced only when the user says so.
+TEST_F(ToolWindowsTest, SavingATableAsABareNameAsksBeforeReplacingItsTxtFile) {
+    Open(NstFile);
+    Command("MenuItemLineProbe", ViewerTool::LineProbe);
+    auto *form = dynamic_cast<TFormLinProbe *>(OpenedToolWindow(ViewerTool::LineProbe));
+    ASSERT_NE(form, nullptr);
+    const QPoint centre = box->rect().center() + QPoint(120, 0);
+    ClickPicture(centre, Qt::ShiftModifier);
+    ClickPicture(centre + QPoint(60, 20), Qt::ShiftModifier);
+    ASSERT_EQ(window->View().GetLineProbesCount(), 1);
+    const std::string kept = WriteFile("table.txt", "the user's own table\r\n");
+    {
+        SaveDialogUser user(QString::fromStdString(scratch.Root() + "table"));
+        form->findChild<QPushButton *>("BitBtnPointsSaveToFile")->click();
+        ASSERT_EQ(user.questions.size(), 1);
+        EXPECT_TRUE(user.questions[0].contains("table.txt already exists")) << user.questions[0].toStdString();
+    }
+    std::ifstream in(kept, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "the user's own table\r\n");
+    EXPECT_FALSE(Exists("table"));
 }
 
 }  // namespace

@@ -249,14 +249,12 @@ void TFormFieldscopeDraw::BuildLayout() {
     paintBoxMain->setMinimumSize(200, 150);
     paintBoxMain->setMouseTracking(true);
     paintBoxMain->installEventFilter(this);
-    // A picture of another size is fitted anew to the box.
+    // A box of another size is drawn anew at the zoom the user chose.
     paintBoxMain->SetPaintHandler([this] {
         if (view.redrawLock > 0 || view.fileWork > 0 || view.IsBusy())
             return;
-        if (view.Slot() != nullptr && view.Slot()->SlotSizeChanged()) {
-            view.scale = -1;
+        if (view.Slot() != nullptr && view.Slot()->SlotSizeChanged())
             view.Redraw();
-        }
         view.Paint();
     });
     underLayout->addWidget(paintBoxMain);
@@ -580,6 +578,13 @@ QWidget *TFormFieldscopeDraw::BuildPanelBottom() {
     auto *buttons = new QHBoxLayout(panelMainButtons);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(2);
+    speedButtonMatColors =
+        Button(panelMainButtons, "SpeedButtonMatColors", "Materials", "Show materials", true);
+    connect(speedButtonMatColors, &QToolButton::clicked, this, [this](bool on) {
+        if (uiEventsEnabled)
+            ShowMaterials(on);
+    });
+    buttons->addWidget(speedButtonMatColors);
     auto *labelDisplayKind = new QLabel("Display", panelMainButtons);
     labelDisplayKind->setObjectName("LabelDisplayKind");
     buttons->addWidget(labelDisplayKind);

@@ -218,6 +218,8 @@ class TFormFieldscopeDraw : public QMainWindow {
 
     // Commands (DrawViewCommands.cpp).
     void OpenTool(ViewerTool which);
+    // "Show materials": the material-colours window over the first variable.
+    void ShowMaterials(bool on);
     void SetHalfFlag(bool left, bool HalfItemsType::*flag, bool on);
     void SyncFrameButtons();
     void ApplyControlStates(const ControlStates &s);
@@ -262,6 +264,9 @@ class TFormFieldscopeDraw : public QMainWindow {
     // Automatic reload runs only while 0; a full clear sets it to 1.
     int reloadHold = 1;
     int framesMarkAnchor = 0;
+    // The category of the frames shown last: a frame of another one closes the
+    // tool windows of the old.
+    int framesCategory = 0;
 
     // Loaded file.
     std::string currentFile;
@@ -319,6 +324,7 @@ class TFormFieldscopeDraw : public QMainWindow {
     QWidget *panelMainButtons = nullptr;
     QWidget *panelMoveAndZoom = nullptr;
     QComboBox *comboBoxPresKind = nullptr;
+    QToolButton *speedButtonMatColors = nullptr;
     QToolButton *speedButtonBounds = nullptr;
     QToolButton *speedButtonArrowValues = nullptr;
     QToolButton *speedButtonOpenWatch = nullptr;

@@ -112,6 +112,7 @@ void TFormFieldscopeDraw::BuildMenus() {
     menuItemRadiationPattern =
         addTool(probe, {"MenuItemRadiationPattern", "Radiation Pattern", ViewerTool::RadiationPattern});
     addTool(probe, {"MenuItemProbe2d", "2D probe", ViewerTool::Probe2d});
+    addTool(bar->addMenu("Block"), {"MenuItemBlock", "Blocks...", ViewerTool::BlocksList});
     addTool(bar->addMenu("Calculator"),
             {"MenuItemCalculator", "User variables...", ViewerTool::UserVariables});
     QMenu *picture = bar->addMenu("Picture");
@@ -135,7 +136,27 @@ void TFormFieldscopeDraw::OpenTool(ViewerTool which) {
         CloseAllProbes();
         CloseToolWindow(ViewerTool::UserVariables);
     }
-    ShowToolWindow(which, *this);
+    // The blocks window takes Shift+clicks on the picture; its close clears the prompt.
+    if (ShowToolWindow(which, *this) && which == ViewerTool::BlocksList)
+        SetStageTitle(3, "Shift+Click to select block.");
+}
+
+void TFormFieldscopeDraw::ShowMaterials(bool on) {
+    if (on) {
+        // The materials are coloured on the first variable's picture.
+        if (tabControlVariable->count() > 0 && tabControlVariable->currentIndex() != 0) {
+            CloseInfoWindows(0);
+            tabControlVariable->setCurrentIndex(0);
+            SetActiveVariable();
+        }
+        if (dataLoaded && ShowToolWindow(ViewerTool::MaterialColors, *this))
+            SetStageTitle(2, "Shift+Click to select block.");
+        else
+            speedButtonMatColors->setChecked(false);
+    } else {
+        CloseToolWindow(ViewerTool::MaterialColors);
+    }
+    InspectScreen(1);
 }
 
 void TFormFieldscopeDraw::SetHalfFlag(bool left, bool HalfItemsType::*flag, bool on) {
@@ -157,11 +178,11 @@ void TFormFieldscopeDraw::SetHalfFlag(bool left, bool HalfItemsType::*flag, bool
     InspectScreen(inspectState);
 }
 
+// The frames keep their shown flags themselves: closed by CloseInfoWindows,
+// a frame comes back with the next data that can show it.
 void TFormFieldscopeDraw::SyncFrameButtons() {
     speedButtonLegend->setChecked(frameLegend->isVisible());
     speedButtonVectScale->setChecked(frameRefVect->isVisible());
-    view.legendVisible = frameLegend->isVisible();
-    view.refVectorVisible = frameRefVect->isVisible();
 }
 
 void TFormFieldscopeDraw::InspectScreen(int state) {
@@ -232,6 +253,7 @@ void TFormFieldscopeDraw::ApplyControlStates(const ControlStates &s) {
         w->setEnabled(s.displayButtons);
     comboBoxPresKind->setCurrentIndex(std::clamp<int>(view.valueSource, 1, 2) - 1);
     speedButtonOpenWatch->setEnabled(s.displayButtons && IsToolWindowRegistered(ViewerTool::Watch));
+    speedButtonMatColors->setEnabled(s.displayButtons && IsToolWindowRegistered(ViewerTool::MaterialColors));
     speedButtonVectScale->setEnabled(s.vectScale);
     speedButtonReload->setEnabled(s.reload);
     checkBoxAutoReload->setEnabled(s.reload);
@@ -258,6 +280,13 @@ void TFormFieldscopeDraw::ApplyControlStates(const ControlStates &s) {
     speedButtonFrames->setEnabled(s.dataControls);
     listBoxFrames->setEnabled(s.dataControls);
     InspectButtonsMoveFrame(s.dataControls);
+    if (s.vectScale && dataLoaded && view.refVectorVisible)
+        frameRefVect->OpenVectScale();
+    else
+        frameRefVect->CloseVectScale(false);
+    if (s.displayButtons && view.legendVisible && view.activeVariable >= 0)
+        frameLegend->OpenLegend();
+    SyncFrameButtons();
     PositionPanels();
 }
 

@@ -291,7 +291,10 @@ void TFormFieldscopeDraw::ProceedReload(const QString &waitText) {
         if (!QFileInfo::exists(SiblingFile(currentFile, ".sav"))) {
             view.StoreCurrent();
             view.DeleteCategoryStreams();
+            const int shownCategory = framesCategory;
             LoadData(currentFile, true);
+            // The windows of the shown category stay open over its new data.
+            framesCategory = shownCategory;
             if (dataLoaded) {
                 if (category <= int(view.categories.size())) {
                     comboBoxCategoria->setCurrentIndex(category - 1);

@@ -102,6 +102,7 @@ void TFormFieldscopeDraw::AfterReadFile() {
         SetActiveVariable();
     }
     framesMarkAnchor = 0;
+    framesCategory = view.currentCategory;
     InspectButtonsMoveFrame(true);
     if (dataLoaded)
         view.UpdateAllTextValues();
@@ -143,11 +144,12 @@ void TFormFieldscopeDraw::LoadFrameFromList(bool redraw) {
     if (recordingActive || listBoxFrames->currentRow() < 0)
         return;
     InspectButtonsMoveFrame(true);
-    const int lastCategory = view.currentCategory;
     view.LoadFrame(listBoxFrames->currentRow() + 1);
-    if (view.currentCategory != lastCategory) {
+    if (view.currentCategory != framesCategory) {
         CloseInfoWindows(1);
         FillVarsTabs("");
+        SetActiveVariable();
+        framesCategory = view.currentCategory;
     }
     SetActiveVariable();
     listBoxFrames->viewport()->update();
@@ -246,7 +248,7 @@ void TFormFieldscopeDraw::CategoryChanged(int index) {
     LoadFrameFromList(false);
     SetActiveVariable();
     InspectScreen(1);
-    view.scale = -1;
+    // The category came back with its own zoom (fitted when never shown).
     --view.redrawLock;
     view.Redraw();
     EnablePopUps(true);
@@ -267,7 +269,6 @@ void TFormFieldscopeDraw::PolylineChanged(int index) {
         view.LoadPolyline(index);
     }
     InspectScreen(1);
-    view.scale = -1;
     --view.redrawLock;
     view.Redraw();
 }

@@ -8,6 +8,7 @@
 #include "viewer/ui/PopUpWnd.h"
 #include "viewer/ui/SlotPaintBox.h"
 #include "viewer/ui/frames/FrLegend.h"
+#include "viewer/ui/frames/FrRefVect.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -83,6 +84,11 @@ bool TFormFieldscopeDraw::eventFilter(QObject *watched, QEvent *event) {
     }
     case QEvent::Leave:
         mouseOverPicture = false;
+        return false;
+    case QEvent::Resize:
+        // A smaller picture must not leave the floating frames outside it.
+        frameLegend->FitInScreen();
+        frameRefVect->FitInScreen();
         return false;
     default:
         return false;

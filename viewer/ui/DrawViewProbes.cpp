@@ -205,14 +205,18 @@ void TFormFieldscopeDraw::MoveProbeTo(std::uint8_t kind, std::uint8_t side, doub
         PositionToolWindow(ViewerTool::FrameProbe, n);
         break;
     }
-    case ViewProbes::ProbeLine:
-        if (view.LinePlacing == 1 || view.selectedLineProbe == 0)
+    case ViewProbes::ProbeLine: {
+        const int n = view.selectedLineProbe;
+        if (view.LinePlacing == 1 || n == 0)
             return;
         view.MoveSelectedLineProbeEnd(side, x, y);
         view.SetModified();
         view.Redraw();
         ReloadToolWindow(ViewerTool::LineProbe);
+        view.SelectLineProbe(n);
+        PositionToolWindow(ViewerTool::LineProbe, n);
         break;
+    }
     case ViewProbes::ProbeTrace: {
         const int n = view.GetSelectedTraceProbe();
         if (n == 0)

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -19,7 +20,13 @@ class TFormFieldscopeDraw;
 // closes (WA_DeleteOnClose is set on it), it enters the pop-up table while it
 // exists (translucency, disabling around long operations, PopUpWnd.h), and the
 // main window closes it before its data change (CloseToolWindows by level) and
-// refreshes it after every full redraw of the picture.
+// refreshes it after every full redraw of the picture. Which windows close at
+// which level, and which are probes, follows from the command itself.
+//
+// A kind that the main window drives from the picture needs its hooks (a probe
+// window its reload and position, the line probe its status, ...): a
+// registration without one is a caller bug, refused and logged (fatal in
+// checked builds), so that no click on the picture is quietly lost.
 //
 // How a folder plugs in: write `void RegisterXxxWindows()` that calls
 // RegisterToolWindow for each of its windows, and add one call of it to
@@ -55,22 +62,26 @@ enum class ViewerTool {
 // changed) closes DataViews only; levels 1 (the window closes, a polyline or
 // another category) and 2 (a file is opened, read or saved) close both.
 enum class CloseGroup { DataViews, Session };
+// DataViews: the display parameters, boundary values, isolines, vector,
+// reference value, blocks and material colours windows; the others Session.
+CloseGroup CloseGroupOf(ViewerTool which);
+// Closed by CloseAllProbes: the point, line, frame, trace, radiation-pattern
+// and two-dimensional probe windows.
+bool IsProbeWindow(ViewerTool which);
 
 struct ToolWindowEntry {
     // Makes the window (top-level, or a child of the main window shown as a
     // tool window); nullptr when it cannot be made now.
     std::function<QWidget *(TFormFieldscopeDraw &main)> create;
-    CloseGroup group = CloseGroup::Session;
-    // Closed by CloseAllProbes and refreshed by RefreshAllProbes.
-    bool probe = false;
     // Takes the translucency of the pop-up table.
     bool translucent = true;
-    // Called after every full redraw of the picture while the window is open.
+    // Called after every full redraw of the picture while the window is open,
+    // and by RefreshAllProbes for the probes and the boundary values.
     std::function<void(QWidget &window)> refresh;
 
-    // Probe windows: what the main window calls when the user places probes on
-    // the picture. A window without one of them is refreshed instead. (Braced,
-    // so that registrations written as aggregates may leave them out.)
+    // What the main window calls when the user works on the picture (braced,
+    // so that registrations written as aggregates may leave them out; the
+    // kinds that need one are refused without it).
     // After a probe was added or moved on the picture.
     std::function<void(QWidget &window)> reload{};
     // After probe n (0: none), or block n, was selected on the picture.
@@ -84,7 +95,11 @@ struct ToolWindowEntry {
     std::function<void(QWidget &window, double fraction)> progress{};
 };
 
-void RegisterToolWindow(ViewerTool which, ToolWindowEntry entry);
+// False (and logged; fatal in checked builds) when the entry lacks a hook its
+// kind needs; the command then stays unregistered.
+bool RegisterToolWindow(ViewerTool which, ToolWindowEntry entry);
+// The names of the hooks the kind needs that the entry lacks ("reload", ...).
+std::vector<std::string> MissingToolWindowHooks(ViewerTool which, const ToolWindowEntry &entry);
 // Forgets the factory (tests); an open window stays open.
 void UnregisterToolWindow(ViewerTool which);
 bool IsToolWindowRegistered(ViewerTool which);

@@ -5,11 +5,11 @@
 #include "foundation/FDialogs.h"
 #include "viewer/model/Utils.h"
 #include "viewer/model/VVInteg.h"
+#include "viewer/ui/frames/CommonDialogs.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -150,9 +150,9 @@ TFormIntegral::TFormIntegral(const ViewIntegral &integral, QWidget *owner) : QDi
     connect(copy, &QPushButton::clicked, this, [this] { CopyToClipboard(); });
     connect(close, &QPushButton::clicked, this, &QDialog::close);
     connect(save, &QPushButton::clicked, this, [this] {
-        const QString name = QFileDialog::getSaveFileName(this, "Save", QString(), "Text files (*.txt)");
+        const QString name = CommonDialogs().SaveFileName(this, "Save", QString(), "Text files (*.txt)");
         if (!name.isEmpty())
-            SaveTableTo(QFileInfo(name).suffix().isEmpty() ? name + ".txt" : name);
+            SaveTableTo(name);
     });
 
     resize(720, 520);

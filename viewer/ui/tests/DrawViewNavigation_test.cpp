@@ -4,6 +4,7 @@
 
 #include "viewer/ui/DrawProc.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
@@ -97,6 +98,44 @@ TEST_F(NavigationTest, ADragOfOnePixelDoesNotPan) {
     Drag(from, from + QPoint(30, -20));
     EXPECT_EQ(view.xOffset, x0 + 30);
     EXPECT_EQ(view.yOffset, y0 - 20);
+}
+
+// A zoom survives the drawing tools, a resize of the window and a visit to
+// another category; each category comes back with its own view.
+TEST_F(NavigationTest, AZoomIsKeptOverResizesAndPerCategory) {
+    ViewComplete &view = window->View();
+    auto settle = [this] {
+        QApplication::processEvents();
+        box->repaint();
+        Ticks(5);
+    };
+    Tool("SpeedButtonZoomIn")->click();
+    settle();
+    const float zoomed = view.scale;
+    const QSize before = box->size();
+    Tool("SpeedButtonDrawTools")->click();
+    settle();
+    ASSERT_NE(box->size(), before);
+    EXPECT_EQ(view.scale, zoomed);
+    window->resize(900, 620);
+    settle();
+    EXPECT_EQ(view.scale, zoomed);
+
+    auto *categories = Find<QComboBox>("ComboBoxCategoria");
+    ASSERT_GT(categories->count(), 1);
+    categories->setCurrentIndex(1);
+    settle();
+    Tool("SpeedButtonZoomOut")->click();
+    Tool("SpeedButtonZoomOut")->click();
+    settle();
+    const float second = view.scale;
+    EXPECT_NE(second, zoomed);
+    categories->setCurrentIndex(0);
+    settle();
+    EXPECT_EQ(view.scale, zoomed);
+    categories->setCurrentIndex(1);
+    settle();
+    EXPECT_EQ(view.scale, second);
 }
 
 TEST_F(NavigationTest, CursorLabelsShowModelCoordinatesAndTheValueLabelFollowsTheVariable) {

@@ -101,7 +101,9 @@ TEST_F(SavedSettingsTest, GarbageAndLargeValuesAreClampedAndClosingWritesTheWind
 TEST_F(MainWindowTest, CategoriesFramesAndTabsOfTheExample) {
     ToolWindowEntry patternWindow;
     patternWindow.create = [](TFormFieldscopeDraw &) { return new QWidget; };
-    RegisterToolWindow(ViewerTool::RadiationPattern, patternWindow);
+    patternWindow.refresh = [](QWidget &) {};
+    patternWindow.position = [](QWidget &, int) {};
+    ASSERT_TRUE(RegisterToolWindow(ViewerTool::RadiationPattern, patternWindow));
     window->OpenFileByExt(RtrFile);
     ViewComplete &view = window->View();
     auto *categories = Find<QComboBox>("ComboBoxCategoria");

@@ -3,6 +3,7 @@
 // The main window on the example lamp's results, with its own work folder,
 // settings file, recorded boxes and a clock the test moves.
 
+#include "foundation/KbdUtils.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "viewer/model/FileUtils.h"
@@ -18,8 +19,10 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMouseEvent>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -102,6 +105,29 @@ class MainWindowTest : public ::testing::Test {
             now += 100;
             window->TimerTick();
         }
+    }
+    // A click on the picture with the keys held that the main window reads.
+    void ClickPicture(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        ScopedModifierSource keys([modifiers] { return modifiers; });
+        SendToPicture(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+        SendToPicture(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        SendToPicture(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    }
+    void SendToPicture(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, box->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(box, &event);
+    }
+    // A pixel of the picture over a cell the test accepts; (-1, -1) when none.
+    QPoint PixelOfCell(const std::function<bool(std::int32_t cell)> &wanted) {
+        const DrawingSlot &slot = box->OwnSlot();
+        for (int y = 2; y < box->height(); y += 3)
+            for (int x = 2; x < box->width(); x += 3) {
+                std::int32_t cell = slot.GetSlotOwner(x, y);
+                window->View().CheckCellNumber(cell);
+                if (cell > 0 && wanted(cell))
+                    return {x, y};
+            }
+        return {-1, -1};
     }
     std::string BoxTexts() const {
         std::string all;

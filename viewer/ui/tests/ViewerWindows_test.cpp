@@ -26,17 +26,26 @@
 namespace viewer {
 namespace {
 
-// Registers plain windows for the first n commands and forgets them after.
+// Registers plain windows for the first n commands, with every hook, and
+// forgets them after.
 class FakeWindows {
   public:
-    explicit FakeWindows(int n, CloseGroup group = CloseGroup::Session) : n(n) {
-        for (int i = 0; i < n; ++i)
-            RegisterToolWindow(ViewerTool(i), {[this](TFormFieldscopeDraw &) {
-                                                   ++made;
-                                                   return new QWidget;
-                                               },
-                                               group, i % 2 == 1, true,
-                                               [this](QWidget &) { ++refreshed; }});
+    explicit FakeWindows(int n) : n(n) {
+        for (int i = 0; i < n; ++i) {
+            ToolWindowEntry entry;
+            entry.create = [this](TFormFieldscopeDraw &) {
+                ++made;
+                return new QWidget;
+            };
+            entry.refresh = [this](QWidget &) { ++refreshed; };
+            entry.reload = [](QWidget &) {};
+            entry.position = [](QWidget &, int) {};
+            entry.positionName = [](QWidget &, const std::string &) {};
+            entry.showStatus = [](QWidget &) {};
+            entry.counting = [](QWidget &, bool) {};
+            entry.progress = [](QWidget &, double) {};
+            EXPECT_TRUE(RegisterToolWindow(ViewerTool(i), entry));
+        }
     }
     ~FakeWindows() {
         for (int i = 0; i < n; ++i) {
@@ -114,12 +123,12 @@ TEST_F(ViewerWindowsTest, EveryToolWindowIsTranslucentAndDisabledAlsoTheEleventh
     RefreshToolWindows();
     EXPECT_EQ(fakes.refreshed, 12);
     RefreshAllProbes();
-    // The odd ones are probes; the boundary values (4) follow the probes too.
+    // The six probe windows and the boundary values.
     EXPECT_EQ(fakes.refreshed, 12 + 7);
 }
 
 TEST_F(ViewerWindowsTest, LevelZeroClosesOnlyTheDataViews) {
-    FakeWindows data(2, CloseGroup::DataViews);
+    FakeWindows data(2);
     ShowToolWindow(ViewerTool(0), Main());
     ShowToolWindow(ViewerTool(1), Main());
     ToolWindowEntry watch;
@@ -137,6 +146,44 @@ TEST_F(ViewerWindowsTest, LevelZeroClosesOnlyTheDataViews) {
     CloseToolWindows(2);
     EXPECT_EQ(OpenedToolWindow(ViewerTool::Watch), nullptr);
     UnregisterToolWindow(ViewerTool::Watch);
+}
+
+// The picture drives these kinds through their hooks: a registration without
+// one would lose the user's clicks, so it is refused.
+TEST_F(ViewerWindowsTest, AWindowWithoutAHookItsKindNeedsIsRefused) {
+    using Names = std::vector<std::string>;
+    const struct {
+        const char *name;
+        ViewerTool which;
+        Names missing;
+    } cases[] = {
+        {"point probe", ViewerTool::PointProbe, {"refresh", "reload", "position"}},
+        {"line probe", ViewerTool::LineProbe, {"refresh", "reload", "position", "showStatus"}},
+        {"frame probe", ViewerTool::FrameProbe, {"refresh", "reload", "position"}},
+        {"trace probe", ViewerTool::TraceProbe, {"refresh", "reload", "position", "counting", "progress"}},
+        {"radiation pattern", ViewerTool::RadiationPattern, {"refresh", "position"}},
+        {"boundary values", ViewerTool::BoundaryValues, {"refresh", "reload"}},
+        {"blocks", ViewerTool::BlocksList, {"position"}},
+        {"materials", ViewerTool::MaterialColors, {"positionName"}},
+        {"contrast", ViewerTool::Contrast, {}},
+    };
+    ToolWindowEntry bare;
+    bare.create = [](TFormFieldscopeDraw &) { return new QWidget; };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MissingToolWindowHooks(c.which, bare), c.missing);
+    }
+    ToolWindowEntry line = bare;
+    line.refresh = line.reload = [](QWidget &) {};
+    line.position = [](QWidget &, int) {};
+    EXPECT_EQ(MissingToolWindowHooks(ViewerTool::LineProbe, line), Names{"showStatus"});
+#if defined(LUCIDRA_CHECKS)
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(RegisterToolWindow(ViewerTool::LineProbe, line), "check failed");
+#else
+    EXPECT_FALSE(RegisterToolWindow(ViewerTool::LineProbe, line));
+#endif
+    EXPECT_FALSE(IsToolWindowRegistered(ViewerTool::LineProbe));
 }
 
 TEST_F(ViewerWindowsTest, AWindowOpenedWhileOthersAreDisabledJoinsThem) {

@@ -175,8 +175,7 @@ class MaterialDelegate : public QStyledItemDelegate {
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override {
         QStyledItemDelegate::paint(painter, option, index);
-        const QString text = index.data().toString();
-        const std::string name = text.mid(text.indexOf(';') + 1).toStdString();
+        const std::string name = index.data().toString().toStdString();
         TColor color = 0;
         std::string hatch;
         view.MaterialColor(name, color, hatch);
@@ -212,9 +211,9 @@ TFormMaterials::TFormMaterials(ViewComplete &view, std::function<void()> redraw,
     listMaterials = new QListWidget(this);
     listMaterials->setObjectName("ListBoxMaterials");
     listMaterials->setItemDelegate(new MaterialDelegate(listMaterials, view));
-    for (std::size_t m = 0; m < view.materialList.size(); ++m)
-        listMaterials->addItem(QString::number(m + 1) + ";" +
-                               QString::fromStdString(view.materialList[m].name));
+    // Rows are the material table's order; two materials may share a name.
+    for (const auto &material : view.materialList)
+        listMaterials->addItem(QString::fromStdString(material.name));
     frameColor = new TFrameColor(this);
     frameColor->setObjectName("FrameColorMaterials");
     frameColor->Init(hatchMode ? 2 : 1);

@@ -4,11 +4,11 @@
 #include "platform/IniFile.h"
 #include "viewer/model/Utils.h"
 #include "viewer/model/VvComplete.h"
+#include "viewer/ui/frames/CommonDialogs.h"
 #include "viewer/ui/tools/FrChart.h"
 
 #include <QClipboard>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -102,10 +102,9 @@ TFormBounds::TFormBounds(ViewComplete &view, std::function<void()> redraw, QWidg
         InfoBox(this, "Table has been copied to clipboard.", "Bounds");
     });
     connect(save, &QPushButton::clicked, this, [this] {
-        const QString file = QFileDialog::getSaveFileName(this, "Save to file", QString(),
-                                                          "*.txt files (*.txt)");
+        const QString file = CommonDialogs().SaveFileName(this, "Save to file", QString(), "*.txt files (*.txt)");
         if (!file.isEmpty())
-            SaveTable(file.endsWith(".txt", Qt::CaseInsensitive) ? file : file + ".txt");
+            SaveTable(file);
     });
 }
 

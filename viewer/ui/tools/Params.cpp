@@ -80,6 +80,7 @@ TFormParams::TFormParams(ViewComplete &view, std::function<void()> redraw, QWidg
     setObjectName("FormParams");
     setWindowTitle("Flood options");
     variableShown = view.activeVariable >= 0 && view.activeVariable < view.VariableCount();
+    shownVariable = view.activeVariable;
     view.GetSpectrumMarks(marks);
     BuildLayout();
     groupBoxSpectr->hide();
@@ -411,6 +412,12 @@ void TFormParams::ChooseLegendFont() {
 
 bool TFormParams::ApplyParam() {
     InspectScreen();
+    if (variableShown && view.activeVariable != shownVariable) {
+        // Another variable became active under the window: its settings are
+        // not this window's to write.
+        close();
+        return false;
+    }
     QString error;
     if (variableShown) {
         ParamItemType item = view.GetActiveParamItem();

@@ -70,6 +70,8 @@ class TFormParams : public ToolForm {
     void ChooseLegendFont();
 
     bool variableShown = false;
+    // The variable whose settings the window shows; no other one takes them.
+    int shownVariable = -1;
     bool loaded = false;
     bool changed = false;
     bool dragged = false;

@@ -6,8 +6,8 @@
 #include "viewer/model/VvComplete.h"
 #include "viewer/ui/DrawProc.h"
 #include "viewer/ui/WaitPanel.h"
+#include "viewer/ui/frames/CommonDialogs.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -361,12 +361,9 @@ void TFormProbe2d::StoreValuesClick() {
         ErrorBox(this, error, Caption);
         return;
     }
-    QString file = QFileDialog::getSaveFileName(this, "Store Values", QString(), "Text files (*.txt)");
-    if (file.isEmpty())
-        return;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += ".txt";
-    StoreValues(file);
+    const QString file = CommonDialogs().SaveFileName(this, "Store Values", QString(), "Text files (*.txt)");
+    if (!file.isEmpty())
+        StoreValues(file);
 }
 
 bool TFormProbe2d::StoreValues(const QString &fileName) {

@@ -4,11 +4,11 @@
 #include "foundation/Utils.h"
 #include "viewer/model/Utils.h"
 #include "viewer/model/VvComplete.h"
+#include "viewer/ui/frames/CommonDialogs.h"
 #include "viewer/ui/tools/FBounds.h"
 #include "viewer/ui/tools/FrChart.h"
 
 #include <QClipboard>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -140,10 +140,9 @@ bool SaveTableLines(QWidget *owner, const QString &fileName, const QStringList &
 }
 
 void AskAndSaveTable(QWidget *owner, const QStringList &lines) {
-    const QString file =
-        QFileDialog::getSaveFileName(owner, "Save to file", QString(), "*.txt files (*.txt)");
+    const QString file = CommonDialogs().SaveFileName(owner, "Save to file", QString(), "*.txt files (*.txt)");
     if (!file.isEmpty())
-        SaveTableLines(owner, file.endsWith(".txt", Qt::CaseInsensitive) ? file : file + ".txt", lines);
+        SaveTableLines(owner, file, lines);
 }
 
 void SetMemoTabStops(QPlainTextEdit &memo, const QList<int> &widths) {

@@ -79,7 +79,6 @@ void RegisterToolsWindows() {
     RegisterToolWindow(ViewerTool::DisplayParameters, params);
 
     ToolWindowEntry contours;
-    contours.group = CloseGroup::DataViews;
     contours.create = [](TFormFieldscopeDraw &main) -> QWidget * {
         if (main.View().activeVariable < 0)
             return nullptr;
@@ -94,6 +93,8 @@ void RegisterToolsWindows() {
         return form;
     };
     bounds.refresh = [](QWidget &window) { static_cast<TFormBounds &>(window).RefreshBounds(); };
+    // Another boundary picked on the picture.
+    bounds.reload = bounds.refresh;
     RegisterToolWindow(ViewerTool::BoundaryValues, bounds);
 
     ToolWindowEntry calculator;
@@ -108,7 +109,9 @@ void RegisterToolsWindows() {
 
     ToolWindowEntry blocks;
     blocks.create = [](TFormFieldscopeDraw &main) -> QWidget * {
-        return new TFormBlocksList(main.View(), MainRedraw(main));
+        auto *form = new TFormBlocksList(main.View(), MainRedraw(main));
+        form->closed = [&main] { main.SetStageTitle(3, QString()); };
+        return form;
     };
     blocks.position = [](QWidget &window, int block) {
         static_cast<TFormBlocksList &>(window).PositionBlocksList(block);
@@ -117,7 +120,14 @@ void RegisterToolsWindows() {
 
     ToolWindowEntry materials;
     materials.create = [](TFormFieldscopeDraw &main) -> QWidget * {
-        return new TFormMaterials(main.View(), MainRedraw(main));
+        auto *form = new TFormMaterials(main.View(), MainRedraw(main));
+        QPointer<QToolButton> button = main.findChild<QToolButton *>("SpeedButtonMatColors");
+        form->closed = [&main, button] {
+            main.SetStageTitle(2, QString());
+            if (button)
+                button->setChecked(false);
+        };
+        return form;
     };
     materials.positionName = [](QWidget &window, const std::string &name) {
         static_cast<TFormMaterials &>(window).PositionList(name);
@@ -133,7 +143,6 @@ void RegisterToolsWindows() {
     RegisterToolWindow(ViewerTool::Contrast, contrast);
 
     ToolWindowEntry point;
-    point.probe = true;
     point.create = [](TFormFieldscopeDraw &main) -> QWidget * {
         return new TFormPointProbe(main.View(), MainRedraw(main));
     };
@@ -143,7 +152,6 @@ void RegisterToolsWindows() {
     RegisterToolWindow(ViewerTool::PointProbe, point);
 
     ToolWindowEntry trace;
-    trace.probe = true;
     trace.create = [](TFormFieldscopeDraw &main) -> QWidget * {
         return new TFormTraceProbe(main.View(), MainRedraw(main));
     };
@@ -159,7 +167,6 @@ void RegisterToolsWindows() {
     RegisterToolWindow(ViewerTool::TraceProbe, trace);
 
     ToolWindowEntry probe2d;
-    probe2d.probe = true;
     probe2d.create = [](TFormFieldscopeDraw &main) -> QWidget * {
         auto *form = new TFormProbe2d(main.View(), MainRedraw(main));
         MouseTools &tools = main.Tools();
@@ -185,7 +192,6 @@ void RegisterToolsWindows() {
     RegisterToolWindow(ViewerTool::Probe2d, probe2d);
 
     ToolWindowEntry radiation;
-    radiation.probe = true;
     radiation.create = [](TFormFieldscopeDraw &main) -> QWidget * {
         return new TFormDiagNapr(main.View(), MainRedraw(main));
     };

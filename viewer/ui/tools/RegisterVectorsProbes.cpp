@@ -54,19 +54,22 @@ void RegisterVectorWindows() {
 
 void RegisterLineAndFrameProbes() {
     ToolWindowEntry line;
-    line.probe = true;
     line.create = [](TFormFieldscopeDraw &main) -> QWidget * {
         return new TFormLinProbe(main.View(), MainRedraw(main));
     };
     line.refresh = [](QWidget &window) { static_cast<TFormLinProbe &>(window).RefreshProbesList(); };
+    line.reload = [](QWidget &window) { static_cast<TFormLinProbe &>(window).ReloadProbesList(); };
+    line.position = [](QWidget &window, int n) { static_cast<TFormLinProbe &>(window).PositionList(n); };
+    line.showStatus = [](QWidget &window) { static_cast<TFormLinProbe &>(window).DisplayPanelStatus(); };
     RegisterToolWindow(ViewerTool::LineProbe, line);
 
     ToolWindowEntry frame;
-    frame.probe = true;
     frame.create = [](TFormFieldscopeDraw &main) -> QWidget * {
         return new TFormFrameProbe(main.View(), MainRedraw(main));
     };
     frame.refresh = [](QWidget &window) { static_cast<TFormFrameProbe &>(window).RefreshProbesList(); };
+    frame.reload = [](QWidget &window) { static_cast<TFormFrameProbe &>(window).ReloadProbesList(); };
+    frame.position = [](QWidget &window, int n) { static_cast<TFormFrameProbe &>(window).PositionList(n); };
     RegisterToolWindow(ViewerTool::FrameProbe, frame);
 }
 

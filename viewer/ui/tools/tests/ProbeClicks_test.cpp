@@ -5,14 +5,25 @@
 #include "foundation/KbdUtils.h"
 #include "viewer/ui/PopUpWnd.h"
 #include "viewer/ui/ViewerWindows.h"
+#include "viewer/model/Utils.h"
+#include "viewer/ui/tools/FrChart.h"
+#include "viewer/ui/tools/FrameProbe.h"
+#include "viewer/ui/tools/LinProbe.h"
 #include "viewer/ui/tools/PointProbe.h"
+#include "viewer/ui/tools/ProbeTable.h"
 #include "viewer/ui/tools/RegisterTools.h"
 #include "viewer/ui/tools/TraceProbe.h"
 
+#include <QAction>
+#include <QCheckBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <functional>
 
@@ -38,21 +49,12 @@ class ProbeClicksTest : public testing::MainWindowTest {
         view.WorldToScreen(u, v, column, row);
         return {view.axisPixel + column, row};
     }
-    void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, at, box->mapToGlobal(at), button, buttons, Qt::NoModifier);
-        QApplication::sendEvent(box, &event);
-    }
-    void Click(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        ScopedModifierSource keys([modifiers] { return modifiers; });
-        Send(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
-        Send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-        Send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-    }
+    void Click(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { ClickPicture(at, modifiers); }
     void DoubleClick(QPoint at, Qt::KeyboardModifiers modifiers) {
         Click(at, modifiers);
         ScopedModifierSource keys([modifiers] { return modifiers; });
-        Send(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
-        Send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        SendToPicture(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+        SendToPicture(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
     }
     // The model point under a picture pixel.
     void ModelAt(QPoint at, float &x, float &y) {
@@ -146,6 +148,79 @@ TEST_F(ProbeClicksTest, ThePointProbeWindowFollowsTheClicks) {
     form->close();
 }
 
+// The line probe window opened by "Probe" > "Line probe" lists, charts and
+// follows the probes placed, picked and moved on the picture.
+TEST_F(ProbeClicksTest, TheLineProbeWindowFollowsTheClicks) {
+    Open(testing::RtrFile);
+    ViewComplete &view = window->View();
+    auto open = [this] {
+        Find<QAction>("MenuItemLineProbe")->trigger();
+        return dynamic_cast<TFormLinProbe *>(OpenedToolWindow(ViewerTool::LineProbe));
+    };
+    TFormLinProbe *form = open();
+    ASSERT_NE(form, nullptr);
+    auto *status = form->findChild<QLabel *>("PanelStatus");
+    ASSERT_NE(status, nullptr);
+    // The first end of each charted sample row: "X", "Y" of the table.
+    auto chartedStart = [&form] { return form->TableLines().value(1).section('\t', 0, 1); };
+    auto startOf = [&view](int n) {
+        float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        view.GetLineProbeEnds(n, x1, y1, x2, y2);
+        return QString::fromStdString(FormatG12(x1) + "\t" + FormatG12(-y1));
+    };
+
+    const QPoint a = Centre(), b = Centre() + QPoint(80, 0);
+    EXPECT_EQ(status->text(), " Shift+Click picture to add first point.");
+    Click(a, Qt::ShiftModifier);
+    EXPECT_EQ(status->text(), " Shift+Click picture to add second point (Esc-cancel).");
+    Click(b, Qt::ShiftModifier);
+    EXPECT_EQ(status->text(), " Shift+Click picture to add first point; Alt+Click to move point.");
+    ASSERT_EQ(view.GetLineProbesCount(), 1);
+    ASSERT_NE(form->ProbesGrid().item(0, 1), nullptr);
+    EXPECT_EQ(form->CurrentRow(), 1);
+    for (const char *name : {"SpeedButtonDelete", "SpeedButtonDeleteAll", "SpeedButtonSwapEnds"})
+        EXPECT_TRUE(form->findChild<QToolButton *>(name)->isEnabled()) << name;
+    EXPECT_TRUE(form->findChild<QCheckBox *>("CheckBoxRefine")->isEnabled());
+    EXPECT_TRUE(form->findChild<QTabWidget *>("PageControlChartTable")->isEnabled());
+    EXPECT_TRUE(form->Chart().isVisible());
+    EXPECT_GE(form->Chart().Points().size(), 2u);
+    EXPECT_EQ(chartedStart(), startOf(1));
+
+    // Esc drops a pending first end, and the status says so.
+    Click(a + QPoint(0, 60), Qt::ShiftModifier);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_EQ(status->text(), " Shift+Click picture to add first point; Alt+Click to move point.");
+    const QPoint c = a + QPoint(0, 60), d = b + QPoint(0, 60);
+    Click(c, Qt::ShiftModifier);
+    Click(d, Qt::ShiftModifier);
+    ASSERT_EQ(view.GetLineProbesCount(), 2);
+    EXPECT_EQ(form->CurrentRow(), 2);
+    EXPECT_EQ(chartedStart(), startOf(2));
+
+    // Reopened, the window follows the picks.
+    form->findChild<QPushButton *>("BitBtnClose")->click();
+    QApplication::processEvents();
+    form = open();
+    ASSERT_NE(form, nullptr);
+    Click(d + QPoint(-40, 2));
+    EXPECT_EQ(form->CurrentRow(), 2);
+    EXPECT_EQ(chartedStart(), startOf(2));
+    Click(b + QPoint(-40, 2));
+    EXPECT_EQ(view.selectedLineProbe, 1);
+    EXPECT_EQ(form->CurrentRow(), 1);
+    EXPECT_EQ(chartedStart(), startOf(1));
+
+    // Alt moves the nearer end of probe 1; the list shows the new X2 and keeps the row.
+    Click(b + QPoint(20, 20), Qt::AltModifier);
+    float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    ASSERT_TRUE(view.GetLineProbeEnds(1, x1, y1, x2, y2));
+    ExpectAt(x2, y2, b + QPoint(20, 20));
+    EXPECT_EQ(form->CurrentRow(), 1);
+    EXPECT_EQ(form->ProbesGrid().item(0, 3)->text(), CoordinateText(x2));
+    EXPECT_EQ(form->ProbesGrid().item(0, 4)->text(), CoordinateText(-y2));
+    form->close();
+}
+
 TEST_F(ProbeClicksTest, AShiftDoubleClickIsOneClick) {
     Open(testing::RtrFile);
     ViewComplete &view = window->View();
@@ -192,6 +267,43 @@ TEST_F(ProbeClicksTest, ALineProbeTakesTwoShiftClicksAndEscDropsTheStart) {
     Click(b + QPoint(0, 50), Qt::ShiftModifier);
     EXPECT_EQ(view.LinePlacing, 1);
     EXPECT_EQ(view.GetLineProbesCount(), 1);
+}
+
+// The frame probe window opened by "Probe" > "Frame probe" on the six frames
+// of the heat results lists and charts the probes placed on the picture.
+TEST_F(ProbeClicksTest, TheFrameProbeWindowFollowsTheClicks) {
+    Open(NstFile);
+    ViewComplete &view = window->View();
+    ASSERT_EQ(view.frames.size(), 6u);
+    Find<QAction>("MenuItemFrameProbe")->trigger();
+    auto *form = dynamic_cast<TFormFrameProbe *>(OpenedToolWindow(ViewerTool::FrameProbe));
+    ASSERT_NE(form, nullptr);
+    const QPoint first = Centre(), second = Centre() + QPoint(40, 20);
+    Click(first, Qt::ShiftModifier);
+    Click(second, Qt::ShiftModifier);
+    ASSERT_EQ(view.GetFrameProbesCount(), 2);
+    ASSERT_NE(form->ProbesGrid().item(1, 1), nullptr);
+    EXPECT_EQ(form->CurrentRow(), 2);
+    EXPECT_TRUE(form->Chart().isVisible());
+    EXPECT_EQ(form->Chart().Points().size(), 6u);
+    EXPECT_TRUE(form->findChild<QToolButton *>("SpeedButtonDelete")->isEnabled());
+    EXPECT_EQ(form->findChild<QLabel *>("PanelStatus")->text(),
+              " Shift+Click picture to add point; Alt+Click to move point.");
+
+    Click(first + QPoint(3, 3));
+    EXPECT_EQ(form->CurrentRow(), 1);
+    const QString tableOfFirst = form->TableLines().join('\n');
+    // Moved, probe 1 stays current and is counted and listed anew.
+    const QPoint moved = first + QPoint(-30, 30);
+    Click(moved, Qt::AltModifier);
+    float x = 0, y = 0;
+    ASSERT_TRUE(view.GetFrameProbeXY(1, x, y));
+    ExpectAt(x, y, moved);
+    EXPECT_EQ(form->CurrentRow(), 1);
+    EXPECT_EQ(form->ProbesGrid().item(0, 1)->text(), CoordinateText(x));
+    EXPECT_EQ(form->ProbesGrid().item(0, 2)->text(), CoordinateText(-y));
+    EXPECT_NE(form->TableLines().join('\n'), tableOfFirst);
+    form->close();
 }
 
 // Trace probes on the heat results along the temperature gradient.

@@ -1,0 +1,275 @@
+// The tool windows as the main window opens, closes and keeps them when the
+// user changes the variable, the category or the size of the picture.
+
+#include "viewer/ui/tests/MainWindowFixture.h"
+
+#include "viewer/ui/ViewerWindows.h"
+#include "viewer/ui/frames/FrLegend.h"
+#include "viewer/ui/frames/FrRefVect.h"
+#include "viewer/ui/tools/LinProbe.h"
+#include "viewer/ui/tools/RegisterTools.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <fstream>
+#include <sstream>
+
+namespace viewer {
+namespace {
+
+const std::string NstFile = std::string(LAMP_RESULTS_DIR) + "/blue_white_nst.cgs";
+
+// Answers the platform's save dialog as a user would: types a name and
+// accepts; a question whether to replace a file is kept and answered No,
+// after which the dialog is cancelled.
+class SaveDialogUser : public QObject {
+  public:
+    explicit SaveDialogUser(QString name) : name(std::move(name)) { Poll(); }
+    QStringList questions;
+
+  private:
+    void Poll() {
+        QTimer::singleShot(5, this, [this] { Poll(); });
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            questions << box->text();
+            box->button(QMessageBox::No)->click();
+        } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            if (typed) {
+                dialog->reject();
+                return;
+            }
+            typed = true;
+            dialog->findChild<QLineEdit *>("fileNameEdit")->setText(name);
+            static_cast<QDialog *>(dialog)->accept();
+        }
+    }
+    QString name;
+    bool typed = false;
+};
+
+class ToolWindowsTest : public testing::MainWindowTest {
+  protected:
+    void Open(const std::string &path) {
+        RegisterToolsWindows();
+        window->OpenFileByExt(path);
+        ASSERT_TRUE(window->HasData()) << BoxTexts();
+        Ticks(5);
+    }
+    QWidget *Command(const char *item, ViewerTool which) {
+        QAction *action = Find<QAction>(item);
+        EXPECT_TRUE(action->isEnabled()) << item;
+        action->trigger();
+        QApplication::processEvents();
+        return OpenedToolWindow(which);
+    }
+    int TabNamed(const QString &name) {
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i).startsWith(name))
+                return i;
+        return -1;
+    }
+    void ClickTab(int index) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+        QApplication::processEvents();
+    }
+    int VariableNamed(const std::string &name) { return window->View().FindVariable(name); }
+};
+
+TEST_F(ToolWindowsTest, ATabChangeClosesTheDisplayParametersBeforeTheyReachTheOtherVariable) {
+    Open(NstFile);
+    ViewComplete &view = window->View();
+    ASSERT_EQ(tabs->tabText(tabs->currentIndex()).section(',', 0, 0), "T");
+    QWidget *params = Command("MenuItemParams", ViewerTool::DisplayParameters);
+    ASSERT_NE(params, nullptr);
+    params->findChild<QRadioButton *>("RadioButtonRangeManual")->click();
+    auto *minimum = params->findChild<QLineEdit *>("EditValueMin");
+    auto *maximum = params->findChild<QLineEdit *>("EditValueMax");
+    minimum->clear();
+    QTest::keyClicks(minimum, "0");
+    maximum->clear();
+    QTest::keyClicks(maximum, "1");
+    const int heatCond = VariableNamed("HeatCond"), temperature = VariableNamed("T");
+    ASSERT_GE(heatCond, 0);
+    const ParamItemType before = view.variables[std::size_t(heatCond)];
+
+    ClickTab(TabNamed("HeatCond"));
+    EXPECT_EQ(view.activeVariable, heatCond);
+    EXPECT_EQ(OpenedToolWindow(ViewerTool::DisplayParameters), nullptr);
+    EXPECT_EQ(view.variables[std::size_t(heatCond)].rangeMode, before.rangeMode);
+    EXPECT_EQ(view.variables[std::size_t(heatCond)].manualMaximum, before.manualMaximum);
+    EXPECT_NE(view.variables[std::size_t(temperature)].rangeMode, 2);
+}
+
+// Level 0 (a tab) closes the windows over the variable's data; level 1 (a
+// frame of another category) every tool window.
+TEST_F(ToolWindowsTest, ATabClosesTheDataViewsAnotherCategoryEveryWindow) {
+    Open(NstFile);
+    ASSERT_EQ(window->View().categories.size(), 2u);
+    const struct {
+        const char *item;
+        ViewerTool which;
+        bool staysOnTab;
+    } windows[] = {
+        {"MenuItemParams", ViewerTool::DisplayParameters, false},
+        {"MenuItemIzolines", ViewerTool::Contours, false},
+        {"MenuItemVectors", ViewerTool::Vectors, false},
+        {"MenuItemContrast", ViewerTool::Contrast, true},
+        {"MenuItemPointProbe", ViewerTool::PointProbe, true},
+    };
+    auto openAll = [&] {
+        for (const auto &w : windows)
+            ASSERT_NE(Command(w.item, w.which), nullptr) << w.item;
+    };
+    openAll();
+    ClickTab(TabNamed("HeatCond"));
+    for (const auto &w : windows)
+        EXPECT_EQ(OpenedToolWindow(w.which) != nullptr, w.staysOnTab) << w.item;
+
+    openAll();
+    auto *categories = Find<QComboBox>("ComboBoxCategoria");
+    categories->setCurrentIndex(1);
+    QApplication::processEvents();
+    EXPECT_EQ(window->View().currentCategory, 2);
+    for (const auto &w : windows)
+        EXPECT_EQ(OpenedToolWindow(w.which), nullptr) << w.item;
+}
+
+// Dragged to the lower right, the legend and the reference vector stay inside
+// a picture that shrinks, and stay pressed.
+TEST_F(ToolWindowsTest, TheFloatingFramesStayInsideAShrinkingPicture) {
+    Open(NstFile);
+    auto *legendButton = Find<QToolButton>("SpeedButtonLegend");
+    auto *vectorButton = Find<QToolButton>("SpeedButtonVectScale");
+    ASSERT_TRUE(vectorButton->isEnabled());
+    legendButton->click();
+    vectorButton->click();
+    TFrameLegend &legend = window->Legend();
+    TFrameRefVect &vector = window->RefVect();
+    ASSERT_TRUE(legend.isVisible());
+    ASSERT_TRUE(vector.isVisible());
+    legend.move(box->width() - legend.width() - 2, box->height() - legend.height() - 2);
+    vector.move(box->width() - vector.width() - 2, 2);
+    window->resize(window->width() - 300, window->height() - 200);
+    QApplication::processEvents();
+    for (QWidget *frame : {static_cast<QWidget *>(&legend), static_cast<QWidget *>(&vector)}) {
+        SCOPED_TRACE(frame->objectName().toStdString());
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_TRUE(box->rect().contains(frame->geometry())) << frame->geometry().x() << "," << frame->geometry().y();
+    }
+    EXPECT_TRUE(legendButton->isChecked());
+    EXPECT_TRUE(vectorButton->isChecked());
+}
+
+// The frames close with the tool windows of a category and come back with it.
+TEST_F(ToolWindowsTest, TheReferenceVectorAndTheLegendComeBackWithTheirCategory) {
+    Open(NstFile);
+    Find<QToolButton>("SpeedButtonLegend")->click();
+    Find<QToolButton>("SpeedButtonVectScale")->click();
+    auto *categories = Find<QComboBox>("ComboBoxCategoria");
+    categories->setCurrentIndex(1);
+    QApplication::processEvents();
+    categories->setCurrentIndex(0);
+    QApplication::processEvents();
+    Ticks(5);
+    EXPECT_TRUE(window->RefVect().isVisible());
+    EXPECT_TRUE(window->Legend().isVisible());
+    EXPECT_TRUE(Find<QToolButton>("SpeedButtonVectScale")->isChecked());
+    EXPECT_TRUE(Find<QToolButton>("SpeedButtonLegend")->isChecked());
+    // Closed by its button, it stays away.
+    Find<QToolButton>("SpeedButtonVectScale")->click();
+    categories->setCurrentIndex(1);
+    QApplication::processEvents();
+    categories->setCurrentIndex(0);
+    QApplication::processEvents();
+    EXPECT_FALSE(window->RefVect().isVisible());
+}
+
+// "Block" and "Show materials" open their windows; a Shift+click on the
+// picture selects the block and the material of the cell under the mouse.
+TEST_F(ToolWindowsTest, BlocksAndMaterialsFollowShiftClicksOnThePicture) {
+    Open(NstFile);
+    ViewComplete &view = window->View();
+    auto *stage = Find<QLabel>("PanelStage");
+    QWidget *blocks = Command("MenuItemBlock", ViewerTool::BlocksList);
+    ASSERT_NE(blocks, nullptr);
+    EXPECT_TRUE(stage->isVisible());
+    EXPECT_EQ(stage->text().trimmed(), "Shift+Click to select block.");
+    auto *blockList = blocks->findChild<QListWidget *>("CheckListBoxBlocks");
+    const QPoint inBlock = PixelOfCell([&](std::int32_t cell) {
+        return view.cells[std::size_t(cell - 1)].block != std::max(blockList->currentRow(), 0);
+    });
+    ASSERT_GE(inBlock.x(), 0);
+    std::int32_t cell = box->OwnSlot().GetSlotOwner(inBlock.x(), inBlock.y());
+    ClickPicture(inBlock, Qt::ShiftModifier);
+    EXPECT_EQ(blockList->currentRow(), view.cells[std::size_t(cell - 1)].block);
+    blocks->findChild<QPushButton *>("BitBtnClose")->click();
+    QApplication::processEvents();
+    EXPECT_EQ(OpenedToolWindow(ViewerTool::BlocksList), nullptr);
+    EXPECT_FALSE(stage->isVisible());
+
+    // Opened over another variable, the materials take the first tab.
+    ClickTab(1);
+    auto *button = Find<QToolButton>("SpeedButtonMatColors");
+    ASSERT_TRUE(button->isEnabled());
+    button->click();
+    QWidget *materials = OpenedToolWindow(ViewerTool::MaterialColors);
+    ASSERT_NE(materials, nullptr);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_TRUE(button->isChecked());
+    auto *materialList = materials->findChild<QListWidget *>("ListBoxMaterials");
+    ASSERT_EQ(materialList->count(), int(view.materialList.size()));
+    for (int row = 0; row < materialList->count(); ++row)
+        EXPECT_EQ(materialList->item(row)->text().toStdString(), view.materialList[std::size_t(row)].name);
+    const QPoint inMaterial = PixelOfCell([&](std::int32_t c) {
+        return view.GetCellMaterialName(c) != materialList->currentItem()->text().toStdString();
+    });
+    ASSERT_GE(inMaterial.x(), 0);
+    cell = box->OwnSlot().GetSlotOwner(inMaterial.x(), inMaterial.y());
+    ClickPicture(inMaterial, Qt::ShiftModifier);
+    EXPECT_EQ(materialList->currentItem()->text().toStdString(), view.GetCellMaterialName(cell));
+    // Closed by its own button, the window releases "Show materials".
+    materials->findChild<QPushButton *>("BitBtnClose")->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(button->isChecked());
+    EXPECT_FALSE(stage->isVisible());
+}
+
+// "table" typed in the save dialog of a probe table is "table.txt", and an
+// existing "table.txt" is replaced only when the user says so.
+TEST_F(ToolWindowsTest, SavingATableAsABareNameAsksBeforeReplacingItsTxtFile) {
+    Open(NstFile);
+    Command("MenuItemLineProbe", ViewerTool::LineProbe);
+    auto *form = dynamic_cast<TFormLinProbe *>(OpenedToolWindow(ViewerTool::LineProbe));
+    ASSERT_NE(form, nullptr);
+    const QPoint centre = box->rect().center() + QPoint(120, 0);
+    ClickPicture(centre, Qt::ShiftModifier);
+    ClickPicture(centre + QPoint(60, 20), Qt::ShiftModifier);
+    ASSERT_EQ(window->View().GetLineProbesCount(), 1);
+    const std::string kept = WriteFile("table.txt", "the user's own table\r\n");
+    {
+        SaveDialogUser user(QString::fromStdString(scratch.Root() + "table"));
+        form->findChild<QPushButton *>("BitBtnPointsSaveToFile")->click();
+        ASSERT_EQ(user.questions.size(), 1);
+        EXPECT_TRUE(user.questions[0].contains("table.txt already exists")) << user.questions[0].toStdString();
+    }
+    std::ifstream in(kept, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "the user's own table\r\n");
+    EXPECT_FALSE(Exists("table"));
+}
+
+}  // namespace
+}  // namespace viewer

@@ -133,6 +133,8 @@ std::u16string LedSet::NamedList() const {
 }
 
 bool LedSet::Load(const std::string &path, const std::string &section, std::u16string &error) {
+    // Whatever the file holds, nothing of the project before stays.
+    Clear();
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = platform::Utf8ToUtf16("File " + path + " not found.");

@@ -94,6 +94,8 @@ bool MaterialSet::Get(int i, const std::string &key, std::u16string &value) cons
 }
 
 bool MaterialSet::Load(const std::string &path, const std::string &section, std::u16string &error) {
+    // Whatever the file holds, nothing of the project before stays.
+    Clear();
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = platform::Utf8ToUtf16("File " + path + " not found.");

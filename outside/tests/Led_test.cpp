@@ -207,7 +207,8 @@ TEST_F(LedTest, FallingTableIsRefusedByTheChecks) {
     EXPECT_NE(Text(ld.LdCheckCharacteristic(1, 300)).find("not monotonic"), std::string::npos);
 }
 
-TEST_F(LedTest, BrokenSectionIsRefusedWholeAndTheSetStays) {
+// Refused whole, a section leaves no type of the project before it.
+TEST_F(LedTest, BrokenSectionIsRefusedWholeAndLeavesNoOldTypes) {
     const struct {
         const char *name;
         const char *section;
@@ -219,12 +220,12 @@ TEST_F(LedTest, BrokenSectionIsRefusedWholeAndTheSetStays) {
         {"points cut short", "%LED\nVersion=3;\nN=1;\nName=A;\nIvDesc=2;\n#Ivpc\nN=1;IsOk=Y;\nT=300;\n3\n0 0 0 0\n%END\n"},
         {"no count", "%LED\nVersion=4;\n%END\n"},
     };
-    ASSERT_TRUE(Load(ExampleProject()));
-    const std::string list = List();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Load(ExampleProject()));
+        ASSERT_NE(List(), "");
         EXPECT_FALSE(LoadText(c.section));
-        EXPECT_EQ(List(), list);
+        EXPECT_EQ(List(), "");
     }
     WriteBytes(folder.File("none.kvr"), "%Other\n%END\n");
     EXPECT_TRUE(Load(folder.File("none.kvr")));

@@ -82,7 +82,8 @@ TEST_F(MaterialsTest, SaveAppendsAndAFileWithoutTheSectionGivesNoMaterials) {
     EXPECT_EQ(List(), "");
 }
 
-TEST_F(MaterialsTest, BrokenSectionIsRefusedWholeAndTheSetStays) {
+// Refused whole, a section leaves no material of the project before it.
+TEST_F(MaterialsTest, BrokenSectionIsRefusedWholeAndLeavesNoOldMaterials) {
     const struct {
         const char *name;
         const char *section;
@@ -93,12 +94,12 @@ TEST_F(MaterialsTest, BrokenSectionIsRefusedWholeAndTheSetStays) {
         {"version above 4", "%Materials\n5 1\nNAME=A;COND=1;\n%END\n"},
         {"no count", "%Materials\n1\nNAME=A;\n%END\n"},
     };
-    ASSERT_TRUE(Load(ExampleProject()));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Load(ExampleProject()));
         WriteBytes(folder.File("bad.kvr"), c.section);
         EXPECT_FALSE(Load(folder.File("bad.kvr")));
-        EXPECT_EQ(List(), "Chip|Chip;Silicone|Silicone;PMMA|PMMA;");
+        EXPECT_EQ(List(), "");
     }
 }
 

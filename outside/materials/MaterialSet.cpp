@@ -147,8 +147,10 @@ bool MaterialSet::Load(const std::string &path, const std::string &section, std:
 
 std::string MaterialSet::SectionText(const std::string &section) const {
     std::string text = section + "\n1 " + std::to_string(Count()) + "\n";
+    // A line that ends in a carriage return of its own keeps it behind a CR LF,
+    // which the reader takes for the line's end.
     for (const std::string &line : lines)
-        text += line + "\n";
+        text += line + (!line.empty() && line.back() == '\r' ? "\r\n" : "\n");
     return text + "%END\n";
 }
 

@@ -207,6 +207,17 @@ TEST_F(LedTest, FallingTableIsRefusedByTheChecks) {
     EXPECT_NE(Text(ld.LdCheckCharacteristic(1, 300)).find("not monotonic"), std::string::npos);
 }
 
+// A carriage return before a NUL ends the parameters there; saved and read, it
+// stays where it was.
+TEST_F(LedTest, ACarriageReturnAtTheEndOfTheParametersSurvivesSaveAndRead) {
+    ASSERT_TRUE(LoadText("%LED\nVersion=4;\nN=1;\n#LED\nName=A;\nIvDesc=0;\r" + std::string(1, '\0') +
+                         "\n#Ivpc\nN=0;IsOk=N;\n#END\n%END\n"));
+    const std::string first = Saved();
+    EXPECT_NE(first.find("\nIvDesc=0;\r\r\n#Ivpc\n"), std::string::npos) << first;
+    ASSERT_TRUE(Load(folder.File("out.kvr")));
+    EXPECT_EQ(Saved(), first);
+}
+
 // Refused whole, a section leaves no type of the project before it.
 TEST_F(LedTest, BrokenSectionIsRefusedWholeAndLeavesNoOldTypes) {
     const struct {

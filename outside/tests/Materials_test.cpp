@@ -82,6 +82,16 @@ TEST_F(MaterialsTest, SaveAppendsAndAFileWithoutTheSectionGivesNoMaterials) {
     EXPECT_EQ(List(), "");
 }
 
+// A carriage return of a material's own, before the CR LF that ends its line,
+// is kept by every save and read.
+TEST_F(MaterialsTest, ACarriageReturnBeforeTheLineEndSurvivesSaveAndRead) {
+    ASSERT_TRUE(LoadText("%Materials\n1 1\nNAME=Glass;COND=1;\r\r\n%END\n"));
+    const std::string first = Saved();
+    EXPECT_EQ(first, "%Materials\n1 1\nNAME=Glass;COND=1;\r\r\n%END\n");
+    ASSERT_TRUE(Load(folder.File("out.kvr")));
+    EXPECT_EQ(Saved(), first);
+}
+
 // Refused whole, a section leaves no material of the project before it.
 TEST_F(MaterialsTest, BrokenSectionIsRefusedWholeAndLeavesNoOldMaterials) {
     const struct {

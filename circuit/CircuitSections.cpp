@@ -219,7 +219,8 @@ std::optional<std::u16string> ReadWholeFile(const std::u16string &path) {
     QFile file(QString::fromStdU16String(path));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return QString::fromUtf8(file.readAll()).toStdU16String();
+    const QByteArray bytes = file.readAll();
+    return ToU16(std::string(bytes.constData(), std::size_t(bytes.size())));
 }
 
 }  // namespace
@@ -257,8 +258,8 @@ int WriteCircuitSection(const ONet &net, const std::u16string &path, const std::
     QFile file(QString::fromStdU16String(path));
     if (!file.open(QIODevice::Append))
         return 1;
-    const QByteArray bytes = QString::fromStdU16String(CircuitSectionText(net, section)).toUtf8();
-    const bool written = file.write(bytes) == bytes.size();
+    const std::string bytes = ToU8(CircuitSectionText(net, section));
+    const bool written = file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
     file.close();
     return written ? 0 : 1;
 }

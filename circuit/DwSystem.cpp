@@ -23,7 +23,7 @@ std::optional<std::vector<std::u16string>> ReadLines(const std::u16string &path)
     for (QByteArray line : file.readAll().split('\n')) {
         if (line.endsWith('\r'))
             line.chop(1);
-        lines.push_back(QString::fromUtf8(line).toStdU16String());
+        lines.push_back(ToU16(line.toStdString()));
     }
     return lines;
 }

@@ -114,8 +114,8 @@ bool WriteLedLinking(const OLedLinc &linc, const std::u16string &path, const std
         return false;
     std::u16string text = LedLinkingText(linc);
     text.replace(0, text.find(u'\n'), section);
-    const QByteArray bytes = QString::fromStdU16String(text).toUtf8();
-    return file.write(bytes) == bytes.size();
+    const std::string bytes = ToU8(text);
+    return file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
 }
 
 int ReadLedLinking(OLedLinc &linc, SectionSource &source, const std::u16string &section) {

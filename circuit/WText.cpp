@@ -1,6 +1,6 @@
 #include "circuit/WText.h"
 
-#include <QString>
+#include "platform/Utf16.h"
 
 #include <charconv>
 #include <cmath>
@@ -14,9 +14,9 @@ std::size_t Ix(int i) { return static_cast<std::size_t>(i); }
 
 }  // namespace
 
-std::u16string ToU16(const std::string &text) { return QString::fromUtf8(text).toStdU16String(); }
+std::u16string ToU16(const std::string &text) { return platform::Utf8ToUtf16(text); }
 
-std::string ToU8(const std::u16string &text) { return QString::fromStdU16String(text).toUtf8().toStdString(); }
+std::string ToU8(const std::u16string &text) { return platform::Utf16ToUtf8(text); }
 
 double WTextToDouble(const std::u16string &text) {
     std::string work;

@@ -95,6 +95,23 @@ TEST(CircuitSections, SampleRoundTripsEveryField) {
     EXPECT_EQ(back.Node(back.AddNode(0, 0)).id, 13) << "highest node id 11";
 }
 
+// A name read from bytes that are not UTF-8 ("R" 0xF6 "yalBlue") is saved as those bytes.
+TEST(CircuitSections, NamesThatAreNotUtf8KeepTheirBytesOnSave) {
+    ONet net = Sample();
+    const std::u16string name = u"R\xDCF6yalBlue";
+    net.Contact(3).SetText(ContactText::C, name);
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/lamp.kvr";
+    ASSERT_EQ(WriteCircuitSection(net, path.toStdU16String(), u"%Electric"), 0);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("c=R\xF6yalBlue"));
+    FileSectionSource source(path.toStdU16String());
+    ONet back;
+    ASSERT_EQ(ReadCircuitSection(back, source, u"%Electric"), 0);
+    EXPECT_EQ(back.Contact(3).Text(ContactText::C), name);
+}
+
 TEST(CircuitSections, OlderVersionsAndFaults) {
     // Version 1: no ids, no value lines; ids restart at 1 whatever was loaded before.
     const std::u16string v1 = u"%Electric\nVersion=1\n3\n0.2 0.4\n0.2 0.6\n1 0\n"

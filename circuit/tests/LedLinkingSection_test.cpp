@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -52,6 +53,23 @@ TEST(LedLinkingSection, BlockLineAndRoundTrip) {
     ASSERT_EQ(ReadLedLinking(back, file, u"%LedLinking"), 0);
     EXPECT_EQ(LedLinkingText(back), text);
     EXPECT_FALSE(WriteLedLinking(linc, u"/nonexistent/p.kvr", u"%LedLinking"));
+}
+
+// Names read from bytes that are not UTF-8 ("R" 0xF6 "yalBlue") are saved as those bytes.
+TEST(LedLinkingSection, NamesThatAreNotUtf8KeepTheirBytesOnSave) {
+    OLedLinc linc;
+    ASSERT_EQ(Read(linc, Version(3, u"ID=3;Led=R\xDCF6yalBlue;Name=D\xDCE9;N=1;C=0;|c=0;\n", 1)), 0);
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/p.kvr";
+    ASSERT_TRUE(WriteLedLinking(linc, path.toStdU16String(), u"%LedLinking"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("ID=3;Led=R\xF6yalBlue;Name=D\xE9;N=1;"));
+    OLedLinc back;
+    FileSectionSource source(path.toStdU16String());
+    ASSERT_EQ(ReadLedLinking(back, source, u"%LedLinking"), 0);
+    EXPECT_EQ(back.Block(1).ledTypeName, u"R\xDCF6yalBlue");
+    EXPECT_EQ(back.Block(1).name, u"D\xDCE9");
 }
 
 TEST(LedLinkingSection, Version2SettingsUpgrade) {

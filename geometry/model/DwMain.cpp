@@ -6,6 +6,7 @@
 #include "foundation/Utils.h"
 #include "platform/IniFile.h"
 #include "platform/NumberText.h"
+#include "platform/Utf16.h"
 
 #include <QFontMetrics>
 #include <QPolygon>
@@ -52,9 +53,11 @@ bool OutputTextFileType::Append(const QString &fileName) {
 
 void OutputTextFileType::WriteLine(const QString &line) {
     if (!ok) return;
-    QByteArray bytes = line.toUtf8();
-    bytes.append("\r\n");
-    if (file.write(bytes) != bytes.size()) ok = false;
+    // Bytes that were not UTF-8 when read are written back as they were.
+    std::string bytes = platform::Utf16ToUtf8(
+        std::u16string_view(reinterpret_cast<const char16_t *>(line.constData()), std::size_t(line.size())));
+    bytes += "\r\n";
+    if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) ok = false;
 }
 
 bool OutputTextFileType::Close() {

@@ -27,7 +27,7 @@ using LdClearFn = void (*)();
 using LdReloadFormulasFn = void (*)();
 // Reads the named section ("%LED", versions 1 to 4); 1 success, 0 failure. A
 // file without the section gives an empty set (1). A section cut short or of a
-// version above 4 is refused as a whole (0, with a message): the set stays.
+// version above 4 is refused as a whole (0, with a message): the set is left empty.
 using LdLoadFromFileFn = std::int32_t (*)(const char16_t *file, const char16_t *section);
 // Appends the section, always as version 4; 1 success, 0 failure.
 using LdSaveToFileFn = std::int32_t (*)(const char16_t *file, const char16_t *section);

@@ -25,6 +25,10 @@ std::string WithoutCr(std::string line) {
     return line;
 }
 
+// A line that ends in a carriage return of its own keeps it behind a CR LF,
+// which readers take for the line's end.
+const char *LineEnd(const std::string &line) { return !line.empty() && line.back() == '\r' ? "\r\n" : "\n"; }
+
 // The lines of the section from its section line to its "%END" (or the end of
 // the file); empty when the file has no such section.
 bool SectionLines(std::istream &in, const std::string &section, std::vector<std::string> &lines) {
@@ -62,7 +66,7 @@ class SectionFile {
         path = pattern;
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         for (const std::string &line : lines)
-            out << line << "\n";
+            out << line << LineEnd(line);
         if (!out)
             path.clear();
     }
@@ -133,6 +137,8 @@ std::u16string LedSet::NamedList() const {
 }
 
 bool LedSet::Load(const std::string &path, const std::string &section, std::u16string &error) {
+    // Whatever the file holds, nothing of the project before stays.
+    Clear();
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = platform::Utf8ToUtf16("File " + path + " not found.");
@@ -186,7 +192,8 @@ std::string LedSet::SectionText(const std::string &section) const {
     std::string text = section + "\nVersion=4;\nN=" + std::to_string(Count()) + ";\n";
     for (const auto &type : types) {
         text += "#LED\nName=" + platform::Utf16ToUtf8(type->name) + ";\n";
-        text += platform::Utf16ToUtf8(type->parameters.Str()) + "\n";
+        const std::string parameters = platform::Utf16ToUtf8(type->parameters.Str());
+        text += parameters + LineEnd(parameters);
         const TIvTable &table = type->iv;
         text += "#Ivpc\nN=" + std::to_string(table.Count()) + ";IsOk=" + (table.valid ? "Y" : "N") + ";\n";
         for (int c = 0; c < table.Count(); ++c) {

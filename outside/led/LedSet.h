@@ -12,7 +12,8 @@
 // Types are numbered from 0 here (the exports count from 1).
 //
 // The section is read by the solver's reader (versions 1 to 4) and always written
-// as version 4. A refused read leaves the set as it was.
+// as version 4. A refused read leaves the set empty, so nothing of an earlier
+// project survives it.
 class LedSet {
   public:
     static constexpr const char16_t *NewTypeParameters =

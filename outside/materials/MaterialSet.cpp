@@ -94,6 +94,8 @@ bool MaterialSet::Get(int i, const std::string &key, std::u16string &value) cons
 }
 
 bool MaterialSet::Load(const std::string &path, const std::string &section, std::u16string &error) {
+    // Whatever the file holds, nothing of the project before stays.
+    Clear();
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = platform::Utf8ToUtf16("File " + path + " not found.");
@@ -145,8 +147,10 @@ bool MaterialSet::Load(const std::string &path, const std::string &section, std:
 
 std::string MaterialSet::SectionText(const std::string &section) const {
     std::string text = section + "\n1 " + std::to_string(Count()) + "\n";
+    // A line that ends in a carriage return of its own keeps it behind a CR LF,
+    // which the reader takes for the line's end.
     for (const std::string &line : lines)
-        text += line + "\n";
+        text += line + (!line.empty() && line.back() == '\r' ? "\r\n" : "\n");
     return text + "%END\n";
 }
 

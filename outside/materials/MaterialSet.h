@@ -10,7 +10,7 @@
 //
 // The section as stored: the section line, a line "1 n" (version, count), the n
 // lines, "%END". Failures come back as false with a message; a refused read
-// leaves the set as it was.
+// leaves the set empty, so nothing of an earlier project survives it.
 class MaterialSet {
   public:
     static constexpr int HighestVersion = 4;

@@ -24,7 +24,7 @@ using MtClearFn = void (*)();
 // Reads the named section ("%Materials"): a line "1 n" (version, count), then n
 // lines beginning with "NAME=". A file without the section gives an empty set
 // (1). A section cut short, with a line without "NAME=" or of a version above 4
-// is refused (0, with a message) and the set stays as it was.
+// is refused (0, with a message) and the set is left empty.
 using MtLoadFromFileFn = std::int32_t (*)(const char16_t *file, const char16_t *section);
 // Appends the section to the file.
 using MtSaveToFileFn = std::int32_t (*)(const char16_t *file, const char16_t *section);

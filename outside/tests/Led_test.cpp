@@ -207,7 +207,19 @@ TEST_F(LedTest, FallingTableIsRefusedByTheChecks) {
     EXPECT_NE(Text(ld.LdCheckCharacteristic(1, 300)).find("not monotonic"), std::string::npos);
 }
 
-TEST_F(LedTest, BrokenSectionIsRefusedWholeAndTheSetStays) {
+// A carriage return before a NUL ends the parameters there; saved and read, it
+// stays where it was.
+TEST_F(LedTest, ACarriageReturnAtTheEndOfTheParametersSurvivesSaveAndRead) {
+    ASSERT_TRUE(LoadText("%LED\nVersion=4;\nN=1;\n#LED\nName=A;\nIvDesc=0;\r" + std::string(1, '\0') +
+                         "\n#Ivpc\nN=0;IsOk=N;\n#END\n%END\n"));
+    const std::string first = Saved();
+    EXPECT_NE(first.find("\nIvDesc=0;\r\r\n#Ivpc\n"), std::string::npos) << first;
+    ASSERT_TRUE(Load(folder.File("out.kvr")));
+    EXPECT_EQ(Saved(), first);
+}
+
+// Refused whole, a section leaves no type of the project before it.
+TEST_F(LedTest, BrokenSectionIsRefusedWholeAndLeavesNoOldTypes) {
     const struct {
         const char *name;
         const char *section;
@@ -219,12 +231,12 @@ TEST_F(LedTest, BrokenSectionIsRefusedWholeAndTheSetStays) {
         {"points cut short", "%LED\nVersion=3;\nN=1;\nName=A;\nIvDesc=2;\n#Ivpc\nN=1;IsOk=Y;\nT=300;\n3\n0 0 0 0\n%END\n"},
         {"no count", "%LED\nVersion=4;\n%END\n"},
     };
-    ASSERT_TRUE(Load(ExampleProject()));
-    const std::string list = List();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Load(ExampleProject()));
+        ASSERT_NE(List(), "");
         EXPECT_FALSE(LoadText(c.section));
-        EXPECT_EQ(List(), list);
+        EXPECT_EQ(List(), "");
     }
     WriteBytes(folder.File("none.kvr"), "%Other\n%END\n");
     EXPECT_TRUE(Load(folder.File("none.kvr")));

@@ -82,7 +82,18 @@ TEST_F(MaterialsTest, SaveAppendsAndAFileWithoutTheSectionGivesNoMaterials) {
     EXPECT_EQ(List(), "");
 }
 
-TEST_F(MaterialsTest, BrokenSectionIsRefusedWholeAndTheSetStays) {
+// A carriage return of a material's own, before the CR LF that ends its line,
+// is kept by every save and read.
+TEST_F(MaterialsTest, ACarriageReturnBeforeTheLineEndSurvivesSaveAndRead) {
+    ASSERT_TRUE(LoadText("%Materials\n1 1\nNAME=Glass;COND=1;\r\r\n%END\n"));
+    const std::string first = Saved();
+    EXPECT_EQ(first, "%Materials\n1 1\nNAME=Glass;COND=1;\r\r\n%END\n");
+    ASSERT_TRUE(Load(folder.File("out.kvr")));
+    EXPECT_EQ(Saved(), first);
+}
+
+// Refused whole, a section leaves no material of the project before it.
+TEST_F(MaterialsTest, BrokenSectionIsRefusedWholeAndLeavesNoOldMaterials) {
     const struct {
         const char *name;
         const char *section;
@@ -93,12 +104,12 @@ TEST_F(MaterialsTest, BrokenSectionIsRefusedWholeAndTheSetStays) {
         {"version above 4", "%Materials\n5 1\nNAME=A;COND=1;\n%END\n"},
         {"no count", "%Materials\n1\nNAME=A;\n%END\n"},
     };
-    ASSERT_TRUE(Load(ExampleProject()));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Load(ExampleProject()));
         WriteBytes(folder.File("bad.kvr"), c.section);
         EXPECT_FALSE(Load(folder.File("bad.kvr")));
-        EXPECT_EQ(List(), "Chip|Chip;Silicone|Silicone;PMMA|PMMA;");
+        EXPECT_EQ(List(), "");
     }
 }
 

@@ -97,7 +97,7 @@ ZipListing ListZipMembers(const std::string &archivePath) {
 }
 
 ZipExtraction ExtractZipMember(const std::string &archivePath, const std::string &member,
-                               const std::string &workDir) {
+                               const std::string &workDir, const ZipProgress &progress) {
     ZipExtraction result;
     auto fail = [&](const std::string &reason) {
         result.path.clear();
@@ -113,6 +113,19 @@ ZipExtraction ExtractZipMember(const std::string &archivePath, const std::string
     if (index < 0 || zip_stat_index(archive.get(), zip_uint64_t(index), 0, &stat) != 0)
         return fail("the archive holds no such file.");
     const bool sizeKnown = (stat.valid & ZIP_STAT_SIZE) != 0;
+    const bool packedKnown = (stat.valid & ZIP_STAT_COMP_SIZE) != 0;
+    // What the member may expand to: the viewer's bound, and the ratio to its packed size.
+    const zip_uint64_t ratioBound = packedKnown && stat.comp_size < MaxMemberBytes / MaxExpansionRatio
+                                        ? std::max<zip_uint64_t>(RatioCheckBytes, stat.comp_size * MaxExpansionRatio)
+                                        : MaxMemberBytes;
+    const zip_uint64_t bound = std::min<zip_uint64_t>(MaxMemberBytes, ratioBound);
+    const auto tooLarge = [&](zip_uint64_t size) {
+        return fail("it expands to " + std::to_string(size) + " bytes" +
+                    (size > MaxMemberBytes ? ", more than a results file can hold."
+                                           : ", over " + std::to_string(MaxExpansionRatio) +
+                                                 " times its packed size; the archive looks damaged or hostile."));
+    };
+    if (sizeKnown && stat.size > bound) return tooLarge(stat.size);
 
     const std::string target = workDir + WithSlashes(member);
     const std::filesystem::path folder = std::filesystem::path(target).parent_path();
@@ -139,7 +152,13 @@ ZipExtraction ExtractZipMember(const std::string &archivePath, const std::string
         if (n == 0) break;
         total += zip_uint64_t(n);
         if (sizeKnown && total > stat.size) return fail("the file is larger than the archive says.");
+        if (total > bound) return tooLarge(total);
         if (temp.write(buffer.data(), n) != n) return fail(temp.errorString().toStdString());
+        if (progress && !progress(total, sizeKnown ? stat.size : 0)) {
+            result = {};
+            result.stopped = true;
+            return result;
+        }
     }
     if (sizeKnown && total != stat.size) return fail("the file is shorter than the archive says.");
     if (!temp.flush()) return fail(temp.errorString().toStdString());

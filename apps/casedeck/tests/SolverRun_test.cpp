@@ -380,3 +380,47 @@ TEST(SolverRun, ACopySavedWithoutEditsRunsAsTheShippedExample) {
     ASSERT_NE(expected, "");
     EXPECT_EQ(run(saved), expected);
 }
+
+// A name that is not UTF-8 (one Latin-1 byte) is kept by every section of a save,
+// so the saved lamp still runs: LEDs, circuit and geometry agree on it.
+TEST(SolverRun, ANameThatIsNotUtf8SurvivesASaveAndTheRun) {
+    ScriptedDialogs dialogs;
+    HostLibraries &libraries = RealLibraries();
+    CapturedDialogs messages(LUCIDRA_BIN_DIR);
+    TestFolder folder;
+    std::string text = ReadFile(folder.ExampleCopy());
+    const std::string latin1 = "R\xF6yalBlue";
+    std::size_t names = 0;
+    for (std::size_t at = text.find("RoyalBlue"); at != std::string::npos; at = text.find("RoyalBlue", at)) {
+        text.replace(at, 9, latin1);
+        ++names;
+    }
+    ASSERT_GE(names, 5u);
+    const std::string original = folder.File("original.kvr");
+    const std::string project = folder.File("latin1.kvr");
+    beamrun_testing::WriteText(original, text);
+    beamrun_testing::WriteText(project, text);
+    {
+        CasedeckWindow window(libraries);
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+        window.findChild<QAction *>("ActionSave")->trigger();
+        EXPECT_TRUE(window.close());
+    }
+    EXPECT_TRUE(messages.boxes.empty());
+
+    const std::string saved = ReadFile(project);
+    std::size_t kept = 0;
+    for (std::size_t at = saved.find(latin1); at != std::string::npos; at = saved.find(latin1, at + 1))
+        ++kept;
+    EXPECT_EQ(kept, names);
+    EXPECT_EQ(saved.find("R?yalBlue"), std::string::npos);
+
+    const auto run = [](const std::string &file) {
+        beamrun_testing::Run run = beamrun_testing::RunBeamrun({"--no-progress", "--Nray=20000", "--threads=1", file});
+        EXPECT_EQ(run.status, 0) << run.output;
+        return LampLines(run.output);
+    };
+    const std::string expected = run(original);
+    ASSERT_NE(expected, "");
+    EXPECT_EQ(run(project), expected);
+}

@@ -682,11 +682,13 @@ TEST_F(DwKontGrids, AStaleGridLeavesGridsButNotBlocks) {
 TEST_F(DwKontGrids, BlocksSectionLinesAndTags) {
     const LampBlocks lamp = BuildLamp(*doc);
     doc->Contours[lamp.upper].Description.clear();
+    // A name read from bytes that are not UTF-8 ("R" 0xF6 "yalBlue") is written back as those bytes.
+    doc->Contours[lamp.lower].Description.replace(QStringLiteral("Copper"), QStringLiteral("R\xDCF6yalBlue"));
     const QByteArray text = Sections(*doc, &DwgComplete::WriteBlocksSection);
     QByteArray lines = "#LINES ";
     for (const KonturObjectRecType &e : doc->Contours[lamp.lower].Objects) lines += " " + QByteArray::number(e.EdgeId);
     const QByteArray lower = "#BLOCK_" + QByteArray::number(lamp.lower) + "\r\n" + lines +
-                             "\r\n#WHAT Copper\r\n#NAME Base\r\n#FEATURES -\r\n#GRID #GR" +
+                             "\r\n#WHAT R\xF6yalBlue\r\n#NAME Base\r\n#FEATURES -\r\n#GRID #GR" +
                              QByteArray::number(lamp.lower) + "\r\n";
     EXPECT_TRUE(text.contains(lower)) << text.toStdString();
     EXPECT_TRUE(text.contains("#WHAT -\r\n#NAME -\r\n#FEATURES -\r\n"));

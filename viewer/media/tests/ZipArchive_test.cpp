@@ -156,6 +156,62 @@ TEST(ZipArchive, DamagedArchivesSayWhy) {
     EXPECT_TRUE(IsEmptyFolder(work));
 }
 
+// A 1,674-byte archive whose member holds 2 GiB of zeros (bzip2) is refused
+// before a byte is written; so is a smaller bomb by its ratio, while a small
+// member of zeros and a stop leave the folder as a user expects.
+TEST(ZipArchive, WhatAMemberExpandsToIsBounded) {
+    testing::ScratchFolder scratch;
+    const std::string work = scratch.Root() + "Data/";
+    std::filesystem::create_directory(work);
+    const std::string bomb = LUCIDRA_SOURCE_DIR "/viewer/media/tests/data/bomb_2gib_bzip2.zip";
+    EXPECT_EQ(ListZipMembers(bomb).members, std::vector<std::string>{"big.cgs"});
+    ZipExtraction got = ExtractZipMember(bomb, "big.cgs", work);
+    EXPECT_EQ(got.path, "");
+    EXPECT_EQ(got.error, "Can't extract big.cgs from " + bomb +
+                             ": it expands to 2147483648 bytes, more than a results file can hold.");
+    EXPECT_TRUE(IsEmptyFolder(work));
+
+    if (zip_compression_method_supported(ZIP_CM_BZIP2, 1)) {
+        const std::string zip = scratch.Root() + "zeros.zip";
+        const std::string small(900 * 1024, '\0'), large(3 << 20, '\0');
+        int code = 0;
+        zip_t *archive = zip_open(zip.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        ASSERT_NE(archive, nullptr);
+        for (const auto &[name, data] : {std::pair{"small.cgs", &small}, std::pair{"large.cgs", &large}}) {
+            const zip_int64_t index =
+                zip_file_add(archive, name, zip_source_buffer(archive, data->data(), data->size(), 0), 0);
+            ASSERT_GE(index, 0);
+            zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_BZIP2, 9);
+        }
+        ASSERT_EQ(zip_close(archive), 0);
+        got = ExtractZipMember(zip, "large.cgs", work);
+        EXPECT_EQ(got.error.rfind("Can't extract large.cgs from " + zip + ": it expands to 3145728 bytes, over 1000 "
+                                  "times its packed size",
+                                  0),
+                  0u)
+            << got.error;
+        EXPECT_TRUE(IsEmptyFolder(work));
+        got = ExtractZipMember(zip, "small.cgs", work);
+        EXPECT_EQ(got.error, "");
+        EXPECT_EQ(std::filesystem::file_size(got.path), small.size());
+        std::filesystem::remove(got.path);
+    }
+
+    // A stop from the progress leaves nothing and says nothing.
+    MakeZip(scratch.Root() + "lamp.zip", {{"led.cgs", std::string(200000, 'x')}});
+    int calls = 0;
+    got = ExtractZipMember(scratch.Root() + "lamp.zip", "led.cgs", work, [&](std::uint64_t written, std::uint64_t size) {
+        EXPECT_EQ(size, 200000u);
+        EXPECT_GT(written, 0u);
+        return ++calls < 2;
+    });
+    EXPECT_TRUE(got.stopped);
+    EXPECT_EQ(got.error, "");
+    EXPECT_EQ(got.path, "");
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(IsEmptyFolder(work));
+}
+
 TEST(ZipArchive, EncryptedMemberIsRefused) {
     testing::ScratchFolder scratch;
     const std::string zip = scratch.Root() + "locked.zip";

@@ -38,8 +38,9 @@ void AppendEscaped(QByteArray &out, const QString &text) {
             out += "\\line ";
         } else if (u >= 0x20 && u < 0x80) {
             out += char(u);
-        } else if (u >= 0x80) {
-            // Signed 16 bits, with "?" for readers that cannot show it.
+        } else {
+            // Signed 16 bits, with "?" for readers that cannot show it; control
+            // characters too, so that none is lost.
             out += "\\u" + QByteArray::number(int(std::int16_t(u))) + '?';
         }
     }
@@ -428,8 +429,10 @@ QByteArray WriteRtf(const QTextDocument &document) {
             body += CharFormatCodes(fragment.charFormat(), fonts, colors);
             AppendEscaped(body, fragment.text());
         }
+        // The codes before a paragraph mark give the next paragraph's own format
+        // (what typing into it starts with), as the reader takes them.
         if (block.next().isValid()) {
-            body += CharFormatCodes(block.charFormat(), fonts, colors);
+            body += CharFormatCodes(block.next().charFormat(), fonts, colors);
             body += "\\par\r\n";
         }
     }

@@ -2,6 +2,7 @@
 
 #include "foundation/FDialogs.h"
 #include "viewer/media/ZipArchive.h"
+#include "viewer/model/Utils.h"
 #include "viewer/ui/media/FolderBrowser.h"
 
 #include <QApplication>
@@ -10,9 +11,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace viewer {
 
@@ -39,14 +43,26 @@ TFormSelZipFiles::TFormSelZipFiles(const QString &allowedExtensions, const QStri
     working->hide();
     open = new QPushButton("Open", this);
     open->setObjectName("BitBtnOpen");
-    auto *cancel = new QPushButton("Cancel", this);
+    cancel = new QPushButton("Cancel", this);
     cancel->setObjectName("BitBtnClose");
     open->setAutoDefault(false);
     cancel->setAutoDefault(false);
+    progress = new QProgressBar(this);
+    progress->setObjectName("ProgressExtract");
+    progress->setRange(0, 100);
+    progress->hide();
+    stop = new QPushButton("Stop", this);
+    stop->setObjectName("BitBtnStop");
+    stop->setAutoDefault(false);
+    stop->hide();
 
+    auto *extractRow = new QHBoxLayout;
+    extractRow->addWidget(progress, 1);
+    extractRow->addWidget(stop);
     auto *right = new QVBoxLayout;
     right->addWidget(members, 1);
     right->addWidget(working);
+    right->addLayout(extractRow);
     auto *lists = new QHBoxLayout;
     lists->addWidget(browser, 1);
     lists->addLayout(right, 1);
@@ -62,6 +78,7 @@ TFormSelZipFiles::TFormSelZipFiles(const QString &allowedExtensions, const QStri
     connect(members, &QListWidget::itemDoubleClicked, this, [this] { AcceptSelect(); });
     connect(open, &QPushButton::clicked, this, [this] { AcceptSelect(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(stop, &QPushButton::clicked, this, [this] { stopRequested = true; });
     browser->List()->installEventFilter(this);
     members->installEventFilter(this);
     resize(640, 420);
@@ -96,7 +113,13 @@ void TFormSelZipFiles::AcceptSelect() {
         return;
     }
     const QString archive = browser->Folder() + browser->SelectedName();
-    const ZipExtraction extraction = ExtractZipMember(archive.toStdString(), member, workFolder.toStdString());
+    SetExtracting(true);
+    const ZipExtraction extraction =
+        ExtractZipMember(archive.toStdString(), member, workFolder.toStdString(),
+                         [this](std::uint64_t written, std::uint64_t size) { return ExtractionGoesOn(written, size); });
+    SetExtracting(false);
+    if (extraction.stopped)
+        return;
     if (!extraction.error.empty()) {
         ErrorBox(this, QString::fromStdString(extraction.error), Caption);
         return;
@@ -104,6 +127,42 @@ void TFormSelZipFiles::AcceptSelect() {
     choice = {QString::fromStdString(extraction.path), archive,
               QString::fromStdString(ZipDisplayName(archive.toStdString(), member))};
     accept();
+}
+
+void TFormSelZipFiles::reject() {
+    if (extracting)
+        stopRequested = true;
+    else
+        QDialog::reject();
+}
+
+void TFormSelZipFiles::SetExtracting(bool on) {
+    extracting = on;
+    stopRequested = false;
+    progressTick = 0;
+    working->setText(on ? "Extracting file..." : "Working...");
+    working->setVisible(on);
+    progress->setValue(0);
+    progress->setVisible(on);
+    stop->setVisible(on);
+    // Only "Stop" answers while the member is written.
+    browser->setEnabled(!on);
+    members->setEnabled(!on);
+    open->setEnabled(!on && members->count() > 0);
+    cancel->setEnabled(!on);
+    if (on)
+        stop->setFocus();
+}
+
+bool TFormSelZipFiles::ExtractionGoesOn(std::uint64_t written, std::uint64_t size) {
+    // The window is kept alive every 100 ms, and at once the first time.
+    if (progressTick == 0 || TicksPassed(progressTick, 100)) {
+        progressTick = GetTicks() | 1;
+        if (size > 0)
+            progress->setValue(int(std::min<std::uint64_t>(100, written * 100 / size)));
+        QCoreApplication::processEvents();
+    }
+    return !stopRequested;
 }
 
 bool TFormSelZipFiles::eventFilter(QObject *watched, QEvent *event) {

@@ -228,6 +228,36 @@ TEST(FrameRtf, BulletsTravelThroughRtf) {
     EXPECT_EQ(bulleted(*frame.Editor()->document()), "---");
 }
 
+// Saved and read, the report saves to the same RTF: paragraph marks keep the
+// format of the paragraph they open (a bullet list before them included), and
+// control characters survive the first save.
+TEST(FrameRtf, SaveAndReadIsAFixedPoint) {
+    const struct {
+        const char *name;
+        const char *markup;
+        int bulleted;  // the paragraph given a bullet, -1 none
+    } cases[] = {
+        {"sizes change at line ends", "Title {CB16}big\n{CN10}small\nlast", -1},
+        {"a bullet list before a paragraph", "one\n{CB14}two\n{CN9}three", 1},
+        {"control characters", "a\x01b\x1f c\x0b d\te", -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TFrameRtf frame;
+        frame.FormatText(c.markup);
+        if (c.bulleted >= 0) {
+            frame.SetToolsVisible(true);
+            frame.Editor()->setTextCursor(QTextCursor(frame.Editor()->document()->findBlockByNumber(c.bulleted)));
+            frame.findChild<QToolButton *>("BulletsButton")->click();
+        }
+        const QByteArray first = frame.RichText();
+        TFrameRtf loaded;
+        ASSERT_TRUE(loaded.SetRichText(first));
+        EXPECT_EQ(loaded.Editor()->toPlainText(), frame.Editor()->toPlainText());
+        EXPECT_EQ(loaded.RichText(), first);
+    }
+}
+
 TEST(FrameRtf, PrintOpenAndSaveGoThroughTheirDialogs) {
     QTemporaryDir dir;
     testing::RecordingDialogs boxes;

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -100,6 +101,58 @@ TEST_F(ArchiveDialog, ADamagedArchiveSaysSoAndOffersNothing) {
     EXPECT_EQ(dialog.findChild<QListWidget *>("ListBoxArchive")->count(), 0);
     EXPECT_FALSE(dialog.findChild<QPushButton *>("BitBtnOpen")->isEnabled());
     EXPECT_TRUE(QDir(work).isEmpty());
+}
+
+// A member that would expand to 2 GiB is refused with a box; a long extraction
+// shows its progress and "Stop" ends it, leaving the dialog open and the work
+// folder empty.
+TEST_F(ArchiveDialog, ABombIsRefusedAndStopEndsAnExtraction) {
+    ASSERT_TRUE(QFile::copy(LUCIDRA_SOURCE_DIR "/viewer/media/tests/data/bomb_2gib_bzip2.zip",
+                            root.filePath("archives/bomb.zip")));
+    {
+        int code = 0;
+        zip_t *archive = zip_open(root.filePath("archives/results.zip").toUtf8().constData(), 0, &code);
+        ASSERT_NE(archive, nullptr);
+        static const std::string large(1 << 20, 'x');
+        zip_source_t *source = zip_source_buffer(archive, large.data(), large.size(), 0);
+        ASSERT_GE(zip_file_add(archive, "large.cgs", source, 0), 0);
+        ASSERT_EQ(zip_close(archive), 0);
+    }
+    TFormSelZipFiles dialog(".cgs;.vf", root.filePath("archives"), work);
+    dialog.show();
+    auto *files = dialog.Browser()->List();
+    const QList<QListWidgetItem *> bombItem = files->findItems("bomb.zip", Qt::MatchEndsWith);
+    ASSERT_EQ(bombItem.size(), 1);
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(bombItem[0]).center());
+    ASSERT_EQ(dialog.Browser()->SelectedName(), "bomb.zip");
+    Choose(dialog, "big.cgs");
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0], "ZIP files: Can't extract big.cgs from " + dialog.Browser()->Folder() +
+                                  "bomb.zip: it expands to 2147483648 bytes, more than a results file can hold.");
+    EXPECT_TRUE(QDir(work).isEmpty());
+    EXPECT_TRUE(dialog.isVisible());
+
+    const QList<QListWidgetItem *> resultsItem = files->findItems("results.zip", Qt::MatchEndsWith);
+    ASSERT_EQ(resultsItem.size(), 1);
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(resultsItem[0]).center());
+    auto *stop = dialog.findChild<QPushButton *>("BitBtnStop");
+    ASSERT_NE(stop, nullptr);
+    EXPECT_FALSE(stop->isVisible());
+    bool stopShown = false, progressShown = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        stopShown = stop->isVisible() && stop->isEnabled();
+        progressShown = dialog.findChild<QWidget *>("ProgressExtract")->isVisible();
+        QTest::mouseClick(stop, Qt::LeftButton);
+    });
+    Choose(dialog, "large.cgs");
+    EXPECT_TRUE(stopShown);
+    EXPECT_TRUE(progressShown);
+    EXPECT_FALSE(stop->isVisible());
+    EXPECT_EQ(boxes.boxes.size(), 1);
+    EXPECT_TRUE(QDir(work).isEmpty());
+    EXPECT_TRUE(dialog.Choice().extracted.isEmpty());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.findChild<QPushButton *>("BitBtnOpen")->isEnabled());
 }
 
 }  // namespace

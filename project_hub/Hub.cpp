@@ -307,8 +307,16 @@ bool Hub::LoadFromFile(const std::u16string &file) {
                                     ("casedeck-previous-" + std::to_string(::getpid()) + ".kvr"))
                                        .string();
         std::string error;
-        if (!keptCopy.Create(target, &error) || !WriteParts(keptCopy.Path(), &error)) {
-            Message(error + " The open project could not be kept aside, so " + path + " was not opened.");
+        bool kept = false;
+        std::vector<LibraryBox> shown;
+        {
+            GatheredBoxes boxes(Library(Dialog));
+            kept = keptCopy.Create(target, &error) && WriteParts(keptCopy.Path(), &error);
+            shown = boxes.Take();
+        }
+        if (!kept) {
+            Message(error + (shown.empty() ? std::string() : " " + JoinedBoxes(shown)) +
+                    " The open project could not be kept aside, so " + path + " was not opened.");
             return false;
         }
         restoreFile = keptCopy.Path();

@@ -76,6 +76,24 @@ TEST_F(DialogLibrary, EveryBoxGoesToTheCaptureWithItsTextsAndReturnsItsAnswer) {
     EXPECT_NE(Entry<IsRealInStringFn>(library, "IsRealInString"), nullptr);
 }
 
+TEST_F(DialogLibrary, WhileGatheringOnlyTheQuestionsAreAsked) {
+    auto setGather = Entry<DlgSetGatherFn>(library, "DlgSetGather");
+    ASSERT_NE(setGather, nullptr);
+    Recorder gathered;
+    ASSERT_EQ(setGather(&Recorder::Capture, &gathered), 1);
+    for (const char *entry : {"DlgInformation", "DlgInformationAutoHide", "DlgStop", "DlgExclamation", "DlgYesNo"})
+        Entry<DlgYesNoFn>(library, entry)(nullptr, u"Invalid file format.", u"Phosphor");
+    setGather(nullptr, nullptr);
+    Entry<DlgStopFn>(library, "DlgStop")(nullptr, u"After.", u"Phosphor");
+
+    ASSERT_EQ(gathered.boxes.size(), 4u);
+    EXPECT_EQ(gathered.boxes[2].entry, "DlgStop");
+    EXPECT_EQ(gathered.boxes[2].caption, "Phosphor");
+    ASSERT_EQ(recorder.boxes.size(), 2u);
+    EXPECT_EQ(recorder.boxes[0].entry, "DlgYesNo");
+    EXPECT_EQ(recorder.boxes[1].text, "After.");
+}
+
 TEST_F(DialogLibrary, RealNumbersAreRecognisedInText) {
     auto isReal = Entry<IsRealInStringFn>(library, "IsRealInString");
     ASSERT_NE(isReal, nullptr);

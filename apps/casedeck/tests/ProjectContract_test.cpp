@@ -169,61 +169,62 @@ TEST(ProjectContract, EveryEditOnAPageIsAnUnsavedChangeThatSaveWritesAndOpenRead
     struct Case {
         const char *name;
         std::function<void(CasedeckWindow &)> edit;
-        std::function<bool(const std::string &)> saved;  // the edit, in the saved file
+        // The edit in the saved file: the section holds the text, or no longer does.
+        const char *section, *text;
+        bool holds = true;
+    };
+    const auto newEntry = [](int pageType, const char *pageName, const char *name) {
+        return [=](CasedeckWindow &w) {
+            QWidget *page = ShowPage(w, pageType, pageName);
+            TypeInto(page, "EditName", name);
+            ClickButton(page, "ButtonNew");
+        };
+    };
+    const auto apply = [](int pageType, const char *pageName, const char *list, const char *item,
+                          const char *field, const char *value) {
+        return [=](CasedeckWindow &w) {
+            QWidget *page = ShowPage(w, pageType, pageName);
+            ClickItem(page, list, item);
+            TypeInto(page, field, value);
+            ClickButton(page, "ButtonApply");
+        };
+    };
+    const auto newNamed = [](int pageType, const char *pageName, const char *button, const char *name) {
+        return [=](CasedeckWindow &w) { NewThroughNameDialog(ShowPage(w, pageType, pageName), button, name); };
+    };
+    const auto circuitMode = [](CasedeckWindow &w) {
+        QWidget *page = ShowPage(w, 9, "TFormTest");
+        QTest::mouseClick(Find<QRadioButton>(page, "RadioButtonCircuit"), Qt::LeftButton, {}, QPoint(8, 8));
+        return page;
     };
     const Case cases[] = {
-        {"Lamp: a point typed", [](CasedeckWindow &w) { TypePoint(w, 1, "X=3 Y=3"); },
-         [](const std::string &f) { return Section(f, "%Geometry").find("Number of points=32\n") != std::string::npos; }},
-        {"Dice: a point typed", [](CasedeckWindow &w) { TypePoint(w, 2, "X=300 Y=300"); },
-         [](const std::string &f) { return Section(f, "%ActiveGeometry").find("Number of points=5\n") != std::string::npos; }},
-        {"Materials: a new material", [](CasedeckWindow &w) { AddMaterial(w, "Glass"); },
-         [](const std::string &f) { return Section(f, "%Materials").find("NAME=Glass;") != std::string::npos; }},
-        {"Materials: a property applied",
-         [](CasedeckWindow &w) {
-             QWidget *page = ShowPage(w, 4, "TFormMaterials");
-             ClickItem(page, "ListMaterials", "Silicone");
-             TypeInto(page, "COND", "0.25");
-             ClickButton(page, "ButtonApply");
-         },
-         [](const std::string &f) { return Section(f, "%Materials").find("NAME=Silicone;COND=0.25;") != std::string::npos; }},
-        {"LED Characteristics: a new type",
-         [](CasedeckWindow &w) {
-             QWidget *page = ShowPage(w, 6, "TFormLED");
-             TypeInto(page, "EditName", "Amber");
-             ClickButton(page, "ButtonNew");
-         },
-         [](const std::string &f) { return Section(f, "%LED").find("Name=Amber;") != std::string::npos; }},
-        {"LED Characteristics: a field applied",
-         [](CasedeckWindow &w) {
-             QWidget *page = ShowPage(w, 6, "TFormLED");
-             ClickItem(page, "ListTypes", "RoyalBlue");
-             TypeInto(page, "WlMax", "455");
-             ClickButton(page, "ButtonApply");
-         },
-         [](const std::string &f) { return Section(f, "%LED").find("WlMax=455;") != std::string::npos; }},
-        {"Phosphor: a new phosphor",
-         [](CasedeckWindow &w) { NewThroughNameDialog(ShowPage(w, 7, "Form_Phosphor"), "BitBtnPhosphNew", "Nitride"); },
-         [](const std::string &f) { return Section(f, "%Glowmix").find("Name=Nitride;") != std::string::npos; }},
-        {"Conversion: a new medium",
-         [](CasedeckWindow &w) { NewThroughNameDialog(ShowPage(w, 8, "Form_Conversion"), "BitBtnConvNew", "Cool white"); },
-         [](const std::string &f) { return Section(f, "%Conversion").find("Name=Cool white;") != std::string::npos; }},
+        {"Lamp: a point typed", [](CasedeckWindow &w) { TypePoint(w, 1, "X=3 Y=3"); }, "%Geometry",
+         "Number of points=32\n"},
+        {"Dice: a point typed", [](CasedeckWindow &w) { TypePoint(w, 2, "X=300 Y=300"); }, "%ActiveGeometry",
+         "Number of points=5\n"},
+        {"Materials: a new material", newEntry(4, "TFormMaterials", "Glass"), "%Materials", "NAME=Glass;"},
+        {"Materials: a property applied", apply(4, "TFormMaterials", "ListMaterials", "Silicone", "COND", "0.25"),
+         "%Materials", "NAME=Silicone;COND=0.25;"},
+        {"LED Characteristics: a new type", newEntry(6, "TFormLED", "Amber"), "%LED", "Name=Amber;"},
+        {"LED Characteristics: a field applied", apply(6, "TFormLED", "ListTypes", "RoyalBlue", "WlMax", "455"),
+         "%LED", "WlMax=455;"},
+        {"Phosphor: a new phosphor", newNamed(7, "Form_Phosphor", "BitBtnPhosphNew", "Nitride"), "%Glowmix",
+         "Name=Nitride;"},
+        {"Conversion: a new medium", newNamed(8, "Form_Conversion", "BitBtnConvNew", "Cool white"), "%Conversion",
+         "Name=Cool white;"},
         {"Circuit: an element deleted",
-         [](CasedeckWindow &w) {
-             QWidget *page = ShowPage(w, 9, "TFormTest");
-             QTest::mouseClick(Find<QRadioButton>(page, "RadioButtonCircuit"), Qt::LeftButton, {}, QPoint(8, 8));
+         [circuitMode](CasedeckWindow &w) {
+             QWidget *page = circuitMode(w);
              ClickItem(page, "ListBox1", "R=");
              QTest::mouseClick(Find<QWidget>(page, "BitBtnDelete"), Qt::LeftButton);
          },
-         [](const std::string &f) {
-             const std::string circuit = Section(f, "%Electric");
-             return !circuit.empty() && circuit.find("c=5.6") == std::string::npos;
-         }},
-        {"Circuit: the current mode",
-         [](CasedeckWindow &w) {
-             QWidget *page = ShowPage(w, 9, "TFormTest");
-             QTest::mouseClick(Find<QRadioButton>(page, "RadioButtonCircuit"), Qt::LeftButton, {}, QPoint(8, 8));
-         },
-         [](const std::string &f) { return Section(f, "%LedLinking").find("CurrentSettings=1;") != std::string::npos; }},
+         "%Electric", "c=5.6", false},
+        {"Circuit: the current mode", [circuitMode](CasedeckWindow &w) { circuitMode(w); }, "%LedLinking",
+         "CurrentSettings=1;"},
+    };
+    const auto saved = [](const Case &c, const std::string &file) {
+        const std::string section = Section(file, c.section);
+        return !section.empty() && (section.find(c.text) != std::string::npos) == c.holds;
     };
 
     ScriptedDialogs dialogs;
@@ -240,7 +241,7 @@ TEST(ProjectContract, EveryEditOnAPageIsAnUnsavedChangeThatSaveWritesAndOpenRead
         const std::string project = folder.ExampleCopy("edited " + std::to_string(n) + ".kvr");
         ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
         ASSERT_FALSE(window.IsModified());
-        ASSERT_FALSE(c.saved(ReadFile(project)));
+        ASSERT_FALSE(saved(c, ReadFile(project)));
 
         c.edit(window);
         window.grab();  // the title follows the counters on the next paint of the frame at the latest
@@ -248,7 +249,7 @@ TEST(ProjectContract, EveryEditOnAPageIsAnUnsavedChangeThatSaveWritesAndOpenRead
         EXPECT_TRUE(window.windowTitle().contains("[*]"));
         EXPECT_FALSE(SaveThroughMenu(window, project));
         EXPECT_FALSE(window.IsModified());
-        EXPECT_TRUE(c.saved(ReadFile(project)));
+        EXPECT_TRUE(saved(c, ReadFile(project)));
 
         // Read back by every library and written again from what they read.
         ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
@@ -256,7 +257,7 @@ TEST(ProjectContract, EveryEditOnAPageIsAnUnsavedChangeThatSaveWritesAndOpenRead
         const std::string again = folder.File("again " + std::to_string(n) + ".kvr");
         SaveAsThroughMenu(window, again);
         EXPECT_EQ(window.FileName().toStdString(), again);
-        EXPECT_TRUE(c.saved(ReadFile(again)));
+        EXPECT_TRUE(saved(c, ReadFile(again)));
     }
     EXPECT_TRUE(messages.boxes.empty()) << messages.boxes.front();
     EXPECT_TRUE(dialogs.boxes.empty());

@@ -101,16 +101,24 @@ void WriteFile(const std::string &path, const std::string &text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// The example opened in a shown casedeck, its Circuit tab current.
-struct CircuitTab {
-    explicit CircuitTab(const std::string &project) : window(RealLibraries()) {
+// A copy of the example open in a shown casedeck with its Circuit tab current;
+// the shell's boxes and the libraries' boxes are recorded.
+class CircuitTabs : public ::testing::Test {
+  protected:
+    void SetUp() override {
         window.resize(1250, 800);
         window.show();
         QApplication::setActiveWindow(&window);
-        EXPECT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
         page = ShowPage(window, 9, "TFormTest");
+        ASSERT_NE(page, nullptr);
     }
-    CasedeckWindow window;
+    ScriptedDialogs dialogs;
+    HostLibraries &libraries = RealLibraries();
+    CapturedDialogs messages{LUCIDRA_BIN_DIR};
+    TestFolder folder;
+    const std::string project = folder.ExampleCopy();
+    CasedeckWindow window{libraries};
     QWidget *page = nullptr;
 };
 
@@ -257,38 +265,29 @@ TEST(CircuitRoad, DrawEditUndoRedoAndCount) {
 
 // "Load " takes the circuit of another project: an edit, so Exit asks, and the
 // save keeps it. A file without a circuit is refused and changes nothing.
-TEST(CircuitRoad, LoadButtonReplacesTheCircuitAsAnEdit) {
-    ScriptedDialogs dialogs;
-    RealLibraries();
-    CapturedDialogs messages(LUCIDRA_BIN_DIR);
-    TestFolder folder;
-    const std::string project = folder.ExampleCopy();
+TEST_F(CircuitTabs, LoadButtonReplacesTheCircuitAsAnEdit) {
     std::string other = ReadFile(project);
     other.replace(other.find("c=5.6"), 5, "c=8.2");
     WriteFile(folder.File("other.kvr"), other);
     WriteFile(folder.File("none.kvr"), "no circuit here\n");
-    {
-        CircuitTab tab(project);
-        ASSERT_NE(tab.page, nullptr);
-        ASSERT_FALSE(tab.window.IsModified());
+    ASSERT_FALSE(window.IsModified());
 
-        AnswerFileQuestion(folder.File("none.kvr"));
-        ClickButton(tab.page, "BitBtnLoad");
-        ASSERT_EQ(messages.boxes.size(), 1u);
-        EXPECT_EQ(messages.boxes[0], "Failed to load the circuit from " + folder.File("none.kvr") + ".");
-        EXPECT_NE(Entry(tab.page, "R=5.6"), nullptr);
-        EXPECT_FALSE(tab.window.IsModified());
+    AnswerFileQuestion(folder.File("none.kvr"));
+    ClickButton(page, "BitBtnLoad");
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_EQ(messages.boxes[0], "Failed to load the circuit from " + folder.File("none.kvr") + ".");
+    EXPECT_NE(Entry(page, "R=5.6"), nullptr);
+    EXPECT_FALSE(window.IsModified());
 
-        AnswerFileQuestion(folder.File("other.kvr"));
-        ClickButton(tab.page, "BitBtnLoad");
-        EXPECT_NE(Entry(tab.page, "R=8.2"), nullptr);
-        EXPECT_TRUE(tab.window.IsModified());
-        dialogs.answer = MrCancel;
-        EXPECT_FALSE(tab.window.close());
-        EXPECT_EQ(dialogs.boxes, std::vector<std::string>{"Save changes to " + project + "?"});
-        ASSERT_TRUE(tab.window.SaveProject());
-        EXPECT_TRUE(tab.window.close());
-    }
+    AnswerFileQuestion(folder.File("other.kvr"));
+    ClickButton(page, "BitBtnLoad");
+    EXPECT_NE(Entry(page, "R=8.2"), nullptr);
+    EXPECT_TRUE(window.IsModified());
+    dialogs.answer = MrCancel;
+    EXPECT_FALSE(window.close());
+    EXPECT_EQ(dialogs.boxes, std::vector<std::string>{"Save changes to " + project + "?"});
+    ASSERT_TRUE(window.SaveProject());
+    EXPECT_TRUE(window.close());
     EXPECT_NE(ReadFile(project).find("c=8.2"), std::string::npos);
     EXPECT_EQ(messages.boxes.size(), 1u);
 }
@@ -296,33 +295,26 @@ TEST(CircuitRoad, LoadButtonReplacesTheCircuitAsAnEdit) {
 // "Full Time" typed and saved with Ctrl+S at once is the value saved; every change
 // of a run time counts, a text that is no number is refused, and New brings back
 // the default times.
-TEST(CircuitRoad, RunTimesAreSavedAsTypedAndCounted) {
-    ScriptedDialogs dialogs;
-    RealLibraries();
-    CapturedDialogs messages(LUCIDRA_BIN_DIR);
-    TestFolder folder;
-    const std::string project = folder.ExampleCopy();
-    CircuitTab tab(project);
-    ASSERT_NE(tab.page, nullptr);
-    QTest::mouseClick(Find<QRadioButton>(tab.page, "RadioButtonCircuit"), Qt::LeftButton, {}, QPoint(8, 8));
-    ASSERT_TRUE(tab.window.SaveProject());
-    ASSERT_FALSE(tab.window.IsModified());
-    auto *full = Find<QLineEdit>(tab.page, "EditTime");
-    auto *step = Find<QLineEdit>(tab.page, "EditStep");
+TEST_F(CircuitTabs, RunTimesAreSavedAsTypedAndCounted) {
+    QTest::mouseClick(Find<QRadioButton>(page, "RadioButtonCircuit"), Qt::LeftButton, {}, QPoint(8, 8));
+    ASSERT_TRUE(window.SaveProject());
+    ASSERT_FALSE(window.IsModified());
+    auto *full = Find<QLineEdit>(page, "EditTime");
+    auto *step = Find<QLineEdit>(page, "EditStep");
     EXPECT_EQ(full->text(), "10") << "the example's run time";
 
     full->setFocus();
-    TypeInto(tab.page, "EditTime", "50");
-    EXPECT_TRUE(tab.window.IsModified());
+    TypeInto(page, "EditTime", "50");
+    EXPECT_TRUE(window.IsModified());
     ASSERT_TRUE(full->hasFocus());
     QTest::keyClick(full, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_FALSE(tab.window.IsModified()) << "Ctrl+S saved";
+    EXPECT_FALSE(window.IsModified()) << "Ctrl+S saved";
     EXPECT_NE(ReadFile(project).find("MaxTime=5.0000e+01;"), std::string::npos);
 
-    TypeInto(tab.page, "EditStep", "0,5");
-    EXPECT_TRUE(tab.window.IsModified());
-    TypeInto(tab.page, "EditTime", "abc");
-    ASSERT_TRUE(tab.window.SaveProject());
+    TypeInto(page, "EditStep", "0,5");
+    EXPECT_TRUE(window.IsModified());
+    TypeInto(page, "EditTime", "abc");
+    ASSERT_TRUE(window.SaveProject());
     ASSERT_EQ(messages.boxes.size(), 1u);
     EXPECT_EQ(messages.boxes[0], "Full Time, ms: must be a number.");
     EXPECT_EQ(full->text(), "50");
@@ -330,7 +322,7 @@ TEST(CircuitRoad, RunTimesAreSavedAsTypedAndCounted) {
     EXPECT_NE(saved.find("MaxTime=5.0000e+01;"), std::string::npos);
     EXPECT_NE(saved.find("TimeStep=5.0000e-01;"), std::string::npos);
 
-    ASSERT_TRUE(tab.window.NewProject());
+    ASSERT_TRUE(window.NewProject());
     EXPECT_EQ(full->text(), "100");
     EXPECT_EQ(step->text(), "0.01");
     EXPECT_EQ(messages.boxes.size(), 1u);
@@ -339,18 +331,12 @@ TEST(CircuitRoad, RunTimesAreSavedAsTypedAndCounted) {
 
 // A run that ends while another tab is shown leaves its results window hidden
 // until the Circuit tab is shown again; it goes with the tab.
-TEST(CircuitRoad, ResultsWindowGoesWithTheCircuitTab) {
-    ScriptedDialogs dialogs;
-    RealLibraries();
-    CapturedDialogs messages(LUCIDRA_BIN_DIR);
-    TestFolder folder;
-    CircuitTab tab(folder.ExampleCopy());
-    ASSERT_NE(tab.page, nullptr);
-    QTest::mouseClick(Find<QRadioButton>(tab.page, "RadioButtonCircuit"), Qt::LeftButton, {}, QPoint(8, 8));
-    QTabWidget *tabs = tab.window.Tabs();
+TEST_F(CircuitTabs, ResultsWindowGoesWithTheCircuitTab) {
+    QTest::mouseClick(Find<QRadioButton>(page, "RadioButtonCircuit"), Qt::LeftButton, {}, QPoint(8, 8));
+    QTabWidget *tabs = window.Tabs();
     const int circuitTab = tabs->currentIndex();
     // The temperature answered, the user turns to the first tab while the run goes on.
-    auto *run = Find<QPushButton>(tab.page, "BitBtn10");
+    auto *run = Find<QPushButton>(page, "BitBtn10");
     bool turnedDuringRun = false;
     WhenModal([&](QWidget *dialog) {
         ClickButton(dialog, "BitBtn3");
@@ -359,11 +345,11 @@ TEST(CircuitRoad, ResultsWindowGoesWithTheCircuitTab) {
             tabs->setCurrentIndex(0);
         });
     });
-    ClickButton(tab.page, "BitBtn10");
+    ClickButton(page, "BitBtn10");
     ASSERT_EQ(messages.boxes.size(), 1u);
     EXPECT_EQ(messages.boxes[0].rfind("Calculation time: ", 0), 0u) << messages.boxes[0];
     ASSERT_TRUE(turnedDuringRun);
-    QWidget *results = tab.window.findChild<QWidget *>("TForm1");
+    QWidget *results = window.findChild<QWidget *>("TForm1");
     ASSERT_NE(results, nullptr);
     EXPECT_FALSE(results->isVisible());
 
@@ -380,18 +366,11 @@ TEST(CircuitRoad, ResultsWindowGoesWithTheCircuitTab) {
 
 // The pressed tool button and the canvas cursor follow the canvas's mode also
 // when the Link dialog or the delete tool changes it.
-TEST(CircuitRoad, ToolButtonsAndCursorShowTheMode) {
-    ScriptedDialogs dialogs;
-    RealLibraries();
-    CapturedDialogs messages(LUCIDRA_BIN_DIR);
-    TestFolder folder;
-    CircuitTab tab(folder.ExampleCopy());
-    ASSERT_NE(tab.page, nullptr);
-    QWidget *page = tab.page;
+TEST_F(CircuitTabs, ToolButtonsAndCursorShowTheMode) {
     QTest::mouseClick(Find<QRadioButton>(page, "RadioButtonCircuit"), Qt::LeftButton, {}, QPoint(8, 8));
     QWidget *box = Find<QWidget>(page, "PaintBox1");
     const auto cursor = [box] { return box->cursor().pixmap().toImage(); };
-    const auto pressed = [page](const char *name) { return Find<QToolButton>(page, name)->isChecked(); };
+    const auto pressed = [this](const char *name) { return Find<QToolButton>(page, name)->isChecked(); };
     QTest::mouseClick(Find<QWidget>(page, "BitBtnSelect"), Qt::LeftButton);
     const QImage selecting = cursor();
 
@@ -418,20 +397,12 @@ TEST(CircuitRoad, ToolButtonsAndCursorShowTheMode) {
 
 // Letters typed for the current of a die or an element's value are refused with a
 // box naming the field; the project keeps its numbers.
-TEST(CircuitRoad, LettersInNumberFieldsAreRefused) {
-    ScriptedDialogs dialogs;
-    RealLibraries();
-    CapturedDialogs messages(LUCIDRA_BIN_DIR);
-    TestFolder folder;
-    const std::string project = folder.ExampleCopy();
-    CircuitTab tab(project);
-    ASSERT_NE(tab.page, nullptr);
-    QWidget *page = tab.page;
+TEST_F(CircuitTabs, LettersInNumberFieldsAreRefused) {
     ASSERT_TRUE(Find<QRadioButton>(page, "RadioButtonCurrent")->isChecked());
     ASSERT_EQ(Find<QLabel>(page, "Label7")->text(), "Current, mA");
     ASSERT_EQ(Find<QLineEdit>(page, "Edit2")->text(), "350");
     TypeInto(page, "Edit2", "abc");
-    ASSERT_TRUE(tab.window.SaveProject());
+    ASSERT_TRUE(window.SaveProject());
     ASSERT_EQ(messages.boxes.size(), 1u);
     EXPECT_EQ(messages.boxes[0], "Invalid value of Current, mA: a number expected.");
     const std::string saved = ReadFile(project);

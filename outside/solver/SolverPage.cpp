@@ -453,8 +453,8 @@ void TSolverPage::ClearRun() {
     lineOpen = false;
     resultFiles->clear();
     resultsBefore.reset();
-    for (QLabel *label : groupFigures->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
-        delete label;
+    while (figuresForm->rowCount() > 0)
+        figuresForm->removeRow(0);
     groupFigures->hide();
     progressBar->setFormat("%p%");
     progressBar->setValue(0);

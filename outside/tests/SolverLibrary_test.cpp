@@ -7,6 +7,8 @@
 #include "outside/tests/OutsideTesting.h"
 
 #include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -199,6 +201,9 @@ TEST_F(SolverLibrary, StopKeepsThePassSoFarAndASecondStopsAtOnce) {
                           1);
             }
             EXPECT_LT(bar->value(), 100);
+            // What was traced so far gives the lamp's figures.
+            EXPECT_FALSE(Find<QGroupBox>("GroupLampFigures")->isHidden());
+            EXPECT_EQ(qobject_cast<QFormLayout *>(Find<QGroupBox>("GroupLampFigures")->layout())->rowCount(), 8);
             EXPECT_EQ(bar->text(), QString("stopped at %1%").arg(bar->value()));
         } else {
             EXPECT_EQ(Status(), "stopped");
@@ -206,6 +211,8 @@ TEST_F(SolverLibrary, StopKeepsThePassSoFarAndASecondStopsAtOnce) {
             EXPECT_FALSE(std::filesystem::exists(Base() + "_rtr.cgs"));
             EXPECT_EQ(Find<QListWidget>("ResultFiles")->count(), 0);
             EXPECT_EQ(bar->text(), "stopped");
+            EXPECT_TRUE(Find<QGroupBox>("GroupLampFigures")->isHidden());
+            EXPECT_EQ(qobject_cast<QFormLayout *>(Find<QGroupBox>("GroupLampFigures")->layout())->rowCount(), 0);
         }
     }
 }

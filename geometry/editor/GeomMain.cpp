@@ -23,8 +23,8 @@
 #include "geometry/model/DwComplete.h"
 #include "platform/IniFile.h"
 
-#include <QApplication>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>

@@ -164,6 +164,26 @@ void MoveDelta(int direction, bool mirror, int &dx, int &dy) {
     if (mirror && box && box->MouseSide() == 2) dx = -dx;
 }
 
+// A drag event of the move modes: the read-out shows the displacement from the
+// drag's start and the selection follows the mouse. MoveMode mirrors on the left
+// half and stores the first step's undo snapshot; the preset copy stored its own.
+void MoveDragEvent(int direction, bool moveMode) {
+    if (ReadoutMode != 1) {
+        StartReadout();
+        ReadoutMode = 1;
+    }
+    int dx, dy;
+    MoveDelta(direction, moveMode, dx, dy);
+    DragStep(dx, dy, moveMode);
+}
+
+// The moved points go to the grid once the mouse rested after the last step.
+void SnapAfterRest() {
+    if (lastMoveTime == 0) return;
+    std::uint32_t t = lastMoveTime;
+    if (IntervalPassed(t, SnapRestInterval)) SnapAfterMove();
+}
+
 void DragDrawingOff(bool redraw) {
     if (!D().DragMode) return;
     D().SetDragMode(false);
@@ -371,21 +391,11 @@ void MoveMode(std::uint8_t event) {
     case MeMove:
         ReadoutMode = 0;
         break;
-    case MeLeftDrag: {
-        if (ReadoutMode != 1) {
-            StartReadout();
-            ReadoutMode = 1;
-        }
-        int dx, dy;
-        MoveDelta(direction, true, dx, dy);
-        DragStep(dx, dy, true);
+    case MeLeftDrag:
+        MoveDragEvent(direction, true);
         break;
-    }
     case MeTick:
-        if (lastMoveTime != 0) {
-            std::uint32_t t = lastMoveTime;
-            if (IntervalPassed(t, SnapRestInterval)) SnapAfterMove();
-        }
+        SnapAfterRest();
         break;
     case MeClick:
         if (D().DragMode) {
@@ -457,21 +467,11 @@ void PresetCopyMode(std::uint8_t event) {
     case MeMove:
         ReadoutMode = 0;
         break;
-    case MeLeftDrag: {
-        if (ReadoutMode != 1) {
-            StartReadout();
-            ReadoutMode = 1;
-        }
-        int dx, dy;
-        MoveDelta(direction, false, dx, dy);
-        DragStep(dx, dy, false);
+    case MeLeftDrag:
+        MoveDragEvent(direction, false);
         break;
-    }
     case MeTick:
-        if (lastMoveTime != 0) {
-            std::uint32_t t = lastMoveTime;
-            if (IntervalPassed(t, SnapRestInterval)) SnapAfterMove();
-        }
+        SnapAfterRest();
         break;
     case MeSpace:
         SnapAfterMove();

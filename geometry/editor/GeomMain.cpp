@@ -23,8 +23,8 @@
 #include "geometry/model/DwComplete.h"
 #include "platform/IniFile.h"
 
-#include <QApplication>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
@@ -234,6 +234,8 @@ TFormGeomMain::TFormGeomMain(GeomMainHost &host, DwgComplete &document, TPBoxEv 
 }
 
 TFormGeomMain::~TFormGeomMain() {
+    // The tabs emit their changes while they are taken down: no handler runs then.
+    interfaceEvents = false;
     if (!closing) {
         closing = true;
         CloseAllPages();
@@ -783,6 +785,7 @@ void TFormGeomMain::closeEvent(QCloseEvent *event) {
     host.StopComm();
     CancelTool();
     closing = true;
+    interfaceEvents = false;
     pictureTimer->stop();
     hintTimer->stop();
     if (formGeom) formGeom->CloseToolWindows();
@@ -808,6 +811,7 @@ void TFormGeomMain::SetActivePage(int page) {
 }
 
 void TFormGeomMain::PageTabChanged(int index) {
+    if (closing || IsClosing()) return;
     BeforeAnyAction();
     const int page = index + 1;
     if (page == activePage) return;

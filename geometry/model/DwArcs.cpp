@@ -4,6 +4,7 @@
 #include "foundation/CrcSum.h"
 #include "foundation/RWUtils.h"
 #include "foundation/Utils.h"
+#include "geometry/model/EdgeWalks.h"
 #include "platform/Check.h"
 #include "platform/NumberText.h"
 
@@ -1733,8 +1734,7 @@ void DwgArcs::SelectAddedObjects() {
 
 void DwgArcs::AnySelected(bool &any) const {
     DwgLines::AnySelected(any);
-    for (int i = 1; i <= ArcCount && !any; ++i)
-        if (HasMark(Arcs[i].Flags, Of::Selected)) any = true;
+    if (!any) any = edge_walks::AnySelected(Arcs, ArcCount);
 }
 
 void DwgArcs::FindBaseEdge(std::int32_t &id) const {
@@ -1749,30 +1749,17 @@ void DwgArcs::FindBaseEdge(std::int32_t &id) const {
 
 void DwgArcs::CountSelected(const QString &kinds, int &count) const {
     DwgLines::CountSelected(kinds, count);
-    if (!KindIn(kinds, 'A')) return;
-    for (int i = 1; i <= ArcCount; ++i)
-        if (HasMark(Arcs[i].Flags, Of::Selected)) ++count;
+    if (KindIn(kinds, 'A')) count += edge_walks::CountSelected(Arcs, ArcCount);
 }
 
 void DwgArcs::ClearSelection(bool &changed) {
     DwgLines::ClearSelection(changed);
-    for (int i = 1; i <= ArcCount; ++i) {
-        ArcRecType &a = Arcs[i];
-        const ObjectFlags before = a.Flags;
-        if (!HasMark(a.Flags, Of::Highlighted)) {
-            if (HasMark(a.Flags, Of::Selected)) a.SelOrder = 0;
-            ExcludeMark(a.Flags, Of::Selected);
-            ExcludeMark(a.Flags, Of::BaseEdge);
-        }
-        ExcludeMark(a.Flags, Of::FoundById);
-        if (a.Flags != before) changed = true;
-    }
+    edge_walks::ClearSelection(Arcs, ArcCount, changed);
 }
 
 void DwgArcs::HighlightSelected() {
     DwgLines::HighlightSelected();
-    for (int i = 1; i <= ArcCount; ++i)
-        if (HasMark(Arcs[i].Flags, Of::Selected)) IncludeMark(Arcs[i].Flags, Of::Highlighted);
+    edge_walks::HighlightSelected(Arcs, ArcCount);
 }
 
 void DwgArcs::ClearHighlight() {
@@ -1782,24 +1769,17 @@ void DwgArcs::ClearHighlight() {
 
 void DwgArcs::FindSelectedByOrder(bool first, std::int32_t &id) {
     DwgLines::FindSelectedByOrder(first, id);
-    for (int i = 1; i <= ArcCount; ++i) {
-        const ArcRecType &a = Arcs[i];
-        if (!HasMark(a.Flags, Of::Selected)) continue;
-        if (BestSelOrder < 0 || (first ? a.SelOrder < BestSelOrder : a.SelOrder > BestSelOrder)) {
-            BestSelOrder = a.SelOrder;
-            id = a.Id;
-        }
-    }
+    edge_walks::FindSelectedByOrder(Arcs, ArcCount, first, BestSelOrder, id);
 }
 
 void DwgArcs::SaveCoinsideMarks() {
     DwgLines::SaveCoinsideMarks();
-    for (int i = 1; i <= ArcCount; ++i) Arcs[i].SavedCoinside = Arcs[i].Coinside;
+    edge_walks::SaveCoinsideMarks(Arcs, ArcCount);
 }
 
 void DwgArcs::RestoreCoinsideMarks() {
     DwgLines::RestoreCoinsideMarks();
-    for (int i = 1; i <= ArcCount; ++i) Arcs[i].Coinside = Arcs[i].SavedCoinside;
+    edge_walks::RestoreCoinsideMarks(Arcs, ArcCount);
 }
 
 void DwgArcs::GetCoinside(std::int32_t id, bool &marked) const {
@@ -1816,84 +1796,42 @@ void DwgArcs::SetCoinside(std::int32_t id, bool value) {
 
 void DwgArcs::GetSelectedCoinsideState(int &state) const {
     DwgLines::GetSelectedCoinsideState(state);
-    for (int i = 1; i <= ArcCount; ++i) {
-        const ArcRecType &a = Arcs[i];
-        if (!HasMark(a.Flags, Of::Selected)) continue;
-        state |= HasMark(a.Flags, Of::AutoCoinside) ? 4 : a.Coinside ? 2 : 1;
-    }
+    edge_walks::GetSelectedCoinsideState(Arcs, ArcCount, state);
 }
 
 void DwgArcs::SetSelectedCoinside(bool value) {
     DwgLines::SetSelectedCoinside(value);
-    for (int i = 1; i <= ArcCount; ++i)
-        if (HasMark(Arcs[i].Flags, Of::Selected)) Arcs[i].Coinside = value;
+    edge_walks::SetSelectedCoinside(Arcs, ArcCount, value);
 }
 
 void DwgArcs::GetSelectedBoundsParamKey(int &state, std::uint16_t &key) {
     DwgLines::GetSelectedBoundsParamKey(state, key);
-    for (int i = 1; i <= ArcCount; ++i) {
-        const ArcRecType &a = Arcs[i];
-        if (!HasMark(a.Flags, Of::Selected)) continue;
-        if (a.BoundKey == 0) {
-            state |= 1;
-            continue;
-        }
-        if ((state & 2) && a.BoundKey != LastKeySeen) state |= 4;
-        state |= 2;
-        LastKeySeen = a.BoundKey;
-        if (a.SelOrder > BestSelOrder) {
-            BestSelOrder = a.SelOrder;
-            key = a.BoundKey;
-        }
-    }
+    edge_walks::GetSelectedBoundsParamKey(Arcs, ArcCount, state, key, BestSelOrder, LastKeySeen);
 }
 
 void DwgArcs::SetSelectedBoundsParamKey(std::uint16_t key) {
     DwgLines::SetSelectedBoundsParamKey(key);
-    for (int i = 1; i <= ArcCount; ++i)
-        if (HasMark(Arcs[i].Flags, Of::Selected)) Arcs[i].BoundKey = key;
+    edge_walks::SetSelectedBoundsParamKey(Arcs, ArcCount, key);
 }
 
 void DwgArcs::ApplyKeySelection() {
     DwgLines::ApplyKeySelection();
-    if (PickedBoundKey == 0) return;
-    for (int i = 1; i <= ArcCount; ++i) {
-        ArcRecType &a = Arcs[i];
-        if (a.Frame == CurrentFrame && a.BoundKey == PickedBoundKey && PickedKeySelected)
-            IncludeMark(a.Flags, Of::Selected);
-        else
-            ExcludeMark(a.Flags, Of::Selected);
-    }
+    edge_walks::ApplyKeySelection(Arcs, ArcCount, CurrentFrame, PickedBoundKey, PickedKeySelected);
 }
 
 void DwgArcs::GetSelectedBoundsParamKeys(QString &list) const {
     DwgLines::GetSelectedBoundsParamKeys(list);
-    for (int i = 1; i <= ArcCount; ++i) {
-        if (!HasMark(Arcs[i].Flags, Of::Selected)) continue;
-        const QString k = QString::number(Arcs[i].BoundKey);
-        if (!InCommaList(k, list)) AddListItem(list, k);
-    }
+    edge_walks::GetSelectedBoundsParamKeys(Arcs, ArcCount, list);
 }
 
 void DwgArcs::IsBoundsParamKeyUsed(std::uint16_t key, bool &used) const {
     DwgLines::IsBoundsParamKeyUsed(key, used);
-    for (int i = 1; i <= ArcCount && !used; ++i)
-        if (Arcs[i].BoundKey == key) used = true;
+    if (!used) used = edge_walks::IsBoundsParamKeyUsed(Arcs, ArcCount, key);
 }
 
 void DwgArcs::SelectByBoundsParamKey(std::uint16_t key) {
     DwgLines::SelectByBoundsParamKey(key);
-    for (int i = 1; i <= ArcCount; ++i) {
-        ArcRecType &a = Arcs[i];
-        if (a.Frame == CurrentFrame && a.BoundKey == key) {
-            IncludeMark(a.Flags, Of::Selected);
-            if (SelectionCounter < 65535) ++SelectionCounter;
-            a.SelOrder = SelectionCounter;
-        } else {
-            ExcludeMark(a.Flags, Of::Selected);
-            a.SelOrder = 0;
-        }
-    }
+    edge_walks::SelectByBoundsParamKey(Arcs, ArcCount, CurrentFrame, key, SelectionCounter);
 }
 
 void DwgArcs::WriteIdsWithParamKey(std::uint16_t key) {
@@ -1904,7 +1842,7 @@ void DwgArcs::WriteIdsWithParamKey(std::uint16_t key) {
 
 void DwgArcs::ClearMark(int element) {
     DwgLines::ClearMark(element);
-    for (int i = 1; i <= ArcCount; ++i) ExcludeMark(Arcs[i].Flags, element);
+    edge_walks::ClearMark(Arcs, ArcCount, element);
 }
 
 void DwgArcs::SetFlagOfId(int element, std::int32_t id) {

@@ -4,6 +4,7 @@
 #include "foundation/CrcSum.h"
 #include "foundation/RWUtils.h"
 #include "foundation/Utils.h"
+#include "geometry/model/EdgeWalks.h"
 #include "platform/Check.h"
 #include "platform/NumberText.h"
 
@@ -1657,8 +1658,7 @@ void DwgSplains::SelectAddedObjects() {
 
 void DwgSplains::AnySelected(bool &any) const {
     DwgArcs::AnySelected(any);
-    for (int i = 1; i <= SplineCount && !any; ++i)
-        if (HasMark(Splines[i].Flags, Of::Selected)) any = true;
+    if (!any) any = edge_walks::AnySelected(Splines, SplineCount);
 }
 
 void DwgSplains::FindBaseEdge(std::int32_t &id) const {
@@ -1673,30 +1673,17 @@ void DwgSplains::FindBaseEdge(std::int32_t &id) const {
 
 void DwgSplains::CountSelected(const QString &kinds, int &count) const {
     DwgArcs::CountSelected(kinds, count);
-    if (!KindIn(kinds, 'S')) return;
-    for (int i = 1; i <= SplineCount; ++i)
-        if (HasMark(Splines[i].Flags, Of::Selected)) ++count;
+    if (KindIn(kinds, 'S')) count += edge_walks::CountSelected(Splines, SplineCount);
 }
 
 void DwgSplains::ClearSelection(bool &changed) {
     DwgArcs::ClearSelection(changed);
-    for (int i = 1; i <= SplineCount; ++i) {
-        SplainRecType &s = Splines[i];
-        const ObjectFlags before = s.Flags;
-        if (!HasMark(s.Flags, Of::Highlighted)) {
-            if (HasMark(s.Flags, Of::Selected)) s.SelOrder = 0;
-            ExcludeMark(s.Flags, Of::Selected);
-            ExcludeMark(s.Flags, Of::BaseEdge);
-        }
-        ExcludeMark(s.Flags, Of::FoundById);
-        if (s.Flags != before) changed = true;
-    }
+    edge_walks::ClearSelection(Splines, SplineCount, changed);
 }
 
 void DwgSplains::HighlightSelected() {
     DwgArcs::HighlightSelected();
-    for (int i = 1; i <= SplineCount; ++i)
-        if (HasMark(Splines[i].Flags, Of::Selected)) IncludeMark(Splines[i].Flags, Of::Highlighted);
+    edge_walks::HighlightSelected(Splines, SplineCount);
 }
 
 void DwgSplains::ClearHighlight() {
@@ -1706,24 +1693,17 @@ void DwgSplains::ClearHighlight() {
 
 void DwgSplains::FindSelectedByOrder(bool first, std::int32_t &id) {
     DwgArcs::FindSelectedByOrder(first, id);
-    for (int i = 1; i <= SplineCount; ++i) {
-        const SplainRecType &s = Splines[i];
-        if (!HasMark(s.Flags, Of::Selected)) continue;
-        if (BestSelOrder < 0 || (first ? s.SelOrder < BestSelOrder : s.SelOrder > BestSelOrder)) {
-            BestSelOrder = s.SelOrder;
-            id = s.Id;
-        }
-    }
+    edge_walks::FindSelectedByOrder(Splines, SplineCount, first, BestSelOrder, id);
 }
 
 void DwgSplains::SaveCoinsideMarks() {
     DwgArcs::SaveCoinsideMarks();
-    for (int i = 1; i <= SplineCount; ++i) Splines[i].SavedCoinside = Splines[i].Coinside;
+    edge_walks::SaveCoinsideMarks(Splines, SplineCount);
 }
 
 void DwgSplains::RestoreCoinsideMarks() {
     DwgArcs::RestoreCoinsideMarks();
-    for (int i = 1; i <= SplineCount; ++i) Splines[i].Coinside = Splines[i].SavedCoinside;
+    edge_walks::RestoreCoinsideMarks(Splines, SplineCount);
 }
 
 void DwgSplains::GetCoinside(std::int32_t id, bool &marked) const {
@@ -1740,84 +1720,42 @@ void DwgSplains::SetCoinside(std::int32_t id, bool value) {
 
 void DwgSplains::GetSelectedCoinsideState(int &state) const {
     DwgArcs::GetSelectedCoinsideState(state);
-    for (int i = 1; i <= SplineCount; ++i) {
-        const SplainRecType &s = Splines[i];
-        if (!HasMark(s.Flags, Of::Selected)) continue;
-        state |= HasMark(s.Flags, Of::AutoCoinside) ? 4 : s.Coinside ? 2 : 1;
-    }
+    edge_walks::GetSelectedCoinsideState(Splines, SplineCount, state);
 }
 
 void DwgSplains::SetSelectedCoinside(bool value) {
     DwgArcs::SetSelectedCoinside(value);
-    for (int i = 1; i <= SplineCount; ++i)
-        if (HasMark(Splines[i].Flags, Of::Selected)) Splines[i].Coinside = value;
+    edge_walks::SetSelectedCoinside(Splines, SplineCount, value);
 }
 
 void DwgSplains::GetSelectedBoundsParamKey(int &state, std::uint16_t &key) {
     DwgArcs::GetSelectedBoundsParamKey(state, key);
-    for (int i = 1; i <= SplineCount; ++i) {
-        const SplainRecType &s = Splines[i];
-        if (!HasMark(s.Flags, Of::Selected)) continue;
-        if (s.BoundKey == 0) {
-            state |= 1;
-            continue;
-        }
-        if ((state & 2) && s.BoundKey != LastKeySeen) state |= 4;
-        state |= 2;
-        LastKeySeen = s.BoundKey;
-        if (s.SelOrder > BestSelOrder) {
-            BestSelOrder = s.SelOrder;
-            key = s.BoundKey;
-        }
-    }
+    edge_walks::GetSelectedBoundsParamKey(Splines, SplineCount, state, key, BestSelOrder, LastKeySeen);
 }
 
 void DwgSplains::SetSelectedBoundsParamKey(std::uint16_t key) {
     DwgArcs::SetSelectedBoundsParamKey(key);
-    for (int i = 1; i <= SplineCount; ++i)
-        if (HasMark(Splines[i].Flags, Of::Selected)) Splines[i].BoundKey = key;
+    edge_walks::SetSelectedBoundsParamKey(Splines, SplineCount, key);
 }
 
 void DwgSplains::ApplyKeySelection() {
     DwgArcs::ApplyKeySelection();
-    if (PickedBoundKey == 0) return;
-    for (int i = 1; i <= SplineCount; ++i) {
-        SplainRecType &s = Splines[i];
-        if (s.Frame == CurrentFrame && s.BoundKey == PickedBoundKey && PickedKeySelected)
-            IncludeMark(s.Flags, Of::Selected);
-        else
-            ExcludeMark(s.Flags, Of::Selected);
-    }
+    edge_walks::ApplyKeySelection(Splines, SplineCount, CurrentFrame, PickedBoundKey, PickedKeySelected);
 }
 
 void DwgSplains::GetSelectedBoundsParamKeys(QString &list) const {
     DwgArcs::GetSelectedBoundsParamKeys(list);
-    for (int i = 1; i <= SplineCount; ++i) {
-        if (!HasMark(Splines[i].Flags, Of::Selected)) continue;
-        const QString k = QString::number(Splines[i].BoundKey);
-        if (!InCommaList(k, list)) AddListItem(list, k);
-    }
+    edge_walks::GetSelectedBoundsParamKeys(Splines, SplineCount, list);
 }
 
 void DwgSplains::IsBoundsParamKeyUsed(std::uint16_t key, bool &used) const {
     DwgArcs::IsBoundsParamKeyUsed(key, used);
-    for (int i = 1; i <= SplineCount && !used; ++i)
-        if (Splines[i].BoundKey == key) used = true;
+    if (!used) used = edge_walks::IsBoundsParamKeyUsed(Splines, SplineCount, key);
 }
 
 void DwgSplains::SelectByBoundsParamKey(std::uint16_t key) {
     DwgArcs::SelectByBoundsParamKey(key);
-    for (int i = 1; i <= SplineCount; ++i) {
-        SplainRecType &s = Splines[i];
-        if (s.Frame == CurrentFrame && s.BoundKey == key) {
-            IncludeMark(s.Flags, Of::Selected);
-            if (SelectionCounter < 65535) ++SelectionCounter;
-            s.SelOrder = SelectionCounter;
-        } else {
-            ExcludeMark(s.Flags, Of::Selected);
-            s.SelOrder = 0;
-        }
-    }
+    edge_walks::SelectByBoundsParamKey(Splines, SplineCount, CurrentFrame, key, SelectionCounter);
 }
 
 void DwgSplains::WriteIdsWithParamKey(std::uint16_t key) {
@@ -1828,7 +1766,7 @@ void DwgSplains::WriteIdsWithParamKey(std::uint16_t key) {
 
 void DwgSplains::ClearMark(int element) {
     DwgArcs::ClearMark(element);
-    for (int i = 1; i <= SplineCount; ++i) ExcludeMark(Splines[i].Flags, element);
+    edge_walks::ClearMark(Splines, SplineCount, element);
 }
 
 void DwgSplains::SetFlagOfId(int element, std::int32_t id) {

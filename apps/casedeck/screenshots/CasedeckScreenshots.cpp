@@ -502,6 +502,24 @@ void AddBlocksShots(std::vector<Shot> &shots) {
         shot.file = shot.name;
         shots.push_back(shot);
     }
+    // A material clicked into a block, not yet applied: the list greyed, Apply and
+    // Cancel enabled, the prompt in the page's status line.
+    Shot pending{"geometry-blocks-pending",
+                 [](Context &c) -> QWidget * {
+                     QWidget *editor = BlocksTab(c, 0);
+                     auto *apply = editor ? Named(editor, "BitBtnApplyMaterials") : nullptr;
+                     if (!apply || !ClickUntil(Named<QWidget>(editor, "PaintBoxTransport"),
+                                               [apply] { return apply->isEnabled(); }))
+                         return nullptr;
+                     return &c.window;
+                 },
+                 [](Context &c) {
+                     if (QWidget *editor = GeometryEditor(c))
+                         if (auto *cancel = Named(editor, "BitBtnCancelMaterials")) cancel->click();
+                     LeaveBlocksPage(c);
+                 }};
+    pending.file = pending.name;
+    shots.push_back(pending);
     Shot list{"geometry-blocks-params-list",
               [](Context &c) -> QWidget * {
                   return ParamsList(c, "Lamp", "SpeedButtonParamBounds", QStringLiteral("Mirror"));

@@ -302,7 +302,9 @@ TEST_F(GeometryEditorTest, UndoAndRedoKeysReachTheDrawing) {
     ASSERT_TRUE(window.IsModified());
     const std::string restyled = Saved();
     ASSERT_NE(restyled, original);
-    view.Move(1.0, 0.5);
+    // The drawing has the focus (the mouse alone counts only until the cursor moves
+    // elsewhere, which a synthetic move does not tell the platform).
+    drawing->setFocus();
     QTest::keyClick(drawing, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Saved(), original);
     QTest::keyClick(drawing, Qt::Key_Y, Qt::ControlModifier);

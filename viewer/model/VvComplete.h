@@ -176,6 +176,9 @@ class ViewComplete : public View3d {
     // pass in progress; false when that frame could not be read.
     bool RestorePendingFrame();
     void DrawAll(int pass);
+    // Traces and probes drawn again over the picture saved before them, for a
+    // probe that moves; a full redraw when there is no such picture.
+    void RedrawProbes();
     void Paint();
     bool IsBusy() const { return drawPassCount > 0; }
     bool IsBusyOrMoving() const { return IsBusy() || quickDraw; }

@@ -210,6 +210,8 @@ class ViewComplete : public View3d {
     bool markerShown = false;
     std::int32_t drawPassCount = 0;
     bool painting = false;
+    // Called when no pass of any view remains (the busy cursor goes).
+    std::function<void()> passesEnded;
     // Called with true when a pass starts alone, with false when none remains.
     std::function<void(bool)> drawingNotification;
     // Tool windows update after each redraw.

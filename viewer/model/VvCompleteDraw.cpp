@@ -28,6 +28,8 @@ void ViewComplete::BeginDraw() {
 void ViewComplete::EndDraw() {
     --drawPassCount;
     --passesInProgress;
+    if (passesInProgress == 0 && passesEnded)
+        passesEnded();
 }
 
 void ViewComplete::Redraw() {

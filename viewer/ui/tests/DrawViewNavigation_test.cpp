@@ -4,6 +4,8 @@
 
 #include "viewer/ui/DrawProc.h"
 
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
@@ -200,6 +202,28 @@ TEST_F(NavigationTest, TheTextToolAddsOnceAndChangesOnEveryFurtherApply) {
     EXPECT_EQ(flags, 0);
     ASSERT_EQ(view.texts.size(), 1u);
     EXPECT_EQ(view.texts[0].textTemplate, "label 3");
+}
+
+// A pass that lasts gives the user's wheel and Esc a say: the wheel zooms and
+// its newer pass supersedes the old one, Esc ends the pass.
+TEST_F(NavigationTest, AWheelOrEscDuringALongPassSupersedesIt) {
+    ViewComplete &view = window->View();
+    const QPoint centre = box->rect().center();
+    MoveTo(centre);
+    now += 1000;
+    const double before = view.scale;
+    const int pass = box->OwnSlot().SlotPass();
+    QCoreApplication::postEvent(box, new QWheelEvent(centre, box->mapToGlobal(centre), {}, {0, -120}, Qt::NoButton,
+                                                     Qt::NoModifier, Qt::NoScrollPhase, false));
+    view.Redraw();
+    EXPECT_NEAR(view.scale / before, 1.26, 1e-5) << "zoomed during the pass";
+    EXPECT_EQ(box->OwnSlot().SlotPass(), pass + 2);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy cursor went with the pass";
+
+    now += 1000;
+    QCoreApplication::postEvent(window.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    view.Redraw();
+    EXPECT_EQ(box->OwnSlot().SlotPass(), pass + 4) << "Esc ended the pass";
 }
 
 }  // namespace

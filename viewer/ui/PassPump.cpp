@@ -38,8 +38,8 @@ bool IsUserInput(QEvent::Type type) {
     }
 }
 
-// Lets the picture's wheel and moves through, turns Esc into the end of the
-// pass and keeps the rest of the input for after the turn.
+// Lets the picture's wheel and moves through, ends the pass on Esc and keeps
+// the rest of the input, Esc included, for after the turn.
 class PassInputFilter : public QObject {
   public:
     PassInputFilter(QWidget *picture, const std::function<void()> &endPass)
@@ -51,11 +51,10 @@ class PassInputFilter : public QObject {
         const bool onPicture = picture != nullptr && receiver == picture;
         if (onPicture && (type == QEvent::Wheel || type == QEvent::MouseMove))
             return false;
-        if (type == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-            if (endPass)
-                endPass();
-            return true;
-        }
+        // Esc also goes on to its receiver after the pass (a recording stops on it).
+        if (type == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape &&
+            endPass)
+            endPass();
         kept.emplace_back(QPointer<QObject>(receiver), std::unique_ptr<QEvent>(event->clone()));
         return true;
     }

@@ -1,6 +1,7 @@
 // Zoom, pan and the cursor values of the picture; the drawing tools.
 
 #include "viewer/ui/tests/MainWindowFixture.h"
+#include "viewer/ui/tests/PictureUser.h"
 
 #include "viewer/ui/DrawProc.h"
 
@@ -25,43 +26,20 @@ class NavigationTest : public testing::MainWindowTest {
         ASSERT_TRUE(window->HasData()) << BoxTexts();
     }
     void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, at, box->mapToGlobal(at), button, buttons, Qt::NoModifier);
-        QApplication::sendEvent(box, &event);
+        user.Send(type, at, button, buttons);
     }
-    void MoveTo(QPoint at, Qt::MouseButtons buttons = Qt::NoButton) {
-        QCursor::setPos(box->mapToGlobal(at));
-        Send(QEvent::MouseMove, at, Qt::NoButton, buttons);
-    }
-    void Drag(QPoint from, QPoint to) {
-        MoveTo(from);
-        Send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-        MoveTo(to, Qt::LeftButton);
-        Send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
-    }
-    void Click(QPoint at) {
-        MoveTo(at);
-        now += 300;
-        Send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-        Send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-    }
+    void MoveTo(QPoint at, Qt::MouseButtons buttons = Qt::NoButton) { user.MoveTo(at, buttons); }
+    void Drag(QPoint from, QPoint to) { user.Drag(from, to); }
+    void Click(QPoint at) { user.Click(at); }
     void Wheel(QPoint at, int delta) {
         QWheelEvent event(at, box->mapToGlobal(at), {}, {0, delta}, Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(box, &event);
     }
     // A pixel over a cell of the mesh, found through the picture's owners.
-    QPoint OverACell() {
-        const DrawingSlot &slot = box->OwnSlot();
-        for (int y = box->height() / 2; y < box->height(); y += 3)
-            for (int x = box->width() / 2; x < box->width(); x += 3) {
-                std::int32_t cell = slot.GetSlotOwner(x, y);
-                window->View().CheckCellNumber(cell);
-                if (cell > 0)
-                    return {x, y};
-            }
-        return {-1, -1};
-    }
+    QPoint OverACell() { return testing::OverACell(*box, window->View(), box->rect().center()); }
     QToolButton *Tool(const char *name) { return Find<QToolButton>(name); }
+    testing::PictureUser user{box, now};
 };
 
 TEST_F(NavigationTest, AWheelStepZoomsBy126AndTheFullPictureFollowsFourTicksLater) {

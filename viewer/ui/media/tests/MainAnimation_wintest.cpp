@@ -357,20 +357,7 @@ TEST_F(MainAnimation, AValueLabelIsRecordedWithTheValueOfEachFrame) {
     // The hottest spot of the last frame: T rises there from frame to frame.
     auto *frames = Find<QListWidget>("ListBoxFrames");
     frames->setCurrentRow(frames->count() - 1);
-    const int t = view.FindVariable("T");
-    QPoint spot(-1, -1);
-    double hottest = -1e300;
-    for (int y = 0; y < box->height(); y += 4)
-        for (int x = 0; x < box->width(); x += 4) {
-            double mx = 0, my = 0, value = 0;
-            bool found = false;
-            view.Unproject(std::abs((x - view.xOffset) / view.scale), (y - view.yOffset) / view.scale, mx, my);
-            view.ValueAtPoint(0, t, mx, my, value, found);
-            if (found && value > hottest) {
-                hottest = value;
-                spot = {x, y};
-            }
-        }
+    const QPoint spot = testing::HighestSpot(*box, view, "T");
     ASSERT_GE(spot.x(), 0);
     frames->setCurrentRow(0);
     QTest::mouseClick(Find<QToolButton>("SpeedButtonDrawTools"), Qt::LeftButton);

@@ -176,6 +176,9 @@ class ViewComplete : public View3d {
     // pass in progress; false when that frame could not be read.
     bool RestorePendingFrame();
     void DrawAll(int pass);
+    // Traces and probes drawn again over the picture saved before them, for a
+    // probe that moves; a full redraw when there is no such picture.
+    void RedrawProbes();
     void Paint();
     bool IsBusy() const { return drawPassCount > 0; }
     bool IsBusyOrMoving() const { return IsBusy() || quickDraw; }
@@ -207,6 +210,8 @@ class ViewComplete : public View3d {
     bool markerShown = false;
     std::int32_t drawPassCount = 0;
     bool painting = false;
+    // Called when no pass of any view remains (the busy cursor goes).
+    std::function<void()> passesEnded;
     // Called with true when a pass starts alone, with false when none remains.
     std::function<void(bool)> drawingNotification;
     // Tool windows update after each redraw.

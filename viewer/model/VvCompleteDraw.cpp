@@ -28,6 +28,8 @@ void ViewComplete::BeginDraw() {
 void ViewComplete::EndDraw() {
     --drawPassCount;
     --passesInProgress;
+    if (passesInProgress == 0 && passesEnded)
+        passesEnded();
 }
 
 void ViewComplete::Redraw() {
@@ -99,6 +101,29 @@ void ViewComplete::DrawAll(int pass) {
     EndDraw();
     if (drawPassCount == 0 && drawingNotification)
         drawingNotification(false);
+}
+
+void ViewComplete::RedrawProbes() {
+    if (redrawLock > 0 || fileWork > 0 || !drawSlot)
+        return;
+    // The saved picture belongs to the last finished pass of a frame.
+    if (contentKind != ContentResults || IsBusy() || quickDraw || !canvas ||
+        !drawSlot->HasSlotPixels(1)) {
+        Redraw();
+        return;
+    }
+    const int pass = drawSlot->SlotPass();
+    BeginDraw();
+    drawSlot->RestoreSlotPixels(pass, 1);
+    DrawTraces(pass);
+    if (drawSlot->IsCurrentSlotPass(pass))
+        DrawProbes(pass);
+    if (drawSlot->IsCurrentSlotPass(pass)) {
+        DrawMarker(pass);
+        DrawFrameName(pass);
+        drawSlot->ShowSlot();
+    }
+    EndDraw();
 }
 
 namespace {

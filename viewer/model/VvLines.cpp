@@ -271,50 +271,28 @@ bool ViewLines::DeleteSelected() {
     return true;
 }
 
+namespace {
+
+bool Selected(int, const UserLineItem &l) { return l.selection != 0; }
+
+}  // namespace
+
 bool ViewLines::ColorSelected() {
-    bool changed = false;
-    for (UserLineItem &l : lines)
-        if (l.selection != 0) {
-            l.color = currentColor;
-            changed = true;
-        }
-    if (changed)
-        SetModified();
-    return changed;
+    return ChangeObjects(lines, Selected, [&](UserLineItem &l) { l.color = currentColor; });
 }
 
 bool ViewLines::WidthSelected() {
-    bool changed = false;
-    for (UserLineItem &l : lines)
-        if (l.selection != 0) {
-            l.width = currentWidth;
-            changed = true;
-        }
-    if (changed)
-        SetModified();
-    return changed;
+    return ChangeObjects(lines, Selected, [&](UserLineItem &l) { l.width = currentWidth; });
 }
 
 bool ViewLines::ColorLastAdded() {
-    bool changed = false;
-    for (int n = std::max<int>(firstAdded, 1); n <= std::min<int>(lastAdded, int(lines.size())); ++n) {
-        lines[std::size_t(n - 1)].color = currentColor;
-        changed = true;
-    }
-    if (changed)
-        SetModified();
-    return changed;
+    auto added = [&](int n, const UserLineItem &) { return n >= firstAdded && n <= lastAdded; };
+    return ChangeObjects(lines, added, [&](UserLineItem &l) { l.color = currentColor; });
 }
 
 bool ViewLines::WidthLastAdded() {
-    bool changed = false;
-    for (int n = std::max<int>(firstAdded, 1); n <= std::min<int>(lastAdded, int(lines.size())); ++n) {
-        lines[std::size_t(n - 1)].width = currentWidth;
-        changed = true;
-    }
-    if (changed)
-        SetModified();
-    return changed;
+    auto added = [&](int n, const UserLineItem &) { return n >= firstAdded && n <= lastAdded; };
+    return ChangeObjects(lines, added, [&](UserLineItem &l) { l.width = currentWidth; });
 }
 
 void ViewLines::ReadWrite(int kind) {

@@ -68,6 +68,22 @@ class ViewLines : public ViewVectors {
     std::uint8_t drawKind = DrawKindLine;
     std::uint16_t firstAdded = 0, lastAdded = 0;
 
+  protected:
+    // Applies `change` to the objects (1-based n, item) that `chosen` picks and
+    // marks the view modified when there was one; true then.
+    template <class Item, class Chosen, class Change>
+    bool ChangeObjects(std::vector<Item> &items, Chosen chosen, Change change) {
+        bool changed = false;
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (chosen(int(i + 1), items[i])) {
+                change(items[i]);
+                changed = true;
+            }
+        if (changed)
+            SetModified();
+        return changed;
+    }
+
   private:
     PointF PixelToPicture(std::int32_t column, std::int32_t row) const;
 };

@@ -79,8 +79,9 @@ class ResultsReader {
         if (error.empty() && ReadPlainReal(value))
             return value;
         std::string token = Token("R");
-        if (error.empty())
-            TokenToDouble(token, value);
+        // A number beyond the range of a double is not read as 0.
+        if (error.empty() && !TokenToDouble(token, value))
+            Fail("Invalid value.");
         return value;
     }
     // A real whose failure is the reader's own "Invalid value.".

@@ -333,15 +333,8 @@ void ViewTexts::SetCurrentTextParams(const TextParamType &params) {
 }
 
 bool ViewTexts::ScaleSelected(double factor) {
-    bool changed = false;
-    for (TextsListType &t : texts)
-        if (t.selected) {
-            t.size = float(t.size * factor);
-            changed = true;
-        }
-    if (changed)
-        SetModified();
-    return changed;
+    return ChangeObjects(texts, [](int, const TextsListType &t) { return t.selected; },
+                         [&](TextsListType &t) { t.size = float(t.size * factor); });
 }
 
 bool ViewTexts::CurrentTextPointer(float &x, float &y) const {
@@ -382,60 +375,33 @@ bool ViewTexts::DeselectAll() {
     return changed;
 }
 
-namespace {
-
-// Applies `change` to the labels that `chosen` picks; true when any was picked.
-template <class Chosen, class Change>
-bool ChangeTexts(std::vector<TextsListType> &texts, Chosen chosen, Change change) {
-    bool changed = false;
-    for (std::size_t i = 0; i < texts.size(); ++i)
-        if (chosen(int(i + 1), texts[i])) {
-            change(texts[i]);
-            changed = true;
-        }
-    return changed;
-}
-
-}  // namespace
-
 bool ViewTexts::ColorSelected() {
-    bool changed = ViewLines::ColorSelected();
-    if (ChangeTexts(texts, [](int, const TextsListType &t) { return t.selected; },
-                    [&](TextsListType &t) { t.color = currentColor; })) {
-        changed = true;
-        SetModified();
-    }
-    return changed;
+    const bool lines = ViewLines::ColorSelected();
+    const bool own = ChangeObjects(texts, [](int, const TextsListType &t) { return t.selected; },
+                                   [&](TextsListType &t) { t.color = currentColor; });
+    return lines || own;
 }
 
 bool ViewTexts::WidthSelected() {
-    bool changed = ViewLines::WidthSelected();
-    if (ChangeTexts(texts, [](int, const TextsListType &t) { return t.selected && t.leader; },
-                    [&](TextsListType &t) { t.lineWidth = currentWidth; })) {
-        changed = true;
-        SetModified();
-    }
-    return changed;
+    const bool lines = ViewLines::WidthSelected();
+    const bool own = ChangeObjects(texts, [](int, const TextsListType &t) { return t.selected && t.leader; },
+                                   [&](TextsListType &t) { t.lineWidth = currentWidth; });
+    return lines || own;
 }
 
 bool ViewTexts::ColorLastAdded() {
-    bool changed = ViewLines::ColorLastAdded();
-    if (ChangeTexts(texts, [&](int n, const TextsListType &) { return n == justAddedText; },
-                    [&](TextsListType &t) { t.color = currentColor; })) {
-        changed = true;
-        SetModified();
-    }
-    return changed;
+    const bool lines = ViewLines::ColorLastAdded();
+    const bool own = ChangeObjects(texts, [&](int n, const TextsListType &) { return n == justAddedText; },
+                                   [&](TextsListType &t) { t.color = currentColor; });
+    return lines || own;
 }
 
 bool ViewTexts::WidthLastAdded() {
-    bool changed = ViewLines::WidthLastAdded();
-    if (ChangeTexts(texts, [&](int n, const TextsListType &t) { return n == justAddedText && t.leader; },
-                    [&](TextsListType &t) { t.lineWidth = currentWidth; })) {
-        changed = true;
-        SetModified();
-    }
-    return changed;
+    const bool lines = ViewLines::WidthLastAdded();
+    const bool own =
+        ChangeObjects(texts, [&](int n, const TextsListType &t) { return n == justAddedText && t.leader; },
+                      [&](TextsListType &t) { t.lineWidth = currentWidth; });
+    return lines || own;
 }
 
 bool ViewTexts::DeleteSelected() {

@@ -63,4 +63,11 @@ void ShowBusyCursor() {
     Table().busyShown = true;
 }
 
+void HideBusyCursor() {
+    if (!Table().busyShown)
+        return;
+    QGuiApplication::restoreOverrideCursor();
+    Table().busyShown = false;
+}
+
 }  // namespace viewer

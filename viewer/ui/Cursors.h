@@ -16,5 +16,7 @@ void SetCursorPair(int picture, int busy);
 // The main paint box gets the picture cursor; the busy one is taken off.
 void ShowPictureCursor(QWidget *paintBox);
 void ShowBusyCursor();
+// The busy cursor is taken off, if shown.
+void HideBusyCursor();
 
 }  // namespace viewer

@@ -201,6 +201,11 @@ void DrawingSlot::RestoreSlotPixels(int aPass, int copy) {
         std::copy(saved.begin(), saved.end(), pixels);
 }
 
+bool DrawingSlot::HasSlotPixels(int copy) const {
+    return copy >= 1 && copy <= NCopies && pixels &&
+           copies[std::size_t(copy) - 1].size() == std::size_t(width) * std::size_t(height);
+}
+
 TColor DrawingSlot::GetSavedPixel(int copy, int x, int y) const {
     if (copy < 1 || copy > NCopies || !Inside(x, y))
         return White;

@@ -69,6 +69,8 @@ public:
 
     void SaveSlotPixels(int aPass, int copy);
     void RestoreSlotPixels(int aPass, int copy);
+    // A copy of the present picture's size was saved.
+    bool HasSlotPixels(int copy) const;
     // White when the copy does not exist, n is not 1..4 or (x, y) is outside.
     TColor GetSavedPixel(int copy, int x, int y) const;
 

@@ -8,6 +8,7 @@
 #include "viewer/ui/Cursors.h"
 #include "viewer/ui/DrTxtAttr.h"
 #include "viewer/ui/DrawProc.h"
+#include "viewer/ui/PassPump.h"
 #include "viewer/ui/frames/FrLegend.h"
 #include "viewer/ui/frames/FrPickers.h"
 #include "viewer/ui/frames/FrRefVect.h"
@@ -113,7 +114,14 @@ TFormFieldscopeDraw::TFormFieldscopeDraw(QWidget *parent) : QMainWindow(parent) 
     view.statusSink = [this](const std::string &text) {
         static_cast<StatusPaintBox *>(paintBoxStatus)->SetText(QString::fromStdString(text));
     };
-    view.messagePump = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    // A user's wheel, drag or Esc may end a long pass; other work keeps input back.
+    view.messagePump = [this] {
+        if (view.IsBusy() && view.redrawLock == 0 && view.fileWork == 0)
+            PumpDuringPass(paintBoxMain, [this] { view.Slot()->NewSlotPass(); });
+        else
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    view.passesEnded = [] { HideBusyCursor(); };
     view.drawingNotification = [this](bool busy) {
         // A note in the panel stays for its time.
         if (panelWorking->text() != "Working...")

@@ -1,5 +1,7 @@
 #include "viewer/model/VvComplete.h"
 
+#include "viewer/model/tests/PictureBox.h"
+
 #include <gtest/gtest.h>
 
 namespace viewer {
@@ -34,6 +36,36 @@ TEST(ComputeFit, ScaleAndOffsets) {
         EXPECT_FLOAT_EQ(view.xOffset, c.xOffset);
         EXPECT_FLOAT_EQ(view.yOffset, c.yOffset);
     }
+}
+
+// A probe that moves is drawn again over the picture saved before the probes:
+// no new pass, and the same picture a full pass gives.
+TEST(RedrawProbes, DrawsTheProbesOverTheSavedPicture) {
+    testing::PictureBox box{200, 120};
+    ViewComplete view;
+    view.Create(false, nullptr);
+    view.BindPaintBox(box);
+    view.contentKind = ViewMain::ContentResults;
+    view.symmetric = false;
+    view.scale = view.fitScale = 1;
+    view.xOffset = 0;
+    view.yOffset = 60;
+    view.ActiveProbeKind = ViewProbes::ProbePoint;
+    view.AddPointProbe(SideRight, 50, 0);
+    view.Redraw();
+    const int pass = view.Slot()->SlotPass();
+    const QImage before = view.Slot()->SlotBitmap().copy();
+
+    view.SelectPointProbe(1);
+    view.MoveSelectedPointProbe(SideRight, 120, 10);
+    view.RedrawProbes();
+    EXPECT_EQ(view.Slot()->SlotPass(), pass);
+    const QImage moved = view.Slot()->SlotBitmap().copy();
+    EXPECT_NE(moved, before);
+    view.Redraw();
+    EXPECT_NE(view.Slot()->SlotPass(), pass);
+    EXPECT_EQ(view.Slot()->SlotBitmap(), moved);
+    view.Destroy();
 }
 
 }  // namespace

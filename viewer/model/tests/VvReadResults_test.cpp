@@ -111,6 +111,8 @@ TEST_F(ReadResultsTest, ReaderMessages) {
         {"no vertices", Record({{27, "0.3 0.3 0"}}), "Line 27.\rInvalid value."},
         {"101 vertices", Record({{27, "0.3 0.3 101 1 2 3"}}), "Line 27.\rInvalid value."},
         {"value", Record({{32, "x"}}), "Line 32.\rInvalid value."},
+        {"real beyond a double", Record({{11, "1e400 0"}}), "Line 11.\rInvalid value."},
+        {"cell centre beyond a double", Record({{27, "0.3 -1e400 3 1 2 3"}}), "Line 27.\rInvalid value."},
         {"boundary tables", Record({{39, "70000"}}), "Line 39.\rInvalid value."},
         // Counts beyond the file read on until the file says otherwise.
         {"point count", Record({{9, "2000000000"}}),

@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QListWidget>
 #include <QToolButton>
 #include <QDir>
 #include <QFont>
@@ -30,6 +31,7 @@
 #include <QTemporaryDir>
 
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -202,6 +204,48 @@ int main(int argc, char **argv) {
         }
         save("recording");
         viewer::CloseToolWindow(viewer::ViewerTool::Recorder);
+
+        // A scaled note showing T at the hottest spot of the heat run, on its
+        // first and last frame.
+        const QString heat = QString(arguments.at(2)).replace("_rtr.cgs", "_nst.cgs");
+        auto *frames = window.findChild<QListWidget *>("ListBoxFrames");
+        if (window.OpenFileByExt(heat.toStdString()) && frames != nullptr && frames->count() > 1) {
+            frames->setCurrentRow(frames->count() - 1);
+            settle();
+            const int t = view.FindVariable("T");
+            const QSize picture = window.findChild<QWidget *>("PaintBoxMain")->size();
+            double hottest = -1e300, atU = 0, atV = 0;
+            for (int y = 0; y < picture.height(); y += 4)
+                for (int x = 0; x < picture.width(); x += 4) {
+                    const double pu = (x - view.xOffset) / view.scale, pv = (y - view.yOffset) / view.scale;
+                    double mx = 0, my = 0, value = 0;
+                    bool found = false;
+                    view.Unproject(std::abs(pu), pv, mx, my);
+                    view.ValueAtPoint(0, t, mx, my, value, found);
+                    if (found && value > hottest) {
+                        hottest = value;
+                        atU = pu;
+                        atV = pv;
+                    }
+                }
+            frames->setCurrentRow(0);
+            settle();
+            viewer::TextParamType note;
+            const char field = viewer::ViewTexts::FieldSeparator;
+            note.textTemplate = std::string("T=") + field + "T" + field + "F2" + field + " K";
+            note.size = 12;
+            note.scaled = note.leader = true;
+            note.lineWidth = 1;
+            view.AddText(note, error, atU, atV);
+            view.DeselectAll();
+            view.Redraw();
+            save("value-label-first-frame");
+            frames->setCurrentRow(frames->count() - 1);
+            save("value-label-last-frame");
+        } else {
+            std::fprintf(stderr, "Cannot open %s.\n", qPrintable(heat));
+            status = 1;
+        }
     }
     SetDialogService(nullptr);
     return status;

@@ -31,24 +31,7 @@ class LabelsTest : public testing::MainWindowTest {
     QToolButton *Tool(const char *name) { return Find<QToolButton>(name); }
     QPoint Cell() { return testing::OverACell(*box, window->View(), box->rect().center()); }
     // The pixel where T is highest in the frame shown: the heat spreads from there.
-    QPoint Hottest() {
-        ViewComplete &view = window->View();
-        const int t = view.FindVariable("T");
-        QPoint best(-1, -1);
-        double highest = -1e300;
-        for (int y = 0; y < box->height(); y += 4)
-            for (int x = 0; x < box->width(); x += 4) {
-                double mx, my, value = 0;
-                bool found = false;
-                view.Unproject(std::abs((x - view.xOffset) / view.scale), (y - view.yOffset) / view.scale, mx, my);
-                view.ValueAtPoint(0, t, mx, my, value, found);
-                if (found && value > highest) {
-                    highest = value;
-                    best = {x, y};
-                }
-            }
-        return best;
-    }
+    QPoint Hottest() { return testing::HighestSpot(*box, window->View(), "T"); }
     QPoint PointerPixel() {
         const ViewComplete &view = window->View();
         const TextsListType &t = view.texts.at(0);

@@ -1,10 +1,13 @@
 // Zoom, pan and the cursor values of the picture; the drawing tools.
 
 #include "viewer/ui/tests/MainWindowFixture.h"
+#include "viewer/ui/tests/PictureUser.h"
 
 #include "viewer/ui/DrawProc.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
@@ -24,43 +27,20 @@ class NavigationTest : public testing::MainWindowTest {
         ASSERT_TRUE(window->HasData()) << BoxTexts();
     }
     void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, at, box->mapToGlobal(at), button, buttons, Qt::NoModifier);
-        QApplication::sendEvent(box, &event);
+        user.Send(type, at, button, buttons);
     }
-    void MoveTo(QPoint at, Qt::MouseButtons buttons = Qt::NoButton) {
-        QCursor::setPos(box->mapToGlobal(at));
-        Send(QEvent::MouseMove, at, Qt::NoButton, buttons);
-    }
-    void Drag(QPoint from, QPoint to) {
-        MoveTo(from);
-        Send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-        MoveTo(to, Qt::LeftButton);
-        Send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
-    }
-    void Click(QPoint at) {
-        MoveTo(at);
-        now += 300;
-        Send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-        Send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-    }
+    void MoveTo(QPoint at, Qt::MouseButtons buttons = Qt::NoButton) { user.MoveTo(at, buttons); }
+    void Drag(QPoint from, QPoint to) { user.Drag(from, to); }
+    void Click(QPoint at) { user.Click(at); }
     void Wheel(QPoint at, int delta) {
         QWheelEvent event(at, box->mapToGlobal(at), {}, {0, delta}, Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(box, &event);
     }
     // A pixel over a cell of the mesh, found through the picture's owners.
-    QPoint OverACell() {
-        const DrawingSlot &slot = box->OwnSlot();
-        for (int y = box->height() / 2; y < box->height(); y += 3)
-            for (int x = box->width() / 2; x < box->width(); x += 3) {
-                std::int32_t cell = slot.GetSlotOwner(x, y);
-                window->View().CheckCellNumber(cell);
-                if (cell > 0)
-                    return {x, y};
-            }
-        return {-1, -1};
-    }
+    QPoint OverACell() { return testing::OverACell(*box, window->View(), box->rect().center()); }
     QToolButton *Tool(const char *name) { return Find<QToolButton>(name); }
+    testing::PictureUser user{box, now};
 };
 
 TEST_F(NavigationTest, AWheelStepZoomsBy126AndTheFullPictureFollowsFourTicksLater) {
@@ -239,6 +219,28 @@ TEST_F(NavigationTest, TheTextToolAddsOnceAndChangesOnEveryFurtherApply) {
     EXPECT_EQ(flags, 0);
     ASSERT_EQ(view.texts.size(), 1u);
     EXPECT_EQ(view.texts[0].textTemplate, "label 3");
+}
+
+// A pass that lasts gives the user's wheel and Esc a say: the wheel zooms and
+// its newer pass supersedes the old one, Esc ends the pass.
+TEST_F(NavigationTest, AWheelOrEscDuringALongPassSupersedesIt) {
+    ViewComplete &view = window->View();
+    const QPoint centre = box->rect().center();
+    MoveTo(centre);
+    now += 1000;
+    const double before = view.scale;
+    const int pass = box->OwnSlot().SlotPass();
+    QCoreApplication::postEvent(box, new QWheelEvent(centre, box->mapToGlobal(centre), {}, {0, -120}, Qt::NoButton,
+                                                     Qt::NoModifier, Qt::NoScrollPhase, false));
+    view.Redraw();
+    EXPECT_NEAR(view.scale / before, 1.26, 1e-5) << "zoomed during the pass";
+    EXPECT_EQ(box->OwnSlot().SlotPass(), pass + 2);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the busy cursor went with the pass";
+
+    now += 1000;
+    QCoreApplication::postEvent(window.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    view.Redraw();
+    EXPECT_EQ(box->OwnSlot().SlotPass(), pass + 4) << "Esc ended the pass";
 }
 
 }  // namespace

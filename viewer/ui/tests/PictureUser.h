@@ -17,9 +17,11 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace viewer::testing {
 
@@ -40,17 +42,17 @@ class PictureUser {
     }
     void Drag(QPoint from, QPoint to) {
         MoveTo(from);
-        now += 300;
         Send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
         MoveTo(to, Qt::LeftButton);
         Send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
     }
 
-  private:
     void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
         QMouseEvent event(type, at, box->mapToGlobal(at), button, buttons, Qt::NoModifier);
         QApplication::sendEvent(box, &event);
     }
+
+  private:
     SlotPaintBox *&box;
     std::uint32_t &now;
 };
@@ -114,6 +116,25 @@ inline QPoint OverACell(SlotPaintBox &box, ViewComplete &view, QPoint from) {
                 return {x, y};
         }
     return {-1, -1};
+}
+
+// The pixel where a variable is highest in the frame shown.
+inline QPoint HighestSpot(const QWidget &box, ViewComplete &view, const std::string &variable) {
+    const int n = view.FindVariable(variable);
+    QPoint best(-1, -1);
+    double highest = -1e300;
+    for (int y = 0; y < box.height(); y += 4)
+        for (int x = 0; x < box.width(); x += 4) {
+            double mx = 0, my = 0, value = 0;
+            bool found = false;
+            view.Unproject(std::abs((x - view.xOffset) / view.scale), (y - view.yOffset) / view.scale, mx, my);
+            view.ValueAtPoint(0, n, mx, my, value, found);
+            if (found && value > highest) {
+                highest = value;
+                best = {x, y};
+            }
+        }
+    return best;
 }
 
 }  // namespace viewer::testing

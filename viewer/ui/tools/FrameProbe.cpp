@@ -366,7 +366,7 @@ void TFormFrameProbe::ApplyMoveProc(int dx, int dy) {
     view.GetFrameProbeXY(n, x, y);
     gridProbes->item(n - 1, 1)->setText(CoordinateText(x));
     gridProbes->item(n - 1, 2)->setText(CoordinateText(-y));
-    RedrawView();
+    view.RedrawProbes();
 }
 
 void TFormFrameProbe::ReloadProbesList() {

@@ -497,7 +497,7 @@ void TFormLinProbe::ApplyMoveProc(int dx, int dy) {
     const double shown[] = {x1, -y1, x2, -y2};
     for (int c = 0; c < 4; ++c)
         gridProbes->item(n - 1, c + 1)->setText(CoordinateText(shown[c]));
-    RedrawView();
+    view.RedrawProbes();
     chart->ShowAnyway();
 }
 

@@ -274,7 +274,7 @@ void TFormPointProbe::ApplyMoveProc(int dx, int dy) {
     view.GetPointProbeXY(n, x, y);
     gridProbes->item(n - 1, 1)->setText(Coordinate(x));
     gridProbes->item(n - 1, 2)->setText(Coordinate(-y));
-    RedrawView();
+    view.RedrawProbes();
     if (!view.IsBusy())
         ShowProbeValues();
 }

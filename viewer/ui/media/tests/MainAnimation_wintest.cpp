@@ -10,6 +10,7 @@
 #include "viewer/ui/media/MediaWindows.h"
 #include "viewer/ui/media/SaveNameAsk.h"
 #include "viewer/ui/tests/MainWindowFixture.h"
+#include "viewer/ui/tests/PictureUser.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -347,6 +348,42 @@ TEST_F(MainAnimation, TheThreeDButtonsShowTheirWaitPanel) {
     EXPECT_FALSE(WaitPanelShown());
     CloseToolWindow(ViewerTool::View3d);
     RegisterMediaWindows();
+}
+
+// A note showing T goes into the recording with the value of each frame.
+TEST_F(MainAnimation, AValueLabelIsRecordedWithTheValueOfEachFrame) {
+    OpenHeatResults();
+    ViewComplete &view = window->View();
+    // The hottest spot of the last frame: T rises there from frame to frame.
+    auto *frames = Find<QListWidget>("ListBoxFrames");
+    frames->setCurrentRow(frames->count() - 1);
+    const QPoint spot = testing::HighestSpot(*box, view, "T");
+    ASSERT_GE(spot.x(), 0);
+    frames->setCurrentRow(0);
+    QTest::mouseClick(Find<QToolButton>("SpeedButtonDrawTools"), Qt::LeftButton);
+    testing::AnswerTextWindow(view, [](QDialog &form) {
+        testing::FillValuePage(form, "T=", "T", "F2", " K");
+        QTest::mouseClick(testing::Control<QPushButton>(form, "BitBtnOk"), Qt::LeftButton);
+    });
+    QTest::mouseClick(Find<QToolButton>("SpeedButtonTextNote"), Qt::LeftButton);
+    testing::PictureUser(box, now).Click(spot);
+    ASSERT_EQ(view.texts.size(), 1u);
+    QTest::mouseClick(Find<QToolButton>("SpeedButtonDrawTools"), Qt::LeftButton);
+
+    // Three frames marked: the first, the fourth and the last.
+    TRecorderPanel *panel = FixArea(QPoint(400, 300), 120, 90);
+    ASSERT_NE(panel, nullptr);
+    for (std::size_t f = 0; f < view.frames.size(); ++f)
+        view.frames[f].flag = f == 0 || f == 3 || f + 1 == view.frames.size() ? 1 : 0;
+    std::vector<std::string> shown;
+    TRecorderPanel::FrameRecorded() = [&](int) { shown.push_back(view.texts.at(0).shownText); };
+    Record(panel, scratch.Root() + "label.avi");
+    TRecorderPanel::FrameRecorded() = nullptr;
+    ASSERT_TRUE(Exists("label.avi")) << BoxTexts();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].rfind("T=", 0), 0u) << shown[0];
+    EXPECT_NE(shown[0], shown[1]);
+    EXPECT_NE(shown[1], shown[2]);
 }
 
 }  // namespace

@@ -103,6 +103,7 @@ WaitPanelProgress waitPanelProgress;
 TFormFieldscopeDraw::TFormFieldscopeDraw(QWidget *parent) : QMainWindow(parent) {
     timerDepth = -1;
     setObjectName("FormFieldscopeDraw");
+    commandLine = QCoreApplication::arguments();
     setWindowTitle(Caption);
     QApplication::setApplicationDisplayName(QString());
     InitCursors();
@@ -866,6 +867,9 @@ void TFormFieldscopeDraw::showEvent(QShowEvent *event) {
     if (firstShowPending) {
         firstShowPending = false;
         PlaceOnFirstShow();
+        // Not at the first activation only: a viewer started by a script or
+        // without a window manager may never be activated.
+        QTimer::singleShot(0, this, [this] { FirstActivation(); });
     }
 }
 
@@ -901,9 +905,8 @@ void TFormFieldscopeDraw::FirstActivation() {
         ClearWorkDir();
     if (FieldscopeIni().ReadBool("MainWindow", "IsMaximized", true))
         setWindowState(windowState() | Qt::WindowMaximized);
-    const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() > 1)
-        OpenCommandLineFile(arguments.at(1));
+    if (commandLine.size() > 1)
+        OpenCommandLineFile(commandLine.at(1));
     paintBoxStatus->update();
     uiEventsEnabled = true;
 }

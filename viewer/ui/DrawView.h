@@ -5,6 +5,7 @@
 #include "viewer/ui/RecentFiles.h"
 
 #include <QMainWindow>
+#include <QStringList>
 #include <QTimer>
 
 #include <array>
@@ -88,8 +89,12 @@ class TFormFieldscopeDraw : public QMainWindow {
     // One step of the 100 ms timer; tests stop the timer and call it.
     void TimerTick();
     QTimer &TimerAll() { return timerAll; }
-    // The work of the first activation (tests call it on a hidden window).
+    // The work of the first show or activation, whichever comes first (tests
+    // call it on a hidden window): the work folder, the maximised state and
+    // the file named on the command line.
     void FirstActivation();
+    // The program's arguments (QCoreApplication's unless set).
+    void SetCommandLine(const QStringList &arguments) { commandLine = arguments; }
     // Writes the settings of the window (done on closing).
     void WriteSettings();
 
@@ -253,6 +258,7 @@ class TFormFieldscopeDraw : public QMainWindow {
     bool uiEventsEnabled = false;
     bool firstShowPending = true;
     bool firstActivatePending = true;
+    QStringList commandLine;
     int timerDepth = -1;
     bool recordingActive = false;
     int inspectState = 0;

@@ -1,14 +1,18 @@
 #pragma once
 
+#include <QObject>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
+class QCheckBox;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QTabBar;
 class QTabWidget;
 class QTableWidget;
+class QTimer;
 class QWidget;
 
 namespace viewer {
@@ -58,5 +62,29 @@ void AskAndSaveTable(QWidget *owner, const QStringList &lines);
 
 // Tab stops of a table memo from its columns' widest texts.
 void SetMemoTabStops(QPlainTextEdit &memo, const QList<int> &widths);
+
+// "Auto hide bottom list" of a probe window: every 250 ms while the box is
+// checked, the bottom list is hidden when the pointer is outside the window
+// or higher than 2 pixels above the top part's bottom; the pointer over the
+// status line or the box, or unchecking the box, brings it back. The window
+// grows or shrinks by the list (and the gap below the top part), so the top
+// part keeps its size. Owned by the window.
+class BottomListAutohide : public QObject {
+  public:
+    BottomListAutohide(QWidget &window, QWidget &top, QWidget &bottom, QWidget &status, QCheckBox &box);
+    // One step of the timer with the pointer's screen position.
+    void Tick(QPoint globalMouse);
+    void ShowList(bool visible);
+    void Stop();
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+  private:
+    QWidget &window, &top, &bottom, &status;
+    QCheckBox &box;
+    QTimer *timer;
+    int listHeight = 0;
+};
 
 }  // namespace viewer

@@ -6,18 +6,24 @@
 #include "viewer/ui/ViewerWindows.h"
 #include "viewer/ui/frames/FrLegend.h"
 #include "viewer/ui/frames/FrRefVect.h"
+#include "viewer/ui/tools/DiagNapr.h"
+#include "viewer/ui/tools/FrChart.h"
 #include "viewer/ui/tools/LinProbe.h"
+#include "viewer/ui/tools/ProbeTable.h"
 #include "viewer/ui/tools/RegisterTools.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -269,6 +275,54 @@ TEST_F(ToolWindowsTest, SavingATableAsABareNameAsksBeforeReplacingItsTxtFile) {
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "the user's own table\r\n");
     EXPECT_FALSE(Exists("table"));
+}
+
+// The radiation pattern of the far field: its status line, its variables menu
+// on the tabs, the remembered autohide of its list, and a picture without the
+// last ray once that is deleted.
+TEST_F(ToolWindowsTest, TheRadiationPatternWindowFromTheProbeMenu) {
+    Open(testing::RtrFile);
+    auto *categories = Find<QComboBox>("ComboBoxCategoria");
+    categories->setCurrentIndex(categories->findText("Far-Field Region", Qt::MatchStartsWith));
+    QApplication::processEvents();
+    auto *form = dynamic_cast<TFormDiagNapr *>(Command("MenuItemRadiationPattern", ViewerTool::RadiationPattern));
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->findChild<QLabel *>("PanelStatus")->text().trimmed().isEmpty());
+    EXPECT_EQ(form->Angles(), (QStringList{"0", "90"}));
+
+    QTabBar &variableTabs = form->VariableTabs();
+    ASSERT_GT(variableTabs.count(), 1);
+    auto *menu = form->findChild<QMenu *>("PopupMenuVariables");
+    ASSERT_NE(menu, nullptr);
+    emit variableTabs.customContextMenuRequested(variableTabs.tabRect(0).center());
+    EXPECT_TRUE(menu->isVisible());
+    ASSERT_EQ(menu->actions().size(), variableTabs.count());
+    EXPECT_TRUE(menu->actions()[0]->isChecked());
+    menu->actions()[1]->trigger();
+    menu->hide();
+    EXPECT_EQ(variableTabs.currentIndex(), 1);
+
+    auto *hide = form->findChild<QCheckBox *>("CheckBoxAutohide");
+    hide->click();
+    auto *bottom = form->findChild<QWidget *>("PanelBottom");
+    form->Autohide().Tick(form->Chart().mapToGlobal(form->Chart().rect().center()));
+    EXPECT_TRUE(bottom->isHidden());
+
+    // Both rays deleted: the picture is the one a refresh draws.
+    ASSERT_TRUE(hide->isChecked());
+    hide->click();
+    form->findChild<QToolButton *>("SpeedButtonDelete")->click();
+    form->findChild<QToolButton *>("SpeedButtonDelete")->click();
+    EXPECT_EQ(window->View().GetDiagramProbesCount(), 0);
+    const QImage afterDelete = box->OwnSlot().SlotBitmap().copy();
+    Find<QToolButton>("SpeedButtonRefresh")->click();
+    EXPECT_EQ(box->OwnSlot().SlotBitmap(), afterDelete);
+
+    hide->click();
+    form->findChild<QPushButton *>("BitBtnClose")->click();
+    QApplication::processEvents();
+    EXPECT_EQ(OpenedToolWindow(ViewerTool::RadiationPattern), nullptr);
+    EXPECT_TRUE(FieldscopeIni().ReadBool("Directional Diagram", "HideBottom", false));
 }
 
 }  // namespace

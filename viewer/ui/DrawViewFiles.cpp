@@ -340,11 +340,13 @@ void TFormFieldscopeDraw::ProceedReload(const QString &waitText) {
     InspectScreen(1);
 }
 
+// The isolines window holds the reload while it is open: its levels are
+// edited against the data it opened on.
 bool TFormFieldscopeDraw::AutoReloadCandidate() const {
     return checkBoxAutoReload->isVisible() && checkBoxAutoReload->isChecked() && reloadAllowed &&
            loadedKind == 1 && !QFileInfo::exists(SiblingFile(currentFile, ".sav")) &&
            reloadHold == 0 && !view.IsBusyOrMoving() && view.fileWork == 0 && PopUpsEnabled() &&
-           !recordingActive;
+           !recordingActive && OpenedToolWindow(ViewerTool::Contours) == nullptr;
 }
 
 void TFormFieldscopeDraw::AutoReloadStep() {

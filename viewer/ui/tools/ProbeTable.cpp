@@ -133,7 +133,7 @@ int CompareShownNames(const QStringList &listed, const QStringList &shown) {
 
 void CopyTableToClipboard(QWidget *owner, const QString &text) {
     QGuiApplication::clipboard()->setText(text);
-    InfoBox(owner, "Table has been copied to clipboard.", "Bounds");
+    InfoBox(owner, "Table has been copied to clipboard.", "Probes");
 }
 
 bool SaveTableLines(QWidget *owner, const QString &fileName, const QStringList &lines) {

@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -323,6 +324,54 @@ TEST_F(ToolWindowsTest, TheRadiationPatternWindowFromTheProbeMenu) {
     QApplication::processEvents();
     EXPECT_EQ(OpenedToolWindow(ViewerTool::RadiationPattern), nullptr);
     EXPECT_TRUE(FieldscopeIni().ReadBool("Directional Diagram", "HideBottom", false));
+}
+
+// While the isolines window is open, a rewritten "Results.dat" is not read
+// under it; once it is closed, the change is read.
+TEST_F(ToolWindowsTest, TheContoursWindowHoldsTheAutomaticReload) {
+    const std::string path = WriteFile("Results.dat", testing::SmallRecord("f1", "2"));
+    RegisterToolsWindows();
+    window->OpenAnyCgsFile(path);
+    ASSERT_TRUE(window->HasData()) << BoxTexts();
+    auto *autoReload = Find<QCheckBox>("CheckBoxAutoReload");
+    autoReload->setChecked(true);
+    QWidget *contours = Command("MenuItemIzolines", ViewerTool::Contours);
+    ASSERT_NE(contours, nullptr);
+    const auto before = std::filesystem::last_write_time(path);
+    std::ofstream(path, std::ios::binary) << testing::SmallRecord("f1", "5");
+    std::filesystem::last_write_time(path, before + std::chrono::seconds(10));
+    auto shows = [this](double v) {
+        const std::vector<double> &values = window->View().pointValues;
+        return std::find(values.begin(), values.end(), v) != values.end();
+    };
+    Ticks(40);
+    EXPECT_TRUE(shows(2));
+    EXPECT_NE(OpenedToolWindow(ViewerTool::Contours), nullptr);
+    contours->close();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Ticks(40);
+    EXPECT_TRUE(shows(5));
+}
+
+TEST_F(ToolWindowsTest, TheProbeTablesCopyBoxIsCaptionedProbes) {
+    Open(NstFile);
+    const QPoint centre = box->rect().center() + QPoint(120, 0);
+    for (const char *item : {"MenuItemLineProbe", "MenuItemFrameProbe"}) {
+        SCOPED_TRACE(item);
+        QWidget *form = Command(item, std::string(item) == "MenuItemLineProbe" ? ViewerTool::LineProbe
+                                                                               : ViewerTool::FrameProbe);
+        ASSERT_NE(form, nullptr);
+        ClickPicture(centre, Qt::ShiftModifier);
+        ClickPicture(centre + QPoint(40, 20), Qt::ShiftModifier);
+        dialogs.shown.clear();
+        form->findChild<QPushButton *>("BitBtnPointsToClipboard")->click();
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].text, "Table has been copied to clipboard.");
+        EXPECT_EQ(dialogs.shown[0].caption, "Probes");
+        form->close();
+        QApplication::processEvents();
+    }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -372,6 +373,23 @@ TEST_F(ToolWindowsTest, TheProbeTablesCopyBoxIsCaptionedProbes) {
         form->close();
         QApplication::processEvents();
     }
+}
+
+// The legend writes as many digits as its range needs: no two labels of the
+// View3D category read the same.
+TEST_F(ToolWindowsTest, NoTwoLegendLabelsReadTheSame) {
+    Open(testing::RtrFile);
+    auto *categories = Find<QComboBox>("ComboBoxCategoria");
+    categories->setCurrentIndex(categories->findText("View3D", Qt::MatchStartsWith));
+    QApplication::processEvents();
+    ASSERT_EQ(categories->currentText().trimmed(), "View3D");
+    Find<QToolButton>("SpeedButtonLegend")->click();
+    TFrameLegend &legend = window->Legend();
+    ASSERT_TRUE(legend.isVisible());
+    legend.DrawLegendOnForm(true);
+    const QStringList labels = legend.LabelTexts();
+    ASSERT_GT(labels.size(), 3);
+    EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size()) << labels.join(' ').toStdString();
 }
 
 }  // namespace

@@ -344,6 +344,13 @@ QWidget *TFormFieldscopeDraw::BuildPanelTop() {
     });
     layout->addWidget(comboBoxPolylines);
     layout->addStretch(1);
+    // Up here: the bottom row has no room left for it.
+    speedButtonMatColors = Button(panelTop, "SpeedButtonMatColors", "Materials", "Show materials", true);
+    connect(speedButtonMatColors, &QToolButton::clicked, this, [this](bool on) {
+        if (uiEventsEnabled)
+            ShowMaterials(on);
+    });
+    layout->addWidget(speedButtonMatColors);
     comboBoxCategoria = new QComboBox(panelTop);
     comboBoxCategoria->setObjectName("ComboBoxCategoria");
     comboBoxCategoria->setMinimumWidth(220);
@@ -583,13 +590,6 @@ QWidget *TFormFieldscopeDraw::BuildPanelBottom() {
     auto *buttons = new QHBoxLayout(panelMainButtons);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(2);
-    speedButtonMatColors =
-        Button(panelMainButtons, "SpeedButtonMatColors", "Materials", "Show materials", true);
-    connect(speedButtonMatColors, &QToolButton::clicked, this, [this](bool on) {
-        if (uiEventsEnabled)
-            ShowMaterials(on);
-    });
-    buttons->addWidget(speedButtonMatColors);
     auto *labelDisplayKind = new QLabel("Display", panelMainButtons);
     labelDisplayKind->setObjectName("LabelDisplayKind");
     buttons->addWidget(labelDisplayKind);

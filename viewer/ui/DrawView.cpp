@@ -33,6 +33,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -194,7 +195,7 @@ void TFormFieldscopeDraw::ReadSettings() {
     view.refVectorWidth = ini.ReadString("RefVector", "Width", "");
     const int reportWidth = ini.ReadInteger("Report", "Width", 0);
     if (reportWidth > 0)
-        panelRtf->setFixedWidth(std::clamp(reportWidth, 150, 1000));
+        rtfWidth = std::clamp(reportWidth, panelRtf->minimumWidth(), 1000);
 }
 
 void TFormFieldscopeDraw::WriteSettings() {
@@ -211,7 +212,7 @@ void TFormFieldscopeDraw::WriteSettings() {
     ini.WriteInteger("BlendValues", "OnActive", active);
     ini.WriteInteger("BlendValues", "OnInActive", inactive);
     ini.WriteBool("Variables", "ShowLong", view.longNames);
-    ini.WriteInteger("Report", "Width", panelRtf->width());
+    ini.WriteInteger("Report", "Width", rtfWidth);
     ini.WriteString("Legend", "Font", view.legendFont);
     ini.WriteBool("Legend", "IsArrow", view.dynamicLegendCursor);
     ini.WriteString("RefVector", "Font", view.refVectorFont);
@@ -304,9 +305,28 @@ void TFormFieldscopeDraw::BuildLayout() {
     speedButtonFrames->hide();
     statusLayout->addWidget(speedButtonFrames);
     pictureColumn->addWidget(panelStatus);
-    drawLayout->addLayout(pictureColumn, 1);
-    drawLayout->addWidget(BuildPanelFrames());
-    drawLayout->addWidget(BuildPanelRtf());
+    // The frames list and the report beside the picture, each behind a splitter.
+    auto *pictureArea = new QWidget(panelDraw);
+    pictureArea->setObjectName("PanelPicture");
+    pictureColumn->setContentsMargins(0, 0, 0, 0);
+    pictureArea->setLayout(pictureColumn);
+    splitterFrames = new QSplitter(Qt::Horizontal, panelDraw);
+    splitterFrames->setObjectName("SplitterFrames");
+    splitterFrames->addWidget(pictureArea);
+    splitterFrames->addWidget(BuildPanelFrames());
+    splitterFrames->setStretchFactor(0, 1);
+    splitterFrames->setStretchFactor(1, 0);
+    splitterFrames->setChildrenCollapsible(false);
+    splitterRtf = new QSplitter(Qt::Horizontal, panelDraw);
+    splitterRtf->setObjectName("SplitterRtf");
+    splitterRtf->addWidget(splitterFrames);
+    splitterRtf->addWidget(BuildPanelRtf());
+    splitterRtf->setStretchFactor(0, 1);
+    splitterRtf->setStretchFactor(1, 0);
+    splitterRtf->setChildrenCollapsible(false);
+    connect(splitterRtf, &QSplitter::splitterMoved, this, [this] { rtfWidth = panelRtf->width(); });
+    connect(splitterFrames, &QSplitter::splitterMoved, this, [this] { framesWidth = panelFrames->width(); });
+    drawLayout->addWidget(splitterRtf, 1);
     mainLayout->addWidget(panelDraw, 1);
     mainLayout->addWidget(BuildPanelBottom());
     setCentralWidget(central);
@@ -488,7 +508,9 @@ QWidget *TFormFieldscopeDraw::BuildPanelTools() {
 QWidget *TFormFieldscopeDraw::BuildPanelFrames() {
     panelFrames = new QWidget(this);
     panelFrames->setObjectName("PanelFrames");
-    panelFrames->setFixedWidth(180);
+    // The splitter keeps it between 50 and 200 pixels wide.
+    panelFrames->setMinimumWidth(50);
+    panelFrames->setMaximumWidth(200);
     auto *layout = new QVBoxLayout(panelFrames);
     layout->setContentsMargins(4, 4, 4, 4);
     auto *titleRow = new QHBoxLayout;
@@ -838,25 +860,38 @@ QWidget *TFormFieldscopeDraw::BuildPanelRtf() {
             view.storePending = true;
     };
     frameRtfMain->widthCallback = [this] {
-        panelRtf->setFixedWidth(frameRtfMain->WidthByTools() + 10);
+        rtfWidth = frameRtfMain->WidthByTools() + 10;
+        if (panelRtf->isVisible())
+            PlaceSplitter(*splitterRtf, rtfWidth);
     };
     layout->addWidget(frameRtfMain, 1);
     connect(tools, &QToolButton::clicked, this, [this](bool on) {
         frameRtfMain->SetToolsVisible(on);
         // The tools need their width; the text alone does with less.
-        if (on)
-            panelRtf->setFixedWidth(std::max(panelRtf->width(), frameRtfMain->WidthByTools() + 10));
+        if (on) {
+            rtfWidth = std::max(panelRtf->width(), frameRtfMain->WidthByTools() + 10);
+            PlaceSplitter(*splitterRtf, rtfWidth);
+        }
     });
     connect(close, &QToolButton::clicked, this, [this] { SetRtfVisible(false); });
-    panelRtf->setFixedWidth(300);
+    panelRtf->setMinimumWidth(150);
     panelRtf->hide();
     return panelRtf;
+}
+
+void TFormFieldscopeDraw::PlaceSplitter(QSplitter &splitter, int sideWidth) {
+    // The side panel takes its width, at most all but 200 pixels of the picture.
+    const int total = splitter.width() - splitter.handleWidth();
+    const int side = std::clamp(sideWidth, 0, std::max(total - 200, 0));
+    splitter.setSizes({total - side, side});
 }
 
 void TFormFieldscopeDraw::SetRtfVisible(bool visible) {
     ++view.redrawLock;
     speedButtonRtf->setChecked(visible);
     panelRtf->setVisible(visible);
+    if (visible)
+        PlaceSplitter(*splitterRtf, rtfWidth);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     --view.redrawLock;
     view.Redraw();

@@ -21,6 +21,7 @@ class QLabel;
 class QListWidget;
 class QMenu;
 class QPushButton;
+class QSplitter;
 class QToolButton;
 class QWidget;
 
@@ -231,6 +232,8 @@ class TFormFieldscopeDraw : public QMainWindow {
     void BuildFloatingFrames();
     QWidget *BuildPanelRtf();
     void SetRtfVisible(bool visible);
+    // Gives the side panel of a splitter its width.
+    void PlaceSplitter(QSplitter &splitter, int sideWidth);
 
     // Navigation (DrawViewNavigation.cpp).
     void PaintBoxMouseMove(QMouseEvent *event);
@@ -349,6 +352,9 @@ class TFormFieldscopeDraw : public QMainWindow {
     TFrameLegend *frameLegend = nullptr;
     TFrameRefVect *frameRefVect = nullptr;
     QWidget *panelRtf = nullptr;
+    QSplitter *splitterFrames = nullptr, *splitterRtf = nullptr;
+    // The widths the user gave the frames list and the report.
+    int framesWidth = 180, rtfWidth = 300;
     TFrameRtf *frameRtfMain = nullptr;
     TFrameColor *frameColorMain = nullptr;
     TFrameWidth *frameWidthMain = nullptr;

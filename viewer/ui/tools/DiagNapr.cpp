@@ -126,12 +126,7 @@ TFormDiagNapr::TFormDiagNapr(ViewComplete &view, std::function<void()> redraw, Q
     connect(deleteAllButton, &QToolButton::clicked, this, &TFormDiagNapr::DeleteAll);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     connect(tabVariables, &QTabBar::currentChanged, this, [this] { ShowProbeChart(); });
-    connect(tabVariables, &QTabBar::customContextMenuRequested, this, [this](QPoint at) {
-        const QList<QAction *> items = menuVariables->actions();
-        for (int i = 0; i < items.size(); ++i)
-            items[i]->setChecked(i == tabVariables->currentIndex());
-        menuVariables->popup(tabVariables->mapToGlobal(at));
-    });
+    ConnectVariablesMenu(*tabVariables, *menuVariables);
     connect(listProbes, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row < 0)
             return;

@@ -118,6 +118,16 @@ void FillVariableTabs(QTabBar &tabs, QMenu &menu, const QStringList &names) {
     tabs.setCurrentIndex(current);
 }
 
+void ConnectVariablesMenu(QTabBar &tabs, QMenu &menu) {
+    tabs.setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(&tabs, &QTabBar::customContextMenuRequested, &menu, [&tabs, &menu](QPoint at) {
+        const QList<QAction *> items = menu.actions();
+        for (int i = 0; i < items.size(); ++i)
+            items[i]->setChecked(i == tabs.currentIndex());
+        menu.popup(tabs.mapToGlobal(at));
+    });
+}
+
 int CompareShownNames(const QStringList &listed, const QStringList &shown) {
     if (listed.size() != shown.size())
         return 2;

@@ -48,6 +48,10 @@ int ShownVariable(const ViewComplete &view, int shown);
 // tab whose leading name was current stays current, else the first.
 void FillVariableTabs(QTabBar &tabs, QMenu &menu, const QStringList &names);
 
+// A right click on the tabs pops the menu up at the mouse, the current tab's
+// item checked.
+void ConnectVariablesMenu(QTabBar &tabs, QMenu &menu);
+
 // How the shown variables differ from a window's list: 0 not at all, 1 only
 // in long names, 2 in names or number.
 int CompareShownNames(const QStringList &listed, const QStringList &shown);

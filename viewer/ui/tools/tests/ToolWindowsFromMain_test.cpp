@@ -1,7 +1,7 @@
 // The tool windows as the main window opens, closes and keeps them when the
 // user changes the variable, the category or the size of the picture.
 
-#include "viewer/ui/tests/MainWindowFixture.h"
+#include "viewer/ui/tools/tests/ToolsMainWindow.h"
 
 #include "viewer/ui/ViewerWindows.h"
 #include "viewer/ui/frames/FrLegend.h"
@@ -67,21 +67,8 @@ class SaveDialogUser : public QObject {
     bool typed = false;
 };
 
-class ToolWindowsTest : public testing::MainWindowTest {
+class ToolWindowsTest : public testing::ToolsMainWindowTest {
   protected:
-    void Open(const std::string &path) {
-        RegisterToolsWindows();
-        window->OpenFileByExt(path);
-        ASSERT_TRUE(window->HasData()) << BoxTexts();
-        Ticks(5);
-    }
-    QWidget *Command(const char *item, ViewerTool which) {
-        QAction *action = Find<QAction>(item);
-        EXPECT_TRUE(action->isEnabled()) << item;
-        action->trigger();
-        QApplication::processEvents();
-        return OpenedToolWindow(which);
-    }
     int TabNamed(const QString &name) {
         for (int i = 0; i < tabs->count(); ++i)
             if (tabs->tabText(i).startsWith(name))

@@ -371,9 +371,7 @@ void TFormLinProbe::EditXY() {
     if (view.GetLineProbesCount() == 0)
         return;
     editMode = true;
-    gridProbes->setSelectionBehavior(QAbstractItemView::SelectItems);
-    gridProbes->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    gridProbes->setCurrentCell(std::max(gridProbes->currentRow(), 0), 1);
+    SetGridEditing(*gridProbes, true);
     InspectScreen();
 }
 
@@ -403,8 +401,7 @@ bool TFormLinProbe::ApplyEdit() {
     }
     const int current = CurrentRow();
     editMode = false;
-    gridProbes->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    gridProbes->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SetGridEditing(*gridProbes, false);
     FillList(current);
     view.SetModified();
     RedrawView();
@@ -414,8 +411,7 @@ bool TFormLinProbe::ApplyEdit() {
 
 void TFormLinProbe::CancelEdit() {
     editMode = false;
-    gridProbes->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    gridProbes->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SetGridEditing(*gridProbes, false);
     FillList(CurrentRow());
 }
 

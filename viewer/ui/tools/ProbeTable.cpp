@@ -84,6 +84,13 @@ QTableWidget *ProbeGrid(QWidget *parent, const char *name, const QStringList &he
     return grid;
 }
 
+void SetGridEditing(QTableWidget &grid, bool editing) {
+    grid.setSelectionBehavior(editing ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
+    grid.setEditTriggers(editing ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
+    if (editing)
+        grid.setCurrentCell(std::max(grid.currentRow(), 0), 1);
+}
+
 QString CoordinateText(double value) { return QString::fromStdString(FormatFloatG(2, value)); }
 
 bool CellNumber(const QTableWidget &grid, int row, int column, double &value) {

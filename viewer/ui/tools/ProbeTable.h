@@ -37,6 +37,9 @@ ProbeChartPages BuildProbeChartPages(QWidget *panelTop, const char *pagesName,
 
 // A read-only list of whole rows with the given headings.
 QTableWidget *ProbeGrid(QWidget *parent, const char *name, const QStringList &headings);
+// Edit mode of a probe list: single cells editable, the cursor on the first
+// coordinate; off, whole rows selected and nothing editable.
+void SetGridEditing(QTableWidget &grid, bool editing);
 // A coordinate as the lists show it.
 QString CoordinateText(double value);
 // The number in a cell of an edited list; false when it does not read.

@@ -34,6 +34,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
+#include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -104,6 +105,7 @@ WaitPanelProgress waitPanelProgress;
 TFormFieldscopeDraw::TFormFieldscopeDraw(QWidget *parent) : QMainWindow(parent) {
     timerDepth = -1;
     setObjectName("FormFieldscopeDraw");
+    commandLine = QCoreApplication::arguments();
     setWindowTitle(Caption);
     QApplication::setApplicationDisplayName(QString());
     InitCursors();
@@ -201,7 +203,7 @@ void TFormFieldscopeDraw::ReadSettings() {
     view.refVectorWidth = ini.ReadString("RefVector", "Width", "");
     const int reportWidth = ini.ReadInteger("Report", "Width", 0);
     if (reportWidth > 0)
-        panelRtf->setFixedWidth(std::clamp(reportWidth, 150, 1000));
+        rtfWidth = std::clamp(reportWidth, panelRtf->minimumWidth(), 1000);
 }
 
 void TFormFieldscopeDraw::WriteSettings() {
@@ -218,7 +220,7 @@ void TFormFieldscopeDraw::WriteSettings() {
     ini.WriteInteger("BlendValues", "OnActive", active);
     ini.WriteInteger("BlendValues", "OnInActive", inactive);
     ini.WriteBool("Variables", "ShowLong", view.longNames);
-    ini.WriteInteger("Report", "Width", panelRtf->width());
+    ini.WriteInteger("Report", "Width", rtfWidth);
     ini.WriteString("Legend", "Font", view.legendFont);
     ini.WriteBool("Legend", "IsArrow", view.dynamicLegendCursor);
     ini.WriteString("RefVector", "Font", view.refVectorFont);
@@ -311,9 +313,28 @@ void TFormFieldscopeDraw::BuildLayout() {
     speedButtonFrames->hide();
     statusLayout->addWidget(speedButtonFrames);
     pictureColumn->addWidget(panelStatus);
-    drawLayout->addLayout(pictureColumn, 1);
-    drawLayout->addWidget(BuildPanelFrames());
-    drawLayout->addWidget(BuildPanelRtf());
+    // The frames list and the report beside the picture, each behind a splitter.
+    auto *pictureArea = new QWidget(panelDraw);
+    pictureArea->setObjectName("PanelPicture");
+    pictureColumn->setContentsMargins(0, 0, 0, 0);
+    pictureArea->setLayout(pictureColumn);
+    splitterFrames = new QSplitter(Qt::Horizontal, panelDraw);
+    splitterFrames->setObjectName("SplitterFrames");
+    splitterFrames->addWidget(pictureArea);
+    splitterFrames->addWidget(BuildPanelFrames());
+    splitterFrames->setStretchFactor(0, 1);
+    splitterFrames->setStretchFactor(1, 0);
+    splitterFrames->setChildrenCollapsible(false);
+    splitterRtf = new QSplitter(Qt::Horizontal, panelDraw);
+    splitterRtf->setObjectName("SplitterRtf");
+    splitterRtf->addWidget(splitterFrames);
+    splitterRtf->addWidget(BuildPanelRtf());
+    splitterRtf->setStretchFactor(0, 1);
+    splitterRtf->setStretchFactor(1, 0);
+    splitterRtf->setChildrenCollapsible(false);
+    connect(splitterRtf, &QSplitter::splitterMoved, this, [this] { rtfWidth = panelRtf->width(); });
+    connect(splitterFrames, &QSplitter::splitterMoved, this, [this] { framesWidth = panelFrames->width(); });
+    drawLayout->addWidget(splitterRtf, 1);
     mainLayout->addWidget(panelDraw, 1);
     mainLayout->addWidget(BuildPanelBottom());
     setCentralWidget(central);
@@ -351,6 +372,13 @@ QWidget *TFormFieldscopeDraw::BuildPanelTop() {
     });
     layout->addWidget(comboBoxPolylines);
     layout->addStretch(1);
+    // Up here: the bottom row has no room left for it.
+    speedButtonMatColors = Button(panelTop, "SpeedButtonMatColors", "Materials", "Show materials", true);
+    connect(speedButtonMatColors, &QToolButton::clicked, this, [this](bool on) {
+        if (uiEventsEnabled)
+            ShowMaterials(on);
+    });
+    layout->addWidget(speedButtonMatColors);
     comboBoxCategoria = new QComboBox(panelTop);
     comboBoxCategoria->setObjectName("ComboBoxCategoria");
     comboBoxCategoria->setMinimumWidth(220);
@@ -484,7 +512,9 @@ QWidget *TFormFieldscopeDraw::BuildPanelTools() {
 QWidget *TFormFieldscopeDraw::BuildPanelFrames() {
     panelFrames = new QWidget(this);
     panelFrames->setObjectName("PanelFrames");
-    panelFrames->setFixedWidth(180);
+    // The splitter keeps it between 50 and 200 pixels wide.
+    panelFrames->setMinimumWidth(50);
+    panelFrames->setMaximumWidth(200);
     auto *layout = new QVBoxLayout(panelFrames);
     layout->setContentsMargins(4, 4, 4, 4);
     auto *titleRow = new QHBoxLayout;
@@ -586,13 +616,6 @@ QWidget *TFormFieldscopeDraw::BuildPanelBottom() {
     auto *buttons = new QHBoxLayout(panelMainButtons);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(2);
-    speedButtonMatColors =
-        Button(panelMainButtons, "SpeedButtonMatColors", "Materials", "Show materials", true);
-    connect(speedButtonMatColors, &QToolButton::clicked, this, [this](bool on) {
-        if (uiEventsEnabled)
-            ShowMaterials(on);
-    });
-    buttons->addWidget(speedButtonMatColors);
     auto *labelDisplayKind = new QLabel("Display", panelMainButtons);
     labelDisplayKind->setObjectName("LabelDisplayKind");
     buttons->addWidget(labelDisplayKind);
@@ -841,25 +864,38 @@ QWidget *TFormFieldscopeDraw::BuildPanelRtf() {
             view.storePending = true;
     };
     frameRtfMain->widthCallback = [this] {
-        panelRtf->setFixedWidth(frameRtfMain->WidthByTools() + 10);
+        rtfWidth = frameRtfMain->WidthByTools() + 10;
+        if (panelRtf->isVisible())
+            PlaceSplitter(*splitterRtf, rtfWidth);
     };
     layout->addWidget(frameRtfMain, 1);
     connect(tools, &QToolButton::clicked, this, [this](bool on) {
         frameRtfMain->SetToolsVisible(on);
         // The tools need their width; the text alone does with less.
-        if (on)
-            panelRtf->setFixedWidth(std::max(panelRtf->width(), frameRtfMain->WidthByTools() + 10));
+        if (on) {
+            rtfWidth = std::max(panelRtf->width(), frameRtfMain->WidthByTools() + 10);
+            PlaceSplitter(*splitterRtf, rtfWidth);
+        }
     });
     connect(close, &QToolButton::clicked, this, [this] { SetRtfVisible(false); });
-    panelRtf->setFixedWidth(300);
+    panelRtf->setMinimumWidth(150);
     panelRtf->hide();
     return panelRtf;
+}
+
+void TFormFieldscopeDraw::PlaceSplitter(QSplitter &splitter, int sideWidth) {
+    // The side panel takes its width, at most all but 200 pixels of the picture.
+    const int total = splitter.width() - splitter.handleWidth();
+    const int side = std::clamp(sideWidth, 0, std::max(total - 200, 0));
+    splitter.setSizes({total - side, side});
 }
 
 void TFormFieldscopeDraw::SetRtfVisible(bool visible) {
     ++view.redrawLock;
     speedButtonRtf->setChecked(visible);
     panelRtf->setVisible(visible);
+    if (visible)
+        PlaceSplitter(*splitterRtf, rtfWidth);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     --view.redrawLock;
     view.Redraw();
@@ -870,6 +906,9 @@ void TFormFieldscopeDraw::showEvent(QShowEvent *event) {
     if (firstShowPending) {
         firstShowPending = false;
         PlaceOnFirstShow();
+        // Not at the first activation only: a viewer started by a script or
+        // without a window manager may never be activated.
+        QTimer::singleShot(0, this, [this] { FirstActivation(); });
     }
 }
 
@@ -905,9 +944,8 @@ void TFormFieldscopeDraw::FirstActivation() {
         ClearWorkDir();
     if (FieldscopeIni().ReadBool("MainWindow", "IsMaximized", true))
         setWindowState(windowState() | Qt::WindowMaximized);
-    const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() > 1)
-        OpenCommandLineFile(arguments.at(1));
+    if (commandLine.size() > 1)
+        OpenCommandLineFile(commandLine.at(1));
     paintBoxStatus->update();
     uiEventsEnabled = true;
 }

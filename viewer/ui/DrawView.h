@@ -5,6 +5,7 @@
 #include "viewer/ui/RecentFiles.h"
 
 #include <QMainWindow>
+#include <QStringList>
 #include <QTimer>
 
 #include <array>
@@ -20,6 +21,7 @@ class QLabel;
 class QListWidget;
 class QMenu;
 class QPushButton;
+class QSplitter;
 class QToolButton;
 class QWidget;
 
@@ -88,8 +90,12 @@ class TFormFieldscopeDraw : public QMainWindow {
     // One step of the 100 ms timer; tests stop the timer and call it.
     void TimerTick();
     QTimer &TimerAll() { return timerAll; }
-    // The work of the first activation (tests call it on a hidden window).
+    // The work of the first show or activation, whichever comes first (tests
+    // call it on a hidden window): the work folder, the maximised state and
+    // the file named on the command line.
     void FirstActivation();
+    // The program's arguments (QCoreApplication's unless set).
+    void SetCommandLine(const QStringList &arguments) { commandLine = arguments; }
     // Writes the settings of the window (done on closing).
     void WriteSettings();
 
@@ -226,6 +232,8 @@ class TFormFieldscopeDraw : public QMainWindow {
     void BuildFloatingFrames();
     QWidget *BuildPanelRtf();
     void SetRtfVisible(bool visible);
+    // Gives the side panel of a splitter its width.
+    void PlaceSplitter(QSplitter &splitter, int sideWidth);
 
     // Navigation (DrawViewNavigation.cpp).
     void PaintBoxMouseMove(QMouseEvent *event);
@@ -253,6 +261,7 @@ class TFormFieldscopeDraw : public QMainWindow {
     bool uiEventsEnabled = false;
     bool firstShowPending = true;
     bool firstActivatePending = true;
+    QStringList commandLine;
     int timerDepth = -1;
     bool recordingActive = false;
     int inspectState = 0;
@@ -343,6 +352,9 @@ class TFormFieldscopeDraw : public QMainWindow {
     TFrameLegend *frameLegend = nullptr;
     TFrameRefVect *frameRefVect = nullptr;
     QWidget *panelRtf = nullptr;
+    QSplitter *splitterFrames = nullptr, *splitterRtf = nullptr;
+    // The widths the user gave the frames list and the report.
+    int framesWidth = 180, rtfWidth = 300;
     TFrameRtf *frameRtfMain = nullptr;
     TFrameColor *frameColorMain = nullptr;
     TFrameWidth *frameWidthMain = nullptr;

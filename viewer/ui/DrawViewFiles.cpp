@@ -116,6 +116,12 @@ void TFormFieldscopeDraw::OpenAnyCgsFile(bool asPrevious, const std::string &pat
         // read keeps the view that was shown.
         if (QFileInfo::exists(SiblingFile(file, ".sav"))) {
             ShowNote("The CGS file is under writing. Try to Reload later.");
+        } else if (!FileExists(file)) {
+            // Nothing is touched: the shown view stays, and the name is not
+            // kept among the recent files.
+            ShowError("File \"" + file + "\" not found.");
+            if (recentFiles.RemovePath(file))
+                SetFilesList();
         } else {
             QApplication::setApplicationDisplayName(QString());
             setWindowTitle(Caption);
@@ -275,6 +281,8 @@ void TFormFieldscopeDraw::ProceedReload(const QString &waitText) {
     }
     EnablePopUps(false);
     ++view.redrawLock;
+    // The polyline shown before, shown again once events are back on.
+    int polylineShown = 0;
     {
         EventsQuiet quiet(uiEventsEnabled);
         CloseToolWindow(ViewerTool::BoundaryValues);
@@ -307,8 +315,10 @@ void TFormFieldscopeDraw::ProceedReload(const QString &waitText) {
                     LoadFrameFromList(false);
                 }
                 if (kind == ViewMain::ContentPolylines && group > 0 &&
-                    group <= int(view.groups.size()))
+                    group <= int(view.groups.size())) {
                     comboBoxPolylines->setCurrentIndex(group);
+                    polylineShown = group;
+                }
             }
         } else {
             ShowNote("The CGS file is under writing. Try to Reload later.");
@@ -318,6 +328,8 @@ void TFormFieldscopeDraw::ProceedReload(const QString &waitText) {
         ShowPanelReloading(false);
     }
     --view.redrawLock;
+    if (polylineShown > 0)
+        PolylineChanged(polylineShown);
     SetActiveVariable();
     view.Redraw();
     // A finished reload releases the hold as the open command does.
@@ -328,11 +340,13 @@ void TFormFieldscopeDraw::ProceedReload(const QString &waitText) {
     InspectScreen(1);
 }
 
+// The isolines window holds the reload while it is open: its levels are
+// edited against the data it opened on.
 bool TFormFieldscopeDraw::AutoReloadCandidate() const {
     return checkBoxAutoReload->isVisible() && checkBoxAutoReload->isChecked() && reloadAllowed &&
            loadedKind == 1 && !QFileInfo::exists(SiblingFile(currentFile, ".sav")) &&
            reloadHold == 0 && !view.IsBusyOrMoving() && view.fileWork == 0 && PopUpsEnabled() &&
-           !recordingActive;
+           !recordingActive && OpenedToolWindow(ViewerTool::Contours) == nullptr;
 }
 
 void TFormFieldscopeDraw::AutoReloadStep() {

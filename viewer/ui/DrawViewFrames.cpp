@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
@@ -181,6 +182,8 @@ void TFormFieldscopeDraw::InspectButtonsMoveFrame(bool enabled) {
 
 void TFormFieldscopeDraw::SetFramesListVisible(bool visible) {
     panelFrames->setVisible(visible);
+    if (visible)
+        PlaceSplitter(*splitterFrames, framesWidth);
     speedButtonFrames->setChecked(visible);
     PositionPanels();
 }

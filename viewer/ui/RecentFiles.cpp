@@ -72,7 +72,8 @@ void RecentFiles::Add(char kind, const std::string &path) {
     const std::string entry = std::string(1, kind) + ";" + ExpandPath(path);
     int last = Count;
     for (int n = Count; n >= 1; --n)
-        if (SameTextUpper(Entry(n), entry)) {
+        // Names differing in case are different files here.
+        if (Entry(n) == entry) {
             last = n;
             break;
         }

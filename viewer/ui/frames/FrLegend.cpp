@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "viewer/model/FntUtils.h"
+#include "viewer/model/Utils.h"
 #include "viewer/model/VvComplete.h"
 #include "viewer/ui/frames/CommonDialogs.h"
 #include "viewer/ui/frames/FramePlacement.h"
@@ -267,15 +268,14 @@ int TFrameLegend::DrawLegendScale(bool force, QPainter &canvas, const QRect &r) 
     struct Label {
         QString text;
         int row;
+        double value;
     };
-    std::vector<Label> labels{{QString::fromStdString(view.FormatActiveValue(maximum)), top},
-                              {QString::fromStdString(view.FormatActiveValue(minimum)), bottom}};
+    std::vector<Label> labels{{{}, top, maximum}, {{}, bottom, minimum}};
     const int n = item.legendIntervals == 0 ? 1 : item.legendIntervals;
     if (degenerate) {
         const int middle = (top + bottom) / 2;
         if (middle - top > th && bottom - middle > th)
-            labels.push_back(
-                {QString::fromStdString(view.FormatActiveValue((minimum + maximum) / 2)), middle});
+            labels.push_back({{}, middle, (minimum + maximum) / 2});
     } else {
         const double a = view.ScaleValue(minimum), b = view.ScaleValue(maximum);
         const double step = (maximum - minimum) / n;
@@ -290,9 +290,26 @@ int TFrameLegend::DrawLegendScale(bool force, QPainter &canvas, const QRect &r) 
                 continue;
             if (written && std::abs(row - lastRow) < th)
                 continue;
-            labels.push_back({QString::fromStdString(view.FormatActiveValue(v)), row});
+            labels.push_back({{}, row, v});
             written = true;
             lastRow = row;
+        }
+    }
+    // As many digits as the range needs, the variable's own at least, so that
+    // no two labels of different values read the same.
+    for (int digits = item.digits;; ++digits) {
+        QStringList texts;
+        for (Label &label : labels) {
+            label.text = QString::fromStdString(FormatFloatG(digits, label.value));
+            texts << label.text;
+        }
+        bool clash = false;
+        for (std::size_t i = 0; i < labels.size() && !clash; ++i)
+            for (std::size_t j = i + 1; j < labels.size() && !clash; ++j)
+                clash = labels[i].text == labels[j].text && labels[i].value != labels[j].value;
+        if (!clash || digits >= 15) {
+            labelTexts = texts;
+            break;
         }
     }
 

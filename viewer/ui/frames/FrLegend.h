@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QImage>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -60,6 +61,8 @@ class TFrameLegend : public QFrame {
     // How often the bar was drawn (pass 2 of DrawLegendScale).
     int BarDrawCount() const { return barDrawCount; }
     const QImage &Buffer() const { return buffer; }
+    // The labels of the last scale, the maximum and minimum first.
+    const QStringList &LabelTexts() const { return labelTexts; }
 
     // Run after opening and closing (the main window's buttons follow).
     std::function<void()> refreshCallbacks;
@@ -102,6 +105,7 @@ class TFrameLegend : public QFrame {
     std::uint32_t legendMoveTime = 0;
     QRect barRect;
     int barDrawCount = 0;
+    QStringList labelTexts;
 };
 
 }  // namespace viewer

@@ -42,7 +42,7 @@ bool RestoreWindowBounds(const platform::IniFile &settings, const std::string &s
         b[2] = window.width();
         b[3] = window.height();
     }
-    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
     const QSize area = screen ? screen->geometry().size() : QSize(1024, 768);
     if (b[0] + b[2] > area.width())
         b[0] = area.width() - b[2];

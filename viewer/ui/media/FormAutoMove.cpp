@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "viewer/model/FntUtils.h"
+#include "viewer/ui/frames/FramePlacement.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -167,6 +169,14 @@ TFormAutoMove::TFormAutoMove(PlayStep stepProc, platform::IniFile *settingsFile,
     InspectScreen();
 }
 
+void TFormAutoMove::showEvent(QShowEvent *event) {
+    // Placed once shown, where the platform no longer moves it.
+    if (!boundsRestored && settings)
+        frames::RestoreWindowBounds(*settings, Section, *this);
+    boundsRestored = true;
+    QDialog::showEvent(event);
+}
+
 int TFormAutoMove::DelayMs() const { return delay->value() * 100; }
 
 void TFormAutoMove::InspectScreen() {
@@ -279,6 +289,7 @@ void TFormAutoMove::closeEvent(QCloseEvent *event) {
 void TFormAutoMove::WriteSettings() {
     if (!settings)
         return;
+    frames::SaveWindowBounds(*settings, Section, *this);
     settings->WriteInteger(Section, "Delay", delay->value());
     settings->WriteBool(Section, "AllFrames", frames->checkedId() == 0);
     settings->WriteBool(Section, "StartFirst", start->checkedId() == 0);

@@ -62,8 +62,10 @@ class TFormAutoMove : public QDialog {
 
   protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
   private:
+    bool boundsRestored = false;
     void StepOnce(bool first);
     void Finish();
     void WriteSettings();

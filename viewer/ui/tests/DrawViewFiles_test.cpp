@@ -183,6 +183,74 @@ TEST_F(MainWindowTest, RecentFilesFollowOpeningAndAFailedFileLeavesTheList) {
     EXPECT_EQ(window->Recent().Entry(1), "C;" + RtrFile);
 }
 
+TEST_F(MainWindowTest, AMissingFileLeavesTheViewAndTheRecentFilesAsTheyWere) {
+    const std::string lower = WriteFile("lamp.cgs", SmallRecord("f1"));
+    const std::string upper = WriteFile("Lamp.cgs", SmallRecord("f1"));
+    window->OpenFileByExt(RtrFile);
+    window->OpenFileByExt(upper);
+    window->OpenFileByExt(lower);
+    // Names differing in case are two files.
+    EXPECT_EQ(window->Recent().Entry(1), "C;" + lower);
+    EXPECT_EQ(window->Recent().Entry(2), "C;" + upper);
+    EXPECT_EQ(window->Recent().Entry(3), "C;" + RtrFile);
+
+    window->OpenFileByExt(RtrFile);
+    auto *frames = Find<QListWidget>("ListBoxFrames");
+    const int shown = frames->count();
+    ASSERT_GT(shown, 0);
+    dialogs.shown.clear();
+    const std::string missing = scratch.Root() + "missing.cgs";
+    window->OpenAnyCgsFile(missing);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "File \"" + missing + "\" not found.");
+    EXPECT_TRUE(window->HasData());
+    EXPECT_EQ(window->CurrentFile(), RtrFile);
+    EXPECT_EQ(frames->count(), shown);
+    EXPECT_EQ(window->Recent().Entry(1), "C;" + RtrFile);
+    EXPECT_EQ(window->Recent().Entry(4), "");
+}
+
+TEST_F(MainWindowTest, AReloadShowsThePolylineThatWasShown) {
+    std::string text = SmallRecord("f1");
+    text += "#POLYLINES Plot\r\nmirror=No\r\n"
+            "$polyline \"p\" style=dash width=2 color=CG spline=yes Title=\"T\" t=0.5\r\n"
+            "0 0\r\n3 4\r\n$end\r\n#end\r\n";
+    const std::string path = WriteFile("poly.cgs", text);
+    window->OpenFileByExt(path);
+    auto *polylines = Find<QComboBox>("ComboBoxPolylines");
+    ASSERT_EQ(polylines->count(), 2) << BoxTexts();
+    polylines->setCurrentIndex(1);
+    ASSERT_EQ(window->View().contentKind, ViewMain::ContentPolylines);
+    Rewrite(path, text, 10);
+    QTest::mouseClick(Find<QToolButton>("SpeedButtonReload"), Qt::LeftButton);
+    EXPECT_EQ(polylines->currentIndex(), 1);
+    EXPECT_EQ(window->View().contentKind, ViewMain::ContentPolylines);
+    EXPECT_EQ(window->View().currentGroup, 1);
+    EXPECT_EQ(tabs->count(), 0);
+    EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
+}
+
+// Without a window manager nothing activates the window.
+class NoActivation : public QObject {
+  protected:
+    bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::WindowActivate; }
+};
+
+// A viewer started by a script is never activated: its file opens all the same.
+TEST_F(MainWindowTest, TheCommandLineFileOpensOnceTheWindowIsShown) {
+    window.reset();
+    window = std::make_unique<TFormFieldscopeDraw>();
+    window->TimerAll().stop();
+    window->SetCommandLine({"fieldscope", QString::fromStdString(RtrFile)});
+    NoActivation noActivation;
+    window->installEventFilter(&noActivation);
+    window->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(window->HasData()) << BoxTexts();
+    EXPECT_EQ(window->CurrentFile(), RtrFile);
+    window->removeEventFilter(&noActivation);
+}
+
 TEST_F(MainWindowTest, AListOfFilesBecomesTheFramesOfOneView) {
     const std::string a = WriteFile("step1.cgs", SmallRecord("x", "1"));
     const std::string b = WriteFile("step2.cgs", SmallRecord("y", "4"));

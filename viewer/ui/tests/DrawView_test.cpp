@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QScreen>
+#include <QSplitter>
 #include <QTest>
 #include <QToolButton>
 
@@ -202,6 +203,48 @@ TEST_F(MainWindowTest, ControlsFollowTheState) {
     EXPECT_FALSE(Find<QComboBox>("ComboBoxCategoria")->isEnabled());
     EXPECT_FALSE(Find<QListWidget>("ListBoxFrames")->isEnabled());
     EXPECT_TRUE(Find<QAction>("MenuItemPicture")->isEnabled());
+}
+
+// The frames list and the report are sized by their splitters: the frames
+// list from 50 to 200 pixels, the report as wide as the user drags it, kept
+// in the settings.
+TEST_F(MainWindowTest, TheFramesListAndTheReportAreSizedByTheirSplitters) {
+    window->OpenFileByExt(RtrFile);
+    auto *categories = Find<QComboBox>("ComboBoxCategoria");
+    categories->setCurrentIndex(categories->findText("View3D", Qt::MatchStartsWith));
+    QApplication::processEvents();
+    auto *frames = Find<QWidget>("PanelFrames");
+    ASSERT_TRUE(frames->isVisible());
+    auto drag = [](QSplitter *splitter, int dx) {
+        QWidget *handle = splitter->handle(1);
+        const QPoint from = handle->rect().center();
+        auto send = [handle](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, handle->mapToGlobal(at), button, buttons, Qt::NoModifier);
+            QApplication::sendEvent(handle, &event);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, from + QPoint(dx, 0), Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, from + QPoint(dx, 0), Qt::LeftButton, Qt::NoButton);
+        QApplication::processEvents();
+    };
+    auto *splitterFrames = Find<QSplitter>("SplitterFrames");
+    drag(splitterFrames, -300);
+    EXPECT_EQ(frames->width(), 200);
+    drag(splitterFrames, 400);
+    EXPECT_EQ(frames->width(), 50);
+
+    Find<QToolButton>("SpeedButtonRtf")->click();
+    auto *report = Find<QWidget>("PanelRtf");
+    ASSERT_TRUE(report->isVisible());
+    const int before = report->width();
+    drag(Find<QSplitter>("SplitterRtf"), -100);
+    EXPECT_EQ(report->width(), before + 100);
+    window->WriteSettings();
+    EXPECT_EQ(FieldscopeIni().ReadInteger("Report", "Width", 0), before + 100);
+    // Hidden and shown again, it keeps the width.
+    Find<QToolButton>("SpeedButtonRtf")->click();
+    Find<QToolButton>("SpeedButtonRtf")->click();
+    EXPECT_EQ(report->width(), before + 100);
 }
 
 TEST_F(MainWindowTest, LegendAndReportFollowTheirButtons) {

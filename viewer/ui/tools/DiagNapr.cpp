@@ -1,14 +1,19 @@
 #include "viewer/ui/tools/DiagNapr.h"
 
 #include "foundation/FDialogs.h"
+#include "platform/IniFile.h"
 #include "viewer/model/Utils.h"
 #include "viewer/model/VvComplete.h"
 #include "viewer/ui/tools/FrChart.h"
+#include "viewer/ui/tools/ProbeTable.h"
 
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QToolButton>
@@ -21,6 +26,7 @@ namespace viewer {
 namespace {
 
 QPointer<TFormDiagNapr> instance;
+const char *const IniSection = "Directional Diagram";
 constexpr double Pi = 3.14159265358979323846;
 constexpr int Samples = 200;
 
@@ -33,7 +39,7 @@ double DiagramAbscissa(double x, double y, double radius) {
 }
 
 TFormDiagNapr::TFormDiagNapr(ViewComplete &view, std::function<void()> redraw, QWidget *parent)
-    : ToolForm(view, std::move(redraw), "Directional Diagram", parent) {
+    : ToolForm(view, std::move(redraw), IniSection, parent) {
     instance = this;
     setObjectName("FormDiagNapr");
     setWindowTitle("Radiation Pattern");
@@ -44,13 +50,24 @@ TFormDiagNapr::TFormDiagNapr(ViewComplete &view, std::function<void()> redraw, Q
     y0 = (view.extents[1] + view.extents[3]) / 2.0;
     radius = std::max((view.extents[2] - view.extents[0]) / 2.0, 1e-30);
 
-    tabVariables = new QTabBar(this);
+    auto *panelTop = new QWidget(this);
+    panelTop->setObjectName("PanelTop");
+    tabVariables = new QTabBar(panelTop);
     tabVariables->setObjectName("TabControlVariables");
-    for (const QString &name : QString::fromStdString(view.VisibleVariableNames()).split('\n', Qt::SkipEmptyParts))
-        tabVariables->addTab(name);
-    chart = new TFrameChart(this);
+    tabVariables->setContextMenuPolicy(Qt::CustomContextMenu);
+    menuVariables = new QMenu(this);
+    menuVariables->setObjectName("PopupMenuVariables");
+    FillVariableTabs(*tabVariables, *menuVariables,
+                     QString::fromStdString(view.VisibleVariableNames()).split('\n', Qt::SkipEmptyParts));
+    chart = new TFrameChart(panelTop);
     chart->setObjectName("FrameChartDiagNapr");
-    auto *list = new QGroupBox("Angles", this);
+    auto *topLayout = new QVBoxLayout(panelTop);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    topLayout->addWidget(tabVariables);
+    topLayout->addWidget(chart, 1);
+    auto *panelBottom = new QWidget(this);
+    panelBottom->setObjectName("PanelBottom");
+    auto *list = new QGroupBox("Angles", panelBottom);
     list->setObjectName("GroupBoxList");
     listProbes = new QListWidget(list);
     listProbes->setObjectName("ListBoxProbes");
@@ -67,7 +84,7 @@ TFormDiagNapr::TFormDiagNapr(ViewComplete &view, std::function<void()> redraw, Q
     auto *listLayout = new QHBoxLayout(list);
     listLayout->addWidget(listProbes, 1);
     listLayout->addLayout(listButtons);
-    auto *add = new QGroupBox("Add angle to list", this);
+    auto *add = new QGroupBox("Add angle to list", panelBottom);
     add->setObjectName("GroupBoxAdd");
     editAngle = new QLineEdit("0", add);
     editAngle->setObjectName("EditAngle");
@@ -77,20 +94,31 @@ TFormDiagNapr::TFormDiagNapr(ViewComplete &view, std::function<void()> redraw, Q
     auto *addLayout = new QHBoxLayout(add);
     addLayout->addWidget(editAngle);
     addLayout->addWidget(addButton);
-    auto *close = new QPushButton("Close", this);
-    close->setObjectName("BitBtnClose");
     auto *side = new QVBoxLayout;
     side->addWidget(add);
     side->addStretch(1);
-    side->addWidget(close, 0, Qt::AlignRight);
-    auto *bottom = new QHBoxLayout;
+    auto *bottom = new QHBoxLayout(panelBottom);
+    bottom->setContentsMargins(0, 0, 0, 0);
     bottom->addWidget(list, 1);
     bottom->addLayout(side);
+    panelBottom->setMinimumHeight(120);
+
+    panelStatus = new QLabel(" Click a ray on the picture to chart it.", this);
+    panelStatus->setObjectName("PanelStatus");
+    checkAutohide = new QCheckBox("Auto hide bottom list", this);
+    checkAutohide->setObjectName("CheckBoxAutohide");
+    auto *close = new QPushButton("Close", this);
+    close->setObjectName("BitBtnClose");
+    auto *statusRow = new QHBoxLayout;
+    statusRow->addWidget(panelStatus, 1);
+    statusRow->addWidget(checkAutohide);
+    statusRow->addWidget(close);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(tabVariables);
-    layout->addWidget(chart, 1);
-    layout->addLayout(bottom);
+    layout->addWidget(panelTop, 1);
+    layout->addWidget(panelBottom);
+    layout->addLayout(statusRow);
     resize(620, 620);
+    autohide = new BottomListAutohide(*this, *panelTop, *panelBottom, *panelStatus, *checkAutohide);
 
     connect(addButton, &QToolButton::clicked, this, &TFormDiagNapr::AddByAngleValue);
     connect(editAngle, &QLineEdit::returnPressed, this, &TFormDiagNapr::AddByAngleValue);
@@ -98,6 +126,7 @@ TFormDiagNapr::TFormDiagNapr(ViewComplete &view, std::function<void()> redraw, Q
     connect(deleteAllButton, &QToolButton::clicked, this, &TFormDiagNapr::DeleteAll);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     connect(tabVariables, &QTabBar::currentChanged, this, [this] { ShowProbeChart(); });
+    ConnectVariablesMenu(*tabVariables, *menuVariables);
     connect(listProbes, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row < 0)
             return;
@@ -114,6 +143,10 @@ void TFormDiagNapr::FirstShow() {
         if (!view.DiagramProbeExists(angle))
             AddByAngle(angle);
     FillList(1);
+    if (platform::IniFile *settings = Settings())
+        checkAutohide->setChecked(settings->ReadBool(IniSection, "HideBottom", false));
+    if (checkAutohide->isChecked())
+        autohide->ShowList(false);
 }
 
 void TFormDiagNapr::AddByAngle(int angle) {
@@ -131,8 +164,12 @@ void TFormDiagNapr::FillList(int current) {
     deleteButton->setEnabled(any);
     deleteAllButton->setEnabled(any);
     chart->setVisible(any);
-    if (!any)
+    if (!any) {
+        // The last ray leaves the picture with its row.
+        view.SelectDiagramProbe(0);
+        RedrawView();
         return;
+    }
     listProbes->setCurrentRow(std::clamp(current, 1, listProbes->count()) - 1);
     view.SelectDiagramProbe(listProbes->currentRow() + 1);
     RedrawView();
@@ -183,7 +220,6 @@ void TFormDiagNapr::DeleteAll() {
     view.DeleteAllDiagramProbes();
     view.SetModified();
     FillList(1);
-    RedrawView();
 }
 
 void TFormDiagNapr::PositionDiagramWindow(int n) {
@@ -240,10 +276,15 @@ bool TFormDiagNapr::CanClose() const {
 }
 
 void TFormDiagNapr::Closing() {
+    // The list is shown again first, so that the saved height includes it.
+    autohide->Stop();
     hide();
     view.ActiveProbeKind = ViewProbes::ProbeNone;
     view.SelectDiagramProbe(0);
     RedrawView();
+    if (platform::IniFile *settings = Settings())
+        settings->WriteBool(IniSection, "HideBottom", checkAutohide->isChecked());
+    menuVariables->clear();
 }
 
 }  // namespace viewer

@@ -4,13 +4,17 @@
 
 #include <QPointer>
 
+class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QTabBar;
 class QToolButton;
 
 namespace viewer {
 
+class BottomListAutohide;
 class TFrameChart;
 
 // The polar abscissa of a sample at (x, y) of a far-field picture of radius
@@ -36,6 +40,8 @@ class TFormDiagNapr : public ToolForm {
     QStringList Angles() const;
     int CurrentRow() const;
     TFrameChart &Chart() { return *chart; }
+    QTabBar &VariableTabs() { return *tabVariables; }
+    BottomListAutohide &Autohide() { return *autohide; }
 
   protected:
     void FirstShow() override;
@@ -53,6 +59,10 @@ class TFormDiagNapr : public ToolForm {
     QToolButton *deleteButton = nullptr, *deleteAllButton = nullptr;
     QTabBar *tabVariables = nullptr;
     TFrameChart *chart = nullptr;
+    QLabel *panelStatus = nullptr;
+    QCheckBox *checkAutohide = nullptr;
+    QMenu *menuVariables = nullptr;
+    BottomListAutohide *autohide = nullptr;
 };
 
 }  // namespace viewer

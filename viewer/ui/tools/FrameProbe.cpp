@@ -11,7 +11,6 @@
 #include "viewer/ui/tools/ProbeTable.h"
 
 #include <QCheckBox>
-#include <QCursor>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,7 +22,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -118,11 +116,7 @@ TFormFrameProbe::TFormFrameProbe(ViewComplete &view, std::function<void()> redra
 
     menuVariables = new QMenu(this);
     menuVariables->setObjectName("PopupMenuVariables");
-    timerAutohide = new QTimer(this);
-    timerAutohide->setInterval(250);
-    connect(timerAutohide, &QTimer::timeout, this, [this] { TimerAutohideTick(QCursor::pos()); });
-    panelStatus->installEventFilter(this);
-    checkAutohide->installEventFilter(this);
+    autohide = new BottomListAutohide(*this, *panelTop, *panelBottom, *panelStatus, *checkAutohide);
 
     chart->Init();
     frameMove->onMove = [this](int dx, int dy) { ApplyMoveProc(dx, dy); };
@@ -137,25 +131,12 @@ TFormFrameProbe::TFormFrameProbe(ViewComplete &view, std::function<void()> redra
         if (!quiet)
             ShowProbeChart();
     });
-    connect(tabVariables, &QTabBar::customContextMenuRequested, this, [this](QPoint at) {
-        const QList<QAction *> items = menuVariables->actions();
-        for (int i = 0; i < items.size(); ++i)
-            items[i]->setChecked(i == tabVariables->currentIndex());
-        menuVariables->popup(tabVariables->mapToGlobal(at));
-    });
+    ConnectVariablesMenu(*tabVariables, *menuVariables);
     connect(editButton, &QPushButton::clicked, this, &TFormFrameProbe::EditXY);
     connect(applyButton, &QPushButton::clicked, this, &TFormFrameProbe::ApplyEdit);
     connect(cancelButton, &QPushButton::clicked, this, &TFormFrameProbe::CancelEdit);
     connect(deleteButton, &QToolButton::clicked, this, &TFormFrameProbe::DeleteCurrent);
     connect(deleteAllButton, &QToolButton::clicked, this, &TFormFrameProbe::DeleteAll);
-    connect(checkAutohide, &QCheckBox::toggled, this, [this](bool on) {
-        if (on)
-            timerAutohide->start();
-        else {
-            timerAutohide->stop();
-            ShowBottomList(true);
-        }
-    });
     connect(top.copy, &QPushButton::clicked, this,
             [this] { CopyTableToClipboard(this, memoTable->toPlainText()); });
     connect(top.save, &QPushButton::clicked, this, [this] { AskAndSaveTable(this, TableLines()); });
@@ -288,9 +269,7 @@ void TFormFrameProbe::EditXY() {
     if (view.GetFrameProbesCount() == 0)
         return;
     editMode = true;
-    gridProbes->setSelectionBehavior(QAbstractItemView::SelectItems);
-    gridProbes->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    gridProbes->setCurrentCell(std::max(gridProbes->currentRow(), 0), 1);
+    SetGridEditing(*gridProbes, true);
     InspectScreen();
 }
 
@@ -324,8 +303,7 @@ bool TFormFrameProbe::ApplyEdit() {
 
 void TFormFrameProbe::CancelEdit() {
     editMode = false;
-    gridProbes->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    gridProbes->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SetGridEditing(*gridProbes, false);
     FillList(CurrentRow());
 }
 
@@ -398,39 +376,16 @@ void TFormFrameProbe::PositionList(int n) {
     ShowProbeChart();
 }
 
-void TFormFrameProbe::ShowBottomList(bool visible) {
-    if (panelBottom->isVisible() == visible)
-        return;
-    // The chart keeps its size: the window grows or shrinks by the list.
-    if (!visible)
-        listHeight = panelBottom->height() + splitter->handleWidth();
-    panelBottom->setVisible(visible);
-    resize(width(), height() + (visible ? listHeight : -listHeight));
-}
+void TFormFrameProbe::ShowBottomList(bool visible) { autohide->ShowList(visible); }
 
-void TFormFrameProbe::TimerAutohideTick(QPoint globalMouse) {
-    if (!checkAutohide->isChecked() || !panelBottom->isVisible())
-        return;
-    const bool outside = !QRect(mapToGlobal(QPoint(0, 0)), size()).contains(globalMouse);
-    const int topBottom = panelTop->mapToGlobal(QPoint(0, panelTop->height())).y() - 2;
-    if (outside || globalMouse.y() < topBottom)
-        ShowBottomList(false);
-}
-
-bool TFormFrameProbe::eventFilter(QObject *watched, QEvent *event) {
-    if ((watched == panelStatus || watched == checkAutohide) &&
-        (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove))
-        ShowBottomList(true);
-    return ToolForm::eventFilter(watched, event);
-}
+void TFormFrameProbe::TimerAutohideTick(QPoint globalMouse) { autohide->Tick(globalMouse); }
 
 bool TFormFrameProbe::CanClose() const { return ToolForm::CanClose() && !frameMove->Moving(); }
 
 void TFormFrameProbe::Closing() {
     closing = true;
-    ShowBottomList(true);
+    autohide->Stop();
     hide();
-    timerAutohide->stop();
     view.ActiveProbeKind = ViewProbes::ProbeNone;
     view.SelectFrameProbe(0);
     RedrawView();

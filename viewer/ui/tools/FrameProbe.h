@@ -15,11 +15,11 @@ class QSplitter;
 class QTabBar;
 class QTabWidget;
 class QTableWidget;
-class QTimer;
 class QToolButton;
 
 namespace viewer {
 
+class BottomListAutohide;
 class TFrameChart;
 class TFrameMove;
 
@@ -59,7 +59,6 @@ class TFormFrameProbe : public ToolForm {
     void FirstShow() override;
     void Closing() override;
     bool CanClose() const override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
     void FillTabs();
@@ -72,7 +71,6 @@ class TFormFrameProbe : public ToolForm {
     bool editMode = false;
     bool quiet = false;
     bool closing = false;
-    int listHeight = 0;  // of the list and splitter while hidden
     QTabWidget *pages = nullptr;
     QTabBar *tabVariables = nullptr;
     TFrameChart *chart = nullptr;
@@ -86,7 +84,7 @@ class TFormFrameProbe : public ToolForm {
     QPushButton *editButton = nullptr, *applyButton = nullptr, *cancelButton = nullptr;
     QLabel *panelStatus = nullptr;
     QMenu *menuVariables = nullptr;
-    QTimer *timerAutohide = nullptr;
+    BottomListAutohide *autohide = nullptr;
 };
 
 }  // namespace viewer

@@ -10,7 +10,6 @@
 #include "viewer/ui/tools/ProbeTable.h"
 
 #include <QCheckBox>
-#include <QCursor>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,7 +23,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -124,7 +122,6 @@ TFormLinProbe::TFormLinProbe(ViewComplete &view, std::function<void()> redraw, Q
 
     panelStatus = new QLabel(this);
     panelStatus->setObjectName("PanelStatus");
-    panelStatus->setAttribute(Qt::WA_Hover);
     checkAutohide = new QCheckBox("Auto hide bottom list", this);
     checkAutohide->setObjectName("CheckBoxAutohide");
     auto *close = Push(this, "BitBtnClose", "Close");
@@ -140,11 +137,7 @@ TFormLinProbe::TFormLinProbe(ViewComplete &view, std::function<void()> redraw, Q
 
     menuVariables = new QMenu(this);
     menuVariables->setObjectName("PopupMenuVariables");
-    timerAutohide = new QTimer(this);
-    timerAutohide->setInterval(250);
-    connect(timerAutohide, &QTimer::timeout, this, [this] { TimerAutohideTick(QCursor::pos()); });
-    panelStatus->installEventFilter(this);
-    checkAutohide->installEventFilter(this);
+    autohide = new BottomListAutohide(*this, *panelTop, *panelBottom, *panelStatus, *checkAutohide);
 
     chart->Init();
     chart->onNewCount = [this](std::uint16_t n) { ApplyNPointsProc(n); };
@@ -165,12 +158,7 @@ TFormLinProbe::TFormLinProbe(ViewComplete &view, std::function<void()> redraw, Q
             this->view.SetLineProbeVariable(n, tabVariables->tabText(tabVariables->currentIndex()).toStdString());
         ShowProbeChart();
     });
-    connect(tabVariables, &QTabBar::customContextMenuRequested, this, [this](QPoint at) {
-        const QList<QAction *> items = menuVariables->actions();
-        for (int i = 0; i < items.size(); ++i)
-            items[i]->setChecked(i == tabVariables->currentIndex());
-        menuVariables->popup(tabVariables->mapToGlobal(at));
-    });
+    ConnectVariablesMenu(*tabVariables, *menuVariables);
     connect(editButton, &QPushButton::clicked, this, &TFormLinProbe::EditXY);
     connect(applyButton, &QPushButton::clicked, this, &TFormLinProbe::ApplyEdit);
     connect(cancelButton, &QPushButton::clicked, this, &TFormLinProbe::CancelEdit);
@@ -180,14 +168,6 @@ TFormLinProbe::TFormLinProbe(ViewComplete &view, std::function<void()> redraw, Q
     connect(checkRefine, &QCheckBox::clicked, this, [this] {
         if (this->view.GetLineProbesCount() > 0)
             ShowProbeChart();
-    });
-    connect(checkAutohide, &QCheckBox::toggled, this, [this](bool on) {
-        if (on)
-            timerAutohide->start();
-        else {
-            timerAutohide->stop();
-            ShowBottomList(true);
-        }
     });
     connect(top.copy, &QPushButton::clicked, this,
             [this] { CopyTableToClipboard(this, memoTable->toPlainText()); });
@@ -391,9 +371,7 @@ void TFormLinProbe::EditXY() {
     if (view.GetLineProbesCount() == 0)
         return;
     editMode = true;
-    gridProbes->setSelectionBehavior(QAbstractItemView::SelectItems);
-    gridProbes->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    gridProbes->setCurrentCell(std::max(gridProbes->currentRow(), 0), 1);
+    SetGridEditing(*gridProbes, true);
     InspectScreen();
 }
 
@@ -423,8 +401,7 @@ bool TFormLinProbe::ApplyEdit() {
     }
     const int current = CurrentRow();
     editMode = false;
-    gridProbes->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    gridProbes->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SetGridEditing(*gridProbes, false);
     FillList(current);
     view.SetModified();
     RedrawView();
@@ -434,8 +411,7 @@ bool TFormLinProbe::ApplyEdit() {
 
 void TFormLinProbe::CancelEdit() {
     editMode = false;
-    gridProbes->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    gridProbes->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SetGridEditing(*gridProbes, false);
     FillList(CurrentRow());
 }
 
@@ -547,32 +523,9 @@ void TFormLinProbe::PositionList(int n) {
     ShowProbeChart();
 }
 
-void TFormLinProbe::ShowBottomList(bool visible) {
-    if (panelBottom->isVisible() == visible)
-        return;
-    // The chart keeps its size: the window grows or shrinks by the list.
-    if (!visible)
-        listHeight = panelBottom->height() + splitter->handleWidth();
-    panelBottom->setVisible(visible);
-    resize(width(), height() + (visible ? listHeight : -listHeight));
-}
+void TFormLinProbe::ShowBottomList(bool visible) { autohide->ShowList(visible); }
 
-void TFormLinProbe::TimerAutohideTick(QPoint globalMouse) {
-    if (!checkAutohide->isChecked() || !panelBottom->isVisible())
-        return;
-    const QPoint topLeft = mapToGlobal(QPoint(0, 0));
-    const bool outside = !QRect(topLeft, size()).contains(globalMouse);
-    const int chartBottom = panelTop->mapToGlobal(QPoint(0, panelTop->height())).y() - 2;
-    if (outside || globalMouse.y() < chartBottom)
-        ShowBottomList(false);
-}
-
-bool TFormLinProbe::eventFilter(QObject *watched, QEvent *event) {
-    if ((watched == panelStatus || watched == checkAutohide) &&
-        (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove))
-        ShowBottomList(true);
-    return ToolForm::eventFilter(watched, event);
-}
+void TFormLinProbe::TimerAutohideTick(QPoint globalMouse) { autohide->Tick(globalMouse); }
 
 void TFormLinProbe::changeEvent(QEvent *event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && !activated) {
@@ -588,9 +541,8 @@ bool TFormLinProbe::CanClose() const {
 
 void TFormLinProbe::Closing() {
     closing = true;
-    ShowBottomList(true);
+    autohide->Stop();
     hide();
-    timerAutohide->stop();
     view.ActiveProbeKind = ViewProbes::ProbeNone;
     view.SelectLineProbe(0);
     RedrawView();

@@ -16,11 +16,11 @@ class QSplitter;
 class QTabBar;
 class QTabWidget;
 class QTableWidget;
-class QTimer;
 class QToolButton;
 
 namespace viewer {
 
+class BottomListAutohide;
 class TFrameChart;
 class TFrameMove;
 
@@ -63,7 +63,6 @@ class TFormLinProbe : public ToolForm {
     void Closing() override;
     bool CanClose() const override;
     void changeEvent(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
     void FillTabs();
@@ -78,7 +77,6 @@ class TFormLinProbe : public ToolForm {
     bool editMode = false;
     bool quiet = false;
     bool closing = false;
-    int listHeight = 0;  // of the list and splitter while hidden
     bool activated = false;
     int computing = 0;
     QTabWidget *pages = nullptr;
@@ -95,7 +93,7 @@ class TFormLinProbe : public ToolForm {
     QPushButton *editButton = nullptr, *applyButton = nullptr, *cancelButton = nullptr;
     QLabel *panelStatus = nullptr;
     QMenu *menuVariables = nullptr;
-    QTimer *timerAutohide = nullptr;
+    BottomListAutohide *autohide = nullptr;
 };
 
 }  // namespace viewer

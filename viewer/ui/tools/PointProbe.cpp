@@ -6,6 +6,7 @@
 #include "viewer/model/VvComplete.h"
 #include "viewer/ui/WndPos.h"
 #include "viewer/ui/frames/FrPickers.h"
+#include "viewer/ui/tools/ProbeTable.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -203,9 +204,7 @@ void TFormPointProbe::EditXY() {
     if (view.GetPointProbesCount() == 0)
         return;
     editMode = true;
-    gridProbes->setSelectionBehavior(QAbstractItemView::SelectItems);
-    gridProbes->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    gridProbes->setCurrentCell(std::max(gridProbes->currentRow(), 0), 1);
+    SetGridEditing(*gridProbes, true);
     InspectScreen();
 }
 
@@ -241,8 +240,7 @@ bool TFormPointProbe::ApplyEdit() {
 
 void TFormPointProbe::CancelEdit() {
     editMode = false;
-    gridProbes->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    gridProbes->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SetGridEditing(*gridProbes, false);
     FillList(CurrentRow());
 }
 

@@ -8,7 +8,10 @@
 #include "viewer/ui/tools/FBounds.h"
 #include "viewer/ui/tools/FrChart.h"
 
+#include <QCheckBox>
 #include <QClipboard>
+#include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,6 +21,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -80,6 +84,13 @@ QTableWidget *ProbeGrid(QWidget *parent, const char *name, const QStringList &he
     return grid;
 }
 
+void SetGridEditing(QTableWidget &grid, bool editing) {
+    grid.setSelectionBehavior(editing ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
+    grid.setEditTriggers(editing ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
+    if (editing)
+        grid.setCurrentCell(std::max(grid.currentRow(), 0), 1);
+}
+
 QString CoordinateText(double value) { return QString::fromStdString(FormatFloatG(2, value)); }
 
 bool CellNumber(const QTableWidget &grid, int row, int column, double &value) {
@@ -114,6 +125,16 @@ void FillVariableTabs(QTabBar &tabs, QMenu &menu, const QStringList &names) {
     tabs.setCurrentIndex(current);
 }
 
+void ConnectVariablesMenu(QTabBar &tabs, QMenu &menu) {
+    tabs.setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(&tabs, &QTabBar::customContextMenuRequested, &menu, [&tabs, &menu](QPoint at) {
+        const QList<QAction *> items = menu.actions();
+        for (int i = 0; i < items.size(); ++i)
+            items[i]->setChecked(i == tabs.currentIndex());
+        menu.popup(tabs.mapToGlobal(at));
+    });
+}
+
 int CompareShownNames(const QStringList &listed, const QStringList &shown) {
     if (listed.size() != shown.size())
         return 2;
@@ -129,7 +150,7 @@ int CompareShownNames(const QStringList &listed, const QStringList &shown) {
 
 void CopyTableToClipboard(QWidget *owner, const QString &text) {
     QGuiApplication::clipboard()->setText(text);
-    InfoBox(owner, "Table has been copied to clipboard.", "Bounds");
+    InfoBox(owner, "Table has been copied to clipboard.", "Probes");
 }
 
 bool SaveTableLines(QWidget *owner, const QString &fileName, const QStringList &lines) {
@@ -151,6 +172,57 @@ void SetMemoTabStops(QPlainTextEdit &memo, const QList<int> &widths) {
     for (int w : widths)
         widest = std::max(widest, w);
     memo.setTabStopDistance(memo.fontMetrics().averageCharWidth() * (widest + 2));
+}
+
+BottomListAutohide::BottomListAutohide(QWidget &window, QWidget &top, QWidget &bottom, QWidget &status,
+                                       QCheckBox &box)
+    : QObject(&window), window(window), top(top), bottom(bottom), status(status), box(box),
+      timer(new QTimer(this)) {
+    timer->setInterval(250);
+    connect(timer, &QTimer::timeout, this, [this] { Tick(QCursor::pos()); });
+    connect(&box, &QCheckBox::toggled, this, [this](bool on) {
+        if (on) {
+            timer->start();
+        } else {
+            timer->stop();
+            ShowList(true);
+        }
+    });
+    status.setAttribute(Qt::WA_Hover);
+    status.installEventFilter(this);
+    box.installEventFilter(this);
+}
+
+void BottomListAutohide::Tick(QPoint globalMouse) {
+    if (!box.isChecked() || bottom.isHidden())
+        return;
+    const bool outside = !QRect(window.mapToGlobal(QPoint(0, 0)), window.size()).contains(globalMouse);
+    const int topBottom = top.mapToGlobal(QPoint(0, top.height())).y() - 2;
+    if (outside || globalMouse.y() < topBottom)
+        ShowList(false);
+}
+
+void BottomListAutohide::ShowList(bool visible) {
+    if (bottom.isHidden() != visible)
+        return;
+    // The top part keeps its size: the window grows or shrinks by the list.
+    if (!visible)
+        listHeight = bottom.geometry().bottom() - top.geometry().bottom();
+    bottom.setVisible(visible);
+    window.resize(window.width(), window.height() + (visible ? listHeight : -listHeight));
+}
+
+void BottomListAutohide::Stop() {
+    timer->stop();
+    ShowList(true);
+}
+
+bool BottomListAutohide::eventFilter(QObject *watched, QEvent *event) {
+    if ((watched == &status || watched == &box) &&
+        (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove ||
+         event->type() == QEvent::HoverEnter))
+        ShowList(true);
+    return QObject::eventFilter(watched, event);
 }
 
 }  // namespace viewer

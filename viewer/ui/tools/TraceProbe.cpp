@@ -8,6 +8,7 @@
 #include "viewer/ui/WndPos.h"
 #include "viewer/ui/frames/FrPickers.h"
 #include "viewer/ui/tools/Pickers.h"
+#include "viewer/ui/tools/ProbeTable.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -564,9 +565,7 @@ void TFormTraceProbe::EditXY() {
     if (view.GetVisibleTraceProbesCount() == 0)
         return;
     editMode = true;
-    gridProbes->setSelectionBehavior(QAbstractItemView::SelectItems);
-    gridProbes->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    gridProbes->setCurrentCell(std::max(gridProbes->currentRow(), 0), 1);
+    SetGridEditing(*gridProbes, true);
     InspectScreen();
 }
 
@@ -626,8 +625,7 @@ bool TFormTraceProbe::ApplyEdit() {
 
 void TFormTraceProbe::CancelEdit() {
     editMode = false;
-    gridProbes->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    gridProbes->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SetGridEditing(*gridProbes, false);
     FillProbesList(std::max(CurrentRow(), 1));
 }
 

@@ -290,6 +290,26 @@ TEST_F(MainAnimation, PlayShowsTheMarkedFramesAndHoldsOtherCommands) {
     EXPECT_FALSE(Find<QToolButton>("SpeedButtonAutoMove")->isChecked());
 }
 
+TEST_F(MainAnimation, ThePlayerOpensWhereItWasClosed) {
+    OpenHeatResults();
+    auto *button = Find<QToolButton>("SpeedButtonAutoMove");
+    QTest::mouseClick(button, Qt::LeftButton);
+    QWidget *player = OpenedToolWindow(ViewerTool::FramePlayer);
+    ASSERT_NE(player, nullptr);
+    player->setGeometry(137, 91, 420, 330);
+    const QRect placed = player->geometry();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(OpenedToolWindow(ViewerTool::FramePlayer), nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    player = OpenedToolWindow(ViewerTool::FramePlayer);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->geometry(), placed);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+}
+
 TEST_F(MainAnimation, SavedAndCopiedPicturesCarryTheLegend) {
     OpenHeatResults();
     OpenLegend();

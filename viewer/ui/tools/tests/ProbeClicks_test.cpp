@@ -1,6 +1,6 @@
 // Probes placed, moved and selected by clicks on the main window's picture.
 
-#include "viewer/ui/tests/MainWindowFixture.h"
+#include "viewer/ui/tools/tests/ToolsMainWindow.h"
 
 #include "foundation/KbdUtils.h"
 #include "viewer/ui/PopUpWnd.h"
@@ -32,14 +32,8 @@ namespace {
 
 const std::string NstFile = std::string(LAMP_RESULTS_DIR) + "/blue_white_nst.cgs";
 
-class ProbeClicksTest : public testing::MainWindowTest {
+class ProbeClicksTest : public testing::ToolsMainWindowTest {
   protected:
-    void Open(const std::string &path) {
-        RegisterToolsWindows();
-        window->OpenFileByExt(path);
-        ASSERT_TRUE(window->HasData()) << BoxTexts();
-        Ticks(5);
-    }
     // The picture pixel of a model point on the right half.
     QPoint ScreenOf(double x, double y) {
         ViewComplete &view = window->View();
@@ -153,10 +147,7 @@ TEST_F(ProbeClicksTest, ThePointProbeWindowFollowsTheClicks) {
 TEST_F(ProbeClicksTest, TheLineProbeWindowFollowsTheClicks) {
     Open(testing::RtrFile);
     ViewComplete &view = window->View();
-    auto open = [this] {
-        Find<QAction>("MenuItemLineProbe")->trigger();
-        return dynamic_cast<TFormLinProbe *>(OpenedToolWindow(ViewerTool::LineProbe));
-    };
+    auto open = [this] { return dynamic_cast<TFormLinProbe *>(Command("MenuItemLineProbe", ViewerTool::LineProbe)); };
     TFormLinProbe *form = open();
     ASSERT_NE(form, nullptr);
     auto *status = form->findChild<QLabel *>("PanelStatus");
@@ -275,8 +266,7 @@ TEST_F(ProbeClicksTest, TheFrameProbeWindowFollowsTheClicks) {
     Open(NstFile);
     ViewComplete &view = window->View();
     ASSERT_EQ(view.frames.size(), 6u);
-    Find<QAction>("MenuItemFrameProbe")->trigger();
-    auto *form = dynamic_cast<TFormFrameProbe *>(OpenedToolWindow(ViewerTool::FrameProbe));
+    auto *form = dynamic_cast<TFormFrameProbe *>(Command("MenuItemFrameProbe", ViewerTool::FrameProbe));
     ASSERT_NE(form, nullptr);
     const QPoint first = Centre(), second = Centre() + QPoint(40, 20);
     Click(first, Qt::ShiftModifier);

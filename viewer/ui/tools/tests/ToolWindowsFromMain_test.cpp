@@ -1,27 +1,35 @@
 // The tool windows as the main window opens, closes and keeps them when the
 // user changes the variable, the category or the size of the picture.
 
-#include "viewer/ui/tests/MainWindowFixture.h"
+#include "viewer/ui/tools/tests/ToolsMainWindow.h"
 
 #include "viewer/ui/ViewerWindows.h"
 #include "viewer/ui/frames/FrLegend.h"
 #include "viewer/ui/frames/FrRefVect.h"
+#include "viewer/ui/tools/DiagNapr.h"
+#include "viewer/ui/tools/FrChart.h"
 #include "viewer/ui/tools/LinProbe.h"
+#include "viewer/ui/tools/ProbeTable.h"
 #include "viewer/ui/tools/RegisterTools.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -59,21 +67,8 @@ class SaveDialogUser : public QObject {
     bool typed = false;
 };
 
-class ToolWindowsTest : public testing::MainWindowTest {
+class ToolWindowsTest : public testing::ToolsMainWindowTest {
   protected:
-    void Open(const std::string &path) {
-        RegisterToolsWindows();
-        window->OpenFileByExt(path);
-        ASSERT_TRUE(window->HasData()) << BoxTexts();
-        Ticks(5);
-    }
-    QWidget *Command(const char *item, ViewerTool which) {
-        QAction *action = Find<QAction>(item);
-        EXPECT_TRUE(action->isEnabled()) << item;
-        action->trigger();
-        QApplication::processEvents();
-        return OpenedToolWindow(which);
-    }
     int TabNamed(const QString &name) {
         for (int i = 0; i < tabs->count(); ++i)
             if (tabs->tabText(i).startsWith(name))
@@ -269,6 +264,119 @@ TEST_F(ToolWindowsTest, SavingATableAsABareNameAsksBeforeReplacingItsTxtFile) {
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "the user's own table\r\n");
     EXPECT_FALSE(Exists("table"));
+}
+
+// The radiation pattern of the far field: its status line, its variables menu
+// on the tabs, the remembered autohide of its list, and a picture without the
+// last ray once that is deleted.
+TEST_F(ToolWindowsTest, TheRadiationPatternWindowFromTheProbeMenu) {
+    Open(testing::RtrFile);
+    auto *categories = Find<QComboBox>("ComboBoxCategoria");
+    categories->setCurrentIndex(categories->findText("Far-Field Region", Qt::MatchStartsWith));
+    QApplication::processEvents();
+    auto *form = dynamic_cast<TFormDiagNapr *>(Command("MenuItemRadiationPattern", ViewerTool::RadiationPattern));
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->findChild<QLabel *>("PanelStatus")->text().trimmed().isEmpty());
+    EXPECT_EQ(form->Angles(), (QStringList{"0", "90"}));
+
+    QTabBar &variableTabs = form->VariableTabs();
+    ASSERT_GT(variableTabs.count(), 1);
+    auto *menu = form->findChild<QMenu *>("PopupMenuVariables");
+    ASSERT_NE(menu, nullptr);
+    emit variableTabs.customContextMenuRequested(variableTabs.tabRect(0).center());
+    EXPECT_TRUE(menu->isVisible());
+    ASSERT_EQ(menu->actions().size(), variableTabs.count());
+    EXPECT_TRUE(menu->actions()[0]->isChecked());
+    menu->actions()[1]->trigger();
+    menu->hide();
+    EXPECT_EQ(variableTabs.currentIndex(), 1);
+
+    auto *hide = form->findChild<QCheckBox *>("CheckBoxAutohide");
+    hide->click();
+    auto *bottom = form->findChild<QWidget *>("PanelBottom");
+    form->Autohide().Tick(form->Chart().mapToGlobal(form->Chart().rect().center()));
+    EXPECT_TRUE(bottom->isHidden());
+
+    // Both rays deleted: the picture is the one a refresh draws.
+    ASSERT_TRUE(hide->isChecked());
+    hide->click();
+    form->findChild<QToolButton *>("SpeedButtonDelete")->click();
+    form->findChild<QToolButton *>("SpeedButtonDelete")->click();
+    EXPECT_EQ(window->View().GetDiagramProbesCount(), 0);
+    const QImage afterDelete = box->OwnSlot().SlotBitmap().copy();
+    Find<QToolButton>("SpeedButtonRefresh")->click();
+    EXPECT_EQ(box->OwnSlot().SlotBitmap(), afterDelete);
+
+    hide->click();
+    form->findChild<QPushButton *>("BitBtnClose")->click();
+    QApplication::processEvents();
+    EXPECT_EQ(OpenedToolWindow(ViewerTool::RadiationPattern), nullptr);
+    EXPECT_TRUE(FieldscopeIni().ReadBool("Directional Diagram", "HideBottom", false));
+}
+
+// While the isolines window is open, a rewritten "Results.dat" is not read
+// under it; once it is closed, the change is read.
+TEST_F(ToolWindowsTest, TheContoursWindowHoldsTheAutomaticReload) {
+    const std::string path = WriteFile("Results.dat", testing::SmallRecord("f1", "2"));
+    RegisterToolsWindows();
+    window->OpenAnyCgsFile(path);
+    ASSERT_TRUE(window->HasData()) << BoxTexts();
+    auto *autoReload = Find<QCheckBox>("CheckBoxAutoReload");
+    autoReload->setChecked(true);
+    QWidget *contours = Command("MenuItemIzolines", ViewerTool::Contours);
+    ASSERT_NE(contours, nullptr);
+    const auto before = std::filesystem::last_write_time(path);
+    std::ofstream(path, std::ios::binary) << testing::SmallRecord("f1", "5");
+    std::filesystem::last_write_time(path, before + std::chrono::seconds(10));
+    auto shows = [this](double v) {
+        const std::vector<double> &values = window->View().pointValues;
+        return std::find(values.begin(), values.end(), v) != values.end();
+    };
+    Ticks(40);
+    EXPECT_TRUE(shows(2));
+    EXPECT_NE(OpenedToolWindow(ViewerTool::Contours), nullptr);
+    contours->close();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Ticks(40);
+    EXPECT_TRUE(shows(5));
+}
+
+TEST_F(ToolWindowsTest, TheProbeTablesCopyBoxIsCaptionedProbes) {
+    Open(NstFile);
+    const QPoint centre = box->rect().center() + QPoint(120, 0);
+    for (const char *item : {"MenuItemLineProbe", "MenuItemFrameProbe"}) {
+        SCOPED_TRACE(item);
+        QWidget *form = Command(item, std::string(item) == "MenuItemLineProbe" ? ViewerTool::LineProbe
+                                                                               : ViewerTool::FrameProbe);
+        ASSERT_NE(form, nullptr);
+        ClickPicture(centre, Qt::ShiftModifier);
+        ClickPicture(centre + QPoint(40, 20), Qt::ShiftModifier);
+        dialogs.shown.clear();
+        form->findChild<QPushButton *>("BitBtnPointsToClipboard")->click();
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].text, "Table has been copied to clipboard.");
+        EXPECT_EQ(dialogs.shown[0].caption, "Probes");
+        form->close();
+        QApplication::processEvents();
+    }
+}
+
+// The legend writes as many digits as its range needs: no two labels of the
+// View3D category read the same.
+TEST_F(ToolWindowsTest, NoTwoLegendLabelsReadTheSame) {
+    Open(testing::RtrFile);
+    auto *categories = Find<QComboBox>("ComboBoxCategoria");
+    categories->setCurrentIndex(categories->findText("View3D", Qt::MatchStartsWith));
+    QApplication::processEvents();
+    ASSERT_EQ(categories->currentText().trimmed(), "View3D");
+    Find<QToolButton>("SpeedButtonLegend")->click();
+    TFrameLegend &legend = window->Legend();
+    ASSERT_TRUE(legend.isVisible());
+    legend.DrawLegendOnForm(true);
+    const QStringList labels = legend.LabelTexts();
+    ASSERT_GT(labels.size(), 3);
+    EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size()) << labels.join(' ').toStdString();
 }
 
 }  // namespace

@@ -363,7 +363,9 @@ int ReadSnapshot(ONet &net, const TextList &list, const std::u16string &label) {
             if (position > 0)
                 ints(entry.substr(static_cast<std::size_t>(position)), &tag, 1);
             const int node = net.AddNode(WTextToDouble(x), WTextToDouble(y));
-            net.Node(node).id = id[0];
+            // An id 0 takes a fresh one, as in the section.
+            if (id[0] != 0)
+                net.Node(node).id = id[0];
             net.Node(node).tag = tag;
         }
         if (!next(entry))
@@ -398,7 +400,8 @@ int ReadSnapshot(ONet &net, const TextList &list, const std::u16string &label) {
             const int index = net.AddSource(f[1], f[2]);
             if (index < 0)
                 continue;
-            net.Source(index).id = f[0];
+            if (f[0] != 0)
+                net.Source(index).id = f[0];
             for (int k = 0; k < 4; ++k)
                 net.Source(index).SetText(SourceOrder[k], values[k]);
         }

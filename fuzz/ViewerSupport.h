@@ -6,15 +6,13 @@
 
 #include "foundation/FDialogs.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/QtApplication.h"
 #include "viewer/model/FileUtils.h"
 #include "viewer/model/RWUtils.h"
 #include "viewer/model/VvComplete.h"
 #include "viewer/ui/Dib.h"
 
-#include <QApplication>
-
 #include <filesystem>
-#include <memory>
 #include <string>
 
 namespace fuzz {
@@ -38,13 +36,9 @@ class FuzzPictureBox : public viewer::PaintBox {
 };
 
 struct ViewerProcess {
-    int argc = 1;
-    char name[8] = "fuzz";
-    char *argv[2] = {name, nullptr};
-    std::unique_ptr<QApplication> app;
     SilentDialogs dialogs;
-    ViewerProcess()
-        : app((qputenv("QT_QPA_PLATFORM", "offscreen"), std::make_unique<QApplication>(argc, argv))) {
+    ViewerProcess() {
+        StartQtApplication();
         SetDialogService(&dialogs);
         const std::string root = Folder() + "work/";
         std::filesystem::create_directories(root);

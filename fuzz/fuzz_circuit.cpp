@@ -8,11 +8,9 @@
 #include "circuit/CircuitSections.h"
 #include "circuit/ElectricExports.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/QtApplication.h"
 #include "platform/Utf16.h"
 
-#include <QApplication>
-
-#include <memory>
 
 namespace {
 
@@ -74,10 +72,7 @@ void Snapshot(const std::string &bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     if (size == 0)
         return 0;
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char *argv[] = {name, nullptr};
-    static const auto app = (qputenv("QT_QPA_PLATFORM", "offscreen"), std::make_unique<QApplication>(argc, argv));
+    fuzz::StartQtApplication();
     const std::string bytes = fuzz::Bytes(data + 1, size - 1);
     if (data[0] % 2 == 0)
         LoadSaveLoadSave(bytes);

@@ -5,12 +5,10 @@
 // and saved again gives the same bytes too.
 
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/QtApplication.h"
 #include "outside/dialog/DialogExports.h"
 #include "project_hub/CasedeckExports.h"
 
-#include <QApplication>
-
-#include <memory>
 
 namespace {
 
@@ -52,10 +50,7 @@ struct Hub {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char *argv[] = {name, nullptr};
-    static const auto app = (qputenv("QT_QPA_PLATFORM", "offscreen"), std::make_unique<QApplication>(argc, argv));
+    fuzz::StartQtApplication();
     static Hub hub;
     const std::u16string input = fuzz::U16(fuzz::WriteFile("input.kvr", fuzz::Bytes(data, size)));
     bool opened = false;

@@ -4,19 +4,14 @@
 // gives the same RTF.
 
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/QtApplication.h"
 #include "viewer/ui/frames/FrRtf.h"
 
-#include <QApplication>
-
-#include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     if (size == 0)
         return 0;
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char *argv[] = {name, nullptr};
-    static const auto app = (qputenv("QT_QPA_PLATFORM", "offscreen"), std::make_unique<QApplication>(argc, argv));
+    fuzz::StartQtApplication();
     static viewer::TFrameRtf *panel = [] {
         auto *p = new viewer::TFrameRtf;
         p->Init();

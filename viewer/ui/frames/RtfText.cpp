@@ -290,6 +290,20 @@ class RtfReader {
         }
         if (g.destination == Destination::Skip)
             return;
+        // Font names travel as \u codes too.
+        if (word == "u") {
+            Character(QChar(char16_t(std::uint16_t(std::int16_t(n)))));
+            // Skip the fallback characters that follow.
+            for (int k = 0; k < s.skipAfterUnicode && pos < in.size(); ++k) {
+                if (in.at(pos) == '\\' && pos + 1 < in.size() && in.at(pos + 1) == '\'')
+                    pos += 4;
+                else if (in.at(pos) == '{' || in.at(pos) == '}')
+                    break;
+                else
+                    ++pos;
+            }
+            return;
+        }
         if (word == "fonttbl") {
             g.destination = Destination::FontTable;
             return;
@@ -327,19 +341,6 @@ class RtfReader {
         }
         if (word == "tab") {
             Character('\t');
-            return;
-        }
-        if (word == "u") {
-            Character(QChar(char16_t(std::uint16_t(std::int16_t(n)))));
-            // Skip the fallback characters that follow.
-            for (int k = 0; k < s.skipAfterUnicode && pos < in.size(); ++k) {
-                if (in.at(pos) == '\\' && pos + 1 < in.size() && in.at(pos + 1) == '\'')
-                    pos += 4;
-                else if (in.at(pos) == '{' || in.at(pos) == '}')
-                    break;
-                else
-                    ++pos;
-            }
             return;
         }
         if (word == "uc") {

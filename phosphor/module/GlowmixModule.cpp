@@ -150,7 +150,8 @@ void TGlowmixModule::ReloadFormulas() {
 bool TGlowmixModule::ReadSections(const char16_t *file, const char16_t *section) {
     // Every load starts from empty sets: the previous project's phosphors and
     // media must never pass into a project whose sections cannot be read (its
-    // next save would write them there). A half-read section is not taken.
+    // next save would write them there). The two sections are taken together
+    // or not at all, so a library whose load failed is empty, as the host says.
     phosphors = TPhosphorList();
     media.Reset();
     const int f = SectextOpen(file, u"r");
@@ -160,14 +161,13 @@ bool TGlowmixModule::ReadSections(const char16_t *file, const char16_t *section)
     }
     TPhosphorList newPhosphors;
     TConversList newMedia;
-    const bool phosphorsRead = newPhosphors.Read(f, section);
-    const bool mediaRead = phosphorsRead && newMedia.Read(f, u"%Conversion");
+    const bool read = newPhosphors.Read(f, section) && newMedia.Read(f, u"%Conversion");
     SectextClose(f);
-    if (phosphorsRead)
+    if (read) {
         phosphors = std::move(newPhosphors);
-    if (mediaRead)
         media = std::move(newMedia);
-    return mediaRead;
+    }
+    return read;
 }
 
 bool TGlowmixModule::LoadFromFile(const char16_t *file, const char16_t *section) {

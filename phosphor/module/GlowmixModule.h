@@ -80,9 +80,8 @@ class TGlowmixModule {
     void OnShowPhosphorPage();
     void OnLeavePhosphorPage();
     void ReloadFormulas();
-    // Reads both sections from a project file. The sets start empty, so a section
-    // that cannot be read leaves its set empty (the media too when the phosphors
-    // fail); false then.
+    // Reads both sections from a project file. The sets start empty and take the
+    // sections only when both reads succeed; false (both sets empty) otherwise.
     bool LoadFromFile(const char16_t *file, const char16_t *section);
     // Appends both sections to a file, with or without editors.
     bool SaveToFile(const char16_t *file, const char16_t *section);

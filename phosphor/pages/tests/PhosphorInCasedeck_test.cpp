@@ -236,8 +236,11 @@ TEST_F(PhosphorInCasedeck, AProjectWhosePhosphorsAreRefusedKeepsNoneOfThePreviou
     QWidget *phosphor = ShowPage(window, PhosphorPageType, "Form_Phosphor");
     ASSERT_NE(phosphor, nullptr);
     ASSERT_EQ(Find<QListWidget>(phosphor, "ListBoxPhosphNames")->count(), 1);
+    // Yes opens the rest of the project with the phosphor library empty.
+    messages.answer = DlgResultYes;
     window.OpenProjectFile(QString::fromStdString(newer));
-    EXPECT_FALSE(messages.boxes.empty());
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_NE(messages.boxes[0].find("%Glowmix"), std::string::npos) << messages.boxes[0];
     EXPECT_EQ(Find<QListWidget>(phosphor, "ListBoxPhosphNames")->count(), 0);
     QWidget *conversion = ShowPage(window, ConversionPageType, "Form_Conversion");
     EXPECT_EQ(Find<QListWidget>(conversion, "ListBoxConvNames")->count(), 0);

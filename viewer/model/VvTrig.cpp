@@ -119,9 +119,14 @@ void ViewTrigs::ScanTriangle(int pass, const PixelCornerType c[3], const Triangl
 
     const QImage &image = s->SlotBitmap();
     const int width = image.width(), height = image.height();
-    const int top = std::min({c[0].y, c[1].y, c[2].y});
-    const int bottom = std::max({c[0].y, c[1].y, c[2].y});
-    for (int row = top; row <= bottom; ++row) {
+    // Only the rows of the picture are scanned: a triangle of a damaged file may
+    // span billions of rows. Points of the edges above it are passed over.
+    const int first = std::max(std::min({c[0].y, c[1].y, c[2].y}), 0);
+    const int last = std::min(std::max({c[0].y, c[1].y, c[2].y}), height - 1);
+    for (EdgeBuffer &edge : edges)
+        while (edge.cursor < edge.count && edge.points[std::size_t(edge.cursor)].y < first)
+            ++edge.cursor;
+    for (int row = first; row <= last; ++row) {
         int left = 0, right = -1;
         bool any = false;
         for (EdgeBuffer &edge : edges)

@@ -15,6 +15,8 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSet>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 
 #include <functional>
@@ -135,6 +137,19 @@ void ClickItem(QWidget *page, const char *list, const QString &text) {
     ADD_FAILURE() << "no item " << text.toStdString() << " in " << list;
 }
 
+// A click on the tick box of a list item.
+void ClickTick(QListWidget *list, const QString &text) {
+    ASSERT_NE(list, nullptr);
+    const QList<QListWidgetItem *> items = list->findItems(text, Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1) << text.toStdString();
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    option.rect = list->visualItemRect(items.front());
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect tick = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, tick.center());
+}
+
 // A point typed on the geometry editor's "New object" tab.
 void TypePoint(CasedeckWindow &window, int pageType, const char *coordinates) {
     QWidget *editor = ShowPage(window, pageType, "FormGeomMain");
@@ -221,6 +236,22 @@ TEST(ProjectContract, EveryEditOnAPageIsAnUnsavedChangeThatSaveWritesAndOpenRead
          "%Electric", "c=5.6", false},
         {"Circuit: the current mode", [circuitMode](CasedeckWindow &w) { circuitMode(w); }, "%LedLinking",
          "CurrentSettings=1;"},
+        {"Circuit: the full time typed",
+         [](CasedeckWindow &w) { TypeInto(ShowPage(w, 9, "TFormTest"), "EditTime", "50"); }, "%LedLinking",
+         "MaxTime=5.0000e+01;"},
+        {"Conversion: a phosphor unticked",
+         [](CasedeckWindow &w) {
+             QWidget *page = ShowPage(w, 8, "Form_Conversion");
+             ClickTick(Find<QListWidget>(page, "CheckListBoxPhosphors"), "Garnet");
+         },
+         "%Conversion", "Name=Warm white;\nGarnet", false},
+        {"Solver: a setting applied",
+         [](CasedeckWindow &w) {
+             QWidget *page = ShowPage(w, 10, "SolverPage");
+             TypeInto(page, "Nray", "20000");
+             ClickButton(page, "ButtonApply");
+         },
+         "%Solver", "Nray=20000;"},
     };
     const auto saved = [](const Case &c, const std::string &file) {
         const std::string section = Section(file, c.section);

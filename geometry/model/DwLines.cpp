@@ -254,7 +254,9 @@ void DwgLines::GetLineCoords(int n, float &x1, float &y1, float &x2, float &y2) 
 
 int DwgLines::FindLineById(std::int32_t id) const {
     if (id == 0) return 0;
-    const std::int64_t a = std::llabs(std::int64_t(id));
+    // Not std::llabs: g++ 12.2 -O2 turned that, inlined into some callers, into a
+    // neg + cmov that gave -id for every positive id.
+    const std::int64_t a = std::int64_t(id) * (id < 0 ? -1 : 1);
     // From both ends at once: ids are unique.
     for (int i = 1, j = LineCount; i <= j; ++i, --j) {
         if (Lines[i].Id == a) return i;
@@ -1441,7 +1443,7 @@ void DwgLines::NextContourEdge(std::uint16_t tag, int n, std::int32_t skipId,
                                const QString &allowedIds, int turn, float referenceAngle,
                                ContourStepState &state, int index, bool &found,
                                std::int32_t &signedId, int &nextPoint, float &angle) {
-    const std::int64_t skip = std::llabs(std::int64_t(skipId));
+    const std::int64_t skip = std::int64_t(skipId) * (skipId < 0 ? -1 : 1);
     for (int i = 1; i <= LineCount; ++i) {
         if (found && turn == 0) return;
         const LineRecType &l = Lines[i];

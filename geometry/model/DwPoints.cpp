@@ -146,7 +146,9 @@ std::int32_t DwgPoints::GetPointId(int n) const {
 
 int DwgPoints::FindPointById(std::int32_t id) const {
     if (id == 0) return 0;
-    const std::int64_t a = std::llabs(std::int64_t(id));
+    // Not std::llabs: g++ 12.2 -O2 turned that, inlined into some callers, into a
+    // neg + cmov that gave -id for every positive id.
+    const std::int64_t a = std::int64_t(id) * (id < 0 ? -1 : 1);
     for (int i = 1; i <= PointCount; ++i)
         if (Points[i].Id == a) return i;
     return 0;

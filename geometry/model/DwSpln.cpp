@@ -78,7 +78,9 @@ void DwgSplains::SetPointList(int n, const std::vector<std::uint16_t> &points) {
 
 int DwgSplains::FindSplineById(std::int32_t id) const {
     if (id == 0) return 0;
-    const std::int64_t a = std::llabs(std::int64_t(id));
+    // Not std::llabs: g++ 12.2 -O2 turned that, inlined into some callers, into a
+    // neg + cmov that gave -id for every positive id.
+    const std::int64_t a = std::int64_t(id) * (id < 0 ? -1 : 1);
     for (int i = 1, j = SplineCount; i <= j; ++i, --j) {
         if (Splines[i].Id == a) return i;
         if (Splines[j].Id == a) return j;
@@ -1877,7 +1879,7 @@ void DwgSplains::NextContourEdge(std::uint16_t tag, int n, std::int32_t skipId,
                                  std::int32_t &signedId, int &nextPoint, float &angle) {
     DwgArcs::NextContourEdge(tag, n, skipId, allowedIds, turn, referenceAngle, state, index, found,
                              signedId, nextPoint, angle);
-    const std::int64_t skip = std::llabs(std::int64_t(skipId));
+    const std::int64_t skip = std::int64_t(skipId) * (skipId < 0 ? -1 : 1);
     for (int i = 1; i <= SplineCount; ++i) {
         if (found && turn == 0) return;
         const SplainRecType &s = Splines[i];

@@ -386,6 +386,17 @@ TEST_F(DwSpln, ContourServices) {
     EXPECT_EQ(list[0].first, -doc->Splines[n].Id);
     EXPECT_EQ(list[2].second.Y, 1.0f);
 
+    // Found by its id of either sign; the screen outline backwards is the same
+    // points in reverse order. The optimised build once lost the positive id.
+    EXPECT_EQ(doc->ObjectKindLetter(doc->Splines[n].Id), 'S');
+    PolyPointsType forward, backward;
+    int nf = 0, nb = 0;
+    doc->AddEdgePolyPoints(doc->Splines[n].Id, forward, nf);
+    doc->AddEdgePolyPoints(-doc->Splines[n].Id, backward, nb);
+    ASSERT_EQ(nf, nb);
+    ASSERT_GE(nf, 3);
+    for (int i = 0; i < nf; ++i) EXPECT_EQ(forward[i], backward[nf - 1 - i]);
+
     // Winding: on only at the two ends, never between them.
     double angle = 0;
     bool on = false;

@@ -22,6 +22,59 @@ void FollowDeletedRow(std::uint16_t &index, int n) {
         --index;
 }
 
+// Deletes row n of a table, keeping the selected index on its row; false when n is no row.
+template <class T> bool DeleteRow(std::vector<T> &table, int n, std::uint16_t &selected) {
+    if (!InTable(table, n))
+        return false;
+    table.erase(table.begin() + (n - 1));
+    FollowDeletedRow(selected, n);
+    return true;
+}
+
+// Appends a probe unless the table is full; its row number, or 0 when full.
+template <class Probe> int AppendRow(std::vector<Probe> &table, Probe probe) {
+    if (table.size() >= std::size_t(ViewProbes::MaxProbes))
+        return 0;
+    table.push_back(std::move(probe));
+    return int(table.size());
+}
+
+// n when it is a row of the table, else 0 (no selection).
+template <class T> std::uint16_t RowOrNone(const std::vector<T> &table, int n) {
+    return std::uint16_t(InTable(table, n) ? n : 0);
+}
+
+// The point of row n of an (x, y) probe table; (0, 0) and false when n is no row.
+template <class Probe>
+bool GetRowXY(const std::vector<Probe> &table, int n, float &x, float &y) {
+    x = y = 0;
+    if (!InTable(table, n))
+        return false;
+    x = table[std::size_t(n - 1)].x;
+    y = table[std::size_t(n - 1)].y;
+    return true;
+}
+
+template <class Probe> bool SetRowXY(std::vector<Probe> &table, int n, double x, double y) {
+    if (!InTable(table, n))
+        return false;
+    table[std::size_t(n - 1)].x = float(x);
+    table[std::size_t(n - 1)].y = float(y);
+    return true;
+}
+
+// The ends of row n of a segment probe table; zeros and false when n is no row.
+template <class Probe>
+bool GetRowEnds(const std::vector<Probe> &table, int n, float &x1, float &y1, float &x2,
+                float &y2) {
+    x1 = y1 = x2 = y2 = 0;
+    if (!InTable(table, n))
+        return false;
+    const Probe &p = table[std::size_t(n - 1)];
+    x1 = p.x1, y1 = p.y1, x2 = p.x2, y2 = p.y2;
+    return true;
+}
+
 double DistanceSqr(double x1, double y1, double x2, double y2) {
     return (x1 - x2) * (x1 - x2) + (y1 - y2) * (y1 - y2);
 }
@@ -55,6 +108,26 @@ float SegmentDistanceSqr(float x1, float y1, float x2, float y2, double x, doubl
     return PointSegDistSqr({x1, y1}, {x2, y2}, {float(x), float(y)});
 }
 
+// The segment probe nearest to (x, y) below the squared tolerance among those
+// keep accepts, looking only inside each segment's box widened by margin; 0 when none.
+template <class Probe, class Keep>
+int NearestSegment(const std::vector<Probe> &table, double x, double y, double tolerance,
+                   double margin, Keep keep) {
+    int found = 0;
+    double best = tolerance * tolerance;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const Probe &p = table[i];
+        if (!keep(p) || !InWidenedBox(p.x1, p.y1, p.x2, p.y2, margin, x, y))
+            continue;
+        const double d = SegmentDistanceSqr(p.x1, p.y1, p.x2, p.y2, x, y);
+        if (d < best) {
+            best = d;
+            found = int(i + 1);
+        }
+    }
+    return found;
+}
+
 }  // namespace
 
 void ViewProbes::Create(bool modelOnly, platform::IniFile *settings) {
@@ -65,12 +138,7 @@ void ViewProbes::Create(bool modelOnly, platform::IniFile *settings) {
 }
 
 void ViewProbes::Destroy() {
-    pointProbes.clear();
-    traceProbes.clear();
-    traceValues.clear();
-    frameProbes.clear();
-    lineProbes.clear();
-    diagramProbes.clear();
+    ClearProbeTables();
     ViewTexts::Destroy();
 }
 
@@ -78,17 +146,21 @@ void ViewProbes::Clear(int level) {
     ViewTexts::Clear(level);
     if (level != ClearAll && level != ClearData)
         return;
+    ClearProbeTables();
+    ClearProbeSelection();
+    ActiveProbeKind = ProbeNone;
+    LinePlacing = 0;
+    if (level == ClearAll)
+        TraceIdCounter = 0;
+}
+
+void ViewProbes::ClearProbeTables() {
     pointProbes.clear();
     traceProbes.clear();
     traceValues.clear();
     frameProbes.clear();
     lineProbes.clear();
     diagramProbes.clear();
-    ClearProbeSelection();
-    ActiveProbeKind = ProbeNone;
-    LinePlacing = 0;
-    if (level == ClearAll)
-        TraceIdCounter = 0;
 }
 
 void ViewProbes::ClearProbeSelection() {
@@ -142,6 +214,48 @@ void ViewProbes::PurgeMissingVariables() {
     }
 }
 
+template <class Probe>
+int ViewProbes::AddProbeRow(std::vector<Probe> &table, Probe probe, std::uint16_t &selected) {
+    const int n = AppendRow(table, std::move(probe));
+    if (n == 0)
+        return 0;
+    ClearProbeSelection();
+    selected = std::uint16_t(n);
+    SetModified();
+    return n;
+}
+
+template <class Probe>
+bool ViewProbes::DeleteProbeRow(std::vector<Probe> &table, int n, std::uint16_t &selected) {
+    if (!DeleteRow(table, n, selected))
+        return false;
+    SetModified();
+    return true;
+}
+
+template <class Probe>
+void ViewProbes::ClearProbeRows(std::vector<Probe> &table, std::uint16_t &selected) {
+    table.clear();
+    selected = 0;
+    SetModified();
+}
+
+template <class Probe>
+void ViewProbes::SelectProbeRow(const std::vector<Probe> &table, int n, std::uint16_t &selected) {
+    ClearProbeSelection();
+    selected = RowOrNone(table, n);
+}
+
+template <class Probe>
+bool ViewProbes::ShiftProbeRow(std::vector<Probe> &table, int n, int dx, int dy) {
+    if (!InTable(table, n))
+        return false;
+    Probe &p = table[std::size_t(n - 1)];
+    ShiftXY(p.side, dx, dy, p.x, p.y);
+    SetModified();
+    return true;
+}
+
 void ViewProbes::ShiftXY(std::uint8_t side, int dx, int dy, float &x, float &y) const {
     if (scale <= 0)
         return;
@@ -155,43 +269,24 @@ void ViewProbes::ShiftXY(std::uint8_t side, int dx, int dy, float &x, float &y) 
 // Point probes ---------------------------------------------------------------
 
 int ViewProbes::AddPointProbe(std::uint8_t side, double x, double y) {
-    if (pointProbes.size() >= std::size_t(MaxProbes))
-        return 0;
-    pointProbes.push_back({side, float(x), float(y)});
-    SelectPointProbe(int(pointProbes.size()));
-    SetModified();
-    return int(pointProbes.size());
+    return AddProbeRow(pointProbes, PointProbeType{side, float(x), float(y)}, selectedPointProbe);
 }
 
 void ViewProbes::DeletePointProbe(int n) {
-    if (!InTable(pointProbes, n))
-        return;
-    pointProbes.erase(pointProbes.begin() + (n - 1));
-    FollowDeletedRow(selectedPointProbe, n);
-    SetModified();
+    DeleteProbeRow(pointProbes, n, selectedPointProbe);
 }
 
 void ViewProbes::DeleteAllPointProbes() {
-    pointProbes.clear();
-    selectedPointProbe = 0;
-    SetModified();
+    ClearProbeRows(pointProbes, selectedPointProbe);
 }
 
 bool ViewProbes::GetPointProbeXY(int n, float &x, float &y) const {
-    x = y = 0;
-    if (!InTable(pointProbes, n))
-        return false;
-    x = pointProbes[std::size_t(n - 1)].x;
-    y = pointProbes[std::size_t(n - 1)].y;
-    return true;
+    return GetRowXY(pointProbes, n, x, y);
 }
 
 void ViewProbes::SetPointProbeXY(int n, double x, double y) {
-    if (!InTable(pointProbes, n))
-        return;
-    pointProbes[std::size_t(n - 1)].x = float(x);
-    pointProbes[std::size_t(n - 1)].y = float(y);
-    SetModified();
+    if (SetRowXY(pointProbes, n, x, y))
+        SetModified();
 }
 
 void ViewProbes::MoveSelectedPointProbe(std::uint8_t side, double x, double y) {
@@ -202,16 +297,11 @@ void ViewProbes::MoveSelectedPointProbe(std::uint8_t side, double x, double y) {
 }
 
 void ViewProbes::ShiftPointProbe(int n, int dx, int dy) {
-    if (!InTable(pointProbes, n))
-        return;
-    PointProbeType &p = pointProbes[std::size_t(n - 1)];
-    ShiftXY(p.side, dx, dy, p.x, p.y);
-    SetModified();
+    ShiftProbeRow(pointProbes, n, dx, dy);
 }
 
 void ViewProbes::SelectPointProbe(int n) {
-    ClearProbeSelection();
-    selectedPointProbe = std::uint16_t(InTable(pointProbes, n) ? n : 0);
+    SelectProbeRow(pointProbes, n, selectedPointProbe);
 }
 
 int ViewProbes::FindPointProbeAt(double x, double y) const {
@@ -221,49 +311,33 @@ int ViewProbes::FindPointProbeAt(double x, double y) const {
 // Frame probes ---------------------------------------------------------------
 
 int ViewProbes::AddFrameProbe(std::uint8_t side, double x, double y) {
-    if (frameProbes.size() >= std::size_t(MaxProbes))
-        return 0;
     FrameProbeType p;
     p.side = side;
     p.x = float(x);
     p.y = float(y);
-    frameProbes.push_back(std::move(p));
-    SelectFrameProbe(int(frameProbes.size()));
-    FrameValuesDirty = true;
-    SetModified();
-    return int(frameProbes.size());
+    const int n = AddProbeRow(frameProbes, std::move(p), selectedFrameProbe);
+    if (n != 0)
+        FrameValuesDirty = true;
+    return n;
 }
 
 void ViewProbes::DeleteFrameProbe(int n) {
-    if (!InTable(frameProbes, n))
-        return;
-    frameProbes.erase(frameProbes.begin() + (n - 1));
-    FollowDeletedRow(selectedFrameProbe, n);
-    FrameValuesDirty = true;
-    SetModified();
+    if (DeleteProbeRow(frameProbes, n, selectedFrameProbe))
+        FrameValuesDirty = true;
 }
 
 void ViewProbes::DeleteAllFrameProbes() {
-    frameProbes.clear();
-    selectedFrameProbe = 0;
+    ClearProbeRows(frameProbes, selectedFrameProbe);
     FrameValuesDirty = true;
-    SetModified();
 }
 
 bool ViewProbes::GetFrameProbeXY(int n, float &x, float &y) const {
-    x = y = 0;
-    if (!InTable(frameProbes, n))
-        return false;
-    x = frameProbes[std::size_t(n - 1)].x;
-    y = frameProbes[std::size_t(n - 1)].y;
-    return true;
+    return GetRowXY(frameProbes, n, x, y);
 }
 
 void ViewProbes::SetFrameProbeXY(int n, double x, double y) {
-    if (!InTable(frameProbes, n))
+    if (!SetRowXY(frameProbes, n, x, y))
         return;
-    frameProbes[std::size_t(n - 1)].x = float(x);
-    frameProbes[std::size_t(n - 1)].y = float(y);
     FrameValuesDirty = true;
     SetModified();
 }
@@ -280,17 +354,12 @@ void ViewProbes::MoveSelectedFrameProbe(std::uint8_t side, double x, double y) {
 }
 
 void ViewProbes::ShiftFrameProbe(int n, int dx, int dy) {
-    if (!InTable(frameProbes, n))
-        return;
-    FrameProbeType &p = frameProbes[std::size_t(n - 1)];
-    ShiftXY(p.side, dx, dy, p.x, p.y);
-    FrameValuesDirty = true;
-    SetModified();
+    if (ShiftProbeRow(frameProbes, n, dx, dy))
+        FrameValuesDirty = true;
 }
 
 void ViewProbes::SelectFrameProbe(int n) {
-    ClearProbeSelection();
-    selectedFrameProbe = std::uint16_t(InTable(frameProbes, n) ? n : 0);
+    SelectProbeRow(frameProbes, n, selectedFrameProbe);
 }
 
 int ViewProbes::FindFrameProbeAt(double x, double y) const {
@@ -387,13 +456,10 @@ int ViewProbes::AddTraceProbe(double x, double y) {
 }
 
 void ViewProbes::DeleteTraceProbe(int n) {
-    if (!InTable(traceProbes, n))
+    if (!DeleteProbeRow(traceProbes, n, selectedTraceProbe))
         return;
-    traceProbes.erase(traceProbes.begin() + (n - 1));
-    FollowDeletedRow(selectedTraceProbe, n);
     FollowDeletedRow(newTraceProbe, n);
     pointedTraceProbe = 0;
-    SetModified();
 }
 
 void ViewProbes::DeleteTraceProbes(bool allFrames) {
@@ -403,20 +469,12 @@ void ViewProbes::DeleteTraceProbes(bool allFrames) {
 }
 
 bool ViewProbes::GetTraceProbeXY(int n, float &x, float &y) const {
-    x = y = 0;
-    if (!InTable(traceProbes, n))
-        return false;
-    x = traceProbes[std::size_t(n - 1)].x;
-    y = traceProbes[std::size_t(n - 1)].y;
-    return true;
+    return GetRowXY(traceProbes, n, x, y);
 }
 
 void ViewProbes::SetTraceProbeXY(int n, double x, double y) {
-    if (!InTable(traceProbes, n))
-        return;
-    traceProbes[std::size_t(n - 1)].x = float(x);
-    traceProbes[std::size_t(n - 1)].y = float(y);
-    SetModified();
+    if (SetRowXY(traceProbes, n, x, y))
+        SetModified();
 }
 
 void ViewProbes::ShiftTraceProbe(int n, int dx, int dy) {
@@ -434,13 +492,12 @@ void ViewProbes::MarkTraceProbeChanged(int n) {
 }
 
 void ViewProbes::SelectTraceProbe(int n) {
-    ClearProbeSelection();
-    selectedTraceProbe = std::uint16_t(InTable(traceProbes, n) ? n : 0);
+    SelectProbeRow(traceProbes, n, selectedTraceProbe);
     selectedTraceHalf = CurrentSide();
 }
 
 void ViewProbes::SetPointedTraceProbe(int n) {
-    pointedTraceProbe = std::uint16_t(InTable(traceProbes, n) ? n : 0);
+    pointedTraceProbe = RowOrNone(traceProbes, n);
 }
 
 const TraceValuesType *ViewProbes::TraceValuesOf(int n) const {
@@ -554,8 +611,7 @@ void ViewProbes::FreeTraceProbe(int n) {
 // Line probes ----------------------------------------------------------------
 
 void ViewProbes::SelectLineProbe(int n) {
-    ClearProbeSelection();
-    selectedLineProbe = std::uint16_t(InTable(lineProbes, n) ? n : 0);
+    SelectProbeRow(lineProbes, n, selectedLineProbe);
 }
 
 void ViewProbes::SetLineProbeStart(double x, double y) {
@@ -565,30 +621,19 @@ void ViewProbes::SetLineProbeStart(double x, double y) {
 }
 
 int ViewProbes::AddLineProbe(double x1, double y1, double x2, double y2) {
-    if (lineProbes.size() >= std::size_t(MaxProbes))
-        return 0;
     LineProbeType p;
     p.side = CurrentSide();
     p.points = std::max<std::uint16_t>(DefaultLinePoints, 2);
     p.x1 = float(x1), p.y1 = float(y1), p.x2 = float(x2), p.y2 = float(y2);
-    lineProbes.push_back(std::move(p));
-    SelectLineProbe(int(lineProbes.size()));
-    SetModified();
-    return int(lineProbes.size());
+    return AddProbeRow(lineProbes, std::move(p), selectedLineProbe);
 }
 
 void ViewProbes::DeleteLineProbe(int n) {
-    if (!InTable(lineProbes, n))
-        return;
-    lineProbes.erase(lineProbes.begin() + (n - 1));
-    FollowDeletedRow(selectedLineProbe, n);
-    SetModified();
+    DeleteProbeRow(lineProbes, n, selectedLineProbe);
 }
 
 void ViewProbes::DeleteAllLineProbes() {
-    lineProbes.clear();
-    selectedLineProbe = 0;
-    SetModified();
+    ClearProbeRows(lineProbes, selectedLineProbe);
 }
 
 void ViewProbes::SetLineProbeVariable(int n, const std::string &name) {
@@ -611,12 +656,7 @@ void ViewProbes::SetLineProbeEnds(int n, double x1, double y1, double x2, double
 }
 
 bool ViewProbes::GetLineProbeEnds(int n, float &x1, float &y1, float &x2, float &y2) const {
-    x1 = y1 = x2 = y2 = 0;
-    if (!InTable(lineProbes, n))
-        return false;
-    const LineProbeType &p = lineProbes[std::size_t(n - 1)];
-    x1 = p.x1, y1 = p.y1, x2 = p.x2, y2 = p.y2;
-    return true;
+    return GetRowEnds(lineProbes, n, x1, y1, x2, y2);
 }
 
 void ViewProbes::MoveSelectedLineProbeEnd(std::uint8_t side, double x, double y) {
@@ -673,19 +713,8 @@ int ViewProbes::FindLineProbeAt(double x, double y) const {
     }
     if (found != 0 || tolerance <= 0)
         return found;
-    best = tolerance * tolerance;
-    const double margin = 5.0 / scale;
-    for (std::size_t i = 0; i < lineProbes.size(); ++i) {
-        const LineProbeType &p = lineProbes[i];
-        if (p.side != side || !InWidenedBox(p.x1, p.y1, p.x2, p.y2, margin, x, y))
-            continue;
-        const double d = SegmentDistanceSqr(p.x1, p.y1, p.x2, p.y2, x, y);
-        if (d < best) {
-            best = d;
-            found = int(i + 1);
-        }
-    }
-    return found;
+    return NearestSegment(lineProbes, x, y, tolerance, 5.0 / scale,
+                          [side](const LineProbeType &p) { return p.side == side; });
 }
 
 void ViewProbes::FreeLineProbe(int n) {
@@ -696,8 +725,7 @@ void ViewProbes::FreeLineProbe(int n) {
 // Diagram probes -------------------------------------------------------------
 
 void ViewProbes::SelectDiagramProbe(int n) {
-    ClearProbeSelection();
-    selectedDiagramProbe = std::uint16_t(InTable(diagramProbes, n) ? n : 0);
+    SelectProbeRow(diagramProbes, n, selectedDiagramProbe);
 }
 
 bool ViewProbes::DiagramProbeExists(std::int32_t angle) const {
@@ -728,46 +756,23 @@ std::int32_t ViewProbes::GetDiagramProbeAngle(int n) const {
 }
 
 bool ViewProbes::GetDiagramProbeLine(int n, float &x1, float &y1, float &x2, float &y2) const {
-    x1 = y1 = x2 = y2 = 0;
-    if (!InTable(diagramProbes, n))
-        return false;
-    const DiagramProbeType &p = diagramProbes[std::size_t(n - 1)];
-    x1 = p.x1, y1 = p.y1, x2 = p.x2, y2 = p.y2;
-    return true;
+    return GetRowEnds(diagramProbes, n, x1, y1, x2, y2);
 }
 
 void ViewProbes::DeleteDiagramProbe(int n) {
-    if (!InTable(diagramProbes, n))
-        return;
-    diagramProbes.erase(diagramProbes.begin() + (n - 1));
-    FollowDeletedRow(selectedDiagramProbe, n);
-    SetModified();
+    DeleteProbeRow(diagramProbes, n, selectedDiagramProbe);
 }
 
 void ViewProbes::DeleteAllDiagramProbes() {
-    diagramProbes.clear();
-    selectedDiagramProbe = 0;
-    SetModified();
+    ClearProbeRows(diagramProbes, selectedDiagramProbe);
 }
 
 int ViewProbes::FindDiagramProbeAt(double x, double y) const {
     const double tolerance = Tolerance();
     if (tolerance <= 0)
         return 0;
-    const double margin = 5.0 / scale;
-    int found = 0;
-    double best = tolerance * tolerance;
-    for (std::size_t i = 0; i < diagramProbes.size(); ++i) {
-        const DiagramProbeType &p = diagramProbes[i];
-        if (!InWidenedBox(p.x1, p.y1, p.x2, p.y2, margin, x, y))
-            continue;
-        const double d = SegmentDistanceSqr(p.x1, p.y1, p.x2, p.y2, x, y);
-        if (d < best) {
-            best = d;
-            found = int(i + 1);
-        }
-    }
-    return found;
+    return NearestSegment(diagramProbes, x, y, tolerance, 5.0 / scale,
+                          [](const DiagramProbeType &) { return true; });
 }
 
 // View-file part -------------------------------------------------------------

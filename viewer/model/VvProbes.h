@@ -236,7 +236,21 @@ class ViewProbes : public ViewTexts {
     std::uint8_t CurrentSide() const { return mouseSide ? SideRight : SideLeft; }
     // Hit tolerance in model units; 0 when the picture has no scale yet.
     double Tolerance() const { return scale > 0 ? 8.0 / scale : 0; }
+    void ClearProbeTables();  // every probe and trace, not the selection
     void ShiftXY(std::uint8_t side, int dx, int dy, float &x, float &y) const;
+    // Row changes shared by the probe tables. All but selecting mark the view
+    // modified when they change a row; adding selects the new row alone and
+    // returns its number (0 when the table is full).
+    template <class Probe>
+    int AddProbeRow(std::vector<Probe> &table, Probe probe, std::uint16_t &selected);
+    template <class Probe>
+    bool DeleteProbeRow(std::vector<Probe> &table, int n, std::uint16_t &selected);
+    template <class Probe>
+    void ClearProbeRows(std::vector<Probe> &table, std::uint16_t &selected);
+    template <class Probe>
+    bool ShiftProbeRow(std::vector<Probe> &table, int n, int dx, int dy);
+    template <class Probe>
+    void SelectProbeRow(const std::vector<Probe> &table, int n, std::uint16_t &selected);
     void ReadWriteProbeSettings();
     void ReadWriteTraceValues();
     bool ActivePairNames(std::string &vx, std::string &vy) const;

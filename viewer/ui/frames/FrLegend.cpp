@@ -8,16 +8,15 @@
 #include "viewer/model/Utils.h"
 #include "viewer/model/VvComplete.h"
 #include "viewer/ui/frames/CommonDialogs.h"
+#include "viewer/ui/frames/FloatingFrame.h"
 #include "viewer/ui/frames/FramePlacement.h"
 
 #include <QApplication>
 #include <QCursor>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -30,8 +29,6 @@ namespace {
 constexpr const char *Section = "Legend";
 constexpr const char *RulerKey = "Ruler width";
 constexpr int MinFrameHeight = 150;
-constexpr std::uint32_t MoveGapMs = 1500;
-const QColor MoneyGreen(0xC0, 0xDC, 0xC0);
 constexpr TColor Navy = 0x800000;
 
 QFont CanvasFont(const std::string &fontText, QColor *color = nullptr) {
@@ -55,29 +52,8 @@ TFrameLegend::TFrameLegend(ViewComplete &view_, platform::IniFile *settings_, QW
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(panelMain);
 
-    auto *titleRow = new QFrame(panelMain);
-    titleRow->setObjectName("PanelTitleRow");
-    titleRow->setAutoFillBackground(true);
-    QPalette green = titleRow->palette();
-    green.setColor(QPalette::Window, MoneyGreen);
-    titleRow->setPalette(green);
-    panelTitle = new QLabel(" Legend", titleRow);
-    panelTitle->setObjectName("PanelTitle");
-    auto *panelBtnClose = new QWidget(titleRow);
-    panelBtnClose->setObjectName("PanelBtnClose");
-    auto *close = new QToolButton(panelBtnClose);
-    close->setObjectName("SpeedButtonClose");
-    close->setText(QString(QChar(0x00D7)));
-    close->setAutoRaise(true);
-    close->setFixedSize(16, 16);
-    connect(close, &QToolButton::clicked, this, [this] { CloseLegend(); });
-    auto *closeLayout = new QHBoxLayout(panelBtnClose);
-    closeLayout->setContentsMargins(0, 0, 0, 0);
-    closeLayout->addWidget(close);
-    auto *titleLayout = new QHBoxLayout(titleRow);
-    titleLayout->setContentsMargins(2, 1, 1, 1);
-    titleLayout->addWidget(panelTitle, 1);
-    titleLayout->addWidget(panelBtnClose);
+    QFrame *titleRow =
+        frames::MakeFrameTitleRow(panelMain, " Legend", [this] { CloseLegend(); }, panelTitle);
 
     auto *under = new QFrame(panelMain);
     under->setObjectName("PanelUnderLegend");
@@ -183,21 +159,7 @@ void TFrameLegend::SetSizes(int left, int top, int frameHeight, int ruler) {
     legendSignature = 0;
 }
 
-QRect TFrameLegend::FrameBoundsChecked(QRect r) const {
-    if (!parentWidget())
-        return r;
-    int l = r.x(), t = r.y(), w = r.width(), h = r.height();
-    frames::FitFrameInParent(parentWidget()->size(), true, l, t, w, h);
-    return QRect(l, t, w, h);
-}
-
-void TFrameLegend::FitInScreen() {
-    if (isHidden())
-        return;
-    const QRect checked = FrameBoundsChecked(geometry());
-    if (checked != geometry())
-        setGeometry(checked);
-}
+void TFrameLegend::FitInScreen() { frames::KeepFrameInParent(*this); }
 
 void TFrameLegend::RedrawLegend() {
     if (isHidden() || view.IsBusyOrMoving())
@@ -429,15 +391,9 @@ void TFrameLegend::DrawLegendOnPicture(QPainter &picture, int dx, int dy) {
 void TFrameLegend::AnyMouseMove(bool leftDown, QPoint point) {
     if (mouseLeftPicture)
         mouseLeftPicture();
-    QPoint offset;
-    if (leftDown)
-        offset = point - dragStart;
-    else
-        dragStart = point;
-    const std::uint32_t now = platform::TickCountMs();
-    if (!offset.isNull() && now - legendMoveTime < MoveGapMs)
-        setGeometry(FrameBoundsChecked(geometry().translated(offset)));
-    legendMoveTime = now;
+    const QPoint offset = frames::FrameDragOffset(leftDown, point, dragStart, legendMoveTime);
+    if (!offset.isNull())
+        setGeometry(frames::FrameBoundsInParent(*this, geometry().translated(offset)));
 }
 
 void TFrameLegend::PaintBoxLegendMouseMove(bool leftDown, QPoint point) {
@@ -475,7 +431,7 @@ void TFrameLegend::PaintBoxLegendMouseMove(bool leftDown, QPoint point) {
         dy = 0;
     const QRect wanted(x(), y(), width() + dx, height() + dy);
     const QSize before = size();
-    if (FrameBoundsChecked(wanted) == wanted)
+    if (frames::FrameBoundsInParent(*this, wanted) == wanted)
         setGeometry(wanted);
     dragStart += QPoint(width() - before.width(), height() - before.height());
     DrawLegendOnForm(true);

@@ -88,7 +88,6 @@ class TFrameLegend : public QFrame {
     void ShowMenu();
     void MenuItemFontClick();
     void WriteRulerWidth();
-    QRect FrameBoundsChecked(QRect bounds) const;
 
     ViewComplete &view;
     platform::IniFile *settings;

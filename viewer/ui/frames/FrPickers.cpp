@@ -163,9 +163,29 @@ void TFrameColor::mouseReleaseEvent(QMouseEvent *) {
     pressed = false;
 }
 
+// ---- Cells ----
+
+void CellPicker::mousePressEvent(QMouseEvent *event) {
+    if (!enabled || event->button() != Qt::LeftButton)
+        return;
+    for (int n = 1; n <= count; ++n)
+        if (GetRectByNo(n).contains(event->position().toPoint()) && n != selectedCell) {
+            selectedCell = n;
+            pressed = true;
+            update();
+            return;
+        }
+}
+
+void CellPicker::mouseReleaseEvent(QMouseEvent *) {
+    if (pressed && onPick)
+        onPick();
+    pressed = false;
+}
+
 // ---- Widths ----
 
-TFrameWidth::TFrameWidth(QWidget *parent) : QWidget(parent) {
+TFrameWidth::TFrameWidth(QWidget *parent) : CellPicker(parent) {
     setObjectName("FrameWidth");
     setMinimumSize(60, 18);
 }
@@ -209,27 +229,9 @@ void TFrameWidth::paintEvent(QPaintEvent *) {
     }
 }
 
-void TFrameWidth::mousePressEvent(QMouseEvent *event) {
-    if (!enabled || event->button() != Qt::LeftButton)
-        return;
-    for (int n = 1; n <= count; ++n)
-        if (GetRectByNo(n).contains(event->position().toPoint()) && n != selectedCell) {
-            selectedCell = n;
-            pressed = true;
-            update();
-            return;
-        }
-}
-
-void TFrameWidth::mouseReleaseEvent(QMouseEvent *) {
-    if (pressed && onPick)
-        onPick();
-    pressed = false;
-}
-
 // ---- Sizes ----
 
-TFrameSize::TFrameSize(QWidget *parent) : QWidget(parent) {
+TFrameSize::TFrameSize(QWidget *parent) : CellPicker(parent) {
     setObjectName("FrameSize");
     setMinimumSize(60, 18);
 }
@@ -273,24 +275,6 @@ void TFrameSize::paintEvent(QPaintEvent *) {
             p.drawRect(square);
         }
     }
-}
-
-void TFrameSize::mousePressEvent(QMouseEvent *event) {
-    if (!enabled || event->button() != Qt::LeftButton)
-        return;
-    for (int n = 1; n <= count; ++n)
-        if (GetRectByNo(n).contains(event->position().toPoint()) && n != selectedCell) {
-            selectedCell = n;
-            pressed = true;
-            update();
-            return;
-        }
-}
-
-void TFrameSize::mouseReleaseEvent(QMouseEvent *) {
-    if (pressed && onPick)
-        onPick();
-    pressed = false;
 }
 
 // ---- Arrow pad ----

@@ -54,10 +54,32 @@ class TFrameColor : public QWidget {
 // letter: D dark grey, F button face, G silver, R red, W white, others black.
 void DrawRamka(QPainter &painter, const std::string &letters, QRect rect);
 
+// A row of numbered cells of which one is selected (from 1): a left press on
+// another cell selects it and its release reports the pick through onPick.
+// The derived frame places the cells (GetRectByNo) and paints them.
+class CellPicker : public QWidget {
+  public:
+    virtual QRect GetRectByNo(int n) const = 0;
+    int SelectedCell() const { return selectedCell; }
+    void SetHint(const QString &text) { setToolTip(text); }
+
+    std::function<void()> onPick;
+
+  protected:
+    using QWidget::QWidget;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+    int count = 6;
+    int selectedCell = 1;
+    bool enabled = true;
+    bool pressed = false;
+};
+
 // A line width: count cells in one row (layout 1) or two rows of three.
 // GetSelectedWidth gives 0 for the first cell (the thinnest line) and the
 // cell number otherwise.
-class TFrameWidth : public QWidget {
+class TFrameWidth : public CellPicker {
   public:
     explicit TFrameWidth(QWidget *parent = nullptr);
 
@@ -65,26 +87,17 @@ class TFrameWidth : public QWidget {
     void SetSelectedWidth(int width);
     int GetSelectedWidth() const { return selectedCell == 1 ? 0 : selectedCell; }
     void EnableWidth(bool enabled);
-    void SetHint(const QString &text) { setToolTip(text); }
-    QRect GetRectByNo(int n) const;
-
-    std::function<void()> onPick;
+    QRect GetRectByNo(int n) const override;
 
   protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
   private:
-    int count = 6;
     int layout = 1;
-    int selectedCell = 1;
-    bool enabled = true;
-    bool pressed = false;
 };
 
 // A point size: count cells in one row; cell i stands for size i + 1.
-class TFrameSize : public QWidget {
+class TFrameSize : public CellPicker {
   public:
     explicit TFrameSize(QWidget *parent = nullptr);
 
@@ -93,21 +106,10 @@ class TFrameSize : public QWidget {
     int GetSelectedSize() const { return GetSizeByNo(selectedCell); }
     static int GetSizeByNo(int n) { return n + 1; }
     void EnableSizes(bool enabled);
-    void SetHint(const QString &text) { setToolTip(text); }
-    QRect GetRectByNo(int n) const;
-
-    std::function<void()> onPick;
+    QRect GetRectByNo(int n) const override;
 
   protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
-  private:
-    int count = 6;
-    int selectedCell = 1;
-    bool enabled = true;
-    bool pressed = false;
 };
 
 // An arrow pad of eight directions that moves something by pixels: one move

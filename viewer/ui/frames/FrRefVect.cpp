@@ -6,15 +6,14 @@
 #include "viewer/model/Utils.h"
 #include "viewer/model/VvComplete.h"
 #include "viewer/ui/frames/CommonDialogs.h"
+#include "viewer/ui/frames/FloatingFrame.h"
 #include "viewer/ui/frames/FramePlacement.h"
 
 #include <QCursor>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -25,9 +24,7 @@ namespace viewer {
 namespace {
 
 constexpr const char *Section = "VectScale";
-constexpr std::uint32_t MoveGapMs = 1500;
 constexpr int EdgeZone = 10;
-const QColor MoneyGreen(0xC0, 0xDC, 0xC0);
 
 }  // namespace
 
@@ -45,31 +42,11 @@ TFrameRefVect::TFrameRefVect(ViewComplete &view_, platform::IniFile *settings_, 
     outer->setContentsMargins(1, 1, 1, 1);
     outer->addWidget(panelMain);
 
-    auto *titleRow = new QFrame(panelMain);
-    titleRow->setObjectName("PanelTitleRow");
-    titleRow->setAutoFillBackground(true);
-    QPalette green = titleRow->palette();
-    green.setColor(QPalette::Window, MoneyGreen);
-    titleRow->setPalette(green);
-    auto *title = new QLabel(" Reference vector", titleRow);
-    title->setObjectName("PanelTitle");
+    QLabel *title = nullptr;
+    QFrame *titleRow = frames::MakeFrameTitleRow(
+        panelMain, " Reference vector", [this] { CloseVectScale(true); }, title);
     title->setMouseTracking(true);
     title->installEventFilter(this);
-    auto *panelBtnClose = new QWidget(titleRow);
-    panelBtnClose->setObjectName("PanelBtnClose");
-    auto *close = new QToolButton(panelBtnClose);
-    close->setObjectName("SpeedButtonClose");
-    close->setText(QString(QChar(0x00D7)));
-    close->setAutoRaise(true);
-    close->setFixedSize(16, 16);
-    connect(close, &QToolButton::clicked, this, [this] { CloseVectScale(true); });
-    auto *closeLayout = new QHBoxLayout(panelBtnClose);
-    closeLayout->setContentsMargins(0, 0, 0, 0);
-    closeLayout->addWidget(close);
-    auto *titleLayout = new QHBoxLayout(titleRow);
-    titleLayout->setContentsMargins(2, 1, 1, 1);
-    titleLayout->addWidget(title, 1);
-    titleLayout->addWidget(panelBtnClose);
 
     paintBox = new QWidget(panelMain);
     paintBox->setObjectName("PaintBoxScale");
@@ -197,27 +174,13 @@ void TFrameRefVect::GetSizes(int &left, int &top, int &frameHeight, int &frameWi
 }
 
 void TFrameRefVect::SetSizes(int left, int top, int frameHeight, int frameWidth) {
-    setGeometry(BoundsChecked(QRect(left, top, frameWidth, frameHeight)));
+    setGeometry(frames::FrameBoundsInParent(*this, QRect(left, top, frameWidth, frameHeight)));
     FitInScreen();
     if (settings)
         frames::SaveFramePos(*settings, Section, *this);
 }
 
-QRect TFrameRefVect::BoundsChecked(QRect r) const {
-    if (!parentWidget())
-        return r;
-    int l = r.x(), t = r.y(), w = r.width(), h = r.height();
-    frames::FitFrameInParent(parentWidget()->size(), true, l, t, w, h);
-    return QRect(l, t, w, h);
-}
-
-void TFrameRefVect::FitInScreen() {
-    if (isHidden())
-        return;
-    const QRect checked = BoundsChecked(geometry());
-    if (checked != geometry())
-        setGeometry(checked);
-}
+void TFrameRefVect::FitInScreen() { frames::KeepFrameInParent(*this); }
 
 int TFrameRefVect::GetAreaWidth() const { return width() - extraWidth; }
 
@@ -370,15 +333,9 @@ void TFrameRefVect::MenuItemFontClick() {
 void TFrameRefVect::AnyMouseMove(bool leftDown, QPoint point) {
     if (mouseLeftPicture)
         mouseLeftPicture();
-    QPoint offset;
-    if (leftDown)
-        offset = point - dragStart;
-    else
-        dragStart = point;
-    const std::uint32_t now = platform::TickCountMs();
-    if (!offset.isNull() && now - moveTime < MoveGapMs)
-        setGeometry(BoundsChecked(geometry().translated(offset)));
-    moveTime = now;
+    const QPoint offset = frames::FrameDragOffset(leftDown, point, dragStart, moveTime);
+    if (!offset.isNull())
+        setGeometry(frames::FrameBoundsInParent(*this, geometry().translated(offset)));
 }
 
 void TFrameRefVect::PaintBoxScaleMouseMove(bool leftDown, QPoint point) {
@@ -405,7 +362,7 @@ void TFrameRefVect::PaintBoxScaleMouseMove(bool leftDown, QPoint point) {
     if (dx == 0)
         return;
     const int w = std::clamp(width() + dx, extraWidth + MinArea, extraWidth + MaxArea);
-    const QRect checked = BoundsChecked(QRect(x(), y(), w, refVectHeight));
+    const QRect checked = frames::FrameBoundsInParent(*this, QRect(x(), y(), w, refVectHeight));
     setGeometry(checked);
     dragStart.rx() += dx;
     DrawRefVectOnForm();

@@ -80,7 +80,6 @@ class TFrameRefVect : public QFrame {
     bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
-    QRect BoundsChecked(QRect bounds) const;
     void MenuItemFontClick();
 
     ViewComplete &view;

@@ -6,6 +6,7 @@
 #include "viewer/model/Utils.h"
 #include "viewer/model/VvComplete.h"
 #include "viewer/ui/tools/ContourLevels.h"
+#include "viewer/ui/frames/FrPickers.h"
 #include "viewer/ui/tools/Pickers.h"
 
 #include <QGridLayout>
@@ -192,7 +193,9 @@ void TFormIzolines::BuildLayout() {
     (new QHBoxLayout(groupColor))->addWidget(colorIzln);
     auto *groupWidth = new QGroupBox("Width", this);
     groupWidth->setObjectName("GroupBoxWidth");
-    widthIzln = new WidthPicker(groupWidth, "FrameWidthIzln", 6);
+    widthIzln = new TFrameWidth(groupWidth);
+    widthIzln->setObjectName("FrameWidthIzln");
+    widthIzln->Init(6, 1);
     (new QHBoxLayout(groupWidth))->addWidget(widthIzln);
     colorMode = new RadioGroup(this, "RadioGroupColorMode", "Color mode",
                                {"Selected color", "Black&&white-adaptive", "Multi color"});

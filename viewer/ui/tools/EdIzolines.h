@@ -16,7 +16,7 @@ namespace viewer {
 
 class ColorPicker;
 class RadioGroup;
-class WidthPicker;
+class TFrameWidth;
 
 // "Contours": the contour levels of the active variable as a checked list
 // (each level with an optional own colour), filled from a range by a step or
@@ -74,7 +74,7 @@ class TFormIzolines : public ToolForm {
     ColorPicker *colorOneLine = nullptr;
     QGroupBox *groupColor = nullptr;
     ColorPicker *colorIzln = nullptr;
-    WidthPicker *widthIzln = nullptr;
+    TFrameWidth *widthIzln = nullptr;
     RadioGroup *colorMode = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include "viewer/model/FntUtils.h"
 #include "viewer/model/Utils.h"
 #include "viewer/model/VvComplete.h"
+#include "viewer/ui/frames/FrPickers.h"
 #include "viewer/ui/tools/Pickers.h"
 
 #include <QCheckBox>
@@ -208,11 +209,15 @@ void TFormParams::BuildLayout() {
 
     auto *widthGroup = new QGroupBox("Geometry lines width", this);
     widthGroup->setObjectName("GroupBoxGeomWidth");
-    geomWidth = new WidthPicker(widthGroup, "FrameGeomWidth", 6);
+    geomWidth = new TFrameWidth(widthGroup);
+    geomWidth->setObjectName("FrameGeomWidth");
+    geomWidth->Init(6, 1);
     (new QVBoxLayout(widthGroup))->addWidget(geomWidth);
     auto *sizeGroup = new QGroupBox("Mark points size", this);
     sizeGroup->setObjectName("GroupBoxMarkPoints");
-    markPointsSize = new SizePicker(sizeGroup, "FrameSizeMarkPoints", 6);
+    markPointsSize = new TFrameSize(sizeGroup);
+    markPointsSize->setObjectName("FrameSizeMarkPoints");
+    markPointsSize->Init(6);
     (new QVBoxLayout(sizeGroup))->addWidget(markPointsSize);
     geomWidth->SetSelectedWidth(view.geometryLineWidth);
     markPointsSize->SetSelectedSize(view.markPointsSize);

@@ -21,8 +21,8 @@ class QToolButton;
 namespace viewer {
 
 class RadioGroup;
-class SizePicker;
-class WidthPicker;
+class TFrameSize;
+class TFrameWidth;
 
 // "Flood options": how the active variable is painted (colours, scale, fill,
 // range, legend) and the shape of the colour spectrum, plus the geometry line
@@ -98,8 +98,8 @@ class TFormParams : public ToolForm {
     QComboBox *comboNDigits = nullptr;
     QToolButton *legendFontButton = nullptr;
     QCheckBox *legendArrow = nullptr;
-    WidthPicker *geomWidth = nullptr;
-    SizePicker *markPointsSize = nullptr;
+    TFrameWidth *geomWidth = nullptr;
+    TFrameSize *markPointsSize = nullptr;
     QToolButton *spectrButton = nullptr;
     QGroupBox *groupBoxSpectr = nullptr;
     SpectrumBox *paintBoxSpectr = nullptr;

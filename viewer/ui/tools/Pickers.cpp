@@ -3,55 +3,11 @@
 #include <QButtonGroup>
 #include <QColorDialog>
 #include <QGroupBox>
-#include <QPainter>
 #include <QPixmap>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace viewer {
-
-WidthPicker::WidthPicker(QWidget *parent, const char *name, int count) : QComboBox(parent) {
-    setObjectName(name);
-    for (int i = 1; i <= count; ++i) {
-        QPixmap sample(40, 12);
-        sample.fill(Qt::white);
-        QPainter painter(&sample);
-        painter.fillRect(4, 6 - i / 2, 32, i, Qt::black);
-        painter.end();
-        addItem(QIcon(sample), QString::number(i == 1 ? 1 : i));
-    }
-    connect(this, &QComboBox::activated, this, [this] {
-        if (onPick)
-            onPick();
-    });
-}
-
-void WidthPicker::SetSelectedWidth(int width) {
-    setCurrentIndex(std::clamp(width, 1, count()) - 1);
-}
-
-int WidthPicker::GetSelectedWidth() const {
-    return currentIndex() <= 0 ? 0 : currentIndex() + 1;
-}
-
-SizePicker::SizePicker(QWidget *parent, const char *name, int count) : QComboBox(parent) {
-    setObjectName(name);
-    for (int i = 1; i <= count; ++i)
-        addItem(QString::number(i + 1));
-    connect(this, &QComboBox::activated, this, [this] {
-        if (onPick)
-            onPick();
-    });
-}
-
-void SizePicker::SetSelectedSize(int size) {
-    const int index = size - 2;
-    setCurrentIndex(index >= 0 && index < count() ? index : 0);
-}
-
-int SizePicker::GetSelectedSize() const { return std::max(currentIndex(), 0) + 2; }
 
 ColorPicker::ColorPicker(QWidget *parent, const char *name) : QToolButton(parent) {
     setObjectName(name);

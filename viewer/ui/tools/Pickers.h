@@ -2,7 +2,7 @@
 
 #include "foundation/ColorType.h"
 
-#include <QComboBox>
+#include <QStringList>
 #include <QToolButton>
 
 #include <functional>
@@ -11,25 +11,6 @@ class QButtonGroup;
 class QGroupBox;
 
 namespace viewer {
-
-// A line width out of count choices: the first stands for 0 (the thinnest
-// line), choice i for width i. Calls onPick when the user picks.
-class WidthPicker : public QComboBox {
-  public:
-    WidthPicker(QWidget *parent, const char *name, int count);
-    void SetSelectedWidth(int width);
-    int GetSelectedWidth() const;
-    std::function<void()> onPick;
-};
-
-// A point size out of count choices: choice i (from 1) stands for size i + 1.
-class SizePicker : public QComboBox {
-  public:
-    SizePicker(QWidget *parent, const char *name, int count);
-    void SetSelectedSize(int size);
-    int GetSelectedSize() const;
-    std::function<void()> onPick;
-};
 
 // A colour swatch that opens the colour dialog; colours are 0x00BBGGRR.
 class ColorPicker : public QToolButton {

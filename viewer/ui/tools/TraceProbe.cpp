@@ -332,7 +332,9 @@ QWidget *TFormTraceProbe::BuildColorPage() {
     colorMode = new RadioGroup(page, "RadioGroupColorMode", "Color mode",
                                {"Selected color", "Black && white-adaptive", "Multi color"});
     colorPicker = new ColorPicker(page, "FrameColorTrace");
-    widthPicker = new WidthPicker(page, "FrameWidthTrace", 6);
+    widthPicker = new TFrameWidth(page);
+    widthPicker->setObjectName("FrameWidthTrace");
+    widthPicker->Init(6, 1);
     contrast = TrackBar(page, "TrackBarContrast", 0, 256);
     framesMode = new RadioGroup(page, "RadioGroupFramesMode", "Apply new trace to...",
                                 {"All frames", "Current frame"});
@@ -727,7 +729,7 @@ void TFormTraceProbe::TimerApplyParamTick() {
 
 void TFormTraceProbe::ApplyParam() {
     view.TraceColorMode = std::uint16_t(std::max(colorMode->ItemIndex(), 0));
-    view.TraceWidth = std::uint16_t(widthPicker->currentIndex() + 1);
+    view.TraceWidth = std::uint16_t(widthPicker->SelectedCell());
     view.TraceColor = colorPicker->GetSelectedColor();
     view.TraceContrast = std::uint16_t(contrast->value());
     view.TraceArrowLength = arrowSize->value();

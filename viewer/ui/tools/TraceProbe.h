@@ -18,7 +18,7 @@ namespace viewer {
 class ColorPicker;
 class RadioGroup;
 class TFrameMove;
-class WidthPicker;
+class TFrameWidth;
 
 // "Trace probes": the start points of the traces of the active vector pair
 // that are visible in this frame (rows are visible numbers), the choice of the
@@ -108,7 +108,7 @@ class TFormTraceProbe : public ToolForm {
     QPushButton *editButton = nullptr, *applyButton = nullptr, *cancelButton = nullptr;
     RadioGroup *colorMode = nullptr, *framesMode = nullptr;
     ColorPicker *colorPicker = nullptr;
-    WidthPicker *widthPicker = nullptr;
+    TFrameWidth *widthPicker = nullptr;
     QSlider *contrast = nullptr, *arrowSize = nullptr, *arrowDist = nullptr, *arrowAngle = nullptr;
     QTimer *timerApplyParam = nullptr;
 };

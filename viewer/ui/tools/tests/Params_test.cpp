@@ -2,6 +2,7 @@
 // entries it refuses, and the spectrum marks under the mouse.
 
 #include "viewer/ui/tools/Params.h"
+#include "viewer/ui/frames/FrPickers.h"
 #include "viewer/ui/tools/Pickers.h"
 #include "viewer/ui/tools/tests/LampView.h"
 
@@ -42,9 +43,8 @@ TEST_F(ParamsTest, WithoutActiveVariableOnlyTheGeometryWidthApplies) {
                              "EditValueMin", "EditNPartsLegend", "ComboBoxNDigits",
                              "CheckBoxLegendArrow", "SpeedButtonLegendFont"})
         EXPECT_FALSE(Find<QWidget>(form, name)->isEnabled()) << name;
-    auto *width = Find<WidthPicker>(form, "FrameGeomWidth");
-    width->setCurrentIndex(2);
-    emit width->activated(2);
+    auto *width = Find<TFrameWidth>(form, "FrameGeomWidth");
+    QTest::mouseClick(width, Qt::LeftButton, {}, width->GetRectByNo(3).center());
     auto *ok = Find<QPushButton>(form, "BitBtnOk");
     ASSERT_TRUE(ok->isEnabled());
     QTest::mouseClick(ok, Qt::LeftButton);

@@ -418,6 +418,20 @@ void BsSkipSection() {
     ch.chunkPos = ch.chunkLength = 0;
 }
 
+bool BsSectionFollows(const std::string &name) {
+    Channel &ch = Ch();
+    if (ch.mode != BsRead || ch.status != 0 || !ChunkConsumed(ch))
+        return false;
+    const std::size_t length = std::min<std::size_t>(name.size(), 255);
+    if (ch.fileSize - ch.filePos < std::int64_t(1 + length + 8))
+        return false;
+    std::vector<char> header(1 + length);
+    if (::pread(ch.fd, header.data(), header.size(), ch.filePos) != ssize_t(header.size()))
+        return false;
+    return std::uint8_t(header[0]) == length &&
+           std::memcmp(header.data() + 1, name.data(), length) == 0;
+}
+
 void BsMark(const std::string &name) {
     Channel &ch = Ch();
     if (ch.status != 0)

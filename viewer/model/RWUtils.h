@@ -47,6 +47,9 @@ float BsProgress(std::uint16_t channel);
 void BsBeginSection(const std::string &name);
 void BsEndSection();
 void BsSkipSection();
+// Whether a section of this name begins here; nothing is read. Tells the
+// layouts of different releases apart.
+bool BsSectionFollows(const std::string &name);
 void BsMark(const std::string &name);
 
 void BsInteger(std::int32_t &value);

@@ -651,6 +651,8 @@ void ViewBlocks::ReadWrite(int kind) {
             BsWord(valueSource);
         if (fileVersion >= 30)
             BsBoolean(threeD);
+        if (reading && earlierLayout)
+            ReadEarlierBlockState();
     } else if (kind == KindFrame) {
         ReadWriteFrame();
         if (reading) {
@@ -732,6 +734,40 @@ void ViewBlocks::ReadWriteBlockLimits(bool allFrames) {
         limits[b].frameMin = read[b].frameMin;
         limits[b].frameMax = read[b].frameMax;
     }
+}
+
+// The previous release kept the switches and all four limits of each block
+// in one section with the category.
+void ViewBlocks::ReadEarlierBlockState() {
+    BsBeginSection("BlockState");
+    std::uint16_t count = 0;
+    BsWord(count);
+    std::vector<bool> switches;
+    for (int b = 0; b < count && BsOk(); ++b) {
+        bool on = true;
+        BsBoolean(on);
+        switches.push_back(on);
+    }
+    BsWord(count);
+    std::vector<BlockLimitsType> read;
+    for (int b = 0; b < count && BsOk(); ++b) {
+        BlockLimitsType l = EmptyLimits();
+        for (auto *column : {&l.allMin, &l.allMax, &l.frameMin, &l.frameMax})
+            for (double &value : *column)
+                BsDouble(value);
+        if (BsOk())
+            read.push_back(l);
+    }
+    BsEndSection();
+    if (!BsOk())
+        return;
+    if (applyingModel && switches.size() != blockOn.size())
+        std::fill(blockOn.begin(), blockOn.end(), true);
+    else
+        blockOn = switches;
+    // A model's limits belong to other results.
+    if (!applyingModel && !modelOnly)
+        limits = std::move(read);
 }
 
 bool ViewBlocks::FrameTablesValid() const {

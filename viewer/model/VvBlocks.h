@@ -199,6 +199,7 @@ class ViewBlocks : public ViewTrigs {
     // a frame's limits takes only this frame's; the all-frames ones are the
     // category's.
     void ReadWriteBlockOff();
+    void ReadEarlierBlockState();
     void ReadWriteBlockLimits(bool allFrames);
     std::vector<bool> blockOn;
     struct IndexEntry {

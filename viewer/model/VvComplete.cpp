@@ -55,7 +55,11 @@ void ViewComplete::Clear(int level) {
 
 void ViewComplete::ReadWrite(int kind) {
     const bool reading = BsMode() == BsRead;
-    if (kind == KindCategory) {
+    // The previous release began a category with the layers' sections.
+    if (kind == KindCategory)
+        earlierLayout = reading && BsSectionFollows("GParam");
+    const bool earlier = reading && earlierLayout;
+    if (kind == KindCategory && !earlier) {
         ReadWriteBlockOff();
         BsBeginSection("MinMaxBlocks");
         // A model's limits belong to other results.
@@ -73,7 +77,7 @@ void ViewComplete::ReadWrite(int kind) {
             refVectorFixedLength = sizeMode != 0;
             BsBoolean(refVectorVisible);
         }
-    } else if (kind == KindFrame && fileVersion >= 29) {
+    } else if (kind == KindFrame && fileVersion >= 29 && !earlier) {
         ReadWriteBlockLimits(false);
     }
     View3d::ReadWrite(kind);
@@ -127,6 +131,7 @@ void ViewComplete::WritePart(std::uint16_t stream, int kind) {
 void ViewComplete::ReadPart(std::uint16_t stream, int kind) {
     BsOpenTemp(BsRead, stream);
     fileVersion = CurrentFileVersion;
+    earlierLayout = false;
     if (kind == KindCategory)
         BsString(categoryKey);
     if (kind == KindFrames)

@@ -128,6 +128,11 @@ class ViewMain {
     // The layout version of the part being read or written: a file's own when
     // read, CurrentFileVersion otherwise.
     std::uint16_t fileVersion = CurrentFileVersion;
+    // A view or model file of the previous release is being read: block
+    // switches, vector pairs and drawing objects in sections of their own, no
+    // legend with the category and no limits with a frame. Parts are always
+    // written in the current layout.
+    bool earlierLayout = false;
     bool symmetric = false;
     bool modelOnly = false;
     platform::IniFile *settings = nullptr;

@@ -146,6 +146,10 @@ void ViewPolyLines::ReadWrite(int kind) {
     if (kind != KindPolylines)
         return;
     const bool reading = BsMode() == BsRead;
+    if (reading && BsSectionFollows("PolyObjects")) {
+        ReadEarlierObjects();
+        return;
+    }
     std::vector<PolyObjectType> read;
     std::vector<PolyObjectType> &table = reading ? read : objects;
     auto count = [&](std::uint8_t objectKind) {
@@ -223,6 +227,47 @@ void ViewPolyLines::ReadWrite(int kind) {
     BsEndSection();
     if (reading)
         objects = BsOk() ? std::move(table) : std::vector<PolyObjectType>{};
+}
+
+// The previous release stored every object with all the fields of any kind,
+// in the order they were drawn.
+void ViewPolyLines::ReadEarlierObjects() {
+    BsBeginSection("PolyObjects");
+    std::int32_t count = 0;
+    BsInteger(count);
+    std::vector<PolyObjectType> read;
+    for (std::int32_t i = 0; i < count && BsOk(); ++i) {
+        PolyObjectType o;
+        BsByte(o.kind);
+        BsByte(o.style);
+        BsWord(o.width);
+        std::int32_t color = 0;
+        BsInteger(color);
+        o.color = TColor(color);
+        BsBoolean(o.spline);
+        BsString(o.title);
+        BsString(o.text);
+        BsDouble(o.t);
+        BsDouble(o.minimum);
+        BsDouble(o.maximum);
+        BsInteger(o.intervals);
+        BsDouble(o.length);
+        std::int32_t n = 0;
+        BsInteger(n);
+        if (o.kind < PolyObjectType::Text || o.kind > PolyObjectType::Ruler || n < 0 ||
+            n > MaxPolylinePoints)
+            BsSetError(BsBadFormat);
+        for (std::int32_t k = 0; k < n && BsOk(); ++k) {
+            PolyPointType p;
+            BsSingle(p.x);
+            BsSingle(p.y);
+            o.points.push_back(p);
+        }
+        if (BsOk())
+            read.push_back(std::move(o));
+    }
+    BsEndSection();
+    objects = BsOk() ? std::move(read) : std::vector<PolyObjectType>{};
 }
 
 }  // namespace viewer

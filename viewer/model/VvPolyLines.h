@@ -70,6 +70,7 @@ class ViewPolyLines : public ViewParam {
 
   private:
     char CurrentMirror() const;
+    void ReadEarlierObjects();
 };
 
 }  // namespace viewer

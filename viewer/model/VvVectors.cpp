@@ -88,7 +88,12 @@ void ViewVectors::ReadWrite(int kind) {
     ViewBlocks::ReadWrite(kind);
     if (kind != KindCategory)
         return;
-    BsMark("Vectors");
+    // The previous release kept them in a section of their own.
+    const bool earlier = BsMode() == BsRead && earlierLayout;
+    if (earlier)
+        BsBeginSection("VectPairs");
+    else
+        BsMark("Vectors");
     std::uint16_t count = std::uint16_t(vectorPairs.size());
     BsWord(count);
     if (BsMode() == BsRead && count > MaxVectorPairs) {
@@ -123,6 +128,8 @@ void ViewVectors::ReadWrite(int kind) {
         pairs.push_back(pair);
         params.push_back(p);
     }
+    if (earlier)
+        BsEndSection();
     if (!BsOk())
         return;
     auto known = [&](const std::string &name) { return IsNullName(name) || VariableExists(name); };

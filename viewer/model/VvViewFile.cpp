@@ -299,6 +299,7 @@ std::string ViewComplete::ReadViewFile(bool model, const std::string &fileName) 
     }
     BsEndSection();
     fileVersion = CurrentFileVersion;
+    earlierLayout = false;
     BsClose();
     if (!BsOk())
         return BsErrorText();

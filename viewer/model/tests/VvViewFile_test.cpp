@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace viewer {
 namespace {
@@ -448,6 +449,107 @@ TEST_P(OldViewFileTest, ReadsAsItsVersionSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, OldViewFileTest, ::testing::Values(25, 3));
+
+
+// Files the previous release wrote: block switches, limits, vector pairs and
+// drawing objects in sections of their own, no legend with a category, no
+// limits with a frame.
+const std::string EarlierData = VIEWER_MODEL_TEST_DATA_DIR;
+
+// What a view file holds, item by item, for comparing two readings.
+std::string Holdings(ViewComplete &v) {
+    std::ostringstream out;
+    for (int c = 1; c <= int(v.categories.size()); ++c) {
+        EXPECT_EQ(v.LoadCategory(c), "");
+        out << v.categories[std::size_t(c - 1)].name << " blocks";
+        for (bool on : v.blockOn)
+            out << ' ' << on;
+        out << " limits";
+        for (const BlockLimitsType &l : v.limits)
+            out << ' ' << l.allMin[1] << ".." << l.allMax[1];
+        out << " pairs";
+        for (const auto &[x, y] : v.vectorPairs)
+            out << " (" << x << ',' << y << ')';
+        out << " frames";
+        for (int f = 1; f <= int(v.frames.size()); ++f) {
+            EXPECT_EQ(v.LoadFrame(f), "");
+            out << ' ' << v.frames[std::size_t(f - 1)].name << ':' << v.NPoints();
+        }
+        out << '\n';
+    }
+    for (int g = 1; g <= int(v.groups.size()); ++g) {
+        EXPECT_EQ(v.LoadPolyline(g), "");
+        out << v.groups[std::size_t(g - 1)].title << v.groups[std::size_t(g - 1)].mirror;
+        for (const PolyObjectType &o : v.objects) {
+            out << " kind " << int(o.kind) << " \"" << o.title << "\" width " << o.width
+                << " colour " << o.color << " points";
+            for (const PolyPointType &p : o.points)
+                out << ' ' << p.x << ',' << p.y;
+        }
+        out << '\n';
+    }
+    return out.str();
+}
+
+TEST_F(ViewFileTest, APreviousReleasesViewFileOpensAndIsSavedInTheCurrentLayout) {
+    // The first block of the first category switched off in the stored bytes.
+    Bytes bytes = Contents(EarlierData + "/two_categories_earlier.vf");
+    const std::size_t switches = AfterSection(bytes, "BlockState");
+    ASSERT_NE(switches, 0u);
+    ASSERT_EQ(bytes[switches + 4], 2) << "two blocks";
+    bytes[switches + 4 + 2] = 0;
+    const std::string earlierFile = scratch.Root() + "earlier.vf";
+    Store(earlierFile, bytes);
+
+    ViewComplete earlier;
+    earlier.Create(false, nullptr);
+    // The legend and reference vector keep the program's settings.
+    earlier.legendFont = "Arial,9,B";
+    earlier.legendVisible = true;
+    earlier.refVectorVisible = true;
+    ASSERT_EQ(earlier.ReadWriteViewFile('R', false, earlierFile), "");
+    EXPECT_EQ(earlier.currentCategory, 1);
+    EXPECT_EQ(earlier.currentFrame, 2);
+    EXPECT_EQ(earlier.legendFont, "Arial,9,B");
+    EXPECT_TRUE(earlier.legendVisible);
+    EXPECT_TRUE(earlier.refVectorVisible);
+    const std::string held = Holdings(earlier);
+    EXPECT_EQ(held, "Heat blocks 0 1 limits 300..312 301..313 pairs (T,Q) frames f1:4 f2:4\n"
+                    "Light blocks 1 1 limits 1..4 2..5 pairs (T,Q) frames f1:4 f2:4\n"
+                    "MarksN kind 2 \"t\" width 1 colour 255 points 0,-0 1,-1\n");
+
+    // Saved again: the current layout, read back the same.
+    const std::string saved = scratch.Root() + "saved.vf";
+    ASSERT_EQ(earlier.ReadWriteViewFile('W', false, saved), "");
+    earlier.Destroy();
+    const Bytes written = Contents(saved);
+    EXPECT_NE(AfterSection(written, "BlockOff"), 0u);
+    for (const char *name : {"BlockState", "VectPairs", "PolyObjects"})
+        EXPECT_EQ(AfterSection(written, name), 0u) << name;
+    ViewComplete back;
+    back.Create(false, nullptr);
+    ASSERT_EQ(back.ReadWriteViewFile('R', false, saved), "");
+    EXPECT_EQ(Holdings(back), held);
+    back.Destroy();
+}
+
+TEST_F(ViewFileTest, APreviousReleasesModelFileAppliesAndSummarises) {
+    const std::string earlierFile = EarlierData + "/two_categories_earlier.mvf";
+    SelectTempChannel(2);
+    ViewComplete model;
+    model.Create(true, nullptr);
+    ASSERT_EQ(model.ReadWriteViewFile('R', true, earlierFile), "");
+    std::string info;
+    EXPECT_EQ(model.GetModelInfo(info), "");
+    model.Destroy();
+    SelectTempChannel(1);
+    EXPECT_NE(info.find("*** Categoria: Light ***"), std::string::npos) << info;
+    EXPECT_NE(info.find("( T, Q )"), std::string::npos) << info;
+
+    ASSERT_EQ(view.ApplyModelFile(earlierFile), "");
+    ASSERT_EQ(view.LoadCategory(2), "");
+    EXPECT_EQ(view.blockOn, std::vector<bool>{true});
+}
 
 }  // namespace
 }  // namespace viewer

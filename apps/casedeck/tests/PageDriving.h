@@ -8,7 +8,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTest>
 
@@ -56,6 +59,19 @@ inline void ClickButton(QWidget *page, const char *name) {
     auto *button = Find<QPushButton>(page, name);
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// A click on the tick box of a list item, where the item view draws it.
+inline void ClickTick(QListWidget *list, const QString &text) {
+    ASSERT_NE(list, nullptr);
+    const QList<QListWidgetItem *> items = list->findItems(text, Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1) << text.toStdString();
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    option.rect = list->visualItemRect(items.front());
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect tick = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, tick.center());
 }
 
 inline std::string ReadFile(const std::string &path) {

@@ -15,8 +15,6 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSet>
-#include <QStyle>
-#include <QStyleOptionViewItem>
 #include <QTimer>
 
 #include <functional>
@@ -135,19 +133,6 @@ void ClickItem(QWidget *page, const char *list, const QString &text) {
             return;
         }
     ADD_FAILURE() << "no item " << text.toStdString() << " in " << list;
-}
-
-// A click on the tick box of a list item.
-void ClickTick(QListWidget *list, const QString &text) {
-    ASSERT_NE(list, nullptr);
-    const QList<QListWidgetItem *> items = list->findItems(text, Qt::MatchExactly);
-    ASSERT_EQ(items.size(), 1) << text.toStdString();
-    QStyleOptionViewItem option;
-    option.initFrom(list);
-    option.rect = list->visualItemRect(items.front());
-    option.features |= QStyleOptionViewItem::HasCheckIndicator;
-    const QRect tick = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, tick.center());
 }
 
 // A point typed on the geometry editor's "New object" tab.

@@ -35,18 +35,6 @@ void AnswerNameInput(const QString &name) {
     });
 }
 
-// A click on the tick box of a list item, where the item view draws it.
-void ClickTick(QListWidget *list, const QString &text) {
-    const QList<QListWidgetItem *> items = list->findItems(text, Qt::MatchExactly);
-    ASSERT_EQ(items.size(), 1) << text.toStdString();
-    QStyleOptionViewItem option;
-    option.initFrom(list);
-    option.rect = list->visualItemRect(items.front());
-    option.features |= QStyleOptionViewItem::HasCheckIndicator;
-    const QRect tick = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, tick.center());
-}
-
 Qt::CheckState TickOf(QListWidget *list, const QString &text) {
     const QList<QListWidgetItem *> items = list->findItems(text, Qt::MatchExactly);
     return items.size() == 1 ? items.front()->checkState() : Qt::PartiallyChecked;

@@ -9,11 +9,12 @@ function(lucidra_folder_label out)
     set(${out} ${top} PARENT_SCOPE)
 endfunction()
 
-# lucidra_add_gtest(<target> SOURCES ... [LIBS ...] [QT])
+# lucidra_add_gtest(<target> SOURCES ... [LIBS ...] [QT] [RESOURCE_LOCK <name>])
 # A GoogleTest executable whose tests carry the folder's label. QT gives it a
-# main that creates a QApplication on the offscreen platform.
+# main that creates a QApplication on the offscreen platform; RESOURCE_LOCK
+# keeps its tests from running side by side.
 function(lucidra_add_gtest target)
-    cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "QT" "RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest)
     if(ARG_QT)
@@ -22,6 +23,10 @@ function(lucidra_add_gtest target)
         target_link_libraries(${target} PRIVATE GTest::gtest_main)
     endif()
     lucidra_folder_label(label)
+    set(lock)
+    if(ARG_RESOURCE_LOCK)
+        set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+    endif()
     # Where tests find their data: compiled in, since gtest_discover_tests loses
     # all but the first entry of a list-valued ENVIRONMENT property.
     target_compile_definitions(${target} PRIVATE
@@ -33,7 +38,8 @@ function(lucidra_add_gtest target)
         DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS ${label}
                    TIMEOUT 300
-                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                   ${lock})
 endfunction()
 
 # lucidra_add_shared_library(<Name> SOURCES ... [LIBS ...])

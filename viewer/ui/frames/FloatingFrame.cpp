@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QToolButton>
 
 namespace viewer::frames {
@@ -71,6 +72,57 @@ void KeepFrameInParent(QWidget &frame) {
     const QRect checked = FrameBoundsInParent(frame, frame.geometry());
     if (checked != frame.geometry())
         frame.setGeometry(checked);
+}
+
+FloatingFrame::FloatingFrame(QWidget *picture) : QFrame(picture) {}
+
+void FloatingFrame::WatchMouse(QWidget *title, QWidget *body) {
+    mouseBody = body;
+    for (QWidget *w : {title, body}) {
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+    }
+}
+
+void FloatingFrame::AnyMouseMove(bool leftDown, QPoint point) {
+    if (mouseLeftPicture)
+        mouseLeftPicture();
+    const QPoint offset = FrameDragOffset(leftDown, point, dragStart, moveTime);
+    if (!offset.isNull())
+        setGeometry(FrameBoundsInParent(*this, geometry().translated(offset)));
+}
+
+bool FloatingFrame::eventFilter(QObject *watched, QEvent *event) {
+    const auto *mouse = dynamic_cast<QMouseEvent *>(event);
+    if (!mouse)
+        return false;
+    const bool leftDown = mouse->buttons() & Qt::LeftButton;
+    const QPoint point = mouse->position().toPoint();
+    switch (event->type()) {
+    case QEvent::MouseMove:
+        if (watched == mouseBody)
+            BodyMouseMove(leftDown, point);
+        else
+            AnyMouseMove(leftDown, point);
+        return true;
+    case QEvent::MouseButtonDblClick:
+        ShowMenu();
+        return true;
+    case QEvent::MouseButtonPress:
+        if (mouse->button() == Qt::RightButton) {
+            ShowMenu();
+            return true;
+        }
+        dragStart = point;
+        moveTime = platform::TickCountMs();
+        return false;
+    case QEvent::MouseButtonRelease:
+        if (watched == mouseBody)
+            BodyReleased();
+        resizeDragging = false;
+        return false;
+    default: return false;
+    }
 }
 
 }  // namespace viewer::frames

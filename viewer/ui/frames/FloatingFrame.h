@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFrame>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -7,7 +8,6 @@
 #include <cstdint>
 #include <functional>
 
-class QFrame;
 class QLabel;
 class QWidget;
 
@@ -33,5 +33,37 @@ QPoint FrameDragOffset(bool leftDown, QPoint point, QPoint &dragStart, std::uint
 QRect FrameBoundsInParent(const QWidget &frame, QRect r);
 // Moves a shown frame back within its parent when it has left it.
 void KeepFrameInParent(QWidget &frame);
+
+// A frame over the picture that the mouse drags by its title or body. A right
+// click or a double click opens its menu; moves on the body go to the frame's
+// own handler, which resizes it from the body's edges or drags it.
+class FloatingFrame : public QFrame {
+  public:
+    explicit FloatingFrame(QWidget *picture);
+
+    // The mouse is over the frame, no longer over the picture.
+    std::function<void()> mouseLeftPicture;
+
+    // Mouse on the title or body away from the edges: moves the frame. Public
+    // so that tests drive it.
+    void AnyMouseMove(bool leftDown, QPoint point);
+
+  protected:
+    // Routes the mouse over title and body through eventFilter.
+    void WatchMouse(QWidget *title, QWidget *body);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    virtual void BodyMouseMove(bool leftDown, QPoint point) = 0;
+    virtual void BodyReleased() = 0;
+    virtual void ShowMenu() = 0;
+
+    int resizeZone = 0;
+    bool resizeDragging = false;
+    QPoint dragStart;
+    std::uint32_t moveTime = 0;  // tick of the last move over the frame
+
+  private:
+    QWidget *mouseBody = nullptr;
+};
 
 }  // namespace viewer::frames

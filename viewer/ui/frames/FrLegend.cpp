@@ -2,20 +2,17 @@
 
 #include "foundation/ColorType.h"
 #include "foundation/CrcSum.h"
-#include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "viewer/model/FntUtils.h"
 #include "viewer/model/Utils.h"
 #include "viewer/model/VvComplete.h"
 #include "viewer/ui/frames/CommonDialogs.h"
-#include "viewer/ui/frames/FloatingFrame.h"
 #include "viewer/ui/frames/FramePlacement.h"
 
-#include <QApplication>
+#include <QEvent>
 #include <QCursor>
 #include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -42,7 +39,7 @@ QFont CanvasFont(const std::string &fontText, QColor *color = nullptr) {
 }  // namespace
 
 TFrameLegend::TFrameLegend(ViewComplete &view_, platform::IniFile *settings_, QWidget *picture)
-    : QFrame(picture), view(view_), settings(settings_) {
+    : FloatingFrame(picture), view(view_), settings(settings_) {
     setObjectName("FrameLegend");
     setMinimumSize(20, 50);
     auto *panelMain = new QFrame(this);
@@ -63,10 +60,7 @@ TFrameLegend::TFrameLegend(ViewComplete &view_, platform::IniFile *settings_, QW
     under->setPalette(white);
     paintBox = new QWidget(under);
     paintBox->setObjectName("PaintBoxLegend");
-    paintBox->setMouseTracking(true);
-    paintBox->installEventFilter(this);
-    panelTitle->setMouseTracking(true);
-    panelTitle->installEventFilter(this);
+    WatchMouse(panelTitle, paintBox);
     auto *underLayout = new QVBoxLayout(under);
     underLayout->setContentsMargins(0, 0, 0, 0);
     underLayout->addWidget(paintBox);
@@ -116,7 +110,7 @@ void TFrameLegend::OpenLegend() {
     resize(10, height());  // the first draw sets the real width
     show();
     raise();
-    legendMoveTime = 0;
+    moveTime = 0;
     view.legendVisible = true;
     DrawLegendOnForm(true);
     if (refreshCallbacks)
@@ -388,14 +382,6 @@ void TFrameLegend::DrawLegendOnPicture(QPainter &picture, int dx, int dy) {
     picture.restore();
 }
 
-void TFrameLegend::AnyMouseMove(bool leftDown, QPoint point) {
-    if (mouseLeftPicture)
-        mouseLeftPicture();
-    const QPoint offset = frames::FrameDragOffset(leftDown, point, dragStart, legendMoveTime);
-    if (!offset.isNull())
-        setGeometry(frames::FrameBoundsInParent(*this, geometry().translated(offset)));
-}
-
 void TFrameLegend::PaintBoxLegendMouseMove(bool leftDown, QPoint point) {
     if (!leftDown) {
         const bool nearRight = paintBox->width() - point.x() < 10;
@@ -446,39 +432,14 @@ bool TFrameLegend::eventFilter(QObject *watched, QEvent *event) {
             p.drawImage(0, 0, buffer);
         return true;
     }
-    if (watched == paintBox && event->type() == QEvent::Resize) {
+    if (watched == paintBox && event->type() == QEvent::Resize)
         legendSignature = 0;
-        return false;
-    }
-    const auto *mouse = dynamic_cast<QMouseEvent *>(event);
-    if (!mouse)
-        return false;
-    const bool leftDown = mouse->buttons() & Qt::LeftButton;
-    switch (event->type()) {
-    case QEvent::MouseMove:
-        if (watched == paintBox)
-            PaintBoxLegendMouseMove(leftDown, mouse->position().toPoint());
-        else
-            AnyMouseMove(leftDown, mouse->position().toPoint());
-        return true;
-    case QEvent::MouseButtonDblClick:
-        ShowMenu();
-        return true;
-    case QEvent::MouseButtonPress:
-        if (mouse->button() == Qt::RightButton) {
-            ShowMenu();
-            return true;
-        }
-        dragStart = mouse->position().toPoint();
-        legendMoveTime = platform::TickCountMs();
-        return false;
-    case QEvent::MouseButtonRelease:
-        if (watched == paintBox && view.redrawLock == 0 && resizeZone == 0)
-            DrawLegendOnForm(true);
-        resizeDragging = false;
-        return false;
-    default: return false;
-    }
+    return FloatingFrame::eventFilter(watched, event);
+}
+
+void TFrameLegend::BodyReleased() {
+    if (view.redrawLock == 0 && resizeZone == 0)
+        DrawLegendOnForm(true);
 }
 
 void TFrameLegend::ShowMenu() { popupMenu->popup(QCursor::pos()); }

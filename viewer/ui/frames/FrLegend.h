@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QFrame>
+#include "viewer/ui/frames/FloatingFrame.h"
+
 #include <QImage>
 #include <QStringList>
 
@@ -34,7 +35,7 @@ class ViewComplete;
 // view redraw, DrawLegendMark/ClearLegendMark from its mouse moves with the
 // dynamic cursor on, DrawLegendOnPicture into saved pictures, and
 // GetSizes/SetSizes for the view file.
-class TFrameLegend : public QFrame {
+class TFrameLegend : public frames::FloatingFrame {
   public:
     TFrameLegend(ViewComplete &view, platform::IniFile *settings, QWidget *picture);
 
@@ -68,12 +69,9 @@ class TFrameLegend : public QFrame {
     std::function<void()> refreshCallbacks;
     // Redraws the main view (the dynamic-cursor menu items).
     std::function<void()> redrawView;
-    // The mouse is over the legend, no longer over the picture.
-    std::function<void()> mouseLeftPicture;
 
-    // Mouse on the title or body: moves the frame; on the body's edges resizes
-    // the bar and the frame. Public so that tests drive them directly.
-    void AnyMouseMove(bool leftDown, QPoint point);
+    // Mouse on the body: on its edges resizes the bar and the frame, elsewhere
+    // moves the frame. Public so that tests drive it directly.
     void PaintBoxLegendMouseMove(bool leftDown, QPoint point);
     void MenuDynamicCursorOnClick();
     void MenuDynamicCursorOffClick();
@@ -82,10 +80,12 @@ class TFrameLegend : public QFrame {
     bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
+    void BodyMouseMove(bool leftDown, QPoint point) override { PaintBoxLegendMouseMove(leftDown, point); }
+    void BodyReleased() override;
+    void ShowMenu() override;
     void DrawLegendTick(QPainter &canvas, const QRect &bar, const QString &text, int &widestRight,
                         int row);
     void DrawLegendArrow(int y);
-    void ShowMenu();
     void MenuItemFontClick();
     void WriteRulerWidth();
 
@@ -98,10 +98,6 @@ class TFrameLegend : public QFrame {
     int rulerWidth = MaxRulerWidth;
     std::uint32_t legendSignature = 0;
     int markY = -1;
-    int resizeZone = 0;
-    bool resizeDragging = false;
-    QPoint dragStart;
-    std::uint32_t legendMoveTime = 0;
     QRect barRect;
     int barDrawCount = 0;
     QStringList labelTexts;

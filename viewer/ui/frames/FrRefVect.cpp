@@ -1,18 +1,16 @@
 #include "viewer/ui/frames/FrRefVect.h"
 
 #include "foundation/ColorType.h"
-#include "platform/Clock.h"
 #include "viewer/model/FntUtils.h"
 #include "viewer/model/Utils.h"
 #include "viewer/model/VvComplete.h"
 #include "viewer/ui/frames/CommonDialogs.h"
-#include "viewer/ui/frames/FloatingFrame.h"
 #include "viewer/ui/frames/FramePlacement.h"
 
 #include <QCursor>
+#include <QEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -29,7 +27,7 @@ constexpr int EdgeZone = 10;
 }  // namespace
 
 TFrameRefVect::TFrameRefVect(ViewComplete &view_, platform::IniFile *settings_, QWidget *picture)
-    : QFrame(picture), view(view_), settings(settings_) {
+    : FloatingFrame(picture), view(view_), settings(settings_) {
     setObjectName("FrameRefVect");
     setFrameStyle(QFrame::Box | QFrame::Plain);
     auto *panelMain = new QFrame(this);
@@ -45,13 +43,10 @@ TFrameRefVect::TFrameRefVect(ViewComplete &view_, platform::IniFile *settings_, 
     QLabel *title = nullptr;
     QFrame *titleRow = frames::MakeFrameTitleRow(
         panelMain, " Reference vector", [this] { CloseVectScale(true); }, title);
-    title->setMouseTracking(true);
-    title->installEventFilter(this);
 
     paintBox = new QWidget(panelMain);
     paintBox->setObjectName("PaintBoxScale");
-    paintBox->setMouseTracking(true);
-    paintBox->installEventFilter(this);
+    WatchMouse(title, paintBox);
     auto *mainLayout = new QVBoxLayout(panelMain);
     mainLayout->setContentsMargins(0, 0, 0, 0);
     mainLayout->setSpacing(0);
@@ -143,8 +138,10 @@ void TFrameRefVect::GetWidthByValue(const std::string &valueText, int &areaWidth
 void TFrameRefVect::OpenVectScale() {
     if (isVisible() || Locked || view.vectorPairs.empty())
         return;
-    if (settings)
-        frames::RestoreFramePos(*settings, Section, *this);
+    const bool placed = settings && frames::RestoreFramePos(*settings, Section, *this);
+    // Never placed before: the top right corner, clear of the legend's top left.
+    if (!placed && parentWidget())
+        move(std::max(0, parentWidget()->width() - width()), 0);
     view.refVectorVisible = true;
     moveTime = 0;
     show();
@@ -330,14 +327,6 @@ void TFrameRefVect::MenuItemFontClick() {
     DrawRefVectOnForm();
 }
 
-void TFrameRefVect::AnyMouseMove(bool leftDown, QPoint point) {
-    if (mouseLeftPicture)
-        mouseLeftPicture();
-    const QPoint offset = frames::FrameDragOffset(leftDown, point, dragStart, moveTime);
-    if (!offset.isNull())
-        setGeometry(frames::FrameBoundsInParent(*this, geometry().translated(offset)));
-}
-
 void TFrameRefVect::PaintBoxScaleMouseMove(bool leftDown, QPoint point) {
     if (!leftDown) {
         const bool nearRight = paintBox->width() - point.x() < EdgeZone;
@@ -376,35 +365,9 @@ bool TFrameRefVect::eventFilter(QObject *watched, QEvent *event) {
             p.drawImage(0, 0, buffer);
         return true;
     }
-    const auto *mouse = dynamic_cast<QMouseEvent *>(event);
-    if (!mouse)
-        return false;
-    const bool leftDown = mouse->buttons() & Qt::LeftButton;
-    switch (event->type()) {
-    case QEvent::MouseMove:
-        if (watched == paintBox)
-            PaintBoxScaleMouseMove(leftDown, mouse->position().toPoint());
-        else
-            AnyMouseMove(leftDown, mouse->position().toPoint());
-        return true;
-    case QEvent::MouseButtonDblClick:
-        popupMenu->popup(QCursor::pos());
-        return true;
-    case QEvent::MouseButtonPress:
-        if (mouse->button() == Qt::RightButton) {
-            popupMenu->popup(QCursor::pos());
-            return true;
-        }
-        dragStart = mouse->position().toPoint();
-        moveTime = platform::TickCountMs();
-        return false;
-    case QEvent::MouseButtonRelease:
-        if (watched == paintBox)
-            DrawRefVectOnForm();
-        resizeDragging = false;
-        return false;
-    default: return false;
-    }
+    return FloatingFrame::eventFilter(watched, event);
 }
+
+void TFrameRefVect::ShowMenu() { popupMenu->popup(QCursor::pos()); }
 
 }  // namespace viewer

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QFrame>
+#include "viewer/ui/frames/FloatingFrame.h"
+
 #include <QImage>
 
 #include <cstdint>
@@ -31,7 +32,7 @@ class ViewComplete;
 // loading, RedrawVectScale after every view redraw, DrawRefVectOnPicture into
 // saved pictures, GetSizes/SetSizes for the view file, and sets Locked around
 // a reload.
-class TFrameRefVect : public QFrame {
+class TFrameRefVect : public frames::FloatingFrame {
   public:
     TFrameRefVect(ViewComplete &view, platform::IniFile *settings, QWidget *picture);
 
@@ -66,12 +67,10 @@ class TFrameRefVect : public QFrame {
 
     std::function<void()> refreshCallbacks;
     std::function<void()> redrawView;
-    std::function<void()> mouseLeftPicture;
     // "Set value" opens the reference-value window; "Fixed length" closes it.
     std::function<void()> openValueWindow;
     std::function<void()> closeValueWindow;
 
-    void AnyMouseMove(bool leftDown, QPoint point);
     void PaintBoxScaleMouseMove(bool leftDown, QPoint point);
     void MenuItemFixedValueClick();
     void MenuItemFixedLengthClick();
@@ -80,6 +79,9 @@ class TFrameRefVect : public QFrame {
     bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
+    void BodyMouseMove(bool leftDown, QPoint point) override { PaintBoxScaleMouseMove(leftDown, point); }
+    void BodyReleased() override { DrawRefVectOnForm(); }
+    void ShowMenu() override;
     void MenuItemFontClick();
 
     ViewComplete &view;
@@ -87,10 +89,6 @@ class TFrameRefVect : public QFrame {
     QWidget *paintBox = nullptr;
     QMenu *popupMenu = nullptr;
     QImage buffer;
-    int resizeZone = 0;
-    bool resizeDragging = false;
-    QPoint dragStart;
-    std::uint32_t moveTime = 0;
     int refVectHeight = 105;
     int extraWidth = 0;
 };

@@ -167,6 +167,26 @@ TEST_F(ToolWindowsTest, TheFloatingFramesStayInsideAShrinkingPicture) {
     EXPECT_TRUE(vectorButton->isChecked());
 }
 
+// Opened for the first time, the two frames take opposite corners; reopened,
+// each comes back where the user left it.
+TEST_F(ToolWindowsTest, TheLegendAndTheReferenceVectorOpenClearOfEachOther) {
+    Open(NstFile);
+    auto *legendButton = Find<QToolButton>("SpeedButtonLegend");
+    auto *vectorButton = Find<QToolButton>("SpeedButtonVectScale");
+    legendButton->click();
+    vectorButton->click();
+    TFrameLegend &legend = window->Legend();
+    TFrameRefVect &vector = window->RefVect();
+    ASSERT_TRUE(legend.isVisible() && vector.isVisible());
+    EXPECT_FALSE(legend.geometry().intersects(vector.geometry()))
+        << legend.geometry().x() << "," << legend.geometry().y() << " " << vector.geometry().x();
+    EXPECT_TRUE(box->rect().contains(vector.geometry()));
+    vector.move(40, 300);
+    vectorButton->click();
+    vectorButton->click();
+    EXPECT_EQ(vector.pos(), QPoint(40, 300));
+}
+
 // The frames close with the tool windows of a category and come back with it.
 TEST_F(ToolWindowsTest, TheReferenceVectorAndTheLegendComeBackWithTheirCategory) {
     Open(NstFile);

@@ -183,6 +183,14 @@ QImage ModalPicture(QAbstractButton *button) {
     return picture;
 }
 
+// Picks file in an open file dialog by typing its path, as a user does: a
+// selectFile() is dropped while the dialog's name field has the focus.
+void ChooseFile(QFileDialog *dialog, const QString &file, Qt::ConnectionType accept = Qt::AutoConnection) {
+    if (auto *name = dialog->findChild<QLineEdit *>("fileNameEdit"))
+        name->setText(QFileInfo(file).absoluteFilePath());
+    QMetaObject::invokeMethod(dialog, "accept", accept);
+}
+
 void AddGeometryShots(std::vector<Shot> &shots) {
     Shot lamp{"geometry-lamp", [](Context &c) -> QWidget * {
                   QWidget *editor = GeometryEditor(c);
@@ -413,8 +421,7 @@ void AddGridShots(std::vector<Shot> &shots) {
                       QTimer::singleShot(0, [path] {
                           SettleUntil([] { return QApplication::activeModalWidget() != nullptr; }, 5000);
                           if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
-                              dialog->selectFile(path);
-                              QMetaObject::invokeMethod(dialog, "accept");
+                              ChooseFile(dialog, path);
                           }
                       });
                       const std::set<QWidget *> before = TopLevels();
@@ -585,8 +592,7 @@ QWidget *GrabModal(const std::function<void()> &open, const QString &dialogName,
             answered = true;
             // Answered from the event loop, not from inside this handler: a box the
             // file dialog might raise would otherwise block the poll that closes it.
-            files->selectFile(QFileInfo(file).absoluteFilePath());
-            QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+            ChooseFile(files, file, Qt::QueuedConnection);
         } else if (waited.elapsed() > 10000) {
             std::fprintf(stderr, "Closing the unexpected window %s.\n", qPrintable(modal->objectName()));
             modal->close();

@@ -92,8 +92,7 @@ void AnswerFileQuestion(const std::string &file) {
     QTimer::singleShot(0, [file] {
         auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
-        dialog->selectFile(QString::fromStdString(file));
-        QMetaObject::invokeMethod(dialog, "accept");
+        ChooseInFileDialog(dialog, QString::fromStdString(file));
     });
 }
 

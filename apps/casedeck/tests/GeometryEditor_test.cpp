@@ -65,8 +65,7 @@ class GeometryEditorTest : public ::testing::Test {
         ASSERT_NE(import, nullptr);
         WhenModal([file](QWidget *box) {
             if (auto *dialog = qobject_cast<QFileDialog *>(box)) {
-                dialog->selectFile(file);
-                QMetaObject::invokeMethod(dialog, "accept");
+                ChooseInFileDialog(dialog, file);
             }
         });
         import->trigger();

@@ -81,8 +81,7 @@ bool TriggerAnsweringFileDialog(QAction *action, const std::string &file) {
             return;
         asked = true;
         auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        dialog->selectFile(QString::fromStdString(file));
-        QMetaObject::invokeMethod(dialog, "accept");
+        ChooseInFileDialog(dialog, QString::fromStdString(file));
     });
     answer.start(0);
     action->trigger();

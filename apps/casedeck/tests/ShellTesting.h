@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QString>
 
 #include <cstdlib>
@@ -138,6 +141,15 @@ inline std::vector<std::string> ReadCalls(const std::string &path) {
         if (line.find("GetNChanges") == std::string::npos)
             lines.push_back(line);
     return lines;
+}
+
+// Picks file in an open file dialog as a user does, by typing its path: a
+// selectFile() is dropped while the dialog's name field has the focus.
+inline void ChooseInFileDialog(QFileDialog *dialog, const QString &file) {
+    auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText(QFileInfo(file).absoluteFilePath());
+    QMetaObject::invokeMethod(dialog, "accept");
 }
 
 }  // namespace shell_testing

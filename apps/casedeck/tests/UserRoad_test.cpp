@@ -116,8 +116,7 @@ void ImportOutline(QWidget *editor, const QString &file) {
     QTimer::singleShot(0, [file] {
         if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000)) return;
         if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
-            dialog->selectFile(file);
-            QMetaObject::invokeMethod(dialog, "accept");
+            ChooseInFileDialog(dialog, file);
         }
     });
     import->trigger();

@@ -940,8 +940,9 @@ void DwgArcs::Exchange() {
             a.BoundKey = 0;
         }
         // Points must be of the table just read; only the start may be 0 (a circle).
+        // An edge's sign is its direction, so its id is above 0.
         if (reading && SerOk() &&
-            ((a.StartPoint != 0 && !ValidPoint(a.StartPoint)) || !ValidPoint(a.MiddlePoint) ||
+            (a.Id <= 0 || (a.StartPoint != 0 && !ValidPoint(a.StartPoint)) || !ValidPoint(a.MiddlePoint) ||
              !ValidPoint(a.EndPoint)))
             SerSetError(SerInvalidFormat);
     }

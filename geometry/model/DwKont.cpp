@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -34,6 +35,9 @@ QString IdListText(const std::vector<std::int32_t> &ids) {
 }
 
 std::int32_t AbsId(std::int32_t id) { return id < 0 ? -id : id; }
+
+// An edge of a contour is an object's id, signed by its direction.
+bool ValidEdgeId(std::int32_t id) { return id != 0 && id != std::numeric_limits<std::int32_t>::min(); }
 
 bool BoxesOverlap(const BoundsType &a, const BoundsType &b) {
     return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
@@ -352,6 +356,7 @@ void DwgKontur::Exchange() {
             if (reading && SerOk()) c.Objects.assign(n, KonturObjectRecType());
             for (KonturObjectRecType &e : c.Objects) {
                 SerInteger(e.EdgeId);
+                if (reading && !ValidEdgeId(e.EdgeId)) SerSetError(SerInvalidFormat);
                 SerByte(e.Side);
                 ExchangeEdgeGrid(e.GridFwd);
                 ExchangeEdgeGrid(e.GridBack);
@@ -406,6 +411,7 @@ void DwgKontur::Exchange() {
         SerKey(QStringLiteral("Objects"));
         for (KonturObjectRecType &e : c.Objects) {
             SerInteger(e.EdgeId);
+            if (reading && !ValidEdgeId(e.EdgeId)) SerSetError(SerInvalidFormat);
             ExchangeEdgeGrid(e.GridFwd);
             ExchangeEdgeGrid(e.GridBack);
         }

@@ -1085,8 +1085,9 @@ void DwgLines::Exchange() {
         } else {
             l.BoundKey = 0;
         }
-        // The ends must be points of the table just read.
-        if (reading && SerOk() && (!ValidPoint(l.P1) || !ValidPoint(l.P2)))
+        // The ends must be points of the table just read; an edge's sign is its
+        // direction, so its id is above 0.
+        if (reading && SerOk() && (l.Id <= 0 || !ValidPoint(l.P1) || !ValidPoint(l.P2)))
             SerSetError(SerInvalidFormat);
     }
 }

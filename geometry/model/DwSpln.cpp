@@ -916,8 +916,9 @@ void DwgSplains::Exchange() {
         } else {
             s.BoundKey = 0;
         }
-        // Points must be of the table just read.
-        if (reading && SerOk() && !pointsOk) SerSetError(SerInvalidFormat);
+        // Points must be of the table just read; an edge's sign is its
+        // direction, so its id is above 0.
+        if (reading && SerOk() && (!pointsOk || s.Id <= 0)) SerSetError(SerInvalidFormat);
     }
     if (streamMode && SerOk()) {
         SerBoolean(SplineDrawing);

@@ -926,6 +926,16 @@ TEST_F(DwKontGrids, TriangleGridsGoThroughTheSection) {
     QByteArray bad = text;
     bad.replace("U7=1 2 3", "U7=1 2 9");
     EXPECT_EQ(LoadText(*old, bad).left(19), QStringLiteral("Invalid file format"));
+    // So is an edge that cannot be an object's id with a direction.
+    for (const char *edge : {"0", "-2147483648"}) {
+        SCOPED_TRACE(edge);
+        QByteArray damaged = text;
+        const int at = damaged.indexOf("\nObjects=") + 9;
+        ASSERT_GT(at, 9);
+        damaged.replace(at, damaged.indexOf(' ', at) - at, edge);
+        auto reader = MakeDoc();
+        EXPECT_EQ(LoadText(*reader, damaged).left(19), QStringLiteral("Invalid file format"));
+    }
 }
 
 }  // namespace

@@ -3,18 +3,14 @@
 // Blocks page (parameters through the parameter dialog), meshed on the Grids page, saved through the hub and ray-traced by beamrun.
 #include "apps/beamrun/tests/BeamrunRunner.h"
 #include "apps/casedeck/CasedeckWindow.h"
-#include "apps/casedeck/tests/PageDriving.h"
+#include "apps/casedeck/tests/EditorDriving.h"
 #include "apps/casedeck/tests/ShellTesting.h"
 #include "foundation/RWUtils.h"
 #include "geometry/editor/GeometryExports.h"
 
 #include <QFileDialog>
 #include <QListWidget>
-#include <QMouseEvent>
-#include <QRegularExpression>
 #include <QTimer>
-
-#include <cmath>
 
 using namespace shell_testing;
 
@@ -29,59 +25,6 @@ const char *Outline =
     "0 0 0.4 0\n0.4 0 1.2 0\n0.4 0 0.4 0.1\n0 0 0 0.1\n0 0.1 0.4 0.1\n0 0.1 0 0.2\n"
     "0.4 0.1 0.4 0.2\n0 0.2 0.4 0.2\n0 0.2 0 1\n1.2 0 1.2 1\n1.2 1 0 1\n";
 
-// Pixels of the drawing from the cursor read-out: two moves right of the axis
-// (the left side mirrors it) give the scale and origin.
-class View {
-  public:
-    View(QWidget *editor, QWidget *box) : box(box) {
-        const QPoint a(box->width() * 6 / 10, box->height() / 4), b(box->width() * 9 / 10, box->height() * 3 / 4);
-        const QPointF ua = Read(editor, a), ub = Read(editor, b);
-        sx = (b.x() - a.x()) / (ub.x() - ua.x());
-        sy = (b.y() - a.y()) / (ub.y() - ua.y());
-        origin = QPointF(a.x() - ua.x() * sx, a.y() - ua.y() * sy);
-    }
-    QPoint At(double x, double y) const {
-        return QPoint(int(std::lround(origin.x() + x * sx)), int(std::lround(origin.y() + y * sy)));
-    }
-    void Click(double x, double y) const {
-        const QPoint p = At(x, y);
-        Move(box, p);
-        for (auto [type, buttons] : {std::pair{QEvent::MouseButtonPress, Qt::MouseButtons(Qt::LeftButton)},
-                                     std::pair{QEvent::MouseButtonRelease, Qt::MouseButtons(Qt::NoButton)}}) {
-            QMouseEvent e(type, QPointF(p), QPointF(box->mapToGlobal(p)), Qt::LeftButton, buttons, Qt::NoModifier);
-            QApplication::sendEvent(box, &e);
-        }
-        QApplication::processEvents();
-    }
-
-  private:
-    static void Move(QWidget *box, QPoint p) {
-        QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(box->mapToGlobal(p)), Qt::NoButton, Qt::NoButton,
-                      Qt::NoModifier);
-        QApplication::sendEvent(box, &e);
-        QApplication::processEvents();
-    }
-    static QPointF Read(QWidget *editor, QPoint p) {
-        Move(editor->findChild<QWidget *>("PaintBox" + CurrentPage(editor)), p);
-        const QString text = Find<QLabel>(editor, "LabelXY")->text();
-        static const QRegularExpression number(QStringLiteral("([XY])=(-?[0-9.]+)"));
-        QPointF at;
-        for (auto it = number.globalMatch(text); it.hasNext();) {
-            const auto m = it.next();
-            (m.captured(1) == QLatin1String("X") ? at.rx() : at.ry()) = m.captured(2).toDouble();
-        }
-        return at;
-    }
-    static QString CurrentPage(QWidget *editor) {
-        const int page = Find<QTabWidget>(editor, "PageControl")->currentIndex();
-        return page == 0 ? QStringLiteral("Geom") : page == 1 ? QStringLiteral("Transport") : QStringLiteral("Grid");
-    }
-
-    QWidget *box;
-    QPointF origin;
-    double sx = 1, sy = 1;
-};
-
 QWidget *EditorPage(QWidget *editor, int index) {
     Find<QTabWidget>(editor, "PageControl")->setCurrentIndex(index);
     QApplication::processEvents();
@@ -89,22 +32,6 @@ QWidget *EditorPage(QWidget *editor, int index) {
     QTest::mouseClick(Find<QAbstractButton>(editor, "SpeedButtonShowAll"), Qt::LeftButton);
     const char *boxes[] = {"PaintBoxGeom", "PaintBoxTransport", "PaintBoxGrid"};
     return Find<QWidget>(editor, boxes[index]);
-}
-
-void Press(QWidget *parent, const char *name) {
-    auto *button = Find<QAbstractButton>(parent, name);
-    ASSERT_TRUE(button && button->isEnabled()) << name;
-    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
-}
-
-void Pick(QWidget *editor, const char *list, const QString &start) {
-    auto *l = Find<QListWidget>(editor, list);
-    for (int i = 0; i < l->count(); ++i)
-        if (l->item(i)->text().startsWith(start)) {
-            QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->item(i)).center());
-            return;
-        }
-    ADD_FAILURE() << "no item " << start.toStdString() << " in " << list;
 }
 
 // The import window on the outline, through the drawing's popup menu and the file dialog.
@@ -161,7 +88,7 @@ void ApplyAndClose(QWidget *dialog) {
 // The parameters as a user gives them on the tab "Blocks And Bounds": the layer's
 // conversion medium, then the die's top a heterostructure and the cup's wall and
 // floor mirrors, each in the parameter dialog with the lamp form docked in it.
-void TagParameters(QWidget *editor, const View &view) {
+void TagParameters(QWidget *editor, const DrawingView &view) {
     Find<QTabWidget>(editor, "PageControlMode")->setCurrentIndex(3);
     QApplication::processEvents();
     Press(editor, "SpeedButtonParamBlocks");
@@ -217,18 +144,18 @@ TEST(UserRoad, ImportTagMeshSaveAndRayTraceANewLamp) {
 
     // Materials, then the die's LED feature.
     QWidget *blocks = EditorPage(editor, 1);
-    const View blocksView(editor, blocks);
+    const DrawingView blocksView(editor, blocks);
     const struct {
         const char *material;
         double x, y;
     } tags[] = {{"Chip", 0.2, 0.05}, {"Silicone", 0.2, 0.15}, {"Silicone", 0.8, 0.5}};
     for (const auto &tag : tags) {
-        Pick(editor, "ListBoxMaterials", QLatin1String(tag.material));
+        PickItem(editor, "ListBoxMaterials", QLatin1String(tag.material));
         blocksView.Click(tag.x, tag.y);
     }
     Press(editor, "BitBtnApplyMaterials");
     Find<QTabWidget>(editor, "PageControlMode")->setCurrentIndex(1);
-    Pick(editor, "ListBoxFeatures", QStringLiteral("LED"));
+    PickItem(editor, "ListBoxFeatures", QStringLiteral("LED"));
     blocksView.Click(0.2, 0.05);
     Press(editor, "BitBtnApplyFeatures");
     ASSERT_NO_FATAL_FAILURE(TagParameters(editor, blocksView));
@@ -236,7 +163,7 @@ TEST(UserRoad, ImportTagMeshSaveAndRayTraceANewLamp) {
     // Five intervals on every edge: the die and the layer are structured, the
     // silicone goes to the mesh generator.
     QWidget *grids = EditorPage(editor, 2);
-    const View gridsView(editor, grids);
+    const DrawingView gridsView(editor, grids);
     gridsView.Click(1.2, 0.5);
     Press(editor, "RadioButtonEdgesAll");
     Press(editor, "SpeedButtonNParts5");

@@ -150,18 +150,11 @@ TEST(SolverRun, EditSaveRunAndReopenAsAUserDoes) {
     EXPECT_TRUE(messages.boxes.empty());
 }
 
-TEST(SolverRun, UnsavedEditsAreSavedThroughTheHubBeforeTheRun) {
-    ScriptedDialogs dialogs;
-    HostLibraries &libraries = RealLibraries();
-    CapturedDialogs messages(LUCIDRA_BIN_DIR);
-    TestFolder folder;
-    const std::string project = folder.ExampleCopy();
-    CasedeckWindow window(libraries);
-    window.show();
-    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+TEST_F(SolverRunOnExample, UnsavedEditsAreSavedThroughTheHubBeforeTheRun) {
+    ASSERT_NO_FATAL_FAILURE(Open());
     ASSERT_NO_FATAL_FAILURE(SetRefractiveIndexOfPmma(window, "1.5"));
     ASSERT_TRUE(window.IsModified());
-    SolverPage solver = OpenSolverPage(window);
+    solver = OpenSolverPage(window);
     ASSERT_NE(solver.page, nullptr);
     solver.Apply("20000", "2");
 

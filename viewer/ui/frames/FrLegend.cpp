@@ -186,8 +186,10 @@ void TFrameLegend::DrawLegendOnForm(bool force) {
     }
     const int extra = width() - paintBox->width();
     panelTitle->setText(" " + QString::fromStdString(view.ActiveLongName()));
-    // Wide enough for the labels, and for the variable's name in the title.
-    const int titleWidth = panelTitle->sizeHint().width() + 24;
+    // Wide enough for the labels, and for the variable's name in the title
+    // beside its close button.
+    const QWidget *titleRow = panelTitle->parentWidget();
+    const int titleWidth = titleRow->sizeHint().width() + width() - titleRow->width();
     if (needed > 0 && std::max(needed + extra, titleWidth) != width())
         resize(std::max(needed + extra, titleWidth), height());
     if (height() < MinFrameHeight)

@@ -73,6 +73,18 @@ TEST_F(LegendTest, UnforcedRedrawsWithUnchangedDataDrawTheBarOnce) {
     EXPECT_EQ(legend.findChild<QWidget *>("PanelTitle")->property("text").toString(), " T,[K]");
 }
 
+// A name wider than the bar and its labels widens the frame: the title shows it whole.
+TEST_F(LegendTest, TheTitleShowsTheWholeName) {
+    view.AddVariable("Qvolume,[W/mm^3]", "");
+    view.SetActiveVariable(2);
+    TFrameLegend legend(view, &settings, &picture);
+    legend.OpenLegend();
+    QApplication::processEvents();
+    const auto *title = legend.findChild<QWidget *>("PanelTitle");
+    EXPECT_EQ(title->property("text").toString(), " Qvolume,[W/mm^3]");
+    EXPECT_GE(title->width(), title->sizeHint().width());
+}
+
 TEST_F(LegendTest, BarColoursFollowTheRange) {
     TFrameLegend legend(view, &settings, &picture);
     legend.OpenLegend();

@@ -122,6 +122,18 @@ double PlanckRadiance(double wavelengthNm, double temperatureK) {
     return 3.7415e15 / std::expm1(1.4388e7 / (wavelengthNm * temperatureK)) / std::pow(wavelengthNm, 5);
 }
 
+void PlanckChromaticity(double temperatureK, double &x, double &y) {
+    double X = 0, Y = 0, Z = 0;
+    for (int j = 0; j < CieCount; ++j) {
+        const double p = PlanckRadiance(CieFirstNm + j, temperatureK);
+        X += p * CieXBar[j];
+        Y += p * CieYBar[j];
+        Z += p * CieZBar[j];
+    }
+    x = X / (X + Y + Z);
+    y = Y / (X + Y + Z);
+}
+
 double CorrelatedColourTemperature(double x, double y) {
     const double c = 12 * y - 2 * x + 3;
     if (!std::isfinite(c) || std::fabs(c) < 1e-300)

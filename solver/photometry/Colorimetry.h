@@ -16,6 +16,10 @@ class TAngularBin;
 // matter to the callers.
 double PlanckRadiance(double wavelengthNm, double temperatureK);
 
+// The CIE 1931 chromaticity (x, y) of a black body from the 1-nm
+// colour-matching functions.
+void PlanckChromaticity(double temperatureK, double &x, double &y);
+
 // The correlated colour temperature of (x, y) from the Planckian-locus table:
 // the last pair of neighbouring rows between which the signed distance to the
 // isotemperature lines changes sign, interpolated by the distances; 0 when no

@@ -1,7 +1,6 @@
 #include "outside/solver/front/LampFigures.h"
 
 #include "platform/NumberText.h"
-#include "solver/photometry/CieTables.h"
 #include "solver/photometry/Colorimetry.h"
 
 #include <algorithm>
@@ -37,17 +36,12 @@ struct TUv {
     double u = 0, v = 0;
 };
 
-// The black body's chromaticity from the 1-nm colour-matching functions.
+// The black body's chromaticity in the CIE 1960 (u, v) plane.
 TUv PlanckUv(double temperatureK) {
-    double X = 0, Y = 0, Z = 0;
-    for (int j = 0; j < CieCount; ++j) {
-        const double p = PlanckRadiance(CieFirstNm + j, temperatureK);
-        X += p * CieXBar[j];
-        Y += p * CieYBar[j];
-        Z += p * CieZBar[j];
-    }
-    const double q = X + 15 * Y + 3 * Z;
-    return {4 * X / q, 6 * Y / q};
+    double x = 0, y = 0;
+    PlanckChromaticity(temperatureK, x, y);
+    const double c = 12 * y - 2 * x + 3;
+    return {4 * x / c, 6 * y / c};
 }
 
 std::string ReadText(const std::string &path) {

@@ -155,6 +155,11 @@ TEST(Colorimetry, IlluminantA) {
     EXPECT_NEAR(bin.y, 0.40745, 5e-5);
     EXPECT_NEAR(bin.temperature, 2856, 2);
     EXPECT_NEAR(bin.cri, 100, 0.1);
+    // Illuminant A is a black body at 2856 K.
+    double x = 0, y = 0;
+    PlanckChromaticity(2856, x, y);
+    EXPECT_NEAR(x, 0.44757, 5e-5);
+    EXPECT_NEAR(y, 0.40745, 5e-5);
 }
 
 // F1 to F12, resampled linearly to 1 nm: the correlated colour temperatures of

@@ -1,6 +1,5 @@
 #include "outside/solver/front/LampFigures.h"
 
-#include "solver/photometry/CieTables.h"
 #include "solver/photometry/Colorimetry.h"
 
 #include <gtest/gtest.h>
@@ -9,19 +8,6 @@
 #include <string>
 
 namespace {
-
-// The chromaticity of a black body from the 1-nm colour-matching functions.
-void PlanckXy(double temperatureK, double &x, double &y) {
-    double X = 0, Y = 0, Z = 0;
-    for (int j = 0; j < CieCount; ++j) {
-        const double p = PlanckRadiance(CieFirstNm + j, temperatureK);
-        X += p * CieXBar[j];
-        Y += p * CieYBar[j];
-        Z += p * CieZBar[j];
-    }
-    x = X / (X + Y + Z);
-    y = Y / (X + Y + Z);
-}
 
 // A far-field file of one cell whose output spectrum is the given sample line.
 std::string FarField(const std::string &outputLine) {
@@ -37,7 +23,7 @@ TEST(LampFigures, DuvOfTheLocusAndOfD65) {
     for (double t : {2700.0, 4000.0, 6500.0}) {
         SCOPED_TRACE(t);
         double x = 0, y = 0;
-        PlanckXy(t, x, y);
+        PlanckChromaticity(t, x, y);
         EXPECT_NEAR(PlanckianDuv(x, y), 0, 1e-6);
         // Moved 0.01 off the locus along its normal in (u, v), to the side above it.
         const auto uv = [](double x, double y, double &u, double &v) {
@@ -47,7 +33,7 @@ TEST(LampFigures, DuvOfTheLocusAndOfD65) {
         };
         double u = 0, v = 0, u2 = 0, v2 = 0, x2 = 0, y2 = 0;
         uv(x, y, u, v);
-        PlanckXy(t * 1.001, x2, y2);
+        PlanckChromaticity(t * 1.001, x2, y2);
         uv(x2, y2, u2, v2);
         const double n = std::hypot(u2 - u, v2 - v);
         double nu = -(v2 - v) / n, nv = (u2 - u) / n;

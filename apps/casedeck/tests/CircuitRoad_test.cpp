@@ -102,7 +102,7 @@ void WriteFile(const std::string &path, const std::string &text) {
 
 // A copy of the example open in a shown casedeck with its Circuit tab current;
 // the shell's boxes and the libraries' boxes are recorded.
-class CircuitTabs : public ::testing::Test {
+class CircuitTabs : public ExampleCasedeck {
   protected:
     void SetUp() override {
         window.resize(1250, 800);
@@ -112,12 +112,6 @@ class CircuitTabs : public ::testing::Test {
         page = ShowPage(window, 9, "TFormTest");
         ASSERT_NE(page, nullptr);
     }
-    ScriptedDialogs dialogs;
-    HostLibraries &libraries = RealLibraries();
-    CapturedDialogs messages{LUCIDRA_BIN_DIR};
-    TestFolder folder;
-    const std::string project = folder.ExampleCopy();
-    CasedeckWindow window{libraries};
     QWidget *page = nullptr;
 };
 

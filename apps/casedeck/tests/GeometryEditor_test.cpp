@@ -22,7 +22,7 @@ const char *NoteLine = "Lens to be checked";
 // A point inside the lens's dome and one inside the die (mm, y up).
 constexpr double LensX = 0.3, LensY = 1.6;
 
-class GeometryEditorTest : public ::testing::Test {
+class GeometryEditorTest : public ExampleCasedeck {
   protected:
     void SetUp() override {
         window.resize(1200, 800);
@@ -30,7 +30,7 @@ class GeometryEditorTest : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         window.activateWindow();
         QApplication::setActiveWindow(&window);
-        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(folder.ExampleCopy())));
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
         editor = ShowPage(window, 1, "FormGeomMain");
         ASSERT_NE(editor, nullptr);
     }
@@ -79,11 +79,6 @@ class GeometryEditorTest : public ::testing::Test {
         return import;
     }
 
-    ScriptedDialogs dialogs;
-    HostLibraries &libraries = RealLibraries();
-    CapturedDialogs messages{LUCIDRA_BIN_DIR};
-    TestFolder folder;
-    CasedeckWindow window{libraries};
     QWidget *editor = nullptr;
 };
 

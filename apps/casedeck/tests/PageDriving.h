@@ -1,6 +1,7 @@
 #pragma once
 
 #include "apps/casedeck/CasedeckWindow.h"
+#include "apps/casedeck/tests/ShellTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,18 @@ class TestFolder {
 
   private:
     std::filesystem::path path;
+};
+
+// The real casedeck with every real library, beside a copy of the example lamp
+// (not yet opened); the shell's boxes and the libraries' boxes are recorded.
+class ExampleCasedeck : public ::testing::Test {
+  protected:
+    ScriptedDialogs dialogs;
+    HostLibraries &libraries = RealLibraries();
+    CapturedDialogs messages{LUCIDRA_BIN_DIR};
+    TestFolder folder;
+    const std::string project = folder.ExampleCopy();
+    CasedeckWindow window{libraries};
 };
 
 }  // namespace shell_testing

@@ -162,9 +162,12 @@ std::string Section(const std::string &crlfText, const std::string &name) {
     return text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
 }
 
+// The real casedeck beside a copy of the example.
+class ProjectContract : public ExampleCasedeck {};
+
 }  // namespace
 
-TEST(ProjectContract, EveryEditOnAPageIsAnUnsavedChangeThatSaveWritesAndOpenReadsBack) {
+TEST_F(ProjectContract, EveryEditOnAPageIsAnUnsavedChangeThatSaveWritesAndOpenReadsBack) {
     struct Case {
         const char *name;
         std::function<void(CasedeckWindow &)> edit;
@@ -242,32 +245,27 @@ TEST(ProjectContract, EveryEditOnAPageIsAnUnsavedChangeThatSaveWritesAndOpenRead
         return !section.empty() && (section.find(c.text) != std::string::npos) == c.holds;
     };
 
-    ScriptedDialogs dialogs;
-    HostLibraries &libraries = RealLibraries();
-    CapturedDialogs messages(LUCIDRA_BIN_DIR);
-    TestFolder folder;
-    CasedeckWindow window(libraries);
     window.resize(1200, 800);
     window.show();
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ++n;
-        const std::string project = folder.ExampleCopy("edited " + std::to_string(n) + ".kvr");
-        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+        const std::string edited = folder.ExampleCopy("edited " + std::to_string(n) + ".kvr");
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(edited)));
         ASSERT_FALSE(window.IsModified());
-        ASSERT_FALSE(saved(c, ReadFile(project)));
+        ASSERT_FALSE(saved(c, ReadFile(edited)));
 
         c.edit(window);
         window.grab();  // the title follows the counters on the next paint of the frame at the latest
         EXPECT_TRUE(window.IsModified());
         EXPECT_TRUE(window.windowTitle().contains("[*]"));
-        EXPECT_FALSE(SaveThroughMenu(window, project));
+        EXPECT_FALSE(SaveThroughMenu(window, edited));
         EXPECT_FALSE(window.IsModified());
-        EXPECT_TRUE(saved(c, ReadFile(project)));
+        EXPECT_TRUE(saved(c, ReadFile(edited)));
 
         // Read back by every library and written again from what they read.
-        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(edited)));
         EXPECT_FALSE(window.IsModified());
         const std::string again = folder.File("again " + std::to_string(n) + ".kvr");
         SaveAsThroughMenu(window, again);
@@ -279,12 +277,8 @@ TEST(ProjectContract, EveryEditOnAPageIsAnUnsavedChangeThatSaveWritesAndOpenRead
     EXPECT_TRUE(window.close());
 }
 
-TEST(ProjectContract, ADamagedProjectOpenedAfterTheExampleShowsNothingOfIt) {
-    ScriptedDialogs dialogs;
-    HostLibraries &libraries = RealLibraries();
-    CapturedDialogs messages(LUCIDRA_BIN_DIR);
-    TestFolder folder;
-    const std::string example = folder.ExampleCopy();
+TEST_F(ProjectContract, ADamagedProjectOpenedAfterTheExampleShowsNothingOfIt) {
+    const std::string &example = project;
     const std::string text = ReadFile(example);
     const std::size_t cut = text.find("Name=Warm white;") + 10;
     struct Case {
@@ -299,7 +293,6 @@ TEST(ProjectContract, ADamagedProjectOpenedAfterTheExampleShowsNothingOfIt) {
         {"section garbled", Garbled(text, "%Materials"), "%Materials: ", {"Materials"}},
     };
 
-    CasedeckWindow window(libraries);
     window.resize(1200, 800);
     window.show();
     for (const Case &c : cases) {
@@ -358,12 +351,7 @@ TEST(ProjectContract, ADamagedProjectOpenedAfterTheExampleShowsNothingOfIt) {
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
-TEST(ProjectContract, TheCircuitPageShownDuringOpenDrawsTheNewDice) {
-    ScriptedDialogs dialogs;
-    HostLibraries &libraries = RealLibraries();
-    CapturedDialogs messages(LUCIDRA_BIN_DIR);
-    TestFolder folder;
-    CasedeckWindow window(libraries);
+TEST_F(ProjectContract, TheCircuitPageShownDuringOpenDrawsTheNewDice) {
     window.resize(1200, 800);
     window.show();
     ASSERT_TRUE(window.NewProject());
@@ -383,7 +371,7 @@ TEST(ProjectContract, TheCircuitPageShownDuringOpenDrawsTheNewDice) {
     };
     // The mode is a change of the new project: not kept.
     dialogs.answer = MrNo;
-    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(folder.ExampleCopy())));
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
     EXPECT_EQ(window.Tabs()->currentWidget()->findChild<QWidget *>("TFormTest"), page);
     EXPECT_TRUE(map->isVisible());
     // The die drawn on the background.
@@ -391,14 +379,8 @@ TEST(ProjectContract, TheCircuitPageShownDuringOpenDrawsTheNewDice) {
     EXPECT_TRUE(messages.boxes.empty());
 }
 
-TEST(ProjectContract, AProjectOpenInAnotherCasedeckIsReadOnlyAndAFileChangedOnDiskIsAskedFor) {
-    ScriptedDialogs dialogs;
-    HostLibraries &libraries = RealLibraries();
-    CapturedDialogs messages(LUCIDRA_BIN_DIR);
-    TestFolder folder;
-    const std::string project = folder.ExampleCopy();
+TEST_F(ProjectContract, AProjectOpenInAnotherCasedeckIsReadOnlyAndAFileChangedOnDiskIsAskedFor) {
     const std::string original = ReadFile(project);
-    CasedeckWindow window(libraries);
     window.show();
 
     // Another casedeck holds the file.

@@ -87,7 +87,7 @@ std::string LampLines(const std::string &output) {
 
 // The real casedeck on a copy of the example lamp; Open opens it there and
 // shows the Solver page.
-class SolverRunOnExample : public ::testing::Test {
+class SolverRunOnExample : public ExampleCasedeck {
   protected:
     void Open() {
         window.show();
@@ -96,12 +96,6 @@ class SolverRunOnExample : public ::testing::Test {
         ASSERT_NE(solver.page, nullptr);
     }
 
-    ScriptedDialogs dialogs;
-    HostLibraries &libraries = RealLibraries();
-    CapturedDialogs messages{LUCIDRA_BIN_DIR};
-    TestFolder folder;
-    const std::string project = folder.ExampleCopy();
-    CasedeckWindow window{libraries};
     SolverPage solver;
 };
 

@@ -59,7 +59,7 @@ std::string MediumBlock(const std::string &saved, const std::string &name) {
     return saved.substr(from, saved.find("#End", from) - from);
 }
 
-class PhosphorInCasedeck : public ::testing::Test {
+class PhosphorInCasedeck : public ExampleCasedeck {
   protected:
     void SetUp() override {
         window.show();
@@ -70,12 +70,6 @@ class PhosphorInCasedeck : public ::testing::Test {
         window.close();
     }
 
-    ScriptedDialogs dialogs;
-    HostLibraries &libraries = RealLibraries();
-    CapturedDialogs messages{LUCIDRA_BIN_DIR};
-    TestFolder folder;
-    std::string project = folder.ExampleCopy();
-    CasedeckWindow window{libraries};
 };
 
 TEST_F(PhosphorInCasedeck, AMediumsTickIsAChangeAndSurvivesEveryChangeOfThePhosphorList) {

@@ -9,8 +9,10 @@
 #include "apps/beamrun/CircuitTimes.h"
 #include "apps/beamrun/MessageDisplay.h"
 #include "apps/beamrun/ModuleOptions.h"
+#include "apps/beamrun/ProjectFileCheck.h"
 #include "apps/beamrun/ResultFiles.h"
 #include "outside/solver/front/LampFigures.h"
+#include "outside/solver/front/RunDrive.h"
 #include "outside/solver/front/RunEnd.h"
 #include "outside/solver/front/StopRequest.h"
 #include "platform/NumberText.h"
@@ -39,6 +41,9 @@ namespace {
 
 // The display is reached from the solver's callbacks, which carry no context.
 TMessageDisplay *display = nullptr;
+// The drive the run states, for the lamp figures; the solver's message lock
+// keeps its lines in order.
+TRunDrive runDrive;
 GetProgressIndexFn progressIndex = nullptr;
 bool showProgress = true;
 // The heat run clears the stop-coupling flag as it starts: --skip-ray-pass
@@ -47,8 +52,11 @@ SetFlagFn setFlag = nullptr;
 bool couplingToStop = false;
 
 void OnMessage(const char16_t *line) {
-    if (display && line)
-        display->Line(platform::Utf16ToUtf8(line));
+    if (!display || !line)
+        return;
+    const std::string text = platform::Utf16ToUtf8(line);
+    runDrive.Take(text);
+    display->Line(text);
 }
 
 // Numbers into a line; the formats are ours, so printf's checks are not needed.
@@ -216,11 +224,12 @@ bool RunJob(const TSolverEntries &solver, const TBeamrunOptions &options) {
     return options.heatMode == 0 ? solver.rayTracing() : solver.heatSolver(options.heatMode);
 }
 
-// The lamp figures from the far-field and photometric files this run wrote.
+// The lamp figures from the far-field and photometric files this run wrote,
+// after the drive the run stated.
 void PrintLampFigures(const TResultFiles &files) {
     TLampFigures figures;
     if (!files.Written(".ffr") ||
-        !ReadLampFigures(files.Path(".ffr"), files.Written(".ies") ? files.Path(".ies") : "", figures))
+        !ReadLampFigures(files.Path(".ffr"), files.Written(".ies") ? files.Path(".ies") : "", runDrive, figures))
         return;
     std::fputs(FormatLampFigures(figures).c_str(), stdout);
     if (!figures.flux)
@@ -272,8 +281,13 @@ int main(int argc, char **argv) {
 
     const TResultFiles files(options.project);
     // A long run must not end in results that cannot be written. A missing
-    // project is the solver's to report.
+    // project is the solver's to report; a file that is no project at all
+    // (a picture) is ours, as the shell's.
     std::error_code projectError;
+    if (std::filesystem::is_regular_file(options.project, projectError) && !IsProjectFile(options.project)) {
+        std::printf("Error: %s is not a project file.\n", options.project.c_str());
+        return 1;
+    }
     const std::vector<std::string> unwritable =
         !std::filesystem::is_regular_file(options.project, projectError) ? std::vector<std::string>()
                                                                           : files.Unwritable(TResultFiles::SuffixesOfRun(

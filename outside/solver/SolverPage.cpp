@@ -459,7 +459,6 @@ void TSolverPage::ClearRun() {
     progressBar->setFormat("%p%");
     progressBar->setValue(0);
     labelStage->clear();
-    loopPercent = 0;
 }
 
 void TSolverPage::ForgetRun() {
@@ -482,7 +481,7 @@ void TSolverPage::RunFinished(const TRunEnd &end) {
         labelStage->setText(TSolverRun::StageName(4));
         ShowStatus("done", false);
     } else if (end.stops > 0) {
-        progressBar->setValue(end.resultsKept ? loopPercent : 0);
+        progressBar->setValue(end.resultsKept ? std::clamp(run.LoopPercent(), 0, 100) : 0);
         progressBar->setFormat(end.resultsKept ? "stopped at %p%" : "stopped");
         labelStage->setText("Stopped");
         ShowStatus(end.resultsKept ? "stopped: the results so far are kept" : "stopped", false);
@@ -513,8 +512,6 @@ void TSolverPage::ShowProgress(int stage, int percent) {
     percent = std::clamp(percent, 0, 100);
     progressBar->setValue(percent);
     labelStage->setText(TSolverRun::StageName(stage));
-    if (TStopRequest::IsLoop(stage) || stage == TSolverRun::CircuitStage)
-        loopPercent = percent;
 }
 
 void TSolverPage::AddLogLine(const std::string &text) {
@@ -562,11 +559,15 @@ void TSolverPage::ShowLampFigures() {
     if (!resultsBefore || !resultsBefore->Written(".ffr"))
         return;
     const std::string ies = resultsBefore->Written(".ies") ? resultsBefore->Path(".ies") : "";
-    if (!ReadLampFigures(resultsBefore->Path(".ffr"), ies, figures))
+    if (!ReadLampFigures(resultsBefore->Path(".ffr"), ies, run.Drive(), figures))
         return;
     std::vector<TLampFigureRow> rows = LampFigureRows(figures);
-    if (!figures.flux)
-        rows.insert(rows.begin(), {"Luminous flux", "none: no photometric file"});
+    if (!figures.flux) {
+        // In the place of the flux figures, after the drive.
+        const auto colour = std::find_if(rows.begin(), rows.end(),
+                                         [](const TLampFigureRow &row) { return row.name == "Chromaticity x"; });
+        rows.insert(colour, {"Luminous flux", "none: no photometric file"});
+    }
     // Each name has its value as buddy.
     for (const TLampFigureRow &row : rows) {
         auto *name = new QLabel(Q(row.name) + ":", groupFigures);

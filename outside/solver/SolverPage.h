@@ -84,7 +84,6 @@ class TSolverPage : public QWidget {
     // The result files as they were before the run.
     std::optional<TResultFiles> resultsBefore;
     bool countsBegun = false;
-    int loopPercent = 0;  // how far the last loop of the run came
     int shownChanges = -1;  // the settings' change count the fields show
     // A "...+" line waits in the last log line for its "+..." closing.
     bool lineOpen = false;

@@ -151,6 +151,8 @@ std::string TSolverRun::Start(const Request &request) {
     firstError.clear();
     endSolverText.clear();
     circuitRun = request.circuit;
+    circuitPercent = 0;
+    drive = TRunDrive();
     activeRun = this;
     worker = std::thread([this, prepared] { Work(prepared); });
     pollTimer.start();
@@ -249,8 +251,11 @@ void TSolverRun::Poll() {
         return;
     std::int32_t stage = -1;
     const std::int32_t percent = entries.getProgressIndex(&stage);
-    if (Running() && stop.Hold(stage))
-        entries.setFlag(1, 2);
+    if (Running()) {
+        if (stop.Hold(stage))
+            entries.setFlag(1, 2);
+        stop.Saw(stage, percent);
+    }
     if (onProgress)
         onProgress(stage, percent);
 }
@@ -294,11 +299,13 @@ void TSolverRun::customEvent(QEvent *event) {
         const std::string &line = static_cast<LineEvent *>(event)->line;
         if (line.rfind("Error:", 0) == 0 && firstError.empty())
             firstError = line;
+        drive.Take(line);
         if (onMessage)
             onMessage(line);
     } else if (event->type() == ProgressEventType()) {
+        circuitPercent = static_cast<ProgressEvent *>(event)->percent;
         if (onProgress)
-            onProgress(CircuitStage, static_cast<ProgressEvent *>(event)->percent);
+            onProgress(CircuitStage, circuitPercent);
     } else if (event->type() == EndEventType()) {
         Finish(static_cast<EndEvent *>(event)->ok);
     }

@@ -2,6 +2,7 @@
 
 #include "apps/beamrun/ModuleOptions.h"
 #include "apps/beamrun/ResultFiles.h"
+#include "outside/solver/front/RunDrive.h"
 #include "outside/solver/front/RunEnd.h"
 #include "outside/solver/front/StopRequest.h"
 #include "platform/SharedLibrary.h"
@@ -69,6 +70,11 @@ class TSolverRun : public QObject {
     bool StopRequested() const { return stopRequested; }
     // The stop requested so far keeps the results the run computed.
     bool StopKeepsResults() const { return circuitRun ? stopRequested.load() : stop.KeepsResults(); }
+    // How far the loop of the run came: after a Stop that keeps the results,
+    // where that Stop ended its loop.
+    int LoopPercent() const { return circuitRun ? circuitPercent : stop.LoopPercent(); }
+    // The drive the run stated for its dice, from its message lines.
+    const TRunDrive &Drive() const { return drive; }
     // A further Stop would change something.
     bool CanStop() const { return Running() && (circuitRun ? !stopRequested : stop.CanPressAgain()); }
     // Stops a running job and waits for its end (its events are dropped).
@@ -116,4 +122,6 @@ class TSolverRun : public QObject {
     std::unique_ptr<THostFolder> hostFolder;
     std::optional<TResultFiles> results;  // as they were before the run
     bool circuitRun = false;
+    int circuitPercent = 0;
+    TRunDrive drive;
 };

@@ -2,6 +2,7 @@
 
 #include "phosphor/services/Wstring.h"
 #include "platform/Utf16.h"
+#include "solver/model/DiceDrive.h"
 #include "solver/model/ResultGrid.h"
 #include "solver/model/SolverChannel.h"
 #include "solver/model/TextCursor.h"
@@ -230,19 +231,9 @@ void TElectroThermal::PrintThermalResistance() const {
     Post(FormatPattern(u"Lamp Thermal Resistance:  %6.2lf K/W", {resistance}));
 }
 
-void TElectroThermal::ReportIvWarnings(TDie &die) const {
-    if (die.flag1 != 0)
-        return;
-    std::u16string line;
-    for (int k = 0; k < 10 && die.FormatIvWarning(k, line); ++k)
-        Post(line);
-    die.flag1 = 1;
-}
-
 void TElectroThermal::PostModeLine() const {
     Post(u" ");
-    Post(dice.currentSettings == 1 ? u"Mode: Simulation of the Driving Circuit."
-                                   : u"Mode: Manual Specification of Current in Each LED Chip.");
+    Post(u"Mode: " + DriveModeText(dice.currentSettings));
 }
 
 bool TElectroThermal::CallProcedure5() {
@@ -498,6 +489,16 @@ bool TSolver::CoupleDiceOverPeriod() {
     return !loops.circuitFailed;
 }
 
+void TSolver::PostDrive() {
+    SendMessageText(u" ");
+    for (const std::u16string &line : DriveLines(dice))
+        SendMessageText(line);
+    for (int i = 1; i <= dice.Count(); ++i)
+        if (OperatingPointExtrapolated(dice.Die(i)))
+            for (const std::u16string &line : TakeIvWarning(dice.Die(i)))
+                SendMessageText(line);
+}
+
 bool TSolver::InitTemperatures() {
     if (dice.currentSettings == 1) {
         const double period = CircuitSourcePeriod(circuit);
@@ -690,6 +691,8 @@ bool TSolver::HeatSolver(int mode) {
     // reached: they are written, and the run reports the failure.
     if (!looped)
         SendMessageText(u"Error: Heat calculations failed.");
+    // The operating point the loop ended at, which the final pass emits with.
+    PostDrive();
     // The surfaces' share of the light at the powers the loop ended with, for
     // the results when no final pass replaces it.
     if (mode == 3 || mode == 4) {
@@ -705,11 +708,6 @@ bool TSolver::HeatSolver(int mode) {
             ComputeColour();
         else
             SendMessageText(u"Error: Final ray tracing failed.");
-    }
-    for (int i = 1; i <= dice.Count(); ++i) {
-        TDie &die = dice.Die(i);
-        if (die.curve.N() > 0 && die.meanCurrent > die.curve.I[Ix(die.curve.N() - 1)])
-            loops.ReportIvWarnings(die);
     }
     // The results are written even after a failed loop or final pass; the run still failed.
     const bool written = WriteResults(outputNames[0]);

@@ -101,9 +101,6 @@ class TElectroThermal {
     double SelectEmitting(int j);
     void PrintDiceTemperatures() const;
     void PrintThermalResistance() const;
-    // The extrapolation warning of a die whose operating point lies above its
-    // I-V table, once per die.
-    void ReportIvWarnings(TDie &die) const;
 
     TRunParameters &parameters;
     TSolverFlags &flags;

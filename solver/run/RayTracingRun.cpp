@@ -199,7 +199,10 @@ bool FillSurfaceValues(TSurface &surface, TBound &bound, int sectors, bool heter
 bool TSolver::RayTracing() {
     parameters.runMode = 7;
     parameters.lightHeat = 0;
-    bool ok = jobReady && CheckDiceAndCircuit() && AverageDicePowers() && SetupFarField() && TraceRays(0);
+    bool ok = jobReady && CheckDiceAndCircuit() && AverageDicePowers();
+    if (ok)
+        PostDrive();
+    ok = ok && SetupFarField() && TraceRays(0);
     if (ok) {
         ComputeColour();
         // A run whose results could not be written has failed.

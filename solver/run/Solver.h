@@ -159,6 +159,10 @@ class TSolver {
     // the dice's light powers lights[i].
     void SumSurfaceDieValues(const std::vector<double> &lights);
     bool CoupleDiceOverPeriod();
+    // The dice's drive as the run computed it (mode, and each die's current,
+    // voltage and power), then the warning of every die whose operating point
+    // lies beyond its I-V table; every run posts it before its figures.
+    void PostDrive();
 
     TRunParameters parameters;
     TSolverFlags flags;

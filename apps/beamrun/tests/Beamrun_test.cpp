@@ -7,8 +7,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 using beamrun_testing::BeamrunTest;
 using beamrun_testing::RunBeamrun;
@@ -25,16 +28,54 @@ TEST_F(BeamrunTest, HelpAndUsage) {
     EXPECT_NE(bad.output.find("beamrun: --Nray takes a count, not x"), std::string::npos);
 }
 
-// A failed run never ends in the solver's "End solver: Ok.": its last line is
-// its own first error.
+// A failed run never ends in the solver's "End solver: Ok.": its last line
+// says it failed, for its first error's reason, and every error line shows
+// once.
 TEST_F(BeamrunTest, MissingProjectFails) {
     BeamrunRun run = RunBeamrun({"--no-progress", File("missing.kvr")});
     EXPECT_EQ(run.status, 1) << run.output;
-    const std::size_t error = run.output.find("Error:");
+    const std::size_t error = run.output.find("Error: ");
     ASSERT_NE(error, std::string::npos) << run.output;
-    const std::string line = run.output.substr(error, run.output.find('\n', error) + 1 - error);
+    const std::string reason = run.output.substr(error + 7, run.output.find('\n', error) + 1 - error - 7);
+    EXPECT_EQ(run.output.find("Error: " + reason, error + 1), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("End solver: Ok."), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.substr(run.output.size() - line.size()), line) << run.output;
+    const std::string last = "\nThe run failed: " + reason;
+    EXPECT_EQ(run.output.substr(run.output.size() - last.size()), last) << run.output;
+}
+
+// A picture named as a project: beamrun says the file is not a project file,
+// as the shell does, runs nothing and leaves the file as it was. A text file
+// whose sections are not the solver's runs and fails, each error line once.
+TEST_F(BeamrunTest, AFileThatIsNoProject) {
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01", 20);
+    const std::string picture = File("lamp.kvr");
+    beamrun_testing::WriteText(picture, png);
+    for (const std::vector<std::string> &options :
+         {std::vector<std::string>{"--no-progress"}, {"--no-progress", "--circuit"}, {"--heat=1"}}) {
+        std::vector<std::string> arguments = options;
+        arguments.push_back(picture);
+        BeamrunRun run = RunBeamrun(arguments);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_EQ(run.output, "Error: " + picture + " is not a project file.\n");
+    }
+    // No results beside it.
+    EXPECT_EQ(beamrun_testing::ReadText(picture), png);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+
+    const std::string other = File("notes.kvr");
+    beamrun_testing::WriteText(other, "%Notes\nnot a lamp\n");
+    BeamrunRun run = RunBeamrun({"--no-progress", other});
+    EXPECT_EQ(run.status, 1) << run.output;
+    std::istringstream lines(run.output);
+    std::vector<std::string> errors;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("Error:", 0) == 0) {
+            EXPECT_EQ(std::count(errors.begin(), errors.end(), line), 0) << run.output;
+            errors.push_back(line);
+        }
+    ASSERT_FALSE(errors.empty()) << run.output;
+    EXPECT_EQ(run.output.substr(run.output.rfind('\n', run.output.size() - 2) + 1),
+              "The run failed: " + errors.front().substr(7) + "\n");
 }
 
 // The solver's own test project (geometry only, no LED dice): the start or the

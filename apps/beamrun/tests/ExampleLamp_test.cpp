@@ -164,12 +164,71 @@ TEST_F(ExampleLampRun, WhitePointAndFigures) {
     const double lumens = Figure(run.output, "Luminous flux");
     const double watts = Figure(run.output, "Radiant flux out");
     EXPECT_NEAR(lumens / watts, PercentAfter(run.output, " Luminious Efficacy of Radiation:  "), 0.005 * lumens / watts);
-    EXPECT_NEAR(Figure(run.output, "Luminous efficacy of the source"),
+    EXPECT_NEAR(Figure(run.output, "Luminous efficacy per electrical W"),
                 PercentAfter(run.output, " Luminious Efficacy of a Source:   "), 0.05);
+    EXPECT_NEAR(Figure(run.output, "Luminous efficacy per electrical W"),
+                lumens / Figure(run.output, "Electrical input"), 0.005 * lumens / Figure(run.output, "Electrical input"));
     // The figures come last, after the summary and the file list.
     EXPECT_LT(run.output.find("Summary:"), run.output.find("Results:"));
     EXPECT_LT(run.output.find("Results:"), run.output.find("Lamp figures:"));
     EXPECT_EQ(run.output.rfind("\n Colour rendering index Ra:"), run.output.rfind('\n', run.output.size() - 2));
+}
+
+// Every run says which current drove the die before its figures. The example
+// sets the die's current by hand (350 mA); in circuit mode with its supply
+// raised to 6 V the circuit's operating point, about 508 mA, drives it: beyond
+// the LED's measured I-V table, which the run warns of.
+TEST_F(ExampleLampRun, TheFiguresSayWhichDriveTheRunUsed) {
+    struct Case {
+        const char *name;
+        std::vector<std::pair<std::string, std::string>> edits;  // the project's lines, changed
+        const char *mode;
+        double currentMa;
+        bool extrapolated;
+    };
+    const Case cases[] = {
+        {"as shipped: by hand", {}, "Manual Specification of Current in Each LED Chip", 350, false},
+        {"the driving circuit at 6 V",
+         {{"\nCurrentSettings=0;\n", "\nCurrentSettings=1;\n"}, {"\nA=5 W=50 F= R=2\n", "\nA=6 W=50 F= R=2\n"}},
+         "Simulation of the Driving Circuit",
+         508,
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = beamrun_testing::ReadText(Example);
+        for (const auto &[from, to] : c.edits) {
+            const std::size_t at = text.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            text.replace(at, from.size(), to);
+        }
+        const std::string project = File("lamp.kvr");
+        beamrun_testing::WriteText(project, text);
+        const beamrun_testing::Run run =
+            beamrun_testing::RunBeamrun({"--no-progress", "--threads=2", "--Nray=20000", "--Nmesh=20", project});
+        ASSERT_EQ(run.status, 0) << run.output;
+        // The solver's lines, before the rays.
+        const std::size_t drive = run.output.find(std::string("\nDrive of the LED dice: ") + c.mode + ".\n");
+        ASSERT_NE(drive, std::string::npos) << run.output;
+        EXPECT_LT(drive, run.output.find("Starting Ray Tracing."));
+        EXPECT_EQ(Count(run.output, "Warning: In final solution I-V characteristic of LED <Die 1> ID=1,"),
+                  c.extrapolated ? 1 : 0)
+            << run.output;
+        // The figures end the output, the drive first.
+        const std::string figures = run.output.substr(run.output.find("Lamp figures:\n"));
+        ASSERT_EQ(figures.find(std::string("Lamp figures:\n Drive:                              ") + c.mode + "\n"), 0u)
+            << figures;
+        const std::string die = " \"RoyalBlue\" - \"Die 1\" ID=1:         ";
+        const std::size_t at = figures.find(die);
+        ASSERT_NE(at, std::string::npos) << figures;
+        std::istringstream values(figures.substr(at + die.size()));
+        double milliamperes = 0, volts = 0, watts = 0;
+        std::string mA, V;
+        values >> milliamperes >> mA >> volts >> V >> watts;
+        EXPECT_NEAR(milliamperes, c.currentMa, 2) << figures;
+        EXPECT_NEAR(watts, milliamperes * volts / 1000, 0.001) << figures;
+        EXPECT_NEAR(Figure(figures, "Electrical input"), watts, 0.0001) << figures;
+    }
 }
 
 // "Results:" names only what this run wrote: a run without the photometric

@@ -45,6 +45,15 @@ TEST_F(HeatModes, EveryModeOnTheExampleLamp) {
             << run.output;
         EXPECT_EQ(Count(run.output, "Starting Preliminary Ray Tracing."), mode == 3 || mode == 4 ? 1 : 0);
         EXPECT_EQ(Count(run.output, "Starting Ray Tracing."), mode >= 3 ? 1 : 0);
+        // The drive the loop ended at, before the final pass.
+        const std::size_t drive =
+            run.output.find("\nDrive of the LED dice: Manual Specification of Current in Each LED Chip.\n"
+                            " \"RoyalBlue\" - \"Die 1\" ID=1: 350.00 mA, ");
+        EXPECT_NE(drive, std::string::npos) << run.output;
+        EXPECT_EQ(Count(run.output, "Drive of the LED dice: "), 1);
+        if (mode >= 3) {
+            EXPECT_LT(drive, run.output.find("Starting Ray Tracing."));
+        }
         EXPECT_TRUE(std::filesystem::exists(File("blue_white_ht.cgs")));
         EXPECT_EQ(std::filesystem::exists(File("blue_white_nst.cgs")), unsteady);
         if (unsteady) {

@@ -109,6 +109,7 @@ std::string ReadPhotometricFlux(const std::string &iesText, TLampFigures &figure
         return "no lumens or watts";
     if (!figures.colour || !(figures.efficacyLmPerW > 0))
         return "no spectrum for the radiant flux";
+    figures.electricalW = input;
     figures.luminousLm = luminous;
     figures.radiantW = luminous / figures.efficacyLmPerW;
     figures.efficacyLmPerW = input > 0 ? luminous / input : 0;
@@ -153,8 +154,10 @@ double PlanckianDuv(double x, double y) {
     return v >= p.v ? d : -d;
 }
 
-bool ReadLampFigures(const std::string &ffrFile, const std::string &iesFile, TLampFigures &figures) {
+bool ReadLampFigures(const std::string &ffrFile, const std::string &iesFile, const TRunDrive &drive,
+                     TLampFigures &figures) {
     TLampFigures read;
+    read.drive = drive;
     if (!ReadFarFieldColour(ReadText(ffrFile), read).empty())
         return false;
     if (!iesFile.empty())
@@ -167,10 +170,16 @@ std::vector<TLampFigureRow> LampFigureRows(const TLampFigures &figures) {
     std::vector<TLampFigureRow> rows;
     if (!figures.colour)
         return rows;
+    if (figures.drive.Known()) {
+        rows.push_back({"Drive", figures.drive.Mode()});
+        for (const TDieDrive &die : figures.drive.Dice())
+            rows.push_back({die.die, die.drive});
+    }
     if (figures.flux) {
+        rows.push_back({"Electrical input", Printed("%.4f W", figures.electricalW)});
         rows.push_back({"Luminous flux", Printed("%.2f lm", figures.luminousLm)});
         rows.push_back({"Radiant flux out", Printed("%.4f W", figures.radiantW)});
-        rows.push_back({"Luminous efficacy of the source", Printed("%.2f lm/W", figures.efficacyLmPerW)});
+        rows.push_back({"Luminous efficacy per electrical W", Printed("%.2f lm/W", figures.efficacyLmPerW)});
     }
     rows.push_back({"Chromaticity x", Printed("%.4f", figures.x)});
     rows.push_back({"Chromaticity y", Printed("%.4f", figures.y)});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "outside/solver/front/RunDrive.h"
+
 #include <string>
 #include <vector>
 
@@ -7,13 +9,16 @@
 // wrote: colour from the far-field file (the output spectrum's line of
 // "#FarFieldGist": x, y, colour temperature, colour rendering index and the
 // spectrum itself), flux from the photometric file (lumens per lamp, input
-// watts). The radiant flux is the luminous flux over the luminous efficacy of
-// the output spectrum, weighted by the same V(lambda) as the ray tracer's.
+// watts: the electric power of the dice). The radiant flux is the luminous
+// flux over the luminous efficacy of the output spectrum, weighted by the same
+// V(lambda) as the ray tracer's. Before them the drive the run stated, which
+// the front takes from the run's message lines.
 struct TLampFigures {
+    TRunDrive drive;
     bool colour = false;  // the far-field file gave the colour figures
     double x = 0, y = 0, cctK = 0, duv = 0, cri = 0;
     bool flux = false;  // the photometric file gave the flux figures
-    double luminousLm = 0, radiantW = 0, efficacyLmPerW = 0;
+    double electricalW = 0, luminousLm = 0, radiantW = 0, efficacyLmPerW = 0;
 };
 
 // The output-spectrum line of a far-field file's text. "" on success, else
@@ -28,12 +33,14 @@ std::string ReadPhotometricFlux(const std::string &iesText, TLampFigures &figure
 double PlanckianDuv(double x, double y);
 
 // The figures of the files a run wrote: the far-field file (colour) and the
-// photometric file (flux; "" when the run wrote none). False when the
-// far-field file gives no colour figures.
-bool ReadLampFigures(const std::string &ffrFile, const std::string &iesFile, TLampFigures &figures);
+// photometric file (flux; "" when the run wrote none), after the run's drive.
+// False when the far-field file gives no colour figures.
+bool ReadLampFigures(const std::string &ffrFile, const std::string &iesFile, const TRunDrive &drive,
+                     TLampFigures &figures);
 
 // A figure by name and value with its unit ("Luminous flux", "120.50 lm"),
-// in the order a lamp engineer reads them; none without colour figures.
+// in the order a lamp engineer reads them, the drive first; none without
+// colour figures.
 struct TLampFigureRow {
     std::string name, value;
 };

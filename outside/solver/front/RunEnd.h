@@ -16,6 +16,8 @@ struct TRunEnd {
 // The line that ends the run's messages. The solver's EndSolver text ("End
 // solver: Ok.", which it gives in every state) only for a run that succeeded
 // ("" for a run without EndSolver, as the circuit's); a stopped run says so and
-// whether its results were kept; a failed one repeats its first error, or says
-// it failed when the solver gave no reason.
+// whether its results were kept; a failed one says it failed for its first
+// error's reason ("The run failed: Section %LED not found.", not an error line
+// of its own: the error was shown when it came), or, when the solver gave no
+// reason, "Error: The run failed.".
 std::string RunEndLine(const TRunEnd &end, const std::string &endSolverText);

@@ -21,3 +21,10 @@ int TStopRequest::Press(int stage) {
     holding = false;
     return 0;
 }
+
+void TStopRequest::Saw(int stage, int percent) {
+    if (keeping && stage != holdStage)
+        stoppedLoopLeft = true;
+    if (IsLoop(stage) && !stoppedLoopLeft)
+        loopPercent = percent;
+}

@@ -25,6 +25,13 @@ class TStopRequest {
     // nothing more can be asked.
     int Press(int stage);
 
+    // A poll saw the stage at the percentage. The loop's percentage is the last
+    // one polled in a loop stage; after a first request that keeps results, the
+    // one of the loop the request ended, where it stopped: a later loop of the
+    // run (the final ray pass after a heat loop) does not move it.
+    void Saw(int stage, int percent);
+    int LoopPercent() const { return loopPercent; }
+
     int Presses() const { return presses; }
     // The first request asked the loop to end and keep its results, and no
     // second request followed.
@@ -37,5 +44,7 @@ class TStopRequest {
     bool loopSeen = false;
     bool keeping = false;
     bool holding = false;
-    int holdStage = -1;
+    int holdStage = -1;  // the stage of the first request
+    bool stoppedLoopLeft = false;
+    int loopPercent = 0;
 };

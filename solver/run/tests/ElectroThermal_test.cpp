@@ -6,6 +6,8 @@
 
 #include "solver/run/ElectroThermal.h"
 
+#include "solver/model/DiceDrive.h"
+
 #include "platform/Utf16.h"
 #include "solver/model/tests/SolverTesting.h"
 #include "solver/circuit/tests/CircuitFixtures.h"
@@ -694,7 +696,7 @@ TEST(HeatSolver, Issue17RefusalsAndFailures) {
 }
 
 // A die driven above the last point of its I-V table gets the extrapolation
-// warning once, at the end of the run.
+// warning once, with the drive the loop ended at.
 TEST(HeatSolver, ExtrapolatedDieIsWarnedOnce) {
     LampProject project = BlueLamp();
     project.linking = ReplaceAll(project.linking, "c=0;a=15;", "c=0;a=30;");
@@ -713,12 +715,7 @@ TEST(HeatSolver, ExtrapolatedDieIsWarnedOnce) {
     ASSERT_NE(at, lines.end()) << ::testing::PrintToString(lines);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), warning[0]), 1);
     // Once: the die is marked.
-    RampModel model;
-    TElectroThermal loops(solver.parameters, solver.flags, solver.dice, solver.circuitRun, model);
-    SetMessageCallback(&CollectLine);
-    loops.ReportIvWarnings(solver.dice.Die(1));
-    SetMessageCallback(nullptr);
-    EXPECT_TRUE(TakeHostLines().empty());
+    EXPECT_TRUE(TakeIvWarning(solver.dice.Die(1)).empty());
 }
 
 // Heat modes 3 and 4 (issue 20): the preliminary pass keeps what each die's

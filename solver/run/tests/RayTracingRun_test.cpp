@@ -234,6 +234,47 @@ TEST_F(RayTracingRunTest, RayTracingExport) {
         << ::testing::PrintToString(failed);
 }
 
+// A ray-tracing run states the drive of its dice before the rays: the mode, and
+// each die's current, voltage and electric power; a die driven beyond its I-V
+// table is warned of once, as in the heat runs.
+TEST_F(RayTracingRunTest, TheRunStatesItsDriveAndWarnsOfAnExtrapolatedDie) {
+    struct Case {
+        const char *current;  // the die's settings; its I-V table ends at 20 mA
+        const char *shown;
+        double amperes;
+        std::size_t warnings;
+    };
+    const Case cases[] = {{"a=15;", "15.00 mA, ", 0.015, 0}, {"a=30;", "30.00 mA, ", 0.03, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.current);
+        LampProject project = BlueLamp();
+        project.linking = ReplaceAll(project.linking, "a=15;", c.current);
+        Lines().clear();
+        ASSERT_EQ(platform::Utf16ToUtf8(Start(project, 2000)), "");
+        ASSERT_TRUE(Solver().RayTracing());
+        const std::vector<std::string> lines = Lines();
+        const auto drive = std::find(lines.begin(), lines.end(),
+                                     "Drive of the LED dice: Manual Specification of Current in Each LED Chip.");
+        ASSERT_LT(drive + 2, lines.end()) << ::testing::PrintToString(lines);
+        EXPECT_LT(drive, std::find(lines.begin(), lines.end(), "Starting Ray Tracing."));
+        // Current, voltage and power of the die: the power is their product.
+        const std::string die = drive[1];
+        const std::string name = std::string(" \"Blue\" - \"Die 1\" ID=1: ") + c.shown;
+        ASSERT_EQ(die.rfind(name, 0), 0u) << die;
+        std::istringstream values(die.substr(name.size()));
+        double volts = 0, watts = 0;
+        std::string unit;
+        values >> volts >> unit >> watts;
+        EXPECT_EQ(unit, "V,");
+        EXPECT_GT(volts, 2.8);
+        EXPECT_NEAR(watts, volts * c.amperes, 0.0001) << die;
+        EXPECT_EQ(drive[2], " Electrical input: " + die.substr(die.rfind(", ") + 2));
+        const auto warnings = std::count(lines.begin(), lines.end(),
+                                         "Warning: In final solution I-V characteristic of LED <Die 1> ID=1,");
+        EXPECT_EQ(static_cast<std::size_t>(warnings), c.warnings) << ::testing::PrintToString(lines);
+    }
+}
+
 // The shipped example lamp (die, phosphor layer, mirror cup, lens): the same
 // balance, up to the few rays the walk loses.
 TEST_F(RayTracingRunTest, ExampleLampBalance) {

@@ -66,12 +66,23 @@ TEST(LampFigures, ReadFromTheFiles) {
     const std::string ies = "IESNA:LM-63-1995\r\n[LAMP] lamp\r\nTILT=NONE\r\n1 120.5 1 45 37 1 2 -0.003 0 0\r\n"
                             "1 1 1.25\r\n0 4 \r\n";
     ASSERT_EQ(ReadPhotometricFlux(ies, figures), "");
+    EXPECT_DOUBLE_EQ(figures.electricalW, 1.25);
     EXPECT_DOUBLE_EQ(figures.luminousLm, 120.5);
     EXPECT_NEAR(figures.radiantW, 120.5 / efficacy, 1e-12);
     EXPECT_DOUBLE_EQ(figures.efficacyLmPerW, 120.5 / 1.25);
+    for (const char *line : {"Drive of the LED dice: Simulation of the Driving Circuit.",
+                             " \"RoyalBlue\" - \"Die 1\" ID=1: 508.21 mA, 2.460 V, 1.2500 W",
+                             " Electrical input: 1.2500 W"})
+        figures.drive.Take(line);
+    // The drive first, then the electric input and the efficacy per electric watt.
     const std::string text = FormatLampFigures(figures);
-    for (const char *line : {" Luminous flux:                      120.50 lm\n",
-                             " Luminous efficacy of the source:    96.40 lm/W\n",
+    EXPECT_EQ(text.substr(0, text.find(" Radiant flux out:")),
+              "Lamp figures:\n"
+              " Drive:                              Simulation of the Driving Circuit\n"
+              " \"RoyalBlue\" - \"Die 1\" ID=1:         508.21 mA, 2.460 V, 1.2500 W\n"
+              " Electrical input:                   1.2500 W\n"
+              " Luminous flux:                      120.50 lm\n");
+    for (const char *line : {" Luminous efficacy per electrical W: 96.40 lm/W\n",
                              " Correlated colour temperature:      3800 K\n", " Colour rendering index Ra:          21.5\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << text;
 

@@ -10,8 +10,8 @@ TEST(RunEnd, OkOnlyForARunThatSucceeded) {
     };
     const Case cases[] = {
         {"success", {true, 0, false, ""}, "End solver: Ok."},
-        {"failed start", {false, 0, false, "Error: File /x/lamp.kvr not found."}, "Error: File /x/lamp.kvr not found."},
-        {"error line in a run that returned", {true, 0, false, "Error: Too many lost rays."}, "Error: Too many lost rays."},
+        {"failed start", {false, 0, false, "Error: File /x/lamp.kvr not found."}, "The run failed: File /x/lamp.kvr not found."},
+        {"error line in a run that returned", {true, 0, false, "Error: Too many lost rays."}, "The run failed: Too many lost rays."},
         {"failed without a word", {false, 0, false, ""}, "Error: The run failed."},
         {"stopped, results kept", {true, 1, true, ""}, "Stopped by the user; the results so far are kept."},
         {"stopped at once", {false, 2, false, ""}, "Stopped by the user."},

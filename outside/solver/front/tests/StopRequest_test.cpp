@@ -54,3 +54,38 @@ TEST(StopRequest, HoldsTheFlagForThePassItStopped) {
     twice.Press(2);
     EXPECT_FALSE(twice.Hold(2));
 }
+
+// The bar of a stopped run shows where the stop ended the loop: a transient
+// run with ray tracing stopped at 58 % of its time loop still traces its
+// final pass, whose percentages do not count.
+TEST(StopRequest, TheLoopPercentIsWhereTheStopEndedTheLoop) {
+    struct Poll {
+        int stage, percent;
+    };
+    struct Case {
+        const char *name;
+        std::vector<Poll> before;  // polls before the first press
+        int stage;                 // the stage at the press
+        std::vector<Poll> after;
+        int percent;
+    };
+    const Case cases[] = {
+        {"heat loop, then the final pass", {{1, 0}, {3, 0}, {3, 40}, {3, 57}}, 3,
+         {{3, 58}, {7, 100}, {8, 0}, {2, 50}, {2, 96}, {5, 100}, {4, 100}}, 58},
+        {"ray pass", {{8, 100}, {2, 10}, {2, 30}}, 2, {{2, 31}, {5, 100}, {6, 100}}, 31},
+        {"the stage changed before the next poll", {{3, 20}}, 3, {{2, 70}}, 20},
+        {"no stop: the last loop polled", {{3, 40}, {3, 100}, {2, 96}}, -1, {{5, 100}, {4, 100}}, 96},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TStopRequest stop;
+        for (const Poll &poll : c.before)
+            stop.Saw(poll.stage, poll.percent);
+        if (c.stage >= 0) {
+            ASSERT_EQ(stop.Press(c.stage), 2);
+        }
+        for (const Poll &poll : c.after)
+            stop.Saw(poll.stage, poll.percent);
+        EXPECT_EQ(stop.LoopPercent(), c.percent);
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The drive of a run's dice as the solver states it in its message lines
+// before its figures:
+//
+//   Drive of the LED dice: Simulation of the Driving Circuit.
+//    "RoyalBlue" - "Die 1" ID=1: 348.21 mA, 3.049 V, 1.0617 W
+//    Electrical input: 1.0617 W
+//
+// The fronts hand every line of a run to a TRunDrive and show what it kept
+// with the lamp figures. A run that posts its drive again (none does today)
+// is known by the last block.
+struct TDieDrive {
+    std::string die;    // "\"RoyalBlue\" - \"Die 1\" ID=1"
+    std::string drive;  // "348.21 mA, 3.049 V, 1.0617 W"
+};
+
+class TRunDrive {
+  public:
+    // The next message line of the run.
+    void Take(const std::string &line);
+
+    bool Known() const { return !mode.empty(); }
+    // "Simulation of the Driving Circuit" or "Manual Specification of Current
+    // in Each LED Chip" (without the solver's full stop); "" until stated.
+    const std::string &Mode() const { return mode; }
+    const std::vector<TDieDrive> &Dice() const { return dice; }
+
+  private:
+    std::string mode;
+    std::vector<TDieDrive> dice;
+    bool inBlock = false;
+};

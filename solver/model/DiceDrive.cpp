@@ -1,0 +1,39 @@
+#include "solver/model/DiceDrive.h"
+
+#include "phosphor/services/Wstring.h"
+
+std::u16string DriveModeText(int currentSettings) {
+    return currentSettings == 1 ? u"Simulation of the Driving Circuit."
+                                : u"Manual Specification of Current in Each LED Chip.";
+}
+
+std::vector<std::u16string> DriveLines(const TDice &dice) {
+    std::vector<std::u16string> lines{u"Drive of the LED dice: " + DriveModeText(dice.currentSettings)};
+    double input = 0;
+    for (int i = 1; i <= dice.Count(); ++i) {
+        const TDie &die = dice.Die(i);
+        const double power = die.meanHeat + die.meanLight;
+        const double voltage = die.meanCurrent > 1e-9 ? 1000 * power / die.meanCurrent : 0;
+        lines.push_back(FormatPattern(u" \"%ls\" - \"%ls\" ID=%i: %1.2lf mA, %1.3lf V, %1.4lf W",
+                                      {die.typeName, die.name, die.id, die.meanCurrent, voltage, power}));
+        input += power;
+    }
+    lines.push_back(FormatPattern(u" Electrical input: %1.4lf W", {input}));
+    return lines;
+}
+
+bool OperatingPointExtrapolated(const TDie &die) {
+    const int n = die.curve.N();
+    return n > 0 && die.meanCurrent > die.curve.I[static_cast<std::size_t>(n - 1)];
+}
+
+std::vector<std::u16string> TakeIvWarning(TDie &die) {
+    std::vector<std::u16string> lines;
+    if (die.flag1 != 0)
+        return lines;
+    std::u16string line;
+    for (int k = 0; k < 10 && die.FormatIvWarning(k, line); ++k)
+        lines.push_back(line);
+    die.flag1 = 1;
+    return lines;
+}

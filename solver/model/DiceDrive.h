@@ -1,0 +1,31 @@
+#pragma once
+
+#include "solver/model/Dice.h"
+
+#include <string>
+#include <vector>
+
+// How the dice of a run are driven, in the lines a run posts before its
+// figures: a line with the current mode, one line per die with its mean
+// current (mA), voltage (V) and electric power (W) over the last averaging
+// interval, and the electric input of all dice (W):
+//
+//   Drive of the LED dice: Simulation of the Driving Circuit.
+//    "RoyalBlue" - "Die 1" ID=1: 348.21 mA, 3.049 V, 1.0617 W
+//    Electrical input: 1.0617 W
+//
+// The voltage is the electric power over the mean current: the die's voltage
+// when its current is constant, the current-weighted mean voltage otherwise.
+std::vector<std::u16string> DriveLines(const TDice &dice);
+
+// The words of the current mode (CurrentSettings 0 or 1), as the mode lines of
+// the heat loops say them after "Mode: ".
+std::u16string DriveModeText(int currentSettings);
+
+// The die's mean current lies above the largest current of its I-V table: its
+// operating point was extrapolated.
+bool OperatingPointExtrapolated(const TDie &die);
+
+// The lines of the die's extrapolation warning the first time it is asked
+// for, none after that (the die's warning byte remembers).
+std::vector<std::u16string> TakeIvWarning(TDie &die);

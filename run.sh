@@ -2,7 +2,7 @@
 # Builds the suite in Release and runs the main job on the shipped example: the
 # example lamp (a blue die under a phosphor layer in a reflector cup with a lens)
 # has its driving circuit run and is ray-traced by beamrun; the results land in
-# ./results/, and the output ends with the lamp's figures.
+# ./results/, and the output ends with the drive of the die and the lamp's figures.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
@@ -19,7 +19,7 @@ cp examples/lamp/blue_white.kvr "$out/"
 echo "The viewer reads blue_white_rtr.cgs; blue_white.ies is the lamp's photometric file;"
 echo "blue_white_circuit.txt holds the driving circuit's results."
 echo
-# The ray-tracing run last: it ends with the lamp's figures.
+# The ray-tracing run last: it ends with the drive and the lamp's figures.
 "$dir/bin/beamrun" --Nray=1000000 "$out/blue_white.kvr"
 echo
 echo "Show the results in the viewer:"

@@ -6,6 +6,7 @@
 #include "outside/solver/SolverExports.h"
 #include "outside/tests/OutsideTesting.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -203,7 +204,8 @@ TEST_F(SolverLibrary, StopKeepsThePassSoFarAndASecondStopsAtOnce) {
             EXPECT_LT(bar->value(), 100);
             // What was traced so far gives the lamp's figures.
             EXPECT_FALSE(Find<QGroupBox>("GroupLampFigures")->isHidden());
-            EXPECT_EQ(qobject_cast<QFormLayout *>(Find<QGroupBox>("GroupLampFigures")->layout())->rowCount(), 8);
+            // The drive and the die's current, the electric input, the flux, colour figures.
+            EXPECT_EQ(qobject_cast<QFormLayout *>(Find<QGroupBox>("GroupLampFigures")->layout())->rowCount(), 11);
             EXPECT_EQ(bar->text(), QString("stopped at %1%").arg(bar->value()));
         } else {
             EXPECT_EQ(Status(), "stopped");
@@ -215,6 +217,47 @@ TEST_F(SolverLibrary, StopKeepsThePassSoFarAndASecondStopsAtOnce) {
             EXPECT_EQ(qobject_cast<QFormLayout *>(Find<QGroupBox>("GroupLampFigures")->layout())->rowCount(), 0);
         }
     }
+}
+
+// A transient run with ray tracing, stopped in its time loop: the loop ends,
+// the final pass still traces all its rays, and the bar stays where the stop
+// ended the loop (the time it reached over the end time), not where the final
+// pass got to. Steps of 1 % of the end time, never halved.
+TEST_F(SolverLibrary, AStoppedTransientRunShowsWhereItsLoopStopped) {
+    Open(platform::ExecutableFolder());
+    Find<QComboBox>("heat")->setCurrentIndex(6);
+    Set("TimeMax", "10000000");
+    Set("SaveStep", "100000");
+    Find<QCheckBox>("Limit")->setChecked(true);
+    Set("IncreaseStep", "1");
+    Set("DeltaMax", "1e9");
+    Set("Iter", "300");
+    Set("Nmesh", "20");
+    Set("Nray2", "300000");
+    Set("threads", "2");
+    Click("ButtonRun");
+    auto *bar = Find<QProgressBar>("ProgressBar");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Find<QLabel>("LabelStage")->text() == "Heat" && bar->value() >= 1 && bar->value() < 90; },
+        120000))
+        << Log();
+    const int atStop = bar->value();
+    Click("ButtonStop");
+    ASSERT_TRUE(WaitForRunEnd());
+    const std::string log = Log();
+    EXPECT_EQ(Status(), "stopped: the results so far are kept") << log;
+    const std::size_t stopped = log.find("Stop unsteady calculations.");
+    ASSERT_NE(stopped, std::string::npos) << log;
+    EXPECT_NE(log.find("Starting Ray Tracing.", stopped), std::string::npos) << log;
+    // The last time the loop reached.
+    const std::size_t last = log.rfind(" time = ", stopped);
+    ASSERT_NE(last, std::string::npos) << log;
+    const int reached = static_cast<int>(100 * std::stod(log.substr(last + 8)) / 1e7);
+    EXPECT_GE(bar->value(), atStop);
+    EXPECT_LE(bar->value(), reached);
+    // A step may have begun after the last poll before the press.
+    EXPECT_GE(bar->value(), reached - 1);
+    EXPECT_EQ(bar->text(), QString("stopped at %1%").arg(bar->value()));
 }
 
 // A run that fails says why in red, on the bar and in the status, and never
@@ -231,7 +274,10 @@ TEST_F(SolverLibrary, AFailedRunSaysWhy) {
     ASSERT_NE(error, std::string::npos) << log;
     const std::string line = log.substr(error + 1, log.find('\n', error + 1) - error - 1);
     EXPECT_EQ(Status(), "failed: " + line.substr(7));
-    EXPECT_EQ(log.substr(log.size() - line.size()), line) << log;
+    // The last line says the run failed and why; the error itself shows once.
+    EXPECT_EQ(log.find(line, error + 2), std::string::npos) << log;
+    const std::string last = "\nThe run failed: " + line.substr(7);
+    EXPECT_EQ(log.substr(log.size() - last.size()), last) << log;
     EXPECT_EQ(log.find("End solver: Ok."), std::string::npos) << log;
     EXPECT_EQ(Find<QLabel>("LabelStage")->text(), "Failed");
     EXPECT_EQ(Find<QProgressBar>("ProgressBar")->text(), "failed");

@@ -323,8 +323,21 @@ TEST_F(SolverRunOnExample, ThePageShowsTheLampFiguresBeamrunPrints) {
         line.resize(37, ' ');
         shown += line + value->text().toStdString() + "\n";
     }
+    // The drive first: the log's and the figures'.
+    EXPECT_NE(solver.Log().find("\nDrive of the LED dice: Manual Specification of Current in Each LED Chip.\n"
+                                " \"RoyalBlue\" - \"Die 1\" ID=1: 350.00 mA, "),
+              std::string::npos)
+        << solver.Log();
+    EXPECT_EQ(shown.rfind("Lamp figures:\n"
+                          " Drive:                              Manual Specification of Current in Each LED Chip\n"
+                          " \"RoyalBlue\" - \"Die 1\" ID=1:         350.00 mA, ",
+                          0),
+              0u)
+        << shown;
+    EXPECT_NE(shown.find(" Electrical input:                   "), std::string::npos) << shown;
     EXPECT_NE(shown.find(" Luminous flux:                      "), std::string::npos) << shown;
     EXPECT_NE(shown.find(" lm\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" Luminous efficacy per electrical W: "), std::string::npos) << shown;
     EXPECT_NE(shown.find(" Correlated colour temperature:      "), std::string::npos) << shown;
 
     const std::string copy = folder.File("copy.kvr");

@@ -116,7 +116,7 @@ bool TConversList::Read(int file, const char16_t *section) {
         return false;
     Wbuffer line(1024);
     if (!SetCount(n)) {
-        ReportMessage("ER", u"#ER_OOM", n, u"TPhosphor");
+        ReportMessage("ER", u"#ER_OOM", n, u"TConvers");
         return false;
     }
     if (!SectextReadLine(line, file)) {

@@ -687,6 +687,12 @@ TEST_F(ConversionSection, RefusedAndDamagedSections) {
     ASSERT_EQ(media.Count(), 1);
     EXPECT_EQ(media.Item(0).Name.Str(), u"Mine");
 
+    text = good;
+    text.replace(text.find("N=1;", at), 4, "N=2000000000;");
+    WriteFile(path, text);
+    EXPECT_FALSE(ReadMedia(media, path));
+    EXPECT_EQ(LastLogText(), u"Failed to allocate memory for array N=2000000000 of TConvers.");
+
     // Phosphor lines that never reach "#End" stop at the section's end.
     text = good;
     text.replace(text.find("#End\r\n", at), 6, "");

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <limits>
 #include <unordered_set>
 
 namespace {
@@ -60,24 +61,27 @@ void StoreContact(ONet &net, int index, int id, int kind, int direction, int wav
         contact.id = id;
 }
 
-// A damaged file may repeat ids, or give one so high that the id counters would
-// overflow past it: such an id gets a fresh one above all others.
-template <class Get> void MakeIdsUnique(int n, Get id) {
+// A damaged file may repeat ids, or give one above highestKept, so high that the
+// id counters would overflow past it: such an id gets a fresh one above all others.
+template <class Get> void MakeIdsUnique(int n, int highestKept, Get id) {
     int high = 0;
     for (int i = 1; i <= n; ++i)
-        if (id(i) <= MaxCircuitId)
+        if (id(i) <= highestKept)
             high = std::max(high, id(i));
     std::unordered_set<int> seen;
     seen.reserve(static_cast<std::size_t>(n));
     for (int i = 1; i <= n; ++i)
-        if (id(i) > MaxCircuitId || !seen.insert(id(i)).second)
+        if (id(i) > highestKept || !seen.insert(id(i)).second)
             id(i) = ++high;
 }
 
-void Finish(ONet &net) {
-    MakeIdsUnique(net.NNodes(), [&](int i) -> int & { return net.Node(i).id; });
-    MakeIdsUnique(net.NContacts(), [&](int i) -> int & { return net.Contact(i).id; });
-    MakeIdsUnique(net.NSources(), [&](int i) -> int & { return net.Source(i).id; });
+// A file's ids are bounded; a snapshot keeps every id it holds, also those the
+// counters handed out above the files' bound, so that an undo gives back the
+// very circuit it recorded.
+void Finish(ONet &net, int highestKept) {
+    MakeIdsUnique(net.NNodes(), highestKept, [&](int i) -> int & { return net.Node(i).id; });
+    MakeIdsUnique(net.NContacts(), highestKept, [&](int i) -> int & { return net.Contact(i).id; });
+    MakeIdsUnique(net.NSources(), highestKept, [&](int i) -> int & { return net.Source(i).id; });
     // A built-in element made here takes ids above all read ones.
     net.ResetIdCounters();
     net.EnsureBuiltInContact();
@@ -284,7 +288,7 @@ int ReadCircuitSection(ONet &net, SectionSource &source, const std::u16string &s
         else
             result = ReadRecords(net, in, version);
     }
-    Finish(net);
+    Finish(net, MaxCircuitId);
     return result;
 }
 
@@ -407,6 +411,6 @@ int ReadSnapshot(ONet &net, const TextList &list, const std::u16string &label) {
         }
         return 0;
     }();
-    Finish(net);
+    Finish(net, std::numeric_limits<int>::max());
     return result;
 }

@@ -208,7 +208,8 @@ TEST(CircuitSections, IdsTheCountersCannotPassAreRenumbered) {
             expectId(net.Contact(2).id, c.elementId);
             expectId(net.Source(1).id, c.sourceId);
         }
-        // Drawing on, and stepping through snapshots, keeps every id positive and unique.
+        // Drawing on, and stepping through snapshots, keeps every id positive and
+        // unique, and a snapshot reads back as the circuit it recorded.
         for (int round = 0; round < 2; ++round) {
             const int a = net.AddNode(0.1 * round, 0.9), b = net.AddNode(0.2, 0.9);
             ASSERT_GT(net.AddContact(a, b), 0);
@@ -219,7 +220,9 @@ TEST(CircuitSections, IdsTheCountersCannotPassAreRenumbered) {
             ExpectValidCircuit(net);
             TextList list;
             WriteSnapshot(net, list, u"Label=0");
+            const std::u16string recorded = CircuitSectionText(net, u"%E");
             ASSERT_EQ(ReadSnapshot(net, list, u"Label=0"), 0);
+            EXPECT_EQ(CircuitSectionText(net, u"%E"), recorded);
             net.ResetIdCounters();
         }
     }

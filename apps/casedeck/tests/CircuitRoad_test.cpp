@@ -414,3 +414,46 @@ TEST_F(CircuitTabs, LettersInNumberFieldsAreRefused) {
     EXPECT_EQ(messages.boxes[1], "Invalid value of Resistance, Ohm: a number expected.");
     EXPECT_NE(Entry(page, "R=5.6"), nullptr);
 }
+
+// A circuit whose node id lies just below the bound above which the reader gives
+// ids anew (the built-in element's nodes then get ids above it): an edit and its
+// undo give back the circuit as it was loaded. The element's values and an empty
+// source list complete the section, so that the project opens.
+TEST_F(CircuitTabs, UndoGivesBackTheLoadedCircuitWhateverItsIds) {
+    std::string text = ReadFile(project);
+    const std::size_t begin = text.find("%Electric"), end = text.find("%END", begin);
+    text.replace(begin, end - begin,
+                 "%Electric\r\nVersion=3\r\n3\r\n999999999 0 1 c=\r\nA=5 W=50 F= R=2\r\n2 2 (3  1 19 2 9 1 c9Ty\r\n"
+                 "A= W= F= R=\r\n0\r\n");
+    const std::string high = folder.File("high.kvr");
+    WriteFile(high, text);
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(high)));
+    page = ShowPage(window, 9, "TFormTest");
+    ASSERT_NE(page, nullptr);
+    QTest::mouseClick(Find<QRadioButton>(page, "RadioButtonCircuit"), Qt::LeftButton, {}, QPoint(8, 8));
+    const auto circuit = [](const std::string &saved) {
+        const std::size_t at = saved.find("%Electric");
+        return saved.substr(at, saved.find("%END", at) - at);
+    };
+    const auto entries = [this] {
+        std::vector<std::string> texts;
+        auto *list = Find<QListWidget>(page, "ListBox1");
+        for (int i = 0; i < list->count(); ++i)
+            texts.push_back(list->item(i)->text().toStdString());
+        return texts;
+    };
+    ASSERT_TRUE(window.SaveProject());
+    const std::string loaded = circuit(ReadFile(high));
+    ASSERT_NE(loaded.find("\n999999999 "), std::string::npos) << loaded;
+    const std::vector<std::string> loadedEntries = entries();
+
+    const CanvasPixels canvas(page);
+    QTest::mouseClick(Find<QWidget>(page, "BitBtnNewNode"), Qt::LeftButton);
+    canvas.Click(0.5, 0.5);
+    ASSERT_TRUE(Find<QWidget>(page, "BitBtnUndo")->isEnabled());
+    QTest::mouseClick(Find<QWidget>(page, "BitBtnUndo"), Qt::LeftButton);
+    EXPECT_EQ(entries(), loadedEntries);
+    ASSERT_TRUE(window.SaveProject());
+    EXPECT_EQ(circuit(ReadFile(high)), loaded);
+    EXPECT_TRUE(messages.boxes.empty());
+}

@@ -104,7 +104,41 @@ bool Applies(const Wstring_base &params, const Field &f, int k) {
     return params.GetParamInt(f.typeKey, type) && type == f.typeIndex;
 }
 
+std::u16string ParamText(const Wstring_base &params, const char16_t *key) {
+    std::u16string value;
+    params.GetParam(key, value);
+    return value;
+}
+
+template <std::size_t N>
+void KeepRefused(const Field (&fields)[N], const Wstring_base &stored, Wstring_base &edited,
+                 std::vector<FieldRefusal> &refusals) {
+    for (const Field &f : fields) {
+        const std::u16string before = ParamText(stored, f.key);
+        if (ParamText(edited, f.key) == before)
+            continue;
+        if (std::u16string refusal = CheckField(edited, f); !refusal.empty()) {
+            refusals.push_back({f.key, std::move(refusal)});
+            edited.SetParam(f.key, before.c_str());
+        }
+    }
+}
+
 }  // namespace
+
+std::vector<FieldRefusal> KeepRefusedPhosphorFields(const Wstring_base &stored, Wstring_base &edited) {
+    std::vector<FieldRefusal> refusals;
+    KeepRefused(PhosphorFields, stored, edited, refusals);
+    return refusals;
+}
+
+std::vector<FieldRefusal> KeepRefusedTestFields(const Wstring_base &stored, Wstring_base &edited) {
+    std::vector<FieldRefusal> refusals;
+    KeepRefused(TestFields, stored, edited, refusals);
+    const Field current[] = {CurrentField};
+    KeepRefused(current, stored, edited, refusals);
+    return refusals;
+}
 
 std::u16string CheckPhosphorFields(const Wstring_base &params, int k) {
     for (const Field &f : PhosphorFields) {

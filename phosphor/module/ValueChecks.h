@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class TConversList;
 class TPhosphor;
@@ -28,3 +29,16 @@ std::u16string CheckTestSettings(const Wstring_base &settings);
 // test settings and every medium's phosphors (which must exist in the set).
 // "" or the first refusal, preceded by the phosphor's or medium's name.
 std::u16string CheckSets(const TPhosphorList &phosphors, const TConversList &media);
+
+// A field whose edited text was refused: its key and the refusal.
+struct FieldRefusal {
+    std::u16string key;
+    std::u16string text;
+};
+
+// Before a page stores its fields: each field of `edited` whose text differs from
+// `stored` (a missing key reads as empty) is checked as above, whatever its
+// description, and a refused one takes its stored text back in `edited`. The
+// refusals come back in the order of the panels.
+std::vector<FieldRefusal> KeepRefusedPhosphorFields(const Wstring_base &stored, Wstring_base &edited);
+std::vector<FieldRefusal> KeepRefusedTestFields(const Wstring_base &stored, Wstring_base &edited);

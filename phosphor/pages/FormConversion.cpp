@@ -2,6 +2,7 @@
 
 #include "phosphor/module/Formeditparam.h"
 #include "phosphor/module/ValueChecks.h"
+#include "phosphor/pages/FieldGate.h"
 #include "phosphor/pages/FormChartSett.h"
 #include "phosphor/pages/FormInput.h"
 #include "phosphor/services/Binders.h"
@@ -131,6 +132,7 @@ TForm_Conversion::TForm_Conversion(TGlowmixModule &owner, ControlStore &controlS
     };
     addCombo(u"Distr", u"Emission Pattern:", u"Lambertian", true, {"Unidirectional", "Lambertian", "Isotropic"});
     comboSpectrum = addCombo(u"Spectrum", u"Test Spectrum:", u"400", false, {});
+    StoreOnLeaving(comboSpectrum->lineEdit());
     AddEdit(groupTest, form, u"Temp", u"Temperature, K:", u"300");
     editCurrent = AddEdit(groupTest, form, u"Current", u"Current, mA:", u"0");
     labelCurrent = groupTest->findChild<QLabel *>("LabelCurrent");
@@ -311,7 +313,17 @@ QLineEdit *TForm_Conversion::AddEdit(QWidget *parent, QFormLayout *form, const c
                             defaultText);
     module.registry.SetGroupFlag(key, 0);
     connect(edit, &QLineEdit::textChanged, this, [this] { IncChanges(); });
+    StoreOnLeaving(edit);
     return edit;
+}
+
+// Leaving a field puts it into the settings, where a text that is no value of
+// the field is refused at once.
+void TForm_Conversion::StoreOnLeaving(QLineEdit *edit) {
+    connect(edit, &QLineEdit::editingFinished, this, [this] {
+        if (suspended == 0 && !running)
+            StoreMedium(selected);
+    });
 }
 
 QCustomPlot *TForm_Conversion::MakeChart(QWidget *parent, const QString &name, const QString &xTitle,
@@ -463,9 +475,15 @@ bool TForm_Conversion::Report(int percent) {
 
 // ---- moving values -------------------------------------------------------------
 
-void TForm_Conversion::StoreMedium(int index) {
-    module.media.settings.Assign(module.registry.Collect(0).c_str());
+bool TForm_Conversion::StoreMedium(int index) {
+    ++suspended;
+    const std::u16string refusals = StoreCheckedFields(module.registry, 0, module.media.settings, KeepRefusedTestFields);
+    --suspended;
     StoreTicks(index);
+    if (refusals.empty())
+        return true;
+    ShowMessage(refusals, u"Diagnostic");
+    return false;
 }
 
 void TForm_Conversion::ShowMedium(int index) {
@@ -699,7 +717,8 @@ void TForm_Conversion::RunTest() {
     buttonStop->setEnabled(true);
     if (selected < 0)
         return;
-    StoreMedium(selected);
+    if (!StoreMedium(selected))
+        return;
     if (const std::u16string refusal = CheckTestSettings(module.media.settings); !refusal.empty()) {
         ShowMessage(refusal, u"Diagnostic");
         return;

@@ -55,7 +55,9 @@ class TForm_Conversion : public QWidget, public TestProgressSink {
     // TestProgressSink: the slab test's progress; false once "Stop" was pressed.
     bool Report(int percent) override;
 
-    void StoreMedium(int index);
+    // The test settings and the ticks into the media; false when a changed field
+    // was refused (with a box naming it) and kept its stored value.
+    bool StoreMedium(int index);
     void ShowMedium(int index);
     void FillMediumList(int index);
     void SelectMedium(int index);
@@ -75,6 +77,7 @@ class TForm_Conversion : public QWidget, public TestProgressSink {
                        const char16_t *defaultText);
     QCustomPlot *MakeChart(QWidget *parent, const QString &name, const QString &xTitle, const QString &yTitle);
     void IncChanges();
+    void StoreOnLeaving(QLineEdit *edit);
     // The ticks of the phosphor list from the medium at index, and back.
     void ShowTicks(int index);
     void StoreTicks(int index);

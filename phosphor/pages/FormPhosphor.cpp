@@ -2,6 +2,7 @@
 
 #include "phosphor/module/Formeditparam.h"
 #include "phosphor/module/ValueChecks.h"
+#include "phosphor/pages/FieldGate.h"
 #include "phosphor/pages/FormChartSett.h"
 #include "phosphor/pages/FormImp.h"
 #include "phosphor/pages/FormInput.h"
@@ -201,6 +202,19 @@ TForm_Phosphor::TForm_Phosphor(TGlowmixModule &owner, ControlStore &controlStore
     tabs->addTab(parameters, "Parameters");
     right->addWidget(tabs);
     layout->addWidget(groupPhosphor, 1);
+
+    // Leaving a field puts it into the phosphor, where a text that is no value of
+    // the field is refused at once.
+    for (const auto &[widget, key] : keyedControls) {
+        auto *edit = qobject_cast<QLineEdit *>(widget);
+        if (auto *combo = qobject_cast<QComboBox *>(widget))
+            edit = combo->lineEdit();
+        if (edit)
+            connect(edit, &QLineEdit::editingFinished, this, [this] {
+                if (suspended == 0 && !busy)
+                    StorePhosphor(selected);
+            });
+    }
 
     Wbuffer absCaption(u"Absorption Coefficient for $955$o");
     absCaption.ReplaceCodes(u'$');
@@ -729,13 +743,20 @@ TPhosphor *TForm_Phosphor::SelectedPhosphor() {
     return selected >= 0 && selected < module.phosphors.Count() ? &module.phosphors.Item(selected) : nullptr;
 }
 
-void TForm_Phosphor::StorePhosphor(int index) {
+bool TForm_Phosphor::StorePhosphor(int index) {
     if (index < 0 || index >= module.phosphors.Count())
-        return;
+        return true;
     TPhosphor &p = module.phosphors.Item(index);
-    p.params.Assign(module.registry.Collect(1).c_str());
-    const QString temperature = editTemperature->text();
-    p.SetTemperature(temperature.toStdU16String().c_str());
+    ++suspended;
+    const std::u16string refusals = StoreCheckedFields(module.registry, 1, p.params, KeepRefusedPhosphorFields);
+    --suspended;
+    std::u16string temperature;
+    p.params.GetParam(u"Temperature", temperature);
+    p.SetTemperature(temperature.c_str());
+    if (refusals.empty())
+        return true;
+    ShowModelError(refusals);
+    return false;
 }
 
 void TForm_Phosphor::ShowPhosphor(int index) {
@@ -1186,9 +1207,11 @@ void TForm_Phosphor::ApplyProperty(int k) {
     TPhosphor *p = SelectedPhosphor();
     if (!p || busy)
         return;
-    StorePhosphor(selected);
-    if (const std::u16string refusal = CheckPhosphorFields(p->params, k); !refusal.empty()) {
-        ShowModelError(refusal);
+    const bool stored = StorePhosphor(selected);
+    const std::u16string refusal = stored ? CheckPhosphorFields(p->params, k) : u"";
+    if (!stored || !refusal.empty()) {
+        if (!refusal.empty())
+            ShowModelError(refusal);
         if (QPushButton *apply = panels[static_cast<std::size_t>(k)].apply)
             apply->setEnabled(true);
         return;
@@ -1226,7 +1249,8 @@ void TForm_Phosphor::CalculateAllProperties() {
     TPhosphor *p = SelectedPhosphor();
     if (!p || busy)
         return;
-    StorePhosphor(selected);
+    if (!StorePhosphor(selected))
+        return;
     if (const std::u16string refusal = CheckPhosphorFields(p->params, -1); !refusal.empty()) {
         ShowModelError(refusal);
         return;

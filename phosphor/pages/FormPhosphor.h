@@ -54,7 +54,9 @@ class TForm_Phosphor : public QWidget, public LogWindow, public CalculationProgr
     void SetProgress(int percent) override;
     void HideWait() override;
 
-    void StorePhosphor(int index);
+    // The controls into the phosphor at index; false when a changed field was
+    // refused (with a box naming it) and kept its stored value.
+    bool StorePhosphor(int index);
     void ShowPhosphor(int index);
     void FillPhosphorList(int index);
     void SelectPhosphor(int index);

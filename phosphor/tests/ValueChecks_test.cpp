@@ -100,4 +100,32 @@ TEST(ValueChecks, TestSettingsAndTheSetsAsACheckSeesThem) {
               "Conversion medium Warm white: phosphor Nitride is not in the list of phosphors.");
 }
 
+// Only what the user changed is checked before it is stored: a refused field takes
+// its stored text back, a stored value the page would refuse stays as it is.
+TEST(ValueChecks, EditedFieldsThatAreRefusedKeepTheirStoredText) {
+    Wstring stored(Garnet);
+    stored.SetParam(u"SDstrM", u"-1");
+    Wstring edited(stored.Text());
+    edited.SetParam(u"Conc", u"abc");
+    edited.SetParam(u"EmSpMax", u"#Peak");
+    edited.SetParam(u"QEffC", u"2");
+    const std::vector<FieldRefusal> refusals = KeepRefusedPhosphorFields(stored, edited);
+    ASSERT_EQ(refusals.size(), 2u);
+    EXPECT_EQ(U8(refusals[0].key.c_str()), "Conc");
+    EXPECT_EQ(U8(refusals[0].text.c_str()), "Concentration, Np, 1/cm\u00b3: \"abc\" is not a number.");
+    EXPECT_EQ(U8(refusals[1].key.c_str()), "QEffC");
+    std::u16string value;
+    EXPECT_TRUE(edited.GetParam(u"Conc", value) && value == u"2e8");
+    EXPECT_TRUE(edited.GetParam(u"QEffC", value) && value.empty()) << "not in the stored text";
+    EXPECT_TRUE(edited.GetParam(u"EmSpMax", value) && value == u"#Peak");
+    EXPECT_TRUE(edited.GetParam(u"SDstrM", value) && value == u"-1");
+
+    Wstring settings(u"Spectrum=400;NRays=1e5;Temp=300;Current=0;");
+    Wstring typed(u"Spectrum=blue;NRays=1e5;Temp=300;Current=-3;");
+    const std::vector<FieldRefusal> testRefusals = KeepRefusedTestFields(settings, typed);
+    ASSERT_EQ(testRefusals.size(), 2u);
+    EXPECT_EQ(U8(testRefusals[1].text.c_str()), "Current, mA: -3 is out of range (0 or more).");
+    EXPECT_EQ(U8(typed.Text()), U8(settings.Text()));
+}
+
 }  // namespace

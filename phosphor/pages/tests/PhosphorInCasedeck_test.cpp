@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,6 +25,7 @@ namespace {
 
 constexpr int PhosphorPageType = 7;
 constexpr int ConversionPageType = 8;
+const std::string ConcRefusal = "Concentration, Np, 1/cm\u00b3: ";
 
 // Answers the next modal name input of the phosphor pages with the text.
 void AnswerNameInput(const QString &name) {
@@ -170,31 +172,31 @@ TEST_F(PhosphorInCasedeck, ChartsSayHowToFillThemUnzoomOnADoubleClickAndTheirSet
     EXPECT_NE(ReadFile(project).find("YLog=Y"), std::string::npos);
 }
 
+// A value that is no number in its range is refused naming the field: read from a
+// file, Project > Check refuses it; typed, it never reaches the phosphor, and the
+// field shows the stored value again.
 TEST_F(PhosphorInCasedeck, ValuesThatAreNoNumbersAreRefusedNamingTheField) {
+    std::string text = ReadFile(project);
+    text.replace(text.find("Conc=2e8;"), 9, "Conc=-2e8;");
+    const std::string negative = folder.File("negative.kvr");
+    std::ofstream(negative, std::ios::binary) << text;
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(negative)));
     QWidget *page = ShowPage(window, PhosphorPageType, "Form_Phosphor");
     ASSERT_NE(page, nullptr);
     Navigate(page, "ListBoxParameters", 0);
-    const struct {
-        const char *conc, *refusal;
-    } cases[] = {{"abc", "Concentration, Np, 1/cm\u00b3: \"abc\" is not a number."},
-                 {"-2e8", "Concentration, Np, 1/cm\u00b3: -2e8 is out of range (0 or more)."}};
     QAction *check = window.findChild<QAction *>("ActionCheck");
     ASSERT_NE(check, nullptr);
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.conc);
-        messages.boxes.clear();
-        TypeInto(page, "Conc", c.conc);
-        EXPECT_TRUE(Find<QLineEdit>(page, "EditVolumeFraction")->text().isEmpty());
-        ClickButton(page, "BitBtnApplyPhosphor");
-        EXPECT_EQ(messages.boxes, Lines{c.refusal});
-        check->trigger();
-        EXPECT_EQ(messages.boxes, (Lines{c.refusal, std::string("Phosphor Garnet: ") + c.refusal}));
-        EXPECT_EQ(window.statusBar()->currentMessage(), "The project did not pass the check.");
-    }
+    const std::string negativeRefusal = ConcRefusal + "-2e8 is out of range (0 or more).";
+    check->trigger();
+    EXPECT_EQ(messages.boxes, Lines{"Phosphor Garnet: " + negativeRefusal});
+    EXPECT_EQ(window.statusBar()->currentMessage(), "The project did not pass the check.");
 
-    // What the user typed is still saved as typed: nothing is lost.
-    ASSERT_TRUE(window.SaveProject());
-    EXPECT_NE(ReadFile(project).find("Conc=-2e8;"), std::string::npos);
+    messages.boxes.clear();
+    TypeInto(page, "Conc", "abc");
+    EXPECT_TRUE(Find<QLineEdit>(page, "EditVolumeFraction")->text().isEmpty());
+    ClickButton(page, "BitBtnApplyPhosphor");
+    EXPECT_EQ(messages.boxes, Lines{ConcRefusal + "\"abc\" is not a number."});
+    EXPECT_EQ(Find<QLineEdit>(page, "Conc")->text(), "-2e8");
 
     TypeInto(page, "Conc", "2e8");
     messages.boxes.clear();
@@ -202,9 +204,70 @@ TEST_F(PhosphorInCasedeck, ValuesThatAreNoNumbersAreRefusedNamingTheField) {
     TypeInto(conversion, "NRays", "many");
     ClickButton(conversion, "BitBtnTestRun");
     EXPECT_EQ(messages.boxes, Lines{"Number of Rays: \"many\" is not a number."});
-    TypeInto(conversion, "NRays", "1e5");
+    EXPECT_EQ(Find<QLineEdit>(conversion, "NRays")->text(), "1e5");
     check->trigger();
     EXPECT_EQ(window.statusBar()->currentMessage(), "The project passed the check.");
+}
+
+// Wherever a page puts a field into the phosphor or the media (leaving the field,
+// Save, choosing an item), a text that is no value of the field is refused with
+// one box naming it; the field, the phosphor and the saved project keep the
+// stored value.
+TEST_F(PhosphorInCasedeck, ARefusedFieldKeepsItsStoredValueWhereverThePageStoresIt) {
+    QApplication::setActiveWindow(&window);
+    enum How { LeftWithTab, SavedWithCtrlS, ItemChosen };
+    const struct {
+        int pageType;
+        const char *pageName, *list;
+        int row;
+        const char *field, *typed;
+        How how;
+        std::string refusal;
+        const char *shown, *saved;
+    } cases[] = {
+        {PhosphorPageType, "Form_Phosphor", "ListBoxParameters", 0, "Conc", "abc", LeftWithTab,
+         ConcRefusal + "\"abc\" is not a number.", "2e8", "Conc=2e8;"},
+        {PhosphorPageType, "Form_Phosphor", "ListBoxParameters", 0, "Conc", "-1e8", SavedWithCtrlS,
+         ConcRefusal + "-1e8 is out of range (0 or more).", "2e8", "Conc=2e8;"},
+        {PhosphorPageType, "Form_Phosphor", "ListBoxOptical", 0, "EmSpMax", "blue", LeftWithTab,
+         "Emission Spectrum, \u03bbmax, nm: \"blue\" is neither a number nor a user function.", "560",
+         "EmSpMax=560;"},
+        {PhosphorPageType, "Form_Phosphor", "ListBoxPhosphNames", 0, "Temperature", "-5", ItemChosen,
+         "T, K: -5 is out of range (above 0).", "300", "Temperature=300;"},
+        {ConversionPageType, "Form_Conversion", nullptr, 0, "NRays", "many", LeftWithTab,
+         "Number of Rays: \"many\" is not a number.", "1e5", "NRays=1e5;"},
+        {ConversionPageType, "Form_Conversion", nullptr, 0, "Temp", "5000", SavedWithCtrlS,
+         "Temperature, K: 5000 is out of range (between 100 and 800).", "300", "Temp=300;"},
+        {ConversionPageType, "Form_Conversion", "ListBoxConvNames", 0, "Spectrum", "blue", ItemChosen,
+         "Test Spectrum: \"blue\" is neither a number nor a user function.", "400", "Spectrum=400;"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+        messages.boxes.clear();
+        QWidget *page = ShowPage(window, c.pageType, c.pageName);
+        ASSERT_NE(page, nullptr);
+        if (c.list && c.how != ItemChosen)
+            Navigate(page, c.list, c.row);
+        QWidget *field = Find<QWidget>(page, c.field);
+        field->setFocus();
+        ASSERT_TRUE(field->hasFocus() || field->isAncestorOf(QApplication::focusWidget()));
+        TypeInto(page, c.field, c.typed);
+        if (c.how == LeftWithTab)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        else if (c.how == ItemChosen)
+            Navigate(page, c.list, c.row);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(messages.boxes, Lines{c.refusal});
+        auto *edit = qobject_cast<QLineEdit *>(field);
+        if (auto *combo = qobject_cast<QComboBox *>(field))
+            edit = combo->lineEdit();
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->text(), c.shown);
+        EXPECT_FALSE(window.IsModified()) << "Ctrl+S saved";
+        const std::string saved = ReadFile(project);
+        EXPECT_NE(saved.find(c.saved), std::string::npos);
+        EXPECT_EQ(saved.find(std::string("=") + c.typed), std::string::npos);
+    }
 }
 
 TEST_F(PhosphorInCasedeck, AProjectWhosePhosphorsAreRefusedKeepsNoneOfThePrevious) {

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -97,16 +98,27 @@ TFormTest::TFormTest(ElectricModule &module, QWidget *parent) : QWidget(parent),
     layout->addWidget(modeGroup);
 
     pages = Named(new QStackedWidget(this), "PageControl1");
-    auto *circuitPage = Named(new QWidget, "TabSheet1");
-    auto *circuitLayout = new QHBoxLayout(circuitPage);
+    circuitSheet = Named(new QWidget, "TabSheet1");
+    auto *circuitLayout = new QHBoxLayout(circuitSheet);
     circuitLayout->setContentsMargins(0, 0, 0, 0);
-    circuitLayout->addWidget(MakeLeftColumn());
-    auto *right = new QVBoxLayout;
-    right->addWidget(MakeToolBar());
-    right->addWidget(MakeCanvasPanel(), 1);
-    right->addWidget(MakeBottomBar());
-    circuitLayout->addLayout(right, 1);
-    pages->addWidget(circuitPage);
+    // The element column gives way to the canvas as far as the user drags it.
+    auto *splitter = Named(new QSplitter(Qt::Horizontal), "Splitter1");
+    splitter->addWidget(MakeLeftColumn());
+    auto *right = new QWidget;
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addWidget(MakeToolBar());
+    rightLayout->addWidget(MakeCanvasPanel(), 1);
+    rightLayout->addWidget(MakeBottomBar());
+    splitter->addWidget(right);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setChildrenCollapsible(false);
+    connect(splitter, &QSplitter::splitterMoved, this, &TFormTest::FitCanvas);
+    circuitLayout->addWidget(splitter);
+    // The canvas's mode hint shows while the pointer is over the sheet.
+    circuitSheet->installEventFilter(this);
+    pages->addWidget(circuitSheet);
     currentPage = new TCurrentPage(module, this);
     pages->addWidget(currentPage);
     layout->addWidget(pages, 1);
@@ -147,6 +159,7 @@ TFormTest::TFormTest(ElectricModule &module, QWidget *parent) : QWidget(parent),
     };
     module.canvas.SetMode(0);
     module.canvas.UpdateCursor();
+    module.canvas.ShowModeHint(false);
     ShowSettings();
     RefreshCircuit();
     --module.suspended;
@@ -164,8 +177,7 @@ TFormTest::~TFormTest() {
 }
 
 QWidget *TFormTest::MakeLeftColumn() {
-    auto *column = new QWidget;
-    column->setFixedWidth(250);
+    auto *column = Named(new QWidget, "PanelLeft");
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
 
@@ -337,10 +349,7 @@ QWidget *TFormTest::MakeCanvasPanel() {
     layout->setContentsMargins(0, 0, 0, 0);
     paintBox = new TPaintBox(module.canvas, panel);
     layout->addWidget(paintBox);
-    paintBox->onResized = [this] {
-        module.canvas.BindCanvas(paintBox->width(), paintBox->height());
-        PaintStep();
-    };
+    paintBox->onResized = [this] { FitCanvas(); };
     paintBox->onPress = [this](QMouseEvent *e) { MousePress(e); };
     paintBox->onMove = [this](QMouseEvent *e) { MouseMove(e); };
     paintBox->onRelease = [this](QMouseEvent *e) { MouseRelease(e); };
@@ -389,8 +398,14 @@ QWidget *TFormTest::MakeBottomBar() {
     row->setContentsMargins(0, 0, 0, 0);
     labelXY = Named(new QLabel, "LabelXY");
     labelXY->setMinimumWidth(160);
-    labelXY->hide();
     labelComment = Named(new QLabel, "LabelComment");
+    // Both come and go with the pointer; the buttons beside them stay put.
+    for (QLabel *label : {labelXY, labelComment}) {
+        QSizePolicy policy = label->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        label->setSizePolicy(policy);
+        label->hide();
+    }
     row->addWidget(labelXY);
     row->addWidget(labelComment, 1);
     auto *colours = Named(new QPushButton(QStringLiteral("Colors")), "BitBtn8");
@@ -423,7 +438,7 @@ void TFormTest::ChooseTool(const Tool &tool) {
     // The delete tool removes a selected item at once: an edit like any other.
     if (canvas.historyPosition != position)
         Changed();
-    labelComment->setText(Q(canvas.hintText));
+    ShowModeHint();
     PaintStep();
 }
 
@@ -475,7 +490,18 @@ void TFormTest::UpdateButtons() {
     undoButton->setEnabled(!running && canvas.historyPosition > 0);
     redoButton->setEnabled(!running && canvas.historyPosition < canvas.historyTop);
     editButton->setEnabled(!running && canvas.selectedElement > 0);
-    labelComment->setText(canvas.hintVisible ? Q(canvas.hintText) : QString());
+    ShowModeHint();
+}
+
+void TFormTest::ShowModeHint() {
+    const OSettings &canvas = module.canvas;
+    labelComment->setText(Q(canvas.hintText));
+    labelComment->setVisible(canvas.hintVisible);
+}
+
+void TFormTest::FitCanvas() {
+    module.canvas.BindCanvas(paintBox->width(), paintBox->height());
+    PaintStep();
 }
 
 void TFormTest::Zoom(double factor) {
@@ -659,6 +685,11 @@ void TFormTest::PlaceHint() {
 }
 
 bool TFormTest::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == circuitSheet && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
+        module.canvas.ShowModeHint(event->type() == QEvent::Enter);
+        ShowModeHint();
+        return QWidget::eventFilter(watched, event);
+    }
     auto *button = qobject_cast<QWidget *>(watched);
     const QVariant hint = watched->property("hintIndex");
     if (!button || !hint.isValid())

@@ -104,6 +104,10 @@ class TFormTest : public QWidget, public CircuitRunHost {
     void Step(int delta);
     void Changed();
     void UpdateButtons();
+    // The hint label as the canvas's mode hint has it.
+    void ShowModeHint();
+    // The canvas fitted to the paint box after its size changed.
+    void FitCanvas();
     void ShowTool();
     void Zoom(double factor);
     void ChoosePage();
@@ -133,6 +137,7 @@ class TFormTest : public QWidget, public CircuitRunHost {
     QRadioButton *radioCurrent = nullptr;
     QRadioButton *radioCircuit = nullptr;
     QStackedWidget *pages = nullptr;
+    QWidget *circuitSheet = nullptr;
     TCurrentPage *currentPage = nullptr;
     // A window of its own once Comm ties it: not freed with the page by itself.
     QPointer<TForm1> results;

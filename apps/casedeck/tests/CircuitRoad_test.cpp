@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
 
@@ -413,6 +414,50 @@ TEST_F(CircuitTabs, LettersInNumberFieldsAreRefused) {
     ASSERT_EQ(messages.boxes.size(), 2u);
     EXPECT_EQ(messages.boxes[1], "Invalid value of Resistance, Ohm: a number expected.");
     EXPECT_NE(Entry(page, "R=5.6"), nullptr);
+}
+
+// The canvas's mode hint shows under the canvas while the pointer is over the
+// circuit sheet and goes when it leaves; the element column is as wide as its
+// splitter is dragged, and the canvas gives way.
+TEST_F(CircuitTabs, ModeHintFollowsThePointerAndTheElementColumnWidens) {
+    auto *radio = Find<QRadioButton>(page, "RadioButtonCircuit");
+    QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(8, 8));
+    auto *hint = Find<QLabel>(page, "LabelComment");
+    auto *position = Find<QLabel>(page, "LabelXY");
+    QWidget *box = Find<QWidget>(page, "PaintBox1");
+    EXPECT_FALSE(hint->isVisible());
+    EXPECT_FALSE(position->isVisible());
+
+    QTest::mouseMove(box, box->rect().center());
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->text(), "Click - select object.");
+    EXPECT_TRUE(position->isVisible());
+    QTest::mouseClick(Find<QWidget>(page, "BitBtnNewNode"), Qt::LeftButton);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->text(), "Click - add new node.");
+    QTest::mouseMove(radio, QPoint(8, 8));
+    EXPECT_FALSE(hint->isVisible());
+    EXPECT_FALSE(position->isVisible());
+    QTest::mouseMove(box, box->rect().center());
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->text(), "Click - add new node.");
+
+    auto *splitter = Find<QSplitter>(Find<QWidget>(page, "TabSheet1"), "Splitter1");
+    ASSERT_NE(splitter, nullptr);
+    auto *list = Find<QListWidget>(page, "ListBox1");
+    const int listWidth = list->width(), boxWidth = box->width();
+    QSplitterHandle *handle = splitter->handle(1);
+    const QPoint grip = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(handle, grip + QPoint(150, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(150, 0));
+    EXPECT_EQ(list->width(), listWidth + 150);
+    EXPECT_EQ(box->width(), boxWidth - 150);
+    QListWidgetItem *led = Entry(page, "Diode=RoyalBlue");
+    ASSERT_NE(led, nullptr);
+    EXPECT_LT(list->visualItemRect(led).left() + list->fontMetrics().horizontalAdvance(led->text()),
+              list->viewport()->width());
+    EXPECT_TRUE(messages.boxes.empty());
 }
 
 // A circuit whose node id lies just below the bound above which the reader gives

@@ -171,7 +171,7 @@ TEST_F(ConversionPage, TabRingOfTheTestSettings) {
     };
     for (bool current : {false, true}) {
         SCOPED_TRACE(current ? "with current" : "without current");
-        Find<QComboBox>("Spectrum")->setEditText(current ? "Led(wl,T,J)" : "450");
+        Find<QComboBox>("Spectrum")->setEditText(current ? "#Led(wl,T,J)" : "450");
         Find<QLineEdit>("NRays")->setFocus();
         std::vector<std::string> ring;
         for (int i = 0; i < 8; ++i) {

@@ -8,6 +8,7 @@
 #include "viewer/ui/tools/ProbeTable.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -50,6 +52,7 @@ TFormDiagNapr::TFormDiagNapr(ViewComplete &view, std::function<void()> redraw, Q
     y0 = (view.extents[1] + view.extents[3]) / 2.0;
     radius = std::max((view.extents[2] - view.extents[0]) / 2.0, 1e-30);
 
+    resize(620, 620);
     auto *panelTop = new QWidget(this);
     panelTop->setObjectName("PanelTop");
     tabVariables = new QTabBar(panelTop);
@@ -86,6 +89,8 @@ TFormDiagNapr::TFormDiagNapr(ViewComplete &view, std::function<void()> redraw, Q
     listLayout->addLayout(listButtons);
     auto *add = new QGroupBox("Add angle to list", panelBottom);
     add->setObjectName("GroupBoxAdd");
+    groupAdd = add;
+    add->installEventFilter(this);
     editAngle = new QLineEdit("0", add);
     editAngle->setObjectName("EditAngle");
     auto *addButton = new QToolButton(add);
@@ -101,7 +106,7 @@ TFormDiagNapr::TFormDiagNapr(ViewComplete &view, std::function<void()> redraw, Q
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->addWidget(list, 1);
     bottom->addLayout(side);
-    panelBottom->setMinimumHeight(120);
+    QSplitter *splitter = ProbeListSplitter(*this, *panelTop, *panelBottom, 160, 120, 400);
 
     panelStatus = new QLabel(" Click a ray on the picture to chart it.", this);
     panelStatus->setObjectName("PanelStatus");
@@ -114,10 +119,8 @@ TFormDiagNapr::TFormDiagNapr(ViewComplete &view, std::function<void()> redraw, Q
     statusRow->addWidget(checkAutohide);
     statusRow->addWidget(close);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(panelTop, 1);
-    layout->addWidget(panelBottom);
+    layout->addWidget(splitter, 1);
     layout->addLayout(statusRow);
-    resize(620, 620);
     autohide = new BottomListAutohide(*this, *panelTop, *panelBottom, *panelStatus, *checkAutohide);
 
     connect(addButton, &QToolButton::clicked, this, &TFormDiagNapr::AddByAngleValue);
@@ -137,6 +140,15 @@ TFormDiagNapr::TFormDiagNapr(ViewComplete &view, std::function<void()> redraw, Q
 }
 
 TFormDiagNapr *TFormDiagNapr::Instance() { return instance; }
+
+bool TFormDiagNapr::eventFilter(QObject *watched, QEvent *event) {
+    // A click on the group is meant for its angle field.
+    if (watched == groupAdd && event->type() == QEvent::MouseButtonPress) {
+        editAngle->setFocus(Qt::MouseFocusReason);
+        editAngle->selectAll();
+    }
+    return ToolForm::eventFilter(watched, event);
+}
 
 void TFormDiagNapr::FirstShow() {
     for (int angle : {0, 90})

@@ -47,6 +47,7 @@ class TFormDiagNapr : public ToolForm {
     void FirstShow() override;
     void Closing() override;
     bool CanClose() const override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
     void AddByAngle(int angle);
@@ -55,6 +56,7 @@ class TFormDiagNapr : public ToolForm {
     double x0 = 0, y0 = 0, radius = 1;
     int computing = 0;
     QListWidget *listProbes = nullptr;
+    QWidget *groupAdd = nullptr;
     QLineEdit *editAngle = nullptr;
     QToolButton *deleteButton = nullptr, *deleteAllButton = nullptr;
     QTabBar *tabVariables = nullptr;

@@ -1,7 +1,7 @@
 #include "viewer/ui/tools/PointProbe.h"
 
 #include "foundation/FDialogs.h"
-#include "foundation/Utils.h"
+#include "foundation/Scale.h"
 #include "viewer/model/Utils.h"
 #include "viewer/model/VvComplete.h"
 #include "viewer/ui/WndPos.h"
@@ -10,12 +10,15 @@
 
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace viewer {
 
@@ -23,21 +26,16 @@ namespace {
 
 QPointer<TFormPointProbe> instance;
 
-QTableWidget *Grid(QWidget *parent, const char *name, const QStringList &headings) {
-    auto *grid = new QTableWidget(0, int(headings.size()), parent);
-    grid->setObjectName(name);
-    grid->setHorizontalHeaderLabels(headings);
-    grid->verticalHeader()->hide();
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->horizontalHeader()->setStretchLastSection(true);
-    grid->setWordWrap(false);
-    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
-    return grid;
+// One width for the column of buttons beside the probe list.
+template <class Button> Button *ColumnButton(QWidget *parent, const char *name, const QString &text,
+                                             const QString &hint = {}) {
+    auto *button = new Button(parent);
+    button->setObjectName(name);
+    button->setText(text);
+    button->setToolTip(hint);
+    button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    return button;
 }
-
-QString Coordinate(double value) { return QString::fromStdString(FormatFloatG(2, value)); }
 
 }  // namespace
 
@@ -47,17 +45,25 @@ TFormPointProbe::TFormPointProbe(ViewComplete &view, std::function<void()> redra
     setObjectName("FormPointProbe");
     setWindowTitle("Point probe");
     view.ActiveProbeKind = ViewProbes::ProbePoint;
+    resize(460, 560);
 
     auto *values = new QGroupBox("Values", this);
     values->setObjectName("GroupBoxValues");
     groupValues = values;
-    gridValues = Grid(values, "StringGridValues", {"Name", "Value"});
+    gridValues = ProbeGrid(values, "StringGridValues", {"Name", "Value"});
     gridValues->setColumnWidth(0, 140);
     (new QVBoxLayout(values))->addWidget(gridValues);
-    auto *probes = new QGroupBox("ProbesList", this);
+    auto *panelTop = new QWidget(this);
+    panelTop->setObjectName("PanelTop");
+    auto *topLayout = new QVBoxLayout(panelTop);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    topLayout->addWidget(values);
+
+    auto *panelBottom = new QWidget(this);
+    panelBottom->setObjectName("PanelBottom");
+    auto *probes = new QGroupBox("ProbesList", panelBottom);
     probes->setObjectName("GroupBoxPobes");
-    gridProbes = Grid(probes, "StringGridProbes", {"N", "X", "Y"});
-    gridProbes->setColumnWidth(0, 40);
+    gridProbes = ProbeGrid(probes, "StringGridProbes", {"N", "X", "Y"});
     gridProbes->setColumnWidth(1, 110);
     panelMove = new QGroupBox("Move point", probes);
     panelMove->setObjectName("PanelMovePoint");
@@ -66,44 +72,39 @@ TFormPointProbe::TFormPointProbe(ViewComplete &view, std::function<void()> redra
     frameMove->Init();
     frameMove->setMinimumSize(72, 72);
     (new QVBoxLayout(panelMove))->addWidget(frameMove);
-    auto button = [this](const char *name, const QString &text) {
-        auto *b = new QPushButton(text, this);
-        b->setObjectName(name);
-        return b;
-    };
-    editButton = button("BitBtnEdit", "Edit XY");
-    applyButton = button("BitBtnApplyEdit", "Apply XY");
-    cancelButton = button("BitBtnCancelEdit", "Cancel");
-    deleteButton = new QToolButton(probes);
-    deleteButton->setObjectName("SpeedButtonDelete");
-    deleteButton->setText("Delete");
-    deleteButton->setToolTip("Delete value");
-    deleteAllButton = new QToolButton(probes);
-    deleteAllButton->setObjectName("SpeedButtonDeleteAll");
-    deleteAllButton->setText("Delete all");
-    deleteAllButton->setToolTip("Clear all");
-    auto *side = new QVBoxLayout;
-    side->addWidget(panelMove);
-    side->addWidget(editButton);
-    side->addWidget(applyButton);
-    side->addWidget(cancelButton);
-    side->addWidget(deleteButton);
-    side->addWidget(deleteAllButton);
-    side->addStretch(1);
+    editButton = ColumnButton<QPushButton>(probes, "BitBtnEdit", "Edit XY");
+    applyButton = ColumnButton<QPushButton>(probes, "BitBtnApplyEdit", "Apply XY");
+    cancelButton = ColumnButton<QPushButton>(probes, "BitBtnCancelEdit", "Cancel");
+    deleteButton = ColumnButton<QToolButton>(probes, "SpeedButtonDelete", "Delete", "Delete value");
+    deleteAllButton = ColumnButton<QToolButton>(probes, "SpeedButtonDeleteAll", "Delete all", "Clear all");
+    auto *buttons = new QVBoxLayout;
+    buttons->addWidget(editButton);
+    buttons->addWidget(applyButton);
+    buttons->addWidget(cancelButton);
+    buttons->addWidget(deleteButton);
+    buttons->addWidget(deleteAllButton);
+    buttons->addStretch(1);
     auto *probesLayout = new QHBoxLayout(probes);
     probesLayout->addWidget(gridProbes, 1);
-    probesLayout->addLayout(side);
+    probesLayout->addWidget(panelMove, 0, Qt::AlignTop);
+    probesLayout->addLayout(buttons);
+    auto *bottomLayout = new QVBoxLayout(panelBottom);
+    bottomLayout->setContentsMargins(0, 0, 0, 0);
+    bottomLayout->addWidget(probes);
+    // The list takes 122 design pixels, never less than 160.
+    const int listHeight = std::max(int(std::nearbyint(GetScaleFactor() * 122)), 160);
+    QSplitter *splitter = ProbeListSplitter(*this, *panelTop, *panelBottom, listHeight, 160, 200);
+
     panelStatus = new QLabel(this);
     panelStatus->setObjectName("PanelStatus");
-    auto *close = button("BitBtnClose", "Close");
+    auto *close = new QPushButton("Close", this);
+    close->setObjectName("BitBtnClose");
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(panelStatus, 1);
     bottom->addWidget(close);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(values, 1);
-    layout->addWidget(probes, 1);
+    layout->addWidget(splitter, 1);
     layout->addLayout(bottom);
-    resize(440, 560);
 
     frameMove->onMove = [this](int dx, int dy) { ApplyMoveProc(dx, dy); };
     connect(gridProbes, &QTableWidget::currentCellChanged, this, [this](int row) {
@@ -147,8 +148,8 @@ void TFormPointProbe::FillList(int current) {
         auto *number = new QTableWidgetItem(QString::number(i));
         number->setFlags(number->flags() & ~Qt::ItemIsEditable & ~Qt::ItemIsSelectable);
         gridProbes->setItem(i - 1, 0, number);
-        gridProbes->setItem(i - 1, 1, new QTableWidgetItem(Coordinate(x)));
-        gridProbes->setItem(i - 1, 2, new QTableWidgetItem(Coordinate(-y)));
+        gridProbes->setItem(i - 1, 1, new QTableWidgetItem(CoordinateText(x)));
+        gridProbes->setItem(i - 1, 2, new QTableWidgetItem(CoordinateText(-y)));
     }
     if (n > 0)
         gridProbes->setCurrentCell(std::clamp(current, 1, n) - 1, 1);
@@ -178,21 +179,23 @@ void TFormPointProbe::ShowProbeValues() {
     const int n = CurrentRow();
     float x = 0, y = 0;
     const bool probe = view.GetPointProbeXY(n, x, y);
-    // Shown variables in list order map onto the variables that are not hidden.
-    int shown = 0;
-    for (int v = 0; v < view.VariableCount() && shown < variableNames.size(); ++v) {
-        if (ViewParam::IsHiddenVariable(view.variables[std::size_t(v)].name))
-            continue;
+    for (int shown = 0; shown < variableNames.size(); ++shown) {
+        const int v = ShownVariable(view, shown);
         double value = 0;
         bool found = false;
-        if (probe)
+        if (probe && v >= 0)
             view.ValueAtPoint(0, v, x, y, value, found);
-        gridValues->setItem(shown, 0, new QTableWidgetItem(variableNames[shown]));
+        auto *name = new QTableWidgetItem(variableNames[shown]);
+        name->setToolTip(variableNames[shown]);
+        gridValues->setItem(shown, 0, name);
         gridValues->setItem(shown, 1, new QTableWidgetItem(
                                           found ? QString::fromStdString(FormatE30(value))
                                                 : QString("Not available.")));
-        ++shown;
     }
+    // Names keep their room, however narrow the column was left.
+    const int kept = gridValues->columnWidth(0);
+    gridValues->resizeColumnToContents(0);
+    gridValues->setColumnWidth(0, std::max(kept, gridValues->columnWidth(0)));
 }
 
 QString TFormPointProbe::ValueText(int row) const {
@@ -214,15 +217,12 @@ bool TFormPointProbe::ApplyEdit() {
     // Every row is checked before any is written.
     for (int row = 0; row < n; ++row) {
         double x = 0, y = 0;
-        bool ok = false;
-        TextToDouble(gridProbes->item(row, 1) ? gridProbes->item(row, 1)->text() : QString(), x, ok);
-        if (!ok || (view.symmetric && x < 0)) {
+        if (!CellNumber(*gridProbes, row, 1, x) || (view.symmetric && x < 0)) {
             gridProbes->setCurrentCell(row, 1);
             ErrorBox(this, "Invalid \"X\" value.", "Probes");
             return false;
         }
-        TextToDouble(gridProbes->item(row, 2) ? gridProbes->item(row, 2)->text() : QString(), y, ok);
-        if (!ok) {
+        if (!CellNumber(*gridProbes, row, 2, y)) {
             gridProbes->setCurrentCell(row, 2);
             ErrorBox(this, "Invalid \"Y\" value.", "Probes");
             return false;
@@ -270,8 +270,8 @@ void TFormPointProbe::ApplyMoveProc(int dx, int dy) {
     view.ShiftPointProbe(n, dx, dy);
     float x = 0, y = 0;
     view.GetPointProbeXY(n, x, y);
-    gridProbes->item(n - 1, 1)->setText(Coordinate(x));
-    gridProbes->item(n - 1, 2)->setText(Coordinate(-y));
+    gridProbes->item(n - 1, 1)->setText(CoordinateText(x));
+    gridProbes->item(n - 1, 2)->setText(CoordinateText(-y));
     view.RedrawProbes();
     if (!view.IsBusy())
         ShowProbeValues();

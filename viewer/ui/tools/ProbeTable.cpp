@@ -18,7 +18,9 @@
 #include <QMenu>
 #include <QTabBar>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -172,6 +174,63 @@ void SetMemoTabStops(QPlainTextEdit &memo, const QList<int> &widths) {
     for (int w : widths)
         widest = std::max(widest, w);
     memo.setTabStopDistance(memo.fontMetrics().averageCharWidth() * (widest + 2));
+}
+
+namespace {
+
+// Gives the list its starting height when the splitter is first laid out,
+// keeps the sizes of a drag's start and puts them back when the drag ends
+// where the window does not take it.
+class ListDragRule : public QObject {
+  public:
+    ListDragRule(QSplitter &splitter, QWidget &window, int listHeight, int minList, int minRest)
+        : QObject(&splitter), splitter(splitter), window(window), listHeight(listHeight),
+          minList(minList), minRest(minRest) {
+        splitter.installEventFilter(this);
+        splitter.handle(1)->installEventFilter(this);
+        connect(&splitter, &QSplitter::splitterMoved, this, [this] {
+            const int list = this->splitter.sizes().value(1);
+            if (list <= this->minList || this->window.height() - list <= this->minRest)
+                this->splitter.setSizes(dragStart);
+            else
+                dragStart = this->splitter.sizes();
+        });
+    }
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == &splitter && event->type() == QEvent::Resize && !placed) {
+            placed = true;
+            const int height = static_cast<QResizeEvent *>(event)->size().height() - splitter.handleWidth();
+            splitter.setSizes({std::max(height - listHeight, 1), listHeight});
+        } else if (watched != &splitter && event->type() == QEvent::MouseButtonPress) {
+            dragStart = splitter.sizes();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    QSplitter &splitter;
+    QWidget &window;
+    int listHeight, minList, minRest;
+    bool placed = false;
+    QList<int> dragStart;
+};
+
+}  // namespace
+
+QSplitter *ProbeListSplitter(QWidget &window, QWidget &top, QWidget &list, int listHeight, int minList,
+                             int minRest) {
+    auto *splitter = new QSplitter(Qt::Vertical, &window);
+    splitter->setObjectName("SplitterXYList");
+    splitter->addWidget(&top);
+    splitter->addWidget(&list);
+    splitter->setChildrenCollapsible(false);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    list.setMinimumHeight(std::min(listHeight, minList));
+    new ListDragRule(*splitter, window, listHeight, minList, minRest);
+    return splitter;
 }
 
 BottomListAutohide::BottomListAutohide(QWidget &window, QWidget &top, QWidget &bottom, QWidget &status,

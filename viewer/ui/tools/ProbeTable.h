@@ -9,6 +9,7 @@ class QCheckBox;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QSplitter;
 class QTabBar;
 class QTabWidget;
 class QTableWidget;
@@ -69,6 +70,14 @@ void AskAndSaveTable(QWidget *owner, const QStringList &lines);
 
 // Tab stops of a table memo from its columns' widest texts.
 void SetMemoTabStops(QPlainTextEdit &memo, const QList<int> &widths);
+
+// The splitter between a probe window's top part and its bottom list, the
+// list starting listHeight high. A drag is taken only when the list stays
+// higher than minList pixels and more than minRest pixels of the window
+// remain above it; otherwise both parts keep their sizes. A resize of the
+// window goes to the top part.
+QSplitter *ProbeListSplitter(QWidget &window, QWidget &top, QWidget &list, int listHeight, int minList,
+                             int minRest);
 
 // "Auto hide bottom list" of a probe window: every 250 ms while the box is
 // checked, the bottom list is hidden when the pointer is outside the window

@@ -87,6 +87,9 @@ class TFormFieldscopeDraw : public QMainWindow {
     // closes, a polyline or another category, 2 a file is read or saved.
     void CloseInfoWindows(int level);
     void SetStageTitle(int n, const QString &text);
+    // The materials picture in place of the tab's variable, while the
+    // material-colours window is open.
+    void SetMaterialsPicture(bool on);
     // One step of the 100 ms timer; tests stop the timer and call it.
     void TimerTick();
     QTimer &TimerAll() { return timerAll; }
@@ -224,7 +227,7 @@ class TFormFieldscopeDraw : public QMainWindow {
 
     // Commands (DrawViewCommands.cpp).
     void OpenTool(ViewerTool which);
-    // "Show materials": the material-colours window over the first variable.
+    // "Show materials": the material-colours window over the materials picture.
     void ShowMaterials(bool on);
     void SetHalfFlag(bool left, bool HalfItemsType::*flag, bool on);
     void SyncFrameButtons();
@@ -270,6 +273,7 @@ class TFormFieldscopeDraw : public QMainWindow {
     bool addToRecentAllowed = false;
     bool multiFileLoaded = false;
     bool dataLoaded = false;
+    bool materialsPicture = false;
     // Automatic reload runs only while 0; a full clear sets it to 1.
     int reloadHold = 1;
     int framesMarkAnchor = 0;

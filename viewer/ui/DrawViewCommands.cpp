@@ -149,14 +149,22 @@ void TFormFieldscopeDraw::ShowMaterials(bool on) {
             tabControlVariable->setCurrentIndex(0);
             SetActiveVariable();
         }
-        if (dataLoaded && ShowToolWindow(ViewerTool::MaterialColors, *this))
+        if (dataLoaded && ShowToolWindow(ViewerTool::MaterialColors, *this)) {
             SetStageTitle(2, "Shift+Click to select block.");
-        else
+            SetMaterialsPicture(true);
+        } else {
             speedButtonMatColors->setChecked(false);
+        }
     } else {
         CloseToolWindow(ViewerTool::MaterialColors);
     }
     InspectScreen(1);
+}
+
+void TFormFieldscopeDraw::SetMaterialsPicture(bool on) {
+    materialsPicture = on;
+    SetActiveVariable();
+    view.Redraw();
 }
 
 void TFormFieldscopeDraw::SetHalfFlag(bool left, bool HalfItemsType::*flag, bool on) {

@@ -232,6 +232,8 @@ void TFormFieldscopeDraw::SetActiveVariable() {
         LeadingName(tabControlVariable->tabText(tabControlVariable->currentIndex()).toStdString());
     const int index = view.FindVariable(shortName);
     view.SetActiveVariable(index >= 0 ? index + 1 : tabControlVariable->currentIndex() + 1);
+    if (materialsPicture)
+        view.ShowMaterials();
     if (index >= 0 && !view.VariableValid(shortName)) {
         panelVarCountError->adjustSize();
         panelVarCountError->move(0, 0);

@@ -316,12 +316,13 @@ void TFormMaterials::changeEvent(QEvent *event) {
 
 void TFormMaterials::Closing() {
     hide();
+    const bool marked = view.markedMaterial != -1;
+    view.markedMaterial = -1;
+    // The owner shows its variable again, with a redraw.
     if (closed)
         closed();
-    if (view.markedMaterial != -1) {
-        view.markedMaterial = -1;
+    else if (marked)
         RedrawView();
-    }
 }
 
 // ---- Contrast ----

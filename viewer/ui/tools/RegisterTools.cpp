@@ -126,6 +126,7 @@ void RegisterToolsWindows() {
             main.SetStageTitle(2, QString());
             if (button)
                 button->setChecked(false);
+            main.SetMaterialsPicture(false);
         };
         return form;
     };

@@ -7,6 +7,7 @@
 #include "viewer/ui/DrawProc.h"
 #include "viewer/ui/WaitPanel.h"
 #include "viewer/ui/frames/CommonDialogs.h"
+#include "viewer/ui/tools/StopProgress.h"
 
 #include <QFileInfo>
 #include <QGridLayout>
@@ -16,12 +17,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include <climits>
 #include <cmath>
 
 namespace viewer {
@@ -34,6 +35,8 @@ QPointer<TFormProbe2d> instance;
 int areaWidth = 10, areaHeight = 10;
 constexpr int MinimumArea = 5;
 constexpr int MaxColumns = 200;
+// More lines than a user can wait for or keep: refused before the file is made.
+constexpr long long MaxListPoints = 10'000'000;
 const char *const Caption = "2D probe";
 const char *const IniSection = "Probe2d";
 
@@ -115,10 +118,24 @@ TFormProbe2d::TFormProbe2d(ViewComplete &view, std::function<void()> redraw, QWi
     buttons->addWidget(storeButton);
     buttons->addStretch(1);
     buttons->addWidget(close);
+    // The progress of a long list, with its way out.
+    panelStoring = new QWidget(this);
+    panelStoring->setObjectName("PanelStoring");
+    progressStoring = new QProgressBar(panelStoring);
+    progressStoring->setObjectName("ProgressBarStoring");
+    stopButton = button("BitBtnStop", "Stop");
+    stopButton->setParent(panelStoring);
+    auto *storing = new QHBoxLayout(panelStoring);
+    storing->setContentsMargins(0, 0, 0, 0);
+    storing->addWidget(new QLabel("Storing...", panelStoring));
+    storing->addWidget(progressStoring, 1);
+    storing->addWidget(stopButton);
+    panelStoring->hide();
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(corners);
     layout->addWidget(pageInterval);
     layout->addLayout(buttons);
+    layout->addWidget(panelStoring);
     // A dialog border: the window keeps the size of its controls.
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -296,27 +313,41 @@ QString TFormProbe2d::GetXY(Corners &c) const {
 }
 
 QString TFormProbe2d::GetGrid(const Corners &c, long long &nx, long long &ny) const {
-    if (pageInterval->currentIndex() == 0) {
-        bool ok = false;
-        nx = editNX->text().trimmed().toInt(&ok);
-        if (!ok || nx < 1) {
-            editNX->setFocus();
-            return "Invalid \"NX\" value";
-        }
-        ny = editNY->text().trimmed().toInt(&ok);
-        if (!ok || ny < 1) {
-            editNY->setFocus();
-            return "Invalid \"NY\" value";
-        }
-        return QString();
+    const bool counts = pageInterval->currentIndex() == 0;
+    double nxCount = 0, nyCount = 0;
+    const QString error = counts ? GetCounts(nxCount, nyCount) : GetSteps(c, nxCount, nyCount);
+    if (!error.isEmpty())
+        return error;
+    const double points = nxCount * nyCount;
+    if (points > double(MaxListPoints)) {
+        (counts ? editNX : editDx)->setFocus();
+        return "The values list would have " + QString::number(points, 'g', 15) + " points; at most " +
+               QString::number(MaxListPoints) + " can be stored.";
     }
-    // A spacing so fine that the count cannot be held is refused as well.
-    const auto count = [](double span, double step, long long &n) {
-        const double points = std::nearbyint(std::abs(span) / step + 1);
-        if (!std::isfinite(points) || points > INT_MAX)
-            return false;
-        n = static_cast<long long>(points);
-        return true;
+    nx = static_cast<long long>(nxCount);
+    ny = static_cast<long long>(nyCount);
+    return QString();
+}
+
+QString TFormProbe2d::GetCounts(double &nx, double &ny) const {
+    bool ok = false;
+    nx = editNX->text().trimmed().toInt(&ok);
+    if (!ok || nx < 1) {
+        editNX->setFocus();
+        return "Invalid \"NX\" value";
+    }
+    ny = editNY->text().trimmed().toInt(&ok);
+    if (!ok || ny < 1) {
+        editNY->setFocus();
+        return "Invalid \"NY\" value";
+    }
+    return QString();
+}
+
+QString TFormProbe2d::GetSteps(const Corners &c, double &nx, double &ny) const {
+    const auto count = [](double span, double step, double &n) {
+        n = std::nearbyint(std::abs(span) / step + 1);
+        return std::isfinite(n);
     };
     double dx = 0, dy = 0;
     if (!ReadNumber(editDx, dx) || dx <= 0 || !count(c.x1 - c.x2, dx, nx)) {
@@ -372,18 +403,21 @@ bool TFormProbe2d::StoreValues(const QString &fileName) {
     QString error = GetXY(c);
     if (error.isEmpty())
         error = GetGrid(c, nx, ny);
+    bool stopped = false;
     if (error.isEmpty())
-        error = WriteValuesList(fileName, c, nx, ny);
+        error = WriteValuesList(fileName, c, nx, ny, stopped);
     if (!error.isEmpty()) {
         ErrorBox(this, error, Caption);
         return false;
     }
+    if (stopped)
+        return false;
     InfoBox(this, "Values list has been stored.", Caption);
     return true;
 }
 
 QString TFormProbe2d::WriteValuesList(const QString &fileName, const Corners &c, long long nx,
-                                      long long ny) {
+                                      long long ny, bool &stopped) {
     // The columns: X, Y and the shown variables, in the order of their names.
     std::vector<std::string> titles{"X", "Y"};
     std::vector<FoundValueType> items;
@@ -407,6 +441,10 @@ QString TFormProbe2d::WriteValuesList(const QString &fileName, const Corners &c,
     if (!file.open(QIODevice::WriteOnly))
         return failed;
     ShowWaitPanel(this, "Storing...");
+    storing = true;
+    StopProgress progress(*panelStoring, *progressStoring, *stopButton);
+    // Past its first second the list shows its progress beside "Stop".
+    progress.showing = [] { HideWaitPanel(); };
     std::vector<std::size_t> widths(columns, 0);
     std::vector<std::string> cells(columns);
     const double total = 2.0 * double(nx) * double(ny);
@@ -428,12 +466,12 @@ QString TFormProbe2d::WriteValuesList(const QString &fileName, const Corners &c,
         ok = ok && file.write(line.data(), qint64(line.size())) == qint64(line.size());
     };
     // The first pass measures the columns, the second writes them.
-    for (int pass = 0; pass < 2 && ok; ++pass) {
+    for (int pass = 0; pass < 2 && ok && !stopped; ++pass) {
         cells = titles;
         put(pass);
-        for (long long i = 1; i <= nx && ok; ++i) {
+        for (long long i = 1; i <= nx && ok && !stopped; ++i) {
             const double x = GridPoint(c.x1, c.x2, i, nx);
-            for (long long j = 1; j <= ny && ok; ++j) {
+            for (long long j = 1; j <= ny && ok && !stopped; ++j) {
                 const double y = GridPoint(c.y1, c.y2, j, ny);
                 std::int32_t cell = 0, c1 = 0, c2 = 0, c3 = 0;
                 bool found = false;
@@ -445,16 +483,21 @@ QString TFormProbe2d::WriteValuesList(const QString &fileName, const Corners &c,
                     cells[k + 2] = found ? FormatE30(items[k].value) : std::string("N/A");
                 put(pass);
                 done += 1;
-                UpdateWaitProgress(done / total);
+                stopped = !progress.Step(done / total);
+                if (!progress.Shown())
+                    UpdateWaitProgress(done / total);
             }
         }
     }
-    ok = ok && file.commit();
-    if (!ok)
+    storing = false;
+    const bool written = ok && !stopped && file.commit();
+    if (!written)
         file.cancelWriting();
     HideWaitPanel();
     return ok ? QString() : failed;
 }
+
+bool TFormProbe2d::CanClose() const { return !storing && ToolForm::CanClose(); }
 
 void TFormProbe2d::keyPressEvent(QKeyEvent *event) {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state == Fixed) {

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QTabWidget;
 
@@ -45,6 +46,8 @@ class TFormProbe2d : public ToolForm {
     std::function<void()> closed;
 
   protected:
+    // Not while a values list is written.
+    bool CanClose() const override;
     void Closing() override;
     void keyPressEvent(QKeyEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
@@ -55,14 +58,19 @@ class TFormProbe2d : public ToolForm {
     };
     // Reads the corner fields; an empty text when they are valid, else the message.
     QString GetXY(Corners &corners) const;
+    // The grid of the shown page; a list above the bound is refused.
     QString GetGrid(const Corners &corners, long long &nx, long long &ny) const;
+    QString GetCounts(double &nx, double &ny) const;
+    QString GetSteps(const Corners &corners, double &nx, double &ny) const;
     void InspectScreen();
     void Prompt(int n);
     void DrawRubber(const QRect &rect);
     void ShowRubberInFields();
     double SideX(int column) const;
     void Fix();
-    QString WriteValuesList(const QString &fileName, const Corners &c, long long nx, long long ny);
+    // The error text of a failed write; a stopped list leaves no file and no error.
+    QString WriteValuesList(const QString &fileName, const Corners &c, long long nx, long long ny,
+                            bool &stopped);
 
     int halves = 1;  // 1 right half, 2 left half, 3 both
     bool onRight = true;
@@ -75,6 +83,10 @@ class TFormProbe2d : public ToolForm {
     QLineEdit *editNX = nullptr, *editNY = nullptr, *editDx = nullptr, *editDy = nullptr;
     QTabWidget *pageInterval = nullptr;
     QPushButton *applyButton = nullptr, *storeButton = nullptr;
+    QWidget *panelStoring = nullptr;
+    QProgressBar *progressStoring = nullptr;
+    QPushButton *stopButton = nullptr;
+    bool storing = false;
 };
 
 }  // namespace viewer

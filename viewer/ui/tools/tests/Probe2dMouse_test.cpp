@@ -1,18 +1,41 @@
-// The 2D probe opened from the main window takes the picture's mouse while it exists.
+// The 2D probe opened from the main window takes the picture's mouse while it
+// exists, and stores its values list only when the list can be waited for.
 
 #include "viewer/ui/tests/MainWindowFixture.h"
 
 #include "viewer/ui/DrawProc.h"
 #include "viewer/ui/ViewerWindows.h"
+#include "viewer/ui/frames/CommonDialogs.h"
 #include "viewer/ui/tools/Probe2d.h"
 #include "viewer/ui/tools/RegisterTools.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 
 namespace viewer {
 namespace {
+
+// Answers the save dialog with one name and counts the questions.
+class SaveAnswer final : public CommonDialogService {
+  public:
+    explicit SaveAnswer(QString name) : name(std::move(name)), previous(SetCommonDialogService(this)) {}
+    ~SaveAnswer() override { SetCommonDialogService(previous); }
+    QString SaveFileName(QWidget *, const QString &, const QString &, const QString &) override {
+        ++asked;
+        return name;
+    }
+    int asked = 0;
+
+  private:
+    QString name;
+    CommonDialogService *previous;
+};
 
 class Probe2dMouseTest : public testing::MainWindowTest {
   protected:
@@ -26,6 +49,27 @@ class Probe2dMouseTest : public testing::MainWindowTest {
     void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
         QMouseEvent event(type, at, box->mapToGlobal(at), button, buttons, Qt::NoModifier);
         QApplication::sendEvent(box, &event);
+    }
+    // The window from its menu item with a rectangle fixed by a double click,
+    // then its corners typed and the grid given on one page.
+    TFormProbe2d *FixedRectangle(bool counts, const QString &a, const QString &b) {
+        Find<QAction>("MenuItemProbe2d")->trigger();
+        auto *form = static_cast<TFormProbe2d *>(OpenedToolWindow(ViewerTool::Probe2d));
+        EXPECT_NE(form, nullptr);
+        const QPoint at = box->rect().center() + QPoint(40, 0);
+        Send(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+        Send(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+        const char *corners[][2] = {{"EditX1", "0"}, {"EditY1", "0"}, {"EditX2", "10"}, {"EditY2", "5"}};
+        for (const auto &corner : corners)
+            form->findChild<QLineEdit *>(corner[0])->setText(corner[1]);
+        form->findChild<QTabWidget *>("PageControlInterval")->setCurrentIndex(counts ? 0 : 1);
+        form->findChild<QLineEdit *>(counts ? "EditNX" : "EditDx")->setText(a);
+        form->findChild<QLineEdit *>(counts ? "EditNY" : "EditDy")->setText(b);
+        return form;
+    }
+    QString ListFile() const { return QString::fromStdString(scratch.Root()) + "values.txt"; }
+    QStringList FilesOfTheList() const {
+        return QDir(QString::fromStdString(scratch.Root())).entryList({"values*"}, QDir::Files);
     }
 };
 
@@ -55,6 +99,73 @@ TEST_F(Probe2dMouseTest, TheRectangleFollowsThePictureAndTheIdleMouseComesBack) 
     EXPECT_EQ(tools.CurrentPrompt(), 0);
     EXPECT_TRUE(tools.AreaRect().isEmpty());
     EXPECT_TRUE(window->pictureDragAllowed);
+}
+
+// Billions of lines would run for hours into a file of hundreds of GB: the
+// count is named and nothing is asked or written.
+TEST_F(Probe2dMouseTest, AListTooLongToWaitForIsRefusedBeforeAnythingIsWritten) {
+    const struct {
+        const char *name;
+        bool counts;
+        QString a, b, points;
+    } cases[] = {
+        {"steps", false, "0.0001", "0.0001", "5000150001"},
+        {"counts", true, "2000000000", "2000000000", "4e+18"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveAnswer save{QString()};  // were it asked, the user would cancel
+        TFormProbe2d *form = FixedRectangle(c.counts, c.a, c.b);
+        ASSERT_EQ(form->State(), TFormProbe2d::Fixed);
+        dialogs.shown.clear();
+        form->findChild<QPushButton *>("BitBtnStoreValues")->click();
+        EXPECT_EQ(save.asked, 0);
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].text, ("The values list would have " + c.points +
+                                          " points; at most 10000000 can be stored.").toStdString());
+        EXPECT_EQ(dialogs.shown[0].caption, "2D probe");
+        form->close();
+        QApplication::processEvents();
+    }
+}
+
+// A list that runs past a second shows its progress with "Stop"; Stop and
+// Esc end it without a file.
+TEST_F(Probe2dMouseTest, AStoppedListLeavesNoFile) {
+    // Every reading of the clock is 5 ms later.
+    platform::ScopedTickSource clock([this] { return now += 5; });
+    for (const bool byEsc : {false, true}) {
+        SCOPED_TRACE(byEsc ? "Esc" : "Stop");
+        SaveAnswer save(ListFile());
+        TFormProbe2d *form = FixedRectangle(true, "200", "200");
+        auto *stop = form->findChild<QPushButton *>("BitBtnStop");
+        ASSERT_NE(stop, nullptr);
+        EXPECT_FALSE(stop->isVisible());
+        // The user answers the progress once it shows.
+        QTimer user;
+        bool seen = false;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (!stop->isVisible() || seen)
+                return;
+            seen = true;
+            if (byEsc)
+                QTest::keyClick(form, Qt::Key_Escape);
+            else
+                QTest::mouseClick(stop, Qt::LeftButton);
+        });
+        user.start(0);
+        dialogs.shown.clear();
+        form->findChild<QPushButton *>("BitBtnStoreValues")->click();
+        user.stop();
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(save.asked, 1);
+        EXPECT_TRUE(FilesOfTheList().isEmpty());
+        EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
+        EXPECT_FALSE(stop->isVisible());
+        EXPECT_EQ(form->State(), TFormProbe2d::Fixed);
+        form->close();
+        QApplication::processEvents();
+    }
 }
 
 }  // namespace

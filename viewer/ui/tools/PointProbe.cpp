@@ -52,6 +52,8 @@ TFormPointProbe::TFormPointProbe(ViewComplete &view, std::function<void()> redra
     groupValues = values;
     gridValues = ProbeGrid(values, "StringGridValues", {"Name", "Value"});
     gridValues->setColumnWidth(0, 140);
+    gridValues->setSelectionMode(QAbstractItemView::NoSelection);
+    gridValues->setFocusPolicy(Qt::NoFocus);
     (new QVBoxLayout(values))->addWidget(gridValues);
     auto *panelTop = new QWidget(this);
     panelTop->setObjectName("PanelTop");

@@ -13,10 +13,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -52,6 +55,61 @@ QWidget *Command(TFormFieldscopeDraw &main, const char *action, ViewerTool which
 
 using tool_screenshots::Command;
 using tool_screenshots::Save;
+
+namespace {
+
+// The materials window over the materials picture it shows, "Silicone"
+// marked: the main window's picture with the tool window laid on it where a
+// user would keep it, at the picture's upper right.
+bool SaveMaterialsOverPicture(TFormFieldscopeDraw &main, const QString &folder) {
+    auto *button = main.findChild<QToolButton *>("SpeedButtonMatColors");
+    if (button == nullptr || !button->isEnabled())
+        return Save(nullptr, folder, "materials");
+    // The reference vector's frame would lie under the window.
+    auto *refVector = main.findChild<QToolButton *>("SpeedButtonVectScale");
+    const bool refVectorShown = refVector != nullptr && refVector->isChecked();
+    if (refVectorShown)
+        refVector->click();
+    button->click();
+    QWidget *materials = OpenedToolWindow(ViewerTool::MaterialColors);
+    if (materials == nullptr)
+        return Save(nullptr, folder, "materials");
+    auto *list = materials->findChild<QListWidget *>("ListBoxMaterials");
+    if (const QList<QListWidgetItem *> found = list->findItems("Silicone", Qt::MatchExactly); !found.isEmpty())
+        list->setCurrentItem(found[0]);
+    if (auto *mark = materials->findChild<QCheckBox *>("CheckBoxMarkSelected"); !mark->isChecked())
+        mark->click();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    QImage picture = main.grab().toImage();
+    const QWidget *box = main.findChild<QWidget *>("PaintBoxMain");
+    const QImage tool = materials->grab().toImage();
+    if (box != nullptr && !tool.isNull()) {
+        // The window with a plain title bar, as the desktop would frame it.
+        const int titleHeight = main.fontMetrics().height() + 8;
+        const QPoint corner = box->mapTo(&main, QPoint(box->width() - tool.width() - 12, 12));
+        const QRect title(corner, QSize(tool.width(), titleHeight));
+        QPainter painter(&picture);
+        painter.fillRect(title, QColor(214, 219, 226));
+        painter.setPen(Qt::black);
+        painter.drawText(title.adjusted(8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, materials->windowTitle());
+        painter.drawImage(title.bottomLeft() + QPoint(0, 1), tool);
+        painter.setPen(QColor(90, 90, 90));
+        painter.drawRect(QRect(corner, QSize(tool.width(), titleHeight + tool.height())).adjusted(-1, -1, 0, 0));
+    }
+    const QString file = folder + "/fieldscope-materials.png";
+    const bool saved = picture.save(file);
+    if (saved)
+        std::printf("%s\n", qPrintable(file));
+    else
+        std::fprintf(stderr, "No picture of materials in %s.\n", qPrintable(file));
+    CloseToolWindow(ViewerTool::MaterialColors);
+    if (refVectorShown)
+        refVector->click();
+    return saved;
+}
+
+}  // namespace
 
 int WriteToolWindowScreenshots(TFormFieldscopeDraw &main, const QString &folder) {
     RegisterToolsWindows();
@@ -158,6 +216,7 @@ int WriteToolWindowScreenshots(TFormFieldscopeDraw &main, const QString &folder)
     }
     failed += !Save(Command(main, "MenuItemTraceProbe", ViewerTool::TraceProbe), folder, "trace-probe");
     CloseToolWindow(ViewerTool::TraceProbe);
+    failed += !SaveMaterialsOverPicture(main, folder);
     return failed;
 }
 

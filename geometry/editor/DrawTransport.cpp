@@ -198,6 +198,8 @@ TFormTransport::TFormTransport(TPBoxEv &adapter, DwgComplete &document, std::fun
     BuildFeaturesTab();
     BuildNamesTab();
     BuildParamsTab();
+    for (QListWidget *list : {listBoxMaterials, listBoxFeatures, listBoxBlocksNames})
+        list->parentWidget()->installEventFilter(this);
     // Wide enough for every tab's caption.
     pageControlMode->setFixedWidth(std::max(230, pageControlMode->tabBar()->sizeHint().width() + 4));
     connect(pageControlMode, &QTabWidget::currentChanged, this, [this] {
@@ -232,7 +234,7 @@ void TFormTransport::BuildMaterialsTab() {
     tab->setObjectName(QStringLiteral("TabSheetBlocksMaterials"));
     auto *v = new QVBoxLayout(tab);
     listBoxMaterials = MakeList("ListBoxMaterials", 20, true, tab);
-    v->addWidget(listBoxMaterials, 1);
+    v->addWidget(listBoxMaterials);
     panelMosaicSize = new QWidget(tab);
     panelMosaicSize->setObjectName(QStringLiteral("PanelMosaicSize"));
     auto *mosaic = new QHBoxLayout(panelMosaicSize);
@@ -250,6 +252,7 @@ void TFormTransport::BuildMaterialsTab() {
     group->addWidget(applyMaterials);
     group->addWidget(cancelMaterials);
     v->addLayout(group);
+    v->addStretch(1);
     auto *more = new QHBoxLayout;
     colors = MakeButton("BitBtnColors", QStringLiteral("Colors"), tab);
     loadMaterials = MakeButton("BitBtnLoadMaterials", QStringLiteral("Load..."), tab);
@@ -259,7 +262,8 @@ void TFormTransport::BuildMaterialsTab() {
     v->addLayout(more);
     pageControlMode->addTab(tab, QStringLiteral("Materials"));
 
-    connect(listBoxMaterials, &QListWidget::itemClicked, this, [this] { SetActiveMaterial(); });
+    // By mouse or by the arrow keys alike.
+    connect(listBoxMaterials, &QListWidget::currentRowChanged, this, [this] { SetActiveMaterial(); });
     connect(trackBarMosaicSize, &QSlider::valueChanged, this, [this](int size) {
         document.MosaicSize = size;
         adapter.RequestRedraw();
@@ -292,18 +296,19 @@ void TFormTransport::BuildFeaturesTab() {
     tab->setObjectName(QStringLiteral("TabSheetBlocksFeatures"));
     auto *v = new QVBoxLayout(tab);
     listBoxFeatures = MakeList("ListBoxFeatures", 20, true, tab);
-    v->addWidget(listBoxFeatures, 1);
+    v->addWidget(listBoxFeatures);
     selectShading = MakeButton("BitBtnSelectShading", QStringLiteral("Select Shading"), tab);
-    v->addWidget(selectShading);
     auto *group = new QHBoxLayout;
     applyFeatures = MakeButton("BitBtnApplyFeatures", QStringLiteral("Apply"), tab);
     cancelFeatures = MakeButton("BitBtnCancelFeatures", QStringLiteral("Cancel"), tab);
     group->addWidget(applyFeatures);
     group->addWidget(cancelFeatures);
     v->addLayout(group);
+    v->addStretch(1);
+    v->addWidget(selectShading);
     pageControlMode->addTab(tab, QStringLiteral("Features"));
 
-    connect(listBoxFeatures, &QListWidget::itemClicked, this, [this] { SetActiveFeature(); });
+    connect(listBoxFeatures, &QListWidget::currentRowChanged, this, [this] { SetActiveFeature(); });
     connect(selectShading, &QAbstractButton::clicked, this, [this] {
         const HoverPause pause(document);
         const QString raw = RawText(listBoxFeatures);
@@ -323,7 +328,7 @@ void TFormTransport::BuildNamesTab() {
     tab->setObjectName(QStringLiteral("TabSheetBlocksNames"));
     auto *v = new QVBoxLayout(tab);
     listBoxBlocksNames = MakeList("ListBoxBlocksNames", 16, false, tab);
-    v->addWidget(listBoxBlocksNames, 1);
+    v->addWidget(listBoxBlocksNames);
     groupBoxBlockName = new QGroupBox(tab);
     groupBoxBlockName->setObjectName(QStringLiteral("GroupBoxBlockName"));
     auto *g = new QVBoxLayout(groupBoxBlockName);
@@ -339,6 +344,7 @@ void TFormTransport::BuildNamesTab() {
     buttons->addWidget(cancelNames);
     g->addLayout(buttons);
     v->addWidget(groupBoxBlockName);
+    v->addStretch(1);
     pageControlMode->addTab(tab, QStringLiteral("Blocks Names"));
 
     connect(listBoxBlocksNames, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
@@ -485,8 +491,9 @@ void TFormTransport::MainPageChanged(int pageEvent) {
         if (editParam) editParam->hide();
         HideInfoPanel();
         document.OnAfterDraw = nullptr;
-        if (materialsPending || featuresPending) DropClickChanges();
-        document.RestoreBlockDescriptions();
+        // Only clicks are dropped: without them the copy may be older than the
+        // blocks (a material renamed on its own page meanwhile).
+        if (ClicksPending()) document.RestoreBlockDescriptions();
         materialsPending = featuresPending = namePending = false;
         document.SetActiveFeature(QString());
         ClearSelection(false);
@@ -499,6 +506,9 @@ void TFormTransport::MainPageChanged(int pageEvent) {
 }
 
 bool TFormTransport::eventFilter(QObject *watched, QEvent *e) {
+    if (e->type() == QEvent::Resize)
+        for (QListWidget *list : {listBoxMaterials, listBoxFeatures, listBoxBlocksNames})
+            if (watched == list->parentWidget()) FitList(list);
     if (watched == editBlocksName) {
         // Blank and Esc are typed into the name; Enter still applies it.
         if (e->type() == QEvent::FocusIn) {
@@ -533,19 +543,16 @@ void TFormTransport::CancelPending() {
 }
 
 template <typename Change>
-void TFormTransport::CountClick(bool &pending, Change change) {
-    if (!materialsPending && !featuresPending) clickChanges = 0;
+void TFormTransport::PendingClick(bool &pending, Change change) {
+    // The first click keeps the blocks as they are: what apply keeps and cancel restores.
+    if (!materialsPending && !featuresPending) KeepCommitted();
     pending = true;
-    const std::int32_t before = document.ChangeCount;
+    // A click that waits for apply is no change of the document yet: the count
+    // the model makes for it is taken back at once, so the counter only moves
+    // forward, by one, on apply.
+    const std::int32_t count = document.ChangeCount;
     change();
-    clickChanges += document.ChangeCount - before;
-}
-
-void TFormTransport::DropClickChanges() {
-    // A drawing emptied meanwhile (a project read while the page was in front) has
-    // nothing left to take back.
-    document.ChangeCount = std::max(0, document.ChangeCount - clickChanges);
-    clickChanges = 0;
+    document.ChangeCount = count;
 }
 
 bool TFormTransport::ApplyClicks(bool &pending) {
@@ -554,7 +561,6 @@ bool TFormTransport::ApplyClicks(bool &pending) {
     document.MarkAutoCoinsideEdges();
     KeepCommitted();
     document.Redraw();
-    DropClickChanges();
     ++document.ChangeCount;
     return true;
 }
@@ -562,7 +568,6 @@ bool TFormTransport::ApplyClicks(bool &pending) {
 bool TFormTransport::CancelClicks(bool &pending) {
     if (!pending) return false;
     pending = false;
-    DropClickChanges();
     document.RestoreBlockDescriptions();
     return true;
 }
@@ -586,9 +591,9 @@ void TFormTransport::SetMaterialsOrFeaturesMode() {
         mode = FeaturesProc;
         break;
     case 2:
-        LoadBlocksNames(QString());
         selectedNames.clear();
         clickedName.clear();
+        LoadBlocksNames(QString());
         mode = NamesProc;
         break;
     case 3:
@@ -607,6 +612,26 @@ void TFormTransport::SetMaterialsOrFeaturesMode() {
     document.Redraw();
 }
 
+void TFormTransport::FitList(QListWidget *list) {
+    // The room the tab leaves the list: its height without the other visible
+    // parts above the stretch and the bottom strip, and 10 pixels.
+    QWidget *tab = list->parentWidget();
+    QLayout *layout = tab->layout();
+    const QMargins margins = layout->contentsMargins();
+    int room = tab->height() - margins.top() - margins.bottom() - 10;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget() == list || item->spacerItem() || item->isEmpty()) continue;
+        room -= item->sizeHint().height() + layout->spacing();
+    }
+    const int rowHeight = list->sizeHintForRow(0) > 0 ? list->sizeHintForRow(0) : 16;
+    const int frame = 2 * list->frameWidth();
+    // Whole items only, all of them when they fit.
+    const int rows = std::clamp((room - frame) / rowHeight, 1, std::max(1, list->count()));
+    const int height = rows * rowHeight + frame;
+    if (list->height() != height) list->setFixedHeight(height);
+}
+
 void TFormTransport::InspectClicksList(QListWidget *list, bool pending) {
     QPalette pal = list->palette();
     const QColor base = pending ? QColor(128, 128, 128) : QColor(192, 220, 192);
@@ -623,7 +648,10 @@ void TFormTransport::InspectScreen() {
     const bool anyMaterial = document.MaterialCount > 0;
     const bool mosaic = RawText(listBoxMaterials) == MosaicItem;
     InspectClicksList(listBoxMaterials, materialsPending);
-    panelMosaicSize->setVisible(mosaic);
+    if (panelMosaicSize->isVisibleTo(panelMosaicSize->parentWidget()) != mosaic) {
+        panelMosaicSize->setVisible(mosaic);
+        FitList(listBoxMaterials);
+    }
     applyMaterials->setVisible(!mosaic);
     cancelMaterials->setVisible(!mosaic);
     applyMaterials->setEnabled(materialsPending);
@@ -657,6 +685,7 @@ void TFormTransport::InspectScreen() {
 // ---- Materials ----
 
 void TFormTransport::LoadMaterialsList() {
+    const QSignalBlocker quiet(listBoxMaterials);
     listBoxMaterials->clear();
     for (int i = 1; i <= document.MaterialCount; ++i) {
         auto *item = new QListWidgetItem(document.Materials[i].UserName, listBoxMaterials);
@@ -672,6 +701,7 @@ void TFormTransport::LoadMaterialsList() {
         item->setData(RawRole, NoMaterialsItem);
     }
     listBoxMaterials->setCurrentRow(0);
+    FitList(listBoxMaterials);
     CountBlocksByMaterial();
     SetActiveMaterial();
 }
@@ -710,7 +740,8 @@ void TFormTransport::MaterialsMode(std::uint8_t event) {
         if (IsSpecial(RawText(listBoxMaterials)) || document.ActiveMaterial.isEmpty()) return;
         const int block = ClickedBlock();
         if (block == 0) return;
-        CountClick(materialsPending, [&] { document.ApplyActiveMaterial(block); });
+        PendingClick(materialsPending, [&] { document.ApplyActiveMaterial(block); });
+        if (hover) hover->Reset();
         CountBlocksByMaterial();
         document.Redraw();
         InspectScreen();
@@ -749,6 +780,7 @@ void TFormTransport::CancelMaterials() {
 // ---- Features ----
 
 void TFormTransport::LoadFeaturesList() {
+    const QSignalBlocker quiet(listBoxFeatures);
     listBoxFeatures->clear();
     for (int i = 1; i <= document.FeatureCount; ++i) {
         auto *item = new QListWidgetItem(document.Features[i].Caption, listBoxFeatures);
@@ -760,6 +792,7 @@ void TFormTransport::LoadFeaturesList() {
         item->setData(RawRole, NoFeaturesItem);
     }
     listBoxFeatures->setCurrentRow(0);
+    FitList(listBoxFeatures);
     SetActiveFeature();
 }
 
@@ -788,7 +821,8 @@ void TFormTransport::FeaturesMode(std::uint8_t event) {
         if (document.ActiveFeature.isEmpty()) return;
         const int block = ClickedBlock();
         if (block == 0) return;
-        CountClick(featuresPending, [&] { document.ToggleActiveFeature(block); });
+        PendingClick(featuresPending, [&] { document.ToggleActiveFeature(block); });
+        if (hover) hover->Reset();
         document.Redraw();
         InspectScreen();
         break;
@@ -836,6 +870,7 @@ void TFormTransport::LoadBlocksNames(const QString &name) {
         row->setData(DiscRole, clickedName.isEmpty() && InLineList(n, selectedNames));
         if (n == name) listBoxBlocksNames->setCurrentItem(row);
     }
+    FitList(listBoxBlocksNames);
 }
 
 void TFormTransport::SetBlocksNameEditText(const QString &text) {

@@ -25,7 +25,8 @@ class TPBoxEv;
 // The "Blocks" page (page 2 "TRANSPORT"): gives the drawn blocks their materials,
 // features and names. Each tab is a drawing mode: a click on a block changes it
 // at once on screen, Enter (or Apply) keeps the changes as one change of the
-// document, Esc (or Cancel) puts the blocks back as they were. The page keeps a
+// document, Esc (or Cancel) puts the blocks back as they were; until then they
+// are no change of the document, and a save writes the blocks without them. The page keeps a
 // copy of the block descriptions taken after every kept change; leaving the page
 // restores it, so clicks that were never applied are dropped.
 class TFormTransport final : public QWidget {
@@ -42,8 +43,11 @@ class TFormTransport final : public QWidget {
     // restores; the list is reloaded under "LEDs" for the LED types.
     void BeforeListMerge();
     void AfterListMerge(bool led);
-    // Shows only the "Materials" tab under the caption ("LEDs" for the LED types).
+    // Makes the "Materials" tab visible under the caption ("LEDs" for the LED types).
     void SetMaterialsOnly(const QString &caption);
+    // Material or feature clicks wait for apply or cancel: the blocks hold them, the
+    // kept copy holds the blocks as last applied.
+    bool ClicksPending() const { return materialsPending || featuresPending; }
     // Replaces the document's materials, features and category pairs by those of a
     // materials definition file, as one change of the document.
     void LoadMaterials();
@@ -107,6 +111,8 @@ class TFormTransport final : public QWidget {
     void BuildFeaturesTab();
     void BuildNamesTab();
     void BuildParamsTab();
+    // The list as high as its items, cut to whole items when its tab is too low.
+    void FitList(QListWidget *list);
     // A clicks list: grey and disabled while clicks wait for apply or cancel.
     void InspectClicksList(QListWidget *list, bool pending);
     void MainPageChanged(int pageEvent);
@@ -121,13 +127,9 @@ class TFormTransport final : public QWidget {
     // Keeps the block descriptions as they are now: what leaving the page restores.
     void KeepCommitted();
     int ClickedBlock() const;
-    // A click that changes a block: the change counts the model made for it are
-    // kept apart, so that the page adds one change per apply and none for a cancel
-    // without touching changes made meanwhile elsewhere (notes, colours, options).
+    // A click that changes a block until apply or cancel: no change of the document.
     template <typename Change>
-    void CountClick(bool &pending, Change change);
-    // Takes the clicks' own changes out of the document's count; apply then adds one.
-    void DropClickChanges();
+    void PendingClick(bool &pending, Change change);
     // Apply and cancel of the materials' or the features' clicks; false when none wait.
     bool ApplyClicks(bool &pending);
     bool CancelClicks(bool &pending);
@@ -174,8 +176,6 @@ class TFormTransport final : public QWidget {
     bool featuresPending = false;
     bool namePending = false;
     bool pageActive = false;
-    // Changes the model counted for the un-applied clicks.
-    std::int32_t clickChanges = 0;
     QString selectedNames;  // line-feed separated
     QString clickedName;
 };

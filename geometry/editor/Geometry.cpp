@@ -82,6 +82,23 @@ std::int32_t EditorMessageHook(std::uint32_t message, std::intptr_t, std::intptr
     }
 }
 
+// The blocks as last applied for the life of the guard, when clicks wait.
+class AppliedBlocks {
+  public:
+    AppliedBlocks(DwgComplete &document, bool clicksPending) : document(document), swapped(clicksPending) {
+        if (swapped) document.SwapKeptDescriptions();
+    }
+    ~AppliedBlocks() {
+        if (swapped) document.SwapKeptDescriptions();
+    }
+    AppliedBlocks(const AppliedBlocks &) = delete;
+    AppliedBlocks &operator=(const AppliedBlocks &) = delete;
+
+  private:
+    DwgComplete &document;
+    bool swapped;
+};
+
 }  // namespace
 
 GeometrySession &GeometrySession::Instance() {
@@ -245,6 +262,9 @@ bool GeometrySession::Load(const QString &file, const QString &section) {
 bool GeometrySession::Save(const QString &file, const QString &section) {
     DwgComplete &d = Document();
     const HoverPause pause(d);
+    // Block clicks that wait for apply stay waiting: the file gets the blocks as last applied.
+    const TFormTransport *blocksPage = mainWindow ? mainWindow->BlocksPage() : nullptr;
+    const AppliedBlocks applied(d, blocksPage && blocksPage->ClicksPending());
     if (mainWindow) {
         if (!mainWindow->SaveToFile(file, section)) return false;
     } else {

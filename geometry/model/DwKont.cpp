@@ -1237,6 +1237,10 @@ void DwgKontur::RestoreBlockDescriptions() {
     for (int i = 1; i <= ContourCount; ++i) Contours[i].Description = Contours[i].KeptDescription;
 }
 
+void DwgKontur::SwapKeptDescriptions() {
+    for (int i = 1; i <= ContourCount; ++i) Contours[i].Description.swap(Contours[i].KeptDescription);
+}
+
 QString DwgKontur::GetSelectedBlocksInfo() {
     ResetBlockInfo();
     for (int i = 1; i <= ContourCount; ++i) {

@@ -187,6 +187,8 @@ class DwgKontur : public DwgFlags {
     void ToggleActiveFeature(int n);
     void SaveBlockDescriptions();
     void RestoreBlockDescriptions();
+    // Exchanges every block's description with its kept copy (twice is no change).
+    void SwapKeptDescriptions();
     QString GetSelectedBlocksInfo();
     QString GetBlockNamesList() const;
     QString GetSelectedBlockNames() const;

@@ -169,6 +169,62 @@ TEST_F(GeometryEditorTest, AppliedBlockClicksAreOneChangeAndAColourChangeMeanwhi
     EXPECT_NE(Saved().find("'$M=Chip;$N=Lens;$P=slvLENS;'"), std::string::npos);
 }
 
+// A save while a block click waits writes the blocks as last applied and leaves the
+// click waiting; the click and a second one applied afterwards are one change
+// after that save, so the title marks it and closing asks, whether the second
+// click goes to another block or to the same one again.
+TEST_F(GeometryEditorTest, BlockClicksAppliedAfterASaveAreAnUnsavedChange) {
+    // Points inside the encapsulant, left of the axis above the die.
+    constexpr double EncapsulantX = 0.2, EncapsulantY = 0.6;
+    const struct {
+        const char *name;
+        double x, y;
+        Qt::Key key;  // Enter applies; else the Apply button
+        const char *lens, *encapsulant;
+    } cases[] = {
+        {"another block, Apply", EncapsulantX, EncapsulantY, Qt::Key_unknown, "'$M=Chip;$N=Lens;$P=slvLENS;'",
+         "'$M=Chip;$N=Encapsulant;'"},
+        {"the same block again, Enter", LensX, LensY, Qt::Key_Return, "'$M=;$N=Lens;$P=slvLENS;'",
+         "'$M=Silicone;$N=Encapsulant;'"},
+    };
+    auto *save = window.findChild<QAction *>("ActionSave");
+    ASSERT_NE(save, nullptr);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(folder.ExampleCopy(std::string(c.name) + ".kvr"))));
+        editor = ShowPage(window, 1, "FormGeomMain");
+        QWidget *blocks = EditorPageByClick(editor, 1);
+        const DrawingView view(editor, blocks);
+        PickItem(editor, "ListBoxMaterials", "Chip");
+        view.Click(LensX, LensY);
+        EXPECT_FALSE(window.IsModified());
+        save->trigger();
+        const std::string first = ReadFile(window.FileName().toStdString());
+        EXPECT_NE(first.find("'$M=PMMA;$N=Lens;$P=slvLENS;'"), std::string::npos);
+        EXPECT_TRUE(Find<QAbstractButton>(editor, "BitBtnApplyMaterials")->isEnabled());
+
+        view.Click(c.x, c.y);
+        EXPECT_FALSE(window.IsModified());
+        if (c.key == Qt::Key_unknown)
+            Press(editor, "BitBtnApplyMaterials");
+        else
+            QTest::keyClick(blocks, c.key);
+        EXPECT_FALSE(Find<QAbstractButton>(editor, "BitBtnApplyMaterials")->isEnabled());
+        window.grab();
+        EXPECT_TRUE(window.IsModified());
+        EXPECT_TRUE(window.windowTitle().contains("[*]"));
+        dialogs.answer = MrCancel;
+        EXPECT_FALSE(window.close());
+        EXPECT_EQ(dialogs.boxes, std::vector<std::string>{"Save changes to " + window.FileName().toStdString() + "?"});
+        dialogs.boxes.clear();
+
+        const std::string second = Saved();
+        EXPECT_NE(second.find(c.lens), std::string::npos);
+        EXPECT_NE(second.find(c.encapsulant), std::string::npos);
+        EXPECT_FALSE(window.IsModified());
+    }
+}
+
 // Closing casedeck while the import window reads a long file: the read stops, the
 // window outlives its own loop and goes after it, and nothing reads freed memory.
 TEST_F(GeometryEditorTest, ClosingCasedeckWhileAnImportReadsEndsTheRead) {

@@ -197,6 +197,8 @@ void Hub::CloseAllPages() {
     Call<LmCloseEditorsFn>(Glowmix, "LmCloseEditors");
     Call<RtCloseFn>(Solver, "RtClose");
     Call<ElCloseEditorFn>(Electric, "ElCloseEditor");
+    // The host ends: nothing edits the project any more, and its lock file goes.
+    lock.Release();
 }
 
 const std::vector<std::string> &Hub::SectionNames() {
@@ -403,8 +405,10 @@ bool Hub::SaveToFile(const std::u16string &file) {
                      true))
                 return false;
         }
-    } else if (!(lock.Held() && lock.Path() == canonical) &&
-               newLock.Acquire(canonical) == ProjectLock::Result::HeldElsewhere) {
+    }
+    // Also for the open project once its lock was let go (all pages closed).
+    const bool ownLock = lock.Held() && lock.Path() == canonical;
+    if (!ownLock && newLock.Acquire(canonical) == ProjectLock::Result::HeldElsewhere) {
         Message(path + OpenElsewhereText);
         return false;
     }
@@ -416,7 +420,7 @@ bool Hub::SaveToFile(const std::u16string &file) {
         Message(error + LeftAsItWas(path));
         return false;
     }
-    if (!sameFile)
+    if (!ownLock)
         lock = std::move(newLock);
     projectPath = canonical;
     projectPrint = FileFingerprint::Of(path);

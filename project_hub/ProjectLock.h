@@ -11,6 +11,9 @@ namespace hub {
 // path in the instance lock folder ($XDG_RUNTIME_DIR or /tmp/<user>): saving
 // renames a new file over the project, which keeps the path, not the inode. The
 // kernel drops the lock when the process ends, so a crashed casedeck frees it.
+// Letting the project go removes the file while the lock is still held; a locker
+// checks after locking that its file is still the one under the name, so two
+// casedecks never hold the same project through an old and a new file.
 // Two objects are two holders, also in one process.
 class ProjectLock {
   public:
@@ -35,6 +38,7 @@ class ProjectLock {
   private:
     int fd = -1;
     std::string path;
+    std::string lockFile;
 };
 
 // What a project file was when it was last read or written, to notice that

@@ -351,6 +351,41 @@ TEST_F(ProjectContract, ADamagedProjectOpenedAfterTheExampleShowsNothingOfIt) {
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
+// Each project's lock file goes when casedeck lets the project go: another
+// project opened, a new one, or casedeck closed.
+TEST_F(ProjectContract, NoLockFileStaysBehindAProjectLetGo) {
+    const auto lockFiles = [] {
+        std::vector<std::string> names;
+        for (const auto &entry : std::filesystem::directory_iterator(std::getenv("XDG_RUNTIME_DIR")))
+            if (entry.path().filename().string().rfind("casedeck-project-", 0) == 0)
+                names.push_back(entry.path().string());
+        return names;
+    };
+    const std::string other = folder.ExampleCopy("other.kvr");
+    window.show();
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    const std::vector<std::string> first = lockFiles();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(ReadFile(first[0]), hub::CanonicalPath(project) + "\n");
+
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(other)));
+    const std::vector<std::string> second = lockFiles();
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(ReadFile(second[0]), hub::CanonicalPath(other) + "\n");
+
+    Action(window, "ActionNew")->trigger();
+    EXPECT_TRUE(lockFiles().empty());
+
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    EXPECT_EQ(lockFiles().size(), 1u);
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(lockFiles().empty());
+    // The file let go is free for the next holder.
+    hub::ProjectLock next;
+    EXPECT_EQ(next.Acquire(hub::CanonicalPath(project)), hub::ProjectLock::Result::Held);
+    EXPECT_EQ(lockFiles().size(), 1u);
+}
+
 TEST_F(ProjectContract, TheCircuitPageShownDuringOpenDrawsTheNewDice) {
     window.resize(1200, 800);
     window.show();

@@ -15,10 +15,10 @@ namespace hub {
 
 // The libraries' parts of the project file, in the order of the file.
 const Hub::ProjectPart Hub::fileOrder[NParts] = {
-    {Geometry, "Gm", u"%Geometry"},     {Functions, "Fn", u"%Functions"},
-    {Materials, "Mt", u"%Materials"},   {Rotashape, "Gm", u"%ActiveGeometry"},
-    {Led, "Ld", u"%LED"},               {Glowmix, "Lm", u"%Glowmix"},
-    {Electric, "El", u"%Electric"},     {Solver, "Rt", u"%Solver"}};
+    {Geometry, "Gm", u"%Geometry", nullptr},      {Functions, "Fn", u"%Functions", nullptr},
+    {Materials, "Mt", u"%Materials", nullptr},    {Rotashape, "Gm", u"%ActiveGeometry", nullptr},
+    {Led, "Ld", u"%LED", nullptr},                {Glowmix, "Lm", u"%Glowmix", u"%Conversion"},
+    {Electric, "El", u"%Electric", u"%LedLinking"}, {Solver, "Rt", u"%Solver", nullptr}};
 
 // Clearing and counting take the solver before the circuit.
 const Hub::ProjectPart Hub::clearOrder[NParts] = {
@@ -239,10 +239,11 @@ std::vector<Hub::PartRead> Hub::ReadParts(const std::u16string &file, const std:
     std::vector<PartRead> parts;
     for (const ProjectPart &part : fileOrder) {
         const std::string section = Utf8(part.section);
-        PartRead read{&part, !SectionStretch(text, section, SectionNames()).empty(), true, {}};
+        const std::string stretch = SectionStretch(text, section, SectionNames());
+        PartRead read{&part, !stretch.empty(), !part.trailer || HoldsLine(stretch, Utf8(part.trailer)), true, {}};
         EditorLibrary &library = Library(part.library);
         if (!library.Entry<FileSectionFn>((std::string(part.prefix) + "SaveToFile").c_str()))
-            carriedSections[section] = SectionStretch(text, section, SectionNames());
+            carriedSections[section] = stretch;
         if (auto load = library.Entry<FileSectionFn>((std::string(part.prefix) + "LoadFromFile").c_str())) {
             GatheredBoxes boxes(Library(Dialog));
             read.read = load(file.c_str(), part.section) == 1;
@@ -300,6 +301,9 @@ bool Hub::LoadFromFile(const std::u16string &file) {
     // nothing for a new project, the project file itself while it is what the
     // pages show, else a copy.
     const bool previousChanged = Changed();
+    // The Solver page keeps its last run and its project file until it is known
+    // which project stays (the copy kept aside is no project of its).
+    Call<RtHoldRunFn>(Solver, "RtHoldRun");
     TemporaryFile keptCopy;
     std::string restoreFile = projectPath;
     if (previousChanged ||
@@ -319,6 +323,7 @@ bool Hub::LoadFromFile(const std::u16string &file) {
         if (!kept) {
             Message(error + (shown.empty() ? std::string() : " " + JoinedBoxes(shown)) +
                     " The open project could not be kept aside, so " + path + " was not opened.");
+            Call<RtReleaseRunFn>(Solver, "RtReleaseRun", 1);
             return false;
         }
         restoreFile = keptCopy.Path();
@@ -330,7 +335,11 @@ bool Hub::LoadFromFile(const std::u16string &file) {
         const std::string section = Utf8(part.part->section);
         if (!part.present)
             missing += (missing.empty() ? "" : ", ") + section;
-        else if (!part.read)
+        if (!part.trailerPresent)
+            missing += (missing.empty() ? "" : ", ") + Utf8(part.part->trailer);
+        if (!part.present)
+            continue;
+        if (!part.read)
             failed += "\n" + section + ": " + JoinedBoxes(part.boxes);
         else if (!part.boxes.empty())
             notes += "\n" + section + ": " + JoinedBoxes(part.boxes);
@@ -347,12 +356,14 @@ bool Hub::LoadFromFile(const std::u16string &file) {
             RestoreFrom(restoreFile);
             savedNChanges = GetNChanges();
             changedUncounted = previousChanged;
+            Call<RtReleaseRunFn>(Solver, "RtReleaseRun", 1);
             return false;
         }
     } else if (!notes.empty()) {
         Message(path + ":" + notes);
     }
 
+    Call<RtReleaseRunFn>(Solver, "RtReleaseRun", 0);
     if (!ownLock)
         lock = std::move(newLock);
     projectPath = canonical;

@@ -74,6 +74,8 @@ class Hub {
         LibraryId library;
         const char *prefix;  // of its entries: "Gm" gives GmLoadFromFile
         const char16_t *section;
+        // The section the library appends after its own and reads back with it; null when none.
+        const char16_t *trailer;
     };
     static constexpr int NParts = 8;
     static const ProjectPart fileOrder[NParts];
@@ -96,8 +98,9 @@ class Hub {
 
     struct PartRead {
         const ProjectPart *part;
-        bool present;  // the file has the section
-        bool read;     // the library took it
+        bool present;         // the file has the section
+        bool trailerPresent;  // and the section after it (true when none belongs to it)
+        bool read;            // the library took it
         std::vector<LibraryBox> boxes;
     };
     void ClearLibraries();

@@ -73,6 +73,13 @@ std::string SectionStretch(const std::string &text, const std::string &section,
     return begin == std::string::npos ? std::string() : text.substr(begin);
 }
 
+bool HoldsLine(const std::string &text, const std::string &name) {
+    for (std::size_t at = 0, next = 0; at < text.size(); at = next)
+        if (LineAt(text, at, &next) == name)
+            return true;
+    return false;
+}
+
 TemporaryFile::~TemporaryFile() {
     if (!path.empty())
         ::unlink(path.c_str());

@@ -20,6 +20,9 @@ bool ReadProjectFile(const std::string &path, const std::vector<std::string> &se
 std::string SectionStretch(const std::string &text, const std::string &section,
                            const std::vector<std::string> &sectionNames);
 
+// Whether some line of text holds only name (CR LF and LF lines alike).
+bool HoldsLine(const std::string &text, const std::string &name);
+
 // A new file beside the target that replaces it only on Commit, so that a failed
 // save leaves the old file as it was. The temporary file is removed unless committed.
 class TemporaryFile {

@@ -5,6 +5,7 @@
 #include "foundation/FDialogs.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QShowEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -18,6 +19,17 @@ namespace {
 QString FromUtf16(const char16_t *text) { return text ? QString::fromUtf16(text) : QString(); }
 
 const char *RunningText = "A computation is running. Stop it first.";
+
+// The first name beside file that no file has yet: "name_1.kvr", "name_2.kvr", ...
+QString FreeNameBeside(const QString &file) {
+    const QFileInfo info(file);
+    const QString suffix = info.suffix().isEmpty() ? QString() : "." + info.suffix();
+    for (int n = 1;; ++n) {
+        const QString candidate = info.dir().filePath(QString("%1_%2%3").arg(info.completeBaseName()).arg(n).arg(suffix));
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
 
 }  // namespace
 
@@ -247,7 +259,10 @@ void CasedeckWindow::OpenWithDialog() {
 }
 
 bool CasedeckWindow::SaveAsWithDialog() {
-    QString file = QFileDialog::getSaveFileName(this, tr("Save project as"), DisplayName(),
+    // A file open elsewhere, or read damaged, is kept: the name offered is a new one beside it.
+    const bool keepFile = !fileName.isEmpty() && (ProjectState() & (PrjCfgReadOnly | PrjCfgNewNameNeeded));
+    QString file = QFileDialog::getSaveFileName(this, tr("Save project as"),
+                                                keepFile ? FreeNameBeside(fileName) : DisplayName(),
                                                 tr("Projects (*.kvr);;All files (*)"));
     if (file.isEmpty())
         return false;

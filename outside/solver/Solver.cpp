@@ -25,6 +25,8 @@ struct Module {
     void *applicationWindow = nullptr;
     TSolverState state;
     QPointer<TSolverPage> page;
+    // The hub tries another project: the page's run waits for its outcome.
+    bool holding = false;
 
     Module(const std::string &folder, const std::string &hostPath)
         : state(BindHostLibraries(folder, hostPath, &applicationWindow)) {}
@@ -116,7 +118,8 @@ LUCIDRA_EXPORT void RtClear() {
         m.state.Clear();
         if (m.page && !m.page->Running()) {
             m.page->ShowSettings();
-            m.page->ForgetRun();
+            if (!m.holding)
+                m.page->ForgetRun();
         }
     } catch (...) {
     }
@@ -135,12 +138,38 @@ LUCIDRA_EXPORT std::int32_t RtLoadFromFile(const char16_t *file, const char16_t 
             m.state.Loaded(path);
         else
             m.state.Clear();
-        if (m.page && !m.page->Running())
+        if (m.page && !m.page->Running() && !m.holding)
             m.page->ForgetRun();
         Report(m, warnings);
         return ok ? 1 : 0;
     } catch (...) {
         return 0;
+    }
+}
+
+LUCIDRA_EXPORT void RtHoldRun() {
+    try {
+        Module &m = State();
+        m.state.Hold();
+        m.holding = true;
+    } catch (...) {
+    }
+}
+
+LUCIDRA_EXPORT void RtReleaseRun(std::int32_t kept) {
+    try {
+        Module &m = State();
+        if (!m.holding)
+            return;
+        m.holding = false;
+        if (kept)
+            m.state.TakeBackHeld();
+        if (m.page && !m.page->Running()) {
+            if (!kept)
+                m.page->ForgetRun();
+            m.page->ShowSettings();
+        }
+    } catch (...) {
     }
 }
 

@@ -28,6 +28,14 @@ using RtLoadFromFileFn = std::int32_t (*)(const char16_t *file, const char16_t *
 // order, the kept lines and "%END", to file (the hub's temporary file; the page
 // finds it again under the project's name after the hub's rename).
 using RtSaveToFileFn = std::int32_t (*)(const char16_t *file, const char16_t *section);
+// The hub tries to open another project and may come back to this one: until
+// RtReleaseRun the page keeps the run it shows (log, result files, figures),
+// whatever the hub clears, loads and saves (a copy kept aside) meanwhile.
+using RtHoldRunFn = void (*)();
+// kept 1: the project before the hold came back (its section was read again):
+// the page shows its run and runs its file, edited when it was before the hold.
+// kept 0: the project loaded meanwhile stays, and the page forgets the run.
+using RtReleaseRunFn = void (*)(std::int32_t kept);
 // The settings' change count: it only grows (every stored change, load or
 // clear that changed a value adds one).
 using RtGetNChangesFn = std::int32_t (*)();

@@ -23,6 +23,11 @@ class TSolverState {
     void Saved(const std::string &file);
     // Defaults, and no project file.
     void Clear();
+    // The project file and whether it was edited, kept while the hub tries
+    // another project; TakeBackHeld returns to them once this project's section
+    // was read again (the change counts then start anew).
+    void Hold();
+    void TakeBackHeld();
 
     // The project file to run, "" when the project was never saved.
     std::string ProjectFile() const { return project.Current(); }
@@ -33,10 +38,15 @@ class TSolverState {
 
   private:
     void RememberChanges();
+    bool CountsMoved() const;
 
     TPageHost host;
     TSolverSettings settings;
     TProjectFile project;
     bool countsKnown = false;
     int otherChangesAtSave = 0;
+    // Edits made before a hold, which the counts taken after it do not show.
+    bool editedBeforeHold = false;
+    TProjectFile heldProject;
+    bool heldEdited = false;
 };

@@ -14,7 +14,7 @@ using Lines = std::vector<std::string>;
 namespace {
 
 const std::string Project = "%Geometry\nGeometry data\n%Functions\n%Materials\n%ActiveGeometry\n%LED\n"
-                            "%Glowmix\nGlowmix data\n%Electric\n%Solver\n";
+                            "%Glowmix\nGlowmix data\n%Conversion\n%Electric\n%LedLinking\n%Solver\n";
 
 Lines Matching(const Lines &calls, const std::string &start) {
     Lines lines;
@@ -49,7 +49,8 @@ TEST(HubProject, ADamagedFileIsNamedInOneBoxAndNoKeepsThePreviousProject) {
     EXPECT_EQ(Boxes(calls),
               Lines{"Dialog DlgYesNoExclamation Casedeck: Parts of " + folder.File("bad.kvr") +
                     " could not be read:\n%Glowmix: the section could not be read.\nNot in the file: "
-                    "%Functions, %Materials, %ActiveGeometry, %LED, %Electric, %Solver.\n\nOpen the "
+                    "%Functions, %Materials, %ActiveGeometry, %LED, %Conversion, %Electric, %LedLinking, "
+                    "%Solver.\n\nOpen the "
                     "rest of the project with these parts empty? It must then be saved under a new "
                     "name.\nNo keeps " +
                     folder.File("good.kvr") + " as it was."});
@@ -69,7 +70,7 @@ TEST(HubProject, ADamagedFileOpenedWithEmptyPartsIsChangedAndAsksBeforeItIsRepla
     TempFolder folder;
     hub::Hub hub(HUB_FAKES_DIR);
     const std::string damaged = "%Geometry\n%Functions\n%Materials\n%ActiveGeometry\n%LED\nbroken\n"
-                                "%Glowmix\n%Electric\n%Solver\n";
+                                "%Glowmix\n%Conversion\n%Electric\n%LedLinking\n%Solver\n";
     WriteBytes(folder.File("bad.kvr"), damaged);
     setenv("LUCIDRA_FAKE_ANSWER", "yes", 1);
     ASSERT_TRUE(hub.LoadFromFile(folder.File16("bad.kvr")));

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QTabBar>
 #include <QListWidget>
 #include <QRadioButton>
@@ -347,6 +348,40 @@ TEST_F(ProjectContract, ADamagedProjectOpenedAfterTheExampleShowsNothingOfIt) {
             EXPECT_EQ(ReadFile(mended).find("Name=Warm white;"), std::string::npos);
         }
     }
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// A copy cut inside "%Glowmix": the box names every part after the cut, also
+// those a library appends after its own, and Save after Yes offers a new name
+// beside the damaged file, which stays as it is.
+TEST_F(ProjectContract, ADamagedProjectNamesEveryMissingPartAndIsSavedBesideItself) {
+    const std::string text = ReadFile(project);
+    const std::string bytes = text.substr(0, text.find("#RefIndMatrix"));
+    const std::string damaged = folder.File("damaged.kvr");
+    hub_testing::WriteBytes(damaged, bytes);
+    window.show();
+    messages.answer = DlgResultYes;
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(damaged)));
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_NE(messages.boxes[0].find("\nNot in the file: %Conversion, %Electric, %LedLinking, %Solver.\n"),
+              std::string::npos)
+        << messages.boxes[0];
+
+    QString offered;
+    QTimer::singleShot(0, [&] {
+        if (!QTest::qWaitFor([] { return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()); }, 5000))
+            return;
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        offered = dialog->selectedFiles().value(0);
+        ChooseInFileDialog(dialog, offered);
+    });
+    Action(window, "ActionSave")->trigger();
+    const QString beside = QString::fromStdString(folder.File("damaged_1.kvr"));
+    EXPECT_EQ(QFileInfo(offered).absoluteFilePath(), QFileInfo(beside).absoluteFilePath());
+    EXPECT_EQ(window.FileName(), QFileInfo(beside).absoluteFilePath());
+    EXPECT_FALSE(window.IsModified());
+    EXPECT_EQ(ReadFile(damaged), bytes);
     EXPECT_TRUE(window.close());
     EXPECT_TRUE(dialogs.boxes.empty());
 }

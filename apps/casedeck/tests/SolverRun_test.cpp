@@ -209,6 +209,53 @@ TEST_F(SolverRunOnExample, ExitIsRefusedWhileARunGoesOnAndStopKeepsThePassSoFar)
     EXPECT_EQ(dialogs.boxes.size(), 1u);
 }
 
+// No to a damaged project keeps the one shown as it was: the Solver page keeps
+// its last run, and runs the kept project's file, asking first to save the edit
+// made before the open.
+TEST_F(SolverRunOnExample, NoToADamagedProjectKeepsTheLastRunOnThePage) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    solver.Apply("2000", "2");
+    ASSERT_TRUE(window.SaveProject());
+    ClickButton(solver.page, "ButtonRun");
+    ASSERT_TRUE(solver.WaitForRunEnd());
+    ASSERT_EQ(solver.Status(), "done") << solver.Log();
+    const std::string log = solver.Log();
+    auto *files = Find<QListWidget>(solver.page, "ResultFiles");
+    auto *figures = Find<QGroupBox>(solver.page, "GroupLampFigures");
+    const int nFiles = files->count();
+    ASSERT_GT(nFiles, 0);
+    ASSERT_TRUE(figures->isVisible());
+
+    ASSERT_NO_FATAL_FAILURE(SetRefractiveIndexOfPmma(window, "1.5"));
+    const std::string text = ReadFile(project);
+    const std::string damaged = folder.File("damaged.kvr");
+    std::ofstream(damaged, std::ios::binary) << text.substr(0, text.find("#RefIndMatrix"));
+    dialogs.answer = MrNo;
+    messages.answer = DlgResultNo;
+    EXPECT_FALSE(window.OpenProjectFile(QString::fromStdString(damaged)));
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    dialogs.boxes.clear();
+
+    solver = OpenSolverPage(window);
+    EXPECT_EQ(solver.Log(), log);
+    EXPECT_EQ(files->count(), nFiles);
+    EXPECT_TRUE(figures->isVisible());
+    EXPECT_EQ(solver.Status(), "done");
+    EXPECT_EQ(Find<QProgressBar>(solver.page, "ProgressBar")->value(), 100);
+    EXPECT_TRUE(window.IsModified());
+
+    messages.boxes.clear();
+    messages.answer = DlgResultYes;
+    ClickButton(solver.page, "ButtonRun");
+    EXPECT_EQ(messages.boxes, Lines{SaveQuestion});
+    EXPECT_TRUE(HasPmmaIndex(project, "1.5"));
+    ASSERT_TRUE(solver.WaitForRunEnd());
+    EXPECT_EQ(solver.Status(), "done") << solver.Log();
+    EXPECT_FALSE(window.IsModified());
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
 // A run whose results could not be written is not started: the box names the
 // file in the way, and the project's folder is left as it was.
 TEST_F(SolverRunOnExample, ResultsThatCannotBeWrittenStopTheRunBeforeItStarts) {

@@ -225,6 +225,20 @@ TEST_F(GeometryEditorTest, BlockClicksAppliedAfterASaveAreAnUnsavedChange) {
     }
 }
 
+// The material chosen with the arrow keys is the one a click puts into a block.
+TEST_F(GeometryEditorTest, TheMaterialChosenWithTheArrowKeysIsTheOneAClickPuts) {
+    QWidget *blocks = EditorPageByClick(editor, 1);
+    const DrawingView view(editor, blocks);
+    PickItem(editor, "ListBoxMaterials", "PMMA");
+    auto *list = Find<QListWidget>(editor, "ListBoxMaterials");
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Up);
+    ASSERT_TRUE(list->currentItem()->text().startsWith("Silicone"));
+    view.Click(LensX, LensY);
+    Press(editor, "BitBtnApplyMaterials");
+    EXPECT_NE(Saved().find("'$M=Silicone;$N=Lens;$P=slvLENS;'"), std::string::npos);
+}
+
 // Closing casedeck while the import window reads a long file: the read stops, the
 // window outlives its own loop and goes after it, and nothing reads freed memory.
 TEST_F(GeometryEditorTest, ClosingCasedeckWhileAnImportReadsEndsTheRead) {

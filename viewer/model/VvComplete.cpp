@@ -43,6 +43,7 @@ void ViewComplete::Clear(int level) {
         DeleteChannelTempFiles();
         categories.clear();
         categoryKey.clear();
+        led3dFrames.clear();
     }
     frames.clear();
     pendingReport.clear();
@@ -269,6 +270,8 @@ std::string ViewComplete::ApplyModel() {
     const int category = currentCategory, frame = currentFrame, group = currentGroup;
     int applied = 0;
     std::vector<std::string> notRecounted;
+    if (waitPanel)
+        waitPanel("Analyzing model...");
     ++fileWork;
     try {
         std::string released = GetReleasedTempNumbers();
@@ -300,6 +303,8 @@ std::string ViewComplete::ApplyModel() {
                     const std::string definitions = modelUserVariables;
                     currentCategory = std::uint16_t(&c - categories.data() + 1);
                     ReadPart(c.framesStream, KindFrames);
+                    if (waitPanel)
+                        waitPanel("Counting...");
                     ApplyModelVariables(definitions, notRecounted);
                     // The model's settings win over those the counts left.
                     applyingModel = true;
@@ -314,11 +319,17 @@ std::string ViewComplete::ApplyModel() {
     } catch (const FatalErrorException &e) {
         applyingModel = false;
         --fileWork;
+        if (waitPanel)
+            waitPanel("");
         return LoadFailed(e.what());
     }
     --fileWork;
-    RestoreDisplayedItem(kind, category, frame, group);
+    // Nothing was read into the layers when no category matched.
+    if (applied > 0)
+        RestoreDisplayedItem(kind, category, frame, group);
     DeleteReleasedTempFiles();
+    if (waitPanel)
+        waitPanel("");
     if (applied == 0)
         return "Can't apply model.";
     if (notRecounted.size() == 1)

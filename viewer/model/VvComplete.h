@@ -136,6 +136,9 @@ class ViewComplete : public View3d {
     bool progressDisplay = true;
     ReadProgressSink *progress = nullptr;
     std::int32_t frameNameCorner = 0;
+    // The frames the three-dimensional LED window shows: a comma list of frame
+    // numbers, empty for all; it belongs to the results and goes with them.
+    std::string led3dFrames;
     std::uint16_t pendingFrame = 0;
     std::string readWarning;
 

@@ -349,6 +349,7 @@ std::string ViewComplete::ApplyModelFile(const std::string &fileName) {
         DeleteReleasedTempFiles();
         return error;
     }
+    StoreCurrent();
     return ApplyModel();
 }
 

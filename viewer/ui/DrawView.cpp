@@ -124,6 +124,12 @@ TFormFieldscopeDraw::TFormFieldscopeDraw(QWidget *parent) : QMainWindow(parent) 
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     view.passesEnded = [] { HideBusyCursor(); };
+    view.waitPanel = [this](const std::string &text) {
+        if (text.empty())
+            HideWaitPanel();
+        else
+            ShowWaitPanel(paintBoxMain, QString::fromStdString(text));
+    };
     view.drawingNotification = [this](bool busy) {
         // A note in the panel stays for its time.
         if (panelWorking->text() != "Working...")

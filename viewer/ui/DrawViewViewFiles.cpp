@@ -139,6 +139,8 @@ void TFormFieldscopeDraw::OpenViewFileAsModel(const std::string &path) {
                     lastModelFile.clear();
             } else {
                 ++view.redrawLock;
+                // The model goes over the category as the user sees it now.
+                view.StoreCurrent();
                 applyError = view.ApplyModel();
                 FillVarsTabs(view.ActiveShortName());
                 SetActiveVariable();

@@ -25,12 +25,6 @@ namespace viewer {
 
 namespace {
 
-// The frames the LED window showed last, for its next opening.
-std::string &Led3dFrames() {
-    static std::string frames;
-    return frames;
-}
-
 // Both three-dimensional windows are modal over the main window.
 QWidget *Modal(QWidget *window) {
     window->setWindowFlag(Qt::Window);
@@ -93,7 +87,7 @@ void RegisterMediaWindows() {
 
     ToolWindowEntry led3d;
     led3d.create = [](TFormFieldscopeDraw &main) -> QWidget * {
-        return Modal(new TForm3DLed(main.View(), Led3dFrames(), &FieldscopeIni(), &main));
+        return Modal(new TForm3DLed(main.View(), main.View().led3dFrames, &FieldscopeIni(), &main));
     };
     RegisterToolWindow(ViewerTool::Led3d, led3d);
     RegisterAnimationWindows();

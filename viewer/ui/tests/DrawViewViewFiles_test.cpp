@@ -1,9 +1,12 @@
 // View and model files from the file menu.
 
+#include "viewer/model/Utils.h"
+#include "viewer/ui/WaitPanel.h"
 #include "viewer/ui/frames/FrLegend.h"
 #include "viewer/ui/frames/FrRtf.h"
 #include "viewer/ui/frames/tests/ScriptedCommonDialogs.h"
 #include "viewer/ui/tests/MainWindowFixture.h"
+#include "viewer/ui/tests/PictureUser.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -11,6 +14,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <filesystem>
@@ -234,6 +238,91 @@ TEST_F(ViewFilesTest, AViewFileKeepsTheLegendAndTheReferenceVector) {
     ASSERT_TRUE(window->HasData()) << BoxTexts();
     EXPECT_TRUE(window->Legend().isVisible());
     EXPECT_EQ(window->View().legendFont, font);
+}
+
+// Every text the wait panel shows while it is alive: the panel lets timers run.
+class WaitTexts {
+  public:
+    WaitTexts() {
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const QString text = WaitPanelText();
+            if (!text.isEmpty() && !texts.contains(text))
+                texts << text;
+        });
+        timer.start();
+    }
+    QStringList texts;
+
+  private:
+    QTimer timer;
+};
+
+// A model of other results matches no category: the lines just drawn, the
+// variable and the legend shown stay as the user left them, also after the
+// category was left and shown again.
+TEST_F(ViewFilesTest, AModelOfOtherResultsLeavesTheShownCategoryAsItWas) {
+    window->OpenFileByExt(WriteFile("other.cgs", SmallRecord("f1")));
+    files.fileNames << QString::fromStdString(scratch.Root() + "other");
+    Trigger("MenuItemSaveModelAs");
+    const std::string model = scratch.Root() + "other.mvf";
+    ASSERT_TRUE(std::filesystem::exists(model));
+
+    window->OpenFileByExt(RtrFile);
+    ViewComplete &view = window->View();
+    ASSERT_GT(tabs->count(), 1);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    const int variable = view.activeVariable;
+    QTest::mouseClick(Find<QToolButton>("SpeedButtonLegend"), Qt::LeftButton);
+    ASSERT_TRUE(view.legendVisible);
+    Find<QToolButton>("SpeedButtonDrawTools")->click();
+    Find<QToolButton>("SpeedButtonLine")->click();
+    testing::PictureUser user{box, now};
+    const QPoint a = box->rect().center();
+    for (const QPoint &end : {a, a + QPoint(80, 0), a + QPoint(0, 40), a + QPoint(80, 40)})
+        user.Click(end);
+    ASSERT_EQ(view.lines.size(), 2u);
+    ASSERT_TRUE(dialogs.shown.empty()) << BoxTexts();
+
+    WaitTexts waits;
+    files.fileNames << QString::fromStdString(model);
+    Trigger("MenuItemLoadModel");
+    ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
+    EXPECT_EQ(dialogs.shown[0].text, "Can't apply model.");
+    EXPECT_TRUE(waits.texts.contains("Analyzing model...")) << waits.texts.join('|').toStdString();
+    EXPECT_FALSE(WaitPanelShown());
+    const auto expectAsLeft = [&] {
+        EXPECT_EQ(view.lines.size(), 2u);
+        EXPECT_EQ(view.activeVariable, variable);
+        EXPECT_EQ(tabs->currentIndex(), 1);
+        EXPECT_TRUE(view.legendVisible);
+    };
+    expectAsLeft();
+    auto *categories = Find<QComboBox>("ComboBoxCategoria");
+    ASSERT_GT(categories->count(), 1);
+    categories->setCurrentIndex(1);
+    categories->setCurrentIndex(0);
+    expectAsLeft();
+}
+
+// A model of the same results counts its user variable under the wait
+// panel's "Counting...".
+TEST_F(ViewFilesTest, AMatchingModelCountsItsUserVariablesUnderTheWaitPanel) {
+    window->OpenFileByExt(RtrFile);
+    ViewComplete &view = window->View();
+    const std::string first = LeadingName(view.VariableName(1));
+    ASSERT_EQ(view.AddUserVariable("Twice=" + first + "*2"), "");
+    files.fileNames << QString::fromStdString(scratch.Root() + "twice");
+    Trigger("MenuItemSaveModelAs");
+
+    window->OpenFileByExt(RtrFile);
+    ASSERT_EQ(view.FindVariable("Twice"), -1);
+    WaitTexts waits;
+    Trigger("MenuItemLoadModelAs");
+    EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
+    EXPECT_TRUE(waits.texts.contains("Analyzing model...")) << waits.texts.join('|').toStdString();
+    EXPECT_TRUE(waits.texts.contains("Counting...")) << waits.texts.join('|').toStdString();
+    EXPECT_GE(view.FindVariable("Twice"), 0);
 }
 
 }  // namespace

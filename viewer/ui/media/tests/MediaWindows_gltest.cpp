@@ -84,6 +84,45 @@ TEST_F(MediaCommands, TheThreeDButtonOpensTheSceneModally) {
     EXPECT_EQ(scene->windowModality(), Qt::ApplicationModal);
 }
 
+// A record whose points have places in space, for the LED window.
+std::string SolidRecord(const std::string &frame) {
+    std::string text = testing::SmallRecord(frame);
+    text.replace(text.find("#version 5"), 10, "#version 7");
+    const std::string plane = "\r\n0 0\r\n1 0\r\n0 1\r\n";
+    text.replace(text.find(plane), plane.size(), "\r\n0 0 0 0 0\r\n1 0 1 0 0\r\n0 1 0 1 0\r\n");
+    return text;
+}
+
+// The frames chosen in the LED window belong to the results they were chosen
+// in: the next file opened shows all of its frames.
+TEST_F(MediaCommands, TheLedWindowsChoiceOfFramesGoesWithTheResults) {
+    const std::string solid = SolidRecord("f1") + SolidRecord("f2");
+    auto *button = Find<QToolButton>("SpeedButton3dLed");
+    const auto openLed = [&]() -> QListWidget * {
+        Ticks(2);
+        EXPECT_TRUE(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QWidget *led = OpenedToolWindow(ViewerTool::Led3d);
+        return led != nullptr ? led->findChild<QListWidget *>("CheckListBoxFrames") : nullptr;
+    };
+    window->OpenFileByExt(WriteFile("solid.cgs", solid));
+    ASSERT_TRUE(dialogs.shown.empty()) << BoxTexts();
+    QListWidget *frames = openLed();
+    ASSERT_NE(frames, nullptr);
+    ASSERT_EQ(frames->count(), 2);
+    frames->item(1)->setCheckState(Qt::Unchecked);
+    QTRY_VERIFY(window->View().led3dFrames == "1");
+    CloseToolWindow(ViewerTool::Led3d);
+
+    window->OpenFileByExt(WriteFile("other.cgs", solid));
+    ASSERT_TRUE(dialogs.shown.empty()) << BoxTexts();
+    frames = openLed();
+    ASSERT_NE(frames, nullptr);
+    ASSERT_EQ(frames->count(), 2);
+    EXPECT_EQ(frames->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(frames->item(1)->checkState(), Qt::Checked);
+}
+
 TEST_F(MediaCommands, AMemberOfAnArchiveIsReadAndItsExtractedFileRemoved) {
     WriteSeriesFile(10);
     const std::string record = testing::SmallRecord("zipped");

@@ -28,6 +28,7 @@ std::string instanceLettersText = "A";
 TempChannel channels[2];
 std::uint16_t currentChannel = 1;
 std::vector<std::uint16_t> released;
+std::vector<std::uint16_t> setAside;
 std::vector<std::string> namedParts;
 
 TempChannel &Current() { return channels[currentChannel - 1]; }
@@ -69,6 +70,7 @@ void InitWorkDirAt(const std::string &root, std::uint16_t instanceNumber) {
     channels[1] = TempChannel();
     currentChannel = 1;
     released.clear();
+    setAside.clear();
     namedParts.clear();
 }
 
@@ -108,6 +110,8 @@ bool Taken(std::uint16_t number) {
     for (const TempChannel &channel : channels)
         if (std::find(channel.inUse.begin(), channel.inUse.end(), number) != channel.inUse.end())
             return true;
+    if (std::find(setAside.begin(), setAside.end(), number) != setAside.end())
+        return true;
     return fs::exists(TempFileName(number));
 }
 
@@ -147,6 +151,24 @@ void DeleteChannelTempFiles() {
         DeleteQuietly(dataDir + "Fieldscope" + part + instanceLettersText + ".tmp");
     channel = TempChannel();
     namedParts.clear();
+}
+
+void SetChannelNumbersAside() {
+    std::vector<std::uint16_t> &inUse = Current().inUse;
+    setAside.insert(setAside.end(), inUse.begin(), inUse.end());
+    inUse.clear();
+}
+
+void TakeBackChannelNumbers() {
+    std::vector<std::uint16_t> &inUse = Current().inUse;
+    inUse.insert(inUse.end(), setAside.begin(), setAside.end());
+    setAside.clear();
+}
+
+void DeleteSetAsideTempFiles() {
+    for (std::uint16_t n : setAside)
+        DeleteQuietly(TempFileName(n));
+    setAside.clear();
 }
 
 void DeleteReleasedTempFiles() {

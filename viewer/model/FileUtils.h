@@ -43,6 +43,12 @@ std::string GetReleasedTempNumbers();
 std::string NamedTempFile(const std::string &namePart);
 void DeleteChannelTempFiles();
 void DeleteReleasedTempFiles();
+// The current channel's numbers set aside while another file is read into the
+// view: a clear of the channel leaves their files, and none of them is handed
+// out again until they are taken back into the current channel or deleted.
+void SetChannelNumbersAside();
+void TakeBackChannelNumbers();
+void DeleteSetAsideTempFiles();
 // Deletes every file (not the subfolders) of the work folder.
 void ClearWorkDir();
 

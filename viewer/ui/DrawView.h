@@ -274,6 +274,8 @@ class TFormFieldscopeDraw : public QMainWindow {
     bool multiFileLoaded = false;
     bool dataLoaded = false;
     bool materialsPicture = false;
+    // The last read failed and the results shown before it stayed.
+    bool failedReadKeptResults = false;
     // Automatic reload runs only while 0; a full clear sets it to 1.
     int reloadHold = 1;
     int framesMarkAnchor = 0;

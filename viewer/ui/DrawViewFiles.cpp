@@ -4,6 +4,7 @@
 #include "foundation/FDialogs.h"
 #include "platform/IniFile.h"
 #include "viewer/model/FileUtils.h"
+#include "viewer/model/KeptResults.h"
 #include "viewer/model/RdData.h"
 #include "viewer/ui/PopUpWnd.h"
 #include "viewer/ui/SlotPaintBox.h"
@@ -28,6 +29,8 @@
 #include <QToolButton>
 
 #include <exception>
+#include <optional>
+#include <tuple>
 
 namespace viewer {
 
@@ -123,31 +126,33 @@ void TFormFieldscopeDraw::OpenAnyCgsFile(bool asPrevious, const std::string &pat
             if (recentFiles.RemovePath(file))
                 SetFilesList();
         } else {
+            const QString shownName = QApplication::applicationDisplayName();
             QApplication::setApplicationDisplayName(QString());
             setWindowTitle(Caption);
             if (asPrevious) {
                 view.StoreCurrent();
                 view.DeleteCategoryStreams();
+                listBoxFrames->clear();
             }
             InspectScreen(0);
-            listBoxFrames->clear();
             ShowWaitPanel(paintBoxMain, "Loading...");
             read = LoadData(file, asPrevious);
             HideWaitPanel();
             InspectScreen(dataLoaded ? 1 : 0);
-            if (dataLoaded)
+            if (dataLoaded && !failedReadKeptResults)
                 AddFileToList('C', file);
             else if (recentFiles.RemovePath(file))
                 SetFilesList();
             QApplication::setApplicationDisplayName(
-                "View(" + QFileInfo(QString::fromStdString(file)).fileName() + ")");
+                failedReadKeptResults ? shownName
+                                      : "View(" + QFileInfo(QString::fromStdString(file)).fileName() + ")");
         }
     }
     --view.redrawLock;
     view.Redraw();
     // The read's clear held the view against automatic reload; one frame has
     // nothing to lose by it.
-    if (!read)
+    if (!read || failedReadKeptResults)
         reloadHold = heldBefore;
     else if (dataLoaded && view.frames.size() <= 1)
         reloadHold = 0;
@@ -168,9 +173,16 @@ bool TFormFieldscopeDraw::LoadData(const std::string &named, bool asPrevious) {
     const QString readingFile = SiblingFile(path, ".load");
     QFile(readingFile).open(QIODevice::WriteOnly);
     std::string error, modelError;
+    failedReadKeptResults = false;
     {
         EventsQuiet quiet(uiEventsEnabled);
-        if (!asPrevious)
+        // A new file that cannot be read leaves the results shown before it.
+        std::optional<KeptResults> kept;
+        const auto keptFile = std::tuple(currentFile, shownFileName, appliedModelFile, fromArchive,
+                                         reloadAllowed, loadedKind, loadedFileAge);
+        if (!asPrevious && dataLoaded)
+            kept.emplace(view);
+        else if (!asPrevious)
             ResetControlsOnLoading();
         ++view.fileWork;
         view.Clear(0);
@@ -182,22 +194,39 @@ bool TFormFieldscopeDraw::LoadData(const std::string &named, bool asPrevious) {
         loadedFileAge = FileAge(path);
         setWindowTitle(Caption);
         error = ProceedReadData(path, "", false);
-        if (!error.empty()) {
-            view.Clear(0);
-            dataLoaded = false;
+        if (kept && !error.empty()) {
+            kept->Restore();
+            std::tie(currentFile, shownFileName, appliedModelFile, fromArchive, reloadAllowed,
+                     loadedKind, loadedFileAge) = keptFile;
+            failedReadKeptResults = true;
             HideWaitPanel();
+        } else {
+            if (kept) {
+                kept->Drop();
+                ResetControlsOnLoading();
+            }
+            if (!error.empty()) {
+                view.Clear(0);
+                dataLoaded = false;
+                HideWaitPanel();
+            }
+            view.contentKind = ViewMain::ContentResults;
+            view.currentCategory = 1;
+            view.currentFrame = 1;
+            if (!dataLoaded)
+                ResetControlsOnLoading();
+            if (asPrevious && dataLoaded)
+                modelError = view.ApplyModel();
         }
-        view.contentKind = ViewMain::ContentResults;
-        view.currentCategory = 1;
-        view.currentFrame = 1;
-        if (!dataLoaded)
-            ResetControlsOnLoading();
-        if (asPrevious && dataLoaded)
-            modelError = view.ApplyModel();
         --view.fileWork;
     }
     if (!error.empty())
-        ShowError(error);
+        ShowError("Can't read file \"" + path + "\":\r" + error);
+    if (failedReadKeptResults) {
+        DisplayLoadedFileName();
+        QFile::remove(readingFile);
+        return true;
+    }
     AfterReadFile();
     quietTicks = -1;
     DisplayLoadedFileName();

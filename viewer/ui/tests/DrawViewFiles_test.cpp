@@ -1,6 +1,7 @@
 // Opening and reloading results files: the writer's handshake, the automatic
 // reload of "Results.dat", the recent files and lists of files.
 
+#include "viewer/ui/frames/tests/ScriptedCommonDialogs.h"
 #include "viewer/ui/tests/MainWindowFixture.h"
 
 #include <QAction>
@@ -14,6 +15,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace viewer {
 namespace {
@@ -85,7 +88,71 @@ TEST_F(MainWindowTest, TheReadingFileExistsOnlyWhileReadingAlsoWhenTheReadFails)
     }
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].caption, "Glimra VIEW");
-    EXPECT_FALSE(window->HasData());
+    EXPECT_EQ(window->CurrentFile(), scratch.Root() + "good.cgs");
+}
+
+// A file that cannot be read leaves the results shown as they were: their
+// title, category, frame and zoom, and no stream of the failed read behind.
+TEST_F(MainWindowTest, AFileThatFailsToOpenLeavesTheShownResults) {
+    window->OpenFileByExt(RtrFile);
+    auto *categories = Find<QComboBox>("ComboBoxCategoria");
+    auto *frames = Find<QListWidget>("ListBoxFrames");
+    ASSERT_EQ(categories->count(), 4);
+    categories->setCurrentIndex(2);
+    frames->setCurrentRow(frames->count() - 1);
+    window->ZoomAbout(10, 10, 1.26);
+    ViewComplete &view = window->View();
+    const int frame = view.currentFrame, variables = tabs->count();
+    const float scale = view.scale;
+    const QString title = window->windowTitle(), shownName = QApplication::applicationDisplayName();
+    const auto streams = [this] {
+        const QDir work(QString::fromStdString(GetDataDir()));
+        return work.entryList(QDir::Files).size();
+    };
+    const qsizetype streamsShown = streams();
+
+    std::ifstream whole(RtrFile, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+    const struct {
+        std::string path, message;
+    } cases[] = {
+        {WriteFile("truncated.cgs", text.substr(0, text.find("#points") + 200)), "Unexpected end of file."},
+        {WriteFile("picture.png", "\x89PNG\r\n\x1a\n"), "\"#version\" expected."}};
+    testing::ScriptedCommonDialogs files;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        dialogs.shown.clear();
+        files.fileNames << QString::fromStdString(c.path);
+        Find<QAction>("MenuItemOpenAsNew")->trigger();
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        const std::string &message = dialogs.shown[0].text;
+        EXPECT_NE(message.find("\"" + c.path + "\""), std::string::npos) << message;
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        EXPECT_TRUE(window->HasData());
+        EXPECT_EQ(window->CurrentFile(), RtrFile);
+        EXPECT_EQ(window->windowTitle(), title);
+        EXPECT_EQ(QApplication::applicationDisplayName(), shownName);
+        EXPECT_EQ(categories->count(), 4);
+        EXPECT_EQ(categories->currentIndex(), 2);
+        EXPECT_EQ(frames->currentRow(), frame - 1);
+        EXPECT_EQ(view.currentCategory, 3);
+        EXPECT_EQ(view.currentFrame, frame);
+        EXPECT_EQ(view.scale, scale);
+        EXPECT_EQ(tabs->count(), variables);
+        EXPECT_GT(PictureColours(), 1);
+        EXPECT_EQ(window->Recent().Entry(1), "C;" + RtrFile);
+        EXPECT_EQ(streams(), streamsShown);
+        EXPECT_TRUE(Find<QToolButton>("SpeedButtonReload")->isEnabled());
+    }
+    // The kept results go on working: another category, then back.
+    categories->setCurrentIndex(0);
+    EXPECT_EQ(view.currentCategory, 1);
+    categories->setCurrentIndex(2);
+    EXPECT_EQ(view.currentCategory, 3);
+    EXPECT_GT(view.NCells(), 0);
+    window->OpenFileByExt(WriteFile("good.cgs", SmallRecord("f1")));
+    EXPECT_EQ(categories->count(), 1);
+    EXPECT_EQ(window->View().frames.size(), 1u);
 }
 
 class AutoReloadTest : public MainWindowTest {

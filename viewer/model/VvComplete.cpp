@@ -84,6 +84,8 @@ void ViewComplete::ReadWrite(int kind) {
     View3d::ReadWrite(kind);
     if (kind != KindFrame)
         return;
+    if (reading)
+        ++valuesVersion;
     if (fileVersion >= 27) {
         BsMark("ReportText");
         BsString(pendingReport);

@@ -140,6 +140,9 @@ class ViewComplete : public View3d {
     // numbers, empty for all; it belongs to the results and goes with them.
     std::string led3dFrames;
     std::uint16_t pendingFrame = 0;
+    // Rises whenever the values in the layers may have changed (a frame read,
+    // a user variable counted), so that what was computed from them can tell.
+    std::uint32_t valuesVersion = 0;
     std::string readWarning;
 
     // User variables (VvUserVars.cpp): a variable whose name is a definition

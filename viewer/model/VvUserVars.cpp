@@ -79,11 +79,13 @@ std::string ViewComplete::RunOverCells(int n, std::vector<double> &results) {
 }
 
 void ViewComplete::SetValueColumn(int column, const std::vector<double> &values) {
+    ++valuesVersion;
     for (std::size_t c = 0; c < cells.size(); ++c)
         cellValues[c * nCellValues + std::size_t(column)] = values[c];
 }
 
 void ViewComplete::AppendValueColumn(const std::vector<double> &values) {
+    ++valuesVersion;
     const std::size_t width = nCellValues;
     std::vector<double> widened(cells.size() * (width + 1));
     for (std::size_t c = 0; c < cells.size(); ++c) {
@@ -96,6 +98,7 @@ void ViewComplete::AppendValueColumn(const std::vector<double> &values) {
 }
 
 void ViewComplete::DropLastValueColumn() {
+    ++valuesVersion;
     if (nCellValues == 0)
         return;
     const std::size_t width = nCellValues - 1;

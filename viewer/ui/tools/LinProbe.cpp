@@ -271,10 +271,27 @@ int TFormLinProbe::CurrentRow() const { return gridProbes->currentRow() + 1; }
 
 int TFormLinProbe::TabVariable() const { return ShownVariable(view, tabVariables->currentIndex()); }
 
+TFormLinProbe::ChartInputs TFormLinProbe::CurrentChartInputs() const {
+    ChartInputs inputs;
+    inputs.values = view.valuesVersion;
+    inputs.category = view.currentCategory;
+    inputs.frame = view.currentFrame;
+    inputs.probe = CurrentRow();
+    if (inputs.probe >= 1 && inputs.probe <= view.GetLineProbesCount()) {
+        view.GetLineProbeEnds(inputs.probe, inputs.ends[0], inputs.ends[1], inputs.ends[2], inputs.ends[3]);
+        inputs.points = view.GetLineProbePoints(inputs.probe);
+    }
+    inputs.variable = TabVariable();
+    inputs.refine = checkRefine->isChecked();
+    return inputs;
+}
+
 void TFormLinProbe::ShowProbeChart() {
     const int probe = CurrentRow();
     if (view.GetLineProbesCount() == 0 || probe < 1 || probe > view.GetLineProbesCount())
         return;
+    const ChartInputs inputs = CurrentChartInputs();
+    shownInputs.reset();
     ++computing;
     const std::int32_t attempt = chart->GetDrawAttempt();
     chart->PreparePanelWait();
@@ -356,6 +373,7 @@ void TFormLinProbe::ShowProbeChart() {
                                                           TFrameChart::FlagNPoints,
                                samples);
         SetMemoTabStops(*memoTable, widths);
+        shownInputs = inputs;
     }
     chart->HidePanelWait();
     --computing;
@@ -510,6 +528,8 @@ void TFormLinProbe::RefreshProbesList() {
     }
     if (difference == 1)
         FillTabs();
+    else if (shownInputs == CurrentChartInputs())
+        return;
     ShowProbeChart();
 }
 

@@ -6,6 +6,9 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <cstdint>
+#include <optional>
+
 class QCheckBox;
 class QLabel;
 class QMenu;
@@ -65,6 +68,17 @@ class TFormLinProbe : public ToolForm {
     void changeEvent(QEvent *event) override;
 
   private:
+    // What a chart is computed from: a redraw that changes none of it (a zoom,
+    // a pan) keeps the chart shown.
+    struct ChartInputs {
+        std::uint32_t values = 0;
+        int category = 0, frame = 0, probe = 0, points = 0, variable = -1;
+        float ends[4] = {};
+        bool refine = false;
+        bool operator==(const ChartInputs &) const = default;
+    };
+    ChartInputs CurrentChartInputs() const;
+
     void FillTabs();
     void SetActiveVariable();
     void FillList(int current);
@@ -79,6 +93,7 @@ class TFormLinProbe : public ToolForm {
     bool closing = false;
     bool activated = false;
     int computing = 0;
+    std::optional<ChartInputs> shownInputs;
     QTabWidget *pages = nullptr;
     QTabBar *tabVariables = nullptr;
     TFrameChart *chart = nullptr;

@@ -275,6 +275,19 @@ void Hub::RestoreFrom(const std::string &file) {
         Message("The previous project could not be restored completely:" + problems);
 }
 
+void Hub::HoldPages() {
+    Call<MtHoldViewFn>(Materials, "MtHoldView");
+    Call<LdHoldViewFn>(Led, "LdHoldView");
+    // The Solver page's run and project file: the copy kept aside is no project of its.
+    Call<RtHoldRunFn>(Solver, "RtHoldRun");
+}
+
+void Hub::ReleasePages(bool kept) {
+    Call<MtReleaseViewFn>(Materials, "MtReleaseView", kept ? 1 : 0);
+    Call<LdReleaseViewFn>(Led, "LdReleaseView", kept ? 1 : 0);
+    Call<RtReleaseRunFn>(Solver, "RtReleaseRun", kept ? 1 : 0);
+}
+
 bool Hub::LoadFromFile(const std::u16string &file) {
     const std::string path = Utf8(file);
     std::string text;
@@ -301,9 +314,8 @@ bool Hub::LoadFromFile(const std::u16string &file) {
     // nothing for a new project, the project file itself while it is what the
     // pages show, else a copy.
     const bool previousChanged = Changed();
-    // The Solver page keeps its last run and its project file until it is known
-    // which project stays (the copy kept aside is no project of its).
-    Call<RtHoldRunFn>(Solver, "RtHoldRun");
+    // The pages keep what they show until it is known which project stays.
+    HoldPages();
     TemporaryFile keptCopy;
     std::string restoreFile = projectPath;
     if (previousChanged ||
@@ -323,7 +335,7 @@ bool Hub::LoadFromFile(const std::u16string &file) {
         if (!kept) {
             Message(error + (shown.empty() ? std::string() : " " + JoinedBoxes(shown)) +
                     " The open project could not be kept aside, so " + path + " was not opened.");
-            Call<RtReleaseRunFn>(Solver, "RtReleaseRun", 1);
+            ReleasePages(true);
             return false;
         }
         restoreFile = keptCopy.Path();
@@ -356,14 +368,14 @@ bool Hub::LoadFromFile(const std::u16string &file) {
             RestoreFrom(restoreFile);
             savedNChanges = GetNChanges();
             changedUncounted = previousChanged;
-            Call<RtReleaseRunFn>(Solver, "RtReleaseRun", 1);
+            ReleasePages(true);
             return false;
         }
     } else if (!notes.empty()) {
         Message(path + ":" + notes);
     }
 
-    Call<RtReleaseRunFn>(Solver, "RtReleaseRun", 0);
+    ReleasePages(false);
     if (!ownLock)
         lock = std::move(newLock);
     projectPath = canonical;

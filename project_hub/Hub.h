@@ -109,6 +109,10 @@ class Hub {
     std::vector<PartRead> ReadParts(const std::u16string &file, const std::string &text);
     // Lets every library append its sections; false with *error naming the one that failed.
     bool WriteParts(const std::string &path, std::string *error);
+    // What the pages show, held while another project is tried: kept, the
+    // project before came back and the pages show it as they did.
+    void HoldPages();
+    void ReleasePages(bool kept);
     // Since the last new, load or save (or since the first count).
     bool Changed();
     void RestoreFrom(const std::string &file);

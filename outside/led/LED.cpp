@@ -27,6 +27,8 @@ struct Module {
     LedSet set;
     pagekit::HostLink host;
     QPointer<TFormLED> page;
+    // The page's type while the hub tries another project.
+    std::u16string heldName;
     std::u16string namedList;
     std::u16string compileText;
     std::u16string checkText;
@@ -202,6 +204,26 @@ LUCIDRA_EXPORT std::int32_t LdLoadFromFile(const char16_t *file, const char16_t 
         return 1;
     } catch (...) {
         return 0;
+    }
+}
+
+LUCIDRA_EXPORT void LdHoldView() {
+    try {
+        Module &m = State();
+        std::lock_guard lock(m.mutex);
+        m.heldName = m.page ? m.page->SelectedName() : std::u16string();
+    } catch (...) {
+    }
+}
+
+LUCIDRA_EXPORT void LdReleaseView(std::int32_t kept) {
+    try {
+        Module &m = State();
+        std::lock_guard lock(m.mutex);
+        if (kept && m.page)
+            m.page->SelectName(m.heldName);
+        m.heldName.clear();
+    } catch (...) {
     }
 }
 

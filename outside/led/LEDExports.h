@@ -29,6 +29,11 @@ using LdReloadFormulasFn = void (*)();
 // file without the section gives an empty set (1). A section cut short or of a
 // version above 4 is refused as a whole (0, with a message): the set is left empty.
 using LdLoadFromFileFn = std::int32_t (*)(const char16_t *file, const char16_t *section);
+// The hub tries to open another project and may read this one back: LdHoldView
+// notes the page's type, LdReleaseView (kept 1: this project was read back)
+// selects it again; kept 0 leaves the page as the load made it.
+using LdHoldViewFn = void (*)();
+using LdReleaseViewFn = void (*)(std::int32_t kept);
 // Appends the section, always as version 4; 1 success, 0 failure.
 using LdSaveToFileFn = std::int32_t (*)(const char16_t *file, const char16_t *section);
 // Edits since the last load or clear (a save does not reset it: the geometry

@@ -263,6 +263,18 @@ QWidget *TFormLED::BuildIvTab() {
 
 int TFormLED::Selected() const { return list->currentRow(); }
 
+std::u16string TFormLED::SelectedName() const {
+    const int row = Selected();
+    return row >= 0 && row < set.Count() ? set.Type(row).name : std::u16string();
+}
+
+void TFormLED::SelectName(const std::u16string &name) {
+    const int row = name.empty() ? -1 : set.IndexOf(name);
+    if (row < 0 || row == Selected())
+        return;
+    list->setCurrentRow(row);
+}
+
 void TFormLED::Reload() {
     FillList();
     list->setCurrentRow(set.Count() > 0 ? 0 : -1);

@@ -37,6 +37,10 @@ class TFormLED : public QWidget {
     TFormLED(LedSet &set, MessageFn message, QWidget *parent = nullptr);
     // The set changed outside the page (load, clear).
     void Reload();
+    // The selected type's name ("" for none); selecting a name the set lacks
+    // leaves the selection as it is.
+    std::u16string SelectedName() const;
+    void SelectName(const std::u16string &name);
     // Re-reads the user functions offered in the value fields.
     void RefreshFunctions();
     // Stores edits that were not applied (the page is being left).

@@ -19,6 +19,8 @@ struct Module {
     pagekit::HostLink host;
     QPointer<TFormMaterials> page;
     std::u16string namedList;
+    // The page's material while the hub tries another project.
+    std::u16string heldName;
 };
 
 // Made on the first call, not when the library is loaded.
@@ -86,6 +88,24 @@ LUCIDRA_EXPORT std::int32_t MtLoadFromFile(const char16_t *file, const char16_t 
         return 1;
     } catch (...) {
         return 0;
+    }
+}
+
+LUCIDRA_EXPORT void MtHoldView() {
+    try {
+        Module &m = State();
+        m.heldName = m.page ? m.page->SelectedName() : std::u16string();
+    } catch (...) {
+    }
+}
+
+LUCIDRA_EXPORT void MtReleaseView(std::int32_t kept) {
+    try {
+        Module &m = State();
+        if (kept && m.page)
+            m.page->SelectName(m.heldName);
+        m.heldName.clear();
+    } catch (...) {
     }
 }
 

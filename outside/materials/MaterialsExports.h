@@ -26,6 +26,11 @@ using MtClearFn = void (*)();
 // (1). A section cut short, with a line without "NAME=" or of a version above 4
 // is refused (0, with a message) and the set is left empty.
 using MtLoadFromFileFn = std::int32_t (*)(const char16_t *file, const char16_t *section);
+// The hub tries to open another project and may read this one back: MtHoldView
+// notes the page's material, MtReleaseView (kept 1: this project was read back)
+// selects it again; kept 0 leaves the page as the load made it.
+using MtHoldViewFn = void (*)();
+using MtReleaseViewFn = void (*)(std::int32_t kept);
 // Appends the section to the file.
 using MtSaveToFileFn = std::int32_t (*)(const char16_t *file, const char16_t *section);
 // Edits since the last load or clear (a save does not reset it: the geometry

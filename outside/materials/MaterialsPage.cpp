@@ -97,6 +97,19 @@ TFormMaterials::TFormMaterials(MaterialSet &set, MessageFn message, QWidget *par
 
 int TFormMaterials::Selected() const { return list->currentRow(); }
 
+std::u16string TFormMaterials::SelectedName() const {
+    const int row = Selected();
+    return row >= 0 && row < set.Count() ? set.Name(row) : std::u16string();
+}
+
+void TFormMaterials::SelectName(const std::u16string &name) {
+    const int row = name.empty() ? -1 : set.IndexOf(name);
+    if (row < 0 || row == Selected())
+        return;
+    list->setCurrentRow(row);
+    ShowSelected();
+}
+
 void TFormMaterials::Reload() {
     FillList();
     list->setCurrentRow(set.Count() > 0 ? 0 : -1);

@@ -27,6 +27,10 @@ class TFormMaterials : public QWidget {
     TFormMaterials(MaterialSet &set, MessageFn message, QWidget *parent = nullptr);
     // The set changed outside the page (load, clear).
     void Reload();
+    // The selected material's name ("" for none); selecting a name the set lacks
+    // leaves the selection as it is.
+    std::u16string SelectedName() const;
+    void SelectName(const std::u16string &name);
     // Re-reads the user functions offered in the value fields.
     void RefreshFunctions();
 

@@ -211,8 +211,8 @@ TEST_F(SolverRunOnExample, ExitIsRefusedWhileARunGoesOnAndStopKeepsThePassSoFar)
 
 // No to a damaged project keeps the one shown as it was: the Solver page keeps
 // its last run, and runs the kept project's file, asking first to save the edit
-// made before the open.
-TEST_F(SolverRunOnExample, NoToADamagedProjectKeepsTheLastRunOnThePage) {
+// made before the open; the Materials and LED pages stay on the entry they showed.
+TEST_F(SolverRunOnExample, NoToADamagedProjectLeavesThePagesAsTheyWere) {
     ASSERT_NO_FATAL_FAILURE(Open());
     solver.Apply("2000", "2");
     ASSERT_TRUE(window.SaveProject());
@@ -226,6 +226,10 @@ TEST_F(SolverRunOnExample, NoToADamagedProjectKeepsTheLastRunOnThePage) {
     ASSERT_GT(nFiles, 0);
     ASSERT_TRUE(figures->isVisible());
 
+    QWidget *leds = ShowPage(window, 6, "TFormLED");
+    TypeInto(leds, "EditName", "Amber");
+    ClickButton(leds, "ButtonNew");
+    ASSERT_EQ(Find<QListWidget>(leds, "ListTypes")->currentItem()->text(), "Amber");
     ASSERT_NO_FATAL_FAILURE(SetRefractiveIndexOfPmma(window, "1.5"));
     const std::string text = ReadFile(project);
     const std::string damaged = folder.File("damaged.kvr");
@@ -243,6 +247,11 @@ TEST_F(SolverRunOnExample, NoToADamagedProjectKeepsTheLastRunOnThePage) {
     EXPECT_EQ(solver.Status(), "done");
     EXPECT_EQ(Find<QProgressBar>(solver.page, "ProgressBar")->value(), 100);
     EXPECT_TRUE(window.IsModified());
+    QWidget *materials = ShowPage(window, 4, "TFormMaterials");
+    EXPECT_EQ(Find<QListWidget>(materials, "ListMaterials")->currentItem()->text(), "PMMA");
+    EXPECT_EQ(Find<QComboBox>(materials, "RERFINDEX")->currentText(), "1.5");
+    EXPECT_EQ(Find<QListWidget>(ShowPage(window, 6, "TFormLED"), "ListTypes")->currentItem()->text(), "Amber");
+    solver = OpenSolverPage(window);
 
     messages.boxes.clear();
     messages.answer = DlgResultYes;

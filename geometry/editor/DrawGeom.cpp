@@ -633,14 +633,19 @@ void TFormGeom::DeleteSelected() {
 }
 
 void TFormGeom::MakeUndo() {
+    // The drawing goes back to what the file may no longer hold: a change to save.
+    const bool undoable = document.CanUndo();
     document.Undo();
+    if (undoable) ++document.ChangeCount;
     SendModeEvent(MeUndoRedo);
     InspectScreen(1);
     if (pointsList) pointsList->ClearStatusMarks();
 }
 
 void TFormGeom::MakeRedo() {
+    const bool redoable = document.CanRedo();
     document.Redo();
+    if (redoable) ++document.ChangeCount;
     SendModeEvent(MeUndoRedo);
     InspectScreen(1);
     if (pointsList) pointsList->ClearStatusMarks();

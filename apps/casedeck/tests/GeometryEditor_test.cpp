@@ -354,7 +354,8 @@ TEST_F(GeometryEditorTest, AFittedDrawingFollowsTheWindowSize) {
 }
 
 // Ctrl+Z and Ctrl+Y are the toolbox's Undo and Redo while the mouse is over the
-// drawing; a restyle from the palette is undone like any edit.
+// drawing; a restyle from the palette is undone like any edit, and an undo or
+// redo after a save is an unsaved change.
 TEST_F(GeometryEditorTest, UndoAndRedoKeysReachTheDrawing) {
     QWidget *drawing = EditorPageByClick(editor, 0);
     const DrawingView view(editor, drawing);
@@ -369,8 +370,11 @@ TEST_F(GeometryEditorTest, UndoAndRedoKeysReachTheDrawing) {
     // The drawing has the focus (the mouse alone counts only until the cursor moves
     // elsewhere, which a synthetic move does not tell the platform).
     drawing->setFocus();
+    // Each is a change after the last save: the file holds the other state.
     QTest::keyClick(drawing, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(window.IsModified());
     EXPECT_EQ(Saved(), original);
     QTest::keyClick(drawing, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_TRUE(window.IsModified());
     EXPECT_EQ(Saved(), restyled);
 }

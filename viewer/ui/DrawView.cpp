@@ -15,6 +15,7 @@
 #include "viewer/ui/frames/FrRtf.h"
 #include "viewer/ui/frames/InpText.h"
 #include "viewer/ui/PopUpWnd.h"
+#include "viewer/ui/RowWrapLayout.h"
 #include "viewer/ui/SlotPaintBox.h"
 #include "viewer/ui/VarTabStrip.h"
 #include "viewer/ui/ViewerIni.h"
@@ -344,7 +345,11 @@ void TFormFieldscopeDraw::BuildLayout() {
     mainLayout->addWidget(panelDraw, 1);
     mainLayout->addWidget(BuildPanelBottom());
     setCentralWidget(central);
-    resize(1382, 740);
+    // The designed size, on a smaller screen as much of it as the screen offers.
+    QSize size(1382, 740);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    resize(size);
 }
 
 QWidget *TFormFieldscopeDraw::BuildPanelTop() {
@@ -606,16 +611,13 @@ QWidget *TFormFieldscopeDraw::BuildSideGroup(bool left) {
 QWidget *TFormFieldscopeDraw::BuildPanelBottom() {
     panelBottom = new QWidget(this);
     panelBottom->setObjectName("PanelBottom");
-    panelBottom->setFixedHeight(64);
-    // The row never widens the window; a narrow window clips its right end.
-    panelBottom->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     panelBottom->setStyleSheet("QToolButton { padding: 2px 3px; }");
-    auto *layout = new QHBoxLayout(panelBottom);
+    // A window too narrow for one row of controls gets two (or more), never
+    // controls that are cut off or lie over each other.
+    auto *layout = new RowWrapLayout(panelBottom, 4);
     layout->setContentsMargins(2, 2, 2, 2);
-    layout->setSpacing(4);
     groupBoxLeftSide = static_cast<QGroupBox *>(BuildSideGroup(true));
     layout->addWidget(groupBoxLeftSide);
-    layout->addStretch(1);
 
     panelMainButtons = new QWidget(panelBottom);
     panelMainButtons->setObjectName("PanelMainButtons");
@@ -736,11 +738,16 @@ QWidget *TFormFieldscopeDraw::BuildPanelBottom() {
     groupBoxPlane->setMinimumSize(groupBoxPlane->sizeHint());
     panelMainButtons->setMinimumWidth(panelMainButtons->sizeHint().width());
     layout->addWidget(panelMainButtons);
-    layout->addStretch(1);
+    // The right side keeps the zoom pad beside it on whichever line they land.
+    auto *rightEnd = new QWidget(panelBottom);
+    rightEnd->setObjectName("PanelRightEnd");
+    auto *rightLayout = new QHBoxLayout(rightEnd);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(4);
     groupBoxRightSide = static_cast<QGroupBox *>(BuildSideGroup(false));
-    layout->addWidget(groupBoxRightSide);
+    rightLayout->addWidget(groupBoxRightSide);
 
-    panelMoveAndZoom = new QWidget(panelBottom);
+    panelMoveAndZoom = new QWidget(rightEnd);
     panelMoveAndZoom->setObjectName("PanelMoveAndZoom");
     // Zoom buttons in two rows beside the arrow pad, so the row fits narrower windows.
     auto *zoom = new QHBoxLayout(panelMoveAndZoom);
@@ -783,7 +790,8 @@ QWidget *TFormFieldscopeDraw::BuildPanelBottom() {
     frameMoveMain->onMove = [this](int dx, int dy) { ApplyMovePictureProc(dx, dy); };
     zoom->addWidget(frameMoveMain);
     navigationButtons.push_back(frameMoveMain);
-    layout->addWidget(panelMoveAndZoom);
+    rightLayout->addWidget(panelMoveAndZoom);
+    layout->addWidget(rightEnd);
     return panelBottom;
 }
 
@@ -926,8 +934,10 @@ void TFormFieldscopeDraw::PlaceOnFirstShow() {
     int height = ini.ReadInteger("MainWindow", "Height", 0);
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (screen != nullptr) {
-        width = std::min(width, screen->size().width());
-        height = std::min(height, screen->size().height());
+        // Within the area the screen leaves to windows (without its panels).
+        const QRect area = screen->availableGeometry();
+        width = std::min(width, area.width());
+        height = std::min(height, area.height());
     }
     if (left >= 0 && top >= 0 && width > 0 && height > 0)
         setGeometry(left, top, width, height);

@@ -1,6 +1,7 @@
 // fieldscope_screenshots <output folder> <results.cgs>: opens the viewer's main
 // window on the results under the offscreen platform with the DejaVu fonts and
-// writes fieldscope-main.png, fieldscope-category-<n>.png for every category and
+// writes fieldscope-main.png, fieldscope-main-1280.png (the window at 1280 x 720),
+// fieldscope-category-<n>.png for every category and
 // fieldscope-legend-report.png (legend and report panel), fieldscope-drawtools.png
 // (the drawing tools with a line and a label), fieldscope-translucency.png and
 // fieldscope-recording.png (two frames, the player's buttons and the recording
@@ -119,6 +120,10 @@ int main(int argc, char **argv) {
             }
         };
         save("main");
+        // A laptop's screen: every control still in reach.
+        window.resize(1280, 720);
+        save("main-1280");
+        window.resize(1382, 800);
         auto *categories = window.findChild<QComboBox *>("ComboBoxCategoria");
         for (int c = 0; categories != nullptr && c < categories->count(); ++c) {
             categories->setCurrentIndex(c);

@@ -8,6 +8,7 @@
 #include "viewer/ui/ViewerWindows.h"
 #include "viewer/ui/frames/FrRtf.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
@@ -265,6 +266,53 @@ TEST_F(MainWindowTest, LegendAndReportFollowTheirButtons) {
     QTest::mouseClick(Find<QToolButton>("SpeedButtonCloseRtf"), Qt::LeftButton);
     EXPECT_FALSE(Find<QWidget>("PanelRtf")->isVisible());
     EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
+}
+
+// The named controls of the window that a user sees but cannot click: cut off
+// by the window's edge or lying under another control.
+std::vector<std::string> ControlsOutOfReach(QWidget &window) {
+    std::vector<std::string> out;
+    for (QWidget *w : window.findChildren<QWidget *>()) {
+        const bool control = qobject_cast<QAbstractButton *>(w) != nullptr ||
+                             qobject_cast<QComboBox *>(w) != nullptr || qobject_cast<QListWidget *>(w) != nullptr ||
+                             w->objectName() == "FrameMoveMain";
+        if (!control || w->objectName().isEmpty() || !w->isVisible() || w->window() != &window)
+            continue;
+        const QRect at(w->mapTo(&window, QPoint(0, 0)), w->size());
+        const QWidget *hit = window.childAt(at.center());
+        if (!window.rect().contains(at) || hit == nullptr || (hit != w && !w->isAncestorOf(hit)))
+            out.push_back(w->objectName().toStdString());
+    }
+    return out;
+}
+
+// A laptop's screen: every control stays whole and clickable, the bottom row
+// taking a second line where one is not enough.
+TEST_F(MainWindowTest, EveryControlIsInReachOnASmallScreen) {
+    window->OpenFileByExt(RtrFile);
+    auto *categories = Find<QComboBox>("ComboBoxCategoria");
+    categories->setCurrentIndex(categories->findText("View3D", Qt::MatchStartsWith));
+    QApplication::processEvents();
+    ASSERT_TRUE(Find<QWidget>("PanelFrames")->isVisible());
+    ASSERT_TRUE(Find<QWidget>("GroupBoxRightSide")->isVisible());
+    for (const QSize size : {QSize(1382, 740), QSize(1280, 720), QSize(1100, 700), QSize(800, 600)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+        window->resize(size);
+        QApplication::processEvents();
+        EXPECT_EQ(window->size(), size);
+        EXPECT_EQ(ControlsOutOfReach(*window), std::vector<std::string>());
+        EXPECT_GE(box->height(), 150);
+    }
+}
+
+TEST_F(MainWindowTest, TheWindowOpensWithinTheScreen) {
+    window.reset();
+    TFormFieldscopeDraw fresh;
+    fresh.show();
+    QApplication::processEvents();
+    const QRect area = fresh.screen()->availableGeometry();
+    EXPECT_LE(fresh.width(), area.width());
+    EXPECT_LE(fresh.height(), area.height());
 }
 
 }  // namespace

@@ -108,6 +108,9 @@ class TFormFieldscopeDraw : public QMainWindow {
     // The wheel over the picture: delta above 0 turns away from the user.
     void MouseWheel(int x, int y, int delta);
     void EnableMouse(bool enable);
+    // Zoom, pan and resizing the window; off while a recording area is fixed,
+    // so that the area stays where the user put it on the picture.
+    void SetNavigationAllowed(bool allowed);
     bool MouseEnabled() const { return mouseEnabled; }
     // Mouse position on the picture, measured from the mirror axis.
     int SideX() const { return sideX; }

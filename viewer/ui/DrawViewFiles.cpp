@@ -261,6 +261,7 @@ void TFormFieldscopeDraw::LoadMulti(const std::string &pathList) {
     QStringList paths = QString::fromStdString(pathList).split(';', Qt::SkipEmptyParts);
     if (paths.isEmpty())
         return;
+    EnableMouse(false);
     InspectScreen(0);
     ResetControlsOnLoading();
     ClearFileLoadedInfo();
@@ -301,6 +302,7 @@ void TFormFieldscopeDraw::LoadMulti(const std::string &pathList) {
     --view.redrawLock;
     view.Redraw();
     InspectScreen(1);
+    EnableMouse(true);
 }
 
 void TFormFieldscopeDraw::ProceedReload(const QString &waitText) {
@@ -309,6 +311,7 @@ void TFormFieldscopeDraw::ProceedReload(const QString &waitText) {
         return;
     }
     EnablePopUps(false);
+    EnableMouse(false);
     ++view.redrawLock;
     // The polyline shown before, shown again once events are back on.
     int polylineShown = 0;
@@ -365,6 +368,7 @@ void TFormFieldscopeDraw::ProceedReload(const QString &waitText) {
     if (dataLoaded && view.frames.size() <= 1)
         reloadHold = 0;
     RefreshAllProbes();
+    EnableMouse(true);
     EnablePopUps(true);
     InspectScreen(1);
 }

@@ -114,7 +114,6 @@ void TFormFieldscopeDraw::AfterReadFile() {
     --view.redrawLock;
     view.scale = -1;
     view.Redraw();
-    EnableMouse(true);
 }
 
 void TFormFieldscopeDraw::LoadCategoriaAndFillFrames(int n) {

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QToolButton>
@@ -29,6 +30,36 @@ namespace {
 constexpr double WheelStep = 1.26;
 constexpr double KeyZoom = 1.2;
 constexpr int WheelGapMs = 100;
+
+// Swallows the user's input to every window while it exists.
+class InputDrop : public QObject {
+  public:
+    InputDrop() { QCoreApplication::instance()->installEventFilter(this); }
+    ~InputDrop() override { QCoreApplication::instance()->removeEventFilter(this); }
+    InputDrop(const InputDrop &) = delete;
+    InputDrop &operator=(const InputDrop &) = delete;
+
+  protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::ContextMenu:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
 
 QString CoordinateText(const char *axis, double value) {
     char text[32];
@@ -77,7 +108,10 @@ bool TFormFieldscopeDraw::eventFilter(QObject *watched, QEvent *event) {
         return false;
     case QEvent::Wheel: {
         auto *wheel = static_cast<QWheelEvent *>(event);
-        MouseWheel(int(wheel->position().x()), int(wheel->position().y()), wheel->angleDelta().y());
+        // Only the vertical wheel zooms: a tilted wheel or a sideways swipe has no y turn.
+        const QPoint turn = wheel->angleDelta();
+        if (std::abs(turn.y()) > std::abs(turn.x()))
+            MouseWheel(int(wheel->position().x()), int(wheel->position().y()), turn.y());
         if (QWidget *focused = focusWidget())
             focused->clearFocus();
         return true;
@@ -298,10 +332,25 @@ void TFormFieldscopeDraw::keyPressEvent(QKeyEvent *event) {
 }
 
 void TFormFieldscopeDraw::EnableMouse(bool enable) {
-    // Input that queued while reading is dropped.
-    if (enable && !mouseEnabled)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Input that queued while reading is dropped, not acted on after the read.
+    if (enable && !mouseEnabled) {
+        InputDrop drop;
+        QCoreApplication::processEvents();
+    }
     mouseEnabled = enable;
+}
+
+void TFormFieldscopeDraw::SetNavigationAllowed(bool allowed) {
+    view.panAllowed = allowed;
+    if (!allowed) {
+        setFixedSize(size());
+        return;
+    }
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // The layout's minimum applies again.
+    if (layout() != nullptr)
+        layout()->activate();
 }
 
 void TFormFieldscopeDraw::HideCursorLabels() {

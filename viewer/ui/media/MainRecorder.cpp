@@ -151,7 +151,7 @@ void TRecorderPanel::SelectArea(bool on) {
         InspectAnimation('S');
     } else {
         tools.Switch(MouseTools::Mode::Idle);
-        main.View().panAllowed = true;
+        main.SetNavigationAllowed(true);
         InspectAnimation('N');
     }
 }
@@ -159,7 +159,7 @@ void TRecorderPanel::SelectArea(bool on) {
 void TRecorderPanel::AreaFixed(QRect fixed) {
     area = fixed;
     // No zoom, pan or resize while the area stays fixed.
-    main.View().panAllowed = false;
+    main.SetNavigationAllowed(false);
     areaMark->Show(area);
     main.Tools().Switch(MouseTools::Mode::Idle);
     InspectAnimation('F');
@@ -173,7 +173,7 @@ void TRecorderPanel::closeEvent(QCloseEvent *event) {
     main.Tools().Send(MouseTools::End);
     main.Tools().Switch(MouseTools::Mode::Idle);
     main.Tools().areaFixed = nullptr;
-    main.View().panAllowed = true;
+    main.SetNavigationAllowed(true);
     areaMark->Show(QRect());
     main.View().Redraw();
     main.pictureDragAllowed = true;

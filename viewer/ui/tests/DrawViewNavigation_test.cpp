@@ -14,6 +14,9 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <functional>
+#include <utility>
+
 namespace viewer {
 namespace {
 
@@ -32,9 +35,10 @@ class NavigationTest : public testing::MainWindowTest {
     void MoveTo(QPoint at, Qt::MouseButtons buttons = Qt::NoButton) { user.MoveTo(at, buttons); }
     void Drag(QPoint from, QPoint to) { user.Drag(from, to); }
     void Click(QPoint at) { user.Click(at); }
-    void Wheel(QPoint at, int delta) {
-        QWheelEvent event(at, box->mapToGlobal(at), {}, {0, delta}, Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
+    void Wheel(QPoint at, int delta) { Wheel(at, QPoint(0, delta)); }
+    void Wheel(QPoint at, QPoint turn) {
+        QWheelEvent event(at, box->mapToGlobal(at), {}, turn, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
         QApplication::sendEvent(box, &event);
     }
     // A pixel over a cell of the mesh, found through the picture's owners.
@@ -66,6 +70,54 @@ TEST_F(NavigationTest, AWheelStepZoomsBy126AndTheFullPictureFollowsFourTicksLate
     EXPECT_TRUE(view.quickDraw);
     window->TimerTick();
     EXPECT_FALSE(view.quickDraw);
+}
+
+// A tilted wheel or a sideways swipe on a touchpad scrolls across, not up or down.
+TEST_F(NavigationTest, OnlyTheVerticalWheelZooms) {
+    ViewComplete &view = window->View();
+    const QPoint centre = box->rect().center();
+    MoveTo(centre);
+    const double before = view.scale;
+    for (const QPoint turn : {QPoint(120, 0), QPoint(-120, 0), QPoint(-90, 8)}) {
+        now += 200;
+        Wheel(centre, turn);
+        EXPECT_EQ(view.scale, before) << turn.x() << "," << turn.y();
+    }
+    now += 200;
+    Wheel(centre, QPoint(8, -120));
+    EXPECT_NEAR(view.scale / before, 1.26, 1e-5);
+}
+
+// Input that queued while a file was read is dropped, not acted on once the
+// read is over: here a wheel turned over the picture during a reload.
+TEST_F(NavigationTest, AWheelTurnedWhileAFileIsReadIsDropped) {
+    ViewComplete &view = window->View();
+    const QPoint centre = box->rect().center();
+    MoveTo(centre);
+    bool reading = true;
+    const std::function<void()> refresh = view.refreshCallbacks;
+    // The wheel arrives as the read ends: with the picture's first redraw.
+    view.refreshCallbacks = [&] {
+        refresh();
+        if (!std::exchange(reading, false))
+            return;
+        QCoreApplication::postEvent(box, new QMouseEvent(QEvent::MouseMove, centre, box->mapToGlobal(centre),
+                                                         Qt::NoButton, Qt::NoButton, Qt::NoModifier));
+        QCoreApplication::postEvent(box, new QWheelEvent(centre, box->mapToGlobal(centre), {}, {0, -120},
+                                                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
+    };
+    now += 1000;
+    Tool("SpeedButtonReload")->click();
+    ASSERT_FALSE(reading);
+    const double read = view.scale;
+    QApplication::processEvents();
+    EXPECT_EQ(view.scale, read);
+
+    // Afterwards the wheel zooms again.
+    now += 1000;
+    MoveTo(centre);
+    Wheel(centre, -120);
+    EXPECT_NEAR(view.scale / read, 1.26, 1e-5);
 }
 
 TEST_F(NavigationTest, ADragOfOnePixelDoesNotPan) {

@@ -300,8 +300,19 @@ void TFormFieldscopeDraw::BuildLayout() {
 
     panelStatus = new QWidget(panelDraw);
     panelStatus->setObjectName("PanelStatus");
-    auto *statusLayout = new QHBoxLayout(panelStatus);
-    statusLayout->setContentsMargins(2, 1, 2, 1);
+    // The stage title gets a line above the status line: side by side, the
+    // two would cut each other's text.
+    auto *statusColumn = new QVBoxLayout(panelStatus);
+    statusColumn->setContentsMargins(2, 1, 2, 1);
+    statusColumn->setSpacing(1);
+    panelStage = new QLabel(panelStatus);
+    panelStage->setObjectName("PanelStage");
+    panelStage->setStyleSheet("background: #d4d0c8; padding: 2px;");
+    panelStage->hide();
+    statusColumn->addWidget(panelStage);
+    auto *statusLayout = new QHBoxLayout;
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    statusColumn->addLayout(statusLayout);
     speedButtonDrawTools = Button(panelStatus, "SpeedButtonDrawTools", "Draw tools", "Draw tools");
     connect(speedButtonDrawTools, &QToolButton::clicked, this, [this] { MakeToolsVisible(true); });
     statusLayout->addWidget(speedButtonDrawTools);
@@ -309,11 +320,6 @@ void TFormFieldscopeDraw::BuildLayout() {
     paintBoxStatus->setObjectName("PaintBoxStatus");
     paintBoxStatus->setMinimumHeight(22);
     statusLayout->addWidget(paintBoxStatus, 1);
-    panelStage = new QLabel(panelStatus);
-    panelStage->setObjectName("PanelStage");
-    panelStage->setStyleSheet("background: #d4d0c8; padding: 2px;");
-    panelStage->hide();
-    statusLayout->addWidget(panelStage, 1);
     speedButtonFrames = Button(panelStatus, "SpeedButtonFrames", "Frames", "Frames", true);
     connect(speedButtonFrames, &QToolButton::clicked, this,
             [this](bool on) { SetFramesListVisible(on); });
@@ -664,10 +670,12 @@ QWidget *TFormFieldscopeDraw::BuildPanelBottom() {
     connect(speedButtonVectScale, &QToolButton::clicked, this, [this](bool on) {
         if (!uiEventsEnabled)
             return;
-        if (on)
+        if (on) {
             frameRefVect->OpenVectScale();
-        else
+        } else {
             frameRefVect->CloseVectScale(true);
+            CloseToolWindow(ViewerTool::ReferenceValue);
+        }
         SyncFrameButtons();
     });
     speedButtonLegend = Button(panelMainButtons, "SpeedButtonLegend", "Legend", "Legend", true);

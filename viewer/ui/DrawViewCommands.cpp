@@ -139,6 +139,9 @@ void TFormFieldscopeDraw::OpenTool(ViewerTool which) {
     // The blocks window takes Shift+clicks on the picture; its close clears the prompt.
     if (ShowToolWindow(which, *this) && which == ViewerTool::BlocksList)
         SetStageTitle(3, "Shift+Click to select block.");
+    // A new line starts with the command, never at a start picked before it.
+    if (which == ViewerTool::LineProbe)
+        CancelLineProbeStart();
 }
 
 void TFormFieldscopeDraw::ShowMaterials(bool on) {
@@ -203,7 +206,9 @@ void TFormFieldscopeDraw::InspectScreen(int state) {
     in.frameCount = int(view.frames.size());
     in.integralSeries = view.HasSeries();
     in.radiationPattern = view.radiationPattern;
-    in.vectorPairs = !view.vectorPairs.empty();
+    // Uniform arrows have no scale a reference arrow could show.
+    const VectParamType *activePair = view.ActiveVectorParams();
+    in.activePairToScale = activePair != nullptr && activePair->relativeSize;
     in.reloadAllowed = reloadAllowed;
     in.resultsDat = QFileInfo(QString::fromStdString(currentFile))
                         .fileName()

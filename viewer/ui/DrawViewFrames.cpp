@@ -246,6 +246,8 @@ void TFormFieldscopeDraw::CategoryChanged(int index) {
     CloseAllProbes();
     view.StoreCurrent();
     ++view.redrawLock;
+    // A line start picked on the other category's picture means nothing here.
+    CancelLineProbeStart();
     view.contentKind = ViewMain::ContentResults;
     view.currentCategory = std::uint16_t(index + 1);
     LoadCategoriaAndFillFrames(index + 1);

@@ -22,7 +22,7 @@ ControlStates InspectRules(const InspectInputs &in) {
     s.sideButtons = v;
     s.contours = v && !p;
     s.displayButtons = v && !p;
-    s.vectScale = v && !p && in.vectorPairs;
+    s.vectScale = v && !p && in.activePairToScale;
     s.reload = v && in.reloadAllowed && n;
     s.autoReloadVisible = in.resultsDat;
     s.plane = v && !in.symmetric;

@@ -13,7 +13,7 @@ struct InspectInputs {
     int frameCount = 0;
     bool integralSeries = false;    // the integral series has more than one point
     bool radiationPattern = false;  // the current category carries the flag
-    bool vectorPairs = false;       // the active pair can be drawn to scale
+    bool activePairToScale = false;  // the active vector pair draws its arrows to scale
     bool reloadAllowed = false;
     bool resultsDat = false;  // the current file is named "Results.dat"
     bool has3dData = false;

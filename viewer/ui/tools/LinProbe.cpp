@@ -564,6 +564,8 @@ void TFormLinProbe::Closing() {
     autohide->Stop();
     hide();
     view.ActiveProbeKind = ViewProbes::ProbeNone;
+    // A start left pending would make the line of a later window.
+    view.LinePlacing = 0;
     view.SelectLineProbe(0);
     RedrawView();
     SaveColumnWidths(gridProbes, "LinProbe-XY");

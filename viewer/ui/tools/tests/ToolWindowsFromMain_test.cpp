@@ -80,6 +80,14 @@ class ToolWindowsTest : public testing::ToolsMainWindowTest {
         QApplication::processEvents();
     }
     int VariableNamed(const std::string &name) { return window->View().FindVariable(name); }
+    // The reference vector needs an active pair: the first one, picked in the vector window.
+    void ActivateFirstVectorPair() {
+        QWidget *vectors = Command("MenuItemVectors", ViewerTool::Vectors);
+        ASSERT_NE(vectors, nullptr);
+        QTest::keyClick(vectors->findChild<QComboBox *>("ComboBoxVectPair"), Qt::Key_Down);
+        ASSERT_EQ(window->View().activePair, 1);
+        vectors->close();
+    }
 };
 
 TEST_F(ToolWindowsTest, ATabChangeClosesTheDisplayParametersBeforeTheyReachTheOtherVariable) {
@@ -145,6 +153,7 @@ TEST_F(ToolWindowsTest, ATabClosesTheDataViewsAnotherCategoryEveryWindow) {
 // a picture that shrinks, and stay pressed.
 TEST_F(ToolWindowsTest, TheFloatingFramesStayInsideAShrinkingPicture) {
     Open(NstFile);
+    ActivateFirstVectorPair();
     auto *legendButton = Find<QToolButton>("SpeedButtonLegend");
     auto *vectorButton = Find<QToolButton>("SpeedButtonVectScale");
     ASSERT_TRUE(vectorButton->isEnabled());
@@ -171,6 +180,7 @@ TEST_F(ToolWindowsTest, TheFloatingFramesStayInsideAShrinkingPicture) {
 // each comes back where the user left it.
 TEST_F(ToolWindowsTest, TheLegendAndTheReferenceVectorOpenClearOfEachOther) {
     Open(NstFile);
+    ActivateFirstVectorPair();
     auto *legendButton = Find<QToolButton>("SpeedButtonLegend");
     auto *vectorButton = Find<QToolButton>("SpeedButtonVectScale");
     legendButton->click();
@@ -190,6 +200,7 @@ TEST_F(ToolWindowsTest, TheLegendAndTheReferenceVectorOpenClearOfEachOther) {
 // The frames close with the tool windows of a category and come back with it.
 TEST_F(ToolWindowsTest, TheReferenceVectorAndTheLegendComeBackWithTheirCategory) {
     Open(NstFile);
+    ActivateFirstVectorPair();
     Find<QToolButton>("SpeedButtonLegend")->click();
     Find<QToolButton>("SpeedButtonVectScale")->click();
     auto *categories = Find<QComboBox>("ComboBoxCategoria");

@@ -1,0 +1,144 @@
+// Commands of the main window around its tool windows: the line probe's
+// pending start, the reference vector, the stage title beside the status
+// line, and clicks that arrive while a file is read.
+
+#include "viewer/ui/tools/tests/ToolsMainWindow.h"
+
+#include "foundation/KbdUtils.h"
+#include "viewer/ui/DrTxtAttr.h"
+#include "viewer/ui/ViewerWindows.h"
+#include "viewer/ui/frames/FrRefVect.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <functional>
+
+namespace viewer {
+namespace {
+
+const std::string NstFile = std::string(LAMP_RESULTS_DIR) + "/blue_white_nst.cgs";
+
+class MainCommandsTest : public testing::ToolsMainWindowTest {
+  protected:
+    // Right of the mirror axis, away from it.
+    QPoint Right() const { return box->rect().center() + QPoint(120, 0); }
+};
+
+// The command, closing the window and another category each drop a line's
+// first end: one Shift+click afterwards starts a new line, it does not end one.
+TEST_F(MainCommandsTest, APendingLineStartEndsWithTheCommandTheWindowOrTheCategory) {
+    Open(testing::RtrFile);
+    ViewComplete &view = window->View();
+    auto *categories = Find<QComboBox>("ComboBoxCategoria");
+    struct Case {
+        const char *name;
+        std::function<void()> cancel;
+    };
+    const Case cases[] = {
+        {"\"Line probe\" again", [this] { Command("MenuItemLineProbe", ViewerTool::LineProbe); }},
+        {"the window closed",
+         [] {
+             OpenedToolWindow(ViewerTool::LineProbe)->findChild<QPushButton *>("BitBtnClose")->click();
+             QApplication::processEvents();
+         }},
+        {"another category and back",
+         [categories] {
+             categories->setCurrentIndex(1);
+             QApplication::processEvents();
+             categories->setCurrentIndex(0);
+             QApplication::processEvents();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(Command("MenuItemLineProbe", ViewerTool::LineProbe), nullptr);
+        ClickPicture(Right(), Qt::ShiftModifier);
+        ASSERT_EQ(view.LinePlacing, 1);
+        c.cancel();
+        QWidget *form = Command("MenuItemLineProbe", ViewerTool::LineProbe);
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(view.LinePlacing, 0);
+        EXPECT_EQ(form->findChild<QLabel *>("PanelStatus")->text().toStdString(),
+                  " Shift+Click picture to add first point.");
+        ClickPicture(Right() + QPoint(60, 30), Qt::ShiftModifier);
+        EXPECT_EQ(view.GetLineProbesCount(), 0);
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+    }
+}
+
+// "Ref. vect." shows the arrow of the active pair's scale: it is off without an
+// active pair and while the arrows are uniform, and takes the frame's value
+// window with the frame when released.
+TEST_F(MainCommandsTest, TheReferenceVectorGoesWithAnActivePairDrawnToScale) {
+    Open(NstFile);
+    ViewComplete &view = window->View();
+    auto *button = Find<QToolButton>("SpeedButtonVectScale");
+    TFrameRefVect &frame = window->RefVect();
+    ASSERT_FALSE(view.vectorPairs.empty());
+    ASSERT_EQ(view.activePair, 0);
+    EXPECT_FALSE(button->isEnabled());
+
+    QWidget *vectors = Command("MenuItemVectors", ViewerTool::Vectors);
+    ASSERT_NE(vectors, nullptr);
+    QTest::keyClick(vectors->findChild<QComboBox *>("ComboBoxVectPair"), Qt::Key_Down);
+    ASSERT_EQ(view.activePair, 1);
+    ASSERT_TRUE(button->isEnabled());
+    button->click();
+    EXPECT_TRUE(frame.isVisible());
+
+    // Uniform arrows have no scale to show; drawn to scale again, the frame is back.
+    vectors->findChild<QRadioButton *>("RadioGroupSizeMode_1")->click();
+    EXPECT_FALSE(frame.isVisible());
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(button->isChecked());
+    vectors->findChild<QRadioButton *>("RadioGroupSizeMode_0")->click();
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_TRUE(button->isChecked());
+
+    frame.findChild<QAction *>("MenuItemSetvalue")->trigger();
+    QApplication::processEvents();
+    ASSERT_NE(OpenedToolWindow(ViewerTool::ReferenceValue), nullptr);
+    button->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(frame.isVisible());
+    EXPECT_EQ(OpenedToolWindow(ViewerTool::ReferenceValue), nullptr);
+}
+
+// The blocks window's prompt beside the status line leaves the line its text.
+TEST_F(MainCommandsTest, TheStageTitleLeavesTheStatusLineWhole) {
+    ViewComplete &view = window->View();
+    std::string status;
+    const std::function<void(const std::string &)> shown = view.statusSink;
+    view.statusSink = [&](const std::string &text) {
+        status = text;
+        shown(text);
+    };
+    Open(NstFile);
+    ASSERT_NE(Command("MenuItemBlock", ViewerTool::BlocksList), nullptr);
+    ASSERT_TRUE(Find<QLabel>("PanelStage")->isVisible());
+    window->RedrawView();
+    QApplication::processEvents();
+    ASSERT_NE(status.find("This frame: "), std::string::npos) << status;
+
+    // The width the text takes, drawn as the status line draws it.
+    auto *statusLine = Find<QWidget>("PaintBoxStatus");
+    QImage scratchPicture(4000, statusLine->height(), QImage::Format_RGB32);
+    QPainter painter(&scratchPicture);
+    painter.setFont(statusLine->font());
+    const int end =
+        DrawAttributedLine(painter, QRect(4, 0, scratchPicture.width() - 4, scratchPicture.height()),
+                           QString::fromStdString(status));
+    EXPECT_LE(end, statusLine->width());
+}
+
+}  // namespace
+}  // namespace viewer

@@ -74,6 +74,10 @@ int RowWrapLayout::Arrange(const QRect &rect, bool apply) const {
     for (QLayoutItem *item : items)
         if (!item->isEmpty())
             shown.push_back(item);
+    int total = 0;
+    for (const QLayoutItem *item : shown)
+        total += ItemSize(*item).width();
+    const bool oneLine = total + int(shown.size() - std::min<std::size_t>(shown.size(), 1)) * gap <= area.width();
     int y = area.top();
     std::size_t first = 0;
     while (first < shown.size()) {
@@ -89,15 +93,18 @@ int RowWrapLayout::Arrange(const QRect &rect, bool apply) const {
             lineHeight = std::max(lineHeight, ItemSize(*shown[i]).height());
         if (apply) {
             const int n = int(end - first);
-            const int left = std::max(area.width() - used, 0);
+            // Spread over the gaps on one line; wrapped lines start at the left
+            // edge, so that their panels stand in columns.
+            const int left = oneLine ? std::max(area.width() - used, 0) : 0;
             int x = area.left() + (n == 1 ? left / 2 : 0);
             for (int i = 0; i < n; ++i) {
                 QLayoutItem *item = shown[first + std::size_t(i)];
                 const QSize size = ItemSize(*item);
                 item->setGeometry(QRect(x, y + (lineHeight - size.height()) / 2, size.width(), size.height()));
-                // The left-over pixels spread over the gaps, the first gaps taking one more.
+                x += size.width() + gap;
+                // The left-over pixels, the first gaps taking one more.
                 if (n > 1)
-                    x += size.width() + gap + left / (n - 1) + (i < left % (n - 1) ? 1 : 0);
+                    x += left / (n - 1) + (i < left % (n - 1) ? 1 : 0);
             }
         }
         y += lineHeight + gap;

@@ -7,10 +7,11 @@ namespace viewer {
 
 // A row of panels that wraps into further lines when the width runs out, so
 // that a narrow window never clips a control or lays one over its neighbour.
-// Every panel keeps its own size. In a line the space left over goes evenly
-// into the gaps between its panels, so the first starts at the left edge and
-// the last ends at the right one; a line of one panel centres it. Hidden
-// panels take no room. The layout owns its items.
+// Every panel keeps its own size. When all fit on one line, the space left
+// over goes evenly into the gaps between them, so the first starts at the left
+// edge and the last ends at the right one (a lone panel is centred); wrapped
+// lines start at the left edge. Hidden panels take no room. The layout owns
+// its items.
 class RowWrapLayout : public QLayout {
   public:
     RowWrapLayout(QWidget *parent, int spacing);

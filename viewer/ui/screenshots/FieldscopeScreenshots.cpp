@@ -120,10 +120,18 @@ int main(int argc, char **argv) {
             }
         };
         save("main");
-        // A laptop's screen: every control still in reach.
+        // A laptop's screen: every control still in reach, the whole picture
+        // shown ("Show all" after each resize, as the zoom is kept over them).
+        auto showAll = [&window] {
+            QApplication::processEvents();
+            if (auto *fit = window.findChild<QToolButton *>("SpeedButtonShowAll"))
+                fit->click();
+        };
         window.resize(1280, 720);
+        showAll();
         save("main-1280");
         window.resize(1382, 800);
+        showAll();
         auto *categories = window.findChild<QComboBox *>("ComboBoxCategoria");
         for (int c = 0; categories != nullptr && c < categories->count(); ++c) {
             categories->setCurrentIndex(c);

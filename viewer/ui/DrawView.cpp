@@ -821,6 +821,12 @@ void TFormFieldscopeDraw::SetStageTitle(int n, const QString &text) {
         panelStage->setText("  " + shown->trimmed());
         panelStage->show();
     }
+    // The picture takes its new height at once, so that the next drawing fits it.
+    if (QLayout *column = panelStatus->parentWidget()->layout()) {
+        panelStatus->layout()->invalidate();
+        column->invalidate();
+        column->activate();
+    }
 }
 
 bool TFormFieldscopeDraw::CheckBusy() {

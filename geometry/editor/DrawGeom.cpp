@@ -315,11 +315,12 @@ void TFormGeom::BuildPopupMenus() {
     separator("N2");
     item("PopUpMenuCopySelected", QStringLiteral("Copy Selected"), [this] { document.CopyToPasteBuffer(); });
     item("PopUpMenuPasteSelected", QStringLiteral("Paste Selected"), [this] {
-        double ux, uy;
-        document.MouseToUser(adapter.MouseX(), adapter.MouseY(), ux, uy);
+        // The buffer's reference corner goes under the mouse, whatever the user axes.
+        float x, y;
+        document.MouseToModel(adapter.MouseX(), adapter.MouseY(), x, y);
         QString error;
         document.StoreUndo();
-        document.PasteFromBuffer(error, float(ux), float(-uy));
+        document.PasteFromBuffer(error, x, y);
         if (!error.isEmpty()) ErrorBox(this, error, Geom);
     });
     // The commands that have no tool button.

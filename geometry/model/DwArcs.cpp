@@ -139,26 +139,35 @@ void DwgArcs::AddArcBy3Points(QString &error, float x1, float y1, float xm, floa
         return;
     }
     BeginUpdate();
+    // The points are drawn only once the arc is known to be taken.
+    ++RedrawSuspend;
+    const int pointsBefore = PointCount;
     int s = 0, m = 0, e = 0;
     FindOrAddPoint(s, error, x1, y1);
+    if (error.isEmpty() && PointCount >= MaxPoints) error = QStringLiteral("Too many points.");
     if (error.isEmpty()) {
-        AddPoint(error, xm, ym);
-        if (error.isEmpty()) m = PointCount;
+        AppendPoint(xm, ym);
+        m = PointCount;
+        FindOrAddPoint(e, error, x2, y2);
     }
-    if (error.isEmpty()) FindOrAddPoint(e, error, x2, y2);
+    --RedrawSuspend;
+    ArcGeometryType g;
+    if (error.isEmpty() && (s == e || !ArcBy3Points(Points[s].X, Points[s].Y, Points[m].X, Points[m].Y,
+                                                   Points[e].X, Points[e].Y, g)))
+        error = QStringLiteral("No arc passes through these points: they lie on one line or the ends meet.");
     // The middle point is always a new one, so only positions can tell a duplicate.
     if (error.isEmpty() && DuplicateCheck &&
         ArcDuplicateAt(Points[s].X, Points[s].Y, Points[m].X, Points[m].Y, Points[e].X,
                        Points[e].Y))
         error = QStringLiteral("This arc already exists.");
+    if (error.isEmpty()) AddArcByPoints(s, m, e, error);
     if (error.isEmpty()) {
-        AddArcByPoints(s, m, e, error);
-        if (error.isEmpty()) {
-            for (int p : {s, m, e}) ExtendNewObjectsBox(Points[p].X, Points[p].Y);
-            DrawArc(0, ArcCount);
-            for (int p : {s, m, e}) DrawPoint(0, p);
-            ChangedGeometry();
-        }
+        for (int p : {s, m, e}) ExtendNewObjectsBox(Points[p].X, Points[p].Y);
+        DrawArc(0, ArcCount);
+        for (int p : {s, m, e}) DrawPoint(0, p);
+        ChangedGeometry();
+    } else {
+        DropPointsAbove(pointsBefore);
     }
     EndUpdate();
 }
@@ -1156,35 +1165,45 @@ void DwgArcs::GetSelectedCoordsText(char &kind, QString &text) const {
            QString::number(WholeDegrees(a.EndAngle));
 }
 
+// Xc, Yc, R (and A1, A2 for an arc) of a coordinate text: the centre in model
+// coordinates, the angles in radians. An empty error when the values make a figure.
+void DwgArcs::ReadArcText(const QString &command, bool circle, ArcTextValues &arc, QString &error) const {
+    float v[5] = {0, 0, 0, 0, 0};
+    ReadCommandParams(command, {"Xc", "Yc", "R", "A1", "A2"}, circle ? 3 : 5, v, error);
+    if (!error.isEmpty()) return;
+    if (!(v[2] > 0)) {
+        error = QStringLiteral("Invalid radius.");
+        return;
+    }
+    // Ends a whole number of turns apart meet: no arc runs between them.
+    if (!circle && std::fabs(std::remainder(double(v[4]) - v[3], 360.0)) < 1e-6) {
+        error = QStringLiteral("Invalid arc angles: A1 and A2 must not be equal or whole turns apart.");
+        return;
+    }
+    UserToModel(v[0], v[1], arc.CentreX, arc.CentreY);
+    arc.Radius = v[2];
+    const double a1 = v[3] * Pi / 180, a2 = v[4] * Pi / 180;
+    const double angles[3] = {a1, (a1 + a2) / 2, a2};
+    for (int k = 0; k < 3; ++k)
+        arc.Points[k] = {float(arc.CentreX + arc.Radius * std::cos(angles[k])),
+                         float(arc.CentreY - arc.Radius * std::sin(angles[k]))};
+}
+
 void DwgArcs::EditSelectedByText(const QString &command, QString &error) {
     DwgLines::EditSelectedByText(command, error);
     const int n = FindFirstSelectedArc();
     if (!n) return;
     error.clear();
     ArcRecType &a = Arcs[n];
-    const int nParams = a.IsCircle() ? 3 : 5;
-    static const char *names[5] = {"Xc", "Yc", "R", "A1", "A2"};
-    float v[5] = {0, 0, 0, 0, 0};
-    for (int k = 0; k < nParams && error.isEmpty(); ++k)
-        ReadCommandParam(command, k + 1, k == nParams - 1, error, v[k], QString::fromLatin1(names[k]));
+    ArcTextValues arc;
+    ReadArcText(command, a.IsCircle(), arc, error);
     if (!error.isEmpty()) return;
-    if (!(v[2] > 0)) {
-        error = QStringLiteral("Invalid radius.");
-        return;
-    }
-    float cx, cy;
-    UserToModel(v[0], v[1], cx, cy);
-    const double r = v[2];
     if (a.IsCircle()) {
-        SetPointXY(a.MiddlePoint, cx, cy);
-        SetPointXY(a.EndPoint, float(cx + r), cy);
+        SetPointXY(a.MiddlePoint, arc.CentreX, arc.CentreY);
+        SetPointXY(a.EndPoint, float(arc.CentreX + arc.Radius), arc.CentreY);
     } else {
-        const double a1 = v[3] * Pi / 180, a2 = v[4] * Pi / 180;
-        const double angles[3] = {a1, (a1 + a2) / 2, a2};
         const std::uint16_t refs[3] = {a.StartPoint, a.MiddlePoint, a.EndPoint};
-        for (int k = 0; k < 3; ++k)
-            SetPointXY(refs[k], float(cx + r * std::cos(angles[k])),
-                       float(cy - r * std::sin(angles[k])));
+        for (int k = 0; k < 3; ++k) SetPointXY(refs[k], arc.Points[k].X, arc.Points[k].Y);
     }
     a.GeomState = AgsNone;
     std::uint16_t refs[3];
@@ -1197,28 +1216,14 @@ void DwgArcs::AddObjectByText(char kind, const QString &command, QString &error)
     DwgLines::AddObjectByText(kind, command, error);
     if (kind != 'A' && kind != 'C') return;
     error.clear();
-    const int nParams = kind == 'C' ? 3 : 5;
-    static const char *names[5] = {"Xc", "Yc", "R", "A1", "A2"};
-    float v[5] = {0, 0, 0, 0, 0};
-    for (int k = 0; k < nParams && error.isEmpty(); ++k)
-        ReadCommandParam(command, k + 1, k == nParams - 1, error, v[k], QString::fromLatin1(names[k]));
+    ArcTextValues arc;
+    ReadArcText(command, kind == 'C', arc, error);
     if (!error.isEmpty()) return;
-    if (!(v[2] > 0)) {
-        error = QStringLiteral("Invalid radius.");
-        return;
-    }
-    float cx, cy;
-    UserToModel(v[0], v[1], cx, cy);
-    const double r = v[2];
     const int before = ArcCount;
     if (kind == 'C') {
-        AddCircle(error, cx, cy, float(r));
+        AddCircle(error, arc.CentreX, arc.CentreY, float(arc.Radius));
     } else {
-        const double a1 = v[3] * Pi / 180, a2 = v[4] * Pi / 180;
-        const double angles[3] = {a1, (a1 + a2) / 2, a2};
-        ModelPoint p[3];
-        for (int k = 0; k < 3; ++k)
-            p[k] = {float(cx + r * std::cos(angles[k])), float(cy - r * std::sin(angles[k]))};
+        const ModelPoint *p = arc.Points;
         bool exists = false;
         if (HookObjectWithPointsExists)
             exists = HookObjectWithPointsExists(p, 2);
@@ -1742,12 +1747,7 @@ void DwgArcs::AnySelected(bool &any) const {
 
 void DwgArcs::FindBaseEdge(std::int32_t &id) const {
     DwgLines::FindBaseEdge(id);
-    if (id != 0) return;
-    for (int i = 1; i <= ArcCount; ++i)
-        if (HasMark(Arcs[i].Flags, Of::BaseEdge)) {
-            id = Arcs[i].Id;
-            return;
-        }
+    if (id == 0) id = edge_walks::FindBaseEdge(Arcs, ArcCount);
 }
 
 void DwgArcs::CountSelected(const QString &kinds, int &count) const {
@@ -1767,7 +1767,7 @@ void DwgArcs::HighlightSelected() {
 
 void DwgArcs::ClearHighlight() {
     DwgLines::ClearHighlight();
-    for (int i = 1; i <= ArcCount; ++i) ExcludeMark(Arcs[i].Flags, Of::Highlighted);
+    edge_walks::ClearMark(Arcs, ArcCount, Of::Highlighted);
 }
 
 void DwgArcs::FindSelectedByOrder(bool first, std::int32_t &id) {
@@ -1839,8 +1839,7 @@ void DwgArcs::SelectByBoundsParamKey(std::uint16_t key) {
 
 void DwgArcs::WriteIdsWithParamKey(std::uint16_t key) {
     DwgLines::WriteIdsWithParamKey(key);
-    for (int i = 1; i <= ArcCount; ++i)
-        if (Arcs[i].BoundKey == key) OutputTextFile.WriteLine(QString::number(Arcs[i].Id));
+    edge_walks::WriteIdsWithBoundKey(Arcs, ArcCount, key, OutputTextFile);
 }
 
 void DwgArcs::ClearMark(int element) {

@@ -54,6 +54,14 @@ struct ArcWalkType {
     int Phase = 2;  // 0 before the first point, 1 walking, 2 finished
 };
 
+// An arc or circle as a coordinate text gives it: centre (model), radius, and the
+// start, middle and end positions of an arc.
+struct ArcTextValues {
+    float CentreX = 0, CentreY = 0;
+    double Radius = 0;
+    ModelPoint Points[3];
+};
+
 // DwgArcs: the arcs layer, up to 5000 arcs and circles on points of the point
 // table. Arc angles are measured from +x with y taken upwards:
 // angle(P) = DirectionAngle(P.x - C.x, C.y - P.y), and the point at angle a is
@@ -73,6 +81,8 @@ class DwgArcs : public DwgLines {
     int FindArcByPoint(int p) const;
     int FindFirstSelectedArc() const;
     void AddArcByPoints(int start, int middle, int end, QString &error);
+    // Adds nothing, not even a point, when it refuses: a full table, the same arc
+    // again, or points that give no arc (on one line, or ends that meet).
     void AddArcBy3Points(QString &error, float x1, float y1, float xm, float ym, float x2,
                          float y2);
     void AddCircle(QString &error, float cx, float cy, float r);
@@ -254,6 +264,7 @@ class DwgArcs : public DwgLines {
 
   private:
     void DrawPreviewFigure();
+    void ReadArcText(const QString &command, bool circle, ArcTextValues &arc, QString &error) const;
     bool ArcDuplicateAt(float x1, float y1, float xm, float ym, float x2, float y2) const;
 
     mutable ArcWalkType walk;

@@ -754,14 +754,18 @@ void DwgComplete::SetAxisOrigin(int mouseX, int mouseY) {
 
 void DwgComplete::ResetAxisOrigin() { AxisOrigin = {}; }
 
-void DwgComplete::MouseToUser(int mouseX, int mouseY, double &ux, double &uy) const {
-    float x, y;
+void DwgComplete::MouseToModel(int mouseX, int mouseY, float &x, float &y) const {
     ScreenToModel(mouseX, mouseY, x, y);
     SnapIfActive(x, y);
     if (ValidPoint(HoveredPoint)) {
         x = Points[HoveredPoint].X;
         y = Points[HoveredPoint].Y;
     }
+}
+
+void DwgComplete::MouseToUser(int mouseX, int mouseY, double &ux, double &uy) const {
+    float x, y;
+    MouseToModel(mouseX, mouseY, x, y);
     ModelToUser(x, y, ux, uy);
 }
 

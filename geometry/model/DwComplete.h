@@ -52,6 +52,7 @@ class DwgComplete : public DwgTopLayer {
     void WriteFragment(float x1, float y1, float x2, float y2);
     void ReadFragment(QString &error, float dx, float dy);
     void CopyToPasteBuffer();
+    // (x, y): the model position (y down) that the buffer's corner of least x and y goes to.
     void PasteFromBuffer(QString &error, float x, float y);
 
     // ---- Drawing ----
@@ -100,6 +101,9 @@ class DwgComplete : public DwgTopLayer {
     void AddObjectByText(char kind, const QString &text, QString &error);
     void SetAxisOrigin(int mouseX, int mouseY);
     void ResetAxisOrigin();
+    // The model (MouseToModel) or user position a mouse position stands for: snapped
+    // to the grid when aligning, or that of the hovered point.
+    void MouseToModel(int mouseX, int mouseY, float &x, float &y) const;
     void MouseToUser(int mouseX, int mouseY, double &ux, double &uy) const;
 
     // ---- Point marks ----

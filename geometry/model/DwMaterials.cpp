@@ -8,6 +8,8 @@
 #include "platform/IniFile.h"
 #include "platform/NumberText.h"
 
+#include <algorithm>
+
 DwgMaterials::DwgMaterials(GeomEditorServices *editor, ProjectHubServices *hubServices,
                            const platform::IniFile *settings)
     : DwgMain(editor),
@@ -379,6 +381,29 @@ void DwgMaterials::ReadCommandParam(const QString &command, int n, bool last, QS
         error = QStringLiteral("Parameter ") + name +
                 (valueText.isEmpty() ? QStringLiteral(" - value not specified.")
                                      : QStringLiteral(" - invalid value."));
+    }
+}
+
+void DwgMaterials::ReadCommandParams(const QString &command, std::initializer_list<const char *> names, int count,
+                                     float *values, QString &error) {
+    error.clear();
+    int k = 0;
+    for (const char *name : names) {
+        if (k == count || !error.isEmpty()) break;
+        ReadCommandParam(command, k + 1, k == count - 1, error, values[k], QString::fromLatin1(name));
+        ++k;
+    }
+}
+
+void DwgMaterials::ReadCommandPoints(const QString &command, int count, std::vector<ModelPoint> &points,
+                                     QString &error) {
+    error.clear();
+    points.assign(std::size_t(std::max(count, 0)), ModelPoint());
+    for (int j = 1; j <= count && error.isEmpty(); ++j) {
+        ModelPoint &p = points[std::size_t(j - 1)];
+        ReadCommandParam(command, 2 * j - 1, false, error, p.X, QStringLiteral("X") + QString::number(j));
+        if (error.isEmpty())
+            ReadCommandParam(command, 2 * j, j == count, error, p.Y, QStringLiteral("Y") + QString::number(j));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -100,6 +101,12 @@ class DwgMaterials : public DwgMain {
     // Parameter n of a command of NAME=value items; parameters are read in order 1, 2, ...
     static void ReadCommandParam(const QString &command, int n, bool last, QString &error,
                                  float &value, const QString &name);
+    // The first count of the named parameters, in order, into values; stops at the first error.
+    static void ReadCommandParams(const QString &command, std::initializer_list<const char *> names, int count,
+                                  float *values, QString &error);
+    // X1=.. Y1=.. up to Xcount=.. Ycount=.., the whole command, as user positions.
+    static void ReadCommandPoints(const QString &command, int count, std::vector<ModelPoint> &points,
+                                  QString &error);
     static void ParseNumberList(const QString &text, int &count, std::vector<NumberListItem> &items,
                                 bool &ok);
 

@@ -63,6 +63,13 @@ void DwgPoints::AppendPoint(float x, float y) {
     p.Flags = MarkSet(Of::FreeEnd);
 }
 
+void DwgPoints::DropPointsAbove(int count) {
+    if (count >= PointCount) return;
+    for (int i = count + 1; i <= PointCount; ++i) Points[i] = PointRecType();
+    PointCount = std::uint16_t(count);
+    IdsReleased = true;
+}
+
 void DwgPoints::AddPoint(QString &error, float x, float y) {
     error.clear();
     if (PointCount >= MaxPoints) {
@@ -686,10 +693,7 @@ void DwgPoints::BeginFragmentRead() {
 }
 
 void DwgPoints::EndFragmentRead(bool keep) {
-    if (!keep) {
-        for (int i = FragmentBase + 1; i <= PointCount; ++i) Points[i] = PointRecType();
-        PointCount = FragmentBase;
-    }
+    if (!keep) DropPointsAbove(FragmentBase);
     SearchFrom = 1;
 }
 
@@ -733,8 +737,8 @@ void DwgPoints::SelectNear(const QString &kinds, int mode, bool &found, float x,
         PointRecType &p = Points[i];
         ExcludeMark(p.Flags, Of::WorkMark);
         if (HasMark(p.Flags, Of::InnerPoint) && !ShowAuxiliary) continue;
-        if (HasMark(p.Flags, Of::HiddenPoint) || p.UseCount != 0 || p.Frame != CurrentFrame)
-            continue;
+        // A point of a selected object is picked too: it is the point the hover lights up.
+        if (HasMark(p.Flags, Of::HiddenPoint) || p.Frame != CurrentFrame) continue;
         if (std::fabs(double(p.X) - x) >= tol || std::fabs(double(p.Y) - y) >= tol) continue;
         found = true;
         const double dx = double(p.X) - x, dy = double(p.Y) - y;

@@ -74,6 +74,8 @@ class DwgPoints : public DwgMaterials {
 
     // ---- Table access ----
     void AppendPoint(float x, float y);
+    // Forgets the points numbered above count (appended ones taken back unused).
+    void DropPointsAbove(int count);
     void AddPoint(QString &error, float x, float y);
     void AddFreePoint(QString &error, float x, float y);
     void AddPointAtScreen(int mouseX, int mouseY, QString &error);

@@ -7,12 +7,16 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCursor>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTabBar>
 #include <QPlainTextEdit>
 #include <QSlider>
 
 #include <fstream>
+#include <map>
 
 using namespace shell_testing;
 
@@ -69,6 +73,52 @@ class GeometryEditorTest : public ExampleCasedeck {
             }
         });
         import->trigger();
+    }
+    // The drawing's menu item, as a right click at the point opens the menu; the menu
+    // is closed again.
+    QAction *MenuItemAt(QWidget *drawing, QPoint at, const char *item) {
+        SendMouse(drawing, QEvent::MouseMove, at, Qt::NoButton);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, QPointF(at), QPointF(drawing->mapToGlobal(at)), Qt::RightButton,
+                          type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(drawing, &e);
+        }
+        auto *menu = Find<QMenu>(editor, "PopupMenuDraw");
+        EXPECT_TRUE(menu->isVisible());
+        menu->hide();
+        for (QAction *a : menu->actions())
+            if (a->objectName() == QLatin1String(item) && a->isVisible()) return a;
+        ADD_FAILURE() << "no menu item " << item;
+        return nullptr;
+    }
+    void ChooseMenuItemAt(QWidget *drawing, QPoint at, const char *item) {
+        QAction *action = MenuItemAt(drawing, at, item);
+        ASSERT_TRUE(action && action->isEnabled()) << item;
+        action->trigger();
+        QApplication::processEvents();
+    }
+    // The named numbers of the coordinate box ("X1=0.5 Y1=2 ...").
+    std::map<std::string, double> EditBoxValues() {
+        std::map<std::string, double> values;
+        static const QRegularExpression item(QStringLiteral("([A-Za-z0-9]+)=(-?[0-9.]+)"));
+        for (auto it = item.globalMatch(Find<QLineEdit>(editor, "EditXY")->text()); it.hasNext();) {
+            const auto m = it.next();
+            values[m.captured(1).toStdString()] = m.captured(2).toDouble();
+        }
+        return values;
+    }
+    // A new object typed on the "New object" tab of the coordinate box, applied with Enter.
+    void TypeNewObject(const char *kindName, const char *text) {
+        auto *kinds = Find<QTabBar>(editor, "TabControlEdit");
+        QTest::mouseClick(kinds, Qt::LeftButton, {}, kinds->tabRect(1).center());
+        auto *kind = Find<QComboBox>(editor, "ComboBoxEdit");
+        kind->setFocus();
+        QTest::keyClick(kind, Qt::Key_Home);
+        while (kind->currentText() != QLatin1String(kindName) && kind->currentIndex() + 1 < kind->count())
+            QTest::keyClick(kind, Qt::Key_Down);
+        ASSERT_EQ(kind->currentText(), kindName);
+        TypeInto(editor, "EditXY", QString::fromLatin1(text));
+        QTest::keyClick(Find<QLineEdit>(editor, "EditXY"), Qt::Key_Return);
     }
     QWidget *FilledImportWindow() {
         QWidget *import = nullptr;
@@ -282,18 +332,9 @@ TEST_F(GeometryEditorTest, ImportWindowClosesBeforeACheckOrAPageChange) {
 
 // Leaving the Geometry page needs a passing check by whatever means the tab changes.
 TEST_F(GeometryEditorTest, TheCheckCannotBeBypassedFromTheKeyboard) {
-    QWidget *drawing = EditorPageByClick(editor, 0);
-    const DrawingView view(editor, drawing);
+    EditorPageByClick(editor, 0);
     // A line outside every contour, typed into the coordinate box.
-    auto *kinds = Find<QTabBar>(editor, "TabControlEdit");
-    QTest::mouseClick(kinds, Qt::LeftButton, {}, kinds->tabRect(1).center());
-    auto *kind = Find<QComboBox>(editor, "ComboBoxEdit");
-    kind->setFocus();
-    QTest::keyClick(kind, Qt::Key_Home);
-    QTest::keyClick(kind, Qt::Key_Down);
-    ASSERT_EQ(kind->currentText(), "Line");
-    TypeInto(editor, "EditXY", "X1=3 Y1=0.5 X2=3.4 Y2=0.5");
-    QTest::keyClick(Find<QLineEdit>(editor, "EditXY"), Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(TypeNewObject("Line", "X1=3 Y1=0.5 X2=3.4 Y2=0.5"));
     ASSERT_TRUE(window.IsModified());
     auto *tabs = Find<QTabWidget>(editor, "PageControl");
     messages.boxes.clear();
@@ -329,9 +370,12 @@ TEST_F(GeometryEditorTest, TheReadOutDoesNotMoveTheTopStrip) {
     EXPECT_FALSE(Find<QWidget>(editor, "PanelXY")->isVisible());
     const QRect before(options->mapTo(editor, QPoint()), options->size());
     const QPoint drawingAt = drawing->mapTo(editor, QPoint());
-    DrawingView::Read(editor, drawing, QPoint(drawing->width() / 2, drawing->height() / 2));
-    QApplication::processEvents();
-    EXPECT_TRUE(Find<QWidget>(editor, "PanelXY")->isVisible());
+    // The screen cursor goes there too: the editor's timer hides the read-out of a
+    // cursor that is somewhere else.
+    const QPoint middle(drawing->width() / 2, drawing->height() / 2);
+    QCursor::setPos(drawing->mapToGlobal(middle));
+    SendMouse(drawing, QEvent::MouseMove, middle, Qt::NoButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Find<QWidget>(editor, "PanelXY")->isVisible(); }));
     EXPECT_EQ(QRect(options->mapTo(editor, QPoint()), options->size()), before);
     EXPECT_EQ(drawing->mapTo(editor, QPoint()), drawingAt);
 }
@@ -377,4 +421,108 @@ TEST_F(GeometryEditorTest, UndoAndRedoKeysReachTheDrawing) {
     QTest::keyClick(drawing, Qt::Key_Y, Qt::ControlModifier);
     EXPECT_TRUE(window.IsModified());
     EXPECT_EQ(Saved(), restyled);
+}
+
+// "Paste Selected" puts the copy's corner under the mouse whatever the user axes:
+// here a Y scale of 2 and the origin moved to (0.9, 0.5) mm, clear of every point.
+TEST_F(GeometryEditorTest, PasteLandsUnderTheMouseWithMovedUserAxes) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    WhenModal([](QWidget *box) {
+        TypeInto(box, "EditScaleByY", "2");
+        QTest::mouseClick(Find<QPushButton>(box, "BitBtnOk"), Qt::LeftButton);
+    });
+    Press(editor, "SpeedButtonOptions");
+    QApplication::setActiveWindow(&window);
+    Press(editor, "SpeedButtonAxis");
+    Press(editor, "SpeedButtonSetAxis");
+    DrawingView(editor, drawing).Click(0.9, 1);
+    QTest::keyClick(drawing, Qt::Key_Escape);
+    const DrawingView view(editor, drawing);
+
+    // The lens's cylinder edge, x 1.5 mm from y 1 to 1.2 mm, in the moved axes.
+    view.Click(0.6, 1.2);
+    auto edge = EditBoxValues();
+    ASSERT_NEAR(edge["X1"], 0.6, 0.03);
+    ASSERT_NEAR(std::fabs(edge["Y1"] - edge["Y2"]), 0.4, 1e-3);
+    ChooseMenuItemAt(drawing, view.At(0.6, 1.2), "PopUpMenuCopySelected");
+    // Inside the lens, at (1, 1.6) mm.
+    const QPoint target = view.At(0.1, 2.2);
+    const QPointF mouse = DrawingView::Read(editor, drawing, target);
+    ChooseMenuItemAt(drawing, target, "PopUpMenuPasteSelected");
+    // The copy is the selection; its upper end is where the mouse was.
+    auto copy = EditBoxValues();
+    EXPECT_NEAR(copy["X1"], mouse.x(), 1e-3);
+    EXPECT_NEAR(copy["X2"], mouse.x(), 1e-3);
+    EXPECT_NEAR(std::max(copy["Y1"], copy["Y2"]), mouse.y(), 1e-3);
+    EXPECT_NEAR(std::fabs(copy["Y1"] - copy["Y2"]), 0.4, 1e-3);
+}
+
+// An arc that cannot be drawn is refused with the reason, typed or clicked, and
+// nothing of it (no point either) reaches the drawing.
+TEST_F(GeometryEditorTest, AnArcThatCannotBeDrawnIsRefused) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    const DrawingView view(editor, drawing);
+    const std::string original = Saved();
+    const int changes = libraries.getNChanges();
+    messages.boxes.clear();
+    const struct {
+        const char *name;
+        std::function<void()> make;
+        const char *message;
+    } ways[] = {
+        {"full turn", [&] { TypeNewObject("Arc", "Xc=0.8 Yc=0.6 R=0.2 A1=0 A2=360"); },
+         "Invalid arc angles: A1 and A2 must not be equal or whole turns apart."},
+        {"no span", [&] { TypeNewObject("Arc", "Xc=0.8 Yc=0.6 R=0.2 A1=30 A2=30"); },
+         "Invalid arc angles: A1 and A2 must not be equal or whole turns apart."},
+        {"three points on one line",
+         [&] {
+             Press(editor, "SpeedButtonToolArc");
+             // Start, end and middle inside the encapsulant, clear of its lines.
+             view.Click(0.6, 0.6);
+             view.Click(1.1, 0.6);
+             view.Click(0.85, 0.6);
+         },
+         "No arc passes through these points: they lie on one line or the ends meet."},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        way.make();
+        EXPECT_EQ(messages.boxes, std::vector<std::string>{way.message});
+        messages.boxes.clear();
+        EXPECT_FALSE(window.IsModified());
+        EXPECT_EQ(libraries.getNChanges(), changes);
+    }
+    EXPECT_EQ(Saved(), original);
+}
+
+// The point that lights up under the mouse is the point a click selects: the one on
+// the axis at (0, 0.2) mm, where three lines meet, also while a line through it (the
+// die's top edge) is selected. With the die's corner (0.4, 0) mm picked first, two
+// points are selected after the click, so "Allign horizontally" is offered.
+TEST_F(GeometryEditorTest, APointThatLightsUpIsTheOneAClickSelects) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    const DrawingView view(editor, drawing);
+    auto *readOut = Find<QLabel>(editor, "LabelXY");
+    const struct {
+        const char *name;
+        double x, y;
+    } earlier[] = {{"nothing else", -1, -1}, {"a line through it", 0.2, 0.2}};
+    for (const auto &e : earlier) {
+        SCOPED_TRACE(e.name);
+        QTest::keyClick(drawing, Qt::Key_Space);
+        if (e.x >= 0) view.Click(e.x, e.y);
+        view.Click(0.4, 0);
+        // Three pixels off the point, with the screen cursor there for the hover timer;
+        // the read-out shows the hovered point's own coordinates.
+        const QPoint at = view.At(0, 0.2) + QPoint(3, -2);
+        QCursor::setPos(drawing->mapToGlobal(at));
+        SendMouse(drawing, QEvent::MouseMove, at, Qt::NoButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return readOut->text().contains("Y=0.2000"); }));
+        SendMouse(drawing, QEvent::MouseButtonPress, at, Qt::LeftButton);
+        SendMouse(drawing, QEvent::MouseButtonRelease, at, Qt::NoButton);
+        QApplication::processEvents();
+        QAction *align = MenuItemAt(drawing, view.At(1, 0.6), "PopUpMenuAlignH");
+        ASSERT_NE(align, nullptr);
+        EXPECT_TRUE(align->isEnabled());
+    }
 }

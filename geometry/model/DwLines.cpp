@@ -4,6 +4,7 @@
 #include "foundation/CrcSum.h"
 #include "foundation/RWUtils.h"
 #include "foundation/Utils.h"
+#include "geometry/model/EdgeWalks.h"
 #include "platform/Check.h"
 #include "platform/NumberText.h"
 
@@ -459,61 +460,29 @@ void DwgLines::SelectAddedObjects() {
 }
 
 void DwgLines::AnySelected(bool &any) const {
-    for (int i = 1; i <= LineCount && !any; ++i)
-        if (HasMark(Lines[i].Flags, Of::Selected)) any = true;
+    if (!any) any = edge_walks::AnySelected(Lines, LineCount);
 }
 
-void DwgLines::FindBaseEdge(std::int32_t &id) const {
-    id = 0;
-    for (int i = 1; i <= LineCount; ++i)
-        if (HasMark(Lines[i].Flags, Of::BaseEdge)) {
-            id = Lines[i].Id;
-            return;
-        }
-}
+void DwgLines::FindBaseEdge(std::int32_t &id) const { id = edge_walks::FindBaseEdge(Lines, LineCount); }
 
 void DwgLines::CountSelected(const QString &kinds, int &count) const {
     DwgPoints::CountSelected(kinds, count);
-    if (!KindIn(kinds, 'L')) return;
-    for (int i = 1; i <= LineCount; ++i)
-        if (HasMark(Lines[i].Flags, Of::Selected)) ++count;
+    if (KindIn(kinds, 'L')) count += edge_walks::CountSelected(Lines, LineCount);
 }
 
 void DwgLines::ClearSelection(bool &changed) {
     DwgPoints::ClearSelection(changed);
-    for (int i = 1; i <= LineCount; ++i) {
-        LineRecType &l = Lines[i];
-        const ObjectFlags before = l.Flags;
-        if (!HasMark(l.Flags, Of::Highlighted)) {
-            if (HasMark(l.Flags, Of::Selected)) l.SelOrder = 0;
-            ExcludeMark(l.Flags, Of::Selected);
-            ExcludeMark(l.Flags, Of::BaseEdge);
-        }
-        ExcludeMark(l.Flags, Of::FoundById);
-        if (l.Flags != before) changed = true;
-    }
+    edge_walks::ClearSelection(Lines, LineCount, changed);
     ObjectsFoundById = false;
 }
 
-void DwgLines::HighlightSelected() {
-    for (int i = 1; i <= LineCount; ++i)
-        if (HasMark(Lines[i].Flags, Of::Selected)) IncludeMark(Lines[i].Flags, Of::Highlighted);
-}
+void DwgLines::HighlightSelected() { edge_walks::HighlightSelected(Lines, LineCount); }
 
-void DwgLines::ClearHighlight() {
-    for (int i = 1; i <= LineCount; ++i) ExcludeMark(Lines[i].Flags, Of::Highlighted);
-}
+void DwgLines::ClearHighlight() { edge_walks::ClearMark(Lines, LineCount, Of::Highlighted); }
 
 void DwgLines::FindSelectedByOrder(bool first, std::int32_t &id) {
     DwgPoints::FindSelectedByOrder(first, id);
-    for (int i = 1; i <= LineCount; ++i) {
-        const LineRecType &l = Lines[i];
-        if (!HasMark(l.Flags, Of::Selected)) continue;
-        if (BestSelOrder < 0 || (first ? l.SelOrder < BestSelOrder : l.SelOrder > BestSelOrder)) {
-            BestSelOrder = l.SelOrder;
-            id = l.Id;
-        }
-    }
+    edge_walks::FindSelectedByOrder(Lines, LineCount, first, BestSelOrder, id);
 }
 
 void DwgLines::CountPointUse() {
@@ -566,13 +535,9 @@ void DwgLines::GetObjectStyle(std::int32_t id, std::uint8_t &colour, std::uint8_
 // ---------------------------------------------------------------------------
 // Coincide marks
 
-void DwgLines::SaveCoinsideMarks() {
-    for (int i = 1; i <= LineCount; ++i) Lines[i].SavedCoinside = Lines[i].Coinside;
-}
+void DwgLines::SaveCoinsideMarks() { edge_walks::SaveCoinsideMarks(Lines, LineCount); }
 
-void DwgLines::RestoreCoinsideMarks() {
-    for (int i = 1; i <= LineCount; ++i) Lines[i].Coinside = Lines[i].SavedCoinside;
-}
+void DwgLines::RestoreCoinsideMarks() { edge_walks::RestoreCoinsideMarks(Lines, LineCount); }
 
 void DwgLines::GetCoinside(std::int32_t id, bool &marked) const {
     const int n = FindLineById(id);
@@ -585,17 +550,10 @@ void DwgLines::SetCoinside(std::int32_t id, bool value) {
 }
 
 void DwgLines::GetSelectedCoinsideState(int &state) const {
-    for (int i = 1; i <= LineCount; ++i) {
-        const LineRecType &l = Lines[i];
-        if (!HasMark(l.Flags, Of::Selected)) continue;
-        state |= HasMark(l.Flags, Of::AutoCoinside) ? 4 : l.Coinside ? 2 : 1;
-    }
+    edge_walks::GetSelectedCoinsideState(Lines, LineCount, state);
 }
 
-void DwgLines::SetSelectedCoinside(bool value) {
-    for (int i = 1; i <= LineCount; ++i)
-        if (HasMark(Lines[i].Flags, Of::Selected)) Lines[i].Coinside = value;
-}
+void DwgLines::SetSelectedCoinside(bool value) { edge_walks::SetSelectedCoinside(Lines, LineCount, value); }
 
 // ---------------------------------------------------------------------------
 // Bound-parameter keys
@@ -603,66 +561,28 @@ void DwgLines::SetSelectedCoinside(bool value) {
 void DwgLines::GetSelectedBoundsParamKey(int &state, std::uint16_t &key) {
     BestSelOrder = -1;
     key = 0;
-    for (int i = 1; i <= LineCount; ++i) {
-        const LineRecType &l = Lines[i];
-        if (!HasMark(l.Flags, Of::Selected)) continue;
-        if (l.BoundKey == 0) {
-            state |= 1;
-            continue;
-        }
-        if ((state & 2) && l.BoundKey != LastKeySeen) state |= 4;
-        state |= 2;
-        LastKeySeen = l.BoundKey;
-        if (l.SelOrder > BestSelOrder) {
-            BestSelOrder = l.SelOrder;
-            key = l.BoundKey;
-        }
-    }
+    edge_walks::GetSelectedBoundsParamKey(Lines, LineCount, state, key, BestSelOrder, LastKeySeen);
 }
 
 void DwgLines::SetSelectedBoundsParamKey(std::uint16_t key) {
-    for (int i = 1; i <= LineCount; ++i)
-        if (HasMark(Lines[i].Flags, Of::Selected)) Lines[i].BoundKey = key;
+    edge_walks::SetSelectedBoundsParamKey(Lines, LineCount, key);
 }
 
 void DwgLines::ApplyKeySelection() {
-    if (PickedBoundKey == 0) return;
-    for (int i = 1; i <= LineCount; ++i) {
-        LineRecType &l = Lines[i];
-        const bool on = l.Frame == CurrentFrame && l.BoundKey == PickedBoundKey && PickedKeySelected;
-        if (on)
-            IncludeMark(l.Flags, Of::Selected);
-        else
-            ExcludeMark(l.Flags, Of::Selected);
-    }
+    edge_walks::ApplyKeySelection(Lines, LineCount, CurrentFrame, PickedBoundKey, PickedKeySelected);
 }
 
 void DwgLines::GetSelectedBoundsParamKeys(QString &list) const {
-    for (int i = 1; i <= LineCount; ++i) {
-        if (!HasMark(Lines[i].Flags, Of::Selected)) continue;
-        const QString k = QString::number(Lines[i].BoundKey);
-        if (!InCommaList(k, list)) AddListItem(list, k);
-    }
+    edge_walks::GetSelectedBoundsParamKeys(Lines, LineCount, list);
 }
 
 void DwgLines::IsBoundsParamKeyUsed(std::uint16_t key, bool &used) const {
-    for (int i = 1; i <= LineCount && !used; ++i)
-        if (Lines[i].BoundKey == key) used = true;
+    if (!used) used = edge_walks::IsBoundsParamKeyUsed(Lines, LineCount, key);
 }
 
 void DwgLines::SelectByBoundsParamKey(std::uint16_t key) {
     SelectionCounter = 0;
-    for (int i = 1; i <= LineCount; ++i) {
-        LineRecType &l = Lines[i];
-        if (l.Frame == CurrentFrame && l.BoundKey == key) {
-            IncludeMark(l.Flags, Of::Selected);
-            if (SelectionCounter < 65535) ++SelectionCounter;
-            l.SelOrder = SelectionCounter;
-        } else {
-            ExcludeMark(l.Flags, Of::Selected);
-            l.SelOrder = 0;
-        }
-    }
+    edge_walks::SelectByBoundsParamKey(Lines, LineCount, CurrentFrame, key, SelectionCounter);
 }
 
 // ---------------------------------------------------------------------------
@@ -920,9 +840,7 @@ void DwgLines::EditSelectedByText(const QString &command, QString &error) {
         if (!HasMark(Lines[i].Flags, Of::Selected)) continue;
         error.clear();
         float v[4] = {0, 0, 0, 0};
-        static const char *names[4] = {"X1", "Y1", "X2", "Y2"};
-        for (int k = 0; k < 4 && error.isEmpty(); ++k)
-            ReadCommandParam(command, k + 1, k == 3, error, v[k], QString::fromLatin1(names[k]));
+        ReadCommandParams(command, {"X1", "Y1", "X2", "Y2"}, 4, v, error);
         if (!error.isEmpty()) return;
         SetPointFromUser(Lines[i].P1, v[0], v[1]);
         SetPointFromUser(Lines[i].P2, v[2], v[3]);
@@ -938,9 +856,7 @@ void DwgLines::AddObjectByText(char kind, const QString &command, QString &error
     if (kind != 'L') return;
     error.clear();
     float v[4] = {0, 0, 0, 0};
-    static const char *names[4] = {"X1", "Y1", "X2", "Y2"};
-    for (int k = 0; k < 4 && error.isEmpty(); ++k)
-        ReadCommandParam(command, k + 1, k == 3, error, v[k], QString::fromLatin1(names[k]));
+    ReadCommandParams(command, {"X1", "Y1", "X2", "Y2"}, 4, v, error);
     if (!error.isEmpty()) return;
     ModelPoint ends[2];
     UserToModel(v[0], v[1], ends[0].X, ends[0].Y);
@@ -1418,9 +1334,7 @@ void DwgLines::ClearFlagOfId(int element, std::int32_t id) {
     if (n) ExcludeMark(Lines[n].Flags, element);
 }
 
-void DwgLines::ClearMark(int element) {
-    for (int i = 1; i <= LineCount; ++i) ExcludeMark(Lines[i].Flags, element);
-}
+void DwgLines::ClearMark(int element) { edge_walks::ClearMark(Lines, LineCount, element); }
 
 void DwgLines::ClearContourTags() {
     for (int i = 1; i <= LineCount; ++i) Lines[i].ContourTag = 0;
@@ -1574,8 +1488,7 @@ void DwgLines::ExportSegments(OutputTextFileType &file, bool &ok) const {
 }
 
 void DwgLines::WriteIdsWithParamKey(std::uint16_t key) {
-    for (int i = 1; i <= LineCount; ++i)
-        if (Lines[i].BoundKey == key) OutputTextFile.WriteLine(QString::number(Lines[i].Id));
+    edge_walks::WriteIdsWithBoundKey(Lines, LineCount, key, OutputTextFile);
 }
 
 void DwgLines::CollectNearObjects(int &count, std::vector<NearObjectRef> &table) const {

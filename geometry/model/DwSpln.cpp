@@ -258,17 +258,11 @@ void DwgSplains::GetSplineEnds(int n, int &first, int &last) const {
     last = Splines[n].Points.back().PointNo;
 }
 
-void DwgSplains::CountSplineParams(const QString &text, int &count, QString &error) {
-    error.clear();
+void DwgSplains::ReadSplineText(const QString &text, std::vector<ModelPoint> &userPoints, QString &error) {
     int signs = int(text.count(QLatin1Char('=')));
     if (signs % 2 != 0) ++signs;
-    count = signs / 2;
-    float v = 0;
-    for (int i = 1; i <= count && error.isEmpty(); ++i) {
-        ReadCommandParam(text, 2 * i - 1, false, error, v, QStringLiteral("X") + QString::number(i));
-        if (error.isEmpty())
-            ReadCommandParam(text, 2 * i, i == count, error, v, QStringLiteral("Y") + QString::number(i));
-    }
+    const int count = signs / 2;
+    ReadCommandPoints(text, count, userPoints, error);
     if (error.isEmpty() && count < 2) error = QStringLiteral("At least two points needed.");
 }
 
@@ -1110,10 +1104,10 @@ void DwgSplains::EditSelectedByText(const QString &command, QString &error) {
     for (int i = 1; i <= SplineCount && n == 0; ++i)
         if (HasMark(Splines[i].Flags, Of::Selected)) n = i;
     if (n == 0) return;
-    error.clear();
-    int m = 0;
-    CountSplineParams(command, m, error);
+    std::vector<ModelPoint> userPoints;
+    ReadSplineText(command, userPoints, error);
     if (!error.isEmpty()) return;
+    const int m = int(userPoints.size());
     const std::vector<std::uint16_t> old = SplinePointNumbers(n);
     if (old.empty()) return;
     // Old points that only this object uses may become unused.
@@ -1135,13 +1129,8 @@ void DwgSplains::EditSelectedByText(const QString &command, QString &error) {
     const bool oldExact = ExactMode;
     ExactMode = true;
     for (int j = 1; j <= m && error.isEmpty(); ++j) {
-        float ux = 0, uy = 0;
-        ReadCommandParam(command, 2 * j - 1, false, error, ux, QStringLiteral("X") + QString::number(j));
-        if (error.isEmpty())
-            ReadCommandParam(command, 2 * j, j == m, error, uy, QStringLiteral("Y") + QString::number(j));
-        if (!error.isEmpty()) break;
         float x, y;
-        UserToModel(ux, uy, x, y);
+        UserToModel(userPoints[j - 1].X, userPoints[j - 1].Y, x, y);
         int p = 0;
         if (j == 1) {
             p = first;
@@ -1184,19 +1173,11 @@ void DwgSplains::EditSelectedByText(const QString &command, QString &error) {
 void DwgSplains::AddObjectByText(char kind, const QString &command, QString &error) {
     DwgArcs::AddObjectByText(kind, command, error);
     if (kind != 'E' && kind != 'S') return;
-    error.clear();
-    int m = 0;
-    CountSplineParams(command, m, error);
+    std::vector<ModelPoint> positions;
+    ReadSplineText(command, positions, error);
     if (!error.isEmpty()) return;
-    std::vector<ModelPoint> positions(m);
-    for (int j = 1; j <= m && error.isEmpty(); ++j) {
-        float ux = 0, uy = 0;
-        ReadCommandParam(command, 2 * j - 1, false, error, ux, QStringLiteral("X") + QString::number(j));
-        if (error.isEmpty())
-            ReadCommandParam(command, 2 * j, j == m, error, uy, QStringLiteral("Y") + QString::number(j));
-        UserToModel(ux, uy, positions[j - 1].X, positions[j - 1].Y);
-    }
-    if (!error.isEmpty()) return;
+    const int m = int(positions.size());
+    for (ModelPoint &p : positions) UserToModel(p.X, p.Y, p.X, p.Y);
     bool exists = false;
     if (HookObjectWithPointsExists)
         exists = HookObjectWithPointsExists(positions.data(), m - 1);
@@ -1666,12 +1647,7 @@ void DwgSplains::AnySelected(bool &any) const {
 
 void DwgSplains::FindBaseEdge(std::int32_t &id) const {
     DwgArcs::FindBaseEdge(id);
-    if (id != 0) return;
-    for (int i = 1; i <= SplineCount; ++i)
-        if (HasMark(Splines[i].Flags, Of::BaseEdge)) {
-            id = Splines[i].Id;
-            return;
-        }
+    if (id == 0) id = edge_walks::FindBaseEdge(Splines, SplineCount);
 }
 
 void DwgSplains::CountSelected(const QString &kinds, int &count) const {
@@ -1691,7 +1667,7 @@ void DwgSplains::HighlightSelected() {
 
 void DwgSplains::ClearHighlight() {
     DwgArcs::ClearHighlight();
-    for (int i = 1; i <= SplineCount; ++i) ExcludeMark(Splines[i].Flags, Of::Highlighted);
+    edge_walks::ClearMark(Splines, SplineCount, Of::Highlighted);
 }
 
 void DwgSplains::FindSelectedByOrder(bool first, std::int32_t &id) {
@@ -1763,8 +1739,7 @@ void DwgSplains::SelectByBoundsParamKey(std::uint16_t key) {
 
 void DwgSplains::WriteIdsWithParamKey(std::uint16_t key) {
     DwgArcs::WriteIdsWithParamKey(key);
-    for (int i = 1; i <= SplineCount; ++i)
-        if (Splines[i].BoundKey == key) OutputTextFile.WriteLine(QString::number(Splines[i].Id));
+    edge_walks::WriteIdsWithBoundKey(Splines, SplineCount, key, OutputTextFile);
 }
 
 void DwgSplains::ClearMark(int element) {

@@ -101,8 +101,8 @@ class DwgSplains : public DwgArcs {
     void DeleteSpline(int n);
     void DeleteDegenerateSplines();
     void GetSplineEnds(int n, int &first, int &last) const;
-    // The number of X, Y pairs of a coordinate text, each pair checked.
-    static void CountSplineParams(const QString &text, int &count, QString &error);
+    // The X, Y pairs of a coordinate text as user positions (at least two), each checked.
+    static void ReadSplineText(const QString &text, std::vector<ModelPoint> &userPoints, QString &error);
 
     // ---- Curve evaluation ----
     void BeginSplineWalk(int n) const;

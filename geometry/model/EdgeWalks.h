@@ -45,6 +45,21 @@ void ClearSelection(Table &table, int count, bool &changed) {
     }
 }
 
+// Id of the first record marked as the base edge, or 0.
+template <typename Table>
+std::int32_t FindBaseEdge(const Table &table, int count) {
+    for (int i = 1; i <= count; ++i)
+        if (HasMark(table[i].Flags, Of::BaseEdge)) return table[i].Id;
+    return 0;
+}
+
+// One line a record with the bound key: its id.
+template <typename Table>
+void WriteIdsWithBoundKey(const Table &table, int count, std::uint16_t key, OutputTextFileType &file) {
+    for (int i = 1; i <= count; ++i)
+        if (table[i].BoundKey == key) file.WriteLine(QString::number(table[i].Id));
+}
+
 template <typename Table>
 void HighlightSelected(Table &table, int count) {
     for (int i = 1; i <= count; ++i)

@@ -20,7 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <elf.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -107,6 +110,26 @@ GeometryLibrary &Dice() {
     return *library;
 }
 
+// The folder of this process's library copies, named by the process. The copies
+// stay loaded to the end, so the folder goes when the program ends; a forked child
+// that exits looks for a folder of its own number and leaves its parent's alone.
+std::filesystem::path CopiesPath() {
+    return std::filesystem::temp_directory_path() / ("geometry_editor_copies_" + std::to_string(::getpid()));
+}
+
+QString CopiesFolder() {
+    static const QString path = [] {
+        std::filesystem::remove_all(CopiesPath());
+        std::filesystem::create_directories(CopiesPath());
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(CopiesPath(), ignored);
+        });
+        return QString::fromStdString(CopiesPath().string());
+    }();
+    return path;
+}
+
 // Copies of libGeometry.so and libRotashape.so in a folder of their own with the
 // chosen fake neighbours.
 struct FakeFolder {
@@ -152,7 +175,7 @@ struct FakeFolder {
         set(Wide(list));
     }
 
-    QTemporaryDir folder;
+    QTemporaryDir folder{CopiesFolder() + QStringLiteral("/fakes-XXXXXX")};
     platform::SharedLibrary dialog;
     platform::SharedLibrary led;
     platform::SharedLibrary materials;

@@ -49,7 +49,14 @@ int WholeDegrees(double angle) {
 
 DwgArcs::DwgArcs(GeomEditorServices *editor, ProjectHubServices *hub,
                  const platform::IniFile *settings)
-    : DwgLines(editor, hub, settings), Arcs(MaxArcs + 1) {}
+    : EdgeLayer(editor, hub, settings), Arcs(MaxArcs + 1) {}
+
+bool DwgArcs::EdgeEnds(int n, std::uint16_t ends[2]) const {
+    const ArcRecType &a = Arcs[n];
+    ends[0] = a.StartPoint;
+    ends[1] = a.EndPoint;
+    return !a.IsCircle();
+}
 
 int DwgArcs::ArcPointRefs(int n, std::uint16_t refs[3]) const {
     const ArcRecType &a = Arcs[n];
@@ -766,60 +773,10 @@ void DwgArcs::Clear(int level) {
     ArcPreviewState = 0;
 }
 
-void DwgArcs::IsEmpty(bool &empty) const {
-    DwgLines::IsEmpty(empty);
-    if (ArcCount > 0) empty = false;
-}
-
-void DwgArcs::CollectUsedIds(std::int32_t low, std::int32_t high, std::uint32_t &mask) const {
-    DwgLines::CollectUsedIds(low, high, mask);
-    for (int i = 1; i <= ArcCount && mask != 0x7FFFFFFFu; ++i) {
-        const std::int32_t id = Arcs[i].Id;
-        if (id >= low && id < high) mask |= BitMask(std::uint16_t(id - low + 1));
-    }
-}
-
 char DwgArcs::ObjectKindLetter(std::int32_t id) const {
     const int n = FindArcById(id);
     if (n) return Arcs[n].IsCircle() ? 'C' : 'A';
     return DwgLines::ObjectKindLetter(id);
-}
-
-void DwgArcs::ObjectFrame(std::int32_t id, int &frame) const {
-    DwgLines::ObjectFrame(id, frame);
-    const int n = FindArcById(id);
-    if (n) frame = Arcs[n].Frame;
-}
-
-void DwgArcs::ResetIdIterator() {
-    DwgLines::ResetIdIterator();
-    idIteratorPos = 0;
-}
-
-void DwgArcs::NextId(std::int32_t &id) {
-    DwgLines::NextId(id);
-    if (id == 0 && idIteratorPos < ArcCount) id = Arcs[++idIteratorPos].Id;
-}
-
-void DwgArcs::MarkById(std::int32_t id, int &result) {
-    DwgLines::MarkById(id, result);
-    if (result != 0) return;
-    for (int i = 1; i <= ArcCount; ++i) {
-        ArcRecType &a = Arcs[i];
-        if (a.Id != id) continue;
-        if (FrameState(a.Frame) == 2) {
-            result = 2;
-        } else {
-            IncludeMark(a.Flags, Of::FoundById);
-            ObjectsFoundById = true;
-            result = 1;
-        }
-        return;
-    }
-}
-
-bool DwgArcs::ObjectExists(std::int32_t id) const {
-    return DwgLines::ObjectExists(id) || FindArcById(id) != 0;
 }
 
 void DwgArcs::ObjectChecksum(std::int32_t id, std::uint32_t &crc) const {
@@ -1704,159 +1661,6 @@ void DwgArcs::GrowConnected(int mode, bool &changed) {
         SelectArc(selecting ? 'Y' : 'N', i);
         changed = true;
     }
-}
-
-void DwgArcs::SelectOneContactObjects(int &count) {
-    DwgLines::SelectOneContactObjects(count);
-    for (int i = 1; i <= ArcCount; ++i) {
-        const ArcRecType &a = Arcs[i];
-        if (a.IsCircle() || FrameState(a.Frame) == 2) continue;
-        const std::uint16_t ends[2] = {a.StartPoint, a.EndPoint};
-        if (!AnyFreeEnd(ends)) continue;
-        SelectArc('Y', i);
-        ++count;
-    }
-}
-
-bool DwgArcs::IsSelectedById(std::int32_t id) const {
-    if (DwgLines::IsSelectedById(id)) return true;
-    const int n = FindArcById(id);
-    return n != 0 && HasMark(Arcs[n].Flags, Of::Selected);
-}
-
-void DwgArcs::SelectById(char mode, std::int32_t id) {
-    DwgLines::SelectById(mode, id);
-    const int n = FindArcById(id);
-    if (n != 0) SelectArc(mode, n);
-}
-
-void DwgArcs::RememberCounts() {
-    DwgLines::RememberCounts();
-    addedArcBase = ArcCount;
-}
-
-void DwgArcs::SelectAddedObjects() {
-    DwgLines::SelectAddedObjects();
-    for (int i = addedArcBase + 1; i <= ArcCount; ++i) SelectArc('Y', i);
-}
-
-void DwgArcs::AnySelected(bool &any) const {
-    DwgLines::AnySelected(any);
-    if (!any) any = edge_walks::AnySelected(Arcs, ArcCount);
-}
-
-void DwgArcs::FindBaseEdge(std::int32_t &id) const {
-    DwgLines::FindBaseEdge(id);
-    if (id == 0) id = edge_walks::FindBaseEdge(Arcs, ArcCount);
-}
-
-void DwgArcs::CountSelected(const QString &kinds, int &count) const {
-    DwgLines::CountSelected(kinds, count);
-    if (KindIn(kinds, 'A')) count += edge_walks::CountSelected(Arcs, ArcCount);
-}
-
-void DwgArcs::ClearSelection(bool &changed) {
-    DwgLines::ClearSelection(changed);
-    edge_walks::ClearSelection(Arcs, ArcCount, changed);
-}
-
-void DwgArcs::HighlightSelected() {
-    DwgLines::HighlightSelected();
-    edge_walks::HighlightSelected(Arcs, ArcCount);
-}
-
-void DwgArcs::ClearHighlight() {
-    DwgLines::ClearHighlight();
-    edge_walks::ClearMark(Arcs, ArcCount, Of::Highlighted);
-}
-
-void DwgArcs::FindSelectedByOrder(bool first, std::int32_t &id) {
-    DwgLines::FindSelectedByOrder(first, id);
-    edge_walks::FindSelectedByOrder(Arcs, ArcCount, first, BestSelOrder, id);
-}
-
-void DwgArcs::SaveCoinsideMarks() {
-    DwgLines::SaveCoinsideMarks();
-    edge_walks::SaveCoinsideMarks(Arcs, ArcCount);
-}
-
-void DwgArcs::RestoreCoinsideMarks() {
-    DwgLines::RestoreCoinsideMarks();
-    edge_walks::RestoreCoinsideMarks(Arcs, ArcCount);
-}
-
-void DwgArcs::GetCoinside(std::int32_t id, bool &marked) const {
-    DwgLines::GetCoinside(id, marked);
-    const int n = FindArcById(id);
-    if (n) marked = Arcs[n].Coinside || HasMark(Arcs[n].Flags, Of::AutoCoinside);
-}
-
-void DwgArcs::SetCoinside(std::int32_t id, bool value) {
-    DwgLines::SetCoinside(id, value);
-    const int n = FindArcById(id);
-    if (n && !HasMark(Arcs[n].Flags, Of::AutoCoinside)) Arcs[n].Coinside = value;
-}
-
-void DwgArcs::GetSelectedCoinsideState(int &state) const {
-    DwgLines::GetSelectedCoinsideState(state);
-    edge_walks::GetSelectedCoinsideState(Arcs, ArcCount, state);
-}
-
-void DwgArcs::SetSelectedCoinside(bool value) {
-    DwgLines::SetSelectedCoinside(value);
-    edge_walks::SetSelectedCoinside(Arcs, ArcCount, value);
-}
-
-void DwgArcs::GetSelectedBoundsParamKey(int &state, std::uint16_t &key) {
-    DwgLines::GetSelectedBoundsParamKey(state, key);
-    edge_walks::GetSelectedBoundsParamKey(Arcs, ArcCount, state, key, BestSelOrder, LastKeySeen);
-}
-
-void DwgArcs::SetSelectedBoundsParamKey(std::uint16_t key) {
-    DwgLines::SetSelectedBoundsParamKey(key);
-    edge_walks::SetSelectedBoundsParamKey(Arcs, ArcCount, key);
-}
-
-void DwgArcs::ApplyKeySelection() {
-    DwgLines::ApplyKeySelection();
-    edge_walks::ApplyKeySelection(Arcs, ArcCount, CurrentFrame, PickedBoundKey, PickedKeySelected);
-}
-
-void DwgArcs::GetSelectedBoundsParamKeys(QString &list) const {
-    DwgLines::GetSelectedBoundsParamKeys(list);
-    edge_walks::GetSelectedBoundsParamKeys(Arcs, ArcCount, list);
-}
-
-void DwgArcs::IsBoundsParamKeyUsed(std::uint16_t key, bool &used) const {
-    DwgLines::IsBoundsParamKeyUsed(key, used);
-    if (!used) used = edge_walks::IsBoundsParamKeyUsed(Arcs, ArcCount, key);
-}
-
-void DwgArcs::SelectByBoundsParamKey(std::uint16_t key) {
-    DwgLines::SelectByBoundsParamKey(key);
-    edge_walks::SelectByBoundsParamKey(Arcs, ArcCount, CurrentFrame, key, SelectionCounter);
-}
-
-void DwgArcs::WriteIdsWithParamKey(std::uint16_t key) {
-    DwgLines::WriteIdsWithParamKey(key);
-    edge_walks::WriteIdsWithBoundKey(Arcs, ArcCount, key, OutputTextFile);
-}
-
-void DwgArcs::ClearMark(int element) {
-    DwgLines::ClearMark(element);
-    edge_walks::ClearMark(Arcs, ArcCount, element);
-}
-
-void DwgArcs::SetFlagOfId(int element, std::int32_t id) {
-    DwgLines::SetFlagOfId(element, id);
-    const int n = FindArcById(id);
-    if (n) IncludeMark(Arcs[n].Flags, element);
-}
-
-void DwgArcs::ClearFlagOfId(int element, std::int32_t id) {
-    DwgLines::ClearFlagOfId(element, id);
-    const int n = FindArcById(id);
-    if (n) ExcludeMark(Arcs[n].Flags, element);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "geometry/model/DwLines.h"
+#include "geometry/model/EdgeWalks.h"
 
 #include <QString>
 
@@ -68,13 +69,22 @@ struct ArcTextValues {
 // (C.x + R cos a, C.y - R sin a). An arc runs from its start to its end point
 // through its middle point; a circle runs once round from angle 0. A signed id
 // names an arc with an orientation. Errors come back as texts, empty on success.
-class DwgArcs : public DwgLines {
+class DwgArcs : public EdgeLayer<DwgLines, DwgArcs> {
   public:
     DwgArcs(GeomEditorServices *editor, ProjectHubServices *hub,
             const platform::IniFile *settings);
 
     std::vector<ArcRecType> Arcs;  // [0] unused, allocated whole
     std::uint16_t ArcCount = 0;
+
+    // The table as the shared edge-layer members walk it.
+    static constexpr char EdgeKind = 'A';
+    std::vector<ArcRecType> &EdgeRecords() { return Arcs; }
+    const std::vector<ArcRecType> &EdgeRecords() const { return Arcs; }
+    int EdgeCount() const { return ArcCount; }
+    void SelectEdge(char mode, int n) { SelectArc(mode, n); }
+    int FindEdgeById(std::int32_t id) const { return FindArcById(id); }
+    bool EdgeEnds(int n, std::uint16_t ends[2]) const;
 
     // ---- Table ----
     int FindArcById(std::int32_t id) const;
@@ -136,14 +146,7 @@ class DwgArcs : public DwgLines {
 
     // ---- Members of the document-wide operations ----
     void Clear(int level);
-    void IsEmpty(bool &empty) const;
-    void CollectUsedIds(std::int32_t low, std::int32_t high, std::uint32_t &mask) const;
     char ObjectKindLetter(std::int32_t id) const;
-    void ObjectFrame(std::int32_t id, int &frame) const;
-    void ResetIdIterator();
-    void NextId(std::int32_t &id);
-    void MarkById(std::int32_t id, int &result);
-    bool ObjectExists(std::int32_t id) const;
     void ObjectChecksum(std::int32_t id, std::uint32_t &crc) const;
     void GetObjectBounds(std::int32_t id, ModelBox &box) const;
     void GetObjectMidpoint(std::int32_t id, float &x, float &y) const;
@@ -194,34 +197,6 @@ class DwgArcs : public DwgLines {
     void FindBoundAtScreenPoint(double &best, std::uint16_t &key, float x, float y,
                                 float tolerance) const;
     void GrowConnected(int mode, bool &changed);
-    void SelectOneContactObjects(int &count);
-    bool IsSelectedById(std::int32_t id) const;
-    void SelectById(char mode, std::int32_t id);
-    void RememberCounts();
-    void SelectAddedObjects();
-    void AnySelected(bool &any) const;
-    void FindBaseEdge(std::int32_t &id) const;
-    void CountSelected(const QString &kinds, int &count) const;
-    void ClearSelection(bool &changed);
-    void HighlightSelected();
-    void ClearHighlight();
-    void FindSelectedByOrder(bool first, std::int32_t &id);
-    void SaveCoinsideMarks();
-    void RestoreCoinsideMarks();
-    void GetCoinside(std::int32_t id, bool &marked) const;
-    void SetCoinside(std::int32_t id, bool value);
-    void GetSelectedCoinsideState(int &state) const;
-    void SetSelectedCoinside(bool value);
-    void GetSelectedBoundsParamKey(int &state, std::uint16_t &key);
-    void SetSelectedBoundsParamKey(std::uint16_t key);
-    void ApplyKeySelection();
-    void GetSelectedBoundsParamKeys(QString &list) const;
-    void IsBoundsParamKeyUsed(std::uint16_t key, bool &used) const;
-    void SelectByBoundsParamKey(std::uint16_t key);
-    void WriteIdsWithParamKey(std::uint16_t key);
-    void ClearMark(int element);
-    void SetFlagOfId(int element, std::int32_t id);
-    void ClearFlagOfId(int element, std::int32_t id);
 
     // Drawing members.
     using DwgLines::Redraw;
@@ -269,6 +244,4 @@ class DwgArcs : public DwgLines {
 
     mutable ArcWalkType walk;
     std::uint16_t keptArcCount = 0;
-    std::uint16_t addedArcBase = 0;
-    int idIteratorPos = 0;
 };

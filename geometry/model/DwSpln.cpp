@@ -57,7 +57,15 @@ SplineCubic Chord(const ModelPoint &a, const ModelPoint &b) {
 
 DwgSplains::DwgSplains(GeomEditorServices *editor, ProjectHubServices *hub,
                        const platform::IniFile *settings)
-    : DwgArcs(editor, hub, settings), Splines(MaxSplines + 1) {}
+    : EdgeLayer(editor, hub, settings), Splines(MaxSplines + 1) {}
+
+bool DwgSplains::EdgeEnds(int n, std::uint16_t ends[2]) const {
+    const SplainRecType &s = Splines[n];
+    if (s.Points.empty()) return false;
+    ends[0] = s.Points.front().PointNo;
+    ends[1] = s.Points.back().PointNo;
+    return true;
+}
 
 std::vector<std::uint16_t> DwgSplains::SplinePointNumbers(int n) const {
     std::vector<std::uint16_t> list;
@@ -722,58 +730,8 @@ void DwgSplains::Clear(int level) {
     }
 }
 
-void DwgSplains::IsEmpty(bool &empty) const {
-    DwgArcs::IsEmpty(empty);
-    if (SplineCount > 0) empty = false;
-}
-
-void DwgSplains::CollectUsedIds(std::int32_t low, std::int32_t high, std::uint32_t &mask) const {
-    DwgArcs::CollectUsedIds(low, high, mask);
-    for (int i = 1; i <= SplineCount && mask != 0x7FFFFFFFu; ++i) {
-        const std::int32_t id = Splines[i].Id;
-        if (id >= low && id < high) mask |= BitMask(std::uint16_t(id - low + 1));
-    }
-}
-
 char DwgSplains::ObjectKindLetter(std::int32_t id) const {
     return FindSplineById(id) ? 'S' : DwgArcs::ObjectKindLetter(id);
-}
-
-void DwgSplains::ObjectFrame(std::int32_t id, int &frame) const {
-    DwgArcs::ObjectFrame(id, frame);
-    const int n = FindSplineById(id);
-    if (n) frame = Splines[n].Frame;
-}
-
-void DwgSplains::ResetIdIterator() {
-    DwgArcs::ResetIdIterator();
-    idIteratorPos = 0;
-}
-
-void DwgSplains::NextId(std::int32_t &id) {
-    DwgArcs::NextId(id);
-    if (id == 0 && idIteratorPos < SplineCount) id = Splines[++idIteratorPos].Id;
-}
-
-void DwgSplains::MarkById(std::int32_t id, int &result) {
-    DwgArcs::MarkById(id, result);
-    if (result != 0) return;
-    for (int i = 1; i <= SplineCount; ++i) {
-        SplainRecType &s = Splines[i];
-        if (s.Id != id) continue;
-        if (FrameState(s.Frame) == 2) {
-            result = 2;
-        } else {
-            IncludeMark(s.Flags, Of::FoundById);
-            ObjectsFoundById = true;
-            result = 1;
-        }
-        return;
-    }
-}
-
-bool DwgSplains::ObjectExists(std::int32_t id) const {
-    return DwgArcs::ObjectExists(id) || FindSplineById(id) != 0;
 }
 
 void DwgSplains::ObjectChecksum(std::int32_t id, std::uint32_t &crc) const {
@@ -1604,159 +1562,6 @@ void DwgSplains::GrowConnected(int mode, bool &changed) {
         SelectSpline(selecting ? 'Y' : 'N', i);
         changed = true;
     }
-}
-
-void DwgSplains::SelectOneContactObjects(int &count) {
-    DwgArcs::SelectOneContactObjects(count);
-    for (int i = 1; i <= SplineCount; ++i) {
-        const SplainRecType &s = Splines[i];
-        if (FrameState(s.Frame) == 2 || s.Points.empty()) continue;
-        const std::uint16_t ends[2] = {s.Points.front().PointNo, s.Points.back().PointNo};
-        if (!AnyFreeEnd(ends)) continue;
-        SelectSpline('Y', i);
-        ++count;
-    }
-}
-
-bool DwgSplains::IsSelectedById(std::int32_t id) const {
-    if (DwgArcs::IsSelectedById(id)) return true;
-    const int n = FindSplineById(id);
-    return n != 0 && HasMark(Splines[n].Flags, Of::Selected);
-}
-
-void DwgSplains::SelectById(char mode, std::int32_t id) {
-    DwgArcs::SelectById(mode, id);
-    const int n = FindSplineById(id);
-    if (n != 0) SelectSpline(mode, n);
-}
-
-void DwgSplains::RememberCounts() {
-    DwgArcs::RememberCounts();
-    addedSplineBase = SplineCount;
-}
-
-void DwgSplains::SelectAddedObjects() {
-    DwgArcs::SelectAddedObjects();
-    for (int i = addedSplineBase + 1; i <= SplineCount; ++i) SelectSpline('Y', i);
-}
-
-void DwgSplains::AnySelected(bool &any) const {
-    DwgArcs::AnySelected(any);
-    if (!any) any = edge_walks::AnySelected(Splines, SplineCount);
-}
-
-void DwgSplains::FindBaseEdge(std::int32_t &id) const {
-    DwgArcs::FindBaseEdge(id);
-    if (id == 0) id = edge_walks::FindBaseEdge(Splines, SplineCount);
-}
-
-void DwgSplains::CountSelected(const QString &kinds, int &count) const {
-    DwgArcs::CountSelected(kinds, count);
-    if (KindIn(kinds, 'S')) count += edge_walks::CountSelected(Splines, SplineCount);
-}
-
-void DwgSplains::ClearSelection(bool &changed) {
-    DwgArcs::ClearSelection(changed);
-    edge_walks::ClearSelection(Splines, SplineCount, changed);
-}
-
-void DwgSplains::HighlightSelected() {
-    DwgArcs::HighlightSelected();
-    edge_walks::HighlightSelected(Splines, SplineCount);
-}
-
-void DwgSplains::ClearHighlight() {
-    DwgArcs::ClearHighlight();
-    edge_walks::ClearMark(Splines, SplineCount, Of::Highlighted);
-}
-
-void DwgSplains::FindSelectedByOrder(bool first, std::int32_t &id) {
-    DwgArcs::FindSelectedByOrder(first, id);
-    edge_walks::FindSelectedByOrder(Splines, SplineCount, first, BestSelOrder, id);
-}
-
-void DwgSplains::SaveCoinsideMarks() {
-    DwgArcs::SaveCoinsideMarks();
-    edge_walks::SaveCoinsideMarks(Splines, SplineCount);
-}
-
-void DwgSplains::RestoreCoinsideMarks() {
-    DwgArcs::RestoreCoinsideMarks();
-    edge_walks::RestoreCoinsideMarks(Splines, SplineCount);
-}
-
-void DwgSplains::GetCoinside(std::int32_t id, bool &marked) const {
-    DwgArcs::GetCoinside(id, marked);
-    const int n = FindSplineById(id);
-    if (n) marked = Splines[n].Coinside || HasMark(Splines[n].Flags, Of::AutoCoinside);
-}
-
-void DwgSplains::SetCoinside(std::int32_t id, bool value) {
-    DwgArcs::SetCoinside(id, value);
-    const int n = FindSplineById(id);
-    if (n && !HasMark(Splines[n].Flags, Of::AutoCoinside)) Splines[n].Coinside = value;
-}
-
-void DwgSplains::GetSelectedCoinsideState(int &state) const {
-    DwgArcs::GetSelectedCoinsideState(state);
-    edge_walks::GetSelectedCoinsideState(Splines, SplineCount, state);
-}
-
-void DwgSplains::SetSelectedCoinside(bool value) {
-    DwgArcs::SetSelectedCoinside(value);
-    edge_walks::SetSelectedCoinside(Splines, SplineCount, value);
-}
-
-void DwgSplains::GetSelectedBoundsParamKey(int &state, std::uint16_t &key) {
-    DwgArcs::GetSelectedBoundsParamKey(state, key);
-    edge_walks::GetSelectedBoundsParamKey(Splines, SplineCount, state, key, BestSelOrder, LastKeySeen);
-}
-
-void DwgSplains::SetSelectedBoundsParamKey(std::uint16_t key) {
-    DwgArcs::SetSelectedBoundsParamKey(key);
-    edge_walks::SetSelectedBoundsParamKey(Splines, SplineCount, key);
-}
-
-void DwgSplains::ApplyKeySelection() {
-    DwgArcs::ApplyKeySelection();
-    edge_walks::ApplyKeySelection(Splines, SplineCount, CurrentFrame, PickedBoundKey, PickedKeySelected);
-}
-
-void DwgSplains::GetSelectedBoundsParamKeys(QString &list) const {
-    DwgArcs::GetSelectedBoundsParamKeys(list);
-    edge_walks::GetSelectedBoundsParamKeys(Splines, SplineCount, list);
-}
-
-void DwgSplains::IsBoundsParamKeyUsed(std::uint16_t key, bool &used) const {
-    DwgArcs::IsBoundsParamKeyUsed(key, used);
-    if (!used) used = edge_walks::IsBoundsParamKeyUsed(Splines, SplineCount, key);
-}
-
-void DwgSplains::SelectByBoundsParamKey(std::uint16_t key) {
-    DwgArcs::SelectByBoundsParamKey(key);
-    edge_walks::SelectByBoundsParamKey(Splines, SplineCount, CurrentFrame, key, SelectionCounter);
-}
-
-void DwgSplains::WriteIdsWithParamKey(std::uint16_t key) {
-    DwgArcs::WriteIdsWithParamKey(key);
-    edge_walks::WriteIdsWithBoundKey(Splines, SplineCount, key, OutputTextFile);
-}
-
-void DwgSplains::ClearMark(int element) {
-    DwgArcs::ClearMark(element);
-    edge_walks::ClearMark(Splines, SplineCount, element);
-}
-
-void DwgSplains::SetFlagOfId(int element, std::int32_t id) {
-    DwgArcs::SetFlagOfId(element, id);
-    const int n = FindSplineById(id);
-    if (n) IncludeMark(Splines[n].Flags, element);
-}
-
-void DwgSplains::ClearFlagOfId(int element, std::int32_t id) {
-    DwgArcs::ClearFlagOfId(element, id);
-    const int n = FindSplineById(id);
-    if (n) ExcludeMark(Splines[n].Flags, element);
 }
 
 // ---------------------------------------------------------------------------

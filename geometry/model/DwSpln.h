@@ -74,7 +74,7 @@ struct SplineWalkType {
 // through their points) and polylines (chords between their points), the topmost
 // edge layer. A signed id names an object with an orientation (first to last point
 // for a positive id). Errors come back as texts, empty on success.
-class DwgSplains : public DwgArcs {
+class DwgSplains : public EdgeLayer<DwgArcs, DwgSplains> {
   public:
     DwgSplains(GeomEditorServices *editor, ProjectHubServices *hub,
                const platform::IniFile *settings);
@@ -85,6 +85,15 @@ class DwgSplains : public DwgArcs {
     bool SplineDrawing = false;
     // 1 spline tool, 2 polyline tool, 0 neither: kind of new objects, picking filter.
     std::uint8_t SplineKindMode = 0;
+
+    // The table as the shared edge-layer members walk it.
+    static constexpr char EdgeKind = 'S';
+    std::vector<SplainRecType> &EdgeRecords() { return Splines; }
+    const std::vector<SplainRecType> &EdgeRecords() const { return Splines; }
+    int EdgeCount() const { return SplineCount; }
+    void SelectEdge(char mode, int n) { SelectSpline(mode, n); }
+    int FindEdgeById(std::int32_t id) const { return FindSplineById(id); }
+    bool EdgeEnds(int n, std::uint16_t ends[2]) const;
 
     // ---- Table and point lists ----
     int FindSplineById(std::int32_t id) const;
@@ -132,14 +141,7 @@ class DwgSplains : public DwgArcs {
 
     // ---- Members of the document-wide operations ----
     void Clear(int level);
-    void IsEmpty(bool &empty) const;
-    void CollectUsedIds(std::int32_t low, std::int32_t high, std::uint32_t &mask) const;
     char ObjectKindLetter(std::int32_t id) const;
-    void ObjectFrame(std::int32_t id, int &frame) const;
-    void ResetIdIterator();
-    void NextId(std::int32_t &id);
-    void MarkById(std::int32_t id, int &result);
-    bool ObjectExists(std::int32_t id) const;
     void ObjectChecksum(std::int32_t id, std::uint32_t &crc) const;
     void GetObjectBounds(std::int32_t id, ModelBox &box) const;
     void GetObjectMidpoint(std::int32_t id, float &x, float &y) const;
@@ -185,34 +187,6 @@ class DwgSplains : public DwgArcs {
     void FindBoundAtScreenPoint(double &best, std::uint16_t &key, float x, float y,
                                 float tolerance) const;
     void GrowConnected(int mode, bool &changed);
-    void SelectOneContactObjects(int &count);
-    bool IsSelectedById(std::int32_t id) const;
-    void SelectById(char mode, std::int32_t id);
-    void RememberCounts();
-    void SelectAddedObjects();
-    void AnySelected(bool &any) const;
-    void FindBaseEdge(std::int32_t &id) const;
-    void CountSelected(const QString &kinds, int &count) const;
-    void ClearSelection(bool &changed);
-    void HighlightSelected();
-    void ClearHighlight();
-    void FindSelectedByOrder(bool first, std::int32_t &id);
-    void SaveCoinsideMarks();
-    void RestoreCoinsideMarks();
-    void GetCoinside(std::int32_t id, bool &marked) const;
-    void SetCoinside(std::int32_t id, bool value);
-    void GetSelectedCoinsideState(int &state) const;
-    void SetSelectedCoinside(bool value);
-    void GetSelectedBoundsParamKey(int &state, std::uint16_t &key);
-    void SetSelectedBoundsParamKey(std::uint16_t key);
-    void ApplyKeySelection();
-    void GetSelectedBoundsParamKeys(QString &list) const;
-    void IsBoundsParamKeyUsed(std::uint16_t key, bool &used) const;
-    void SelectByBoundsParamKey(std::uint16_t key);
-    void WriteIdsWithParamKey(std::uint16_t key);
-    void ClearMark(int element);
-    void SetFlagOfId(int element, std::int32_t id);
-    void ClearFlagOfId(int element, std::int32_t id);
 
     using DwgArcs::Redraw;
     void Redraw(int pass);
@@ -256,6 +230,4 @@ class DwgSplains : public DwgArcs {
 
     mutable SplineWalkType walk;
     std::uint16_t keptSplineCount = 0;
-    std::uint16_t addedSplineBase = 0;
-    int idIteratorPos = 0;
 };

@@ -108,7 +108,7 @@ bool TFormFieldscopeDraw::eventFilter(QObject *watched, QEvent *event) {
         return false;
     case QEvent::Wheel: {
         auto *wheel = static_cast<QWheelEvent *>(event);
-        // Only the vertical wheel zooms: a tilted wheel or a sideways swipe has no y turn.
+        // Only the vertical wheel zooms: a tilted wheel or a sideways swipe turns mostly across.
         const QPoint turn = wheel->angleDelta();
         if (std::abs(turn.y()) > std::abs(turn.x()))
             MouseWheel(int(wheel->position().x()), int(wheel->position().y()), turn.y());

@@ -198,7 +198,12 @@ void Hub::CloseAllPages() {
     Call<RtCloseFn>(Solver, "RtClose");
     Call<ElCloseEditorFn>(Electric, "ElCloseEditor");
     // The host ends: nothing edits the project any more, and its lock file goes.
+    // A host window made after it starts from no project of its.
     lock.Release();
+    hostWindow = nullptr;
+    projectPath.clear();
+    projectPrint = FileFingerprint();
+    readOnly = newNameNeeded = changedUncounted = false;
 }
 
 const std::vector<std::string> &Hub::SectionNames() {

@@ -99,7 +99,10 @@ void TGlowmixModule::ShowEditor(int pageType, void *applicationWindow, void *par
     const bool phosphorPage = pageType == PhosphorPage;
     std::unique_ptr<TGlowmixEditor> &editor = phosphorPage ? phosphorEditor : conversionEditor;
     // A closed page is only hidden: it is shown again rather than made twice,
-    // which would register its controls a second time.
+    // which would register its controls a second time. A page that went with the
+    // host window it was docked in is made anew for the next one.
+    if (editor && !editor->HasPage())
+        editor.reset();
     if (!editor) {
         if (!Factory())
             return;

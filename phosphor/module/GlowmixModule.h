@@ -28,6 +28,8 @@ constexpr int ConversionPage = 8;
 class TGlowmixEditor {
   public:
     virtual ~TGlowmixEditor() = default;
+    // False once the host window the page was docked in has destroyed it.
+    virtual bool HasPage() const { return true; }
     // Shows the page inside the host's page window (created or shown again).
     virtual void ShowIn(void *applicationWindow, void *parentWindow) = 0;
     // Unsaved edits since the last LmClear.

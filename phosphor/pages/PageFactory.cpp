@@ -9,16 +9,17 @@
 namespace {
 
 // The module's handle on a page. The page's widgets may be destroyed by the host
-// window they are docked in; the holder then does nothing, and the registry's
-// adapters, kept here, outlive them.
+// window they are docked in; the holder then does nothing until the module
+// replaces it, and the registry's adapters, kept here, outlive them.
 template <class Form> class PageEditor : public TGlowmixEditor {
   public:
-    explicit PageEditor(TGlowmixModule &module) : form(new Form(module, store)) {}
+    explicit PageEditor(TGlowmixModule &module) : store(module.registry), form(new Form(module, store)) {}
     ~PageEditor() override {
         // Widgets can only go while the application object is there.
         if (form && QCoreApplication::instance())
             delete form;
     }
+    bool HasPage() const override { return !form.isNull(); }
     void ShowIn(void *applicationWindow, void *parentWindow) override {
         if (form)
             form->ShowIn(applicationWindow, parentWindow);

@@ -38,9 +38,17 @@ class RadioGroupBox : public QGroupBox {
 
 // Keeps the adapters that the registry refers to. It belongs to the page's
 // editor object, which outlives the page's widgets; an adapter whose widget is
-// gone does nothing.
+// gone does nothing. The registry's entries go with the store.
 class ControlStore {
   public:
+    explicit ControlStore(ICOMPONENT &registry) : registry(registry) {}
+    ~ControlStore() {
+        for (const auto &control : controls)
+            registry.Forget(control.get());
+    }
+    ControlStore(const ControlStore &) = delete;
+    ControlStore &operator=(const ControlStore &) = delete;
+
     template <class T> T *Keep(std::unique_ptr<T> control) {
         T *raw = control.get();
         controls.push_back(std::move(control));
@@ -48,6 +56,7 @@ class ControlStore {
     }
 
   private:
+    ICOMPONENT &registry;
     std::vector<std::unique_ptr<VisualControl>> controls;
 };
 

@@ -273,6 +273,18 @@ void ICOMPONENT::ShowNamed(const char16_t *key, bool visible) {
             entry->SetVisible(visible);
 }
 
+void ICOMPONENT::Forget(const VisualControl *control) {
+    if (!control)
+        return;
+    std::erase_if(edits, [control](const auto &entry) { return entry->edit == control; });
+    std::erase_if(comboBoxes, [control](const auto &entry) { return entry->combo == control; });
+    std::erase_if(radioGroups, [control](const auto &entry) {
+        const auto *radio = dynamic_cast<const IRADIOGROUP *>(entry.get());
+        return radio && radio->group == control;
+    });
+    std::erase_if(checkBoxes, [control](const auto &entry) { return entry->check == control; });
+}
+
 std::u16string ICOMPONENT::Collect(std::uint8_t flag) {
     std::u16string out;
     auto put = [&out](const Wstring &key, const char16_t *value) {

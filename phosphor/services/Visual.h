@@ -163,8 +163,8 @@ class ISTRINGGRID {
     Wstring key;
 };
 
-// The registry. Entries are numbered from 1 in registration order and only ever
-// added; lookups compare keys exactly and the first entry wins. A full kind
+// The registry. Entries are numbered from 1 in registration order and dropped
+// only with their page; lookups compare keys exactly and the first entry wins. A full kind
 // reports its warning ("#CM0417", "#CM0428", "#CM0441") and registers nothing.
 class ICOMPONENT : public Wbuffer {
   public:
@@ -189,6 +189,9 @@ class ICOMPONENT : public Wbuffer {
     bool FindKind(const char16_t *key, int &kind, int &number) const;
     void SetGroupFlag(const char16_t *key, std::uint8_t flag);
     void ShowNamed(const char16_t *key, bool visible);
+    // Drops the entry of the control: its page is gone, and the next page
+    // registers the same key anew.
+    void Forget(const VisualControl *control);
 
     // Radio groups, combo boxes, then edits of the group flag as "key=value;".
     std::u16string Collect(std::uint8_t flag);

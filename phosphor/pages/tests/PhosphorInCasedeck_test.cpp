@@ -292,6 +292,44 @@ TEST_F(PhosphorInCasedeck, AProjectWhosePhosphorsAreRefusedKeepsNoneOfThePreviou
     EXPECT_EQ(Find<QListWidget>(conversion, "CheckListBoxPhosphors")->count(), 0);
 }
 
+// The pages go with the window that shows them; a later window in the same
+// process gets pages of its own, which show its project and whose fields the
+// library reads.
+TEST(PhosphorInASecondCasedeck, ShowsThePagesAgain) {
+    ScriptedDialogs dialogs;
+    HostLibraries &libraries = RealLibraries();
+    CapturedDialogs messages(LUCIDRA_BIN_DIR);
+    TestFolder folder;
+    const std::string project = folder.ExampleCopy();
+    dialogs.answer = MrNo;
+    {
+        CasedeckWindow first(libraries);
+        first.show();
+        ASSERT_TRUE(first.OpenProjectFile(QString::fromStdString(project)));
+        ASSERT_NE(ShowPage(first, PhosphorPageType, "Form_Phosphor"), nullptr);
+        ASSERT_NE(ShowPage(first, ConversionPageType, "Form_Conversion"), nullptr);
+        ASSERT_TRUE(first.close());
+    }
+
+    CasedeckWindow second(libraries);
+    second.show();
+    ASSERT_TRUE(second.OpenProjectFile(QString::fromStdString(project)));
+    QWidget *phosphor = ShowPage(second, PhosphorPageType, "Form_Phosphor");
+    ASSERT_NE(phosphor, nullptr);
+    EXPECT_EQ(Find<QListWidget>(phosphor, "ListBoxPhosphNames")->currentItem()->text(), "Garnet");
+    Navigate(phosphor, "ListBoxParameters", 0);
+    EXPECT_EQ(Find<QLineEdit>(phosphor, "Conc")->text(), "2e8");
+    TypeInto(phosphor, "Conc", "abc");
+    ClickButton(phosphor, "BitBtnApplyPhosphor");
+    EXPECT_EQ(messages.boxes, Lines{ConcRefusal + "\"abc\" is not a number."});
+
+    QWidget *conversion = ShowPage(second, ConversionPageType, "Form_Conversion");
+    ASSERT_NE(conversion, nullptr);
+    EXPECT_EQ(Find<QListWidget>(conversion, "ListBoxConvNames")->currentItem()->text(), "Warm white");
+    EXPECT_EQ(Find<QLineEdit>(conversion, "NRays")->text(), "1e5");
+    EXPECT_TRUE(second.close());
+}
+
 // The libraries of the host share one settings file; each page writes its own
 // section into the file as it is when the page closes.
 TEST(PhosphorSettings, ClosingTheShellKeepsEveryLibrarysSection) {

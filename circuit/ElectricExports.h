@@ -23,6 +23,12 @@ using ElLoadFromFileFn = std::int32_t (*)(const char16_t *file, const char16_t *
 using ElSaveToFileFn = std::int32_t (*)(const char16_t *file, const char16_t *section);
 // Closes the page's windows; the circuit stays in memory.
 using ElCloseEditorFn = void (*)();
+// The hub tries to open another project and may read this one back: ElHoldView
+// notes the die chosen on the page, ElReleaseView (kept 1: this project was read
+// back) chooses it again when the die list is filled next; kept 0 leaves the
+// page as the load made it.
+using ElHoldViewFn = void (*)();
+using ElReleaseViewFn = void (*)(std::int32_t kept);
 // Writes "Electric.txt" into the current folder: 0 written, -1 not.
 using AboutDllFn = std::int32_t (*)();
 

@@ -283,6 +283,7 @@ void Hub::RestoreFrom(const std::string &file) {
 void Hub::HoldPages() {
     Call<MtHoldViewFn>(Materials, "MtHoldView");
     Call<LdHoldViewFn>(Led, "LdHoldView");
+    Call<ElHoldViewFn>(Electric, "ElHoldView");
     // The Solver page's run and project file: the copy kept aside is no project of its.
     Call<RtHoldRunFn>(Solver, "RtHoldRun");
 }
@@ -290,6 +291,7 @@ void Hub::HoldPages() {
 void Hub::ReleasePages(bool kept) {
     Call<MtReleaseViewFn>(Materials, "MtReleaseView", kept ? 1 : 0);
     Call<LdReleaseViewFn>(Led, "LdReleaseView", kept ? 1 : 0);
+    Call<ElReleaseViewFn>(Electric, "ElReleaseView", kept ? 1 : 0);
     Call<RtReleaseRunFn>(Solver, "RtReleaseRun", kept ? 1 : 0);
 }
 

@@ -61,6 +61,20 @@ LUCIDRA_EXPORT std::int32_t ElSaveToFile(const char16_t *file, const char16_t *s
     }
 }
 
+LUCIDRA_EXPORT void ElHoldView() {
+    try {
+        Electric().HoldView();
+    } catch (...) {
+    }
+}
+
+LUCIDRA_EXPORT void ElReleaseView(std::int32_t kept) {
+    try {
+        Electric().ReleaseView(kept != 0);
+    } catch (...) {
+    }
+}
+
 LUCIDRA_EXPORT void ElCloseEditor() {
     try {
         Electric().CloseEditor();

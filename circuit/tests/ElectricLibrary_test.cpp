@@ -80,7 +80,8 @@ platform::SharedLibrary ElectricLibrary::library;
 
 TEST_F(ElectricLibrary, ExportsByNameWithTheFixedStubResults) {
     for (const char *name : {"ElShowEditor", "ElOnShowPage", "ElGetNChanges", "ElClear", "ElLoadFromFile",
-                             "ElSaveToFile", "ElCloseEditor", "AboutDll", "ElStartParameter", "ElEnabled",
+                             "ElSaveToFile", "ElCloseEditor", "ElHoldView", "ElReleaseView", "AboutDll", "ElStartParameter",
+                             "ElEnabled",
                              "ElSetTemperature", "ElRunSolver", "ElFixResult", "ElCurrentSettings",
                              "ElRestoreResults", "ElKvasiStationar", "ElNonStationar"})
         EXPECT_NE(library.Symbol(name), nullptr) << name;

@@ -239,14 +239,16 @@ void TCurrentPage::ShowBlocks() {
     EnableCurrentEditor(false);
 }
 
-void TCurrentPage::FillDieList() {
+void TCurrentPage::FillDieList(int position) {
     ShowBlocks();
+    if (position < 1 || position > list->count())
+        position = 1;
     if (list->count() > 0) {
         clicking = true;
-        list->setCurrentRow(0);
+        list->setCurrentRow(position - 1);
         clicking = false;
     }
-    SelectDie(1);
+    SelectDie(position);
 }
 
 int TCurrentPage::MarkSelectedDice() {

@@ -29,8 +29,9 @@ class TCurrentPage : public QWidget {
     // default).
     std::u16string PageSettings();
     void ShowSettings(const std::u16string &settings);
-    // The list from the blocks; the first becomes selected and shown.
-    void FillDieList();
+    // The list from the blocks; the one at the 1-based position (else the first)
+    // becomes selected and shown.
+    void FillDieList(int position = 1);
     // The list from the blocks with nothing selected (after a load or a clear).
     void ShowBlocks();
     // Highlights the selected blocks on the map; the 1-based last selected entry.

@@ -2,6 +2,7 @@
 
 #include "circuit/CircuitFile.h"
 #include "circuit/DieList.h"
+#include "circuit/ui/CurrentPage.h"
 #include "circuit/ui/FormResults.h"
 #include "circuit/ui/FormTest.h"
 #include "circuit/ui/FormVariables.h"
@@ -68,6 +69,7 @@ bool ElectricModule::LoadCircuitOf(const std::u16string &file) {
 
 CircuitLoadCodes ElectricModule::Load(const std::u16string &file, const std::u16string &section) {
     ++suspended;
+    dieToChoose = 0;
     const CircuitLoadCodes codes = canvas.LoadCircuit(libs.rw, file, section);
     // The loaded blocks are matched to the dice geometry at the next page show.
     dw.changeCount = -1;
@@ -93,6 +95,7 @@ void ElectricModule::Clear() {
     // An undo after New must not bring back the old project's circuit.
     RestartHistory();
     dw.changeCount = -1;
+    dieToChoose = 0;
     dieListFresh = false;
     TakeRunTimes();
     if (form)
@@ -138,6 +141,16 @@ void ElectricModule::CloseEditor() {
     delete form.data();
 }
 
+void ElectricModule::HoldView() {
+    const int position = form ? form->CurrentPage()->SelectedBlock() : 0;
+    heldDie = position >= 1 && position <= linc.Nblock() ? linc.Block(position).id : 0;
+}
+
+void ElectricModule::ReleaseView(bool kept) {
+    dieToChoose = kept ? heldDie : 0;
+    heldDie = 0;
+}
+
 void ElectricModule::StartStandAlone() {
     if (libs.led.IsLoaded()) {
         // The LED library names its own failures.
@@ -164,7 +177,8 @@ bool ElectricModule::OnShowPage() {
     const int shownCount = dw.changeCount;
     dieListFresh = RebuildDieList(dw, linc, Dice(), libs.comm, libs.dialog, diceFile);
     if (form && dw.changeCount != shownCount)
-        form->FillDieList();
+        form->FillDieList(linc.FindBlock(dieToChoose, 0, true));
+    dieToChoose = 0;
     return dieListFresh;
 }
 

@@ -41,6 +41,10 @@ class ElectricModule {
     void ShowEditor(void *applicationWindow, void *pageWindow);
     // Closes the page's windows; the circuit stays.
     void CloseEditor();
+    // Around another project the hub tries: the die chosen on the page is noted,
+    // and chosen again at the next page show when this project was read back.
+    void HoldView();
+    void ReleaseView(bool kept);
     // Outside the hub, at the page's first timer step: the LED types of
     // "multy_led.kvr" and the circuit of "AutoSave.txt" ("%NET"), both from the
     // current folder. A missing or unreadable file is reported; the auto-save is
@@ -99,6 +103,9 @@ class ElectricModule {
     void RestartHistory();
 
     int changes = 0;
+    // Block ids: the die noted by HoldView, and the one the next die list chooses (0 none).
+    int heldDie = 0;
+    int dieToChoose = 0;
     HubDiceSource hubDice{libs.hub};
     QPointer<TFormTest> form;
 };

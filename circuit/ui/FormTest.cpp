@@ -920,4 +920,4 @@ void TFormTest::StorePages() {
     ReadRunTimes();
 }
 
-void TFormTest::FillDieList() { currentPage->FillDieList(); }
+void TFormTest::FillDieList(int position) { currentPage->FillDieList(position); }

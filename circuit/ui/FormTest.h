@@ -42,8 +42,9 @@ class TFormTest : public QWidget, public CircuitRunHost {
     // The "Current" page's values into the blocks and the chart time, and the
     // run times from their fields (before a save).
     void StorePages();
-    // The die list after a rebuild: its first block selected and shown.
-    void FillDieList();
+    // The die list after a rebuild: the block at the 1-based position (else the
+    // first) selected and shown.
+    void FillDieList(int position = 1);
     TCurrentPage *CurrentPage() const { return currentPage; }
     TForm1 *Results() const;
     // The element list and canvas after the circuit changed outside the form.

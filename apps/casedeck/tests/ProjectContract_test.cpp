@@ -163,6 +163,37 @@ std::string Section(const std::string &crlfText, const std::string &name) {
     return text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
 }
 
+// The example with a second die beside the first on the dice sheet.
+std::string WithSecondDie(std::string text) {
+    // The file's lines end in CR LF.
+    const auto lines = [](std::string plain) {
+        for (std::size_t at = plain.find('\n'); at != std::string::npos; at = plain.find('\n', at + 2))
+            plain.insert(at, "\r");
+        return plain;
+    };
+    const auto replace = [&](const std::string &from, const std::string &to) {
+        const std::size_t at = text.find(lines(from), text.find("%ActiveGeometry"));
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, lines(from).size(), lines(to));
+    };
+    replace("Number of points=4\n", "Number of points=8\n");
+    replace("Number of lines=4\n",
+            "Point#5=9 600.0000000000 0.0000000000 N 1\nPoint#6=10 1165.6854248047 0.0000000000 N 1\n"
+            "Point#7=11 1165.6854248047 565.6854248047 N 1\nPoint#8=12 600.0000000000 565.6854248047 N 1\n"
+            "Number of lines=8\n");
+    replace("Number of arcs=0\n",
+            "Line#5=13 5 6 1 0 0 N 0\nLine#6=14 6 7 1 0 0 N 0\nLine#7=15 7 8 1 0 0 N 0\n"
+            "Line#8=16 8 5 1 0 0 N 0\nNumber of arcs=0\n");
+    replace("Number of contours=1\n", "Number of contours=2\n");
+    replace("NBlocksParam=0\n",
+            "Contour#2=2 1 0 0 1 '$M=RoyalBlue;$N=Die 2;$P=slvLED;' 0 1 N 'Block 2' Y S Y '1.25' 306914127\n"
+            "Face points=12 11 10 9\nNumber of contour objects=4\n"
+            "Objects=-16 1 1.0000000000 S 1 1.0000000000 S -15 1 1.0000000000 S 1 1.0000000000 S "
+            "-14 1 1.0000000000 S 1 1.0000000000 S -13 1 1.0000000000 S 1 1.0000000000 S\n"
+            "NBlocksParam=0\n");
+    return text;
+}
+
 // The real casedeck beside a copy of the example.
 class ProjectContract : public ExampleCasedeck {};
 
@@ -447,6 +478,38 @@ TEST_F(ProjectContract, TheCircuitPageShownDuringOpenDrawsTheNewDice) {
     // The die drawn on the background.
     EXPECT_GT(colours(), 1);
     EXPECT_TRUE(messages.boxes.empty());
+}
+
+// No to a damaged project leaves the Circuit page on the die chosen before,
+// whether the page was shown during the open or is shown after it.
+TEST_F(ProjectContract, NoToADamagedProjectKeepsTheCircuitPagesDie) {
+    const std::string twoDice = WithSecondDie(ReadFile(project));
+    std::ofstream(project, std::ios::binary | std::ios::trunc) << twoDice;
+    const std::string damaged = folder.File("damaged.kvr");
+    std::ofstream(damaged, std::ios::binary) << twoDice.substr(0, twoDice.find("%Glowmix") + 20);
+    window.resize(1200, 800);
+    window.show();
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    QWidget *circuit = ShowPage(window, 9, "TFormTest");
+    auto *dice = Find<QListWidget>(circuit, "ListBoxBlocks");
+    ASSERT_EQ(dice->count(), 2);
+    ASSERT_EQ(dice->item(1)->text(), "\"RoyalBlue\"-\"Die 2\"(ID  2)");
+    QTest::mouseClick(dice->viewport(), Qt::LeftButton, {}, dice->visualItemRect(dice->item(1)).center());
+    ASSERT_EQ(dice->selectedItems(), QList<QListWidgetItem *>{dice->item(1)});
+
+    messages.answer = DlgResultNo;
+    for (const auto &[type, name] : {std::pair{9, "TFormTest"}, std::pair{6, "TFormLED"}}) {
+        SCOPED_TRACE(name);
+        messages.boxes.clear();
+        ShowPage(window, type, name);
+        EXPECT_FALSE(window.OpenProjectFile(QString::fromStdString(damaged)));
+        EXPECT_EQ(messages.boxes.size(), 1u);
+        ShowPage(window, 9, "TFormTest");
+        EXPECT_EQ(dice->currentRow(), 1);
+        EXPECT_EQ(dice->selectedItems(), QList<QListWidgetItem *>{dice->item(1)});
+        EXPECT_TRUE(Find<QLineEdit>(circuit, "Edit2")->isEnabled());
+        EXPECT_FALSE(window.IsModified());
+    }
 }
 
 TEST_F(ProjectContract, AProjectOpenInAnotherCasedeckIsReadOnlyAndAFileChangedOnDiskIsAskedFor) {

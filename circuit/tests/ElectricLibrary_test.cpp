@@ -80,9 +80,8 @@ platform::SharedLibrary ElectricLibrary::library;
 
 TEST_F(ElectricLibrary, ExportsByNameWithTheFixedStubResults) {
     for (const char *name : {"ElShowEditor", "ElOnShowPage", "ElGetNChanges", "ElClear", "ElLoadFromFile",
-                             "ElSaveToFile", "ElCloseEditor", "ElHoldView", "ElReleaseView", "AboutDll", "ElStartParameter",
-                             "ElEnabled",
-                             "ElSetTemperature", "ElRunSolver", "ElFixResult", "ElCurrentSettings",
+                             "ElSaveToFile", "ElCloseEditor", "ElHoldView", "ElReleaseView", "AboutDll",
+                             "ElStartParameter", "ElEnabled", "ElSetTemperature", "ElRunSolver", "ElFixResult", "ElCurrentSettings",
                              "ElRestoreResults", "ElKvasiStationar", "ElNonStationar"})
         EXPECT_NE(library.Symbol(name), nullptr) << name;
     for (const char *name : {"_FormTest", "_Form1", "_FormColor", "_FormElement", "_FormLink", "_FormSolver"}) {

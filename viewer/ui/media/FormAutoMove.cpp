@@ -5,8 +5,8 @@
 #include "platform/IniFile.h"
 #include "viewer/model/FntUtils.h"
 #include "viewer/ui/frames/FramePlacement.h"
+#include "viewer/ui/frames/RadioGroup.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QShowEvent>
 #include <QSlider>
 #include <QTimer>
@@ -31,24 +30,6 @@ namespace viewer {
 namespace {
 
 const char *const Section = "AutoMove";
-
-QButtonGroup *Choice(QWidget *parent, const QString &title, const char *first, const char *second, bool firstChecked,
-                     QLayout *into) {
-    auto *box = new QGroupBox(title, parent);
-    auto *layout = new QVBoxLayout(box);
-    auto *group = new QButtonGroup(box);
-    auto *a = new QRadioButton(first, box);
-    auto *b = new QRadioButton(second, box);
-    a->setObjectName(QString("RadioButton") + first);
-    b->setObjectName(QString("RadioButton") + second);
-    group->addButton(a, 0);
-    group->addButton(b, 1);
-    layout->addWidget(a);
-    layout->addWidget(b);
-    (firstChecked ? a : b)->setChecked(true);
-    into->addWidget(box);
-    return group;
-}
 
 }  // namespace
 
@@ -77,9 +58,12 @@ TFormAutoMove::TFormAutoMove(PlayStep stepProc, platform::IniFile *settingsFile,
     closeButton = button("SpeedButtonClose", "Close", "Close");
 
     auto *choices = new QHBoxLayout;
-    frames = Choice(this, "Frames to Play", "All", "Selected", ini.ReadBool(Section, "AllFrames", true), choices);
-    start = Choice(this, "Frame to Start From...", "First", "Current", ini.ReadBool(Section, "StartFirst", true),
-                   choices);
+    frames = new RadioGroup(this, "RadioGroupFrames", "Frames to Play", {"All", "Selected"});
+    frames->SetItemIndex(ini.ReadBool(Section, "AllFrames", true) ? 0 : 1);
+    start = new RadioGroup(this, "RadioGroupStart", "Frame to Start From...", {"First", "Current"});
+    start->SetItemIndex(ini.ReadBool(Section, "StartFirst", true) ? 0 : 1);
+    choices->addWidget(frames->Box());
+    choices->addWidget(start->Box());
 
     auto *nameBox = new QGroupBox("Display Frame Name...", this);
     auto *nameLayout = new QHBoxLayout(nameBox);
@@ -181,10 +165,8 @@ int TFormAutoMove::DelayMs() const { return delay->value() * 100; }
 
 void TFormAutoMove::InspectScreen() {
     const bool idle = state == Idle;
-    for (QAbstractButton *b : frames->buttons())
-        b->setEnabled(idle);
-    for (QAbstractButton *b : start->buttons())
-        b->setEnabled(idle);
+    frames->Box()->setEnabled(idle);
+    start->Box()->setEnabled(idle);
     frameName->setEnabled(idle);
     font->setEnabled(idle);
     play->setEnabled(idle);
@@ -203,8 +185,8 @@ void TFormAutoMove::InspectScreen() {
 void TFormAutoMove::StepOnce(bool first) {
     PlayStepRequest request;
     request.first = first;
-    request.fromFirstFrame = start->checkedId() == 0;
-    request.selectedOnly = frames->checkedId() == 1;
+    request.fromFirstFrame = start->ItemIndex() == 0;
+    request.selectedOnly = frames->ItemIndex() == 1;
     request.scaleByCurrentFrame = scaleCurrent->isChecked();
     request.frameNamePosition = frameName->currentIndex();
     request.frameNameFont = frameNameFont;
@@ -291,8 +273,8 @@ void TFormAutoMove::WriteSettings() {
         return;
     frames::SaveWindowBounds(*settings, Section, *this);
     settings->WriteInteger(Section, "Delay", delay->value());
-    settings->WriteBool(Section, "AllFrames", frames->checkedId() == 0);
-    settings->WriteBool(Section, "StartFirst", start->checkedId() == 0);
+    settings->WriteBool(Section, "AllFrames", frames->ItemIndex() == 0);
+    settings->WriteBool(Section, "StartFirst", start->ItemIndex() == 0);
     settings->WriteInteger(Section, "DisplayFrameName", frameName->currentIndex());
     settings->WriteBool(Section, "ScaleCurrent", scaleCurrent->isChecked());
     settings->WriteString(Section, "DisplayFrameFont", frameNameFont);

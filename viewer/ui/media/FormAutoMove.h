@@ -7,7 +7,6 @@
 #include <functional>
 #include <string>
 
-class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -22,6 +21,8 @@ class IniFile;
 }
 
 namespace viewer {
+
+class RadioGroup;
 
 // What the player asks of the main window for each step, and its answer.
 struct PlayStepRequest {
@@ -82,7 +83,7 @@ class TFormAutoMove : public QDialog {
     std::string frameNameFont;
 
     QPushButton *play = nullptr, *pause = nullptr, *stop = nullptr, *closeButton = nullptr;
-    QButtonGroup *frames = nullptr, *start = nullptr;
+    RadioGroup *frames = nullptr, *start = nullptr;  // owned by their boxes
     QComboBox *frameName = nullptr;
     QPushButton *font = nullptr;
     QCheckBox *scaleCurrent = nullptr;

@@ -1,15 +1,13 @@
 #include "viewer/ui/media/FormAviSpeed.h"
 
 #include "viewer/model/FntUtils.h"
+#include "viewer/ui/frames/RadioGroup.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QFontDialog>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -19,24 +17,6 @@ namespace viewer {
 namespace {
 
 const char *const Delays[] = {"0.1", "0.125", "0.2", "0.25", "0.35", "0.5", "0.75", "1.0"};
-
-QButtonGroup *RadioGroup(QWidget *parent, const char *name, const QString &title, const QStringList &items,
-                         int checked, QLayout *into) {
-    auto *box = new QGroupBox(title, parent);
-    box->setObjectName(name);
-    auto *layout = new QVBoxLayout(box);
-    auto *group = new QButtonGroup(box);
-    for (int i = 0; i < items.size(); ++i) {
-        auto *button = new QRadioButton(items[i], box);
-        group->addButton(button, i);
-        layout->addWidget(button);
-    }
-    layout->addStretch(1);
-    if (QAbstractButton *button = group->button(checked))
-        button->setChecked(true);
-    into->addWidget(box);
-    return group;
-}
 
 }  // namespace
 
@@ -51,13 +31,17 @@ TFormAviSpeed::TFormAviSpeed(const AviOptions &options, QWidget *owner) : QDialo
     QStringList delayItems;
     for (const char *d : Delays)
         delayItems << d;
-    delays = RadioGroup(this, "RadioGroupDelay", "AVI frames delay,sec", delayItems, delay, groups);
-    compressions = RadioGroup(this, "RadioGroupCompress", "Compression", {"<none>", "Microsoft Video", "Cinepak"},
-                              options.compression <= 2 ? options.compression : 0, groups);
+    delays = new RadioGroup(this, "RadioGroupDelay", "AVI frames delay,sec", delayItems);
+    delays->SetItemIndex(delay);
+    compressions = new RadioGroup(this, "RadioGroupCompress", "Compression", {"<none>", "Microsoft Video", "Cinepak"});
+    compressions->SetItemIndex(options.compression <= 2 ? options.compression : 0);
+    corners = new RadioGroup(this, "RadioGroupFrameName", "Display Frame Name",
+                             {"none", "Left-Bottom corner", "Right-Bottom corner", "Left-Top conrer", "Right-Top corner"});
+    corners->SetItemIndex(options.frameNamePosition <= 4 ? options.frameNamePosition : 0);
+    groups->addWidget(delays->Box());
+    groups->addWidget(compressions->Box());
     auto *right = new QVBoxLayout;
-    corners = RadioGroup(this, "RadioGroupFrameName", "Display Frame Name",
-                         {"none", "Left-Bottom corner", "Right-Bottom corner", "Left-Top conrer", "Right-Top corner"},
-                         options.frameNamePosition <= 4 ? options.frameNamePosition : 0, right);
+    right->addWidget(corners->Box());
     auto *font = new QPushButton("Frame Name Font", this);
     font->setObjectName("BitBtnFrameNameFont");
     right->addWidget(font);
@@ -99,9 +83,9 @@ TFormAviSpeed::TFormAviSpeed(const AviOptions &options, QWidget *owner) : QDialo
 }
 
 void TFormAviSpeed::Store() {
-    edited.delay = QString(Delays[std::max(0, delays->checkedId())]).toDouble();
-    edited.compression = static_cast<std::uint16_t>(std::max(0, compressions->checkedId()));
-    edited.frameNamePosition = static_cast<std::uint16_t>(std::max(0, corners->checkedId()));
+    edited.delay = QString(Delays[std::max(0, delays->ItemIndex())]).toDouble();
+    edited.compression = static_cast<std::uint16_t>(std::max(0, compressions->ItemIndex()));
+    edited.frameNamePosition = static_cast<std::uint16_t>(std::max(0, corners->ItemIndex()));
     edited.scaleByCurrentFrame = scaleByCurrent->isChecked();
 }
 

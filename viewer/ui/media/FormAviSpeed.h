@@ -4,10 +4,11 @@
 
 #include <QDialog>
 
-class QButtonGroup;
 class QCheckBox;
 
 namespace viewer {
+
+class RadioGroup;
 
 // "AVI file options": the delay between frames, the compression, the corner
 // and font of the frame name, and scaling by the current frame. Works on a
@@ -21,9 +22,10 @@ class TFormAviSpeed : public QDialog {
     void Store();
 
     AviOptions edited;
-    QButtonGroup *delays = nullptr;
-    QButtonGroup *compressions = nullptr;
-    QButtonGroup *corners = nullptr;
+    // Owned by their boxes.
+    RadioGroup *delays = nullptr;
+    RadioGroup *compressions = nullptr;
+    RadioGroup *corners = nullptr;
     QCheckBox *scaleByCurrent = nullptr;
 };
 

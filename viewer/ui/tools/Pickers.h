@@ -1,14 +1,11 @@
 #pragma once
 
 #include "foundation/ColorType.h"
+#include "viewer/ui/frames/RadioGroup.h"
 
-#include <QStringList>
 #include <QToolButton>
 
 #include <functional>
-
-class QButtonGroup;
-class QGroupBox;
 
 namespace viewer {
 
@@ -22,22 +19,6 @@ class ColorPicker : public QToolButton {
 
   private:
     TColor color = 0;
-};
-
-// A captioned group of radio buttons with an item index, named after the group.
-// Owned by its box, so it goes with the window.
-class RadioGroup : public QObject {
-  public:
-    RadioGroup(QWidget *parent, const char *name, const QString &caption,
-               const QStringList &items);
-    QGroupBox *Box() const { return box; }
-    int ItemIndex() const;
-    void SetItemIndex(int index);
-    std::function<void()> onClick;
-
-  private:
-    QGroupBox *box;
-    QButtonGroup *buttons;
 };
 
 }  // namespace viewer

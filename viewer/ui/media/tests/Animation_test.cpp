@@ -209,7 +209,7 @@ TEST_F(Player, ClosingDuringPlayStopsAfterTheStepThenClosesAndKeepsItsSettings) 
     settings.WriteBool("AutoMove", "AllFrames", false);
     TFormAutoMove player(Steps(10), &settings);
     player.show();
-    EXPECT_TRUE(player.findChild<QRadioButton *>("RadioButtonSelected")->isChecked());
+    EXPECT_TRUE(player.findChild<QRadioButton *>("RadioGroupFrames_1")->isChecked());
     bool cleared = false;
     player.clearFrameName = [&] { cleared = true; };
     player.Play();

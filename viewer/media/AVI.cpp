@@ -1,7 +1,10 @@
 #include "viewer/media/AVI.h"
 
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -34,6 +37,28 @@ AVCodecID CodecOf(std::uint16_t kind) {
     default:
         return AV_CODEC_ID_RAWVIDEO;
     }
+}
+
+// A new empty file with a free hidden name beside the target, in the same
+// folder so that the final rename cannot cross file systems. It is made as any
+// file the user saves (0666 less the umask), since the rename makes it theirs.
+std::string CreateFileBeside(const std::string &target, std::string &error) {
+    const QFileInfo info(QString::fromStdString(target));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString suffix = QString::number(QRandomGenerator::global()->generate(), 36);
+        const std::string name = (info.absolutePath() + "/." + info.fileName() + "." + suffix).toStdString();
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST) {
+            error = std::strerror(errno);
+            return {};
+        }
+    }
+    error = "no free name for a temporary file in " + info.absolutePath().toStdString() + ".";
+    return {};
 }
 
 }  // namespace
@@ -105,13 +130,9 @@ bool AviWriter::Open(const std::string &fileName, std::uint16_t kind, AviRate ra
     if (rate.num <= 0 || rate.den <= 0) return Fail("the frame rate is not positive.");
     stream->size = size;
 
-    // The temporary file sits beside the target, so the final rename cannot cross file systems.
-    const QFileInfo info(QString::fromStdString(fileName));
-    QTemporaryFile temp(info.absolutePath() + "/." + info.fileName() + ".XXXXXX");
-    temp.setAutoRemove(false);
-    if (!temp.open()) return Fail(temp.errorString().toStdString());
-    stream->tempName = temp.fileName().toStdString();
-    temp.close();
+    std::string reason;
+    stream->tempName = CreateFileBeside(fileName, reason);
+    if (stream->tempName.empty()) return Fail(reason);
 
     int code = avformat_alloc_output_context2(&stream->format, nullptr, "avi", stream->tempName.c_str());
     if (code < 0) return Fail(AvReason(code));

@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <climits>
 
 namespace viewer {
 
@@ -139,10 +140,18 @@ QRect MouseTools::AreaRect() const {
     return overlay ? overlay->area : QRect();
 }
 
-void MouseTools::ShowArea(bool visible) {
-    ShowAreaRect(visible ? QRect(lastX - areaWidth, lastY - areaHeight, areaWidth, areaHeight)
-                         : QRect());
+QRect MouseTools::AreaAt(int x, int y) const {
+    const QRect area(x - areaWidth, y - areaHeight, areaWidth, areaHeight);
+    if (mode != Mode::AnimationArea)
+        return area;
+    // Only a rectangle on the picture can be recorded: one reaching past it is moved back in.
+    const QSize picture = main.PaintBoxMain().size();
+    const int w = std::min(area.width(), picture.width()), h = std::min(area.height(), picture.height());
+    return {std::clamp(area.left(), 0, std::max(picture.width() - w, 0)),
+            std::clamp(area.top(), 0, std::max(picture.height() - h, 0)), w, h};
 }
+
+void MouseTools::ShowArea(bool visible) { ShowAreaRect(visible ? AreaAt(lastX, lastY) : QRect()); }
 
 void MouseTools::ShowAreaRect(const QRect &rect) {
     auto *picture = main.findChild<SlotPaintBox *>("PaintBoxMain");
@@ -161,7 +170,9 @@ void MouseTools::SelectRectEvent(int event, bool animationArea) {
     const int x = main.MouseX(), y = main.MouseY();
     switch (event) {
     case Start:
-        SetPrompt(1, animationArea ? "Double click to fix area." : "Double click to select objects.");
+        SetPrompt(1, animationArea
+                         ? "The area's bottom right corner follows the mouse; drag to size it. Double click to fix area."
+                         : "Double click to select objects.");
         ShowPrompt(1);
         main.pictureDragAllowed = false;
         lastX = x;
@@ -174,21 +185,27 @@ void MouseTools::SelectRectEvent(int event, bool animationArea) {
         lastY = y;
         ShowArea(true);
         break;
-    case Drag:
-        // The top left corner stays put while the button is held.
-        areaWidth = std::max(areaWidth + x - lastX, MinimumArea);
-        areaHeight = std::max(areaHeight + y - lastY, MinimumArea);
+    case Drag: {
+        // The top left corner stays put while the button is held; the
+        // animation area grows no further than the picture's edge.
+        const QRect shown = AreaAt(lastX, lastY);
+        const QSize picture = main.PaintBoxMain().size();
+        const int maxWidth = animationArea ? std::max(picture.width() - shown.left(), MinimumArea) : INT_MAX;
+        const int maxHeight = animationArea ? std::max(picture.height() - shown.top(), MinimumArea) : INT_MAX;
+        areaWidth = std::clamp(areaWidth + x - lastX, MinimumArea, maxWidth);
+        areaHeight = std::clamp(areaHeight + y - lastY, MinimumArea, maxHeight);
         lastX = x;
         lastY = y;
         ShowArea(true);
         break;
+    }
     case Left:
         ShowArea(false);
         break;
     case DoubleClick: {
         lastX = x;
         lastY = y;
-        const QRect area(x - areaWidth, y - areaHeight, areaWidth, areaHeight);
+        const QRect area = AreaAt(x, y);
         if (!animationArea) {
             const double pixel = view.scale > 0 ? double(view.scale) : 1;
             view.SelectInArea("*", 'Y', float((area.left() - view.xOffset) / pixel),

@@ -74,6 +74,8 @@ class MouseTools {
     void EditTextEvent(int event);
     void MoveEvent(int event);
     void EditCurrentText();
+    // The area rectangle with its bottom right corner at (x, y).
+    QRect AreaAt(int x, int y) const;
     void ShowArea(bool visible);
     void ShowBand();
     void AutoScroll();

@@ -375,6 +375,10 @@ QWidget *TFormFieldscopeDraw::BuildPanelTop() {
         bold.setBold(true);
         label->setFont(bold);
         label->setMinimumWidth(130);
+        // The read-out comes and goes with the mouse; the row beside it stays put.
+        QSizePolicy keep = label->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        label->setSizePolicy(keep);
         label->hide();
         cursorColumn->addWidget(label);
     }

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QProcess>
@@ -26,6 +27,8 @@
 #include <QToolButton>
 
 #include <map>
+
+#include <sys/stat.h>
 
 namespace viewer {
 namespace {
@@ -95,10 +98,17 @@ class MainAnimation : public testing::MainWindowTest {
         EXPECT_EQ(panel->State(), 'S');
         window->Tools().areaWidth = w;
         window->Tools().areaHeight = h;
-        QTest::mouseMove(box, corner);
-        QTest::mouseDClick(box, Qt::LeftButton, {}, corner);
+        DoubleClickPicture(corner);
         EXPECT_EQ(panel->State(), 'F');
         return panel;
+    }
+    // As the system delivers a double click: a click, then the second press
+    // as a double click.
+    void DoubleClickPicture(QPoint at) {
+        testing::PictureUser user(box, now);
+        user.Click(at);
+        user.Send(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+        user.Send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
     }
     void Record(TRecorderPanel *panel, const std::string &file) {
         dialogs.shown.clear();
@@ -232,16 +242,18 @@ TEST_F(MainAnimation, EscAFailedWriteAndTooFewFramesAbortOrRefuse) {
     EXPECT_EQ(window->InspectState(), 1);
 }
 
-TEST_F(MainAnimation, AnAreaOnTheBorderOrASingleFrameFileIsRefused) {
+TEST_F(MainAnimation, AnAreaPastTheBorderIsMovedOnThePictureAndASingleFrameFileIsRefused) {
     EXPECT_FALSE(Find<QAction>("MenuItemAnimation")->isEnabled());
     OpenHeatResults();
     EXPECT_TRUE(Find<QAction>("MenuItemAnimation")->isEnabled());
     // The right edge at the box width + 1.
     TRecorderPanel *panel = FixArea(QPoint(box->width() + 1, 200), 50, 50);
     ASSERT_NE(panel, nullptr);
-    Record(panel, scratch.Root() + "out.avi");
-    EXPECT_EQ(LastBox(), "Seleced area is out of screen.");
-    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(panel->Area(), QRect(box->width() - 50, 150, 50, 50));
+    // Taken: the save dialog comes (and is cancelled).
+    Record(panel, "");
+    EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
+    EXPECT_EQ(asked, std::vector<std::string>{"Save animation file"});
     panel->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -250,6 +262,89 @@ TEST_F(MainAnimation, AnAreaOnTheBorderOrASingleFrameFileIsRefused) {
     Find<QAction>("MenuItemRecordAnimation")->trigger();
     EXPECT_EQ(LastBox(), "Multi-frame file should be loaded.");
     EXPECT_EQ(OpenedToolWindow(ViewerTool::Recorder), nullptr);
+}
+
+// A new user's way: the rectangle is dragged to its size near the picture's
+// top left corner, then fixed by a double click inside it.
+TEST_F(MainAnimation, AnAreaFixedInsideItsDraggedRectangleStaysOnThePicture) {
+    OpenHeatResults();
+    Find<QAction>("MenuItemRecordAnimation")->trigger();
+    auto *panel = dynamic_cast<TRecorderPanel *>(OpenedToolWindow(ViewerTool::Recorder));
+    ASSERT_NE(panel, nullptr);
+    QTest::mouseClick(panel->findChild<QToolButton *>("SpeedButtonSelAniRect"), Qt::LeftButton);
+    const QString prompt = Find<QLabel>("PanelStage")->text();
+    EXPECT_NE(prompt.indexOf("bottom right corner follows the mouse; drag to size it"), -1) << prompt.toStdString();
+    EXPECT_NE(prompt.indexOf("Double click to fix area."), -1) << prompt.toStdString();
+
+    testing::PictureUser user(box, now);
+    user.Drag({30, 30}, {200, 150});
+    EXPECT_EQ(window->Tools().AreaRect(), QRect(20, 20, 180, 130));
+    DoubleClickPicture({100, 80});
+    EXPECT_EQ(panel->State(), 'F');
+    EXPECT_EQ(panel->Area(), QRect(0, 0, 180, 130));
+
+    // Dragged past the right and bottom edges, it grows up to them, its top
+    // left corner staying put.
+    QTest::mouseClick(panel->findChild<QToolButton *>("SpeedButtonSelAniRect"), Qt::LeftButton);
+    const int w = box->width(), h = box->height();
+    user.Drag({w - 100, h - 100}, {w + 300, h + 300});
+    EXPECT_EQ(window->Tools().AreaRect(), QRect(w - 280, h - 230, 280, 230));
+
+    // Whatever the user did, the area fixed is recorded.
+    DoubleClickPicture({5, 5});
+    ASSERT_EQ(panel->State(), 'F');
+    EXPECT_EQ(panel->Area(), QRect(0, 0, 280, 230));
+    Record(panel, "");
+    EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
+    EXPECT_EQ(asked, std::vector<std::string>{"Save animation file"});
+}
+
+// "Start record" must stay where the user aims, whether the mouse was over the
+// picture (X and Y shown in the top row) or not.
+TEST_F(MainAnimation, TheRecordingPanelKeepsItsPlaceWhenTheReadOutComesAndGoes) {
+    OpenHeatResults();
+    Find<QAction>("MenuItemRecordAnimation")->trigger();
+    auto *start = Find<QToolButton>("SpeedButtonStartRecord");
+    auto *readOut = Find<QLabel>("LabelCursorX");
+    QApplication::processEvents();
+    ASSERT_FALSE(readOut->isVisible());
+    const QPoint placed = start->mapTo(window.get(), QPoint());
+
+    testing::PictureUser(box, now).MoveTo(box->rect().center());
+    QApplication::processEvents();
+    ASSERT_TRUE(readOut->isVisible());
+    EXPECT_EQ(start->mapTo(window.get(), QPoint()), placed);
+
+    QCursor::setPos(window->mapToGlobal(QPoint(-500, -500)));
+    window->TimerTick();
+    QApplication::processEvents();
+    ASSERT_FALSE(readOut->isVisible());
+    EXPECT_EQ(start->mapTo(window.get(), QPoint()), placed);
+}
+
+// Files the user asked for are made as any other program makes them: 0666
+// less the umask.
+TEST_F(MainAnimation, TheAnimationAndThePictureGetTheUsualFileMode) {
+    OpenHeatResults();
+    TRecorderPanel *panel = FixArea(QPoint(300, 250), 100, 80);
+    ASSERT_NE(panel, nullptr);
+    QTest::mouseClick(Find<QToolButton>("SpeedButtonFramesUnselectAll"), Qt::LeftButton);
+    window->View().frames[0].flag = 1;
+    window->View().frames[1].flag = 1;
+    auto modeOf = [this](const std::string &name) {
+        struct stat status {};
+        return ::stat((scratch.Root() + name).c_str(), &status) == 0 ? int(status.st_mode & 0777) : -1;
+    };
+    const mode_t before = ::umask(022);
+    Record(panel, scratch.Root() + "usual.avi");
+    ::umask(002);
+    Record(panel, scratch.Root() + "shared.avi");
+    answer = QString::fromStdString(scratch.Root() + "picture.bmp");
+    Find<QAction>("MenuItemSaveAsBmp")->trigger();
+    ::umask(before);
+    EXPECT_EQ(modeOf("usual.avi"), 0644) << BoxTexts();
+    EXPECT_EQ(modeOf("shared.avi"), 0664) << BoxTexts();
+    EXPECT_EQ(modeOf("picture.bmp"), 0664) << BoxTexts();
 }
 
 TEST_F(MainAnimation, PlayShowsTheMarkedFramesAndHoldsOtherCommands) {
@@ -261,7 +356,7 @@ TEST_F(MainAnimation, PlayShowsTheMarkedFramesAndHoldsOtherCommands) {
     player->findChild<QComboBox *>("ComboBoxDisplayFrameName")->setCurrentIndex(3);
     window->View().frames[0].flag = 0;
     window->View().frames[3].flag = 0;
-    player->findChild<QRadioButton *>("RadioButtonSelected")->setChecked(true);
+    player->findChild<QRadioButton *>("RadioGroupFrames_1")->setChecked(true);
     QTest::mouseClick(player->findChild<QPushButton *>("SpeedButtonPlay"), Qt::LeftButton);
     // The test gives the beats.
     player->findChild<QTimer *>("TimerPlay")->stop();

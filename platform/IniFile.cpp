@@ -439,7 +439,7 @@ void IniFile::DeleteKey(std::string_view section, std::string_view key) {
 }
 
 std::string SettingsFileLocation(const std::string &pathBesideProgram, const std::string &program) {
-    if (IsFolderWritable(FolderOf(pathBesideProgram)))
+    if (MayWriteBesidePrograms(FolderOf(pathBesideProgram)))
         return pathBesideProgram;
     std::string owner = program;
     if (owner.empty())

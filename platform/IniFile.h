@@ -102,9 +102,9 @@ class IniFile {
 };
 
 // Where a settings file that belongs beside the program lives: the given path
-// when its folder is writable, else the same file name in
-// $XDG_CONFIG_HOME/<program>/ (created on demand). An empty program name means
-// the running executable's file name.
+// when files may be kept in its folder (MayWriteBesidePrograms), else the same
+// file name in $XDG_CONFIG_HOME/<program>/ (created on demand). An empty
+// program name means the running executable's file name.
 std::string SettingsFileLocation(const std::string &pathBesideProgram,
                                  const std::string &program = std::string());
 

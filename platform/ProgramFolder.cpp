@@ -62,6 +62,16 @@ bool IsFolderWritable(const std::string &folder) {
     return !folder.empty() && access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
+bool MayWriteBesidePrograms(const std::string &folder) {
+    if (!IsFolderWritable(folder))
+        return false;
+    const char *readOnly = std::getenv(ProgramFolderReadOnlyVariable);
+    if (readOnly == nullptr || *readOnly == '\0')
+        return true;
+    std::error_code unknown;
+    return !std::filesystem::equivalent(folder, ExecutableFolder(), unknown);
+}
+
 std::string UserConfigFolder(const std::string &program) {
     return XdgFolder("XDG_CONFIG_HOME", "/.config", program);
 }

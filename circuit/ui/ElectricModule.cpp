@@ -27,7 +27,9 @@ std::string IniFileFor(const std::string &hostProgramPath) {
     const QFileInfo host(QString::fromStdString(hostProgramPath));
     const QString name = host.completeBaseName() + ".ini";
     const QString beside = host.dir().filePath(name);
-    if (QFileInfo::exists(beside) || platform::IsFolderWritable(host.absolutePath().toStdString()))
+    const std::string folder = host.absolutePath().toStdString();
+    // An existing file beside a program that cannot write there is still read.
+    if (platform::MayWriteBesidePrograms(folder) || (QFileInfo::exists(beside) && !platform::IsFolderWritable(folder)))
         return beside.toStdString();
     return platform::UserConfigFolder(host.completeBaseName().toStdString()) + name.toStdString();
 }

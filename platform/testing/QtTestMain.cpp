@@ -1,5 +1,8 @@
 // GoogleTest main for tests that need a QApplication (widgets, off-screen drawing).
-// The tests run on the offscreen platform unless the caller chose another.
+// The tests run on the offscreen platform unless the caller chose another, in
+// folders of their own.
+#include "platform/testing/PrivateFolders.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -9,6 +12,7 @@
 
 int main(int argc, char **argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    platform::testing::UsePrivateFolders();
     testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");

@@ -1,4 +1,5 @@
 #include "platform/IniFile.h"
+#include "platform/ProgramFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -264,6 +265,10 @@ TEST_F(IniFileTest, SettingsFileLocation) {
     EXPECT_EQ(platform::SettingsFileLocation("/no/such/folder/casedeck.ini", "casedeck"),
               folder + "config/casedeck/casedeck.ini");
     EXPECT_TRUE(fs::is_directory(folder + "config/casedeck"));
+    // A test run keeps the program folder as built, writable or not.
+    ASSERT_NE(std::getenv(platform::ProgramFolderReadOnlyVariable), nullptr);
+    EXPECT_EQ(platform::SettingsFileLocation(platform::ExecutableFolder() + "casedeck.ini", "casedeck"),
+              folder + "config/casedeck/casedeck.ini");
     if (old)
         setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
     else

@@ -52,7 +52,7 @@ std::string NumberList(const std::vector<std::uint16_t> &numbers) {
 
 void InitWorkDir() {
     std::string root = platform::ExecutableFolder();
-    if (!platform::IsFolderWritable(root))
+    if (!platform::MayWriteBesidePrograms(root))
         root = platform::UserCacheFolder("fieldscope");
     InitWorkDirAt(root, InstanceNumber);
 }

@@ -14,8 +14,8 @@ namespace viewer {
 // ends with one.
 
 // Fixes the instance letters from foundation's InstanceNumber (RegisterInstance
-// first) and makes the work folder: "Data/" beside the program when that folder
-// is writable, else $XDG_CACHE_HOME/fieldscope/Data/. When the folder cannot be
+// first) and makes the work folder: "Data/" beside the program when files may
+// be kept there (MayWriteBesidePrograms), else $XDG_CACHE_HOME/fieldscope/Data/. When the folder cannot be
 // created the error box "Can't create directory <path>" is shown and the
 // program ends: nothing has been read yet, so nothing is lost.
 void InitWorkDir();

@@ -5,6 +5,7 @@
 #include "apps/casedeck/CasedeckWindow.h"
 #include "apps/casedeck/tests/PageDriving.h"
 #include "apps/casedeck/tests/ShellTesting.h"
+#include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 
 #include <QAction>
@@ -336,7 +337,7 @@ TEST(PhosphorSettings, ClosingTheShellKeepsEveryLibrarysSection) {
     ScriptedDialogs dialogs;
     HostLibraries &libraries = RealLibraries();
     CapturedDialogs messages(LUCIDRA_BIN_DIR);
-    std::string ini = platform::ExecutablePath() + ".ini";
+    const std::string ini = platform::SettingsFileLocation(platform::ExecutablePath() + ".ini");
     std::filesystem::remove(ini);
     {
         CasedeckWindow window(libraries);

@@ -332,9 +332,12 @@ void TFormFieldscopeDraw::ProceedReload(const QString &waitText) {
             view.StoreCurrent();
             view.DeleteCategoryStreams();
             const int shownCategory = framesCategory;
+            const std::uint8_t probeKind = view.ActiveProbeKind;
             LoadData(currentFile, true);
-            // The windows of the shown category stay open over its new data.
+            // The windows of the shown category stay open over its new data,
+            // an open probe window still taking the clicks on the picture.
             framesCategory = shownCategory;
+            view.ActiveProbeKind = probeKind;
             if (dataLoaded) {
                 if (category <= int(view.categories.size())) {
                     comboBoxCategoria->setCurrentIndex(category - 1);

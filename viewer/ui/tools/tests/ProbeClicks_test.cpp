@@ -296,6 +296,36 @@ TEST_F(ProbeClicksTest, TheFrameProbeWindowFollowsTheClicks) {
     form->close();
 }
 
+// After "Reload" an open point or line probe window still takes the
+// Shift+clicks on the picture.
+TEST_F(ProbeClicksTest, AnOpenProbeWindowTakesClicksAfterAReload) {
+    Open(testing::RtrFile);
+    ViewComplete &view = window->View();
+    const struct {
+        const char *item;
+        ViewerTool which;
+        std::function<int()> count;
+    } probes[] = {
+        {"MenuItemPointProbe", ViewerTool::PointProbe, [&view] { return view.GetPointProbesCount(); }},
+        {"MenuItemLineProbe", ViewerTool::LineProbe, [&view] { return view.GetLineProbesCount(); }},
+    };
+    for (const auto &p : probes) {
+        SCOPED_TRACE(p.item);
+        QWidget *form = Command(p.item, p.which);
+        ASSERT_NE(form, nullptr);
+        QTest::mouseClick(Find<QToolButton>("SpeedButtonReload"), Qt::LeftButton);
+        ASSERT_TRUE(window->HasData()) << BoxTexts();
+        ASSERT_EQ(OpenedToolWindow(p.which), form);
+        const int before = p.count();
+        Click(Centre(), Qt::ShiftModifier);
+        Click(Centre() + QPoint(60, 20), Qt::ShiftModifier);
+        EXPECT_EQ(p.count(), before + (p.which == ViewerTool::LineProbe ? 1 : 2));
+        EXPECT_EQ(form->findChild<QTableWidget *>("StringGridProbes")->rowCount(), p.count());
+        form->close();
+        QApplication::processEvents();
+    }
+}
+
 // Trace probes on the heat results along the temperature gradient.
 class TraceClicksTest : public ProbeClicksTest {
   protected:

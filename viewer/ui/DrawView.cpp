@@ -192,6 +192,8 @@ TFormFieldscopeDraw::TFormFieldscopeDraw(QWidget *parent) : QMainWindow(parent) 
 }
 
 TFormFieldscopeDraw::~TFormFieldscopeDraw() {
+    // A window left open (one that refused to close) would outlive the view it works on.
+    DestroyToolWindows();
     MouseTools::SetTextInput({});
     timerAll.stop();
     timerDepth = -1;

@@ -169,6 +169,11 @@ void CloseAllProbes() {
     });
 }
 
+void DestroyToolWindows() {
+    for (Entry &slot : Table())
+        delete slot.window.data();
+}
+
 void RefreshAllProbes() {
     for (int i = 0; i < int(ViewerTool::Count); ++i) {
         const ViewerTool which = ViewerTool(i);

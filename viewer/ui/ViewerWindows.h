@@ -20,7 +20,8 @@ class TFormFieldscopeDraw;
 // closes (WA_DeleteOnClose is set on it), it enters the pop-up table while it
 // exists (translucency, disabling around long operations, PopUpWnd.h), and the
 // main window closes it before its data change (CloseToolWindows by level) and
-// refreshes it after every full redraw of the picture. Which windows close at
+// refreshes it after every full redraw of the picture. The windows go with
+// the main window they work on (DestroyToolWindows). Which windows close at
 // which level, and which are probes, follows from the command itself.
 //
 // A kind that the main window drives from the picture needs its hooks (a probe
@@ -111,6 +112,9 @@ QWidget *OpenedToolWindow(ViewerTool which);
 void CloseToolWindow(ViewerTool which);
 void CloseToolWindows(int level);
 void CloseAllProbes();
+// Deletes every open window at once, without asking it (the main window they
+// work on is going away).
+void DestroyToolWindows();
 void RefreshAllProbes();
 // The refresh of every open window (after each full redraw).
 void RefreshToolWindows();

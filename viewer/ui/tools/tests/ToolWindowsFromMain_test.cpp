@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
@@ -295,6 +296,23 @@ TEST_F(ToolWindowsTest, SavingATableAsABareNameAsksBeforeReplacingItsTxtFile) {
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "the user's own table\r\n");
     EXPECT_FALSE(Exists("table"));
+}
+
+// Tool windows still open go with the main window they work on: the next
+// main window of the program neither finds nor refreshes them.
+TEST_F(ToolWindowsTest, OpenToolWindowsGoWithTheirMainWindow) {
+    Open(NstFile);
+    const QPointer<QWidget> line = Command("MenuItemLineProbe", ViewerTool::LineProbe);
+    const QPointer<QWidget> params = Command("MenuItemParams", ViewerTool::DisplayParameters);
+    ASSERT_TRUE(line && params);
+    window.reset();
+    EXPECT_FALSE(line);
+    EXPECT_FALSE(params);
+    EXPECT_EQ(OpenedToolWindow(ViewerTool::LineProbe), nullptr);
+    EXPECT_EQ(OpenedToolWindow(ViewerTool::DisplayParameters), nullptr);
+    MakeWindow();
+    Open(NstFile);
+    EXPECT_EQ(OpenedToolWindow(ViewerTool::LineProbe), nullptr);
 }
 
 // The radiation pattern of the far field: its status line, its variables menu

@@ -683,6 +683,7 @@ QWidget *TFormFieldscopeDraw::BuildPanelBottom() {
             CloseToolWindow(ViewerTool::ReferenceValue);
         }
         SyncFrameButtons();
+        RefreshToolWindow(ViewerTool::Vectors);
     });
     speedButtonLegend = Button(panelMainButtons, "SpeedButtonLegend", "Legend", "Legend", true);
     connect(speedButtonLegend, &QToolButton::clicked, this, [this](bool on) {

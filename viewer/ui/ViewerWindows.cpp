@@ -203,6 +203,8 @@ template <class Member, class... Args> void CallHook(ViewerTool which, Member me
 
 }  // namespace
 
+void RefreshToolWindow(ViewerTool which) { CallHook(which, &ToolWindowEntry::refresh); }
+
 void ReloadToolWindow(ViewerTool which) { CallHook(which, &ToolWindowEntry::reload); }
 
 void PositionToolWindow(ViewerTool which, int n) {

@@ -119,7 +119,8 @@ void RefreshAllProbes();
 // The refresh of every open window (after each full redraw).
 void RefreshToolWindows();
 
-// The probe entries of one window; nothing when it is not open.
+// The hooks of one window; nothing when it is not open.
+void RefreshToolWindow(ViewerTool which);
 void ReloadToolWindow(ViewerTool which);
 void PositionToolWindow(ViewerTool which, int n);
 void PositionToolWindow(ViewerTool which, const std::string &name);

@@ -76,8 +76,8 @@ TEST_F(MainCommandsTest, APendingLineStartEndsWithTheCommandTheWindowOrTheCatego
 }
 
 // "Ref. vect." shows the arrow of the active pair's scale: it is off without an
-// active pair and while the arrows are uniform, and takes the frame's value
-// window with the frame when released.
+// active pair and while the arrows are uniform, takes the frame's value
+// window with the frame when released, and the vector window follows it.
 TEST_F(MainCommandsTest, TheReferenceVectorGoesWithAnActivePairDrawnToScale) {
     Open(NstFile);
     ViewComplete &view = window->View();
@@ -92,8 +92,12 @@ TEST_F(MainCommandsTest, TheReferenceVectorGoesWithAnActivePairDrawnToScale) {
     QTest::keyClick(vectors->findChild<QComboBox *>("ComboBoxVectPair"), Qt::Key_Down);
     ASSERT_EQ(view.activePair, 1);
     ASSERT_TRUE(button->isEnabled());
+    auto *windowsButton = vectors->findChild<QToolButton *>("SpeedButtonRefVector");
+    ASSERT_FALSE(windowsButton->isChecked());
     button->click();
     EXPECT_TRUE(frame.isVisible());
+    // The vector window's own button follows the main window's.
+    EXPECT_TRUE(windowsButton->isChecked());
 
     // Uniform arrows have no scale to show; drawn to scale again, the frame is back.
     vectors->findChild<QRadioButton *>("RadioGroupSizeMode_1")->click();
@@ -111,6 +115,7 @@ TEST_F(MainCommandsTest, TheReferenceVectorGoesWithAnActivePairDrawnToScale) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(frame.isVisible());
     EXPECT_EQ(OpenedToolWindow(ViewerTool::ReferenceValue), nullptr);
+    EXPECT_FALSE(windowsButton->isChecked());
 }
 
 // The blocks window's prompt beside the status line leaves the line its text.

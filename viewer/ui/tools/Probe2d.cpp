@@ -9,6 +9,7 @@
 #include "viewer/ui/frames/CommonDialogs.h"
 #include "viewer/ui/tools/StopProgress.h"
 
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -406,6 +407,11 @@ bool TFormProbe2d::StoreValues(const QString &fileName) {
     bool stopped = false;
     if (error.isEmpty())
         error = WriteValuesList(fileName, c, nx, ny, stopped);
+    if (closeAfterStoring) {
+        closeAfterStoring = false;
+        close();
+        return false;
+    }
     if (!error.isEmpty()) {
         ErrorBox(this, error, Caption);
         return false;
@@ -483,7 +489,7 @@ QString TFormProbe2d::WriteValuesList(const QString &fileName, const Corners &c,
                     cells[k + 2] = found ? FormatE30(items[k].value) : std::string("N/A");
                 put(pass);
                 done += 1;
-                stopped = !progress.Step(done / total);
+                stopped = !progress.Step(done / total) || closeAfterStoring;
                 if (!progress.Shown())
                     UpdateWaitProgress(done / total);
             }
@@ -498,6 +504,15 @@ QString TFormProbe2d::WriteValuesList(const QString &fileName, const Corners &c,
 }
 
 bool TFormProbe2d::CanClose() const { return !storing && ToolForm::CanClose(); }
+
+void TFormProbe2d::closeEvent(QCloseEvent *event) {
+    if (storing) {
+        closeAfterStoring = true;
+        event->ignore();
+        return;
+    }
+    ToolForm::closeEvent(event);
+}
 
 void TFormProbe2d::keyPressEvent(QKeyEvent *event) {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state == Fixed) {

@@ -49,6 +49,9 @@ class TFormProbe2d : public ToolForm {
     // Not while a values list is written.
     bool CanClose() const override;
     void Closing() override;
+    // Asked to close during a write (its main window is closing), the list
+    // stops as by "Stop" and the window closes once it has.
+    void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
 
@@ -87,6 +90,7 @@ class TFormProbe2d : public ToolForm {
     QProgressBar *progressStoring = nullptr;
     QPushButton *stopButton = nullptr;
     bool storing = false;
+    bool closeAfterStoring = false;
 };
 
 }  // namespace viewer

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -166,6 +167,37 @@ TEST_F(Probe2dMouseTest, AStoppedListLeavesNoFile) {
         form->close();
         QApplication::processEvents();
     }
+}
+
+// The main window closed while the list is written stops the list as "Stop"
+// does: no file, no report, and the window closes once the list has stopped.
+TEST_F(Probe2dMouseTest, ClosingTheMainWindowStopsTheList) {
+    platform::ScopedTickSource clock([this] { return now += 5; });
+    SaveAnswer save(ListFile());
+    TFormProbe2d *form = FixedRectangle(true, "200", "200");
+    const QPointer<TFormProbe2d> probe = form;
+    auto *stop = form->findChild<QPushButton *>("BitBtnStop");
+    QTimer user;
+    bool closed = false;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (stop->isVisible() && !closed) {
+            closed = true;
+            window->close();
+        }
+    });
+    user.start(0);
+    dialogs.answer = MrYes;
+    dialogs.shown.clear();
+    form->findChild<QPushButton *>("BitBtnStoreValues")->click();
+    user.stop();
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(FilesOfTheList().isEmpty());
+    ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
+    EXPECT_EQ(dialogs.shown[0].text, "Are you sure to Exit ?");
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(probe);
+    EXPECT_EQ(OpenedToolWindow(ViewerTool::Probe2d), nullptr);
 }
 
 }  // namespace

@@ -36,6 +36,14 @@ bool IsUserInput(QEvent::Type type) {
     }
 }
 
+// A box opened during a turn (the exit question of a window being closed)
+// takes its answer.
+bool InModalBox(const QObject *receiver) {
+    const QWidget *modal = QApplication::activeModalWidget();
+    const auto *widget = qobject_cast<const QWidget *>(receiver);
+    return modal != nullptr && widget != nullptr && (widget == modal || modal->isAncestorOf(widget));
+}
+
 }  // namespace
 
 StopProgress::StopProgress(QWidget &panel, QProgressBar &bar, QPushButton &stop)
@@ -67,7 +75,9 @@ bool StopProgress::Step(double fraction) {
 }
 
 bool StopProgress::eventFilter(QObject *receiver, QEvent *event) {
-    if (!IsUserInput(event->type()))
+    // The platform's input reaches a window first, which hands it on to the
+    // widget under it; only the widget is judged here.
+    if (!IsUserInput(event->type()) || receiver->isWindowType() || InModalBox(receiver))
         return false;
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         stopped = true;

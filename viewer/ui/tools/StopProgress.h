@@ -15,8 +15,9 @@ namespace viewer {
 // second nothing shows; then `panel`, holding the bar and the "Stop" button,
 // does. Each Step gives the event loop a turn at most every 100 ms (on the
 // platform's tick counter); during a turn only the button takes input, Esc
-// stops as well, and other input is dropped. The panel hides again when the
-// object goes. The widgets are not owned.
+// stops as well, a box opened meanwhile takes its answer, and other input is
+// dropped. The panel hides again when the object goes. The widgets are not
+// owned.
 class StopProgress : public QObject {
   public:
     StopProgress(QWidget &panel, QProgressBar &bar, QPushButton &stop);

@@ -151,8 +151,9 @@ TEST_F(Probe2dMouseTest, AStoppedListLeavesNoFile) {
             seen = true;
             if (byEsc)
                 QTest::keyClick(form, Qt::Key_Escape);
-            else
-                QTest::mouseClick(stop, Qt::LeftButton);
+            else  // through the window, as the platform delivers a click
+                QTest::mouseClick(stop->window()->windowHandle(), Qt::LeftButton, {},
+                                  stop->mapTo(stop->window(), stop->rect().center()));
         });
         user.start(0);
         dialogs.shown.clear();

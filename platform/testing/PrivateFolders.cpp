@@ -34,6 +34,12 @@ class PrivateFolders {
         setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
         setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
         setenv(ProgramFolderReadOnlyVariable, "1", 1);
+        // Temporary files and folders that a test forgets to remove go with the
+        // rest when the process ends.
+        const std::string temporary = root + "/tmp";
+        std::error_code failed;
+        if (std::filesystem::create_directory(temporary, failed))
+            setenv("TMPDIR", temporary.c_str(), 1);
     }
     ~PrivateFolders() {
         if (::getpid() != owner)

@@ -24,12 +24,36 @@ bool OBnd::SetText(SourceText which, const std::u16string &text) {
     return true;
 }
 
+namespace {
+
+// A file gives ids above MaxCircuitId anew, and links that name them would be
+// lost: once the counter reaches it, the lowest id no item holds is handed out.
+template <class Item> int NextId(int &counter, const std::vector<Item> &items) {
+    if (counter < MaxCircuitId)
+        return ++counter;
+    std::vector<int> ids;
+    ids.reserve(items.size());
+    for (const Item &item : items)
+        ids.push_back(item.id);
+    std::sort(ids.begin(), ids.end());
+    int free = 1;
+    for (const int id : ids) {
+        if (id > free)
+            break;
+        if (id == free)
+            ++free;
+    }
+    return free;
+}
+
+}  // namespace
+
 ONet::ONet() { MakeBuiltInContact(); }
 
 int ONet::AddNode(double x, double y) {
     Grow(nodes);
     ONode node;
-    node.id = ++nodeCounter;
+    node.id = NextId(nodeCounter, nodes);
     node.x = x;
     node.y = y;
     nodes.push_back(node);
@@ -61,7 +85,7 @@ int ONet::AddContact(int a, int b, ContactPairs &pairs) {
 int ONet::AppendContact(int lo, int hi) {
     Grow(contacts);
     OContact contact;
-    contact.id = ++contactCounter;
+    contact.id = NextId(contactCounter, contacts);
     contact.first = lo;
     contact.second = hi;
     contacts.push_back(contact);
@@ -74,7 +98,7 @@ int ONet::AddSource(int node, int kind) {
     if (node < 1 || node > NNodes() || Node(node).sourceKind != -1)
         return -1;
     OBnd source;
-    source.id = ++sourceCounter;
+    source.id = NextId(sourceCounter, sources);
     source.kind = kind;
     sources.push_back(source);
     sourceNodes.push_back(node);

@@ -190,6 +190,8 @@ TEST(CircuitSections, IdsTheCountersCannotPassAreRenumbered) {
         {"just above the limit", section(MaxCircuitId + 1, MaxCircuitId + 1, MaxCircuitId + 1), 0, 0, 0},
         {"at the limit", section(MaxCircuitId, MaxCircuitId, MaxCircuitId), MaxCircuitId, MaxCircuitId,
          MaxCircuitId},
+        {"just below the limit", section(MaxCircuitId - 1, MaxCircuitId - 1, MaxCircuitId - 1), MaxCircuitId - 1,
+         MaxCircuitId - 1, MaxCircuitId - 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,7 +211,8 @@ TEST(CircuitSections, IdsTheCountersCannotPassAreRenumbered) {
             expectId(net.Source(1).id, c.sourceId);
         }
         // Drawing on, and stepping through snapshots, keeps every id positive and
-        // unique, and a snapshot reads back as the circuit it recorded.
+        // unique, a snapshot reads back as the circuit it recorded, and a saved
+        // circuit reads back with the ids it was saved with (links name them).
         for (int round = 0; round < 2; ++round) {
             const int a = net.AddNode(0.1 * round, 0.9), b = net.AddNode(0.2, 0.9);
             ASSERT_GT(net.AddContact(a, b), 0);
@@ -224,6 +227,10 @@ TEST(CircuitSections, IdsTheCountersCannotPassAreRenumbered) {
             ASSERT_EQ(ReadSnapshot(net, list, u"Label=0"), 0);
             EXPECT_EQ(CircuitSectionText(net, u"%E"), recorded);
             net.ResetIdCounters();
+            const std::u16string saved = CircuitSectionText(net, u"%Electric");
+            ONet reopened;
+            ASSERT_EQ(Read(reopened, saved), 0);
+            EXPECT_EQ(CircuitSectionText(reopened, u"%Electric"), saved);
         }
     }
 }

@@ -6,10 +6,13 @@
 #include "viewer/ui/DrawProc.h"
 #include "viewer/ui/ViewerWindows.h"
 #include "viewer/ui/frames/CommonDialogs.h"
+#include "viewer/ui/frames/ViewerDialogs.h"
 #include "viewer/ui/tools/Probe2d.h"
 #include "viewer/ui/tools/RegisterTools.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -199,6 +202,45 @@ TEST_F(Probe2dMouseTest, ClosingTheMainWindowStopsTheList) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(probe);
     EXPECT_EQ(OpenedToolWindow(ViewerTool::Probe2d), nullptr);
+}
+
+// The exit question, a box of the program's own, is answered with a click
+// the platform delivers while the list is written.
+TEST_F(Probe2dMouseTest, TheExitQuestionDuringTheListTakesItsAnswer) {
+    platform::ScopedTickSource clock([this] { return now += 5; });
+    ViewerDialogService boxes;
+    DialogService *recording = SetDialogService(&boxes);
+    SaveAnswer save(ListFile());
+    TFormProbe2d *form = FixedRectangle(true, "200", "200");
+    auto *stop = form->findChild<QPushButton *>("BitBtnStop");
+    QTimer user;
+    bool closed = false;
+    int looks = 0;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (stop->isVisible() && !closed) {
+            closed = true;
+            // Posted, so that this timer looks for the box while it is open.
+            QMetaObject::invokeMethod(window.get(), &QWidget::close, Qt::QueuedConnection);
+        }
+        auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (box == nullptr)
+            return;
+        // A box that takes no click would hold the test for good.
+        if (++looks > 20) {
+            box->reject();
+            return;
+        }
+        if (auto *yes = box->findChild<QAbstractButton *>("BitBtnYes"))
+            QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {}, yes->mapTo(box, yes->rect().center()));
+    });
+    user.start(0);
+    form->findChild<QPushButton *>("BitBtnStoreValues")->click();
+    user.stop();
+    SetDialogService(recording);
+    ASSERT_TRUE(closed);
+    EXPECT_LE(looks, 20);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(FilesOfTheList().isEmpty());
 }
 
 }  // namespace

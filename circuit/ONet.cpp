@@ -329,8 +329,10 @@ void ONet::ResetIdCounters() {
         highContact = std::max(highContact, c.id);
     for (const OBnd &s : sources)
         highSource = std::max(highSource, s.id);
-    nodeCounter = highNode + 1;
-    contactCounter = highContact + 1;
+    // A snapshot keeps ids up to the largest int; past the files' bound every
+    // counter hands out the lowest free id anyway.
+    nodeCounter = std::min(highNode, MaxCircuitId) + 1;
+    contactCounter = std::min(highContact, MaxCircuitId) + 1;
     // Id 0 is not handed out: an empty source list starts again at 1.
     sourceCounter = std::max(highSource, 0);
 }

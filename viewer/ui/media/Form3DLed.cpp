@@ -126,8 +126,11 @@ void TForm3DLed::TimerApplyBlocksTimer() {
     applying = true;
     std::string list;
     for (int i = 0; i < frames->count(); ++i)
-        if (frames->item(i)->checkState() == Qt::Checked)
-            list += (list.empty() ? "" : ",") + std::to_string(i + 1);
+        if (frames->item(i)->checkState() == Qt::Checked) {
+            if (!list.empty())
+                list += ',';
+            list += std::to_string(i + 1);
+        }
     chosenFrames = list.empty() ? "-" : list;
     // The fit of the first build stays, so the picture does not jump.
     Rebuild(false);

@@ -521,7 +521,7 @@ void DwgArcs::DrawArc(int drawType, int n) {
     }
     BeginUpdate();
     SetPen(mode, style, colour, width);
-    float x, y;
+    float x = 0, y = 0;
     NextArcPoint(x, y);
     int lx, ly;
     ModelToScreen(x, y, lx, ly);
@@ -1823,7 +1823,7 @@ void DwgArcs::EdgeWindingAngle(std::int32_t signedId, double &angle, bool &on, f
     on = near(a.StartPoint) || near(a.EndPoint) || HitTestArc(n, x, y, GeomZero, measure);
     double sum = 0;
     if (BeginArcWalk(n, 1)) {
-        float px, py;
+        float px = 0, py = 0;
         NextArcPoint(px, py);
         double previous = VectorAngle(px - x, py - y);
         while (NextArcPoint(px, py)) {

@@ -2,6 +2,7 @@
 
 #include "platform/NumberText.h"
 #include "platform/ProgramFolder.h"
+#include "platform/SafeFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -101,70 +102,6 @@ bool ReadWholeFile(const std::string &path, std::string &content) {
     return true;
 }
 
-bool WriteAll(int fd, const std::string &content) {
-    size_t done = 0;
-    while (done < content.size()) {
-        ssize_t n = write(fd, content.data() + done, content.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += size_t(n);
-    }
-    return true;
-}
-
-// Writes the content to a temporary file beside the target and renames it over
-// the target, so the old file stays whole until the new one is complete.
-bool ReplaceFileAtomically(const std::string &path, const std::string &content,
-                           std::string &message) {
-    // Write through a symbolic link to the file it names.
-    std::string target = path;
-    std::error_code ec;
-    if (std::filesystem::is_symlink(path, ec)) {
-        auto resolved = std::filesystem::weakly_canonical(path, ec);
-        if (!ec)
-            target = resolved.string();
-    }
-    struct stat old {};
-    bool exists = stat(target.c_str(), &old) == 0;
-    if (exists && access(target.c_str(), W_OK) != 0) {
-        message = "Can not write file " + path + ": " + SystemError(errno);
-        return false;
-    }
-    std::string folder = FolderOf(target);
-    std::string pattern = folder + "." + NameOf(target) + ".XXXXXX";
-    int fd = mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) {
-        message = "Can not write file " + path + ": " + SystemError(errno);
-        return false;
-    }
-    mode_t mode = exists ? (old.st_mode & 07777) : 0644;
-    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, content) && fsync(fd) == 0;
-    int saved = errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    if (ok && rename(pattern.c_str(), target.c_str()) != 0) {
-        ok = false;
-        saved = errno;
-    }
-    if (!ok) {
-        unlink(pattern.c_str());
-        message = "Can not write file " + path + ": " + SystemError(saved);
-        return false;
-    }
-    // Make the rename itself durable.
-    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-    return true;
-}
-
 }  // namespace
 
 IniFile::IniFile(const std::string &name) { Open(name); }
@@ -217,7 +154,7 @@ bool IniFile::UpdateFile(std::string *error) {
         return false;
     }
     std::string message;
-    if (!ReplaceFileAtomically(fileName, Text(), message)) {
+    if (!WriteFileWhole(fileName, Text(), &message)) {
         Fail(error, message);
         return false;
     }

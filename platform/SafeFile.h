@@ -1,0 +1,58 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// A file written whole or not at all. The bytes go to a temporary beside the
+// target (beside the file a symbolic link names, so the link stays a link);
+// every write is checked, and Commit flushes the temporary to the disk and
+// renames it over the target. Until then the earlier file stays byte for byte;
+// a failure removes the temporary and leaves the reason in Error(), as
+// "Can not write file <path>: <cause>." with the path the caller gave.
+//
+// A writer that must hand a file name to another library (an image or video
+// encoder) lets it write TemporaryPath() in place and checks that library's
+// own result before Commit. An uncommitted SafeFile removes its temporary when
+// it goes.
+class SafeFile {
+  public:
+    SafeFile() = default;
+    ~SafeFile();
+    SafeFile(const SafeFile &) = delete;
+    SafeFile &operator=(const SafeFile &) = delete;
+
+    bool Open(const std::string &path);
+    bool Write(std::string_view bytes);
+    bool Commit();
+    // Gives up: removes the temporary, the earlier file stays.
+    void Cancel();
+    // Fails the file with a cause found by the caller (an encoder's error, say).
+    void Fail(const std::string &cause);
+
+    bool IsOpen() const { return descriptor >= 0; }
+    bool Failed() const { return !error.empty(); }
+    const std::string &Error() const { return error; }
+    const std::string &Path() const { return path; }
+    const std::string &TemporaryPath() const { return temporary; }
+
+  private:
+    bool FailWith(int code);
+
+    std::string path;       // as the caller named it
+    std::string target;     // the file that is replaced: a link's target
+    std::string temporary;  // empty when none is held
+    std::string error;
+    int descriptor = -1;
+    unsigned mode = 0;      // of the earlier file, 0 when there was none
+};
+
+// Writes bytes to a file whole or not at all; false with the reason in *error.
+bool WriteFileWhole(const std::string &path, std::string_view bytes, std::string *error);
+
+// The file a write to path replaces: path itself, or the file its symbolic
+// links lead to.
+std::string FileBehindLinks(const std::string &path);
+
+}  // namespace platform

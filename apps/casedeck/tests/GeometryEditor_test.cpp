@@ -412,7 +412,9 @@ TEST_F(GeometryEditorTest, UndoAndRedoKeysReachTheDrawing) {
     const std::string restyled = Saved();
     ASSERT_NE(restyled, original);
     // The drawing has the focus (the mouse alone counts only until the cursor moves
-    // elsewhere, which a synthetic move does not tell the platform).
+    // elsewhere, which a synthetic move does not tell the platform); a loaded
+    // machine may not have activated the window yet, and focus needs that.
+    QApplication::setActiveWindow(&window);
     drawing->setFocus();
     // Each is a change after the last save: the file holds the other state.
     QTest::keyClick(drawing, Qt::Key_Z, Qt::ControlModifier);

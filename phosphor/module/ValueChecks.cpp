@@ -12,9 +12,14 @@ namespace {
 constexpr double Endless = std::numeric_limits<double>::infinity();
 constexpr int AnyProperty = -2;
 
+// What may stand in a field's place besides a number: nothing, the name of a
+// user function ("#Peak"), or a spectrum function with the argument list its
+// list adds ("#Blue(wl,T)", "#Led(wl,T,J)").
+enum class Function { None, Named, Spectrum };
+
 // One field of a panel: its key, the panel's title and the field's caption, the
-// description it belongs to (none: always), its range and whether a user
-// function may stand in its place.
+// description it belongs to (none: always), its range and the user function that
+// may stand in its place.
 struct Field {
     const char16_t *key;
     const char16_t *title;  // nullptr: the caption alone names it
@@ -24,39 +29,46 @@ struct Field {
     int typeIndex;
     double min, max;
     bool minExcluded;
-    bool function;
+    Function function;
 };
 
 const Field PhosphorFields[] = {
-    {u"Temperature", nullptr, u"T, K:", AnyProperty, nullptr, 0, 0, Endless, true, false},
-    {u"Conc", u"Concentration", u"Np, 1/cm$179$:", 0, nullptr, 0, 0, Endless, false, false},
-    {u"EmSpMax", u"Emission Spectrum", u"$955$max, nm:", 1, u"EmSpType", 0, 100, 1000, false, true},
-    {u"EmSpD1", u"Emission Spectrum", u"$916$1, nm:", 1, u"EmSpType", 0, 1, 1000, false, true},
-    {u"EmSpD2", u"Emission Spectrum", u"$916$2, nm:", 1, u"EmSpType", 0, 1, 1000, false, true},
-    {u"QEffC", u"Quantum Efficiency", u"$951$, [0-1]:", 2, u"QEffType", 0, 0, 1, false, false},
-    {u"QEffNu0", u"Quantum Efficiency", u"$951$o, [0-1]:", 2, u"QEffType", 1, -0.01, 1.01, false, false},
-    {u"QEffT1", u"Quantum Efficiency", u"T1, K:", 2, u"QEffType", 1, 0, 100000, false, false},
-    {u"QEffT2", u"Quantum Efficiency", u"T2, K:", 2, u"QEffType", 1, 1, 1000, false, false},
-    {u"RIndMtC", u"Refractive Index of Matrix", u"n:", 7, u"RIndMtType", 0, 0.1, 100, false, false},
-    {u"SDstrM", u"Size Distribution of Particles", u"ro, $181$m:", 8, u"SDstrType", 0, 0.001, 900, false, false},
-    {u"SDstrW", u"Size Distribution of Particles", u"$963$, $181$m:", 8, u"SDstrType", 0, 0.001, 100, false, false},
-    {u"RIndPhC", u"Refractive Index of Particles", u"n:", 9, u"RIndPhType", 0, 0.1, 100, false, false},
+    {u"Temperature", nullptr, u"T, K:", AnyProperty, nullptr, 0, 0, Endless, true, Function::None},
+    {u"Conc", u"Concentration", u"Np, 1/cm$179$:", 0, nullptr, 0, 0, Endless, false, Function::None},
+    {u"EmSpMax", u"Emission Spectrum", u"$955$max, nm:", 1, u"EmSpType", 0, 100, 1000, false, Function::Named},
+    {u"EmSpD1", u"Emission Spectrum", u"$916$1, nm:", 1, u"EmSpType", 0, 1, 1000, false, Function::Named},
+    {u"EmSpD2", u"Emission Spectrum", u"$916$2, nm:", 1, u"EmSpType", 0, 1, 1000, false, Function::Named},
+    {u"QEffC", u"Quantum Efficiency", u"$951$, [0-1]:", 2, u"QEffType", 0, 0, 1, false, Function::None},
+    {u"QEffNu0", u"Quantum Efficiency", u"$951$o, [0-1]:", 2, u"QEffType", 1, -0.01, 1.01, false, Function::None},
+    {u"QEffT1", u"Quantum Efficiency", u"T1, K:", 2, u"QEffType", 1, 0, 100000, false, Function::None},
+    {u"QEffT2", u"Quantum Efficiency", u"T2, K:", 2, u"QEffType", 1, 1, 1000, false, Function::None},
+    {u"RIndMtC", u"Refractive Index of Matrix", u"n:", 7, u"RIndMtType", 0, 0.1, 100, false, Function::None},
+    {u"SDstrM", u"Size Distribution of Particles", u"ro, $181$m:", 8, u"SDstrType", 0, 0.001, 900, false,
+     Function::None},
+    {u"SDstrW", u"Size Distribution of Particles", u"$963$, $181$m:", 8, u"SDstrType", 0, 0.001, 100, false,
+     Function::None},
+    {u"RIndPhC", u"Refractive Index of Particles", u"n:", 9, u"RIndPhType", 0, 0.1, 100, false, Function::None},
     {u"AbsCfMax", u"Absorption Coefficient of Particles", u"$955$max, nm:", 10, u"AbsCfType", 0, 100, 1000, false,
-     true},
-    {u"AbsCfD1", u"Absorption Coefficient of Particles", u"$916$1, nm:", 10, u"AbsCfType", 0, 1, 1000, false, true},
-    {u"AbsCfD2", u"Absorption Coefficient of Particles", u"$916$2, nm:", 10, u"AbsCfType", 0, 1, 1000, false, true},
-    {u"AbsCfC", u"Absorption Coefficient of Particles", u"$945$o, 1/cm:", 10, nullptr, 0, 0, Endless, false, false},
-    {u"AbsCfWl", u"Absorption Coefficient of Particles", u"$955$o, nm:", 10, nullptr, 0, 0, Endless, true, false},
+     Function::Named},
+    {u"AbsCfD1", u"Absorption Coefficient of Particles", u"$916$1, nm:", 10, u"AbsCfType", 0, 1, 1000, false,
+     Function::Named},
+    {u"AbsCfD2", u"Absorption Coefficient of Particles", u"$916$2, nm:", 10, u"AbsCfType", 0, 1, 1000, false,
+     Function::Named},
+    {u"AbsCfC", u"Absorption Coefficient of Particles", u"$945$o, 1/cm:", 10, nullptr, 0, 0, Endless, false,
+     Function::None},
+    {u"AbsCfWl", u"Absorption Coefficient of Particles", u"$955$o, nm:", 10, nullptr, 0, 0, Endless, true,
+     Function::None},
 };
 
 const Field TestFields[] = {
-    {u"NRays", nullptr, u"Number of Rays:", AnyProperty, nullptr, 0, 10, 2147483647, false, false},
-    {u"Temp", nullptr, u"Temperature, K:", AnyProperty, nullptr, 0, 100, 800, false, false},
-    {u"Length", nullptr, u"Box Length, $181$m:", AnyProperty, nullptr, 0, 1e-6, Endless, false, false},
-    {u"AbsCoef", nullptr, u"Absorption Coefficient, 1/cm:", AnyProperty, nullptr, 0, 0, Endless, false, false},
-    {u"Spectrum", nullptr, u"Test Spectrum:", AnyProperty, nullptr, 0, 100, 1000, false, true},
+    {u"NRays", nullptr, u"Number of Rays:", AnyProperty, nullptr, 0, 10, 2147483647, false, Function::None},
+    {u"Temp", nullptr, u"Temperature, K:", AnyProperty, nullptr, 0, 100, 800, false, Function::None},
+    {u"Length", nullptr, u"Box Length, $181$m:", AnyProperty, nullptr, 0, 1e-6, Endless, false, Function::None},
+    {u"AbsCoef", nullptr, u"Absorption Coefficient, 1/cm:", AnyProperty, nullptr, 0, 0, Endless, false, Function::None},
+    {u"Spectrum", nullptr, u"Test Spectrum:", AnyProperty, nullptr, 0, 100, 1000, false, Function::Spectrum},
 };
-const Field CurrentField = {u"Current", nullptr, u"Current, mA:", AnyProperty, nullptr, 0, 0, Endless, false, false};
+const Field CurrentField = {u"Current", nullptr, u"Current, mA:", AnyProperty, nullptr, 0, 0, Endless, false,
+                            Function::None};
 
 std::u16string FieldName(const Field &f) {
     Wbuffer caption(f.caption);
@@ -73,26 +85,62 @@ std::u16string RangeText(const Field &f) {
     return u"between " + FormatCompactText(f.min, 6) + u" and " + FormatCompactText(f.max, 6);
 }
 
+// A name as the Functions library gives its functions: not empty, no blank at
+// either end, no control character and none of the characters that would end or
+// split a value of a parameter string or an argument list.
+bool IsFunctionName(std::u16string_view name) {
+    if (name.empty() || name.front() == u' ' || name.back() == u' ' || name.front() == u'#')
+        return false;
+    for (char16_t c : name)
+        if (c < 0x20 || c == u';' || c == u'=' || c == u'(' || c == u')')
+            return false;
+    return true;
+}
+
+// A reference to a user function of the kind the field takes, as a whole text.
+bool IsFunctionReference(std::u16string_view text, Function kind) {
+    if (kind == Function::None || text.empty() || text.front() != u'#')
+        return false;
+    text.remove_prefix(1);
+    if (kind == Function::Spectrum) {
+        bool suffixed = false;
+        for (std::u16string_view arguments : {u"(wl,T)", u"(wl,T,J)"})
+            if (!suffixed && text.size() > arguments.size() && text.ends_with(arguments)) {
+                text.remove_suffix(arguments.size());
+                suffixed = true;
+            }
+        if (!suffixed)
+            return false;
+    }
+    return IsFunctionName(text);
+}
+
+// "" when the text may be the field's value, else the refusal naming the field.
+std::u16string CheckText(const std::u16string &value, const Field &f) {
+    const std::size_t first = value.find_first_not_of(u" \t");
+    if (first == std::u16string::npos)
+        return FieldName(f) + u": no value.";
+    if (IsFunctionReference(value, f.function))
+        return u"";
+    double x = 0;
+    if (!TextToNumber(value, x))
+        return FieldName(f) + u": \"" + value +
+               (f.function != Function::None ? u"\" is neither a number nor a user function."
+                                             : u"\" is not a number.");
+    const bool below = f.minExcluded ? !(x > f.min) : !(x >= f.min);
+    if (below || x > f.max)
+        return FieldName(f) + u": " + value.substr(first, value.find_last_not_of(u" \t") - first + 1) +
+               u" is out of range (" + RangeText(f) + u").";
+    return u"";
+}
+
 // "" when the stored value of the field is acceptable (a missing key is left to
 // the builder, which names what is missing).
 std::u16string CheckField(const Wstring_base &params, const Field &f) {
     std::u16string value;
     if (!params.GetParam(f.key, value))
         return u"";
-    const std::size_t first = value.find_first_not_of(u" \t");
-    if (first == std::u16string::npos)
-        return FieldName(f) + u": no value.";
-    if (f.function && value[first] == u'#')
-        return u"";
-    double x = 0;
-    if (!TextToNumber(value, x))
-        return FieldName(f) + u": \"" + value + (f.function ? u"\" is neither a number nor a user function."
-                                                            : u"\" is not a number.");
-    const bool below = f.minExcluded ? !(x > f.min) : !(x >= f.min);
-    if (below || x > f.max)
-        return FieldName(f) + u": " + value.substr(first, value.find_last_not_of(u" \t") - first + 1) +
-               u" is out of range (" + RangeText(f) + u").";
-    return u"";
+    return CheckText(value, f);
 }
 
 bool Applies(const Wstring_base &params, const Field &f, int k) {
@@ -111,32 +159,30 @@ std::u16string ParamText(const Wstring_base &params, const char16_t *key) {
 }
 
 template <std::size_t N>
-void KeepRefused(const Field (&fields)[N], const Wstring_base &stored, Wstring_base &edited,
-                 std::vector<FieldRefusal> &refusals) {
+void CheckTyped(const Field (&fields)[N], const Wstring_base &stored, const TypedFields &typed,
+                std::vector<FieldRefusal> &refusals) {
     for (const Field &f : fields) {
-        const std::u16string before = ParamText(stored, f.key);
-        if (ParamText(edited, f.key) == before)
+        const auto text = typed.find(f.key);
+        if (text == typed.end() || text->second == ParamText(stored, f.key))
             continue;
-        if (std::u16string refusal = CheckField(edited, f); !refusal.empty()) {
+        if (std::u16string refusal = CheckText(text->second, f); !refusal.empty())
             refusals.push_back({f.key, std::move(refusal)});
-            edited.SetParam(f.key, before.c_str());
-        }
     }
 }
 
 }  // namespace
 
-std::vector<FieldRefusal> KeepRefusedPhosphorFields(const Wstring_base &stored, Wstring_base &edited) {
+std::vector<FieldRefusal> RefusedPhosphorFields(const Wstring_base &stored, const TypedFields &typed) {
     std::vector<FieldRefusal> refusals;
-    KeepRefused(PhosphorFields, stored, edited, refusals);
+    CheckTyped(PhosphorFields, stored, typed, refusals);
     return refusals;
 }
 
-std::vector<FieldRefusal> KeepRefusedTestFields(const Wstring_base &stored, Wstring_base &edited) {
+std::vector<FieldRefusal> RefusedTestFields(const Wstring_base &stored, const TypedFields &typed) {
     std::vector<FieldRefusal> refusals;
-    KeepRefused(TestFields, stored, edited, refusals);
+    CheckTyped(TestFields, stored, typed, refusals);
     const Field current[] = {CurrentField};
-    KeepRefused(current, stored, edited, refusals);
+    CheckTyped(current, stored, typed, refusals);
     return refusals;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,8 @@ class Wstring_base;
 // The values of the phosphor and conversion panels as they are stored in a
 // phosphor's parameter string and in the media's common settings. Each field
 // takes a number within its range or, where the panel offers user functions, a
-// function name ("#..."); an empty field has no value. A refusal names the field
+// function name as the Functions library names them ("#Peak"; the test spectrum
+// with its list's arguments, "#Blue(wl,T)"); an empty field has no value. A refusal names the field
 // by its caption, as the page shows it ("Np, 1/cm³: "abc" is not a number.").
 // The ranges are those that the model's builders and the slab test accept, so a
 // value refused here would otherwise fail later without naming its field.
@@ -36,9 +38,13 @@ struct FieldRefusal {
     std::u16string text;
 };
 
-// Before a page stores its fields: each field of `edited` whose text differs from
-// `stored` (a missing key reads as empty) is checked as above, whatever its
-// description, and a refused one takes its stored text back in `edited`. The
-// refusals come back in the order of the panels.
-std::vector<FieldRefusal> KeepRefusedPhosphorFields(const Wstring_base &stored, Wstring_base &edited);
-std::vector<FieldRefusal> KeepRefusedTestFields(const Wstring_base &stored, Wstring_base &edited);
+// The whole texts of a page's fields as the user typed them, by key.
+using TypedFields = std::map<std::u16string, std::u16string>;
+
+// Before a page stores its fields: each typed field whose text differs from its
+// value in `stored` (a missing key reads as empty) is checked as above as one
+// whole text, whatever its description, so that a text holding more than the
+// field's value ("#Peak;EmSpG=9") is refused. The refusals come back in the
+// order of the panels; the page keeps the stored values of the refused fields.
+std::vector<FieldRefusal> RefusedPhosphorFields(const Wstring_base &stored, const TypedFields &typed);
+std::vector<FieldRefusal> RefusedTestFields(const Wstring_base &stored, const TypedFields &typed);

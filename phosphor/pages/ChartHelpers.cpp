@@ -3,9 +3,9 @@
 #include "foundation/ChartTicker.h"
 #include "phosphor/services/Binders.h"
 #include "phosphor/services/Module.h"
-#include "phosphor/services/Sectext.h"
-#include "platform/ProgramFolder.h"
 #include "phosphor/services/Wstring.h"
+#include "platform/SafeFile.h"
+#include "platform/Utf16.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -206,20 +206,15 @@ void AdjustAxisLabels(QCustomPlot &chart) {
         SetAxisLabels(bottom, QStringLiteral("##0.###"), true);
 }
 
-ChartTextResult SaveChartText(const char16_t *fileName, QCustomPlot &chart) {
-    if (chart.graphCount() == 0)
-        return ChartTextResult::NoSeries;
-    const int file = SectextOpen(fileName ? fileName : u"", u"w");
-    if (file <= 0)
-        return ChartTextResult::OpenFailed;
+std::string ChartTextTable(QCustomPlot &chart) {
     std::vector<const QCPGraph *> columns;
     for (int g = 0; g < chart.graphCount(); ++g)
         if (IsTableSeries(chart, chart.graph(g)))
             columns.push_back(chart.graph(g));
-    if (columns.empty()) {
-        SectextClose(file);
-        return ChartTextResult::NoSeries;
-    }
+    if (columns.empty())
+        return {};
+    std::u16string text;
+    auto line = [&text](const std::u16string &row) { text += row + u"\r\n"; };
     QString axisTitle = chart.xAxis->label();
     const int comma = axisTitle.lastIndexOf(QLatin1Char(','));
     if (comma >= 0)
@@ -227,31 +222,43 @@ ChartTextResult SaveChartText(const char16_t *fileName, QCustomPlot &chart) {
     QString header = HeaderWord(axisTitle);
     for (const QCPGraph *graph : columns)
         header += QLatin1Char(' ') + HeaderWord(graph->name());
-    SectextWriteLine(ToU16(header).c_str(), file);
+    line(ToU16(header));
     const QCPGraph *reference = columns.front();
     const int nPoints = reference->data()->size();
     for (int k = 0; k < nPoints; ++k) {
-        std::u16string line = FormatPattern(u"%12.6e ", {reference->data()->at(k)->key});
+        std::u16string row = FormatPattern(u"%12.6e ", {reference->data()->at(k)->key});
         for (const QCPGraph *graph : columns) {
             if (k < graph->data()->size())
-                line += FormatPattern(u" %12.6e", {graph->data()->at(k)->value});
+                row += FormatPattern(u" %12.6e", {graph->data()->at(k)->value});
             else
-                line += u"          nan";
+                row += u"          nan";
         }
-        SectextWriteLine(line.c_str(), file);
+        line(row);
     }
-    SectextClose(file);
-    return ChartTextResult::Written;
+    return platform::Utf16ToUtf8(text);
+}
+
+ChartTextResult SaveChartText(const char16_t *fileName, QCustomPlot &chart, std::string *error) {
+    if (chart.graphCount() == 0)
+        return ChartTextResult::NoSeries;
+    // Whole or not at all: a cut table never replaces the file the user had.
+    const std::string table = ChartTextTable(chart);
+    std::string failure;
+    if (!platform::WriteFileWhole(platform::Utf16ToUtf8(fileName ? fileName : u""), table, &failure)) {
+        if (error)
+            *error = failure;
+        return ChartTextResult::WriteFailed;
+    }
+    return table.empty() ? ChartTextResult::NoSeries : ChartTextResult::Written;
 }
 
 void SaveChartAs(QString name, QCustomPlot &chart) {
     if (!QFileInfo(name).fileName().contains(QLatin1Char('.')))
         name += QStringLiteral(".txt");
-    if (!SectextIsBound())
-        BindSectext(platform::ExecutableFolder() + "libSectext.so");
     // The user chose the name: a file that cannot be written is said so.
-    if (SaveChartText(name.toStdU16String().c_str(), chart) == ChartTextResult::OpenFailed)
-        ModuleDialogLib().Exclamation((u"Failed to open file " + name.toStdU16String() + u".").c_str(), u"Phosphor");
+    std::string error;
+    if (SaveChartText(name.toStdU16String().c_str(), chart, &error) == ChartTextResult::WriteFailed)
+        ModuleDialogLib().Exclamation(platform::Utf8ToUtf16(error).c_str(), u"Phosphor");
 }
 
 void GraphSink::ClearPoints() {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class Wstring_base;
@@ -41,12 +42,18 @@ void AdjustAxisLabels(QCustomPlot &chart);
 // The chart as a text table: a header of the bottom axis title (cut at its last
 // ",") and the series titles, blanks and commas turned into "_", then one line per
 // point of the first active series with the x and every series' y. A series with
-// fewer points writes "nan" for the missing ones.
-enum class ChartTextResult { Written, NoSeries, OpenFailed };
-ChartTextResult SaveChartText(const char16_t *fileName, QCustomPlot &chart);
+// fewer points writes "nan" for the missing ones. UTF-8, lines ended with CR LF;
+// empty when no series is active, on the left axis and holds points.
+std::string ChartTextTable(QCustomPlot &chart);
+
+// Writes the table to the file whole or not at all (an empty file when no series
+// holds a table; nothing for a chart without series): on a failure the earlier
+// file stays byte for byte and *error, when given, says why.
+enum class ChartTextResult { Written, NoSeries, WriteFailed };
+ChartTextResult SaveChartText(const char16_t *fileName, QCustomPlot &chart, std::string *error = nullptr);
 
 // The chart table under a name the user chose: ".txt" added to a name without a
-// dot; a file that cannot be opened gives "Failed to open file <name>." (caption
+// dot; a file that cannot be written gives a box with the reason (caption
 // "Phosphor").
 void SaveChartAs(QString name, QCustomPlot &chart);
 

@@ -3,12 +3,16 @@
 #include "phosphor/services/Visual.h"
 #include "phosphor/services/Wstring.h"
 
-std::u16string StoreCheckedFields(ICOMPONENT &registry, std::uint8_t group, Wstring_base &stored,
-                                  FieldCheck check) {
-    Wbuffer edited(registry.Collect(group).c_str());
-    const std::vector<FieldRefusal> refusals = check(stored, edited);
-    stored.Assign(edited.Text());
-    std::u16string text;
+std::vector<FieldRefusal> StoreCheckedFields(ICOMPONENT &registry, std::uint8_t group, Wstring_base &stored,
+                                             FieldCheck check) {
+    TypedFields typed;
+    for (int i = 1; i <= registry.NEdits(); ++i)
+        if (IEDIT &entry = registry.Edit(i); entry.groupFlag == group)
+            typed[entry.key.Str()] = entry.GetText();
+    for (int i = 1; i <= registry.NComboBoxes(); ++i)
+        if (ICOMBOBOX &entry = registry.ComboBox(i); entry.groupFlag == group)
+            typed[entry.key.Str()] = entry.GetText();
+    const std::vector<FieldRefusal> refusals = check(stored, typed);
     for (const FieldRefusal &refusal : refusals) {
         std::u16string value;
         stored.GetParam(refusal.key.c_str(), value);
@@ -19,7 +23,23 @@ std::u16string StoreCheckedFields(ICOMPONENT &registry, std::uint8_t group, Wstr
             else if (kind == 2)
                 registry.ComboBox(number).SelectText(value.c_str());
         }
-        text += (text.empty() ? u"" : u"\n") + refusal.text;
     }
+    stored.Assign(registry.Collect(group).c_str());
+    return refusals;
+}
+
+std::u16string RefusalText(const std::vector<FieldRefusal> &refusals) {
+    std::u16string text;
+    for (const FieldRefusal &refusal : refusals)
+        text += (text.empty() ? u"" : u"\n") + refusal.text;
     return text;
+}
+
+int UnstoredEdits::TakeBack(const std::vector<FieldRefusal> &refusals) {
+    int taken = 0;
+    for (const FieldRefusal &refusal : refusals)
+        if (const auto count = counts.find(refusal.key); count != counts.end())
+            taken += count->second;
+    counts.clear();
+    return taken;
 }

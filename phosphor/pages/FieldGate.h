@@ -3,6 +3,7 @@
 #include "phosphor/module/ValueChecks.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,12 +11,30 @@ class ICOMPONENT;
 class Wstring_base;
 
 // Which refusals a page's fields are stored through (ValueChecks.h).
-using FieldCheck = std::vector<FieldRefusal> (*)(const Wstring_base &stored, Wstring_base &edited);
+using FieldCheck = std::vector<FieldRefusal> (*)(const Wstring_base &stored, const TypedFields &typed);
 
 // Stores the registry's fields of a group into `stored`, as the pages do when a
-// field is left, on Save and when another item is chosen. A changed field that
-// check refuses keeps its stored value, and its control shows that value again
-// (the caller suspends its change counting meanwhile). The refusals come back one
-// a line, "" when every field was taken.
-std::u16string StoreCheckedFields(ICOMPONENT &registry, std::uint8_t group, Wstring_base &stored,
-                                  FieldCheck check);
+// field is left, on Save and when another item is chosen. The fields' texts are
+// checked whole before they are collected: a changed field that check refuses
+// shows its stored value again and keeps it, so that nothing it held reaches
+// `stored` (the caller suspends its change counting meanwhile). Returns the
+// refusals, none when every field was taken.
+std::vector<FieldRefusal> StoreCheckedFields(ICOMPONENT &registry, std::uint8_t group, Wstring_base &stored,
+                                             FieldCheck check);
+
+// The refusals one a line, as a page shows them in one box.
+std::u16string RefusalText(const std::vector<FieldRefusal> &refusals);
+
+// The changes a page counted for the typing in each field since the fields were
+// last stored, so that a refused edit takes back what it counted and leaves the
+// page's change count where it was before the edit.
+class UnstoredEdits {
+  public:
+    void Count(const std::u16string &key) { ++counts[key]; }
+    // The changes the refused fields counted; every field starts anew.
+    int TakeBack(const std::vector<FieldRefusal> &refusals);
+    void Clear() { counts.clear(); }
+
+  private:
+    std::map<std::u16string, int> counts;
+};

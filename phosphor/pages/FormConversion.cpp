@@ -5,6 +5,7 @@
 #include "phosphor/pages/FieldGate.h"
 #include "phosphor/pages/FormChartSett.h"
 #include "phosphor/pages/FormInput.h"
+#include "phosphor/pages/LeavingField.h"
 #include "phosphor/services/Binders.h"
 #include "phosphor/services/Module.h"
 #include "platform/IniFile.h"
@@ -132,7 +133,7 @@ TForm_Conversion::TForm_Conversion(TGlowmixModule &owner, ControlStore &controlS
     };
     addCombo(u"Distr", u"Emission Pattern:", u"Lambertian", true, {"Unidirectional", "Lambertian", "Isotropic"});
     comboSpectrum = addCombo(u"Spectrum", u"Test Spectrum:", u"400", false, {});
-    StoreOnLeaving(comboSpectrum->lineEdit());
+    StoreOnLeaving(comboSpectrum);
     AddEdit(groupTest, form, u"Temp", u"Temperature, K:", u"300");
     editCurrent = AddEdit(groupTest, form, u"Current", u"Current, mA:", u"0");
     labelCurrent = groupTest->findChild<QLabel *>("LabelCurrent");
@@ -312,15 +313,18 @@ QLineEdit *TForm_Conversion::AddEdit(QWidget *parent, QFormLayout *form, const c
     module.registry.AddEdit(store.Keep(MakeEditControl(edit)), store.Keep(MakeLabelControl(label)), key, caption,
                             defaultText);
     module.registry.SetGroupFlag(key, 0);
-    connect(edit, &QLineEdit::textChanged, this, [this] { IncChanges(); });
+    connect(edit, &QLineEdit::textChanged, this, [this, key = std::u16string(key)] {
+        if (IncChanges())
+            unstoredEdits.Count(key);
+    });
     StoreOnLeaving(edit);
     return edit;
 }
 
 // Leaving a field puts it into the settings, where a text that is no value of
 // the field is refused at once.
-void TForm_Conversion::StoreOnLeaving(QLineEdit *edit) {
-    connect(edit, &QLineEdit::editingFinished, this, [this] {
+void TForm_Conversion::StoreOnLeaving(QWidget *field) {
+    OnLeavingField(field, [this] {
         if (suspended == 0 && !running)
             StoreMedium(selected);
     });
@@ -351,14 +355,17 @@ void TForm_Conversion::ShowIn(void *applicationWindow, void *parentWindow) {
     ShowDockedPage(*this);
 }
 
-void TForm_Conversion::IncChanges() {
-    if (suspended == 0)
-        ++changes;
+bool TForm_Conversion::IncChanges() {
+    if (suspended > 0)
+        return false;
+    ++changes;
+    return true;
 }
 
 void TForm_Conversion::ClearPage() {
     ++suspended;
     changes = 0;
+    unstoredEdits.Clear();
     listNames->clear();
     SelectMedium(-1);
     ShowMedium(-1);
@@ -392,6 +399,7 @@ void TForm_Conversion::Close() {
         ini.UpdateFile();
     }
     changes = 0;
+    unstoredEdits.Clear();
     hide();
 }
 
@@ -458,7 +466,8 @@ void TForm_Conversion::StoreTicks(int index) {
 }
 
 void TForm_Conversion::SpectrumChanged() {
-    IncChanges();
+    if (IncChanges())
+        unstoredEdits.Count(u"Spectrum");
     const bool current = comboSpectrum->currentText().endsWith("(wl,T,J)");
     editCurrent->setVisible(current);
     labelCurrent->setVisible(current);
@@ -477,12 +486,15 @@ bool TForm_Conversion::Report(int percent) {
 
 bool TForm_Conversion::StoreMedium(int index) {
     ++suspended;
-    const std::u16string refusals = StoreCheckedFields(module.registry, 0, module.media.settings, KeepRefusedTestFields);
+    const std::vector<FieldRefusal> refusals =
+        StoreCheckedFields(module.registry, 0, module.media.settings, RefusedTestFields);
     --suspended;
+    // A refused edit changed nothing that Save writes.
+    changes = std::max(0, changes - unstoredEdits.TakeBack(refusals));
     StoreTicks(index);
     if (refusals.empty())
         return true;
-    ShowMessage(refusals, u"Diagnostic");
+    ShowMessage(RefusalText(refusals), u"Diagnostic");
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "phosphor/module/GlowmixModule.h"
 #include "phosphor/pages/ChartHelpers.h"
+#include "phosphor/pages/FieldGate.h"
 #include "phosphor/pages/QtControls.h"
 
 #include <QWidget>
@@ -76,8 +77,9 @@ class TForm_Conversion : public QWidget, public TestProgressSink {
     QLineEdit *AddEdit(QWidget *parent, class QFormLayout *form, const char16_t *key, const char16_t *caption,
                        const char16_t *defaultText);
     QCustomPlot *MakeChart(QWidget *parent, const QString &name, const QString &xTitle, const QString &yTitle);
-    void IncChanges();
-    void StoreOnLeaving(QLineEdit *edit);
+    // Counts a change unless the page is suspended; true when counted.
+    bool IncChanges();
+    void StoreOnLeaving(QWidget *field);
     // The ticks of the phosphor list from the medium at index, and back.
     void ShowTicks(int index);
     void StoreTicks(int index);
@@ -91,6 +93,7 @@ class TForm_Conversion : public QWidget, public TestProgressSink {
     TGlowmixModule &module;
     ControlStore &store;
     int changes = 0;
+    UnstoredEdits unstoredEdits;
     int suspended = 0;
     int selected = -1;
     bool running = false;

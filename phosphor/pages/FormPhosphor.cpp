@@ -6,6 +6,7 @@
 #include "phosphor/pages/FormChartSett.h"
 #include "phosphor/pages/FormImp.h"
 #include "phosphor/pages/FormInput.h"
+#include "phosphor/pages/LeavingField.h"
 #include "phosphor/services/Binders.h"
 #include "platform/IniFile.h"
 
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -205,16 +207,11 @@ TForm_Phosphor::TForm_Phosphor(TGlowmixModule &owner, ControlStore &controlStore
 
     // Leaving a field puts it into the phosphor, where a text that is no value of
     // the field is refused at once.
-    for (const auto &[widget, key] : keyedControls) {
-        auto *edit = qobject_cast<QLineEdit *>(widget);
-        if (auto *combo = qobject_cast<QComboBox *>(widget))
-            edit = combo->lineEdit();
-        if (edit)
-            connect(edit, &QLineEdit::editingFinished, this, [this] {
-                if (suspended == 0 && !busy)
-                    StorePhosphor(selected);
-            });
-    }
+    for (const auto &[widget, key] : keyedControls)
+        OnLeavingField(widget, [this] {
+            if (suspended == 0 && !busy)
+                StorePhosphor(selected);
+        });
 
     Wbuffer absCaption(u"Absorption Coefficient for $955$o");
     absCaption.ReplaceCodes(u'$');
@@ -319,7 +316,8 @@ QWidget *TForm_Phosphor::BuildNavigation() {
     connect(editTemperature, &QLineEdit::textChanged, this, [this] {
         if (suspended > 0 || busy)
             return;
-        IncChanges();
+        if (IncChanges())
+            unstoredEdits.Count(u"Temperature");
         TPhosphor *p = SelectedPhosphor();
         if (!p)
             return;
@@ -394,7 +392,7 @@ QLineEdit *TForm_Phosphor::AddEditControl(QWidget *parent, QFormLayout *form, co
     module.registry.AddEdit(store.Keep(MakeEditControl(edit)), store.Keep(MakeLabelControl(label)), key, caption,
                             defaultText);
     keyedControls.emplace_back(edit, name);
-    connect(edit, &QLineEdit::textChanged, this, [this, k] { PropertyEdited(k); });
+    connect(edit, &QLineEdit::textChanged, this, [this, k, key = std::u16string(key)] { PropertyEdited(k, key); });
     return edit;
 }
 
@@ -417,7 +415,8 @@ QComboBox *TForm_Phosphor::AddComboControl(QWidget *parent, QFormLayout *form, c
     module.registry.AddComboBox(store.Keep(MakeComboControl(combo)),
                                 withLabel ? store.Keep(MakeLabelControl(label)) : nullptr, key, caption, defaultText);
     keyedControls.emplace_back(combo, name);
-    connect(combo, &QComboBox::currentTextChanged, this, [this, k] { PropertyEdited(k); });
+    connect(combo, &QComboBox::currentTextChanged, this,
+            [this, k, key = std::u16string(key)] { PropertyEdited(k, key); });
     return combo;
 }
 
@@ -671,6 +670,7 @@ void TForm_Phosphor::ShowIn(void *applicationWindow, void *parentWindow) {
 void TForm_Phosphor::ClearPage() {
     ++suspended;
     changes = 0;
+    unstoredEdits.Clear();
     listNames->clear();
     ClearCharts(0);
     SelectPhosphor(-1);
@@ -712,6 +712,7 @@ void TForm_Phosphor::Close() {
     ini.UpdateFile();
     // The project these edits belonged to is closed with the page.
     changes = 0;
+    unstoredEdits.Clear();
     hide();
 }
 
@@ -748,14 +749,17 @@ bool TForm_Phosphor::StorePhosphor(int index) {
         return true;
     TPhosphor &p = module.phosphors.Item(index);
     ++suspended;
-    const std::u16string refusals = StoreCheckedFields(module.registry, 1, p.params, KeepRefusedPhosphorFields);
+    const std::vector<FieldRefusal> refusals =
+        StoreCheckedFields(module.registry, 1, p.params, RefusedPhosphorFields);
     --suspended;
+    // A refused edit changed nothing that Save writes.
+    changes = std::max(0, changes - unstoredEdits.TakeBack(refusals));
     std::u16string temperature;
     p.params.GetParam(u"Temperature", temperature);
     p.SetTemperature(temperature.c_str());
     if (refusals.empty())
         return true;
-    ShowModelError(refusals);
+    ShowModelError(RefusalText(refusals));
     return false;
 }
 
@@ -859,13 +863,16 @@ PhosphorDescriptions TForm_Phosphor::Descriptions() const {
     return {DescriptionIndex(3), DescriptionIndex(4), DescriptionIndex(5), DescriptionIndex(6)};
 }
 
-void TForm_Phosphor::IncChanges() {
-    if (suspended == 0)
-        ++changes;
+bool TForm_Phosphor::IncChanges() {
+    if (suspended > 0)
+        return false;
+    ++changes;
+    return true;
 }
 
-void TForm_Phosphor::PropertyEdited(int k) {
-    IncChanges();
+void TForm_Phosphor::PropertyEdited(int k, const std::u16string &key) {
+    if (IncChanges())
+        unstoredEdits.Count(key);
     MarkStale(k);
     if (k == 0)
         ShowVolumeFraction();

@@ -2,6 +2,7 @@
 
 #include "phosphor/module/GlowmixModule.h"
 #include "phosphor/pages/ChartHelpers.h"
+#include "phosphor/pages/FieldGate.h"
 #include "phosphor/pages/QtControls.h"
 #include "phosphor/pages/Staleness.h"
 #include "phosphor/services/LogMaster.h"
@@ -118,8 +119,10 @@ class TForm_Phosphor : public QWidget, public LogWindow, public CalculationProgr
     RadioGroupBox *AddDescription(Panel &panel, const char16_t *key, const QString &caption, const QStringList &items,
                                   int k);
     void DescriptionChanged(int k, int index);
-    void PropertyEdited(int k);
-    void IncChanges();
+    // An edit of a field of property k's panel, counted for the field's key.
+    void PropertyEdited(int k, const std::u16string &key);
+    // Counts a change unless the page is suspended; true when counted.
+    bool IncChanges();
     void ShowVolumeFraction();
     void UpdateListButtons();
     PhosphorDescriptions Descriptions() const;
@@ -139,6 +142,7 @@ class TForm_Phosphor : public QWidget, public LogWindow, public CalculationProgr
 
     TGlowmixModule &module;
     int changes = 0;
+    UnstoredEdits unstoredEdits;
     int suspended = 0;
     int selected = -1;
     int currentProperty = -1;

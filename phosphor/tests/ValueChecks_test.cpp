@@ -100,32 +100,67 @@ TEST(ValueChecks, TestSettingsAndTheSetsAsACheckSeesThem) {
               "Conversion medium Warm white: phosphor Nitride is not in the list of phosphors.");
 }
 
-// Only what the user changed is checked before it is stored: a refused field takes
-// its stored text back, a stored value the page would refuse stays as it is.
-TEST(ValueChecks, EditedFieldsThatAreRefusedKeepTheirStoredText) {
+// Only what the user changed is checked before it is stored, as the whole text
+// typed: a stored value the page would refuse stays as it is.
+TEST(ValueChecks, TypedFieldsAreCheckedWholeWhereTheyDifferFromTheStoredValue) {
     Wstring stored(Garnet);
     stored.SetParam(u"SDstrM", u"-1");
-    Wstring edited(stored.Text());
-    edited.SetParam(u"Conc", u"abc");
-    edited.SetParam(u"EmSpMax", u"#Peak");
-    edited.SetParam(u"QEffC", u"2");
-    const std::vector<FieldRefusal> refusals = KeepRefusedPhosphorFields(stored, edited);
+    const TypedFields typed = {{u"Conc", u"abc"},   {u"EmSpMax", u"#Peak"}, {u"QEffC", u"2"},
+                               {u"SDstrM", u"-1"},  {u"SDstrW", u"1.5"},    {u"EmSpG", u"9"}};
+    const std::vector<FieldRefusal> refusals = RefusedPhosphorFields(stored, typed);
     ASSERT_EQ(refusals.size(), 2u);
     EXPECT_EQ(U8(refusals[0].key.c_str()), "Conc");
     EXPECT_EQ(U8(refusals[0].text.c_str()), "Concentration, Np, 1/cm\u00b3: \"abc\" is not a number.");
     EXPECT_EQ(U8(refusals[1].key.c_str()), "QEffC");
-    std::u16string value;
-    EXPECT_TRUE(edited.GetParam(u"Conc", value) && value == u"2e8");
-    EXPECT_TRUE(edited.GetParam(u"QEffC", value) && value.empty()) << "not in the stored text";
-    EXPECT_TRUE(edited.GetParam(u"EmSpMax", value) && value == u"#Peak");
-    EXPECT_TRUE(edited.GetParam(u"SDstrM", value) && value == u"-1");
 
-    Wstring settings(u"Spectrum=400;NRays=1e5;Temp=300;Current=0;");
-    Wstring typed(u"Spectrum=blue;NRays=1e5;Temp=300;Current=-3;");
-    const std::vector<FieldRefusal> testRefusals = KeepRefusedTestFields(settings, typed);
+    const Wstring settings(u"Spectrum=400;NRays=1e5;Temp=300;Current=0;");
+    const std::vector<FieldRefusal> testRefusals =
+        RefusedTestFields(settings, {{u"Spectrum", u"blue"}, {u"NRays", u"1e5"}, {u"Current", u"-3"}});
     ASSERT_EQ(testRefusals.size(), 2u);
     EXPECT_EQ(U8(testRefusals[1].text.c_str()), "Current, mA: -3 is out of range (0 or more).");
-    EXPECT_EQ(U8(typed.Text()), U8(settings.Text()));
+}
+
+// A field that may name a user function takes a name as the Functions library
+// gives them, and nothing more: a text that would add keys to the parameter
+// string is refused naming the field it was typed into.
+TEST(ValueChecks, FunctionFieldsTakeOneFunctionNameAndNothingMore) {
+    const Wstring stored(Garnet);
+    const Wstring settings(u"Spectrum=400;NRays=1e5;Temp=300;Current=0;");
+    const std::u16string peak = u"Emission Spectrum, \u03bbmax, nm: \"";
+    const std::u16string spectrum = u"Test Spectrum: \"";
+    const std::u16string neither = u"\" is neither a number nor a user function.";
+    const struct {
+        const char *name;
+        const char16_t *key, *typed;
+        std::u16string refusal;
+    } cases[] = {
+        {"a function", u"EmSpMax", u"#Peak", u""},
+        {"a name with a blank inside", u"EmSpMax", u"#Blue peak", u""},
+        {"another key after the name", u"EmSpMax", u"#Peak;EmSpG=9", peak + u"#Peak;EmSpG=9" + neither},
+        {"another field's key", u"EmSpMax", u"#Peak;Conc=-5", peak + u"#Peak;Conc=-5" + neither},
+        {"an equals sign", u"EmSpMax", u"#Peak=1", peak + u"#Peak=1" + neither},
+        {"a blank after the hash", u"EmSpMax", u"# Peak", peak + u"# Peak" + neither},
+        {"a blank at the end", u"EmSpMax", u"#Peak ", peak + u"#Peak " + neither},
+        {"a hash alone", u"EmSpMax", u"#", peak + u"#" + neither},
+        {"an argument list where none belongs", u"EmSpMax", u"#Peak(wl,T)", peak + u"#Peak(wl,T)" + neither},
+        {"a spectrum of wavelength and temperature", u"Spectrum", u"#Blue(wl,T)", u""},
+        {"a spectrum of the current too", u"Spectrum", u"#Led(wl,T,J)", u""},
+        {"a spectrum without its arguments", u"Spectrum", u"#Blue", spectrum + u"#Blue" + neither},
+        {"a spectrum with other arguments", u"Spectrum", u"#Blue(x)", spectrum + u"#Blue(x)" + neither},
+        {"another setting after the spectrum", u"Spectrum", u"#Blue(wl,T);NRays=20",
+         spectrum + u"#Blue(wl,T);NRays=20" + neither},
+        {"a number with another setting", u"NRays", u"1e5;Temp=900",
+         u"Number of Rays: \"1e5;Temp=900\" is not a number."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TypedFields typed = {{c.key, c.typed}};
+        const std::vector<FieldRefusal> refusals =
+            c.key == std::u16string(u"EmSpMax") ? RefusedPhosphorFields(stored, typed)
+                                                : RefusedTestFields(settings, typed);
+        EXPECT_EQ(U8(refusals.empty() ? u"" : refusals[0].text.c_str()), U8(c.refusal.c_str()));
+        EXPECT_LE(refusals.size(), 1u);
+    }
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 #include "phosphor/pages/ChartHelpers.h"
 
 #include "foundation/ChartTicker.h"
-#include "phosphor/services/Sectext.h"
 #include "phosphor/services/Wstring.h"
-#include "platform/ProgramFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,7 +79,6 @@ TEST(ChartHelpers, AdjustAxisLabelsPicksFormatsAndWidensAFlatCurve) {
 }
 
 TEST(ChartHelpers, SaveChartTextWritesTheHeaderAndColumns) {
-    ASSERT_TRUE(BindSectext(platform::ExecutableFolder() + "libSectext.so"));
     QTemporaryDir dir;
     QCustomPlot plot;
     plot.xAxis->setLabel("Wavelength, nm");
@@ -100,7 +97,7 @@ TEST(ChartHelpers, SaveChartTextWritesTheHeaderAndColumns) {
     EXPECT_EQ(lines[3].simplified(), "6.000000e+02 3.000000e+00 nan");
 
     const QString blocked = dir.filePath("no-such-folder/chart.txt");
-    EXPECT_EQ(SaveChartText(blocked.toStdU16String().c_str(), plot), ChartTextResult::OpenFailed);
+    EXPECT_EQ(SaveChartText(blocked.toStdU16String().c_str(), plot), ChartTextResult::WriteFailed);
     EXPECT_FALSE(QFile::exists(blocked));
 }
 

@@ -109,7 +109,7 @@ std::int32_t CaptureBox(void *context, const char16_t *, const char16_t *text, c
     return 0;
 }
 
-TEST_F(PhosphorForm, ChartTablesGetTheirExtensionAndAFailedOpenIsReported) {
+TEST_F(PhosphorForm, ChartTablesGetTheirExtensionAndAFailedWriteIsReported) {
     platform::SharedLibrary dialog;
     ASSERT_TRUE(dialog.LoadFromFolder(platform::ExecutableFolder(), "Dialog"));
     QStringList boxes;
@@ -126,7 +126,7 @@ TEST_F(PhosphorForm, ChartTablesGetTheirExtensionAndAFailedOpenIsReported) {
     const QString blocked = dir.filePath("missing/pattern.txt");
     form->SaveChartTo(blocked);
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes[0], "Failed to open file " + blocked + ". | Phosphor");
+    EXPECT_EQ(boxes[0], "Can not write file " + blocked + ": No such file or directory. | Phosphor");
     dialog.Function<DlgSetCaptureFn>("DlgSetCapture")(nullptr, nullptr);
 }
 

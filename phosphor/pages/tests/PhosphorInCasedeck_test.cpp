@@ -7,15 +7,19 @@
 #include "apps/casedeck/tests/ShellTesting.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
+#include "platform/testing/FileSizeLimit.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QStyleOptionViewItem>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <qcustomplot.h>
 
@@ -213,7 +217,9 @@ TEST_F(PhosphorInCasedeck, ValuesThatAreNoNumbersAreRefusedNamingTheField) {
 // Wherever a page puts a field into the phosphor or the media (leaving the field,
 // Save, choosing an item), a text that is no value of the field is refused with
 // one box naming it; the field, the phosphor and the saved project keep the
-// stored value.
+// stored value, and the change count is where it was before the typing. A field
+// that may name a user function takes one name: keys typed after it reach no
+// stored parameter string.
 TEST_F(PhosphorInCasedeck, ARefusedFieldKeepsItsStoredValueWhereverThePageStoresIt) {
     QApplication::setActiveWindow(&window);
     enum How { LeftWithTab, SavedWithCtrlS, ItemChosen };
@@ -241,6 +247,15 @@ TEST_F(PhosphorInCasedeck, ARefusedFieldKeepsItsStoredValueWhereverThePageStores
          "Temperature, K: 5000 is out of range (between 100 and 800).", "300", "Temp=300;"},
         {ConversionPageType, "Form_Conversion", "ListBoxConvNames", 0, "Spectrum", "blue", ItemChosen,
          "Test Spectrum: \"blue\" is neither a number nor a user function.", "400", "Spectrum=400;"},
+        {PhosphorPageType, "Form_Phosphor", "ListBoxOptical", 0, "EmSpMax", "#Peak;EmSpG=9", LeftWithTab,
+         "Emission Spectrum, \u03bbmax, nm: \"#Peak;EmSpG=9\" is neither a number nor a user function.", "560",
+         "EmSpG=2;"},
+        {PhosphorPageType, "Form_Phosphor", "ListBoxOptical", 0, "EmSpMax", "#Peak;Conc=-5", SavedWithCtrlS,
+         "Emission Spectrum, \u03bbmax, nm: \"#Peak;Conc=-5\" is neither a number nor a user function.", "560",
+         "Conc=2e8;"},
+        {ConversionPageType, "Form_Conversion", nullptr, 0, "Spectrum", "#Blue(wl,T);NRays=20", LeftWithTab,
+         "Test Spectrum: \"#Blue(wl,T);NRays=20\" is neither a number nor a user function.", "400",
+         "NRays=1e5;"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + c.typed);
@@ -252,12 +267,18 @@ TEST_F(PhosphorInCasedeck, ARefusedFieldKeepsItsStoredValueWhereverThePageStores
         QWidget *field = Find<QWidget>(page, c.field);
         field->setFocus();
         ASSERT_TRUE(field->hasFocus() || field->isAncestorOf(QApplication::focusWidget()));
+        const int before = libraries.getNChanges();
         TypeInto(page, c.field, c.typed);
         if (c.how == LeftWithTab)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         else if (c.how == ItemChosen)
             Navigate(page, c.list, c.row);
+        if (c.how != SavedWithCtrlS) {
+            EXPECT_EQ(libraries.getNChanges(), before);
+            EXPECT_FALSE(window.IsModified());
+        }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(libraries.getNChanges(), before);
         EXPECT_EQ(messages.boxes, Lines{c.refusal});
         auto *edit = qobject_cast<QLineEdit *>(field);
         if (auto *combo = qobject_cast<QComboBox *>(field))
@@ -268,6 +289,123 @@ TEST_F(PhosphorInCasedeck, ARefusedFieldKeepsItsStoredValueWhereverThePageStores
         const std::string saved = ReadFile(project);
         EXPECT_NE(saved.find(c.saved), std::string::npos);
         EXPECT_EQ(saved.find(std::string("=") + c.typed), std::string::npos);
+    }
+}
+
+// Looking something up in another window leaves a half-typed value as it is; the
+// field is checked when the user comes back and leaves it. Exit then has nothing
+// to ask about.
+TEST_F(PhosphorInCasedeck, TurningToAnotherWindowKeepsTheTextAsTypedUntilTheFieldIsLeft) {
+    const struct {
+        int pageType;
+        const char *pageName, *list, *field, *typed;
+        std::string refusal;
+        const char *stored;
+    } cases[] = {
+        {PhosphorPageType, "Form_Phosphor", "ListBoxParameters", "Conc", "3e", ConcRefusal + "\"3e\" is not a number.",
+         "2e8"},
+        {ConversionPageType, "Form_Conversion", nullptr, "Spectrum", "3e",
+         "Test Spectrum: \"3e\" is neither a number nor a user function.", "400"},
+    };
+    QWidget elsewhere;
+    elsewhere.setWindowTitle("another program");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        messages.boxes.clear();
+        QApplication::setActiveWindow(&window);
+        QWidget *page = ShowPage(window, c.pageType, c.pageName);
+        ASSERT_NE(page, nullptr);
+        if (c.list)
+            Navigate(page, c.list, 0);
+        QWidget *field = Find<QWidget>(page, c.field);
+        field->setFocus();
+        auto *edit = qobject_cast<QLineEdit *>(field);
+        if (auto *combo = qobject_cast<QComboBox *>(field))
+            edit = combo->lineEdit();
+        ASSERT_NE(edit, nullptr);
+        const int before = libraries.getNChanges();
+        TypeInto(page, c.field, c.typed);
+
+        elsewhere.show();
+        QApplication::setActiveWindow(&elsewhere);
+        EXPECT_TRUE(messages.boxes.empty());
+        EXPECT_EQ(edit->text(), c.typed);
+        QApplication::setActiveWindow(&window);
+        EXPECT_EQ(edit->text(), c.typed);
+        ASSERT_TRUE(field->hasFocus() || field->isAncestorOf(QApplication::focusWidget()));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(messages.boxes, Lines{c.refusal});
+        EXPECT_EQ(edit->text(), c.stored);
+        EXPECT_EQ(libraries.getNChanges(), before);
+    }
+    dialogs.answer = MrCancel;
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front();
+}
+
+// A chart's "Save" over a good file that the disk cuts short, early or in its
+// last piece, says why and leaves the good file as it was.
+TEST_F(PhosphorInCasedeck, ACutChartTableKeepsTheEarlierFileAndSaysWhy) {
+    const std::string charts = folder.File("charts");
+    std::filesystem::create_directory(charts);
+    const std::string good = std::string(4000, 'g') + "\r\n";
+    // The next file question picks the file, and replaces it when asked.
+    auto saveAs = [](const std::string &file) {
+        QTimer::singleShot(0, [file] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            QTimer::singleShot(0, [] {
+                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                    box->button(QMessageBox::Yes)->click();
+            });
+            ChooseInFileDialog(dialog, QString::fromStdString(file));
+        });
+    };
+    const struct {
+        int pageType;
+        const char *pageName, *saveAction;
+    } pages[] = {{PhosphorPageType, "Form_Phosphor", "PopMemuChartSave"},
+                 {ConversionPageType, "Form_Conversion", "PopMenuChartSave"}};
+    for (const auto &p : pages) {
+        SCOPED_TRACE(p.pageName);
+        QWidget *page = ShowPage(window, p.pageType, p.pageName);
+        ASSERT_NE(page, nullptr);
+        if (p.pageType == PhosphorPageType) {
+            Navigate(page, "ListBoxOptical", 0);
+            ClickButton(page, "BitBtnApplyEmissSpectrum");
+        } else {
+            TypeInto(page, "NRays", "1000");
+            ClickButton(page, "BitBtnTestRun");
+            auto *tabs = Find<QTabWidget>(page, "PageControlTestResult");
+            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(0).center());
+        }
+        QAction *save = Find<QAction>(page, p.saveAction);
+        ASSERT_NE(save, nullptr);
+
+        // The whole table, to know where its last piece begins.
+        const std::string whole = charts + "/whole.txt";
+        saveAs(whole);
+        save->trigger();
+        const std::size_t size = ReadFile(whole).size();
+        ASSERT_GT(size, 1000u);
+        std::filesystem::remove(whole);
+
+        const std::string target = charts + "/spectrum.txt";
+        for (rlim_t limit : {rlim_t(100), rlim_t(size - 1)}) {
+            SCOPED_TRACE(limit);
+            std::ofstream(target, std::ios::binary) << good;
+            messages.boxes.clear();
+            saveAs(target);
+            {
+                platform::testing::FileSizeLimit cut(limit);
+                save->trigger();
+            }
+            EXPECT_EQ(messages.boxes, Lines{"Can not write file " + target + ": File too large."});
+            EXPECT_EQ(ReadFile(target), good);
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(charts), {}), 1);
+        }
+        std::filesystem::remove(target);
     }
 }
 

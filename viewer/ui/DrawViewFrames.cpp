@@ -300,6 +300,8 @@ void TFormFieldscopeDraw::ShowVariablesMenu(QPoint globalPos) {
             connect(item, &QAction::triggered, this, [this, longNames] {
                 view.longNames = longNames;
                 FillVarsTabs("");
+                // The tool windows name the variables the same way.
+                RefreshToolWindows();
             });
         }
         popupMenuVariable->addSeparator();

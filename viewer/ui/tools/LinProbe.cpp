@@ -276,6 +276,8 @@ TFormLinProbe::ChartInputs TFormLinProbe::CurrentChartInputs() const {
     inputs.values = view.valuesVersion;
     inputs.category = view.currentCategory;
     inputs.frame = view.currentFrame;
+    inputs.valueSource = view.valueSource;
+    inputs.names = view.VisibleVariableNames();
     inputs.probe = CurrentRow();
     if (inputs.probe >= 1 && inputs.probe <= view.GetLineProbesCount()) {
         view.GetLineProbeEnds(inputs.probe, inputs.ends[0], inputs.ends[1], inputs.ends[2], inputs.ends[3]);

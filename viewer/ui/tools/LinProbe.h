@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 class QCheckBox;
 class QLabel;
@@ -68,11 +69,14 @@ class TFormLinProbe : public ToolForm {
     void changeEvent(QEvent *event) override;
 
   private:
-    // What a chart is computed from: a redraw that changes none of it (a zoom,
-    // a pan) keeps the chart shown.
+    // Everything a chart and its table are computed from: a redraw that changes
+    // none of it (a zoom, a pan) keeps them shown. The names carry the units
+    // and the user variables; the value source is "Point" or "Cells".
     struct ChartInputs {
         std::uint32_t values = 0;
         int category = 0, frame = 0, probe = 0, points = 0, variable = -1;
+        std::uint16_t valueSource = 0;
+        std::string names;
         float ends[4] = {};
         bool refine = false;
         bool operator==(const ChartInputs &) const = default;

@@ -852,11 +852,8 @@ void TFormFieldscopeDraw::CloseInfoWindows(int level) {
     CloseToolWindows(level);
     // The floating frames close with the window, keeping their shown flags.
     if (level == 1) {
-        const bool legend = view.legendVisible, refVect = view.refVectorVisible;
-        frameLegend->CloseLegend();
+        frameLegend->CloseLegend(false);
         frameRefVect->CloseVectScale(false);
-        view.legendVisible = legend;
-        view.refVectorVisible = refVect;
     }
 }
 

@@ -277,6 +277,8 @@ class TFormFieldscopeDraw : public QMainWindow {
     bool multiFileLoaded = false;
     bool dataLoaded = false;
     bool materialsPicture = false;
+    // The variable tab the user was on before the materials picture took the first one.
+    std::string variableBeforeMaterials;
     // The last read failed and the results shown before it stayed.
     bool failedReadKeptResults = false;
     // Automatic reload runs only while 0; a full clear sets it to 1.

@@ -25,6 +25,8 @@
 #include <QMenuBar>
 #include <QToolButton>
 
+#include <utility>
+
 namespace viewer {
 
 namespace {
@@ -146,13 +148,17 @@ void TFormFieldscopeDraw::OpenTool(ViewerTool which) {
 
 void TFormFieldscopeDraw::ShowMaterials(bool on) {
     if (on) {
-        // The materials are coloured on the first variable's picture.
+        // The materials are coloured on the first variable's picture; the
+        // user's own variable comes back when the window closes.
+        std::string userVariable;
         if (tabControlVariable->count() > 0 && tabControlVariable->currentIndex() != 0) {
+            userVariable = tabControlVariable->tabText(tabControlVariable->currentIndex()).toStdString();
             CloseInfoWindows(0);
             tabControlVariable->setCurrentIndex(0);
             SetActiveVariable();
         }
         if (dataLoaded && ShowToolWindow(ViewerTool::MaterialColors, *this)) {
+            variableBeforeMaterials = userVariable;
             SetStageTitle(2, "Shift+Click to select block.");
             SetMaterialsPicture(true);
         } else {
@@ -166,8 +172,12 @@ void TFormFieldscopeDraw::ShowMaterials(bool on) {
 
 void TFormFieldscopeDraw::SetMaterialsPicture(bool on) {
     materialsPicture = on;
+    if (!on && !variableBeforeMaterials.empty())
+        FillVarsTabs(std::exchange(variableBeforeMaterials, {}));
     SetActiveVariable();
     view.Redraw();
+    // The legend and the contrast window follow the picture.
+    InspectScreen(inspectState);
 }
 
 void TFormFieldscopeDraw::SetHalfFlag(bool left, bool HalfItemsType::*flag, bool on) {
@@ -299,6 +309,9 @@ void TFormFieldscopeDraw::ApplyControlStates(const ControlStates &s) {
         frameRefVect->CloseVectScale(false);
     if (s.displayButtons && view.legendVisible && view.activeVariable >= 0)
         frameLegend->OpenLegend();
+    // The flood contrast means nothing on the materials picture or a polyline.
+    AllowToolWindowContrast(ViewerTool::Contrast,
+                            !materialsPicture && view.contentKind != ViewMain::ContentPolylines);
     SyncFrameButtons();
     PositionPanels();
 }

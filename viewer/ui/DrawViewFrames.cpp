@@ -280,6 +280,8 @@ void TFormFieldscopeDraw::PolylineChanged(int index) {
 }
 
 void TFormFieldscopeDraw::TabChanged() {
+    // A variable the user picks over the materials picture is the one kept.
+    variableBeforeMaterials.clear();
     CloseInfoWindows(0);
     SetActiveVariable();
     view.Redraw();

@@ -103,6 +103,9 @@ std::vector<std::string> MissingToolWindowHooks(ViewerTool which, const ToolWind
     case ViewerTool::MaterialColors:
         need(bool(entry.positionName), "positionName");
         break;
+    case ViewerTool::Contrast:
+        need(bool(entry.contrastAllowed), "contrastAllowed");
+        break;
     default:
         break;
     }
@@ -221,6 +224,10 @@ void ShowToolWindowCounting(ViewerTool which, bool on) { CallHook(which, &ToolWi
 
 void ShowToolWindowProgress(ViewerTool which, double fraction) {
     CallHook(which, &ToolWindowEntry::progress, fraction);
+}
+
+void AllowToolWindowContrast(ViewerTool which, bool allowed) {
+    CallHook(which, &ToolWindowEntry::contrastAllowed, allowed);
 }
 
 }  // namespace viewer

@@ -94,6 +94,9 @@ struct ToolWindowEntry {
     // Around a trace count the main window runs, and its progress (0..1).
     std::function<void(QWidget &window, bool on)> counting{};
     std::function<void(QWidget &window, double fraction)> progress{};
+    // Whenever the main window updates its controls: whether the flood
+    // contrast applies to the picture (not to the materials picture).
+    std::function<void(QWidget &window, bool allowed)> contrastAllowed{};
 };
 
 // False (and logged; fatal in checked builds) when the entry lacks a hook its
@@ -127,6 +130,7 @@ void PositionToolWindow(ViewerTool which, const std::string &name);
 void ShowToolWindowStatus(ViewerTool which);
 void ShowToolWindowCounting(ViewerTool which, bool on);
 void ShowToolWindowProgress(ViewerTool which, double fraction);
+void AllowToolWindowContrast(ViewerTool which, bool allowed);
 
 // Registers the windows of every folder of the viewer (RegisterWindows.cpp).
 void RegisterViewerWindows();

@@ -117,11 +117,12 @@ void TFrameLegend::OpenLegend() {
         refreshCallbacks();
 }
 
-void TFrameLegend::CloseLegend() {
+void TFrameLegend::CloseLegend(bool clearShownFlag) {
     if (isHidden())
         return;
     hide();
-    view.legendVisible = false;
+    if (clearShownFlag)
+        view.legendVisible = false;
     if (settings) {
         frames::SaveFramePos(*settings, Section, *this);
         WriteRulerWidth();
@@ -159,15 +160,17 @@ void TFrameLegend::RedrawLegend() {
     if (isHidden() || view.IsBusyOrMoving())
         return;
     if (view.activeVariable < 0) {
-        CloseLegend();
+        CloseLegend(false);
         return;
     }
     DrawLegendOnForm(false);
 }
 
 void TFrameLegend::DrawLegendOnForm(bool force) {
+    // Without a variable (the materials picture) the legend steps aside; the
+    // user's choice stays, so it comes back with the variable.
     if (view.activeVariable < 0) {
-        CloseLegend();
+        CloseLegend(false);
         return;
     }
     if (force)

@@ -43,7 +43,8 @@ class TFrameLegend : public frames::FloatingFrame {
 
     void Init();
     void OpenLegend();
-    void CloseLegend();
+    // Keeps the view's shown flag when clearShownFlag is false.
+    void CloseLegend(bool clearShownFlag = true);
     void GetSizes(int &left, int &top, int &height, int &rulerWidth) const;
     void SetSizes(int left, int top, int height, int rulerWidth);
     void FitInScreen();

@@ -165,7 +165,7 @@ TEST_F(ViewerWindowsTest, AWindowWithoutAHookItsKindNeedsIsRefused) {
         {"boundary values", ViewerTool::BoundaryValues, {"refresh", "reload"}},
         {"blocks", ViewerTool::BlocksList, {"position"}},
         {"materials", ViewerTool::MaterialColors, {"positionName"}},
-        {"contrast", ViewerTool::Contrast, {}},
+        {"contrast", ViewerTool::Contrast, {"contrastAllowed"}},
     };
     ToolWindowEntry bare;
     bare.create = [](TFormFieldscopeDraw &) { return new QWidget; };

@@ -141,6 +141,9 @@ void RegisterToolsWindows() {
         form->SetContrSpectrAllowed(main.View().activeVariable >= 0);
         return form;
     };
+    contrast.contrastAllowed = [](QWidget &window, bool allowed) {
+        static_cast<TFormColorsInt &>(window).SetContrSpectrAllowed(allowed);
+    };
     RegisterToolWindow(ViewerTool::Contrast, contrast);
 
     ToolWindowEntry point;

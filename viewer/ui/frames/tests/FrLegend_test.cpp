@@ -136,6 +136,8 @@ TEST_F(LegendTest, NoActiveVariableClosesIt) {
     view.ShowMaterials();
     legend.RedrawLegend();
     EXPECT_FALSE(legend.isVisible());
+    // The user's choice stays for the next variable.
+    EXPECT_TRUE(view.legendVisible);
     EXPECT_TRUE(settings.ValueExists("Legend", "Window-X"));
     EXPECT_EQ(settings.ReadInteger("Legend", "Ruler width", 0), 40);
 }

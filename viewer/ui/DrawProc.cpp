@@ -151,7 +151,9 @@ QRect MouseTools::AreaAt(int x, int y) const {
             std::clamp(area.top(), 0, std::max(picture.height() - h, 0)), w, h};
 }
 
-void MouseTools::ShowArea(bool visible) { ShowAreaRect(visible ? AreaAt(lastX, lastY) : QRect()); }
+void MouseTools::ShowArea(bool visible) {
+    ShowAreaRect(visible ? AreaAt(areaCorner.x(), areaCorner.y()) : QRect());
+}
 
 void MouseTools::ShowAreaRect(const QRect &rect) {
     auto *picture = main.findChild<SlotPaintBox *>("PaintBoxMain");
@@ -170,25 +172,29 @@ void MouseTools::SelectRectEvent(int event, bool animationArea) {
     const int x = main.MouseX(), y = main.MouseY();
     switch (event) {
     case Start:
-        SetPrompt(1, animationArea
-                         ? "The area's bottom right corner follows the mouse; drag to size it. Double click to fix area."
-                         : "Double click to select objects.");
+        SetPrompt(1, animationArea ? "The area's bottom right corner follows the mouse; drag to size it, and it "
+                                     "stays there. Double click to fix area."
+                                   : "Double click to select objects.");
         ShowPrompt(1);
         main.pictureDragAllowed = false;
         lastX = x;
         lastY = y;
+        areaCorner = {x, y};
+        areaSized = false;
         Redraw();
         ShowArea(true);
         break;
     case Move:
         lastX = x;
         lastY = y;
+        if (!areaSized)
+            areaCorner = {x, y};
         ShowArea(true);
         break;
     case Drag: {
         // The top left corner stays put while the button is held; the
         // animation area grows no further than the picture's edge.
-        const QRect shown = AreaAt(lastX, lastY);
+        const QRect shown = AreaAt(areaCorner.x(), areaCorner.y());
         const QSize picture = main.PaintBoxMain().size();
         const int maxWidth = animationArea ? std::max(picture.width() - shown.left(), MinimumArea) : INT_MAX;
         const int maxHeight = animationArea ? std::max(picture.height() - shown.top(), MinimumArea) : INT_MAX;
@@ -196,17 +202,20 @@ void MouseTools::SelectRectEvent(int event, bool animationArea) {
         areaHeight = std::clamp(areaHeight + y - lastY, MinimumArea, maxHeight);
         lastX = x;
         lastY = y;
+        areaCorner = {x, y};
+        areaSized = animationArea;
         ShowArea(true);
         break;
     }
     case Left:
         ShowArea(false);
         break;
-    case DoubleClick: {
-        lastX = x;
-        lastY = y;
-        const QRect area = AreaAt(x, y);
+    case DoubleClick:
         if (!animationArea) {
+            lastX = x;
+            lastY = y;
+            areaCorner = {x, y};
+            const QRect area = AreaAt(x, y);
             const double pixel = view.scale > 0 ? double(view.scale) : 1;
             view.SelectInArea("*", 'Y', float((area.left() - view.xOffset) / pixel),
                               float((area.top() - view.yOffset) / pixel),
@@ -214,12 +223,13 @@ void MouseTools::SelectRectEvent(int event, bool animationArea) {
             Redraw();
             ShowArea(true);
         } else {
+            // Fixed where it stands: a double click inside the rectangle does not move it.
+            const QRect area = AreaAt(areaCorner.x(), areaCorner.y());
             Send(End);
             if (areaFixed)
                 areaFixed(area);
         }
         break;
-    }
     case End:
     case Esc:
         ShowPrompt(0);

@@ -87,6 +87,10 @@ class MouseTools {
     std::array<QString, 5> prompts;
     int shownPrompt = 0;
     int lastX = 0, lastY = 0;
+    // The area rectangle's bottom right corner; once the user has dragged the
+    // animation area to its size it stands there until the next drag.
+    QPoint areaCorner;
+    bool areaSized = false;
     bool moveGuard = false;
     int bandState = 0;
     std::int32_t lastScrollTick = 0;

@@ -132,6 +132,12 @@ TRecorderPanel::~TRecorderPanel() { delete areaMark.data(); }
 
 void TRecorderPanel::InspectAnimation(char newState) {
     state = newState;
+    // Until an area is being chosen a drag on the picture pans it away.
+    if (state == 'N') {
+        main.Tools().SetPrompt(1, "Press \"Select area\" first, then size the area on the picture; until then "
+                                  "a drag moves the picture.");
+        main.Tools().ShowPrompt(1);
+    }
     selectArea->setChecked(state == 'S');
     selectArea->setEnabled(state != 'R');
     startRecord->setEnabled(state == 'A' || state == 'C' || state == 'F');
@@ -172,6 +178,7 @@ void TRecorderPanel::closeEvent(QCloseEvent *event) {
     }
     main.Tools().Send(MouseTools::End);
     main.Tools().Switch(MouseTools::Mode::Idle);
+    main.Tools().ShowPrompt(0);
     main.Tools().areaFixed = nullptr;
     main.SetNavigationAllowed(true);
     areaMark->Show(QRect());

@@ -265,38 +265,54 @@ TEST_F(MainAnimation, AnAreaPastTheBorderIsMovedOnThePictureAndASingleFrameFileI
 }
 
 // A new user's way: the rectangle is dragged to its size near the picture's
-// top left corner, then fixed by a double click inside it.
-TEST_F(MainAnimation, AnAreaFixedInsideItsDraggedRectangleStaysOnThePicture) {
+// top left corner, then fixed by a double click inside it, where it stands.
+TEST_F(MainAnimation, AnAreaFixedInsideItsDraggedRectangleIsTheOneDrawn) {
     OpenHeatResults();
     Find<QAction>("MenuItemRecordAnimation")->trigger();
     auto *panel = dynamic_cast<TRecorderPanel *>(OpenedToolWindow(ViewerTool::Recorder));
     ASSERT_NE(panel, nullptr);
+    auto *stage = Find<QLabel>("PanelStage");
+    // Until "Select area" a drag pans the picture: the panel says what comes first.
+    EXPECT_NE(stage->text().indexOf("Press \"Select area\" first"), -1) << stage->text().toStdString();
     QTest::mouseClick(panel->findChild<QToolButton *>("SpeedButtonSelAniRect"), Qt::LeftButton);
-    const QString prompt = Find<QLabel>("PanelStage")->text();
+    const QString prompt = stage->text();
     EXPECT_NE(prompt.indexOf("bottom right corner follows the mouse; drag to size it"), -1) << prompt.toStdString();
     EXPECT_NE(prompt.indexOf("Double click to fix area."), -1) << prompt.toStdString();
 
     testing::PictureUser user(box, now);
-    user.Drag({30, 30}, {200, 150});
-    EXPECT_EQ(window->Tools().AreaRect(), QRect(20, 20, 180, 130));
-    DoubleClickPicture({100, 80});
+    user.Drag({15, 15}, {260, 200});
+    const QRect drawn = window->Tools().AreaRect();
+    EXPECT_EQ(drawn, QRect(5, 5, 255, 195));
+    user.MoveTo(drawn.center());
+    EXPECT_EQ(window->Tools().AreaRect(), drawn);
+    DoubleClickPicture(drawn.center());
     EXPECT_EQ(panel->State(), 'F');
-    EXPECT_EQ(panel->Area(), QRect(0, 0, 180, 130));
+    EXPECT_EQ(panel->Area(), drawn);
+    EXPECT_TRUE(stage->isHidden()) << stage->text().toStdString();
+
+    // Released without an area, the panel says again what comes first.
+    QTest::mouseClick(panel->findChild<QToolButton *>("SpeedButtonSelAniRect"), Qt::LeftButton);
+    QTest::mouseClick(panel->findChild<QToolButton *>("SpeedButtonSelAniRect"), Qt::LeftButton);
+    EXPECT_EQ(panel->State(), 'N');
+    EXPECT_NE(stage->text().indexOf("Press \"Select area\" first"), -1) << stage->text().toStdString();
 
     // Dragged past the right and bottom edges, it grows up to them, its top
     // left corner staying put.
     QTest::mouseClick(panel->findChild<QToolButton *>("SpeedButtonSelAniRect"), Qt::LeftButton);
     const int w = box->width(), h = box->height();
     user.Drag({w - 100, h - 100}, {w + 300, h + 300});
-    EXPECT_EQ(window->Tools().AreaRect(), QRect(w - 280, h - 230, 280, 230));
+    EXPECT_EQ(window->Tools().AreaRect(), QRect(w - 355, h - 295, 355, 295));
 
-    // Whatever the user did, the area fixed is recorded.
+    // A double click anywhere fixes it as drawn, and that area is recorded.
     DoubleClickPicture({5, 5});
     ASSERT_EQ(panel->State(), 'F');
-    EXPECT_EQ(panel->Area(), QRect(0, 0, 280, 230));
+    EXPECT_EQ(panel->Area(), QRect(w - 355, h - 295, 355, 295));
     Record(panel, "");
     EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
     EXPECT_EQ(asked, std::vector<std::string>{"Save animation file"});
+
+    panel->close();
+    EXPECT_TRUE(stage->isHidden()) << stage->text().toStdString();
 }
 
 // "Start record" must stay where the user aims, whether the mouse was over the

@@ -114,7 +114,7 @@ void AddMediaFileCommands(TFormFieldscopeDraw &main, QMenu &fileMenu) {
         if (!chosen.isEmpty())
             main.LoadMulti(chosen.toStdString());
     });
-    QAction *multi = add("MenuItemOpenFiles", "Open Files...");
+    QAction *multi = add("MenuItemOpenFiles", "Load Files From List");
     QObject::connect(multi, &QAction::triggered, &main, [&main] {
         if (!main.CheckBusy())
             return;

@@ -1,0 +1,56 @@
+// The file menu's commands for several results files, as the user finds them
+// by their captions in the real main window (offscreen).
+#include "viewer/ui/media/FormSelMultiFiles.h"
+#include "viewer/ui/media/MediaWindows.h"
+#include "viewer/ui/tests/MainWindowFixture.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+namespace viewer {
+namespace {
+
+class FileMenuTest : public testing::MainWindowTest {
+  protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        AddMediaFileCommands(*window, *Find<QMenu>("MenuItemFile"));
+    }
+    QAction *ItemCaptioned(const QString &caption) {
+        for (QAction *item : Find<QMenu>("MenuItemFile")->actions())
+            if (item->text() == caption)
+                return item;
+        return nullptr;
+    }
+};
+
+TEST_F(FileMenuTest, LoadFilesFromListLoadsEachListedFileAsAFrame) {
+    for (const char *name : {"lamp(2).cgs", "lamp(1).cgs"})
+        WriteFile(name, testing::SmallRecord("f"));
+    window->OpenFileByExt(scratch.Root() + "lamp(1).cgs");
+    ASSERT_TRUE(dialogs.shown.empty()) << BoxTexts();
+
+    QAction *item = ItemCaptioned("Load Files From List");
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isVisible());
+    QString caption;
+    QTimer::singleShot(0, [&caption] {
+        auto *dialog = dynamic_cast<TFormSelMultiFiles *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        caption = dialog->windowTitle();
+        dialog->findChild<QPushButton *>("BitBtnAllSgsFiles")->click();
+        dialog->findChild<QPushButton *>("BitBtnOpen")->click();
+    });
+    item->trigger();
+    EXPECT_EQ(caption, "Open Files");
+    ASSERT_TRUE(dialogs.shown.empty()) << BoxTexts();
+    ASSERT_EQ(window->View().frames.size(), 2u);
+    // In the order of the numbers in brackets.
+    EXPECT_NE(window->View().frames[0].name.find("lamp(1)"), std::string::npos) << window->View().frames[0].name;
+    EXPECT_NE(window->View().frames[1].name.find("lamp(2)"), std::string::npos) << window->View().frames[1].name;
+}
+
+}  // namespace
+}  // namespace viewer

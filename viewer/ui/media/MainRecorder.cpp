@@ -132,11 +132,14 @@ TRecorderPanel::~TRecorderPanel() { delete areaMark.data(); }
 
 void TRecorderPanel::InspectAnimation(char newState) {
     state = newState;
-    // Until an area is being chosen a drag on the picture pans it away.
+    // Until an area is being chosen a drag on the picture pans it away; while
+    // it is chosen the area tool has its own prompt.
     if (state == 'N') {
         main.Tools().SetPrompt(1, "Press \"Select area\" first, then size the area on the picture; until then "
                                   "a drag moves the picture.");
         main.Tools().ShowPrompt(1);
+    } else if (state != 'S') {
+        main.Tools().ShowPrompt(0);
     }
     selectArea->setChecked(state == 'S');
     selectArea->setEnabled(state != 'R');

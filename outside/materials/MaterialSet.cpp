@@ -26,7 +26,12 @@ std::vector<Pair> ClosedPairs(const std::string &line) {
     return pairs;
 }
 
-const char *const DefaultValues = "COND=1;RHO=1;CP=1;RERFINDEX=1;ABSORINDEX=0;OPAQUE=N;";
+// A new material is transparent and takes the smallest absorption the ray
+// tracer passes without a warning.
+const char *const DefaultValues = "COND=1;RHO=1;CP=1;RERFINDEX=1;ABSORINDEX=1e-4;OPAQUE=N;";
+
+// The ray tracer's bound on constant optical values of a material that is not opaque.
+constexpr double OpticalLowerBound = 1e-16;
 
 std::u16string SectionError(const std::string &section, const std::string &reason) {
     return platform::Utf8ToUtf16("Section " + section + " not read: " + reason);
@@ -65,6 +70,33 @@ std::string SetPair(const std::string &line, const std::string &key, const std::
     if (!result.empty() && result.back() != ';')
         result += ';';
     return result + key + "=" + value + ";";
+}
+
+std::u16string OpticalRefusal(const std::string &line) {
+    std::string value;
+    if (FindPair(line, "OPAQUE", value) && value != "N")
+        return u"";
+    const struct {
+        const char *key;
+        const char16_t *refusal;
+    } bounds[] = {
+        {"RERFINDEX", u"Invalid value of RERFINDEX: a material that is not opaque needs a refractive index of at least "
+                      u"1e-16, or the run refuses it."},
+        {"ABSORINDEX", u"Invalid value of ABSORINDEX: a material that is not opaque needs an absorption coefficient of "
+                       u"at least 1e-16 1/cm, or the run refuses it; a transparent medium such as air takes a small "
+                       u"one, e.g. 1e-4."},
+    };
+    for (const auto &bound : bounds) {
+        value.clear();
+        FindPair(line, bound.key, value);
+        if (!value.empty() && value.front() == '#')
+            continue;
+        std::u16string normalized;
+        double number = 0;
+        if (!pagekit::ParseDecimal(platform::Utf8ToUtf16(value), number, normalized) || !(number >= OpticalLowerBound))
+            return bound.refusal;
+    }
+    return u"";
 }
 
 std::u16string MaterialSet::Name(int i) const {
@@ -224,14 +256,20 @@ bool MaterialSet::Remove(int i) {
     return true;
 }
 
-bool MaterialSet::SetValues(int i, const std::vector<std::pair<std::string, std::u16string>> &values) {
+bool MaterialSet::SetValues(int i, const std::vector<std::pair<std::string, std::u16string>> &values,
+                            std::u16string &error) {
     if (i < 0 || i >= Count())
         return false;
     std::string &line = lines[static_cast<std::size_t>(i)];
-    const std::string before = line;
+    std::string edited = line;
     for (const auto &[key, value] : values)
-        line = SetPair(line, key, platform::Utf16ToUtf8(value));
-    if (line != before)
-        ++nChanges;
+        edited = SetPair(edited, key, platform::Utf16ToUtf8(value));
+    if (edited == line)
+        return true;
+    error = OpticalRefusal(edited);
+    if (!error.empty())
+        return false;
+    line = edited;
+    ++nChanges;
     return true;
 }

@@ -41,7 +41,9 @@ class MaterialSet {
     bool Copy(int i, const std::u16string &name, std::u16string &error);
     bool Remove(int i);
     // Sets the values of several keys at once; one change when any value differs.
-    bool SetValues(int i, const std::vector<std::pair<std::string, std::u16string>> &values);
+    // A change that leaves optical constants the run refuses (OpticalRefusal) is
+    // not made: false with the reason in error.
+    bool SetValues(int i, const std::vector<std::pair<std::string, std::u16string>> &values, std::u16string &error);
 
   private:
     bool CheckNewName(const std::u16string &name, int except, std::u16string &error) const;
@@ -49,6 +51,12 @@ class MaterialSet {
     std::vector<std::string> lines;
     int nChanges = 0;
 };
+
+// "" when the ray tracer takes the material line's optical constants, else the
+// reason: a material that is not opaque needs a refractive index ("RERFINDEX")
+// and an absorption coefficient ("ABSORINDEX", 1/cm) of at least 1e-16 where
+// they are numbers. Functions ("#name") are checked by the run per wavelength.
+std::u16string OpticalRefusal(const std::string &line);
 
 // Parameter-line helpers ("key=value;" pairs, the first pair with a key counts; a
 // pair not closed by ";" is not seen).

@@ -223,7 +223,9 @@ void TFormMaterials::OnApply() {
     const bool hasOpaque = set.Get(Selected(), "OPAQUE", opaqueValue);
     if (opaque->isChecked() || hasOpaque)
         values.emplace_back("OPAQUE", opaque->isChecked() ? (hasOpaque && opaqueValue != u"N" ? opaqueValue : u"Y") : u"N");
+    std::u16string error;
+    if (!set.SetValues(Selected(), values, error))
+        return Refuse(error);
     messageLabel->clear();
-    set.SetValues(Selected(), values);
     ShowSelected();
 }

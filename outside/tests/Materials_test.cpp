@@ -149,7 +149,7 @@ TEST_F(MaterialsTest, NewMaterialAppliedAndSaved) {
     // Applying the same values again is no edit.
     Click(page, "ButtonApply");
     EXPECT_EQ(mt.MtGetNChanges(), before + 1);
-    EXPECT_NE(Saved().find("\nNAME=Glass;COND=1.1;RHO=1;CP=1;RERFINDEX=1;ABSORINDEX=0;OPAQUE=N;\n"), std::string::npos);
+    EXPECT_NE(Saved().find("\nNAME=Glass;COND=1.1;RHO=1;CP=1;RERFINDEX=1;ABSORINDEX=1e-4;OPAQUE=N;\n"), std::string::npos);
 
     Control<QCheckBox>(page, "OPAQUE")->setChecked(true);
     Click(page, "ButtonApply");
@@ -170,6 +170,68 @@ TEST_F(MaterialsTest, ValueThatIsNoNumberNorFunctionIsRefusedAtApply) {
     Type(page, "RHO", "6150");
     Click(page, "ButtonApply");
     EXPECT_NE(Saved().find("NAME=Chip;COND=#kappaOfT;RHO=6150;"), std::string::npos);
+}
+
+// The ray tracer refuses a material that is not opaque with a constant n or k
+// below 1e-16; the page does not store one.
+TEST_F(MaterialsTest, OpticalConstantsTheRunRefusesAreNotStored) {
+    const std::string section = "%Materials\n1 2\nNAME=Air;COND=0.026;RHO=1.2;CP=1005;RERFINDEX=1;ABSORINDEX=1e-4;"
+                                "OPAQUE=N;\nNAME=Board;COND=0.3;RHO=1850;CP=1100;RERFINDEX=1.5;ABSORINDEX=0;OPAQUE=Y;\n"
+                                "%END\n";
+    const struct {
+        const char *name;
+        int row;
+        const char *field;
+        const char *value;
+        bool opaque;
+        const char *refusedField;  // nullptr: stored
+    } cases[] = {
+        {"air without absorption", 0, "ABSORINDEX", "0", false, "ABSORINDEX"},
+        {"absorption just below the bound", 0, "ABSORINDEX", "9e-17", false, "ABSORINDEX"},
+        {"negative absorption", 0, "ABSORINDEX", "-1", false, "ABSORINDEX"},
+        {"absorption at the bound", 0, "ABSORINDEX", "1e-16", false, nullptr},
+        {"absorption given by a function", 0, "ABSORINDEX", "#kOfWl", false, nullptr},
+        {"no refractive index", 0, "RERFINDEX", "0", false, "RERFINDEX"},
+        {"refractive index in commas", 0, "RERFINDEX", "1,0003", false, nullptr},
+        {"an opaque board keeps k = 0", 1, "COND", "0.35", true, nullptr},
+        {"the board made transparent with k = 0", 1, "COND", "0.3", false, "ABSORINDEX"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(LoadText(section));
+        QWidget *page = OpenPage();
+        ASSERT_NE(page, nullptr);
+        Control<QListWidget>(page, "ListMaterials")->setCurrentRow(c.row);
+        Type(page, c.field, c.value);
+        Control<QCheckBox>(page, "OPAQUE")->setChecked(c.opaque);
+        Click(page, "ButtonApply");
+        const std::string message = LabelText(page, "LabelMessage");
+        if (c.refusedField) {
+            EXPECT_EQ(message.rfind(std::string("Invalid value of ") + c.refusedField, 0), 0u) << message;
+            EXPECT_NE(message.find("1e-16"), std::string::npos) << message;
+            EXPECT_EQ(mt.MtGetNChanges(), 0);
+            EXPECT_EQ(Saved(), section);
+        } else {
+            EXPECT_EQ(message, "");
+            EXPECT_EQ(mt.MtGetNChanges(), 1);
+        }
+        mt.MtCloseMaterialsEditor();
+    }
+}
+
+TEST_F(MaterialsTest, TheRefusalOfAirWithoutAbsorptionSuggestsASmallOne) {
+    QWidget *page = OpenPage();
+    ASSERT_NE(page, nullptr);
+    Type(page, "EditName", "Air");
+    Click(page, "ButtonNew");
+    Type(page, "ABSORINDEX", "0");
+    Click(page, "ButtonApply");
+    EXPECT_NE(LabelText(page, "LabelMessage").find("e.g. 1e-4"), std::string::npos);
+    // The defaults of a new material are what the run takes.
+    Type(page, "ABSORINDEX", "1e-4");
+    Click(page, "ButtonApply");
+    EXPECT_EQ(LabelText(page, "LabelMessage"), "");
+    EXPECT_NE(Saved().find("NAME=Air;COND=1;RHO=1;CP=1;RERFINDEX=1;ABSORINDEX=1e-4;OPAQUE=N;"), std::string::npos);
 }
 
 TEST_F(MaterialsTest, NamesThatBreakTheListsAreRefused) {

@@ -1,5 +1,6 @@
 #include "outside/led/LedPage.h"
 
+#include "outside/led/LedCheck.h"
 #include "outside/led/LedSet.h"
 #include "outside/pagekit/NameRule.h"
 #include "outside/pagekit/ValueField.h"
@@ -562,15 +563,12 @@ void TFormLED::OnCheck() {
     scratch.iv.UpdateRanges();
     scratch.parameters.Assign(parameters.Text());
     // Without "Temp" and "Curr" the type is checked at 300 K and 0 mA.
-    if (!parameters.GetParamDouble(u"Temp", scratch.evaluationT))
-        scratch.evaluationT = 300;
-    if (!parameters.GetParamDouble(u"Curr", scratch.evaluationI))
-        scratch.evaluationI = 0;
-    BindUserFunctions();
-    std::u16string result = scratch.BuildSpectrum();
-    if (result.empty() && !scratch.BuildIvCurve(scratch.evaluationT))
-        result = scratch.error;
-    checkLabel->setText(result.empty() ? QStringLiteral("OK") : Text(result));
+    double temperatureK = 300, currentMA = 0;
+    if (!parameters.GetParamDouble(u"Temp", temperatureK))
+        temperatureK = 300;
+    if (!parameters.GetParamDouble(u"Curr", currentMA))
+        currentMA = 0;
+    checkLabel->setText(Text(CheckLedType(scratch, temperatureK, currentMA).text));
 }
 
 void TFormLED::OnAddCurve() {

@@ -26,9 +26,9 @@ class ValueField;
 // The LED Characteristics page: the list of LED types (New, Rename, Delete take
 // the name typed in "EditName") and, for the selected type, its radiation
 // pattern, spectrum and I-V description, each control named by its key.
-// "ButtonApply" stores the edits; "ButtonCheck" builds the spectrum and the I-V
-// curve from the fields at "Temp"/"Curr" and shows "OK" or the builder's message
-// in "LabelCheck". Refusals are shown in "LabelMessage" and handed to the
+// "ButtonApply" stores the edits; "ButtonCheck" checks the type from the fields
+// at "Temp"/"Curr" as a run takes it (CheckLedType) and shows the operating point
+// with "OK" or the run's refusal, or the builder's message, in "LabelCheck". Refusals are shown in "LabelMessage" and handed to the
 // message callback (the host's stop box).
 class TFormLED : public QWidget {
   public:

@@ -7,6 +7,9 @@
 #include <QTableWidget>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -253,7 +256,7 @@ TEST_F(LedTest, PageChecksTheTypeFromItsFields) {
 
     Type(page, "WlMax", "455");
     Click(page, "ButtonCheck");
-    EXPECT_EQ(LabelText(page, "LabelCheck"), "OK");
+    EXPECT_EQ(LabelText(page, "LabelCheck").rfind("OK: ", 0), 0u);
     Type(page, "WlMax", "50");
     Click(page, "ButtonCheck");
     EXPECT_EQ(LabelText(page, "LabelCheck"), "Invalid parameter WlMax.");
@@ -277,13 +280,13 @@ TEST_F(LedTest, PhysicalModelTypeFollowsTheAppliedParameters) {
     Type(page, "EditName", "Model");
     Click(page, "ButtonNew");
     Click(page, "ButtonCheck");
-    EXPECT_EQ(LabelText(page, "LabelCheck"), "OK");
+    EXPECT_EQ(LabelText(page, "LabelCheck").rfind("OK: ", 0), 0u);
     double v1 = 0, v2 = 0, p = 0, wpe = 0;
     ASSERT_EQ(ld.LdGetCharacteristic(1, 350, 300, &v1, &p, &wpe), 0);
     EXPECT_GT(v1, 0);
     EXPECT_EQ(ld.LdCheckMonotonIVC(1), 1);
     // A larger series resistance: 350 mA x 1 ohm more voltage.
-    Type(page, "Rs", "3");
+    Type(page, "Rs", "2");
     Click(page, "ButtonApply");
     ASSERT_EQ(ld.LdGetCharacteristic(1, 350, 300, &v2, &p, &wpe), 0);
     EXPECT_NEAR(v2 - v1, 0.35, 1e-3);
@@ -293,6 +296,66 @@ TEST_F(LedTest, PhysicalModelTypeFollowsTheAppliedParameters) {
     Type(page, "Rs", "");
     Click(page, "ButtonCheck");
     EXPECT_EQ(LabelText(page, "LabelCheck"), "Parameter Rs not specified.");
+}
+
+// A new type's physical model runs as it comes, over the temperatures a lamp
+// meets; Check tells the operating point at the temperature and current typed.
+TEST_F(LedTest, NewTypeDefaultsPassTheRunsChecks) {
+    QWidget *page = OpenPage();
+    ASSERT_NE(page, nullptr);
+    Type(page, "EditName", "Blue450");
+    Click(page, "ButtonNew");
+    Click(page, "ButtonApply");
+    for (const char *temperature : {"250", "300", "350", "400", "450"}) {
+        SCOPED_TRACE(temperature);
+        Type(page, "Temp", temperature);
+        Type(page, "Curr", "350");
+        Click(page, "ButtonCheck");
+        double voltage = 0, power = 0, wpe = 0;
+        ASSERT_EQ(ld.LdGetCharacteristic(1, 350, std::atof(temperature), &voltage, &power, &wpe), 0);
+        EXPECT_GT(voltage, 2.5);
+        EXPECT_LT(voltage, 3.6);
+        EXPECT_GT(wpe, 0.2);
+        EXPECT_LT(wpe, 0.6);
+        char expected[160];
+        std::snprintf(expected, sizeof expected, "OK: U = %.4g V, P = %.4g mW, WPE = %.4g at T = %s K, I = 350 mA.",
+                      voltage, power, wpe, temperature);
+        EXPECT_EQ(LabelText(page, "LabelCheck"), expected);
+    }
+}
+
+// Where the run would refuse a type, Check says so in the run's words, after the
+// operating point; the parameters stay as typed.
+TEST_F(LedTest, CheckSaysWhatTheRunRefuses) {
+    QWidget *page = OpenPage();
+    ASSERT_NE(page, nullptr);
+    Type(page, "EditName", "Blue450");
+    Click(page, "ButtonNew");
+    const struct {
+        const char *name;
+        std::vector<std::pair<const char *, const char *>> fields;
+        const char *runSays;
+    } cases[] = {
+        // Below the band gap the model gives more light than power.
+        {"a low diode voltage", {{"Io", "1e-18"}, {"Rs", "2"}, {"NiF", "2"}},
+         "Error: Invalid value for diod 'Blue450' wall-plug efficiency (WPE="},
+        {"more light than power", {{"Eff", "2"}}, "Error: Invalid value for diod 'Blue450' wall-plug efficiency (WPE="},
+        {"negative light", {{"Eff", "-0.5"}}, "Error: Invalid value for diod 'Blue450' wall-plug efficiency (WPE="},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto &[field, value] : c.fields)
+            Type(page, field, value);
+        Type(page, "Temp", "300");
+        Type(page, "Curr", "350");
+        Click(page, "ButtonCheck");
+        const std::string text = LabelText(page, "LabelCheck");
+        EXPECT_EQ(text.rfind("U = ", 0), 0u) << text;
+        EXPECT_NE(text.find(std::string("at T = 300 K, I = 350 mA.\n") + c.runSays), std::string::npos) << text;
+        // Back to the type's defaults.
+        Control<QListWidget>(page, "ListTypes")->setCurrentRow(-1);
+        Control<QListWidget>(page, "ListTypes")->setCurrentRow(0);
+    }
 }
 
 TEST_F(LedTest, LeavingThePageWithoutEditsChangesNothing) {

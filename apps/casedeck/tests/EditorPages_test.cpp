@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QListWidget>
 
+#include <cstring>
+
 using namespace shell_testing;
 using Lines = std::vector<std::string>;
 
@@ -71,12 +73,12 @@ TEST(EditorPages, LedTypeIsCheckedFromThePageFields) {
     EXPECT_TRUE(window.IsModified());
     const struct {
         const char *wlMax, *check;
-    } cases[] = {{"455", "OK"}, {"50", "Invalid parameter WlMax."}, {"455", "OK"}};
+    } cases[] = {{"455", "OK: "}, {"50", "Invalid parameter WlMax."}, {"455", "OK: "}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.wlMax);
         TypeInto(page, "WlMax", c.wlMax);
         ClickButton(page, "ButtonCheck");
-        EXPECT_EQ(Find<QLabel>(page, "LabelCheck")->text().toStdString(), c.check);
+        EXPECT_EQ(Find<QLabel>(page, "LabelCheck")->text().toStdString().substr(0, std::strlen(c.check)), c.check);
     }
     EXPECT_TRUE(messages.boxes.empty());
     dialogs.answer = MrNo;

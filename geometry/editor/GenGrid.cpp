@@ -3,6 +3,7 @@
 #include "foundation/FDialogs.h"
 #include "foundation/Instance.h"
 #include "foundation/Utils.h"
+#include "geometry/editor/BoundaryEars.h"
 #include "platform/ChildProcess.h"
 #include "platform/NumberText.h"
 
@@ -106,7 +107,8 @@ void RunMeshGenerator(MeshLaunchHost &host, bool show, const QString &inputFile,
             if (stopRequested) QFile::remove(outputFile);
             if (!QFileInfo(outputFile).isFile())
                 error = QStringLiteral("Can not create grid.");
-            else if (!ValidateMeshOutput(outputFile))
+            else if (!SplitBoundaryEarsInFile(QFile::encodeName(outputFile).toStdString()) ||
+                     !ValidateMeshOutput(outputFile))
                 error = QStringLiteral("Can not create grid - invalid splitting.");
         }
         stopRequested = false;

@@ -1750,6 +1750,34 @@ void DwgSplains::AddEdgePolyPoints(std::int32_t signedId, PolyPointsType &polygo
     if (signedId < 0) ReversePolyPoints(from, count, polygon);
 }
 
+namespace {
+
+// Merges the arc lengths of a polyline's inner corners into the ascending node
+// targets (0 first, the length last). A target within a tenth of its interval
+// of a corner moves onto it; the others stay, and the ends never move.
+void AddCornerTargets(const std::vector<double> &corners, std::vector<double> &targets) {
+    std::vector<bool> fixed(targets.size(), false);
+    fixed.front() = fixed.back() = true;
+    for (double corner : corners) {
+        const auto above = std::upper_bound(targets.begin(), targets.end(), corner);
+        if (above == targets.begin() || above == targets.end()) continue;
+        const std::size_t j = std::size_t(above - targets.begin()) - 1;
+        const double near = 0.1 * (targets[j + 1] - targets[j]);
+        if (!fixed[j] && corner - targets[j] <= near) {
+            targets[j] = corner;
+            fixed[j] = true;
+        } else if (!fixed[j + 1] && targets[j + 1] - corner <= near) {
+            targets[j + 1] = corner;
+            fixed[j + 1] = true;
+        } else if (corner > targets[j]) {
+            targets.insert(targets.begin() + std::ptrdiff_t(j + 1), corner);
+            fixed.insert(fixed.begin() + std::ptrdiff_t(j + 1), true);
+        }
+    }
+}
+
+}  // namespace
+
 void DwgSplains::EdgeGridNodes(bool draw, std::int32_t signedId, GridPointsType &list, int &count,
                                const EdgeGridRecType &setting) {
     DwgArcs::EdgeGridNodes(draw, signedId, list, count, setting);
@@ -1775,6 +1803,14 @@ void DwgSplains::EdgeGridNodes(bool draw, std::int32_t signedId, GridPointsType 
     int k = 0;
     float f = 0;
     while (NextNodeFraction(k, backward, setting, f)) targets.push_back(double(s.Length) * f);
+    // A polyline's corners are grid nodes, as the ends of lines are: a block it
+    // outlines meshes as the same outline drawn in lines, whatever the count.
+    if (s.IsPolyline) {
+        std::vector<double> corners;
+        double along = 0;
+        for (int c = 1; c + 1 < s.NPoints(); ++c) corners.push_back(along += GetSegmentChordLength(n, c));
+        AddCornerTargets(corners, targets);
+    }
     // Every node but the last at its arc length along the walk's chords.
     const std::size_t inner = targets.size() - 1;
     std::size_t j = 0;

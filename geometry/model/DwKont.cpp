@@ -1872,10 +1872,12 @@ void DwgKontur::GenerateGrids(int mode, QString &message) {
             if (need > 1) progress();
         }
     }
+    QStringList reasons;
     for (int i = 1; i <= ContourCount; ++i) {
         if (!Contours[i].GridNeeded) continue;
         bool ok = false;
-        GenerateBlockGrid(false, i, ok);
+        QString why;
+        GenerateBlockGrid(false, i, ok, &why);
         Contours[i].GridNeeded = false;
         if (ok) {
             regenerated.push_back(i);
@@ -1883,6 +1885,7 @@ void DwgKontur::GenerateGrids(int mode, QString &message) {
             // A failed block is tried again by the next regeneration, even unchanged.
             Contours[i].Checksum = 0;
             ++failed;
+            reasons << why;
         }
         ++done;
         progress();
@@ -1892,8 +1895,30 @@ void DwgKontur::GenerateGrids(int mode, QString &message) {
     if (panel) Editor().CmHideWaitPanel();
     if (failed > 0)
         message = (failed == 1 ? QStringLiteral("1 block") : QString::number(failed) + QStringLiteral(" blocks")) +
-                  QStringLiteral(" grid creation failed.");
+                  QStringLiteral(" grid creation failed.\n") + reasons.join(QLatin1Char('\n'));
 }
+
+QString DwgKontur::BlockLabel(int b) const {
+    if (!ValidContour(b)) return QString();
+    const KonturRecType &c = Contours[b];
+    QString label = c.Name.isEmpty() ? QStringLiteral("Block ") + QString::number(c.OrderNo) : c.Name;
+    const QString name = GetParamStr(QStringLiteral("$N"), QString(), c.Description);
+    if (!name.isEmpty()) label += QStringLiteral(" (\"") + name + QStringLiteral("\")");
+    return label;
+}
+
+namespace {
+
+// The mesh generator's own account of a failure: the first lines of its error
+// log, on one line.
+QString MesherLogText(const QString &fileName) {
+    QFile log(fileName);
+    if (!log.open(QIODevice::ReadOnly)) return QString();
+    const QString text = QString::fromUtf8(log.read(2000)).simplified();
+    return text.size() > 300 ? text.left(300) + QStringLiteral("...") : text;
+}
+
+}  // namespace
 
 QString DwgKontur::FormatXY(double x, double y) {
     auto text = [](double v) {
@@ -1904,16 +1929,19 @@ QString DwgKontur::FormatXY(double x, double y) {
     return text(x) + QLatin1Char(' ') + text(-y);
 }
 
-void DwgKontur::GenerateBlockGrid(bool show, int b, bool &ok) {
+void DwgKontur::GenerateBlockGrid(bool show, int b, bool &ok, QString *why) {
     ok = false;
     if (!IsBlock(b)) return;
     KonturRecType &block = Contours[b];
     const QString folder = MeshExchangeFolder();
     const QString inName = QDir(folder).filePath(QStringLiteral("Grid_In.$$$"));
     const QString outName = QDir(folder).filePath(QStringLiteral("Grid_Out.$$$"));
+    // The generator runs in the exchange folder and leaves its log there.
+    const QString logName = QDir(folder).filePath(QStringLiteral("trimoraw_error.log"));
+    QFile::remove(logName);
     QFile in(inName);
     bool written = in.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    int n = 0;
+    int n = 0, segments = 0;
     GridPointsType list;
     for (const auto &[c, k] : BlockEdges(b)) {
         if (!written) break;
@@ -1939,6 +1967,7 @@ void DwgKontur::GenerateBlockGrid(bool show, int b, bool &ok) {
                                  QStringLiteral("\r\n");
             const QByteArray bytes = line.toUtf8();
             if (in.write(bytes) != bytes.size()) written = false;
+            ++segments;
             current = node;
         }
     }
@@ -1946,8 +1975,28 @@ void DwgKontur::GenerateBlockGrid(bool show, int b, bool &ok) {
         if (!in.flush()) written = false;
         in.close();
     }
-    if (written) Editor().RunMeshGenerator(show, inName, outName, ok, block.Coefficient, block.Delaunay);
-    if (ok && !ReadMesherOutput(outName, block.Grid)) ok = false;
+    // No region has fewer than three sides: a closed edge of one or two intervals
+    // gives the generator nothing to mesh.
+    const bool enclosing = segments >= 3;
+    if (written && enclosing)
+        Editor().RunMeshGenerator(show, inName, outName, ok, block.Coefficient, block.Delaunay);
+    const bool read = ok && ReadMesherOutput(outName, block.Grid);
+    if (!read && why) {
+        QString reason;
+        if (!written)
+            reason = QStringLiteral("the grid generator's input ") + inName + QStringLiteral(" could not be written.");
+        else if (!enclosing)
+            reason = QStringLiteral("its boundary gives only ") + QString::number(segments) +
+                     QStringLiteral(" segments; a region needs at least 3: give its edges more intervals.");
+        else if (ok)
+            reason = QStringLiteral("the grid generator's output could not be read.");
+        else if (const QString log = MesherLogText(logName); !log.isEmpty())
+            reason = QStringLiteral("the grid generator says: ") + log;
+        else
+            reason = QStringLiteral("the grid generator gave no grid it could use.");
+        *why = BlockLabel(b) + QStringLiteral(": ") + reason;
+    }
+    ok = read;
     block.GridValid = ok;
     if (ok) {
         QFile::remove(inName);

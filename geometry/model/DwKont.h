@@ -217,7 +217,10 @@ class DwgKontur : public DwgFlags {
 
     // ---- Grids ----
     void GenerateGrids(int mode, QString &message);
-    void GenerateBlockGrid(bool show, int b, bool &ok);
+    // On failure, why (when asked for): the block named and the reason.
+    void GenerateBlockGrid(bool show, int b, bool &ok, QString *why = nullptr);
+    // "Block 3" or "Block 3 ("Die")" with the name the user gave.
+    QString BlockLabel(int b) const;
     std::uint32_t GridChecksum(int b) const;
     bool AllEdgesHaveIntervals(int b) const;
     bool BlockHasGrid(int b) const;

@@ -475,7 +475,8 @@ TEST_F(GridsPageTest, AMissingGeneratorIsReportedAndMakesNoGrid) {
     Press("RadioButtonEdgesAll");
     Press("SpeedButtonNParts10");
     EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{"Grid generator not found.|Grid",
-                                                     "1 block grid creation failed.|Grid param"}));
+                                                     "1 block grid creation failed.\n"
+                                                     "Block 1: the grid generator gave no grid it could use.|Grid param"}));
     EXPECT_FALSE(doc->BlockHasGrid(BlockAt(2, 2)));
     EXPECT_EQ(Cells(), QString());
     EXPECT_TRUE(services.mainEnabled);
@@ -492,7 +493,8 @@ TEST_F(GridsPageTest, AStoppedMeshIsReportedAndThePageStaysUsable) {
     Press("RadioButtonEdgesAll");
     Press("SpeedButtonNParts10");
     EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{"Can not create grid.|Grid",
-                                                     "1 block grid creation failed.|Grid param"}));
+                                                     "1 block grid creation failed.\n"
+                                                     "Block 1: the grid generator gave no grid it could use.|Grid param"}));
     EXPECT_FALSE(services.enabledDuringRun);
     EXPECT_TRUE(services.mainEnabled);
     const int block = BlockAt(2, 2);

@@ -1,7 +1,8 @@
 // A stand-in for the mesh generator with a known behaviour, set by the
 // environment: FAKE_MESHER_ARGS names a file that receives the arguments (one a
 // line), FAKE_MESHER_OUTPUT a file copied to the output file (no output when it
-// is unset), FAKE_MESHER_SLEEP_MS a delay before anything is written.
+// is unset), FAKE_MESHER_SLEEP_MS a delay before anything is written,
+// FAKE_MESHER_LOG a text written to the error log in the current folder.
 
 #include <chrono>
 #include <cstdlib>
@@ -17,6 +18,8 @@ int main(int argc, char **argv) {
         std::ofstream out(argsFile, std::ios::trunc);
         for (int i = 1; i < argc; ++i) out << argv[i] << '\n';
     }
+    if (const char *log = std::getenv("FAKE_MESHER_LOG"))
+        std::ofstream("trimoraw_error.log", std::ios::trunc) << log;
     const char *source = std::getenv("FAKE_MESHER_OUTPUT");
     if (source && argc > 2) {
         std::ifstream in(source, std::ios::binary);

@@ -742,7 +742,9 @@ TEST_F(DwKontGrids, AFailedMeshKeepsTheInputAndCountsTheBlock) {
     const LampBlocks lamp = BuildLamp(*doc);
     QString message;
     doc->GenerateGrids(0, message);
-    EXPECT_EQ(message, QStringLiteral("1 block grid creation failed."));
+    const QString failed = QStringLiteral("1 block grid creation failed.\n") + doc->Contours[lamp.upper].Name +
+                           QStringLiteral(": the grid generator gave no grid it could use.");
+    EXPECT_EQ(message, failed);
     EXPECT_FALSE(doc->Contours[lamp.upper].GridValid);
     EXPECT_TRUE(doc->Contours[lamp.lower].GridValid);
     EXPECT_TRUE(QFile::exists(Exchange(QStringLiteral("Grid_In.$$$"))));
@@ -755,10 +757,149 @@ TEST_F(DwKontGrids, AFailedMeshKeepsTheInputAndCountsTheBlock) {
     UseFakeMesher("4\n0 1\n2 1\n");
     doc->Contours[lamp.upper].Checksum = 0;
     doc->GenerateGrids(0, message);
-    EXPECT_EQ(message, QStringLiteral("1 block grid creation failed."));
+    EXPECT_EQ(message, QStringLiteral("1 block grid creation failed.\n") + doc->Contours[lamp.upper].Name +
+                           QStringLiteral(": the grid generator gave no grid it could use."));
     EXPECT_TRUE(doc->Contours[lamp.upper].Grid.Nodes.empty());
     QFile::remove(Exchange(QStringLiteral("Grid_In.$$$")));
 }
+
+// The Dice page's die: an 886 um square (model y down) drawn as one closed
+// polyline or as four lines, made a block with the LED type and the feature LED,
+// every edge with the same intervals; the block's number.
+int DrawDie(DwgComplete &d, bool polyline, int intervals) {
+    const float side = 886;
+    const int corners[4] = {DocTest::Point(d, 0, 0), DocTest::Point(d, side, 0), DocTest::Point(d, side, -side),
+                            DocTest::Point(d, 0, -side)};
+    QString error;
+    if (polyline) {
+        d.SplineKindMode = 2;
+        d.NewSpline(error);
+        d.SplineKindMode = 0;
+        for (int k = 0; k <= 4; ++k) d.AppendPointToSpline(d.CurrentSpline, corners[k % 4]);
+    } else {
+        for (int k = 0; k < 4; ++k) DocTest::Line(d, corners[k], corners[(k + 1) % 4]);
+    }
+    QString message, gridMessage;
+    int frame = 0;
+    d.GeometryChanged = true;
+    d.ValidateGeometry(false, message, gridMessage, frame);
+    EXPECT_EQ(message, QString());
+    for (int c = 1; c <= d.ContourCount; ++c) {
+        if (d.Contours[c].NotABlock) continue;
+        for (KonturObjectRecType &e : d.Contours[c].Objects) e.GridFwd.Intervals = std::uint16_t(intervals);
+        d.Contours[c].Description = QStringLiteral("$M=Blue450;$N=Die 1;$P=slvLED;");
+        d.SetBlockGridOptions(c, false, true, QStringLiteral("1.25"));
+        return c;
+    }
+    ADD_FAILURE() << "no block";
+    return 0;
+}
+
+// The boundary the mesh generator is given: its segments, each as its two ends
+// (in either direction: a contour may run either way round).
+std::multiset<std::pair<QByteArray, QByteArray>> MeshInputSegments(const QByteArray &input) {
+    std::multiset<std::pair<QByteArray, QByteArray>> segments;
+    for (const QByteArray &line : input.split('\n')) {
+        const QList<QByteArray> t = line.trimmed().split(' ');
+        if (t.size() == 8) segments.insert(std::minmax(t[0] + ' ' + t[1], t[2] + ' ' + t[3]));
+    }
+    return segments;
+}
+
+// A closed polyline outline is meshed as the same outline drawn in lines: its
+// corners are nodes whatever the count, so no interval cuts a corner off.
+TEST_F(DwKontGrids, AClosedPolylineBlockIsMeshedAsTheSameOutlineInLines) {
+    UseFakeMesher(UpperBlockMesh());
+    const struct {
+        int polylineIntervals, lineIntervals;
+    } cases[] = {{1, 1}, {4, 1}, {8, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.polylineIntervals);
+        auto lines = MakeDoc();
+        const int lineBlock = DrawDie(*lines, false, c.lineIntervals);
+        bool ok = false;
+        lines->GenerateBlockGrid(false, lineBlock, ok);
+        const auto fromLines = MeshInputSegments(meshInput);
+        auto polyline = MakeDoc();
+        const int polylineBlock = DrawDie(*polyline, true, c.polylineIntervals);
+        polyline->GenerateBlockGrid(false, polylineBlock, ok);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(MeshInputSegments(meshInput), fromLines) << meshInput.toStdString();
+        EXPECT_EQ(fromLines.size(), std::size_t(4 * c.lineIntervals));
+    }
+    // A count that does not fall on the corners keeps them and adds its own nodes.
+    auto polyline = MakeDoc();
+    const int block = DrawDie(*polyline, true, 3);
+    bool ok = false;
+    polyline->GenerateBlockGrid(false, block, ok);
+    const auto segments = MeshInputSegments(meshInput);
+    EXPECT_EQ(segments.size(), 6u);
+    std::multiset<QByteArray> ends;
+    for (const auto &[from, to] : segments) ends.insert({from, to});
+    for (const char *corner : {"0.000000 0.000000", "886.000000 0.000000", "886.000000 886.000000", "0.000000 886.000000"})
+        EXPECT_EQ(ends.count(corner), 2u) << corner;
+}
+
+// Where a block gets no mesh, the message names the block and says why.
+TEST_F(DwKontGrids, AFailedMeshNamesTheBlockAndWhy) {
+    const struct {
+        const char *name;
+        bool polyline;
+        int intervals;
+        const char *log;  // the generator's error log, nullptr: none
+        const char *why;
+        int runs;
+    } cases[] = {
+        {"the generator's own words", false, 1, "\nBoundary recovery failed:\n segment 3 crosses segment 1.\n",
+         "the grid generator says: Boundary recovery failed: segment 3 crosses segment 1.", 1},
+        {"no log", false, 1, nullptr, "the grid generator gave no grid it could use.", 1},
+        {"a closed spline of two intervals", true, 2, nullptr,
+         "its boundary gives only 2 segments; a region needs at least 3: give its edges more intervals.", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        UseFakeMesher(QByteArray());
+        qunsetenv("FAKE_MESHER_OUTPUT");
+        if (c.log) qputenv("FAKE_MESHER_LOG", c.log);
+        auto d = MakeDoc();
+        const int die = DrawDie(*d, c.polyline, c.intervals);
+        if (c.polyline) d->SetSplineKind(d->SplineCount, false);
+        editor.meshRuns = 0;
+        QString message;
+        d->GenerateGrids(0, message);
+        qunsetenv("FAKE_MESHER_LOG");
+        EXPECT_EQ(message, QStringLiteral("1 block grid creation failed.\n") + d->Contours[die].Name +
+                               QStringLiteral(" (\"Die 1\"): ") + QString::fromUtf8(c.why));
+        EXPECT_EQ(editor.meshRuns, c.runs);
+        EXPECT_FALSE(d->Contours[die].GridValid);
+        QFile::remove(Exchange(QStringLiteral("Grid_In.$$$")));
+    }
+}
+
+#ifdef GEOMETRY_HAVE_TRIMORAW
+// The die of a closed polyline meshed by the real program, as four lines are:
+// on its four corners (the triangles at the corners split, so that none has two
+// sides on the one edge).
+TEST_F(DwKontGrids, TheMeshGeneratorMeshesAClosedPolylineDie) {
+    SetMeshGeneratorPath(QString());
+    for (int intervals : {1, 4, 12}) {
+        for (bool polyline : {true, false}) {
+            SCOPED_TRACE(std::string(polyline ? "polyline, " : "lines, ") + std::to_string(intervals));
+            auto d = MakeDoc();
+            const int die = DrawDie(*d, polyline, polyline ? intervals : std::max(1, intervals / 4));
+            QString message;
+            d->GenerateGrids(0, message);
+            EXPECT_EQ(message, QString());
+            EXPECT_EQ(d->Contours[die].GridKind, 2);
+            const UnstrGridType &grid = d->Contours[die].Grid;
+            std::set<std::pair<float, float>> nodes;
+            for (const UnstrGridNodeRecType &node : grid.Nodes) nodes.insert({float(node.X), float(node.Y)});
+            for (const auto &corner : {std::pair{0.f, 0.f}, {886.f, 0.f}, {886.f, -886.f}, {0.f, -886.f}})
+                EXPECT_EQ(nodes.count(corner), 1u);
+        }
+    }
+}
+#endif
 
 TEST_F(DwKontGrids, AnEdgeWithoutIntervalsMakesNoGrid) {
     const LampBlocks lamp = BuildLamp(*doc);

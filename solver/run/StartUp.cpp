@@ -469,6 +469,17 @@ std::u16string TSolver::CheckHeterostructures() {
         for (int c = 1; c <= nCells; ++c)
             cellRadius->data[Ix(c)] = std::hypot(diceGrid.whole.CellAt(c).centre.x, diceGrid.whole.CellAt(c).centre.y);
     diceGrid.materials = lampGrid.materials;
+    // The overlap's reach test takes each cell's reach: the largest distance
+    // from its centre to its nodes. Without it a cell that does not hold the
+    // axis (any triangle of a die meshed by the mesh generator) misses rings.
+    for (int c = 1; c <= nCells; ++c) {
+        TCell &cell = diceGrid.whole.CellAt(c);
+        cell.reach = 0;
+        for (int k = 1; k <= cell.n; ++k) {
+            const TPoint &node = diceGrid.whole.NodeAt(cell.Node(k));
+            cell.reach = std::max(cell.reach, std::hypot(node.x - cell.centre.x, node.y - cell.centre.y));
+        }
+    }
 
     if (!BuildCellOverlap(bound))
         return u"Error: Grid compare failed.";

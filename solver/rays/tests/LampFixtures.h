@@ -34,6 +34,8 @@ struct LampProject {
     bool parameterSections = true;
     double diceRadius = 1;
     std::string diceMaterial = "Blue";
+    // The dice block's grid ("%GRID1" on) in place of the rectangle's one cell.
+    std::string diceGrid;
     std::string leds = "%LED\nVersion=3;\nN=1;\nName=Blue;\nPtDesc=0;SpDesc=0;IvDesc=2;WlMax=450;\n" + BlueIvBlock +
                        "%END\n";
     std::string linking = "%LedLinking\nVersion=3;\nCurrentSettings=0;\nChartTime=1;\nMaxTime=10;\nTimeStep=1;\n"
@@ -61,7 +63,8 @@ struct LampProject {
 
     std::string Dice() const {
         StructuredBlock chip{{0, 1200 * diceRadius}, {0, 1600 * diceRadius}, {11, 12, 13, 14}, diceMaterial};
-        return "%ActiveGeometry\nVersion=12;\n%END\n%GRIDS\n" + chip.GridBody(1) + "%END\n%BLOCKS\n" +
+        return "%ActiveGeometry\nVersion=12;\n%END\n%GRIDS\n" + (diceGrid.empty() ? chip.GridBody(1) : diceGrid) +
+               "%END\n%BLOCKS\n" +
                Item(chip, 1, "Die 1", "slvLED") + "%END\n";
     }
 

@@ -124,6 +124,14 @@ TEST(StartUp, RefusedProjects) {
          "Error: Boundary with \"Heterostructure\" type must be adjacent to the symmetry axis.", ""},
         {"heterostructure 0.00005 off the axis", [](LampProject &p) { p.x0 = 0.00005; }, "", ""},
         {"dice outline at 1.004 R", [](LampProject &p) { p.diceRadius = 1.004; }, "", ""},
+        // The rectangle cut along its diagonal, each half split at its centroid:
+        // four cells neither hold nor touch the axis.
+        {"dice of triangles", [](LampProject &p) {
+             p.diceGrid = "%GRID1\npoints=6\ncells=6\ntype=triangle\n"
+                          "0 0 1200 0 1200 1600 0 1600 800 533.333333 400 1066.666667 \n%\n"
+                          "1 2 5 -1 2 3 2 3 5 -2 3 1 3 1 5 4 1 2 1 3 6 3 5 6 3 4 6 -3 6 4 4 1 6 -4 4 5 \n%\n"
+                          "4\n1\n1 \n1\n2 \n1\n5 \n1\n6 \n0\n";
+         }, "", ""},
         {"dice outline at 1.006 R", [](LampProject &p) { p.diceRadius = 1.006; },
          "    ID=11  Radius=1; point: N=1, x=-0.603600, y=-0.804800, r=1.006.",
          "Error: Boundary with \"Heterostructure\" type must match the diameter of the circle assigned in Active "

@@ -44,7 +44,7 @@ TEST(EditorPages, NewMaterialIsOneHubChangeSavedWithTheProjectAndABadNameIsRefus
     ASSERT_TRUE(window.SaveProject());
     const std::string saved = ReadFile(window.FileName().toStdString());
     EXPECT_NE(saved.find("%Materials\n1 4\n"), std::string::npos);
-    EXPECT_NE(saved.find("\nNAME=Glass;COND=1.1;RHO=1;CP=1;RERFINDEX=1;ABSORINDEX=0;OPAQUE=N;\n"),
+    EXPECT_NE(saved.find("\nNAME=Glass;COND=1.1;RHO=1;CP=1;RERFINDEX=1;ABSORINDEX=1e-4;OPAQUE=N;\n"),
               std::string::npos);
 
     // A refused name changes nothing: the page says why, through the message box

@@ -2,6 +2,7 @@
 
 #include "platform/ProgramFolder.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -34,6 +35,11 @@ class PrivateFolders {
         setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
         setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
         setenv(ProgramFolderReadOnlyVariable, "1", 1);
+        // Instance numbers and project locks of our own: none left in /tmp/<user>,
+        // none shared with a copy the developer runs.
+        const std::string runtime = root + "/runtime";
+        if (::mkdir(runtime.c_str(), 0700) == 0)
+            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         // Temporary files and folders that a test forgets to remove go with the
         // rest when the process ends.
         const std::string temporary = root + "/tmp";

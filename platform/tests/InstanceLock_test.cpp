@@ -153,4 +153,19 @@ TEST_F(InstanceLockTest, FolderOfTheLocks) {
         unsetenv("XDG_RUNTIME_DIR");
 }
 
+// A test process numbers its instances in its own folder, which goes with it: no
+// lock file stays in /tmp/<user>, and no number is shared with a running program.
+TEST_F(InstanceLockTest, ATestProcessKeepsItsLocksInItsOwnFolder) {
+    const char *root = std::getenv("LUCIDRA_TEST_FOLDER");
+    ASSERT_NE(root, nullptr);
+    const std::string folderOfLocks = platform::InstanceLockFolder();
+    EXPECT_EQ(folderOfLocks.rfind(std::string(root) + "/", 0), 0u) << folderOfLocks;
+    EXPECT_EQ(fs::status(folderOfLocks).permissions() & fs::perms::all, fs::perms::owner_all);
+    platform::InstanceLock lock;
+    std::string error;
+    ASSERT_TRUE(lock.Register("Lucidra2", "", &error)) << error;
+    EXPECT_EQ(lock.Number(), 1);
+    EXPECT_TRUE(fs::exists(folderOfLocks + "Lucidra2.guard"));
+}
+
 }  // namespace

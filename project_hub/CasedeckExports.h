@@ -31,8 +31,8 @@ using PrjCfgLoadFromFileFn = std::int32_t (*)(const char16_t *file);
 // renames it over the file only when all succeeded: 1. Otherwise 0, the old file
 // is left as it was and a message names the library that failed. The open
 // project's own file is replaced only after asking when it was read damaged or
-// changed on disk since, and never when it was opened read-only; another file
-// open in another casedeck is refused. Sections of a
+// changed on disk since; a file open in another casedeck is refused, the open
+// project too while it was opened read-only and the other still holds it. Sections of a
 // missing library are carried over from the project file opened last.
 using PrjCfgSaveToFileFn = std::int32_t (*)(const char16_t *file);
 // The sum of every library's change counter; counters only grow.

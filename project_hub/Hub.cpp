@@ -417,12 +417,15 @@ bool Hub::SaveToFile(const std::u16string &file) {
     const std::string path = Utf8(file);
     const std::string canonical = CanonicalPath(path);
     const bool sameFile = !projectPath.empty() && canonical == projectPath;
+    // Also for the open project once its lock was let go (all pages closed), and
+    // for one opened read-only: the other casedeck may have let it go since.
+    const bool ownLock = lock.Held() && lock.Path() == canonical;
     ProjectLock newLock;
+    if (!ownLock && newLock.Acquire(canonical) == ProjectLock::Result::HeldElsewhere) {
+        Message(path + OpenElsewhereText);
+        return false;
+    }
     if (sameFile) {
-        if (readOnly) {
-            Message(path + OpenElsewhereText);
-            return false;
-        }
         const FileFingerprint now = FileFingerprint::Of(path);
         if (newNameNeeded) {
             if (!Ask(path + " could not be read completely when it was opened: replacing it loses the "
@@ -435,12 +438,6 @@ bool Hub::SaveToFile(const std::u16string &file) {
                      true))
                 return false;
         }
-    }
-    // Also for the open project once its lock was let go (all pages closed).
-    const bool ownLock = lock.Held() && lock.Path() == canonical;
-    if (!ownLock && newLock.Acquire(canonical) == ProjectLock::Result::HeldElsewhere) {
-        Message(path + OpenElsewhereText);
-        return false;
     }
 
     std::string error;

@@ -42,9 +42,11 @@ class Hub {
     // names the file and the parts). Opened with those parts empty instead, the
     // project counts as changed and must be saved under a new name.
     bool LoadFromFile(const std::u16string &file);
-    // False (with the message shown) when any library failed, or when the file
-    // is the open project and it is read-only, was read damaged, or changed on
-    // disk, and the user did not agree to replace it; the old file stays.
+    // False (with the message shown) when any library failed, when another
+    // casedeck holds the file (a project opened read-only is saved onto itself
+    // once the other let it go), or when the file is the open project and it was
+    // read damaged or changed on disk, and the user did not agree to replace it;
+    // the old file stays.
     bool SaveToFile(const std::u16string &file);
     int GetNChanges();
     // The change sum as the project file last was new, loaded or saved; -1 before.

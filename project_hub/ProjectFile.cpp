@@ -1,5 +1,7 @@
 #include "project_hub/ProjectFile.h"
 
+#include "platform/SafeFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -86,7 +88,8 @@ TemporaryFile::~TemporaryFile() {
 }
 
 bool TemporaryFile::Create(const std::string &target_, std::string *error) {
-    target = target_;
+    // A project opened through a symbolic link stays a link: its target is replaced.
+    target = platform::FileBehindLinks(target_);
     // O_EXCL with a fresh name: never reuse a file another process may be writing.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string candidate =

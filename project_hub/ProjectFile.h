@@ -25,6 +25,8 @@ bool HoldsLine(const std::string &text, const std::string &name);
 
 // A new file beside the target that replaces it only on Commit, so that a failed
 // save leaves the old file as it was. The temporary file is removed unless committed.
+// A target that is a symbolic link stays one: the file it leads to is replaced,
+// by a temporary file beside that one.
 class TemporaryFile {
   public:
     TemporaryFile() = default;

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 using namespace shell_testing;
 using Lines = std::vector<std::string>;
@@ -561,5 +562,78 @@ TEST_F(ProjectContract, AProjectOpenInAnotherCasedeckIsReadOnlyAndAFileChangedOn
     EXPECT_EQ(messages.boxes, Lines{question});
     EXPECT_NE(ReadFile(project).find("NAME=Quartz;"), std::string::npos);
     EXPECT_FALSE(window.IsModified());
+    EXPECT_TRUE(window.close());
+}
+
+// A project opened through a symbolic link is saved into the file the link leads
+// to: the link stays a link, and no file is left beside either.
+TEST_F(ProjectContract, SaveThroughASymbolicLinkWritesTheFileItLeadsTo) {
+    namespace fs = std::filesystem;
+    const fs::path shared = folder.File("shared"), work = folder.File("work");
+    fs::create_directories(shared);
+    fs::create_directories(work);
+    fs::rename(project, shared / "lamp.kvr");
+    fs::create_symlink(shared / "lamp.kvr", work / "lamp.kvr");
+    const std::string link = (work / "lamp.kvr").string();
+    window.show();
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(link)));
+    ASSERT_NO_FATAL_FAILURE(AddMaterial(window, "Glass"));
+    EXPECT_FALSE(SaveThroughMenu(window, link)) << "no file dialog";
+    EXPECT_FALSE(window.IsModified());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_NE(ReadFile((shared / "lamp.kvr").string()).find("NAME=Glass;"), std::string::npos);
+    for (const fs::path &in : {shared, work}) {
+        Lines names;
+        for (const auto &entry : fs::directory_iterator(in))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, Lines{"lamp.kvr"}) << in;
+    }
+    EXPECT_TRUE(messages.boxes.empty());
+}
+
+// A project opened read-only while another casedeck held it is saved onto itself
+// once the other let it go, after the question about a file changed on disk when
+// the other saved it meanwhile; until then such a save is refused.
+TEST_F(ProjectContract, AProjectOpenedReadOnlyIsSavedOntoItselfOnceTheOtherLetItGo) {
+    const struct {
+        const char *name;
+        bool savedByTheOther;
+    } cases[] = {{"let go", false}, {"saved then let go", true}};
+    window.show();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = folder.ExampleCopy(std::string(c.name) + ".kvr");
+        const std::string original = ReadFile(file);
+        auto other = std::make_unique<hub::ProjectLock>();
+        ASSERT_EQ(other->Acquire(hub::CanonicalPath(file)), hub::ProjectLock::Result::Held);
+        messages.boxes.clear();
+        messages.answer = DlgResultYes;
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+        ASSERT_EQ(messages.boxes.size(), 1u);
+        ASSERT_NO_FATAL_FAILURE(AddMaterial(window, "Glass"));
+
+        messages.boxes.clear();
+        EXPECT_FALSE(window.SaveProjectAs(QString::fromStdString(file)));
+        EXPECT_EQ(messages.boxes, Lines{file + " is open in another casedeck. Save the project under "
+                                               "another name (File > Save As)."});
+        EXPECT_EQ(ReadFile(file), original);
+
+        if (c.savedByTheOther)
+            hub_testing::WriteBytes(file, original + "\n");
+        other.reset();
+        messages.boxes.clear();
+        EXPECT_TRUE(window.SaveProjectAs(QString::fromStdString(file)));
+        Lines asked;
+        if (c.savedByTheOther)
+            asked.push_back(file + " was changed on disk since this project was opened or last saved, by "
+                                   "another program or another casedeck.\n\nReplace it with this project?");
+        EXPECT_EQ(messages.boxes, asked);
+        EXPECT_NE(ReadFile(file).find("NAME=Glass;"), std::string::npos);
+        EXPECT_FALSE(window.IsModified());
+        EXPECT_FALSE(window.windowTitle().contains("read-only"));
+        // The project is held here now.
+        hub::ProjectLock next;
+        EXPECT_EQ(next.Acquire(hub::CanonicalPath(file)), hub::ProjectLock::Result::HeldElsewhere);
+    }
     EXPECT_TRUE(window.close());
 }

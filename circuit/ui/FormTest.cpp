@@ -123,14 +123,14 @@ TFormTest::TFormTest(ElectricModule &module, QWidget *parent) : QWidget(parent),
     pages->addWidget(currentPage);
     layout->addWidget(pages, 1);
 
-    connect(radioCurrent, &QRadioButton::clicked, this, [this] {
+    // A click on the mode already chosen changes nothing.
+    const auto chooseMode = [this] {
+        const int before = this->module.linc.CurrentSettings;
         ChoosePage();
-        Changed();
-    });
-    connect(radioCircuit, &QRadioButton::clicked, this, [this] {
-        ChoosePage();
-        Changed();
-    });
+        if (this->module.linc.CurrentSettings != before) Changed();
+    };
+    connect(radioCurrent, &QRadioButton::clicked, this, chooseMode);
+    connect(radioCircuit, &QRadioButton::clicked, this, chooseMode);
 
     timer = Named(new QTimer(this), "Timer1");
     // The first step comes soon after opening, the others every half second.

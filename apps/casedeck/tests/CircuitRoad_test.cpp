@@ -323,6 +323,26 @@ TEST_F(CircuitTabs, RunTimesAreSavedAsTypedAndCounted) {
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
+// A click on the current mode already chosen changes nothing; choosing the other
+// mode is one change.
+TEST_F(CircuitTabs, OnlyAClickThatChangesTheCurrentModeIsAChange) {
+    auto *current = Find<QRadioButton>(page, "RadioButtonCurrent");
+    auto *circuit = Find<QRadioButton>(page, "RadioButtonCircuit");
+    QRadioButton *chosen = current->isChecked() ? current : circuit;
+    QRadioButton *other = chosen == current ? circuit : current;
+    const int before = libraries.getNChanges();
+    QTest::mouseClick(chosen, Qt::LeftButton, {}, QPoint(8, 8));
+    EXPECT_TRUE(chosen->isChecked());
+    EXPECT_EQ(libraries.getNChanges(), before);
+    EXPECT_FALSE(window.IsModified());
+    for (int click = 1; click <= 2; ++click) {
+        QTest::mouseClick(other, Qt::LeftButton, {}, QPoint(8, 8));
+        EXPECT_TRUE(other->isChecked());
+        EXPECT_EQ(libraries.getNChanges(), before + 1) << "click " << click;
+    }
+    EXPECT_TRUE(window.IsModified());
+}
+
 // A run that ends while another tab is shown leaves its results window hidden
 // until the Circuit tab is shown again; it goes with the tab.
 TEST_F(CircuitTabs, ResultsWindowGoesWithTheCircuitTab) {

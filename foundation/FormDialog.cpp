@@ -33,6 +33,17 @@ bool HasYesNo(int kind) { return kind >= DlgYesNo && kind <= DlgYesNoPlain; }
 TFormDialog::TFormDialog(QWidget *owner, int kind_, const QString &text, const QString &caption)
     : QDialog(owner), kind(kind_ >= DlgNote && kind_ <= DlgYesNoPlain ? kind_ : DlgInfo),
       boxResult(HasOk(kind) ? MrOk : MrCancel), startTick(platform::TickCountMs()) {
+    SetUp(owner, text, caption);
+}
+
+TFormDialog::TFormDialog(QWidget *owner, const QString &text, const QStringList &buttons, int defaultButton_,
+                         const QString &caption)
+    : QDialog(owner), kind(DlgYesNoCancel), boxResult(0), startTick(platform::TickCountMs()),
+      captions(buttons.mid(0, 4)), defaultButton(defaultButton_) {
+    SetUp(owner, text, caption);
+}
+
+void TFormDialog::SetUp(QWidget *owner, const QString &text, const QString &caption) {
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (HasOk(kind))
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -93,20 +104,28 @@ void TFormDialog::LayOut(const QString &text) {
     labelQuestion->resize(labelQuestion->sizeHint());
 
     struct Button {
-        const char *name, *caption;
+        QString name, caption;
         int width, answer;
         bool shown;
     };
-    const Button buttons[] = {
-        {"BitBtnOk", "OK", 77, MrOk, HasOk(kind)},
-        {"BitBtnYes", "  &Yes  ", 89, MrYes, HasYesNo(kind)},
-        {"BitBtnNo", "  &No  ", 89, MrNo, HasYesNo(kind)},
-        {"BitBtnCancel", "  &Cancel", 109, MrCancel, kind == DlgYesNoCancel},
-    };
+    QList<Button> buttons;
+    if (captions.isEmpty()) {
+        buttons = {
+            {"BitBtnOk", "OK", 77, MrOk, HasOk(kind)},
+            {"BitBtnYes", "  &Yes  ", 89, MrYes, HasYesNo(kind)},
+            {"BitBtnNo", "  &No  ", 89, MrNo, HasYesNo(kind)},
+            {"BitBtnCancel", "  &Cancel", 109, MrCancel, kind == DlgYesNoCancel},
+        };
+    } else {
+        // The caller's captions answer 1..4, each button at least as wide as Yes.
+        for (int i = 0; i < captions.size(); ++i)
+            buttons.append({QString("BitBtnButton%1").arg(i + 1), captions[i],
+                            std::max(89, fontMetrics().horizontalAdvance(captions[i]) + 30), i + 1, true});
+    }
     QList<QPushButton *> row;
     int rowWidth = 0;
     for (const Button &b : buttons) {
-        auto *button = new QPushButton(QString::fromLatin1(b.caption), this);
+        auto *button = new QPushButton(b.caption, this);
         button->setObjectName(b.name);
         button->resize(b.width, ButtonHeight);
         button->setVisible(b.shown);
@@ -118,8 +137,13 @@ void TFormDialog::LayOut(const QString &text) {
         rowWidth += (row.isEmpty() ? 0 : Gap) + b.width;
         row.append(button);
     }
-    if (auto *yes = findChild<QPushButton *>("BitBtnYes"); yes && HasYesNo(kind))
-        yes->setDefault(true);
+    QPushButton *preferred = nullptr;
+    if (!captions.isEmpty())
+        preferred = findChild<QPushButton *>(QString("BitBtnButton%1").arg(defaultButton));
+    else if (HasYesNo(kind))
+        preferred = findChild<QPushButton *>("BitBtnYes");
+    if (preferred)
+        preferred->setDefault(true);
 
     const int labelRight = labelQuestion->x() + labelQuestion->width();
     const int formWidth = std::max(rowWidth, labelRight) + 2 * Gap;
@@ -131,7 +155,9 @@ void TFormDialog::LayOut(const QString &text) {
     }
     const int height = row.isEmpty() ? bottom + Gap : bottom + Gap + ButtonHeight + Gap;
     setFixedSize(formWidth, height);
-    if (!row.isEmpty())
+    if (preferred)
+        preferred->setFocus();
+    else if (!row.isEmpty())
         row.first()->setFocus();
 }
 
@@ -168,14 +194,14 @@ void TFormDialog::done(int) { CloseWith(boxResult); }
 bool TFormDialog::HandleKey(QKeyEvent *event) {
     const int key = event->key();
     if (key == Qt::Key_Escape) {
-        CloseWith(MrEsc);
+        CloseWith(captions.isEmpty() ? MrEsc : 0);
         return true;
     }
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && HasOk(kind)) {
         CloseWith(MrOk);
         return true;
     }
-    if (key == Qt::Key_Plus && event->modifiers().testFlag(Qt::KeypadModifier) &&
+    if (key == Qt::Key_Plus && event->modifiers().testFlag(Qt::KeypadModifier) && captions.isEmpty() &&
         kind >= DlgYesNo && kind <= DlgPrint) {
         CloseWith(MrYes);
         return true;
@@ -219,6 +245,15 @@ bool QtDialogService::InputText(QWidget *owner, const QString &caption, const QS
         return false;
     text = form.Text();
     return true;
+}
+
+int QtDialogService::AskWithButtons(QWidget *owner, const QString &text, const QStringList &buttons,
+                                    int defaultButton, const QString &caption) {
+    if (!HaveWidgets() || buttons.isEmpty())
+        return 0;
+    TFormDialog form(owner, text, buttons, defaultButton, caption);
+    form.exec();
+    return form.Result();
 }
 
 void InstallQtDialogService() {

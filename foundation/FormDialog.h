@@ -3,6 +3,7 @@
 #include "foundation/FDialogs.h"
 
 #include <QDialog>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -24,6 +25,11 @@ class QTimer;
 class TFormDialog : public QDialog {
   public:
     TFormDialog(QWidget *owner, int kind, const QString &text, const QString &caption);
+    // A question whose buttons carry the captions (at most four, BitBtnButton1..4);
+    // Result() is the pressed button 1..4, 0 for Esc or another close. The
+    // default button (1..4) has the focus and takes Enter.
+    TFormDialog(QWidget *owner, const QString &text, const QStringList &buttons, int defaultButton,
+                const QString &caption);
 
     int Kind() const { return kind; }
     // The box's answer: MrOk .. MrEsc.
@@ -42,6 +48,7 @@ class TFormDialog : public QDialog {
     void showEvent(QShowEvent *event) override;
 
   private:
+    void SetUp(QWidget *owner, const QString &text, const QString &caption);
     bool HandleKey(QKeyEvent *event);
     bool CloseAllowed();
     void CloseWith(int answer);
@@ -51,6 +58,8 @@ class TFormDialog : public QDialog {
     int boxResult;
     int autoCloseCount = 0;
     std::uint32_t startTick;
+    QStringList captions;  // of the caller's buttons; empty for the kinds' own
+    int defaultButton = 0;
     QLabel *labelQuestion = nullptr;
     QTimer *timerAutoClose = nullptr;
 };
@@ -63,6 +72,8 @@ class QtDialogService final : public DialogService {
                       const QString &caption) override;
     bool InputText(QWidget *owner, const QString &caption, const QString &prompt,
                    QString &text) override;
+    int AskWithButtons(QWidget *owner, const QString &text, const QStringList &buttons,
+                       int defaultButton, const QString &caption) override;
 };
 
 // Programs call this once after creating their QApplication.

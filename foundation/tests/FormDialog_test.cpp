@@ -240,6 +240,44 @@ TEST(FormDialog, NoteClosesItselfAfter15Ticks) {
     EXPECT_TRUE(info.isVisible());
 }
 
+// A question with the caller's buttons answers the number of the one pressed;
+// Enter takes the default button, Esc and other closes answer 0.
+TEST(FormDialog, CaptionedButtonsAnswerTheirNumbers) {
+    struct Case {
+        const char *name;
+        int key;             // pressed on the focused button when set
+        const char *button;  // else clicked
+        bool close;          // else closed another way
+        int result;
+    };
+    const Case cases[] = {
+        {"first", 0, "BitBtnButton1", false, 1},
+        {"third", 0, "BitBtnButton3", false, 3},
+        {"Enter", Qt::Key_Return, nullptr, false, 2},
+        {"Esc", Qt::Key_Escape, nullptr, false, 0},
+        {"closed", 0, nullptr, true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualClock clock;
+        TFormDialog form(nullptr, "Clicks wait.", {"Apply", "Discard", "Cancel"}, 2, "Casedeck");
+        EXPECT_TRUE(Shown(form, "ImageQuestion"));
+        EXPECT_EQ(Button(form, "BitBtnButton2")->text(), "Discard");
+        for (const char *kinds : {"BitBtnOk", "BitBtnYes", "BitBtnNo", "BitBtnCancel", "BitBtnButton4"})
+            EXPECT_FALSE(Shown(form, kinds)) << kinds;
+        form.show();
+        clock.now += 300;
+        if (c.button)
+            Button(form, c.button)->click();
+        else if (c.key)
+            PressKey(form.focusWidget() ? form.focusWidget() : &form, c.key);
+        else
+            form.close();
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(form.Result(), c.result);
+    }
+}
+
 TEST(FormDialog, UnknownKindIsAnInformationBox) {
     TFormDialog form(nullptr, 42, "?", "");
     EXPECT_EQ(form.Kind(), DlgInfo);

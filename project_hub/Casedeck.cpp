@@ -111,6 +111,22 @@ LUCIDRA_EXPORT std::int32_t PrjCfgGetProjectState() {
     }
 }
 
+// Private, for the host shell: block clicks that wait for Apply.
+LUCIDRA_EXPORT std::int32_t PrjCfgGetPendingClicks() {
+    try {
+        return TheHub().PendingClicks() ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+LUCIDRA_EXPORT void PrjCfgSettlePendingClicks(std::int32_t apply) {
+    try {
+        TheHub().SettlePendingClicks(apply != 0);
+    } catch (...) {
+    }
+}
+
 LUCIDRA_EXPORT std::int32_t PrjCfgCheckData() {
     try {
         return TheHub().CheckData() ? 1 : 0;

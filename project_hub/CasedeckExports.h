@@ -48,6 +48,13 @@ using PrjCfgGetSavedNChangesFn = std::int32_t (*)();
 // refused open).
 enum : std::int32_t { PrjCfgReadOnly = 1, PrjCfgNewNameNeeded = 2, PrjCfgChangedUncounted = 4 };
 using PrjCfgGetProjectStateFn = std::int32_t (*)();
+// Private, for the host shell: 1 while clicks on the Blocks page of the lamp or
+// the dice geometry wait for Apply. They are no change of the project (a save
+// leaves them out), so the host asks before it lets the project go.
+using PrjCfgGetPendingClicksFn = std::int32_t (*)();
+// Private, for the host shell: apply 1 keeps the waiting clicks as Apply does
+// (a change of the project), 0 drops them.
+using PrjCfgSettlePendingClicksFn = void (*)(std::int32_t apply);
 // 1 when the lamp and then the dice geometry passed their checks.
 using PrjCfgCheckDataFn = std::int32_t (*)();
 using PrjCfgGetNChangesActiveGeometryFn = std::int32_t (*)();

@@ -482,6 +482,18 @@ bool Hub::CheckData() {
     return !phosphors || phosphors() != 0;
 }
 
+bool Hub::PendingClicks() {
+    for (LibraryId id : {Geometry, Rotashape})
+        if (auto pending = Library(id).Entry<GmGetPendingClicksFn>("GmGetPendingClicks"); pending && pending() != 0)
+            return true;
+    return false;
+}
+
+void Hub::SettlePendingClicks(bool apply) {
+    for (LibraryId id : {Geometry, Rotashape})
+        Call<GmSettlePendingClicksFn>(id, "GmSettlePendingClicks", apply ? 1 : 0);
+}
+
 int Hub::GetNChangesActiveGeometry() {
     auto count = Library(Rotashape).Entry<GmGetNChangesFn>("GmGetNChanges");
     return count ? count() : 0;

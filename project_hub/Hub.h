@@ -59,6 +59,10 @@ class Hub {
     };
     int ProjectState() const;
     bool CheckData();
+    // Clicks on a geometry's Blocks page that wait for Apply (no change of the
+    // project yet), and what becomes of them: kept as Apply keeps them, or dropped.
+    bool PendingClicks();
+    void SettlePendingClicks(bool apply);
     int GetNChangesActiveGeometry();
     bool SaveActiveGeometry(const std::u16string &file);
     bool SaveFunctAndLED(const std::u16string &file);

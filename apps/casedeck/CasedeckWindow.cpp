@@ -193,6 +193,25 @@ bool CasedeckWindow::AskToSave() {
     }
 }
 
+bool CasedeckWindow::SettlePendingClicks() {
+    if (!libraries.getPendingClicks || !libraries.getPendingClicks() || !libraries.settlePendingClicks)
+        return true;
+    switch (AskWithButtons(this, "Clicks on the Blocks page wait for Apply.\n\nApply them?",
+                           "Apply\\Discard\\Cancel", 1,
+                           libraries.mainCaption ? FromUtf16(libraries.mainCaption()) : QString())) {
+    case 1:
+        libraries.settlePendingClicks(1);
+        return true;
+    case 2:
+        libraries.settlePendingClicks(0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CasedeckWindow::AskBeforeLettingGo() { return SettlePendingClicks() && AskToSave(); }
+
 void CasedeckWindow::ProjectReplaced(const QString &file) {
     fileName = file;
     savedNChanges = NChanges();
@@ -201,7 +220,7 @@ void CasedeckWindow::ProjectReplaced(const QString &file) {
 }
 
 bool CasedeckWindow::NewProject() {
-    if (!ComputationAllowsReplacing() || !AskToSave())
+    if (!ComputationAllowsReplacing() || !AskBeforeLettingGo())
         return false;
     if (libraries.createNew)
         libraries.createNew();
@@ -217,7 +236,7 @@ void CasedeckWindow::NotifyShownPage() {
 }
 
 bool CasedeckWindow::OpenProjectFile(const QString &file) {
-    return ComputationAllowsReplacing() && AskToSave() && LoadProject(file);
+    return ComputationAllowsReplacing() && AskBeforeLettingGo() && LoadProject(file);
 }
 
 bool CasedeckWindow::LoadProject(const QString &file) {
@@ -250,7 +269,7 @@ bool CasedeckWindow::SaveProjectAs(const QString &file) {
 }
 
 void CasedeckWindow::OpenWithDialog() {
-    if (!ComputationAllowsReplacing() || !AskToSave())
+    if (!ComputationAllowsReplacing() || !AskBeforeLettingGo())
         return;
     const QString file = QFileDialog::getOpenFileName(this, tr("Open project"), QFileInfo(fileName).path(),
                                                       tr("Projects (*.kvr);;All files (*)"));
@@ -285,7 +304,7 @@ void CasedeckWindow::ShowAbout() {
 }
 
 void CasedeckWindow::closeEvent(QCloseEvent *event) {
-    if (!ComputationAllowsReplacing() || !AskToSave()) {
+    if (!ComputationAllowsReplacing() || !AskBeforeLettingGo()) {
         event->ignore();
         return;
     }

@@ -16,6 +16,8 @@ class QTimer;
 // a page made through the hub since (its record of the saved sum moved) counts too,
 // and so does the hub's word that the project differs from its file (opened
 // damaged). A project opened read-only or damaged is saved under a new name.
+// Block clicks that wait for Apply are no change, but New, Open and Exit ask
+// whether to apply them first.
 class CasedeckWindow : public QMainWindow {
   public:
     // The page types of the tabs, in tab order.
@@ -49,9 +51,14 @@ class CasedeckWindow : public QMainWindow {
 
     // False, after telling the user, while a computation runs.
     bool ComputationAllowsReplacing();
+    // Asks whether block clicks that wait for Apply are applied or dropped before
+    // the project is let go; false when the user cancelled.
+    bool SettlePendingClicks();
     // Asks "Save changes to <file>?" when there are unsaved changes; false when
     // the user cancelled or the save failed.
     bool AskToSave();
+    // Both questions, before the project is let go.
+    bool AskBeforeLettingGo();
     // Hands the file to the hub without asking; false when it is not a project.
     bool LoadProject(const QString &file);
     void ProjectReplaced(const QString &file);

@@ -31,6 +31,8 @@ struct HostLibraries {
     PrjCfgGetSavedNChangesFn getSavedNChanges = nullptr;
     PrjCfgGetProjectStateFn getProjectState = nullptr;
     PrjCfgCheckDataFn checkData = nullptr;
+    PrjCfgGetPendingClicksFn getPendingClicks = nullptr;
+    PrjCfgSettlePendingClicksFn settlePendingClicks = nullptr;
     PrgCfgDefaultFileExtFn defaultFileExt = nullptr;
     PrjCfgVerInfoFn verInfo = nullptr;
     PrjCfgMainCaptionFn mainCaption = nullptr;

@@ -332,7 +332,9 @@ void TFormTransport::BuildNamesTab() {
     groupBoxBlockName = new QGroupBox(tab);
     groupBoxBlockName->setObjectName(QStringLiteral("GroupBoxBlockName"));
     auto *g = new QVBoxLayout(groupBoxBlockName);
-    g->addWidget(new QLabel(QStringLiteral("Block Name"), groupBoxBlockName));
+    labelBlockName = new QLabel(QStringLiteral("Block Name"), groupBoxBlockName);
+    labelBlockName->setObjectName(QStringLiteral("LabelBlockName"));
+    g->addWidget(labelBlockName);
     editBlocksName = new QLineEdit(groupBoxBlockName);
     editBlocksName->setObjectName(QStringLiteral("EditBlocksName"));
     editBlocksName->installEventFilter(this);
@@ -405,6 +407,15 @@ void TFormTransport::AfterListMerge(bool led) {
     KeepCommitted();
     if (led) SetMaterialsOnly(QStringLiteral("LEDs"));
     if (CurrentPageNumber() == 2 && pageControlMode->currentIndex() == 0) LoadMaterialsList();
+}
+
+void TFormTransport::SettleClicks(bool apply) {
+    if (!apply) {
+        CancelPending();
+        return;
+    }
+    ApplyMaterials();
+    ApplyFeatures();
 }
 
 void TFormTransport::SetMaterialsOnly(const QString &caption) {
@@ -572,6 +583,12 @@ bool TFormTransport::CancelClicks(bool &pending) {
     return true;
 }
 
+QStringList TFormTransport::BlockDescriptions() const {
+    QStringList descriptions;
+    for (int i = 1; i <= document.ContourCount; ++i) descriptions << document.Contours[i].Description;
+    return descriptions;
+}
+
 int TFormTransport::ClickedBlock() const { return document.FindBlockAtScreenPoint(adapter.MouseX(), adapter.MouseY()); }
 
 // ---- Tabs ----
@@ -666,6 +683,7 @@ void TFormTransport::InspectScreen() {
     const bool named = !selectedNames.isEmpty();
     applyNames->setEnabled(selectedNames.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size() > 1 || namePending);
     cancelNames->setEnabled(namePending);
+    labelBlockName->setEnabled(named);
     editBlocksName->setEnabled(named);
     if (!named && !namePending) {
         const QSignalBlocker quiet(editBlocksName);
@@ -929,6 +947,9 @@ void TFormTransport::ApplyBlocksNames() {
         return;
     }
     if (name.isEmpty()) name = QString(NoName);
+    // Enter with no block selected names nothing.
+    if (document.CountSelectedBlocks() == 0) return;
+    const QStringList descriptions = BlockDescriptions();
     const std::int32_t before = document.ChangeCount;
     document.SetSelectedBlocksName(name);
     KeepCommitted();
@@ -936,7 +957,8 @@ void TFormTransport::ApplyBlocksNames() {
     clickedName = name;
     namePending = false;
     LoadBlocksNames(name);
-    document.ChangeCount = before + 1;
+    // A name the blocks had already is no change of the document.
+    document.ChangeCount = before + (BlockDescriptions() != descriptions ? 1 : 0);
     ClearSelection(false);
     document.Redraw();
     InspectScreen();

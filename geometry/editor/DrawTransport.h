@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
@@ -48,6 +49,9 @@ class TFormTransport final : public QWidget {
     // Material or feature clicks wait for apply or cancel: the blocks hold them, the
     // kept copy holds the blocks as last applied.
     bool ClicksPending() const { return materialsPending || featuresPending; }
+    // Keeps the waiting clicks as Apply does (one change of the document), or
+    // drops them as Cancel does.
+    void SettleClicks(bool apply);
     // Replaces the document's materials, features and category pairs by those of a
     // materials definition file, as one change of the document.
     void LoadMaterials();
@@ -127,6 +131,8 @@ class TFormTransport final : public QWidget {
     // Keeps the block descriptions as they are now: what leaving the page restores.
     void KeepCommitted();
     int ClickedBlock() const;
+    // Every contour's description, to tell whether an apply changed a block.
+    QStringList BlockDescriptions() const;
     // A click that changes a block until apply or cancel: no change of the document.
     template <typename Change>
     void PendingClick(bool &pending, Change change);
@@ -154,6 +160,7 @@ class TFormTransport final : public QWidget {
     QAbstractButton *cancelFeatures = nullptr;
     QListWidget *listBoxBlocksNames = nullptr;
     QGroupBox *groupBoxBlockName = nullptr;
+    QLabel *labelBlockName = nullptr;
     QLineEdit *editBlocksName = nullptr;
     QAbstractButton *applyNames = nullptr;
     QAbstractButton *cancelNames = nullptr;

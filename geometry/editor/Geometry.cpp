@@ -301,6 +301,16 @@ QString GeometrySession::ExportToTextFile(const QString &file, int frame) {
 
 bool GeometrySession::IsMaterialUsed(const QString &name) { return Document().IsMaterialUsed(name); }
 
+bool GeometrySession::ClicksPending() const {
+    const TFormTransport *blocksPage = mainWindow ? mainWindow->BlocksPage() : nullptr;
+    return blocksPage && blocksPage->ClicksPending();
+}
+
+void GeometrySession::SettleClicks(bool apply) {
+    if (TFormTransport *blocksPage = mainWindow ? mainWindow->BlocksPage() : nullptr)
+        blocksPage->SettleClicks(apply);
+}
+
 void GeometrySession::RenameMaterial(const QString &oldName, const QString &newName) {
     const HoverPause pause(Document());
     Document().RenameMaterial(oldName, newName);

@@ -57,6 +57,9 @@ class GeometrySession final : public GeomEditorServices,
     QString ExportToTextFile(const QString &file, int frame);
     bool IsMaterialUsed(const QString &name);
     void RenameMaterial(const QString &oldName, const QString &newName);
+    // Clicks on the Blocks page that wait for Apply or Cancel, and their fate.
+    bool ClicksPending() const;
+    void SettleClicks(bool apply);
 
     DwgComplete &Document();
     TFormGeomMain *MainWindow() const { return mainWindow; }

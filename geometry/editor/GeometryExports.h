@@ -70,4 +70,11 @@ using GmRenameMaterialFn = void (*)(const char16_t *oldName, const char16_t *new
 // check's fault text, "I/O error." when the file could not be written, or the
 // empty text on success; an invalid drawing leaves the file untouched.
 using GmExportToTextFileFn = const char16_t *(*)(const char16_t *file, std::int32_t frame);
+// Private, for the project hub: 1 while clicks on the Blocks page wait for Apply
+// or Cancel (they are no change of the drawing yet, and a save leaves them out),
+// else 0.
+using GmGetPendingClicksFn = std::int32_t (*)();
+// Private, for the project hub: apply 1 keeps the waiting clicks as Apply does,
+// counting one change; 0 drops them as Cancel does. Nothing when none wait.
+using GmSettlePendingClicksFn = void (*)(std::int32_t apply);
 }

@@ -118,6 +118,21 @@ LUCIDRA_EXPORT void GmRenameMaterial(const char16_t *oldName, const char16_t *ne
     }
 }
 
+LUCIDRA_EXPORT std::int32_t GmGetPendingClicks() {
+    try {
+        return Session().ClicksPending() ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+LUCIDRA_EXPORT void GmSettlePendingClicks(std::int32_t apply) {
+    try {
+        Session().SettleClicks(apply != 0);
+    } catch (...) {
+    }
+}
+
 LUCIDRA_EXPORT const char16_t *GmExportToTextFile(const char16_t *file, std::int32_t frame) {
     static std::u16string exportErrorText;
     try {

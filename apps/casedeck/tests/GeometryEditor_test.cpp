@@ -275,6 +275,90 @@ TEST_F(GeometryEditorTest, BlockClicksAppliedAfterASaveAreAnUnsavedChange) {
     }
 }
 
+// Block clicks that wait for Apply are no change, but opening another project and
+// Exit ask what becomes of them. Cancel stays with the clicks waiting; Discard
+// drops them and goes on without a save question; Apply makes them a change,
+// which the save question then offers to save.
+TEST_F(GeometryEditorTest, OpenAndExitAskWhetherToApplyWaitingBlockClicks) {
+    const std::string question = "Clicks on the Blocks page wait for Apply.\n\nApply them? [Apply|Discard|Cancel]";
+    const std::string applied = "'$M=Chip;$N=Lens;$P=slvLENS;'";
+    const std::string other = folder.ExampleCopy("other.kvr");
+    const std::function<bool()> open = [&] { return window.OpenProjectFile(QString::fromStdString(other)); };
+    const std::function<bool()> exit = [&] { return window.close(); };
+    const struct {
+        const char *name;
+        const std::function<bool()> &letGo;
+        int button;  // 1 Apply, 2 Discard
+    } cases[] = {{"Open, Discard", open, 2}, {"Open, Apply", open, 1}, {"Exit, Apply", exit, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = folder.ExampleCopy(std::string(c.name) + ".kvr");
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+        editor = ShowPage(window, 1, "FormGeomMain");
+        const DrawingView view(editor, EditorPageByClick(editor, 1));
+        PickItem(editor, "ListBoxMaterials", "Chip");
+        view.Click(LensX, LensY);
+        EXPECT_FALSE(window.IsModified());
+
+        dialogs.boxes.clear();
+        dialogs.buttonAnswer = 3;
+        ASSERT_FALSE(c.letGo());
+        EXPECT_EQ(dialogs.boxes, std::vector<std::string>{question});
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(window.FileName().toStdString(), file);
+        EXPECT_TRUE(Find<QAbstractButton>(editor, "BitBtnApplyMaterials")->isEnabled());
+        EXPECT_FALSE(window.IsModified());
+
+        dialogs.boxes.clear();
+        dialogs.buttonAnswer = c.button;
+        dialogs.answer = MrYes;
+        EXPECT_TRUE(c.letGo());
+        std::vector<std::string> asked{question};
+        if (c.button == 1)
+            asked.push_back("Save changes to " + file + "?");
+        EXPECT_EQ(dialogs.boxes, asked);
+        EXPECT_EQ(ReadFile(file).find(applied) != std::string::npos, c.button == 1);
+        EXPECT_TRUE(messages.boxes.empty());
+    }
+    EXPECT_FALSE(window.isVisible());
+}
+
+// Enter on the Blocks Names tab names the selected blocks: with none selected, or
+// with the name they have, it changes nothing and counts nothing. The label and
+// the edit are enabled together, while a block is selected.
+TEST_F(GeometryEditorTest, EnterOnTheNamesTabCountsOnlyANewName) {
+    QWidget *blocks = EditorPageByClick(editor, 1);
+    const DrawingView view(editor, blocks);
+    auto *modes = Find<QTabWidget>(editor, "PageControlMode");
+    QTest::mouseClick(modes->tabBar(), Qt::LeftButton, {}, modes->tabBar()->tabRect(2).center());
+    ASSERT_EQ(modes->currentIndex(), 2);
+    auto *label = Find<QLabel>(editor, "LabelBlockName");
+    auto *edit = Find<QLineEdit>(editor, "EditBlocksName");
+    const int before = libraries.getNChanges();
+    const auto expectNameShown = [&](bool shown) {
+        EXPECT_EQ(label->isEnabled(), shown);
+        EXPECT_EQ(edit->isEnabled(), shown);
+    };
+    expectNameShown(false);
+    QTest::keyClick(blocks, Qt::Key_Return);
+    EXPECT_EQ(libraries.getNChanges(), before) << "nothing selected";
+    expectNameShown(false);
+
+    view.Click(LensX, LensY);
+    expectNameShown(true);
+    EXPECT_EQ(edit->text(), "Lens");
+    QTest::keyClick(blocks, Qt::Key_Return);
+    EXPECT_EQ(libraries.getNChanges(), before) << "the name it has";
+    EXPECT_EQ(label->isEnabled(), edit->isEnabled());
+    EXPECT_FALSE(window.IsModified());
+
+    view.Click(LensX, LensY);
+    TypeInto(editor, "EditBlocksName", "Dome");
+    Press(editor, "BitBtnApplyBlocksNames");
+    EXPECT_EQ(libraries.getNChanges(), before + 1);
+    EXPECT_NE(Saved().find("$N=Dome;"), std::string::npos);
+}
+
 // The material chosen with the arrow keys is the one a click puts into a block.
 TEST_F(GeometryEditorTest, TheMaterialChosenWithTheArrowKeysIsTheOneAClickPuts) {
     QWidget *blocks = EditorPageByClick(editor, 1);

@@ -32,9 +32,17 @@ class ScriptedDialogs final : public DialogService {
         return answer;
     }
     bool InputText(QWidget *, const QString &, const QString &, QString &) override { return false; }
+    // Recorded as "text [button|button|...]".
+    int AskWithButtons(QWidget *, const QString &text, const QStringList &buttons, int,
+                       const QString &) override {
+        boxes.push_back(text.toStdString() + " [" + buttons.join('|').toStdString() + "]");
+        return buttonAnswer;
+    }
 
     std::vector<std::string> boxes;
     int answer = MrCancel;
+    // The number of the button pressed in a box with captioned buttons; 0 closes it.
+    int buttonAnswer = 0;
 
   private:
     DialogService *previous = nullptr;

@@ -565,7 +565,8 @@ TEST(GeometryLibrary, ExportsExactlyTheGmEntries) {
     const std::set<std::string> expected{
         "GmGetVersion",    "GmOpenGeometryEditor", "GmCloseGeometryEditor", "GmMakeNewGeometry", "GmGetNChanges",
         "GmOnShowPage",    "GmOnShowPageLed",      "GmLoadFromFile",        "GmSaveToFile",      "GmCheckData",
-        "GmIsMaterialUsed", "GmRenameMaterial",    "GmExportToTextFile"};
+        "GmIsMaterialUsed", "GmRenameMaterial",    "GmExportToTextFile",    "GmGetPendingClicks",
+        "GmSettlePendingClicks"};
     for (const char *name : {"libGeometry.so", "libRotashape.so"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(ExportedFunctions(QStringLiteral(LUCIDRA_BIN_DIR "/") + name), expected);

@@ -1245,6 +1245,8 @@ void TFormGeomMain::DisplayInfoOfSelected() {
     interfaceEvents = events;
     FillEditBox();
     std::int32_t id = 0;
+    // The layers keep the best order between calls: start the search afresh.
+    document.BestSelOrder = -1;
     document.FindSelectedByOrder(false, id);
     std::uint8_t colour = document.CurrentColour, width = document.CurrentWidth;
     if (id != 0) document.GetObjectStyle(id, colour, width);

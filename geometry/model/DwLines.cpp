@@ -926,10 +926,15 @@ void DwgLines::CopyToPasteBuffer() {
 }
 
 void DwgLines::PasteFromBuffer(QString &error, float dx, float dy) {
+    // Only lines that were there before: a pasted copy may take a freed id of the list.
+    const int existing = LineCount;
     int pos = 0;
     QString token;
     while (NextToken(pos, PasteIds, QLatin1Char(','), token)) {
-        const int n = FindLineById(token.toInt());
+        const std::int32_t id = token.toInt();
+        int n = 0;
+        for (int i = 1; i <= existing && n == 0 && id > 0; ++i)
+            if (Lines[i].Id == id) n = i;
         if (n == 0) continue;
         int ends[2] = {0, 0};
         const std::uint16_t refs[2] = {Lines[n].P1, Lines[n].P2};

@@ -9,14 +9,18 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabBar>
 #include <QPlainTextEdit>
 #include <QSlider>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
+#include <numbers>
+#include <vector>
 
 using namespace shell_testing;
 
@@ -25,6 +29,13 @@ namespace {
 const char *NoteLine = "Lens to be checked";
 // A point inside the lens's dome and one inside the die (mm, y up).
 constexpr double LensX = 0.3, LensY = 1.6;
+
+// The count a saved project's geometry section gives ("lines", "arcs").
+int NumberOf(const std::string &saved, const std::string &objects) {
+    const std::string key = "Number of " + objects + "=";
+    const auto at = saved.find(key);
+    return at == std::string::npos ? -1 : std::stoi(saved.substr(at + key.size()));
+}
 
 class GeometryEditorTest : public ExampleCasedeck {
   protected:
@@ -119,6 +130,35 @@ class GeometryEditorTest : public ExampleCasedeck {
         ASSERT_EQ(kind->currentText(), kindName);
         TypeInto(editor, "EditXY", QString::fromLatin1(text));
         QTest::keyClick(Find<QLineEdit>(editor, "EditXY"), Qt::Key_Return);
+    }
+    // Space over the drawing: nothing selected.
+    void UnselectAll() {
+        QWidget *drawing = Find<QWidget>(editor, "PaintBoxGeom");
+        drawing->setFocus();
+        QTest::keyClick(drawing, Qt::Key_Space);
+    }
+    // The palette's cell i (2 (column - 1) + row) and its rectangle inside the frame.
+    QRect PaletteCell(int i) {
+        auto *palette = Find<QWidget>(editor, "PaintBoxColors");
+        const int w = palette->width() / 6, h = palette->height() / 2;
+        return QRect((i - 1) / 2 * w, (i - 1) % 2 * h, w, h).adjusted(2, 2, -2, -2);
+    }
+    void ClickPaletteCell(int i) {
+        QTest::mouseClick(Find<QWidget>(editor, "PaintBoxColors"), Qt::LeftButton, {}, PaletteCell(i).center());
+    }
+    // The cells the palette marks: a dotted frame inside the fill.
+    std::vector<int> MarkedPaletteCells() {
+        const QImage image = Find<QWidget>(editor, "PaintBoxColors")->grab().toImage();
+        std::vector<int> marked;
+        for (int i = 1; i <= 12; ++i) {
+            const QRect inner = PaletteCell(i);
+            const QRgb fill = image.pixel(inner.center());
+            bool mark = false;
+            for (int x = inner.left() + 3; x < inner.right() - 3 && !mark; ++x)
+                mark = image.pixel(x, inner.top() + 2) != fill;
+            if (mark) marked.push_back(i);
+        }
+        return marked;
     }
     QWidget *FilledImportWindow() {
         QWidget *import = nullptr;
@@ -610,5 +650,57 @@ TEST_F(GeometryEditorTest, APointThatLightsUpIsTheOneAClickSelects) {
         QAction *align = MenuItemAt(drawing, view.At(1, 0.6), "PopUpMenuAlignH");
         ASSERT_NE(align, nullptr);
         EXPECT_TRUE(align->isEnabled());
+    }
+}
+
+// Paste makes one line per copied line that still exists: the copy that takes the
+// id a deleted line freed is not copied again.
+TEST_F(GeometryEditorTest, PasteCopiesOnlyTheCopiedLinesThatStillExist) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    ASSERT_NO_FATAL_FAILURE(TypeNewObject("Line", "X1=2 Y1=0.4 X2=2.6 Y2=0.4"));
+    ASSERT_NO_FATAL_FAILURE(TypeNewObject("Line", "X1=2 Y1=0.8 X2=2.6 Y2=0.8"));
+    UnselectAll();
+    const DrawingView view(editor, drawing);
+    view.Click(2.3, 0.4);
+    view.Click(2.3, 0.8);
+    ChooseMenuItemAt(drawing, view.At(2.3, 0.8), "PopUpMenuCopySelected");
+    view.Click(2.3, 0.4);
+    Press(editor, "SpeedButtonDelete");
+    const int lines = NumberOf(Saved(), "lines");
+    ChooseMenuItemAt(drawing, view.At(2.2, 1.8), "PopUpMenuPasteSelected");
+    EXPECT_EQ(NumberOf(Saved(), "lines"), lines + 1);
+    EXPECT_TRUE(messages.boxes.empty());
+}
+
+// The pen width and the palette's mark show the style of the object selected last,
+// also when it is selected again after everything was unselected.
+TEST_F(GeometryEditorTest, WidthAndColourShownAreThoseOfTheSelectedObject) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    const struct {
+        const char *width;
+        int colour;
+        const char *line;
+        double y;
+    } lines[] = {{"SpeedButtonPenWidth3", 3, "X1=2 Y1=0.4 X2=2.6 Y2=0.4", 0.4},
+                 {"SpeedButtonPenWidth0", 9, "X1=2 Y1=0.8 X2=2.6 Y2=0.8", 0.8}};
+    for (const auto &l : lines) {
+        UnselectAll();
+        Press(editor, l.width);
+        ClickPaletteCell(l.colour);
+        ASSERT_NO_FATAL_FAILURE(TypeNewObject("Line", l.line));
+    }
+    UnselectAll();
+    const DrawingView view(editor, drawing);
+    const struct {
+        const char *name;
+        bool unselectFirst;
+        int line;
+    } clicks[] = {{"wide", false, 0}, {"thin", false, 1}, {"wide again after Space", true, 0}};
+    for (const auto &c : clicks) {
+        SCOPED_TRACE(c.name);
+        if (c.unselectFirst) UnselectAll();
+        view.Click(2.3, lines[c.line].y);
+        EXPECT_TRUE(Find<QAbstractButton>(editor, lines[c.line].width)->isChecked());
+        EXPECT_EQ(MarkedPaletteCells(), std::vector<int>{lines[c.line].colour});
     }
 }

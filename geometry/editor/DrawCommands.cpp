@@ -164,6 +164,8 @@ QString ApplyCoordinateText(DwgComplete &doc, bool newObject, int kind, const QS
         doc.AddObjectByText(CoordKindLetter(kind), command, error);
     else
         doc.EditSelectedByText(command, error);
+    // A refused text changed nothing: no undo step for it.
+    if (!error.isEmpty()) doc.WithdrawUndo();
     doc.Redraw();
     return error;
 }

@@ -833,6 +833,8 @@ void ArcBy3Mode(std::uint8_t event, bool elastic) {
                 D().GetMarker(3, x, y);
             }
             D().AddArcBy3Points(error, x1, y1, x, y, x2, y2);
+            // A refused arc changed nothing: no undo step for it.
+            if (!error.isEmpty()) D().WithdrawUndo();
             D().UpdatePointMarks(true);
             D().ClearMarkers();
             D().EndUpdate();
@@ -935,6 +937,7 @@ void CircleMode(std::uint8_t event) {
             float cx, cy;
             D().GetMarker(1, cx, cy);
             D().AddCircle(error, cx, cy, Dist(cx, cy, x, y));
+            if (!error.isEmpty()) D().WithdrawUndo();
             D().UpdatePointMarks(true);
             D().ClearMarkers();
             D().EndUpdate();

@@ -38,6 +38,8 @@ void DwgComplete::Clear(int level) {
         UndoPosition = 0;
         UndoTop = 0;
         JustStored = false;
+        withdrawal.possible = false;
+        withdrawal.replaced.Clear();
         LastRedrawTime = 0;
         selectionRectShown = false;
     }
@@ -80,6 +82,11 @@ void DwgComplete::StoreUndo() {
     if (!UndoPending || storeBusy) return;
     storeBusy = true;
     Editor().CmEnableMainWindow(0);
+    withdrawal.possible = true;
+    withdrawal.position = UndoPosition;
+    withdrawal.top = UndoTop;
+    withdrawal.justStored = JustStored;
+    withdrawal.rotated = UndoPosition >= UndoDepth;
     if (UndoPosition < UndoDepth) {
         ++UndoPosition;
     } else {
@@ -88,6 +95,8 @@ void DwgComplete::StoreUndo() {
     }
     // A new snapshot ends the redo branch: redo must never jump over this edit.
     UndoTop = UndoPosition;
+    // The stream written over is kept aside until the next store.
+    std::swap(withdrawal.replaced, undoStreams[ringOrder[UndoPosition]]);
     SerResetStreamSize();
     SerOpen(SerStreamWrite, QString(), QString(), &undoStreams[ringOrder[UndoPosition]]);
     Exchange();
@@ -98,6 +107,19 @@ void DwgComplete::StoreUndo() {
     Editor().CmEnableMainWindow(1);
     Editor().FocusEditorWindow();
     storeBusy = false;
+}
+
+void DwgComplete::WithdrawUndo() {
+    if (!withdrawal.possible || UndoPending) return;
+    withdrawal.possible = false;
+    std::swap(withdrawal.replaced, undoStreams[ringOrder[UndoPosition]]);
+    if (withdrawal.rotated) std::rotate(ringOrder.begin() + 1, ringOrder.end() - 1, ringOrder.end());
+    UndoPosition = withdrawal.position;
+    UndoTop = withdrawal.top;
+    JustStored = withdrawal.justStored;
+    // The store took place only because a change was waiting for it.
+    UndoPending = true;
+    if (OnUndoStateChanged) OnUndoStateChanged();
 }
 
 bool DwgComplete::RestoreSnapshot(int position) {
@@ -123,10 +145,12 @@ bool DwgComplete::RestoreSnapshot(int position) {
 }
 
 void DwgComplete::Undo() {
+    withdrawal.possible = false;
     const float keptScale = Scale;
     const ScreenPoint keptOrigin = ViewOrigin;
     if (UndoPending) {
         StoreUndo();
+        withdrawal.possible = false;
         if (--UndoPosition == 0) return;
     }
     // The snapshot that matches the document now, to fall back to.
@@ -156,6 +180,7 @@ void DwgComplete::Undo() {
 }
 
 void DwgComplete::Redo() {
+    withdrawal.possible = false;
     if (UndoPosition >= UndoTop) return;
     const float keptScale = Scale;
     const ScreenPoint keptOrigin = ViewOrigin;

@@ -38,6 +38,9 @@ class DwgComplete : public DwgTopLayer {
 
     // ---- Undo store ----
     void StoreUndo();
+    // Takes back the step of the last StoreUndo when nothing changed since: an
+    // action that was refused leaves no step that Undo would "restore".
+    void WithdrawUndo();
     void Undo();
     void Redo();
     bool CanUndo() const { return UndoPosition != 0; }
@@ -146,6 +149,14 @@ class DwgComplete : public DwgTopLayer {
     std::array<std::uint16_t, UndoDepth + 1> ringOrder{};
     MemoryStream scratchStream;
     bool storeBusy = false;
+    // What the last StoreUndo replaced, so WithdrawUndo can put it back.
+    struct UndoWithdrawal {
+        bool possible = false;
+        bool rotated = false;
+        bool justStored = false;
+        std::uint16_t position = 0, top = 0;
+        MemoryStream replaced;
+    } withdrawal;
     // Id allocator window.
     std::int32_t idWindowStart = 1;
     std::uint32_t idWindowMask = 0;

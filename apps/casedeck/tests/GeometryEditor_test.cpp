@@ -27,6 +27,7 @@ using namespace shell_testing;
 namespace {
 
 const char *NoteLine = "Lens to be checked";
+const char *NoArc = "No arc passes through these points: they lie on one line or the ends meet.";
 // A point inside the lens's dome and one inside the die (mm, y up).
 constexpr double LensX = 0.3, LensY = 1.6;
 
@@ -136,6 +137,12 @@ class GeometryEditorTest : public ExampleCasedeck {
         QWidget *drawing = Find<QWidget>(editor, "PaintBoxGeom");
         drawing->setFocus();
         QTest::keyClick(drawing, Qt::Key_Space);
+    }
+    // Ctrl+Z with the drawing in focus.
+    void UndoKey() {
+        QWidget *drawing = Find<QWidget>(editor, "PaintBoxGeom");
+        drawing->setFocus();
+        QTest::keyClick(drawing, Qt::Key_Z, Qt::ControlModifier);
     }
     // The palette's cell i (2 (column - 1) + row) and its rectangle inside the frame.
     QRect PaletteCell(int i) {
@@ -703,4 +710,34 @@ TEST_F(GeometryEditorTest, WidthAndColourShownAreThoseOfTheSelectedObject) {
         EXPECT_TRUE(Find<QAbstractButton>(editor, lines[c.line].width)->isChecked());
         EXPECT_EQ(MarkedPaletteCells(), std::vector<int>{lines[c.line].colour});
     }
+}
+
+// A refused arc leaves no undo step: Undo right after it changes nothing, and after
+// an edit it takes back that edit.
+TEST_F(GeometryEditorTest, ARefusedArcLeavesNoUndoStep) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    const std::string original = Saved();
+    auto *undo = Find<QAbstractButton>(editor, "SpeedButtonUndo");
+    auto refusedArc = [&] {
+        if (!Find<QAbstractButton>(editor, "SpeedButtonToolArc")->isChecked()) Press(editor, "SpeedButtonToolArc");
+        // Start, end and middle on one line inside the encapsulant.
+        const DrawingView view(editor, drawing);
+        view.Click(0.6, 0.6);
+        view.Click(1.1, 0.6);
+        view.Click(0.85, 0.6);
+        EXPECT_EQ(messages.boxes, std::vector<std::string>{NoArc});
+        messages.boxes.clear();
+    };
+    messages.boxes.clear();
+    refusedArc();
+    EXPECT_FALSE(undo->isEnabled());
+    UndoKey();
+    EXPECT_FALSE(window.IsModified());
+
+    ASSERT_NO_FATAL_FAILURE(TypeNewObject("Line", "X1=2 Y1=0.4 X2=2.6 Y2=0.4"));
+    Saved();
+    refusedArc();
+    UndoKey();
+    EXPECT_TRUE(window.IsModified());
+    EXPECT_EQ(NumberOf(Saved(), "lines"), NumberOf(original, "lines"));
 }

@@ -456,6 +456,58 @@ TEST_F(DwComplete, NewSnapshotAfterUndoDropsTheRedoBranch) {
     EXPECT_EQ(doc->Points[2].X, 4.0f);
 }
 
+// A store withdrawn because nothing changed after it leaves undo and redo walking
+// through the same states as if it had never been made: with no step yet, with the
+// ring full, and after undos.
+TEST_F(DwComplete, AWithdrawnStoreLeavesUndoAndRedoAsBefore) {
+    const struct {
+        const char *name;
+        int edits, undos;
+    } cases[] = {{"empty", 0, 0}, {"one step", 1, 0}, {"ring full", 60, 0}, {"after undos", 5, 2}};
+    // The point counts that undo and then redo pass through, from the present state.
+    auto walk = [](DwgComplete &d) {
+        std::vector<int> counts;
+        while (d.CanUndo() || d.UndoPending) {
+            const int before = d.PointCount;
+            d.Undo();
+            if (d.PointCount == before) break;
+            counts.push_back(d.PointCount);
+        }
+        while (d.CanRedo()) {
+            d.Redo();
+            counts.push_back(d.PointCount);
+        }
+        return counts;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto plain = MakeDoc(), withdrawn = MakeDoc();
+        for (DwgComplete *d : {plain.get(), withdrawn.get()}) {
+            for (int i = 1; i <= c.edits; ++i) {
+                d->StoreUndo();
+                Point(*d, float(i), 0);
+            }
+            for (int k = 0; k < c.undos; ++k) d->Undo();
+            // The change an action is about to store a step for.
+            Point(*d, 100, 0);
+        }
+        withdrawn->StoreUndo();
+        withdrawn->WithdrawUndo();
+        EXPECT_EQ(withdrawn->CanUndo(), plain->CanUndo());
+        EXPECT_EQ(withdrawn->CanRedo(), plain->CanRedo());
+        EXPECT_EQ(walk(*withdrawn), walk(*plain));
+    }
+}
+
+// A store followed by a change is a step of its own: withdrawing it does nothing.
+TEST_F(DwComplete, AStoreFollowedByAChangeIsNotWithdrawn) {
+    doc->StoreUndo();
+    Point(*doc, 1, 0);
+    doc->WithdrawUndo();
+    doc->Undo();
+    EXPECT_EQ(doc->PointCount, 0);
+}
+
 TEST_F(DwComplete, DamagedSnapshotIsRefusedAndTheDocumentKept) {
     doc->StoreUndo();
     Point(*doc, 1, 0);

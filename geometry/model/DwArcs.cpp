@@ -45,6 +45,10 @@ int WholeDegrees(double angle) {
     return (d == 360 || d == -360) ? 0 : d;
 }
 
+QString NoArcThroughPoints() {
+    return QStringLiteral("No arc passes through these points: they lie on one line or the ends meet.");
+}
+
 }  // namespace
 
 DwgArcs::DwgArcs(GeomEditorServices *editor, ProjectHubServices *hub,
@@ -138,6 +142,15 @@ bool DwgArcs::ArcDuplicateAt(float x1, float y1, float xm, float ym, float x2, f
     return false;
 }
 
+// Whether an arc made on these positions could be drawn: ends closer than GeomZero
+// are found as one point, and three points on one line make no circle.
+bool DwgArcs::ArcPassesThrough(const ModelPoint (&p)[3]) const {
+    const double dx = double(p[2].X) - p[0].X, dy = double(p[2].Y) - p[0].Y;
+    if (dx * dx + dy * dy < double(GeomZero) * GeomZero) return false;
+    ArcGeometryType g;
+    return ArcBy3Points(p[0].X, p[0].Y, p[1].X, p[1].Y, p[2].X, p[2].Y, g);
+}
+
 void DwgArcs::AddArcBy3Points(QString &error, float x1, float y1, float xm, float ym, float x2,
                               float y2) {
     error.clear();
@@ -161,7 +174,7 @@ void DwgArcs::AddArcBy3Points(QString &error, float x1, float y1, float xm, floa
     ArcGeometryType g;
     if (error.isEmpty() && (s == e || !ArcBy3Points(Points[s].X, Points[s].Y, Points[m].X, Points[m].Y,
                                                    Points[e].X, Points[e].Y, g)))
-        error = QStringLiteral("No arc passes through these points: they lie on one line or the ends meet.");
+        error = NoArcThroughPoints();
     // The middle point is always a new one, so only positions can tell a duplicate.
     if (error.isEmpty() && DuplicateCheck &&
         ArcDuplicateAt(Points[s].X, Points[s].Y, Points[m].X, Points[m].Y, Points[e].X,
@@ -1155,6 +1168,11 @@ void DwgArcs::EditSelectedByText(const QString &command, QString &error) {
     ArcTextValues arc;
     ReadArcText(command, a.IsCircle(), arc, error);
     if (!error.isEmpty()) return;
+    // Refused as making it would be: an arc that cannot be drawn goes at the next check.
+    if (!a.IsCircle() && !ArcPassesThrough(arc.Points)) {
+        error = NoArcThroughPoints();
+        return;
+    }
     if (a.IsCircle()) {
         SetPointXY(a.MiddlePoint, arc.CentreX, arc.CentreY);
         SetPointXY(a.EndPoint, float(arc.CentreX + arc.Radius), arc.CentreY);

@@ -712,6 +712,38 @@ TEST_F(GeometryEditorTest, WidthAndColourShownAreThoseOfTheSelectedObject) {
     }
 }
 
+// An arc edited in the coordinate box so that it cannot be drawn is refused with the
+// reason its making gives; nothing changes, so the check keeps it and Undo has no
+// step for it.
+TEST_F(GeometryEditorTest, AnArcEditedTooSmallToDrawIsRefused) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    const DrawingView view(editor, drawing);
+    const std::string original = Saved();
+    // A lens arc about (0.1495, 0.9079) mm from 50 to 61 degrees, clicked between its points.
+    const double at = 52.8 * std::numbers::pi / 180;
+    view.Click(0.1495 + 1.4598 * std::cos(at), 0.9079 + 1.4598 * std::sin(at));
+    const QString shown = Find<QLineEdit>(editor, "EditXY")->text();
+    ASSERT_TRUE(shown.contains(QLatin1String("R=1.4598 A1=50 A2=61"))) << shown.toStdString();
+    const struct {
+        const char *name, *from, *to;
+    } edits[] = {{"no span", "A1=50 A2=61", "A1=60 A2=60.00001"}, {"tiny radius", "R=1.4598", "R=0.0000001"}};
+    messages.boxes.clear();
+    for (const auto &e : edits) {
+        SCOPED_TRACE(e.name);
+        auto *box = Find<QLineEdit>(editor, "EditXY");
+        QTest::mouseClick(box, Qt::LeftButton);
+        TypeInto(editor, "EditXY", QString(shown).replace(QLatin1String(e.from), QLatin1String(e.to)));
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(messages.boxes, std::vector<std::string>{NoArc});
+        messages.boxes.clear();
+        EXPECT_FALSE(window.IsModified());
+    }
+    EXPECT_FALSE(Find<QAbstractButton>(editor, "SpeedButtonUndo")->isEnabled());
+    Press(editor, "SpeedButtonCheckGeom");
+    EXPECT_EQ(std::count(messages.boxes.begin(), messages.boxes.end(), "Objects out of contours found."), 0);
+    EXPECT_EQ(Saved(), original);
+}
+
 // A refused arc leaves no undo step: Undo right after it changes nothing, and after
 // an edit it takes back that edit.
 TEST_F(GeometryEditorTest, ARefusedArcLeavesNoUndoStep) {

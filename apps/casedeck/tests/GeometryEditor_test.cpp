@@ -132,15 +132,18 @@ class GeometryEditorTest : public ExampleCasedeck {
         TypeInto(editor, "EditXY", QString::fromLatin1(text));
         QTest::keyClick(Find<QLineEdit>(editor, "EditXY"), Qt::Key_Return);
     }
-    // Space over the drawing: nothing selected.
+    // Space over the drawing: nothing selected. Focus needs the window active, which
+    // a loaded machine may not have done yet.
     void UnselectAll() {
         QWidget *drawing = Find<QWidget>(editor, "PaintBoxGeom");
+        QApplication::setActiveWindow(&window);
         drawing->setFocus();
         QTest::keyClick(drawing, Qt::Key_Space);
     }
     // Ctrl+Z with the drawing in focus.
     void UndoKey() {
         QWidget *drawing = Find<QWidget>(editor, "PaintBoxGeom");
+        QApplication::setActiveWindow(&window);
         drawing->setFocus();
         QTest::keyClick(drawing, Qt::Key_Z, Qt::ControlModifier);
     }
@@ -731,6 +734,7 @@ TEST_F(GeometryEditorTest, AnArcEditedTooSmallToDrawIsRefused) {
     for (const auto &e : edits) {
         SCOPED_TRACE(e.name);
         auto *box = Find<QLineEdit>(editor, "EditXY");
+        QApplication::setActiveWindow(&window);
         QTest::mouseClick(box, Qt::LeftButton);
         TypeInto(editor, "EditXY", QString(shown).replace(QLatin1String(e.from), QLatin1String(e.to)));
         QTest::keyClick(box, Qt::Key_Return);

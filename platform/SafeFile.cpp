@@ -42,6 +42,7 @@ bool SafeFile::Open(const std::string &path_) {
     Cancel();
     path = path_;
     error.clear();
+    cause.clear();
     mode = 0;
     target = FileBehindLinks(path);
     struct stat old {};
@@ -118,9 +119,11 @@ void SafeFile::Cancel() {
     temporary.clear();
 }
 
-void SafeFile::Fail(const std::string &cause) {
-    if (error.empty())
-        error = "Can not write file " + path + ": " + cause + ".";
+void SafeFile::Fail(const std::string &reason) {
+    if (error.empty()) {
+        cause = reason;
+        error = "Can not write file " + path + ": " + reason + ".";
+    }
     Cancel();
 }
 

@@ -34,6 +34,8 @@ class SafeFile {
     bool IsOpen() const { return descriptor >= 0; }
     bool Failed() const { return !error.empty(); }
     const std::string &Error() const { return error; }
+    // The reason alone ("File too large"), for writers with a message of their own.
+    const std::string &Cause() const { return cause; }
     const std::string &Path() const { return path; }
     const std::string &TemporaryPath() const { return temporary; }
 
@@ -44,6 +46,7 @@ class SafeFile {
     std::string target;     // the file that is replaced: a link's target
     std::string temporary;  // empty when none is held
     std::string error;
+    std::string cause;
     int descriptor = -1;
     unsigned mode = 0;      // of the earlier file, 0 when there was none
 };

@@ -2,6 +2,7 @@
 #include "circuit/OResult.h"
 #include "circuit/ui/CircuitCharts.h"
 #include "circuit/ui/FormResults.h"
+#include "platform/testing/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -161,4 +162,34 @@ TEST_F(ResultsWindow, SavedTables) {
     EXPECT_FALSE(window.SaveChart(nowhere));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], u"Failed to write file " + nowhere + u".");
+}
+
+// A chart's table cut by the disk, early or in its last buffer:
+// the earlier table stays byte for byte, no temporary is left, and the
+// failure is reported.
+TEST_F(ResultsWindow, ACutTableKeepsTheEarlierOne) {
+    window.FillRunResults();
+    window.ShowElementResults(1, 1, 2, 1, 1, 5);
+    const auto size = rlim_t(QFile(Saved(TForm1::Spectrum, "whole.txt")).size());
+    const QString earlier = QDir(folder.path()).filePath("spectrum.txt");
+    {
+        QFile file(earlier);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the earlier table");
+    }
+    const QStringList names = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+    for (rlim_t limit : {rlim_t(8), size - 1}) {
+        SCOPED_TRACE(limit);
+        boxes.clear();
+        {
+            platform::testing::FileSizeLimit cut(limit);
+            EXPECT_FALSE(window.SaveChart(earlier.toStdU16String()));
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0], u"Failed to write file " + earlier.toStdU16String() + u".");
+        QFile file(earlier);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("the earlier table"));
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), names);
+    }
 }

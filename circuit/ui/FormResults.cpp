@@ -4,6 +4,7 @@
 #include "circuit/OResult.h"
 #include "circuit/WText.h"
 #include "circuit/ui/CircuitCharts.h"
+#include "platform/SafeFile.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -229,7 +230,11 @@ void TForm1::Withdraw() {
 }
 
 bool TForm1::SaveChart(const std::u16string &file) {
-    const int number = rw.Open(file, u"w");
+    // The table goes to a temporary beside the file and replaces it only when
+    // whole: a failed save keeps the earlier table.
+    platform::SafeFile target;
+    const bool opened = target.Open(QString::fromStdU16String(file).toStdString());
+    const int number = opened ? rw.Open(QString::fromStdString(target.TemporaryPath()).toStdU16String(), u"w") : 0;
     bool written = number > 0;
     const auto line = [&](const std::u16string &text) { written = written && rw.WriteLine(text, number) > 0; };
     switch (written ? pages->currentIndex() : -1) {
@@ -258,6 +263,7 @@ bool TForm1::SaveChart(const std::u16string &file) {
     }
     if (number > 0)
         written = rw.Close(number) && written;
+    written = written && target.Commit();
     if (!written)
         warn(u"Failed to write file " + file + u".", u"Results");
     return written;

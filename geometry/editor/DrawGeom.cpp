@@ -18,8 +18,10 @@
 #include "geometry/editor/ToolGlyphs.h"
 #include "geometry/model/DwComplete.h"
 #include "platform/Clock.h"
+#include "platform/SafeFile.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -865,9 +867,14 @@ void TFormGeom::ExportSegments() {
     file = WithExtension(file, QStringLiteral(".txt"));
     GeomEditorServices &editor = document.Editor();
     editor.CmShowWaitPanel(QStringLiteral("Exporting..."));
-    bool ok = document.OutputTextFile.Rewrite(file);
+    // The segments go to a temporary beside the file, which replaces it only
+    // when whole: a failed export keeps the earlier file.
+    platform::SafeFile target;
+    bool ok = target.Open(file.toStdString()) &&
+              document.OutputTextFile.Rewrite(QString::fromStdString(target.TemporaryPath()));
     if (ok) document.ExportSegments(document.OutputTextFile, ok, 0.01);
     ok = document.OutputTextFile.Close() && ok;
+    ok = ok && target.Commit();
     editor.CmHideWaitPanel();
     if (ok)
         InfoBox(this, QStringLiteral("Export Ok."), QStringLiteral("Export to file"));
@@ -973,7 +980,15 @@ void TFormGeom::SavePicture() {
     file = WithExtension(file, QStringLiteral(".bmp"));
     document.Editor().CmProcessMessages();
     const QImage picture = DrawPicture();
-    if (!picture.isNull() && picture.save(file, "BMP"))
+    // Encoded in memory, then written through the checked writer: an image
+    // writer can report success over a file the disk cut short.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    std::string error;
+    if (!picture.isNull() && picture.save(&buffer, "BMP") &&
+        platform::WriteFileWhole(file.toStdString(), std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                                 &error))
         NoteBox(this, QStringLiteral("Image has been saved."), QStringLiteral("Picture"));
     else
         ErrorBox(this, QStringLiteral("Write error."), QStringLiteral("Picture"));

@@ -70,6 +70,7 @@ TEST_F(SafeFileTest, CutWriteKeepsTheEarlierFile) {
             EXPECT_FALSE(written && file.Commit());
         }
         EXPECT_EQ(file.Error(), "Can not write file " + path + ": File too large.");
+        EXPECT_EQ(file.Cause(), "File too large");
         EXPECT_EQ(Read(path), good);
         EXPECT_EQ(EntriesInFolder(), 1);
     }

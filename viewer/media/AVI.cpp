@@ -225,7 +225,8 @@ bool AviWriter::Finish() {
 }
 
 bool WriteAviFile(const std::string &fileName, std::uint16_t kind, AviRate rate,
-                  const AviFrameFileProc &frameFile, std::string *error) {
+                  const AviFrameFileProc &frameFile, std::string *error,
+                  const std::function<bool()> &stopped) {
     auto fail = [&](const std::string &text) {
         if (error != nullptr) *error = "Can't write AVI file " + fileName + ": " + text;
         return false;
@@ -234,6 +235,7 @@ bool WriteAviFile(const std::string &fileName, std::uint16_t kind, AviRate rate,
     QSize firstSize;
     for (int n = 0;; ++n) {
         const std::string path = frameFile(n);
+        if (path.empty() && stopped && stopped()) return fail("the recording was stopped.");
         if (path.empty()) break;
         const QImage picture(QString::fromStdString(path));
         if (picture.isNull()) return fail("can't read the picture " + path + ".");

@@ -66,9 +66,12 @@ using AviFrameFileProc = std::function<std::string(int frameNumber)>;
 
 // Writes the pictures the procedure names into one AVI file. Frame 0 fixes the
 // size (trimmed for the kind's encoder); a picture that does not read or has
-// another size ends the writing with false. Returns true on success; otherwise
-// `error` says why and no file of that name was made or changed.
+// another size ends the writing with false. When the procedure gives no name,
+// `stopped` (when given) tells a stopped recording from the end of the frames:
+// a stopped one is abandoned. Returns true on success; otherwise `error` says
+// why and no file of that name was made or changed.
 bool WriteAviFile(const std::string &fileName, std::uint16_t kind, AviRate rate,
-                  const AviFrameFileProc &frameFile, std::string *error);
+                  const AviFrameFileProc &frameFile, std::string *error,
+                  const std::function<bool()> &stopped = nullptr);
 
 }  // namespace viewer

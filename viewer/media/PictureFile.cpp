@@ -1,8 +1,10 @@
 #include "viewer/media/PictureFile.h"
 
+#include "platform/SafeFile.h"
+
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -21,14 +23,16 @@ std::string SavePictureFile(const QImage &picture, const std::string &fileName) 
     const QString suffix = QFileInfo(name).suffix().toLower();
     const char *format = suffix == "png" ? "PNG" : suffix == "jpg" || suffix == "jpeg" ? "JPEG" : "BMP";
 
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
-    QImageWriter writer(&file, format);
-    if (!writer.write(picture)) {
-        file.cancelWriting();
-        return fail(writer.errorString());
-    }
-    if (!file.commit()) return fail(file.errorString());
+    // Encoded in memory first: an image writer can report success over a file
+    // the disk cut short, so only the checked writer touches the disk.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(picture)) return fail(writer.errorString());
+    std::string error;
+    if (!platform::WriteFileWhole(fileName, std::string_view(bytes.constData(), std::size_t(bytes.size())), &error))
+        return error;
     return {};
 }
 

@@ -17,4 +17,8 @@ class FatalErrorException : public std::runtime_error {
 // FatalErrorException. For programming errors and lost work-folder files.
 [[noreturn]] void FatalError(const std::string &text);
 
+// How many boxes FatalError has shown so far: a command that compares the
+// count before and after shows a failure text only when no box has told it.
+int FatalBoxesShown();
+
 }  // namespace viewer

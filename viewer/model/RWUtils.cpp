@@ -26,6 +26,9 @@ const char *const EndMark = "$END";
 struct Channel {
     bool open = false;
     std::string fileName;
+    // A temporary stream is written beside its file and takes its place on
+    // close, so a write the disk refuses leaves the stream parked before.
+    std::string writingName;
     int fd = -1;
     std::uint8_t mode = BsRead;
     std::uint8_t status = 0;
@@ -43,21 +46,35 @@ std::uint16_t current = 1;
 
 Channel &Ch() { return channels[current - 1]; }
 
+// Closes the file; a temporary stream written only in part is dropped.
 void CloseFile(Channel &ch) {
     if (ch.fd >= 0)
         ::close(ch.fd);
     ch.fd = -1;
     ch.open = false;
     ch.buffer = std::vector<std::uint8_t>();
+    if (!ch.writingName.empty())
+        ::unlink(ch.writingName.c_str());
+    ch.writingName.clear();
 }
 
 // The disk refused bytes: the partial file goes, and the operation stops.
 [[noreturn]] void WriteFailed(Channel &ch) {
+    const bool temporary = !ch.writingName.empty();
     CloseFile(ch);
     std::error_code ignored;
-    if (std::filesystem::is_regular_file(ch.fileName, ignored))
+    if (!temporary && std::filesystem::is_regular_file(ch.fileName, ignored))
         std::filesystem::remove(ch.fileName, ignored);
     FatalError("Stream write error.\nCheck disk free space.");
+}
+
+// A whole temporary stream takes the place of the one parked before.
+void ReplaceParkedStream(Channel &ch) {
+    const int fd = ch.fd;
+    ch.fd = -1;
+    if (::close(fd) != 0 || ::rename(ch.writingName.c_str(), ch.fileName.c_str()) != 0)
+        WriteFailed(ch);
+    ch.writingName.clear();
 }
 
 void WriteRaw(Channel &ch, const void *data, std::int64_t n) {
@@ -240,14 +257,17 @@ bool ReadString(Channel &ch, std::string *text) {
     return Get(ch, text->data(), length);
 }
 
-void Open(std::uint8_t mode, const std::string &fileName) {
+void Open(std::uint8_t mode, const std::string &fileName, bool temporary) {
     Channel &ch = Ch();
     if (ch.open)
         CloseFile(ch);
     ch = Channel();
     ch.fileName = fileName;
     ch.mode = mode == BsWrite ? BsWrite : BsRead;
-    ch.fd = mode == BsWrite ? ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
+    if (ch.mode == BsWrite && temporary)
+        ch.writingName = fileName + ".new";
+    const std::string &written = ch.writingName.empty() ? fileName : ch.writingName;
+    ch.fd = mode == BsWrite ? ::open(written.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
                             : ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info;
     if (ch.fd < 0 || ::fstat(ch.fd, &info) != 0) {
@@ -277,9 +297,9 @@ void BsSelectChannel(std::uint16_t channel) {
 
 std::uint16_t BsCurrentChannel() { return current; }
 
-void BsOpen(std::uint8_t mode, const std::string &fileName) { Open(mode, fileName); }
+void BsOpen(std::uint8_t mode, const std::string &fileName) { Open(mode, fileName, false); }
 
-void BsOpenTemp(std::uint8_t mode, std::uint16_t number) { Open(mode, TempFileName(number)); }
+void BsOpenTemp(std::uint8_t mode, std::uint16_t number) { Open(mode, TempFileName(number), true); }
 
 void BsClose() {
     Channel &ch = Ch();
@@ -296,6 +316,8 @@ void BsClose() {
         }
     }
     bool sectionsOpen = ch.status == 0 && ch.depth != 0;
+    if (ch.status == 0 && !sectionsOpen && !ch.writingName.empty())
+        ReplaceParkedStream(ch);
     BsRelease();
     if (sectionsOpen)
         FatalError("Invalig global sect on close.");

@@ -20,7 +20,9 @@ namespace viewer {
 // caller tests BsOk once. A damaged stream never makes a read run past the end
 // of the file nor allocates from a length it holds. A write that did not reach
 // the disk, and a vanished temporary stream, delete the partial file and raise
-// FatalErrorException (DebugProc.h) with the user's text.
+// FatalErrorException (DebugProc.h) with the user's text. A temporary stream is
+// written beside its file and replaces it on BsClose, so a failed write keeps
+// the stream parked before.
 
 enum : std::uint8_t { BsRead = 0, BsWrite = 1 };
 enum : std::uint8_t { BsIoError = 1, BsBadFormat = 2, BsBadVersion = 3, BsBadType = 4 };

@@ -398,12 +398,21 @@ std::string ViewComplete::LoadFailed(const std::string &message) {
     return message;
 }
 
+std::string ViewComplete::TryStoreCurrent() {
+    try {
+        StoreCurrent();
+    } catch (const FatalErrorException &e) {
+        return e.what();
+    }
+    return "";
+}
+
 std::string ViewComplete::LoadCategory(int n) {
     if (n < 1 || n > int(categories.size()))
         return "";
+    if (std::string error = storePending ? TryStoreCurrent() : ""; !error.empty())
+        return error;
     try {
-        if (storePending)
-            StoreCurrent();
         ReadPart(categories[std::size_t(n - 1)].viewStream, KindCategory);
         ApplyCategoryFlags(categories[std::size_t(n - 1)].flags);
         ReadPart(categories[std::size_t(n - 1)].framesStream, KindFrames);
@@ -419,9 +428,9 @@ std::string ViewComplete::LoadCategory(int n) {
 std::string ViewComplete::LoadFrame(int n) {
     if (n < 1 || n > int(frames.size()))
         return "";
+    if (std::string error = storePending ? TryStoreCurrent() : ""; !error.empty())
+        return error;
     try {
-        if (storePending)
-            StoreCurrent();
         SaveFrameZoom();
         ReadPart(frames[std::size_t(n - 1)].stream, KindFrame);
         vectorLengthsStale = true;
@@ -454,9 +463,9 @@ std::string ViewComplete::LoadFrame(int n) {
 std::string ViewComplete::LoadPolyline(int n) {
     if (n < 1 || n > int(groups.size()) || groups[std::size_t(n - 1)].stream == 0)
         return "";
+    if (std::string error = storePending ? TryStoreCurrent() : ""; !error.empty())
+        return error;
     try {
-        if (storePending)
-            StoreCurrent();
         ReadPart(groups[std::size_t(n - 1)].stream, KindPolylines);
         currentGroup = std::uint16_t(n);
         contentKind = ContentPolylines;

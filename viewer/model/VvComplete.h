@@ -106,8 +106,8 @@ class ViewComplete : public View3d {
     std::function<QByteArray()> reportSave;
     std::function<void(const QByteArray &)> reportLoad;
 
-    // Loading returns an empty text, or the failure; after a failure the view
-    // is cleared to empty.
+    // Loading returns an empty text, or the failure; after a failure to read
+    // the view is cleared to empty, after one to park the shown item it stays.
     std::string LoadCategory(int n);
     std::string LoadFrame(int n);
     std::string LoadPolyline(int n);
@@ -243,6 +243,9 @@ class ViewComplete : public View3d {
     void ReadPart(std::uint16_t stream, int kind);
     void DeliverReport();
     std::string LoadFailed(const std::string &message);
+    // StoreCurrent; on failure (the box has been shown) what is shown stays
+    // in the layers and the message is returned.
+    std::string TryStoreCurrent();
     void RestoreDisplayedItem(std::uint8_t kind, int category, int frame, int group);
     // One pass of the compiled formula over the cells of the frame in the layers.
     std::string RunOverCells(int n, std::vector<double> &results);

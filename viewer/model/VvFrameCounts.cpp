@@ -32,8 +32,10 @@ std::string ViewComplete::DeleteUserVariable(int n) {
     if (contentKind != ContentResults || currentCategory == 0)
         return "No results are shown.";
     const int remembered = currentFrame;
+    // What is shown stays when it cannot be parked first.
+    if (std::string parked = TryStoreCurrent(); !parked.empty())
+        return parked;
     try {
-        StoreCurrent();
         for (const FrameItemType &frame : frames) {
             ReadPart(frame.stream, KindFrame);
             DropValueColumn(cellValues, nCellValues, cells.size(), std::size_t(n - 1));
@@ -120,35 +122,38 @@ bool ViewComplete::CountTraceProbes(const std::vector<int> &probes, bool mayAbor
         // An Esc pressed before the count does not stop it.
         if (escapePressed)
             escapePressed();
-        try {
-            StoreCurrent();
-            const int frameCount = int(frames.size());
-            for (int frame = 1; frame <= frameCount; ++frame) {
-                if (mayAbort && escapePressed && escapePressed()) {
-                    completed = false;
-                    break;
+        // What is shown stays when it cannot be parked first.
+        completed = TryStoreCurrent().empty();
+        if (completed) {
+            try {
+                const int frameCount = int(frames.size());
+                for (int frame = 1; frame <= frameCount; ++frame) {
+                    if (mayAbort && escapePressed && escapePressed()) {
+                        completed = false;
+                        break;
+                    }
+                    if (progress)
+                        progress->ShowBar(float(frame) / float(frameCount));
+                    ReadPart(frames[std::size_t(frame - 1)].stream, KindFrame);
+                    currentFrame = std::uint16_t(frame);
+                    vectorLengthsStale = true;
+                    lastFoundCell = 0;
+                    for (int n : probes) {
+                        const std::uint16_t own = n >= 1 && n <= int(traceProbes.size())
+                                                      ? traceProbes[std::size_t(n - 1)].frame
+                                                      : 0;
+                        if (own == 0 || own == frame)
+                            CountTrace(n);
+                    }
+                    WritePart(frames[std::size_t(frame - 1)].stream, KindFrame);
                 }
-                if (progress)
-                    progress->ShowBar(float(frame) / float(frameCount));
-                ReadPart(frames[std::size_t(frame - 1)].stream, KindFrame);
-                currentFrame = std::uint16_t(frame);
+                currentFrame = std::uint16_t(remembered);
                 vectorLengthsStale = true;
-                lastFoundCell = 0;
-                for (int n : probes) {
-                    const std::uint16_t own = n >= 1 && n <= int(traceProbes.size())
-                                                  ? traceProbes[std::size_t(n - 1)].frame
-                                                  : 0;
-                    if (own == 0 || own == frame)
-                        CountTrace(n);
-                }
-                WritePart(frames[std::size_t(frame - 1)].stream, KindFrame);
+                ReloadFrame(remembered);
+            } catch (const FatalErrorException &e) {
+                LoadFailed(e.what());
+                completed = false;
             }
-            currentFrame = std::uint16_t(remembered);
-            vectorLengthsStale = true;
-            ReloadFrame(remembered);
-        } catch (const FatalErrorException &e) {
-            LoadFailed(e.what());
-            completed = false;
         }
     }
     newTraceProbe = 0;

@@ -126,8 +126,10 @@ std::string ViewComplete::AddUserVariable(const std::string &definition) {
     const int remembered = currentFrame;
     std::vector<double> results;
     std::size_t completed = 0;
+    // What is shown stays when it cannot be parked first.
+    if (std::string parked = TryStoreCurrent(); !parked.empty())
+        return parked;
     try {
-        StoreCurrent();
         ResetVariableLimits(n + 1);
         for (; completed < frames.size(); ++completed) {
             ReadPart(frames[completed].stream, KindFrame);
@@ -177,8 +179,10 @@ std::string ViewComplete::EditUserVariable(bool recount, int n, const std::strin
     const std::string usedNames = UsedNames();
     const int remembered = currentFrame;
     std::vector<double> results;
+    // What is shown stays when it cannot be parked first.
+    if (std::string parked = TryStoreCurrent(); !parked.empty())
+        return parked;
     try {
-        StoreCurrent();
         ResetVariableLimits(n);
         for (const FrameItemType &frame : frames) {
             ReadPart(frame.stream, KindFrame);
@@ -239,8 +243,10 @@ std::string ViewComplete::ClearUserVariable(int n) {
     if (contentKind != ContentResults || currentCategory == 0)
         return "No results are shown.";
     const int remembered = currentFrame;
+    // What is shown stays when it cannot be parked first.
+    if (std::string parked = TryStoreCurrent(); !parked.empty())
+        return parked;
     try {
-        StoreCurrent();
         ZeroValueColumn(n, "", "");
         ReloadFrame(remembered);
     } catch (const FatalErrorException &e) {

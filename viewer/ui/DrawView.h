@@ -220,6 +220,9 @@ class TFormFieldscopeDraw : public QMainWindow {
     void SetFramesListVisible(bool visible);
     void FillVarsTabs(const std::string &name);
     void SetActiveVariable();
+    // Parks what is shown in its temporary streams; false when the work folder
+    // refused it (the box has said so) and what is shown must stay.
+    bool StoreShown();
     void CategoryChanged(int index);
     void PolylineChanged(int index);
     void TabChanged();

@@ -3,6 +3,7 @@
 
 #include "foundation/FDialogs.h"
 #include "platform/IniFile.h"
+#include "viewer/model/DebugProc.h"
 #include "viewer/model/FileUtils.h"
 #include "viewer/model/KeptResults.h"
 #include "viewer/model/RdData.h"
@@ -125,12 +126,13 @@ void TFormFieldscopeDraw::OpenAnyCgsFile(bool asPrevious, const std::string &pat
             ShowError("File \"" + file + "\" not found.");
             if (recentFiles.RemovePath(file))
                 SetFilesList();
+        } else if (asPrevious && !StoreShown()) {
+            // The settings to carry over could not be parked: the view stays.
         } else {
             const QString shownName = QApplication::applicationDisplayName();
             QApplication::setApplicationDisplayName(QString());
             setWindowTitle(Caption);
             if (asPrevious) {
-                view.StoreCurrent();
                 view.DeleteCategoryStreams();
                 listBoxFrames->clear();
             }
@@ -174,6 +176,8 @@ bool TFormFieldscopeDraw::LoadData(const std::string &named, bool asPrevious) {
     QFile(readingFile).open(QIODevice::WriteOnly);
     std::string error, modelError;
     failedReadKeptResults = false;
+    // A failure the work folder's box has told is not told again.
+    const int boxes = FatalBoxesShown();
     {
         EventsQuiet quiet(uiEventsEnabled);
         // A new file that cannot be read leaves the results shown before it.
@@ -220,7 +224,7 @@ bool TFormFieldscopeDraw::LoadData(const std::string &named, bool asPrevious) {
         }
         --view.fileWork;
     }
-    if (!error.empty())
+    if (!error.empty() && FatalBoxesShown() == boxes)
         ShowError("Can't read file \"" + path + "\":\r" + error);
     if (failedReadKeptResults) {
         DisplayLoadedFileName();
@@ -232,7 +236,7 @@ bool TFormFieldscopeDraw::LoadData(const std::string &named, bool asPrevious) {
     DisplayLoadedFileName();
     InspectScreen(1);
     QFile::remove(readingFile);
-    if (!modelError.empty())
+    if (!modelError.empty() && FatalBoxesShown() == boxes)
         ShowError(modelError);
     if (error.empty() && NanFound())
         WarningBox(this,
@@ -328,8 +332,9 @@ void TFormFieldscopeDraw::ProceedReload(const QString &waitText) {
         const int category = std::max<int>(view.currentCategory, 1);
         const int group = view.currentGroup;
         // The writer's file was checked by LoadData before the view is stored away.
-        if (!QFileInfo::exists(SiblingFile(currentFile, ".sav"))) {
-            view.StoreCurrent();
+        if (QFileInfo::exists(SiblingFile(currentFile, ".sav"))) {
+            ShowNote("The CGS file is under writing. Try to Reload later.");
+        } else if (StoreShown()) {
             view.DeleteCategoryStreams();
             const int shownCategory = framesCategory;
             const std::uint8_t probeKind = view.ActiveProbeKind;
@@ -355,8 +360,6 @@ void TFormFieldscopeDraw::ProceedReload(const QString &waitText) {
                     polylineShown = group;
                 }
             }
-        } else {
-            ShowNote("The CGS file is under writing. Try to Reload later.");
         }
         framesMarkAnchor = 0;
         HideWaitPanel();

@@ -1,6 +1,7 @@
 // Categories, frames, polylines and the variable tabs of the main window.
 #include "viewer/ui/DrawView.h"
 
+#include "viewer/model/DebugProc.h"
 #include "viewer/model/Utils.h"
 #include "viewer/ui/PopUpWnd.h"
 #include "viewer/ui/VarTabStrip.h"
@@ -241,10 +242,24 @@ void TFormFieldscopeDraw::SetActiveVariable() {
     }
 }
 
+bool TFormFieldscopeDraw::StoreShown() {
+    try {
+        view.StoreCurrent();
+    } catch (const FatalErrorException &) {
+        return false;
+    }
+    return true;
+}
+
 void TFormFieldscopeDraw::CategoryChanged(int index) {
     EnablePopUps(false);
     CloseAllProbes();
-    view.StoreCurrent();
+    if (!StoreShown()) {
+        EventsQuiet quiet(uiEventsEnabled);
+        comboBoxCategoria->setCurrentIndex(view.currentCategory - 1);
+        EnablePopUps(true);
+        return;
+    }
     ++view.redrawLock;
     // A line start picked on the other category's picture means nothing here.
     CancelLineProbeStart();
@@ -262,8 +277,12 @@ void TFormFieldscopeDraw::CategoryChanged(int index) {
 
 void TFormFieldscopeDraw::PolylineChanged(int index) {
     CloseInfoWindows(1);
+    if (!StoreShown()) {
+        EventsQuiet quiet(uiEventsEnabled);
+        comboBoxPolylines->setCurrentIndex(view.contentKind == ViewMain::ContentPolylines ? view.currentGroup : 0);
+        return;
+    }
     ++view.redrawLock;
-    view.StoreCurrent();
     if (index == 0) {
         view.contentKind = ViewMain::ContentResults;
         view.LoadCategory(std::max<int>(view.currentCategory, 1));

@@ -4,6 +4,7 @@
 
 #include "foundation/FDialogs.h"
 #include "foundation/Utils.h"
+#include "viewer/model/DebugProc.h"
 #include "viewer/model/FileUtils.h"
 #include "viewer/ui/PopUpWnd.h"
 #include "viewer/ui/SlotPaintBox.h"
@@ -59,12 +60,14 @@ void TFormFieldscopeDraw::OpenViewFile(const std::string &path) {
         ShowWaitPanel(paintBoxMain, "Loading view file...");
         frameRtfMain->BeginRtfUpdating();
         file = WithDefaultExt(file, ".vf");
+        const int boxes = FatalBoxesShown();
         const std::string error = view.ReadWriteViewFile('R', false, file);
         SetRtfVisible(false);
         if (!error.empty()) {
             view.Clear(0);
             HideWaitPanel();
-            ShowError(error);
+            if (FatalBoxesShown() == boxes)
+                ShowError(error);
         }
         ClearFileLoadedInfo();
         currentFile = file;
@@ -113,6 +116,8 @@ void TFormFieldscopeDraw::OpenViewFileAsModel(const std::string &path) {
                                  "Model and View files (*.mvf *.vf)")
                    .toStdString();
     std::string applyError;
+    // A failure the work folder's box has told is not told again.
+    const int boxes = FatalBoxesShown();
     if (!file.empty()) {
         file = WithDefaultExt(file, ".mvf");
         if (!QFileInfo(QString::fromStdString(file)).isFile()) {
@@ -134,13 +139,16 @@ void TFormFieldscopeDraw::OpenViewFileAsModel(const std::string &path) {
             if (!readError.empty()) {
                 DeleteReleasedTempFiles();
                 HideWaitPanel();
-                ShowError(readError);
+                if (FatalBoxesShown() == boxes)
+                    ShowError(readError);
                 if (lastModelFile == file)
                     lastModelFile.clear();
+            } else if (!StoreShown()) {
+                // The model goes over the category as the user sees it now, or not at all.
+                DeleteReleasedTempFiles();
+                HideWaitPanel();
             } else {
                 ++view.redrawLock;
-                // The model goes over the category as the user sees it now.
-                view.StoreCurrent();
                 applyError = view.ApplyModel();
                 FillVarsTabs(view.ActiveShortName());
                 SetActiveVariable();
@@ -158,7 +166,7 @@ void TFormFieldscopeDraw::OpenViewFileAsModel(const std::string &path) {
     SetFilesList();
     InspectScreen(1);
     --reloadHold;
-    if (!applyError.empty())
+    if (!applyError.empty() && FatalBoxesShown() == boxes)
         ShowError(applyError);
     EnablePopUps(true);
 }
@@ -237,7 +245,11 @@ void TFormFieldscopeDraw::SaveView(bool model, bool ask) {
     if (!CheckBusy())
         return;
     EnablePopUps(false);
-    view.StoreCurrent();
+    // Everything is written from its parked streams: what is shown goes first.
+    if (!StoreShown()) {
+        EnablePopUps(true);
+        return;
+    }
     ++reloadHold;
     const char *extension = model ? ".mvf" : ".vf";
     std::string file = currentFile;
@@ -259,10 +271,10 @@ void TFormFieldscopeDraw::SaveView(bool model, bool ask) {
         ShowWaitPanel(paintBoxMain, model ? "Saving model file..." : "Saving view file...");
         SyncFrameButtons();
         StoreFramePositions();
-        view.StoreCurrent();
+        const int boxes = FatalBoxesShown();
         const std::string error = view.ReadWriteViewFile('W', model, file);
         HideWaitPanel();
-        if (!error.empty())
+        if (!error.empty() && FatalBoxesShown() == boxes)
             ShowError(error);
         --view.redrawLock;
         view.Redraw();

@@ -1,6 +1,7 @@
 #include "geometry/editor/tests/DrawingHost.h"
 #include "geometry/editor/FImpGeom.h"
 #include "geometry/editor/MoveRot.h"
+#include "platform/testing/FileSizeLimit.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -204,6 +205,44 @@ TEST_F(DrawingPageTest, CopyWindowLivesWithTheMultiplyMode) {
     EXPECT_EQ(page->CopyWindow(), nullptr);
     EXPECT_EQ(ModeProcedure, SelectMode);
     EXPECT_TRUE(page->Button(QStringLiteral("SpeedButtonSelect"))->isChecked());
+}
+
+
+// "Export segments..." and "Save picture..." cut by the disk, early or in the
+// last buffer: "Write error.", no success claimed, the earlier file stays.
+TEST_F(DrawingPageTest, ACutExportOrPictureKeepsTheEarlierFile) {
+    AddTwoLines();
+    const struct {
+        const char *item, *extension, *success, *failure;
+    } commands[] = {{"PopUpMenuExportSegments", ".txt", "Export Ok.|Export to file", "Write error.|Export to file"},
+                    {"PopUpMenuSavePicture", ".bmp", "Image has been saved.|Picture", "Write error.|Picture"}};
+    for (const auto &c : commands) {
+        SCOPED_TRACE(c.item);
+        nextFile = dir.filePath(QStringLiteral("whole"));
+        Item(c.item)->trigger();
+        ASSERT_EQ(LastBox(), c.success);
+        const rlim_t size = rlim_t(QFileInfo(nextFile + QLatin1String(c.extension)).size());
+        const QString earlier = dir.filePath(QStringLiteral("earlier") + QLatin1String(c.extension));
+        {
+            QFile file(earlier);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("the earlier file");
+        }
+        const QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        for (rlim_t limit : {rlim_t(8), size - 1}) {
+            SCOPED_TRACE(limit);
+            boxes.boxes.clear();
+            nextFile = earlier;
+            {
+                platform::testing::FileSizeLimit cut(limit);
+                Item(c.item)->trigger();
+            }
+            ASSERT_EQ(boxes.boxes.size(), 1u);
+            EXPECT_EQ(LastBox(), c.failure);
+            EXPECT_EQ(Read(earlier), QByteArray("the earlier file"));
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), names);
+        }
+    }
 }
 
 }  // namespace

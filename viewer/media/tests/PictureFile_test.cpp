@@ -59,12 +59,15 @@ TEST(PictureFile, FailedSaveNamesTheFileAndKeepsTheOldOne) {
     testing::ScratchFolder scratch;
     const std::string older = scratch.Root() + "view.bmp";
     std::ofstream(older) << "older picture";
-    std::string targets[] = {scratch.Root() + "no/such/folder/view.bmp", older};
-    for (const std::string &file : targets) {
-        const QImage picture = file == older ? QImage() : TwoColours();
-        const std::string error = SavePictureFile(picture, file);
-        EXPECT_EQ(error.rfind("Can't save picture " + file + ": ", 0), 0u) << error;
-    }
+    const std::string missing = scratch.Root() + "no/such/folder/view.bmp";
+    const struct {
+        std::string file;
+        QImage picture;
+        std::string error;
+    } cases[] = {{missing, TwoColours(), "Can not write file " + missing + ": No such file or directory."},
+                 {older, QImage(), "Can't save picture " + older + ": the picture is empty."}};
+    for (const auto &c : cases)
+        EXPECT_EQ(SavePictureFile(c.picture, c.file), c.error);
     std::ifstream in(older);
     std::string text;
     std::getline(in, text);

@@ -1,6 +1,7 @@
 #include "viewer/model/RWUtils.h"
 
 #include "foundation/FDialogs.h"
+#include "platform/testing/FileSizeLimit.h"
 #include "viewer/model/DebugProc.h"
 #include "viewer/model/FileUtils.h"
 #include "viewer/model/tests/RecordingDialogs.h"
@@ -479,6 +480,46 @@ TEST_F(RWUtilsTest, WriteThatMissesTheDiskFailsAndDeletesThePartialFile) {
     EXPECT_FALSE(std::filesystem::exists(File("full")));
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, DlgError);
+}
+
+// A temporary stream the disk refuses to park again keeps the one parked
+// before, whether the cut comes early or in the last piece written on close.
+TEST_F(RWUtilsTest, AFailedParkKeepsTheStreamParkedBefore) {
+    InitWorkDirAt(scratch.Root(), 1);
+    const struct {
+        const char *name;
+        int values;
+        rlim_t limit;
+    } cases[] = {{"early", 100000, 1000}, {"on close", 60, 300}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        BsOpenTemp(BsWrite, 3);
+        std::int32_t parked = 42;
+        BsInteger(parked);
+        BsClose();
+        const Bytes before = Contents(TempFileName(3));
+        {
+            platform::testing::FileSizeLimit limit(c.limit);
+            BsOpenTemp(BsWrite, 3);
+            EXPECT_THROW(
+                {
+                    for (int k = 0; k < c.values; ++k) {
+                        double v = k;
+                        BsDouble(v);
+                    }
+                    BsClose();
+                },
+                FatalErrorException);
+        }
+        EXPECT_EQ(Contents(TempFileName(3)), before);
+        BsOpenTemp(BsRead, 3);
+        std::int32_t back = 0;
+        BsInteger(back);
+        BsClose();
+        EXPECT_TRUE(BsOk());
+        EXPECT_EQ(back, 42);
+        EXPECT_FALSE(std::filesystem::exists(TempFileName(3) + ".new"));
+    }
 }
 
 TEST_F(RWUtilsTest, WholeArraysHaveTheBytesOfSingleFields) {

@@ -1,6 +1,7 @@
 #include "viewer/ui/frames/FrRtf.h"
 
 #include "foundation/ColorType.h"
+#include "platform/SafeFile.h"
 #include "viewer/model/ClrUtils.h"
 #include "viewer/model/DifClrs.h"
 #include "viewer/model/TxtUtils.h"
@@ -396,10 +397,11 @@ bool TFrameRtf::SaveToFile(const QString &name) {
     QString fileName = name;
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += ".rtf";
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    return file.write(RichText()) >= 0 && file.flush();
+    // Beside the file and renamed: a failed write keeps an earlier report.
+    const QByteArray rtf = RichText();
+    std::string error;
+    return platform::WriteFileWhole(fileName.toStdString(), std::string_view(rtf.constData(), std::size_t(rtf.size())),
+                                    &error);
 }
 
 bool TFrameRtf::LoadFromFile(const QString &fileName) {

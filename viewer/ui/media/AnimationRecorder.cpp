@@ -1,8 +1,10 @@
 #include "viewer/ui/media/AnimationRecorder.h"
 
 #include "viewer/media/AVI.h"
+#include "platform/SafeFile.h"
 #include "viewer/model/FntUtils.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFontMetrics>
 #include <QPainter>
@@ -42,27 +44,38 @@ RecordingResult RecordAnimation(const std::string &aviFile, const AviOptions &op
             return {};
         }
         const QImage picture = frame(k);
-        if (picture.isNull())
+        if (picture.isNull()) {
+            // A frame that could not be taken stops the recording; it is not its end.
+            aborted = cancelled && cancelled();
             return {};
-        // A frame that cannot be saved must not read as the end of the recording.
-        if (!picture.convertToFormat(QImage::Format_RGB32).save(QString::fromStdString(bitmap), "BMP")) {
+        }
+        // Encoded in memory and written checked: a frame the work folder cut
+        // short must not pass for a whole one.
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        std::string error;
+        if (!picture.convertToFormat(QImage::Format_RGB32).save(&buffer, "BMP") ||
+            !platform::WriteFileWhole(bitmap, std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                                      &error)) {
             aborted = true;
-            result.detail = "Cannot write " + bitmap + ".";
+            result.detail = error.empty() ? "Can not write file " + bitmap + "." : error;
             return {};
         }
         ++result.frames;
         return bitmap;
     };
     std::string error;
-    const bool written =
-        WriteAviFile(aviFile, options.compression, AviFrameRate(options.delay), frameFile, &error);
+    // A stopped recording is abandoned by the writer: an earlier file of that name stays.
+    const bool written = WriteAviFile(aviFile, options.compression, AviFrameRate(options.delay), frameFile, &error,
+                                      [&] { return aborted; });
     QFile::remove(QString::fromStdString(bitmap));
-    if (!written || aborted) {
-        if (written)
-            QFile::remove(QString::fromStdString(aviFile));
-        if (result.detail.empty())
+    if (!written) {
+        if (result.detail.empty() && !aborted)
             result.detail = error;
         result.message = RecordingAbortedText;
+        if (!result.detail.empty())
+            result.message += "\n" + result.detail;
         return result;
     }
     result.completed = true;

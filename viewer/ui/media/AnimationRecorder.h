@@ -28,8 +28,10 @@ inline constexpr const char *RecordingAbortedText = "Recording aborted.";
 // image after the last; `cancelled` is asked before each frame (Esc). Every
 // picture goes through a bitmap file in `workFolder`, as the writer reads
 // frames from files. A cancelled recording, a picture that fails and a
-// failed write all abort: the AVI file is not left behind and the result is
-// false with "Recording aborted."; otherwise true with "Recording completed.".
+// failed write all abort: no partial AVI file is left, an earlier file of that
+// name stays as it was, and the result is false with "Recording aborted." and
+// the reason on a second line (none after Esc); otherwise true with
+// "Recording completed.".
 struct RecordingResult {
     bool completed = false;
     int frames = 0;

@@ -3,17 +3,16 @@
 #include "foundation/ChartParts.h"
 #include "foundation/ChartTicker.h"
 #include "foundation/FDialogs.h"
+#include "platform/SafeFile.h"
 #include "viewer/model/Utils.h"
 #include "viewer/model/VVInteg.h"
 #include "viewer/ui/frames/CommonDialogs.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -275,15 +274,14 @@ void TFormIntegral::CopyToClipboard() {
 }
 
 bool TFormIntegral::SaveTableTo(const QString &fileName) {
-    // Written whole or not at all: a failed write leaves no partial file.
-    QSaveFile file(fileName);
-    if (file.open(QIODevice::WriteOnly)) {
-        QString text = TableText();
-        file.write(text.toUtf8());
-        if (file.commit())
-            return true;
-    }
-    ErrorBox(this, "Cannot write the file " + fileName + ": " + file.errorString(), "Integral");
+    // Written whole or not at all: a failed write keeps an earlier file as it was.
+    const QByteArray text = TableText().toUtf8();
+    platform::SafeFile file;
+    if (file.Open(fileName.toStdString()) &&
+        file.Write(std::string_view(text.constData(), std::size_t(text.size()))) && file.Commit())
+        return true;
+    ErrorBox(this, "Cannot write the file " + fileName + ": " + QString::fromStdString(file.Cause()) + ".",
+             "Integral");
     return false;
 }
 

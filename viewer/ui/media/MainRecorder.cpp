@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -289,14 +288,11 @@ void TRecorderPanel::StartRecord() {
     {
         const EscFilter esc(escPressed);
         result = RecordAnimation(chosen.toStdString(), Options(), GetDataDir(),
-                                 [this](int k) { return RecordFrame(k); }, [this] { return EscPressed(); });
+                                 [this](int k) { return RecordFrame(k); },
+                                 // A frame that could not be taken must not pass for the end of the recording.
+                                 [this] { return EscPressed() || frameFailed; });
     }
     QApplication::setApplicationDisplayName(title);
-    // A frame that could not be taken must not pass for the end of the recording.
-    if (frameFailed && result.completed) {
-        QFile::remove(chosen);
-        result.completed = false;
-    }
     if (panel != nullptr)
         panel->hide();
     view.ownersWanted = true;
@@ -308,7 +304,7 @@ void TRecorderPanel::StartRecord() {
         InfoBox(&main, RecordingCompletedText, BoxTitle);
     } else {
         InspectAnimation('A');
-        ErrorBox(&main, RecordingAbortedText, BoxTitle);
+        ErrorBox(&main, QString::fromStdString(result.message), BoxTitle);
     }
     main.SetRecordingActive(wasRecording);
     EnablePopUps(true);

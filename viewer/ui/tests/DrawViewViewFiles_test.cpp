@@ -1,5 +1,6 @@
 // View and model files from the file menu.
 
+#include "platform/testing/FileSizeLimit.h"
 #include "viewer/model/Utils.h"
 #include "viewer/ui/WaitPanel.h"
 #include "viewer/ui/frames/FrLegend.h"
@@ -18,6 +19,8 @@
 #include <QToolButton>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace viewer {
 namespace {
@@ -323,6 +326,68 @@ TEST_F(ViewFilesTest, AMatchingModelCountsItsUserVariablesUnderTheWaitPanel) {
     EXPECT_TRUE(waits.texts.contains("Analyzing model...")) << waits.texts.join('|').toStdString();
     EXPECT_TRUE(waits.texts.contains("Counting...")) << waits.texts.join('|').toStdString();
     EXPECT_GE(view.FindVariable("Twice"), 0);
+}
+
+
+// A work folder that refuses a temporary stream, early or in the last piece
+// of the shown frame's stream: choosing a category, Save View File and Save
+// Model As each show one box and go on with what was shown; earlier view and
+// model files stay as they were. With room again every command works.
+TEST_F(ViewFilesTest, AWorkFolderThatRefusesAStreamKeepsWhatIsShown) {
+    window->OpenFileByExt(RtrFile);
+    ViewComplete &view = window->View();
+    auto *categories = Find<QComboBox>("ComboBoxCategoria");
+    ASSERT_EQ(categories->count(), 4);
+    const std::string earlierView = WriteFile("lamp.vf", "an earlier view file");
+    const std::string earlierModel = WriteFile("lamp.mvf", "an earlier model file");
+    auto contents = [](const std::string &path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    };
+    const std::string shownStream = TempFileName(view.frames[std::size_t(view.currentFrame - 1)].stream);
+    const rlim_t streamSize = rlim_t(std::filesystem::file_size(shownStream));
+    const QImage shown = box->OwnSlot().SlotBitmap().copy();
+    const struct {
+        const char *name;
+        rlim_t limit;
+    } cases[] = {{"early", 1000}, {"in the last piece", streamSize - 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char *command : {"ComboBoxCategoria", "MenuItemSaveViewFileAs", "MenuItemSaveModelAs"}) {
+            SCOPED_TRACE(command);
+            dialogs.shown.clear();
+            files.proposals.clear();
+            {
+                platform::testing::FileSizeLimit limit(c.limit);
+                if (command == std::string("ComboBoxCategoria"))
+                    categories->setCurrentIndex(1);
+                else
+                    Trigger(command);
+            }
+            ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
+            EXPECT_EQ(dialogs.shown[0].text, "Stream write error.\nCheck disk free space.");
+            EXPECT_TRUE(files.proposals.isEmpty());
+            EXPECT_EQ(view.currentCategory, 1);
+            EXPECT_EQ(categories->currentIndex(), 0);
+            view.Redraw();
+            EXPECT_EQ(box->OwnSlot().SlotBitmap(), shown);
+            EXPECT_EQ(contents(earlierView), "an earlier view file");
+            EXPECT_EQ(contents(earlierModel), "an earlier model file");
+            EXPECT_FALSE(std::filesystem::exists(shownStream + ".new"));
+        }
+    }
+
+    dialogs.shown.clear();
+    categories->setCurrentIndex(1);
+    EXPECT_EQ(view.currentCategory, 2);
+    EXPECT_GT(PictureColours(), 1);
+    files.fileNames << QString::fromStdString(scratch.Root() + "lamp");
+    Trigger("MenuItemSaveViewFileAs");
+    ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
+    EXPECT_EQ(dialogs.shown[0].text, "Data saved.");
+    EXPECT_NE(contents(earlierView), "an earlier view file");
 }
 
 }  // namespace

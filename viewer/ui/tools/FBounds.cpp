@@ -2,6 +2,7 @@
 
 #include "foundation/FDialogs.h"
 #include "platform/IniFile.h"
+#include "platform/SafeFile.h"
 #include "viewer/model/Utils.h"
 #include "viewer/model/VvComplete.h"
 #include "viewer/ui/frames/CommonDialogs.h"
@@ -9,8 +10,6 @@
 
 #include <QClipboard>
 #include <QComboBox>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,22 +31,14 @@ QString chartedColumn;
 }  // namespace
 
 QString WriteTextLines(const QString &fileName, const QStringList &lines) {
-    QFile file(fileName);
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    for (const QString &line : lines) {
-        if (!ok)
-            break;
-        const QByteArray bytes = line.toUtf8() + "\r\n";
-        ok = file.write(bytes) == bytes.size();
-    }
-    ok = ok && file.flush();
-    const bool opened = file.isOpen();
-    file.close();
-    if (ok && file.error() == QFileDevice::NoError)
+    QByteArray bytes;
+    for (const QString &line : lines)
+        bytes += line.toUtf8() + "\r\n";
+    // Written beside the file and renamed: a failed write keeps the earlier list.
+    std::string error;
+    if (platform::WriteFileWhole(fileName.toStdString(), std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                                 &error))
         return "";
-    // Only a file of our own making goes, never a device written to.
-    if (opened && QFileInfo(fileName).isFile())
-        QFile::remove(fileName);
     return "Error writing file \"" + fileName + "\".";
 }
 

@@ -53,8 +53,9 @@ class TFormBounds : public ToolForm {
     QPlainTextEdit *memoTable = nullptr;
 };
 
-// Writes lines joined and ended by CR LF; on failure the partial file is
-// removed and the error names the file. Empty error: written.
+// Writes lines joined and ended by CR LF, whole or not at all: on failure an
+// earlier file of that name stays as it was and the error names the file.
+// Empty error: written.
 QString WriteTextLines(const QString &fileName, const QStringList &lines);
 
 }  // namespace viewer

@@ -2,6 +2,7 @@
 
 #include "foundation/FDialogs.h"
 #include "platform/IniFile.h"
+#include "platform/SafeFile.h"
 #include "viewer/model/Utils.h"
 #include "viewer/model/VvComplete.h"
 #include "viewer/ui/DrawProc.h"
@@ -20,7 +21,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -441,11 +441,14 @@ QString TFormProbe2d::WriteValuesList(const QString &fileName, const Corners &c,
         titles.push_back(names[qsizetype(k)].toStdString());
     const std::size_t columns = titles.size();
 
-    QSaveFile file(fileName);
+    platform::SafeFile file;
     // A failed list leaves no file of its own and any earlier one as it was.
     const QString failed = "Error writing file \"" + fileName + "\".";
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.Open(fileName.toStdString()))
         return failed;
+    // Lines go to the disk in large pieces; each piece is checked.
+    std::string pending;
+    constexpr std::size_t PieceSize = 1 << 16;
     ShowWaitPanel(this, "Storing...");
     storing = true;
     StopProgress progress(*panelStoring, *progressStoring, *stopButton);
@@ -468,8 +471,12 @@ QString TFormProbe2d::WriteValuesList(const QString &fileName, const Corners &c,
                 line += '\t';
             line += std::string(widths[k] - std::min(widths[k], cells[k].size()), ' ') + cells[k];
         }
-        line += "\r\n";
-        ok = ok && file.write(line.data(), qint64(line.size())) == qint64(line.size());
+        pending += line;
+        pending += "\r\n";
+        if (pending.size() >= PieceSize) {
+            ok = ok && file.Write(pending);
+            pending.clear();
+        }
     };
     // The first pass measures the columns, the second writes them.
     for (int pass = 0; pass < 2 && ok && !stopped; ++pass) {
@@ -496,9 +503,9 @@ QString TFormProbe2d::WriteValuesList(const QString &fileName, const Corners &c,
         }
     }
     storing = false;
-    const bool written = ok && !stopped && file.commit();
-    if (!written)
-        file.cancelWriting();
+    ok = ok && (stopped || (file.Write(pending) && file.Commit()));
+    if (!ok || stopped)
+        file.Cancel();
     HideWaitPanel();
     return ok ? QString() : failed;
 }

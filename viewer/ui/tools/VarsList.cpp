@@ -2,6 +2,7 @@
 
 #include "foundation/CentWnd.h"
 #include "foundation/FDialogs.h"
+#include "viewer/model/DebugProc.h"
 #include "viewer/model/Utils.h"
 #include "viewer/model/VvComplete.h"
 
@@ -161,12 +162,15 @@ void TFormVarsList::NewVariable() {
             continue;
         }
         std::string error;
+        const int boxes = FatalBoxesShown();
         {
             BusyCursor busy;
             error = view.AddUserVariable(definition);
         }
         if (!error.empty()) {
-            ErrorBox(this, QString::fromStdString(error), Caption);
+            // The work folder's own box has told it already.
+            if (FatalBoxesShown() == boxes)
+                ErrorBox(this, QString::fromStdString(error), Caption);
             continue;
         }
         FillVarsList(view.VariableCount() - view.fileVariables);
@@ -202,10 +206,12 @@ void TFormVarsList::EditVariable() {
                 error = "Can not rename variable " + QString::fromStdString(oldName) + " to " +
                         QString::fromStdString(newName) + ":\n" + DependenceText(c);
         }
+        const int boxes = FatalBoxesShown();
         if (error.isEmpty())
             error = QString::fromStdString(view.EditUserVariable(false, v, definition));
         if (!error.isEmpty()) {
-            ErrorBox(this, error, Caption);
+            if (FatalBoxesShown() == boxes)
+                ErrorBox(this, error, Caption);
             continue;
         }
         counted = true;
@@ -286,11 +292,12 @@ void TFormVarsList::DeleteVariable() {
         return;
     InspectScreen(2);
     std::string error;
+    const int boxes = FatalBoxesShown();
     {
         BusyCursor busy;
         error = view.DeleteUserVariable(v);
     }
-    if (!error.empty())
+    if (!error.empty() && FatalBoxesShown() == boxes)
         ErrorBox(this, QString::fromStdString(error), Caption);
     FillVarsList(row);
     AfterChange(listVariables->count() > 0 ? VariableNumber(listVariables->currentRow())

@@ -2,6 +2,7 @@
 #include "viewer/ui/frames/RtfText.h"
 #include "viewer/model/tests/RecordingDialogs.h"
 #include "viewer/ui/frames/tests/ScriptedCommonDialogs.h"
+#include "viewer/ui/tools/tests/CutSaves.h"
 
 #include <QApplication>
 #include <QFile>
@@ -296,6 +297,26 @@ TEST(FrameRtf, PrintOpenAndSaveGoThroughTheirDialogs) {
     EXPECT_EQ(other.Editor()->toPlainText(), "Report");
     other.OpenButtonClick();  // cancelled
     EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
+// A report saved by its button and cut early or in its last buffer keeps the
+// earlier file and says so.
+TEST(FrameRtf, ACutReportKeepsTheEarlierFile) {
+    QTemporaryDir dir;
+    testing::RecordingDialogs boxes;
+    testing::ScriptedCommonDialogs dialogs;
+    TFrameRtf frame;
+    frame.FormatText("{B+}Report");
+    frame.SetToolsVisible(true);
+    const auto save = [&](const QString &file) {
+        const std::size_t before = boxes.shown.size();
+        dialogs.fileNames << file;
+        frame.SaveButtonClick();
+        return boxes.shown.size() == before;
+    };
+    testing::ExpectCutSavesKeepTheEarlierFile(dir.path(), save, [&] { return boxes.shown.size(); });
+    ASSERT_FALSE(boxes.shown.empty());
+    EXPECT_EQ(boxes.shown.back().text, "Error saving to file.");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "foundation/FDialogs.h"
 #include "viewer/model/VVInteg.h"
 #include "viewer/ui/media/FormIntegral.h"
+#include "viewer/ui/tools/tests/CutSaves.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -128,6 +129,22 @@ TEST(IntegralWindow, CopiesAndSavesTheTableAndReportsAFailedWrite) {
     EXPECT_FALSE(QFile::exists(blocked));
     ASSERT_EQ(boxes.boxes.size(), 2);
     EXPECT_TRUE(boxes.boxes[1].startsWith("Integral: Cannot write the file " + blocked)) << boxes.boxes[1].toStdString();
+}
+
+
+// A table cut early or in its last buffer keeps the earlier file; the box
+// names the file and the cause.
+TEST(IntegralWindow, ACutTableKeepsTheEarlierOne) {
+    RecordedBoxes boxes;
+    ViewIntegral view;
+    FillSeries(view, true);
+    TFormIntegral form(view);
+    QTemporaryDir dir;
+    testing::ExpectCutSavesKeepTheEarlierFile(
+        dir.path(), [&form](const QString &file) { return form.SaveTableTo(file); },
+        [&boxes] { return std::size_t(boxes.boxes.size()); });
+    ASSERT_FALSE(boxes.boxes.isEmpty());
+    EXPECT_EQ(boxes.boxes.back(), "Integral: Cannot write the file " + dir.path() + "/earlier.txt: File too large.");
 }
 
 }  // namespace

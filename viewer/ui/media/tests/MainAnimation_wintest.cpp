@@ -1,5 +1,7 @@
 // The frame player, the recorder and the picture commands reached from the
 // real main window on the example lamp's heat results (offscreen).
+#include "platform/testing/FileSizeLimit.h"
+#include "viewer/model/FileUtils.h"
 #include "viewer/ui/DrawProc.h"
 #include "viewer/ui/ViewerWindows.h"
 #include "viewer/ui/WaitPanel.h"
@@ -12,6 +14,7 @@
 #include "viewer/ui/tests/MainWindowFixture.h"
 #include "viewer/ui/tests/PictureUser.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -26,7 +29,12 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <set>
+#include <optional>
+#include <sstream>
 
 #include <sys/stat.h>
 
@@ -123,6 +131,26 @@ class MainAnimation : public testing::MainWindowTest {
         return scratch.Root() + "locked/" + name;
     }
     std::string LastBox() const { return dialogs.shown.empty() ? "" : dialogs.shown.back().text; }
+    static std::string Contents(const std::string &path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+    // The names in the scratch folder, temporaries of a writer included.
+    std::set<std::string> Names() const {
+        std::set<std::string> names;
+        for (const auto &entry : std::filesystem::directory_iterator(scratch.Root()))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+    static std::size_t BitmapSize(QSize size) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(size, QImage::Format_RGB32).save(&buffer, "BMP");
+        return std::size_t(bytes.size());
+    }
 
     SaveNameProc previousAsk;
     QString answer;
@@ -217,9 +245,10 @@ TEST_F(MainAnimation, EscAFailedWriteAndTooFewFramesAbortOrRefuse) {
     EXPECT_FALSE(Exists("esc.avi"));
     TRecorderPanel::FrameRecorded() = nullptr;
 
-    // A folder that cannot be written aborts instead of completing.
+    // A folder that cannot be written aborts instead of completing, and says why.
     Record(panel, Unwritable("anim.avi"));
-    EXPECT_EQ(LastBox(), "Recording aborted.");
+    EXPECT_EQ(LastBox().rfind("Recording aborted.\nCan't write AVI file " + Unwritable("anim.avi") + ": ", 0), 0u)
+        << LastBox();
     EXPECT_FALSE(QFile::exists(QString::fromStdString(Unwritable("anim.avi"))));
 
     // Two marked frames make two; one is refused.
@@ -240,6 +269,53 @@ TEST_F(MainAnimation, EscAFailedWriteAndTooFewFramesAbortOrRefuse) {
     EXPECT_EQ(OpenedToolWindow(ViewerTool::Recorder), nullptr);
     EXPECT_TRUE(window->View().panAllowed);
     EXPECT_EQ(window->InspectState(), 1);
+}
+
+// A recording that stops (Esc after two frames, a frame the work folder cuts
+// early or in its last buffer, the animation itself cut) leaves the earlier
+// animation of that name byte for byte and no temporary; the box says why.
+TEST_F(MainAnimation, AnAbortedRecordingKeepsTheEarlierAnimation) {
+    OpenHeatResults();
+    TRecorderPanel *panel = FixArea(QPoint(300, 250), 100, 80);
+    ASSERT_NE(panel, nullptr);
+    const std::string target = scratch.Root() + "earlier.avi";
+    Record(panel, target);
+    ASSERT_EQ(LastBox(), "Recording completed.");
+    const std::string earlier = Contents(target);
+    const std::set<std::string> names = Names();
+    const std::string frameFile = GetDataDir() + "Bmp.bmp";
+    const rlim_t frameSize = rlim_t(BitmapSize(panel->Area().adjusted(1, 1, -1, -1).size()));
+
+    const struct {
+        const char *name;
+        int atFrame;    // the frame after which the stop comes
+        rlim_t limit;   // 0: Esc is pressed
+        std::string reason;
+    } cases[] = {{"Esc", 1, 0, ""},
+                 {"frame cut early", 1, 1000, "\nCan not write file " + frameFile + ": File too large."},
+                 {"frame cut in its last buffer", 1, frameSize - 1,
+                  "\nCan not write file " + frameFile + ": File too large."},
+                 {"animation cut", 0, frameSize + 2000, "\nCan't write AVI file " + target + ": File too large"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<platform::testing::FileSizeLimit> limit;
+        TRecorderPanel::FrameRecorded() = [&](int k) {
+            if (k != c.atFrame)
+                return;
+            if (c.limit == 0)
+                QCoreApplication::postEvent(window.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, {}));
+            else
+                limit.emplace(c.limit);
+        };
+        Record(panel, target);
+        limit.reset();
+        ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
+        EXPECT_EQ(dialogs.shown[0].text, "Recording aborted." + c.reason);
+        EXPECT_EQ(dialogs.shown[0].kind, DlgError);
+        EXPECT_EQ(panel->State(), 'A');
+        EXPECT_TRUE(Contents(target) == earlier);
+        EXPECT_EQ(Names(), names);
+    }
 }
 
 TEST_F(MainAnimation, AnAreaPastTheBorderIsMovedOnThePictureAndASingleFrameFileIsRefused) {
@@ -461,6 +537,32 @@ TEST_F(MainAnimation, SavedAndCopiedPicturesCarryTheLegend) {
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_NE(dialogs.shown[0].text.find(Unwritable("picture.bmp")), std::string::npos) << dialogs.shown[0].text;
     EXPECT_EQ(dialogs.shown[0].kind, DlgError);
+}
+
+// A picture the disk cuts early or in its last buffer is never "saved": the
+// error names the file and the cause, and the earlier picture stays.
+TEST_F(MainAnimation, ACutPictureKeepsTheEarlierOne) {
+    OpenHeatResults();
+    answer = QString::fromStdString(scratch.Root() + "whole.bmp");
+    Find<QAction>("MenuItemSaveAsBmp")->trigger();
+    ASSERT_EQ(LastBox(), "Picture saved.");
+    const rlim_t size = rlim_t(std::filesystem::file_size(scratch.Root() + "whole.bmp"));
+    const std::string target = WriteFile("picture.bmp", "an earlier picture");
+    const std::set<std::string> names = Names();
+    for (rlim_t limit : {rlim_t(1000), size - 1}) {
+        SCOPED_TRACE(limit);
+        dialogs.shown.clear();
+        answer = QString::fromStdString(target);
+        {
+            platform::testing::FileSizeLimit cut(limit);
+            Find<QAction>("MenuItemSaveAsBmp")->trigger();
+        }
+        ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
+        EXPECT_EQ(dialogs.shown[0].text, "Can not write file " + target + ": File too large.");
+        EXPECT_EQ(dialogs.shown[0].kind, DlgError);
+        EXPECT_EQ(Contents(target), "an earlier picture");
+        EXPECT_EQ(Names(), names);
+    }
 }
 
 TEST_F(MainAnimation, TheThreeDButtonsShowTheirWaitPanel) {

@@ -9,6 +9,7 @@
 #include "viewer/model/tests/ScratchFolder.h"
 #include "viewer/ui/tools/FBounds.h"
 #include "viewer/ui/tools/FrChart.h"
+#include "viewer/ui/tools/tests/CutSaves.h"
 #include "viewer/ui/tools/tests/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,15 @@ TEST_F(FBoundsTest, SavedTableAndFailedWrites) {
     EXPECT_FALSE(written);
     EXPECT_FALSE(QFile::exists(partial));
     EXPECT_EQ(dialogs.shown.size(), 2u);
+}
+
+
+TEST_F(FBoundsTest, ACutTableKeepsTheEarlierOne) {
+    view.boundsData.push_back(Block("Lens", {"X", "Y", "T"}, 40));
+    TFormBounds *form = Open(1);
+    testing::ExpectCutSavesKeepTheEarlierFile(
+        QString::fromStdString(scratch.Root()) + "tables", [form](const QString &file) { return form->SaveTable(file); },
+        [this] { return dialogs.shown.size(); });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "viewer/model/Utils.h"
 #include "viewer/ui/tools/FrChart.h"
 #include "viewer/ui/tools/FrameProbe.h"
+#include "viewer/ui/tools/tests/CutSaves.h"
 #include "viewer/ui/tools/tests/LampView.h"
 #include "viewer/ui/tools/tests/ScriptedDialogs.h"
 
@@ -116,6 +117,15 @@ TEST_F(FrameProbeTest, ATableWriteThatFillsTheDiskLeavesNoFile) {
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll().count("\r\n"), 7);
+}
+
+
+TEST_F(FrameProbeTest, ACutTableKeepsTheEarlierOne) {
+    AddProbe(0);
+    TFormFrameProbe *form = Open();
+    testing::ExpectCutSavesKeepTheEarlierFile(
+        QString::fromStdString(scratch.Root()) + "tables", [form](const QString &file) { return form->SaveTable(file); },
+        [this] { return script.shown.size(); });
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "viewer/ui/tools/FrChart.h"
 #include "viewer/ui/tools/LinProbe.h"
+#include "viewer/ui/tools/tests/CutSaves.h"
 #include "viewer/ui/tools/tests/LampView.h"
 #include "viewer/ui/tools/tests/ScriptedDialogs.h"
 
@@ -163,6 +164,15 @@ TEST_F(LinProbeTest, TheListHidesWhenTheMouseGoesUpAndComesBackAtTheStatusLine) 
     form->close();
     QApplication::processEvents();
     EXPECT_TRUE(settings.ReadBool("LinProbe", "HideBottom", false));
+}
+
+
+TEST_F(LinProbeTest, ACutTableKeepsTheEarlierOne) {
+    AddProbe();
+    TFormLinProbe *form = Open();
+    testing::ExpectCutSavesKeepTheEarlierFile(
+        QString::fromStdString(scratch.Root()) + "tables", [form](const QString &file) { return form->SaveTable(file); },
+        [this] { return script.shown.size(); });
 }
 
 }  // namespace

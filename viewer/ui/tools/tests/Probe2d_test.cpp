@@ -2,6 +2,7 @@
 
 #include "viewer/ui/DrawProc.h"
 #include "viewer/ui/tools/Probe2d.h"
+#include "viewer/ui/tools/tests/CutSaves.h"
 #include "viewer/ui/tools/tests/LampView.h"
 #include "viewer/ui/tools/tests/ScriptedDialogs.h"
 
@@ -208,6 +209,17 @@ TEST_F(Probe2dTest, TheRubberRectangle) {
     EXPECT_EQ(form->State(), TFormProbe2d::Placing);
     form->close();
     EXPECT_TRUE(shownRect.isEmpty());
+}
+
+
+// A values list cut early or in its last buffer keeps the earlier list and is
+// never reported as stored.
+TEST_F(Probe2dTest, ACutValuesListKeepsTheEarlierList) {
+    TFormProbe2d *form = Fixed({"0", "0", "1", "1"});
+    UseCounts(form, "10", "10");
+    testing::ExpectCutSavesKeepTheEarlierFile(
+        QString::fromStdString(scratch.Root()) + "lists",
+        [form](const QString &file) { return form->StoreValues(file); }, [this] { return script.shown.size(); });
 }
 
 }  // namespace

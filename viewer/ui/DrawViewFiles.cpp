@@ -360,6 +360,10 @@ void TFormFieldscopeDraw::ProceedReload(const QString &waitText) {
                     polylineShown = group;
                 }
             }
+        } else {
+            // Tried again when the file changes next, not at every tick.
+            loadedFileAge = FileAge(currentFile);
+            quietTicks = -1;
         }
         framesMarkAnchor = 0;
         HideWaitPanel();

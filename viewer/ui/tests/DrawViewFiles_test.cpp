@@ -1,6 +1,7 @@
 // Opening and reloading results files: the writer's handshake, the automatic
 // reload of "Results.dat", the recent files and lists of files.
 
+#include "platform/testing/FileSizeLimit.h"
 #include "viewer/ui/frames/tests/ScriptedCommonDialogs.h"
 #include "viewer/ui/tests/MainWindowFixture.h"
 
@@ -192,6 +193,29 @@ TEST_F(AutoReloadTest, ResultsDatIsReloadedAfterItChangedAndKeepsItsFrame) {
     EXPECT_EQ(window->View().currentFrame, 1);
     EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
     EXPECT_FALSE(Exists("Results.load"));
+}
+
+// A work folder that refuses the shown frame's stream: the automatic reload
+// keeps the results shown, tells it once and waits for the next change.
+TEST_F(AutoReloadTest, AWorkFolderThatRefusesTheReloadToldOnceKeepsTheResults) {
+    const std::string path = WriteFile("Results.dat", SmallRecord("f1", "2"));
+    window->OpenAnyCgsFile(path);
+    ASSERT_TRUE(window->HasData()) << BoxTexts();
+    Find<QCheckBox>("CheckBoxAutoReload")->setChecked(true);
+    Rewrite(path, SmallRecord("f1", "5"), 10);
+    {
+        platform::testing::FileSizeLimit limit(10);
+        Ticks(20 + 11 + 60);
+    }
+    ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
+    EXPECT_EQ(dialogs.shown[0].text, "Stream write error.\nCheck disk free space.");
+    EXPECT_TRUE(HasValue(2));
+    EXPECT_GT(PictureColours(), 1);
+
+    Rewrite(path, SmallRecord("f1", "7"), 20);
+    Ticks(20 + 11);
+    EXPECT_TRUE(HasValue(7));
+    EXPECT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
 }
 
 TEST_F(MainWindowTest, ReloadKeepsTheFrameByNameAndSeveralFramesHoldTheAutomaticReload) {

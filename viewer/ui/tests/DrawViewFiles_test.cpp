@@ -156,6 +156,22 @@ TEST_F(MainWindowTest, AFileThatFailsToOpenLeavesTheShownResults) {
     EXPECT_EQ(window->View().frames.size(), 1u);
 }
 
+// A work folder that refuses the read's streams: one box, not a second one
+// naming the file, and the results shown before stay.
+TEST_F(MainWindowTest, AWorkFolderThatRefusesTheReadToldOnceKeepsTheShownResults) {
+    window->OpenFileByExt(RtrFile);
+    const std::string other = WriteFile("other.cgs", SmallRecord("f1"));
+    {
+        platform::testing::FileSizeLimit limit(10);
+        window->OpenFileByExt(other);
+    }
+    ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
+    EXPECT_EQ(dialogs.shown[0].text, "Stream write error.\nCheck disk free space.");
+    EXPECT_EQ(window->CurrentFile(), RtrFile);
+    EXPECT_EQ(Find<QComboBox>("ComboBoxCategoria")->count(), 4);
+    EXPECT_GT(PictureColours(), 1);
+}
+
 class AutoReloadTest : public MainWindowTest {
   protected:
     // The second point's value tells which version of the file is shown.

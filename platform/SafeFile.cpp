@@ -1,7 +1,9 @@
 #include "platform/SafeFile.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -89,15 +91,23 @@ bool SafeFile::Write(std::string_view bytes) {
     return true;
 }
 
-bool SafeFile::Commit() {
+bool SafeFile::Flush() {
     if (descriptor < 0)
-        return false;
+        return flushed;
     if (::fsync(descriptor) != 0)
         return FailWith(errno);
     const int closing = ::close(descriptor);
     descriptor = -1;
     if (closing != 0)
         return FailWith(errno);
+    flushed = true;
+    return true;
+}
+
+bool SafeFile::Commit() {
+    if (!Flush())
+        return false;
+    flushed = false;
     if (::rename(temporary.c_str(), target.c_str()) != 0)
         return FailWith(errno);
     temporary.clear();
@@ -114,6 +124,7 @@ void SafeFile::Cancel() {
     if (descriptor >= 0)
         ::close(descriptor);
     descriptor = -1;
+    flushed = false;
     if (!temporary.empty())
         ::unlink(temporary.c_str());
     temporary.clear();
@@ -130,6 +141,22 @@ void SafeFile::Fail(const std::string &reason) {
 bool SafeFile::FailWith(int code) {
     Fail(std::strerror(code));
     return false;
+}
+
+std::string WriteFailureCause(const std::string &file) {
+    struct stat info {};
+    struct rlimit limit {};
+    if (::stat(file.c_str(), &info) == 0 && ::getrlimit(RLIMIT_FSIZE, &limit) == 0 &&
+        limit.rlim_cur != RLIM_INFINITY && static_cast<rlim_t>(info.st_size) >= limit.rlim_cur)
+        return std::strerror(EFBIG);
+    struct statvfs disk {};
+    if (::statvfs(FolderOf(file).c_str(), &disk) == 0) {
+        // The blocks kept for root are root's to fill.
+        const auto left = ::geteuid() == 0 ? disk.f_bfree : disk.f_bavail;
+        if (left == 0)
+            return std::strerror(ENOSPC);
+    }
+    return "";
 }
 
 bool WriteFileWhole(const std::string &path, std::string_view bytes, std::string *error) {

@@ -25,6 +25,10 @@ class SafeFile {
 
     bool Open(const std::string &path);
     bool Write(std::string_view bytes);
+    // Makes the temporary whole on the disk (flushed, closed, checked) without
+    // replacing the target yet: a writer of several files flushes them all
+    // before it commits any. Commit does this itself when it was not done.
+    bool Flush();
     bool Commit();
     // Gives up: removes the temporary, the earlier file stays.
     void Cancel();
@@ -48,6 +52,7 @@ class SafeFile {
     std::string error;
     std::string cause;
     int descriptor = -1;
+    bool flushed = false;
     unsigned mode = 0;      // of the earlier file, 0 when there was none
 };
 
@@ -57,5 +62,11 @@ bool WriteFileWhole(const std::string &path, std::string_view bytes, std::string
 // The file a write to path replaces: path itself, or the file its symbolic
 // links lead to.
 std::string FileBehindLinks(const std::string &path);
+
+// Why a write to file failed, for a writer that got no reason (a library that
+// answers only yes or no), as the file and its disk tell it: "File too large"
+// when the file reached this process's file-size limit, "No space left on
+// device" when its file system has no block left; "" when neither.
+std::string WriteFailureCause(const std::string &file);
 
 }  // namespace platform

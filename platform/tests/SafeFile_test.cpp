@@ -115,4 +115,30 @@ TEST_F(SafeFileTest, CancelledOrDroppedFileLeavesTheEarlierOne) {
     EXPECT_EQ(EntriesInFolder(), 1);
 }
 
+// Several files made whole before any replaces its earlier one: Flush leaves
+// the target as it was, Commit then only renames.
+TEST_F(SafeFileTest, FlushedFileReplacesTheTargetOnlyAtCommit) {
+    const std::string path = folder + "/a.txt";
+    Put(path, "old");
+    platform::SafeFile file;
+    ASSERT_TRUE(file.Open(path));
+    ASSERT_TRUE(file.Write("new"));
+    ASSERT_TRUE(file.Flush());
+    EXPECT_EQ(Read(path), "old");
+    EXPECT_FALSE(file.Write("more"));
+    ASSERT_TRUE(file.Commit()) << file.Error();
+    EXPECT_EQ(Read(path), "new");
+    EXPECT_EQ(EntriesInFolder(), 1);
+}
+
+// A writer that got no reason learns it from the file: at the file-size limit
+// it is "File too large"; below it, nothing the file shows.
+TEST_F(SafeFileTest, WriteFailureCauseOfAFileAtTheLimit) {
+    const std::string path = folder + "/a.txt";
+    Put(path, std::string(1000, 'a'));
+    EXPECT_EQ(platform::WriteFailureCause(path), "");
+    platform::testing::FileSizeLimit limit(1000);
+    EXPECT_EQ(platform::WriteFailureCause(path), "File too large");
+}
+
 }  // namespace

@@ -2,10 +2,13 @@
 
 #include "phosphor/services/Sectext.h"
 #include "phosphor/services/Wstring.h"
+#include "platform/Utf16.h"
 #include "solver/model/LedTypes.h"
 #include "solver/model/SolverChannel.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -555,9 +558,11 @@ bool TCircuitRun::WriteResults(const std::u16string &file, int f) {
             die.UpdatePhotonEnergy();
     }
 
+    // Sectext's writer leaves the cause of a failed open, write or close in errno.
+    errno = 0;
     const int out = SectextOpen(file.c_str(), u"w");
     if (out < 1)
-        return false;
+        return CannotWrite(file);
     auto line = [out](const std::u16string &text) { SectextWriteLine(text.c_str(), out); };
     const int n = circuit.NNodes(), m = circuit.NElements();
 
@@ -647,5 +652,12 @@ bool TCircuitRun::WriteResults(const std::u16string &file, int f) {
     Tarray_one sum;
     SumSpectra(spectra, sum);
     sum.Write(out, u"#Spectrum", u"#End");
-    return SectextCloseChecked(out);
+    return SectextCloseChecked(out) || CannotWrite(file);
+}
+
+bool TCircuitRun::CannotWrite(const std::u16string &file) {
+    const int cause = errno;
+    error = u"Error: Can not write file " + file + u": " +
+            platform::Utf8ToUtf16(cause != 0 ? std::strerror(cause) : "the file is incomplete") + u".";
+    return false;
 }

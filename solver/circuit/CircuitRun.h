@@ -76,6 +76,8 @@ class TCircuitRun {
     bool FillDieCurrents(int first, int last);
     // The three result sections over the last f columns.
     bool WriteResults(const std::u16string &file, int f);
+    // error := why file could not be written; false.
+    bool CannotWrite(const std::u16string &file);
 
     TCircuit &circuit;
     TSparseMatrix matrix;

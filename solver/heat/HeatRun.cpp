@@ -273,8 +273,9 @@ void THeatRun::WriteFrames(const std::u16string &label, bool start) {
     if (unsteadyFile.empty())
         return;
     const std::u16string &text = WriteDiceReport();
-    lamp.WriteResult(unsteadyFile, start ? "w" : "a", 0, 'A', label, u"Temperature", u"");
-    dice.WriteResult(unsteadyFile, "a", 0, 'P', label, u"Active Region", text);
+    framesWritten = (framesWritten || start) &&
+                    lamp.WriteResult(unsteadyFile, start ? "w" : "a", 0, 'A', label, u"Temperature", u"") &&
+                    dice.WriteResult(unsteadyFile, "a", 0, 'P', label, u"Active Region", text);
 }
 
 double THeatRun::HeatStep(bool write, int innerIterations, double dt, double t, double tolerance) {

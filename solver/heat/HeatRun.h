@@ -117,6 +117,9 @@ class THeatRun {
     double ledTemperature = 300;
     double heatResidual = 0;
     bool stopped = false;
+    // Every frame of the unsteady results file since its start frame was
+    // written (a failure is reported when it happens).
+    bool framesWritten = true;
     double totalHeatPower = 0;
     double totalLightPower = 0;
     std::u16string report;

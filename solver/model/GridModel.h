@@ -309,8 +309,8 @@ class TGrid {
 
     // Writes one frame of the results text file (mode "w" starts the file, "a"
     // appends): a plane frame with the letter when sector < 1, else sector s of
-    // the grid's sectors in three dimensions. False, with "#ER_FOF" reported,
-    // when the file cannot be written.
+    // the grid's sectors in three dimensions, through ResultOutput(). False,
+    // with the reason reported, when the file cannot be written.
     bool WriteResult(const std::string &file, const char *mode, int sector, char letter,
                      const std::u16string &frameName, const std::u16string &category,
                      const std::u16string &text);

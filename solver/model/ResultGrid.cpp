@@ -2,11 +2,10 @@
 
 #include "phosphor/services/Wstring.h"
 #include "platform/Utf16.h"
-#include "solver/model/SolverCatalog.h"
+#include "solver/model/ResultOutput.h"
 #include "solver/model/TextCursor.h"
 
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 
 namespace {
@@ -182,16 +181,9 @@ bool TGrid::WriteResult(const std::string &file, const char *mode, int sector, c
     out.Put(text);
     out.Put(u"\n #end \n ");
 
-    const bool append = mode && mode[0] == 'a';
-    std::FILE *f = std::fopen(file.c_str(), append ? "ab" : "wb");
-    bool written = false;
-    if (f) {
-        const std::string bytes = out.Bytes();
-        written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        written = std::fclose(f) == 0 && written;
-    }
+    const bool written = WriteResultBytes(file, mode && mode[0] == 'a', out.Bytes());
     if (!written)
-        SolverReportTexts(platform::Utf8ToUtf16(file).c_str(), "ER", u"#ER_FOF", u"");
+        ReportResultWriteFailure();
     return written;
 }
 

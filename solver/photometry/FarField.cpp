@@ -3,13 +3,13 @@
 #include "phosphor/services/Wstring.h"
 #include "platform/Utf16.h"
 #include "solver/model/FarFieldSphere.h"
+#include "solver/model/ResultOutput.h"
 #include "solver/model/SolverChannel.h"
 #include "solver/photometry/Colorimetry.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 
 namespace {
@@ -30,13 +30,7 @@ class TextFile {
     void Format(std::u16string_view pattern, std::initializer_list<FormatArg> args) {
         Put(FormatPattern(pattern, args));
     }
-    bool Write(const std::string &file, bool append) const {
-        std::FILE *f = std::fopen(file.c_str(), append ? "ab" : "wb");
-        if (!f)
-            return false;
-        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        return std::fclose(f) == 0 && written;
-    }
+    bool Write(const std::string &file, bool append) const { return WriteResultBytes(file, append, bytes); }
 
   private:
     std::string bytes;

@@ -2,14 +2,13 @@
 
 #include "phosphor/services/Wstring.h"
 #include "platform/Utf16.h"
-#include "solver/model/SolverCatalog.h"
+#include "solver/model/ResultOutput.h"
 #include "solver/model/SolverChannel.h"
 #include "solver/model/SolverUtils.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 
 namespace {
@@ -492,14 +491,9 @@ bool WriteSurfaceGrid(const std::string &file, const TSurface &surface, const st
             bytes += '\r';
         bytes += c;
     }
-    std::FILE *f = std::fopen(file.c_str(), "ab");
-    bool written = false;
-    if (f) {
-        written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        written = std::fclose(f) == 0 && written;
-    }
+    const bool written = WriteResultBytes(file, true, bytes);
     if (!written)
-        SolverReportTexts(platform::Utf8ToUtf16(file).c_str(), "ER", u"#ER_FOF", u"");
+        ReportResultWriteFailure();
     return written;
 }
 

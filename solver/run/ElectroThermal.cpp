@@ -4,6 +4,7 @@
 #include "platform/Utf16.h"
 #include "solver/model/DiceDrive.h"
 #include "solver/model/ResultGrid.h"
+#include "solver/model/ResultOutput.h"
 #include "solver/model/SolverChannel.h"
 #include "solver/model/TextCursor.h"
 
@@ -138,8 +139,9 @@ void TGridHeatModel::WriteFrames(const std::u16string &label) {
     SyncDice();
     heat.lamp.AverageSectors();
     const std::u16string report = heat.WriteDiceReport();
-    heat.lamp.WriteResult(heat.unsteadyFile, "a", 0, 'A', label, u"Temperature", u"");
-    heat.dice.WriteResult(heat.unsteadyFile, "a", 0, 'P', label, u"Active Region", report);
+    heat.framesWritten = heat.framesWritten &&
+                         heat.lamp.WriteResult(heat.unsteadyFile, "a", 0, 'A', label, u"Temperature", u"") &&
+                         heat.dice.WriteResult(heat.unsteadyFile, "a", 0, 'P', label, u"Active Region", report);
 }
 
 // ---- coupling with the dice ------------------------------------------------------------
@@ -347,6 +349,9 @@ bool TElectroThermal::RunUnsteady() {
         Post(u"Stop unsteady calculations.");
         return false;
     }
+    // A frame that cannot be written ends the run: the frames after it would be lost.
+    if (!heat.FramesWritten())
+        return false;
     if (procedure4)
         procedure4(0, ledTemperature, 0);
     Post(FormatPattern(u" time = %8.3lf  T = %6.2lf", {0.0, ledTemperature}));
@@ -446,6 +451,8 @@ bool TElectroThermal::RunUnsteady() {
             if (t > saved + 0.001 * p.saveStep)
                 saved = t;
             heat.WriteFrames(FormatPattern(u"time = %1.4lf", {t}));
+            if (!heat.FramesWritten())
+                return false;
         }
         if (procedure4)
             procedure4(t, ledTemperature, change);
@@ -650,6 +657,7 @@ bool TSolver::HeatSolver(int mode) {
     }
     parameters.runMode = mode;
     parameters.lightHeat = mode >= 3 ? 1 : 0;
+    ResultOutput().Begin();
     // A failed circuit run of an earlier job must not cut this job's heat steps short.
     flags.stopCoupling = false;
     TGridHeatModel model(heat, dice);
@@ -685,7 +693,8 @@ bool TSolver::HeatSolver(int mode) {
     heat.lightHeat = mode <= 4 && parameters.lightHeat ? 1 : 0;
 
     const bool looped = unsteady ? loops.RunUnsteady() : loops.RunSteady();
-    if (!looped && flags.stopComputations)
+    // Nothing more is kept of a run whose results could not all be written.
+    if ((!looped && flags.stopComputations) || ResultOutput().Failed())
         return finish(false);
     // A loop that failed for any other reason still leaves the temperatures it
     // reached: they are written, and the run reports the failure.
@@ -704,6 +713,8 @@ bool TSolver::HeatSolver(int mode) {
     bool finalPass = true;
     if (mode > 2) {
         finalPass = FinalRayTracing();
+        if (ResultOutput().Failed())
+            return finish(false);
         if (finalPass)
             ComputeColour();
         else

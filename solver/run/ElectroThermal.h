@@ -44,6 +44,9 @@ class THeatModel {
     // Sectors averaged, dice report, and a lamp and a dice frame named label
     // appended to the unsteady results file.
     virtual void WriteFrames(const std::u16string &label) = 0;
+    // Every frame of the unsteady results file so far was written; a failure
+    // was reported when it came.
+    virtual bool FramesWritten() const = 0;
 };
 
 // The heat model over the solver's lamp and dice grids and its THeatRun: it
@@ -68,6 +71,7 @@ class TGridHeatModel : public THeatModel {
     void UpdateHeterostructureWall() override { heat.UpdateHeterostructureWall(); }
     void MarkOutputValues(int runMode, bool unsteady, bool lightHeat) override;
     void WriteFrames(const std::u16string &label) override;
+    bool FramesWritten() const override { return heat.framesWritten; }
 
     // The dice's powers, areas and temperatures into the heat run's list.
     void SyncDice();

@@ -6,6 +6,7 @@
 #include "phosphor/services/Wstring.h"
 #include "platform/Utf16.h"
 #include "solver/model/PhosphorReaders.h"
+#include "solver/model/ResultOutput.h"
 #include "solver/model/SolverCatalog.h"
 #include "solver/rays/ChunkOrder.h"
 #include "solver/photometry/ColourStep.h"
@@ -133,9 +134,9 @@ std::u16string LampName(const std::u16string &project) {
     return name;
 }
 
-void FailedToWrite(const std::string &file) {
+void FailedToWrite() {
     SendMessageText(u"+Error.");
-    SolverReportTexts(platform::Utf8ToUtf16(file).c_str(), "ER", u"#ER_FOF", u"");
+    ReportResultWriteFailure();
 }
 
 }  // namespace
@@ -199,6 +200,7 @@ bool FillSurfaceValues(TSurface &surface, TBound &bound, int sectors, bool heter
 bool TSolver::RayTracing() {
     parameters.runMode = 7;
     parameters.lightHeat = 0;
+    ResultOutput().Begin();
     bool ok = jobReady && CheckDiceAndCircuit() && AverageDicePowers();
     if (ok)
         PostDrive();
@@ -541,7 +543,7 @@ bool TSolver::WriteResults(const std::u16string &fileName) {
     AddProgressDone(1);
     if (mode > 2 && (!WriteFarFieldRegion(file, farField, u"top", farField.top) ||
                      !WriteFarFieldRegion(file, farField, u"bot", farField.bottom))) {
-        FailedToWrite(file);
+        FailedToWrite();
         return false;
     }
     AddProgressDone(1);
@@ -567,7 +569,7 @@ bool TSolver::WriteResults(const std::u16string &fileName) {
         if (surface.side == 'E')
             frame += u" External;";
         if (!WriteSurfaceGrid(file, surface, frame, report)) {
-            FailedToWrite(file);
+            SendMessageText(u"+Error.");
             return false;
         }
         AddProgressDone(1);
@@ -575,14 +577,19 @@ bool TSolver::WriteResults(const std::u16string &fileName) {
     if (mode > 2) {
         const std::string farFieldFile = Narrow(outputNames[3]);
         if (!WriteFarFieldResult(farFieldFile, farField)) {
-            FailedToWrite(farFieldFile);
+            FailedToWrite();
             return false;
         }
         const std::string iesFile = Narrow(outputNames[5]);
         if (!WriteIes(ies, iesFile, static_cast<double>(raysTraced))) {
-            FailedToWrite(iesFile);
+            FailedToWrite();
             return false;
         }
+    }
+    // The earlier results are replaced only now, when every file is whole.
+    if (!ResultOutput().Commit()) {
+        FailedToWrite();
+        return false;
     }
     SetProgress(scene.NSurfaces() + 2, scene.NSurfaces() + 2);
     SetStage(StageEnded);
@@ -596,8 +603,10 @@ bool TSolver::FinalRayTracing() {
     if (parameters.nRays2 <= 10)
         return false;
     const std::string first = Narrow(outputNames[4]);
-    if (!WriteFarFieldResult(first, farField))
-        FailedToWrite(first);
+    if (!WriteFarFieldResult(first, farField)) {
+        ReportResultWriteFailure();
+        return false;
+    }
     // The final pass starts from clear far-field tallies: the coupled passes'
     // tallies are in the first far-field file.
     farField.ClearTallies();

@@ -1,6 +1,7 @@
 #include "solver/run/Solver.h"
 
 #include "phosphor/services/Wstring.h"
+#include "solver/model/ResultOutput.h"
 #include "solver/model/SolverUtils.h"
 
 #include <dlfcn.h>
@@ -194,6 +195,8 @@ double TSolver::GetLedTemperature(int die) const {
 }
 
 void TSolver::EndRun() {
+    // Results a run did not commit are not kept: the earlier ones stay.
+    ResultOutput().Cancel();
     SetStage(StageEnded);
     SetProgress(0, 7);
     // The dice stay (their temperatures are read after the run); their

@@ -151,7 +151,8 @@ TEST(ResultGrid, UnwritableFileIsReported) {
     MessageCapture messages;
     const std::string file = "/nonexistent-folder/lamp_ht.cgs";
     EXPECT_FALSE(grid.WriteResult(file, "w", 0, 'A', u"", u"Temperature", u""));
-    EXPECT_EQ(messages.Take(), (std::vector<std::string>{"Error: Failed to open file " + file + "."}));
+    EXPECT_EQ(messages.Take(),
+              (std::vector<std::string>{"Error: Can not write file " + file + ": No such file or directory."}));
 }
 
 }  // namespace

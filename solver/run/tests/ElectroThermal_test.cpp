@@ -63,7 +63,11 @@ class RampModel : public THeatModel {
     void UpdateDice() override {}
     void UpdateHeterostructureWall() override {}
     void MarkOutputValues(int, bool, bool) override {}
-    void WriteFrames(const std::u16string &label) override { frames.push_back(platform::Utf16ToUtf8(label)); }
+    void WriteFrames(const std::u16string &label) override {
+        frames.push_back(platform::Utf16ToUtf8(label));
+        written = framesThatFit < 0 || static_cast<int>(frames.size()) <= framesThatFit;
+    }
+    bool FramesWritten() const override { return written; }
 
     double rate = 0.01;  // K per ms
     double temperature = 300;
@@ -72,6 +76,8 @@ class RampModel : public THeatModel {
     int stopAtStep = 0;
     bool stopped = false;
     int restores = 0;
+    int framesThatFit = -1;  // frames the results file takes; -1 all
+    bool written = true;
     std::vector<Step> steps;
     std::vector<std::string> frames;
 };
@@ -195,6 +201,19 @@ TEST(ElectroThermal, LimitPutsFramesOnTheSaveTimes) {
 // A stop-loop request ends the loop after its stop message and goes on with
 // the completion; stop-computations returns at once; so does a stop inside a
 // heat step.
+// The first frame that cannot be written ends the loop: no step is made after
+// it, and the loop does not say it completed.
+TEST(ElectroThermal, UnwritableFrameEndsTheUnsteadyLoop) {
+    RampLoops run;
+    run.model.framesThatFit = 1;
+    MessageCapture messages;
+    EXPECT_FALSE(run.loops.RunUnsteady());
+    ASSERT_EQ(run.model.frames.size(), 2u);
+    EXPECT_NEAR(run.model.steps.back().t, 5.368, 1e-9);
+    const std::vector<std::string> lines = messages.Take();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Unsteady Calculations Completed."), 0);
+}
+
 TEST(ElectroThermal, StopRequests) {
     for (bool unsteady : {true, false}) {
         SCOPED_TRACE(unsteady ? "unsteady" : "steady");

@@ -221,15 +221,15 @@ TEST_F(RayTracingRunTest, RayTracingExport) {
     for (const char *name : {"lamp_rtr.cgs", "lamp.ffr", "lamp.ies"})
         EXPECT_TRUE(std::filesystem::exists(folder.File(name))) << name;
 
-    // The results cannot be written: the run fails and says so.
+    // The results cannot be written: the run fails and says why.
     Lines().clear();
     ASSERT_EQ(platform::Utf16ToUtf8(Start(project, 2000)), "");
-    std::filesystem::create_directory(folder.File("lamp_rtr.cgs.blocked"));
-    Solver().outputNames[1] = U16(folder.File("lamp_rtr.cgs.blocked"));
+    const std::string blocked = folder.File("lamp_rtr.cgs.blocked");
+    std::filesystem::create_directory(blocked);
+    Solver().outputNames[1] = U16(blocked);
     EXPECT_FALSE(Solver().RayTracing());
     const std::vector<std::string> failed = Lines();
-    EXPECT_NE(std::find_if(failed.begin(), failed.end(),
-                           [](const std::string &l) { return l.rfind("Error: Failed to open file", 0) == 0; }),
+    EXPECT_NE(std::find(failed.begin(), failed.end(), "Error: Can not write file " + blocked + ": Is a directory."),
               failed.end())
         << ::testing::PrintToString(failed);
 }

@@ -1,0 +1,182 @@
+// beamrun over the good results of an earlier run when the disk refuses the
+// new ones (a file-size limit, as a full quota): the earlier files stay byte
+// for byte, no temporary is left, the reason is named and nothing claims success.
+
+#include "apps/beamrun/tests/BeamrunRunner.h"
+#include "platform/testing/FileSizeLimit.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using beamrun_testing::ReadText;
+
+const std::string Example = LUCIDRA_SOURCE_DIR "/examples/lamp/blue_white.kvr";
+
+class CutResults : public beamrun_testing::BeamrunTest {
+  protected:
+    // The files of the folder and their bytes.
+    std::map<std::string, std::string> Contents() const {
+        std::map<std::string, std::string> files;
+        for (const fs::directory_entry &entry : fs::directory_iterator(folder))
+            files[entry.path().filename().string()] = ReadText(entry.path().string());
+        return files;
+    }
+
+    // The size of each result file a run with these arguments writes, from a
+    // run in a folder of its own.
+    std::map<std::string, std::uintmax_t> SizesOfRun(const std::vector<std::string> &arguments) const {
+        const fs::path scratch = folder / "sizes";
+        fs::create_directory(scratch);
+        const std::string project = (scratch / "blue_white.kvr").string();
+        fs::copy_file(Example, project);
+        std::vector<std::string> all = arguments;
+        all.push_back(project);
+        const beamrun_testing::Run run = beamrun_testing::RunBeamrun(all);
+        EXPECT_EQ(run.status, 0) << run.output;
+        std::map<std::string, std::uintmax_t> sizes;
+        for (const fs::directory_entry &entry : fs::directory_iterator(scratch))
+            sizes[entry.path().filename().string()] = entry.file_size();
+        fs::remove_all(scratch);
+        return sizes;
+    }
+
+    // A run under the file-size limit: it fails, names the cause and changes
+    // nothing of the folder.
+    void ExpectRefused(const std::vector<std::string> &arguments, rlim_t limit, const std::string &cutFile) {
+        const std::map<std::string, std::string> before = Contents();
+        beamrun_testing::Run run;
+        {
+            platform::testing::FileSizeLimit cut(limit);
+            run = beamrun_testing::RunBeamrun(arguments);
+        }
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find("Error: Can not write file " + File(cutFile) + ": File too large.\n"),
+                  std::string::npos)
+            << run.output;
+        for (const char *claim : {"End solver: Ok.", "Results:", "Lamp figures:", "Failed to open file",
+                                  "Driving Circuit Completed."})
+            EXPECT_EQ(run.output.find(claim), std::string::npos) << claim << "\n" << run.output;
+        EXPECT_TRUE(Contents() == before) << "the folder changed\n" << run.output;
+    }
+};
+
+// A ray-tracing run cut early and in the last piece of its results file, over
+// the files of a run with other settings.
+TEST_F(CutResults, RayTracingKeepsTheEarlierSet) {
+    const std::vector<std::string> settings = {"--no-progress", "--Nray=20000", "--Nmesh=20", "--threads=2"};
+    const std::map<std::string, std::uintmax_t> sizes = SizesOfRun(settings);
+    ASSERT_GT(sizes.at("blue_white_rtr.cgs"), 65536u);
+    const std::string project = Copy(Example, "blue_white.kvr");
+    std::vector<std::string> earlier = {"--no-progress", "--Nray=10000", "--Nmesh=20", project};
+    ASSERT_EQ(beamrun_testing::RunBeamrun(earlier).status, 0);
+
+    std::vector<std::string> arguments = settings;
+    arguments.push_back(project);
+    const struct {
+        const char *name;
+        rlim_t limit;
+    } cases[] = {{"early", 65536}, {"in its last piece", sizes.at("blue_white_rtr.cgs") - 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectRefused(arguments, c.limit, "blue_white_rtr.cgs");
+    }
+}
+
+// An unsteady run stops at the first frame it cannot write: no step after it,
+// no completion, and the earlier frames and heat results stay.
+TEST_F(CutResults, UnsteadyRunStopsAtTheFirstFrameItCannotWrite) {
+    const std::vector<std::string> settings = {"--no-progress", "--heat=2", "--TimeMax=40", "--SaveStep=10",
+                                               "--Limit=Y", "--Iter=300", "--Nmesh=20"};
+    const std::map<std::string, std::uintmax_t> sizes = SizesOfRun(settings);
+    const std::string project = Copy(Example, "blue_white.kvr");
+    std::vector<std::string> earlier = {"--no-progress", "--heat=2", "--TimeMax=20", "--SaveStep=10",
+                                        "--Limit=Y",     "--Iter=300", project};
+    ASSERT_EQ(beamrun_testing::RunBeamrun(earlier).status, 0);
+
+    std::vector<std::string> arguments = settings;
+    arguments.push_back(project);
+    // Five pairs of frames (the start and one every 10 ms): the third passes
+    // the later cut, the first the early one.
+    const rlim_t pair = sizes.at("blue_white_nst.cgs") / 5;
+    const rlim_t limit = pair * 5 / 2;
+    ASSERT_GT(pair, 16384u);
+    const struct {
+        const char *name;
+        rlim_t limit;
+    } cases[] = {{"at the start frame", 16384}, {"at a later frame", limit}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectRefused(arguments, c.limit, "blue_white_nst.cgs");
+    }
+    platform::testing::FileSizeLimit cut(limit);
+    const beamrun_testing::Run run = beamrun_testing::RunBeamrun(arguments);
+    const std::size_t error = run.output.find("Error: Can not write file");
+    ASSERT_NE(error, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(" time = ", error), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Unsteady Calculations Completed."), std::string::npos) << run.output;
+}
+
+// The unsteady results file removed while the run writes it: the run notices
+// it and fails, naming the file.
+TEST_F(CutResults, UnsteadyResultsRemovedDuringTheRunAreNoticed) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    beamrun_testing::Started started =
+        // Some thousand steps with a frame every few: time enough to see the file.
+        beamrun_testing::StartBeamrun({"--no-progress", "--heat=2", "--TimeMax=1000", "--IncreaseStep=1",
+                                       "--SaveStep=5", "--Iter=300", project});
+    ASSERT_GT(started.pid, 0);
+    // The results file as it is being written, under whatever name it has then.
+    auto writing = [&] {
+        for (const fs::directory_entry &entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string().find("blue_white_nst.cgs") != std::string::npos)
+                return entry.path();
+        return fs::path();
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    fs::path file;
+    while ((file = writing()).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (file.empty())
+        ::kill(started.pid, SIGKILL);
+    ASSERT_FALSE(file.empty());
+    fs::remove(file);
+    const beamrun_testing::Run run = beamrun_testing::Finish(started);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("Error: Can not write file " + File("blue_white_nst.cgs") +
+                              ": No such file or directory.\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("End solver: Ok."), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(File("blue_white_nst.cgs")));
+}
+
+// --circuit over the results of an earlier circuit run: a copy of the project
+// cut early, or the solver's results cut, leaves the earlier results as they were.
+TEST_F(CutResults, CircuitRunKeepsTheEarlierResults) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    ASSERT_EQ(beamrun_testing::RunBeamrun({"--no-progress", "--circuit", "--circuit-time=4", project}).status, 0);
+    const std::map<std::string, std::uintmax_t> sizes = SizesOfRun({"--no-progress", "--circuit"});
+    const std::uintmax_t results = sizes.at("blue_white_circuit.txt");
+    ASSERT_LT(fs::file_size(project), results);
+    const struct {
+        const char *name;
+        rlim_t limit;
+    } cases[] = {{"the copy of the project", 4096}, {"the results in their last piece", results - 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectRefused({"--no-progress", "--circuit", project}, c.limit, "blue_white_circuit.txt");
+    }
+}
+
+}  // namespace

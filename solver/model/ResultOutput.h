@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/SafeFile.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The result files of one run, written as a set: while a set is open every
+// file goes to a temporary beside it, and Commit replaces the earlier files
+// only when every one of them is whole. A failed write fails the set (every
+// later write to it fails too) and keeps the first reason, "Can not write file
+// <path>: <cause>."; Cancel removes the temporaries and leaves the earlier
+// files as they were. A file of the set that disappears while it is written
+// (its folder removed, say) fails the set at its next write.
+//
+// Outside a set (a writer called on its own) a write goes to the file at once:
+// the first part of a file replaces it whole, a further part is appended in
+// place; each write is checked all the same.
+//
+// The solver runs one job per process on one thread, so there is one of these
+// (ResultOutput()), used by the run thread only.
+class TResultOutput {
+  public:
+    void Begin();
+    bool Collecting() const { return collecting; }
+
+    // Writes the first part of a file (append false) or a further part. False
+    // when it could not be written, with the reason in Error().
+    bool Write(const std::string &path, bool append, std::string_view bytes);
+
+    // Makes every file of the set whole on the disk, then replaces the earlier
+    // files. False with the reason in Error(); the set is closed either way.
+    bool Commit();
+    void Cancel();
+
+    bool Failed() const { return !error.empty(); }
+    const std::string &Error() const { return error; }
+
+  private:
+    platform::SafeFile *Held(const std::string &path);
+    bool Fail(const std::string &reason);
+
+    bool collecting = false;
+    std::vector<std::unique_ptr<platform::SafeFile>> files;  // in the order begun
+    std::string error;
+};
+
+TResultOutput &ResultOutput();
+
+// Writes bytes as a part of a results file through ResultOutput().
+bool WriteResultBytes(const std::string &path, bool append, std::string_view bytes);
+// Sends "Error: " and the reason of the last failed write to the host.
+void ReportResultWriteFailure();

@@ -11,6 +11,7 @@
 #include "apps/beamrun/ModuleOptions.h"
 #include "apps/beamrun/ProjectFileCheck.h"
 #include "apps/beamrun/ResultFiles.h"
+#include "outside/solver/front/CircuitFile.h"
 #include "outside/solver/front/LampFigures.h"
 #include "outside/solver/front/RunDrive.h"
 #include "outside/solver/front/RunEnd.h"
@@ -169,8 +170,8 @@ std::string ReadText(const std::string &path) {
     return text.str();
 }
 
-// The circuit run: CircuitSolver replaces the file it is given with its
-// results, so it works on a copy of the project under the results name.
+// The circuit run, on a copy of the project that becomes the results file
+// only when the run succeeded.
 bool RunCircuit(const TSolverEntries &solver, const std::string &hostPath, const TBeamrunOptions &options,
                 const TResultFiles &files, double temperatureK) {
     double fullTimeMs = 100, timeStepMs = 0.01;
@@ -185,21 +186,20 @@ bool RunCircuit(const TSolverEntries &solver, const std::string &hostPath, const
         display->Line("Error: File " + options.project + " not found.");
         return false;
     }
-    if (!std::filesystem::copy_file(options.project, results, std::filesystem::copy_options::overwrite_existing,
-                                    ec)) {
-        display->Line("Error: Cannot write " + results + ": " + ec.message() + ".");
+    TCircuitFile file;
+    if (const std::string error = file.Prepare(options.project, results); !error.empty()) {
+        display->Line(error);
         return false;
     }
     display->Line(Printed("Driving circuit: full time %.6g ms, time step %.6g ms.", fullTimeMs, timeStepMs));
     display->Progress(TMessageDisplay::CircuitStage, 0);
-    const char16_t *answer = solver.circuitSolver(U16(hostPath).c_str(), U16(results).c_str(), OnCircuitProgress,
-                                                  temperatureK, fullTimeMs * 0.001, timeStepMs * 0.001);
-    const std::string error = answer ? platform::Utf16ToUtf8(answer) : "Error: no answer from CircuitSolver.";
+    const char16_t *answer = solver.circuitSolver(U16(hostPath).c_str(), U16(file.WorkPath()).c_str(),
+                                                  OnCircuitProgress, temperatureK, fullTimeMs * 0.001,
+                                                  timeStepMs * 0.001);
+    const std::string error =
+        file.Finish(answer ? platform::Utf16ToUtf8(answer) : "Error: no answer from CircuitSolver.");
     if (!error.empty()) {
         display->Line(error);
-        // A run that failed before its loop leaves our copy of the project: no results.
-        if (ReadText(results).find("#TimeDependency") == std::string::npos)
-            std::filesystem::remove(results, ec);
         return false;
     }
     display->Line("Driving Circuit Completed.");

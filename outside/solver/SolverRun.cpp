@@ -2,6 +2,7 @@
 
 #include "apps/beamrun/CircuitTimes.h"
 #include "apps/beamrun/ResultFiles.h"
+#include "outside/solver/front/CircuitFile.h"
 #include "platform/Utf16.h"
 
 #include <QCoreApplication>
@@ -161,7 +162,7 @@ std::string TSolverRun::Start(const Request &request) {
 }
 
 // CircuitSolver writes its results into the file it is given, so it works on a
-// copy of the project under the results name.
+// copy of the project that becomes the results file only after a run that succeeded.
 bool TSolverRun::RunCircuit(const Request &request) {
     double fullTimeMs = 100, timeStepMs = 0.01;
     ReadCircuitTimes(ReadText(request.project), fullTimeMs, timeStepMs);
@@ -170,18 +171,19 @@ bool TSolverRun::RunCircuit(const Request &request) {
     if (request.circuitTimeStepMs > 0)
         timeStepMs = request.circuitTimeStepMs;
     const std::string results = TResultFiles(request.project).Path("_circuit.txt");
-    std::error_code ec;
-    if (!std::filesystem::copy_file(request.project, results, std::filesystem::copy_options::overwrite_existing, ec)) {
-        OnSolverMessage(U16("Error: Cannot write " + results + ": " + ec.message() + ".").c_str());
+    TCircuitFile file;
+    if (const std::string error = file.Prepare(request.project, results); !error.empty()) {
+        OnSolverMessage(U16(error).c_str());
         return false;
     }
     char line[160];
     std::snprintf(line, sizeof line, "Driving circuit: full time %.6g ms, time step %.6g ms.", fullTimeMs, timeStepMs);
     OnSolverMessage(U16(line).c_str());
-    const char16_t *answer = entries.circuitSolver(U16(request.hostPath).c_str(), U16(results).c_str(),
+    const char16_t *answer = entries.circuitSolver(U16(request.hostPath).c_str(), U16(file.WorkPath()).c_str(),
                                                    OnCircuitProgress, request.temperatureK, fullTimeMs * 0.001,
                                                    timeStepMs * 0.001);
-    const std::string error = answer ? platform::Utf16ToUtf8(answer) : "Error: no answer from CircuitSolver.";
+    const std::string error =
+        file.Finish(answer ? platform::Utf16ToUtf8(answer) : "Error: no answer from CircuitSolver.");
     if (!error.empty()) {
         OnSolverMessage(U16(error).c_str());
         return false;

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/SafeFile.h"
+
+#include <string>
+
+// The file of a circuit run. CircuitSolver reads the project's sections from
+// the file it is given and replaces them with its results, so it works on a
+// copy of the project in a temporary beside the results file; the results
+// replace the earlier file only after a run that succeeded. Until then, and
+// after any failure, the earlier results file stays as it was.
+class TCircuitFile {
+  public:
+    // Copies the project beside results. "" or why not, as an error line.
+    std::string Prepare(const std::string &project, const std::string &results);
+    // The file to hand to CircuitSolver.
+    const std::string &WorkPath() const { return file.TemporaryPath(); }
+    // The end of the run, given CircuitSolver's answer: after a success the
+    // results replace the earlier file. "" or why the run failed, naming the
+    // results file where the solver named the file it was given.
+    std::string Finish(const std::string &answer);
+
+  private:
+    platform::SafeFile file;
+};

@@ -212,7 +212,7 @@ bool TLEDLib::SaveToFile(const std::u16string &file, const std::u16string &secti
 
 bool TLEDLib::LoadFromFile(const std::u16string &file, const std::u16string &section) {
     auto fn = As<FileSectionFn>(Entry("LdLoadFromFile"));
-    return fn && fn(file.c_str(), section.c_str()) != 0;
+    return fn && fn(file.c_str(), section.c_str()) > 0;
 }
 
 void TLEDLib::OnShowPage() {

@@ -5,8 +5,9 @@
 int SaveCircuitFile(const ONet &net, const OLedLinc &linc, const std::u16string &file,
                     const std::u16string &section) {
     const int result = WriteCircuitSection(net, file, section);
-    WriteLedLinking(linc, file, u"%LedLinking");
-    return result;
+    if (result != 0)
+        return result;
+    return WriteLedLinking(linc, file, u"%LedLinking") ? 0 : 1;
 }
 
 CircuitLoadCodes LoadCircuitFile(ONet &net, OLedLinc &linc, electric::TRwLib &rw, const std::u16string &file,

@@ -22,8 +22,8 @@ class RwSectionSource : public SectionSource {
     int file;
 };
 
-// Appends the circuit section and "%LedLinking": 0 written, 1 the file cannot be
-// opened (the circuit writer's result).
+// Appends the circuit section and "%LedLinking": 0 written, 1 either could not
+// be written whole.
 int SaveCircuitFile(const ONet &net, const OLedLinc &linc, const std::u16string &file,
                     const std::u16string &section);
 

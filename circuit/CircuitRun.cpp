@@ -3,6 +3,8 @@
 #include "circuit/CircuitFile.h"
 #include "circuit/WText.h"
 #include "platform/Clock.h"
+#include "platform/SafeFile.h"
+#include "platform/Utf16.h"
 
 #include <QDir>
 #include <QFile>
@@ -154,14 +156,16 @@ CircuitRun::Outcome CircuitRun::Run(const std::u16string &inputFile) {
     libs.comm.BeginCounts();
     host.ClearResultCurves();
     RemoveFile(inputFile);
-    if (libs.functions.IsLoaded())
-        libs.functions.SaveToFile(inputFile, u"%Functions");
-    if (libs.led.IsLoaded())
-        libs.led.SaveToFile(inputFile, u"%LED");
-    SaveCircuitFile(net, linc, inputFile, u"%Electric");
+    const bool written = (!libs.functions.IsLoaded() || libs.functions.SaveToFile(inputFile, u"%Functions")) &&
+                         (!libs.led.IsLoaded() || libs.led.SaveToFile(inputFile, u"%LED")) &&
+                         SaveCircuitFile(net, linc, inputFile, u"%Electric") == 0;
 
     const std::uint32_t start = platform::TickCountMs();
-    if (const auto solver = beamcore.Solver()) {
+    if (!written) {
+        // The solver would read a file cut short: the run is the writer's failure, not the solver's.
+        const std::string cause = platform::WriteFailureCause(platform::Utf16ToUtf8(inputFile));
+        message = u"Error: Can not write file " + inputFile + (cause.empty() ? u"." : u": " + ToU16(cause) + u".");
+    } else if (const auto solver = beamcore.Solver()) {
         const std::u16string hostPath = ToU16(libs.hostPath);
         activeRun = this;
         try {

@@ -263,8 +263,10 @@ int WriteCircuitSection(const ONet &net, const std::u16string &path, const std::
     if (!file.open(QIODevice::Append))
         return 1;
     const std::string bytes = ToU8(CircuitSectionText(net, section));
-    const bool written = file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+    // The bytes may wait in the file's buffer: only the flush and the close tell.
+    bool written = file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size()) && file.flush();
     file.close();
+    written = written && file.error() == QFileDevice::NoError;
     return written ? 0 : 1;
 }
 

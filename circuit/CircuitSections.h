@@ -44,7 +44,7 @@ class FileSectionSource : public TextSectionSource {
         : TextSectionSource(text.value_or(u""), text.has_value()) {}
 };
 
-// Appends the circuit section to the file: 0 written, 1 not opened.
+// Appends the circuit section to the file: 0 written, 1 not opened or not written whole.
 int WriteCircuitSection(const ONet &net, const std::u16string &path, const std::u16string &section);
 // Reads the circuit section, versions 1 to 6: 0, or 1 not open, 2 no section,
 // 3 no version word or records missing, 4 a newer version. The circuit is cleared

@@ -115,7 +115,9 @@ bool WriteLedLinking(const OLedLinc &linc, const std::u16string &path, const std
     std::u16string text = LedLinkingText(linc);
     text.replace(0, text.find(u'\n'), section);
     const std::string bytes = ToU8(text);
-    return file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+    const bool written = file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size()) && file.flush();
+    file.close();
+    return written && file.error() == QFileDevice::NoError;
 }
 
 int ReadLedLinking(OLedLinc &linc, SectionSource &source, const std::u16string &section) {

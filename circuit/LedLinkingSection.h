@@ -7,7 +7,7 @@
 
 // The "%LedLinking" section as the writer appends it (version 3).
 std::u16string LedLinkingText(const OLedLinc &linc);
-// Appends the section to the file; false when it cannot be opened.
+// Appends the section to the file; false when it cannot be opened or written whole.
 bool WriteLedLinking(const OLedLinc &linc, const std::u16string &path, const std::u16string &section);
 // Reads versions 1 to 3: 0, or 1 not open, 2 no section, 3 no version or key lines
 // missing, 4 a newer version, 5 block lines missing. The blocks are freed first and

@@ -4,6 +4,7 @@
 #include "project_hub/PageNotice.h"
 #include "project_hub/ProjectFile.h"
 #include "project_hub/Texts.h"
+#include "platform/SafeFile.h"
 #include "platform/Utf16.h"
 
 #include <cstdio>
@@ -245,13 +246,16 @@ std::vector<Hub::PartRead> Hub::ReadParts(const std::u16string &file, const std:
     for (const ProjectPart &part : fileOrder) {
         const std::string section = Utf8(part.section);
         const std::string stretch = SectionStretch(text, section, SectionNames());
-        PartRead read{&part, !stretch.empty(), !part.trailer || HoldsLine(stretch, Utf8(part.trailer)), true, {}};
+        PartRead read{&part, !stretch.empty(), !part.trailer || HoldsLine(stretch, Utf8(part.trailer)), true, false,
+                      {}};
         EditorLibrary &library = Library(part.library);
         if (!library.Entry<FileSectionFn>((std::string(part.prefix) + "SaveToFile").c_str()))
             carriedSections[section] = stretch;
         if (auto load = library.Entry<FileSectionFn>((std::string(part.prefix) + "LoadFromFile").c_str())) {
             GatheredBoxes boxes(Library(Dialog));
-            read.read = load(file.c_str(), part.section) == 1;
+            const int result = load(file.c_str(), part.section);
+            read.read = result == 1;
+            read.blocked = result < 0;
             read.boxes = boxes.Take();
         }
         parts.push_back(std::move(read));
@@ -349,7 +353,7 @@ bool Hub::LoadFromFile(const std::u16string &file) {
     }
 
     const std::vector<PartRead> parts = ReadParts(file, text);
-    std::string failed, missing, notes;
+    std::string failed, missing, notes, blocked;
     for (const PartRead &part : parts) {
         const std::string section = Utf8(part.part->section);
         if (!part.present)
@@ -358,10 +362,21 @@ bool Hub::LoadFromFile(const std::u16string &file) {
             missing += (missing.empty() ? "" : ", ") + Utf8(part.part->trailer);
         if (!part.present)
             continue;
-        if (!part.read)
+        if (part.blocked)
+            blocked += "\n" + section + ": " + JoinedBoxes(part.boxes);
+        else if (!part.read)
             failed += "\n" + section + ": " + JoinedBoxes(part.boxes);
         else if (!part.boxes.empty())
             notes += "\n" + section + ": " + JoinedBoxes(part.boxes);
+    }
+    // A part that could not be read here says nothing of the file: it is not opened, not called damaged.
+    if (!blocked.empty()) {
+        Message(path + " was not opened: parts of it could not be read here:" + blocked);
+        RestoreFrom(restoreFile);
+        savedNChanges = GetNChanges();
+        changedUncounted = previousChanged;
+        ReleasePages(true);
+        return false;
     }
     const bool damaged = !failed.empty();
     if (damaged) {
@@ -405,7 +420,9 @@ bool Hub::WriteParts(const std::string &path, std::string *error) {
             continue;
         }
         if (save(path16.c_str(), part.section) != 1) {
-            *error = library.FileName() + " failed to save its sections.";
+            // The libraries answer yes or no: the file and its disk tell why.
+            const std::string cause = platform::WriteFailureCause(path);
+            *error = library.FileName() + " failed to save its sections" + (cause.empty() ? "." : ": " + cause + ".");
             return false;
         }
     }

@@ -107,6 +107,7 @@ class Hub {
         bool present;         // the file has the section
         bool trailerPresent;  // and the section after it (true when none belongs to it)
         bool read;            // the library took it
+        bool blocked;         // it could not read it here (its temporary copy failed), file or not
         std::vector<LibraryBox> boxes;
     };
     void ClearLibraries();

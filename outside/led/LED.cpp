@@ -194,9 +194,11 @@ LUCIDRA_EXPORT std::int32_t LdLoadFromFile(const char16_t *file, const char16_t 
         Module &m = State();
         std::lock_guard lock(m.mutex);
         std::u16string error;
-        if (!m.set.Load(Utf8(file), Utf8(section), error)) {
+        bool blocked = false;
+        if (!m.set.Load(Utf8(file), Utf8(section), error, &blocked)) {
             ShowStop(error);
-            return 0;
+            // -1: the section could not be read here and now; nothing says the file is damaged.
+            return blocked ? -1 : 0;
         }
         m.Forget();
         if (m.page)
@@ -231,12 +233,9 @@ LUCIDRA_EXPORT std::int32_t LdSaveToFile(const char16_t *file, const char16_t *s
     try {
         Module &m = State();
         std::lock_guard lock(m.mutex);
+        // The caller says what failed: the file may be its temporary, no name for the user.
         std::u16string error;
-        if (!m.set.Save(Utf8(file), Utf8(section), error)) {
-            ShowStop(error);
-            return 0;
-        }
-        return 1;
+        return m.set.Save(Utf8(file), Utf8(section), error) ? 1 : 0;
     } catch (...) {
         return 0;
     }

@@ -28,6 +28,8 @@ using LdReloadFormulasFn = void (*)();
 // Reads the named section ("%LED", versions 1 to 4); 1 success, 0 failure. A
 // file without the section gives an empty set (1). A section cut short or of a
 // version above 4 is refused as a whole (0, with a message): the set is left empty.
+// -1 (with a message): the section could not be read for a reason outside the
+// file (its temporary copy could not be written); the set is left empty.
 using LdLoadFromFileFn = std::int32_t (*)(const char16_t *file, const char16_t *section);
 // The hub tries to open another project and may read this one back: LdHoldView
 // notes the page's type, LdReleaseView (kept 1: this project was read back)

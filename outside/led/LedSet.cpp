@@ -12,7 +12,9 @@
 #include "solver/model/SolverCatalog.h"
 #include "solver/model/SolverChannel.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -54,30 +56,51 @@ void CaptureReport(const char16_t *line) {
         *capturedReport = line;
 }
 
-// A file of its own for the section, removed when done.
+// A file of its own for the section in the temporary folder, removed when
+// done; without a path when it could not be written whole, with the reason.
 class SectionFile {
   public:
     explicit SectionFile(const std::vector<std::string> &lines) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lucidra_led_XXXXXX").string();
+        std::error_code noFolder;
+        std::string pattern = (std::filesystem::temp_directory_path(noFolder) / "lucidra_led_XXXXXX").string();
         const int fd = mkstemp(pattern.data());
-        if (fd < 0)
+        if (fd < 0) {
+            error = "could not be made in " + std::filesystem::path(pattern).parent_path().string() + ": " +
+                    std::strerror(errno);
             return;
-        ::close(fd);
+        }
         path = pattern;
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        std::string bytes;
         for (const std::string &line : lines)
-            out << line << LineEnd(line);
-        if (!out)
+            bytes += line + LineEnd(line);
+        int failure = 0;
+        for (std::string_view rest = bytes; failure == 0 && !rest.empty();) {
+            const ssize_t n = ::write(fd, rest.data(), rest.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                failure = n < 0 ? errno : ENOSPC;
+            else
+                rest.remove_prefix(static_cast<std::size_t>(n));
+        }
+        if (::close(fd) != 0 && failure == 0)
+            failure = errno;
+        if (failure != 0) {
+            error = path + " could not be written: " + std::strerror(failure);
+            std::remove(path.c_str());
             path.clear();
+        }
     }
     ~SectionFile() {
         if (!path.empty())
             std::remove(path.c_str());
     }
     const std::string &Path() const { return path; }
+    const std::string &Error() const { return error; }
 
   private:
     std::string path;
+    std::string error;
 };
 
 std::string Number(double x) { return platform::FormatShortest(x); }
@@ -136,7 +159,9 @@ std::u16string LedSet::NamedList() const {
     return list;
 }
 
-bool LedSet::Load(const std::string &path, const std::string &section, std::u16string &error) {
+bool LedSet::Load(const std::string &path, const std::string &section, std::u16string &error, bool *blocked) {
+    if (blocked)
+        *blocked = false;
     // Whatever the file holds, nothing of the project before stays.
     Clear();
     std::ifstream in(path, std::ios::binary);
@@ -160,7 +185,15 @@ bool LedSet::Load(const std::string &path, const std::string &section, std::u16s
     lines.front() = "%LED";
     SectionFile copy(lines);
     const std::u16string section16 = platform::Utf8ToUtf16(section);
-    const int file = copy.Path().empty() ? 0 : SectextOpen(platform::Utf8ToUtf16(copy.Path()).c_str(), u"r");
+    if (copy.Path().empty()) {
+        // Nothing is wrong with the project: the section cannot be read here and now.
+        error = u"Section " + section16 + u" not read: its temporary copy " + platform::Utf8ToUtf16(copy.Error()) +
+                u".";
+        if (blocked)
+            *blocked = true;
+        return false;
+    }
+    const int file = SectextOpen(platform::Utf8ToUtf16(copy.Path()).c_str(), u"r");
     if (file <= 0) {
         error = u"Section " + section16 + u" not read: no temporary file.";
         return false;

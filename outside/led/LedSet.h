@@ -35,7 +35,9 @@ class LedSet {
     std::u16string NamedList() const;
 
     // Reads the section from the file; a file without it gives an empty set.
-    bool Load(const std::string &path, const std::string &section, std::u16string &error);
+    // *blocked (when given) is set when the section could not be read for a
+    // reason outside the file: its temporary copy could not be written.
+    bool Load(const std::string &path, const std::string &section, std::u16string &error, bool *blocked = nullptr);
     std::string SectionText(const std::string &section) const;
     // Appends the section to the file.
     bool Save(const std::string &path, const std::string &section, std::u16string &error) const;

@@ -111,12 +111,9 @@ LUCIDRA_EXPORT void MtReleaseView(std::int32_t kept) {
 
 LUCIDRA_EXPORT std::int32_t MtSaveToFile(const char16_t *file, const char16_t *section) {
     try {
+        // The caller says what failed: the file may be its temporary, no name for the user.
         std::u16string error;
-        if (!State().set.Save(Utf8(file), Utf8(section), error)) {
-            ShowStop(error);
-            return 0;
-        }
-        return 1;
+        return State().set.Save(Utf8(file), Utf8(section), error) ? 1 : 0;
     } catch (...) {
         return 0;
     }

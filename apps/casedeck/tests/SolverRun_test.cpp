@@ -4,6 +4,7 @@
 #include "apps/casedeck/CasedeckWindow.h"
 #include "apps/casedeck/tests/PageDriving.h"
 #include "apps/casedeck/tests/ShellTesting.h"
+#include "platform/testing/FileSizeLimit.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -14,6 +15,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <map>
 
 using namespace shell_testing;
 using Lines = std::vector<std::string>;
@@ -281,6 +283,47 @@ TEST_F(SolverRunOnExample, ResultsThatCannotBeWrittenStopTheRunBeforeItStarts) {
     EXPECT_FALSE(std::filesystem::exists(folder.File("blue_white_rtr.cgs")));
     EXPECT_TRUE(window.close());
     EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// A run whose results the disk refuses (a file-size limit, as a full quota),
+// cut early and in the last piece of its results file: the earlier run's files
+// stay byte for byte, the page lists no result file and shows no figures, and
+// its status names the cause.
+TEST_F(SolverRunOnExample, ResultsTheDiskRefusesLeaveTheEarlierRunsFiles) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    solver.Apply("20000", "2");
+    ASSERT_TRUE(window.SaveProject());
+    ClickButton(solver.page, "ButtonRun");
+    ASSERT_TRUE(solver.WaitForRunEnd());
+    ASSERT_EQ(solver.Status(), "done") << solver.Log();
+    const std::string results = folder.File("blue_white_rtr.cgs");
+    auto contents = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto &entry : std::filesystem::directory_iterator(std::filesystem::path(results).parent_path()))
+            files[entry.path().filename().string()] = ReadFile(entry.path().string());
+        return files;
+    };
+    const std::map<std::string, std::string> before = contents();
+    const struct {
+        const char *name;
+        rlim_t limit;
+    } cases[] = {{"early", 65536}, {"in its last piece", std::filesystem::file_size(results) - 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            platform::testing::FileSizeLimit cut(c.limit);
+            ClickButton(solver.page, "ButtonRun");
+            ASSERT_TRUE(solver.WaitForRunEnd());
+        }
+        EXPECT_EQ(solver.Status(), "failed: Can not write file " + results + ": File too large.") << solver.Log();
+        EXPECT_EQ(solver.Log().find("End solver: Ok."), std::string::npos) << solver.Log();
+        EXPECT_EQ(Find<QListWidget>(solver.page, "ResultFiles")->count(), 0);
+        EXPECT_FALSE(Find<QGroupBox>(solver.page, "GroupLampFigures")->isVisible());
+        EXPECT_TRUE(contents() == before);
+    }
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(messages.boxes.empty());
 }
 
 // A geometry that fails Project > Check is not run: Run checks first, as the

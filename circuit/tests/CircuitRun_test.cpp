@@ -4,6 +4,7 @@
 #include "circuit/WText.h"
 #include "circuit/tests/DialogCapture.h"
 #include "platform/Clock.h"
+#include "platform/testing/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -267,6 +268,24 @@ TEST_F(RunFixture, RefusedCancelledAndMissingSolver) {
     EXPECT_EQ(capture.boxes[1].entry, u"DlgStop");
     EXPECT_EQ(capture.boxes[1].text, u"Error: Library is not loaded.");
     EXPECT_EQ(capture.boxes[1].caption, u"Circuit");
+    EXPECT_FALSE(InputFileExists());
+    EXPECT_FALSE(net.results.HasSeries());
+}
+
+// An input file the disk refuses (a file-size limit, as a full temporary
+// folder) fails the run as a write of the circuit library, cause named, before
+// the solver reads a file cut short.
+TEST_F(RunFixture, AnInputFileTheDiskRefusesIsNamedWithItsCause) {
+    CircuitRun run(net, linc, libs, settings, host);
+    {
+        platform::testing::FileSizeLimit cut(100);
+        EXPECT_EQ(run.Run(CircuitInputFile()), CircuitRun::Outcome::Failed);
+    }
+    const std::u16string expected = u"Error: Can not write file " + CircuitInputFile() + u": File too large.";
+    EXPECT_EQ(run.Message(), expected);
+    ASSERT_EQ(capture.boxes.size(), 1u);
+    EXPECT_EQ(capture.boxes[0].text, expected);
+    EXPECT_EQ(capture.boxes[0].caption, u"Circuit");
     EXPECT_FALSE(InputFileExists());
     EXPECT_FALSE(net.results.HasSeries());
 }

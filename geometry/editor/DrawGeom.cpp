@@ -293,6 +293,7 @@ void TFormGeom::BuildPopupMenus() {
         document.StoreUndo();
         document.AddLineBySelectedPoints(error);
         if (!error.isEmpty()) {
+            document.WithdrawUndo();
             ErrorBox(this, error, Geom);
             return;
         }
@@ -323,7 +324,10 @@ void TFormGeom::BuildPopupMenus() {
         QString error;
         document.StoreUndo();
         document.PasteFromBuffer(error, x, y);
-        if (!error.isEmpty()) ErrorBox(this, error, Geom);
+        if (!error.isEmpty()) {
+            document.WithdrawUndo();
+            ErrorBox(this, error, Geom);
+        }
     });
     // The commands that have no tool button.
     separator("N10");
@@ -694,6 +698,7 @@ void TFormGeom::UnlinkPoints() {
     QString error;
     document.StoreUndo();
     document.UnlinkAtCommonPoint(error);
+    if (!error.isEmpty()) document.WithdrawUndo();
     document.UpdatePointMarks(true);
     document.DrawAllPoints();
     SetFirstChange();
@@ -941,6 +946,8 @@ void TFormGeom::ReadFragment() {
     document.ReadFragment(error, 0, 0);
     SerClose();
     editor.CmHideWaitPanel();
+    // A fragment that added nothing leaves no undo step.
+    if (!SerOk() || !error.isEmpty()) document.WithdrawUndo();
     if (!SerOk()) {
         SerShowError(this);
     } else if (!error.isEmpty()) {

@@ -66,8 +66,11 @@ int MY() { return box ? box->MouseY() : 0; }
 
 void MouseModel(float &x, float &y) { D().ScreenToModel(MX(), MY(), x, y); }
 
-void ShowError(const QString &error) {
-    if (!error.isEmpty()) ErrorBox(page, error, Geom);
+// A tool that was refused changed nothing: it leaves no undo step, and says why.
+void RefuseWith(const QString &error) {
+    if (error.isEmpty()) return;
+    D().WithdrawUndo();
+    ErrorBox(page, error, Geom);
 }
 
 void Cursor(int n) {
@@ -458,7 +461,7 @@ void PresetCopyMode(std::uint8_t event) {
         D().SelectAddedObjects();
         D().RedrawSuspend--;
         D().Redraw();
-        ShowError(error);
+        RefuseWith(error);
         Cursor(-3);
         lastMoveTime = 0;
         PanningOn(false);
@@ -513,7 +516,7 @@ void PointMode(std::uint8_t event) {
             D().StoreUndo();
             D().AddPointAtScreen(MX(), MY(), error);
             D().UpdatePointMarks(true);
-            ShowError(error);
+            RefuseWith(error);
         }
         break;
     case MeLeave:
@@ -578,7 +581,7 @@ void ElasticLineMode(std::uint8_t event) {
         D().UpdatePointMarks(true);
         D().DrawIds();
         D().EndUpdate();
-        ShowError(error);
+        RefuseWith(error);
     };
     switch (event) {
     case MeEnter:
@@ -737,7 +740,7 @@ void PointToPointLineMode(std::uint8_t event) {
         D().UpdatePointMarks(true);
         D().DrawIds();
         D().EndUpdate();
-        ShowError(error);
+        RefuseWith(error);
         ReadoutMode = 0;
         ShowPrompt(1);
         break;
@@ -833,13 +836,11 @@ void ArcBy3Mode(std::uint8_t event, bool elastic) {
                 D().GetMarker(3, x, y);
             }
             D().AddArcBy3Points(error, x1, y1, x, y, x2, y2);
-            // A refused arc changed nothing: no undo step for it.
-            if (!error.isEmpty()) D().WithdrawUndo();
             D().UpdatePointMarks(true);
             D().ClearMarkers();
             D().EndUpdate();
             D().Redraw();
-            ShowError(error);
+            RefuseWith(error);
             PanningOn(true);
             ShowPrompt(1);
         }
@@ -937,12 +938,11 @@ void CircleMode(std::uint8_t event) {
             float cx, cy;
             D().GetMarker(1, cx, cy);
             D().AddCircle(error, cx, cy, Dist(cx, cy, x, y));
-            if (!error.isEmpty()) D().WithdrawUndo();
             D().UpdatePointMarks(true);
             D().ClearMarkers();
             D().EndUpdate();
             D().Redraw();
-            ShowError(error);
+            RefuseWith(error);
             PanningOn(true);
             ShowPrompt(1);
         }
@@ -1020,12 +1020,14 @@ void ArcByCentreMode(std::uint8_t event) {
             D().StoreUndo();
             D().BeginUpdate();
             D().TrackArcByCentre(MX(), MY(), error, true);
+            // Ends too close to make an arc leave no step either (a made arc keeps it).
+            D().WithdrawUndo();
             D().UpdatePointMarks(true);
             D().ClearMarkers();
             D().ResetArcTracking();
             D().EndUpdate();
             D().Redraw();
-            ShowError(error);
+            RefuseWith(error);
             PanningOn(true);
             ShowPrompt(1);
         }
@@ -1099,7 +1101,7 @@ void TextModeImpl(std::uint8_t event, bool callout) {
             D().RedrawSuspend--;
         }
         D().Redraw();
-        ShowError(error);
+        RefuseWith(error);
         ShowPrompt(1);
         break;
     }
@@ -1174,7 +1176,7 @@ void FlagMode(std::uint8_t event) {
         D().StoreUndo();
         D().AddFlag(MX(), MY(), error);
         D().Redraw();
-        ShowError(error);
+        RefuseWith(error);
         break;
     }
     case MeEsc:
@@ -1222,7 +1224,7 @@ void CurveMode(std::uint8_t event) {
         if (!curveStarted) {
             D().NewSpline(error);
             if (!error.isEmpty()) {
-                ShowError(error);
+                RefuseWith(error);
                 ShowPrompt(1);
                 break;
             }
@@ -1234,7 +1236,7 @@ void CurveMode(std::uint8_t event) {
         if (n != 0) D().AppendPointToCurrent(n);
         D().UpdatePointMarks(false);
         D().Redraw();
-        ShowError(error);
+        RefuseWith(error);
         break;
     }
     case MeSpace:
@@ -1248,7 +1250,7 @@ void CurveMode(std::uint8_t event) {
             curveStarted = error.isEmpty();
             if (event == MeEsc) D().DrawIds();
             D().EndUpdate();
-            if (event == MeEsc) ShowError(error);
+            if (event == MeEsc) RefuseWith(error);
             break;
         }
         if (event == MeSpace) break;
@@ -1289,7 +1291,7 @@ void InsertCurvePointMode(std::uint8_t event) {
         D().InsertPointInSpline(error, x, y);
         D().UpdatePointMarks(false);
         D().Redraw();
-        ShowError(error);
+        RefuseWith(error);
         break;
     }
     case MeEsc:
@@ -1366,7 +1368,7 @@ void ContinueCurveMode(std::uint8_t event) {
             D().ExtendCurrentSpline(error, x, y);
             D().UpdatePointMarks(false);
             D().Redraw();
-            ShowError(error);
+            RefuseWith(error);
         }
         break;
     case MeSpace:
@@ -1632,7 +1634,7 @@ void SplitMode(std::uint8_t event) {
         D().SplitAtPoint(13, error, x, y);
         D().RedrawSuspend--;
         D().Redraw();
-        ShowError(error);
+        RefuseWith(error);
         break;
     }
     case MeEsc:
@@ -1691,7 +1693,7 @@ void NormalMode(std::uint8_t event) {
             }
             D().Redraw();
             D().DrawIds();
-            ShowError(error);
+            RefuseWith(error);
             ShowPrompt(1);
         }
         break;
@@ -1814,7 +1816,7 @@ void CopyByVectorMode(std::uint8_t event) {
             D().SelectAddedObjects();
             D().Redraw();
             D().EndUpdate();
-            ShowError(error);
+            RefuseWith(error);
             ShowPrompt(1);
         }
         break;

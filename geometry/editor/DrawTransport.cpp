@@ -432,6 +432,7 @@ void TFormTransport::LoadMaterials() {
     document.StoreUndo();
     const QString error = LoadMaterialsFile(document, file);
     if (!error.isEmpty()) {
+        document.WithdrawUndo();
         ErrorBox(this, error, QStringLiteral("Materials"));
         return;
     }

@@ -131,6 +131,8 @@ QString ExecuteCopy(DwgComplete &doc, const CopyRequest &r, int &copies) {
         doc.DwgEdgeTop::SelectAddedObjects();
         doc.UpdatePointMarks(false);
     }
+    // Copies that were all refused changed nothing: no undo step for them.
+    if (!error.isEmpty()) doc.WithdrawUndo();
     --doc.RedrawSuspend;
     if (copies > 0) doc.Redraw();
     return error;

@@ -104,6 +104,8 @@ PointsListMessage ApplyPointsList(DwgComplete &doc, int tab, std::vector<PointsL
         message = {error, QStringLiteral("Points List")};
     else if (tab == PolylineTab && given < 2)
         message = {QStringLiteral("At least two points required."), QStringLiteral("Polyline")};
+    // Rows that changed nothing (refused, or points already there) leave no undo step.
+    doc.WithdrawUndo();
     if (doc.OnUndoStateChanged) doc.OnUndoStateChanged();
     doc.UpdatePointMarks(false);
     doc.Redraw();

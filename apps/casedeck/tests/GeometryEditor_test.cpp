@@ -777,3 +777,46 @@ TEST_F(GeometryEditorTest, ARefusedArcLeavesNoUndoStep) {
     EXPECT_TRUE(window.IsModified());
     EXPECT_EQ(NumberOf(Saved(), "lines"), NumberOf(original, "lines"));
 }
+
+// Other tools that were refused leave no undo step either and count no change.
+TEST_F(GeometryEditorTest, RefusedToolsLeaveNoUndoStep) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    const struct {
+        const char *name;
+        std::function<void()> refuse;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"arc by centre whose ends meet",
+         [&] {
+             Press(editor, "SpeedButtonToolArcByCenter");
+             const DrawingView view(editor, drawing);
+             view.Click(0.85, 0.6);
+             view.Click(1.1, 0.6);
+             view.Click(1.1, 0.6);
+             QTest::keyClick(drawing, Qt::Key_Escape);
+         },
+         {}},
+        {"connecting with no points selected",
+         [&] {
+             UnselectAll();
+             ChooseMenuItemAt(drawing, DrawingView(editor, drawing).At(0.85, 0.6), "PopUpMenuLineByPoints");
+         },
+         {"Two points required."}},
+        {"unlinking with nothing selected",
+         [&] {
+             UnselectAll();
+             Press(editor, "SpeedButtonUnlink");
+         },
+         {"Select two or more objects with common point before using this tool."}},
+    };
+    auto *undo = Find<QAbstractButton>(editor, "SpeedButtonUndo");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.boxes.clear();
+        c.refuse();
+        EXPECT_EQ(messages.boxes, c.boxes);
+        EXPECT_FALSE(undo->isEnabled());
+        UndoKey();
+        EXPECT_FALSE(window.IsModified());
+    }
+}

@@ -430,7 +430,6 @@ bool Hub::WriteParts(const std::string &path, std::string *error) {
 }
 
 bool Hub::SaveToFile(const std::u16string &file) {
-    const int nChanges = GetNChanges();
     const std::string path = Utf8(file);
     const std::string canonical = CanonicalPath(path);
     const bool sameFile = !projectPath.empty() && canonical == projectPath;
@@ -469,7 +468,9 @@ bool Hub::SaveToFile(const std::u16string &file) {
     projectPath = canonical;
     projectPrint = FileFingerprint::Of(path);
     readOnly = newNameNeeded = changedUncounted = false;
-    savedNChanges = nChanges;
+    // Counted after the libraries wrote: a library may take back edits it refused
+    // while writing, and what it wrote is what is saved.
+    savedNChanges = GetNChanges();
     return true;
 }
 

@@ -637,3 +637,32 @@ TEST_F(ProjectContract, AProjectOpenedReadOnlyIsSavedOntoItselfOnceTheOtherLetIt
     }
     EXPECT_TRUE(window.close());
 }
+
+// A phosphor field refused when the project is saved takes its change back: the
+// saved project is unchanged, so opening a damaged file and keeping the project
+// leaves it unchanged too, with no question to save it.
+TEST_F(ProjectContract, AFieldRefusedOnSaveLeavesTheProjectSaved) {
+    window.resize(1200, 800);
+    window.show();
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    QWidget *page = ShowPage(window, 7, "Form_Phosphor");
+    ClickItem(page, "ListBoxPhosphNames", "Garnet");
+    TypeInto(page, "Conc", "abc");
+    EXPECT_TRUE(window.IsModified());
+    messages.boxes.clear();
+    EXPECT_FALSE(SaveThroughMenu(window, project));  // saved under its name: no file dialog
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_NE(messages.boxes[0].find("\"abc\" is not a number."), std::string::npos) << messages.boxes[0];
+    EXPECT_FALSE(window.IsModified());
+
+    const std::string text = ReadFile(project);
+    const std::string damaged = folder.File("damaged.kvr");
+    hub_testing::WriteBytes(damaged, text.substr(0, text.find("Name=Warm white;") + 10));
+    messages.boxes.clear();
+    messages.answer = DlgResultNo;
+    EXPECT_FALSE(window.OpenProjectFile(QString::fromStdString(damaged)));
+    messages.answer = DlgResultYes;
+    EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front();
+    EXPECT_EQ(window.FileName().toStdString(), project);
+    EXPECT_FALSE(window.IsModified());
+}

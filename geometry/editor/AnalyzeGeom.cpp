@@ -6,25 +6,51 @@
 #include <cstdint>
 
 bool CheckGeometry(int mode, DwgComplete &document, GeomEditorServices &editor,
-                   const std::function<void()> &showGeometryPage) {
-    if (!document.GeometryChanged) return true;
+                   const std::function<void()> &showGeometryPage, bool gridsRequired) {
+    QString gridMessage;
+    if (document.GeometryChanged) {
+        editor.CmEnableMainWindow(0);
+        editor.CmShowWaitPanel(QStringLiteral("Analyzing..."));
+        const bool faultsShownBefore = document.ErrorsShown;
+        QString message;
+        int faultyFrame = 0;
+        document.AnalyzeGeometry(mode, message, gridMessage, faultyFrame);
+        editor.CmHideWaitPanel();
+        const bool fault = !message.isEmpty();
+        if (fault) {
+            if (faultyFrame > 0) document.CurrentFrame = std::uint8_t(faultyFrame);
+            if (showGeometryPage) showGeometryPage();
+        }
+        if (faultsShownBefore || fault) document.Redraw();
+        editor.CmEnableMainWindow(1);
+        if (fault) {
+            WarningBox(editor.CurrentPageWindow(), message, QStringLiteral("Geometry"));
+            return false;
+        }
+    }
+    const QStringList missing = gridsRequired ? document.BlocksWithoutGrid() : QStringList();
+    if (!missing.isEmpty()) {
+        if (!gridMessage.isEmpty()) gridMessage += QLatin1Char('\n');
+        gridMessage += (missing.size() == 1 ? QStringLiteral("This block has no grid: ")
+                                            : QStringLiteral("These blocks have no grid: ")) +
+                       missing.join(QStringLiteral(", ")) +
+                       (missing.size() == 1 ? QStringLiteral(".\nMesh it") : QStringLiteral(".\nMesh them")) +
+                       QStringLiteral(" on the Grids page: the solver needs the grid of every block.");
+    }
+    if (!gridMessage.isEmpty()) ErrorBox(editor.CurrentPageWindow(), gridMessage, QStringLiteral("Grids"));
+    return missing.isEmpty();
+}
+
+void UpdateGridsBeforeSave(DwgComplete &document, GeomEditorServices &editor) {
+    if (!document.GeometryChanged || document.BlocksWithoutGrid().isEmpty()) return;
+    const bool faultsShown = document.ErrorsShown;
+    const int changes = document.ChangeCount;
     editor.CmEnableMainWindow(0);
-    editor.CmShowWaitPanel(QStringLiteral("Analyzing..."));
-    const bool faultsShownBefore = document.ErrorsShown;
     QString message, gridMessage;
     int faultyFrame = 0;
-    document.AnalyzeGeometry(mode, message, gridMessage, faultyFrame);
-    editor.CmHideWaitPanel();
-    const bool fault = !message.isEmpty();
-    if (fault) {
-        if (faultyFrame > 0) document.CurrentFrame = std::uint8_t(faultyFrame);
-        if (showGeometryPage) showGeometryPage();
-    }
-    if (faultsShownBefore || fault) document.Redraw();
+    document.ValidateGeometry(true, message, gridMessage, faultyFrame);
+    document.ErrorsShown = faultsShown;
+    document.ChangeCount = changes;
     editor.CmEnableMainWindow(1);
-    if (fault)
-        WarningBox(editor.CurrentPageWindow(), message, QStringLiteral("Geometry"));
-    else if (!gridMessage.isEmpty())
-        ErrorBox(editor.CurrentPageWindow(), gridMessage, QStringLiteral("Grids"));
-    return !fault;
+    document.Redraw();
 }

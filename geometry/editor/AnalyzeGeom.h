@@ -15,5 +15,16 @@ class GeomEditorServices;
 // warning box ("Geometry") and false; a grid message alone gives an error box
 // ("Grids") and still true. showGeometryPage brings the Geometry page to the
 // front. The host's main window is enabled again before any box.
+//
+// With gridsRequired (a check of the project before a run, GmCheckData) every
+// block without a grid is named in the error box, with the cure, and the check
+// fails: the solver cannot run such a project.
 bool CheckGeometry(int mode, DwgComplete &document, GeomEditorServices &editor,
-                   const std::function<void()> &showGeometryPage);
+                   const std::function<void()> &showGeometryPage, bool gridsRequired = false);
+
+// Before a save: an edited geometry whose grids are out of date gets the grids
+// that leaving the Geometry page would make, so that the file holds the
+// project as the editor shows it. Quiet: a geometry that fails its check is
+// saved as it is, with no box and no marks, and the new grids count as no
+// change of their own (the edit that needs them was counted).
+void UpdateGridsBeforeSave(DwgComplete &document, GeomEditorServices &editor);

@@ -262,6 +262,7 @@ bool GeometrySession::Load(const QString &file, const QString &section) {
 bool GeometrySession::Save(const QString &file, const QString &section) {
     DwgComplete &d = Document();
     const HoverPause pause(d);
+    UpdateGridsBeforeSave(d, *this);
     // Block clicks that wait for apply stay waiting: the file gets the blocks as last applied.
     const TFormTransport *blocksPage = mainWindow ? mainWindow->BlocksPage() : nullptr;
     const AppliedBlocks applied(d, blocksPage && blocksPage->ClicksPending());
@@ -284,9 +285,8 @@ bool GeometrySession::Save(const QString &file, const QString &section) {
 
 bool GeometrySession::Check() {
     const HoverPause pause(Document());
-    return CheckGeometry(1, Document(), *this, [this] {
-        if (mainWindow) ShowPageByName(QStringLiteral("GEOM"));
-    });
+    return CheckGeometry(
+        1, Document(), *this, [this] { if (mainWindow) ShowPageByName(QStringLiteral("GEOM")); }, true);
 }
 
 QString GeometrySession::ExportToTextFile(const QString &file, int frame) {

@@ -1651,6 +1651,21 @@ bool DwgKontur::BlockHasGrid(int b) const {
     return ValidContour(b) && AllEdgesHaveIntervals(b) && Contours[b].GridValid;
 }
 
+bool DwgKontur::GridUpToDate(int b) const {
+    return IsBlock(b) && Contours[b].GridValid && GridChecksum(b) == Contours[b].Checksum;
+}
+
+QStringList DwgKontur::BlocksWithoutGrid() const {
+    QStringList blocks;
+    for (int i = 1; i <= ContourCount; ++i) {
+        if (!IsBlock(i) || GridUpToDate(i)) continue;
+        const QString name = GetParamStr(QStringLiteral("$N"), QString(), Contours[i].Description).trimmed();
+        blocks << (name.isEmpty() ? QStringLiteral("<No Name>") : QLatin1Char('"') + name + QLatin1Char('"')) +
+                      QStringLiteral(" (ID=") + QString::number(i) + QLatin1Char(')');
+    }
+    return blocks;
+}
+
 bool DwgKontur::CanBeStructured(int b) const {
     if (!IsBlock(b) || Contours[b].NObjects() != 4) return false;
     for (const KonturObjectRecType &e : Contours[b].Objects)
@@ -2173,8 +2188,8 @@ void DwgKontur::WriteGridLines(const std::vector<QString> &items) {
 void DwgKontur::WriteGridsSection() {
     OutputTextFile.WriteLine(QStringLiteral("%GRIDS"));
     for (int i = 1; i <= ContourCount; ++i) {
-        KonturRecType &c = Contours[i];
-        if (c.NotABlock || !c.GridValid || GridChecksum(i) != c.Checksum) continue;
+        const KonturRecType &c = Contours[i];
+        if (!GridUpToDate(i)) continue;
         OutputTextFile.WriteLine(QStringLiteral("%GRID") + QString::number(i));
         if (c.GridKind == 1) {
             std::array<GridPointsType, 4> sides;

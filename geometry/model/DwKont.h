@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -224,6 +225,12 @@ class DwgKontur : public DwgFlags {
     std::uint32_t GridChecksum(int b) const;
     bool AllEdgesHaveIntervals(int b) const;
     bool BlockHasGrid(int b) const;
+    // The block's grid is made and fits the block as it is now: the grids
+    // section carries it.
+    bool GridUpToDate(int b) const;
+    // The blocks whose grid the grids section leaves out, each as its name
+    // and number ("Lens" (ID=2)); empty when every block has its grid.
+    QStringList BlocksWithoutGrid() const;
     bool CanBeStructured(int b) const;
     void SetBlockGridOptions(int b, bool structuredAllowed, bool delaunay,
                              const QString &coefficient);

@@ -15,8 +15,10 @@
 #include <QTabBar>
 #include <QPlainTextEdit>
 #include <QSlider>
+#include <QStatusBar>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <numbers>
@@ -820,3 +822,81 @@ TEST_F(GeometryEditorTest, RefusedToolsLeaveNoUndoStep) {
         EXPECT_FALSE(window.IsModified());
     }
 }
+namespace {
+
+// The text of a project section, from its line to its "%END".
+std::string Section(const std::string &text, const std::string &name) {
+    const std::size_t from = text.find(name + "\r\n");
+    return from == std::string::npos ? std::string() : text.substr(from, text.find("%END", from) - from);
+}
+
+}  // namespace
+
+// A save right after a geometry edit writes the grids the editor shows for the
+// blocks the edit touched: the lens's rim corner moved out by 0.05 mm changes
+// the lens (block 2) and the encapsulant below it (block 3). The title then
+// stays clean, Check passes without a word, and a second save writes the same.
+TEST_F(GeometryEditorTest, ASaveRightAfterAnEditHoldsTheGridsTheEditorShows) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    const DrawingView view(editor, drawing);
+    // The lens's cylinder edge, from the rim corner (1.5, 1) mm up to (1.5, 1.2) mm.
+    view.Click(1.5, 1.1);
+    std::map<std::string, double> edge = EditBoxValues();
+    ASSERT_NEAR(edge["X1"], 1.5, 1e-3);
+    const char *corner = std::fabs(edge["Y1"] - 1) < 1e-3 ? "1" : "2";
+    const char *top = corner[0] == '1' ? "2" : "1";
+    ASSERT_NEAR(edge[std::string("Y") + corner], 1, 1e-3);
+    // Into the box, as a click there gives it the keys.
+    QApplication::setActiveWindow(&window);
+    QTest::mouseClick(Find<QLineEdit>(editor, "EditXY"), Qt::LeftButton);
+    TypeInto(editor, "EditXY",
+             QStringLiteral("X%1=1.55 Y%1=1 X%2=1.5 Y%2=%3")
+                 .arg(QLatin1String(corner), QLatin1String(top))
+                 .arg(edge[std::string("Y") + top]));
+    QTest::keyClick(Find<QLineEdit>(editor, "EditXY"), Qt::Key_Return);
+    ASSERT_NEAR(EditBoxValues()[std::string("X") + corner], 1.55, 1e-3);
+    ASSERT_TRUE(window.IsModified());
+    const std::string before = ReadFile(project);
+
+    window.findChild<QAction *>("ActionSave")->trigger();
+    const std::string saved = ReadFile(project);
+    EXPECT_FALSE(window.IsModified());
+    const std::string grids = Section(saved, "%GRIDS");
+    for (const char *grid : {"%GRID2", "%GRID3"}) {
+        // Meshed anew: the moved corner is one of the grid's points.
+        EXPECT_NE(Section(grids, grid).find("1.550000 1.000000"), std::string::npos) << grid;
+    }
+    EXPECT_EQ(Section(saved, "%GRID4"), Section(before, "%GRID4"));
+
+    window.findChild<QAction *>("ActionCheck")->trigger();
+    EXPECT_EQ(window.statusBar()->currentMessage(), "The project passed the check.");
+    EXPECT_TRUE(messages.boxes.empty());
+    EXPECT_FALSE(window.IsModified());
+    EXPECT_TRUE(window.SaveProject());
+    EXPECT_TRUE(ReadFile(project) == saved);
+}
+
+// Project > Check names every block the solver would find without a grid, and
+// says where to mesh it: here the lower encapsulant's edges lost their
+// intervals.
+TEST_F(GeometryEditorTest, TheCheckNamesTheBlocksWithoutAGrid) {
+    std::string text = ReadFile(project);
+    const std::string edges = "Objects=27 8 1.0000000000 S 8 1.0000000000 S 30 5 1.0000000000 S 5 1.0000000000 S "
+                              "-28 8 1.0000000000 S 8 1.0000000000 S -25 5 1.0000000000 S 5 1.0000000000 S";
+    const std::size_t at = text.find(edges);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, edges.size(),
+                 "Objects=27 0 1.0000000000 S 0 1.0000000000 S 30 0 1.0000000000 S 0 1.0000000000 S "
+                 "-28 0 1.0000000000 S 0 1.0000000000 S -25 0 1.0000000000 S 0 1.0000000000 S");
+    const std::string edited = folder.File("edited.kvr");
+    std::ofstream(edited, std::ios::binary) << text;
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(edited)));
+    messages.boxes.clear();
+
+    window.findChild<QAction *>("ActionCheck")->trigger();
+    EXPECT_EQ(messages.boxes, std::vector<std::string>{"This block has no grid: \"Encapsulant\" (ID=3).\nMesh it on "
+                                                       "the Grids page: the solver needs the grid of every block."});
+    EXPECT_EQ(window.statusBar()->currentMessage(), "The project did not pass the check.");
+    EXPECT_FALSE(window.IsModified());
+}
+

@@ -56,6 +56,25 @@ std::vector<std::string> TResultFiles::WrittenFiles() const {
     return files;
 }
 
+std::vector<std::string> TResultFiles::WrittenFilesListed(int heatMode) const {
+    const auto &suffixes = Suffixes();
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < suffixes.size(); ++i) {
+        if (!Written(suffixes[i]))
+            continue;
+        std::string line = Path(suffixes[i]);
+        if (heatMode != 0 && before[i].exists) {
+            if (suffixes[i] == ".ffr")
+                line += " (replaced the earlier far field: a heat run writes it under the ray-tracing run's name)";
+            else if (suffixes[i] == ".ies")
+                line += " (replaced the earlier photometric file: a heat run writes it under the ray-tracing run's "
+                        "name)";
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 std::vector<std::string> TResultFiles::SuffixesOfRun(int heatMode, bool circuit, bool photometric) {
     if (circuit)
         return {"_circuit.txt"};

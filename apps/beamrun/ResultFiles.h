@@ -19,6 +19,10 @@ class TResultFiles {
     bool Written(const std::string &suffix) const;
     // The paths of the files written, in the order of Suffixes().
     std::vector<std::string> WrittenFiles() const;
+    // The written files as the run's list shows them. A heat run (heatMode 1
+    // to 6) writes its far field and photometric file under the ray-tracing
+    // run's names: where it replaced such a file, its line says so.
+    std::vector<std::string> WrittenFilesListed(int heatMode) const;
 
     static const std::vector<std::string> &Suffixes();
     // The suffixes of the files a run writes: ray tracing (heatMode 0), a

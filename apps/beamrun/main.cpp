@@ -45,6 +45,8 @@ TMessageDisplay *display = nullptr;
 // The drive the run states, for the lamp figures; the solver's message lock
 // keeps its lines in order.
 TRunDrive runDrive;
+// The solver said it stopped a loop.
+bool loopStopped = false;
 GetProgressIndexFn progressIndex = nullptr;
 bool showProgress = true;
 // The heat run clears the stop-coupling flag as it starts: --skip-ray-pass
@@ -57,6 +59,7 @@ void OnMessage(const char16_t *line) {
         return;
     const std::string text = platform::Utf16ToUtf8(line);
     runDrive.Take(text);
+    loopStopped |= IsLoopStopLine(text);
     display->Line(text);
 }
 
@@ -362,12 +365,13 @@ int main(int argc, char **argv) {
     end.stops = interrupts;
     end.resultsKept = !written.empty();
     end.firstError = shown.FirstError();
+    end.loopStopped = loopStopped;
     if (const std::string last = RunEndLine(end, endSolverText); !last.empty())
         std::printf("%s\n", last.c_str());
     if (!written.empty()) {
         std::printf("Results:\n");
-        for (const std::string &file : written)
-            std::printf("  %s\n", file.c_str());
+        for (const std::string &line : files.WrittenFilesListed(options.heatMode))
+            std::printf("  %s\n", line.c_str());
     }
     // Last, where a script's reader looks first.
     PrintLampFigures(files);

@@ -435,6 +435,7 @@ void TSolverPage::StartRun(const std::string &project) {
     const TSolverRun::Request request = MakeRequest(project);
     ClearRun();
     resultsBefore.emplace(project);
+    runHeatMode = request.circuit ? 0 : request.heatMode;
     if (host.beginCounts)
         host.beginCounts();
     countsBegun = true;
@@ -480,7 +481,7 @@ void TSolverPage::RunFinished(const TRunEnd &end) {
         progressBar->setValue(100);
         labelStage->setText(TSolverRun::StageName(4));
         ShowStatus("done", false);
-    } else if (end.stops > 0) {
+    } else if (end.stops > 0 || end.loopStopped) {
         progressBar->setValue(end.resultsKept ? std::clamp(run.LoopPercent(), 0, 100) : 0);
         progressBar->setFormat(end.resultsKept ? "stopped at %p%" : "stopped");
         labelStage->setText("Stopped");
@@ -550,8 +551,8 @@ void TSolverPage::ListResultFiles() {
     resultFiles->clear();
     // Only what this run wrote: files of earlier runs are not its results.
     if (resultsBefore)
-        for (const std::string &file : resultsBefore->WrittenFiles())
-            resultFiles->addItem(Q(file));
+        for (const std::string &line : resultsBefore->WrittenFilesListed(runHeatMode))
+            resultFiles->addItem(Q(line));
 }
 
 void TSolverPage::ShowLampFigures() {

@@ -81,8 +81,9 @@ class TSolverPage : public QWidget {
     QGroupBox *groupFigures = nullptr;
     QFormLayout *figuresForm = nullptr;
 
-    // The result files as they were before the run.
+    // The result files as they were before the run, and the run's heat mode.
     std::optional<TResultFiles> resultsBefore;
+    int runHeatMode = 0;
     bool countsBegun = false;
     int shownChanges = -1;  // the settings' change count the fields show
     // A "...+" line waits in the last log line for its "+..." closing.

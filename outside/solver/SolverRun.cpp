@@ -150,6 +150,7 @@ std::string TSolverRun::Start(const Request &request) {
     stopRequested = false;
     stop = TStopRequest();
     firstError.clear();
+    loopStopped = false;
     endSolverText.clear();
     circuitRun = request.circuit;
     circuitPercent = 0;
@@ -278,6 +279,7 @@ void TSolverRun::Finish(bool ok) {
     end.stops = circuitRun ? (stopRequested ? 1 : 0) : stop.Presses();
     end.resultsKept = results && !results->WrittenFiles().empty();
     end.firstError = firstError;
+    end.loopStopped = loopStopped;
     if (const std::string last = RunEndLine(end, endSolverText); !last.empty() && onMessage)
         onMessage(last);
     if (onFinished)
@@ -301,6 +303,7 @@ void TSolverRun::customEvent(QEvent *event) {
         const std::string &line = static_cast<LineEvent *>(event)->line;
         if (line.rfind("Error:", 0) == 0 && firstError.empty())
             firstError = line;
+        loopStopped |= IsLoopStopLine(line);
         drive.Take(line);
         if (onMessage)
             onMessage(line);

@@ -533,6 +533,11 @@ bool TCircuitRun::Run(int mode, bool periodic, CircuitProgress progress, const s
     if (progress)
         progress(-1);
 
+    supplyPowerW = 0;
+    const std::vector<double> powers = MeanElementPowers(f);
+    for (int e = 1; e <= circuit.NElements(); ++e)
+        if (const int type = circuit.Element(e).type; type >= ElementResistor && type <= ElementInductor)
+            supplyPowerW += powers[Ix(e)];
     if (file)
         result = WriteResults(*file, f);
     else if (!result)
@@ -543,6 +548,26 @@ bool TCircuitRun::Run(int mode, bool periodic, CircuitProgress progress, const s
 }
 
 // ---- the result sections -----------------------------------------------------------------
+
+std::vector<double> TCircuitRun::MeanElementPowers(int f) const {
+    const TCircuitHistory &history = circuit.history;
+    const int index = history.column;
+    const int m = circuit.NElements();
+    std::vector<double> energy(Ix(m) + 1, 0.0);
+    int samples = 0;
+    for (int k = std::max(index - f + 1, 2); k <= index; ++k) {
+        ++samples;
+        for (int e = 1; e <= m; ++e) {
+            const TCircuitElement &element = circuit.Element(e);
+            const double u = history.nodeSeries[Ix(element.node2)][Ix(k)] - history.nodeSeries[Ix(element.node1)][Ix(k)];
+            // Signed: what a capacitor or an inductor takes it gives back.
+            energy[Ix(e)] += u * history.elementSeries[Ix(e)][Ix(k)];
+        }
+    }
+    for (double &e : energy)
+        e /= std::max(samples, 1);
+    return energy;
+}
 
 bool TCircuitRun::WriteResults(const std::u16string &file, int f) {
     TCircuitHistory &history = circuit.history;
@@ -566,10 +591,7 @@ bool TCircuitRun::WriteResults(const std::u16string &file, int f) {
     auto line = [out](const std::u16string &text) { SectextWriteLine(text.c_str(), out); };
     const int n = circuit.NNodes(), m = circuit.NElements();
 
-    // The mean power of every element over the last f columns; with fewer
-    // columns, over those there are.
-    std::vector<double> energy(Ix(m) + 1, 0.0);
-    int samples = 0;
+    const std::vector<double> energy = MeanElementPowers(f);
     line(u"#TimeDependency");
     line(FormatPattern(u"%i", {index}));
     for (int k = 1; k <= index; ++k) {
@@ -593,20 +615,8 @@ bool TCircuitRun::WriteResults(const std::u16string &file, int f) {
             }
         }
         line(row + FormatPattern(u"%12.6e", {light}));
-        if (k > index - f && k > 1) {
-            ++samples;
-            for (int e = 1; e <= m; ++e) {
-                const TCircuitElement &element = circuit.Element(e);
-                const double u = history.nodeSeries[Ix(element.node2)][Ix(k)] -
-                                 history.nodeSeries[Ix(element.node1)][Ix(k)];
-                // Signed: what a capacitor or an inductor takes it gives back.
-                energy[Ix(e)] += u * history.elementSeries[Ix(e)][Ix(k)];
-            }
-        }
     }
     line(u"#End");
-    for (double &e : energy)
-        e /= std::max(samples, 1);
 
     line(u"#Report");
     line(u"Integral Result of Last Period:");

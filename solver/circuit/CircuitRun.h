@@ -78,6 +78,9 @@ class TCircuitRun {
     bool WriteResults(const std::u16string &file, int f);
     // error := why file could not be written; false.
     bool CannotWrite(const std::u16string &file);
+    // The mean power (W) of every element (entry e) over the last f recorded
+    // columns; with fewer columns, over those there are.
+    std::vector<double> MeanElementPowers(int f) const;
 
     TCircuit &circuit;
     TSparseMatrix matrix;
@@ -95,6 +98,10 @@ class TCircuitRun {
     int fewestNewtonSteps = 0;
     int mostNewtonSteps = 0;
     bool stopped = false;
+    // What the circuit's resistors, capacitors, diode chains and inductors
+    // take over the last period of the last run (W): the power its sources
+    // give.
+    double supplyPowerW = 0;
 
   private:
     bool AllocateHistory(int columns);

@@ -7,18 +7,29 @@ std::u16string DriveModeText(int currentSettings) {
                                 : u"Manual Specification of Current in Each LED Chip.";
 }
 
-std::vector<std::u16string> DriveLines(const TDice &dice) {
-    std::vector<std::u16string> lines{u"Drive of the LED dice: " + DriveModeText(dice.currentSettings)};
+double DiceInputPower(const TDice &dice) {
     double input = 0;
+    for (int i = 1; i <= dice.Count(); ++i)
+        input += dice.Die(i).meanHeat + dice.Die(i).meanLight;
+    return input;
+}
+
+std::vector<std::u16string> DriveLines(const TDice &dice, double supplyPowerW) {
+    std::vector<std::u16string> lines{u"Drive of the LED dice: " + DriveModeText(dice.currentSettings)};
     for (int i = 1; i <= dice.Count(); ++i) {
         const TDie &die = dice.Die(i);
         const double power = die.meanHeat + die.meanLight;
         const double voltage = die.meanCurrent > 1e-9 ? 1000 * power / die.meanCurrent : 0;
         lines.push_back(FormatPattern(u" \"%ls\" - \"%ls\" ID=%i: %1.2lf mA, %1.3lf V, %1.4lf W",
                                       {die.typeName, die.name, die.id, die.meanCurrent, voltage, power}));
-        input += power;
     }
-    lines.push_back(FormatPattern(u" Electrical input: %1.4lf W", {input}));
+    const double input = DiceInputPower(dice);
+    if (dice.currentSettings != 1) {
+        lines.push_back(FormatPattern(u" Electrical input: %1.4lf W", {input}));
+        return lines;
+    }
+    lines.push_back(FormatPattern(u" Electrical input of the dice: %1.4lf W", {input}));
+    lines.push_back(FormatPattern(u" Supply power: %1.4lf W", {supplyPowerW}));
     return lines;
 }
 

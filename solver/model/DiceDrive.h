@@ -8,15 +8,23 @@
 // How the dice of a run are driven, in the lines a run posts before its
 // figures: a line with the current mode, one line per die with its mean
 // current (mA), voltage (V) and electric power (W) over the last averaging
-// interval, and the electric input of all dice (W):
+// interval, and the electric input of all dice (W). Driven by the circuit, the
+// dice take only part of what the supply gives (its resistors take the rest),
+// so the dice's input is named as theirs and the supply's power follows:
 //
 //   Drive of the LED dice: Simulation of the Driving Circuit.
 //    "RoyalBlue" - "Die 1" ID=1: 348.21 mA, 3.049 V, 1.0617 W
-//    Electrical input: 1.0617 W
+//    Electrical input of the dice: 1.0617 W
+//    Supply power: 2.0000 W
 //
 // The voltage is the electric power over the mean current: the die's voltage
 // when its current is constant, the current-weighted mean voltage otherwise.
-std::vector<std::u16string> DriveLines(const TDice &dice);
+// supplyPowerW is the circuit's mean power over its last period (circuit mode).
+std::vector<std::u16string> DriveLines(const TDice &dice, double supplyPowerW);
+
+// The electric input of all dice (W): the sum of their mean heat and light
+// powers, as the drive lines state it.
+double DiceInputPower(const TDice &dice);
 
 // The words of the current mode (CurrentSettings 0 or 1), as the mode lines of
 // the heat loops say them after "Mode: ".

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -169,8 +170,24 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
         return u"Error: Invalid project file. Section not found.";
     if (!in.FindLineWith("%BLOCKS"))
         return u"Error: Invalid project file. Section %BLOCK not found.";
+    // Each block's id and name, to name the blocks whose grid is missing.
+    struct TNamed {
+        int id = 0;
+        std::u16string name;
+    };
+    std::vector<TNamed> named(1);
+    TNamed current;
     std::string token;
     while (in.ReadToken(token) && token != "%END") {
+        if (token.find("#BLOCK") != std::string::npos) {
+            const std::size_t cut = token.find('_');
+            current = {cut == std::string::npos ? 0 : LeadingInt(std::string_view(token).substr(cut + 1)), u""};
+            continue;
+        }
+        if (token == "#NAME") {
+            current.name = RestOfLineText(in);
+            continue;
+        }
         if (token != "#GRID")
             continue;
         std::string gridName;
@@ -181,6 +198,7 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
         TGridBlock block;
         block.label = FormatPattern(u"%%GRID%i", {n});
         AddBlock(block);
+        named.push_back(current);
     }
 
     // Second pass: the meshes.
@@ -189,6 +207,7 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
     if (!in.FindLineWith(sectionKey))
         return u"Error: Invalid project file. Section not found.";
     int nGrids = 0;
+    std::vector<bool> meshed(static_cast<std::size_t>(NBlocks()) + 1, false);
     if (in.FindLineWith("%GRIDS")) {
         while (in.ReadToken(token) && token != "%END") {
             const std::u16string label = platform::Utf8ToUtf16(token);
@@ -196,6 +215,7 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
                 if (Block(i).label != label)
                     continue;
                 ++nGrids;
+                meshed[static_cast<std::size_t>(i)] = true;
                 const std::u16string error = ReadBlockMesh(in, Block(i), scale);
                 if (!error.empty())
                     return error;
@@ -208,8 +228,21 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
         return u"Error: Geometry not found.";
     if (nGrids < 1)
         return u"Error: Grid not found.";
-    if (nGrids != NBlocks())
-        return FormatPattern(u"Error: Grid in %i blocks not found.", {NBlocks() - nGrids});
+    if (nGrids != NBlocks()) {
+        // The blocks by name and id, and where the user meshes them.
+        std::u16string blocks;
+        for (int i = 1; i <= NBlocks(); ++i) {
+            if (meshed[static_cast<std::size_t>(i)])
+                continue;
+            const TNamed &block = named[static_cast<std::size_t>(i)];
+            const std::u16string name = block.name.empty() || block.name == u"-" ? u"No Name" : block.name;
+            blocks += (blocks.empty() ? u"" : u", ") + FormatPattern(u"\"%ls\" (ID=%i)", {name, block.id});
+        }
+        const std::u16string drawing = section == u"%ActiveGeometry" ? u"dice" : u"lamp";
+        return FormatPattern(u"Error: Grid in %i blocks not found: %ls. Mesh them on the Grids page of the %ls "
+                             u"geometry.",
+                             {NBlocks() - nGrids, blocks, drawing});
+    }
 
     // "%BLOCKS" again, after the grids: ids, lines, material, name, features.
     if (!in.FindLineWith("%BLOCKS")) {

@@ -170,6 +170,7 @@ double TElectroThermal::CoupleCircuit(double t0, double t1) {
     }
     if (dice.totalLight < 1e-6)
         dice.lightValid = false;
+    powersCoupled = true;
     return CurrentTimeStep(t1);
 }
 
@@ -194,6 +195,7 @@ double TElectroThermal::CurrentTimeStep(double t) const {
 
 double TElectroThermal::SelectEmitting(int j) {
     CoupleCircuit(-1, -1);
+    powersCoupled = false;
     if (j == -1) {
         for (int i = 1; i <= dice.Count(); ++i)
             dice.Die(i).meanLight = 1;
@@ -340,6 +342,7 @@ bool TElectroThermal::RunUnsteady() {
         dice.Die(i).meanHeat = dice.Die(i).meanLight = 0;
     dice.totalLight = dice.totalHeat = 0;
     dice.lightValid = false;
+    powersCoupled = false;
 
     PostModeLine();
     Post(FormatPattern(u"Maximum Time: %1.2lf.", {timeMax}));
@@ -498,7 +501,7 @@ bool TSolver::CoupleDiceOverPeriod() {
 
 void TSolver::PostDrive() {
     SendMessageText(u" ");
-    for (const std::u16string &line : DriveLines(dice))
+    for (const std::u16string &line : DriveLines(dice, circuitRun.supplyPowerW))
         SendMessageText(line);
     for (int i = 1; i <= dice.Count(); ++i)
         if (OperatingPointExtrapolated(dice.Die(i)))
@@ -700,6 +703,11 @@ bool TSolver::HeatSolver(int mode) {
     // reached: they are written, and the run reports the failure.
     if (!looped)
         SendMessageText(u"Error: Heat calculations failed.");
+    // A loop that ended before its first coupled step (no steady iterations,
+    // or stopped at once) leaves the dice at the start temperatures: their
+    // operating point there, not the light the emitting selection set.
+    if (!loops.powersCoupled)
+        loops.CoupleCircuit(-1, -1);
     // The operating point the loop ended at, which the final pass emits with.
     PostDrive();
     // The surfaces' share of the light at the powers the loop ended with, for

@@ -123,6 +123,9 @@ class TElectroThermal {
     int circuitStarted = 0;
     // A circuit run of the coupling failed (the stop-coupling flag is set too).
     bool circuitFailed = false;
+    // The dice carry the powers of their last coupling, not the light of the
+    // emitting selection nor the zeros an unsteady loop starts from.
+    bool powersCoupled = false;
     // Of the last unsteady run: its steps and end time.
     int steps = 0;
     double time = 0;

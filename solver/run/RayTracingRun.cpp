@@ -5,6 +5,7 @@
 
 #include "phosphor/services/Wstring.h"
 #include "platform/Utf16.h"
+#include "solver/model/DiceDrive.h"
 #include "solver/model/PhosphorReaders.h"
 #include "solver/model/ResultOutput.h"
 #include "solver/model/SolverCatalog.h"
@@ -426,7 +427,9 @@ bool TSolver::TraceRays(int mode) {
     raysTraced += result.totalRays;
 
     TPassReport report;
-    report.inputPowerW = dice.totalHeat + dice.totalLight;
+    // The dice's input as the drive lines state it, so that the photometric
+    // file and the drive agree.
+    report.inputPowerW = DiceInputPower(dice);
     report.lampDiameterM = std::max(std::fabs(lampGrid.whole.xMax), std::fabs(lampGrid.whole.xMin)) * 0.002;
     report.lampName = LampName(projectFile);
     if (!RayPassSummary(result, settings, farField, ies, report))

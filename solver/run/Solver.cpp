@@ -81,6 +81,15 @@ TSolver &Solver() {
     return solver;
 }
 
+void TSolverFlags::Clear() {
+    stopComputations = false;
+    stopRayPass = false;
+    stopCoupling = false;
+    stopLoop = false;
+    callProcedure5 = false;
+    localConversionTemperature = false;
+}
+
 void TSolver::Reset() {
     projectFile.clear();
     jobReady = false;

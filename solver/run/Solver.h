@@ -70,8 +70,11 @@ struct TRunParameters {
 };
 
 // The stop and mode flags: single bytes that another thread of the host may set
-// during a run.
+// during a run. A job starts with all of them clear: a stop of one job must not
+// end the loops of the next.
 struct TSolverFlags {
+    void Clear();
+
     std::atomic<bool> stopComputations{false};
     std::atomic<bool> stopRayPass{false};
     std::atomic<bool> stopCoupling{false};

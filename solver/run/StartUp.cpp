@@ -110,7 +110,7 @@ std::u16string TSolver::Start(SolverMessageCallback callback, const std::u16stri
                               const std::u16string &project) {
     Reset();
     SetStage(StageStarted);
-    flags.stopComputations = false;
+    flags.Clear();
     SetMessageCallback(callback);
     if (!callback)
         return u"Error: Incorrect version of library solver.dll.";

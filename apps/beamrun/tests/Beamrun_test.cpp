@@ -22,6 +22,14 @@ TEST_F(BeamrunTest, HelpAndUsage) {
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.output.find("Usage: beamrun [options] PROJECT.kvr"), std::string::npos);
     EXPECT_NE(help.output.find("--Nray="), std::string::npos);
+    // The unsteady run's step limits are changes of temperature, in K.
+    for (const char *key : {"--DeltaMax=X", "--DeltaMin=X"}) {
+        const std::size_t at = help.output.find(key);
+        ASSERT_NE(at, std::string::npos) << key;
+        const std::string entry = help.output.substr(at, help.output.find("\n  --", at) - at);
+        EXPECT_NE(entry.find("temperature change in K"), std::string::npos) << entry;
+        EXPECT_EQ(entry.find(" ms"), std::string::npos) << entry;
+    }
 
     BeamrunRun bad = RunBeamrun({"--Nray=x", "a.kvr"});
     EXPECT_EQ(bad.status, 2);

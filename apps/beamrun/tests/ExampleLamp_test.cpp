@@ -177,7 +177,10 @@ TEST_F(ExampleLampRun, WhitePointAndFigures) {
 // Every run says which current drove the die before its figures. The example
 // sets the die's current by hand (350 mA); in circuit mode with its supply
 // raised to 6 V the circuit's operating point, about 508 mA, drives it: beyond
-// the LED's measured I-V table, which the run warns of.
+// the LED's measured I-V table, which the run warns of. There the dice take
+// only part of what the supply gives (its resistor takes the rest): their
+// input is named as theirs, beside the supply's power and the efficacy per
+// supply watt.
 TEST_F(ExampleLampRun, TheFiguresSayWhichDriveTheRunUsed) {
     struct Case {
         const char *name;
@@ -185,14 +188,20 @@ TEST_F(ExampleLampRun, TheFiguresSayWhichDriveTheRunUsed) {
         const char *mode;
         double currentMa;
         bool extrapolated;
+        const char *input;  // the figure of the dice's electrical input
+        double supplyW;     // 0: no supply figure
     };
     const Case cases[] = {
-        {"as shipped: by hand", {}, "Manual Specification of Current in Each LED Chip", 350, false},
+        {"as shipped: by hand", {}, "Manual Specification of Current in Each LED Chip", 350, false,
+         "Electrical input", 0},
+        // The source's 6 V times the current.
         {"the driving circuit at 6 V",
          {{"\nCurrentSettings=0;\n", "\nCurrentSettings=1;\n"}, {"\nA=5 W=50 F= R=2\n", "\nA=6 W=50 F= R=2\n"}},
          "Simulation of the Driving Circuit",
          508,
-         true},
+         true,
+         "Electrical input of the dice",
+         6 * 0.508},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,8 +236,72 @@ TEST_F(ExampleLampRun, TheFiguresSayWhichDriveTheRunUsed) {
         values >> milliamperes >> mA >> volts >> V >> watts;
         EXPECT_NEAR(milliamperes, c.currentMa, 2) << figures;
         EXPECT_NEAR(watts, milliamperes * volts / 1000, 0.001) << figures;
-        EXPECT_NEAR(Figure(figures, "Electrical input"), watts, 0.0001) << figures;
+        EXPECT_NEAR(Figure(figures, c.input), watts, 0.0001) << figures;
+        const double lumens = Figure(figures, "Luminous flux");
+        if (c.supplyW == 0) {
+            EXPECT_TRUE(std::isnan(Figure(figures, "Supply power"))) << figures;
+            EXPECT_NEAR(Figure(figures, "Luminous efficacy per electrical W"), lumens / watts, 0.01) << figures;
+            continue;
+        }
+        const double supply = Figure(figures, "Supply power");
+        EXPECT_NEAR(supply, c.supplyW, 0.02 * c.supplyW) << figures;
+        EXPECT_NEAR(Figure(figures, "Luminous efficacy per dice W"), lumens / watts, 0.01) << figures;
+        EXPECT_NEAR(Figure(figures, "Luminous efficacy per supply W"), lumens / supply, 0.01) << figures;
+        EXPECT_TRUE(std::isnan(Figure(figures, "Electrical input"))) << figures;
+        // The solver's drive block says the same.
+        EXPECT_NE(run.output.find(" Supply power: "), std::string::npos) << run.output;
     }
+}
+
+// After a ray-tracing run, a heat run with ray tracing writes its far field
+// and photometric file under the same names, and its list of results says so.
+// With no steady iteration it emits at the dice's operating point at the start
+// temperature, the one the ray-tracing run states, and its figures agree with
+// its drive.
+TEST_F(ExampleLampRun, AHeatRunWithRaysAfterRayTracing) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    const beamrun_testing::Run rays =
+        beamrun_testing::RunBeamrun({"--no-progress", "--threads=2", "--Nray=20000", "--Nmesh=20", project});
+    ASSERT_EQ(rays.status, 0) << rays.output;
+    const beamrun_testing::Run heat = beamrun_testing::RunBeamrun(
+        {"--no-progress", "--threads=2", "--heat=5", "--StIter=0", "--Nray2=20000", "--Nmesh=20", project});
+    ASSERT_EQ(heat.status, 0) << heat.output;
+    const auto dieLine = [](const std::string &output) {
+        const std::size_t at = output.find("\n \"RoyalBlue\" - \"Die 1\" ID=1: ");
+        return at == std::string::npos ? std::string() : output.substr(at, output.find('\n', at + 1) - at);
+    };
+    ASSERT_NE(dieLine(rays.output), "");
+    EXPECT_EQ(dieLine(heat.output), dieLine(rays.output));
+    const std::string row = dieLine(heat.output);
+    EXPECT_NEAR(Figure(heat.output, "Electrical input"), std::stod(row.substr(row.rfind(", ") + 2)), 0.0001)
+        << heat.output;
+
+    const std::size_t from = heat.output.find("Results:\n");
+    ASSERT_NE(from, std::string::npos) << heat.output;
+    const std::string results = heat.output.substr(from, heat.output.find("Lamp figures:") - from);
+    EXPECT_EQ(results, "Results:\n  " + File("blue_white_ht.cgs") + "\n  " + File("blue_white.ffr") +
+                           " (replaced the earlier far field: a heat run writes it under the ray-tracing run's name)\n  " +
+                           File("blue_white_first.ffr") + "\n  " + File("blue_white.ies") +
+                           " (replaced the earlier photometric file: a heat run writes it under the ray-tracing run's "
+                           "name)\n");
+}
+
+// A project whose grid section lacks a block's grid does not run; the error
+// names the block and the cure.
+TEST_F(ExampleLampRun, AMissingGridIsNamed) {
+    std::string text = beamrun_testing::ReadText(Example);
+    const std::size_t from = text.find("%GRID3\r\n");
+    const std::size_t to = text.find("%GRID4\r\n");
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
+    text.erase(from, to - from);
+    const std::string project = File("lamp.kvr");
+    beamrun_testing::WriteText(project, text);
+    const beamrun_testing::Run run = beamrun_testing::RunBeamrun({"--no-progress", project});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("Error: Grid in 1 blocks not found: \"Encapsulant\" (ID=3). Mesh them on the Grids "
+                              "page of the lamp geometry.\n"),
+              std::string::npos)
+        << run.output;
 }
 
 // "Results:" names only what this run wrote: a run without the photometric

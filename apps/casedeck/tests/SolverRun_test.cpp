@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QTextEdit>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -87,6 +88,29 @@ std::string LampLines(const std::string &output) {
     return output.substr(summary, summaryEnd - summary) + output.substr(figures);
 }
 
+// The lamp figures the page shows, by name (without its colon).
+std::map<std::string, std::string> ShownFigures(QWidget *page) {
+    std::map<std::string, std::string> figures;
+    for (QLabel *name : Find<QGroupBox>(page, "GroupLampFigures")->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+        if (auto *value = qobject_cast<QLabel *>(name->buddy()))
+            figures[name->text().chopped(1).toStdString()] = value->text().toStdString();
+    return figures;
+}
+
+// The watts at the end of a figure ("350.00 mA, 3.200 V, 1.1200 W" gives 1.12).
+double Watts(std::string figure) {
+    if (figure.size() < 3 || figure.compare(figure.size() - 2, 2, " W") != 0)
+        return std::nan("");
+    figure.resize(figure.size() - 2);
+    return std::stod(figure.substr(figure.rfind(' ') + 1));
+}
+
+// The temperature of the die in the run's closing report, 0 when none.
+double DieTemperature(const std::string &log) {
+    const std::size_t at = log.rfind("\n T=");
+    return at == std::string::npos ? 0 : std::stod(log.substr(at + 4));
+}
+
 // The real casedeck on a copy of the example lamp; Open opens it there and
 // shows the Solver page.
 class SolverRunOnExample : public ExampleCasedeck {
@@ -96,6 +120,20 @@ class SolverRunOnExample : public ExampleCasedeck {
         ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
         solver = OpenSolverPage(window);
         ASSERT_NE(solver.page, nullptr);
+    }
+
+    // The settings typed in, applied and saved with the project.
+    void Settings(int heatMode, const std::vector<std::pair<const char *, const char *>> &values) {
+        Find<QComboBox>(solver.page, "heat")->setCurrentIndex(heatMode);
+        for (const auto &[key, value] : values)
+            TypeInto(solver.page, key, value);
+        ClickButton(solver.page, "ButtonApply");
+        ASSERT_TRUE(window.SaveProject());
+    }
+    // Run, and its end waited for.
+    void Run() {
+        ClickButton(solver.page, "ButtonRun");
+        ASSERT_TRUE(solver.WaitForRunEnd());
     }
 
     SolverPage solver;
@@ -209,6 +247,91 @@ TEST_F(SolverRunOnExample, ExitIsRefusedWhileARunGoesOnAndStopKeepsThePassSoFar)
     dialogs.answer = MrNo;
     EXPECT_TRUE(window.close());
     EXPECT_EQ(dialogs.boxes.size(), 1u);
+}
+
+// A Stop belongs to the run it stopped: the next runs of the same casedeck go
+// their whole way. The steady loop after a stopped ray pass warms the die and
+// ends done; a heat run with ray tracing states one input for its dice, in the
+// drive and in the figures, and says which files of the ray-tracing run it
+// replaced.
+TEST_F(SolverRunOnExample, AStoppedRunLeavesTheNextRunsWhole) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    solver.Apply("10000000", "2");
+    ASSERT_TRUE(window.SaveProject());
+    ClickButton(solver.page, "ButtonRun");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Find<QLabel>(solver.page, "LabelStage")->text() == "Ray tracing" &&
+                   Find<QProgressBar>(solver.page, "ProgressBar")->value() >= 1;
+        },
+        RunTimeoutMs))
+        << solver.Log();
+    ClickButton(solver.page, "ButtonStop");
+    ASSERT_TRUE(solver.WaitForRunEnd());
+    ASSERT_EQ(solver.Status(), "stopped: the results so far are kept") << solver.Log();
+
+    ASSERT_NO_FATAL_FAILURE(Settings(1, {{"StIter", "5"}, {"Iter", "300"}}));
+    ASSERT_NO_FATAL_FAILURE(Run());
+    std::string log = solver.Log();
+    EXPECT_EQ(solver.Status(), "done") << log;
+    EXPECT_EQ(log.find("Stop steady-state calculations."), std::string::npos) << log;
+    EXPECT_NE(log.find("Steady-State Calculations Completed."), std::string::npos) << log;
+    EXPECT_NE(log.find("\nEnd solver: Ok."), std::string::npos) << log;
+    EXPECT_GT(DieTemperature(log), 301) << log;
+
+    ASSERT_NO_FATAL_FAILURE(Settings(5, {{"Nray2", "20000"}}));
+    ASSERT_NO_FATAL_FAILURE(Run());
+    log = solver.Log();
+    EXPECT_EQ(solver.Status(), "done") << log;
+    EXPECT_GT(DieTemperature(log), 301) << log;
+    const std::map<std::string, std::string> figures = ShownFigures(solver.page);
+    const auto die = figures.find("\"RoyalBlue\" - \"Die 1\" ID=1");
+    ASSERT_NE(die, figures.end());
+    ASSERT_EQ(figures.count("Electrical input"), 1u);
+    EXPECT_NEAR(Watts(die->second), Watts(figures.at("Electrical input")), 0.0001) << die->second;
+    // The ray-tracing run's far field and photometric file are this run's now.
+    std::vector<std::string> listed;
+    auto *files = Find<QListWidget>(solver.page, "ResultFiles");
+    for (int i = 0; i < files->count(); ++i)
+        listed.push_back(files->item(i)->text().toStdString());
+    const std::string base = project.substr(0, project.size() - 4);
+    EXPECT_EQ(listed, (Lines{base + "_ht.cgs",
+                             base + ".ffr (replaced the earlier far field: a heat run writes it under the "
+                                    "ray-tracing run's name)",
+                             base + "_first.ffr",
+                             base + ".ies (replaced the earlier photometric file: a heat run writes it under the "
+                                    "ray-tracing run's name)"}));
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(messages.boxes.empty());
+}
+
+// The unsteady run's two limits of the temperature change per step say what
+// they are, with their unit, in their labels and tooltips.
+TEST_F(SolverRunOnExample, TheStepLimitsAreTemperatureChanges) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const struct {
+        const char *key, *label, *tip;
+    } cases[] = {
+        {"DeltaMax", "Largest temperature change per step, K:",
+         "DeltaMax: largest temperature change in K that one time step of an unsteady run may make"},
+        {"DeltaMin", "Smallest temperature change per step, K:",
+         "DeltaMin: smallest temperature change in K per time step of an unsteady run"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        auto *field = Find<QWidget>(solver.page, c.key);
+        ASSERT_NE(field, nullptr);
+        QLabel *label = nullptr;
+        for (QLabel *candidate : solver.page->findChildren<QLabel *>())
+            if (candidate->buddy() == field)
+                label = candidate;
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text().toStdString(), c.label);
+        EXPECT_TRUE(field->toolTip().startsWith(c.tip)) << field->toolTip().toStdString();
+        EXPECT_FALSE(field->toolTip().contains("ms")) << field->toolTip().toStdString();
+    }
+    EXPECT_TRUE(window.close());
 }
 
 // No to a damaged project keeps the one shown as it was: the Solver page keeps

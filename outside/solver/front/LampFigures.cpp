@@ -175,11 +175,22 @@ std::vector<TLampFigureRow> LampFigureRows(const TLampFigures &figures) {
         for (const TDieDrive &die : figures.drive.Dice())
             rows.push_back({die.die, die.drive});
     }
+    // Driven by the circuit, the dice take only part of what the supply gives.
+    const bool supply = figures.drive.SupplyKnown();
+    const double supplyW = figures.drive.SupplyPowerW();
+    if (figures.flux)
+        rows.push_back({supply ? "Electrical input of the dice" : "Electrical input",
+                        Printed("%.4f W", figures.electricalW)});
+    if (supply)
+        rows.push_back({"Supply power", Printed("%.4f W", supplyW)});
     if (figures.flux) {
-        rows.push_back({"Electrical input", Printed("%.4f W", figures.electricalW)});
         rows.push_back({"Luminous flux", Printed("%.2f lm", figures.luminousLm)});
         rows.push_back({"Radiant flux out", Printed("%.4f W", figures.radiantW)});
-        rows.push_back({"Luminous efficacy per electrical W", Printed("%.2f lm/W", figures.efficacyLmPerW)});
+        rows.push_back({supply ? "Luminous efficacy per dice W" : "Luminous efficacy per electrical W",
+                        Printed("%.2f lm/W", figures.efficacyLmPerW)});
+        if (supply)
+            rows.push_back({"Luminous efficacy per supply W",
+                            Printed("%.2f lm/W", supplyW > 0 ? figures.luminousLm / supplyW : 0.0)});
     }
     rows.push_back({"Chromaticity x", Printed("%.4f", figures.x)});
     rows.push_back({"Chromaticity y", Printed("%.4f", figures.y)});

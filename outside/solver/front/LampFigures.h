@@ -12,7 +12,8 @@
 // watts: the electric power of the dice). The radiant flux is the luminous
 // flux over the luminous efficacy of the output spectrum, weighted by the same
 // V(lambda) as the ray tracer's. Before them the drive the run stated, which
-// the front takes from the run's message lines.
+// the front takes from the run's message lines; in circuit mode with the
+// supply's power, and the efficacy per supply watt beside the dice's.
 struct TLampFigures {
     TRunDrive drive;
     bool colour = false;  // the far-field file gave the colour figures

@@ -1,8 +1,11 @@
 #include "outside/solver/front/RunDrive.h"
 
+#include "platform/NumberText.h"
+
 namespace {
 
 const std::string Opening = "Drive of the LED dice: ";
+const std::string Supply = " Supply power: ";
 
 }  // namespace
 
@@ -15,11 +18,23 @@ void TRunDrive::Take(const std::string &line) {
         if (!mode.empty() && mode.back() == '.')
             mode.pop_back();
         dice.clear();
+        supplyKnown = false;
         inBlock = true;
         return;
     }
     if (!inBlock)
         return;
+    if (text.rfind(" Electrical input", 0) == 0)
+        return;
+    if (text.rfind(Supply, 0) == 0) {
+        std::string watts = text.substr(Supply.size());
+        if (watts.size() > 2 && watts.compare(watts.size() - 2, 2, " W") == 0)
+            watts.resize(watts.size() - 2);
+        supplyKnown = platform::ParseDouble(watts, supplyPowerW);
+        // The last line of the block.
+        inBlock = false;
+        return;
+    }
     // A die's line: its names, then after the last ": " its numbers (names may
     // hold ": " themselves, the numbers never do).
     const std::size_t split = text.rfind(": ");

@@ -4,11 +4,12 @@
 #include <vector>
 
 // The drive of a run's dice as the solver states it in its message lines
-// before its figures:
+// before its figures (the supply's power only in circuit mode):
 //
 //   Drive of the LED dice: Simulation of the Driving Circuit.
 //    "RoyalBlue" - "Die 1" ID=1: 348.21 mA, 3.049 V, 1.0617 W
-//    Electrical input: 1.0617 W
+//    Electrical input of the dice: 1.0617 W
+//    Supply power: 2.0000 W
 //
 // The fronts hand every line of a run to a TRunDrive and show what it kept
 // with the lamp figures. A run that posts its drive again (none does today)
@@ -28,9 +29,14 @@ class TRunDrive {
     // in Each LED Chip" (without the solver's full stop); "" until stated.
     const std::string &Mode() const { return mode; }
     const std::vector<TDieDrive> &Dice() const { return dice; }
+    // The driving circuit's supply power (W), when the run stated one.
+    bool SupplyKnown() const { return supplyKnown; }
+    double SupplyPowerW() const { return supplyPowerW; }
 
   private:
     std::string mode;
     std::vector<TDieDrive> dice;
     bool inBlock = false;
+    bool supplyKnown = false;
+    double supplyPowerW = 0;
 };

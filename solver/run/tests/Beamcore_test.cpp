@@ -305,6 +305,29 @@ TEST_F(BeamcoreTest, FlagsActInTheRun) {
     setProcedure(nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
+// A stop request belongs to the job it was made in: whatever flag a stopped
+// run left set, the next job's loop goes its whole way and reports no stop.
+TEST_F(BeamcoreTest, AStopDoesNotOutliveItsJob) {
+    solver_testing::TempFolder folder;
+    const std::string project = BareDieInAir().Text();
+    const std::string heat = "alpha=1e5;T0=300;Residial=0.001;Iter=100;Nray1=0;Nray2=0;StIter=5;StRelax=0.9;"
+                             "StResidial=0;";
+    for (int type : {0, 1, 2}) {
+        SCOPED_TRACE(type);
+        ASSERT_TRUE(setFlag(1, type));
+        ASSERT_EQ(Start(folder, project), "");
+        ASSERT_TRUE(Parameter(heat, 2));
+        EXPECT_TRUE(heatSolver(1));
+        const std::vector<std::string> sent = TakeLines();
+        EXPECT_FALSE(Contains(sent, "Stop steady-state calculations.")) << ::testing::PrintToString(sent);
+        const auto iterations = std::count_if(sent.begin(), sent.end(), [](const std::string &line) {
+            return line.rfind(" iteration = ", 0) == 0;
+        });
+        EXPECT_EQ(iterations, 5);
+        EXPECT_TRUE(Contains(sent, "Steady-State Calculations Completed."));
+    }
+}
+
 TEST_F(BeamcoreTest, FlagsAndThreads) {
     for (int type = 0; type <= 4; ++type) {
         EXPECT_TRUE(setFlag(1, type)) << type;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -70,21 +71,47 @@ TEST(LampFigures, ReadFromTheFiles) {
     EXPECT_DOUBLE_EQ(figures.luminousLm, 120.5);
     EXPECT_NEAR(figures.radiantW, 120.5 / efficacy, 1e-12);
     EXPECT_DOUBLE_EQ(figures.efficacyLmPerW, 120.5 / 1.25);
-    for (const char *line : {"Drive of the LED dice: Simulation of the Driving Circuit.",
-                             " \"RoyalBlue\" - \"Die 1\" ID=1: 508.21 mA, 2.460 V, 1.2500 W",
-                             " Electrical input: 1.2500 W"})
-        figures.drive.Take(line);
-    // The drive first, then the electric input and the efficacy per electric watt.
-    const std::string text = FormatLampFigures(figures);
-    EXPECT_EQ(text.substr(0, text.find(" Radiant flux out:")),
-              "Lamp figures:\n"
-              " Drive:                              Simulation of the Driving Circuit\n"
-              " \"RoyalBlue\" - \"Die 1\" ID=1:         508.21 mA, 2.460 V, 1.2500 W\n"
-              " Electrical input:                   1.2500 W\n"
-              " Luminous flux:                      120.50 lm\n");
-    for (const char *line : {" Luminous efficacy per electrical W: 96.40 lm/W\n",
-                             " Correlated colour temperature:      3800 K\n", " Colour rendering index Ra:          21.5\n"})
-        EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    // The drive first, then the electric input and the efficacy per electric
+    // watt; driven by the circuit, the dice's input and efficacy beside the
+    // supply's.
+    const struct {
+        const char *name;
+        std::vector<std::string> drive;
+        std::string flux;
+        std::vector<std::string> efficacies;
+    } cases[] = {
+        {"by hand",
+         {"Drive of the LED dice: Manual Specification of Current in Each LED Chip.",
+          " \"RoyalBlue\" - \"Die 1\" ID=1: 350.00 mA, 3.571 V, 1.2500 W", " Electrical input: 1.2500 W"},
+         " Drive:                              Manual Specification of Current in Each LED Chip\n"
+         " \"RoyalBlue\" - \"Die 1\" ID=1:         350.00 mA, 3.571 V, 1.2500 W\n"
+         " Electrical input:                   1.2500 W\n"
+         " Luminous flux:                      120.50 lm\n",
+         {" Luminous efficacy per electrical W: 96.40 lm/W\n"}},
+        {"by the circuit",
+         {"Drive of the LED dice: Simulation of the Driving Circuit.",
+          " \"RoyalBlue\" - \"Die 1\" ID=1: 508.21 mA, 2.460 V, 1.2500 W", " Electrical input of the dice: 1.2500 W",
+          " Supply power: 2.4100 W"},
+         " Drive:                              Simulation of the Driving Circuit\n"
+         " \"RoyalBlue\" - \"Die 1\" ID=1:         508.21 mA, 2.460 V, 1.2500 W\n"
+         " Electrical input of the dice:       1.2500 W\n"
+         " Supply power:                       2.4100 W\n"
+         " Luminous flux:                      120.50 lm\n",
+         {" Luminous efficacy per dice W:       96.40 lm/W\n", " Luminous efficacy per supply W:     50.00 lm/W\n"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        figures.drive = TRunDrive();
+        for (const std::string &line : c.drive)
+            figures.drive.Take(line);
+        const std::string text = FormatLampFigures(figures);
+        EXPECT_EQ(text.substr(0, text.find(" Radiant flux out:")), "Lamp figures:\n" + c.flux);
+        std::vector<std::string> lines = c.efficacies;
+        lines.push_back(" Correlated colour temperature:      3800 K\n");
+        lines.push_back(" Colour rendering index Ra:          21.5\n");
+        for (const std::string &line : lines)
+            EXPECT_NE(text.find(line), std::string::npos) << line << text;
+    }
 
     TLampFigures none;
     EXPECT_EQ(ReadFarFieldColour("%FarFieldResult\r\n", none), "no far-field grid");

@@ -31,6 +31,16 @@ TEST(RunDrive, TheDriveBlockOfARun) {
     EXPECT_EQ(drive.Dice()[0].drive, "508.21 mA, 3.155 V, 1.6034 W");
     EXPECT_EQ(drive.Dice()[1].die, "\"RoyalBlue\" - \"Die: 2\" ID=2");
     EXPECT_EQ(drive.Dice()[1].drive, "0.00 mA, 0.000 V, 0.0000 W");
+    EXPECT_FALSE(drive.SupplyKnown());
+
+    // Driven by the circuit, the block ends with the supply's power.
+    const TRunDrive supplied = Taken({"Drive of the LED dice: Simulation of the Driving Circuit.",
+                                      " \"RoyalBlue\" - \"Die 1\" ID=1: 508.21 mA, 3.155 V, 1.6034 W",
+                                      " Electrical input of the dice: 1.6034 W", " Supply power: 3.0490 W\r",
+                                      " \"Not\" - \"a die\" ID=3: 1 mA"});
+    ASSERT_EQ(supplied.Dice().size(), 1u);
+    ASSERT_TRUE(supplied.SupplyKnown());
+    EXPECT_DOUBLE_EQ(supplied.SupplyPowerW(), 3.049);
 
     // A run that stated no drive (it failed before) has none; a later block replaces an earlier one.
     EXPECT_FALSE(Taken({"Project Filename: a.kvr", "Error: Section %LED not found."}).Known());
@@ -41,4 +51,8 @@ TEST(RunDrive, TheDriveBlockOfARun) {
     EXPECT_EQ(again.Mode(), "Manual Specification of Current in Each LED Chip");
     ASSERT_EQ(again.Dice().size(), 1u);
     EXPECT_EQ(again.Dice()[0].drive, "2.00 mA, 2.000 V, 0.0040 W");
+    // A later block without a supply forgets the earlier one's.
+    const TRunDrive manual = Taken({"Drive of the LED dice: Simulation of the Driving Circuit.", " Supply power: 3 W",
+                                    "Drive of the LED dice: Manual Specification of Current in Each LED Chip."});
+    EXPECT_FALSE(manual.SupplyKnown());
 }

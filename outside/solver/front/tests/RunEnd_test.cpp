@@ -15,6 +15,10 @@ TEST(RunEnd, OkOnlyForARunThatSucceeded) {
         {"failed without a word", {false, 0, false, ""}, "Error: The run failed."},
         {"stopped, results kept", {true, 1, true, ""}, "Stopped by the user; the results so far are kept."},
         {"stopped at once", {false, 2, false, ""}, "Stopped by the user."},
+        // A stop flag the user did not set (another host's, or one left over).
+        {"loop stopped, results kept", {true, 0, true, "", true},
+         "A loop of the run was stopped; the results so far are kept."},
+        {"loop stopped, nothing written", {true, 0, false, "", true}, "A loop of the run was stopped."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -23,4 +27,11 @@ TEST(RunEnd, OkOnlyForARunThatSucceeded) {
     // A circuit run has no EndSolver: its success needs no further line.
     EXPECT_EQ(RunEndLine({true, 0, false, ""}, ""), "");
     EXPECT_EQ(RunEndLine({true, 1, true, ""}, ""), "Stopped by the user; the results so far are kept.");
+}
+
+TEST(RunEnd, TheSolversStopLines) {
+    for (const char *line : {"Stop ray tracing.", "Stop steady-state calculations.", "Stop unsteady calculations.\r"})
+        EXPECT_TRUE(IsLoopStopLine(line)) << line;
+    for (const char *line : {"Stop computations.", "Unsteady Calculations Completed.", " Stop ray tracing."})
+        EXPECT_FALSE(IsLoopStopLine(line)) << line;
 }

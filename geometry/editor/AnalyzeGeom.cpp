@@ -6,7 +6,7 @@
 #include <cstdint>
 
 bool CheckGeometry(int mode, DwgComplete &document, GeomEditorServices &editor,
-                   const std::function<void()> &showGeometryPage, bool gridsRequired) {
+                   const std::function<void()> &showGeometryPage, bool nameBlocksWithoutGrid) {
     QString gridMessage;
     if (document.GeometryChanged) {
         editor.CmEnableMainWindow(0);
@@ -28,7 +28,7 @@ bool CheckGeometry(int mode, DwgComplete &document, GeomEditorServices &editor,
             return false;
         }
     }
-    const QStringList missing = gridsRequired ? document.BlocksWithoutGrid() : QStringList();
+    const QStringList missing = nameBlocksWithoutGrid ? document.BlocksWithoutGrid() : QStringList();
     if (!missing.isEmpty()) {
         if (!gridMessage.isEmpty()) gridMessage += QLatin1Char('\n');
         gridMessage += (missing.size() == 1 ? QStringLiteral("This block has no grid: ")
@@ -38,7 +38,7 @@ bool CheckGeometry(int mode, DwgComplete &document, GeomEditorServices &editor,
                        QStringLiteral(" on the Grids page: the solver needs the grid of every block.");
     }
     if (!gridMessage.isEmpty()) ErrorBox(editor.CurrentPageWindow(), gridMessage, QStringLiteral("Grids"));
-    return missing.isEmpty();
+    return true;
 }
 
 void UpdateGridsBeforeSave(DwgComplete &document, GeomEditorServices &editor) {

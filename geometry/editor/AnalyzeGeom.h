@@ -16,11 +16,11 @@ class GeomEditorServices;
 // ("Grids") and still true. showGeometryPage brings the Geometry page to the
 // front. The host's main window is enabled again before any box.
 //
-// With gridsRequired (a check of the project before a run, GmCheckData) every
-// block without a grid is named in the error box, with the cure, and the check
-// fails: the solver cannot run such a project.
+// With nameBlocksWithoutGrid (a check of the project, GmCheckData) the error
+// box also names every block without a grid, which the solver cannot run, and
+// says where to mesh it; like any grid message it does not fail the check.
 bool CheckGeometry(int mode, DwgComplete &document, GeomEditorServices &editor,
-                   const std::function<void()> &showGeometryPage, bool gridsRequired = false);
+                   const std::function<void()> &showGeometryPage, bool nameBlocksWithoutGrid = false);
 
 // Before a save: an edited geometry whose grids are out of date gets the grids
 // that leaving the Geometry page would make, so that the file holds the

@@ -878,7 +878,7 @@ TEST_F(GeometryEditorTest, ASaveRightAfterAnEditHoldsTheGridsTheEditorShows) {
 
 // Project > Check names every block the solver would find without a grid, and
 // says where to mesh it: here the lower encapsulant's edges lost their
-// intervals.
+// intervals. Like any grid message, it does not fail the check.
 TEST_F(GeometryEditorTest, TheCheckNamesTheBlocksWithoutAGrid) {
     std::string text = ReadFile(project);
     const std::string edges = "Objects=27 8 1.0000000000 S 8 1.0000000000 S 30 5 1.0000000000 S 5 1.0000000000 S "
@@ -896,7 +896,7 @@ TEST_F(GeometryEditorTest, TheCheckNamesTheBlocksWithoutAGrid) {
     window.findChild<QAction *>("ActionCheck")->trigger();
     EXPECT_EQ(messages.boxes, std::vector<std::string>{"This block has no grid: \"Encapsulant\" (ID=3).\nMesh it on "
                                                        "the Grids page: the solver needs the grid of every block."});
-    EXPECT_EQ(window.statusBar()->currentMessage(), "The project did not pass the check.");
+    EXPECT_EQ(window.statusBar()->currentMessage(), "The project passed the check.");
     EXPECT_FALSE(window.IsModified());
 }
 

@@ -340,11 +340,14 @@ TEST(GeometryLibrary, CheckFailsWithTheModelsMessageOnAnOpenContour) {
     EXPECT_EQ(g.check(), 0);
     EXPECT_EQ(fakes.LastBox(), "Exclamation|Geometry|Objects out of contours found.");
 
+    // Closed, it passes; its block, never meshed, is named as one without a grid.
     WriteAll(path, ModelDrawing({{0, 0}, {2, 0}, {2, -1}, {0, -1}}, true));
     ASSERT_EQ(g.Load(path, "%Geometry"), 1);
     const std::int32_t boxes = fakes.BoxCount();
     EXPECT_EQ(g.check(), 1);
-    EXPECT_EQ(fakes.BoxCount(), boxes);
+    EXPECT_EQ(fakes.BoxCount(), boxes + 1);
+    EXPECT_EQ(fakes.LastBox(), "Stop|Grids|This block has no grid: <No Name> (ID=1).\nMesh it on the Grids page: the "
+                               "solver needs the grid of every block.");
 }
 
 // The dice's materials are the LED types: a type no longer listed leaves its

@@ -822,6 +822,7 @@ TEST_F(GeometryEditorTest, RefusedToolsLeaveNoUndoStep) {
         EXPECT_FALSE(window.IsModified());
     }
 }
+
 namespace {
 
 // The text of a project section, from its line to its "%END".

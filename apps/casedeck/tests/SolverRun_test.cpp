@@ -313,9 +313,9 @@ TEST_F(SolverRunOnExample, TheStepLimitsAreTemperatureChanges) {
     const struct {
         const char *key, *label, *tip;
     } cases[] = {
-        {"DeltaMax", "Largest temperature change per step, K:",
+        {"DeltaMax", "Largest ΔT per time step, K:",
          "DeltaMax: largest temperature change in K that one time step of an unsteady run may make"},
-        {"DeltaMin", "Smallest temperature change per step, K:",
+        {"DeltaMin", "Smallest ΔT per time step, K:",
          "DeltaMin: smallest temperature change in K per time step of an unsteady run"},
     };
     for (const auto &c : cases) {

@@ -72,11 +72,11 @@ const std::vector<TSolverOption> &SolverOptions() {
         {"DeltaMax", "1", "real", T::Parameter, 3,
          "largest temperature change in K that one time step of an unsteady run may make; a step that "
          "changes the temperature more is made again with half its length",
-         "Largest temperature change per step, K"},
+         "Largest ΔT per time step, K"},
         {"DeltaMin", "0.1", "real", T::Parameter, 3,
          "smallest temperature change in K per time step of an unsteady run; after a step that changes "
          "the temperature less, the next step is longer by the growth factor",
-         "Smallest temperature change per step, K"},
+         "Smallest ΔT per time step, K"},
         {"IncreaseStep", "1.2", "real", T::Parameter, 3, "growth factor of the time step", "Time step growth factor"},
         {"HighStep", "5", "real", T::Parameter, 3, "stored with the run parameters", "High step (stored only)"},
         {"Limit", "N", "flag", T::Parameter, 3, "Y: limit the time step of an unsteady run", "Limit the time step"},

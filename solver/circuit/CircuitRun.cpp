@@ -432,6 +432,7 @@ bool TCircuitRun::Run(int mode, bool periodic, CircuitProgress progress, const s
                       double d) {
     stop = false;
     stopped = false;
+    supplyPowerW = 0;
     periods = 0;
     elementChange = nodeChange = 1;
     fewestNewtonSteps = mostNewtonSteps = 0;
@@ -533,7 +534,6 @@ bool TCircuitRun::Run(int mode, bool periodic, CircuitProgress progress, const s
     if (progress)
         progress(-1);
 
-    supplyPowerW = 0;
     const std::vector<double> powers = MeanElementPowers(f);
     for (int e = 1; e <= circuit.NElements(); ++e)
         if (const int type = circuit.Element(e).type; type >= ElementResistor && type <= ElementInductor)

@@ -513,6 +513,13 @@ TEST(CircuitRun, Issue17FullPowerIsTheSignedMean) {
         magnitude += std::fabs(bench.Node(3, k) * bench.Current(3, k));
     EXPECT_GT(magnitude / run.stepsPerPeriod, 0.05 * resistor);
     EXPECT_NEAR(std::stod(report[5].substr(12)), resistor + capacitor + diode, 1e-3 * resistor);
+    // What the elements take is what the source gives: the mean of its U I.
+    double given = 0;
+    for (int k = history.column - run.stepsPerPeriod + 1; k <= history.column; ++k)
+        given += (bench.Node(2, k) - bench.Node(1, k)) * bench.Current(1, k);
+    given /= run.stepsPerPeriod;
+    EXPECT_GT(run.supplyPowerW, resistor);
+    EXPECT_NEAR(run.supplyPowerW, std::fabs(given), 0.01 * run.supplyPowerW);
 }
 
 // Regression of issue 17: spectra on different grids are summed on one grid

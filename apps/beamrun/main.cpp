@@ -49,10 +49,6 @@ TRunDrive runDrive;
 bool loopStopped = false;
 GetProgressIndexFn progressIndex = nullptr;
 bool showProgress = true;
-// The heat run clears the stop-coupling flag as it starts: --skip-ray-pass
-// sets it again at the loop's first report, on the loop's own thread.
-SetFlagFn setFlag = nullptr;
-bool couplingToStop = false;
 
 void OnMessage(const char16_t *line) {
     if (!display || !line)
@@ -74,10 +70,6 @@ std::string Printed(const char *format, Values... values) {
 // What a heat loop reports of its step, on the progress bar with the stage
 // the loop is in (the poller may not have seen it yet in a short run).
 void ShowLoop(const std::string &detail) {
-    if (couplingToStop && setFlag) {
-        setFlag(1, 1);
-        couplingToStop = false;
-    }
     if (!display)
         return;
     if (progressIndex && showProgress) {
@@ -271,9 +263,6 @@ int main(int argc, char **argv) {
     }
     progressIndex = solver.getProgressIndex;
     showProgress = options.progress;
-    setFlag = solver.setFlag;
-    for (int type : options.flags)
-        couplingToStop |= type == 1 && options.heatMode != 0;
     THostFolder hostFolder;
     const std::string hostPath =
         hostFolder.Prepare(platform::ExecutablePath(), options.photometricFile, options.lensFacets, error);

@@ -661,8 +661,6 @@ bool TSolver::HeatSolver(int mode) {
     parameters.runMode = mode;
     parameters.lightHeat = mode >= 3 ? 1 : 0;
     ResultOutput().Begin();
-    // A failed circuit run of an earlier job must not cut this job's heat steps short.
-    flags.stopCoupling = false;
     TGridHeatModel model(heat, dice);
     TElectroThermal loops(parameters, flags, dice, circuitRun, model);
     loops.procedure2 = procedure2;

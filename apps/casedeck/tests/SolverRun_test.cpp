@@ -7,6 +7,7 @@
 #include "platform/testing/FileSizeLimit.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QStatusBar>
@@ -301,6 +302,45 @@ TEST_F(SolverRunOnExample, AStoppedRunLeavesTheNextRunsWhole) {
                              base + "_first.ffr",
                              base + ".ies (replaced the earlier photometric file: a heat run writes it under the "
                                     "ray-tracing run's name)"}));
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(messages.boxes.empty());
+}
+
+// The lines of a run's output that state its unsteady frames (" time = ...").
+std::string FrameLines(const std::string &output) {
+    std::string frames;
+    for (std::size_t at = output.find(" time = "); at != std::string::npos; at = output.find(" time = ", at + 1))
+        frames += output.substr(at, output.find('\n', at) - at) + "\n";
+    return frames;
+}
+
+// "Coarse heat steps" from the page cuts the heat steps as beamrun's
+// --skip-ray-pass does: the same frames as beamrun's with it, others than
+// beamrun's without it.
+TEST_F(SolverRunOnExample, CoarseHeatStepsCutTheStepsAsInBeamrun) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const std::string copy = folder.File("copy.kvr");
+    std::filesystem::copy_file(project, copy);
+    Find<QCheckBox>(solver.page, "skip-ray-pass")->setChecked(true);
+    ASSERT_NO_FATAL_FAILURE(Settings(2, {{"TimeMax", "50"}, {"SaveStep", "50"}, {"threads", "2"}}));
+    ASSERT_NO_FATAL_FAILURE(Run());
+    const std::string log = solver.Log();
+    ASSERT_EQ(solver.Status(), "done") << log;
+    const std::string shown = FrameLines(log);
+    ASSERT_FALSE(shown.empty()) << log;
+
+    auto frames = [&](const char *option) {
+        std::vector<std::string> arguments{"--no-progress", "--heat=2", "--TimeMax=50", "--SaveStep=50",
+                                           "--threads=2", copy};
+        if (*option)
+            arguments.insert(arguments.begin(), option);
+        const beamrun_testing::Run run = beamrun_testing::RunBeamrun(arguments);
+        EXPECT_EQ(run.status, 0) << run.output;
+        return FrameLines(run.output);
+    };
+    EXPECT_EQ(shown, frames("--skip-ray-pass"));
+    EXPECT_NE(shown, frames(""));
     EXPECT_TRUE(window.close());
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_TRUE(messages.boxes.empty());

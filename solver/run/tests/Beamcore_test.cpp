@@ -58,6 +58,11 @@ double SummaryValue(const std::vector<std::string> &all, const std::string &labe
 
 int procedure5Calls = 0;
 void CountProcedure5() { ++procedure5Calls; }
+// The most inner iterations a heat step of the run made.
+int mostHeatIterations = 0;
+void KeepMostHeatIterations(std::int32_t iteration, double, double) {
+    mostHeatIterations = std::max<int>(mostHeatIterations, iteration);
+}
 
 std::vector<std::string> TakeLines() {
     std::lock_guard<std::mutex> lock(linesLock);
@@ -303,6 +308,27 @@ TEST_F(BeamcoreTest, FlagsActInTheRun) {
     ASSERT_TRUE(heatSolver(1));
     EXPECT_EQ(procedure5Calls, 1);  // the steady loop calls it only on request
     setProcedure(nullptr, nullptr, nullptr, nullptr, nullptr);
+
+    // Type 1 set between the start and the heat run holds in its steps: each
+    // ends its inner iterations after the third.
+    trigger = FlagTrigger();
+    for (bool coarse : {false, true}) {
+        SCOPED_TRACE(coarse);
+        ASSERT_EQ(Start(folder, project), "");
+        ASSERT_TRUE(Parameter("alpha=1e5;T0=300;Residial=1e-9;Iter=100;Nray1=0;Nray2=0;StIter=2;StRelax=0.9;"
+                              "StResidial=0;",
+                              2));
+        ASSERT_TRUE(setFlag(coarse, 1));
+        mostHeatIterations = 0;
+        setProcedure(KeepMostHeatIterations, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(heatSolver(1));
+        setProcedure(nullptr, nullptr, nullptr, nullptr, nullptr);
+        const std::vector<std::string> sent = TakeLines();
+        if (coarse)
+            EXPECT_EQ(mostHeatIterations, 3) << ::testing::PrintToString(sent);
+        else
+            EXPECT_GT(mostHeatIterations, 3) << ::testing::PrintToString(sent);
+    }
 }
 
 // A stop request belongs to the job it was made in: whatever flag a stopped

@@ -117,6 +117,9 @@ TSolverPage::TSolverPage(TSolverState &state, QWidget *parent) : QWidget(parent)
     figuresForm = new QFormLayout(groupFigures);
     figuresForm->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     figuresForm->setVerticalSpacing(0);
+    // A long drive or die name must not widen the column over the settings:
+    // values wrap, and a row still too wide puts its value under its name.
+    figuresForm->setRowWrapPolicy(QFormLayout::WrapLongRows);
     groupFigures->hide();
 
     auto *buttons = new QHBoxLayout;
@@ -574,6 +577,7 @@ void TSolverPage::ShowLampFigures() {
         auto *name = new QLabel(Q(row.name) + ":", groupFigures);
         auto *value = new QLabel(Q(row.value), groupFigures);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        value->setWordWrap(true);
         name->setBuddy(value);
         figuresForm->addRow(name, value);
     }

@@ -615,6 +615,42 @@ TEST_F(SolverRunOnExample, ThePageShowsTheLampFiguresBeamrunPrints) {
     EXPECT_TRUE(messages.boxes.empty());
 }
 
+// On a smaller screen the lamp figures make room for themselves in their
+// column: the settings and the right column do not overlap, and every figure
+// is whole inside its box.
+TEST_F(SolverRunOnExample, TheLampFiguresFitASmallerWindow) {
+    window.resize(1024, 768);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    solver.Apply("20000", "2");
+    ASSERT_TRUE(window.SaveProject());
+    ASSERT_NO_FATAL_FAILURE(Run());
+    ASSERT_EQ(solver.Status(), "done") << solver.Log();
+    auto *figures = Find<QGroupBox>(solver.page, "GroupLampFigures");
+    ASSERT_TRUE(figures->isVisible());
+    QApplication::processEvents();
+    ASSERT_LE(window.width(), 1024);
+
+    const auto inPage = [&](QWidget *widget) {
+        return QRect(widget->mapTo(solver.page, QPoint(0, 0)), widget->size());
+    };
+    const QRect settings = inPage(Find<QWidget>(solver.page, "SettingsArea"));
+    for (const char *name : {"ProgressBar", "Log", "ResultFiles", "GroupLampFigures"}) {
+        SCOPED_TRACE(name);
+        const QRect box = inPage(Find<QWidget>(solver.page, name));
+        EXPECT_GT(box.left(), settings.right());
+        EXPECT_TRUE(solver.page->rect().contains(box));
+    }
+    for (QLabel *label : figures->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+        SCOPED_TRACE(label->text().toStdString());
+        EXPECT_TRUE(figures->contentsRect().contains(label->geometry()));
+        const int needed = label->hasHeightForWidth() ? label->heightForWidth(label->width())
+                                                      : label->minimumSizeHint().height();
+        EXPECT_GE(label->height(), needed);
+        EXPECT_GE(label->width(), label->minimumSizeHint().width());
+    }
+    EXPECT_TRUE(window.close());
+}
+
 // The shell's save of an unedited project is a project the solver reads as the
 // shipped one.
 TEST(SolverRun, ACopySavedWithoutEditsRunsAsTheShippedExample) {

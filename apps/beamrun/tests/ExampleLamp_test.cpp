@@ -126,7 +126,7 @@ TEST_F(ExampleLampRun, InterruptEndsThePassAndKeepsItsResults) {
 }
 
 // The phosphor layer is a dispersion a lamp engineer recognises: particles of
-// 5 um radius filling 5 to 20 % of the silicone (issue 20).
+// 5 um radius filling 5 to 20 % of the silicone.
 TEST(ExampleLamp, PhosphorVolumeFraction) {
     TPhosphor garnet;
     garnet.params.Assign(example_lamp::GarnetParameters());
@@ -359,7 +359,7 @@ TEST_F(ExampleLampRun, CircuitRunWritesItsResults) {
     EXPECT_FALSE(std::filesystem::exists(File("bare_circuit.txt")));
 }
 
-// The ambient temperature reaches the dice of a ray-tracing run (issue 20).
+// The ambient temperature reaches the dice of a ray-tracing run.
 TEST_F(ExampleLampRun, AmbientTemperatureReachesTheDice) {
     const std::string project = Copy(Example, "blue_white.kvr");
     const beamrun_testing::Run run =
@@ -369,7 +369,7 @@ TEST_F(ExampleLampRun, AmbientTemperatureReachesTheDice) {
 }
 
 // The same project at 1 and 8 threads gives the same summary and the same
-// files, byte for byte (issue 20).
+// files, byte for byte.
 TEST_F(ExampleLampRun, OneAndEightThreadsGiveTheSameFiles) {
     std::map<std::string, std::string> first;
     std::string firstSummary;

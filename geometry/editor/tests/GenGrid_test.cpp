@@ -264,7 +264,7 @@ class CurrentFolder {
     QString previous;
 };
 
-// The program runs in the exchange folder (issue 20): a switch file "pp" in the
+// The program runs in the exchange folder: a switch file "pp" in the
 // user's folder leaves its mesh alone, and its error log lands beside its input
 // even when the user's folder is read-only.
 TEST_F(GenGrid, TheRealProgramRunsInTheExchangeFolder) {

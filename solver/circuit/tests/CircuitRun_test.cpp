@@ -3,7 +3,7 @@
 // half-wave rectifier against the Shockley equation, the periodic steady state
 // of a pulsed RC), against ngspice in batch mode with backward Euler where it is
 // installed, the step settings, switches, the stop by the progress callback, the
-// result sections and the mended faults of the run (issue 17).
+// result sections and the mended faults of the run.
 
 #include "solver/circuit/CircuitRun.h"
 
@@ -412,7 +412,7 @@ TEST(CircuitRun, MatchesNgspice) {
     }
 }
 
-// Regressions of issue 17: a full time equal to the start time ends after the
+// Regressions: a full time equal to the start time ends after the
 // first column; a periodic run that reaches no periodic state ends after
 // MaxPeriods periods with a warning; a history beyond its limit and a step of
 // no length are refused with their reasons.
@@ -477,7 +477,7 @@ TEST(CircuitRun, Issue17RunsThatNeverEnded) {
     }
 }
 
-// Regression of issue 17: "Full Power" is the signed mean of U I, so a
+// Regression: "Full Power" is the signed mean of U I, so a
 // capacitor in its periodic state takes nothing and the efficiency is the
 // light over what the resistor and the diode take.
 TEST(CircuitRun, Issue17FullPowerIsTheSignedMean) {
@@ -522,7 +522,7 @@ TEST(CircuitRun, Issue17FullPowerIsTheSignedMean) {
     EXPECT_NEAR(run.supplyPowerW, std::fabs(given), 0.01 * run.supplyPowerW);
 }
 
-// Regression of issue 17: spectra on different grids are summed on one grid
+// Regression: spectra on different grids are summed on one grid
 // that covers them, with their weights, and are not changed themselves.
 TEST(CircuitRun, Issue17SpectraOfDifferentGrids) {
     Tarray_one a, b, sum;
@@ -554,7 +554,7 @@ TEST(CircuitRun, Issue17SpectraOfDifferentGrids) {
     EXPECT_FALSE(sum.HasValues());
 }
 
-// Regression of issue 17: 3 V over an LED whose curve starts at 10 mA and
+// Regression: 3 V over an LED whose curve starts at 10 mA and
 // 2.8 V: forward it carries the 20 mA of its last point; backward nothing (the
 // chain's iteration ran away to some hundred mA), also in periodic mode.
 TEST(CircuitRun, Issue17ReverseBiasedChainCarriesNothing) {

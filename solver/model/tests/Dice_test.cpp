@@ -294,7 +294,7 @@ TEST(Dice, CurvesAndEmission) {
 // Watts become photons through the power over the photon count: two equal
 // lines at 400 and 800 nm (3.0975 and 1.54875 eV) carry 1 W as
 // 0.5/3.0975 + 0.5/1.54875 photons per eV, a mean of 2.065 eV, where the
-// power-weighted mean (2.323 eV) would count 11 % too few photons (issue 20).
+// power-weighted mean (2.323 eV) would count 11 % too few photons.
 TEST(Dice, PhotonEnergyOfABroadSpectrum) {
     TDie die;
     die.spectrum.SetRange(300, 900);

@@ -278,7 +278,7 @@ TEST_F(RayPassTest, FailedEmissionsAndRegistration) {
     EXPECT_EQ(CountOf(sent, "Warning: Ray \u2116 7 registration failed."), 1);
     EXPECT_EQ(result.failed, 11);
     EXPECT_EQ(result.totalRays, 1000);
-    // Their energy is not lost in the lamp: nothing else is (issue 20).
+    // Their energy is not lost in the lamp: nothing else is.
     TakeLines();
     ASSERT_TRUE(RayPassSummary(result, settings, farField, ies, TPassReport()));
     EXPECT_EQ(CountOf(TakeLines(), " Energy loss  :                  0.00%"), 1);

@@ -67,7 +67,7 @@ TEST(Scene, SegmentIntersections) {
         {"annulus behind the ray", annulus, Ray(2, 0, 5, 0, 0, 1), false, 0},
         {"segment on the axis", Profile(0, 0, 0, 1), Ray(-1, 0, 0.5, 1, 0, 0), false, 0},
         {"within rounding of its end", cylinder, Ray(-5, 0, 1 + 1e-12, 1, 0, 0), true, 4},
-        // Past a corner no neighbour of the surface takes the hit (issue 20).
+        // Past a corner no neighbour of the surface takes the hit.
         {"0.04 % past its end", cylinder, Ray(-5, 0, 1.0004, 1, 0, 0), false, 0},
         {"0.04 % before its start", cylinder, Ray(-5, 0, -0.0004, 1, 0, 0), false, 0},
         {"on the surface, outward", cylinder, Ray(1, 0, 0.5, 1, 0, 0), false, 0},

@@ -438,7 +438,7 @@ TEST_F(BeamcoreTest, CircuitSolverFailsCleanly) {
     EXPECT_EQ(Stage(), -1);
 }
 
-// Regressions of issue 20 on the bare die, 10^6 rays at "T" = 400 K: the die
+// Regressions on the bare die, 10^6 rays at "T" = 400 K: the die
 // runs at 400 K, where its curve gives 6 mW of light at 15 mA and 2.7 V; all
 // of that leaves the lamp, which takes the photon rate of the power over the
 // photon count (a power-weighted photon energy loses 3.3 % of it with these
@@ -467,7 +467,7 @@ TEST_F(BeamcoreTest, BareDieInAirAtTheAmbientTemperature) {
 }
 
 // The same project gives the same summary and the same files, byte for
-// byte, at 1 and 4 threads (issue 20): the example lamp, whose rays are
+// byte, at 1 and 4 threads: the example lamp, whose rays are
 // converted and scattered, over three and a half chunks of rays.
 TEST_F(BeamcoreTest, RunsRepeatAtAnyThreadCount) {
     solver_testing::TempFolder folder;
@@ -507,7 +507,7 @@ TEST_F(BeamcoreTest, RunsRepeatAtAnyThreadCount) {
     EXPECT_TRUE(one.ies == four.ies);
 }
 
-// A heat loop that fails for a reason other than a stop (issue 20): the
+// A heat loop that fails for a reason other than a stop: the
 // die's material conducts only up to 300.01 K, so the set-up of the second
 // iteration refuses it. The run fails, says so, and writes what it reached.
 TEST_F(BeamcoreTest, FailedHeatLoopWritesItsResults) {

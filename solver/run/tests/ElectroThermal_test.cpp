@@ -2,7 +2,7 @@
 // a heat model that stands in for the grids, the dice coupling on hand-made
 // dice, a lumped transient of the real heat model against the exponential, and
 // HeatSolver on the small lamp project in every mode, with the driving circuit,
-// a loaded temperature field and the refusals of issue 17.
+// a loaded temperature field and the refusals of bad runs.
 
 #include "solver/run/ElectroThermal.h"
 
@@ -258,7 +258,7 @@ TEST(ElectroThermal, StopRequests) {
     requestFlags = nullptr;
 }
 
-// Regressions of issue 17: a steady run with "StResidial" 0 makes every
+// Regressions: a steady run with "StResidial" 0 makes every
 // iteration with a progress that stays a number in 0..100; an unsteady run
 // with "TimeMax" 0 is refused.
 TEST(ElectroThermal, Issue17ProgressGuards) {
@@ -562,7 +562,7 @@ bool Contains(const std::vector<std::string> &lines, const std::string &line) {
 // Every mode of HeatSolver on the small lamp: the steady modes write the heat
 // results, the unsteady ones their frames too; the light modes trace rays
 // before (modes 3 and 4) and after the loop; the dice end warmer than the
-// ambient. Modes 5 and 6 look up no per-die columns (issue 17).
+// ambient. Modes 5 and 6 look up no per-die columns.
 TEST(HeatSolver, EveryModeOnTheSmallLamp) {
     for (int mode = 1; mode <= 6; ++mode) {
         SCOPED_TRACE(mode);
@@ -667,7 +667,7 @@ TEST(HeatSolver, UnsteadyRunFromALoadedTemperatureField) {
                                                              job.File("missing.cgs") + "'."}));
 }
 
-// Regressions of issue 17: HeatSolver refuses modes outside 1..6, a run
+// Regressions: HeatSolver refuses modes outside 1..6, a run
 // without a job and a TimeMax of 0 for the unsteady modes with an "Error:"
 // line; it returns false after a stop and after a failed final pass (whose
 // results are written all the same).
@@ -737,7 +737,7 @@ TEST(HeatSolver, ExtrapolatedDieIsWarnedOnce) {
     EXPECT_TRUE(TakeIvWarning(solver.dice.Die(1)).empty());
 }
 
-// Heat modes 3 and 4 (issue 20): the preliminary pass keeps what each die's
+// Heat modes 3 and 4: the preliminary pass keeps what each die's
 // light alone leaves on every bound (and brings to every surface) per watt of
 // it, and the bounds carry the sum over the dice at their powers.
 TEST(HeatSolver, PreliminaryPassKeepsEachDiesShareOfTheSurfaces) {

@@ -106,7 +106,7 @@ void AddMediaFileCommands(TFormFieldscopeDraw &main, QMenu &fileMenu) {
         fileMenu.insertAction(before, item);
         return item;
     };
-    QAction *series = add("MenuItemLoadActiveRegions", "Load Active Regions...");
+    QAction *series = add("MenuItemLoadActiveRegions", "Load Active Regions");
     QObject::connect(series, &QAction::triggered, &main, [&main] {
         if (!main.CheckBusy())
             return;

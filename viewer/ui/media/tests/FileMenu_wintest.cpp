@@ -1,5 +1,6 @@
 // The file menu's commands for several results files, as the user finds them
 // by their captions in the real main window (offscreen).
+#include "viewer/ui/media/FormSelCpFiles.h"
 #include "viewer/ui/media/FormSelMultiFiles.h"
 #include "viewer/ui/media/MediaWindows.h"
 #include "viewer/ui/tests/MainWindowFixture.h"
@@ -50,6 +51,22 @@ TEST_F(FileMenuTest, LoadFilesFromListLoadsEachListedFileAsAFrame) {
     // In the order of the numbers in brackets.
     EXPECT_NE(window->View().frames[0].name.find("lamp(1)"), std::string::npos) << window->View().frames[0].name;
     EXPECT_NE(window->View().frames[1].name.find("lamp(2)"), std::string::npos) << window->View().frames[1].name;
+}
+
+TEST_F(FileMenuTest, LoadActiveRegionsOpensTheSeriesDialog) {
+    QAction *item = ItemCaptioned("Load Active Regions");
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isVisible());
+    QString caption;
+    QTimer::singleShot(0, [&caption] {
+        auto *dialog = dynamic_cast<TFormSelCpFiles *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        caption = dialog->windowTitle();
+        dialog->reject();
+    });
+    item->trigger();
+    EXPECT_EQ(caption, "Load Active Regions");
+    EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // beamrun. A step that the guide gets wrong fails here with the run's message.
 
 #include "apps/beamrun/tests/BeamrunRunner.h"
+#include "apps/beamrun/tests/ModelDrawing.h"
 #include "circuit/CircuitSections.h"
 #include "circuit/LedLinkingSection.h"
 #include "circuit/OLedLinc.h"
@@ -33,123 +34,7 @@
 
 namespace {
 
-// The geometry model's services without an editor: the mesh generator of the
-// program folder, no picture.
-class Meshing final : public NullEditorServices, public ProjectHubServices, public MeshLaunchHost {
-  public:
-    void RunMeshGenerator(bool show, const QString &in, const QString &out, bool &ok, const QString &coefficient,
-                          bool delaunay) override {
-        RunMeshGeneratorEntry(*this, show, in, out, delaunay, coefficient, ok);
-    }
-    QString PrgCfgGetFeatures() override { return QStringLiteral("slvLED|LED;slvLENS|Lens;"); }
-    bool WaitPanelVisible() override { return false; }
-    void ShowWaitPanel(const QString &) override {}
-    void HideWaitPanel() override {}
-    void KeepAlive() override {}
-    QWidget *ErrorOwner() override { return nullptr; }
-};
-
-// One drawing page (Lamp or Dice): points, edges with their intervals, blocks
-// tagged as on the Blocks tab, grids as on the Grids tab. Positions are the
-// user's (y up).
-class Page {
-  public:
-    Page(bool axisymmetric, float pageSize, int digits) : d(&services, &services) {
-        d.Clear(1);
-        d.AxisSym = axisymmetric;
-        d.PageSize = {pageSize, 0.0f, pageSize};
-        d.NDigitsXY = std::uint16_t(digits);
-        d.ExactMode = true;
-    }
-
-    int Point(double x, double y) {
-        int n = 0;
-        if (error.isEmpty()) d.FindOrAddPoint(n, error, float(x), float(-y));
-        return n;
-    }
-    std::int32_t Line(int a, int b, int intervals) {
-        if (error.isEmpty()) d.AddLine(a, b, error);
-        return Remember(d.Lines[d.LineCount].Id, intervals);
-    }
-    // A closed polyline through the points, drawn with the polyline tool.
-    std::int32_t ClosedPolyline(const std::vector<int> &points, int intervals) {
-        d.SplineKindMode = 2;
-        if (error.isEmpty()) d.NewSpline(error);
-        d.SplineKindMode = 0;
-        for (int p : points) d.AppendPointToSpline(d.CurrentSpline, p);
-        d.AppendPointToSpline(d.CurrentSpline, points.front());
-        return Remember(d.Splines[d.SplineCount].Id, intervals);
-    }
-    // Check geometry: the contours are found, the edges get their intervals.
-    void Check() {
-        QString gridMessage;
-        int frame = 0;
-        d.GeometryChanged = true;
-        if (error.isEmpty()) d.ValidateGeometry(false, error, gridMessage, frame);
-        for (int c = 1; c <= d.ContourCount; ++c)
-            for (KonturObjectRecType &e : d.Contours[c].Objects)
-                e.GridFwd.Intervals = e.GridBack.Intervals = std::uint16_t(intervals[std::abs(e.EdgeId)]);
-    }
-    int Block(const std::set<std::int32_t> &edges, const QString &tags) {
-        for (int c = 1; c <= d.ContourCount; ++c) {
-            std::set<std::int32_t> have;
-            for (const KonturObjectRecType &e : d.Contours[c].Objects) have.insert(std::abs(e.EdgeId));
-            if (have != edges || d.Contours[c].NotABlock) continue;
-            d.Contours[c].Description = tags;
-            d.SetBlockGridOptions(c, true, true, QStringLiteral("1.25"));
-            return c;
-        }
-        if (error.isEmpty()) error = QStringLiteral("no block of these edges");
-        return 0;
-    }
-    void BlockParameter(int block, const QString &text) {
-        d.UnselectBlocksExcept(0);
-        d.SelectBlock(block);
-        if (error.isEmpty()) d.SetSelectedBlocksParam(text, error);
-        d.UnselectBlocksExcept(0);
-    }
-    void BoundParameter(std::int32_t edge, const QString &text) {
-        d.UnselectAll(false);
-        d.SelectById('Y', edge);
-        if (error.isEmpty()) d.SetSelectedBoundsParam(text, error);
-        d.UnselectAll(false);
-    }
-    void MakeGrids() {
-        if (error.isEmpty()) d.GenerateGrids(0, error);
-    }
-    // The page's section and the solver's four sections, as the library saves them.
-    std::string Save(const QString &section) {
-        QTemporaryDir folder;
-        const QString path = folder.filePath(QStringLiteral("page.kvr"));
-        if (!error.isEmpty() || !folder.isValid()) return "";
-        SerResetStreamSize();
-        SerOpen(SerTextWrite, path, section, nullptr);
-        d.ExchangeDocument();
-        SerClose();
-        if (!SerOk() || !d.OutputTextFile.Append(path)) return "";
-        d.WriteGridsSection();
-        d.WriteBlocksSection();
-        d.WriteBlocksParametersSection();
-        d.WriteBoundsParametersSection();
-        if (!d.OutputTextFile.Close()) return "";
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "";
-    }
-
-  private:
-    Meshing services;  // made before the document that uses it
-
-  public:
-    DwgComplete d;
-    QString error;
-
-  private:
-    std::int32_t Remember(std::int32_t id, int count) {
-        intervals[id] = count;
-        return id;
-    }
-    std::map<std::int32_t, int> intervals;
-};
+using Page = model_drawing::ModelDrawing;
 
 // Lamp page (mm): a board of 10 mm (radius 5, 1 thick), a die of radius 0.5 and
 // height 0.15 on it, a phosphor layer of 0.5 on the die, air up to 5 mm; five
@@ -164,17 +49,19 @@ std::string LampPage() {
     const std::int32_t dieSide = g.Line(d, f, 5), heterostructure = g.Line(f, gg, 5), dieAxis = g.Line(gg, e, 5);
     const std::int32_t layerSide = g.Line(f, h, 5), layerTop = g.Line(h, i, 5), layerAxis = g.Line(i, gg, 5);
     const std::int32_t airSide = g.Line(c, j, 5), airTop = g.Line(j, k, 5), airAxis = g.Line(k, i, 5);
-    g.Check();
-    g.Block({boardBottom, boardSide, boardTop, dieBottom, boardAxis}, QStringLiteral("$M=Board;$N=Board;"));
-    g.Block({dieBottom, dieSide, heterostructure, dieAxis}, QStringLiteral("$M=Chip;$N=Die;$P=slvLED;"));
+    // Check Geometry after an edit: the contours are found anew.
+    g.Document().GeometryChanged = true;
+    g.FindBlocks();
+    g.Block({boardBottom, boardSide, boardTop, dieBottom, boardAxis}, QStringLiteral("$M=Board;$N=Board;"), true);
+    g.Block({dieBottom, dieSide, heterostructure, dieAxis}, QStringLiteral("$M=Chip;$N=Die;$P=slvLED;"), true);
     const int layer =
-        g.Block({heterostructure, layerSide, layerTop, layerAxis}, QStringLiteral("$M=Silicone;$N=Phosphor;"));
-    g.Block({boardTop, dieSide, layerSide, layerTop, airAxis, airTop, airSide}, QStringLiteral("$M=Air;$N=Air;"));
-    g.d.AddMaterialsFromList(QStringLiteral("Board;Chip;Silicone;Air;"));
+        g.Block({heterostructure, layerSide, layerTop, layerAxis}, QStringLiteral("$M=Silicone;$N=Phosphor;"), true);
+    g.Block({boardTop, dieSide, layerSide, layerTop, airAxis, airTop, airSide}, QStringLiteral("$M=Air;$N=Air;"), true);
+    g.Document().AddMaterialsFromList(QStringLiteral("Board;Chip;Silicone;Air;"));
     g.MakeGrids();
     g.BlockParameter(layer, QStringLiteral("CM=Y;Conv=Warm white;"));
-    g.BoundParameter(heterostructure, QStringLiteral("OPTIC=Active;"));
-    EXPECT_EQ(g.error, QString());
+    g.BoundParameter({heterostructure}, QStringLiteral("OPTIC=Active;"));
+    EXPECT_EQ(g.Error(), QString());
     return g.Save(QStringLiteral("%Geometry"));
 }
 
@@ -185,11 +72,13 @@ std::string DicePage(const QString &ledType) {
     const double side = 500 * std::sqrt(2.0);
     const int a = g.Point(0, 0), b = g.Point(side, 0), c = g.Point(side, side), d = g.Point(0, side);
     const std::int32_t outline = g.ClosedPolyline({a, b, c, d}, 1);
-    g.Check();
-    g.Block({outline}, QStringLiteral("$M=") + ledType + QStringLiteral(";$N=Die 1;$P=slvLED;"));
-    g.d.AddMaterialsFromList(ledType + QLatin1Char(';'));
+    // Check Geometry after an edit: the contours are found anew.
+    g.Document().GeometryChanged = true;
+    g.FindBlocks();
+    g.Block({outline}, QStringLiteral("$M=") + ledType + QStringLiteral(";$N=Die 1;$P=slvLED;"), true);
+    g.Document().AddMaterialsFromList(ledType + QLatin1Char(';'));
     g.MakeGrids();
-    EXPECT_EQ(g.error, QString());
+    EXPECT_EQ(g.Error(), QString());
     return g.Save(QStringLiteral("%ActiveGeometry"));
 }
 

@@ -335,7 +335,10 @@ int main(int argc, char **argv) {
     display = nullptr;
 
     std::fflush(stdout);
-    if (!options.circuit && startError.empty()) {
+    const std::vector<std::string> written = files.WrittenFiles();
+    // A run that wrote nothing computed no temperature either (a stop before
+    // its heat loop): the dice's start temperatures are no figures.
+    if (!options.circuit && startError.empty() && (ok || !written.empty())) {
         for (std::int32_t die = 1; die <= 100000; ++die) {
             const double t = solver.getLedTemperature(die);
             if (t < 0)
@@ -348,7 +351,6 @@ int main(int argc, char **argv) {
         if (const char16_t *ended = solver.endSolver())
             endSolverText = platform::Utf16ToUtf8(ended);
     }
-    const std::vector<std::string> written = files.WrittenFiles();
     TRunEnd end;
     end.returned = ok;
     end.stops = interrupts;

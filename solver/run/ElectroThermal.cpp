@@ -18,6 +18,10 @@ std::size_t Ix(int i) { return static_cast<std::size_t>(i); }
 
 void Post(const std::u16string &line) { SendMessageText(line); }
 
+const char16_t *const NoHeatResultLine =
+    u"No heat result was made: the run was stopped before its heat calculations; the result files of earlier "
+    u"runs are unchanged.";
+
 // The progress of a steady loop: how far the residual has come from the first
 // iteration's towards the target, on a logarithmic scale; without a usable
 // target or residual, the share of the iterations made.
@@ -272,6 +276,13 @@ bool TElectroThermal::RunSteady() {
         }
         if (flags.stopLoop) {
             Post(u"Stop steady-state calculations.");
+            // Before the first iteration the temperatures are the ambient's
+            // still: no figure of the loop may be presented from them.
+            if (i == 1) {
+                noHeatResult = true;
+                Post(NoHeatResultLine);
+                return false;
+            }
             break;
         }
         if (!heat.SetupHeat(false))
@@ -507,6 +518,10 @@ void TSolver::PostDrive() {
         if (OperatingPointExtrapolated(dice.Die(i)))
             for (const std::u16string &line : TakeIvWarning(dice.Die(i)))
                 SendMessageText(line);
+    // Beside the figures too: a die outside its I-V data makes them an extrapolation.
+    for (int i = 1; i <= dice.Count(); ++i)
+        if (const std::u16string line = ExtrapolationLine(dice.Die(i)); !line.empty())
+            SendMessageText(line);
 }
 
 bool TSolver::InitTemperatures() {
@@ -590,11 +605,21 @@ bool TSolver::PreliminaryRayTracing(TElectroThermal &loops) {
     double scales = 0;
     std::int64_t traced = 0;
     std::vector<double> lights(Ix(dice.Count()) + 1, 0.0);
-    for (int i = 1; i <= dice.Count(); ++i) {
-        if (flags.stopComputations || flags.stopLoop) {
-            parameters.nRays = savedRays;
+    // A stop in this pass ends the run: the heat loop needs the whole pass,
+    // and what a loop that never ran would give is no result.
+    auto stopped = [&] {
+        if (!flags.stopComputations && !flags.stopLoop)
             return false;
+        parameters.nRays = savedRays;
+        if (!flags.stopComputations) {
+            loops.noHeatResult = true;
+            SendMessageText(NoHeatResultLine);
         }
+        return true;
+    };
+    for (int i = 1; i <= dice.Count(); ++i) {
+        if (stopped())
+            return false;
         const double light = loops.SelectEmitting(i);
         const bool emitting = InitEmission();
         scales += powerScale;
@@ -621,6 +646,8 @@ bool TSolver::PreliminaryRayTracing(TElectroThermal &loops) {
         for (int j = 1; j <= lampGrid.bounds.Count(); ++j)
             StoreScaled(lampGrid.bounds.At(j).values, u"W", perDie, traceOk ? perWatt : 0);
     }
+    if (stopped())
+        return false;
     parameters.nRays = savedRays;
     SendMessageText(u"Ray Tracing Completed.");
     powerScale = scales;
@@ -695,7 +722,7 @@ bool TSolver::HeatSolver(int mode) {
 
     const bool looped = unsteady ? loops.RunUnsteady() : loops.RunSteady();
     // Nothing more is kept of a run whose results could not all be written.
-    if ((!looped && flags.stopComputations) || ResultOutput().Failed())
+    if ((!looped && (flags.stopComputations || loops.noHeatResult)) || ResultOutput().Failed())
         return finish(false);
     // A loop that failed for any other reason still leaves the temperatures it
     // reached: they are written, and the run reports the failure.

@@ -85,8 +85,9 @@ class TGridHeatModel : public THeatModel {
 // circuit run over the step), the dice temperatures follow the solution and
 // change the dice powers again. Times in ms (the circuit runs in s); the host
 // procedures and flags are the solver's. A loop returns false when the
-// stop-computations flag (or a failed heat set-up) ended it; its message is
-// posted.
+// stop-computations flag (or a failed heat set-up) ended it, or a stop-loop
+// request came before the steady loop's first iteration (noHeatResult); its
+// message is posted.
 class TElectroThermal {
   public:
     TElectroThermal(TRunParameters &parameters, TSolverFlags &flags, TDice &dice, TCircuitRun &circuit,
@@ -126,6 +127,9 @@ class TElectroThermal {
     // The dice carry the powers of their last coupling, not the light of the
     // emitting selection nor the zeros an unsteady loop starts from.
     bool powersCoupled = false;
+    // A stop request ended the run before its loop computed anything: there is
+    // no heat result to write.
+    bool noHeatResult = false;
     // Of the last unsteady run: its steps and end time.
     int steps = 0;
     double time = 0;

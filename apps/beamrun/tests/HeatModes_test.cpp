@@ -108,6 +108,39 @@ TEST_F(HeatModes, InterruptEndsTheLoopAndKeepsItsResults) {
         << run.output;
 }
 
+// The first Ctrl-C in the preliminary pass of a steady heat run with rays ends
+// the run without a heat result: the loop never ran, so no temperature, drive
+// or lamp figure is given, and the files of an earlier run stay as they were.
+TEST_F(HeatModes, InterruptInThePreliminaryPassLeavesTheEarlierResults) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    const std::vector<std::string> earlier{"blue_white_ht.cgs", "blue_white.ffr", "blue_white_first.ffr",
+                                           "blue_white.ies"};
+    for (const std::string &name : earlier)
+        beamrun_testing::WriteText(File(name), "earlier " + name + "\n");
+    beamrun_testing::Started started = beamrun_testing::StartBeamrun(
+        {"--no-progress", "--heat=3", "--threads=2", "--Nray1=200000000", "--Nray2=20000", project});
+    ASSERT_GT(started.pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (beamrun_testing::ReadText(started.log).find("Ray Tracing for Die") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ::kill(started.pid, SIGINT);
+    const beamrun_testing::Run run = beamrun_testing::Finish(started);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(Count(run.output, "Stop ray tracing."), 1) << run.output;
+    EXPECT_NE(run.output.find("\nNo heat result was made: the run was stopped before its heat calculations; the "
+                              "result files of earlier runs are unchanged.\n"),
+              std::string::npos)
+        << run.output;
+    for (const char *line : {" iteration = ", "Steady-State Calculations Completed.", "Lamp Thermal Resistance",
+                             "Starting Ray Tracing.", "Drive of the LED dice: ", "Results:", "Lamp figures:",
+                             "the results so far are kept"})
+        EXPECT_EQ(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+    EXPECT_NE(run.output.find("\nStopped by the user.\n"), std::string::npos) << run.output;
+    for (const std::string &name : earlier)
+        EXPECT_EQ(beamrun_testing::ReadText(File(name)), "earlier " + name + "\n");
+}
+
 // --skip-ray-pass leaves the stop-coupling flag set in the heat loop: its
 // steps stop their inner iterations after the third, so the temperatures over
 // time come out (a little) otherwise.

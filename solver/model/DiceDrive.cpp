@@ -1,6 +1,7 @@
 #include "solver/model/DiceDrive.h"
 
 #include "phosphor/services/Wstring.h"
+#include "solver/model/LedTypes.h"
 
 std::u16string DriveModeText(int currentSettings) {
     return currentSettings == 1 ? u"Simulation of the Driving Circuit."
@@ -36,6 +37,17 @@ std::vector<std::u16string> DriveLines(const TDice &dice, double supplyPowerW) {
 bool OperatingPointExtrapolated(const TDie &die) {
     const int n = die.curve.N();
     return n > 0 && die.meanCurrent > die.curve.I[static_cast<std::size_t>(n - 1)];
+}
+
+std::u16string ExtrapolationLine(const TDie &die) {
+    if (!die.led)
+        return u"";
+    const TIvCoverage coverage = IvCoverage(*die.led, die.curve);
+    if (coverage.Covers(die.T, die.meanCurrent))
+        return u"";
+    return ExtrapolationLineStart +
+           FormatPattern(u"\"%ls\" - \"%ls\" ID=%i at %1.2lf K and %1.2lf mA; the data cover %ls.",
+                         {die.typeName, die.name, die.id, die.T, die.meanCurrent, coverage.Text()});
 }
 
 std::vector<std::u16string> TakeIvWarning(TDie &die) {

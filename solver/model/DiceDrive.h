@@ -34,6 +34,19 @@ std::u16string DriveModeText(int currentSettings);
 // operating point was extrapolated.
 bool OperatingPointExtrapolated(const TDie &die);
 
+// The line that says the die's operating point lies outside what its type's
+// I-V data cover (its temperature outside the measured curves' temperatures,
+// or its mean current above the curve), "" when it lies inside. The fronts put
+// it beside the lamp figures, which are then an extrapolation:
+//
+//   Warning: Extrapolated beyond the I-V data: "RoyalBlue" - "Die 1" ID=1 at
+//   360.00 K and 500.00 mA; the data cover 300 K, up to 350 mA.
+//
+// (one line).
+std::u16string ExtrapolationLine(const TDie &die);
+// What the line begins with.
+inline constexpr const char16_t *ExtrapolationLineStart = u"Warning: Extrapolated beyond the I-V data: ";
+
 // The lines of the die's extrapolation warning the first time it is asked
 // for, none after that (the die's warning byte remembers).
 std::vector<std::u16string> TakeIvWarning(TDie &die);

@@ -517,3 +517,30 @@ int IvCurrentGrid(std::vector<double> &target) {
         target[static_cast<std::size_t>(32 + m)] = 100.0 * (m + 2);
     return 131;
 }
+
+bool TIvCoverage::CoversTemperature(double temperatureK) const {
+    return !tabulated || (temperatureK >= lowK - toleranceK && temperatureK <= highK + toleranceK);
+}
+
+std::u16string TIvCoverage::Text() const {
+    std::u16string text;
+    if (tabulated)
+        text = (highK - lowK > toleranceK ? FormatPattern(u"%1.6g to %1.6g K", {lowK, highK})
+                                          : FormatPattern(u"%1.6g K", {lowK})) +
+               u", ";
+    return text + FormatPattern(u"up to %1.6g mA", {maxCurrentMA});
+}
+
+TIvCoverage IvCoverage(const TLed &type, const Ttivc &curve) {
+    TIvCoverage coverage;
+    int kind = 0;
+    coverage.tabulated = type.parameters.GetParamInt(u"IvDesc", kind) && kind == 2 && type.iv.Count() > 0;
+    if (coverage.tabulated) {
+        coverage.lowK = type.iv.Curve(0).T;
+        coverage.highK = type.iv.Curve(type.iv.Count() - 1).T;
+        coverage.toleranceK = type.iv.tolerance;
+    }
+    if (curve.N() > 0)
+        coverage.maxCurrentMA = curve.I[static_cast<std::size_t>(curve.N() - 1)];
+    return coverage;
+}

@@ -95,6 +95,30 @@ class TLedList {
     std::vector<std::unique_ptr<TLed>> items;
 };
 
+// What an LED type's I-V data cover. A type described by measured curves
+// (IvDesc=2) covers the temperatures of its curves (within the table's
+// tolerance); one described by its physical model or by functions has a curve
+// at every temperature. Either covers currents up to the last point of the
+// curve it gave. A run or a check beyond that extrapolates.
+struct TIvCoverage {
+    bool tabulated = false;
+    double lowK = 0, highK = 0;  // the curves' temperatures (tabulated only)
+    double toleranceK = 0;
+    double maxCurrentMA = 0;
+
+    bool CoversTemperature(double temperatureK) const;
+    bool CoversCurrent(double currentMA) const { return !(currentMA > maxCurrentMA); }
+    bool Covers(double temperatureK, double currentMA) const {
+        return CoversTemperature(temperatureK) && CoversCurrent(currentMA);
+    }
+    // "300 K, up to 350 mA", "300 to 350 K, up to 350 mA" or "up to 10000 mA".
+    std::u16string Text() const;
+};
+
+// The coverage of the type with the curve built from it (the type's current
+// curve, or a die's copy of it).
+TIvCoverage IvCoverage(const TLed &type, const Ttivc &curve);
+
 // The 131 standard currents of a built characteristic (mA): 0, five per decade
 // from 1e-4 to 100, then 200 to 10000 in steps of 100.
 int IvCurrentGrid(std::vector<double> &target);

@@ -359,13 +359,32 @@ TEST_F(ExampleLampRun, CircuitRunWritesItsResults) {
     EXPECT_FALSE(std::filesystem::exists(File("bare_circuit.txt")));
 }
 
-// The ambient temperature reaches the dice of a ray-tracing run.
+// The ambient temperature reaches the dice of a ray-tracing run. The example's
+// I-V data are one table at 300 K: at 400 K the run says, in its messages and
+// beside its figures, that they are an extrapolation; at 300 K it says nothing.
 TEST_F(ExampleLampRun, AmbientTemperatureReachesTheDice) {
     const std::string project = Copy(Example, "blue_white.kvr");
+    const std::string beyond = "Extrapolated beyond the I-V data:";
     const beamrun_testing::Run run =
         beamrun_testing::RunBeamrun({"--no-progress", "--T=400", "--Nray=20000", "--Nmesh=20", project});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("LED 1: 400.00 K"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\nWarning: " + beyond + " \"RoyalBlue\" - \"Die 1\" ID=1 at 400.00 K and 350.00 mA; "
+                              "the data cover 300 K, up to 350 mA.\n"),
+              std::string::npos)
+        << run.output;
+    const std::size_t figures = run.output.find("Lamp figures:\n");
+    ASSERT_NE(figures, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\n " + beyond + "   \"RoyalBlue\" - \"Die 1\" ID=1 at 400.00 K and 350.00 mA; the "
+                              "data cover 300 K, up to 350 mA\n",
+                              figures),
+              std::string::npos)
+        << run.output;
+
+    const beamrun_testing::Run inside =
+        beamrun_testing::RunBeamrun({"--no-progress", "--T=300", "--Nray=20000", "--Nmesh=20", project});
+    ASSERT_EQ(inside.status, 0) << inside.output;
+    EXPECT_EQ(inside.output.find(beyond), std::string::npos) << inside.output;
 }
 
 // The same project at 1 and 8 threads gives the same summary and the same

@@ -175,6 +175,9 @@ std::vector<TLampFigureRow> LampFigureRows(const TLampFigures &figures) {
         for (const TDieDrive &die : figures.drive.Dice())
             rows.push_back({die.die, die.drive});
     }
+    // A die beyond its I-V data makes every figure below an extrapolation.
+    for (const std::string &what : figures.drive.Extrapolations())
+        rows.push_back({"Extrapolated beyond the I-V data", what});
     // Driven by the circuit, the dice take only part of what the supply gives.
     const bool supply = figures.drive.SupplyKnown();
     const double supplyW = figures.drive.SupplyPowerW();

@@ -13,7 +13,9 @@
 // flux over the luminous efficacy of the output spectrum, weighted by the same
 // V(lambda) as the ray tracer's. Before them the drive the run stated, which
 // the front takes from the run's message lines; in circuit mode with the
-// supply's power, and the efficacy per supply watt beside the dice's.
+// supply's power, and the efficacy per supply watt beside the dice's; then
+// each die the run found beyond its type's I-V data (the figures are then an
+// extrapolation).
 struct TLampFigures {
     TRunDrive drive;
     bool colour = false;  // the far-field file gave the colour figures

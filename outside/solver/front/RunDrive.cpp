@@ -6,6 +6,7 @@ namespace {
 
 const std::string Opening = "Drive of the LED dice: ";
 const std::string Supply = " Supply power: ";
+const std::string Extrapolated = "Warning: Extrapolated beyond the I-V data: ";
 
 }  // namespace
 
@@ -13,11 +14,20 @@ void TRunDrive::Take(const std::string &line) {
     std::string text = line;
     if (!text.empty() && text.back() == '\r')
         text.pop_back();
+    if (text.rfind(Extrapolated, 0) == 0) {
+        std::string what = text.substr(Extrapolated.size());
+        if (!what.empty() && what.back() == '.')
+            what.pop_back();
+        extrapolations.push_back(what);
+        inBlock = false;
+        return;
+    }
     if (text.rfind(Opening, 0) == 0) {
         mode = text.substr(Opening.size());
         if (!mode.empty() && mode.back() == '.')
             mode.pop_back();
         dice.clear();
+        extrapolations.clear();
         supplyKnown = false;
         inBlock = true;
         return;

@@ -13,7 +13,10 @@
 //
 // The fronts hand every line of a run to a TRunDrive and show what it kept
 // with the lamp figures. A run that posts its drive again (none does today)
-// is known by the last block.
+// is known by the last block. The run's lines that say a die lies beyond its
+// type's I-V data are kept too: the figures are then an extrapolation.
+//
+//   Warning: Extrapolated beyond the I-V data: "RoyalBlue" - "Die 1" ID=1 at 360.00 K and 500.00 mA; the data cover 300 K, up to 350 mA.
 struct TDieDrive {
     std::string die;    // "\"RoyalBlue\" - \"Die 1\" ID=1"
     std::string drive;  // "348.21 mA, 3.049 V, 1.0617 W"
@@ -32,8 +35,11 @@ class TRunDrive {
     // The driving circuit's supply power (W), when the run stated one.
     bool SupplyKnown() const { return supplyKnown; }
     double SupplyPowerW() const { return supplyPowerW; }
+    // What follows the warning's opening, without its full stop, per die.
+    const std::vector<std::string> &Extrapolations() const { return extrapolations; }
 
   private:
+    std::vector<std::string> extrapolations;
     std::string mode;
     std::vector<TDieDrive> dice;
     bool inBlock = false;

@@ -36,7 +36,7 @@ namespace {
 
 using Page = model_drawing::ModelDrawing;
 
-// Lamp page (mm): a board of 10 mm (radius 5, 1 thick), a die of radius 0.5 and
+// Lamp page (mm): a metal-core board of 10 mm (radius 5, 1 thick), a die of radius 0.5 and
 // height 0.15 on it, a phosphor layer of 0.5 on the die, air up to 5 mm; five
 // intervals on every edge. The die's top is the heterostructure.
 std::string LampPage() {
@@ -99,7 +99,7 @@ std::string MaterialsPage() {
         const char16_t *name;
         std::vector<std::pair<std::string, std::u16string>> values;
     } entries[] = {
-        {u"Board", {{"COND", u"0.3"}, {"RHO", u"1850"}, {"CP", u"1100"}, {"RERFINDEX", u"1.5"}, {"ABSORINDEX", u"0"},
+        {u"Board", {{"COND", u"200"}, {"RHO", u"2700"}, {"CP", u"900"}, {"RERFINDEX", u"1.5"}, {"ABSORINDEX", u"0"},
                     {"OPAQUE", u"Y"}}},
         {u"Chip", {{"COND", u"130"}, {"RHO", u"6150"}, {"CP", u"490"}, {"RERFINDEX", u"2.4"}, {"ABSORINDEX", u"5"}}},
         {u"Silicone", {{"COND", u"0.2"}, {"RHO", u"1100"}, {"CP", u"1300"}, {"RERFINDEX", u"1.41"},
@@ -193,6 +193,22 @@ TEST_F(NewLampGuide, TheGuidesLampRunsToLampFigures) {
     EXPECT_GT(Figure(run.output, "Correlated colour temperature"), 0) << run.output;
     // The viewer's file.
     EXPECT_EQ(beamrun_testing::ReadText(File("new_lamp_rtr.cgs")).rfind("#version", 0), 0u);
+
+    // The steady heat run with rays: on its metal-core board the die stays a few
+    // kelvin above the 300 K around the lamp (about 303.5 K), and the lamp gives
+    // about the light of the ray-tracing run at 300 K.
+    const beamrun_testing::Run heat =
+        beamrun_testing::RunBeamrun({"--no-progress", "--threads=2", "--heat=3", "--Nray1=20000", "--Nray2=20000",
+                                     "--Nmesh=10", "--StIter=20", "--StResidial=1e-4", project});
+    ASSERT_EQ(heat.status, 0) << heat.output;
+    EXPECT_EQ(heat.output.find("Error:"), std::string::npos) << heat.output;
+    EXPECT_NE(heat.output.find("Steady-State Calculations Completed."), std::string::npos) << heat.output;
+    const std::size_t led = heat.output.find("\nLED 1: ");
+    ASSERT_NE(led, std::string::npos) << heat.output;
+    const double dieK = std::stod(heat.output.substr(led + 8));
+    EXPECT_GT(dieK, 301) << heat.output;
+    EXPECT_LT(dieK, 310) << heat.output;
+    EXPECT_GT(Figure(heat.output, "Luminous flux"), 0.8 * Figure(run.output, "Luminous flux")) << heat.output;
 }
 
 }  // namespace

@@ -176,7 +176,7 @@ QWidget *TCurrentPage::MakeChart() {
         double time = 0;
         if (!IsTypedNumber(timeEdit->text().toStdU16String(), time))
             return RefuseValue(QStringLiteral("Time, ms"));
-        if (!HasSelectedBlock() || ShownValuesAreNumbers())
+        if (!HasSelectedBlock() || ShownValuesHold())
             DrawCurrentPreview();
     });
     return panel;
@@ -320,13 +320,22 @@ void TCurrentPage::EnableCurrentEditor(bool on) {
     }
 }
 
-bool TCurrentPage::ShownValuesAreNumbers() {
+bool TCurrentPage::ShownValuesHold() {
     for (int i = 0; i < 5; ++i) {
         double value = 0;
         if (!edits[i]->isHidden() && !IsTypedNumber(edits[i]->text().toStdU16String(), value)) {
             RefuseValue(labels[i]->text());
             return false;
         }
+    }
+    // A direct current is the die's forward current: the run would take a
+    // negative one as none and find no light.
+    double current = 0;
+    if (typeGroup->ItemIndex() == 0 && IsTypedNumber(edits[1]->text().toStdU16String(), current) && current < 0) {
+        module.libs.dialog.Exclamation(u"Invalid value of " + labels[1]->text().toStdU16String() +
+                                           u": a direct current of 0 mA or more expected.",
+                                       u"Current");
+        return false;
     }
     return true;
 }
@@ -342,7 +351,7 @@ void TCurrentPage::ListBoxBlocksClick() {
     clicking = true;
     // The page showed one block's values: they are that block's before the
     // selection moves on (unless one is no number: the block keeps its own).
-    if (HasSelectedBlock() && multyPanel->isHidden() && ShownValuesAreNumbers())
+    if (HasSelectedBlock() && multyPanel->isHidden() && ShownValuesHold())
         module.linc.Block(selectedBlock).settings = PageSettings();
     const int current = list->currentRow();
     clicking = false;
@@ -350,7 +359,7 @@ void TCurrentPage::ListBoxBlocksClick() {
 }
 
 void TCurrentPage::BitBtnMultyClick() {
-    if (!ShownValuesAreNumbers())
+    if (!ShownValuesHold())
         return;
     const std::u16string settings = PageSettings();
     for (int i = 0; i < list->count() && i < module.linc.Nblock(); ++i)
@@ -448,7 +457,7 @@ bool TCurrentPage::HasSelectedBlock() const {
 // A value that is no number is refused with a box and left as typed, so that
 // it can be mended; the block and the chart keep what they had.
 void TCurrentPage::StorePage() {
-    if (HasSelectedBlock() && ShownValuesAreNumbers())
+    if (HasSelectedBlock() && ShownValuesHold())
         module.linc.Block(selectedBlock).settings = PageSettings();
     if (!IsTypedNumber(timeEdit->text().toStdU16String(), module.linc.ChartTime))
         RefuseValue(QStringLiteral("Time, ms"));

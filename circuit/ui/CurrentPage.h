@@ -63,9 +63,9 @@ class TCurrentPage : public QWidget {
     // The selected block still names one of the blocks (the Link button may
     // have read a shorter list meanwhile).
     bool HasSelectedBlock() const;
-    // Every edit on show holds a number; else the first that does not is named
-    // in a box and false returned.
-    bool ShownValuesAreNumbers();
+    // Every edit on show holds a number, and a direct current is not negative;
+    // else the first edit that fails is named in a box and false returned.
+    bool ShownValuesHold();
     void RefuseValue(const QString &field);
 
     ElectricModule &module;

@@ -200,7 +200,13 @@ TEST(CircuitRoad, DrawLinkRunSaveAndHeatRun) {
         beamrun_testing::RunBeamrun({"--no-progress", "--heat=1", "--Nray=20000", "--threads=1", project});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("Mode: Simulation of the Driving Circuit."), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("Warning"), std::string::npos) << run.output;
+    // The example's I-V data are one table at 300 K: the warmed die lies beyond
+    // them, which the run says; it warns of nothing else.
+    std::string output = run.output;
+    const std::size_t beyond = output.find("\nWarning: Extrapolated beyond the I-V data: \"RoyalBlue\" - \"Die 1\"");
+    ASSERT_NE(beyond, std::string::npos) << output;
+    output.erase(beyond, output.find('\n', beyond + 1) - beyond);
+    EXPECT_EQ(output.find("Warning"), std::string::npos) << output;
 }
 
 // On the shell's Circuit page: a resistor drawn by two clicks on empty canvas,
@@ -434,6 +440,39 @@ TEST_F(CircuitTabs, LettersInNumberFieldsAreRefused) {
     ASSERT_EQ(messages.boxes.size(), 2u);
     EXPECT_EQ(messages.boxes[1], "Invalid value of Resistance, Ohm: a number expected.");
     EXPECT_NE(Entry(page, "R=5.6"), nullptr);
+}
+
+// A negative direct current is refused where it is typed: the run would take it
+// as none and fail on zero light. Zero stays a current a die may carry; a
+// negative steady component of an alternating current is a wave's, not refused.
+TEST_F(CircuitTabs, NegativeDirectCurrentIsRefused) {
+    ASSERT_EQ(Find<QLabel>(page, "Label7")->text(), "Current, mA");
+    const struct {
+        const char *typed;
+        const char *box;  // nullptr: taken
+        const char *saved;
+    } cases[] = {{"-100", "Invalid value of Current, mA: a direct current of 0 mA or more expected.", "a=350;"},
+                 {"0", nullptr, "a=0;"},
+                 {"-0.5", "Invalid value of Current, mA: a direct current of 0 mA or more expected.", "a=0;"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        messages.boxes.clear();
+        TypeInto(page, "Edit2", c.typed);
+        ASSERT_TRUE(window.SaveProject());
+        EXPECT_EQ(messages.boxes, c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
+        const std::string saved = ReadFile(project);
+        EXPECT_NE(saved.find(c.saved), std::string::npos);
+        EXPECT_EQ(saved.find("a=-"), std::string::npos);
+    }
+    // The same field of a sine wave is its amplitude, and its steady part may be negative.
+    QTest::mouseClick(Find<QRadioButton>(Find<QWidget>(page, "RadioGroup1"), "Item1"), Qt::LeftButton, {},
+                      QPoint(8, 8));
+    messages.boxes.clear();
+    TypeInto(page, "Edit1", "-100");
+    TypeInto(page, "Edit2", "350");
+    ASSERT_TRUE(window.SaveProject());
+    EXPECT_TRUE(messages.boxes.empty());
+    EXPECT_NE(ReadFile(project).find("c=-100;a=350;"), std::string::npos);
 }
 
 // The canvas's mode hint shows under the canvas while the pointer is over the

@@ -65,6 +65,15 @@ LedCheckReport CheckLedType(TLed &type, double temperatureK, double currentMA) {
         type.iv.current.AtCurrent(currentMA, report.voltageV, report.wpe, report.powerMW, slope);
     }
     const std::u16string point = OperatingPoint(report, temperatureK, currentMA);
-    report.text = report.ok ? u"OK: " + point : point + u"\n" + runMessage;
+    // Beyond the type's I-V data the figures are an extrapolation, which the
+    // run accepts with a warning.
+    const TIvCoverage coverage = IvCoverage(type, type.iv.current);
+    report.extrapolated = !coverage.Covers(temperatureK, currentMA);
+    if (!report.ok)
+        report.text = point + u"\n" + runMessage;
+    else if (report.extrapolated)
+        report.text = u"Extrapolated: " + point + u" The I-V data cover " + coverage.Text() + u".";
+    else
+        report.text = u"OK: " + point;
     return report;
 }

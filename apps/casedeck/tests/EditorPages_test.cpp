@@ -85,3 +85,39 @@ TEST(EditorPages, LedTypeIsCheckedFromThePageFields) {
     EXPECT_TRUE(window.close());
     EXPECT_EQ(dialogs.boxes, Lines{"Save changes to Untitled.kvr?"});
 }
+
+// Check on the example's type, whose I-V data are one table at 300 K up to
+// 350 mA: inside them it says OK; beyond them (a hotter die, a larger current)
+// it says that its figures are extrapolated, and how far the data go.
+TEST_F(ExampleCasedeck, LedCheckSaysWhenItsFiguresAreExtrapolated) {
+    window.show();
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    QWidget *page = ShowPage(window, 6, "TFormLED");
+    ASSERT_NE(page, nullptr);
+    auto *types = Find<QListWidget>(page, "ListTypes");
+    ASSERT_EQ(types->count(), 1);
+    types->setCurrentRow(0);
+    const struct {
+        const char *temperature, *current, *check;
+    } cases[] = {{"300", "200", "OK: "},
+                 {"360", "500", "Extrapolated: "},
+                 {"360", "200", "Extrapolated: "},
+                 {"300", "500", "Extrapolated: "}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.temperature) + " K, " + c.current + " mA");
+        TypeInto(page, "Temp", c.temperature);
+        TypeInto(page, "Curr", c.current);
+        ClickButton(page, "ButtonCheck");
+        const std::string shown = Find<QLabel>(page, "LabelCheck")->text().toStdString();
+        EXPECT_EQ(shown.rfind(c.check, 0), 0u) << shown;
+        EXPECT_NE(shown.find(std::string(" at T = ") + c.temperature + " K, I = " + c.current + " mA."),
+                  std::string::npos)
+            << shown;
+        if (std::strcmp(c.check, "OK: ") != 0) {
+            EXPECT_NE(shown.find(" The I-V data cover 300 K, up to 350 mA."), std::string::npos) << shown;
+        }
+    }
+    EXPECT_TRUE(messages.boxes.empty());
+    dialogs.answer = MrNo;
+    EXPECT_TRUE(window.close());
+}

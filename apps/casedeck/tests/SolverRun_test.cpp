@@ -307,6 +307,44 @@ TEST_F(SolverRunOnExample, AStoppedRunLeavesTheNextRunsWhole) {
     EXPECT_TRUE(messages.boxes.empty());
 }
 
+// Stop in the preliminary pass of a steady heat run with rays ends the run
+// without a heat result: the loop never ran, so the page shows no figure of
+// it, and the files of the earlier run stay as they were.
+TEST_F(SolverRunOnExample, StopInThePreliminaryPassLeavesTheEarlierResults) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const std::string base = project.substr(0, project.size() - 4);
+    const std::vector<std::string> earlier{base + "_ht.cgs", base + ".ffr", base + "_first.ffr", base + ".ies"};
+    for (const std::string &file : earlier)
+        beamrun_testing::WriteText(file, "earlier " + file + "\n");
+    ASSERT_NO_FATAL_FAILURE(Settings(3, {{"Nray1", "200000000"}, {"Nray2", "20000"}, {"threads", "2"}}));
+    ClickButton(solver.page, "ButtonRun");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Find<QLabel>(solver.page, "LabelStage")->text() == "Ray tracing" &&
+                   solver.Log().find("Ray Tracing for Die") != std::string::npos;
+        },
+        RunTimeoutMs))
+        << solver.Log();
+    ClickButton(solver.page, "ButtonStop");
+    ASSERT_TRUE(solver.WaitForRunEnd());
+    const std::string log = solver.Log();
+    EXPECT_NE(log.find("\nNo heat result was made: the run was stopped before its heat calculations; the result "
+                       "files of earlier runs are unchanged.\n"),
+              std::string::npos)
+        << log;
+    for (const char *line : {" iteration = ", "Steady-State Calculations Completed.", "Starting Ray Tracing.",
+                             "the results so far are kept"})
+        EXPECT_EQ(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(solver.Status(), "stopped");
+    EXPECT_EQ(Find<QListWidget>(solver.page, "ResultFiles")->count(), 0);
+    EXPECT_TRUE(ShownFigures(solver.page).empty());
+    for (const std::string &file : earlier)
+        EXPECT_EQ(ReadFile(file), "earlier " + file + "\n");
+    EXPECT_TRUE(messages.boxes.empty());
+    dialogs.answer = MrNo;
+    EXPECT_TRUE(window.close());
+}
+
 // The lines of a run's output that state its unsteady frames (" time = ...").
 std::string FrameLines(const std::string &output) {
     std::string frames;

@@ -291,14 +291,20 @@ TEST_F(BeamcoreTest, FlagsActInTheRun) {
         ASSERT_TRUE(Parameter(heat, 2));
         std::filesystem::remove(folder.File("lamp_ht.cgs"));
         trigger = {"Starting Steady-State Calculations.", type, setFlag};
+        // A stop before the first iteration leaves nothing to keep: no heat
+        // result is written either way, and a stop of the loop says so.
         const bool ran = heatSolver(1);
         const std::vector<std::string> sent = TakeLines();
-        EXPECT_EQ(ran, type == 2);
+        EXPECT_FALSE(ran);
         EXPECT_TRUE(Contains(sent, "Stop steady-state calculations."));
-        EXPECT_EQ(Contains(sent, "Steady-State Calculations Completed."), type == 2);
-        EXPECT_EQ(std::filesystem::exists(folder.File("lamp_ht.cgs")), type == 2);
+        EXPECT_FALSE(Contains(sent, "Steady-State Calculations Completed."));
+        EXPECT_EQ(Contains(sent, "No heat result was made: the run was stopped before its heat calculations; the "
+                                 "result files of earlier runs are unchanged."),
+                  type == 2);
+        EXPECT_FALSE(std::filesystem::exists(folder.File("lamp_ht.cgs")));
         setFlag(0, type);
     }
+    trigger = FlagTrigger();
 
     ASSERT_EQ(Start(folder, project), "");
     ASSERT_TRUE(Parameter(heat, 2));

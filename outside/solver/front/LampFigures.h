@@ -1,6 +1,7 @@
 #pragma once
 
 #include "outside/solver/front/RunDrive.h"
+#include "outside/solver/front/RunRays.h"
 
 #include <string>
 #include <vector>
@@ -13,9 +14,11 @@
 // flux over the luminous efficacy of the output spectrum, weighted by the same
 // V(lambda) as the ray tracer's. Before them the drive the run stated, which
 // the front takes from the run's message lines; in circuit mode with the
-// supply's power, and the efficacy per supply watt beside the dice's.
+// supply's power, and the efficacy per supply watt beside the dice's. A pass
+// that lost rays (fewer than stop the run) has them said beside its figures.
 struct TLampFigures {
     TRunDrive drive;
+    TRunRays rays;
     bool colour = false;  // the far-field file gave the colour figures
     double x = 0, y = 0, cctK = 0, duv = 0, cri = 0;
     bool flux = false;  // the photometric file gave the flux figures
@@ -34,10 +37,11 @@ std::string ReadPhotometricFlux(const std::string &iesText, TLampFigures &figure
 double PlanckianDuv(double x, double y);
 
 // The figures of the files a run wrote: the far-field file (colour) and the
-// photometric file (flux; "" when the run wrote none), after the run's drive.
-// False when the far-field file gives no colour figures.
+// photometric file (flux; "" when the run wrote none), after the run's drive
+// and with the rays its last pass lost. False when the far-field file gives no
+// colour figures.
 bool ReadLampFigures(const std::string &ffrFile, const std::string &iesFile, const TRunDrive &drive,
-                     TLampFigures &figures);
+                     const TRunRays &rays, TLampFigures &figures);
 
 // A figure by name and value with its unit ("Luminous flux", "120.50 lm"),
 // in the order a lamp engineer reads them, the drive first; none without

@@ -15,6 +15,7 @@
 #include "outside/solver/front/LampFigures.h"
 #include "outside/solver/front/RunDrive.h"
 #include "outside/solver/front/RunEnd.h"
+#include "outside/solver/front/RunRays.h"
 #include "outside/solver/front/StopRequest.h"
 #include "platform/NumberText.h"
 #include "platform/OpenMpWait.h"
@@ -45,6 +46,8 @@ TMessageDisplay *display = nullptr;
 // The drive the run states, for the lamp figures; the solver's message lock
 // keeps its lines in order.
 TRunDrive runDrive;
+// The rays of the run's last pass, for the lamp figures.
+TRunRays runRays;
 // The solver said it stopped a loop.
 bool loopStopped = false;
 GetProgressIndexFn progressIndex = nullptr;
@@ -55,6 +58,7 @@ void OnMessage(const char16_t *line) {
         return;
     const std::string text = platform::Utf16ToUtf8(line);
     runDrive.Take(text);
+    runRays.Take(text);
     loopStopped |= IsLoopStopLine(text);
     display->Line(text);
 }
@@ -220,11 +224,11 @@ bool RunJob(const TSolverEntries &solver, const TBeamrunOptions &options) {
 }
 
 // The lamp figures from the far-field and photometric files this run wrote,
-// after the drive the run stated.
+// after the drive the run stated, with the rays its last pass lost.
 void PrintLampFigures(const TResultFiles &files) {
     TLampFigures figures;
-    if (!files.Written(".ffr") ||
-        !ReadLampFigures(files.Path(".ffr"), files.Written(".ies") ? files.Path(".ies") : "", runDrive, figures))
+    if (!files.Written(".ffr") || !ReadLampFigures(files.Path(".ffr"), files.Written(".ies") ? files.Path(".ies") : "",
+                                                   runDrive, runRays, figures))
         return;
     std::fputs(FormatLampFigures(figures).c_str(), stdout);
     if (!figures.flux)

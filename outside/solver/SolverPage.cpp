@@ -563,7 +563,7 @@ void TSolverPage::ShowLampFigures() {
     if (!resultsBefore || !resultsBefore->Written(".ffr"))
         return;
     const std::string ies = resultsBefore->Written(".ies") ? resultsBefore->Path(".ies") : "";
-    if (!ReadLampFigures(resultsBefore->Path(".ffr"), ies, run.Drive(), figures))
+    if (!ReadLampFigures(resultsBefore->Path(".ffr"), ies, run.Drive(), run.Rays(), figures))
         return;
     std::vector<TLampFigureRow> rows = LampFigureRows(figures);
     if (!figures.flux) {

@@ -155,6 +155,7 @@ std::string TSolverRun::Start(const Request &request) {
     circuitRun = request.circuit;
     circuitPercent = 0;
     drive = TRunDrive();
+    rays = TRunRays();
     activeRun = this;
     worker = std::thread([this, prepared] { Work(prepared); });
     pollTimer.start();
@@ -305,6 +306,7 @@ void TSolverRun::customEvent(QEvent *event) {
             firstError = line;
         loopStopped |= IsLoopStopLine(line);
         drive.Take(line);
+        rays.Take(line);
         if (onMessage)
             onMessage(line);
     } else if (event->type() == ProgressEventType()) {

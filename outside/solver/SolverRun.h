@@ -4,6 +4,7 @@
 #include "apps/beamrun/ResultFiles.h"
 #include "outside/solver/front/RunDrive.h"
 #include "outside/solver/front/RunEnd.h"
+#include "outside/solver/front/RunRays.h"
 #include "outside/solver/front/StopRequest.h"
 #include "platform/SharedLibrary.h"
 #include "solver/run/BeamcoreExports.h"
@@ -75,6 +76,8 @@ class TSolverRun : public QObject {
     int LoopPercent() const { return circuitRun ? circuitPercent : stop.LoopPercent(); }
     // The drive the run stated for its dice, from its message lines.
     const TRunDrive &Drive() const { return drive; }
+    // The rays of the run's last pass, from its summary lines.
+    const TRunRays &Rays() const { return rays; }
     // A further Stop would change something.
     bool CanStop() const { return Running() && (circuitRun ? !stopRequested : stop.CanPressAgain()); }
     // Stops a running job and waits for its end (its events are dropped).
@@ -125,4 +128,5 @@ class TSolverRun : public QObject {
     bool circuitRun = false;
     int circuitPercent = 0;
     TRunDrive drive;
+    TRunRays rays;
 };

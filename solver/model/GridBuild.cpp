@@ -500,15 +500,34 @@ int CompareBoundSides(int b1, TGridBlock &whole, int b2) {
             smallest = std::min(smallest, std::fabs(whole.CellAt(side->cells[Ix(l)]).area));
     const double tolerance = std::sqrt(smallest) / 100;
     const int m = s1.m;
-    double same = 0, reversed = 0;
-    for (int i = 0; i <= m; ++i) {
-        same += Distance(whole.NodeAt(s1.nodes[Ix(i)]), whole.NodeAt(s2.nodes[Ix(i)]));
-        reversed += Distance(whole.NodeAt(s1.nodes[Ix(i)]), whole.NodeAt(s2.nodes[Ix(m - i)]));
-    }
-    if (same < tolerance)
+    auto node = [&](const TBlockBound &side, int i) -> const TPoint & { return whole.NodeAt(side.nodes[Ix(i)]); };
+    // Side 2 read from node `start` on, a step of +1 or -1 at a time (round a
+    // closed loop when `period` is m), against side 1 node for node.
+    auto matches = [&](int start, int step, int period) {
+        double sum = 0;
+        for (int i = 0; i <= m && sum < tolerance; ++i) {
+            int k = start + step * i;
+            if (period > 0)
+                k = ((k % period) + period) % period;
+            sum += Distance(node(s1, i), node(s2, k));
+        }
+        return sum < tolerance;
+    };
+    if (matches(0, 1, 0))
         return 1;
-    if (reversed < tolerance)
+    if (matches(m, -1, 0))
         return -1;
+    // A closed loop may start at another node on each side.
+    const bool closed = m >= 2 && Distance(node(s1, 0), node(s1, m)) < tolerance &&
+                        Distance(node(s2, 0), node(s2, m)) < tolerance;
+    for (int start = 1; closed && start < m; ++start) {
+        if (!(Distance(node(s1, 0), node(s2, start)) < tolerance))
+            continue;
+        if (matches(start, 1, m))
+            return 1;
+        if (matches(start, -1, m))
+            return -1;
+    }
     return 0;
 }
 
@@ -592,30 +611,46 @@ bool TBound::Transform(TGridBlock &whole) {
     list.SetCapacity(count);
     list.tolerance = t;
     const TPoint &first1 = whole.NodeAt(s1.nodes[0]);
+    const bool closed = Distance(whole.NodeAt(s1.nodes[Ix(s1.m)]), first1) < t;
+    // Keys are arc lengths along side 1.
+    std::vector<double> arcs(Ix(s1.m) + 1, 0.0);
+    for (int i = 1; i <= s1.m; ++i)
+        arcs[Ix(i)] = arcs[Ix(i - 1)] + Distance(whole.NodeAt(s1.nodes[Ix(i - 1)]), whole.NodeAt(s1.nodes[Ix(i)]));
     if (merging) {
-        // Side 2 from its end nearer to side 1's first node.
-        const int m2 = s2->m;
-        const bool forward = Distance(whole.NodeAt(s2->nodes[0]), first1) <=
-                             Distance(whole.NodeAt(s2->nodes[Ix(m2)]), first1);
-        double arc = 0;
-        for (int i = 0; i <= m2; ++i) {
-            const int here = forward ? i : m2 - i;
-            const TPoint &p = whole.NodeAt(s2->nodes[Ix(here)]);
-            if (i > 0)
-                arc += Distance(whole.NodeAt(s2->nodes[Ix(forward ? here - 1 : here + 1)]), p);
+        // Side 2's nodes where they lie along side 1, whatever node side 2
+        // starts at and whichever way it runs (a closed loop too): on a node
+        // of side 1 at its place (a loop's start at 0), else at the foot on
+        // the nearest segment.
+        for (int i = 0; i <= s2->m; ++i) {
+            const TPoint &p = whole.NodeAt(s2->nodes[Ix(i)]);
+            double key = 0;
+            int on = -1;
+            for (int k = 0; k <= s1.m && on < 0; ++k)
+                if (Distance(whole.NodeAt(s1.nodes[Ix(k)]), p) < t)
+                    on = k;
+            if (on >= 0) {
+                key = arcs[Ix(on)];
+            } else {
+                double nearest = std::numeric_limits<double>::infinity();
+                for (int k = 1; k <= s1.m; ++k) {
+                    const TPoint &a = whole.NodeAt(s1.nodes[Ix(k - 1)]);
+                    const TPoint &b = whole.NodeAt(s1.nodes[Ix(k)]);
+                    TPoint foot = p;
+                    if (!ProjectOnSegment(a, foot, b))
+                        foot = Distance(p, a) <= Distance(p, b) ? a : b;
+                    if (Distance(foot, p) < nearest) {
+                        nearest = Distance(foot, p);
+                        key = arcs[Ix(k - 1)] + Distance(a, foot);
+                    }
+                }
+            }
             if (list.Add(p, false))
-                list.SetLastKey(i == 0 ? Distance(p, first1) : arc);
+                list.SetLastKey(key);
         }
     }
-    const bool closed = Distance(whole.NodeAt(s1.nodes[Ix(s1.m)]), first1) < t;
-    double arc = 0;
-    for (int i = 0; i <= s1.m; ++i) {
-        const TPoint &p = whole.NodeAt(s1.nodes[Ix(i)]);
-        if (i > 0)
-            arc += Distance(whole.NodeAt(s1.nodes[Ix(i - 1)]), p);
-        if (list.Add(p, closed && i == s1.m))
-            list.SetLastKey(arc);
-    }
+    for (int i = 0; i <= s1.m; ++i)
+        if (list.Add(whole.NodeAt(s1.nodes[Ix(i)]), closed && i == s1.m))
+            list.SetLastKey(arcs[Ix(i)]);
     list.SortByKey(1, list.Count());
     const int n = list.Count();
     SetNodeCount(n);
@@ -630,6 +665,9 @@ bool TBound::Transform(TGridBlock &whole) {
             return false;
         for (int r = 1; r < n; ++r) {
             const TPoint mid = Midpoint(chain[Ix(r)], chain[Ix(r + 1)]);
+            // The nearest edge: at a corner the next leg's first segment also
+            // projects onto the end of the edge before the corner.
+            double nearest = std::numeric_limits<double>::infinity();
             for (int k = 1; k <= sb.m; ++k) {
                 const TPoint &a = whole.NodeAt(sb.nodes[Ix(k - 1)]);
                 const TPoint &b = whole.NodeAt(sb.nodes[Ix(k)]);
@@ -637,9 +675,10 @@ bool TBound::Transform(TGridBlock &whole) {
                 TPoint foot = mid;
                 if (!ProjectOnSegment(a, foot, b))
                     continue;
-                if (length >= Distance(foot, mid) && length - Distance(foot, b) - Distance(foot, a) > -t) {
+                const double off = Distance(foot, mid);
+                if (length >= off && length - Distance(foot, b) - Distance(foot, a) > -t && off < nearest) {
                     owners[Ix(r)] = sb.cells[Ix(k)];
-                    break;
+                    nearest = off;
                 }
             }
         }
@@ -663,23 +702,52 @@ bool TBound::Transform(TGridBlock &whole) {
                 points.Add(chain[Ix(r + 1)], false);
             }
             TCell &cell = whole.CellAt(cellNumber);
-            const int s = EdgeWithCode(cell, -sb.number);
-            if (s == 0 || points.Count() < 2)
+            if (EdgeWithCode(cell, -sb.number) == 0 || points.Count() < 2)
                 return false;
-            const int x = points.Count();
-            if (x < 3)
-                continue;
-            const TPoint &nodeS = whole.NodeAt(cell.Node(s));
-            const TPoint &nodeNext = whole.NodeAt(cell.Node(s + 1));
-            const bool inOrder = Distance(points.At(1).point, nodeS) < Distance(points.At(1).point, nodeNext);
-            for (int j = 0; j < x - 2; ++j) {
-                const TPoint &p = points.At(inOrder ? 2 + j : x - 1 - j).point;
-                const std::size_t where = Ix(s + 1 + j);
-                cell.nodes.insert(cell.nodes.begin() + static_cast<std::ptrdiff_t>(where), p.id);
-                cell.neighbours.insert(cell.neighbours.begin() + static_cast<std::ptrdiff_t>(where), -sb.number);
-                cell.nodeNumbers.insert(cell.nodeNumbers.begin() + static_cast<std::ptrdiff_t>(where),
-                                        whole.AddExtraNode(n, p.id));
-                ++cell.n;
+            // Every point that is no end of the cell's edges on the bound goes
+            // into the nearest of those edges, in order from the edge's start
+            // (whichever way the chain runs); a cell with two edges on the
+            // bound (a corner) gets each edge's own points.
+            std::vector<std::vector<std::pair<double, const TPoint *>>> inner(Ix(cell.n) + 1);
+            for (int i = 1; i <= points.Count(); ++i) {
+                const TPoint &p = points.At(i).point;
+                int edge = 0;
+                double nearest = std::numeric_limits<double>::infinity();
+                bool atEnd = false;
+                for (int e = 1; e <= cell.n; ++e) {
+                    if (cell.neighbours[Ix(e)] != -sb.number)
+                        continue;
+                    const TPoint &a = whole.NodeAt(cell.Node(e));
+                    const TPoint &b = whole.NodeAt(cell.Node(e + 1));
+                    if (Distance(p, a) < t || Distance(p, b) < t) {
+                        atEnd = true;
+                        break;
+                    }
+                    TPoint foot = p;
+                    if (!ProjectOnSegment(a, foot, b))
+                        foot = Distance(p, a) <= Distance(p, b) ? a : b;
+                    if (Distance(foot, p) < nearest) {
+                        nearest = Distance(foot, p);
+                        edge = e;
+                    }
+                }
+                if (!atEnd && edge > 0)
+                    inner[Ix(edge)].emplace_back(Distance(whole.NodeAt(cell.Node(edge)), p), &p);
+            }
+            // From the last edge back, so that the earlier edges keep their places.
+            for (int e = cell.n; e >= 1; --e) {
+                std::vector<std::pair<double, const TPoint *>> &on = inner[Ix(e)];
+                std::stable_sort(on.begin(), on.end(),
+                                 [](const auto &a, const auto &b) { return a.first < b.first; });
+                for (std::size_t j = 0; j < on.size(); ++j) {
+                    const TPoint &p = *on[j].second;
+                    const std::size_t where = Ix(e + 1) + j;
+                    cell.nodes.insert(cell.nodes.begin() + static_cast<std::ptrdiff_t>(where), p.id);
+                    cell.neighbours.insert(cell.neighbours.begin() + static_cast<std::ptrdiff_t>(where), -sb.number);
+                    cell.nodeNumbers.insert(cell.nodeNumbers.begin() + static_cast<std::ptrdiff_t>(where),
+                                            whole.AddExtraNode(n, p.id));
+                    ++cell.n;
+                }
             }
         }
     }

@@ -8,7 +8,7 @@
 // sides of a bound and a local right-handed frame around a direction.
 
 struct TChainPoint {
-    double key = 0;  // arc length along a side
+    double key = 0;  // arc length along side 1
     TPoint point;
 };
 
@@ -32,7 +32,8 @@ class TChainPointList {
 
 // 1 when block bounds b1 and b2 of the merged grid run node for node in the same
 // direction, -1 in opposite directions, 0 when they differ (other line, other
-// cell count, or the same stretch).
+// cell count, or the same stretch). Two closed loops (a closed polyline) match
+// from whatever node each starts at.
 int CompareBoundSides(int b1, TGridBlock &whole, int b2);
 
 // A right-handed frame: z along a given direction, y perpendicular to it.

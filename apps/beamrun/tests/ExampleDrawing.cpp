@@ -22,7 +22,7 @@ constexpr double Pi = 3.14159265358979323846;
 // elliptic dome 1.2 high, drawn as arcs. Every block but the lens is a grid of
 // quadrilaterals; its columns continue from block to block, so the cup is cut
 // where the die's and the layer's edges run on.
-std::string LampGeometry() {
+std::string LampGeometry(LensSquare square) {
     constexpr double dieRadius = 0.4, dieTop = 0.1, layerTop = 0.2, rim = 1.0, cylinderTop = 1.2, dome = 1.2;
     auto wall = [](double y) { return 0.9 + 0.6 * y; };
     constexpr int dieColumns = 4, cupColumns = 5, layerRows = 2, cupRows = 8, lensRows = 6;
@@ -88,6 +88,18 @@ std::string LampGeometry() {
     const std::int32_t lensAxis = g.Line(rimAxis, from, lensRows);
     lensEdges.insert(lensAxis);
 
+    std::set<std::int32_t> squareEdges;
+    if (square != LensSquare::None) {
+        const int corners[4] = {g.Point(0.4, 1.5), g.Point(0.8, 1.5), g.Point(0.8, 1.9), g.Point(0.4, 1.9)};
+        if (square == LensSquare::Lines)
+            for (int k = 0; k < 4; ++k) squareEdges.insert(g.Line(corners[k], corners[(k + 1) % 4], 2));
+        else if (square == LensSquare::ClosedPolyline)
+            squareEdges.insert(g.ClosedPolyline({corners[0], corners[1], corners[2], corners[3]}, 8));
+        else
+            squareEdges = {g.OpenPolyline({corners[0], corners[1], corners[2], corners[3]}, 6),
+                           g.Line(corners[3], corners[0], 2)};
+    }
+
     g.FindBlocks();
     g.Block({dieFloor, dieSide, heterostructure, dieAxisLine}, QStringLiteral("$M=Chip;$N=Die;$P=slvLED;"), true);
     const int layer = g.Block({heterostructure, layerSide, layerSurface, layerAxisLine},
@@ -97,6 +109,7 @@ std::string LampGeometry() {
     g.Block({layerSurface, column, rimInner, cupAxis}, QStringLiteral("$M=Silicone;$N=Encapsulant;"), true);
     g.Block({besideLayer, wallHigh, rimOuter, column}, QStringLiteral("$M=Silicone;$N=Encapsulant;"), true);
     g.Block(lensEdges, QStringLiteral("$M=PMMA;$N=Lens;$P=slvLENS;"), false);
+    if (!squareEdges.empty()) g.Block(squareEdges, QStringLiteral("$M=Silicone;$N=Square;"), true);
     g.Document().AddMaterialsFromList(QStringLiteral("Chip;Silicone;PMMA;"));
     g.MakeGrids();
     g.BlockParameter(layer, QStringLiteral("CM=Y;Conv=Warm white;"));

@@ -105,9 +105,9 @@ inline std::string Linking() {
 }
 
 // The whole project text; empty when a part of it could not be made.
-inline std::string ProjectText(const std::string &scratch) {
+inline std::string ProjectText(const std::string &scratch, LensSquare square = LensSquare::None) {
     const std::string phosphors = PhosphorSections(scratch);
-    const std::string lamp = LampGeometry(), dice = DiceGeometry("RoyalBlue");
+    const std::string lamp = LampGeometry(square), dice = DiceGeometry("RoyalBlue");
     if (phosphors.empty() || lamp.empty() || dice.empty())
         return "";
     return lamp + Functions() + Materials() + dice + Leds() + phosphors + Linking() + "%Solver\n%END\n";

@@ -77,6 +77,15 @@ class ModelDrawing {
         return Remember(d.Splines[d.SplineCount].Id, intervals);
     }
 
+    // An open polyline through the points, drawn with the polyline tool.
+    std::int32_t OpenPolyline(const std::vector<int> &points, int intervals) {
+        d.SplineKindMode = 2;
+        if (error.isEmpty()) d.NewSpline(error);
+        d.SplineKindMode = 0;
+        for (int p : points) d.AppendPointToSpline(d.CurrentSpline, p);
+        return Remember(d.Splines[d.SplineCount].Id, intervals);
+    }
+
     // Finds the contours; blocks are then named by their edges.
     void FindBlocks() {
         QString gridMessage;

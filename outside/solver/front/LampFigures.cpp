@@ -155,9 +155,10 @@ double PlanckianDuv(double x, double y) {
 }
 
 bool ReadLampFigures(const std::string &ffrFile, const std::string &iesFile, const TRunDrive &drive,
-                     TLampFigures &figures) {
+                     const TRunRays &rays, TLampFigures &figures) {
     TLampFigures read;
     read.drive = drive;
+    read.rays = rays;
     if (!ReadFarFieldColour(ReadText(ffrFile), read).empty())
         return false;
     if (!iesFile.empty())
@@ -186,6 +187,16 @@ std::vector<TLampFigureRow> LampFigureRows(const TLampFigures &figures) {
                         Printed("%.4f W", figures.electricalW)});
     if (supply)
         rows.push_back({"Supply power", Printed("%.4f W", supplyW)});
+    // The flux counts a failed ray as light that never left the lamp.
+    if (figures.rays.Known() && figures.rays.Failed() > 0) {
+        const double share = figures.rays.Total() > 0
+                                 ? 100.0 * static_cast<double>(figures.rays.Failed()) /
+                                       static_cast<double>(figures.rays.Total())
+                                 : 100.0;
+        rows.push_back({"Failed rays", std::to_string(figures.rays.Failed()) + " of " +
+                                           std::to_string(figures.rays.Total()) +
+                                           (share < 0.01 ? std::string(" (< 0.01 %)") : Printed(" (%.2f %%)", share))});
+    }
     if (figures.flux) {
         rows.push_back({"Luminous flux", Printed("%.2f lm", figures.luminousLm)});
         rows.push_back({"Radiant flux out", Printed("%.4f W", figures.radiantW)});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "outside/solver/front/RunDrive.h"
+#include "outside/solver/front/RunRays.h"
 
 #include <string>
 #include <vector>
@@ -15,9 +16,11 @@
 // the front takes from the run's message lines; in circuit mode with the
 // supply's power, and the efficacy per supply watt beside the dice's; then
 // each die the run found beyond its type's I-V data (the figures are then an
-// extrapolation).
+// extrapolation). A pass that lost rays (fewer than stop the run) has them
+// said beside its figures.
 struct TLampFigures {
     TRunDrive drive;
+    TRunRays rays;
     bool colour = false;  // the far-field file gave the colour figures
     double x = 0, y = 0, cctK = 0, duv = 0, cri = 0;
     bool flux = false;  // the photometric file gave the flux figures
@@ -36,10 +39,11 @@ std::string ReadPhotometricFlux(const std::string &iesText, TLampFigures &figure
 double PlanckianDuv(double x, double y);
 
 // The figures of the files a run wrote: the far-field file (colour) and the
-// photometric file (flux; "" when the run wrote none), after the run's drive.
-// False when the far-field file gives no colour figures.
+// photometric file (flux; "" when the run wrote none), after the run's drive
+// and with the rays its last pass lost. False when the far-field file gives no
+// colour figures.
 bool ReadLampFigures(const std::string &ffrFile, const std::string &iesFile, const TRunDrive &drive,
-                     TLampFigures &figures);
+                     const TRunRays &rays, TLampFigures &figures);
 
 // A figure by name and value with its unit ("Luminous flux", "120.50 lm"),
 // in the order a lamp engineer reads them, the drive first; none without

@@ -95,6 +95,60 @@ TEST(GridBuild, MatchedMeshesMeetNodeForNode) {
     EXPECT_GE(CheckLinearField(grid), 2);
 }
 
+// The two sides of a line match node for node whatever node each starts at
+// and whichever way each runs round a closed loop (a polyline outline): a
+// square loop of four segments, side 1 from its corner 0 forwards, side 2
+// from the given corner in the given direction.
+TEST(GridBuild, SidesOfAClosedLoopMatchFromAnyNode) {
+    const double corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const struct {
+        const char *name;
+        int start, step;
+        bool closed;  // false: the chains are open (three segments and back)
+        double moved;  // side 2's corner 1 moved by this much in x
+        int expected;
+    } cases[] = {
+        {"the same start, forwards", 0, 1, true, 0, 1},
+        {"the same start, backwards", 0, -1, true, 0, -1},
+        {"from corner 2, forwards", 2, 1, true, 0, 1},
+        {"from corner 3, backwards", 3, -1, true, 0, -1},
+        {"from corner 1, another loop", 1, 1, true, 0.1, 0},
+        {"an open chain from corner 2", 2, 1, false, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TGridBlock whole;
+        whole.SetNodeCount(8);
+        whole.SetCellCount(8);
+        whole.SetBoundCount(2);
+        for (int k = 0; k < 4; ++k) {
+            for (int side = 0; side < 2; ++side) {
+                TPoint &p = whole.NodeAt(1 + k + 4 * side);
+                p.x = corners[k][0] + (side == 1 && k == 1 ? c.moved : 0);
+                p.y = corners[k][1];
+            }
+        }
+        for (int cell = 1; cell <= 8; ++cell)
+            whole.CellAt(cell).area = 0.5;
+        for (int b = 1; b <= 2; ++b) {
+            TBlockBound &bound = whole.BoundAt(b);
+            bound.m = 4;
+            bound.number = b;
+            bound.cells = b == 1 ? std::vector<int>{0, 1, 2, 3, 4} : std::vector<int>{0, 5, 6, 7, 8};
+            bound.nodes.clear();
+            for (int i = 0; i <= 4; ++i) {
+                const int k = b == 1 ? i % 4 : ((c.start + c.step * i) % 4 + 4) % 4;
+                bound.nodes.push_back(1 + k + 4 * (b - 1));
+            }
+            if (!c.closed)
+                bound.nodes[4] = bound.nodes[2];
+            whole.lineIds[static_cast<std::size_t>(b)] = 7;
+        }
+        EXPECT_EQ(CompareBoundSides(1, whole, 2), c.expected);
+        EXPECT_EQ(CompareBoundSides(2, whole, 1), c.expected);
+    }
+}
+
 TEST(GridBuild, TwoCellsAgainstThreeGiveFiveChainNodes) {
     TGrid grid;
     ASSERT_EQ(platform::Utf16ToUtf8(grid.ReadGrid(DataFile("lamp.kvr"), u"%Geometry", 1)), "");

@@ -166,7 +166,7 @@ TEST_F(MainWindowTest, AWorkFolderThatRefusesTheReadToldOnceKeepsTheShownResults
         window->OpenFileByExt(other);
     }
     ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
-    EXPECT_EQ(dialogs.shown[0].text, "Stream write error.\nCheck disk free space.");
+    EXPECT_TRUE(testing::IsCutStreamText(dialogs.shown[0].text)) << dialogs.shown[0].text;
     EXPECT_EQ(window->CurrentFile(), RtrFile);
     EXPECT_EQ(Find<QComboBox>("ComboBoxCategoria")->count(), 4);
     EXPECT_GT(PictureColours(), 1);
@@ -224,7 +224,7 @@ TEST_F(AutoReloadTest, AWorkFolderThatRefusesTheReloadToldOnceKeepsTheResults) {
         Ticks(20 + 11 + 60);
     }
     ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
-    EXPECT_EQ(dialogs.shown[0].text, "Stream write error.\nCheck disk free space.");
+    EXPECT_TRUE(testing::IsCutStreamText(dialogs.shown[0].text)) << dialogs.shown[0].text;
     EXPECT_TRUE(HasValue(2));
     EXPECT_GT(PictureColours(), 1);
 

@@ -161,7 +161,7 @@ TEST_F(ResultsWindow, SavedTables) {
     const std::u16string nowhere = QDir(folder.path()).filePath("no/such/folder/t.txt").toStdU16String();
     EXPECT_FALSE(window.SaveChart(nowhere));
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], u"Failed to write file " + nowhere + u".");
+    EXPECT_EQ(boxes[0], u"Failed to write file " + nowhere + u": No such file or directory.");
 }
 
 // A chart's table cut by the disk, early or in its last buffer:
@@ -186,7 +186,7 @@ TEST_F(ResultsWindow, ACutTableKeepsTheEarlierOne) {
             EXPECT_FALSE(window.SaveChart(earlier.toStdU16String()));
         }
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0], u"Failed to write file " + earlier.toStdU16String() + u".");
+        EXPECT_EQ(boxes[0], u"Failed to write file " + earlier.toStdU16String() + u": File too large.");
         QFile file(earlier);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), QByteArray("the earlier table"));

@@ -5,6 +5,7 @@
 #include "circuit/WText.h"
 #include "circuit/ui/CircuitCharts.h"
 #include "platform/SafeFile.h"
+#include "platform/Utf16.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -16,9 +17,17 @@
 #include <qcustomplot.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
+
+// Why the text-file library failed on a file it answers only yes or no for.
+std::string FailureCause(const std::string &file) {
+    const std::string cause = platform::WriteFailureCause(file);
+    return cause.empty() ? std::strerror(EIO) : cause;
+}
 
 QString Q(const std::u16string &text) { return QString::fromStdU16String(text); }
 
@@ -263,9 +272,12 @@ bool TForm1::SaveChart(const std::u16string &file) {
     }
     if (number > 0)
         written = rw.Close(number) && written;
+    // The text-file library answers yes or no: the disk tells why.
+    if (!written && !target.Failed())
+        target.Fail(FailureCause(target.TemporaryPath()));
     written = written && target.Commit();
     if (!written)
-        warn(u"Failed to write file " + file + u".", u"Results");
+        warn(u"Failed to write file " + file + u": " + platform::Utf8ToUtf16(target.Cause()) + u".", u"Results");
     return written;
 }
 

@@ -1,15 +1,8 @@
 #include "viewer/media/AVI.h"
 
-#include <QFileInfo>
-#include <QRandomGenerator>
+#include "platform/SafeFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <numeric>
 
 extern "C" {
@@ -39,28 +32,6 @@ AVCodecID CodecOf(std::uint16_t kind) {
     }
 }
 
-// A new empty file with a free hidden name beside the target, in the same
-// folder so that the final rename cannot cross file systems. It is made as any
-// file the user saves (0666 less the umask), since the rename makes it theirs.
-std::string CreateFileBeside(const std::string &target, std::string &error) {
-    const QFileInfo info(QString::fromStdString(target));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString suffix = QString::number(QRandomGenerator::global()->generate(), 36);
-        const std::string name = (info.absolutePath() + "/." + info.fileName() + "." + suffix).toStdString();
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return name;
-        }
-        if (errno != EEXIST) {
-            error = std::strerror(errno);
-            return {};
-        }
-    }
-    error = "no free name for a temporary file in " + info.absolutePath().toStdString() + ".";
-    return {};
-}
-
 }  // namespace
 
 AviRate AviFrameRate(double delaySeconds) {
@@ -81,7 +52,8 @@ QSize AviFrameSize(QSize area, std::uint16_t kind) {
 
 struct AviWriter::Stream {
     std::string target;
-    std::string tempName;  // removed unless Finish renamed it
+    // The encoder writes the safe writer's temporary, removed unless Finish commits it.
+    platform::SafeFile file;
     AVFormatContext *format = nullptr;
     AVCodecContext *codec = nullptr;
     AVStream *video = nullptr;
@@ -100,7 +72,6 @@ struct AviWriter::Stream {
         sws_freeContext(scaler);
         av_frame_free(&frame);
         av_packet_free(&packet);
-        if (!tempName.empty()) std::remove(tempName.c_str());
     }
 };
 
@@ -130,11 +101,10 @@ bool AviWriter::Open(const std::string &fileName, std::uint16_t kind, AviRate ra
     if (rate.num <= 0 || rate.den <= 0) return Fail("the frame rate is not positive.");
     stream->size = size;
 
-    std::string reason;
-    stream->tempName = CreateFileBeside(fileName, reason);
-    if (stream->tempName.empty()) return Fail(reason);
+    if (!stream->file.Open(fileName)) return Fail(stream->file.Cause());
+    const std::string &temporary = stream->file.TemporaryPath();
 
-    int code = avformat_alloc_output_context2(&stream->format, nullptr, "avi", stream->tempName.c_str());
+    int code = avformat_alloc_output_context2(&stream->format, nullptr, "avi", temporary.c_str());
     if (code < 0) return Fail(AvReason(code));
     const AVCodec *encoder = avcodec_find_encoder(CodecOf(kind));
     if (encoder == nullptr) return Fail("this FFmpeg has no encoder for the compression.");
@@ -169,7 +139,7 @@ bool AviWriter::Open(const std::string &fileName, std::uint16_t kind, AviRate ra
                                     nullptr);
     if (stream->scaler == nullptr) return Fail("the picture conversion is not available.");
 
-    if ((code = avio_open(&stream->format->pb, stream->tempName.c_str(), AVIO_FLAG_WRITE)) < 0)
+    if ((code = avio_open(&stream->format->pb, temporary.c_str(), AVIO_FLAG_WRITE)) < 0)
         return Fail(AvReason(code));
     if ((code = avformat_write_header(stream->format, nullptr)) < 0) return Fail(AvReason(code));
     return true;
@@ -217,9 +187,7 @@ bool AviWriter::Finish() {
     if (!Drain()) return false;
     if ((code = av_write_trailer(stream->format)) < 0) return Fail(AvReason(code));
     if ((code = avio_closep(&stream->format->pb)) < 0) return Fail(AvReason(code));
-    if (std::rename(stream->tempName.c_str(), stream->target.c_str()) != 0)
-        return Fail(std::strerror(errno));
-    stream->tempName.clear();
+    if (!stream->file.Commit()) return Fail(stream->file.Cause());
     stream.reset();
     return true;
 }

@@ -29,10 +29,11 @@ AviRate AviFrameRate(double delaySeconds);
 // Empty when nothing is left.
 QSize AviFrameSize(QSize area, std::uint16_t kind);
 
-// Writes one AVI file frame by frame. The file is built under a temporary name
-// in the target's folder and takes the target's name only in Finish, so a
-// failed or abandoned recording leaves no partial file under the user's name
-// (and an older file of that name untouched). Every failure is returned as a
+// Writes one AVI file frame by frame. The encoder writes the safe writer's
+// temporary (platform::SafeFile: beside the file a link names, so the link
+// stays a link) and Finish commits it under the target's name with the earlier
+// file's mode, so a failed or abandoned recording leaves no partial file under
+// the user's name (and an older file of that name untouched). Every failure is returned as a
 // text in the user's words; after one the writer accepts nothing more.
 class AviWriter {
   public:

@@ -3,12 +3,13 @@
 #include "foundation/FDialogs.h"
 #include "viewer/model/DebugProc.h"
 #include "viewer/model/FileUtils.h"
+#include "platform/SafeFile.h"
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <memory>
 #include <vector>
 
 #include <fcntl.h>
@@ -29,6 +30,9 @@ struct Channel {
     // A temporary stream is written beside its file and takes its place on
     // close, so a write the disk refuses leaves the stream parked before.
     std::string writingName;
+    // A user's file (a view or model file) goes through the safe writer: its
+    // temporary is written in place and renamed over the file on close.
+    std::unique_ptr<platform::SafeFile> safe;
     int fd = -1;
     std::uint8_t mode = BsRead;
     std::uint8_t status = 0;
@@ -46,7 +50,8 @@ std::uint16_t current = 1;
 
 Channel &Ch() { return channels[current - 1]; }
 
-// Closes the file; a temporary stream written only in part is dropped.
+// Closes the file; a file written only in part is dropped, and what was there
+// before stays.
 void CloseFile(Channel &ch) {
     if (ch.fd >= 0)
         ::close(ch.fd);
@@ -56,24 +61,39 @@ void CloseFile(Channel &ch) {
     if (!ch.writingName.empty())
         ::unlink(ch.writingName.c_str());
     ch.writingName.clear();
+    ch.safe.reset();
 }
 
-// The disk refused bytes: the partial file goes, and the operation stops.
-[[noreturn]] void WriteFailed(Channel &ch) {
-    const bool temporary = !ch.writingName.empty();
+// The disk refused bytes: the partial file goes, and the operation stops with
+// the file (the user's, or the work folder's stream) and the cause.
+[[noreturn]] void WriteFailed(Channel &ch, const std::string &cause) {
     CloseFile(ch);
-    std::error_code ignored;
-    if (!temporary && std::filesystem::is_regular_file(ch.fileName, ignored))
-        std::filesystem::remove(ch.fileName, ignored);
-    FatalError("Stream write error.\nCheck disk free space.");
+    std::string text = "Stream write error.\nCan not write file " + ch.fileName + ": " + cause + ".";
+    if (cause == std::strerror(ENOSPC) || cause == std::strerror(EDQUOT))
+        text += "\nCheck disk free space.";
+    FatalError(text);
 }
 
-// A whole temporary stream takes the place of the one parked before.
-void ReplaceParkedStream(Channel &ch) {
+// A failed call's cause: its error code, or a full disk for a write that took nothing.
+[[noreturn]] void WriteFailedWith(Channel &ch, ssize_t result) {
+    WriteFailed(ch, std::strerror(result < 0 ? errno : ENOSPC));
+}
+
+// A whole temporary stream takes the place of the one parked before; a whole
+// user's file replaces the earlier one.
+void CommitFile(Channel &ch) {
     const int fd = ch.fd;
     ch.fd = -1;
-    if (::close(fd) != 0 || ::rename(ch.writingName.c_str(), ch.fileName.c_str()) != 0)
-        WriteFailed(ch);
+    if (::close(fd) != 0)
+        WriteFailedWith(ch, -1);
+    if (ch.safe) {
+        if (!ch.safe->Commit())
+            WriteFailed(ch, ch.safe->Cause());
+        ch.safe.reset();
+        return;
+    }
+    if (::rename(ch.writingName.c_str(), ch.fileName.c_str()) != 0)
+        WriteFailedWith(ch, -1);
     ch.writingName.clear();
 }
 
@@ -82,8 +102,10 @@ void WriteRaw(Channel &ch, const void *data, std::int64_t n) {
     std::int64_t done = 0;
     while (done < n) {
         ssize_t written = ::write(ch.fd, bytes + done, std::size_t(n - done));
+        if (written < 0 && errno == EINTR)
+            continue;
         if (written <= 0)
-            WriteFailed(ch);
+            WriteFailedWith(ch, written);
         done += written;
     }
     ch.filePos += n;
@@ -264,15 +286,29 @@ void Open(std::uint8_t mode, const std::string &fileName, bool temporary) {
     ch = Channel();
     ch.fileName = fileName;
     ch.mode = mode == BsWrite ? BsWrite : BsRead;
-    if (ch.mode == BsWrite && temporary)
+    std::string cause;
+    if (ch.mode == BsRead) {
+        ch.fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    } else if (temporary) {
         ch.writingName = fileName + ".new";
-    const std::string &written = ch.writingName.empty() ? fileName : ch.writingName;
-    ch.fd = mode == BsWrite ? ::open(written.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
-                            : ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+        ch.fd = ::open(ch.writingName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    } else {
+        // Section ends are written back in place, so the stream keeps a
+        // descriptor of its own on the safe writer's temporary.
+        ch.safe = std::make_unique<platform::SafeFile>();
+        if (ch.safe->Open(fileName))
+            ch.fd = ::open(ch.safe->TemporaryPath().c_str(), O_WRONLY | O_CLOEXEC);
+        else
+            cause = ch.safe->Cause();
+    }
     struct stat info;
     if (ch.fd < 0 || ::fstat(ch.fd, &info) != 0) {
+        if (cause.empty())
+            cause = std::strerror(errno);
         CloseFile(ch);
-        FatalError("Can't open file " + fileName);
+        // A vanished stream of the work folder is named alone.
+        FatalError(ch.mode == BsRead ? "Can't open file " + fileName
+                                     : "Can't open file " + fileName + ": " + cause + ".");
     }
     ch.fileSize = ch.mode == BsRead ? std::int64_t(info.st_size) : 0;
     ch.buffer.assign(ChunkSize, 0);
@@ -316,8 +352,8 @@ void BsClose() {
         }
     }
     bool sectionsOpen = ch.status == 0 && ch.depth != 0;
-    if (ch.status == 0 && !sectionsOpen && !ch.writingName.empty())
-        ReplaceParkedStream(ch);
+    if (ch.status == 0 && !sectionsOpen && ch.mode == BsWrite)
+        CommitFile(ch);
     BsRelease();
     if (sectionsOpen)
         FatalError("Invalig global sect on close.");
@@ -419,8 +455,9 @@ void BsEndSection() {
     FlushChunk(ch);
     std::uint8_t end[8];
     StoreLE(std::uint64_t(ch.filePos), end);
-    if (::pwrite(ch.fd, end, 8, ch.sectionEnds[ch.depth]) != 8)
-        WriteFailed(ch);
+    const ssize_t written = ::pwrite(ch.fd, end, 8, ch.sectionEnds[ch.depth]);
+    if (written != 8)
+        WriteFailedWith(ch, written);
 }
 
 void BsSkipSection() {

@@ -20,9 +20,13 @@ namespace viewer {
 // caller tests BsOk once. A damaged stream never makes a read run past the end
 // of the file nor allocates from a length it holds. A write that did not reach
 // the disk, and a vanished temporary stream, delete the partial file and raise
-// FatalErrorException (DebugProc.h) with the user's text. A temporary stream is
-// written beside its file and replaces it on BsClose, so a failed write keeps
-// the stream parked before.
+// FatalErrorException (DebugProc.h) with the user's text: "Stream write
+// error." and "Can not write file <path>: <cause>." (with "Check disk free
+// space." when the disk is full). Nothing is written in place: a file is
+// written beside itself (through platform::SafeFile, links followed and the
+// earlier mode kept; a temporary stream beside its parked one) and replaces
+// the earlier one only on a BsClose with every section closed, so a failed
+// write keeps the file or the stream as it was.
 
 enum : std::uint8_t { BsRead = 0, BsWrite = 1 };
 enum : std::uint8_t { BsIoError = 1, BsBadFormat = 2, BsBadVersion = 3, BsBadType = 4 };
@@ -31,7 +35,8 @@ void BsInit();
 void BsSelectChannel(std::uint16_t channel);
 std::uint16_t BsCurrentChannel();
 // Mode 0 opens an existing file for reading, mode 1 creates (replaces) it. A
-// file that cannot be opened raises FatalErrorException ("Can't open file <path>").
+// file that cannot be opened raises FatalErrorException ("Can't open file
+// <path>", for writing followed by ": <cause>.").
 void BsOpen(std::uint8_t mode, const std::string &fileName);
 void BsOpenTemp(std::uint8_t mode, std::uint16_t number);
 void BsClose();

@@ -81,7 +81,7 @@ class ViewComplete : public View3d {
 
     // View (".vf") and model (".mvf") files: direction 'R' or 'W'. Reading
     // clears everything first and then shows what the file had shown; writing
-    // goes to "<file>.writing", which replaces the file only when complete.
+    // replaces the file only when complete (the stream's safe writer).
     // Returns an empty text or the stream's message ("Invalid file format.",
     // "Invalid file type."), which BsErrorText also gives.
     std::string ReadWriteViewFile(char direction, bool model, const std::string &fileName);

@@ -10,8 +10,6 @@
 #include "viewer/model/VvComplete.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
 
 namespace viewer {
 
@@ -125,10 +123,9 @@ std::string ViewComplete::WriteViewFile(bool model, const std::string &fileName)
     StoreCurrent();
     const std::uint8_t kind = contentKind;
     const int category = currentCategory, frame = currentFrame, group = currentGroup;
-    // The old file is replaced only by a complete new one.
-    const std::string partial = fileName + ".writing";
+    // The stream replaces the old file only by a complete new one on close.
     BsSelectChannel(FileChannel);
-    BsOpen(BsWrite, partial);
+    BsOpen(BsWrite, fileName);
     fileVersion = CurrentFileVersion;
     try {
         ReadWriteHeader(model);
@@ -192,14 +189,9 @@ std::string ViewComplete::WriteViewFile(bool model, const std::string &fileName)
         BsClose();
         if (!ok || !BsOk())
             throw FatalErrorException(BsErrorText().empty() ? "I/O error." : BsErrorText());
-        std::error_code failed;
-        std::filesystem::rename(partial, fileName, failed);
-        if (failed)
-            throw FatalErrorException("Can't write file " + fileName);
     } catch (...) {
         BsSelectChannel(FileChannel);
         BsRelease();
-        std::remove(partial.c_str());
         RestoreDisplayedItem(kind, category, frame, group);
         throw;
     }

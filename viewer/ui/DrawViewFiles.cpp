@@ -29,8 +29,12 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <exception>
 #include <optional>
+#include <string>
 #include <tuple>
 
 namespace viewer {
@@ -55,6 +59,31 @@ std::int64_t FileAge(const std::string &path) {
 bool FileExists(const std::string &path) {
     return !path.empty() && QFileInfo(QString::fromStdString(path)).isFile();
 }
+
+// The reading file of the handshake, made only where no file of that name is:
+// a file the user keeps under that name (or another viewer's mark) is neither
+// emptied nor removed. Removed when the read is done, if it was ours.
+class ReadingMark {
+  public:
+    explicit ReadingMark(const QString &path) : path(QFile::encodeName(path).toStdString()) {
+        const int fd = ::open(this->path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        made = fd >= 0;
+        if (made)
+            ::close(fd);
+    }
+    ~ReadingMark() { Remove(); }
+    ReadingMark(const ReadingMark &) = delete;
+    ReadingMark &operator=(const ReadingMark &) = delete;
+    void Remove() {
+        if (made)
+            ::unlink(path.c_str());
+        made = false;
+    }
+
+  private:
+    std::string path;
+    bool made = false;
+};
 
 // Restores the flag on every way out of a block that sets controls.
 class EventsQuiet {
@@ -172,8 +201,7 @@ bool TFormFieldscopeDraw::LoadData(const std::string &named, bool asPrevious) {
         ShowError("File \"" + path + "\" not found.");
         return true;
     }
-    const QString readingFile = SiblingFile(path, ".load");
-    QFile(readingFile).open(QIODevice::WriteOnly);
+    ReadingMark readingFile(SiblingFile(path, ".load"));
     std::string error, modelError;
     failedReadKeptResults = false;
     // A failure the work folder's box has told is not told again.
@@ -228,14 +256,14 @@ bool TFormFieldscopeDraw::LoadData(const std::string &named, bool asPrevious) {
         ShowError("Can't read file \"" + path + "\":\r" + error);
     if (failedReadKeptResults) {
         DisplayLoadedFileName();
-        QFile::remove(readingFile);
+        readingFile.Remove();
         return true;
     }
     AfterReadFile();
     quietTicks = -1;
     DisplayLoadedFileName();
     InspectScreen(1);
-    QFile::remove(readingFile);
+    readingFile.Remove();
     if (!modelError.empty() && FatalBoxesShown() == boxes)
         ShowError(modelError);
     if (error.empty() && NanFound())

@@ -437,7 +437,11 @@ TEST_F(RWUtilsTest, UnbalancedSectionsAbortTheOperation) {
     } catch (const FatalErrorException &e) {
         EXPECT_STREQ(e.what(), "Invalig global sect on close.");
     }
-    BsOpen(BsRead, File("open"));
+    // A stream closed with a section open is not whole: no file is made.
+    EXPECT_FALSE(std::filesystem::exists(File("open")));
+    BsOpen(BsWrite, File("closed"));
+    BsClose();
+    BsOpen(BsRead, File("closed"));
     EXPECT_THROW(BsSkipSection(), FatalErrorException);
     BsOpen(BsWrite, File("none"));
     EXPECT_THROW(BsEndSection(), FatalErrorException);
@@ -476,8 +480,9 @@ TEST_F(RWUtilsTest, WriteThatMissesTheDiskFailsAndDeletesThePartialFile) {
         error = e.what();
     }
     setrlimit(RLIMIT_FSIZE, &old);
-    EXPECT_EQ(error, "Stream write error.\nCheck disk free space.");
+    EXPECT_EQ(error, "Stream write error.\nCan not write file " + File("full") + ": File too large.");
     EXPECT_FALSE(std::filesystem::exists(File("full")));
+    EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::path(File("full")).parent_path()));
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, DlgError);
 }

@@ -29,7 +29,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace viewer {
@@ -99,6 +102,19 @@ class ColorComboBox final : public QComboBox {
         p.drawRect(inner.adjusted(0, 0, -1, -1));
     }
 };
+
+// ".rtf" for a name given without an extension.
+QString WithRtfExtension(const QString &name) {
+    return QFileInfo(name).suffix().isEmpty() ? name + ".rtf" : name;
+}
+
+// Whether a printed file ends as a whole PDF does, with its end-of-file mark.
+bool EndsAsPdf(const std::string &path) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(std::max<qint64>(0, file.size() - 32)))
+        return false;
+    return file.readAll().contains("%%EOF");
+}
 
 }  // namespace
 
@@ -393,15 +409,17 @@ bool TFrameRtf::SetRichText(const QByteArray &rtf) {
     return ok;
 }
 
-bool TFrameRtf::SaveToFile(const QString &name) {
-    QString fileName = name;
-    if (QFileInfo(fileName).suffix().isEmpty())
-        fileName += ".rtf";
+bool TFrameRtf::SaveToFile(const QString &name, std::string *cause) {
+    const QString fileName = WithRtfExtension(name);
     // Beside the file and renamed: a failed write keeps an earlier report.
     const QByteArray rtf = RichText();
-    std::string error;
-    return platform::WriteFileWhole(fileName.toStdString(), std::string_view(rtf.constData(), std::size_t(rtf.size())),
-                                    &error);
+    platform::SafeFile file;
+    if (file.Open(fileName.toStdString()) &&
+        file.Write(std::string_view(rtf.constData(), std::size_t(rtf.size()))) && file.Commit())
+        return true;
+    if (cause != nullptr)
+        *cause = file.Cause();
+    return false;
 }
 
 bool TFrameRtf::LoadFromFile(const QString &fileName) {
@@ -415,7 +433,33 @@ bool TFrameRtf::LoadFromFile(const QString &fileName) {
     return true;
 }
 
-void TFrameRtf::Print(QPrinter &printer) { editor->document()->print(&printer); }
+bool TFrameRtf::Print(QPrinter &printer, std::string *cause) {
+    const QString fileName = printer.outputFileName();
+    if (fileName.isEmpty()) {
+        editor->document()->print(&printer);
+        return true;
+    }
+    // A file is printed into the safe writer's temporary, which replaces an
+    // earlier file only when whole; the printer tells no write error of its own.
+    platform::SafeFile file;
+    if (file.Open(fileName.toStdString())) {
+        const std::string temporary = file.TemporaryPath();
+        printer.setOutputFileName(QString::fromStdString(temporary));
+        editor->document()->print(&printer);
+        printer.setOutputFileName(fileName);
+        const std::string reason = platform::WriteFailureCause(temporary);
+        if (!reason.empty())
+            file.Fail(reason);
+        else if (printer.printerState() == QPrinter::Error ||
+                 (printer.outputFormat() == QPrinter::PdfFormat && !EndsAsPdf(temporary)))
+            file.Fail(std::strerror(EIO));
+        if (!file.Failed() && file.Commit())
+            return true;
+    }
+    if (cause != nullptr)
+        *cause = file.Cause();
+    return false;
+}
 
 void TFrameRtf::OpenButtonClick() {
     if (updating)
@@ -430,8 +474,11 @@ void TFrameRtf::SaveButtonClick() {
     if (updating)
         return;
     const QString name = CommonDialogs().SaveFileName(this, QString(), QString(), FileFilter);
-    if (!name.isEmpty() && !SaveToFile(name))
-        MsgError(this, "Error saving to file.", QString());
+    std::string cause;
+    if (!name.isEmpty() && !SaveToFile(name, &cause))
+        MsgError(this, "Error saving to file \"" + WithRtfExtension(name) + "\": " +
+                           QString::fromStdString(cause) + ".",
+                 QString());
     editor->setFocus();
 }
 
@@ -439,8 +486,11 @@ void TFrameRtf::PrintButtonClick() {
     if (updating)
         return;
     QPrinter printer;
-    if (CommonDialogs().SetUpPrinter(this, printer))
-        Print(printer);
+    std::string cause;
+    if (CommonDialogs().SetUpPrinter(this, printer) && !Print(printer, &cause))
+        MsgError(this, "Error printing to file \"" + printer.outputFileName() + "\": " +
+                           QString::fromStdString(cause) + ".",
+                 QString());
     editor->setFocus();
 }
 

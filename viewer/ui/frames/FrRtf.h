@@ -47,11 +47,15 @@ class TFrameRtf : public QWidget {
 
     QByteArray RichText() const;
     bool SetRichText(const QByteArray &rtf);
-    // The file as RTF, ".rtf" added to a name without extension; false on failure.
-    bool SaveToFile(const QString &fileName);
+    // The file as RTF, ".rtf" added to a name without extension, through the
+    // safe writer; false on failure with the reason in *cause, the earlier file kept.
+    bool SaveToFile(const QString &fileName, std::string *cause = nullptr);
     // RTF, or plain text when the file is not RTF; false when it cannot be read.
     bool LoadFromFile(const QString &fileName);
-    void Print(QPrinter &printer);
+    // Prints the report. A printer that prints to a file writes a temporary
+    // beside it, checked and renamed when whole; false on failure with the
+    // reason in *cause, an earlier file of that name kept byte for byte.
+    bool Print(QPrinter &printer, std::string *cause = nullptr);
 
     QTextEdit *Editor() const { return editor; }
 

@@ -92,6 +92,34 @@ TEST_F(MainWindowTest, TheReadingFileExistsOnlyWhileReadingAlsoWhenTheReadFails)
     EXPECT_EQ(window->CurrentFile(), scratch.Root() + "good.cgs");
 }
 
+// A file of the reading file's name that the user keeps, or a link of that
+// name, is neither emptied nor removed by opening the results beside it.
+TEST_F(MainWindowTest, OpeningResultsKeepsTheUsersFileOfTheReadingFilesName) {
+    const std::string results = WriteFile("blue_white_rtr.cgs", SmallRecord("f1"));
+    const std::string notes = WriteFile("blue_white_rtr.load", "my notes\n");
+    const std::string elsewhere = WriteFile("elsewhere.txt", "linked notes\n");
+    const auto contents = [](const std::string &path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    testing::ScriptedCommonDialogs files;
+    for (const char *kind : {"file", "link"}) {
+        SCOPED_TRACE(kind);
+        if (kind == std::string("link")) {
+            std::filesystem::remove(notes);
+            std::filesystem::create_symlink(elsewhere, notes);
+        }
+        files.fileNames << QString::fromStdString(results);
+        Find<QAction>("MenuItemOpenAsNew")->trigger();
+        ASSERT_TRUE(window->HasData()) << BoxTexts();
+        EXPECT_EQ(window->CurrentFile(), results);
+        EXPECT_EQ(contents(notes), kind == std::string("file") ? "my notes\n" : "linked notes\n");
+        EXPECT_EQ(std::filesystem::is_symlink(notes), kind == std::string("link"));
+    }
+    EXPECT_EQ(contents(elsewhere), "linked notes\n");
+    EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
+}
+
 // A file that cannot be read leaves the results shown as they were: their
 // title, category, frame and zoom, and no stream of the failed read behind.
 TEST_F(MainWindowTest, AFileThatFailsToOpenLeavesTheShownResults) {
@@ -166,7 +194,7 @@ TEST_F(MainWindowTest, AWorkFolderThatRefusesTheReadToldOnceKeepsTheShownResults
         window->OpenFileByExt(other);
     }
     ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
-    EXPECT_EQ(dialogs.shown[0].text, "Stream write error.\nCheck disk free space.");
+    EXPECT_TRUE(testing::IsCutStreamText(dialogs.shown[0].text)) << dialogs.shown[0].text;
     EXPECT_EQ(window->CurrentFile(), RtrFile);
     EXPECT_EQ(Find<QComboBox>("ComboBoxCategoria")->count(), 4);
     EXPECT_GT(PictureColours(), 1);
@@ -224,7 +252,7 @@ TEST_F(AutoReloadTest, AWorkFolderThatRefusesTheReloadToldOnceKeepsTheResults) {
         Ticks(20 + 11 + 60);
     }
     ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
-    EXPECT_EQ(dialogs.shown[0].text, "Stream write error.\nCheck disk free space.");
+    EXPECT_TRUE(testing::IsCutStreamText(dialogs.shown[0].text)) << dialogs.shown[0].text;
     EXPECT_TRUE(HasValue(2));
     EXPECT_GT(PictureColours(), 1);
 

@@ -18,8 +18,10 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace viewer {
@@ -367,7 +369,7 @@ TEST_F(ViewFilesTest, AWorkFolderThatRefusesAStreamKeepsWhatIsShown) {
                     Trigger(command);
             }
             ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
-            EXPECT_EQ(dialogs.shown[0].text, "Stream write error.\nCheck disk free space.");
+            EXPECT_TRUE(testing::IsCutStreamText(dialogs.shown[0].text)) << dialogs.shown[0].text;
             EXPECT_TRUE(files.proposals.isEmpty());
             EXPECT_EQ(view.currentCategory, 1);
             EXPECT_EQ(categories->currentIndex(), 0);
@@ -388,6 +390,71 @@ TEST_F(ViewFilesTest, AWorkFolderThatRefusesAStreamKeepsWhatIsShown) {
     ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
     EXPECT_EQ(dialogs.shown[0].text, "Data saved.");
     EXPECT_NE(contents(earlierView), "an earlier view file");
+}
+
+// Save View File As and Save Model As write through a link into the file it
+// names and keep that file's private mode; a view file the disk cuts, early
+// or in its last buffer, names the chosen file and the cause and leaves the
+// good file byte for byte, with no temporary beside it.
+TEST_F(ViewFilesTest, SavingAViewOrAModelKeepsLinksModesAndTheGoodFile) {
+    window->OpenFileByExt(RtrFile);
+    ASSERT_TRUE(window->HasData()) << BoxTexts();
+    const auto contents = [](const std::string &path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    };
+    const auto names = [this] {
+        std::set<std::string> all;
+        for (const auto &entry : std::filesystem::directory_iterator(scratch.Root()))
+            all.insert(entry.path().filename().string());
+        return all;
+    };
+    const auto mode = [](const std::string &path) {
+        return std::filesystem::status(path).permissions() & std::filesystem::perms::all;
+    };
+    const struct {
+        const char *command, *extension, *saved;
+    } commands[] = {{"MenuItemSaveViewFileAs", ".vf", "Data saved."}, {"MenuItemSaveModelAs", ".mvf", nullptr}};
+    for (const auto &c : commands) {
+        SCOPED_TRACE(c.command);
+        const std::string target = WriteFile(std::string("private") + c.extension, "an earlier file");
+        std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        const std::string link = scratch.Root() + "link" + c.extension;
+        std::filesystem::create_symlink(target, link);
+        dialogs.shown.clear();
+        files.fileNames << QString::fromStdString(link);
+        Trigger(c.command);
+        ASSERT_EQ(dialogs.shown.size(), c.saved != nullptr ? 1u : 0u) << BoxTexts();
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        const std::string good = contents(target);
+        EXPECT_NE(good, "an earlier file");
+        EXPECT_EQ(mode(target), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+        // The shown category's settings, parked again by each save, stay below
+        // the limit; a model file is smaller than they are, and is written by
+        // the same stream.
+        if (c.saved == nullptr)
+            continue;
+        const std::set<std::string> before = names();
+        for (const rlim_t limit : {rlim_t(good.size() / 2), rlim_t(good.size() - 1)}) {
+            SCOPED_TRACE(limit);
+            dialogs.shown.clear();
+            files.fileNames = QStringList{QString::fromStdString(link)};
+            {
+                platform::testing::FileSizeLimit cut(limit);
+                Trigger(c.command);
+            }
+            ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
+            EXPECT_EQ(dialogs.shown[0].text, "Stream write error.\nCan not write file " + link + ": File too large.");
+            EXPECT_EQ(contents(target), good);
+            EXPECT_TRUE(std::filesystem::is_symlink(link));
+            EXPECT_EQ(names(), before);
+        }
+    }
+    EXPECT_EQ(window->LastModelFile(), scratch.Root() + "link.mvf");
+    EXPECT_EQ(window->CurrentFile(), scratch.Root() + "link.vf");
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include "viewer/ui/tests/MainWindowFixture.h"
 
 #include "foundation/Instance.h"
+#include "platform/testing/FileSizeLimit.h"
 #include "viewer/model/Utils.h"
 #include "viewer/ui/ViewerWindows.h"
 #include "viewer/ui/frames/FrRtf.h"
+#include "viewer/ui/frames/tests/ScriptedCommonDialogs.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -14,12 +16,16 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPrinter>
 #include <QScreen>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 
 namespace viewer {
 namespace {
@@ -266,6 +272,70 @@ TEST_F(MainWindowTest, LegendAndReportFollowTheirButtons) {
     QTest::mouseClick(Find<QToolButton>("SpeedButtonCloseRtf"), Qt::LeftButton);
     EXPECT_FALSE(Find<QWidget>("PanelRtf")->isVisible());
     EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
+}
+
+// The report's Print to a PDF file and its Save write through a link into
+// the file it names; cut by the disk, early or in the last buffer, they name
+// the chosen file and the cause and leave the good file byte for byte.
+TEST_F(MainWindowTest, TheReportsPrintAndSaveKeepTheGoodFileWhenCut) {
+    window->OpenFileByExt(RtrFile);
+    QTest::mouseClick(Find<QToolButton>("SpeedButtonRtf"), Qt::LeftButton);
+    QTest::mouseClick(Find<QToolButton>("SpeedButtonRtfTools"), Qt::LeftButton);
+    testing::ScriptedCommonDialogs files;
+    QString printedFile;
+    files.setUpPrinter = [&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printedFile);
+        return true;
+    };
+    const auto contents = [](const std::string &path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const auto names = [this] {
+        std::set<std::string> all;
+        for (const auto &entry : std::filesystem::directory_iterator(scratch.Root()))
+            all.insert(entry.path().filename().string());
+        return all;
+    };
+    const struct {
+        const char *button, *file, *start, *message;
+    } cases[] = {{"PrintButton", "print.pdf", "%PDF", "Error printing to file"},
+                 {"SaveButton", "report.rtf", "{\\rtf", "Error saving to file"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.button);
+        const std::string target = WriteFile(c.file, "an earlier file");
+        const std::string link = scratch.Root() + "link-" + c.file;
+        std::filesystem::create_symlink(target, link);
+        const auto press = [&] {
+            printedFile = QString::fromStdString(link);
+            if (c.button == std::string("SaveButton"))
+                files.fileNames << printedFile;
+            auto *button = Find<QToolButton>(c.button);
+            ASSERT_TRUE(button->isVisible());
+            QTest::mouseClick(button, Qt::LeftButton);
+        };
+        press();
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        const std::string good = contents(target);
+        EXPECT_EQ(good.rfind(c.start, 0), 0u) << good.substr(0, 20);
+        ASSERT_TRUE(dialogs.shown.empty()) << BoxTexts();
+
+        const std::set<std::string> before = names();
+        for (const rlim_t limit : {rlim_t(8), rlim_t(good.size() - 1)}) {
+            SCOPED_TRACE(limit);
+            dialogs.shown.clear();
+            {
+                platform::testing::FileSizeLimit cut(limit);
+                press();
+            }
+            ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
+            EXPECT_EQ(dialogs.shown[0].text, std::string(c.message) + " \"" + link + "\": File too large.");
+            EXPECT_EQ(contents(target), good);
+            EXPECT_EQ(names(), before);
+        }
+        dialogs.shown.clear();
+    }
 }
 
 // The named controls of the window that a user sees but cannot click: cut off

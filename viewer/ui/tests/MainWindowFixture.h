@@ -50,6 +50,14 @@ inline std::string SmallRecord(const std::string &frame, const std::string &valu
     return text;
 }
 
+// The box of a work-folder stream the disk cut short names the stream and why.
+inline bool IsCutStreamText(const std::string &text) {
+    const std::string head = "Stream write error.\nCan not write file " + GetDataDir();
+    const std::string tail = ": File too large.";
+    return text.size() > head.size() + tail.size() && text.rfind(head, 0) == 0 &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 class MainWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -35,11 +35,15 @@ QString WriteTextLines(const QString &fileName, const QStringList &lines) {
     for (const QString &line : lines)
         bytes += line.toUtf8() + "\r\n";
     // Written beside the file and renamed: a failed write keeps the earlier list.
-    std::string error;
-    if (platform::WriteFileWhole(fileName.toStdString(), std::string_view(bytes.constData(), std::size_t(bytes.size())),
-                                 &error))
+    platform::SafeFile file;
+    if (file.Open(fileName.toStdString()) &&
+        file.Write(std::string_view(bytes.constData(), std::size_t(bytes.size()))) && file.Commit())
         return "";
-    return "Error writing file \"" + fileName + "\".";
+    return WriteErrorText(fileName, file.Cause());
+}
+
+QString WriteErrorText(const QString &fileName, const std::string &cause) {
+    return "Error writing file \"" + fileName + "\": " + QString::fromStdString(cause) + ".";
 }
 
 TFormBounds::TFormBounds(ViewComplete &view, std::function<void()> redraw, QWidget *parent)

@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+#include <string>
+
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
@@ -54,8 +56,11 @@ class TFormBounds : public ToolForm {
 };
 
 // Writes lines joined and ended by CR LF, whole or not at all: on failure an
-// earlier file of that name stays as it was and the error names the file.
-// Empty error: written.
+// earlier file of that name stays as it was and the error names the file and
+// the cause. Empty error: written.
 QString WriteTextLines(const QString &fileName, const QStringList &lines);
+
+// "Error writing file "<name>": <cause>." for a values list that failed.
+QString WriteErrorText(const QString &fileName, const std::string &cause);
 
 }  // namespace viewer

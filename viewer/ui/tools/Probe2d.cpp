@@ -8,6 +8,7 @@
 #include "viewer/ui/DrawProc.h"
 #include "viewer/ui/WaitPanel.h"
 #include "viewer/ui/frames/CommonDialogs.h"
+#include "viewer/ui/tools/FBounds.h"
 #include "viewer/ui/tools/StopProgress.h"
 
 #include <QCloseEvent>
@@ -443,9 +444,8 @@ QString TFormProbe2d::WriteValuesList(const QString &fileName, const Corners &c,
 
     platform::SafeFile file;
     // A failed list leaves no file of its own and any earlier one as it was.
-    const QString failed = "Error writing file \"" + fileName + "\".";
     if (!file.Open(fileName.toStdString()))
-        return failed;
+        return WriteErrorText(fileName, file.Cause());
     // Lines go to the disk in large pieces; each piece is checked.
     std::string pending;
     constexpr std::size_t PieceSize = 1 << 16;
@@ -507,7 +507,7 @@ QString TFormProbe2d::WriteValuesList(const QString &fileName, const Corners &c,
     if (!ok || stopped)
         file.Cancel();
     HideWaitPanel();
-    return ok ? QString() : failed;
+    return ok ? QString() : WriteErrorText(fileName, file.Cause());
 }
 
 bool TFormProbe2d::CanClose() const { return !storing && ToolForm::CanClose(); }

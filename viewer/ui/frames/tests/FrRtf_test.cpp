@@ -316,7 +316,8 @@ TEST(FrameRtf, ACutReportKeepsTheEarlierFile) {
     };
     testing::ExpectCutSavesKeepTheEarlierFile(dir.path(), save, [&] { return boxes.shown.size(); });
     ASSERT_FALSE(boxes.shown.empty());
-    EXPECT_EQ(boxes.shown.back().text, "Error saving to file.");
+    EXPECT_EQ(boxes.shown.back().text,
+              "Error saving to file \"" + dir.filePath("earlier.txt").toStdString() + "\": File too large.");
 }
 
 }  // namespace

@@ -439,6 +439,25 @@ TEST_F(MainAnimation, TheAnimationAndThePictureGetTheUsualFileMode) {
     EXPECT_EQ(modeOf("picture.bmp"), 0664) << BoxTexts();
 }
 
+// Recorded again through a link, the animation goes into the file the link
+// names, which keeps the private mode it was given.
+TEST_F(MainAnimation, ARecordingThroughALinkReplacesItsFileAndKeepsItsMode) {
+    OpenHeatResults();
+    TRecorderPanel *panel = FixArea(QPoint(300, 250), 100, 80);
+    ASSERT_NE(panel, nullptr);
+    const std::string target = WriteFile("private.avi", "an earlier animation");
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    const std::string link = scratch.Root() + "link.avi";
+    std::filesystem::create_symlink(target, link);
+    Record(panel, link);
+    ASSERT_EQ(LastBox(), "Recording completed.");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(Probe(target).at("nb_read_frames"), "6");
+    struct stat status {};
+    ASSERT_EQ(::stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
 TEST_F(MainAnimation, PlayShowsTheMarkedFramesAndHoldsOtherCommands) {
     OpenHeatResults();
     window->ShowListFrame(2, true);

@@ -147,6 +147,8 @@ TEST_F(FBoundsTest, ACutTableKeepsTheEarlierOne) {
     testing::ExpectCutSavesKeepTheEarlierFile(
         QString::fromStdString(scratch.Root()) + "tables", [form](const QString &file) { return form->SaveTable(file); },
         [this] { return dialogs.shown.size(); });
+    EXPECT_EQ(dialogs.shown.back().text,
+              "Error writing file \"" + scratch.Root() + "tables/earlier.txt\": File too large.");
 }
 
 }  // namespace

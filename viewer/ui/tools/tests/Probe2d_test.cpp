@@ -165,7 +165,7 @@ TEST_F(Probe2dTest, AFailedWriteNamesTheFileAndLeavesNoFile) {
     TFormProbe2d *form = Fixed({"0", "0", "1", "1"});
     UseCounts(form, "2", "2");
     EXPECT_FALSE(form->StoreValues(folder));
-    EXPECT_EQ(script.shown.back().text, "Error writing file \"" + folder.toStdString() + "\".");
+    EXPECT_EQ(script.shown.back().text, "Error writing file \"" + folder.toStdString() + "\": Is a directory.");
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_TRUE(QDir(folder).isEmpty());
     EXPECT_EQ(QDir(QString::fromStdString(scratch.Root())).entryList({"taken*"}, QDir::Files).size(), 0);
@@ -220,6 +220,8 @@ TEST_F(Probe2dTest, ACutValuesListKeepsTheEarlierList) {
     testing::ExpectCutSavesKeepTheEarlierFile(
         QString::fromStdString(scratch.Root()) + "lists",
         [form](const QString &file) { return form->StoreValues(file); }, [this] { return script.shown.size(); });
+    EXPECT_EQ(script.shown.back().text,
+              "Error writing file \"" + scratch.Root() + "lists/earlier.txt\": File too large.");
 }
 
 }  // namespace

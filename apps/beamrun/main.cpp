@@ -16,6 +16,7 @@
 #include "outside/solver/front/RunDrive.h"
 #include "outside/solver/front/RunEnd.h"
 #include "outside/solver/front/StopRequest.h"
+#include "platform/HeldTemporaries.h"
 #include "platform/NumberText.h"
 #include "platform/OpenMpWait.h"
 #include "platform/ProgramFolder.h"
@@ -45,8 +46,9 @@ TMessageDisplay *display = nullptr;
 // The drive the run states, for the lamp figures; the solver's message lock
 // keeps its lines in order.
 TRunDrive runDrive;
-// The solver said it stopped a loop.
+// The solver said it stopped a loop; the last such line.
 bool loopStopped = false;
+std::string lastStopLine;
 GetProgressIndexFn progressIndex = nullptr;
 bool showProgress = true;
 
@@ -55,7 +57,14 @@ void OnMessage(const char16_t *line) {
         return;
     const std::string text = platform::Utf16ToUtf8(line);
     runDrive.Take(text);
-    loopStopped |= IsLoopStopLine(text);
+    if (IsLoopStopLine(text)) {
+        loopStopped = true;
+        lastStopLine = text.substr(0, text.find('\r'));
+    } else if (!lastStopLine.empty() && StopLineOfCompletion(text) == lastStopLine) {
+        // The loop the stop ended did not complete.
+        lastStopLine.clear();
+        return;
+    }
     display->Line(text);
 }
 
@@ -102,9 +111,10 @@ volatile std::sig_atomic_t interrupts = 0;
 
 void OnInterrupt(int) {
     interrupts = interrupts + 1;
-    // A third Ctrl-C ends the program at once.
+    // A third Ctrl-C ends the program at once, removing the temporaries of
+    // the results it was writing.
     if (interrupts >= 2)
-        std::signal(SIGINT, SIG_DFL);
+        platform::EndWithCleanupOn(SIGINT);
 }
 
 // The time loop of the circuit runs on our thread: its callback draws the

@@ -217,16 +217,14 @@ std::string SafeFile::Refusal(const std::string &path) {
         return trial.folderRefused ? "the folder " + FolderOf(trial.target) + " takes no new file: " + trial.cause
                                    : trial.cause;
     trial.Cancel();
-    // The temporary's name may be a cut of the file's: the file's own name
-    // must be one the folder takes as well.
-    struct stat info {};
-    if (::lstat(trial.target.c_str(), &info) != 0) {
-        const int made = ::open(trial.target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (made < 0)
-            return "the folder " + FolderOf(trial.target) + " takes no file of that name: " + std::strerror(errno);
-        ::close(made);
-        ::unlink(trial.target.c_str());
-    }
+    // The temporary's name holds the file's, perhaps cut: the file's own name
+    // must also be within the folder's limit.
+    const std::string folder = FolderOf(trial.target);
+    long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (limit <= 0)
+        limit = NAME_MAX;
+    if (NameOf(trial.target).size() > std::size_t(limit))
+        return "the folder " + folder + " takes no file of that name: " + std::strerror(ENAMETOOLONG);
     return "";
 }
 

@@ -53,9 +53,9 @@ class SafeFile {
 
     // Why a write to path would fail now, found by trying what Open and
     // Commit will do, without changing anything: the file's own checks, a
-    // temporary made beside it and removed again, and for a file not there
-    // yet its own name made and removed again. "" when the write can go
-    // ahead, else the cause; where the folder refuses, the cause names it:
+    // temporary made beside it and removed again (its name holds the file's),
+    // and the file's name against the folder's limit. "" when the write can
+    // go ahead, else the cause; where the folder refuses, the cause names it:
     // "the folder /x takes no new file: Permission denied", "the folder /x
     // takes no file of that name: File name too long".
     static std::string Refusal(const std::string &path);

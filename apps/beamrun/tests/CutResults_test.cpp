@@ -157,8 +157,11 @@ TEST_F(CutResults, UnsteadyResultsRemovedDuringTheRunAreNoticed) {
         beamrun_testing::StartBeamrun({"--no-progress", "--heat=2", "--TimeMax=1000", "--IncreaseStep=1",
                                        "--SaveStep=5", "--Iter=300", project});
     ASSERT_GT(started.pid, 0);
-    // The results file as it is being written, under whatever name it has then.
+    // The results file as it is being written, under whatever name it has
+    // then, once the start frame is in it (not a name tried before the run).
     auto writing = [&] {
+        if (ReadText(started.log).find(" time = ") == std::string::npos)
+            return fs::path();
         for (const fs::directory_entry &entry : fs::directory_iterator(folder))
             if (entry.path().filename().string().find("blue_white_nst.cgs") != std::string::npos)
                 return entry.path();

@@ -3,6 +3,7 @@
 #include "circuit/CircuitFile.h"
 #include "circuit/WText.h"
 #include "platform/Clock.h"
+#include "platform/HeldTemporaries.h"
 #include "platform/SafeFile.h"
 #include "platform/Utf16.h"
 
@@ -200,9 +201,22 @@ CircuitRun::Outcome CircuitRun::Run(const std::u16string &inputFile) {
     return outcome;
 }
 
+namespace {
+
+// The private folder of the exchange files; a signal that ends the process
+// removes it as well.
+struct TExchangeFolder {
+    QTemporaryDir folder{QDir::tempPath() + QStringLiteral("/lucidra-circuit-XXXXXX")};
+    int held = folder.isValid() ? platform::HoldTemporary(QFile::encodeName(folder.path()).toStdString(), true)
+                                  : -1;
+    ~TExchangeFolder() { platform::ReleaseTemporary(held); }
+};
+
+}  // namespace
+
 std::u16string CircuitInputFile() {
-    static std::unique_ptr<QTemporaryDir> folder;
-    if (!folder)
-        folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/lucidra-circuit-XXXXXX"));
-    return QDir(folder->path()).filePath(QStringLiteral("circuit.in")).toStdU16String();
+    static std::unique_ptr<TExchangeFolder> exchange;
+    if (!exchange)
+        exchange = std::make_unique<TExchangeFolder>();
+    return QDir(exchange->folder.path()).filePath(QStringLiteral("circuit.in")).toStdU16String();
 }

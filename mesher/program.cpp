@@ -4,9 +4,8 @@
 #include "mesher/gparam.h"
 #include "mesher/mesh.h"
 #include "mesher/segment.h"
+#include "platform/SafeFile.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -116,35 +115,13 @@ bool write_file_replacing(const std::string &path, const std::string &text) {
 }
 
 bool write_file_replacing(const std::string &path, const std::function<void(const TextSink &)> &produce) {
-    std::string pattern = path + ".XXXXXX";
-    int fd = mkstemp(pattern.data());
-    if (fd < 0)
+    platform::SafeFile file;
+    if (!file.Open(path))
         return false;
-    // mkstemp makes the file private; the result gets the usual permissions.
-    mode_t mask = umask(0);
-    umask(mask);
-    bool ok = fchmod(fd, 0666 & ~mask) == 0;
-    auto sink = [&](std::string_view piece) {
-        for (std::size_t done = 0; ok && done < piece.size();) {
-            ssize_t n = ::write(fd, piece.data() + done, piece.size() - done);
-            if (n < 0)
-                ok = false;
-            else
-                done += std::size_t(n);
-        }
-    };
-    try {
-        produce(sink);
-    } catch (...) {
-        ::close(fd);
-        std::remove(pattern.c_str());
-        throw;
-    }
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && std::rename(pattern.c_str(), path.c_str()) == 0;
-    if (!ok)
-        std::remove(pattern.c_str());
-    return ok;
+    // A failed piece fails the file: the pieces after it are dropped, and the
+    // temporary goes when the file does, also when produce throws.
+    produce([&file](std::string_view piece) { file.Write(piece); });
+    return file.Commit();
 }
 
 int run_trimoraw(const std::vector<std::string> &words) {

@@ -30,7 +30,8 @@ GParam block_parameters(const GParam &defaults, const CommandLine &cl, bool swit
 // log "trimoraw_error.log". Returns 0, or 1 when memory ran out.
 int run_trimoraw(const std::vector<std::string> &words);
 
-// Writes text to a temporary file beside path and renames it to path, so a
+// Writes text through the safe writer (platform/SafeFile.h): a temporary file
+// beside path (beside a link's target, so the link stays) renamed to path, so a
 // failure never leaves a partial file under that name.
 bool write_file_replacing(const std::string &path, const std::string &text);
 // The same for a text that produce hands to its sink piece by piece. When produce

@@ -1,12 +1,16 @@
 #include "platform/SafeFile.h"
 
+#include "platform/HeldTemporaries.h"
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -27,15 +31,43 @@ std::string NameOf(const std::string &file) {
     return slash == std::string::npos ? file : file.substr(slash + 1);
 }
 
+// What a temporary's name adds to the target's: "." before it, then
+// ".saving-<pid>-<n>" with up to 10 digits of pid and 3 of n.
+constexpr std::size_t TemporaryNameExtra = 1 + 8 + 10 + 1 + 3;
+
+// ".<name>.saving-": the target's name cut, where it must be, to leave the
+// temporary's name within the file system's limit. The cut keeps whole UTF-8
+// characters.
+std::string TemporaryStem(const std::string &folder, const std::string &name) {
+    long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (limit <= 0)
+        limit = NAME_MAX;
+    const std::size_t room =
+        std::size_t(limit) > TemporaryNameExtra + 1 ? std::size_t(limit) - TemporaryNameExtra : 1;
+    std::size_t keep = std::min(name.size(), room);
+    while (keep > 1 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    return "." + name.substr(0, keep) + ".saving-";
+}
+
 }  // namespace
 
 std::string FileBehindLinks(const std::string &path) {
     std::error_code failed;
     if (!std::filesystem::is_symlink(path, failed))
         return path;
-    // A dangling link still names the file that the write creates.
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, failed);
-    return failed ? path : resolved.string();
+    // Link by link, as the system follows them: a dangling link, or one into a
+    // path that cannot be resolved, still names the file the write makes
+    // there, and never becomes a file itself.
+    std::filesystem::path file = path;
+    for (int hop = 0; hop < 40 && std::filesystem::is_symlink(file, failed); ++hop) {
+        const std::filesystem::path to = std::filesystem::read_symlink(file, failed);
+        if (failed)
+            return path;
+        file = to.is_absolute() ? to : file.parent_path() / to;
+    }
+    const std::filesystem::path resolved = std::filesystem::canonical(file, failed);
+    return failed ? file.string() : resolved.string();
 }
 
 SafeFile::~SafeFile() { Cancel(); }
@@ -46,24 +78,39 @@ bool SafeFile::Open(const std::string &path_) {
     error.clear();
     cause.clear();
     mode = 0;
+    folderRefused = false;
     target = FileBehindLinks(path);
     struct stat old {};
-    if (::stat(target.c_str(), &old) == 0) {
+    const int found = ::stat(target.c_str(), &old) == 0 ? 0 : errno;
+    // Links that lead round in a circle name no file to write.
+    if (found == ELOOP)
+        return FailWith(ELOOP);
+    if (found == 0) {
         if (S_ISDIR(old.st_mode))
             return FailWith(EISDIR);
         // A read-only file stays read-only: a rename would replace it anyway.
+        // Root may write any file, so its write bits decide for root.
         if (::access(target.c_str(), W_OK) != 0)
             return FailWith(errno);
+        if ((old.st_mode & 0222) == 0)
+            return FailWith(EACCES);
         mode = old.st_mode & 07777;
     }
-    const std::string stem = FolderOf(target) + "/." + NameOf(target) + ".saving-" +
-                             std::to_string(::getpid()) + "-";
+    if (NameOf(target).empty())
+        return FailWith(path.empty() ? ENOENT : EISDIR);
+    const std::string folder = FolderOf(target);
+    const std::string stemName = TemporaryStem(folder, NameOf(target));
+    // Temporaries of writers that were killed (SIGKILL, a crash, a power cut).
+    RemoveLeftovers(folder, stemName);
+    const std::string stem = folder + "/" + stemName + std::to_string(::getpid()) + "-";
     // O_EXCL with a fresh name: never reuse a file another process may be writing.
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const std::string candidate = stem + std::to_string(attempt);
+        // A new file gets 0666 less the umask, as any program's new file.
         descriptor = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor >= 0) {
             temporary = candidate;
+            held = HoldTemporary(temporary);
             if (mode != 0 && ::fchmod(descriptor, mode) != 0)
                 return FailWith(errno);
             return true;
@@ -71,6 +118,7 @@ bool SafeFile::Open(const std::string &path_) {
         if (errno != EEXIST)
             break;
     }
+    folderRefused = true;
     return FailWith(errno);
 }
 
@@ -111,6 +159,8 @@ bool SafeFile::Commit() {
     if (::rename(temporary.c_str(), target.c_str()) != 0)
         return FailWith(errno);
     temporary.clear();
+    ReleaseTemporary(held);
+    held = -1;
     // Make the rename itself durable.
     const int folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
@@ -128,6 +178,8 @@ void SafeFile::Cancel() {
     if (!temporary.empty())
         ::unlink(temporary.c_str());
     temporary.clear();
+    ReleaseTemporary(held);
+    held = -1;
 }
 
 void SafeFile::Fail(const std::string &reason) {
@@ -156,6 +208,23 @@ std::string WriteFailureCause(const std::string &file) {
         if (left == 0)
             return std::strerror(ENOSPC);
     }
+    return "";
+}
+
+std::string SafeFile::Refusal(const std::string &path) {
+    SafeFile trial;
+    if (!trial.Open(path))
+        return trial.folderRefused ? "the folder " + FolderOf(trial.target) + " takes no new file: " + trial.cause
+                                   : trial.cause;
+    trial.Cancel();
+    // The temporary's name holds the file's, perhaps cut: the file's own name
+    // must also be within the folder's limit.
+    const std::string folder = FolderOf(trial.target);
+    long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (limit <= 0)
+        limit = NAME_MAX;
+    if (NameOf(trial.target).size() > std::size_t(limit))
+        return "the folder " + folder + " takes no file of that name: " + std::strerror(ENAMETOOLONG);
     return "";
 }
 

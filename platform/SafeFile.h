@@ -12,6 +12,14 @@ namespace platform {
 // a failure removes the temporary and leaves the reason in Error(), as
 // "Can not write file <path>: <cause>." with the path the caller gave.
 //
+// The new file keeps the earlier file's mode; a file made new gets 0666 less
+// the umask. A read-only file is refused ("Permission denied"), for root too.
+// The temporary is ".<name>.saving-<pid>-<n>", the name cut where the file
+// system's name limit needs it. A signal that ends the process (SIGINT,
+// SIGTERM, SIGHUP) removes it (platform/HeldTemporaries.h), and the
+// temporaries of this file that a process now gone left behind are removed at
+// the next Open.
+//
 // A writer that must hand a file name to another library (an image or video
 // encoder) lets it write TemporaryPath() in place and checks that library's
 // own result before Commit. An uncommitted SafeFile removes its temporary when
@@ -43,6 +51,15 @@ class SafeFile {
     const std::string &Path() const { return path; }
     const std::string &TemporaryPath() const { return temporary; }
 
+    // Why a write to path would fail now, found by trying what Open and
+    // Commit will do, without changing anything: the file's own checks, a
+    // temporary made beside it and removed again (its name holds the file's),
+    // and the file's name against the folder's limit. "" when the write can
+    // go ahead, else the cause; where the folder refuses, the cause names it:
+    // "the folder /x takes no new file: Permission denied", "the folder /x
+    // takes no file of that name: File name too long".
+    static std::string Refusal(const std::string &path);
+
   private:
     bool FailWith(int code);
 
@@ -54,6 +71,8 @@ class SafeFile {
     int descriptor = -1;
     bool flushed = false;
     unsigned mode = 0;      // of the earlier file, 0 when there was none
+    int held = -1;          // the temporary's ticket for removal at a signal
+    bool folderRefused = false;  // the temporary could not be made
 };
 
 // Writes bytes to a file whole or not at all; false with the reason in *error.

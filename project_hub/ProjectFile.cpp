@@ -3,14 +3,9 @@
 #include "platform/SafeFile.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace hub {
 
@@ -29,15 +24,6 @@ std::string LineAt(const std::string &text, std::size_t start, std::size_t *next
 bool IsOneOf(const std::string &line, const std::vector<std::string> &names) {
     return std::find(names.begin(), names.end(), line) != names.end();
 }
-
-std::string FolderOf(const std::string &file) {
-    const std::size_t slash = file.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : file.substr(0, slash);
-}
-
-std::string SystemError(const std::string &what) { return what + ": " + std::strerror(errno) + "."; }
 
 }  // namespace
 
@@ -82,60 +68,34 @@ bool HoldsLine(const std::string &text, const std::string &name) {
     return false;
 }
 
-TemporaryFile::~TemporaryFile() {
-    if (!path.empty())
-        ::unlink(path.c_str());
-}
+TemporaryFile::~TemporaryFile() = default;
 
-bool TemporaryFile::Create(const std::string &target_, std::string *error) {
-    // A project opened through a symbolic link stays a link: its target is replaced.
-    target = platform::FileBehindLinks(target_);
-    // O_EXCL with a fresh name: never reuse a file another process may be writing.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string candidate =
-            target + ".saving-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            path = candidate;
-            return true;
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    *error = SystemError("Cannot create a file in " + FolderOf(target));
+bool TemporaryFile::Create(const std::string &target, std::string *error) {
+    if (file.Open(target))
+        return true;
+    *error = file.Error();
     return false;
 }
 
 bool TemporaryFile::Append(const std::string &bytes, std::string *error) {
-    std::ofstream out(path, std::ios::binary | std::ios::app);
+    // The libraries append to the file by its path: so do we.
+    std::ofstream out(Path(), std::ios::binary | std::ios::app);
     out << bytes;
     out.close();
     if (!out) {
-        *error = "Cannot write " + path + ".";
+        const std::string cause = platform::WriteFailureCause(Path());
+        file.Fail(cause.empty() ? "Input/output error" : cause);
+        *error = file.Error();
         return false;
     }
     return true;
 }
 
 bool TemporaryFile::Commit(std::string *error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        *error = SystemError("Cannot write " + path);
-        if (fd >= 0)
-            ::close(fd);
-        return false;
-    }
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0)
-        ::fchmod(fd, old.st_mode & 07777);
-    ::close(fd);
-    if (::rename(path.c_str(), target.c_str()) != 0) {
-        *error = SystemError("Cannot replace " + target);
-        return false;
-    }
-    path.clear();
-    return true;
+    if (file.Commit())
+        return true;
+    *error = file.Error();
+    return false;
 }
 
 }  // namespace hub

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SafeFile.h"
+
 #include <string>
 #include <vector>
 
@@ -24,7 +26,8 @@ std::string SectionStretch(const std::string &text, const std::string &section,
 bool HoldsLine(const std::string &text, const std::string &name);
 
 // A new file beside the target that replaces it only on Commit, so that a failed
-// save leaves the old file as it was. The temporary file is removed unless committed.
+// save leaves the old file as it was: the safe writer's temporary, which the
+// libraries fill by its path. The temporary file is removed unless committed.
 // A target that is a symbolic link stays one: the file it leads to is replaced,
 // by a temporary file beside that one.
 class TemporaryFile {
@@ -36,15 +39,14 @@ class TemporaryFile {
 
     // Creates an empty file in the target's folder; false with *error set when it cannot.
     bool Create(const std::string &target, std::string *error);
-    const std::string &Path() const { return path; }
+    const std::string &Path() const { return file.TemporaryPath(); }
     bool Append(const std::string &bytes, std::string *error);
     // Flushes the file to disk and renames it over the target (keeping the
     // target's permissions); false with *error set when that fails.
     bool Commit(std::string *error);
 
   private:
-    std::string target;
-    std::string path;
+    platform::SafeFile file;
 };
 
 }  // namespace hub

@@ -1,5 +1,7 @@
 #include "apps/beamrun/MessageDisplay.h"
 
+#include "outside/solver/front/RunEnd.h"
+
 #include <algorithm>
 
 const char *TMessageDisplay::StageName(int stage) {
@@ -60,7 +62,7 @@ void TMessageDisplay::Line(const std::string &line) {
         firstError = line;
     ClearBar();
     if (!line.empty() && line[0] == '+' && holding) {
-        Print(held + line.substr(1));
+        Print(ClosedStepLine(held, line.substr(1)));
         holding = false;
         held.clear();
     } else {

@@ -9,7 +9,8 @@
 // call takes one lock.
 //
 // A line ending in "+" opens a step that a later line beginning with "+"
-// closes on the same display line ("Reading File:" + "Ok."); the opening text
+// closes on the same display line ("Reading File:" + "Ok.", ClosedStepLine
+// of the solver's fronts); the opening text
 // is held until then, so the progress bar never splits it. Any other line
 // first prints a held opening as it is.
 class TMessageDisplay {

@@ -1,12 +1,10 @@
 #include "apps/beamrun/ResultFiles.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/SafeFile.h"
 
-#include <cerrno>
+#include <sys/stat.h>
+
 #include <filesystem>
-#include <system_error>
 
 TResultFiles::TResultFiles(const std::string &project) {
     std::filesystem::path path(project);
@@ -99,29 +97,9 @@ std::vector<std::string> TResultFiles::Unwritable(const std::vector<std::string>
     std::vector<std::string> refused;
     for (const std::string &suffix : suffixes) {
         const std::string path = Path(suffix);
-        struct stat st {};
-        int error = 0;
-        if (::stat(path.c_str(), &st) == 0) {
-            if (S_ISDIR(st.st_mode)) {
-                error = EISDIR;
-            } else {
-                const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-                if (fd < 0)
-                    error = errno;
-                else
-                    ::close(fd);
-            }
-        } else {
-            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-            if (fd < 0) {
-                error = errno;
-            } else {
-                ::close(fd);
-                ::unlink(path.c_str());
-            }
-        }
-        if (error != 0)
-            refused.push_back(path + ": " + std::generic_category().message(error));
+        // What the results' writer will do: a temporary beside the file, renamed over it.
+        if (const std::string cause = platform::SafeFile::Refusal(path); !cause.empty())
+            refused.push_back(path + ": " + cause);
     }
     return refused;
 }

@@ -31,9 +31,9 @@ class TResultFiles {
     static std::vector<std::string> SuffixesOfRun(int heatMode, bool circuit, bool photometric);
 
     // Every file of the suffixes that cannot be written beside the project,
-    // as "path: reason". Checked without changing anything: an existing file
-    // is opened for writing without truncating it, a missing one is created
-    // and removed again.
+    // as "path: reason". Checked by trying what the write will do, without
+    // changing anything (platform::SafeFile::Refusal): a folder that takes no
+    // new file or no file of the name is named in the reason.
     std::vector<std::string> Unwritable(const std::vector<std::string> &suffixes) const;
 
   private:

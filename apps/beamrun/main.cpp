@@ -17,6 +17,7 @@
 #include "outside/solver/front/RunEnd.h"
 #include "outside/solver/front/RunRays.h"
 #include "outside/solver/front/StopRequest.h"
+#include "platform/HeldTemporaries.h"
 #include "platform/NumberText.h"
 #include "platform/OpenMpWait.h"
 #include "platform/ProgramFolder.h"
@@ -48,8 +49,9 @@ TMessageDisplay *display = nullptr;
 TRunDrive runDrive;
 // The rays of the run's last pass, for the lamp figures.
 TRunRays runRays;
-// The solver said it stopped a loop.
+// The solver said it stopped a loop; the last such line.
 bool loopStopped = false;
+std::string lastStopLine;
 GetProgressIndexFn progressIndex = nullptr;
 bool showProgress = true;
 
@@ -59,7 +61,14 @@ void OnMessage(const char16_t *line) {
     const std::string text = platform::Utf16ToUtf8(line);
     runDrive.Take(text);
     runRays.Take(text);
-    loopStopped |= IsLoopStopLine(text);
+    if (IsLoopStopLine(text)) {
+        loopStopped = true;
+        lastStopLine = text.substr(0, text.find('\r'));
+    } else if (!lastStopLine.empty() && StopLineOfCompletion(text) == lastStopLine) {
+        // The loop the stop ended did not complete.
+        lastStopLine.clear();
+        return;
+    }
     display->Line(text);
 }
 
@@ -106,9 +115,10 @@ volatile std::sig_atomic_t interrupts = 0;
 
 void OnInterrupt(int) {
     interrupts = interrupts + 1;
-    // A third Ctrl-C ends the program at once.
+    // A third Ctrl-C ends the program at once, removing the temporaries of
+    // the results it was writing.
     if (interrupts >= 2)
-        std::signal(SIGINT, SIG_DFL);
+        platform::EndWithCleanupOn(SIGINT);
 }
 
 // The time loop of the circuit runs on our thread: its callback draws the

@@ -7,6 +7,7 @@
 #include "foundation/RWUtils.h"
 #include "foundation/Utils.h"
 #include "platform/Check.h"
+#include "platform/HeldTemporaries.h"
 #include "platform/NumberText.h"
 
 #include <QDir>
@@ -1579,12 +1580,17 @@ void DwgKontur::DrawMultiMaterialBlocks() {
 QString DwgKontur::MeshExchangeFolder() {
     // Made on first use and removed at exit: two running editors never share
     // their exchange files.
+    // A signal that ends the process removes it as well.
+    struct ExchangeFolder {
+        QTemporaryDir folder{QDir::tempPath() + QStringLiteral("/lucidra-mesh-XXXXXX")};
+        int held = folder.isValid() ? platform::HoldTemporary(QFile::encodeName(folder.path()).toStdString(), true)
+                                      : -1;
+        ~ExchangeFolder() { platform::ReleaseTemporary(held); }
+    };
     static std::once_flag once;
-    static std::unique_ptr<QTemporaryDir> folder;
-    std::call_once(once, [] {
-        folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/lucidra-mesh-XXXXXX"));
-    });
-    return folder->isValid() ? folder->path() : QDir::currentPath();
+    static std::unique_ptr<ExchangeFolder> exchange;
+    std::call_once(once, [] { exchange = std::make_unique<ExchangeFolder>(); });
+    return exchange->folder.isValid() ? exchange->folder.path() : QDir::currentPath();
 }
 
 std::vector<std::pair<int, int>> DwgKontur::BlockEdges(int b) const {

@@ -6,6 +6,7 @@
 #include "mesh_file.h"
 
 #include "platform/ProgramFolder.h"
+#include "platform/testing/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -309,6 +310,30 @@ TEST(trimoraw, EveryRegressionFileEndsInAnErrorOrAMesh) {
         }
     }
     EXPECT_GE(files, 12);
+}
+
+// The output named through a symbolic link (a mesh kept in a shared folder):
+// the link stays a link and the file it names gets the mesh; a write the disk
+// cuts short leaves that file as it was.
+TEST(trimoraw, OutputThroughALinkStaysALink) {
+    Folder f, shared;
+    fs::copy_file(fs::path(MESHER_EXAMPLES_DIR) / "Grid_In.lamp", f.path / "Grid_In.$$$");
+    shared.write("lens.mesh", "earlier mesh");
+    fs::create_symlink(shared.path / "lens.mesh", f.path / "Grid_Out.$$$");
+    {
+        platform::testing::FileSizeLimit cut(100);
+        EXPECT_EQ(RunTrimoraw(f, {"Grid_In.$$$", "Grid_Out.$$$"}), 0);
+    }
+    EXPECT_EQ(f.read("trimoraw_error.log"), "\ncannot write output file\nGrid_Out.$$$");
+    EXPECT_EQ(shared.read("lens.mesh"), "earlier mesh");
+    EXPECT_EQ(std::distance(fs::directory_iterator(shared.path), fs::directory_iterator()), 1);
+
+    fs::remove(f.path / "trimoraw_error.log");
+    EXPECT_EQ(RunTrimoraw(f, {"Grid_In.$$$", "Grid_Out.$$$"}), 0);
+    EXPECT_FALSE(f.has("trimoraw_error.log")) << f.read("trimoraw_error.log");
+    EXPECT_TRUE(fs::is_symlink(f.path / "Grid_Out.$$$"));
+    EXPECT_EQ(MeshFile(shared.read("lens.mesh")).error, "");
+    EXPECT_EQ(std::distance(fs::directory_iterator(shared.path), fs::directory_iterator()), 1);
 }
 
 TEST(trimoraw, FileWrittenInPiecesReplacesOnlyWhenComplete) {

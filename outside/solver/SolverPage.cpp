@@ -3,6 +3,7 @@
 #include "apps/beamrun/ModuleOptions.h"
 #include "outside/solver/SolverState.h"
 #include "outside/solver/front/LampFigures.h"
+#include "outside/solver/front/RunEnd.h"
 #include "outside/solver/options/SolverOptions.h"
 #include "platform/NumberText.h"
 
@@ -522,7 +523,7 @@ void TSolverPage::AddLogLine(const std::string &text) {
     QString line = Q(text);
     const bool closing = line.startsWith('+') && lineOpen;
     if (closing)
-        line = openLine + line.mid(1);
+        line = Q(ClosedStepLine(openLine.toStdString(), text.substr(1)));
     const bool error = line.startsWith("Error:") || text == "+Error.";
     // Every line as rich text, so that the escaped characters show as themselves.
     const QString html = (error ? "<span style=\"white-space:pre-wrap; color:#c00000\">" : "<span style=\"white-space:pre-wrap\">") + line.toHtmlEscaped() + "</span>";

@@ -8,14 +8,25 @@
 //   ChildProbe where <file>                writes its current folder to the file
 //   ChildProbe hold <prefix> <folder>      takes an instance number, prints
 //                                          "<number> <first>" and waits to be killed
+//   ChildProbe write <folder> own|none     writes <folder>/results.cgs through the
+//                                          safe writer and holds the work folder
+//                                          <folder>/work with a file, prints
+//                                          "writing" and waits for a signal; with
+//                                          "own" it handles SIGINT itself first,
+//                                          printing "interrupted" at each
+#include "platform/HeldTemporaries.h"
 #include "platform/InstanceLock.h"
+#include "platform/SafeFile.h"
 
 #include <dirent.h>
 #include <sched.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +47,11 @@ int InheritedFiles() {
     }
     closedir(dir);
     return count;
+}
+
+void OnInterrupt(int) {
+    const char said[] = "interrupted\n";
+    [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, said, sizeof said - 1);
 }
 
 }  // namespace
@@ -81,6 +97,24 @@ int main(int argc, char **argv) {
         for (;;)
             pause();
     }
-    std::fprintf(stderr, "usage: ChildProbe exit|sleep|report|where|hold ...\n");
+    if (mode == "write" && argc == 4) {
+        const std::string folder = argv[2];
+        if (std::string(argv[3]) == "own")
+            std::signal(SIGINT, OnInterrupt);
+        platform::SafeFile results;
+        if (!results.Open(folder + "/results.cgs") || !results.Write("half of the new results"))
+            return 3;
+        const std::string work = folder + "/work";
+        if (::mkdir(work.c_str(), 0700) != 0)
+            return 3;
+        platform::HoldTemporary(work, true);
+        if (FILE *exchange = std::fopen((work + "/Grid_In.$$$").c_str(), "wb"))
+            std::fclose(exchange);
+        std::printf("writing\n");
+        std::fflush(stdout);
+        for (;;)
+            pause();
+    }
+    std::fprintf(stderr, "usage: ChildProbe exit|sleep|report|where|hold|write ...\n");
     return 1;
 }

@@ -1,14 +1,18 @@
 #include "platform/SafeFile.h"
 #include "platform/testing/FileSizeLimit.h"
+#include "platform/testing/SealedFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -87,6 +91,152 @@ TEST_F(SafeFileTest, WritesThroughALinkAndKeepsIt) {
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(Read(shared), "new");
     EXPECT_EQ(platform::FileBehindLinks(link), fs::canonical(shared).string());
+
+    // A dangling link, relative, names the file the write makes.
+    const std::string dangling = folder + "/new.kvr";
+    fs::create_symlink("shared/new.kvr", dangling);
+    ASSERT_TRUE(platform::WriteFileWhole(dangling, "made", &error)) << error;
+    EXPECT_TRUE(fs::is_symlink(dangling));
+    EXPECT_EQ(Read(folder + "/shared/new.kvr"), "made");
+    // Links in a circle name no file.
+    fs::create_symlink("b.kvr", folder + "/a.kvr");
+    fs::create_symlink("a.kvr", folder + "/b.kvr");
+    EXPECT_FALSE(platform::WriteFileWhole(folder + "/a.kvr", "x", &error));
+    EXPECT_EQ(error, "Can not write file " + folder + "/a.kvr: Too many levels of symbolic links.");
+    EXPECT_TRUE(fs::is_symlink(folder + "/a.kvr"));
+}
+
+// A new file gets 0666 less the umask, a file written again keeps its mode,
+// and a read-only file is refused with the cause and left as it was, also
+// when root writes it.
+TEST_F(SafeFileTest, ModesAndReadOnlyFiles) {
+    const struct {
+        const char *name;
+        mode_t umask, earlier, after;  // earlier 0: no file before
+    } cases[] = {{"new, umask 027", 027, 0, 0640},
+                 {"new, umask 077", 077, 0, 0600},
+                 {"private file", 022, 0600, 0600},
+                 {"group-writable file", 077, 0664, 0664}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "/view.vf";
+        fs::remove(path);
+        if (c.earlier != 0) {
+            Put(path, "old");
+            ASSERT_EQ(::chmod(path.c_str(), c.earlier), 0);
+        }
+        const mode_t earlierMask = ::umask(c.umask);
+        std::string error;
+        const bool written = platform::WriteFileWhole(path, "new", &error);
+        ::umask(earlierMask);
+        ASSERT_TRUE(written) << error;
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.after);
+    }
+    const std::string readOnly = folder + "/project.kvr";
+    Put(readOnly, "old");
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    std::string error;
+    EXPECT_FALSE(platform::WriteFileWhole(readOnly, "new", &error));
+    EXPECT_EQ(error, "Can not write file " + readOnly + ": Permission denied.");
+    EXPECT_EQ(Read(readOnly), "old");
+    EXPECT_EQ(platform::SafeFile::Refusal(readOnly), "Permission denied");
+}
+
+// The temporary's name is cut to the file system's limit: every name the
+// folder takes can be written, up to 255 bytes, in several bytes a character
+// too. A longer name is refused for its length.
+TEST_F(SafeFileTest, NamesUpToTheLimitOfTheFileSystem) {
+    std::string accented = "x";  // then two bytes a character, cut within none
+    for (int i = 0; i < 127; ++i)
+        accented += "\xc3\xa9";
+    for (const std::string &name : {std::string(240, 'a'), std::string(255, 'b'), accented}) {
+        SCOPED_TRACE(name.size());
+        const std::string path = folder + "/" + name;
+        std::string error;
+        ASSERT_TRUE(platform::WriteFileWhole(path, "first", &error)) << error;
+        ASSERT_TRUE(platform::WriteFileWhole(path, "second", &error)) << error;
+        EXPECT_EQ(Read(path), "second");
+        EXPECT_EQ(EntriesInFolder(), 1);
+        fs::remove(path);
+    }
+    // The cut keeps whole characters.
+    platform::SafeFile open;
+    ASSERT_TRUE(open.Open(folder + "/" + accented));
+    const std::string temporary = fs::path(open.TemporaryPath()).filename().string();
+    EXPECT_LE(temporary.size(), 255u);
+    const std::string cut = temporary.substr(1, temporary.find(".saving-") - 1);
+    EXPECT_LT(cut.size(), accented.size());
+    EXPECT_EQ(accented.rfind(cut, 0), 0u) << cut;
+    EXPECT_EQ(cut.back(), '\xa9');
+    open.Cancel();
+
+    const std::string tooLong = folder + "/" + std::string(256, 'd');
+    EXPECT_EQ(platform::SafeFile::Refusal(tooLong),
+              "the folder " + folder + " takes no file of that name: File name too long");
+    std::string error;
+    EXPECT_FALSE(platform::WriteFileWhole(tooLong, "x", &error));
+    EXPECT_EQ(error, "Can not write file " + tooLong + ": File name too long.");
+    EXPECT_EQ(EntriesInFolder(), 0);
+}
+
+// The temporaries a writer that was killed left behind go at the next write
+// of the same file; those of a running process, and of other files, stay.
+TEST_F(SafeFileTest, LeftoversOfProcessesThatAreGone) {
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string ofGone = ".a.txt.saving-" + std::to_string(gone) + "-0";
+    // A long name's temporary has the name cut.
+    const std::string longName(250, 'l');
+    const std::string ofGoneLong = "." + std::string(232, 'l') + ".saving-" + std::to_string(gone) + "-3";
+    const std::vector<std::string> kept = {".a.txt.saving-" + std::to_string(::getppid()) + "-0",
+                                           ".b.txt.saving-" + std::to_string(gone) + "-0",
+                                           ".a.txt.saving-" + std::to_string(gone) + "-0.mine", "a.txt"};
+    for (const std::string &name : kept)
+        Put(folder + "/" + name, "x");
+    Put(folder + "/" + ofGone, "half");
+    Put(folder + "/" + ofGoneLong, "half");
+    std::string error;
+    ASSERT_TRUE(platform::WriteFileWhole(folder + "/a.txt", "new", &error)) << error;
+    ASSERT_TRUE(platform::WriteFileWhole(folder + "/" + longName, "new", &error)) << error;
+    std::vector<std::string> left;
+    for (const fs::directory_entry &entry : fs::directory_iterator(folder))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = kept;
+    expected.push_back(longName);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+}
+
+// What the write will do, tried before a long run: a folder that takes no
+// new file is named with the cause, also where the file is there already and
+// could be opened for writing; a file and a folder in the way are refused.
+TEST_F(SafeFileTest, RefusalTriesWhatTheWriteWillDo) {
+    const std::string results = folder + "/lamp_rtr.cgs";
+    Put(results, "earlier results");
+    EXPECT_EQ(platform::SafeFile::Refusal(results), "");
+    EXPECT_EQ(platform::SafeFile::Refusal(folder + "/new.cgs"), "");
+    Put(folder + "/notes.txt", "a file, not a folder");
+    fs::create_symlink(folder + "/notes.txt/lamp.ffr", folder + "/lamp.ffr");
+    EXPECT_EQ(platform::SafeFile::Refusal(folder + "/lamp.ffr"),
+              "the folder " + folder + "/notes.txt takes no new file: Not a directory");
+    fs::create_directory(folder + "/lamp.ies");
+    EXPECT_EQ(platform::SafeFile::Refusal(folder + "/lamp.ies"), "Is a directory");
+    EXPECT_EQ(EntriesInFolder(), 4);
+
+    platform::testing::SealedFolder sealed(folder);
+    if (!sealed.Sealed())
+        GTEST_SKIP() << sealed.Why();
+    for (const std::string &path : {results, folder + "/new.cgs"})
+        EXPECT_EQ(platform::SafeFile::Refusal(path), "the folder " + folder + " takes no new file: " + sealed.Cause());
+    sealed.Open();
+    EXPECT_EQ(Read(results), "earlier results");
+    EXPECT_EQ(EntriesInFolder(), 4);
 }
 
 TEST_F(SafeFileTest, RefusesWhatItCannotReplace) {

@@ -84,15 +84,15 @@ TEST(HubSave, AMissingFolderOrAFolderInTheWayIsReported) {
     hub::Hub hub(HUB_FAKES_DIR);
     // A missing folder fails for every user.
     EXPECT_FALSE(hub.SaveToFile(folder.File16("none/p.kvr")));
-    EXPECT_EQ(folder.TakeLog().back().rfind("Dialog DlgStop Casedeck: Cannot create a file in " +
-                                                folder.File("none"), 0),
+    EXPECT_EQ(folder.TakeLog().back().rfind("Dialog DlgStop Casedeck: Can not write file " +
+                                                folder.File("none/p.kvr") + ": No such file or directory.", 0),
               0u);
 
     // A folder in the way of the rename.
     std::filesystem::create_directories(folder.File("dir.kvr/inside"));
     EXPECT_FALSE(hub.SaveToFile(folder.File16("dir.kvr")));
-    EXPECT_EQ(folder.TakeLog().back().rfind("Dialog DlgStop Casedeck: Cannot replace " +
-                                                folder.File("dir.kvr"), 0),
+    EXPECT_EQ(folder.TakeLog().back().rfind("Dialog DlgStop Casedeck: Can not write file " +
+                                                folder.File("dir.kvr") + ": Is a directory.", 0),
               0u);
     EXPECT_TRUE(std::filesystem::is_directory(folder.File("dir.kvr/inside")));
     EXPECT_EQ(FilesIn(folder.File("")), Lines{"dir.kvr"});
@@ -116,7 +116,7 @@ TEST(HubSave, AReadOnlyFolderLeavesTheOldFile) {
     if (!root)
         std::filesystem::permissions(ro, std::filesystem::perms::owner_all);
     EXPECT_EQ(ReadBytes(file), before);
-    EXPECT_EQ(folder.TakeLog().back().rfind("Dialog DlgStop Casedeck: Cannot create a file in " + ro, 0), 0u);
+    EXPECT_EQ(folder.TakeLog().back().rfind("Dialog DlgStop Casedeck: Can not write file " + file + ": ", 0), 0u);
     if (!root) {
         EXPECT_EQ(FilesIn(ro), Lines{"p.kvr"});
     }

@@ -101,6 +101,9 @@ std::string Shown(const std::vector<std::string> &lines) {
 
 TEST(MessageDisplay, ContinuationLines) {
     EXPECT_EQ(Shown({"Reading File:+", "+Ok.", "plain"}), "Reading File:Ok.\nplain\n");
+    // An opening that ends in a word or a quote keeps a blank before its closing.
+    EXPECT_EQ(Shown({"Write to \"/x/l_rtr.cgs\"+", "+Error."}), "Write to \"/x/l_rtr.cgs\" Error.\n");
+    EXPECT_EQ(Shown({"Calculation CRI ...+", "+Ok."}), "Calculation CRI ... Ok.\n");
     EXPECT_EQ(Shown({"Lamp:+", "other", "+Error."}), "Lamp:\nother\n+Error.\n");
     EXPECT_EQ(Shown({"Open:+"}), "Open:\n");
     EXPECT_EQ(Shown({"+", "+"}), "+\n+\n");

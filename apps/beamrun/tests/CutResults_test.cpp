@@ -4,6 +4,7 @@
 
 #include "apps/beamrun/tests/BeamrunRunner.h"
 #include "platform/testing/FileSizeLimit.h"
+#include "platform/testing/SealedFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,26 @@ class CutResults : public beamrun_testing::BeamrunTest {
                                   "Driving Circuit Completed."})
             EXPECT_EQ(run.output.find(claim), std::string::npos) << claim << "\n" << run.output;
         EXPECT_TRUE(Contents() == before) << "the folder changed\n" << run.output;
+    }
+
+    // The first entry of the folder whose name holds part, "" when none does.
+    std::string EntryHolding(const std::string &part) const {
+        for (const fs::directory_entry &entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string().find(part) != std::string::npos)
+                return entry.path().filename().string();
+        return "";
+    }
+
+    // beamrun started on a long unsteady run, once its results are being
+    // written (a temporary of the frames is there).
+    beamrun_testing::Started StartWritingFrames(const std::string &project) {
+        beamrun_testing::Started started = beamrun_testing::StartBeamrun(
+            {"--no-progress", "--heat=2", "--TimeMax=1e6", "--IncreaseStep=1", "--SaveStep=5", "--Iter=300", project});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (started.pid > 0 && EntryHolding("blue_white_nst.cgs.saving-").empty() &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return started;
     }
 };
 
@@ -136,8 +157,11 @@ TEST_F(CutResults, UnsteadyResultsRemovedDuringTheRunAreNoticed) {
         beamrun_testing::StartBeamrun({"--no-progress", "--heat=2", "--TimeMax=1000", "--IncreaseStep=1",
                                        "--SaveStep=5", "--Iter=300", project});
     ASSERT_GT(started.pid, 0);
-    // The results file as it is being written, under whatever name it has then.
+    // The results file as it is being written, under whatever name it has
+    // then, once the start frame is in it (not a name tried before the run).
     auto writing = [&] {
+        if (ReadText(started.log).find(" time = ") == std::string::npos)
+            return fs::path();
         for (const fs::directory_entry &entry : fs::directory_iterator(folder))
             if (entry.path().filename().string().find("blue_white_nst.cgs") != std::string::npos)
                 return entry.path();
@@ -177,6 +201,108 @@ TEST_F(CutResults, CircuitRunKeepsTheEarlierResults) {
         SCOPED_TRACE(c.name);
         ExpectRefused({"--no-progress", "--circuit", project}, c.limit, "blue_white_circuit.txt");
     }
+}
+
+// The folder takes no new file (immutable, or read-only for a user) while
+// the results of an earlier run can still be opened for writing: the run is
+// refused before it starts, each results file named with the folder and the
+// cause, and the earlier results stay.
+TEST_F(CutResults, AFolderThatTakesNoNewFileIsRefusedBeforeTheRun) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    ASSERT_EQ(beamrun_testing::RunBeamrun({"--no-progress", "--Nray=10000", "--Nmesh=20", project}).status, 0);
+    const std::map<std::string, std::string> before = Contents();
+    platform::testing::SealedFolder sealed(folder.string());
+    if (!sealed.Sealed())
+        GTEST_SKIP() << sealed.Why();
+    const beamrun_testing::Run run =
+        beamrun_testing::RunBeamrun({"--no-progress", "--Nray=20000", "--Nmesh=20", project});
+    sealed.Open();
+    EXPECT_EQ(run.status, 1) << run.output;
+    std::string refused;
+    for (const char *name : {"blue_white_rtr.cgs", "blue_white.ffr", "blue_white.ies"})
+        refused += "Error: Cannot write " + File(name) + ": the folder " + folder.string() +
+                   " takes no new file: " + sealed.Cause() + ".\n";
+    EXPECT_EQ(run.output, refused + "Nothing was run: the results cannot be written beside the project.\n");
+    EXPECT_TRUE(Contents() == before) << "the folder changed\n" << run.output;
+}
+
+// Names up to the file system's limit: results whose names take all 255
+// bytes are written (their temporaries' names are cut); a project whose
+// results' names would pass the limit is refused before the run.
+TEST_F(CutResults, NamesUpToTheLimitOfTheFileSystem) {
+    const std::string fits(247, 'n');  // "_rtr.cgs" makes 255
+    const std::string fitting = Copy(Example, fits + ".kvr");
+    const beamrun_testing::Run run = beamrun_testing::RunBeamrun({"--no-progress", "--Nray=10000", "--Nmesh=20", fitting});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Results:\n  " + File(fits + "_rtr.cgs") + "\n"), std::string::npos) << run.output;
+    EXPECT_EQ(EntryHolding(".saving-"), "");
+
+    const std::string over(250, 'o');
+    const std::string passing = Copy(Example, over + ".kvr");
+    const beamrun_testing::Run refused = beamrun_testing::RunBeamrun({"--no-progress", "--Nray=10000", passing});
+    EXPECT_EQ(refused.status, 1) << refused.output;
+    EXPECT_EQ(refused.output, "Error: Cannot write " + File(over + "_rtr.cgs") + ": the folder " + folder.string() +
+                                  " takes no file of that name: File name too long.\n"
+                                  "Nothing was run: the results cannot be written beside the project.\n");
+}
+
+// beamrun ended by SIGTERM while it writes the frames of an unsteady run
+// removes its temporary: the folder is as the earlier run left it. One killed
+// outright (SIGKILL) leaves it, and the next run removes it.
+TEST_F(CutResults, EndedWhileWritingLeavesNoTemporary) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    const std::vector<std::string> earlier = {"--no-progress", "--heat=2", "--TimeMax=20", "--SaveStep=10",
+                                              "--Limit=Y", "--Iter=300", project};
+    ASSERT_EQ(beamrun_testing::RunBeamrun(earlier).status, 0);
+    const std::map<std::string, std::string> before = Contents();
+
+    beamrun_testing::Started started = StartWritingFrames(project);
+    ASSERT_GT(started.pid, 0);
+    ASSERT_NE(EntryHolding(".saving-"), "");
+    ::kill(started.pid, SIGTERM);
+    const beamrun_testing::Run ended = beamrun_testing::Finish(started);
+    EXPECT_EQ(ended.status, 128 + SIGTERM) << ended.output;
+    EXPECT_TRUE(Contents() == before) << "the folder changed\n" << ended.output;
+
+    started = StartWritingFrames(project);
+    ASSERT_GT(started.pid, 0);
+    ::kill(started.pid, SIGKILL);
+    beamrun_testing::Finish(started);
+    const std::string leftover = EntryHolding(".saving-");
+    ASSERT_NE(leftover, "");
+    EXPECT_EQ(beamrun_testing::RunBeamrun(earlier).status, 0);
+    EXPECT_EQ(EntryHolding(".saving-"), "") << leftover;
+}
+
+// A first Ctrl-C ends the ray pass to keep its results, and their write is
+// cut: beamrun ends with the failed write and its cause, and the earlier
+// results stay.
+TEST_F(CutResults, StoppedRunWhoseResultsCannotBeWrittenSaysWhy) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    ASSERT_EQ(beamrun_testing::RunBeamrun({"--no-progress", "--Nray=10000", "--Nmesh=20", project}).status, 0);
+    const std::map<std::string, std::string> before = Contents();
+    beamrun_testing::Started started;
+    {
+        platform::testing::FileSizeLimit cut(65536);
+        started = beamrun_testing::StartBeamrun(
+            {"--threads=2", "--Nray=200000000", "--Nmesh=20", project});
+    }
+    ASSERT_GT(started.pid, 0);
+    // The progress lines, without a terminal: the pass is on once it shows.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ReadText(started.log).find("[ray tracing ") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ::kill(started.pid, SIGINT);
+    const beamrun_testing::Run run = beamrun_testing::Finish(started);
+    EXPECT_EQ(run.status, 1) << run.output;
+    const std::string rays = File("blue_white_rtr.cgs");
+    EXPECT_NE(run.output.find("Stop ray tracing.\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Write to \"" + rays + "\" Error.\n"), std::string::npos) << run.output;
+    const std::string last = "\nStopped by the user; the run failed: Can not write file " + rays + ": File too large.\n";
+    ASSERT_GE(run.output.size(), last.size());
+    EXPECT_EQ(run.output.substr(run.output.size() - last.size()), last) << run.output;
+    EXPECT_TRUE(Contents() == before) << "the folder changed\n" << run.output;
 }
 
 }  // namespace

@@ -87,7 +87,8 @@ TEST_F(HeatModes, LoopsReportOnTheProgressBar) {
 }
 
 // The first Ctrl-C ends the unsteady loop after its step and keeps what it
-// computed: the loop completes, its results are written and listed.
+// computed: its results are written and listed, and the loop is not said to
+// have completed.
 TEST_F(HeatModes, InterruptEndsTheLoopAndKeepsItsResults) {
     const std::string project = Copy(Example, "blue_white.kvr");
     beamrun_testing::Started started = beamrun_testing::StartBeamrun(
@@ -101,7 +102,7 @@ TEST_F(HeatModes, InterruptEndsTheLoopAndKeepsItsResults) {
     const beamrun_testing::Run run = beamrun_testing::Finish(started);
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_EQ(Count(run.output, "Stop unsteady calculations."), 1) << run.output;
-    EXPECT_LT(run.output.find("Stop unsteady calculations."), run.output.find("Unsteady Calculations Completed."));
+    EXPECT_EQ(run.output.find("Unsteady Calculations Completed."), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Stopped by the user; the results so far are kept."), std::string::npos);
     EXPECT_NE(run.output.find("Results:\n  " + File("blue_white_ht.cgs") + "\n  " + File("blue_white_nst.cgs")),
               std::string::npos)

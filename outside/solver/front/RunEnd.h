@@ -19,6 +19,19 @@ struct TRunEnd {
 // One of the solver's lines that say a loop ended at a stop request.
 bool IsLoopStopLine(const std::string &line);
 
+// The solver posts a heat loop's completion line also after a stop ended the
+// loop ("Stop unsteady calculations.", then "Unsteady Calculations
+// Completed."): for such a line, the stop line of its loop, so that a front
+// can leave out the completion of a loop that did not complete; "" for any
+// other line.
+std::string StopLineOfCompletion(const std::string &line);
+
+// A step's closing on its opening's line: the opening without its "+" and the
+// closing without its "+". "Reading File:" and "Ok." give "Reading File:Ok.";
+// an opening that ends in other than a colon or a blank keeps a blank before
+// the closing ("Write to "x_rtr.cgs" Error.").
+std::string ClosedStepLine(const std::string &opening, const std::string &closing);
+
 // The line that ends the run's messages. The solver's EndSolver text ("End
 // solver: Ok.", which it gives in every state) only for a run that succeeded
 // ("" for a run without EndSolver, as the circuit's); a stopped run says so and
@@ -26,5 +39,7 @@ bool IsLoopStopLine(const std::string &line);
 // was stopped all the same); a failed one says it failed for its first
 // error's reason ("The run failed: Section %LED not found.", not an error line
 // of its own: the error was shown when it came), or, when the solver gave no
-// reason, "Error: The run failed.".
+// reason, "Error: The run failed.". A stopped run that then failed (the write
+// of the results it was to keep) says both, the reason last: "Stopped by the
+// user; the run failed: Can not write file X: File too large.".
 std::string RunEndLine(const TRunEnd &end, const std::string &endSolverText);

@@ -19,6 +19,11 @@ TEST(RunEnd, OkOnlyForARunThatSucceeded) {
         {"loop stopped, results kept", {true, 0, true, "", true},
          "A loop of the run was stopped; the results so far are kept."},
         {"loop stopped, nothing written", {true, 0, false, "", true}, "A loop of the run was stopped."},
+        // The results the stop was to keep could not be written: the failure and its cause, last.
+        {"stopped, the write failed", {false, 1, false, "Error: Can not write file /x/l_rtr.cgs: File too large."},
+         "Stopped by the user; the run failed: Can not write file /x/l_rtr.cgs: File too large."},
+        {"loop stopped, the write failed", {false, 0, false, "Error: Can not write file /x/l.ffr: No space left on device.", true},
+         "A loop of the run was stopped; the run failed: Can not write file /x/l.ffr: No space left on device."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -34,4 +39,13 @@ TEST(RunEnd, TheSolversStopLines) {
         EXPECT_TRUE(IsLoopStopLine(line)) << line;
     for (const char *line : {"Stop computations.", "Unsteady Calculations Completed.", " Stop ray tracing."})
         EXPECT_FALSE(IsLoopStopLine(line)) << line;
+}
+
+// A stopped heat loop's completion line belongs to its stop line; the ray
+// pass has none.
+TEST(RunEnd, CompletionOfAStoppedLoop) {
+    EXPECT_EQ(StopLineOfCompletion("Unsteady Calculations Completed.\r"), "Stop unsteady calculations.");
+    EXPECT_EQ(StopLineOfCompletion("Steady-State Calculations Completed."), "Stop steady-state calculations.");
+    for (const char *line : {"Stop unsteady calculations.", "Driving Circuit Completed.", ""})
+        EXPECT_EQ(StopLineOfCompletion(line), "") << line;
 }

@@ -1,0 +1,136 @@
+#include "platform/HeldTemporaries.h"
+
+#include "platform/ProgramFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class HeldTemporariesTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "HeldTemporariesTest.XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        std::ofstream(folder + "/results.cgs", std::ios::binary) << "earlier results";
+    }
+    void TearDown() override {
+        if (child > 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+        if (output)
+            std::fclose(output);
+        fs::remove_all(folder);
+    }
+
+    // The probe writing results and holding a work folder, with the signals at
+    // their default actions, as a program starts; once it says it writes.
+    void StartWriter(const char *interrupts) {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&defaults, signal);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        const std::string program = platform::ExecutableFolder() + "PlatformChildProbe";
+        const char *argv[] = {program.c_str(), "write", folder.c_str(), interrupts, nullptr};
+        const int failed =
+            posix_spawn(&child, program.c_str(), &actions, &attributes, const_cast<char **>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        ::close(fds[1]);
+        output = ::fdopen(fds[0], "r");
+        ASSERT_EQ(failed, 0);
+        ASSERT_EQ(NextLine(), "writing");
+    }
+    std::string NextLine() {
+        char line[256];
+        if (!std::fgets(line, sizeof line, output))
+            return "";
+        std::string text = line;
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        return text;
+    }
+    // How the probe ended: the signal that ended it, or -1.
+    int EndedBy() {
+        int status = 0;
+        const pid_t ended = ::waitpid(child, &status, 0);
+        child = -1;
+        return ended > 0 && WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+    }
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const fs::directory_entry &entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string Results() const {
+        std::ifstream in(folder + "/results.cgs", std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::string folder;
+    pid_t child = -1;
+    FILE *output = nullptr;
+};
+
+// A signal that ends the program removes the safe writer's temporary and its
+// work folder; the earlier file stays, and the program ends by the signal.
+TEST_F(HeldTemporariesTest, EndingSignalsRemoveTheTemporaries) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        StartWriter("none");
+        EXPECT_EQ(Entries().size(), 3u);
+        ::kill(child, signal);
+        EXPECT_EQ(EndedBy(), signal);
+        std::fclose(output);
+        output = nullptr;
+        EXPECT_EQ(Entries(), std::vector<std::string>{"results.cgs"});
+        EXPECT_EQ(Results(), "earlier results");
+    }
+}
+
+// A program that handles Ctrl-C itself keeps it: the temporaries stay while it
+// goes on, and a signal that ends it removes them.
+TEST_F(HeldTemporariesTest, AProgramsOwnInterruptStays) {
+    StartWriter("own");
+    ::kill(child, SIGINT);
+    EXPECT_EQ(NextLine(), "interrupted");
+    EXPECT_EQ(Entries().size(), 3u);
+    ::kill(child, SIGTERM);
+    EXPECT_EQ(EndedBy(), SIGTERM);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"results.cgs"});
+}
+
+}  // namespace

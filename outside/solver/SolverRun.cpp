@@ -151,6 +151,7 @@ std::string TSolverRun::Start(const Request &request) {
     stop = TStopRequest();
     firstError.clear();
     loopStopped = false;
+    lastStopLine.clear();
     endSolverText.clear();
     circuitRun = request.circuit;
     circuitPercent = 0;
@@ -304,7 +305,14 @@ void TSolverRun::customEvent(QEvent *event) {
         const std::string &line = static_cast<LineEvent *>(event)->line;
         if (line.rfind("Error:", 0) == 0 && firstError.empty())
             firstError = line;
-        loopStopped |= IsLoopStopLine(line);
+        if (IsLoopStopLine(line)) {
+            loopStopped = true;
+            lastStopLine = line.substr(0, line.find('\r'));
+        } else if (!lastStopLine.empty() && StopLineOfCompletion(line) == lastStopLine) {
+            // The loop the stop ended did not complete.
+            lastStopLine.clear();
+            return;
+        }
         drive.Take(line);
         rays.Take(line);
         if (onMessage)

@@ -120,6 +120,7 @@ class TSolverRun : public QObject {
     TStopRequest stop;  // the GUI thread's only
     std::string firstError;
     bool loopStopped = false;  // the solver said it stopped a loop
+    std::string lastStopLine;  // the last such line, to leave out its loop's completion
     // EndSolver's text, set by the worker before it posts the end.
     std::string endSolverText;
     QTimer pollTimer;

@@ -307,6 +307,25 @@ TEST_F(SolverRunOnExample, AStoppedRunLeavesTheNextRunsWhole) {
     EXPECT_TRUE(messages.boxes.empty());
 }
 
+// A heat loop the Stop ended keeps its results but is not said to have
+// completed, as in beamrun.
+TEST_F(SolverRunOnExample, AStoppedHeatLoopIsNotSaidToHaveCompleted) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(
+        Settings(2, {{"TimeMax", "1e6"}, {"IncreaseStep", "1"}, {"SaveStep", "1e5"}, {"Iter", "300"}}));
+    ClickButton(solver.page, "ButtonRun");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return solver.Log().find(" time = ") != std::string::npos; }, RunTimeoutMs))
+        << solver.Log();
+    ClickButton(solver.page, "ButtonStop");
+    ASSERT_TRUE(solver.WaitForRunEnd());
+    const std::string log = solver.Log();
+    EXPECT_NE(log.find("Stop unsteady calculations."), std::string::npos) << log;
+    EXPECT_EQ(log.find("Unsteady Calculations Completed."), std::string::npos) << log;
+    EXPECT_EQ(solver.Status(), "stopped: the results so far are kept") << log;
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
 // Stop in the preliminary pass of a steady heat run with rays ends the run
 // without a heat result: the loop never ran, so the page shows no figure of
 // it, and the files of the earlier run stay as they were.

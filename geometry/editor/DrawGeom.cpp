@@ -331,10 +331,9 @@ void TFormGeom::BuildPopupMenus() {
         QString error;
         document.StoreUndo();
         document.PasteFromBuffer(error, x, y);
-        if (!error.isEmpty()) {
-            document.WithdrawUndo();
-            ErrorBox(this, error, Geom);
-        }
+        // A paste that made no copy keeps no step (nothing when it made one).
+        document.WithdrawUndo();
+        if (!error.isEmpty()) ErrorBox(this, error, Geom);
     });
     // The commands that have no tool button.
     separator("N10");

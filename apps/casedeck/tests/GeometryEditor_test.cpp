@@ -48,8 +48,7 @@ class GeometryEditorTest : public ExampleCasedeck {
         window.resize(1200, 800);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        window.activateWindow();
-        QApplication::setActiveWindow(&window);
+        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
         ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
         editor = ShowPage(window, 1, "FormGeomMain");
         ASSERT_NE(editor, nullptr);
@@ -75,7 +74,7 @@ class GeometryEditorTest : public ExampleCasedeck {
             QTest::mouseClick(Find<QPushButton>(box, "BitBtnSave"), Qt::LeftButton);
         });
         Press(editor, "SpeedButtonNotes");
-        QApplication::setActiveWindow(&window);
+        ActivateWindow(&window);
     }
     // The import window on a file, through the drawing's menu and the file dialog.
     void StartImport(const QString &file) {
@@ -136,22 +135,14 @@ class GeometryEditorTest : public ExampleCasedeck {
         TypeInto(editor, "EditXY", QString::fromLatin1(text));
         QTest::keyClick(Find<QLineEdit>(editor, "EditXY"), Qt::Key_Return);
     }
-    // Space over the drawing: nothing selected. Focus needs the window active, which
-    // a loaded machine may not have done yet.
-    void UnselectAll() {
-        QWidget *drawing = Find<QWidget>(editor, "PaintBoxGeom");
-        QApplication::setActiveWindow(&window);
-        drawing->setFocus();
-        QTest::keyClick(drawing, Qt::Key_Space);
-    }
-    // Ctrl+Z with the drawing in focus.
+    // Space in the drawing: nothing selected.
+    void UnselectAll() { DrawingKey(Qt::Key_Space); }
+    // Ctrl+Z and Ctrl+Y with the drawing in focus.
     void UndoKey() { DrawingKey(Qt::Key_Z, Qt::ControlModifier); }
     void RedoKey() { DrawingKey(Qt::Key_Y, Qt::ControlModifier); }
     void DrawingKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QWidget *drawing = Find<QWidget>(editor, "PaintBoxGeom");
-        QApplication::setActiveWindow(&window);
-        drawing->setFocus();
-        QTest::keyClick(drawing, key, modifiers);
+        ASSERT_NO_FATAL_FAILURE(FocusOn(&window, Find<QWidget>(editor, "PaintBoxGeom")));
+        KeyToFocus(key, modifiers);
     }
     // A drawing menu item that asks for a file, answered with that file (the user
     // agreed to replace it).
@@ -228,7 +219,7 @@ TEST_F(GeometryEditorTest, DroppedBlockClicksKeepTheEditsMadeMeanwhile) {
          [this] {
              WhenModal([](QWidget *box) { QTest::mouseClick(Find<QPushButton>(box, "BitBtnOk"), Qt::LeftButton); });
              Press(editor, "SpeedButtonOptions");
-             QApplication::setActiveWindow(&window);
+             ActivateWindow(&window);
          }},
     };
     for (const auto &way : ways) {
@@ -262,7 +253,7 @@ TEST_F(GeometryEditorTest, DroppedBlockClicksKeepTheEditsMadeMeanwhile) {
             QTest::mouseClick(Find<QPushButton>(box, "BitBtnSave"), Qt::LeftButton);
         });
         Press(editor, "SpeedButtonNotes");
-        QApplication::setActiveWindow(&window);
+        ActivateWindow(&window);
         EditorPageByClick(editor, 0);
     }
 }
@@ -557,9 +548,11 @@ TEST_F(GeometryEditorTest, AFittedDrawingFollowsTheWindowSize) {
     EXPECT_NEAR(DrawingView(editor, drawing).Scale(), zoomed, zoomed * 0.01);
 }
 
-// Ctrl+Z and Ctrl+Y are the toolbox's Undo and Redo while the mouse is over the
-// drawing; a restyle from the palette is undone like any edit, and an undo or
-// redo after a save is an unsaved change.
+// Ctrl+Z and Ctrl+Y are the toolbox's Undo and Redo wherever the Geometry page
+// keeps the focus, with the mouse off the drawing: in the editor's window, where
+// every stored step puts the focus back (here the palette's restyle), and in the
+// drawing. A restyle is undone like any edit, and an undo or redo after a save is
+// an unsaved change.
 TEST_F(GeometryEditorTest, UndoAndRedoKeysReachTheDrawing) {
     QWidget *drawing = EditorPageByClick(editor, 0);
     const DrawingView view(editor, drawing);
@@ -567,22 +560,27 @@ TEST_F(GeometryEditorTest, UndoAndRedoKeysReachTheDrawing) {
     view.Click(1.5, 1.1);
     const std::string original = Saved();
     auto *palette = Find<QWidget>(editor, "PaintBoxColors");
+    SendMouse(drawing, QEvent::MouseMove, QPoint(-50, -50), Qt::NoButton);
     QTest::mouseClick(palette, Qt::LeftButton, {}, QPoint(palette->width() * 11 / 12, palette->height() / 4));
     ASSERT_TRUE(window.IsModified());
     const std::string restyled = Saved();
     ASSERT_NE(restyled, original);
-    // The drawing has the focus (the mouse alone counts only until the cursor moves
-    // elsewhere, which a synthetic move does not tell the platform); a loaded
-    // machine may not have activated the window yet, and focus needs that.
-    QApplication::setActiveWindow(&window);
-    drawing->setFocus();
-    // Each is a change after the last save: the file holds the other state.
-    QTest::keyClick(drawing, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_TRUE(window.IsModified());
-    EXPECT_EQ(Saved(), original);
-    QTest::keyClick(drawing, Qt::Key_Y, Qt::ControlModifier);
-    EXPECT_TRUE(window.IsModified());
-    EXPECT_EQ(Saved(), restyled);
+    for (const char *focus : {"the editor's window", "the drawing"}) {
+        SCOPED_TRACE(focus);
+        if (focus == std::string("the drawing")) {
+            ASSERT_NO_FATAL_FAILURE(FocusOn(&window, drawing));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+            ASSERT_EQ(QApplication::focusWidget(), editor);
+        }
+        // Each is a change after the last save: the file holds the other state.
+        KeyToFocus(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(window.IsModified());
+        EXPECT_EQ(Saved(), original);
+        KeyToFocus(Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_TRUE(window.IsModified());
+        EXPECT_EQ(Saved(), restyled);
+    }
 }
 
 // "Paste Selected" puts the copy's corner under the mouse whatever the user axes:
@@ -594,7 +592,7 @@ TEST_F(GeometryEditorTest, PasteLandsUnderTheMouseWithMovedUserAxes) {
         QTest::mouseClick(Find<QPushButton>(box, "BitBtnOk"), Qt::LeftButton);
     });
     Press(editor, "SpeedButtonOptions");
-    QApplication::setActiveWindow(&window);
+    ActivateWindow(&window);
     Press(editor, "SpeedButtonAxis");
     Press(editor, "SpeedButtonSetAxis");
     DrawingView(editor, drawing).Click(0.9, 1);
@@ -948,7 +946,7 @@ TEST_F(GeometryEditorTest, AnArcEditedTooSmallToDrawIsRefused) {
     for (const auto &e : edits) {
         SCOPED_TRACE(e.name);
         auto *box = Find<QLineEdit>(editor, "EditXY");
-        QApplication::setActiveWindow(&window);
+        ActivateWindow(&window);
         QTest::mouseClick(box, Qt::LeftButton);
         TypeInto(editor, "EditXY", QString(shown).replace(QLatin1String(e.from), QLatin1String(e.to)));
         QTest::keyClick(box, Qt::Key_Return);
@@ -1060,7 +1058,7 @@ TEST_F(GeometryEditorTest, ASaveRightAfterAnEditHoldsTheGridsTheEditorShows) {
     const char *top = corner[0] == '1' ? "2" : "1";
     ASSERT_NEAR(edge[std::string("Y") + corner], 1, 1e-3);
     // Into the box, as a click there gives it the keys.
-    QApplication::setActiveWindow(&window);
+    ActivateWindow(&window);
     QTest::mouseClick(Find<QLineEdit>(editor, "EditXY"), Qt::LeftButton);
     TypeInto(editor, "EditXY",
              QStringLiteral("X%1=1.55 Y%1=1 X%2=1.5 Y%2=%3")

@@ -13,7 +13,6 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTabWidget>
-#include <QTest>
 #include <QTimer>
 
 #include <cmath>
@@ -46,28 +45,6 @@ inline void WhenModal(std::function<void(QWidget *)> act) {
         }
         act(QApplication::activeModalWidget());
     });
-}
-
-// The window active as the platform sees it (a menu or a box shown before may
-// still hold the activation, and a loaded machine activates late).
-inline void ActivateWindow(QWidget *window) {
-    window->activateWindow();
-    QApplication::setActiveWindow(window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-}
-
-// The window active and the focus on a widget of it, as a click there leaves them.
-inline void FocusOn(QWidget *window, QWidget *widget) {
-    ASSERT_NO_FATAL_FAILURE(ActivateWindow(window));
-    widget->setFocus(Qt::MouseFocusReason);
-    ASSERT_TRUE(widget->hasFocus()) << widget->objectName().toStdString();
-}
-
-// A key where the application routes it: to the widget that has the focus.
-inline void KeyToFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QWidget *focus = QApplication::focusWidget();
-    ASSERT_NE(focus, nullptr);
-    QTest::keyClick(focus, key, modifiers);
 }
 
 inline void SendMouse(QWidget *box, QEvent::Type type, QPoint p, Qt::MouseButtons held,

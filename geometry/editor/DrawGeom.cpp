@@ -31,13 +31,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QTemporaryFile>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -129,6 +129,13 @@ class PaintBoxWidget final : public QWidget {
 
 QString WithExtension(const QString &file, const QString &extension) {
     return QFileInfo(file).suffix().isEmpty() ? file + extension : file;
+}
+
+// Fails a file whose writer (the serializer, a text file) said only that it
+// failed, with the reason its disk tells.
+void FailFromDisk(platform::SafeFile &target) {
+    const std::string cause = platform::WriteFailureCause(target.TemporaryPath());
+    target.Fail(cause.empty() ? std::strerror(EIO) : cause);
 }
 
 }  // namespace
@@ -324,10 +331,9 @@ void TFormGeom::BuildPopupMenus() {
         QString error;
         document.StoreUndo();
         document.PasteFromBuffer(error, x, y);
-        if (!error.isEmpty()) {
-            document.WithdrawUndo();
-            ErrorBox(this, error, Geom);
-        }
+        // A paste that made no copy keeps no step (nothing when it made one).
+        document.WithdrawUndo();
+        if (!error.isEmpty()) ErrorBox(this, error, Geom);
     });
     // The commands that have no tool button.
     separator("N10");
@@ -875,16 +881,19 @@ void TFormGeom::ExportSegments() {
     // The segments go to a temporary beside the file, which replaces it only
     // when whole: a failed export keeps the earlier file.
     platform::SafeFile target;
-    bool ok = target.Open(file.toStdString()) &&
-              document.OutputTextFile.Rewrite(QString::fromStdString(target.TemporaryPath()));
-    if (ok) document.ExportSegments(document.OutputTextFile, ok, 0.01);
-    ok = document.OutputTextFile.Close() && ok;
+    bool ok = target.Open(file.toStdString());
+    if (ok) {
+        ok = document.OutputTextFile.Rewrite(QString::fromStdString(target.TemporaryPath()));
+        if (ok) document.ExportSegments(document.OutputTextFile, ok, 0.01);
+        ok = document.OutputTextFile.Close() && ok;
+        if (!ok) FailFromDisk(target);
+    }
     ok = ok && target.Commit();
     editor.CmHideWaitPanel();
     if (ok)
         InfoBox(this, QStringLiteral("Export Ok."), QStringLiteral("Export to file"));
     else
-        ErrorBox(this, QStringLiteral("Write error."), QStringLiteral("Export to file"));
+        ErrorBox(this, QString::fromStdString(target.Error()), QStringLiteral("Export to file"));
 }
 
 void TFormGeom::WriteFragment() {
@@ -902,32 +911,22 @@ void TFormGeom::WriteFragment() {
     bool any = false;
     ModelBox box;
     document.GetFlaggedBounds(Of::Selected, any, box);
-    // The fragment goes to a new file beside the target, which then replaces it:
-    // an old fragment is never left in front of the new one, and a failed write
+    // The fragment replaces the file whole (through a link, keeping its mode): an
+    // old fragment is never left in front of the new one, and a failed write
     // leaves the old file as it was.
-    QString temporary;
-    {
-        QTemporaryFile probe(QFileInfo(file).absolutePath() + QStringLiteral("/.fragment-XXXXXX"));
-        if (probe.open()) temporary = probe.fileName();
-        probe.setAutoRemove(false);
-    }
-    bool written = false;
-    if (!temporary.isEmpty()) {
-        QFile::resize(temporary, 0);
-        SerOpen(SerTextWrite, temporary, QString(), nullptr);
+    platform::SafeFile target;
+    if (target.Open(file.toStdString())) {
+        SerOpen(SerTextWrite, QString::fromStdString(target.TemporaryPath()), QString(), nullptr);
         document.WriteFragment(box.minX, box.minY, box.maxX, box.maxY);
         SerClose();
-        written = SerOk() && std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(file).constData()) == 0;
-        if (!written) QFile::remove(temporary);
-        if (SerOk() && !written) SerSetError(SerIoError);
-    } else {
-        SerSetError(SerIoError);
+        if (!SerOk()) FailFromDisk(target);
     }
+    const bool written = !target.Failed() && target.Commit();
     editor.CmHideWaitPanel();
-    if (!SerOk())
-        SerShowError(this);
-    else
+    if (written)
         InfoBox(this, QStringLiteral("Fragment saved."), Geometry);
+    else
+        ErrorBox(this, QString::fromStdString(target.Error()), Geometry);
     editor.CmEnableMainWindow(1);
     setEnabled(true);
 }
@@ -993,10 +992,13 @@ void TFormGeom::SavePicture() {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     std::string error;
-    if (!picture.isNull() && picture.save(&buffer, "BMP") &&
+    if (picture.isNull() || !picture.save(&buffer, "BMP"))
+        error = "Can not write file " + file.toStdString() + ": the picture could not be encoded.";
+    else
         platform::WriteFileWhole(file.toStdString(), std::string_view(bytes.constData(), std::size_t(bytes.size())),
-                                 &error))
+                                 &error);
+    if (error.empty())
         NoteBox(this, QStringLiteral("Image has been saved."), QStringLiteral("Picture"));
     else
-        ErrorBox(this, QStringLiteral("Write error."), QStringLiteral("Picture"));
+        ErrorBox(this, QString::fromStdString(error), QStringLiteral("Picture"));
 }

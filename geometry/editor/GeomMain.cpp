@@ -1004,7 +1004,8 @@ bool TFormGeomMain::UndoRedoKey(const QKeyEvent &key) {
                         (focus && focus->inherits("QPlainTextEdit"));
     const QWidget *box = formGeom->PaintBoxGeom();
     const bool mouseOver = adapter.MouseInArea && adapter.PaintBox() == box;
-    const bool focused = focus && !typing && formGeom->isAncestorOf(focus);
+    // Every stored step gives the focus back to this window (FocusEditorWindow).
+    const bool focused = focus && !typing && (focus == this || formGeom->isAncestorOf(focus));
     if (!mouseOver && !focused && focus != box) return false;
     QAbstractButton *button =
         formGeom->Button(key.key() == Qt::Key_Z ? QStringLiteral("SpeedButtonUndo") : QStringLiteral("SpeedButtonRedo"));

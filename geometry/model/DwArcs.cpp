@@ -45,6 +45,10 @@ int WholeDegrees(double angle) {
     return (d == 360 || d == -360) ? 0 : d;
 }
 
+// How far off a line, in pixels, a clicked position may be and still lie on it: a
+// click is known to a pixel either way.
+constexpr double ClickPixels = 2;
+
 QString NoArcThroughPoints() {
     return QStringLiteral("No arc passes through these points: they lie on one line or the ends meet.");
 }
@@ -123,6 +127,7 @@ void DwgArcs::AddArcByPoints(int start, int middle, int end, QString &error) {
     a.Frame = CurrentFrame;
     a.Colour = CurrentColour;
     a.Width = CurrentWidth;
+    a.Serial = NewSerial();
     ChangedGeometry();
 }
 
@@ -151,6 +156,15 @@ bool DwgArcs::ArcPassesThrough(const ModelPoint (&p)[3]) const {
     return ArcBy3Points(p[0].X, p[0].Y, p[1].X, p[1].Y, p[2].X, p[2].Y, g);
 }
 
+// A middle clicked that close to the line through the ends lies on it: an arc
+// through it would be a circle of any size.
+bool DwgArcs::MiddleOnEndsLine(int s, int m, int e) const {
+    const double ex = double(Points[e].X) - Points[s].X, ey = double(Points[e].Y) - Points[s].Y;
+    const double mx = double(Points[m].X) - Points[s].X, my = double(Points[m].Y) - Points[s].Y;
+    const double chord = std::hypot(ex, ey);
+    return chord > 0 && std::fabs(ex * my - ey * mx) / chord < ClickPixels / Scale;
+}
+
 void DwgArcs::AddArcBy3Points(QString &error, float x1, float y1, float xm, float ym, float x2,
                               float y2) {
     error.clear();
@@ -173,7 +187,8 @@ void DwgArcs::AddArcBy3Points(QString &error, float x1, float y1, float xm, floa
     --RedrawSuspend;
     ArcGeometryType g;
     if (error.isEmpty() && (s == e || !ArcBy3Points(Points[s].X, Points[s].Y, Points[m].X, Points[m].Y,
-                                                   Points[e].X, Points[e].Y, g)))
+                                                   Points[e].X, Points[e].Y, g) ||
+                            (!ExactMode && MiddleOnEndsLine(s, m, e))))
         error = NoArcThroughPoints();
     // The middle point is always a new one, so only positions can tell a duplicate.
     if (error.isEmpty() && DuplicateCheck &&
@@ -906,7 +921,9 @@ void DwgArcs::Exchange() {
         if (streamMode) {
             SerRuntimeInt(a.Flags);
             if (HasMark(a.Flags, Of::Selected)) SerWord(a.SelOrder);
+            SerRuntimeInt(a.Serial);
         } else if (reading) {
+            a.Serial = NewSerial();
             a.Flags = 0;
             a.SelOrder = 0;
         }
@@ -1000,22 +1017,19 @@ void DwgArcs::CopyToPasteBuffer() {
         const BoundsType b = GetArcBounds(i);
         PasteBox.Extend(b.minX, b.minY);
         PasteBox.Extend(b.maxX, b.maxY);
-        AddListItem(PasteIds, QString::number(Arcs[i].Id));
+        AddToPasteBuffer(Arcs[i].Id, Arcs[i].Serial);
     }
 }
 
 void DwgArcs::PasteFromBuffer(QString &error, float dx, float dy) {
     DwgLines::PasteFromBuffer(error, dx, dy);
     if (!error.isEmpty()) return;
-    // Only arcs that were there before: a pasted copy may take a freed id of the list.
+    // Only the copied arcs themselves: their ids may have gone to later objects.
     const int existing = ArcCount;
-    int pos = 0;
-    QString token;
-    while (NextToken(pos, PasteIds, QLatin1Char(','), token)) {
-        const std::int32_t id = token.toInt();
+    for (const PasteItem &item : PasteItems) {
         int n = 0;
-        for (int i = 1; i <= existing && n == 0 && id > 0; ++i)
-            if (Arcs[i].Id == id) n = i;
+        for (int i = 1; i <= existing && n == 0; ++i)
+            if (Arcs[i].Id == item.Id && Arcs[i].Serial == item.Serial) n = i;
         if (n == 0) continue;
         std::uint16_t refs[3] = {0, 0, 0};
         const int k = ArcPointRefs(n, refs);

@@ -43,6 +43,7 @@ struct ArcRecType {
     bool SavedCoinside = false;
     mutable std::uint8_t GeomState = AgsNone;
     std::uint16_t BoundKey = 0;
+    std::uint32_t Serial = 0;  // run-time (NewSerial); tells a copied arc from a later one of its id
 
     bool IsCircle() const { return StartPoint == 0; }
 };
@@ -242,6 +243,7 @@ class DwgArcs : public EdgeLayer<DwgLines, DwgArcs> {
     void ReadArcText(const QString &command, bool circle, ArcTextValues &arc, QString &error) const;
     bool ArcDuplicateAt(float x1, float y1, float xm, float ym, float x2, float y2) const;
     bool ArcPassesThrough(const ModelPoint (&p)[3]) const;
+    bool MiddleOnEndsLine(int start, int middle, int end) const;
 
     mutable ArcWalkType walk;
     std::uint16_t keptArcCount = 0;

@@ -180,8 +180,8 @@ void DwgComplete::Undo() {
 }
 
 void DwgComplete::Redo() {
+    if (!CanRedo()) return;
     withdrawal.possible = false;
-    if (UndoPosition >= UndoTop) return;
     const float keptScale = Scale;
     const ScreenPoint keptOrigin = ViewOrigin;
     if (!RestoreSnapshot(UndoPosition + 1)) {
@@ -213,6 +213,9 @@ void DwgComplete::ReadFragment(QString &error, float dx, float dy) {
     ++RedrawSuspend;
     UnselectAll(false);
     BeginFragmentRead();
+    // What the objects appended before a failure counted is taken back with them.
+    const std::int32_t changes = ChangeCount;
+    const bool pending = UndoPending, geometryChanged = GeometryChanged;
     error.clear();
     DwgTopLayer::ReadFragment(error, dx, dy);
     const bool success = SerOk() && error.isEmpty();
@@ -220,9 +223,12 @@ void DwgComplete::ReadFragment(QString &error, float dx, float dy) {
     if (!success) {
         UnselectAll(false);
         IdsReleased = true;
+        ChangeCount = changes;
+        UndoPending = pending;
+        GeometryChanged = geometryChanged;
     }
     UpdatePointMarks(false);
-    ChangedGeometry();
+    if (success) ChangedGeometry();
     --RedrawSuspend;
     Redraw();
 }
@@ -243,9 +249,13 @@ void DwgComplete::PasteFromBuffer(QString &error, float x, float y) {
         dx = float(double(x) - PasteBox.minX);
         dy = float(double(y) - PasteBox.minY);
     }
+    const int points = PointCount, lines = LineCount, arcs = ArcCount;
     DwgTopLayer::PasteFromBuffer(error, dx, dy);
+    // A paste that made no copy (refused, or its objects are gone) changes nothing.
+    const bool pasted = LineCount > lines || ArcCount > arcs;
+    if (!pasted) DropPointsAbove(points);
     UpdatePointMarks(false);
-    ChangedGeometry();
+    if (pasted) ChangedGeometry();
     --RedrawSuspend;
     Redraw();
 }

@@ -44,7 +44,9 @@ class DwgComplete : public DwgTopLayer {
     void Undo();
     void Redo();
     bool CanUndo() const { return UndoPosition != 0; }
-    bool CanRedo() const { return UndoPosition < UndoTop; }
+    // An edit since the last store or restore ends the redo branch: the snapshots
+    // above hold states without it.
+    bool CanRedo() const { return UndoPosition < UndoTop && !UndoPending; }
     // The stream of the snapshot at a position 1..50 (inspection; tests damage it).
     MemoryStream &UndoSnapshot(int position) { return undoStreams[ringOrder[position]]; }
     std::uint16_t UndoPosition = 0;

@@ -56,6 +56,7 @@ void DwgLines::AddLine(int a, int b, QString &error) {
     l.Width = CurrentWidth;
     l.P1 = std::uint16_t(a);
     l.P2 = std::uint16_t(b);
+    l.Serial = NewSerial();
     ChangedGeometry();
 }
 
@@ -921,21 +922,19 @@ void DwgLines::CopyToPasteBuffer() {
         if (!HasMark(Lines[i].Flags, Of::Selected)) continue;
         if (PasteIds.isEmpty()) PasteBox = ModelBox();
         LineBounds(i, PasteBox);
-        AddListItem(PasteIds, QString::number(Lines[i].Id));
+        AddToPasteBuffer(Lines[i].Id, Lines[i].Serial);
     }
 }
 
 void DwgLines::PasteFromBuffer(QString &error, float dx, float dy) {
-    // Only lines that were there before: a pasted copy may take a freed id of the list.
+    // Only the copied lines themselves: their ids may have gone to later objects.
     const int existing = LineCount;
-    int pos = 0;
-    QString token;
-    while (NextToken(pos, PasteIds, QLatin1Char(','), token)) {
-        const std::int32_t id = token.toInt();
+    for (const PasteItem &item : PasteItems) {
         int n = 0;
-        for (int i = 1; i <= existing && n == 0 && id > 0; ++i)
-            if (Lines[i].Id == id) n = i;
+        for (int i = 1; i <= existing && n == 0; ++i)
+            if (Lines[i].Id == item.Id && Lines[i].Serial == item.Serial) n = i;
         if (n == 0) continue;
+        const int pointsBefore = PointCount;
         int ends[2] = {0, 0};
         const std::uint16_t refs[2] = {Lines[n].P1, Lines[n].P2};
         bool full = false;
@@ -952,13 +951,16 @@ void DwgLines::PasteFromBuffer(QString &error, float dx, float dy) {
             ends[k] = PointCount;
         }
         if (full) {
+            DropPointsAbove(pointsBefore);
             error = QStringLiteral("Too many points.");
             return;
         }
+        const int before = LineCount;
         AddLine(ends[0], ends[1], error);
-        if (error.isEmpty() && LineCount > 0 && Lines[LineCount].P1 == ends[0] &&
-            Lines[LineCount].P2 == ends[1])
+        if (LineCount > before)
             SelectLine('Y', LineCount);
+        else
+            DropPointsAbove(pointsBefore);  // a refused copy leaves no ends behind
     }
 }
 
@@ -994,9 +996,11 @@ void DwgLines::Exchange() {
         if (streamMode) {
             SerRuntimeInt(l.Flags);
             if (HasMark(l.Flags, Of::Selected)) SerWord(l.SelOrder);
+            SerRuntimeInt(l.Serial);
         } else if (reading) {
             l.Flags = 0;
             l.SelOrder = 0;
+            l.Serial = NewSerial();
         }
         if (Version == 10) {
             QString dropped;

@@ -22,6 +22,7 @@ struct LineRecType {
     bool Coinside = false;
     bool SavedCoinside = false;
     std::uint16_t BoundKey = 0;
+    std::uint32_t Serial = 0;  // run-time (NewSerial); tells a copied line from a later one of its id
 };
 
 // An edge near the mouse, listed for the break-point search: kind letter and number.

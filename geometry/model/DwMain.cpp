@@ -104,6 +104,7 @@ void DwgMain::Clear(int level) {
         ErrorsShown = false;
         SelectionCounter = 0;
         PasteIds.clear();
+        PasteItems.clear();
         PasteBox = {};
         LastPickKind = ' ';
         LastPickNumber = 0;
@@ -341,8 +342,17 @@ int DwgMain::FrameState(int f) const {
 
 void DwgMain::Changed() {
     ++ChangeCount;
-    UndoPending = true;
+    // The first change after a store or a restore ends the redo branch.
+    if (!UndoPending) {
+        UndoPending = true;
+        if (OnUndoStateChanged) OnUndoStateChanged();
+    }
     ClearErrorDisplay();
+}
+
+void DwgMain::AddToPasteBuffer(std::int32_t id, std::uint32_t serial) {
+    AddListItem(PasteIds, QString::number(id));
+    PasteItems.push_back({id, serial});
 }
 
 void DwgMain::ChangedGeometry() {

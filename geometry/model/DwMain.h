@@ -216,6 +216,17 @@ class DwgMain {
     QString PasteIds;
     std::uint8_t PasteFrame = 0;
     ModelBox PasteBox;
+    // The copied objects by id and serial, in the order of PasteIds: a deleted
+    // object's id goes to the next new one, its serial to none.
+    struct PasteItem {
+        std::int32_t Id = 0;
+        std::uint32_t Serial = 0;
+    };
+    std::vector<PasteItem> PasteItems;
+    void AddToPasteBuffer(std::int32_t id, std::uint32_t serial);
+    // A serial for a new line or arc (or one read from a file): never given twice
+    // in the document's life; undo snapshots keep the objects' serials.
+    std::uint32_t NewSerial() { return ++lastSerial; }
 
     // ---- Hooks set by DwgComplete (lower layers reach the top through them) ----
     std::function<std::int32_t()> HookNewId;
@@ -355,6 +366,7 @@ class DwgMain {
     GeomEditorServices *editor;
 
   private:
+    std::uint32_t lastSerial = 0;
     void ApplyPen();
     bool BeginPainting();
     void DrawLabelOnSides(const PixelRect &r, const QString &text, TColor textColour, TColor fill);

@@ -108,7 +108,7 @@ class CircuitTabs : public ExampleCasedeck {
     void SetUp() override {
         window.resize(1250, 800);
         window.show();
-        QApplication::setActiveWindow(&window);
+        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
         ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
         page = ShowPage(window, 9, "TFormTest");
         ASSERT_NE(page, nullptr);
@@ -303,11 +303,11 @@ TEST_F(CircuitTabs, RunTimesAreSavedAsTypedAndCounted) {
     auto *step = Find<QLineEdit>(page, "EditStep");
     EXPECT_EQ(full->text(), "10") << "the example's run time";
 
-    full->setFocus();
+    ASSERT_NO_FATAL_FAILURE(FocusOn(&window, full));
     TypeInto(page, "EditTime", "50");
     EXPECT_TRUE(window.IsModified());
-    ASSERT_TRUE(full->hasFocus());
-    QTest::keyClick(full, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(QApplication::focusWidget(), full);
+    KeyToFocus(Qt::Key_S, Qt::ControlModifier);
     EXPECT_FALSE(window.IsModified()) << "Ctrl+S saved";
     EXPECT_NE(ReadFile(project).find("MaxTime=5.0000e+01;"), std::string::npos);
 

@@ -4,6 +4,7 @@
 #include "apps/casedeck/CasedeckWindow.h"
 #include "apps/casedeck/tests/EditorDriving.h"
 #include "apps/casedeck/tests/ShellTesting.h"
+#include "platform/testing/FileSizeLimit.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <numbers>
@@ -46,8 +48,7 @@ class GeometryEditorTest : public ExampleCasedeck {
         window.resize(1200, 800);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        window.activateWindow();
-        QApplication::setActiveWindow(&window);
+        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
         ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
         editor = ShowPage(window, 1, "FormGeomMain");
         ASSERT_NE(editor, nullptr);
@@ -73,7 +74,7 @@ class GeometryEditorTest : public ExampleCasedeck {
             QTest::mouseClick(Find<QPushButton>(box, "BitBtnSave"), Qt::LeftButton);
         });
         Press(editor, "SpeedButtonNotes");
-        QApplication::setActiveWindow(&window);
+        ActivateWindow(&window);
     }
     // The import window on a file, through the drawing's menu and the file dialog.
     void StartImport(const QString &file) {
@@ -134,20 +135,34 @@ class GeometryEditorTest : public ExampleCasedeck {
         TypeInto(editor, "EditXY", QString::fromLatin1(text));
         QTest::keyClick(Find<QLineEdit>(editor, "EditXY"), Qt::Key_Return);
     }
-    // Space over the drawing: nothing selected. Focus needs the window active, which
-    // a loaded machine may not have done yet.
-    void UnselectAll() {
-        QWidget *drawing = Find<QWidget>(editor, "PaintBoxGeom");
-        QApplication::setActiveWindow(&window);
-        drawing->setFocus();
-        QTest::keyClick(drawing, Qt::Key_Space);
+    // Space in the drawing: nothing selected.
+    void UnselectAll() { DrawingKey(Qt::Key_Space); }
+    // Ctrl+Z and Ctrl+Y with the drawing in focus.
+    void UndoKey() { DrawingKey(Qt::Key_Z, Qt::ControlModifier); }
+    void RedoKey() { DrawingKey(Qt::Key_Y, Qt::ControlModifier); }
+    void DrawingKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        ASSERT_NO_FATAL_FAILURE(FocusOn(&window, Find<QWidget>(editor, "PaintBoxGeom")));
+        KeyToFocus(key, modifiers);
     }
-    // Ctrl+Z with the drawing in focus.
-    void UndoKey() {
-        QWidget *drawing = Find<QWidget>(editor, "PaintBoxGeom");
-        QApplication::setActiveWindow(&window);
-        drawing->setFocus();
-        QTest::keyClick(drawing, Qt::Key_Z, Qt::ControlModifier);
+    // A drawing menu item that asks for a file, answered with that file (the user
+    // agreed to replace it).
+    void ChooseFileItemAt(QWidget *drawing, QPoint at, const char *item, const std::string &file) {
+        WhenModal([file](QWidget *box) {
+            if (auto *dialog = qobject_cast<QFileDialog *>(box)) {
+                dialog->setOption(QFileDialog::DontConfirmOverwrite);
+                ChooseInFileDialog(dialog, QString::fromStdString(file));
+            }
+        });
+        ChooseMenuItemAt(drawing, at, item);
+    }
+    // The mouse rests at a point of the drawing until the point lights up (the
+    // read-out shows its coordinates), as before a click that is to take it.
+    void HoverPoint(QWidget *drawing, QPoint at, const char *shownY) {
+        QCursor::setPos(drawing->mapToGlobal(at));
+        SendMouse(drawing, QEvent::MouseMove, at, Qt::NoButton);
+        auto *readOut = Find<QLabel>(editor, "LabelXY");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return readOut->text().contains(QLatin1String(shownY)); }))
+            << readOut->text().toStdString();
     }
     // The palette's cell i (2 (column - 1) + row) and its rectangle inside the frame.
     QRect PaletteCell(int i) {
@@ -204,7 +219,7 @@ TEST_F(GeometryEditorTest, DroppedBlockClicksKeepTheEditsMadeMeanwhile) {
          [this] {
              WhenModal([](QWidget *box) { QTest::mouseClick(Find<QPushButton>(box, "BitBtnOk"), Qt::LeftButton); });
              Press(editor, "SpeedButtonOptions");
-             QApplication::setActiveWindow(&window);
+             ActivateWindow(&window);
          }},
     };
     for (const auto &way : ways) {
@@ -238,7 +253,7 @@ TEST_F(GeometryEditorTest, DroppedBlockClicksKeepTheEditsMadeMeanwhile) {
             QTest::mouseClick(Find<QPushButton>(box, "BitBtnSave"), Qt::LeftButton);
         });
         Press(editor, "SpeedButtonNotes");
-        QApplication::setActiveWindow(&window);
+        ActivateWindow(&window);
         EditorPageByClick(editor, 0);
     }
 }
@@ -533,9 +548,11 @@ TEST_F(GeometryEditorTest, AFittedDrawingFollowsTheWindowSize) {
     EXPECT_NEAR(DrawingView(editor, drawing).Scale(), zoomed, zoomed * 0.01);
 }
 
-// Ctrl+Z and Ctrl+Y are the toolbox's Undo and Redo while the mouse is over the
-// drawing; a restyle from the palette is undone like any edit, and an undo or
-// redo after a save is an unsaved change.
+// Ctrl+Z and Ctrl+Y are the toolbox's Undo and Redo wherever the Geometry page
+// keeps the focus, with the mouse off the drawing: in the editor's window, where
+// every stored step puts the focus back (here the palette's restyle), and in the
+// drawing. A restyle is undone like any edit, and an undo or redo after a save is
+// an unsaved change.
 TEST_F(GeometryEditorTest, UndoAndRedoKeysReachTheDrawing) {
     QWidget *drawing = EditorPageByClick(editor, 0);
     const DrawingView view(editor, drawing);
@@ -543,22 +560,27 @@ TEST_F(GeometryEditorTest, UndoAndRedoKeysReachTheDrawing) {
     view.Click(1.5, 1.1);
     const std::string original = Saved();
     auto *palette = Find<QWidget>(editor, "PaintBoxColors");
+    SendMouse(drawing, QEvent::MouseMove, QPoint(-50, -50), Qt::NoButton);
     QTest::mouseClick(palette, Qt::LeftButton, {}, QPoint(palette->width() * 11 / 12, palette->height() / 4));
     ASSERT_TRUE(window.IsModified());
     const std::string restyled = Saved();
     ASSERT_NE(restyled, original);
-    // The drawing has the focus (the mouse alone counts only until the cursor moves
-    // elsewhere, which a synthetic move does not tell the platform); a loaded
-    // machine may not have activated the window yet, and focus needs that.
-    QApplication::setActiveWindow(&window);
-    drawing->setFocus();
-    // Each is a change after the last save: the file holds the other state.
-    QTest::keyClick(drawing, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_TRUE(window.IsModified());
-    EXPECT_EQ(Saved(), original);
-    QTest::keyClick(drawing, Qt::Key_Y, Qt::ControlModifier);
-    EXPECT_TRUE(window.IsModified());
-    EXPECT_EQ(Saved(), restyled);
+    for (const char *focus : {"the editor's window", "the drawing"}) {
+        SCOPED_TRACE(focus);
+        if (focus == std::string("the drawing")) {
+            ASSERT_NO_FATAL_FAILURE(FocusOn(&window, drawing));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+            ASSERT_EQ(QApplication::focusWidget(), editor);
+        }
+        // Each is a change after the last save: the file holds the other state.
+        KeyToFocus(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(window.IsModified());
+        EXPECT_EQ(Saved(), original);
+        KeyToFocus(Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_TRUE(window.IsModified());
+        EXPECT_EQ(Saved(), restyled);
+    }
 }
 
 // "Paste Selected" puts the copy's corner under the mouse whatever the user axes:
@@ -570,7 +592,7 @@ TEST_F(GeometryEditorTest, PasteLandsUnderTheMouseWithMovedUserAxes) {
         QTest::mouseClick(Find<QPushButton>(box, "BitBtnOk"), Qt::LeftButton);
     });
     Press(editor, "SpeedButtonOptions");
-    QApplication::setActiveWindow(&window);
+    ActivateWindow(&window);
     Press(editor, "SpeedButtonAxis");
     Press(editor, "SpeedButtonSetAxis");
     DrawingView(editor, drawing).Click(0.9, 1);
@@ -621,6 +643,22 @@ TEST_F(GeometryEditorTest, AnArcThatCannotBeDrawnIsRefused) {
              view.Click(0.85, 0.6);
          },
          "No arc passes through these points: they lie on one line or the ends meet."},
+        // On the lens's rim line, from the axis point (0, 1) mm, whose other points
+        // are (0.588, 1) and (1.5, 1) mm: the middle clicked between them.
+        {"three points on one line, the middle beyond the end",
+         [&] {
+             view.Click(0, 1);
+             view.Click(0.5882, 1);
+             view.Click(1, 1);
+         },
+         "No arc passes through these points: they lie on one line or the ends meet."},
+        {"three points on one line, the middle between the ends",
+         [&] {
+             view.Click(0, 1);
+             view.Click(1.5, 1);
+             view.Click(1, 1);
+         },
+         "No arc passes through these points: they lie on one line or the ends meet."},
     };
     for (const auto &way : ways) {
         SCOPED_TRACE(way.name);
@@ -665,23 +703,195 @@ TEST_F(GeometryEditorTest, APointThatLightsUpIsTheOneAClickSelects) {
     }
 }
 
-// Paste makes one line per copied line that still exists: the copy that takes the
-// id a deleted line freed is not copied again.
-TEST_F(GeometryEditorTest, PasteCopiesOnlyTheCopiedLinesThatStillExist) {
+// Paste makes one object per copied object that still exists, whatever was
+// deleted, drawn or pasted since the copy: a deleted object's id goes to the next
+// new one, which is no copied object.
+TEST_F(GeometryEditorTest, PasteCopiesOnlyTheCopiedObjectsThatStillExist) {
     QWidget *drawing = EditorPageByClick(editor, 0);
-    ASSERT_NO_FATAL_FAILURE(TypeNewObject("Line", "X1=2 Y1=0.4 X2=2.6 Y2=0.4"));
-    ASSERT_NO_FATAL_FAILURE(TypeNewObject("Line", "X1=2 Y1=0.8 X2=2.6 Y2=0.8"));
-    UnselectAll();
-    const DrawingView view(editor, drawing);
-    view.Click(2.3, 0.4);
-    view.Click(2.3, 0.8);
-    ChooseMenuItemAt(drawing, view.At(2.3, 0.8), "PopUpMenuCopySelected");
-    view.Click(2.3, 0.4);
-    Press(editor, "SpeedButtonDelete");
+    const struct {
+        const char *name, *objects;
+        std::function<void()> copyAndEdit;
+        int firstPaste, secondPaste;  // objects each paste adds
+    } cases[] = {
+        {"one of two copied lines deleted, then pasted twice", "lines",
+         [&] {
+             TypeNewObject("Line", "X1=2 Y1=0.4 X2=2.6 Y2=0.4");
+             TypeNewObject("Line", "X1=2 Y1=0.8 X2=2.6 Y2=0.8");
+             UnselectAll();
+             const DrawingView view(editor, drawing);
+             view.Click(2.3, 0.4);
+             view.Click(2.3, 0.8);
+             ChooseMenuItemAt(drawing, view.At(2.3, 0.8), "PopUpMenuCopySelected");
+             view.Click(2.3, 0.4);
+             Press(editor, "SpeedButtonDelete");
+         },
+         1, 1},
+        {"both copied lines deleted, another line drawn", "lines",
+         [&] {
+             TypeNewObject("Line", "X1=2 Y1=0.4 X2=2.6 Y2=0.4");
+             TypeNewObject("Line", "X1=2 Y1=0.8 X2=2.6 Y2=0.8");
+             UnselectAll();
+             const DrawingView view(editor, drawing);
+             view.Click(2.3, 0.4);
+             view.Click(2.3, 0.8);
+             ChooseMenuItemAt(drawing, view.At(2.3, 0.8), "PopUpMenuCopySelected");
+             Press(editor, "SpeedButtonDelete");
+             TypeNewObject("Line", "X1=2 Y1=1.3 X2=2.9 Y2=1.5");
+         },
+         0, 0},
+        {"the copied arc deleted, another arc drawn", "arcs",
+         [&] {
+             TypeNewObject("Arc", "Xc=2.3 Yc=0.6 R=0.2 A1=0 A2=90");
+             UnselectAll();
+             const DrawingView view(editor, drawing);
+             view.Click(2.3 + 0.2 * std::cos(0.35), 0.6 + 0.2 * std::sin(0.35));
+             ChooseMenuItemAt(drawing, view.At(2.3, 0.6), "PopUpMenuCopySelected");
+             Press(editor, "SpeedButtonDelete");
+             TypeNewObject("Arc", "Xc=2.5 Yc=1.5 R=0.3 A1=90 A2=180");
+         },
+         0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(folder.ExampleCopy(std::string(c.name) + ".kvr"))));
+        editor = ShowPage(window, 1, "FormGeomMain");
+        ASSERT_EQ(EditorPageByClick(editor, 0), drawing);
+        messages.boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(c.copyAndEdit());
+        const DrawingView view(editor, drawing);
+        const auto paste = [&](double x, double y) {
+            UnselectAll();
+            ChooseMenuItemAt(drawing, view.At(x, y), "PopUpMenuPasteSelected");
+        };
+        const int before = NumberOf(Saved(), c.objects);
+        paste(3, 2);
+        EXPECT_EQ(NumberOf(Saved(), c.objects), before + c.firstPaste);
+        paste(3.4, 2.6);
+        EXPECT_EQ(NumberOf(Saved(), c.objects), before + c.firstPaste + c.secondPaste);
+        EXPECT_TRUE(messages.boxes.empty());
+    }
+}
+
+// After an Undo, an edit ends the redo branch: Redo goes off and Ctrl+Y leaves the
+// edit alone; Undo and Redo then go back and forth over that edit.
+TEST_F(GeometryEditorTest, AnEditAfterUndoEndsTheRedoBranch) {
+    EditorPageByClick(editor, 0);
+    auto *redo = Find<QAbstractButton>(editor, "SpeedButtonRedo");
     const int lines = NumberOf(Saved(), "lines");
-    ChooseMenuItemAt(drawing, view.At(2.2, 1.8), "PopUpMenuPasteSelected");
-    EXPECT_EQ(NumberOf(Saved(), "lines"), lines + 1);
-    EXPECT_TRUE(messages.boxes.empty());
+    // The far end of each typed line, as the saved points give it.
+    const std::string second = "2.2000000477 0.8000000119", third = "2.2000000477 1.2000000477";
+    ASSERT_NO_FATAL_FAILURE(TypeNewObject("Line", "X1=2 Y1=0.4 X2=2.2 Y2=0.4"));
+    ASSERT_NO_FATAL_FAILURE(TypeNewObject("Line", "X1=2 Y1=0.8 X2=2.2 Y2=0.8"));
+    UndoKey();
+    EXPECT_TRUE(redo->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(TypeNewObject("Line", "X1=2 Y1=1.2 X2=2.2 Y2=1.2"));
+    EXPECT_FALSE(redo->isEnabled());
+    RedoKey();
+    std::string saved = Saved();
+    EXPECT_EQ(NumberOf(saved, "lines"), lines + 2);
+    EXPECT_NE(saved.find(third), std::string::npos);
+    EXPECT_EQ(saved.find(second), std::string::npos);
+
+    UndoKey();
+    saved = Saved();
+    EXPECT_EQ(NumberOf(saved, "lines"), lines + 1);
+    EXPECT_EQ(saved.find(third), std::string::npos);
+    EXPECT_TRUE(redo->isEnabled());
+    RedoKey();
+    saved = Saved();
+    EXPECT_EQ(NumberOf(saved, "lines"), lines + 2);
+    EXPECT_NE(saved.find(third), std::string::npos);
+    EXPECT_FALSE(redo->isEnabled());
+}
+
+// A paste refused because the copy would lie on the copied line (the mouse on the
+// line's own end) and a damaged fragment count no change and keep no undo step:
+// Undo after them finds nothing to undo, and closing asks nothing.
+TEST_F(GeometryEditorTest, ARefusedPasteOrFragmentCountsNoChange) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    const DrawingView view(editor, drawing);
+    const std::string damaged = folder.File("damaged.frg");
+    std::ofstream(damaged, std::ios::binary) << "Number of points=oops\r\n%END\r\n";
+    const struct {
+        const char *name;
+        std::function<void()> refused;
+        const char *message;
+    } cases[] = {
+        {"paste onto the copied line",
+         [&] {
+             // The lens's cylinder edge, from (1.5, 1) up to (1.5, 1.2) mm: its box's
+             // corner is the upper end.
+             UnselectAll();
+             view.Click(1.5, 1.1);
+             ChooseMenuItemAt(drawing, view.At(1.5, 1.1), "PopUpMenuCopySelected");
+             UnselectAll();
+             const QPoint end = view.At(1.5, 1.2) + QPoint(2, 1);
+             ASSERT_NO_FATAL_FAILURE(HoverPoint(drawing, end, "Y=1.2000"));
+             ChooseMenuItemAt(drawing, end, "PopUpMenuPasteSelected");
+         },
+         "This line already exists."},
+        {"damaged fragment",
+         [&] { ChooseFileItemAt(drawing, view.At(3, 2), "PopUpMenuReadFragment", damaged); },
+         "Invalid file format (line 1)"},
+    };
+    auto *undo = Find<QAbstractButton>(editor, "SpeedButtonUndo");
+    auto *redo = Find<QAbstractButton>(editor, "SpeedButtonRedo");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string original = Saved();
+        const int changes = libraries.getNChanges();
+        messages.boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(c.refused());
+        EXPECT_EQ(messages.boxes, std::vector<std::string>{c.message});
+        EXPECT_EQ(libraries.getNChanges(), changes);
+        EXPECT_FALSE(window.IsModified());
+        EXPECT_FALSE(undo->isEnabled());
+        UndoKey();
+        EXPECT_FALSE(window.IsModified());
+        EXPECT_FALSE(redo->isEnabled());
+        EXPECT_EQ(Saved(), original);
+    }
+    dialogs.boxes.clear();
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// "Write fragment..." writes through a link to the file it names, keeps that
+// file's mode, and a write cut short names the file and the cause and leaves the
+// earlier fragment byte for byte, with no temporary behind.
+TEST_F(GeometryEditorTest, WriteFragmentKeepsLinksAndModesAndNamesAFailedWrite) {
+    namespace fs = std::filesystem;
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    const DrawingView view(editor, drawing);
+    const std::string target = folder.File("real.frg"), link = folder.File("part.frg");
+    std::ofstream(target) << "earlier\n";
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink("real.frg", link);
+    messages.boxes.clear();
+
+    // The lens's cylinder edge.
+    UnselectAll();
+    view.Click(1.5, 1.1);
+    ChooseFileItemAt(drawing, view.At(1.5, 1.1), "PopUpMenuWriteFragment", link);
+    EXPECT_EQ(messages.boxes, std::vector<std::string>{"Fragment saved."});
+    messages.boxes.clear();
+    EXPECT_TRUE(fs::is_symlink(link));
+    const std::string written = ReadFile(target);
+    EXPECT_NE(written.find("Number of lines=1"), std::string::npos);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    // The die's top edge too: a longer fragment, cut short.
+    view.Click(0.2, 0.2);
+    {
+        platform::testing::FileSizeLimit cut(64);
+        ChooseFileItemAt(drawing, view.At(0.2, 0.2), "PopUpMenuWriteFragment", link);
+    }
+    EXPECT_EQ(messages.boxes, std::vector<std::string>{"Can not write file " + link + ": File too large."});
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadFile(target), written);
+    for (const auto &entry : fs::directory_iterator(fs::path(target).parent_path()))
+        EXPECT_EQ(entry.path().filename().string().find(".saving-"), std::string::npos) << entry.path();
 }
 
 // The pen width and the palette's mark show the style of the object selected last,
@@ -736,7 +946,7 @@ TEST_F(GeometryEditorTest, AnArcEditedTooSmallToDrawIsRefused) {
     for (const auto &e : edits) {
         SCOPED_TRACE(e.name);
         auto *box = Find<QLineEdit>(editor, "EditXY");
-        QApplication::setActiveWindow(&window);
+        ActivateWindow(&window);
         QTest::mouseClick(box, Qt::LeftButton);
         TypeInto(editor, "EditXY", QString(shown).replace(QLatin1String(e.from), QLatin1String(e.to)));
         QTest::keyClick(box, Qt::Key_Return);
@@ -848,7 +1058,7 @@ TEST_F(GeometryEditorTest, ASaveRightAfterAnEditHoldsTheGridsTheEditorShows) {
     const char *top = corner[0] == '1' ? "2" : "1";
     ASSERT_NEAR(edge[std::string("Y") + corner], 1, 1e-3);
     // Into the box, as a click there gives it the keys.
-    QApplication::setActiveWindow(&window);
+    ActivateWindow(&window);
     QTest::mouseClick(Find<QLineEdit>(editor, "EditXY"), Qt::LeftButton);
     TypeInto(editor, "EditXY",
              QStringLiteral("X%1=1.55 Y%1=1 X%2=1.5 Y%2=%3")

@@ -36,6 +36,28 @@ inline QWidget *ShowPage(CasedeckWindow &window, int pageType, const char *pageN
     return page;
 }
 
+// The window active as the platform sees it (a menu or a box shown before may
+// still hold the activation, and a loaded machine activates late).
+inline void ActivateWindow(QWidget *window) {
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+// The window active and the focus on a widget of it, as a click there leaves them.
+inline void FocusOn(QWidget *window, QWidget *widget) {
+    ASSERT_NO_FATAL_FAILURE(ActivateWindow(window));
+    widget->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(widget->hasFocus()) << widget->objectName().toStdString();
+}
+
+// A key where the application routes it: to the widget that has the focus.
+inline void KeyToFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, key, modifiers);
+}
+
 template <typename W>
 W *Find(QWidget *page, const char *name) {
     W *widget = page->findChild<W *>(name);

@@ -109,7 +109,7 @@ TEST_F(DrawingPageTest, ExportSegmentsReportsWriteErrors) {
     EXPECT_EQ(Read(nextFile + QStringLiteral(".txt")).count('\n'), 2);
     nextFile = dir.filePath(QStringLiteral("missing/segments.txt"));
     Item("PopUpMenuExportSegments")->trigger();
-    EXPECT_EQ(LastBox(), "Write error.|Export to file");
+    EXPECT_EQ(LastBox(), "Can not write file " + nextFile.toStdString() + ": No such file or directory.|Export to file");
     EXPECT_TRUE(services.waitPanel.isEmpty());
 }
 
@@ -170,7 +170,7 @@ TEST_F(DrawingPageTest, WriteFragmentReplacesTheFileAndReadsBack) {
     doc->SelectLine('Y', 1);
     nextFile = dir.filePath(QStringLiteral("missing/part.frg"));
     Item("PopUpMenuWriteFragment")->trigger();
-    EXPECT_EQ(LastBox(), "I/O error.|");
+    EXPECT_EQ(LastBox(), "Can not write file " + nextFile.toStdString() + ": No such file or directory.|Geometry");
     EXPECT_EQ(Read(file), second);
 }
 
@@ -183,7 +183,7 @@ TEST_F(DrawingPageTest, PicturesReportFailedWrites) {
     EXPECT_FALSE(adapter.PictureMode);
     nextFile = dir.filePath(QStringLiteral("missing/drawing.bmp"));
     Item("PopUpMenuSavePicture")->trigger();
-    EXPECT_EQ(LastBox(), "Write error.|Picture");
+    EXPECT_EQ(LastBox(), "Can not write file " + nextFile.toStdString() + ": No such file or directory.|Picture");
     Item("PopUpMenuCopyPicture")->trigger();
     EXPECT_EQ(LastBox(), "Image has been added to clipboard.|Picture");
 }
@@ -209,13 +209,14 @@ TEST_F(DrawingPageTest, CopyWindowLivesWithTheMultiplyMode) {
 
 
 // "Export segments..." and "Save picture..." cut by the disk, early or in the
-// last buffer: "Write error.", no success claimed, the earlier file stays.
+// last buffer: the file and the cause are named, no success claimed, the earlier
+// file stays.
 TEST_F(DrawingPageTest, ACutExportOrPictureKeepsTheEarlierFile) {
     AddTwoLines();
     const struct {
-        const char *item, *extension, *success, *failure;
-    } commands[] = {{"PopUpMenuExportSegments", ".txt", "Export Ok.|Export to file", "Write error.|Export to file"},
-                    {"PopUpMenuSavePicture", ".bmp", "Image has been saved.|Picture", "Write error.|Picture"}};
+        const char *item, *extension, *success, *caption;
+    } commands[] = {{"PopUpMenuExportSegments", ".txt", "Export Ok.|Export to file", "Export to file"},
+                    {"PopUpMenuSavePicture", ".bmp", "Image has been saved.|Picture", "Picture"}};
     for (const auto &c : commands) {
         SCOPED_TRACE(c.item);
         nextFile = dir.filePath(QStringLiteral("whole"));
@@ -238,7 +239,7 @@ TEST_F(DrawingPageTest, ACutExportOrPictureKeepsTheEarlierFile) {
                 Item(c.item)->trigger();
             }
             ASSERT_EQ(boxes.boxes.size(), 1u);
-            EXPECT_EQ(LastBox(), c.failure);
+            EXPECT_EQ(LastBox(), "Can not write file " + earlier.toStdString() + ": File too large.|" + c.caption);
             EXPECT_EQ(Read(earlier), QByteArray("the earlier file"));
             EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), names);
         }

@@ -391,6 +391,33 @@ TEST_F(MainAnimation, AnAreaFixedInsideItsDraggedRectangleIsTheOneDrawn) {
     EXPECT_TRUE(stage->isHidden()) << stage->text().toStdString();
 }
 
+// A real hand's double click in the middle of the dragged area: the button
+// goes down, the pointer moves one pixel, the button comes up, then the
+// second click. That pixel's drag moves the corner by a pixel, never to the
+// click.
+TEST_F(MainAnimation, ADoubleClickThatTremblesFixesTheAreaWhereItStands) {
+    OpenHeatResults();
+    Find<QAction>("MenuItemRecordAnimation")->trigger();
+    auto *panel = dynamic_cast<TRecorderPanel *>(OpenedToolWindow(ViewerTool::Recorder));
+    ASSERT_NE(panel, nullptr);
+    QTest::mouseClick(panel->findChild<QToolButton *>("SpeedButtonSelAniRect"), Qt::LeftButton);
+    testing::PictureUser user(box, now);
+    const QPoint from(box->width() / 4, box->height() / 4);
+    user.Drag(from, from + QPoint(250, 200));
+    const QRect drawn = window->Tools().AreaRect();
+    ASSERT_EQ(drawn.bottomRight(), from + QPoint(249, 199));
+    const QPoint middle = drawn.center(), trembled = middle + QPoint(1, 0);
+    user.MoveTo(middle);
+    user.Send(QEvent::MouseButtonPress, middle, Qt::LeftButton, Qt::LeftButton);
+    user.MoveTo(trembled, Qt::LeftButton);
+    user.Send(QEvent::MouseButtonRelease, trembled, Qt::LeftButton, Qt::NoButton);
+    user.Send(QEvent::MouseButtonDblClick, trembled, Qt::LeftButton, Qt::LeftButton);
+    user.Send(QEvent::MouseButtonRelease, trembled, Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(panel->State(), 'F');
+    EXPECT_EQ(panel->Area(), drawn.adjusted(0, 0, 1, 0));
+    panel->close();
+}
+
 // "Start record" must stay where the user aims, whether the mouse was over the
 // picture (X and Y shown in the top row) or not.
 TEST_F(MainAnimation, TheRecordingPanelKeepsItsPlaceWhenTheReadOutComesAndGoes) {

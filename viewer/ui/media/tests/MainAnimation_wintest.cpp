@@ -6,6 +6,7 @@
 #include "viewer/ui/ViewerWindows.h"
 #include "viewer/ui/WaitPanel.h"
 #include "viewer/ui/frames/FrLegend.h"
+#include "viewer/ui/frames/FrRtf.h"
 #include "viewer/ui/media/FormAutoMove.h"
 #include "viewer/ui/media/MainAnimation.h"
 #include "viewer/ui/media/MainRecorder.h"
@@ -26,6 +27,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 
@@ -502,6 +505,30 @@ TEST_F(MainAnimation, PlayShowsTheMarkedFramesAndHoldsOtherCommands) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(OpenedToolWindow(ViewerTool::FramePlayer), nullptr);
     EXPECT_FALSE(Find<QToolButton>("SpeedButtonAutoMove")->isChecked());
+}
+
+// A note typed into the report goes with its frame when the next is shown: a
+// work folder that refuses it ends the play on the frame shown, with one box.
+TEST_F(MainAnimation, PlayStopsWhereTheWorkFolderRefusesTheShownFrame) {
+    OpenHeatResults();
+    QTextCursor(window->Report().Editor()->document()).insertText("A note ");
+    QTest::mouseClick(Find<QToolButton>("SpeedButtonAutoMove"), Qt::LeftButton);
+    auto *player = dynamic_cast<TFormAutoMove *>(OpenedToolWindow(ViewerTool::FramePlayer));
+    ASSERT_NE(player, nullptr);
+    {
+        platform::testing::FileSizeLimit full(1000);
+        QTest::mouseClick(player->findChild<QPushButton *>("SpeedButtonPlay"), Qt::LeftButton);
+        player->findChild<QTimer *>("TimerPlay")->stop();
+        for (int beat = 0; beat < 20 && player->IsPlaying(); ++beat) {
+            now += 150;
+            player->Tick();
+        }
+    }
+    EXPECT_FALSE(player->IsPlaying());
+    ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
+    EXPECT_EQ(dialogs.shown[0].text, "Stream write error.\nCheck disk free space.");
+    EXPECT_EQ(window->View().currentFrame, 1);
+    EXPECT_EQ(window->ListFrame(), 0);
 }
 
 TEST_F(MainAnimation, ThePlayerOpensWhereItWasClosed) {

@@ -171,6 +171,15 @@ void DeleteSetAsideTempFiles() {
     setAside.clear();
 }
 
+void ReleaseSetAsideNumber(std::uint16_t number) {
+    const auto found = std::find(setAside.begin(), setAside.end(), number);
+    if (found == setAside.end())
+        return;
+    setAside.erase(found);
+    if (std::find(released.begin(), released.end(), number) == released.end())
+        released.push_back(number);
+}
+
 void DeleteReleasedTempFiles() {
     for (std::uint16_t n : released)
         DeleteQuietly(TempFileName(n));

@@ -49,6 +49,9 @@ void DeleteReleasedTempFiles();
 void SetChannelNumbersAside();
 void TakeBackChannelNumbers();
 void DeleteSetAsideTempFiles();
+// Moves a set-aside number to the released ones: its file stays until
+// DeleteReleasedTempFiles.
+void ReleaseSetAsideNumber(std::uint16_t number);
 // Deletes every file (not the subfolders) of the work folder.
 void ClearWorkDir();
 

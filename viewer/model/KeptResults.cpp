@@ -29,6 +29,15 @@ void KeptResults::Restore() {
         view.reportLoad(report);
 }
 
+void KeptResults::DropKeepingCategoryParts() {
+    if (!copy)
+        return;
+    for (const CategoriaItemType &category : copy->categories)
+        if (category.viewStream != 0)
+            ReleaseSetAsideNumber(category.viewStream);
+    Drop();
+}
+
 void KeptResults::Drop() {
     if (!copy)
         return;

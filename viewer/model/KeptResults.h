@@ -24,6 +24,10 @@ class KeptResults {
     // with its report text; the view's busy counts stay as they are now.
     void Restore();
     void Drop();
+    // Drops them, handing the kept categories' view parts back as
+    // ViewComplete::DeleteCategoryStreams does, for ApplyModel to apply to
+    // what was read.
+    void DropKeepingCategoryParts();
 
   private:
     ViewComplete &view;

@@ -192,7 +192,9 @@ void MouseTools::SelectRectEvent(int event, bool animationArea) {
         ShowArea(true);
         break;
     case Drag: {
-        // The top left corner stays put while the button is held; the
+        // The top left corner stays put while the button is held and the
+        // bottom right one moves by the drag, not to the mouse: the press of
+        // a double click inside the area may tremble by a pixel. The
         // animation area grows no further than the picture's edge.
         const QRect shown = AreaAt(areaCorner.x(), areaCorner.y());
         const QSize picture = main.PaintBoxMain().size();
@@ -202,7 +204,7 @@ void MouseTools::SelectRectEvent(int event, bool animationArea) {
         areaHeight = std::clamp(areaHeight + y - lastY, MinimumArea, maxHeight);
         lastX = x;
         lastY = y;
-        areaCorner = {x, y};
+        areaCorner = shown.topLeft() + QPoint(areaWidth, areaHeight);
         areaSized = animationArea;
         ShowArea(true);
         break;

@@ -153,8 +153,9 @@ class TFormFieldscopeDraw : public QMainWindow {
     void RedrawView() { view.Redraw(); }
 
     // --- Frame playing, recording and pictures (the media folder's commands) ---
-    // Selects row (from 0) of the frames list and loads that frame.
-    void ShowListFrame(int row, bool redraw);
+    // Selects row (from 0) of the frames list and loads that frame; false when
+    // the shown frame could not be parked and stays (its box told why).
+    bool ShowListFrame(int row, bool redraw);
     int ListFrame() const;
     int ListFrameCount() const;
     bool RecordingActive() const { return recordingActive; }
@@ -215,7 +216,8 @@ class TFormFieldscopeDraw : public QMainWindow {
     // Frames, categories, tabs (DrawViewFrames.cpp).
     void AfterReadFile();
     void LoadCategoriaAndFillFrames(int n);
-    void LoadFrameFromList(bool redraw);
+    // False when the shown frame could not be parked and stays (its box told why).
+    bool LoadFrameFromList(bool redraw);
     void InspectButtonsMoveFrame(bool enabled);
     void SetFramesListVisible(bool visible);
     void FillVarsTabs(const std::string &name);

@@ -161,10 +161,6 @@ void TFormFieldscopeDraw::OpenAnyCgsFile(bool asPrevious, const std::string &pat
             const QString shownName = QApplication::applicationDisplayName();
             QApplication::setApplicationDisplayName(QString());
             setWindowTitle(Caption);
-            if (asPrevious) {
-                view.DeleteCategoryStreams();
-                listBoxFrames->clear();
-            }
             InspectScreen(0);
             ShowWaitPanel(paintBoxMain, "Loading...");
             read = LoadData(file, asPrevious);
@@ -208,11 +204,12 @@ bool TFormFieldscopeDraw::LoadData(const std::string &named, bool asPrevious) {
     const int boxes = FatalBoxesShown();
     {
         EventsQuiet quiet(uiEventsEnabled);
-        // A new file that cannot be read leaves the results shown before it.
+        // A file that cannot be read, new or reloaded, leaves the results
+        // shown before it, their category streams included.
         std::optional<KeptResults> kept;
         const auto keptFile = std::tuple(currentFile, shownFileName, appliedModelFile, fromArchive,
                                          reloadAllowed, loadedKind, loadedFileAge);
-        if (!asPrevious && dataLoaded)
+        if (dataLoaded)
             kept.emplace(view);
         else if (!asPrevious)
             ResetControlsOnLoading();
@@ -233,7 +230,10 @@ bool TFormFieldscopeDraw::LoadData(const std::string &named, bool asPrevious) {
             failedReadKeptResults = true;
             HideWaitPanel();
         } else {
-            if (kept) {
+            if (kept && asPrevious) {
+                // Their settings go over to what was read (ApplyModel below).
+                kept->DropKeepingCategoryParts();
+            } else if (kept) {
                 kept->Drop();
                 ResetControlsOnLoading();
             }
@@ -305,6 +305,8 @@ void TFormFieldscopeDraw::LoadMulti(const std::string &pathList) {
     ShowWaitPanel(paintBoxMain, "Loading...");
     view.progressDisplay = false;
     std::string error;
+    // A failure the work folder's box has told is not told again.
+    const int boxes = FatalBoxesShown();
     for (int i = 0; i < paths.size() && error.empty(); ++i) {
         const std::string path = paths.at(i).toStdString();
         error = ProceedReadData(path, RemoveFileExt(QFileInfo(paths.at(i)).fileName().toStdString()),
@@ -320,7 +322,8 @@ void TFormFieldscopeDraw::LoadMulti(const std::string &pathList) {
     if (!error.empty()) {
         view.Clear(0);
         dataLoaded = false;
-        ShowError(error);
+        if (FatalBoxesShown() == boxes)
+            ShowError(error);
     } else {
         currentFile = paths.first().toStdString();
         reloadAllowed = false;
@@ -363,7 +366,6 @@ void TFormFieldscopeDraw::ProceedReload(const QString &waitText) {
         if (QFileInfo::exists(SiblingFile(currentFile, ".sav"))) {
             ShowNote("The CGS file is under writing. Try to Reload later.");
         } else if (StoreShown()) {
-            view.DeleteCategoryStreams();
             const int shownCategory = framesCategory;
             const std::uint8_t probeKind = view.ActiveProbeKind;
             LoadData(currentFile, true);
@@ -371,7 +373,12 @@ void TFormFieldscopeDraw::ProceedReload(const QString &waitText) {
             // an open probe window still taking the clicks on the picture.
             framesCategory = shownCategory;
             view.ActiveProbeKind = probeKind;
-            if (dataLoaded) {
+            if (failedReadKeptResults) {
+                // What was shown stays as it was; tried again when the file
+                // changes next, not at every tick.
+                loadedFileAge = FileAge(currentFile);
+                quietTicks = -1;
+            } else if (dataLoaded) {
                 if (category <= int(view.categories.size())) {
                     comboBoxCategoria->setCurrentIndex(category - 1);
                     LoadCategoriaAndFillFrames(category);

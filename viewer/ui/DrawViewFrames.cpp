@@ -141,11 +141,20 @@ void TFormFieldscopeDraw::LoadCategoriaAndFillFrames(int n) {
     FillVarsTabs(view.ActiveShortName());
 }
 
-void TFormFieldscopeDraw::LoadFrameFromList(bool redraw) {
+bool TFormFieldscopeDraw::LoadFrameFromList(bool redraw) {
     if (recordingActive || listBoxFrames->currentRow() < 0)
-        return;
+        return true;
+    if (!view.LoadFrame(listBoxFrames->currentRow() + 1).empty() &&
+        view.contentKind == ViewMain::ContentResults && view.currentFrame >= 1 &&
+        view.currentFrame <= listBoxFrames->count()) {
+        // The shown frame could not be parked (its box has told why) and
+        // stays: the list shows it, so that the refused row can be clicked again.
+        EventsQuiet quiet(uiEventsEnabled);
+        listBoxFrames->setCurrentRow(view.currentFrame - 1);
+        InspectButtonsMoveFrame(true);
+        return false;
+    }
     InspectButtonsMoveFrame(true);
-    view.LoadFrame(listBoxFrames->currentRow() + 1);
     if (view.currentCategory != framesCategory) {
         CloseInfoWindows(1);
         FillVarsTabs("");
@@ -158,16 +167,17 @@ void TFormFieldscopeDraw::LoadFrameFromList(bool redraw) {
     view.RefreshActiveScale();
     if (redraw)
         view.Redraw();
+    return true;
 }
 
-void TFormFieldscopeDraw::ShowListFrame(int row, bool redraw) {
+bool TFormFieldscopeDraw::ShowListFrame(int row, bool redraw) {
     if (row < 0 || row >= listBoxFrames->count())
-        return;
+        return true;
     {
         EventsQuiet quiet(uiEventsEnabled);
         listBoxFrames->setCurrentRow(row);
     }
-    LoadFrameFromList(redraw);
+    return LoadFrameFromList(redraw);
 }
 
 int TFormFieldscopeDraw::ListFrame() const { return listBoxFrames->currentRow(); }

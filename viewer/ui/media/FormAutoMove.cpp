@@ -199,6 +199,7 @@ void TFormAutoMove::StepOnce(bool first) {
     infoLabel->setText(info);
     delayStage->setValue(0);
     stepTick = platform::TickCountMs();
+    refused = result.refused;
     if (result.finished)
         Finish();
 }
@@ -211,7 +212,8 @@ void TFormAutoMove::Play() {
     InspectScreen();
     StepOnce(true);
     if (state == Idle) {
-        ErrorBox(this, "No frames selected.", "Play");
+        if (!refused)
+            ErrorBox(this, "No frames selected.", "Play");
         return;
     }
     timer->start();

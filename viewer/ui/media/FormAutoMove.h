@@ -37,6 +37,8 @@ struct PlayStepResult {
     double progress = 0;  // 0..1 over all frames
     bool finished = false;
     QString info;
+    // The frame could not be shown and the play ends; a box has told why.
+    bool refused = false;
 };
 using PlayStep = std::function<PlayStepResult(const PlayStepRequest &)>;
 
@@ -79,6 +81,8 @@ class TFormAutoMove : public QDialog {
     std::uint32_t pausedElapsed = 0;
     bool wasPaused = false;
     bool stepping = false;
+    // The last step could not show its frame (its box told why).
+    bool refused = false;
     QString info;
     std::string frameNameFont;
 

@@ -77,14 +77,18 @@ PlayStepResult MoveFramesStep(TFormFieldscopeDraw &main, const PlayStepRequest &
     result.info = "Frame " + QString::number(position);
     view.frameNameCorner = request.frameNamePosition;
     view.frameNameFont = request.frameNameFont.empty() ? DefaultFontText() : request.frameNameFont;
+    // A frame the work folder refuses to swap in ends the play on the frame
+    // shown, rather than asking for it again at every step.
+    if (!main.ShowListFrame(position - 1, !request.scaleByCurrentFrame)) {
+        result.progress = 1;
+        result.finished = result.refused = true;
+        return result;
+    }
     if (request.scaleByCurrentFrame) {
-        main.ShowListFrame(position - 1, false);
         view.scale = memory.scale;
         view.xOffset = memory.offsetX;
         view.yOffset = memory.offsetY;
         view.Redraw();
-    } else {
-        main.ShowListFrame(position - 1, true);
     }
     int considered = 0, after = 0;
     for (int n = 1; n <= count; ++n)

@@ -286,11 +286,15 @@ void TFormPointProbe::ReloadProbesList() {
 }
 
 void TFormPointProbe::RefreshProbesList() {
-    if (QString::fromStdString(view.VisibleVariableNames()).split('\n', Qt::SkipEmptyParts) !=
-        variableNames) {
+    const QStringList shown =
+        QString::fromStdString(view.VisibleVariableNames()).split('\n', Qt::SkipEmptyParts);
+    // Other variables close the window; the same ones named the other way
+    // (names only, or names and units) are shown with their new names.
+    if (CompareShownNames(variableNames, shown) == 2) {
         close();
         return;
     }
+    variableNames = shown;
     ShowProbeValues();
 }
 

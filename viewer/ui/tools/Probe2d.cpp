@@ -226,13 +226,16 @@ void TFormProbe2d::Fix() {
 
 void TFormProbe2d::MouseProc(int event, int mx, int my) {
     const auto follow = [&] {
+        if (!sized)
+            corner = {mx, my};
         QRect r;
-        r.setCoords(mx - areaWidth, my - areaHeight, mx, my);
+        r.setCoords(corner.x() - areaWidth, corner.y() - areaHeight, corner.x(), corner.y());
         DrawRubber(r);
     };
     switch (event) {
     case MouseTools::Start:
         state = Placing;
+        sized = false;
         Prompt(Placing);
         InspectScreen();
         DrawRubber(QRect());
@@ -248,8 +251,14 @@ void TFormProbe2d::MouseProc(int event, int mx, int my) {
         break;
     case MouseTools::Drag:
         if (state == Placing) {
+            // The top left corner stays put and the bottom right one moves by
+            // the drag, not to the mouse: the press of the double click that
+            // fixes the rectangle may tremble by a pixel.
+            const QPoint topLeft = corner - QPoint(areaWidth, areaHeight);
             areaWidth = std::max(areaWidth + mx - lastX, MinimumArea);
             areaHeight = std::max(areaHeight + my - lastY, MinimumArea);
+            corner = topLeft + QPoint(areaWidth, areaHeight);
+            sized = true;
             follow();
             ShowRubberInFields();
         }
@@ -272,6 +281,7 @@ void TFormProbe2d::MouseProc(int event, int mx, int my) {
     case MouseTools::Esc:
         if (state == Fixed) {
             state = Placing;
+            sized = false;
             Prompt(Placing);
             DrawRubber(QRect());
             InspectScreen();

@@ -13,8 +13,8 @@ class QTabWidget;
 namespace viewer {
 
 // "2D probe": a rectangle picked on the picture (a rubber rectangle that
-// follows the mouse, grows while the button is held and is fixed by a double
-// click) or typed as two corners, and the values of every shown variable on a
+// follows the mouse, grows while the button is held, stands where it was
+// dragged and is fixed there by a double click) or typed as two corners, and the values of every shown variable on a
 // regular grid inside it written to a text file, the values list. While the
 // window exists the main view's mouse goes to MouseProc. It keeps no probe.
 class TFormProbe2d : public ToolForm {
@@ -80,6 +80,10 @@ class TFormProbe2d : public ToolForm {
     bool fieldsShowRubber = false;
     int state = Idle;
     QRect rubber;
+    // The rubber rectangle's bottom right corner; once dragged to its size
+    // the rectangle stands there until the next drag.
+    QPoint corner;
+    bool sized = false;
     int lastX = 0, lastY = 0;
 
     QLineEdit *editX1 = nullptr, *editY1 = nullptr, *editX2 = nullptr, *editY2 = nullptr;

@@ -1,5 +1,6 @@
 // The file menu's commands for several results files, as the user finds them
 // by their captions in the real main window (offscreen).
+#include "platform/testing/FileSizeLimit.h"
 #include "viewer/ui/media/FormSelCpFiles.h"
 #include "viewer/ui/media/FormSelMultiFiles.h"
 #include "viewer/ui/media/MediaWindows.h"
@@ -9,6 +10,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+
+#include <optional>
 
 namespace viewer {
 namespace {
@@ -67,6 +70,33 @@ TEST_F(FileMenuTest, LoadActiveRegionsOpensTheSeriesDialog) {
     item->trigger();
     EXPECT_EQ(caption, "Load Active Regions");
     EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
+}
+
+// A work folder that cannot take a stream: either list command says so in
+// one box, as the other commands do.
+TEST_F(FileMenuTest, AWorkFolderThatRefusesAListIsToldOnce) {
+    for (const char *name : {"lamp(1).cgs", "lamp(2).cgs"})
+        WriteFile(name, testing::SmallRecord("f"));
+    for (const char *caption : {"Load Files From List", "Load Active Regions"}) {
+        SCOPED_TRACE(caption);
+        // The dialogs start in the shown file's folder.
+        window->OpenFileByExt(scratch.Root() + "lamp(1).cgs");
+        ASSERT_TRUE(window->HasData()) << BoxTexts();
+        dialogs.shown.clear();
+        std::optional<platform::testing::FileSizeLimit> full;
+        QTimer::singleShot(0, [&full] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            if (auto *all = dialog->findChild<QPushButton *>("BitBtnAllSgsFiles"))
+                all->click();
+            full.emplace(10);
+            dialog->findChild<QPushButton *>("BitBtnOpen")->click();
+        });
+        ItemCaptioned(caption)->trigger();
+        full.reset();
+        ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
+        EXPECT_EQ(dialogs.shown[0].text, "Stream write error.\nCheck disk free space.");
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "viewer/ui/ViewerWindows.h"
 #include "viewer/ui/WaitPanel.h"
 #include "viewer/ui/frames/FrLegend.h"
+#include "viewer/ui/frames/FrRtf.h"
 #include "viewer/ui/media/FormAutoMove.h"
 #include "viewer/ui/media/MainAnimation.h"
 #include "viewer/ui/media/MainRecorder.h"
@@ -26,6 +27,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 
@@ -391,6 +394,33 @@ TEST_F(MainAnimation, AnAreaFixedInsideItsDraggedRectangleIsTheOneDrawn) {
     EXPECT_TRUE(stage->isHidden()) << stage->text().toStdString();
 }
 
+// A real hand's double click in the middle of the dragged area: the button
+// goes down, the pointer moves one pixel, the button comes up, then the
+// second click. That pixel's drag moves the corner by a pixel, never to the
+// click.
+TEST_F(MainAnimation, ADoubleClickThatTremblesFixesTheAreaWhereItStands) {
+    OpenHeatResults();
+    Find<QAction>("MenuItemRecordAnimation")->trigger();
+    auto *panel = dynamic_cast<TRecorderPanel *>(OpenedToolWindow(ViewerTool::Recorder));
+    ASSERT_NE(panel, nullptr);
+    QTest::mouseClick(panel->findChild<QToolButton *>("SpeedButtonSelAniRect"), Qt::LeftButton);
+    testing::PictureUser user(box, now);
+    const QPoint from(box->width() / 4, box->height() / 4);
+    user.Drag(from, from + QPoint(250, 200));
+    const QRect drawn = window->Tools().AreaRect();
+    ASSERT_EQ(drawn.bottomRight(), from + QPoint(249, 199));
+    const QPoint middle = drawn.center(), trembled = middle + QPoint(1, 0);
+    user.MoveTo(middle);
+    user.Send(QEvent::MouseButtonPress, middle, Qt::LeftButton, Qt::LeftButton);
+    user.MoveTo(trembled, Qt::LeftButton);
+    user.Send(QEvent::MouseButtonRelease, trembled, Qt::LeftButton, Qt::NoButton);
+    user.Send(QEvent::MouseButtonDblClick, trembled, Qt::LeftButton, Qt::LeftButton);
+    user.Send(QEvent::MouseButtonRelease, trembled, Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(panel->State(), 'F');
+    EXPECT_EQ(panel->Area(), drawn.adjusted(0, 0, 1, 0));
+    panel->close();
+}
+
 // "Start record" must stay where the user aims, whether the mouse was over the
 // picture (X and Y shown in the top row) or not.
 TEST_F(MainAnimation, TheRecordingPanelKeepsItsPlaceWhenTheReadOutComesAndGoes) {
@@ -494,6 +524,30 @@ TEST_F(MainAnimation, PlayShowsTheMarkedFramesAndHoldsOtherCommands) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(OpenedToolWindow(ViewerTool::FramePlayer), nullptr);
     EXPECT_FALSE(Find<QToolButton>("SpeedButtonAutoMove")->isChecked());
+}
+
+// A note typed into the report goes with its frame when the next is shown: a
+// work folder that refuses it ends the play on the frame shown, with one box.
+TEST_F(MainAnimation, PlayStopsWhereTheWorkFolderRefusesTheShownFrame) {
+    OpenHeatResults();
+    QTextCursor(window->Report().Editor()->document()).insertText("A note ");
+    QTest::mouseClick(Find<QToolButton>("SpeedButtonAutoMove"), Qt::LeftButton);
+    auto *player = dynamic_cast<TFormAutoMove *>(OpenedToolWindow(ViewerTool::FramePlayer));
+    ASSERT_NE(player, nullptr);
+    {
+        platform::testing::FileSizeLimit full(1000);
+        QTest::mouseClick(player->findChild<QPushButton *>("SpeedButtonPlay"), Qt::LeftButton);
+        player->findChild<QTimer *>("TimerPlay")->stop();
+        for (int beat = 0; beat < 20 && player->IsPlaying(); ++beat) {
+            now += 150;
+            player->Tick();
+        }
+    }
+    EXPECT_FALSE(player->IsPlaying());
+    ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
+    EXPECT_EQ(dialogs.shown[0].text, "Stream write error.\nCheck disk free space.");
+    EXPECT_EQ(window->View().currentFrame, 1);
+    EXPECT_EQ(window->ListFrame(), 0);
 }
 
 TEST_F(MainAnimation, ThePlayerOpensWhereItWasClosed) {

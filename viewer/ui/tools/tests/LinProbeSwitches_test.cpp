@@ -1,10 +1,12 @@
-// The line probe window after the user switches what the picture shows: its
-// table and chart are those of a window opened afresh on the same display.
+// The probe windows after the user switches what the picture shows: the line
+// probe's table and chart are those of a window opened afresh on the same
+// display; the point probe's values are named the way the tabs name them.
 
 #include "viewer/ui/tools/tests/ToolsMainWindow.h"
 
 #include "viewer/ui/tools/FrChart.h"
 #include "viewer/ui/tools/LinProbe.h"
+#include "viewer/ui/tools/PointProbe.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -12,6 +14,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTest>
 
 #include <functional>
@@ -105,6 +108,39 @@ TEST_F(LinProbeSwitchesTest, EachSwitchShowsWhatAWindowOpenedAfreshShows) {
         EXPECT_NE(afresh, before) << "the switch changes what the probe shows";
         EXPECT_EQ(after, afresh);
     }
+}
+
+// The other names mode keeps the point probe window open; its rows take the
+// new names and keep their values.
+TEST_F(LinProbeSwitchesTest, ThePointProbeWindowTakesTheOtherNamesMode) {
+    Open(NstFile);
+    ViewComplete &view = window->View();
+    auto *form = dynamic_cast<TFormPointProbe *>(Command("MenuItemPointProbe", ViewerTool::PointProbe));
+    ASSERT_NE(form, nullptr);
+    QPoint first, last;
+    EndsAcrossTheMesh(first, last);
+    ASSERT_GE(first.x(), 0);
+    ClickPicture((first + last) / 2, Qt::ShiftModifier);
+    ASSERT_EQ(view.GetPointProbesCount(), 1);
+    auto *grid = form->findChild<QTableWidget *>("StringGridValues");
+    ASSERT_NE(grid, nullptr);
+    const auto column = [grid](int c) {
+        QStringList texts;
+        for (int row = 0; row < grid->rowCount(); ++row)
+            texts << (grid->item(row, c) ? grid->item(row, c)->text() : QString());
+        return texts;
+    };
+    for (bool longNames : {!view.longNames, view.longNames}) {
+        SCOPED_TRACE(longNames ? "names and units" : "names only");
+        const QStringList names = column(0), values = column(1);
+        ChooseNamesMenu(longNames);
+        ASSERT_EQ(OpenedToolWindow(ViewerTool::PointProbe), form);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(column(0), QString::fromStdString(view.VisibleVariableNames()).split('\n', Qt::SkipEmptyParts));
+        EXPECT_NE(column(0), names);
+        EXPECT_EQ(column(1), values);
+    }
+    form->close();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // exists, and stores its values list only when the list can be waited for.
 
 #include "viewer/ui/tests/MainWindowFixture.h"
+#include "viewer/ui/tests/PictureUser.h"
 
 #include "viewer/ui/DrawProc.h"
 #include "viewer/ui/ViewerWindows.h"
@@ -103,6 +104,48 @@ TEST_F(Probe2dMouseTest, TheRectangleFollowsThePictureAndTheIdleMouseComesBack) 
     EXPECT_EQ(tools.CurrentPrompt(), 0);
     EXPECT_TRUE(tools.AreaRect().isEmpty());
     EXPECT_TRUE(window->pictureDragAllowed);
+}
+
+// A rectangle dragged to its size stands there while the pointer goes into
+// it, and the double click there fixes it where it was drawn, also when its
+// press trembles by a pixel: that pixel's drag moves the corner by a pixel.
+TEST_F(Probe2dMouseTest, TheRectangleIsFixedWhereItWasDrawn) {
+    Find<QAction>("MenuItemProbe2d")->trigger();
+    auto *form = static_cast<TFormProbe2d *>(OpenedToolWindow(ViewerTool::Probe2d));
+    ASSERT_NE(form, nullptr);
+    // On one side of the axis, so that fixing it snaps nothing.
+    const QPoint from(std::max(window->View().axisPixel, 0) + 30, box->height() / 4);
+    const QPoint to = from + QPoint(120, 90);
+    ASSERT_LT(to.x(), box->width());
+    testing::PictureUser user(box, now);
+    user.Drag(from, to);
+    const QRect drawn = form->RubberRect();
+    ASSERT_EQ(drawn.bottomRight(), to);
+    const auto field = [form](const char *name) { return form->findChild<QLineEdit *>(name)->text(); };
+    const QString x1 = field("EditX1"), y1 = field("EditY1"), y2 = field("EditY2");
+
+    const QPoint middle = drawn.center(), trembled = middle + QPoint(1, 0);
+    user.MoveTo(middle);
+    EXPECT_EQ(form->RubberRect(), drawn);
+    user.Send(QEvent::MouseButtonPress, middle, Qt::LeftButton, Qt::LeftButton);
+    user.MoveTo(trembled, Qt::LeftButton);
+    user.Send(QEvent::MouseButtonRelease, trembled, Qt::LeftButton, Qt::NoButton);
+    user.Send(QEvent::MouseButtonDblClick, trembled, Qt::LeftButton, Qt::LeftButton);
+    user.Send(QEvent::MouseButtonRelease, trembled, Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(form->State(), TFormProbe2d::Fixed);
+    EXPECT_EQ(form->RubberRect(), drawn.adjusted(0, 0, 1, 0));
+    EXPECT_EQ(window->Tools().AreaRect(), form->RubberRect());
+    EXPECT_EQ(field("EditX1"), x1);
+    EXPECT_EQ(field("EditY1"), y1);
+    EXPECT_EQ(field("EditY2"), y2);
+
+    // Esc places a new one, following the mouse again.
+    QTest::keyClick(form, Qt::Key_Escape);
+    ASSERT_EQ(form->State(), TFormProbe2d::Placing);
+    user.MoveTo(middle);
+    EXPECT_EQ(form->RubberRect().bottomRight(), middle);
+    form->close();
+    QApplication::processEvents();
 }
 
 // Billions of lines would run for hours into a file of hundreds of GB: the

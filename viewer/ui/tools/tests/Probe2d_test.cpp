@@ -190,6 +190,16 @@ TEST_F(Probe2dTest, TheRubberRectangle) {
     EXPECT_TRUE(shownRect.isEmpty());
     EXPECT_EQ(Field(form, "EditX1")->text(), "");
 
+    // Back over the picture it stands where it was dragged, and a double
+    // click fixes it there; Esc lets it follow the mouse again.
+    const QRect dragged(start.topLeft(), QSize(6, 6));
+    form->MouseProc(MouseTools::Move, a + 2, 200);
+    EXPECT_EQ(shownRect, dragged);
+    form->MouseProc(MouseTools::DoubleClick, a + 2, 200);
+    ASSERT_EQ(form->State(), TFormProbe2d::Fixed);
+    form->MouseProc(MouseTools::Esc, a + 2, 200);
+    ASSERT_EQ(form->State(), TFormProbe2d::Placing);
+
     // Across the axis the nearer edge goes onto it; both x are then on its right.
     form->MouseProc(MouseTools::Move, a + 2, 200);
     ASSERT_LT(shownRect.left(), a);

@@ -5,9 +5,12 @@
 #include "foundation/KbdUtils.h"
 #include "foundation/Utils.h"
 #include "platform/Clock.h"
+#include "platform/SafeFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 DwgComplete::DwgComplete(GeomEditorServices *editor, ProjectHubServices *hub,
@@ -976,8 +979,17 @@ void DwgComplete::AnalyzeGeometry(int mode, QString &message, QString &gridMessa
 // Text export
 
 QString DwgComplete::ExportToTextFile(const QString &fileName, int frame) {
-    if (!OutputTextFile.Rewrite(fileName)) return QStringLiteral("I/O error.");
-    ExportText(frame);
-    if (!OutputTextFile.Close()) return QStringLiteral("I/O error.");
+    // The listing goes to a temporary beside the file, which replaces it only
+    // when whole: a failed export keeps the earlier file.
+    platform::SafeFile target;
+    if (!target.Open(fileName.toStdString())) return QString::fromStdString(target.Error());
+    bool ok = OutputTextFile.Rewrite(QString::fromStdString(target.TemporaryPath()));
+    if (ok) ExportText(frame);
+    ok = OutputTextFile.Close() && ok;
+    if (!ok) {
+        const std::string cause = platform::WriteFailureCause(target.TemporaryPath());
+        target.Fail(cause.empty() ? std::strerror(EIO) : cause);
+    }
+    if (!target.Commit()) return QString::fromStdString(target.Error());
     return QString();
 }

@@ -7,9 +7,11 @@
 #include "solver/run/BeamcoreExports.h"
 #include "geometry/model/DwComplete.h"
 #include "platform/SharedLibrary.h"
+#include "platform/testing/FileSizeLimit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -594,8 +596,18 @@ TEST(GeometryLibrary, TextExportOnlyOfAValidDrawing) {
     WriteAll(drawing, ModelDrawing({{0, 0}, {2, 0}, {2, -1}, {0, -1}}, true));
     ASSERT_EQ(g.Load(drawing, "%Geometry"), 1);
     EXPECT_EQ(QString::fromUtf16(g.exportText(Wide(target), 1)), QString());
-    EXPECT_NE(ReadAll(target), "kept\n");
-    EXPECT_EQ(QString::fromUtf16(g.exportText(Wide(dir.filePath("no folder/x.txt")), 1)), "I/O error.");
+    const QByteArray exported = ReadAll(target);
+    EXPECT_NE(exported, "kept\n");
+    // A write cut short names the file and the cause and keeps the earlier listing.
+    {
+        platform::testing::FileSizeLimit cut(std::size_t(exported.size()) / 2);
+        EXPECT_EQ(QString::fromUtf16(g.exportText(Wide(target), 1)),
+                  "Can not write file " + target + ": File too large.");
+    }
+    EXPECT_EQ(ReadAll(target), exported);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    const QString missing = dir.filePath("no folder/x.txt");
+    EXPECT_TRUE(QString::fromUtf16(g.exportText(Wide(missing), 1)).startsWith("Can not write file " + missing + ": "));
 }
 
 TEST(GeometryLibrary, MaterialOfTheBlocksIsFoundAndRenamed) {

@@ -95,7 +95,7 @@ TEST_F(FileMenuTest, AWorkFolderThatRefusesAListIsToldOnce) {
         ItemCaptioned(caption)->trigger();
         full.reset();
         ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
-        EXPECT_EQ(dialogs.shown[0].text, "Stream write error.\nCheck disk free space.");
+        EXPECT_TRUE(testing::IsCutStreamText(dialogs.shown[0].text)) << dialogs.shown[0].text;
     }
 }
 

@@ -28,7 +28,13 @@ namespace viewer {
 namespace {
 
 const std::string NstFile = std::string(LAMP_RESULTS_DIR) + "/blue_white_nst.cgs";
-const std::string StreamError = "Stream write error.\nCheck disk free space.";
+// The box of a work-folder stream the size limit cut: it names the stream and the cause.
+bool IsCutStreamText(const std::string &text) {
+    const std::string head = "Stream write error.\nCan not write file " + GetDataDir();
+    const std::string tail = ": File too large.";
+    return text.size() > head.size() + tail.size() && text.rfind(head, 0) == 0 &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
 
 // One small record of a named category.
 std::string Record(const std::string &frame, const std::string &category) {
@@ -105,7 +111,7 @@ TEST_F(FullWorkFolderTest, AReloadTheWorkFolderCannotHoldKeepsWhatWasShown) {
         QTest::mouseClick(Find<QToolButton>("SpeedButtonReload"), Qt::LeftButton);
     }
     ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
-    EXPECT_EQ(dialogs.shown[0].text, StreamError);
+    EXPECT_TRUE(IsCutStreamText(dialogs.shown[0].text)) << dialogs.shown[0].text;
     EXPECT_TRUE(window->HasData());
     ASSERT_EQ(view.categories.size(), 2u);
     EXPECT_EQ(view.currentCategory, 2);
@@ -168,7 +174,7 @@ TEST_F(FullWorkFolderTest, AFrameChangeTheWorkFolderRefusesLeavesTheListOnTheFra
         ClickFrame(5);
     }
     ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
-    EXPECT_EQ(dialogs.shown[0].text, StreamError);
+    EXPECT_TRUE(IsCutStreamText(dialogs.shown[0].text)) << dialogs.shown[0].text;
     EXPECT_EQ(view.currentFrame, 1);
     EXPECT_EQ(frames->currentRow(), 0);
     EXPECT_TRUE(Find<QToolButton>("SpeedButtonNextFrame")->isEnabled());

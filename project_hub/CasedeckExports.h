@@ -25,11 +25,16 @@ using PrjCfgCreateNewFn = void (*)();
 // 0 when the previous project stays open: the file is not a project file ("<file>
 // is not a project file."), it is open in another casedeck and the user did not
 // open it read-only, or parts of it could not be read (one box names them) and
-// the user kept the previous project.
+// the user kept the previous project. A part is damaged also when a library took
+// it though the file ends inside it (its last section has no "%END" line: the
+// file was cut) or lacks a section the library writes with it.
 using PrjCfgLoadFromFileFn = std::int32_t (*)(const char16_t *file);
-// Writes every library's sections into a temporary file in the file's folder and
+// Writes every library's sections into a temporary file in the file's folder (the
+// folder of the file a symbolic link names, also one that does not exist yet) and
 // renames it over the file only when all succeeded: 1. Otherwise 0, the old file
-// is left as it was and a message names the library that failed. The open
+// is left as it was and a message names the library that failed, or the cause
+// ("Can not write file <file>: <cause>."). A file without write permission is
+// refused, also for root. The open
 // project's own file is replaced only after asking when it was read damaged or
 // changed on disk since; a file open in another casedeck is refused, the open
 // project too while it was opened read-only and the other still holds it. Sections of a

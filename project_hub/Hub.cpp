@@ -7,6 +7,7 @@
 #include "platform/SafeFile.h"
 #include "platform/Utf16.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -16,10 +17,10 @@ namespace hub {
 
 // The libraries' parts of the project file, in the order of the file.
 const Hub::ProjectPart Hub::fileOrder[NParts] = {
-    {Geometry, "Gm", u"%Geometry", nullptr},      {Functions, "Fn", u"%Functions", nullptr},
-    {Materials, "Mt", u"%Materials", nullptr},    {Rotashape, "Gm", u"%ActiveGeometry", nullptr},
-    {Led, "Ld", u"%LED", nullptr},                {Glowmix, "Lm", u"%Glowmix", u"%Conversion"},
-    {Electric, "El", u"%Electric", u"%LedLinking"}, {Solver, "Rt", u"%Solver", nullptr}};
+    {Geometry, "Gm", u"%Geometry", nullptr, true},        {Functions, "Fn", u"%Functions", nullptr, false},
+    {Materials, "Mt", u"%Materials", nullptr, false},     {Rotashape, "Gm", u"%ActiveGeometry", nullptr, true},
+    {Led, "Ld", u"%LED", nullptr, false},                 {Glowmix, "Lm", u"%Glowmix", u"%Conversion", false},
+    {Electric, "El", u"%Electric", u"%LedLinking", false}, {Solver, "Rt", u"%Solver", nullptr, false}};
 
 // Clearing and counting take the solver before the circuit.
 const Hub::ProjectPart Hub::clearOrder[NParts] = {
@@ -29,6 +30,17 @@ const Hub::ProjectPart Hub::clearOrder[NParts] = {
 namespace {
 
 std::string Utf8(const std::u16string &text) { return platform::Utf16ToUtf8(text); }
+
+// What a geometry library appends after its drawing, in this order.
+const char *const SolverSections[] = {"%GRIDS", "%BLOCKS", "%BLOCKSPARAMETERS", "%BOUNDSPARAMETERS"};
+
+// Every section a library writes ends in this line: a file whose last section
+// lacks it was cut.
+const char *const SectionEnd = "%END";
+
+bool EndsWith(const std::string &text, const std::string &tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
 
 const char *OpenElsewhereText =
     " is open in another casedeck. Save the project under another name (File > Save As).";
@@ -247,7 +259,21 @@ std::vector<Hub::PartRead> Hub::ReadParts(const std::u16string &file, const std:
         const std::string section = Utf8(part.section);
         const std::string stretch = SectionStretch(text, section, SectionNames());
         PartRead read{&part, !stretch.empty(), !part.trailer || HoldsLine(stretch, Utf8(part.trailer)), true, false,
-                      {}};
+                      {}, {}, {}};
+        if (read.present && part.solverSections)
+            for (const char *name : SolverSections)
+                if (!HoldsLine(stretch, name))
+                    read.absent.push_back(name);
+        // Only the part the file ends with can be cut; the section it ends in is
+        // the last of its own, its trailer's and the solver's lines.
+        if (read.present && EndsWith(text, stretch) && LastLine(stretch) != SectionEnd) {
+            std::vector<std::string> names{section};
+            if (part.trailer)
+                names.push_back(Utf8(part.trailer));
+            if (part.solverSections)
+                names.insert(names.end(), std::begin(SolverSections), std::end(SolverSections));
+            read.cutIn = LastLineOf(stretch, names);
+        }
         EditorLibrary &library = Library(part.library);
         if (!library.Entry<FileSectionFn>((std::string(part.prefix) + "SaveToFile").c_str()))
             carriedSections[section] = stretch;
@@ -261,6 +287,34 @@ std::vector<Hub::PartRead> Hub::ReadParts(const std::u16string &file, const std:
         parts.push_back(std::move(read));
     }
     return parts;
+}
+
+std::string Hub::IncompleteText(const PartRead &part) {
+    if (!part.cutIn.empty())
+        return part.cutIn == Utf8(part.part->section) ? "the file ends inside this section."
+                                                      : "the file ends inside its " + part.cutIn + " section.";
+    if (!part.trailerPresent)
+        return "its " + Utf8(part.part->trailer) + " section is not in the file.";
+    if (part.absent.empty())
+        return "";
+    std::string names;
+    for (std::size_t i = 0; i < part.absent.size(); ++i)
+        names += (i == 0 ? "" : i + 1 == part.absent.size() ? " and " : ", ") + part.absent[i];
+    return "its " + names + (part.absent.size() == 1 ? " section is" : " sections are") + " not in the file.";
+}
+
+void Hub::ClearLibrary(LibraryId id) {
+    switch (id) {
+    case Geometry:
+    case Rotashape: Call<GmMakeNewGeometryFn>(id, "GmMakeNewGeometry"); break;
+    case Functions: Call<FnClearFn>(id, "FnClear"); break;
+    case Materials: Call<MtClearFn>(id, "MtClear"); break;
+    case Led: Call<LdClearFn>(id, "LdClear"); break;
+    case Glowmix: Call<LmClearFn>(id, "LmClear"); break;
+    case Solver: Call<RtClearFn>(id, "RtClear"); break;
+    case Electric: Call<ElClearFn>(id, "ElClear"); break;
+    default: break;
+    }
 }
 
 bool Hub::Changed() {
@@ -354,6 +408,9 @@ bool Hub::LoadFromFile(const std::u16string &file) {
 
     const std::vector<PartRead> parts = ReadParts(file, text);
     std::string failed, missing, notes, blocked;
+    // Parts a library took though the file ends inside them: what it holds may be
+    // cut short, so it is opened empty as the others that failed.
+    std::vector<LibraryId> partial;
     for (const PartRead &part : parts) {
         const std::string section = Utf8(part.part->section);
         if (!part.present)
@@ -366,7 +423,15 @@ bool Hub::LoadFromFile(const std::u16string &file) {
             blocked += "\n" + section + ": " + JoinedBoxes(part.boxes);
         else if (!part.read)
             failed += "\n" + section + ": " + JoinedBoxes(part.boxes);
-        else if (!part.boxes.empty())
+        else if (const std::string incomplete = IncompleteText(part); !incomplete.empty()) {
+            failed += "\n" + section + ": " + incomplete;
+            // The solver's sections are made anew from the drawing: it stays.
+            const bool solverSectionCut = std::find(std::begin(SolverSections), std::end(SolverSections),
+                                                    part.cutIn) != std::end(SolverSections);
+            if (solverSectionCut || (part.cutIn.empty() && part.trailerPresent))
+                continue;
+            partial.push_back(part.part->library);
+        } else if (!part.boxes.empty())
             notes += "\n" + section + ": " + JoinedBoxes(part.boxes);
     }
     // A part that could not be read here says nothing of the file: it is not opened, not called damaged.
@@ -397,6 +462,8 @@ bool Hub::LoadFromFile(const std::u16string &file) {
         Message(path + ":" + notes);
     }
 
+    for (LibraryId id : partial)
+        ClearLibrary(id);
     ReleasePages(false);
     if (!ownLock)
         lock = std::move(newLock);
@@ -431,7 +498,9 @@ bool Hub::WriteParts(const std::string &path, std::string *error) {
 
 bool Hub::SaveToFile(const std::u16string &file) {
     const std::string path = Utf8(file);
-    const std::string canonical = CanonicalPath(path);
+    // A link stays a link, also one that leads nowhere yet: the file it names is written.
+    const std::string target = WriteTarget(path);
+    const std::string canonical = CanonicalPath(target);
     const bool sameFile = !projectPath.empty() && canonical == projectPath;
     // Also for the open project once its lock was let go (all pages closed), and
     // for one opened read-only: the other casedeck may have let it go since.
@@ -456,10 +525,20 @@ bool Hub::SaveToFile(const std::u16string &file) {
         }
     }
 
+    // A file made read-only stays as it is, whoever saves.
+    if (const std::string cause = ReadOnlyCause(target); !cause.empty()) {
+        Message("Can not write file " + path + ": " + cause + "." + LeftAsItWas(path));
+        return false;
+    }
     std::string error;
-    TemporaryFile temporary;
-    if (!temporary.Create(path, &error) || !WriteParts(temporary.Path(), &error) ||
-        !temporary.Commit(&error)) {
+    platform::SafeFile saved;
+    if (!saved.Open(target))
+        error = saved.Error();
+    else if (!WriteParts(saved.TemporaryPath(), &error))
+        saved.Cancel();
+    else if (!saved.Commit())
+        error = saved.Error();
+    if (!error.empty()) {
         Message(error + LeftAsItWas(path));
         return false;
     }

@@ -82,6 +82,8 @@ class Hub {
         const char16_t *section;
         // The section the library appends after its own and reads back with it; null when none.
         const char16_t *trailer;
+        // The library appends the solver's sections after its own, and never reads them back.
+        bool solverSections;
     };
     static constexpr int NParts = 8;
     static const ProjectPart fileOrder[NParts];
@@ -109,7 +111,15 @@ class Hub {
         bool read;            // the library took it
         bool blocked;         // it could not read it here (its temporary copy failed), file or not
         std::vector<LibraryBox> boxes;
+        // The section of the part the file ends inside (no end line), "" when none:
+        // the file was cut there.
+        std::string cutIn;
+        // The solver's sections the library writes after its own that the file lacks.
+        std::vector<std::string> absent;
     };
+    // Why a part the library took is damaged all the same; "" when it is not.
+    static std::string IncompleteText(const PartRead &part);
+    void ClearLibrary(LibraryId id);
     void ClearLibraries();
     // Clears every library, then lets each read its section of file (whose
     // bytes are text), gathering the boxes they show.

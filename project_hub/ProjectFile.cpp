@@ -3,6 +3,11 @@
 #include "platform/SafeFile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -66,6 +71,54 @@ bool HoldsLine(const std::string &text, const std::string &name) {
         if (LineAt(text, at, &next) == name)
             return true;
     return false;
+}
+
+std::string WriteTarget(const std::string &path) {
+    namespace fs = std::filesystem;
+    std::string file = path;
+    // As the system follows links; a loop ends where the write then fails.
+    for (int depth = 0; depth < 40; ++depth) {
+        std::error_code error;
+        if (!fs::is_symlink(file, error))
+            break;
+        fs::path next = fs::read_symlink(file, error);
+        if (error)
+            break;
+        if (next.is_relative())
+            next = fs::path(file).parent_path() / next;
+        file = next.lexically_normal().string();
+    }
+    return file;
+}
+
+std::string ReadOnlyCause(const std::string &file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return "";
+    if ((info.st_mode & 0222) == 0)
+        return std::strerror(EACCES);
+    if (::access(file.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+        return std::strerror(errno);
+    return "";
+}
+
+std::string LastLine(const std::string &text) {
+    std::string last;
+    for (std::size_t at = 0, next = 0; at < text.size(); at = next) {
+        std::string line = LineAt(text, at, &next);
+        line.erase(line.find_last_not_of(" \t\r") + 1);
+        if (!line.empty())
+            last = line;
+    }
+    return last;
+}
+
+std::string LastLineOf(const std::string &text, const std::vector<std::string> &names) {
+    std::string last;
+    for (std::size_t at = 0, next = 0; at < text.size(); at = next)
+        if (const std::string line = LineAt(text, at, &next); IsOneOf(line, names))
+            last = line;
+    return last;
 }
 
 TemporaryFile::~TemporaryFile() = default;

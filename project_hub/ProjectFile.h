@@ -25,6 +25,22 @@ std::string SectionStretch(const std::string &text, const std::string &section,
 // Whether some line of text holds only name (CR LF and LF lines alike).
 bool HoldsLine(const std::string &text, const std::string &name);
 
+// The last line of text that holds more than blanks, without its blanks at the end.
+std::string LastLine(const std::string &text);
+
+// The last of the names that a line of text holds; "" when none.
+std::string LastLineOf(const std::string &text, const std::vector<std::string> &names);
+
+// The file a save of path replaces: path itself, or the file its symbolic links
+// lead to, also when that file does not exist yet (the save creates it and the
+// links stay).
+std::string WriteTarget(const std::string &path);
+
+// Why the existing file may not be replaced, as a system error text ("Permission
+// denied"): a file without any write permission (for root too, whom the system
+// would let write it) or one this process may not write; "" otherwise.
+std::string ReadOnlyCause(const std::string &file);
+
 // A new file beside the target that replaces it only on Commit, so that a failed
 // save leaves the old file as it was: the safe writer's temporary, which the
 // libraries fill by its path. The temporary file is removed unless committed.

@@ -7,12 +7,19 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QShowEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -29,6 +36,21 @@ QString FreeNameBeside(const QString &file) {
         if (!QFileInfo::exists(candidate))
             return candidate;
     }
+}
+
+// Why the file, as it stands, may not be replaced: "" when it may. A file
+// without any write permission counts as read-only also for root, whom the
+// system would let write it.
+QString ReadOnlyCause(const QString &file) {
+    const QByteArray path = QFile::encodeName(file);
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return QString();
+    if ((info.st_mode & 0222) == 0)
+        return QString::fromLocal8Bit(std::strerror(EACCES));
+    if (::access(path.constData(), W_OK) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return QString();
 }
 
 }  // namespace
@@ -256,7 +278,18 @@ bool CasedeckWindow::LoadProject(const QString &file) {
 bool CasedeckWindow::SaveProject() {
     // A file open elsewhere, or read damaged, is not overwritten by a plain Save.
     const bool newName = fileName.isEmpty() || (ProjectState() & (PrjCfgReadOnly | PrjCfgNewNameNeeded));
-    return newName ? SaveAsWithDialog() : SaveProjectAs(fileName);
+    if (newName)
+        return SaveAsWithDialog();
+    // Nor is a file made read-only: the project may go under another name.
+    if (const QString cause = ReadOnlyCause(fileName); !cause.isEmpty()) {
+        const QString question = QString("Can not write file %1: %2.\n\nSave the project under another name?")
+                                     .arg(fileName, cause);
+        if (YesNoBox(this, question, libraries.mainCaption ? FromUtf16(libraries.mainCaption()) : QString()) !=
+            MrYes)
+            return false;
+        return SaveAsWithDialog();
+    }
+    return SaveProjectAs(fileName);
 }
 
 bool CasedeckWindow::SaveProjectAs(const QString &file) {
@@ -278,8 +311,9 @@ void CasedeckWindow::OpenWithDialog() {
 }
 
 bool CasedeckWindow::SaveAsWithDialog() {
-    // A file open elsewhere, or read damaged, is kept: the name offered is a new one beside it.
-    const bool keepFile = !fileName.isEmpty() && (ProjectState() & (PrjCfgReadOnly | PrjCfgNewNameNeeded));
+    // A file open elsewhere, read damaged or read-only is kept: the name offered is a new one beside it.
+    const bool keepFile = !fileName.isEmpty() && ((ProjectState() & (PrjCfgReadOnly | PrjCfgNewNameNeeded)) ||
+                                                  !ReadOnlyCause(fileName).isEmpty());
     QString file = QFileDialog::getSaveFileName(this, tr("Save project as"),
                                                 keepFile ? FreeNameBeside(fileName) : DisplayName(),
                                                 tr("Projects (*.kvr);;All files (*)"));

@@ -15,7 +15,8 @@ class QTimer;
 // the hub's sum as it was after the last New, Open or Save and compares. A save
 // a page made through the hub since (its record of the saved sum moved) counts too,
 // and so does the hub's word that the project differs from its file (opened
-// damaged). A project opened read-only or damaged is saved under a new name.
+// damaged). A project opened read-only or damaged is saved under a new name;
+// Save onto a file without write permission offers a new name instead.
 // Block clicks that wait for Apply are no change, but New, Open and Exit ask
 // whether to apply them first.
 class CasedeckWindow : public QMainWindow {

@@ -145,7 +145,7 @@ LUCIDRA_EXPORT void LdOnLeavePage() {
         Module &m = State();
         std::lock_guard lock(m.mutex);
         if (m.page)
-            m.page->ApplyPending();
+            m.page->StorePending();
     } catch (...) {
     }
 }
@@ -233,6 +233,9 @@ LUCIDRA_EXPORT std::int32_t LdSaveToFile(const char16_t *file, const char16_t *s
     try {
         Module &m = State();
         std::lock_guard lock(m.mutex);
+        // What is typed on the page is saved as if applied.
+        if (m.page)
+            m.page->StorePending();
         // The caller says what failed: the file may be its temporary, no name for the user.
         std::u16string error;
         return m.set.Save(Utf8(file), Utf8(section), error) ? 1 : 0;
@@ -245,7 +248,8 @@ LUCIDRA_EXPORT std::int32_t LdGetNChanges() {
     try {
         Module &m = State();
         std::lock_guard lock(m.mutex);
-        return m.set.NChanges();
+        // Typing not yet stored is a change too: Exit asks about it.
+        return m.set.NChanges() + (m.page && m.page->HasPending() ? 1 : 0);
     } catch (...) {
         return 0;
     }

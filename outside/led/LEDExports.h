@@ -17,7 +17,8 @@ extern "C" {
 // applicationWindow owns the message boxes.
 using LdShowEditorFn = void (*)(void *applicationWindow, void *parentWindow);
 // The page came to the front / was left: the function lists are refreshed; edits
-// not applied are applied on leaving.
+// not applied are stored on leaving (a value the type cannot take is refused in
+// a box).
 using LdOnShowPageFn = void (*)();
 using LdOnLeavePageFn = void (*)();
 using LdCloseEditorFn = void (*)();
@@ -36,10 +37,12 @@ using LdLoadFromFileFn = std::int32_t (*)(const char16_t *file, const char16_t *
 // selects it again; kept 0 leaves the page as the load made it.
 using LdHoldViewFn = void (*)();
 using LdReleaseViewFn = void (*)(std::int32_t kept);
-// Appends the section, always as version 4; 1 success, 0 failure.
+// Appends the section, always as version 4, with the edits made on the page and
+// not yet applied; 1 success, 0 failure.
 using LdSaveToFileFn = std::int32_t (*)(const char16_t *file, const char16_t *section);
-// Edits since the last load or clear (a save does not reset it: the geometry
-// library compares counts to see whether the list changed).
+// Edits since the last load or clear, and one more while the page holds edits
+// not yet stored (a save does not reset it: the geometry library compares
+// counts to see whether the list changed).
 using LdGetNChangesFn = std::int32_t (*)();
 // "name|name;" per type, in list order.
 using LdGetLEDsListFn = const char16_t *(*)();

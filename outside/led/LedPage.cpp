@@ -2,6 +2,7 @@
 
 #include "outside/led/LedCheck.h"
 #include "outside/led/LedSet.h"
+#include "outside/pagekit/FieldEdits.h"
 #include "outside/pagekit/NameRule.h"
 #include "outside/pagekit/ValueField.h"
 #include "platform/NumberText.h"
@@ -132,16 +133,44 @@ TFormLED::TFormLED(LedSet &set, MessageFn message, QWidget *parent)
     outer->addLayout(columns, 1);
     outer->addWidget(messageLabel);
 
-    connect(list, &QListWidget::currentRowChanged, this, [this] { ShowSelected(); });
+    // The edits belong to the type shown so far.
+    connect(list, &QListWidget::currentRowChanged, this, [this] {
+        StorePending();
+        ShowSelected();
+    });
     connect(newButton, &QPushButton::clicked, this, [this] { OnNew(); });
     connect(renameButton, &QPushButton::clicked, this, [this] { OnRename(); });
     connect(deleteButton, &QPushButton::clicked, this, [this] { OnDelete(); });
-    connect(applyButton, &QPushButton::clicked, this, [this] { Apply(false); });
+    connect(applyButton, &QPushButton::clicked, this, [this] { Apply(); });
     connect(checkButton, &QPushButton::clicked, this, [this] { OnCheck(); });
     for (QComboBox *choice : {ptDesc, spDesc, ivDesc, lpfMode})
         connect(choice, &QComboBox::currentIndexChanged, this, [this] { UpdateControls(); });
+    std::vector<QWidget *> typed{temp, curr, quiroFile};
+    for (const Field &f : fields)
+        typed.push_back(f.field);
+    for (QWidget *field : typed) {
+        pagekit::OnUserEdit(field, [this] { MarkEdited(); });
+        pagekit::OnLeavingField(field, [this] { StorePending(); });
+    }
+    for (QWidget *control : std::initializer_list<QWidget *>{ptDesc, spDesc, ivDesc, lpfMode, quiroSide})
+        pagekit::OnUserEdit(control, [this] { MarkEdited(); });
     RefreshFunctions();
     Reload();
+}
+
+TFormLED::~TFormLED() {
+    // A field that goes with the focus reports leaving: not to a page half gone.
+    storing = true;
+    for (Field &f : fields)
+        delete f.field;
+    fields.clear();
+    for (QLineEdit *edit : {temp, curr, quiroFile})
+        delete edit;
+}
+
+void TFormLED::MarkEdited() {
+    if (!showing)
+        edited = true;
 }
 
 pagekit::ValueField *TFormLED::AddField(const char *key, int group, bool functionOnly, QWidget *parent) {
@@ -248,16 +277,22 @@ QWidget *TFormLED::BuildIvTab() {
 
     connect(addCurveButton, &QPushButton::clicked, this, [this] { OnAddCurve(); });
     connect(deleteCurveButton, &QPushButton::clicked, this, [this] {
-        if (QWidget *page = tables->currentWidget())
+        if (QWidget *page = tables->currentWidget()) {
             delete page;
+            MarkEdited();
+        }
     });
     connect(addRowButton, &QPushButton::clicked, this, [this] {
-        if (auto *table = qobject_cast<QTableWidget *>(tables->currentWidget()))
+        if (auto *table = qobject_cast<QTableWidget *>(tables->currentWidget())) {
             table->insertRow(table->currentRow() < 0 ? table->rowCount() : table->currentRow() + 1);
+            MarkEdited();
+        }
     });
     connect(deleteRowButton, &QPushButton::clicked, this, [this] {
-        if (auto *table = qobject_cast<QTableWidget *>(tables->currentWidget()); table && table->currentRow() >= 0)
+        if (auto *table = qobject_cast<QTableWidget *>(tables->currentWidget()); table && table->currentRow() >= 0) {
             table->removeRow(table->currentRow());
+            MarkEdited();
+        }
     });
     return tab;
 }
@@ -277,6 +312,9 @@ void TFormLED::SelectName(const std::u16string &name) {
 }
 
 void TFormLED::Reload() {
+    // What the controls held belongs to the set before.
+    edited = false;
+    shownRow = -1;
     FillList();
     list->setCurrentRow(set.Count() > 0 ? 0 : -1);
     ShowSelected();
@@ -310,6 +348,7 @@ QTableWidget *TFormLED::AddCurveTab(double temperatureK) {
     table->setHorizontalHeaderLabels({tr("U, V"), tr("I, mA"), tr("P, mW"), tr("WPE")});
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table->setProperty("temperature", temperatureK);
+    connect(table, &QTableWidget::itemChanged, this, [this] { MarkEdited(); });
     // Tabs in ascending temperature, as the section keeps them.
     int at = 0;
     while (at < tables->count() && tables->widget(at)->property("temperature").toDouble() < temperatureK)
@@ -339,6 +378,7 @@ void TFormLED::ShowTable(const TIvTable &table) {
 
 void TFormLED::ShowSelected() {
     const int i = Selected();
+    showing = true;
     Wstring parameters;
     if (i >= 0)
         parameters.Assign(set.Type(i).parameters.Text());
@@ -365,6 +405,9 @@ void TFormLED::ShowSelected() {
     }
     checkLabel->clear();
     UpdateControls();
+    showing = false;
+    shownRow = i;
+    edited = false;
 }
 
 void TFormLED::UpdateControls() {
@@ -449,9 +492,15 @@ bool TFormLED::ComposeTable(TIvTable &table, std::u16string &error) const {
     return true;
 }
 
-bool TFormLED::Compose(Wstring &parameters, TIvTable &table, std::u16string &error) const {
-    const int i = Selected();
-    parameters.Assign(set.Type(i).parameters.Text());
+bool TFormLED::Compose(int row, Wstring &parameters, TIvTable &table, std::u16string &error,
+                       QWidget **refused) const {
+    const auto refuse = [&](QWidget *control, const std::u16string &text) {
+        error = text;
+        if (refused)
+            *refused = control;
+        return false;
+    };
+    parameters.Assign(set.Type(row).parameters.Text());
     auto setParam = [&parameters](const QString &key, const std::u16string &value) {
         parameters.SetParam(key.toStdU16String().c_str(), value.c_str());
     };
@@ -465,14 +514,12 @@ bool TFormLED::Compose(Wstring &parameters, TIvTable &table, std::u16string &err
             continue;
         if (f.functionOnly) {
             value = QString::fromStdU16String(text).trimmed().toStdU16String();
-            if (value.find_first_of(u"; |=\r\n") != std::u16string::npos) {
-                error = u"Invalid function name in " + key.toStdU16String() + u".";
-                return false;
-            }
+            if (value.find_first_of(u"; |=\r\n") != std::u16string::npos)
+                return refuse(f.field, u"Invalid function name in " + key.toStdU16String() + u".");
         } else if (!QString::fromStdU16String(text).trimmed().isEmpty() &&
                    !pagekit::ParseNumberOrFunction(text, value)) {
-            error = u"Invalid value of " + key.toStdU16String() + u": a number or #function expected.";
-            return false;
+            return refuse(f.field,
+                          u"Invalid value of " + key.toStdU16String() + u": a number or #function expected.");
         }
         if (!value.empty() || HasParam(parameters, key.toUtf8().constData()))
             setParam(key, value);
@@ -484,18 +531,14 @@ bool TFormLED::Compose(Wstring &parameters, TIvTable &table, std::u16string &err
             edit->text().toStdU16String() == Param(parameters, edit->objectName().toUtf8().constData()))
             continue;
         const bool empty = edit->text().trimmed().isEmpty();
-        if (!empty && !pagekit::ParseDecimal(edit->text().toStdU16String(), number, value)) {
-            error = u"Invalid value of " + edit->objectName().toStdU16String() + u": a number expected.";
-            return false;
-        }
+        if (!empty && !pagekit::ParseDecimal(edit->text().toStdU16String(), number, value))
+            return refuse(edit, u"Invalid value of " + edit->objectName().toStdU16String() + u": a number expected.");
         if (!empty || HasParam(parameters, edit->objectName().toUtf8().constData()))
             setParam(edit->objectName(), value);
     }
     const std::u16string path = quiroFile->text().toStdU16String();
-    if (path.find_first_of(u";\r\n") != std::u16string::npos) {
-        error = u"Invalid value of QuiroFile: the path must not contain ; characters.";
-        return false;
-    }
+    if (path.find_first_of(u";\r\n") != std::u16string::npos)
+        return refuse(quiroFile, u"Invalid value of QuiroFile: the path must not contain ; characters.");
     parameters.SetParamInt(u"PtDesc", ptDesc->currentIndex());
     parameters.SetParamInt(u"SpDesc", spDesc->currentIndex());
     parameters.SetParamInt(u"IvDesc", ivDesc->currentIndex());
@@ -505,26 +548,31 @@ bool TFormLED::Compose(Wstring &parameters, TIvTable &table, std::u16string &err
         setParam("QuiroFile", path);
     if (ptDesc->currentIndex() == 4 || HasParam(parameters, "QuiroSide"))
         parameters.SetParamBool(u"QuiroSide", quiroSide->isChecked());
-    return ComposeTable(table, error);
+    if (!ComposeTable(table, error))
+        return refuse(tables, error);
+    return true;
 }
 
-bool TFormLED::Apply(bool quiet) {
+void TFormLED::Apply() {
     const int i = Selected();
     if (i < 0)
-        return true;
+        return;
     Wstring parameters;
     TIvTable table;
     std::u16string error;
-    if (!Compose(parameters, table, error)) {
-        if (!quiet)
-            Refuse(error);
-        return false;
-    }
+    if (!Compose(i, parameters, table, error))
+        return Refuse(error);
     messageLabel->clear();
-    TLed &type = set.Type(i);
+    Store(i, parameters, table);
+    if (i == shownRow)
+        edited = false;
+}
+
+void TFormLED::Store(int row, const Wstring &parameters, const TIvTable &table) {
+    TLed &type = set.Type(row);
     const bool tableChanged = TableText(table) != TableText(type.iv);
     if (parameters.Str() == type.parameters.Str() && !tableChanged)
-        return true;
+        return;
     type.parameters.Assign(parameters.Text());
     if (tableChanged) {
         TLed scratch;
@@ -540,10 +588,51 @@ bool TFormLED::Apply(bool quiet) {
     type.spectrum.Clear();
     type.pattern.Clear();
     set.CountChange();
-    return true;
 }
 
-void TFormLED::ApplyPending() { Apply(false); }
+void TFormLED::ShowStored(int row, QWidget *control) {
+    const Wstring &parameters = set.Type(row).parameters;
+    showing = true;
+    if (control == tables)
+        ShowTable(set.Type(row).iv);
+    else if (auto *field = dynamic_cast<pagekit::ValueField *>(control))
+        field->SetValue(Param(parameters, field->Key().toUtf8().constData()));
+    else if (auto *edit = qobject_cast<QLineEdit *>(control))
+        edit->setText(Text(Param(parameters, edit->objectName().toUtf8().constData())));
+    showing = false;
+}
+
+void TFormLED::StorePending() {
+    if (storing || !edited)
+        return;
+    const int row = shownRow;
+    edited = false;
+    if (row < 0 || row >= set.Count())
+        return;
+    storing = true;
+    std::u16string refusal;
+    // Each control at fault shows its stored value again and the rest is stored;
+    // a stored value never fails, so every round leaves one fault fewer.
+    for (std::size_t round = 0; round <= fields.size() + 4; ++round) {
+        Wstring parameters;
+        TIvTable table;
+        std::u16string error;
+        QWidget *refused = nullptr;
+        if (Compose(row, parameters, table, error, &refused)) {
+            Store(row, parameters, table);
+            break;
+        }
+        refusal += (refusal.empty() ? u"" : u"\n") + error;
+        if (!refused)
+            break;
+        ShowStored(row, refused);
+    }
+    storing = false;
+    if (!refusal.empty())
+        Refuse(refusal);
+    else
+        messageLabel->clear();
+}
 
 void TFormLED::OnCheck() {
     const int i = Selected();
@@ -552,7 +641,7 @@ void TFormLED::OnCheck() {
     Wstring parameters;
     TIvTable table;
     std::u16string error;
-    if (!Compose(parameters, table, error))
+    if (!Compose(i, parameters, table, error))
         return Refuse(error);
     TLed scratch;
     scratch.name = set.Type(i).name;
@@ -580,12 +669,15 @@ void TFormLED::OnAddCurve() {
         if (std::abs(tables->widget(c)->property("temperature").toDouble() - t) < TIvTable::DefaultTolerance)
             return Refuse(u"A table for this temperature exists.");
     AddCurveTab(t)->setRowCount(1);
+    MarkEdited();
 }
 
 void TFormLED::OnChooseRayFile() {
     const QString path = QFileDialog::getOpenFileName(this, tr("Ray file"), quiroFile->text());
-    if (!path.isEmpty())
+    if (!path.isEmpty()) {
         quiroFile->setText(path);
+        MarkEdited();
+    }
 }
 
 void TFormLED::OnNew() {
@@ -608,6 +700,8 @@ void TFormLED::OnRename() {
 void TFormLED::OnDelete() {
     if (!set.Remove(Selected()))
         return;
+    edited = false;
+    shownRow = -1;
     messageLabel->clear();
     FillList();
     ShowSelected();

@@ -26,7 +26,10 @@ class ValueField;
 // The LED Characteristics page: the list of LED types (New, Rename, Delete take
 // the name typed in "EditName") and, for the selected type, its radiation
 // pattern, spectrum and I-V description, each control named by its key.
-// "ButtonApply" stores the edits; "ButtonCheck" checks the type from the fields
+// "ButtonApply" stores the edits; a value typed and not applied is stored when
+// its field is left, when another type is chosen, when the page is left and
+// before a save (StorePending), and the edits count as a change until then
+// (HasPending). "ButtonCheck" checks the type from the fields
 // at "Temp"/"Curr" as a run takes it (CheckLedType) and shows the operating point
 // with "OK" or the run's refusal, or the builder's message, in "LabelCheck". Refusals are shown in "LabelMessage" and handed to the
 // message callback (the host's stop box).
@@ -35,6 +38,7 @@ class TFormLED : public QWidget {
     using MessageFn = std::function<void(const std::u16string &)>;
 
     TFormLED(LedSet &set, MessageFn message, QWidget *parent = nullptr);
+    ~TFormLED() override;
     // The set changed outside the page (load, clear).
     void Reload();
     // The selected type's name ("" for none); selecting a name the set lacks
@@ -43,8 +47,11 @@ class TFormLED : public QWidget {
     void SelectName(const std::u16string &name);
     // Re-reads the user functions offered in the value fields.
     void RefreshFunctions();
-    // Stores edits that were not applied (the page is being left).
-    void ApplyPending();
+    // Whether the controls hold edits of the shown type that are not stored.
+    bool HasPending() const { return edited; }
+    // Stores them; what the type cannot take is refused (one box) and its
+    // control shows the stored value again.
+    void StorePending();
 
   private:
     struct Field {
@@ -63,9 +70,16 @@ class TFormLED : public QWidget {
     void ShowSelected();
     void ShowTable(const TIvTable &table);
     QTableWidget *AddCurveTab(double temperatureK);
-    bool Compose(Wstring &parameters, TIvTable &table, std::u16string &error) const;
+    // The type at row as the controls give it; on a refusal *refused (when given)
+    // is the control at fault.
+    bool Compose(int row, Wstring &parameters, TIvTable &table, std::u16string &error,
+                 QWidget **refused = nullptr) const;
     bool ComposeTable(TIvTable &table, std::u16string &error) const;
-    bool Apply(bool quiet);
+    void Apply();
+    void Store(int row, const Wstring &parameters, const TIvTable &table);
+    // The control shows the value the type at row keeps.
+    void ShowStored(int row, QWidget *control);
+    void MarkEdited();
     void Refuse(const std::u16string &text);
     void OnNew();
     void OnRename();
@@ -89,4 +103,9 @@ class TFormLED : public QWidget {
     QTabWidget *tables;
     QLabel *checkLabel, *messageLabel;
     std::vector<Field> fields;
+    // The type the controls show, and whether the user edited them since.
+    int shownRow = -1;
+    bool edited = false;
+    bool storing = false;
+    bool showing = false;
 };

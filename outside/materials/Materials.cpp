@@ -111,9 +111,13 @@ LUCIDRA_EXPORT void MtReleaseView(std::int32_t kept) {
 
 LUCIDRA_EXPORT std::int32_t MtSaveToFile(const char16_t *file, const char16_t *section) {
     try {
+        Module &m = State();
+        // What is typed on the page is saved as if applied.
+        if (m.page)
+            m.page->StorePending();
         // The caller says what failed: the file may be its temporary, no name for the user.
         std::u16string error;
-        return State().set.Save(Utf8(file), Utf8(section), error) ? 1 : 0;
+        return m.set.Save(Utf8(file), Utf8(section), error) ? 1 : 0;
     } catch (...) {
         return 0;
     }
@@ -121,7 +125,9 @@ LUCIDRA_EXPORT std::int32_t MtSaveToFile(const char16_t *file, const char16_t *s
 
 LUCIDRA_EXPORT std::int32_t MtGetNChanges() {
     try {
-        return State().set.NChanges();
+        // Typing not yet stored is a change too: Exit asks about it.
+        Module &m = State();
+        return m.set.NChanges() + (m.page && m.page->HasPending() ? 1 : 0);
     } catch (...) {
         return 0;
     }

@@ -31,10 +31,12 @@ using MtLoadFromFileFn = std::int32_t (*)(const char16_t *file, const char16_t *
 // selects it again; kept 0 leaves the page as the load made it.
 using MtHoldViewFn = void (*)();
 using MtReleaseViewFn = void (*)(std::int32_t kept);
-// Appends the section to the file.
+// Appends the section to the file, with the properties typed on the page and
+// not yet applied (a value the material cannot take is refused in a box).
 using MtSaveToFileFn = std::int32_t (*)(const char16_t *file, const char16_t *section);
-// Edits since the last load or clear (a save does not reset it: the geometry
-// library compares counts to see whether the list changed).
+// Edits since the last load or clear, and one more while the page holds typed
+// properties not yet stored (a save does not reset it: the geometry library
+// compares counts to see whether the list changed).
 using MtGetNChangesFn = std::int32_t (*)();
 // "name|name;" per material, in list order.
 using MtGetMaterialsListFn = const char16_t *(*)();

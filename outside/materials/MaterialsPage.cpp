@@ -1,6 +1,7 @@
 #include "outside/materials/MaterialsPage.h"
 
 #include "outside/materials/MaterialSet.h"
+#include "outside/pagekit/FieldEdits.h"
 #include "outside/pagekit/NameRule.h"
 #include "outside/pagekit/ValueField.h"
 
@@ -85,7 +86,16 @@ TFormMaterials::TFormMaterials(MaterialSet &set, MessageFn message, QWidget *par
     outer->addLayout(columns, 1);
     outer->addWidget(messageLabel);
 
-    connect(list, &QListWidget::currentRowChanged, this, [this] { ShowSelected(); });
+    // The edits belong to the material shown so far.
+    connect(list, &QListWidget::currentRowChanged, this, [this] {
+        StorePending();
+        ShowSelected();
+    });
+    for (pagekit::ValueField *field : fields) {
+        pagekit::OnUserEdit(field, [this] { edited = true; });
+        pagekit::OnLeavingField(field, [this] { StorePending(); });
+    }
+    pagekit::OnUserEdit(opaque, [this] { edited = true; });
     connect(newButton, &QPushButton::clicked, this, [this] { OnNew(); });
     connect(renameButton, &QPushButton::clicked, this, [this] { OnRename(); });
     connect(copyButton, &QPushButton::clicked, this, [this] { OnCopy(); });
@@ -93,6 +103,15 @@ TFormMaterials::TFormMaterials(MaterialSet &set, MessageFn message, QWidget *par
     connect(applyButton, &QPushButton::clicked, this, [this] { OnApply(); });
     RefreshFunctions();
     Reload();
+}
+
+TFormMaterials::~TFormMaterials() {
+    // A field that goes with the focus reports leaving: not to a page half gone.
+    storing = true;
+    for (pagekit::ValueField *&field : fields) {
+        delete field;
+        field = nullptr;
+    }
 }
 
 int TFormMaterials::Selected() const { return list->currentRow(); }
@@ -111,6 +130,9 @@ void TFormMaterials::SelectName(const std::u16string &name) {
 }
 
 void TFormMaterials::Reload() {
+    // What the fields held belongs to the set before.
+    edited = false;
+    shownRow = -1;
     FillList();
     list->setCurrentRow(set.Count() > 0 ? 0 : -1);
     ShowSelected();
@@ -141,6 +163,8 @@ void TFormMaterials::FillList() {
 
 void TFormMaterials::ShowSelected() {
     const int i = Selected();
+    shownRow = i;
+    edited = false;
     for (int k = 0; k < 5; ++k) {
         std::u16string value;
         if (i >= 0)
@@ -189,6 +213,8 @@ void TFormMaterials::OnRename() {
 }
 
 void TFormMaterials::OnCopy() {
+    // The copy takes what the fields show.
+    StorePending();
     std::u16string error;
     const int i = Selected();
     if (!set.Copy(i, nameEdit->text().toStdU16String(), error))
@@ -201,31 +227,88 @@ void TFormMaterials::OnCopy() {
 void TFormMaterials::OnDelete() {
     if (!set.Remove(Selected()))
         return;
+    edited = false;
+    shownRow = -1;
     messageLabel->clear();
     FillList();
     ShowSelected();
 }
 
-void TFormMaterials::OnApply() {
-    std::vector<std::pair<std::string, std::u16string>> values;
+namespace {
+
+std::u16string InvalidValueText(const char *key) {
+    return u"Invalid value of " + QString(key).toStdU16String() + u": a number or #function expected.";
+}
+
+}  // namespace
+
+bool TFormMaterials::ComposeValues(int row, std::vector<std::pair<std::string, std::u16string>> &values,
+                                   std::vector<int> &refused) const {
     for (int k = 0; k < 5; ++k) {
         std::u16string value;
         // A value left as it was stays as stored ("," included): only edits count.
-        if (set.Get(Selected(), Fields[k].key, value) && value == fields[k]->Value())
+        if (set.Get(row, Fields[k].key, value) && value == fields[k]->Value())
             continue;
-        if (!pagekit::ParseNumberOrFunction(fields[k]->Value(), value))
-            return Refuse(u"Invalid value of " + QString(Fields[k].key).toStdU16String() +
-                          u": a number or #function expected.");
-        values.emplace_back(Fields[k].key, value);
+        if (pagekit::ParseNumberOrFunction(fields[k]->Value(), value))
+            values.emplace_back(Fields[k].key, value);
+        else
+            refused.push_back(k);
     }
     // A key the line lacks is only added when checked: absence also means not opaque.
     std::u16string opaqueValue;
-    const bool hasOpaque = set.Get(Selected(), "OPAQUE", opaqueValue);
+    const bool hasOpaque = set.Get(row, "OPAQUE", opaqueValue);
     if (opaque->isChecked() || hasOpaque)
         values.emplace_back("OPAQUE", opaque->isChecked() ? (hasOpaque && opaqueValue != u"N" ? opaqueValue : u"Y") : u"N");
+    return !values.empty() || !refused.empty();
+}
+
+void TFormMaterials::OnApply() {
+    std::vector<std::pair<std::string, std::u16string>> values;
+    std::vector<int> refused;
+    ComposeValues(Selected(), values, refused);
+    if (!refused.empty())
+        return Refuse(InvalidValueText(Fields[refused.front()].key));
     std::u16string error;
     if (!set.SetValues(Selected(), values, error))
         return Refuse(error);
     messageLabel->clear();
     ShowSelected();
+}
+
+void TFormMaterials::StorePending() {
+    if (storing || !edited)
+        return;
+    const int row = shownRow;
+    edited = false;
+    if (row < 0 || row >= set.Count())
+        return;
+    storing = true;
+    std::vector<std::pair<std::string, std::u16string>> values;
+    std::vector<int> refused;
+    ComposeValues(row, values, refused);
+    std::u16string refusal;
+    // A field that holds no value shows its stored one again, as the box says.
+    for (int k : refused) {
+        refusal += (refusal.empty() ? u"" : u"\n") + InvalidValueText(Fields[k].key);
+        std::u16string stored;
+        set.Get(row, Fields[k].key, stored);
+        fields[k]->SetValue(stored);
+    }
+    std::u16string error;
+    if (!set.SetValues(row, values, error)) {
+        // The material refused the values together: the fields show what it keeps.
+        refusal += (refusal.empty() ? u"" : u"\n") + error;
+        for (int k = 0; k < 5; ++k) {
+            std::u16string stored;
+            set.Get(row, Fields[k].key, stored);
+            fields[k]->SetValue(stored);
+        }
+        std::u16string opaqueValue;
+        opaque->setChecked(set.Get(row, "OPAQUE", opaqueValue) && opaqueValue != u"N");
+    }
+    storing = false;
+    if (!refusal.empty())
+        Refuse(refusal);
+    else
+        messageLabel->clear();
 }

@@ -426,7 +426,14 @@ TEST_F(LedTest, PageEditsTheMeasuredTable) {
     hot->setItem(0, 2, new QTableWidgetItem("lots"));
     Click(page, "ButtonApply");
     EXPECT_NE(LabelText(page, "LabelMessage").find("row 1"), std::string::npos);
+    // Refused, the text stays in the table and counts as a change until the save
+    // refuses it too: then the table shows the stored points again.
+    EXPECT_EQ(ld.LdGetNChanges(), 2);
+    EXPECT_NE(Saved().find("T=350;\n2\n2.6 50 50 0.38\n"), std::string::npos);
     EXPECT_EQ(ld.LdGetNChanges(), 1);
+    auto *shown = qobject_cast<QTableWidget *>(tables->widget(1));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->item(0, 2)->text(), "50");
 }
 
 }  // namespace

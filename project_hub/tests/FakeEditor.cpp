@@ -54,8 +54,8 @@ std::int32_t Load(const char *entry, const char16_t *file, const char16_t *secti
     return text.find(Utf8(section) + "\nbroken") == std::string::npos ? 1 : 0;
 }
 
-// Appends the section with one line of data, then the extra sections the real
-// library writes after it; a failing library stops halfway.
+// Appends the section with one line of data and its end line, then the extra
+// sections the real library writes after it; a failing library stops halfway.
 std::int32_t Save(const char *entry, const char16_t *file, const char16_t *section,
                   const char *extra = nullptr) {
     Record(std::string(entry) + " " + Utf8(section));
@@ -63,6 +63,7 @@ std::int32_t Save(const char *entry, const char16_t *file, const char16_t *secti
     out << Utf8(section) << "\n" << FAKE_NAME << " data\n";
     if (Fails())
         return 0;
+    out << "%END\n";
     if (extra)
         out << extra;
     return out ? 1 : 0;
@@ -150,7 +151,7 @@ FAKE_NOTIFY(LmReloadFormulas)
 FAKE_NOTIFY(LmClear)
 FAKE_NOTIFY(LmCloseEditors)
 FAKE_LOAD(LmLoadFromFile)
-FAKE_SAVE(LmSaveToFile, "%Conversion\nmedia\n")
+FAKE_SAVE(LmSaveToFile, "%Conversion\nmedia\n%END\n")
 FAKE_COUNT(LmGetNChanges)
 
 FAKE_SHOW(ElShowEditor)
@@ -158,7 +159,7 @@ FAKE_NOTIFY(ElOnShowPage)
 FAKE_NOTIFY(ElCloseEditor)
 FAKE_NOTIFY(ElClear)
 FAKE_LOAD(ElLoadFromFile)
-FAKE_SAVE(ElSaveToFile, "%LedLinking\nlinks\n")
+FAKE_SAVE(ElSaveToFile, "%LedLinking\nlinks\n%END\n")
 FAKE_COUNT(ElGetNChanges)
 
 FAKE_SHOW(RtShowQuiro)

@@ -13,8 +13,12 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-const std::string Project = "%Geometry\nGeometry data\n%Functions\n%Materials\n%ActiveGeometry\n%LED\n"
-                            "%Glowmix\nGlowmix data\n%Conversion\n%Electric\n%LedLinking\n%Solver\n";
+using hub_testing::SolverSections;
+
+const std::string Project = "%Geometry\nGeometry data\n%END\n" + SolverSections +
+                            "%Functions\n%END\n%Materials\n%END\n%ActiveGeometry\n%END\n" + SolverSections +
+                            "%LED\n%END\n%Glowmix\nGlowmix data\n%END\n%Conversion\n%END\n%Electric\n%END\n"
+                            "%LedLinking\n%END\n%Solver\n%END\n";
 
 Lines Matching(const Lines &calls, const std::string &start) {
     Lines lines;
@@ -40,7 +44,7 @@ TEST(HubProject, ADamagedFileIsNamedInOneBoxAndNoKeepsThePreviousProject) {
     TempFolder folder;
     hub::Hub hub(HUB_FAKES_DIR);
     WriteBytes(folder.File("good.kvr"), Project);
-    WriteBytes(folder.File("bad.kvr"), "%Geometry\n%Glowmix\nbroken, cut here");
+    WriteBytes(folder.File("bad.kvr"), "%Geometry\n%END\n" + SolverSections + "%Glowmix\nbroken, cut here");
     ASSERT_TRUE(hub.LoadFromFile(folder.File16("good.kvr")));
     folder.TakeLog();
 
@@ -69,8 +73,10 @@ TEST(HubProject, ADamagedFileIsNamedInOneBoxAndNoKeepsThePreviousProject) {
 TEST(HubProject, ADamagedFileOpenedWithEmptyPartsIsChangedAndAsksBeforeItIsReplaced) {
     TempFolder folder;
     hub::Hub hub(HUB_FAKES_DIR);
-    const std::string damaged = "%Geometry\n%Functions\n%Materials\n%ActiveGeometry\n%LED\nbroken\n"
-                                "%Glowmix\n%Conversion\n%Electric\n%LedLinking\n%Solver\n";
+    const std::string damaged = "%Geometry\n%END\n" + SolverSections +
+                                "%Functions\n%END\n%Materials\n%END\n%ActiveGeometry\n%END\n" + SolverSections +
+                                "%LED\nbroken\n%END\n%Glowmix\n%END\n%Conversion\n%END\n%Electric\n%END\n"
+                                "%LedLinking\n%END\n%Solver\n%END\n";
     WriteBytes(folder.File("bad.kvr"), damaged);
     setenv("LUCIDRA_FAKE_ANSWER", "yes", 1);
     ASSERT_TRUE(hub.LoadFromFile(folder.File16("bad.kvr")));

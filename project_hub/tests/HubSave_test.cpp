@@ -14,16 +14,16 @@ using Lines = std::vector<std::string>;
 namespace {
 
 const std::string FullProject =
-    "%Geometry\nGeometry data\n%GRIDS\n%END\n%BLOCKS\n%END\n%BLOCKSPARAMETERS\n%END\n"
+    "%Geometry\nGeometry data\n%END\n%GRIDS\n%END\n%BLOCKS\n%END\n%BLOCKSPARAMETERS\n%END\n"
     "%BOUNDSPARAMETERS\n%END\n"
-    "%Functions\nFunctions data\n"
-    "%Materials\nMaterials data\n"
-    "%ActiveGeometry\nRotashape data\n%GRIDS\n%END\n%BLOCKS\n%END\n%BLOCKSPARAMETERS\n%END\n"
+    "%Functions\nFunctions data\n%END\n"
+    "%Materials\nMaterials data\n%END\n"
+    "%ActiveGeometry\nRotashape data\n%END\n%GRIDS\n%END\n%BLOCKS\n%END\n%BLOCKSPARAMETERS\n%END\n"
     "%BOUNDSPARAMETERS\n%END\n"
-    "%LED\nLED data\n"
-    "%Glowmix\nGlowmix data\n%Conversion\nmedia\n"
-    "%Electric\nElectric data\n%LedLinking\nlinks\n"
-    "%Solver\nSolver data\n";
+    "%LED\nLED data\n%END\n"
+    "%Glowmix\nGlowmix data\n%END\n%Conversion\nmedia\n%END\n"
+    "%Electric\nElectric data\n%END\n%LedLinking\nlinks\n%END\n"
+    "%Solver\nSolver data\n%END\n";
 
 // Only the project file and the log: no temporary file left behind.
 std::vector<std::string> FilesIn(const std::string &folder) {
@@ -84,16 +84,15 @@ TEST(HubSave, AMissingFolderOrAFolderInTheWayIsReported) {
     hub::Hub hub(HUB_FAKES_DIR);
     // A missing folder fails for every user.
     EXPECT_FALSE(hub.SaveToFile(folder.File16("none/p.kvr")));
-    EXPECT_EQ(folder.TakeLog().back().rfind("Dialog DlgStop Casedeck: Can not write file " +
-                                                folder.File("none/p.kvr") + ": No such file or directory.", 0),
-              0u);
+    EXPECT_EQ(folder.TakeLog().back(), "Dialog DlgStop Casedeck: Can not write file " + folder.File("none/p.kvr") +
+                                           ": No such file or directory. " + folder.File("none/p.kvr") +
+                                           " was not written.");
 
     // A folder in the way of the rename.
     std::filesystem::create_directories(folder.File("dir.kvr/inside"));
     EXPECT_FALSE(hub.SaveToFile(folder.File16("dir.kvr")));
-    EXPECT_EQ(folder.TakeLog().back().rfind("Dialog DlgStop Casedeck: Can not write file " +
-                                                folder.File("dir.kvr") + ": Is a directory.", 0),
-              0u);
+    EXPECT_EQ(folder.TakeLog().back(), "Dialog DlgStop Casedeck: Can not write file " + folder.File("dir.kvr") +
+                                           ": Is a directory. " + folder.File("dir.kvr") + " is unchanged.");
     EXPECT_TRUE(std::filesystem::is_directory(folder.File("dir.kvr/inside")));
     EXPECT_EQ(FilesIn(folder.File("")), Lines{"dir.kvr"});
 }
@@ -116,7 +115,8 @@ TEST(HubSave, AReadOnlyFolderLeavesTheOldFile) {
     if (!root)
         std::filesystem::permissions(ro, std::filesystem::perms::owner_all);
     EXPECT_EQ(ReadBytes(file), before);
-    EXPECT_EQ(folder.TakeLog().back().rfind("Dialog DlgStop Casedeck: Can not write file " + file + ": ", 0), 0u);
+    EXPECT_EQ(folder.TakeLog().back(),
+              "Dialog DlgStop Casedeck: Can not write file " + file + ": Permission denied. " + file + " is unchanged.");
     if (!root) {
         EXPECT_EQ(FilesIn(ro), Lines{"p.kvr"});
     }
@@ -136,6 +136,6 @@ TEST(HubSave, AFileThatIsNoProjectIsRefusedBeforeAnyLibraryLoads) {
                   Lines{"Dialog DlgStop Casedeck: " + folder.File(name) + " is not a project file."});
     }
     // One known section line is enough; CR LF lines alike.
-    WriteBytes(folder.File("solver.kvr"), "%Solver\r\nx\r\n");
+    WriteBytes(folder.File("solver.kvr"), "%Solver\r\nx\r\n%END\r\n");
     EXPECT_TRUE(hub.LoadFromFile(folder.File16("solver.kvr")));
 }

@@ -99,4 +99,7 @@ inline void WriteBytes(const std::string &path, const std::string &bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// What a geometry library writes after its drawing, as the fake does.
+inline const std::string SolverSections = "%GRIDS\n%END\n%BLOCKS\n%END\n%BLOCKSPARAMETERS\n%END\n%BOUNDSPARAMETERS\n%END\n";
+
 }  // namespace hub_testing

@@ -4,7 +4,9 @@
 #include "apps/casedeck/tests/PageDriving.h"
 #include "apps/casedeck/tests/ShellTesting.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QListWidget>
 
 #include <cstring>
@@ -120,4 +122,104 @@ TEST_F(ExampleCasedeck, LedCheckSaysWhenItsFiguresAreExtrapolated) {
     EXPECT_TRUE(messages.boxes.empty());
     dialogs.answer = MrNo;
     EXPECT_TRUE(window.close());
+}
+
+// A value typed on the Materials or LED page and not applied is never lost: it
+// is stored when the user leaves its field (Return, Tab, a click on another
+// field, another item chosen), saved by Ctrl+S at once, and asked about by Exit.
+// A text that is no value is refused in a box and the field shows the stored value.
+TEST(EditorPages, AValueTypedAndNotAppliedIsStoredOrAskedAbout) {
+    struct Page {
+        int type;
+        const char *name, *list, *item, *otherItem, *field, *otherField, *value, *saved, *refused;
+        const char *stored, *refusal;
+    };
+    const Page pages[] = {
+        {4, "TFormMaterials", "ListMaterials", "Chip", "PMMA", "COND", "RHO", "120", "\nNAME=Chip;COND=120;", "12x",
+         "130", "Invalid value of COND: a number or #function expected."},
+        {6, "TFormLED", "ListTypes", "RoyalBlue", nullptr, "WlMax", "Delta1", "455", "WlMax=455;", "4x5", "450",
+         "Invalid value of WlMax: a number or #function expected."},
+    };
+    enum Way { CtrlS, Return, Tab, Click, OtherItem, Exit, Refused };
+    const struct {
+        const char *name;
+        Way way;
+    } ways[] = {{"Ctrl+S at once", CtrlS}, {"Return", Return},        {"Tab", Tab},
+                {"a click on another field", Click}, {"another item chosen", OtherItem},
+                {"Exit", Exit}, {"a text that is no value", Refused}};
+
+    ScriptedDialogs dialogs;
+    HostLibraries &libraries = RealLibraries();
+    CapturedDialogs messages(LUCIDRA_BIN_DIR);
+    TestFolder folder;
+    for (const Page &p : pages)
+        for (const auto &w : ways) {
+            if (w.way == OtherItem && !p.otherItem)
+                continue;  // the example has one LED type
+            SCOPED_TRACE(std::string(p.name) + ": " + w.name);
+            const std::string project = folder.ExampleCopy();
+            dialogs.boxes.clear();
+            messages.boxes.clear();
+            CasedeckWindow window(libraries);
+            window.show();
+            QApplication::setActiveWindow(&window);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+            ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+            QWidget *page = ShowPage(window, p.type, p.name);
+            ASSERT_NE(page, nullptr);
+            auto *list = Find<QListWidget>(page, p.list);
+            const QList<QListWidgetItem *> items = list->findItems(p.item, Qt::MatchExactly);
+            ASSERT_EQ(items.size(), 1);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.front()).center());
+            auto *field = Find<QComboBox>(page, p.field);
+            ASSERT_EQ(field->currentText().toStdString(), p.stored);
+            field->setFocus();
+            ASSERT_TRUE(field->hasFocus());
+            TypeInto(page, p.field, w.way == Refused ? p.refused : p.value);
+            EXPECT_TRUE(window.IsModified()) << "typing is a change";
+
+            switch (w.way) {
+            case CtrlS:
+                QTest::keyClick(field->lineEdit(), Qt::Key_S, Qt::ControlModifier);
+                break;
+            case Return:
+            case Refused:
+                QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+                break;
+            case Tab:
+                QTest::keyClick(field->lineEdit(), Qt::Key_Tab);
+                break;
+            case Click: {
+                auto *other = Find<QComboBox>(page, p.otherField);
+                QTest::mouseClick(other->lineEdit(), Qt::LeftButton);
+                break;
+            }
+            case OtherItem: {
+                const QList<QListWidgetItem *> others = list->findItems(p.otherItem, Qt::MatchExactly);
+                ASSERT_EQ(others.size(), 1);
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(others.front()).center());
+                break;
+            }
+            case Exit:
+                dialogs.answer = MrCancel;
+                EXPECT_FALSE(window.close());
+                EXPECT_EQ(dialogs.boxes, Lines{"Save changes to " + project + "?"});
+                dialogs.answer = MrYes;
+                EXPECT_TRUE(window.close());
+                break;
+            }
+            if (w.way == Refused) {
+                EXPECT_EQ(messages.boxes, Lines{p.refusal});
+                EXPECT_EQ(field->currentText().toStdString(), p.stored);
+                EXPECT_FALSE(window.IsModified());
+                continue;
+            }
+            EXPECT_TRUE(messages.boxes.empty()) << messages.boxes.front();
+            if (w.way != CtrlS && w.way != Exit) {
+                EXPECT_TRUE(window.IsModified());
+                ASSERT_TRUE(window.SaveProject());
+            }
+            EXPECT_FALSE(window.IsModified());
+            EXPECT_NE(ReadFile(project).find(p.saved), std::string::npos);
+        }
 }

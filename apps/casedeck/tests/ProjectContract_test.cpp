@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <set>
 #include <memory>
 
 using namespace shell_testing;
@@ -74,7 +75,7 @@ QAction *Action(CasedeckWindow &window, const char *name) {
 // The file dialog that the action brings up, if any, answered with the file.
 // The answer waits on a timer of its own, so that an action that asks nothing
 // leaves no answer behind for a later dialog. True when the dialog came up.
-bool TriggerAnsweringFileDialog(QAction *action, const std::string &file) {
+bool AnsweringFileDialog(const std::function<void()> &act, const std::string &file, QString *offered = nullptr) {
     bool asked = false;
     QTimer answer;
     answer.setSingleShot(true);
@@ -83,11 +84,36 @@ bool TriggerAnsweringFileDialog(QAction *action, const std::string &file) {
             return;
         asked = true;
         auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (offered)
+            *offered = dialog->selectedFiles().value(0);
         ChooseInFileDialog(dialog, QString::fromStdString(file));
     });
     answer.start(0);
-    action->trigger();
+    act();
     return asked;
+}
+
+bool TriggerAnsweringFileDialog(QAction *action, const std::string &file) {
+    return AnsweringFileDialog([action] { action->trigger(); }, file);
+}
+
+void Activate(CasedeckWindow &window) {
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+// Ctrl+S pressed in the window once it is active again (a dialog just closed
+// gives the activation back later; shortcuts reach the active window only), and
+// the file dialog it brings up, if any, answered with the file.
+bool CtrlSAnsweringFileDialog(CasedeckWindow &window, const std::string &file, QString *offered = nullptr) {
+    QApplication::setActiveWindow(&window);
+    if (!QTest::qWaitForWindowActive(&window)) {
+        ADD_FAILURE() << "the window did not become active";
+        return false;
+    }
+    return AnsweringFileDialog([&window] { QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier); }, file,
+                               offered);
 }
 
 // File > Save; the file dialog, when it comes up, is answered with the file.
@@ -665,4 +691,169 @@ TEST_F(ProjectContract, AFieldRefusedOnSaveLeavesTheProjectSaved) {
     EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front();
     EXPECT_EQ(window.FileName().toStdString(), project);
     EXPECT_FALSE(window.IsModified());
+}
+
+// A copy cut anywhere inside a section, the solver's sections after a drawing
+// included, is named damaged in the one question; No keeps the project open
+// before. Cut just after a part's end it is a whole project without the parts
+// after it, as a project without "%Solver" is.
+TEST_F(ProjectContract, AProjectCutInsideAnySectionIsNamedDamaged) {
+    const std::string text = ReadFile(project);
+    const std::set<std::string> parts = {"%Geometry", "%Functions", "%Materials", "%ActiveGeometry",
+                                         "%LED",      "%Glowmix",   "%Electric",  "%Solver"};
+    const auto lineAt = [&text](std::size_t at, std::size_t *next) {
+        std::size_t end = text.find('\n', at);
+        *next = end == std::string::npos ? text.size() : end + 1;
+        std::string line = text.substr(at, *next - at);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        return line;
+    };
+    // Every 400 bytes, and in the middle of every section line and end line and
+    // just after it; not in the first line, without which it is no project file.
+    const std::size_t first = text.find('\n') + 1;
+    std::set<std::size_t> cuts;
+    for (std::size_t at = first; at < text.size(); at += 400)
+        cuts.insert(at);
+    for (std::size_t at = first, next = 0; at < text.size(); at = next) {
+        const std::string line = lineAt(at, &next);
+        if (line.size() < 2 || line[0] != '%')
+            continue;
+        cuts.insert(at + line.size() / 2);
+        std::size_t after = 0;
+        if (next < text.size() && !parts.count(lineAt(next, &after)))
+            cuts.insert(next);
+    }
+    ASSERT_GT(cuts.size(), 100u);
+
+    window.show();
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    const std::string damaged = folder.File("cut.kvr");
+    messages.answer = DlgResultNo;
+    for (std::size_t cut : cuts) {
+        SCOPED_TRACE("cut at " + std::to_string(cut) + " after \"" + text.substr(cut > 40 ? cut - 40 : 0, 40) + "\"");
+        hub_testing::WriteBytes(damaged, text.substr(0, cut));
+        messages.boxes.clear();
+        EXPECT_FALSE(window.OpenProjectFile(QString::fromStdString(damaged)));
+        ASSERT_EQ(messages.boxes.size(), 1u);
+        EXPECT_EQ(messages.boxes[0].rfind("Parts of " + damaged + " could not be read:\n", 0), 0u) << messages.boxes[0];
+        EXPECT_EQ(window.FileName().toStdString(), project);
+    }
+    EXPECT_FALSE(window.IsModified());
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// Cut inside the lamp's grids or blocks and opened with Yes, the project is
+// changed, and Ctrl+S offers a new name beside the damaged file, which stays as
+// it is.
+TEST_F(ProjectContract, ACutProjectOpenedAnywayIsSavedBesideItself) {
+    const std::string text = ReadFile(project);
+    const struct {
+        std::size_t cut;
+        const char *part;
+    } cases[] = {{20000, "\n%Geometry: the file ends inside its %GRIDS section.\n"},
+                 {24600, "\n%Geometry: the file ends inside its %BLOCKS section.\n"}};
+    ASSERT_NO_FATAL_FAILURE(Activate(window));
+    messages.answer = DlgResultYes;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cut);
+        const std::string damaged = folder.File("cut " + std::to_string(c.cut) + ".kvr");
+        const std::string bytes = text.substr(0, c.cut);
+        hub_testing::WriteBytes(damaged, bytes);
+        messages.boxes.clear();
+        dialogs.answer = MrNo;
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(damaged)));
+        ASSERT_EQ(messages.boxes.size(), 1u);
+        EXPECT_NE(messages.boxes[0].find(c.part), std::string::npos) << messages.boxes[0];
+        EXPECT_NE(messages.boxes[0].find("\nNot in the file: %Functions, %Materials, "), std::string::npos)
+            << messages.boxes[0];
+        EXPECT_TRUE(window.IsModified());
+
+        QString offered;
+        const std::string beside = folder.File("cut " + std::to_string(c.cut) + "_1.kvr");
+        EXPECT_TRUE(CtrlSAnsweringFileDialog(window, beside, &offered));
+        EXPECT_EQ(QFileInfo(offered).absoluteFilePath().toStdString(), beside);
+        EXPECT_EQ(ReadFile(damaged), bytes);
+        EXPECT_EQ(window.FileName().toStdString(), beside);
+        EXPECT_FALSE(window.IsModified());
+        EXPECT_NE(ReadFile(beside).find("%Solver"), std::string::npos);
+    }
+    EXPECT_EQ(messages.boxes.size(), 1u);
+}
+
+// Ctrl+S onto a project made read-only (chmod 444) refuses with the cause and
+// offers Save As; the file stays as it was, mode and bytes. Save As onto it is
+// refused by the hub with the cause. Root, whom the system lets write it, is
+// refused all the same.
+TEST_F(ProjectContract, AReadOnlyProjectIsRefusedWithItsCauseAndSaveAsIsOffered) {
+    namespace fs = std::filesystem;
+    ASSERT_NO_FATAL_FAILURE(Activate(window));
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    ASSERT_NO_FATAL_FAILURE(AddMaterial(window, "Glass"));
+    const std::string original = ReadFile(project);
+    fs::permissions(project, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const fs::perms readOnly = fs::status(project).permissions();
+    if ((readOnly & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) != fs::perms::none)
+        GTEST_SKIP() << "this file system keeps write permissions";
+    const std::string question =
+        "Can not write file " + project + ": Permission denied.\n\nSave the project under another name?";
+
+    dialogs.answer = MrNo;
+    EXPECT_FALSE(CtrlSAnsweringFileDialog(window, folder.File("unused.kvr")));
+    EXPECT_EQ(dialogs.boxes, Lines{question});
+    EXPECT_TRUE(window.IsModified());
+    EXPECT_EQ(ReadFile(project), original);
+
+    messages.boxes.clear();
+    EXPECT_FALSE(window.SaveProjectAs(QString::fromStdString(project)));
+    EXPECT_EQ(messages.boxes,
+              Lines{"Can not write file " + project + ": Permission denied. " + project + " is unchanged."});
+
+    dialogs.boxes.clear();
+    dialogs.answer = MrYes;
+    QString offered;
+    const std::string beside = folder.File("blue_white_1.kvr");
+    EXPECT_TRUE(CtrlSAnsweringFileDialog(window, beside, &offered));
+    EXPECT_EQ(dialogs.boxes, Lines{question});
+    EXPECT_EQ(QFileInfo(offered).absoluteFilePath().toStdString(), beside);
+    EXPECT_EQ(window.FileName().toStdString(), beside);
+    EXPECT_FALSE(window.IsModified());
+    EXPECT_NE(ReadFile(beside).find("NAME=Glass;"), std::string::npos);
+    EXPECT_EQ(ReadFile(project), original);
+    EXPECT_EQ(fs::status(project).permissions(), readOnly);
+    fs::permissions(project, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// Save As onto a symbolic link whose file does not exist yet creates that file
+// and keeps the link, whether the link names it by an absolute or a relative path.
+TEST_F(ProjectContract, SaveAsOntoALinkThatLeadsNowhereCreatesItsFileAndKeepsTheLink) {
+    namespace fs = std::filesystem;
+    const fs::path shared = folder.File("shared"), work = folder.File("work");
+    fs::create_directories(shared);
+    fs::create_directories(work);
+    window.show();
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    const struct {
+        const char *name;
+        fs::path to;
+    } cases[] = {{"absolute", shared / "absolute.kvr"}, {"relative", fs::path("../shared/relative.kvr")}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path link = work / (std::string(c.name) + ".kvr");
+        fs::create_symlink(c.to, link);
+        ASSERT_TRUE(fs::is_symlink(link));
+        ASSERT_FALSE(fs::exists(link));
+        SaveAsThroughMenu(window, link.string());
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), c.to);
+        EXPECT_NE(ReadFile((shared / (std::string(c.name) + ".kvr")).string()).find("%Geometry"), std::string::npos);
+        EXPECT_FALSE(window.IsModified());
+    }
+    for (const fs::path &in : {shared, work}) {
+        std::set<std::string> names;
+        for (const auto &entry : fs::directory_iterator(in))
+            names.insert(entry.path().filename().string());
+        EXPECT_EQ(names, (std::set<std::string>{"absolute.kvr", "relative.kvr"})) << in;
+    }
+    EXPECT_TRUE(messages.boxes.empty());
 }

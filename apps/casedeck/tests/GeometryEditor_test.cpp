@@ -939,3 +939,22 @@ TEST_F(GeometryEditorTest, ASaveSaysWhichBlocksLostTheirGrids) {
     }
 }
 
+
+// A dome typed to meet the axis, in a new project: its end at 90 degrees lies on
+// the axis, so Check finds nothing crossing it; the new block has no grid yet,
+// which the box and the status line say.
+TEST_F(GeometryEditorTest, ADomeTypedToMeetTheAxisPassesTheCheck) {
+    messages.answer = DlgResultNo;
+    ASSERT_TRUE(window.NewProject());
+    editor = ShowPage(window, 1, "FormGeomMain");
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NO_FATAL_FAILURE(TypeNewObject("Arc", "Xc=0 Yc=0 R=1.5 A1=0 A2=90"));
+    ASSERT_NO_FATAL_FAILURE(TypeNewObject("Line", "X1=0 Y1=0 X2=1.5 Y2=0"));
+    ASSERT_NO_FATAL_FAILURE(TypeNewObject("Line", "X1=0 Y1=0 X2=0 Y2=1.5"));
+    messages.boxes.clear();
+    window.findChild<QAction *>("ActionCheck")->trigger();
+    EXPECT_EQ(messages.boxes, std::vector<std::string>{"This block has no grid: <No Name> (ID=1).\nMesh it on the Grids "
+                                                       "page: the solver needs the grid of every block."});
+    EXPECT_EQ(window.statusBar()->currentMessage(),
+              "Grid in 1 block not found: <No Name> (ID=1). Mesh it on the Grids page of the lamp geometry.");
+}

@@ -353,10 +353,7 @@ int main(int argc, char **argv) {
     end.returned = ok;
     end.stops = interrupts;
     end.resultsKept = !written.empty();
-    // A start that failed returns its reader's own error (the blocks without a
-    // grid and where to mesh them) after a line that only says what it read;
-    // a returned detail line of an error already shown is no reason of its own.
-    end.firstError = startError.rfind("Error:", 0) == 0 ? startError : shown.FirstError();
+    end.firstError = shown.FirstError();
     end.loopStopped = loopStopped;
     if (const std::string last = RunEndLine(end, endSolverText); !last.empty())
         std::printf("%s\n", last.c_str());

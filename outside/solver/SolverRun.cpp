@@ -150,7 +150,6 @@ std::string TSolverRun::Start(const Request &request) {
     stopRequested = false;
     stop = TStopRequest();
     firstError.clear();
-    startFailure.clear();
     loopStopped = false;
     endSolverText.clear();
     circuitRun = request.circuit;
@@ -207,10 +206,6 @@ void TSolverRun::Work(Request request) {
                                 request.sectors, request.temperatureK);
         const std::string startError = started ? platform::Utf16ToUtf8(started) : "Error: no answer from StartSolver.";
         if (!startError.empty()) {
-            // Its reader's own error, after a line that only says what it read (a
-            // returned detail line of an error already shown is no reason of its own).
-            if (startError.rfind("Error:", 0) == 0)
-                startFailure = startError;
             OnSolverMessage(U16(startError).c_str());
         } else {
             // StartSolver clears the stop flag: a Stop that came before it is repeated.
@@ -283,7 +278,7 @@ void TSolverRun::Finish(bool ok) {
     end.returned = ok;
     end.stops = circuitRun ? (stopRequested ? 1 : 0) : stop.Presses();
     end.resultsKept = results && !results->WrittenFiles().empty();
-    end.firstError = startFailure.empty() ? firstError : startFailure;
+    end.firstError = firstError;
     end.loopStopped = loopStopped;
     if (const std::string last = RunEndLine(end, endSolverText); !last.empty() && onMessage)
         onMessage(last);

@@ -116,8 +116,6 @@ class TSolverRun : public QObject {
     std::atomic<bool> stopRequested{false};
     TStopRequest stop;  // the GUI thread's only
     std::string firstError;
-    // StartSolver's error, set by the worker before it posts the end.
-    std::string startFailure;
     bool loopStopped = false;  // the solver said it stopped a loop
     // EndSolver's text, set by the worker before it posts the end.
     std::string endSolverText;

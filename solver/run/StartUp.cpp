@@ -326,8 +326,10 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
     std::u16string error = lampGrid.ReadGrid(file, u"%Geometry", 1);
     if (!error.empty()) {
         SendMessageText(u"+Error.");
-        SendMessageText(u"Error: Failed to read \"Geometry\" grid.");
-        return error;
+        // The reader's own error first, as a section's is: it names what is
+        // missing and the cure, and the fronts end the run with the first error.
+        SendMessageText(error.c_str());
+        return u"Error: Failed to read \"Geometry\" grid.";
     }
     if (lampGrid.NBlocks() < 1) {
         SendMessageText(u"+Error.");
@@ -336,8 +338,10 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
     error = diceGrid.ReadGrid(file, u"%ActiveGeometry", 0.001);
     if (!error.empty()) {
         SendMessageText(u"+Error.");
-        SendMessageText(u"Error: Failed to read \"Active Region\" grid.");
-        return error;
+        // The reader's own error first, as a section's is: it names what is
+        // missing and the cure, and the fronts end the run with the first error.
+        SendMessageText(error.c_str());
+        return u"Error: Failed to read \"Active Region\" grid.";
     }
     if (diceGrid.NBlocks() < 1) {
         SendMessageText(u"+Error.");

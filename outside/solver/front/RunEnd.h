@@ -7,9 +7,7 @@ struct TRunEnd {
     bool returned = false;  // the run (or CircuitSolver) reported success
     int stops = 0;          // the user's stop requests during the run
     bool resultsKept = false;  // a stopped run still wrote result files
-    // The error StartSolver returned (when it is an "Error:" line), else the
-    // first solver line beginning with "Error:".
-    std::string firstError;
+    std::string firstError;    // the first solver line beginning with "Error:"
     // The solver said it stopped a loop (a ray pass, a heat loop), whoever
     // asked it to.
     bool loopStopped = false;

@@ -135,6 +135,17 @@ LUCIDRA_EXPORT std::int32_t PrjCfgCheckData() {
     }
 }
 
+// Private, for the host shell: the blocks without a grid, for Check's status.
+LUCIDRA_EXPORT const char16_t *PrjCfgGetBlocksWithoutGrid() {
+    static std::u16string note;
+    try {
+        note = TheHub().BlocksWithoutGridNote();
+        return note.c_str();
+    } catch (...) {
+        return u"";
+    }
+}
+
 LUCIDRA_EXPORT std::int32_t PrjCfgGetNChangesActiveGeometry() {
     try {
         return TheHub().GetNChangesActiveGeometry();

@@ -62,6 +62,11 @@ using PrjCfgGetPendingClicksFn = std::int32_t (*)();
 using PrjCfgSettlePendingClicksFn = void (*)(std::int32_t apply);
 // 1 when the lamp and then the dice geometry passed their checks.
 using PrjCfgCheckDataFn = std::int32_t (*)();
+// Private, for the host shell: the blocks of the lamp and the dice geometry that
+// have no grid, as the solver will name them, with where to mesh them ("Grid in
+// 1 block not found: "Lens" (ID=2). Mesh it on the Grids page of the lamp
+// geometry."); "" when every block has its grid.
+using PrjCfgGetBlocksWithoutGridFn = const char16_t *(*)();
 using PrjCfgGetNChangesActiveGeometryFn = std::int32_t (*)();
 // Appends the dice geometry as "%ActiveGeometry" with its block sections: 1 on success.
 using PrjCfgSaveActiveGeometryFn = std::int32_t (*)(const char16_t *file);

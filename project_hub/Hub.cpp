@@ -579,6 +579,29 @@ bool Hub::CheckData() {
     return !phosphors || phosphors() != 0;
 }
 
+std::u16string Hub::BlocksWithoutGridNote() {
+    std::u16string note;
+    const std::pair<LibraryId, std::u16string> drawings[] = {{Geometry, u"lamp"}, {Rotashape, u"dice"}};
+    for (const auto &[id, drawing] : drawings) {
+        auto blocks = Library(id).Entry<GmGetBlocksWithoutGridFn>("GmGetBlocksWithoutGrid");
+        const char16_t *text = blocks ? blocks() : nullptr;
+        if (!text || !*text)
+            continue;
+        std::u16string list(text, platform::Utf16Length(text));
+        int count = 1;
+        for (std::size_t at = list.find(u'\n'); at != std::u16string::npos; at = list.find(u'\n', at)) {
+            list.replace(at, 1, u", ");
+            ++count;
+        }
+        // As the run says it.
+        note += (note.empty() ? u"" : u" ") + (u"Grid in " + platform::Utf8ToUtf16(std::to_string(count)) +
+                                               (count == 1 ? u" block" : u" blocks") + u" not found: " + list +
+                                               (count == 1 ? u". Mesh it" : u". Mesh them") +
+                                               u" on the Grids page of the " + drawing + u" geometry.");
+    }
+    return note;
+}
+
 bool Hub::PendingClicks() {
     for (LibraryId id : {Geometry, Rotashape})
         if (auto pending = Library(id).Entry<GmGetPendingClicksFn>("GmGetPendingClicks"); pending && pending() != 0)

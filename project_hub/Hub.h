@@ -59,6 +59,9 @@ class Hub {
     };
     int ProjectState() const;
     bool CheckData();
+    // The blocks of the lamp and the dice geometry that have no grid, as the
+    // solver will name them, with where to mesh them; empty when none.
+    std::u16string BlocksWithoutGridNote();
     // Clicks on a geometry's Blocks page that wait for Apply (no change of the
     // project yet), and what becomes of them: kept as Apply keeps them, or dropped.
     bool PendingClicks();

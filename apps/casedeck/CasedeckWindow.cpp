@@ -328,8 +328,13 @@ void CasedeckWindow::CheckProject() {
     if (!libraries.checkData)
         return;
     // The geometry libraries show their own messages for a failed check.
-    statusBar()->showMessage(libraries.checkData() ? tr("The project passed the check.")
-                                                   : tr("The project did not pass the check."));
+    if (!libraries.checkData()) {
+        statusBar()->showMessage(tr("The project did not pass the check."));
+        return;
+    }
+    // A block without a grid passes the drawing's check, but no run gets past it.
+    const QString missing = libraries.getBlocksWithoutGrid ? FromUtf16(libraries.getBlocksWithoutGrid()) : QString();
+    statusBar()->showMessage(missing.isEmpty() ? tr("The project passed the check.") : missing);
 }
 
 void CasedeckWindow::ShowAbout() {

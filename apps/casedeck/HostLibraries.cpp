@@ -30,6 +30,7 @@ bool HostLibraries::Load(const std::string &folder_, std::string *error) {
     getSavedNChanges = hub.Function<PrjCfgGetSavedNChangesFn>("PrjCfgGetSavedNChanges");
     getProjectState = hub.Function<PrjCfgGetProjectStateFn>("PrjCfgGetProjectState");
     checkData = hub.Function<PrjCfgCheckDataFn>("PrjCfgCheckData");
+    getBlocksWithoutGrid = hub.Function<PrjCfgGetBlocksWithoutGridFn>("PrjCfgGetBlocksWithoutGrid");
     getPendingClicks = hub.Function<PrjCfgGetPendingClicksFn>("PrjCfgGetPendingClicks");
     settlePendingClicks = hub.Function<PrjCfgSettlePendingClicksFn>("PrjCfgSettlePendingClicks");
     defaultFileExt = hub.Function<PrgCfgDefaultFileExtFn>("PrgCfgDefaultFileExt");

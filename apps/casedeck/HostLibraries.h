@@ -31,6 +31,7 @@ struct HostLibraries {
     PrjCfgGetSavedNChangesFn getSavedNChanges = nullptr;
     PrjCfgGetProjectStateFn getProjectState = nullptr;
     PrjCfgCheckDataFn checkData = nullptr;
+    PrjCfgGetBlocksWithoutGridFn getBlocksWithoutGrid = nullptr;
     PrjCfgGetPendingClicksFn getPendingClicks = nullptr;
     PrjCfgSettlePendingClicksFn settlePendingClicks = nullptr;
     PrgCfgDefaultFileExtFn defaultFileExt = nullptr;

@@ -41,8 +41,12 @@ bool CheckGeometry(int mode, DwgComplete &document, GeomEditorServices &editor,
     return true;
 }
 
-void UpdateGridsBeforeSave(DwgComplete &document, GeomEditorServices &editor) {
-    if (!document.GeometryChanged || document.BlocksWithoutGrid().isEmpty()) return;
+QString UpdateGridsBeforeSave(DwgComplete &document, GeomEditorServices &editor) {
+    if (!document.GeometryChanged || document.BlocksWithoutGrid().isEmpty()) return QString();
+    // The blocks that have a grid now, though it may no longer fit them.
+    QStringList meshed;
+    for (int i = 1; i <= document.ContourCount; ++i)
+        if (document.IsBlock(i) && document.Contours[i].GridValid) meshed << document.BlockLabel(i);
     const bool faultsShown = document.ErrorsShown;
     const int changes = document.ChangeCount;
     editor.CmEnableMainWindow(0);
@@ -53,4 +57,21 @@ void UpdateGridsBeforeSave(DwgComplete &document, GeomEditorServices &editor) {
     document.ChangeCount = changes;
     editor.CmEnableMainWindow(1);
     document.Redraw();
+
+    QStringList lost;
+    for (const QString &block : document.BlocksWithoutGrid())
+        if (meshed.contains(block)) lost << block;
+    if (lost.isEmpty()) return QString();
+    QString why;
+    if (!message.isEmpty())
+        why = QStringLiteral("the geometry does not pass its check (") + message.trimmed() +
+              QStringLiteral(") and cannot be meshed: mend it, then check the project.");
+    else if (!gridMessage.isEmpty())
+        why = gridMessage.trimmed();
+    else
+        why = QStringLiteral("an edge of theirs has no intervals: set them on the Grids page.");
+    return (lost.size() == 1 ? QStringLiteral("Saved without the grid of 1 block: ")
+                             : QStringLiteral("Saved without the grids of ") + QString::number(lost.size()) +
+                                   QStringLiteral(" blocks: ")) +
+           lost.join(QStringLiteral(", ")) + QStringLiteral(".\nThe solver needs the grid of every block; ") + why;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
 class DwgComplete;
@@ -24,7 +26,8 @@ bool CheckGeometry(int mode, DwgComplete &document, GeomEditorServices &editor,
 
 // Before a save: an edited geometry whose grids are out of date gets the grids
 // that leaving the Geometry page would make, so that the file holds the
-// project as the editor shows it. Quiet: a geometry that fails its check is
-// saved as it is, with no box and no marks, and the new grids count as no
-// change of their own (the edit that needs them was counted).
-void UpdateGridsBeforeSave(DwgComplete &document, GeomEditorServices &editor);
+// project as the editor shows it. A geometry that fails its check is saved as
+// it is, with no marks, and the new grids count as no change of their own (the
+// edit that needs them was counted). Returns what the save must tell: the
+// blocks that had a grid and now go without one, and why; empty when none.
+QString UpdateGridsBeforeSave(DwgComplete &document, GeomEditorServices &editor);

@@ -1,5 +1,6 @@
 #include "geometry/editor/Geometry.h"
 
+#include "foundation/FDialogs.h"
 #include "foundation/Instance.h"
 #include "foundation/RWUtils.h"
 #include "foundation/Utils.h"
@@ -262,7 +263,7 @@ bool GeometrySession::Load(const QString &file, const QString &section) {
 bool GeometrySession::Save(const QString &file, const QString &section) {
     DwgComplete &d = Document();
     const HoverPause pause(d);
-    UpdateGridsBeforeSave(d, *this);
+    const QString lostGrids = UpdateGridsBeforeSave(d, *this);
     // Block clicks that wait for apply stay waiting: the file gets the blocks as last applied.
     const TFormTransport *blocksPage = mainWindow ? mainWindow->BlocksPage() : nullptr;
     const AppliedBlocks applied(d, blocksPage && blocksPage->ClicksPending());
@@ -280,7 +281,11 @@ bool GeometrySession::Save(const QString &file, const QString &section) {
     d.WriteBlocksSection();
     d.WriteBlocksParametersSection();
     d.WriteBoundsParametersSection();
-    return d.OutputTextFile.Close();
+    if (!d.OutputTextFile.Close()) return false;
+    // Saved all the same: the file holds the drawing, and the user learns what
+    // a run of it would miss.
+    if (!lostGrids.isEmpty()) WarningBox(CurrentPageWindow(), lostGrids, QStringLiteral("Grids"));
+    return true;
 }
 
 bool GeometrySession::Check() {

@@ -77,4 +77,8 @@ using GmGetPendingClicksFn = std::int32_t (*)();
 // Private, for the project hub: apply 1 keeps the waiting clicks as Apply does,
 // counting one change; 0 drops them as Cancel does. Nothing when none wait.
 using GmSettlePendingClicksFn = void (*)(std::int32_t apply);
+// Private, for the project hub: the blocks whose grid a save leaves out, one
+// a line, each as Check and the solver name it ("Lens" (ID=2)); "" when every
+// block has its grid.
+using GmGetBlocksWithoutGridFn = const char16_t *(*)();
 }

@@ -133,6 +133,15 @@ LUCIDRA_EXPORT void GmSettlePendingClicks(std::int32_t apply) {
     }
 }
 
+LUCIDRA_EXPORT const char16_t *GmGetBlocksWithoutGrid() {
+    static std::u16string blocksText;
+    try {
+        return Keep(blocksText, Session().Document().BlocksWithoutGrid().join(QLatin1Char('\n')));
+    } catch (...) {
+        return u"";
+    }
+}
+
 LUCIDRA_EXPORT const char16_t *GmExportToTextFile(const char16_t *file, std::int32_t frame) {
     static std::u16string exportErrorText;
     try {

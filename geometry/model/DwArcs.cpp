@@ -440,11 +440,15 @@ BoundsType DwgArcs::GetArcBounds(int n) const {
     const int k = ArcPointRefs(n, refs);
     ExtendBoundsByPoints(PointRefs(refs, k), box);
     if (!ComputeArcGeometry(n)) return box;
+    // The cached angles are floats: an extreme at an end's angle is that end,
+    // whose exact position is in the box already (the top of a dome ending on
+    // the axis would otherwise put the float centre's hair of x into it).
+    constexpr double EndAngleTolerance = 1e-5;
     const double lo = std::min(a.StartAngle, a.EndAngle), hi = std::max(a.StartAngle, a.EndAngle);
     const double cx = a.CentreX, cy = a.CentreY, r = a.Radius;
     for (int q = -4; q <= 4; ++q) {
         const double angle = q * HalfPi;
-        if (angle < lo || angle > hi) continue;
+        if (angle < lo + EndAngleTolerance || angle > hi - EndAngleTolerance) continue;
         switch (((q % 4) + 4) % 4) {
         case 0: box.Extend(cx + r, cy); break;  // right
         case 1: box.Extend(cx, cy - r); break;  // top (y taken upwards)
@@ -1171,6 +1175,8 @@ void DwgArcs::ReadArcText(const QString &command, bool circle, ArcTextValues &ar
     for (int k = 0; k < 3; ++k)
         arc.Points[k] = {float(arc.CentreX + arc.Radius * std::cos(angles[k])),
                          float(arc.CentreY - arc.Radius * std::sin(angles[k]))};
+    SnapZeroToAxis(arc.Points[0].X);
+    SnapZeroToAxis(arc.Points[2].X);
 }
 
 void DwgArcs::EditSelectedByText(const QString &command, QString &error) {

@@ -1665,9 +1665,7 @@ QStringList DwgKontur::BlocksWithoutGrid() const {
     QStringList blocks;
     for (int i = 1; i <= ContourCount; ++i) {
         if (!IsBlock(i) || GridUpToDate(i)) continue;
-        const QString name = GetParamStr(QStringLiteral("$N"), QString(), Contours[i].Description).trimmed();
-        blocks << (name.isEmpty() ? QStringLiteral("<No Name>") : QLatin1Char('"') + name + QLatin1Char('"')) +
-                      QStringLiteral(" (ID=") + QString::number(i) + QLatin1Char(')');
+        blocks << BlockLabel(i);
     }
     return blocks;
 }
@@ -1921,11 +1919,9 @@ void DwgKontur::GenerateGrids(int mode, QString &message) {
 
 QString DwgKontur::BlockLabel(int b) const {
     if (!ValidContour(b)) return QString();
-    const KonturRecType &c = Contours[b];
-    QString label = c.Name.isEmpty() ? QStringLiteral("Block ") + QString::number(c.OrderNo) : c.Name;
-    const QString name = GetParamStr(QStringLiteral("$N"), QString(), c.Description);
-    if (!name.isEmpty()) label += QStringLiteral(" (\"") + name + QStringLiteral("\")");
-    return label;
+    const QString name = GetParamStr(QStringLiteral("$N"), QString(), Contours[b].Description).trimmed();
+    return (name.isEmpty() ? QStringLiteral("<No Name>") : QLatin1Char('"') + name + QLatin1Char('"')) +
+           QStringLiteral(" (ID=") + QString::number(b) + QLatin1Char(')');
 }
 
 namespace {
@@ -1937,6 +1933,57 @@ QString MesherLogText(const QString &fileName) {
     if (!log.open(QIODevice::ReadOnly)) return QString();
     const QString text = QString::fromUtf8(log.read(2000)).simplified();
     return text.size() > 300 ? text.left(300) + QStringLiteral("...") : text;
+}
+
+// One straight piece of a block's boundary as the mesh generator gets it.
+struct BoundaryPiece {
+    double x1, y1, x2, y2;
+};
+
+// Whether two pieces that share no end meet: a crossing, or an end of one on
+// the other. Near is a millionth of their size or of their distance from the
+// origin, whichever is more: the nodes are floats, and a circle's last node
+// lands a few of their steps from its first.
+bool PiecesMeet(const BoundaryPiece &a, const BoundaryPiece &b) {
+    const double size = std::max({std::fabs(a.x2 - a.x1), std::fabs(a.y2 - a.y1), std::fabs(b.x2 - b.x1),
+                                  std::fabs(b.y2 - b.y1), std::fabs(a.x1), std::fabs(a.y1), std::fabs(b.x1),
+                                  std::fabs(b.y1)});
+    const double near = 1e-6 * size;
+    auto same = [&](double px, double py, double qx, double qy) {
+        return std::fabs(px - qx) <= near && std::fabs(py - qy) <= near;
+    };
+    if (same(a.x1, a.y1, b.x1, b.y1) || same(a.x1, a.y1, b.x2, b.y2) || same(a.x2, a.y2, b.x1, b.y1) ||
+        same(a.x2, a.y2, b.x2, b.y2))
+        return false;
+    if (std::max(a.x1, a.x2) + near < std::min(b.x1, b.x2) || std::max(b.x1, b.x2) + near < std::min(a.x1, a.x2) ||
+        std::max(a.y1, a.y2) + near < std::min(b.y1, b.y2) || std::max(b.y1, b.y2) + near < std::min(a.y1, a.y2))
+        return false;
+    // Signed distances of each piece's ends from the other's line.
+    auto side = [](const BoundaryPiece &l, double px, double py) {
+        const double dx = l.x2 - l.x1, dy = l.y2 - l.y1, length = std::hypot(dx, dy);
+        return length > 0 ? (dx * (py - l.y1) - dy * (px - l.x1)) / length : 0.0;
+    };
+    const double s1 = side(a, b.x1, b.y1), s2 = side(a, b.x2, b.y2);
+    const double t1 = side(b, a.x1, a.y1), t2 = side(b, a.x2, a.y2);
+    auto apart = [&](double u, double v) { return (u > near && v > near) || (u < -near && v < -near); };
+    return !apart(s1, s2) && !apart(t1, t2);
+}
+
+// Whether any two pieces of the list meet other than end to end.
+bool PiecesCross(const std::vector<BoundaryPiece> &pieces) {
+    std::vector<std::size_t> order(pieces.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    auto left = [&](std::size_t i) { return std::min(pieces[i].x1, pieces[i].x2); };
+    auto right = [&](std::size_t i) { return std::max(pieces[i].x1, pieces[i].x2); };
+    std::sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) { return left(i) < left(j); });
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::size_t i = order[k];
+        const double size = std::max({right(i) - left(i), std::fabs(pieces[i].y2 - pieces[i].y1), std::fabs(left(i)),
+                                      std::fabs(right(i)), std::fabs(pieces[i].y1)});
+        for (std::size_t m = k + 1; m < order.size() && left(order[m]) <= right(i) + 2e-6 * size + 1e-12; ++m)
+            if (PiecesMeet(pieces[i], pieces[order[m]])) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -1963,6 +2010,8 @@ void DwgKontur::GenerateBlockGrid(bool show, int b, bool &ok, QString *why) {
     QFile in(inName);
     bool written = in.open(QIODevice::WriteOnly | QIODevice::Truncate);
     int n = 0, segments = 0;
+    bool curved = false;
+    std::vector<BoundaryPiece> pieces;
     GridPointsType list;
     for (const auto &[c, k] : BlockEdges(b)) {
         if (!written) break;
@@ -1979,7 +2028,15 @@ void DwgKontur::GenerateBlockGrid(bool show, int b, bool &ok, QString *why) {
             Editor().Repaint();
             std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         }
-        const QString code = EdgeHasCoinsideMark(edge) ? QStringLiteral("10") : QStringLiteral("1");
+        // The generator splits a plain line at its middle. On a curved edge that
+        // middle is off the curve (a circle of 24 intervals gets nodes 0.86 %
+        // inside its radius), so a curve goes as fixed lines: its nodes are the
+        // ones the Grids page set, all on the curve.
+        const int spline = FindSplineById(edge);
+        const bool edgeCurved = FindArcById(edge) != 0 || (spline != 0 && !Splines[std::size_t(spline)].IsPolyline);
+        curved = curved || edgeCurved;
+        const QString code =
+            EdgeHasCoinsideMark(edge) || edgeCurved ? QStringLiteral("10") : QStringLiteral("1");
         for (int i = 2; i <= count; ++i) {
             const GridPointRecType &node = list[std::size_t(i)];
             if (std::hypot(double(node.X) - current.X, double(node.Y) - current.Y) <= 1e-30) continue;
@@ -1989,6 +2046,7 @@ void DwgKontur::GenerateBlockGrid(bool show, int b, bool &ok, QString *why) {
             const QByteArray bytes = line.toUtf8();
             if (in.write(bytes) != bytes.size()) written = false;
             ++segments;
+            pieces.push_back({current.X, current.Y, node.X, node.Y});
             current = node;
         }
     }
@@ -1999,7 +2057,10 @@ void DwgKontur::GenerateBlockGrid(bool show, int b, bool &ok, QString *why) {
     // No region has fewer than three sides: a closed edge of one or two intervals
     // gives the generator nothing to mesh.
     const bool enclosing = segments >= 3;
-    if (written && enclosing)
+    // Straight pieces between few nodes of a curve may cut across the block's
+    // other edges, which the curve itself clears.
+    const bool crossing = written && enclosing && curved && PiecesCross(pieces);
+    if (written && enclosing && !crossing)
         Editor().RunMeshGenerator(show, inName, outName, ok, block.Coefficient, block.Delaunay);
     const bool read = ok && ReadMesherOutput(outName, block.Grid);
     if (!read && why) {
@@ -2009,6 +2070,9 @@ void DwgKontur::GenerateBlockGrid(bool show, int b, bool &ok, QString *why) {
         else if (!enclosing)
             reason = QStringLiteral("its boundary gives only ") + QString::number(segments) +
                      QStringLiteral(" segments; a region needs at least 3: give its edges more intervals.");
+        else if (crossing)
+            reason = QStringLiteral("its curved edges, cut into straight pieces at their grid nodes, cross its "
+                                    "other edges: give the curved edges more intervals.");
         else if (ok)
             reason = QStringLiteral("the grid generator's output could not be read.");
         else if (const QString log = MesherLogText(logName); !log.isEmpty())

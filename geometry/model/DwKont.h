@@ -220,7 +220,8 @@ class DwgKontur : public DwgFlags {
     void GenerateGrids(int mode, QString &message);
     // On failure, why (when asked for): the block named and the reason.
     void GenerateBlockGrid(bool show, int b, bool &ok, QString *why = nullptr);
-    // "Block 3" or "Block 3 ("Die")" with the name the user gave.
+    // The block as Check and the solver name it: "Die" (ID=3) with the name the
+    // user gave and the id of the blocks section, <No Name> (ID=3) without one.
     QString BlockLabel(int b) const;
     std::uint32_t GridChecksum(int b) const;
     bool AllEdgesHaveIntervals(int b) const;

@@ -285,6 +285,10 @@ void DwgMain::SnapToAxis(float &x) const {
     if (AxisSym && std::fabs(double(x)) * Scale < AxisSnapPixels) x = 0.0f;
 }
 
+void DwgMain::SnapZeroToAxis(float &x) const {
+    if (AxisSym && std::fabs(double(x)) < GeomZero) x = 0.0f;
+}
+
 void DwgMain::SnapToGrid(float &x, float &y) const {
     if (!(GridStep > 0)) return;
     x = float(std::nearbyint(double(x) / GridStep) * GridStep);

@@ -271,6 +271,8 @@ class DwgMain {
     void UserToModel(double ux, double uy, float &x, float &y) const;
     void ScreenToUser(int sx, int sy, double &ux, double &uy) const;
     void SnapToAxis(float &x) const;
+    // An x within GeomZero of the symmetry axis lies on it: 0.
+    void SnapZeroToAxis(float &x) const;
     void SnapToGrid(float &x, float &y) const;
     bool GridSnapActive() const;
     void SnapIfActive(float &x, float &y) const;

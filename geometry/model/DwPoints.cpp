@@ -223,6 +223,9 @@ void DwgPoints::FindNearestPoint(int &n, float distance, float x, float y) const
 
 void DwgPoints::FindOrAddPoint(int &n, QString &error, float x, float y) {
     error.clear();
+    // An end typed or drawn a hair off the axis (a dome's top computed from its
+    // angle) is on it: otherwise the check finds it crossing the axis.
+    SnapZeroToAxis(x);
     const float distance = ExactMode ? GeomZero : 8.0f / Scale;
     FindNearestPoint(n, distance, x, y);
     if (n != 0) return;

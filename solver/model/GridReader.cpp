@@ -239,9 +239,12 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
             blocks += (blocks.empty() ? u"" : u", ") + FormatPattern(u"\"%ls\" (ID=%i)", {name, block.id});
         }
         const std::u16string drawing = section == u"%ActiveGeometry" ? u"dice" : u"lamp";
-        return FormatPattern(u"Error: Grid in %i blocks not found: %ls. Mesh them on the Grids page of the %ls "
-                             u"geometry.",
-                             {NBlocks() - nGrids, blocks, drawing});
+        const int missing = NBlocks() - nGrids;
+        return FormatPattern(missing == 1 ? u"Error: Grid in %i block not found: %ls. Mesh it on the Grids page of "
+                                            u"the %ls geometry."
+                                          : u"Error: Grid in %i blocks not found: %ls. Mesh them on the Grids page "
+                                            u"of the %ls geometry.",
+                             {missing, blocks, drawing});
     }
 
     // "%BLOCKS" again, after the grids: ids, lines, material, name, features.

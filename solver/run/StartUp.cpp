@@ -19,9 +19,11 @@
 #include "solver/rays/Optics.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -71,6 +73,49 @@ void ReadModuleOptions(const std::u16string &path, bool &writeIes, int &facets) 
             int n = 0;
             options.GetParamInt(u"N", n);
             facets = n;
+        }
+    }
+}
+
+// The centre of the smallest circle round the points (Welzl's incremental
+// form, in the points' order); the first point for one, (0, 0) for none.
+void EnclosingCircleCentre(const std::vector<std::array<double, 2>> &p, double &cx, double &cy) {
+    double r2 = -1;
+    cx = cy = 0;
+    auto inside = [&](const std::array<double, 2> &q) {
+        return (q[0] - cx) * (q[0] - cx) + (q[1] - cy) * (q[1] - cy) <= r2 * (1 + 1e-12) + 1e-24;
+    };
+    auto diameter = [&](const std::array<double, 2> &a, const std::array<double, 2> &b) {
+        cx = (a[0] + b[0]) / 2;
+        cy = (a[1] + b[1]) / 2;
+        r2 = (a[0] - cx) * (a[0] - cx) + (a[1] - cy) * (a[1] - cy);
+    };
+    auto through = [&](const std::array<double, 2> &a, const std::array<double, 2> &b, const std::array<double, 2> &c) {
+        const double bx = b[0] - a[0], by = b[1] - a[1], qx = c[0] - a[0], qy = c[1] - a[1];
+        const double d = 2 * (bx * qy - by * qx);
+        if (d == 0) {
+            // In a line: the farthest two span it.
+            diameter(a, b);
+            if (!inside(c)) diameter(a, c);
+            if (!inside(b)) diameter(b, c);
+            return;
+        }
+        const double b2 = bx * bx + by * by, q2 = qx * qx + qy * qy;
+        const double ux = (qy * b2 - by * q2) / d, uy = (bx * q2 - qx * b2) / d;
+        cx = a[0] + ux;
+        cy = a[1] + uy;
+        r2 = ux * ux + uy * uy;
+    };
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        if (inside(p[i])) continue;
+        cx = p[i][0];
+        cy = p[i][1];
+        r2 = 0;
+        for (std::size_t j = 0; j < i; ++j) {
+            if (inside(p[j])) continue;
+            diameter(p[i], p[j]);
+            for (std::size_t k = 0; k < j; ++k)
+                if (!inside(p[k])) through(p[i], p[j], p[k]);
         }
     }
 }
@@ -281,8 +326,10 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
     std::u16string error = lampGrid.ReadGrid(file, u"%Geometry", 1);
     if (!error.empty()) {
         SendMessageText(u"+Error.");
-        SendMessageText(u"Error: Failed to read \"Geometry\" grid.");
-        return error;
+        // The reader's own error first, as a section's is: it names what is
+        // missing and the cure, and the fronts end the run with the first error.
+        SendMessageText(error.c_str());
+        return u"Error: Failed to read \"Geometry\" grid.";
     }
     if (lampGrid.NBlocks() < 1) {
         SendMessageText(u"+Error.");
@@ -291,8 +338,10 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
     error = diceGrid.ReadGrid(file, u"%ActiveGeometry", 0.001);
     if (!error.empty()) {
         SendMessageText(u"+Error.");
-        SendMessageText(u"Error: Failed to read \"Active Region\" grid.");
-        return error;
+        // The reader's own error first, as a section's is: it names what is
+        // missing and the cure, and the fronts end the run with the first error.
+        SendMessageText(error.c_str());
+        return u"Error: Failed to read \"Active Region\" grid.";
     }
     if (diceGrid.NBlocks() < 1) {
         SendMessageText(u"+Error.");
@@ -424,10 +473,26 @@ std::u16string TSolver::CheckHeterostructures() {
     if (start > 1e-4)
         return u"Error: Boundary with \"Heterostructure\" type must be adjacent to the symmetry axis.";
 
-    // The dice lie centred on the axis in the plane of the heterostructure.
-    diceGrid.whole.UpdateBounds();
-    const TGridBlock &whole = diceGrid.whole;
-    diceGrid.Translate((whole.xMin + whole.xMax) / 2, (whole.yMin + whole.yMax) / 2, -height);
+    // The dice lie centred on the axis in the plane of the heterostructure: the
+    // centre of the circle round their outline, which for a disc of an odd
+    // number of intervals is not the middle of its box.
+    std::vector<std::array<double, 2>> outer;
+    for (int b = 1; b <= diceGrid.bounds.Count(); ++b) {
+        const TBound &outline = diceGrid.bounds.At(b);
+        if (outline.sides < 2)
+            for (int i = 1; i <= outline.N(); ++i)
+                outer.push_back({outline.chain[Ix(i)].x, outline.chain[Ix(i)].y});
+    }
+    double centreX = 0, centreY = 0;
+    if (outer.empty()) {
+        diceGrid.whole.UpdateBounds();
+        const TGridBlock &whole = diceGrid.whole;
+        centreX = (whole.xMin + whole.xMax) / 2;
+        centreY = (whole.yMin + whole.yMax) / 2;
+    } else {
+        EnclosingCircleCentre(outer, centreX, centreY);
+    }
+    diceGrid.Translate(centreX, centreY, -height);
 
     for (int b = 1; b <= diceGrid.bounds.Count(); ++b) {
         const TBound &outline = diceGrid.bounds.At(b);

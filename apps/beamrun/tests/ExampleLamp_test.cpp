@@ -3,6 +3,7 @@
 
 #include "apps/beamrun/tests/ExampleLamp.h"
 #include "apps/beamrun/tests/BeamrunRunner.h"
+#include "apps/beamrun/tests/ModelDrawing.h"
 #include "phosphor/model/Phosphor.h"
 #include "phosphor/services/Sectext.h"
 #include "platform/ProgramFolder.h"
@@ -298,10 +299,59 @@ TEST_F(ExampleLampRun, AMissingGridIsNamed) {
     beamrun_testing::WriteText(project, text);
     const beamrun_testing::Run run = beamrun_testing::RunBeamrun({"--no-progress", project});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find("Error: Grid in 1 blocks not found: \"Encapsulant\" (ID=3). Mesh them on the Grids "
-                              "page of the lamp geometry.\n"),
-              std::string::npos)
-        << run.output;
+    // Said where the user reads first, the run's last line.
+    const std::string cure = "Grid in 1 block not found: \"Encapsulant\" (ID=3). Mesh it on the Grids page of the "
+                             "lamp geometry.";
+    EXPECT_NE(run.output.find("\nError: " + cure + "\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\nThe run failed: " + cure + "\n"), std::string::npos) << run.output;
+}
+
+// The dice plane as a disc round the die: the circle of the heterostructure's
+// radius (400 um) with any interval count the Grids page takes, the die a
+// square inside it. The circle's nodes all lie on it, none in the middle of a
+// chord, and an odd count is centred on the circle, not on its box, so the run
+// takes the plane; a count whose chords cut the die gets no grid, and the
+// grid message says why and what to do.
+TEST_F(ExampleLampRun, ADiscRoundTheDiceRunsWithAnyIntervalCount) {
+    ASSERT_TRUE(BindSectext(platform::ExecutableFolder() + "libSectext.so"));
+    auto dice = [](int intervals, std::string *gridMessage) {
+        model_drawing::ModelDrawing g(false, 1000, 3);
+        const int a = g.Point(-260, -260), b = g.Point(260, -260), c = g.Point(260, 260), d = g.Point(-260, 260);
+        const std::set<std::int32_t> die{g.Line(a, b, 1), g.Line(b, c, 1), g.Line(c, d, 1), g.Line(d, a, 1)};
+        const std::int32_t disc = g.Circle(0, 0, 400, intervals);
+        g.FindBlocks();
+        g.Block(die, QStringLiteral("$M=RoyalBlue;$N=Die 1;$P=slvLED;"), true);
+        // The disc's own contour is its circle; the die is its hole.
+        g.Block({disc}, QStringLiteral("$M=Sapphire;$N=Disc;"), false);
+        g.Document().AddMaterialsFromList(QStringLiteral("RoyalBlue;Sapphire;"));
+        g.MakeGrids();
+        *gridMessage = g.Error().toStdString();
+        return g.Save(QStringLiteral("%ActiveGeometry"));
+    };
+    std::string text = beamrun_testing::ReadText(Example);
+    // The die is the disc's hole, block 2 of the plane.
+    const std::string linked = "\nID=1;Led=RoyalBlue;Name=Die 1;";
+    ASSERT_NE(text.find(linked), std::string::npos);
+    text.replace(text.find(linked), linked.size(), "\nID=2;Led=RoyalBlue;Name=Die 1;");
+    const std::size_t from = text.find("%ActiveGeometry"), to = text.find("\n%LED", from) + 1;
+    ASSERT_TRUE(from != std::string::npos && to > from);
+    for (int intervals : {24, 9, 48}) {
+        SCOPED_TRACE(intervals);
+        std::string gridMessage;
+        const std::string plane = dice(intervals, &gridMessage);
+        ASSERT_EQ(gridMessage, "");
+        const std::string project = File("disc.kvr");
+        beamrun_testing::WriteText(project, text.substr(0, from) + plane + text.substr(to));
+        const beamrun_testing::Run run =
+            beamrun_testing::RunBeamrun({"--no-progress", "--threads=2", "--Nray=20000", "--Nmesh=10", project});
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.find("Error:"), std::string::npos) << run.output;
+    }
+    // Three chords cut the die's corners: no grid, and why.
+    std::string gridMessage;
+    dice(3, &gridMessage);
+    EXPECT_EQ(gridMessage, "1 block grid creation failed.\n\"Disc\" (ID=1): its curved edges, cut into straight pieces "
+                           "at their grid nodes, cross its other edges: give the curved edges more intervals.");
 }
 
 // "Results:" names only what this run wrote: a run without the photometric

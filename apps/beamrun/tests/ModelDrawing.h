@@ -67,6 +67,12 @@ class ModelDrawing {
         return Remember(d.Arcs[d.ArcCount].Id, intervals);
     }
 
+    // A circle round the centre, as its coordinates are typed.
+    std::int32_t Circle(double cx, double cy, double r, int intervals) {
+        if (error.isEmpty()) d.AddCircle(error, float(cx), float(-cy), float(r));
+        return Remember(d.Arcs[d.ArcCount].Id, intervals);
+    }
+
     // A closed polyline through the points, drawn with the polyline tool.
     std::int32_t ClosedPolyline(const std::vector<int> &points, int intervals) {
         d.SplineKindMode = 2;

@@ -1089,7 +1089,8 @@ TEST_F(GeometryEditorTest, ASaveRightAfterAnEditHoldsTheGridsTheEditorShows) {
 
 // Project > Check names every block the solver would find without a grid, and
 // says where to mesh it: here the lower encapsulant's edges lost their
-// intervals. Like any grid message, it does not fail the check.
+// intervals. Like any grid message, it does not fail the check, but the status
+// line says what the run would: the block and the cure, not a pass.
 TEST_F(GeometryEditorTest, TheCheckNamesTheBlocksWithoutAGrid) {
     std::string text = ReadFile(project);
     const std::string edges = "Objects=27 8 1.0000000000 S 8 1.0000000000 S 30 5 1.0000000000 S 5 1.0000000000 S "
@@ -1107,7 +1108,63 @@ TEST_F(GeometryEditorTest, TheCheckNamesTheBlocksWithoutAGrid) {
     window.findChild<QAction *>("ActionCheck")->trigger();
     EXPECT_EQ(messages.boxes, std::vector<std::string>{"This block has no grid: \"Encapsulant\" (ID=3).\nMesh it on "
                                                        "the Grids page: the solver needs the grid of every block."});
-    EXPECT_EQ(window.statusBar()->currentMessage(), "The project passed the check.");
+    EXPECT_EQ(window.statusBar()->currentMessage(),
+              "Grid in 1 block not found: \"Encapsulant\" (ID=3). Mesh it on the Grids page of the lamp geometry.");
     EXPECT_FALSE(window.IsModified());
 }
 
+// A point moved onto another (the die's top corner onto the layer's) leaves
+// the geometry failing its check, so the blocks it touches cannot be meshed
+// again: the save keeps the drawing but says which blocks go without a grid
+// and why, and the file holds none of their stale grids.
+TEST_F(GeometryEditorTest, ASaveSaysWhichBlocksLostTheirGrids) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    const DrawingView view(editor, drawing);
+    // The die's side, from (0.4, 0) up to its corner (0.4, 0.1) mm.
+    view.Click(0.4, 0.05);
+    std::map<std::string, double> edge = EditBoxValues();
+    ASSERT_NEAR(edge["X1"], 0.4, 1e-3);
+    const bool cornerFirst = std::fabs(edge["Y1"] - 0.1) < 1e-3;
+    ASSERT_NEAR(edge[cornerFirst ? "Y1" : "Y2"], 0.1, 1e-3);
+    QApplication::setActiveWindow(&window);
+    QTest::mouseClick(Find<QLineEdit>(editor, "EditXY"), Qt::LeftButton);
+    TypeInto(editor, "EditXY",
+             cornerFirst ? QStringLiteral("X1=0.4 Y1=0.2 X2=0.4 Y2=0") : QStringLiteral("X1=0.4 Y1=0 X2=0.4 Y2=0.2"));
+    QTest::keyClick(Find<QLineEdit>(editor, "EditXY"), Qt::Key_Return);
+    ASSERT_TRUE(window.IsModified());
+    messages.boxes.clear();
+
+    window.findChild<QAction *>("ActionSave")->trigger();
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    const std::string &box = messages.boxes[0];
+    EXPECT_EQ(box, "Saved without the grids of 4 blocks: \"Encapsulant\" (ID=5), \"Encapsulant\" (ID=6), \"Die\" (ID=7), "
+                   "\"Phosphor\" (ID=8).\nThe solver needs the grid of every block; the geometry does not pass its "
+                   "check (Overlapping lines found.) and cannot be meshed: mend it, then check the project.");
+    EXPECT_FALSE(window.IsModified());
+    // Each block the box names is missing from the grids section.
+    const std::string grids = Section(ReadFile(project), "%GRIDS");
+    for (std::size_t at = box.find("(ID="); at != std::string::npos; at = box.find("(ID=", at + 1)) {
+        const std::string id = box.substr(at + 4, box.find(')', at) - at - 4);
+        EXPECT_EQ(grids.find("%GRID" + id + "\r\n"), std::string::npos) << id;
+    }
+}
+
+
+// A dome typed to meet the axis, in a new project: its end at 90 degrees lies on
+// the axis, so Check finds nothing crossing it; the new block has no grid yet,
+// which the box and the status line say.
+TEST_F(GeometryEditorTest, ADomeTypedToMeetTheAxisPassesTheCheck) {
+    messages.answer = DlgResultNo;
+    ASSERT_TRUE(window.NewProject());
+    editor = ShowPage(window, 1, "FormGeomMain");
+    ASSERT_NE(editor, nullptr);
+    ASSERT_NO_FATAL_FAILURE(TypeNewObject("Arc", "Xc=0 Yc=0 R=1.5 A1=0 A2=90"));
+    ASSERT_NO_FATAL_FAILURE(TypeNewObject("Line", "X1=0 Y1=0 X2=1.5 Y2=0"));
+    ASSERT_NO_FATAL_FAILURE(TypeNewObject("Line", "X1=0 Y1=0 X2=0 Y2=1.5"));
+    messages.boxes.clear();
+    window.findChild<QAction *>("ActionCheck")->trigger();
+    EXPECT_EQ(messages.boxes, std::vector<std::string>{"This block has no grid: <No Name> (ID=1).\nMesh it on the Grids "
+                                                       "page: the solver needs the grid of every block."});
+    EXPECT_EQ(window.statusBar()->currentMessage(),
+              "Grid in 1 block not found: <No Name> (ID=1). Mesh it on the Grids page of the lamp geometry.");
+}

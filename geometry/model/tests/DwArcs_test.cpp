@@ -736,3 +736,41 @@ TEST_F(DwArcs, ErasingAPreviewRestoresTheScreen) {
     EXPECT_EQ(editor.bitmap, marked);
     EXPECT_NE(before, marked);
 }
+
+// A dome typed to meet the axis ends on it (x = 0) and passes the check: the
+// end at 90 degrees must not land a hair left of the axis. The same for ends
+// typed within the drawing's zero of the axis, lines included.
+TEST_F(DwArcs, EndsTypedOntoTheAxisLieOnIt) {
+    const struct {
+        const char *name;
+        const char *arc;
+        std::vector<const char *> lines;
+    } cases[] = {
+        {"quarter dome", "Xc=0 Yc=0 R=1.5 A1=0 A2=90", {"X1=0 Y1=0 X2=1.5 Y2=0", "X1=0 Y1=0 X2=0 Y2=1.5"}},
+        {"reversed", "Xc=0 Yc=0 R=1.5 A1=90 A2=0", {"X1=0 Y1=0 X2=1.5 Y2=0", "X1=0 Y1=0 X2=0 Y2=1.5"}},
+        {"half dome", "Xc=0 Yc=2 R=0.7 A1=-90 A2=90", {"X1=0 Y1=1.3 X2=0 Y2=2.7"}},
+        {"end within the zero", "Xc=0.0004 Yc=0 R=1 A1=0 A2=90.01",
+         {"X1=0 Y1=0 X2=1.0004 Y2=0", "X1=-0.0003 Y1=0 X2=0 Y2=1"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        doc->Clear(1);
+        doc->AxisSym = true;
+        QString error;
+        doc->AddObjectByText('A', QString::fromLatin1(c.arc), error);
+        ASSERT_EQ(error, QString());
+        for (const char *line : c.lines) {
+            doc->AddObjectByText('L', QString::fromLatin1(line), error);
+            ASSERT_EQ(error, QString()) << line;
+        }
+        for (int p = 1; p <= doc->PointCount; ++p) {
+            const float x = doc->Points[p].X;
+            EXPECT_TRUE(x == 0.0f || std::fabs(x) >= 0.001f) << "point " << p << " at x = " << x;
+        }
+        doc->GeometryChanged = true;
+        QString message, gridMessage;
+        int frame = 0;
+        doc->ValidateGeometry(false, message, gridMessage, frame);
+        EXPECT_EQ(message, QString());
+    }
+}

@@ -742,8 +742,9 @@ TEST_F(DwKontGrids, AFailedMeshKeepsTheInputAndCountsTheBlock) {
     const LampBlocks lamp = BuildLamp(*doc);
     QString message;
     doc->GenerateGrids(0, message);
-    const QString failed = QStringLiteral("1 block grid creation failed.\n") + doc->Contours[lamp.upper].Name +
-                           QStringLiteral(": the grid generator gave no grid it could use.");
+    // Named as Check and the solver name it, by the id of the blocks section.
+    const QString failed = QStringLiteral("1 block grid creation failed.\n<No Name> (ID=") +
+                           QString::number(lamp.upper) + QStringLiteral("): the grid generator gave no grid it could use.");
     EXPECT_EQ(message, failed);
     EXPECT_FALSE(doc->Contours[lamp.upper].GridValid);
     EXPECT_TRUE(doc->Contours[lamp.lower].GridValid);
@@ -757,8 +758,7 @@ TEST_F(DwKontGrids, AFailedMeshKeepsTheInputAndCountsTheBlock) {
     UseFakeMesher("4\n0 1\n2 1\n");
     doc->Contours[lamp.upper].Checksum = 0;
     doc->GenerateGrids(0, message);
-    EXPECT_EQ(message, QStringLiteral("1 block grid creation failed.\n") + doc->Contours[lamp.upper].Name +
-                           QStringLiteral(": the grid generator gave no grid it could use."));
+    EXPECT_EQ(message, failed);
     EXPECT_TRUE(doc->Contours[lamp.upper].Grid.Nodes.empty());
     QFile::remove(Exchange(QStringLiteral("Grid_In.$$$")));
 }
@@ -868,8 +868,8 @@ TEST_F(DwKontGrids, AFailedMeshNamesTheBlockAndWhy) {
         QString message;
         d->GenerateGrids(0, message);
         qunsetenv("FAKE_MESHER_LOG");
-        EXPECT_EQ(message, QStringLiteral("1 block grid creation failed.\n") + d->Contours[die].Name +
-                               QStringLiteral(" (\"Die 1\"): ") + QString::fromUtf8(c.why));
+        EXPECT_EQ(message, QStringLiteral("1 block grid creation failed.\n\"Die 1\" (ID=") + QString::number(die) +
+                               QStringLiteral("): ") + QString::fromUtf8(c.why));
         EXPECT_EQ(editor.meshRuns, c.runs);
         EXPECT_FALSE(d->Contours[die].GridValid);
         QFile::remove(Exchange(QStringLiteral("Grid_In.$$$")));

@@ -114,7 +114,7 @@ TEST(GridReader, CorruptedFixturesGiveTheirErrors) {
         {"no block items", noItems, "Error: Geometry not found."},
         {"no grids", noGrids, "Error: Grid not found."},
         {"a block without grid", ReplaceFirst(good, "#GRID #GR2", "#GRID #GR2\r\n#BLOCK_3\r\n#GRID #GR3"),
-         "Error: Grid in 1 blocks not found: \"No Name\" (ID=3). Mesh them on the Grids page of the lamp geometry."},
+         "Error: Grid in 1 block not found: \"No Name\" (ID=3). Mesh it on the Grids page of the lamp geometry."},
         {"named blocks without grid",
          ReplaceFirst(good, "#GRID #GR2",
                       "#GRID #GR2\r\n#BLOCK_3\r\n#NAME Lens cap\r\n#GRID #GR3\r\n#BLOCK_4\r\n#NAME -\r\n#GRID #GR4"),

@@ -748,11 +748,19 @@ TEST_F(ProjectContract, AProjectCutInsideAnySectionIsNamedDamaged) {
 // it is.
 TEST_F(ProjectContract, ACutProjectOpenedAnywayIsSavedBesideItself) {
     const std::string text = ReadFile(project);
+    // The middle of a section of the lamp's drawing, wherever the example puts it.
+    const auto middleOf = [&text](const std::string &section) {
+        const std::size_t start = text.find("\n" + section + "\r\n");
+        const std::size_t end = text.find("\n%END", start + 1);
+        EXPECT_NE(start, std::string::npos) << section;
+        EXPECT_NE(end, std::string::npos) << section;
+        return start + (end - start) / 2;
+    };
     const struct {
         std::size_t cut;
         const char *part;
-    } cases[] = {{20000, "\n%Geometry: the file ends inside its %GRIDS section.\n"},
-                 {24600, "\n%Geometry: the file ends inside its %BLOCKS section.\n"}};
+    } cases[] = {{middleOf("%GRIDS"), "\n%Geometry: the file ends inside its %GRIDS section.\n"},
+                 {middleOf("%BLOCKS"), "\n%Geometry: the file ends inside its %BLOCKS section.\n"}};
     ASSERT_NO_FATAL_FAILURE(Activate(window));
     messages.answer = DlgResultYes;
     for (const auto &c : cases) {

@@ -683,8 +683,9 @@ TEST_F(DwComplete, TextExportOfASmallDrawingMatchesTheGolden) {
                          "* Polylines (ID, NPoints, ID_Point1, ID_Point2, ... Color, Width)\r\n"
                          "* Number of Konturs\r\n0\r\n"
                          "* Konturs (Id, IdParent, NObjects, ID_Object1,ID_Object2,...)\r\n"));
-    EXPECT_EQ(doc->ExportToTextFile(Path(QStringLiteral("no/such/folder/x.txt")), 1),
-              QStringLiteral("I/O error."));
+    const QString missing = Path(QStringLiteral("no/such/folder/x.txt"));
+    EXPECT_EQ(doc->ExportToTextFile(missing, 1),
+              "Can not write file " + missing + ": No such file or directory.");
 }
 
 // The colour column is the drawing colour after the scheme's substitution.

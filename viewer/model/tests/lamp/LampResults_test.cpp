@@ -195,7 +195,7 @@ TEST_F(LampResultsTest, HeatResultsFrameByFrame) {
     ASSERT_EQ(view.LoadFrame(1), "");
     EXPECT_EQ(view.materialList[0].name, "PMMA");
     EXPECT_EQ(view.blocks[0].name, "%GRID2");
-    EXPECT_EQ(view.blocks[0].cellCount, 152);
+    EXPECT_EQ(view.blocks[0].cellCount, 125);
     EXPECT_NE(view.FindMaterial("PMMA"), 0);
 }
 

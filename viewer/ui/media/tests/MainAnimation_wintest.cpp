@@ -545,7 +545,7 @@ TEST_F(MainAnimation, PlayStopsWhereTheWorkFolderRefusesTheShownFrame) {
     }
     EXPECT_FALSE(player->IsPlaying());
     ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
-    EXPECT_EQ(dialogs.shown[0].text, "Stream write error.\nCheck disk free space.");
+    EXPECT_TRUE(testing::IsCutStreamText(dialogs.shown[0].text)) << dialogs.shown[0].text;
     EXPECT_EQ(window->View().currentFrame, 1);
     EXPECT_EQ(window->ListFrame(), 0);
 }

@@ -392,7 +392,7 @@ class TraceClicksTest : public ProbeClicksTest {
 
 TEST_F(TraceClicksTest, AShiftClickCountsTheTraceOverTheFramesOnlyForAPairThatAllowsIt) {
     ViewComplete &view = window->View();
-    const QPoint at = GradientCell(3);
+    const QPoint at = GradientCell(10);
     const struct {
         const char *name;
         int pair;

@@ -2,6 +2,7 @@
 
 #include "outside/led/LedCheck.h"
 #include "outside/led/LedSet.h"
+#include "foundation/LeavingField.h"
 #include "outside/pagekit/FieldEdits.h"
 #include "outside/pagekit/NameRule.h"
 #include "outside/pagekit/ValueField.h"
@@ -150,7 +151,7 @@ TFormLED::TFormLED(LedSet &set, MessageFn message, QWidget *parent)
         typed.push_back(f.field);
     for (QWidget *field : typed) {
         pagekit::OnUserEdit(field, [this] { MarkEdited(); });
-        pagekit::OnLeavingField(field, [this] { StorePending(); });
+        OnLeavingField(field, [this] { StorePending(); });
     }
     for (QWidget *control : std::initializer_list<QWidget *>{ptDesc, spDesc, ivDesc, lpfMode, quiroSide})
         pagekit::OnUserEdit(control, [this] { MarkEdited(); });

@@ -1,6 +1,7 @@
 #include "outside/materials/MaterialsPage.h"
 
 #include "outside/materials/MaterialSet.h"
+#include "foundation/LeavingField.h"
 #include "outside/pagekit/FieldEdits.h"
 #include "outside/pagekit/NameRule.h"
 #include "outside/pagekit/ValueField.h"
@@ -93,7 +94,7 @@ TFormMaterials::TFormMaterials(MaterialSet &set, MessageFn message, QWidget *par
     });
     for (pagekit::ValueField *field : fields) {
         pagekit::OnUserEdit(field, [this] { edited = true; });
-        pagekit::OnLeavingField(field, [this] { StorePending(); });
+        OnLeavingField(field, [this] { StorePending(); });
     }
     pagekit::OnUserEdit(opaque, [this] { edited = true; });
     connect(newButton, &QPushButton::clicked, this, [this] { OnNew(); });

@@ -10,13 +10,7 @@ namespace pagekit {
 // every page: leaving a field stores it (Return or Enter, Tab, a click on
 // another control, the page hidden), and until then the typing counts as a
 // change of the project, so that Save, choosing another item and Exit never
-// drop it unasked.
-
-// Calls `left` whenever the user leaves the field (a line edit, or an editable
-// combo box) inside its window. Turning to another window, or a popup or box
-// opening over the field, is no leaving: the text stays as typed until the
-// user comes back.
-void OnLeavingField(QWidget *field, std::function<void()> left);
+// drop it unasked. Leaving a field is told by OnLeavingField (foundation).
 
 // Calls `edited` on every edit the user makes in the control: typing in a line
 // edit or an editable combo box, a choice picked in a combo box, a click on a

@@ -5,7 +5,7 @@
 #include "phosphor/pages/FieldGate.h"
 #include "phosphor/pages/FormChartSett.h"
 #include "phosphor/pages/FormInput.h"
-#include "phosphor/pages/LeavingField.h"
+#include "foundation/LeavingField.h"
 #include "phosphor/services/Binders.h"
 #include "phosphor/services/Module.h"
 #include "platform/IniFile.h"

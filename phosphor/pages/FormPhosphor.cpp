@@ -6,7 +6,7 @@
 #include "phosphor/pages/FormChartSett.h"
 #include "phosphor/pages/FormImp.h"
 #include "phosphor/pages/FormInput.h"
-#include "phosphor/pages/LeavingField.h"
+#include "foundation/LeavingField.h"
 #include "phosphor/services/Binders.h"
 #include "platform/IniFile.h"
 

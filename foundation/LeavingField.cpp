@@ -1,4 +1,4 @@
-#include "phosphor/pages/LeavingField.h"
+#include "foundation/LeavingField.h"
 
 #include <QComboBox>
 #include <QFocusEvent>

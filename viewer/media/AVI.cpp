@@ -79,9 +79,11 @@ AviWriter::AviWriter() = default;
 AviWriter::~AviWriter() = default;
 
 bool AviWriter::Fail(const std::string &text) {
+    // The text may live in the stream (its file's cause): copy it before the stream goes.
+    const std::string reason = text;
     const std::string target = stream ? stream->target : std::string();
     stream.reset();
-    error = "Can't write AVI file " + target + ": " + text;
+    error = "Can't write AVI file " + target + ": " + reason;
     return false;
 }
 

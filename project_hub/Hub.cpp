@@ -443,7 +443,10 @@ bool Hub::LoadFromFile(const std::u16string &file) {
         ReleasePages(true);
         return false;
     }
-    const bool damaged = !failed.empty();
+    // Every save writes every part: a file without one was cut short (most
+    // likely between two parts) or not written whole, so what is left of the
+    // project is not the project.
+    const bool damaged = !failed.empty() || !missing.empty();
     if (damaged) {
         std::string question = "Parts of " + path + " could not be read:" + failed;
         if (!missing.empty())

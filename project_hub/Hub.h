@@ -38,8 +38,9 @@ class Hub {
     // Every library starts empty and reads its section. False, with the previous
     // project still open, when the file is not a project file, when it is open in
     // another casedeck and the user did not take it read-only, or when parts of it
-    // could not be read and the user chose to keep the previous project (one box
-    // names the file and the parts). Opened with those parts empty instead, the
+    // could not be read or are not in the file (every save writes all of them)
+    // and the user chose to keep the previous project (one box names the file
+    // and the parts). Opened with those parts empty instead, the
     // project counts as changed and must be saved under a new name.
     bool LoadFromFile(const std::u16string &file);
     // False (with the message shown) when any library failed, when another

@@ -87,6 +87,25 @@ class GatheredBoxes {
     std::vector<LibraryBox> boxes;
 };
 
+// The solver names of the materials a drawing section lists ("Material#1='Chip'
+// 'Chip' 255 '' ''": user name, then solver name), in its order.
+std::vector<std::string> DrawingMaterials(const std::string &section) {
+    std::vector<std::string> names;
+    std::size_t at = 0;
+    while ((at = section.find("\nMaterial#", at)) != std::string::npos) {
+        ++at;
+        const std::size_t end = std::min(section.find('\n', at), section.size());
+        std::size_t quote = section.find('=', at);
+        // The second text between apostrophes of the line.
+        for (int i = 0; i < 3 && quote < end; ++i)
+            quote = section.find('\'', quote + 1);
+        const std::size_t close = quote < end ? section.find('\'', quote + 1) : std::string::npos;
+        if (close < end && close > quote + 1)
+            names.push_back(section.substr(quote + 1, close - quote - 1));
+    }
+    return names;
+}
+
 // How a failed save leaves the target.
 std::string LeftAsItWas(const std::string &path) {
     std::error_code error;
@@ -447,10 +466,32 @@ bool Hub::LoadFromFile(const std::u16string &file) {
     // likely between two parts) or not written whole, so what is left of the
     // project is not the project.
     const bool damaged = !failed.empty() || !missing.empty();
+    // A drawing read whole keeps its blocks' materials also when the Materials
+    // part is gone: by name, without properties, rather than dropped from every
+    // block at the next show of its page.
+    std::vector<std::string> keptMaterials;
+    {
+        const auto partOf = [&parts](LibraryId id) {
+            return *std::find_if(parts.begin(), parts.end(), [id](const PartRead &p) { return p.part->library == id; });
+        };
+        const PartRead &drawing = partOf(Geometry), &materials = partOf(Materials);
+        const auto cleared = [&partial](LibraryId id) {
+            return std::find(partial.begin(), partial.end(), id) != partial.end();
+        };
+        if (drawing.present && drawing.read && !cleared(Geometry) &&
+            (!materials.present || !materials.read || cleared(Materials)))
+            keptMaterials = DrawingMaterials(SectionStretch(text, "%Geometry", SectionNames()));
+    }
     if (damaged) {
         std::string question = "Parts of " + path + " could not be read:" + failed;
         if (!missing.empty())
             question += "\nNot in the file: " + missing + ".";
+        if (!keptMaterials.empty()) {
+            std::string names;
+            for (const std::string &name : keptMaterials)
+                names += (names.empty() ? "" : ", ") + name;
+            question += "\nThe drawing's materials are kept by name, without their properties: " + names + ".";
+        }
         question += "\n\nOpen the rest of the project with these parts empty? It must then be saved "
                     "under a new name.\nNo keeps " +
                     (projectPath.empty() ? std::string("the open project") : projectPath) + " as it was.";
@@ -467,6 +508,8 @@ bool Hub::LoadFromFile(const std::u16string &file) {
 
     for (LibraryId id : partial)
         ClearLibrary(id);
+    if (!keptMaterials.empty())
+        KeepMaterialNames(keptMaterials);
     ReleasePages(false);
     if (!ownLock)
         lock = std::move(newLock);
@@ -476,6 +519,33 @@ bool Hub::LoadFromFile(const std::u16string &file) {
     newNameNeeded = changedUncounted = damaged;
     savedNChanges = GetNChanges();
     return true;
+}
+
+void Hub::KeepMaterialNames(const std::vector<std::string> &names) {
+    auto load = Library(Materials).Entry<FileSectionFn>("MtLoadFromFile");
+    if (!load)
+        return;
+    // The library reads sections from files only: a section of bare names.
+    std::string section = "%Materials\n1 " + std::to_string(names.size()) + "\n";
+    for (const std::string &name : names)
+        section += "NAME=" + name + ";\n";
+    section += "%END\n";
+    std::error_code ignored;
+    const std::string target = (std::filesystem::temp_directory_path(ignored) /
+                                ("casedeck-materials-" + std::to_string(::getpid()) + ".kvr"))
+                                   .string();
+    TemporaryFile file;
+    std::string error;
+    std::vector<LibraryBox> shown;
+    bool loaded = false;
+    if (file.Create(target, &error) && file.Append(section, &error)) {
+        GatheredBoxes boxes(Library(Dialog));
+        loaded = load(platform::Utf8ToUtf16(file.Path()).c_str(), u"%Materials") == 1;
+        shown = boxes.Take();
+    }
+    if (!loaded)
+        Message("The drawing's material names could not be kept: " +
+                (error.empty() ? JoinedBoxes(shown) : error));
 }
 
 bool Hub::WriteParts(const std::string &path, std::string *error) {

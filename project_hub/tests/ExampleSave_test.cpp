@@ -124,7 +124,7 @@ TEST(ExampleSave, ACopyCutAtAnyLineStartIsNamedAndNotOpened) {
         if (missing.empty())
             EXPECT_EQ(boxes[0].find("Not in the file"), std::string::npos) << boxes[0];
         else
-            EXPECT_NE(boxes[0].find("\nNot in the file: " + missing + ".\n\n"), std::string::npos) << boxes[0];
+            EXPECT_NE(boxes[0].find("\nNot in the file: " + missing + ".\n"), std::string::npos) << boxes[0];
     }
     EXPECT_EQ(betweenParts, int(starts.size()));
 

@@ -362,7 +362,8 @@ TEST_F(ProjectContract, ADamagedProjectOpenedAfterTheExampleShowsNothingOfIt) {
     const Case cases[] = {
         {"truncated", text.substr(0, cut), "%Glowmix: ", {"Phosphor", "Conversion", "Circuit"}},
         {"section removed", WithoutSection(text, "%LED"), "Not in the file: %LED.\n", {"LED Characteristics"}},
-        {"section garbled", Garbled(text, "%Materials"), "%Materials: ", {"Materials"}},
+        // The drawing's materials stay on the Materials page, by name only.
+        {"section garbled", Garbled(text, "%Materials"), "%Materials: ", {}},
     };
 
     window.resize(1200, 800);
@@ -921,6 +922,11 @@ TEST_F(ProjectContract, AProjectCutBetweenTwoPartsIsNamedDamagedAndNeverSavedOve
         ASSERT_EQ(messages.boxes.size(), 1u);
         EXPECT_EQ(messages.boxes[0].rfind("Parts of " + damaged + " could not be read:\n", 0), 0u) << messages.boxes[0];
         EXPECT_NE(messages.boxes[0].find(c.box), std::string::npos) << messages.boxes[0];
+        const bool withoutMaterials = c.bytes.find("\n%Materials\n") == std::string::npos;
+        EXPECT_EQ(messages.boxes[0].find("\nThe drawing's materials are kept by name, without their properties: "
+                                         "Chip, Silicone, PMMA.\n") != std::string::npos,
+                  withoutMaterials)
+            << messages.boxes[0];
         EXPECT_EQ(window.FileName().toStdString(), project);
         EXPECT_FALSE(window.IsModified());
 
@@ -943,6 +949,10 @@ TEST_F(ProjectContract, AProjectCutBetweenTwoPartsIsNamedDamagedAndNeverSavedOve
         for (const char *part : {"%Geometry", "%Functions", "%Materials", "%ActiveGeometry", "%LED", "%Glowmix",
                                  "%Electric", "%Solver"})
             EXPECT_LT(LineStart(saved, part), saved.size()) << part;
+        // The drawing keeps its blocks' materials, by name at least.
+        EXPECT_NE(saved.find("\nNMaterials=3"), std::string::npos);
+        EXPECT_NE(saved.find("\n#WHAT PMMA"), std::string::npos);
+        EXPECT_NE(saved.find("\nNAME=PMMA;"), std::string::npos);
         EXPECT_EQ(messages.boxes.size(), 1u);
     }
 

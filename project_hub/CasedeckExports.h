@@ -29,8 +29,9 @@ using PrjCfgCreateNewFn = void (*)();
 // it though the file ends inside it (its last section has no "%END" line: the
 // file was cut) or lacks a section the library writes with it; a file without
 // one of the parts (every save writes all of them) is damaged likewise, the
-// missing parts named. Opened anyway, a lamp drawing read whole keeps its
-// materials as names without properties when the Materials part is lost.
+// missing parts named. Opened anyway, a drawing read whole keeps its blocks'
+// materials (the dice's LED types) as names without properties when the
+// Materials (LED) part is lost.
 using PrjCfgLoadFromFileFn = std::int32_t (*)(const char16_t *file);
 // Writes every library's sections into a temporary file in the file's folder (the
 // folder of the file a symbolic link names, also one that does not exist yet) and

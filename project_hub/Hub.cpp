@@ -466,31 +466,38 @@ bool Hub::LoadFromFile(const std::u16string &file) {
     // likely between two parts) or not written whole, so what is left of the
     // project is not the project.
     const bool damaged = !failed.empty() || !missing.empty();
-    // A drawing read whole keeps its blocks' materials also when the Materials
-    // part is gone: by name, without properties, rather than dropped from every
-    // block at the next show of its page.
-    std::vector<std::string> keptMaterials;
+    // A drawing read whole keeps its blocks' materials (the dice's: LED types)
+    // also when the part that lists them is gone: by name, without properties,
+    // rather than dropped from every block at the next show of its page.
+    std::vector<KeptNames> kept;
     {
-        const auto partOf = [&parts](LibraryId id) {
+        const auto partOf = [&parts](LibraryId id) -> const PartRead & {
             return *std::find_if(parts.begin(), parts.end(), [id](const PartRead &p) { return p.part->library == id; });
         };
-        const PartRead &drawing = partOf(Geometry), &materials = partOf(Materials);
         const auto cleared = [&partial](LibraryId id) {
             return std::find(partial.begin(), partial.end(), id) != partial.end();
         };
-        if (drawing.present && drawing.read && !cleared(Geometry) &&
-            (!materials.present || !materials.read || cleared(Materials)))
-            keptMaterials = DrawingMaterials(SectionStretch(text, "%Geometry", SectionNames()));
+        for (const auto &[drawingId, listId] : {std::pair{Geometry, Materials}, std::pair{Rotashape, Led}}) {
+            const PartRead &drawing = partOf(drawingId), &list = partOf(listId);
+            if (drawing.present && drawing.read && !cleared(drawingId) &&
+                (!list.present || !list.read || cleared(listId)))
+                if (auto names = DrawingMaterials(SectionStretch(text, Utf8(drawing.part->section), SectionNames()));
+                    !names.empty())
+                    kept.push_back({listId, std::move(names)});
+        }
     }
     if (damaged) {
         std::string question = "Parts of " + path + " could not be read:" + failed;
         if (!missing.empty())
             question += "\nNot in the file: " + missing + ".";
-        if (!keptMaterials.empty()) {
+        for (const KeptNames &k : kept) {
             std::string names;
-            for (const std::string &name : keptMaterials)
+            for (const std::string &name : k.names)
                 names += (names.empty() ? "" : ", ") + name;
-            question += "\nThe drawing's materials are kept by name, without their properties: " + names + ".";
+            question += k.library == Materials
+                            ? "\nThe lamp drawing's materials are kept by name, without their properties: "
+                            : "\nThe dice drawing's LED types are kept by name, without their characteristics: ";
+            question += names + ".";
         }
         question += "\n\nOpen the rest of the project with these parts empty? It must then be saved "
                     "under a new name.\nNo keeps " +
@@ -508,8 +515,8 @@ bool Hub::LoadFromFile(const std::u16string &file) {
 
     for (LibraryId id : partial)
         ClearLibrary(id);
-    if (!keptMaterials.empty())
-        KeepMaterialNames(keptMaterials);
+    for (const KeptNames &k : kept)
+        KeepNames(k);
     ReleasePages(false);
     if (!ownLock)
         lock = std::move(newLock);
@@ -521,31 +528,33 @@ bool Hub::LoadFromFile(const std::u16string &file) {
     return true;
 }
 
-void Hub::KeepMaterialNames(const std::vector<std::string> &names) {
-    auto load = Library(Materials).Entry<FileSectionFn>("MtLoadFromFile");
+void Hub::KeepNames(const KeptNames &kept) {
+    const bool materials = kept.library == Materials;
+    auto load = Library(kept.library).Entry<FileSectionFn>(materials ? "MtLoadFromFile" : "LdLoadFromFile");
     if (!load)
         return;
-    // The library reads sections from files only: a section of bare names.
-    std::string section = "%Materials\n1 " + std::to_string(names.size()) + "\n";
-    for (const std::string &name : names)
-        section += "NAME=" + name + ";\n";
+    // The libraries read sections from files only: one of bare names.
+    const std::string count = std::to_string(kept.names.size());
+    std::string section = materials ? "%Materials\n1 " + count + "\n" : "%LED\nVersion=4;\nN=" + count + ";\n";
+    for (const std::string &name : kept.names)
+        section += materials ? "NAME=" + name + ";\n" : "#LED\nName=" + name + ";\n\n#Ivpc\nN=0;IsOk=N;\n#END\n";
     section += "%END\n";
     std::error_code ignored;
     const std::string target = (std::filesystem::temp_directory_path(ignored) /
-                                ("casedeck-materials-" + std::to_string(::getpid()) + ".kvr"))
+                                ("casedeck-names-" + std::to_string(::getpid()) + ".kvr"))
                                    .string();
     TemporaryFile file;
     std::string error;
     std::vector<LibraryBox> shown;
     bool loaded = false;
+    const std::u16string name16 = materials ? u"%Materials" : u"%LED";
     if (file.Create(target, &error) && file.Append(section, &error)) {
         GatheredBoxes boxes(Library(Dialog));
-        loaded = load(platform::Utf8ToUtf16(file.Path()).c_str(), u"%Materials") == 1;
+        loaded = load(platform::Utf8ToUtf16(file.Path()).c_str(), name16.c_str()) == 1;
         shown = boxes.Take();
     }
     if (!loaded)
-        Message("The drawing's material names could not be kept: " +
-                (error.empty() ? JoinedBoxes(shown) : error));
+        Message("The names of " + Utf8(name16) + " could not be kept: " + (error.empty() ? JoinedBoxes(shown) : error));
 }
 
 bool Hub::WriteParts(const std::string &path, std::string *error) {

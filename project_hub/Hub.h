@@ -42,7 +42,7 @@ class Hub {
     // and the user chose to keep the previous project (one box names the file
     // and the parts). Opened with those parts empty instead, the
     // project counts as changed and must be saved under a new name; a drawing
-    // read whole keeps its materials by name when the Materials part is lost.
+    // read whole keeps its materials by name when the part listing them is lost.
     bool LoadFromFile(const std::u16string &file);
     // False (with the message shown) when any library failed, when another
     // casedeck holds the file (a project opened read-only is saved onto itself
@@ -125,8 +125,13 @@ class Hub {
     // Why a part the library took is damaged all the same; "" when it is not.
     static std::string IncompleteText(const PartRead &part);
     void ClearLibrary(LibraryId id);
-    // The Materials library holds these names as materials without properties.
-    void KeepMaterialNames(const std::vector<std::string> &names);
+    // Names a drawing gives its blocks, for the library that lists them
+    // (Materials or LED) to hold without properties.
+    struct KeptNames {
+        LibraryId library;
+        std::vector<std::string> names;
+    };
+    void KeepNames(const KeptNames &kept);
     void ClearLibraries();
     // Clears every library, then lets each read its section of file (whose
     // bytes are text), gathering the boxes they show.

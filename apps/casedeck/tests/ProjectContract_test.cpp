@@ -361,8 +361,8 @@ TEST_F(ProjectContract, ADamagedProjectOpenedAfterTheExampleShowsNothingOfIt) {
     };
     const Case cases[] = {
         {"truncated", text.substr(0, cut), "%Glowmix: ", {"Phosphor", "Conversion", "Circuit"}},
-        {"section removed", WithoutSection(text, "%LED"), "Not in the file: %LED.\n", {"LED Characteristics"}},
-        // The drawing's materials stay on the Materials page, by name only.
+        // The drawings' materials stay on the Materials and LED pages, by name only.
+        {"section removed", WithoutSection(text, "%LED"), "Not in the file: %LED.\n", {}},
         {"section garbled", Garbled(text, "%Materials"), "%Materials: ", {}},
     };
 
@@ -922,10 +922,17 @@ TEST_F(ProjectContract, AProjectCutBetweenTwoPartsIsNamedDamagedAndNeverSavedOve
         ASSERT_EQ(messages.boxes.size(), 1u);
         EXPECT_EQ(messages.boxes[0].rfind("Parts of " + damaged + " could not be read:\n", 0), 0u) << messages.boxes[0];
         EXPECT_NE(messages.boxes[0].find(c.box), std::string::npos) << messages.boxes[0];
+        // The drawings' materials are kept by name when their list is gone.
         const bool withoutMaterials = c.bytes.find("\n%Materials\n") == std::string::npos;
-        EXPECT_EQ(messages.boxes[0].find("\nThe drawing's materials are kept by name, without their properties: "
-                                         "Chip, Silicone, PMMA.\n") != std::string::npos,
+        EXPECT_EQ(messages.boxes[0].find("\nThe lamp drawing's materials are kept by name, without their "
+                                         "properties: Chip, Silicone, PMMA.\n") != std::string::npos,
                   withoutMaterials)
+            << messages.boxes[0];
+        const bool withoutLed = c.bytes.find("\n%LED\n") == std::string::npos;
+        const bool withDice = c.bytes.find("\n%ActiveGeometry\r\n") != std::string::npos;
+        EXPECT_EQ(messages.boxes[0].find("\nThe dice drawing's LED types are kept by name, without their "
+                                         "characteristics: RoyalBlue.\n") != std::string::npos,
+                  withoutLed && withDice)
             << messages.boxes[0];
         EXPECT_EQ(window.FileName().toStdString(), project);
         EXPECT_FALSE(window.IsModified());
@@ -937,6 +944,19 @@ TEST_F(ProjectContract, AProjectCutBetweenTwoPartsIsNamedDamagedAndNeverSavedOve
         EXPECT_EQ(window.FileName().toStdString(), damaged);
         EXPECT_TRUE(window.IsModified());
         EXPECT_TRUE(window.windowTitle().contains("[*]"));
+
+        if (withoutMaterials) {
+            // Listed by name, to be given their properties; a look at one changes nothing.
+            EXPECT_EQ(Items(window, 4, "TFormMaterials", "ListMaterials"), (QStringList{"Chip", "Silicone", "PMMA"}));
+            ClickItem(ShowPage(window, 4, "TFormMaterials"), "ListMaterials", "PMMA");
+        }
+        if (withoutLed && withDice) {
+            EXPECT_EQ(Items(window, 6, "TFormLED", "ListTypes"), QStringList{"RoyalBlue"});
+            ClickItem(ShowPage(window, 6, "TFormLED"), "ListTypes", "RoyalBlue");
+        }
+        // Both drawings' pages shown: a list they follow is merged there.
+        ShowPage(window, 2, "FormGeomMain");
+        ShowPage(window, 1, "FormGeomMain");
 
         QString offered;
         const std::string beside = folder.File(std::string(c.name) + "_1.kvr");
@@ -953,6 +973,7 @@ TEST_F(ProjectContract, AProjectCutBetweenTwoPartsIsNamedDamagedAndNeverSavedOve
         EXPECT_NE(saved.find("\nNMaterials=3"), std::string::npos);
         EXPECT_NE(saved.find("\n#WHAT PMMA"), std::string::npos);
         EXPECT_NE(saved.find("\nNAME=PMMA;"), std::string::npos);
+        EXPECT_EQ(saved.find("\n#WHAT RoyalBlue") != std::string::npos, withDice);
         EXPECT_EQ(messages.boxes.size(), 1u);
     }
 

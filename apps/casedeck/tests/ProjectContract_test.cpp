@@ -975,6 +975,13 @@ TEST_F(ProjectContract, AProjectCutBetweenTwoPartsIsNamedDamagedAndNeverSavedOve
         EXPECT_NE(saved.find("\nNAME=PMMA;"), std::string::npos);
         EXPECT_EQ(saved.find("\n#WHAT RoyalBlue") != std::string::npos, withDice);
         EXPECT_EQ(messages.boxes.size(), 1u);
+
+        // Saved whole, it opens as any project does.
+        messages.boxes.clear();
+        EXPECT_TRUE(TriggerAnsweringFileDialog(open, beside));
+        EXPECT_TRUE(messages.boxes.empty()) << messages.boxes.front();
+        EXPECT_EQ(window.FileName().toStdString(), beside);
+        EXPECT_FALSE(window.IsModified());
     }
 
     // An empty file is no project at all: said, and nothing else happens.

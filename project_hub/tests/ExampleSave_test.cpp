@@ -136,3 +136,60 @@ TEST(ExampleSave, ACopyCutAtAnyLineStartIsNamedAndNotOpened) {
     }
     capture(nullptr, nullptr);
 }
+
+// Each part left out alone (with what its library appends after it), the rest
+// whole: the question names what is not in the file, and a drawing whose list
+// of materials is gone keeps them by name.
+TEST(ExampleSave, APartLeftOutIsNamedInTheQuestion) {
+    TempFolder folder;
+    platform::SharedLibrary hub, dialog;
+    std::string error;
+    ASSERT_TRUE(hub.LoadFromFolder(LUCIDRA_BIN_DIR, "Casedeck", &error)) << error;
+    ASSERT_TRUE(dialog.LoadFromFolder(LUCIDRA_BIN_DIR, "Dialog", &error)) << error;
+    auto capture = dialog.Function<DlgSetCaptureFn>("DlgSetCapture");
+    auto load = hub.Function<PrjCfgLoadFromFileFn>("PrjCfgLoadFromFile");
+    ASSERT_TRUE(capture && load);
+    capture(
+        [](void *, const char16_t *, const char16_t *text, const char16_t *) -> std::int32_t {
+            boxes.push_back(platform::Utf16ToUtf8(text));
+            return DlgResultNo;
+        },
+        nullptr);
+
+    const std::string text = ReadBytes(LUCIDRA_SOURCE_DIR "/examples/lamp/blue_white.kvr");
+    const std::vector<std::string> names = {"%Geometry", "%Functions", "%Materials", "%ActiveGeometry",
+                                            "%LED",      "%Glowmix",   "%Electric",  "%Solver"};
+    const struct {
+        const char *part, *notInFile, *kept;
+    } cases[] = {
+        {"%Geometry", "%Geometry", nullptr},
+        {"%Functions", "%Functions", nullptr},
+        {"%Materials", "%Materials",
+         "\nThe lamp drawing's materials are kept by name, without their properties: Chip, Silicone, PMMA.\n"},
+        {"%ActiveGeometry", "%ActiveGeometry", nullptr},
+        {"%LED", "%LED", "\nThe dice drawing's LED types are kept by name, without their characteristics: RoyalBlue.\n"},
+        {"%Glowmix", "%Glowmix, %Conversion", nullptr},
+        {"%Electric", "%Electric, %LedLinking", nullptr},
+        {"%Solver", "%Solver", nullptr},
+    };
+    const std::string file = folder.File("without.kvr");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.part);
+        const std::string stretch = hub::SectionStretch(text, c.part, names);
+        ASSERT_FALSE(stretch.empty());
+        std::string without = text;
+        without.erase(text.find(stretch), stretch.size());
+        hub_testing::WriteBytes(file, without);
+        boxes.clear();
+        EXPECT_EQ(load(folder.File16("without.kvr").c_str()), 0);
+        ASSERT_EQ(boxes.size(), 1u);
+        const std::string &box = boxes[0];
+        EXPECT_EQ(box.rfind("Parts of " + file + " could not be read:\nNot in the file: " + c.notInFile + ".\n", 0),
+                  0u)
+            << box;
+        EXPECT_EQ(box.find("kept by name") != std::string::npos, c.kept != nullptr) << box;
+        if (c.kept)
+            EXPECT_NE(box.find(c.kept), std::string::npos) << box;
+    }
+    capture(nullptr, nullptr);
+}

@@ -479,8 +479,9 @@ bool Hub::LoadFromFile(const std::u16string &file) {
         };
         for (const auto &[drawingId, listId] : {std::pair{Geometry, Materials}, std::pair{Rotashape, Led}}) {
             const PartRead &drawing = partOf(drawingId), &list = partOf(listId);
+            const char *load = listId == Materials ? "MtLoadFromFile" : "LdLoadFromFile";
             if (drawing.present && drawing.read && !cleared(drawingId) &&
-                (!list.present || !list.read || cleared(listId)))
+                (!list.present || !list.read || cleared(listId)) && Library(listId).Entry<FileSectionFn>(load))
                 if (auto names = DrawingMaterials(SectionStretch(text, Utf8(drawing.part->section), SectionNames()));
                     !names.empty())
                     kept.push_back({listId, std::move(names)});

@@ -982,6 +982,7 @@ TEST_F(ProjectContract, AProjectCutBetweenTwoPartsIsNamedDamagedAndNeverSavedOve
         EXPECT_TRUE(messages.boxes.empty()) << messages.boxes.front();
         EXPECT_EQ(window.FileName().toStdString(), beside);
         EXPECT_FALSE(window.IsModified());
+        EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front();
     }
 
     // An empty file is no project at all: said, and nothing else happens.

@@ -27,7 +27,11 @@ using PrjCfgCreateNewFn = void (*)();
 // open it read-only, or parts of it could not be read (one box names them) and
 // the user kept the previous project. A part is damaged also when a library took
 // it though the file ends inside it (its last section has no "%END" line: the
-// file was cut) or lacks a section the library writes with it.
+// file was cut) or lacks a section the library writes with it; a file without
+// one of the parts (every save writes all of them) is damaged likewise, the
+// missing parts named. Opened anyway, a drawing read whole keeps its blocks'
+// materials (the dice's LED types) as names without properties when the
+// Materials (LED) part is lost.
 using PrjCfgLoadFromFileFn = std::int32_t (*)(const char16_t *file);
 // Writes every library's sections into a temporary file in the file's folder (the
 // folder of the file a symbolic link names, also one that does not exist yet) and

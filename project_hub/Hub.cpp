@@ -87,6 +87,25 @@ class GatheredBoxes {
     std::vector<LibraryBox> boxes;
 };
 
+// The solver names of the materials a drawing section lists ("Material#1='Chip'
+// 'Chip' 255 '' ''": user name, then solver name), in its order.
+std::vector<std::string> DrawingMaterials(const std::string &section) {
+    std::vector<std::string> names;
+    std::size_t at = 0;
+    while ((at = section.find("\nMaterial#", at)) != std::string::npos) {
+        ++at;
+        const std::size_t end = std::min(section.find('\n', at), section.size());
+        std::size_t quote = section.find('=', at);
+        // The second text between apostrophes of the line.
+        for (int i = 0; i < 3 && quote < end; ++i)
+            quote = section.find('\'', quote + 1);
+        const std::size_t close = quote < end ? section.find('\'', quote + 1) : std::string::npos;
+        if (close < end && close > quote + 1)
+            names.push_back(section.substr(quote + 1, close - quote - 1));
+    }
+    return names;
+}
+
 // How a failed save leaves the target.
 std::string LeftAsItWas(const std::string &path) {
     std::error_code error;
@@ -443,11 +462,44 @@ bool Hub::LoadFromFile(const std::u16string &file) {
         ReleasePages(true);
         return false;
     }
-    const bool damaged = !failed.empty();
+    // Every save writes every part: a file without one was cut short (most
+    // likely between two parts) or not written whole, so what is left of the
+    // project is not the project.
+    const bool damaged = !failed.empty() || !missing.empty();
+    // A drawing read whole keeps its blocks' materials (the dice's: LED types)
+    // also when the part that lists them is gone: by name, without properties,
+    // rather than dropped from every block at the next show of its page.
+    std::vector<KeptNames> kept;
+    {
+        const auto partOf = [&parts](LibraryId id) -> const PartRead & {
+            return *std::find_if(parts.begin(), parts.end(), [id](const PartRead &p) { return p.part->library == id; });
+        };
+        const auto cleared = [&partial](LibraryId id) {
+            return std::find(partial.begin(), partial.end(), id) != partial.end();
+        };
+        for (const auto &[drawingId, listId] : {std::pair{Geometry, Materials}, std::pair{Rotashape, Led}}) {
+            const PartRead &drawing = partOf(drawingId), &list = partOf(listId);
+            const char *load = listId == Materials ? "MtLoadFromFile" : "LdLoadFromFile";
+            if (drawing.present && drawing.read && !cleared(drawingId) &&
+                (!list.present || !list.read || cleared(listId)) && Library(listId).Entry<FileSectionFn>(load))
+                if (auto names = DrawingMaterials(SectionStretch(text, Utf8(drawing.part->section), SectionNames()));
+                    !names.empty())
+                    kept.push_back({listId, std::move(names)});
+        }
+    }
     if (damaged) {
         std::string question = "Parts of " + path + " could not be read:" + failed;
         if (!missing.empty())
             question += "\nNot in the file: " + missing + ".";
+        for (const KeptNames &k : kept) {
+            std::string names;
+            for (const std::string &name : k.names)
+                names += (names.empty() ? "" : ", ") + name;
+            question += k.library == Materials
+                            ? "\nThe lamp drawing's materials are kept by name, without their properties: "
+                            : "\nThe dice drawing's LED types are kept by name, without their characteristics: ";
+            question += names + ".";
+        }
         question += "\n\nOpen the rest of the project with these parts empty? It must then be saved "
                     "under a new name.\nNo keeps " +
                     (projectPath.empty() ? std::string("the open project") : projectPath) + " as it was.";
@@ -464,6 +516,8 @@ bool Hub::LoadFromFile(const std::u16string &file) {
 
     for (LibraryId id : partial)
         ClearLibrary(id);
+    for (const KeptNames &k : kept)
+        KeepNames(k);
     ReleasePages(false);
     if (!ownLock)
         lock = std::move(newLock);
@@ -473,6 +527,35 @@ bool Hub::LoadFromFile(const std::u16string &file) {
     newNameNeeded = changedUncounted = damaged;
     savedNChanges = GetNChanges();
     return true;
+}
+
+void Hub::KeepNames(const KeptNames &kept) {
+    const bool materials = kept.library == Materials;
+    auto load = Library(kept.library).Entry<FileSectionFn>(materials ? "MtLoadFromFile" : "LdLoadFromFile");
+    if (!load)
+        return;
+    // The libraries read sections from files only: one of bare names.
+    const std::string count = std::to_string(kept.names.size());
+    std::string section = materials ? "%Materials\n1 " + count + "\n" : "%LED\nVersion=4;\nN=" + count + ";\n";
+    for (const std::string &name : kept.names)
+        section += materials ? "NAME=" + name + ";\n" : "#LED\nName=" + name + ";\n\n#Ivpc\nN=0;IsOk=N;\n#END\n";
+    section += "%END\n";
+    std::error_code ignored;
+    const std::string target = (std::filesystem::temp_directory_path(ignored) /
+                                ("casedeck-names-" + std::to_string(::getpid()) + ".kvr"))
+                                   .string();
+    TemporaryFile file;
+    std::string error;
+    std::vector<LibraryBox> shown;
+    bool loaded = false;
+    const std::u16string name16 = materials ? u"%Materials" : u"%LED";
+    if (file.Create(target, &error) && file.Append(section, &error)) {
+        GatheredBoxes boxes(Library(Dialog));
+        loaded = load(platform::Utf8ToUtf16(file.Path()).c_str(), name16.c_str()) == 1;
+        shown = boxes.Take();
+    }
+    if (!loaded)
+        Message("The names of " + Utf8(name16) + " could not be kept: " + (error.empty() ? JoinedBoxes(shown) : error));
 }
 
 bool Hub::WriteParts(const std::string &path, std::string *error) {

@@ -38,9 +38,11 @@ class Hub {
     // Every library starts empty and reads its section. False, with the previous
     // project still open, when the file is not a project file, when it is open in
     // another casedeck and the user did not take it read-only, or when parts of it
-    // could not be read and the user chose to keep the previous project (one box
-    // names the file and the parts). Opened with those parts empty instead, the
-    // project counts as changed and must be saved under a new name.
+    // could not be read or are not in the file (every save writes all of them)
+    // and the user chose to keep the previous project (one box names the file
+    // and the parts). Opened with those parts empty instead, the
+    // project counts as changed and must be saved under a new name; a drawing
+    // read whole keeps its materials by name when the part listing them is lost.
     bool LoadFromFile(const std::u16string &file);
     // False (with the message shown) when any library failed, when another
     // casedeck holds the file (a project opened read-only is saved onto itself
@@ -123,6 +125,13 @@ class Hub {
     // Why a part the library took is damaged all the same; "" when it is not.
     static std::string IncompleteText(const PartRead &part);
     void ClearLibrary(LibraryId id);
+    // Names a drawing gives its blocks, for the library that lists them
+    // (Materials or LED) to hold without properties.
+    struct KeptNames {
+        LibraryId library;
+        std::vector<std::string> names;
+    };
+    void KeepNames(const KeptNames &kept);
     void ClearLibraries();
     // Clears every library, then lets each read its section of file (whose
     // bytes are text), gathering the boxes they show.

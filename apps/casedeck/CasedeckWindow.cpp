@@ -282,7 +282,7 @@ bool CasedeckWindow::SaveProject() {
         return SaveAsWithDialog();
     // Nor is a file made read-only: the project may go under another name.
     if (const QString cause = ReadOnlyCause(fileName); !cause.isEmpty()) {
-        const QString question = QString("Can not write file %1: %2.\n\nSave the project under another name?")
+        const QString question = QString("Can not write file %1: %2. Save the project under another name?")
                                      .arg(fileName, cause);
         if (YesNoBox(this, question, libraries.mainCaption ? FromUtf16(libraries.mainCaption()) : QString()) !=
             MrYes)

@@ -71,3 +71,125 @@ TEST(ExampleSave, SectionsInTheHubsOrderAndTheSameBytesOnTheSecondSave) {
         EXPECT_EQ(hub::SectionStretch(first, "%Electric", names), electric);
     }
 }
+
+// A copy of the example cut at the start of any of its lines is never opened as
+// a whole project: one question names the file and every section not in it,
+// also when the cut falls exactly between two parts (the hub writes all of them
+// in every save), and No opens nothing. The whole file opens without a box,
+// also without its last line break.
+TEST(ExampleSave, ACopyCutAtAnyLineStartIsNamedAndNotOpened) {
+    TempFolder folder;
+    platform::SharedLibrary hub, dialog;
+    std::string error;
+    ASSERT_TRUE(hub.LoadFromFolder(LUCIDRA_BIN_DIR, "Casedeck", &error)) << error;
+    ASSERT_TRUE(dialog.LoadFromFolder(LUCIDRA_BIN_DIR, "Dialog", &error)) << error;
+    auto capture = dialog.Function<DlgSetCaptureFn>("DlgSetCapture");
+    auto load = hub.Function<PrjCfgLoadFromFileFn>("PrjCfgLoadFromFile");
+    ASSERT_TRUE(capture && load);
+    // Every question answered No, every message recorded.
+    capture(
+        [](void *, const char16_t *, const char16_t *text, const char16_t *) -> std::int32_t {
+            boxes.push_back(platform::Utf16ToUtf8(text));
+            return DlgResultNo;
+        },
+        nullptr);
+
+    const std::string text = ReadBytes(LUCIDRA_SOURCE_DIR "/examples/lamp/blue_white.kvr");
+    // The sections the hub names when a file lacks them, in file order, with where each starts.
+    std::vector<std::pair<std::string, std::size_t>> starts;
+    for (const char *name : {"%Functions", "%Materials", "%ActiveGeometry", "%LED", "%Glowmix", "%Conversion",
+                             "%Electric", "%LedLinking", "%Solver"}) {
+        // The libraries end their lines in CR LF or LF.
+        std::size_t at = text.find(std::string("\n") + name + "\r\n");
+        if (at == std::string::npos)
+            at = text.find(std::string("\n") + name + "\n");
+        ASSERT_NE(at, std::string::npos) << name;
+        starts.emplace_back(name, at + 1);
+    }
+    const std::string cut = folder.File("cut.kvr");
+    const std::u16string cut16 = folder.File16("cut.kvr");
+    int betweenParts = 0;
+    for (std::size_t at = text.find('\n') + 1; at < text.size(); at = text.find('\n', at) + 1) {
+        SCOPED_TRACE("cut at " + std::to_string(at) + " before \"" + text.substr(at, 24) + "\"");
+        std::string missing;
+        for (const auto &[name, start] : starts)
+            if (start >= at)
+                missing += (missing.empty() ? "" : ", ") + name;
+        betweenParts += std::any_of(starts.begin(), starts.end(), [at](const auto &s) { return s.second == at; });
+        hub_testing::WriteBytes(cut, text.substr(0, at));
+        boxes.clear();
+        EXPECT_EQ(load(cut16.c_str()), 0);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].rfind("Parts of " + cut + " could not be read:\n", 0), 0u) << boxes[0];
+        if (missing.empty())
+            EXPECT_EQ(boxes[0].find("Not in the file"), std::string::npos) << boxes[0];
+        else
+            EXPECT_NE(boxes[0].find("\nNot in the file: " + missing + ".\n"), std::string::npos) << boxes[0];
+    }
+    EXPECT_EQ(betweenParts, int(starts.size()));
+
+    for (const std::string &whole : {text, text.substr(0, text.size() - 1)}) {
+        hub_testing::WriteBytes(cut, whole);
+        boxes.clear();
+        EXPECT_EQ(load(cut16.c_str()), 1);
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+    }
+    capture(nullptr, nullptr);
+}
+
+// Each part left out alone (with what its library appends after it), the rest
+// whole: the question names what is not in the file, and a drawing whose list
+// of materials is gone keeps them by name.
+TEST(ExampleSave, APartLeftOutIsNamedInTheQuestion) {
+    TempFolder folder;
+    platform::SharedLibrary hub, dialog;
+    std::string error;
+    ASSERT_TRUE(hub.LoadFromFolder(LUCIDRA_BIN_DIR, "Casedeck", &error)) << error;
+    ASSERT_TRUE(dialog.LoadFromFolder(LUCIDRA_BIN_DIR, "Dialog", &error)) << error;
+    auto capture = dialog.Function<DlgSetCaptureFn>("DlgSetCapture");
+    auto load = hub.Function<PrjCfgLoadFromFileFn>("PrjCfgLoadFromFile");
+    ASSERT_TRUE(capture && load);
+    capture(
+        [](void *, const char16_t *, const char16_t *text, const char16_t *) -> std::int32_t {
+            boxes.push_back(platform::Utf16ToUtf8(text));
+            return DlgResultNo;
+        },
+        nullptr);
+
+    const std::string text = ReadBytes(LUCIDRA_SOURCE_DIR "/examples/lamp/blue_white.kvr");
+    const std::vector<std::string> names = {"%Geometry", "%Functions", "%Materials", "%ActiveGeometry",
+                                            "%LED",      "%Glowmix",   "%Electric",  "%Solver"};
+    const struct {
+        const char *part, *notInFile, *kept;
+    } cases[] = {
+        {"%Geometry", "%Geometry", nullptr},
+        {"%Functions", "%Functions", nullptr},
+        {"%Materials", "%Materials",
+         "\nThe lamp drawing's materials are kept by name, without their properties: Chip, Silicone, PMMA.\n"},
+        {"%ActiveGeometry", "%ActiveGeometry", nullptr},
+        {"%LED", "%LED", "\nThe dice drawing's LED types are kept by name, without their characteristics: RoyalBlue.\n"},
+        {"%Glowmix", "%Glowmix, %Conversion", nullptr},
+        {"%Electric", "%Electric, %LedLinking", nullptr},
+        {"%Solver", "%Solver", nullptr},
+    };
+    const std::string file = folder.File("without.kvr");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.part);
+        const std::string stretch = hub::SectionStretch(text, c.part, names);
+        ASSERT_FALSE(stretch.empty());
+        std::string without = text;
+        without.erase(text.find(stretch), stretch.size());
+        hub_testing::WriteBytes(file, without);
+        boxes.clear();
+        EXPECT_EQ(load(folder.File16("without.kvr").c_str()), 0);
+        ASSERT_EQ(boxes.size(), 1u);
+        const std::string &box = boxes[0];
+        EXPECT_EQ(box.rfind("Parts of " + file + " could not be read:\nNot in the file: " + c.notInFile + ".\n", 0),
+                  0u)
+            << box;
+        EXPECT_EQ(box.find("kept by name") != std::string::npos, c.kept != nullptr) << box;
+        if (c.kept)
+            EXPECT_NE(box.find(c.kept), std::string::npos) << box;
+    }
+    capture(nullptr, nullptr);
+}

@@ -26,7 +26,7 @@ Lines WithoutCounts(const Lines &calls) {
 TEST(HubCalls, ProjectWideOperationsRunInTheirOrders) {
     TempFolder folder;
     hub::Hub hub(HUB_FAKES_DIR);
-    hub_testing::WriteBytes(folder.File("p.kvr"), "%Geometry\n%END\n" + hub_testing::SolverSections);
+    hub_testing::WriteBytes(folder.File("p.kvr"), hub_testing::WholeProject);
 
     EXPECT_EQ(hub.SavedNChanges(), -1);
     const Lines clears = {"Geometry GmMakeNewGeometry", "Functions FnClear", "Materials MtClear",

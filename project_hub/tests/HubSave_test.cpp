@@ -13,17 +13,7 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-const std::string FullProject =
-    "%Geometry\nGeometry data\n%END\n%GRIDS\n%END\n%BLOCKS\n%END\n%BLOCKSPARAMETERS\n%END\n"
-    "%BOUNDSPARAMETERS\n%END\n"
-    "%Functions\nFunctions data\n%END\n"
-    "%Materials\nMaterials data\n%END\n"
-    "%ActiveGeometry\nRotashape data\n%END\n%GRIDS\n%END\n%BLOCKS\n%END\n%BLOCKSPARAMETERS\n%END\n"
-    "%BOUNDSPARAMETERS\n%END\n"
-    "%LED\nLED data\n%END\n"
-    "%Glowmix\nGlowmix data\n%END\n%Conversion\nmedia\n%END\n"
-    "%Electric\nElectric data\n%END\n%LedLinking\nlinks\n%END\n"
-    "%Solver\nSolver data\n%END\n";
+const std::string &FullProject = hub_testing::WholeProject;
 
 // Only the project file and the log: no temporary file left behind.
 std::vector<std::string> FilesIn(const std::string &folder) {
@@ -135,7 +125,17 @@ TEST(HubSave, AFileThatIsNoProjectIsRefusedBeforeAnyLibraryLoads) {
         EXPECT_EQ(folder.TakeLog(),
                   Lines{"Dialog DlgStop Casedeck: " + folder.File(name) + " is not a project file."});
     }
-    // One known section line is enough; CR LF lines alike.
+    // One known section line makes it a project file (CR LF lines alike), and
+    // one without the other parts is damaged: the question names them.
     WriteBytes(folder.File("solver.kvr"), "%Solver\r\nx\r\n%END\r\n");
-    EXPECT_TRUE(hub.LoadFromFile(folder.File16("solver.kvr")));
+    EXPECT_FALSE(hub.LoadFromFile(folder.File16("solver.kvr")));
+    Lines boxes;
+    for (const std::string &call : folder.TakeLog())
+        if (call.rfind("Dialog ", 0) == 0)
+            boxes.push_back(call);
+    EXPECT_EQ(boxes, Lines{"Dialog DlgYesNoExclamation Casedeck: Parts of " + folder.File("solver.kvr") +
+                           " could not be read:\\nNot in the file: %Geometry, %Functions, %Materials, "
+                           "%ActiveGeometry, %LED, %Glowmix, %Conversion, %Electric, %LedLinking.\\n\\nOpen "
+                           "the rest of the project with these parts empty? It must then be saved under a new "
+                           "name.\\nNo keeps the open project as it was."});
 }

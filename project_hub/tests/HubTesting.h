@@ -102,4 +102,11 @@ inline void WriteBytes(const std::string &path, const std::string &bytes) {
 // What a geometry library writes after its drawing, as the fake does.
 inline const std::string SolverSections = "%GRIDS\n%END\n%BLOCKS\n%END\n%BLOCKSPARAMETERS\n%END\n%BOUNDSPARAMETERS\n%END\n";
 
+// A whole project as the fakes save it: every part, with what each appends after its own.
+inline const std::string WholeProject =
+    "%Geometry\nGeometry data\n%END\n" + SolverSections + "%Functions\nFunctions data\n%END\n"
+    "%Materials\nMaterials data\n%END\n%ActiveGeometry\nRotashape data\n%END\n" + SolverSections +
+    "%LED\nLED data\n%END\n%Glowmix\nGlowmix data\n%END\n%Conversion\nmedia\n%END\n"
+    "%Electric\nElectric data\n%END\n%LedLinking\nlinks\n%END\n%Solver\nSolver data\n%END\n";
+
 }  // namespace hub_testing

@@ -27,18 +27,31 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
+// Where the line holding only text starts at or after from; the libraries end
+// their lines in CR LF or LF.
+std::size_t LineStart(const std::string &text, const std::string &line, std::size_t from = 0) {
+    std::size_t at = text.find("\n" + line + "\r\n", from);
+    if (const std::size_t lf = text.find("\n" + line + "\n", from); lf < at)
+        at = lf;
+    EXPECT_NE(at, std::string::npos) << line;
+    return at == std::string::npos ? text.size() : at + 1;
+}
+
+// Where the line after the section's "%END" line starts.
+std::size_t SectionEnd(const std::string &text, const std::string &section) {
+    const std::size_t end = LineStart(text, "%END", LineStart(text, section));
+    return text.find('\n', end) + 1;
+}
+
 std::string WithoutSection(const std::string &text, const std::string &section) {
-    const std::size_t begin = text.find("\n" + section + "\n");
-    const std::size_t end = text.find("\n%END\n", begin);
-    return text.substr(0, begin + 1) + text.substr(end + 6);
+    return text.substr(0, LineStart(text, section)) + text.substr(SectionEnd(text, section));
 }
 
 // The section's lines after its first one replaced by noise.
 std::string Garbled(const std::string &text, const std::string &section) {
-    const std::size_t begin = text.find("\n" + section + "\n");
-    const std::size_t body = text.find('\n', begin + section.size() + 2) + 1;
-    const std::size_t end = text.find("\n%END\n", begin);
-    return text.substr(0, body) + "x9$;;=\n\x01\x02 garbled\n" + text.substr(end + 1);
+    const std::size_t body = text.find('\n', LineStart(text, section)) + 1;
+    return text.substr(0, body) + "x9$;;=\r\n\x01\x02 garbled\r\n" +
+           text.substr(LineStart(text, "%END", LineStart(text, section)));
 }
 
 // The item texts of a list on a page.
@@ -348,8 +361,9 @@ TEST_F(ProjectContract, ADamagedProjectOpenedAfterTheExampleShowsNothingOfIt) {
     };
     const Case cases[] = {
         {"truncated", text.substr(0, cut), "%Glowmix: ", {"Phosphor", "Conversion", "Circuit"}},
-        {"section removed", WithoutSection(text, "%LED"), nullptr, {"LED Characteristics"}},
-        {"section garbled", Garbled(text, "%Materials"), "%Materials: ", {"Materials"}},
+        // The drawings' materials stay on the Materials and LED pages, by name only.
+        {"section removed", WithoutSection(text, "%LED"), "Not in the file: %LED.\n", {}},
+        {"section garbled", Garbled(text, "%Materials"), "%Materials: ", {}},
     };
 
     window.resize(1200, 800);
@@ -694,13 +708,10 @@ TEST_F(ProjectContract, AFieldRefusedOnSaveLeavesTheProjectSaved) {
 }
 
 // A copy cut anywhere inside a section, the solver's sections after a drawing
-// included, is named damaged in the one question; No keeps the project open
-// before. Cut just after a part's end it is a whole project without the parts
-// after it, as a project without "%Solver" is.
+// included, or just after a section's end, also between two parts, is named
+// damaged in the one question; No keeps the project open before.
 TEST_F(ProjectContract, AProjectCutInsideAnySectionIsNamedDamaged) {
     const std::string text = ReadFile(project);
-    const std::set<std::string> parts = {"%Geometry", "%Functions", "%Materials", "%ActiveGeometry",
-                                         "%LED",      "%Glowmix",   "%Electric",  "%Solver"};
     const auto lineAt = [&text](std::size_t at, std::size_t *next) {
         std::size_t end = text.find('\n', at);
         *next = end == std::string::npos ? text.size() : end + 1;
@@ -720,8 +731,7 @@ TEST_F(ProjectContract, AProjectCutInsideAnySectionIsNamedDamaged) {
         if (line.size() < 2 || line[0] != '%')
             continue;
         cuts.insert(at + line.size() / 2);
-        std::size_t after = 0;
-        if (next < text.size() && !parts.count(lineAt(next, &after)))
+        if (next < text.size())
             cuts.insert(next);
     }
     ASSERT_GT(cuts.size(), 100u);
@@ -804,7 +814,7 @@ TEST_F(ProjectContract, AReadOnlyProjectIsRefusedWithItsCauseAndSaveAsIsOffered)
     if ((readOnly & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) != fs::perms::none)
         GTEST_SKIP() << "this file system keeps write permissions";
     const std::string question =
-        "Can not write file " + project + ": Permission denied.\n\nSave the project under another name?";
+        "Can not write file " + project + ": Permission denied. Save the project under another name?";
 
     dialogs.answer = MrNo;
     EXPECT_FALSE(CtrlSAnsweringFileDialog(window, folder.File("unused.kvr")));
@@ -864,4 +874,123 @@ TEST_F(ProjectContract, SaveAsOntoALinkThatLeadsNowhereCreatesItsFileAndKeepsThe
         EXPECT_EQ(names, (std::set<std::string>{"absolute.kvr", "relative.kvr"})) << in;
     }
     EXPECT_TRUE(messages.boxes.empty());
+}
+
+// A copy cut exactly between two parts, or without one part, is as damaged as
+// one cut inside a section: File > Open asks, naming the parts not in the file,
+// and No keeps the example open and unchanged; Yes opens the rest as a changed
+// project, and Ctrl+S offers a new name beside the file, which stays as it was.
+// One case after another in one window, with a copy cut inside its last line
+// and an empty one among them.
+TEST_F(ProjectContract, AProjectCutBetweenTwoPartsIsNamedDamagedAndNeverSavedOver) {
+    const std::string text = ReadFile(project);
+    const auto before = [&text](const char *section) { return text.substr(0, LineStart(text, section)); };
+    const struct {
+        const char *name;
+        std::string bytes;
+        const char *box;  // a line of the question
+    } cases[] = {
+        {"before Functions", before("%Functions"),
+         "\nNot in the file: %Functions, %Materials, %ActiveGeometry, %LED, %Glowmix, %Conversion, %Electric, "
+         "%LedLinking, %Solver.\n"},
+        {"before Materials", before("%Materials"),
+         "\nNot in the file: %Materials, %ActiveGeometry, %LED, %Glowmix, %Conversion, %Electric, %LedLinking, "
+         "%Solver.\n"},
+        {"before ActiveGeometry", before("%ActiveGeometry"),
+         "\nNot in the file: %ActiveGeometry, %LED, %Glowmix, %Conversion, %Electric, %LedLinking, %Solver.\n"},
+        {"before LED", before("%LED"), "\nNot in the file: %LED, %Glowmix, %Conversion, %Electric, %LedLinking, %Solver.\n"},
+        {"before Glowmix", before("%Glowmix"), "\nNot in the file: %Glowmix, %Conversion, %Electric, %LedLinking, %Solver.\n"},
+        {"before Electric", before("%Electric"), "\nNot in the file: %Electric, %LedLinking, %Solver.\n"},
+        {"before Solver", before("%Solver"), "\nNot in the file: %Solver.\n"},
+        {"without Functions", WithoutSection(text, "%Functions"), "\nNot in the file: %Functions.\n"},
+        {"without Materials", WithoutSection(text, "%Materials"), "\nNot in the file: %Materials.\n"},
+        {"without LED", WithoutSection(text, "%LED"), "\nNot in the file: %LED.\n"},
+        {"inside the last line", text.substr(0, text.size() - 3), "\n%Solver: "},
+    };
+    ASSERT_NO_FATAL_FAILURE(Activate(window));
+    QAction *open = Action(window, "ActionOpen");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(TriggerAnsweringFileDialog(open, project));
+        ASSERT_EQ(window.FileName().toStdString(), project);
+        const std::string damaged = folder.File(std::string(c.name) + ".kvr");
+        hub_testing::WriteBytes(damaged, c.bytes);
+
+        messages.boxes.clear();
+        messages.answer = DlgResultNo;
+        EXPECT_TRUE(TriggerAnsweringFileDialog(open, damaged));
+        ASSERT_EQ(messages.boxes.size(), 1u);
+        EXPECT_EQ(messages.boxes[0].rfind("Parts of " + damaged + " could not be read:\n", 0), 0u) << messages.boxes[0];
+        EXPECT_NE(messages.boxes[0].find(c.box), std::string::npos) << messages.boxes[0];
+        // The drawings' materials are kept by name when their list is gone.
+        const bool withoutMaterials = c.bytes.find("\n%Materials\n") == std::string::npos;
+        EXPECT_EQ(messages.boxes[0].find("\nThe lamp drawing's materials are kept by name, without their "
+                                         "properties: Chip, Silicone, PMMA.\n") != std::string::npos,
+                  withoutMaterials)
+            << messages.boxes[0];
+        const bool withoutLed = c.bytes.find("\n%LED\n") == std::string::npos;
+        const bool withDice = c.bytes.find("\n%ActiveGeometry\r\n") != std::string::npos;
+        EXPECT_EQ(messages.boxes[0].find("\nThe dice drawing's LED types are kept by name, without their "
+                                         "characteristics: RoyalBlue.\n") != std::string::npos,
+                  withoutLed && withDice)
+            << messages.boxes[0];
+        EXPECT_EQ(window.FileName().toStdString(), project);
+        EXPECT_FALSE(window.IsModified());
+
+        messages.boxes.clear();
+        messages.answer = DlgResultYes;
+        EXPECT_TRUE(TriggerAnsweringFileDialog(open, damaged));
+        EXPECT_EQ(messages.boxes.size(), 1u);
+        EXPECT_EQ(window.FileName().toStdString(), damaged);
+        EXPECT_TRUE(window.IsModified());
+        EXPECT_TRUE(window.windowTitle().contains("[*]"));
+
+        if (withoutMaterials) {
+            // Listed by name, to be given their properties; a look at one changes nothing.
+            EXPECT_EQ(Items(window, 4, "TFormMaterials", "ListMaterials"), (QStringList{"Chip", "Silicone", "PMMA"}));
+            ClickItem(ShowPage(window, 4, "TFormMaterials"), "ListMaterials", "PMMA");
+        }
+        if (withoutLed && withDice) {
+            EXPECT_EQ(Items(window, 6, "TFormLED", "ListTypes"), QStringList{"RoyalBlue"});
+            ClickItem(ShowPage(window, 6, "TFormLED"), "ListTypes", "RoyalBlue");
+        }
+        // Both drawings' pages shown: a list they follow is merged there.
+        ShowPage(window, 2, "FormGeomMain");
+        ShowPage(window, 1, "FormGeomMain");
+
+        QString offered;
+        const std::string beside = folder.File(std::string(c.name) + "_1.kvr");
+        EXPECT_TRUE(CtrlSAnsweringFileDialog(window, beside, &offered));
+        EXPECT_EQ(QFileInfo(offered).absoluteFilePath().toStdString(), beside);
+        EXPECT_EQ(ReadFile(damaged), c.bytes);
+        EXPECT_EQ(window.FileName().toStdString(), beside);
+        EXPECT_FALSE(window.IsModified());
+        const std::string saved = "\n" + ReadFile(beside);
+        for (const char *part : {"%Geometry", "%Functions", "%Materials", "%ActiveGeometry", "%LED", "%Glowmix",
+                                 "%Electric", "%Solver"})
+            EXPECT_LT(LineStart(saved, part), saved.size()) << part;
+        // The drawing keeps its blocks' materials, by name at least.
+        EXPECT_NE(saved.find("\nNMaterials=3"), std::string::npos);
+        EXPECT_NE(saved.find("\n#WHAT PMMA"), std::string::npos);
+        EXPECT_NE(saved.find("\nNAME=PMMA;"), std::string::npos);
+        EXPECT_EQ(saved.find("\n#WHAT RoyalBlue") != std::string::npos, withDice);
+        EXPECT_EQ(messages.boxes.size(), 1u);
+
+        // Saved whole, it opens as any project does.
+        messages.boxes.clear();
+        EXPECT_TRUE(TriggerAnsweringFileDialog(open, beside));
+        EXPECT_TRUE(messages.boxes.empty()) << messages.boxes.front();
+        EXPECT_EQ(window.FileName().toStdString(), beside);
+        EXPECT_FALSE(window.IsModified());
+        EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.boxes.front();
+    }
+
+    // An empty file is no project at all: said, and nothing else happens.
+    const std::string empty = folder.File("empty.kvr");
+    hub_testing::WriteBytes(empty, "");
+    messages.boxes.clear();
+    EXPECT_TRUE(TriggerAnsweringFileDialog(open, empty));
+    EXPECT_EQ(messages.boxes, Lines{empty + " is not a project file."});
+    EXPECT_EQ(ReadFile(empty), "");
+    EXPECT_TRUE(dialogs.boxes.empty());
 }

@@ -348,7 +348,7 @@ TEST(GeometryLibrary, CheckFailsWithTheModelsMessageOnAnOpenContour) {
     const std::int32_t boxes = fakes.BoxCount();
     EXPECT_EQ(g.check(), 1);
     EXPECT_EQ(fakes.BoxCount(), boxes + 1);
-    EXPECT_EQ(fakes.LastBox(), "Stop|Grids|This block has no grid: <No Name> (ID=1).\nMesh it on the Grids page: the "
+    EXPECT_EQ(fakes.LastBox(), "Stop|Grids|This block has no grid: \"No Name\" (ID=1).\nMesh it on the Grids page: the "
                                "solver needs the grid of every block.");
 }
 

@@ -1163,8 +1163,8 @@ TEST_F(GeometryEditorTest, ADomeTypedToMeetTheAxisPassesTheCheck) {
     ASSERT_NO_FATAL_FAILURE(TypeNewObject("Line", "X1=0 Y1=0 X2=0 Y2=1.5"));
     messages.boxes.clear();
     window.findChild<QAction *>("ActionCheck")->trigger();
-    EXPECT_EQ(messages.boxes, std::vector<std::string>{"This block has no grid: <No Name> (ID=1).\nMesh it on the Grids "
+    EXPECT_EQ(messages.boxes, std::vector<std::string>{"This block has no grid: \"No Name\" (ID=1).\nMesh it on the Grids "
                                                        "page: the solver needs the grid of every block."});
     EXPECT_EQ(window.statusBar()->currentMessage(),
-              "Grid in 1 block not found: <No Name> (ID=1). Mesh it on the Grids page of the lamp geometry.");
+              "Grid in 1 block not found: \"No Name\" (ID=1). Mesh it on the Grids page of the lamp geometry.");
 }

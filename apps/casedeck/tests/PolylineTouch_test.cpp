@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTabBar>
 
 #include <cmath>
@@ -207,6 +208,14 @@ class PolylineTouch : public ExampleCasedeck {
         EXPECT_EQ(messages.boxes, std::vector<std::string>{});
         const std::string saved = ReadFile(copy);
         outcome.materials = BlockMaterials(saved);
+
+        // Read back, the project is the same: its blocks keep their grids and pass.
+        EXPECT_TRUE(window.OpenProjectFile(QString::fromStdString(copy)));
+        messages.boxes.clear();
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+        EXPECT_EQ(window.statusBar()->currentMessage(), "The project passed the check.");
+        EXPECT_FALSE(window.IsModified());
 
         const beamrun_testing::Run run =
             beamrun_testing::RunBeamrun({"--no-progress", "--threads=2", "--Nray=20000", "--Nmesh=10", copy});

@@ -262,3 +262,36 @@ TEST_F(PolylineTouch, TheSameOutlineInLinesAndPolylinesGivesTheSameBlocksCheckAn
         }
     }
 }
+
+// Undo and Redo of a polyline drawn from the lens's corner, each followed by the
+// check: the lamp's blocks come back as they were, and the redone polyline's
+// blocks are those its first check found.
+TEST_F(PolylineTouch, UndoAndRedoOfATouchingPolylineKeepTheBlocks) {
+    dialogs.answer = MrNo;
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    editor = ShowPage(window, 1, "FormGeomMain");
+    ASSERT_NE(editor, nullptr);
+    EditorPageByClick(editor, 0);
+    auto check = [&] {
+        messages.boxes.clear();
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        return messages.boxes;
+    };
+    auto key = [&](Qt::Key k) {
+        ASSERT_NO_FATAL_FAILURE(FocusOn(&window, Find<QWidget>(editor, "PaintBoxGeom")));
+        KeyToFocus(k, Qt::ControlModifier);
+    };
+    ASSERT_EQ(check(), std::vector<std::string>{});
+    ASSERT_NO_FATAL_FAILURE(TypeNewObject({"PoliLine", "X1=1.5 Y1=1.2 X2=1.3 Y2=1.2 X3=1.3 Y3=1.4 X4=1.5 Y4=1.2"}));
+    const std::vector<std::string> drawn = check();
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(WithoutIds(drawn[0]), "These blocks have no grid: \"Lens\" (ID=), \"No Name\" (ID=).\nMesh them on the "
+                                    "Grids page: the solver needs the grid of every block.");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Z));
+        EXPECT_EQ(check(), std::vector<std::string>{});
+        ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Y));
+        EXPECT_EQ(check(), drawn);
+    }
+}

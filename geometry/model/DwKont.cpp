@@ -518,9 +518,13 @@ void DwgKontur::FindContours() {
         k.Area = float(Pi * double(r) * r);
         cycles.push_back(k);
     }
+    // A closed spline that meets other edges at its ends was walked with them:
+    // the faces it bounds are those of its sides drawn as lines.
+    const std::vector<int> groupSizes = EdgesPerGroup(groups);
     for (int i = 1; i <= SplineCount; ++i) {
         SplainRecType &s = Splines[i];
         if (s.Frame != f || !IsClosedSpline(i)) continue;
+        if (s.ContourTag >= 1 && s.ContourTag <= groups && groupSizes[s.ContourTag] > 1) continue;
         s.ContourTag = std::uint16_t(++c);
         IncludeMark(s.Flags, Of::InContour);
         if (int(cycles.size()) >= MaxContours) {
@@ -580,9 +584,25 @@ bool DwgKontur::NextWalkEdge(int tag, int point, std::int32_t previous, int turn
     return found;
 }
 
+std::vector<int> DwgKontur::EdgesPerGroup(int groups) const {
+    std::vector<int> sizes(std::size_t(std::max(groups, 0)) + 1, 0);
+    auto count = [&](std::uint16_t tag) {
+        if (tag >= 1 && tag <= groups) ++sizes[tag];
+    };
+    for (int i = 1; i <= LineCount; ++i) count(Lines[i].ContourTag);
+    for (int i = 1; i <= ArcCount; ++i)
+        if (!Arcs[i].IsCircle()) count(Arcs[i].ContourTag);
+    for (int i = 1; i <= SplineCount; ++i)
+        if (FrameState(Splines[i].Frame) != 2) count(Splines[i].ContourTag);
+    return sizes;
+}
+
 void DwgKontur::FindCycles(int groups) {
     const int nPoints = PointCount;
     if (groups <= 0 || nPoints <= 0) return;
+    // A group of one edge closes no face but a closed spline's, which is a
+    // cycle of its own (FindContours).
+    const std::vector<int> groupSizes = EdgesPerGroup(groups);
     // The end points of each group's edges, in point order: other points leave
     // no edge of the group.
     std::vector<std::vector<int>> ends(std::size_t(groups) + 1);
@@ -616,6 +636,7 @@ void DwgKontur::FindCycles(int groups) {
                 shown = percent;
                 Editor().CmSetWaitPanelProgress(percent);
             }
+            if (groupSizes[std::size_t(g)] < 2) continue;
             for (int n = 1;; ++n) {
                 ContourStepState state;
                 bool found = false;
@@ -1197,6 +1218,24 @@ QString DwgKontur::CheckSharedEdges() {
     if (listed.isEmpty()) return QString();
     while (listed.size() > 9) listed.removeLast();
     return QStringLiteral("Invalid geometry : see objects\nId=") + listed.join(QLatin1Char(','));
+}
+
+QString DwgKontur::FaultyObjectsText() const {
+    QStringList marked;
+    int total = 0;
+    auto note = [&](bool faulty, const char *kind, std::int32_t id) {
+        if (!faulty) return;
+        if (++total <= 9) marked << QLatin1String(kind) + QStringLiteral(" Id=") + QString::number(id);
+    };
+    for (int i = 1; i <= LineCount; ++i) note(HasMark(Lines[i].Flags, Of::Faulty), "line", Lines[i].Id);
+    for (int i = 1; i <= ArcCount; ++i)
+        note(HasMark(Arcs[i].Flags, Of::Faulty), Arcs[i].IsCircle() ? "circle" : "arc", Arcs[i].Id);
+    for (int i = 1; i <= SplineCount; ++i)
+        note(HasMark(Splines[i].Flags, Of::Faulty), Splines[i].IsPolyline ? "polyline" : "spline", Splines[i].Id);
+    if (total == 0) return QString();
+    QString text = QStringLiteral("See the marked objects: ") + marked.join(QStringLiteral(", "));
+    if (total > 9) text += QStringLiteral(" and ") + QString::number(total - 9) + QStringLiteral(" more");
+    return text + QLatin1Char('.');
 }
 
 // ---------------------------------------------------------------------------
@@ -1920,8 +1959,9 @@ void DwgKontur::GenerateGrids(int mode, QString &message) {
 QString DwgKontur::BlockLabel(int b) const {
     if (!ValidContour(b)) return QString();
     const QString name = GetParamStr(QStringLiteral("$N"), QString(), Contours[b].Description).trimmed();
-    return (name.isEmpty() ? QStringLiteral("<No Name>") : QLatin1Char('"') + name + QLatin1Char('"')) +
-           QStringLiteral(" (ID=") + QString::number(b) + QLatin1Char(')');
+    // Named as the solver names it, so a block reads the same in both.
+    return QLatin1Char('"') + (name.isEmpty() ? QStringLiteral("No Name") : name) + QStringLiteral("\" (ID=") +
+           QString::number(b) + QLatin1Char(')');
 }
 
 namespace {
@@ -1933,6 +1973,13 @@ QString MesherLogText(const QString &fileName) {
     if (!log.open(QIODevice::ReadOnly)) return QString();
     const QString text = QString::fromUtf8(log.read(2000)).simplified();
     return text.size() > 300 ? text.left(300) + QStringLiteral("...") : text;
+}
+
+// A failed check inside the generator names its source line ("assertion failed
+// c != 0 file: block_rb.cpp, line: 187"): that tells the user nothing to mend.
+bool IsInternalCheck(const QString &log) {
+    static const QRegularExpression position(QStringLiteral("file: \\S+, line: \\d+"));
+    return position.match(log).hasMatch();
 }
 
 // One straight piece of a block's boundary as the mesh generator gets it.
@@ -2075,7 +2122,11 @@ void DwgKontur::GenerateBlockGrid(bool show, int b, bool &ok, QString *why) {
                                     "other edges: give the curved edges more intervals.");
         else if (ok)
             reason = QStringLiteral("the grid generator's output could not be read.");
-        else if (const QString log = MesherLogText(logName); !log.isEmpty())
+        else if (const QString log = MesherLogText(logName); IsInternalCheck(log))
+            reason = QStringLiteral("the grid generator could not mesh its boundary. See that the block's outline "
+                                    "and holes meet themselves and each other only at shared corners, then give "
+                                    "its edges other intervals or the block another grid coefficient.");
+        else if (!log.isEmpty())
             reason = QStringLiteral("the grid generator says: ") + log;
         else
             reason = QStringLiteral("the grid generator gave no grid it could use.");

@@ -180,6 +180,10 @@ class DwgKontur : public DwgFlags {
     // Bit 1: two edges cross, bit 2: an edge crosses itself. Marks them Faulty.
     int CheckCrossings(int count, const LinesCrossType &list);
     QString CheckSharedEdges();
+    // The edges the last validation marked faulty, by kind and id, for the user
+    // to find them ("See the marked objects: polyline Id=7, line Id=12."); the
+    // first nine, empty when none.
+    QString FaultyObjectsText() const;
 
     // ---- Block tags and selection ----
     void SetActiveMaterial(const QString &text) { ActiveMaterial = text; }
@@ -221,7 +225,7 @@ class DwgKontur : public DwgFlags {
     // On failure, why (when asked for): the block named and the reason.
     void GenerateBlockGrid(bool show, int b, bool &ok, QString *why = nullptr);
     // The block as Check and the solver name it: "Die" (ID=3) with the name the
-    // user gave and the id of the blocks section, <No Name> (ID=3) without one.
+    // user gave and the id of the blocks section, "No Name" (ID=3) without one.
     QString BlockLabel(int b) const;
     std::uint32_t GridChecksum(int b) const;
     bool AllEdgesHaveIntervals(int b) const;
@@ -296,6 +300,8 @@ class DwgKontur : public DwgFlags {
   private:
     // Contour search.
     void FindCycles(int groups);
+    // Edges of each group 1..groups that TagContourGroup tagged (circles have none).
+    std::vector<int> EdgesPerGroup(int groups) const;
     bool NextWalkEdge(int tag, int point, std::int32_t previous, int turn, float angle,
                       std::int32_t &edge, int &next, float &arrival);
     void AddCycle(int group, const std::vector<std::int32_t> &ids);

@@ -1664,29 +1664,39 @@ void DwgSplains::NextContourEdge(std::uint16_t tag, int n, std::int32_t skipId,
     for (int i = 1; i <= SplineCount; ++i) {
         if (found && turn == 0) return;
         const SplainRecType &s = Splines[i];
-        if (FrameState(s.Frame) == 2 || s.Id == skip || s.ContourTag != tag || s.NPoints() < 2)
-            continue;
+        if (FrameState(s.Frame) == 2 || s.ContourTag != tag || s.NPoints() < 2) continue;
         const int first = s.Points.front().PointNo, last = s.Points.back().PointNo;
         if (first != n && last != n) continue;
+        // A closed object that meets other edges at n leaves n both ways, as its
+        // first and its last side drawn as lines would: only the way back along
+        // the edge just walked is skipped. Any other object is skipped whole.
+        const bool loop = first == n && last == n;
+        if (s.Id == skip && !loop) continue;
         if (!allowedIds.isEmpty() && !InCommaList(QString::number(s.Id), allowedIds)) continue;
-        // Walked backwards when the last point is n (this wins when both are n).
-        const bool backward = last == n;
         double dx0, dy0, dx1, dy1;
         GetSplineEndTangents(i, dx0, dy0, dx1, dy1);
         const double startAngle = VectorAngle(float(dx0), float(-dy0));
         const double endAngle = VectorAngle(float(dx1), float(-dy1));
-        const float leave = backward ? NormalizeAngle(float(endAngle + Pi)) : float(startAngle);
-        bool take = false;
-        if (turn == 0)
-            take = ++state.Counter == index;
-        else
-            TurnAngleCandidate(s.Id, turn, state.Have, take, state.Best, state.NearList, leave,
-                               referenceAngle);
-        if (!take) continue;
-        found = true;
-        signedId = backward ? -s.Id : s.Id;
-        nextPoint = backward ? first : last;
-        angle = backward ? float(startAngle) : NormalizeAngle(float(endAngle + Pi));
+        // Walked backwards when the last point is n (first, when both are n).
+        for (const bool backward : {last == n, false}) {
+            if (found && turn == 0) return;
+            const std::int32_t id = backward ? -s.Id : s.Id;
+            if (s.Id == skip && id == -skipId) continue;
+            const float leave = backward ? NormalizeAngle(float(endAngle + Pi)) : float(startAngle);
+            bool take = false;
+            if (turn == 0)
+                take = ++state.Counter == index;
+            else
+                TurnAngleCandidate(s.Id, turn, state.Have, take, state.Best, state.NearList, leave,
+                                   referenceAngle);
+            if (take) {
+                found = true;
+                signedId = id;
+                nextPoint = backward ? first : last;
+                angle = backward ? float(startAngle) : NormalizeAngle(float(endAngle + Pi));
+            }
+            if (!loop) break;
+        }
     }
 }
 

@@ -506,7 +506,9 @@ TEST_F(GeometryEditorTest, TheCheckCannotBeBypassedFromTheKeyboard) {
         QApplication::processEvents();
         EXPECT_EQ(tabs->currentIndex(), 0);
         EXPECT_TRUE(Find<QWidget>(editor, "PaintBoxGeom")->isVisible());
-        EXPECT_EQ(messages.boxes, std::vector<std::string>{"Objects out of contours found."});
+        ASSERT_EQ(messages.boxes.size(), 1u);
+        EXPECT_EQ(messages.boxes[0].rfind("Objects out of contours found.\nSee the marked objects: line Id=", 0), 0u)
+            << messages.boxes[0];
         messages.boxes.clear();
     }
 }
@@ -956,7 +958,9 @@ TEST_F(GeometryEditorTest, AnArcEditedTooSmallToDrawIsRefused) {
     }
     EXPECT_FALSE(Find<QAbstractButton>(editor, "SpeedButtonUndo")->isEnabled());
     Press(editor, "SpeedButtonCheckGeom");
-    EXPECT_EQ(std::count(messages.boxes.begin(), messages.boxes.end(), "Objects out of contours found."), 0);
+    EXPECT_EQ(std::count_if(messages.boxes.begin(), messages.boxes.end(),
+                            [](const std::string &box) { return box.rfind("Objects out of contours found.", 0) == 0; }),
+              0);
     EXPECT_EQ(Saved(), original);
 }
 
@@ -1163,8 +1167,8 @@ TEST_F(GeometryEditorTest, ADomeTypedToMeetTheAxisPassesTheCheck) {
     ASSERT_NO_FATAL_FAILURE(TypeNewObject("Line", "X1=0 Y1=0 X2=0 Y2=1.5"));
     messages.boxes.clear();
     window.findChild<QAction *>("ActionCheck")->trigger();
-    EXPECT_EQ(messages.boxes, std::vector<std::string>{"This block has no grid: <No Name> (ID=1).\nMesh it on the Grids "
+    EXPECT_EQ(messages.boxes, std::vector<std::string>{"This block has no grid: \"No Name\" (ID=1).\nMesh it on the Grids "
                                                        "page: the solver needs the grid of every block."});
     EXPECT_EQ(window.statusBar()->currentMessage(),
-              "Grid in 1 block not found: <No Name> (ID=1). Mesh it on the Grids page of the lamp geometry.");
+              "Grid in 1 block not found: \"No Name\" (ID=1). Mesh it on the Grids page of the lamp geometry.");
 }

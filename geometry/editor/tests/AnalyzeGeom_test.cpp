@@ -54,7 +54,11 @@ TEST_F(AnalyzeGeom, AFaultOnAnotherFrameMakesItCurrentOnTheGeometryPage) {
     EXPECT_EQ(editor.waitPanelText, "Analyzing...");
     EXPECT_FALSE(editor.waitPanel);
     EXPECT_TRUE(editor.mainWindowEnabled);
-    EXPECT_EQ(boxes.boxes, (std::vector<std::string>{"Objects out of contours found.|Geometry"}));
+    // The box names the open square's three lines, on the other frame.
+    std::string marked;
+    for (int i = 5; i <= 7; ++i) marked += (i > 5 ? ", line Id=" : "line Id=") + std::to_string(doc.Lines[i].Id);
+    EXPECT_EQ(boxes.boxes, (std::vector<std::string>{"Objects out of contours found.\nSee the marked objects: " +
+                                                     marked + ".|Geometry"}));
     // Still faulty: checked again, not passed.
     EXPECT_FALSE(Check(1));
 }

@@ -476,7 +476,7 @@ TEST_F(GridsPageTest, AMissingGeneratorIsReportedAndMakesNoGrid) {
     Press("SpeedButtonNParts10");
     EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{"Grid generator not found.|Grid",
                                                      "1 block grid creation failed.\n"
-                                                     "<No Name> (ID=1): the grid generator gave no grid it could use.|Grid param"}));
+                                                     "\"No Name\" (ID=1): the grid generator gave no grid it could use.|Grid param"}));
     EXPECT_FALSE(doc->BlockHasGrid(BlockAt(2, 2)));
     EXPECT_EQ(Cells(), QString());
     EXPECT_TRUE(services.mainEnabled);
@@ -494,7 +494,7 @@ TEST_F(GridsPageTest, AStoppedMeshIsReportedAndThePageStaysUsable) {
     Press("SpeedButtonNParts10");
     EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{"Can not create grid.|Grid",
                                                      "1 block grid creation failed.\n"
-                                                     "<No Name> (ID=1): the grid generator gave no grid it could use.|Grid param"}));
+                                                     "\"No Name\" (ID=1): the grid generator gave no grid it could use.|Grid param"}));
     EXPECT_FALSE(services.enabledDuringRun);
     EXPECT_TRUE(services.mainEnabled);
     const int block = BlockAt(2, 2);

@@ -143,7 +143,12 @@ TEST_F(GeomMainTest, LeavingTheGeometryPageNeedsAPassingCheck) {
     ClickTab(1);
     EXPECT_EQ(CurrentPageNumber(), 1);
     EXPECT_EQ(window->ActivePage(), 1);
-    EXPECT_EQ(boxes.boxes, (std::vector<std::string>{"Objects out of contours found.|Geometry"}));
+    // The box names the three lines it marked.
+    std::string marked;
+    for (int i = 1; i <= doc->LineCount; ++i)
+        marked += (i > 1 ? ", line Id=" : "line Id=") + std::to_string(doc->Lines[i].Id);
+    EXPECT_EQ(boxes.boxes, (std::vector<std::string>{"Objects out of contours found.\nSee the marked objects: " +
+                                                     marked + ".|Geometry"}));
 
     doc->Clear(1);
     Chain(true);

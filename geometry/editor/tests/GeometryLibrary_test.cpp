@@ -340,7 +340,10 @@ TEST(GeometryLibrary, CheckFailsWithTheModelsMessageOnAnOpenContour) {
     WriteAll(path, ModelDrawing({{0, 0}, {2, 0}, {2, -1}, {0, -1}}, false));
     ASSERT_EQ(g.Load(path, "%Geometry"), 1);
     EXPECT_EQ(g.check(), 0);
-    EXPECT_EQ(fakes.LastBox(), "Exclamation|Geometry|Objects out of contours found.");
+    // The box names the edges it marked.
+    EXPECT_TRUE(fakes.LastBox().startsWith(
+        "Exclamation|Geometry|Objects out of contours found.\nSee the marked objects: line Id="))
+        << fakes.LastBox().toStdString();
 
     // Closed, it passes; its block, never meshed, is named as one without a grid.
     WriteAll(path, ModelDrawing({{0, 0}, {2, 0}, {2, -1}, {0, -1}}, true));
@@ -348,7 +351,7 @@ TEST(GeometryLibrary, CheckFailsWithTheModelsMessageOnAnOpenContour) {
     const std::int32_t boxes = fakes.BoxCount();
     EXPECT_EQ(g.check(), 1);
     EXPECT_EQ(fakes.BoxCount(), boxes + 1);
-    EXPECT_EQ(fakes.LastBox(), "Stop|Grids|This block has no grid: <No Name> (ID=1).\nMesh it on the Grids page: the "
+    EXPECT_EQ(fakes.LastBox(), "Stop|Grids|This block has no grid: \"No Name\" (ID=1).\nMesh it on the Grids page: the "
                                "solver needs the grid of every block.");
 }
 

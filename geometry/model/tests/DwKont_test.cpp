@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -181,6 +182,115 @@ TEST_F(DwKont, ARectangleTouchingItsHoleAtACornerLeavesNoOverlap) {
         if (doc->IsBlock(i)) ++blocks, area += doc->Contours[i].Area;
     EXPECT_EQ(blocks, 2);
     EXPECT_NEAR(area, 100, 1e-2);
+}
+
+// The same drawing in lines and with its outlines as closed polylines gives the
+// same blocks and the same check. A polyline may meet other objects only at its
+// ends: drawn from the corner where they touch it is clean; drawn from another
+// corner the check refuses it and names both objects.
+TEST_F(DwKont, ClosedPolylinesTouchingOthersGiveTheBlocksOfTheirLines) {
+    using Ring = std::vector<std::pair<float, float>>;
+    // The surrounding block, always in lines, and inside it the rings drawn in
+    // lines (start -1) or as one closed polyline starting at that corner.
+    const Ring outer = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    const Ring cornerTriangle = {{0, 0}, {3, 1}, {1, 3}};
+    const Ring left = {{5, 5}, {2, 5}, {2, 2}, {5, 2}}, right = {{5, 5}, {8, 5}, {8, 8}, {5, 8}};
+    const Ring alone = {{6, 1}, {9, 1}, {9, 3}, {6, 3}};
+    struct Drawing {
+        const char *name;
+        std::vector<std::pair<Ring, int>> rings;
+        bool clean;
+    };
+    const Drawing drawings[] = {
+        {"alone, from its first corner", {{alone, 0}}, true},
+        {"alone, from its third corner", {{alone, 2}}, true},
+        {"on a corner of the surrounding block", {{cornerTriangle, 0}}, true},
+        {"on the surrounding block's corner by its second corner", {{cornerTriangle, 1}}, false},
+        {"two polylines sharing their end corner", {{left, 0}, {right, 0}}, true},
+        {"a polyline and lines sharing its end corner", {{left, 0}, {right, -1}}, true},
+        {"lines and a polyline sharing its end corner", {{left, -1}, {right, 0}}, true},
+        {"a polyline touched by lines at its second corner", {{left, 1}, {right, -1}}, false},
+    };
+    struct Blocks {
+        std::multiset<long> areas;  // thousandths
+        std::vector<long> at;       // the area of the block at each probe
+        int outlines = 0;
+    };
+    const std::pair<float, float> probes[] = {{0.5f, 9}, {1.3f, 1.3f}, {3.5f, 3.5f}, {6.5f, 6.5f}, {7.5f, 2}};
+    auto blocksOf = [&](const Drawing &drawing, bool inLines, QString &message, QString &marked) {
+        auto d = MakeDoc();
+        d->Scale = 20;
+        std::map<std::pair<float, float>, int> points;
+        auto point = [&](const std::pair<float, float> &xy) {
+            auto it = points.find(xy);
+            return it != points.end() ? it->second : points[xy] = Point(*d, xy.first, xy.second);
+        };
+        auto draw = [&](const Ring &ring, int start) {
+            if (start < 0) {
+                for (std::size_t k = 0; k < ring.size(); ++k) LineId(*d, point(ring[k]), point(ring[(k + 1) % ring.size()]));
+                return;
+            }
+            QString error;
+            d->SplineKindMode = 2;
+            d->NewSpline(error);
+            d->SplineKindMode = 0;
+            for (std::size_t k = 0; k <= ring.size(); ++k)
+                d->AppendPointToSpline(d->CurrentSpline, point(ring[(std::size_t(start) + k) % ring.size()]));
+        };
+        draw(outer, -1);
+        for (const auto &[ring, start] : drawing.rings) draw(ring, inLines ? -1 : start);
+        message = Validate(*d);
+        marked = d->FaultyObjectsText();
+        // A block's area less its holes', in thousandths.
+        auto net = [&](int i) {
+            double area = d->Contours[i].Area;
+            for (int c = 1; c <= d->ContourCount; ++c)
+                if (d->BlockRelation(i, c) == 2) area -= d->Contours[c].Area;
+            return std::lround(area * 1000);
+        };
+        Blocks b;
+        for (int i = 1; i <= d->ContourCount; ++i) {
+            if (d->Contours[i].NotABlock) ++b.outlines;
+            else b.areas.insert(net(i));
+        }
+        for (const auto &[x, y] : probes) {
+            long area = -1;
+            for (int i = 1; i <= d->ContourCount; ++i) {
+                if (!d->IsBlock(i) || d->ContourContainsPoint(i, x, y) != 1) continue;
+                bool inHole = false;
+                for (int c = 1; c <= d->ContourCount; ++c)
+                    if (d->BlockRelation(i, c) == 2 && d->ContourContainsPoint(c, x, y) == 1) inHole = true;
+                if (!inHole) {
+                    EXPECT_EQ(area, -1) << "two blocks at " << x << ", " << y;
+                    area = net(i);
+                }
+            }
+            b.at.push_back(area);
+        }
+        return b;
+    };
+    for (const Drawing &drawing : drawings) {
+        SCOPED_TRACE(drawing.name);
+        QString linesMessage, message, linesMarked, marked;
+        const Blocks lines = blocksOf(drawing, true, linesMessage, linesMarked);
+        const Blocks polylines = blocksOf(drawing, false, message, marked);
+        ASSERT_EQ(linesMessage, QString());
+        long total = 0;
+        for (long a : lines.areas) total += a;
+        if (!drawing.clean) {
+            EXPECT_EQ(message, QStringLiteral("Crossing objects found."));
+            EXPECT_TRUE(marked.startsWith(QStringLiteral("See the marked objects: line Id="))) << marked.toStdString();
+            EXPECT_TRUE(marked.contains(QStringLiteral("polyline Id="))) << marked.toStdString();
+            continue;
+        }
+        EXPECT_EQ(message, QString());
+        EXPECT_EQ(marked, QString());
+        EXPECT_EQ(polylines.areas, lines.areas);
+        EXPECT_EQ(polylines.at, lines.at);
+        EXPECT_EQ(polylines.outlines, lines.outlines);
+        // The blocks tile the surrounding square once: none overlaps another.
+        EXPECT_NEAR(double(total), 100000, 5);
+    }
 }
 
 TEST_F(DwKont, TagsKeysAndSettingsSurviveAMovedLine) {
@@ -743,7 +853,7 @@ TEST_F(DwKontGrids, AFailedMeshKeepsTheInputAndCountsTheBlock) {
     QString message;
     doc->GenerateGrids(0, message);
     // Named as Check and the solver name it, by the id of the blocks section.
-    const QString failed = QStringLiteral("1 block grid creation failed.\n<No Name> (ID=") +
+    const QString failed = QStringLiteral("1 block grid creation failed.\n\"No Name\" (ID=") +
                            QString::number(lamp.upper) + QStringLiteral("): the grid generator gave no grid it could use.");
     EXPECT_EQ(message, failed);
     EXPECT_FALSE(doc->Contours[lamp.upper].GridValid);
@@ -853,6 +963,12 @@ TEST_F(DwKontGrids, AFailedMeshNamesTheBlockAndWhy) {
         {"the generator's own words", false, 1, "\nBoundary recovery failed:\n segment 3 crosses segment 1.\n",
          "the grid generator says: Boundary recovery failed: segment 3 crosses segment 1.", 1},
         {"no log", false, 1, nullptr, "the grid generator gave no grid it could use.", 1},
+        // A check inside the generator is no reason the user can act on.
+        {"the generator's internal check", false, 1, "\nassertion failed\nc != 0\nfile: block_rb.cpp, line: 187\n",
+         "the grid generator could not mesh its boundary. See that the block's outline and holes meet themselves and "
+         "each other only at shared corners, then give its edges other intervals or the block another grid "
+         "coefficient.",
+         1},
         {"a closed spline of two intervals", true, 2, nullptr,
          "its boundary gives only 2 segments; a region needs at least 3: give its edges more intervals.", 0},
     };

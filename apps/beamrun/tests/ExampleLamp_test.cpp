@@ -223,6 +223,32 @@ TEST_F(ExampleLampRun, InterruptAtEachStage) {
     }
 }
 
+// A Ctrl-C in the final ray pass of a heat run with rays: the heat loop had
+// ended, so the results are written, and the figures of the final pass say
+// how many of its rays they stand on, as those of a ray-tracing run do.
+TEST_F(ExampleLampRun, InterruptInTheFinalPassOfAHeatRunMarksItsFigures) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    beamrun_testing::Started started = beamrun_testing::StartBeamrun(
+        {"--no-progress", "--threads=2", "--heat=5", "--StIter=2", "--Iter=300", "--Nray2=200000000", project});
+    ASSERT_GT(started.pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (beamrun_testing::ReadText(started.log).find("Starting Ray Tracing.") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ::kill(started.pid, SIGINT);
+    const beamrun_testing::Run run = beamrun_testing::Finish(started);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(run.output.find("Ray Tracing Completed."), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\nRay Tracing Stopped at "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\nStopped by the user; the results so far are kept.\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(" of 200 M rays\n"), std::string::npos) << run.output;
+    EXPECT_LT(run.output.find("\n Ray tracing:                        stopped at "),
+              run.output.find("\n Luminous flux:"))
+        << run.output;
+    EXPECT_EQ(ClosingsOnTheirOwn(run.output), std::vector<std::string>{}) << run.output;
+}
+
 // The phosphor layer is a dispersion a lamp engineer recognises: particles of
 // 5 um radius filling 5 to 20 % of the silicone.
 TEST(ExampleLamp, PhosphorVolumeFraction) {

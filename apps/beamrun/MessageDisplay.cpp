@@ -1,7 +1,5 @@
 #include "apps/beamrun/MessageDisplay.h"
 
-#include "outside/solver/front/RunEnd.h"
-
 #include <algorithm>
 
 const char *TMessageDisplay::StageName(int stage) {
@@ -61,21 +59,22 @@ void TMessageDisplay::Line(const std::string &line) {
     if (line.rfind("Error:", 0) == 0 && firstError.empty())
         firstError = line;
     ClearBar();
-    if (!line.empty() && line[0] == '+' && holding) {
-        Print(ClosedStepLine(held, line.substr(1)));
+    const TStepLines::Shown shown = steps.Take(line);
+    if (shown.how == TStepLines::Show::Closing) {
         holding = false;
         held.clear();
-    } else {
+        Print(shown.text);
+    } else if (shown.how != TStepLines::Show::Nothing) {
         if (holding) {
             Print(held);
             holding = false;
             held.clear();
         }
-        if (!line.empty() && line.back() == '+' && line.size() > 1) {
+        if (shown.how == TStepLines::Show::Opening) {
             holding = true;
-            held = line.substr(0, line.size() - 1);
+            held = shown.text;
         } else {
-            Print(line);
+            Print(shown.text);
         }
     }
     DrawBar();

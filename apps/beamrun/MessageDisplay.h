@@ -1,5 +1,7 @@
 #pragma once
 
+#include "outside/solver/front/StepLines.h"
+
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -9,10 +11,10 @@
 // call takes one lock.
 //
 // A line ending in "+" opens a step that a later line beginning with "+"
-// closes on the same display line ("Reading File:" + "Ok.", ClosedStepLine
-// of the solver's fronts); the opening text
-// is held until then, so the progress bar never splits it. Any other line
-// first prints a held opening as it is.
+// closes on the same display line ("Reading File:" + "Ok.", TStepLines of the
+// solver's fronts); the opening text is held until then, so the progress bar
+// never splits it. Any other line first prints a held opening as it is; a
+// closing after it then shows the step's text again with its outcome.
 class TMessageDisplay {
   public:
     // out receives everything; withBar draws the progress bar (a terminal).
@@ -46,6 +48,7 @@ class TMessageDisplay {
     bool withBar;
     bool barShown = false;
     std::string firstError;
+    TStepLines steps;
     bool holding = false;
     std::string held;
     std::string detail;

@@ -241,8 +241,11 @@ void PrintLampFigures(const TResultFiles &files) {
                                                    runDrive, runRays, figures))
         return;
     std::fputs(FormatLampFigures(figures).c_str(), stdout);
-    if (!figures.flux)
+    const std::string missing = MissingFluxReason(figures);
+    if (missing == "no photometric file")
         std::printf(" (the flux figures come from the photometric file: --photometric-file=Y)\n");
+    else if (!missing.empty())
+        std::printf(" (no flux figures: %s)\n", missing.c_str());
 }
 
 }  // namespace

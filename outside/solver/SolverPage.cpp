@@ -455,7 +455,7 @@ void TSolverPage::StartRun(const std::string &project) {
 
 void TSolverPage::ClearRun() {
     log->clear();
-    lineOpen = false;
+    steps = TStepLines();
     resultFiles->clear();
     resultsBefore.reset();
     while (figuresForm->rowCount() > 0)
@@ -478,7 +478,7 @@ void TSolverPage::RunFinished(const TRunEnd &end) {
     if (countsBegun && state.Host().endCounts)
         state.Host().endCounts();
     countsBegun = false;
-    lineOpen = false;
+    steps = TStepLines();
     // The bar ends as the status says: the solver's own count after a run
     // is that of freeing its data, not of the work done.
     if (end.Succeeded()) {
@@ -520,30 +520,23 @@ void TSolverPage::ShowProgress(int stage, int percent) {
 }
 
 void TSolverPage::AddLogLine(const std::string &text) {
-    QString line = Q(text);
-    const bool closing = line.startsWith('+') && lineOpen;
-    if (closing)
-        line = Q(ClosedStepLine(openLine.toStdString(), text.substr(1)));
+    const TStepLines::Shown shown = steps.Take(text);
+    if (shown.how == TStepLines::Show::Nothing)
+        return;
+    const QString line = Q(shown.text);
     const bool error = line.startsWith("Error:") || text == "+Error.";
     // Every line as rich text, so that the escaped characters show as themselves.
     const QString html = (error ? "<span style=\"white-space:pre-wrap; color:#c00000\">" : "<span style=\"white-space:pre-wrap\">") + line.toHtmlEscaped() + "</span>";
-    if (closing) {
+    if (shown.how == TStepLines::Show::Closing) {
         // The closing completes the opening shown in the last line.
         QTextCursor cursor(log->document());
         cursor.movePosition(QTextCursor::End);
         cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
         cursor.insertHtml(html);
-        lineOpen = false;
         return;
     }
-    lineOpen = line.size() > 1 && line.endsWith('+');
-    if (lineOpen) {
-        openLine = line.chopped(1);
-        log->append("<span style=\"white-space:pre-wrap\">" + openLine.toHtmlEscaped() + "</span>");
-    } else {
-        log->append(html);
-    }
+    log->append(html);
 }
 
 void TSolverPage::ShowStatus(const QString &text, bool error) {
@@ -571,7 +564,7 @@ void TSolverPage::ShowLampFigures() {
         // In the place of the flux figures, after the drive.
         const auto colour = std::find_if(rows.begin(), rows.end(),
                                          [](const TLampFigureRow &row) { return row.name == "Chromaticity x"; });
-        rows.insert(colour, {"Luminous flux", "none: no photometric file"});
+        rows.insert(colour, {"Luminous flux", "none: " + MissingFluxReason(figures)});
     }
     // Each name has its value as buddy.
     for (const TLampFigureRow &row : rows) {

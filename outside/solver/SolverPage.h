@@ -2,6 +2,7 @@
 
 #include "apps/beamrun/ResultFiles.h"
 #include "outside/solver/SolverRun.h"
+#include "outside/solver/front/StepLines.h"
 
 #include <QWidget>
 
@@ -86,7 +87,7 @@ class TSolverPage : public QWidget {
     int runHeatMode = 0;
     bool countsBegun = false;
     int shownChanges = -1;  // the settings' change count the fields show
-    // A "...+" line waits in the last log line for its "+..." closing.
-    bool lineOpen = false;
-    QString openLine;
+    // The solver's step lines: a "...+" opening waits in the last log line
+    // for its "+..." closing.
+    TStepLines steps;
 };

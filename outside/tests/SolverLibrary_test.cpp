@@ -93,6 +93,14 @@ class SolverLibrary : public ::testing::Test {
     std::string Log() const { return Find<QTextEdit>("Log")->toPlainText().toStdString(); }
     std::string Status() const { return Find<QLabel>("LabelStatus")->text().toStdString(); }
     std::string Base() const { return folder.File("blue_white"); }
+    // The value of a lamp figure the page shows, "" when none.
+    std::string Figure(const char *name) const {
+        for (QLabel *label : Find<QGroupBox>("GroupLampFigures")->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+            if (label->text() == QString(name) + ":")
+                if (auto *value = qobject_cast<QLabel *>(label->buddy()))
+                    return value->text().toStdString();
+        return "";
+    }
 
     TempFolder folder;
     const std::string project = folder.File("blue_white.kvr");
@@ -115,6 +123,10 @@ TEST_F(SolverLibrary, RunTracesTheLampAndListsItsResultFiles) {
     EXPECT_EQ(Find<QProgressBar>("ProgressBar")->value(), 100);
     EXPECT_NE(Log().find("Summary:"), std::string::npos) << Log();
     EXPECT_NE(Log().find("\nEnd solver: Ok."), std::string::npos) << Log();
+    // Every step's closing on its opening's line; none shown on its own.
+    EXPECT_NE(Log().find("\nWrite to \"" + Base() + "_rtr.cgs\" Ok.\n"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("\nReading File:Ok.\n"), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("\n+"), std::string::npos) << Log();
     for (const char *suffix : {"_rtr.cgs", ".ffr", ".ies"}) {
         SCOPED_TRACE(suffix);
         EXPECT_TRUE(std::filesystem::is_regular_file(Base() + suffix));
@@ -141,6 +153,15 @@ TEST_F(SolverLibrary, ModuleOptionOfThePageReachesTheSolver) {
     EXPECT_EQ(Status(), "done") << Log();
     EXPECT_TRUE(std::filesystem::is_regular_file(Base() + "_rtr.cgs"));
     EXPECT_FALSE(std::filesystem::exists(Base() + ".ies"));
+    EXPECT_EQ(Figure("Luminous flux"), "none: no photometric file");
+
+    // A pass of 10 rays or fewer makes no photometry, whatever the option says.
+    photometric->setCurrentText("Y");
+    Set("Nray", "8");
+    Click("ButtonRun");
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_FALSE(std::filesystem::exists(Base() + ".ies"));
+    EXPECT_EQ(Figure("Luminous flux"), "none: a pass of 10 rays or fewer makes no photometry") << Log();
 }
 
 // Stop works as beamrun's Ctrl-C: the first press ends the pass and keeps what
@@ -204,8 +225,11 @@ TEST_F(SolverLibrary, StopKeepsThePassSoFarAndASecondStopsAtOnce) {
             EXPECT_LT(bar->value(), 100);
             // What was traced so far gives the lamp's figures.
             EXPECT_FALSE(Find<QGroupBox>("GroupLampFigures")->isHidden());
-            // The drive and the die's current, the electric input, the flux, colour figures.
-            EXPECT_EQ(qobject_cast<QFormLayout *>(Find<QGroupBox>("GroupLampFigures")->layout())->rowCount(), 11);
+            // The drive and the die's current, the electric input, how far the
+            // pass came, the flux, colour figures.
+            EXPECT_EQ(qobject_cast<QFormLayout *>(Find<QGroupBox>("GroupLampFigures")->layout())->rowCount(), 12);
+            EXPECT_EQ(log.find("Ray Tracing Completed."), std::string::npos) << log;
+            EXPECT_NE(log.find("\nRay Tracing Stopped at "), std::string::npos) << log;
             EXPECT_EQ(bar->text(), QString("stopped at %1%").arg(bar->value()));
         } else {
             EXPECT_EQ(Status(), "stopped");

@@ -279,6 +279,17 @@ TRayPassResult RayRegion(TRayPhysics &physics, TFarField &farField, TIesTallies 
     return result;
 }
 
+std::u16string RayPassStoppedLine(std::int64_t traced, std::int64_t planned) {
+    // Counts beyond an int32 are written as texts.
+    auto digits = [](std::int64_t n) {
+        const std::string text = std::to_string(n);
+        return std::u16string(text.begin(), text.end());
+    };
+    const std::int64_t percent = planned > 0 ? std::clamp<std::int64_t>(traced * 100 / planned, 0, 100) : 0;
+    return FormatPattern(u"Ray Tracing Stopped at %ls %%: %ls of %ls rays.",
+                         {digits(percent), digits(traced), digits(planned)});
+}
+
 bool RayPassSummary(const TRayPassResult &result, const TRayPassSettings &settings, TFarField &farField,
                     TIesTallies &ies, const TPassReport &report) {
     if (IsSet(settings.stopComputations))
@@ -292,8 +303,14 @@ bool RayPassSummary(const TRayPassResult &result, const TRayPassSettings &settin
     const int failed = static_cast<int>(std::min<std::int64_t>(result.failed, INT32_MAX));
     const std::u16string totalLine = FormatPattern(u" Total rays:            %i", {total});
     const std::u16string failedLine = FormatPattern(u" Failed rays:           %i", {failed});
-    if (main)
-        SendMessageText(u"Ray Tracing Completed.");
+    if (main) {
+        // A pass that a stop (or too many lost rays) ended did not complete:
+        // it says how many of its rays the figures stand on.
+        if (result.stopped)
+            SendMessageText(RayPassStoppedLine(result.totalRays, settings.nRays));
+        else
+            SendMessageText(u"Ray Tracing Completed.");
+    }
     SendMessageText(dashes);
     if (main)
         SendMessageText(u"Summary:");

@@ -95,6 +95,11 @@ void BeginRayPass(TFarField &farField, TIesTallies &ies, int mode, bool iesSwitc
 TRayPassResult RayRegion(TRayPhysics &physics, TFarField &farField, TIesTallies &ies,
                          const TRayPassSettings &settings);
 
+// What a main pass that ended early says in place of "Ray Tracing
+// Completed.": "Ray Tracing Stopped at 45 %: 9100000 of 20000000 rays."
+// (the percentage truncated, as the progress is).
+std::u16string RayPassStoppedLine(std::int64_t traced, std::int64_t planned);
+
 // The summary block after the loop, sent to the host and (main pass) kept in
 // the far field's text lines; fills the photometric header, or marks the
 // tallies empty when the pass counted 10 rays or fewer or no energy. False

@@ -206,6 +206,13 @@ bool TSolver::RayTracing() {
     if (ok)
         PostDrive();
     ok = ok && SetupFarField() && TraceRays(0);
+    // A pass stopped before its first ray made nothing to write: the earlier
+    // results stay.
+    if (ok && passStopped && raysTraced == 0) {
+        SendMessageText(u"No result was made: the ray tracing was stopped before its first ray; the result files of "
+                        u"earlier runs are unchanged.");
+        ok = false;
+    }
     if (ok) {
         ComputeColour();
         // A run whose results could not be written has failed.
@@ -425,6 +432,7 @@ bool TSolver::TraceRays(int mode) {
     TSceneRayPhysics physics(pass);
     const TRayPassResult result = RayRegion(physics, farField, ies, settings);
     raysTraced += result.totalRays;
+    passStopped = result.stopped;
 
     TPassReport report;
     // The dice's input as the drive lines state it, so that the photometric

@@ -203,6 +203,7 @@ class TSolver {
     double powerScale = 1.0;     // W per unit of ray weight x eV
     std::int64_t passRays = 0;   // rays of the next pass (from the emission set-up)
     std::int64_t raysTraced = 0; // rays traced by the last pass
+    bool passStopped = false;    // the last pass ended early
 
     static constexpr int MaxThreads = 256;
 };

@@ -104,9 +104,12 @@ TEST(MessageDisplay, ContinuationLines) {
     // An opening that ends in a word or a quote keeps a blank before its closing.
     EXPECT_EQ(Shown({"Write to \"/x/l_rtr.cgs\"+", "+Error."}), "Write to \"/x/l_rtr.cgs\" Error.\n");
     EXPECT_EQ(Shown({"Calculation CRI ...+", "+Ok."}), "Calculation CRI ... Ok.\n");
-    EXPECT_EQ(Shown({"Lamp:+", "other", "+Error."}), "Lamp:\nother\n+Error.\n");
+    // A closing after other lines says its step again with the outcome.
+    EXPECT_EQ(Shown({"Lamp:+", "other", "+Error."}), "Lamp:\nother\nLamp:Error.\n");
     EXPECT_EQ(Shown({"Open:+"}), "Open:\n");
-    EXPECT_EQ(Shown({"+", "+"}), "+\n+\n");
+    // A closing of no step: "Ok." of nothing is left out; no line begins with "+".
+    EXPECT_EQ(Shown({" Electrical input: 1.0675 W", "+Ok.", "+Error."}), " Electrical input: 1.0675 W\nError.\n");
+    EXPECT_EQ(Shown({"+", "+"}), "");
 }
 
 TEST(MessageDisplay, ErrorLines) {

@@ -54,7 +54,8 @@ class CutResults : public beamrun_testing::BeamrunTest {
 
     // A run under the file-size limit: it fails, names the cause and changes
     // nothing of the folder.
-    void ExpectRefused(const std::vector<std::string> &arguments, rlim_t limit, const std::string &cutFile) {
+    beamrun_testing::Run ExpectRefused(const std::vector<std::string> &arguments, rlim_t limit,
+                                       const std::string &cutFile) {
         const std::map<std::string, std::string> before = Contents();
         beamrun_testing::Run run;
         {
@@ -66,9 +67,10 @@ class CutResults : public beamrun_testing::BeamrunTest {
                   std::string::npos)
             << run.output;
         for (const char *claim : {"End solver: Ok.", "Results:", "Lamp figures:", "Failed to open file",
-                                  "Driving Circuit Completed."})
+                                  "Driving Circuit Completed.", "\n+"})
             EXPECT_EQ(run.output.find(claim), std::string::npos) << claim << "\n" << run.output;
         EXPECT_TRUE(Contents() == before) << "the folder changed\n" << run.output;
+        return run;
     }
 
     // The first entry of the folder whose name holds part, "" when none does.
@@ -110,7 +112,11 @@ TEST_F(CutResults, RayTracingKeepsTheEarlierSet) {
     } cases[] = {{"early", 65536}, {"in its last piece", sizes.at("blue_white_rtr.cgs") - 1}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ExpectRefused(arguments, c.limit, "blue_white_rtr.cgs");
+        const beamrun_testing::Run run = ExpectRefused(arguments, c.limit, "blue_white_rtr.cgs");
+        // The write's step ends in its outcome, also where the error line
+        // came between its opening and its closing.
+        EXPECT_NE(run.output.find("\nWrite to \"" + File("blue_white_rtr.cgs") + "\" Error.\n"), std::string::npos)
+            << run.output;
     }
 }
 

@@ -16,8 +16,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -39,6 +41,16 @@ std::string SummaryOf(const std::string &output) {
 double PercentAfter(const std::string &output, const std::string &label) {
     const std::size_t at = output.find(label);
     return at == std::string::npos ? -1 : std::stod(output.substr(at + label.size()));
+}
+
+// The output's lines that begin with "+": a step's closing shown on a line of its own.
+std::vector<std::string> ClosingsOnTheirOwn(const std::string &output) {
+    std::vector<std::string> found;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] == '+')
+            found.push_back(line);
+    return found;
 }
 
 int Count(const std::string &text, const std::string &line) {
@@ -81,6 +93,12 @@ TEST_F(ExampleLampRun, RayTracesAndWritesItsFiles) {
     EXPECT_GT(top, 30);
     EXPECT_NEAR(top + bottom + loss, 100, 0.02);
     EXPECT_NE(run.output.find("LED 1: 300.00 K\nEnd solver: Ok.\n"), std::string::npos) << run.output;
+    // Every step closes on its opening's line; the far-field set-up's closing
+    // of no step is not shown after the drive.
+    EXPECT_NE(run.output.find("\nWrite to \"" + File("blue_white_rtr.cgs") + "\" Ok.\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("\nCalculation CRI ... Ok.\n"), std::string::npos) << run.output;
+    EXPECT_EQ(ClosingsOnTheirOwn(run.output), std::vector<std::string>{}) << run.output;
 
     std::vector<ResultFrame> frames;
     ASSERT_EQ(ReadResultFrames(beamrun_testing::ReadText(File("blue_white_rtr.cgs")), frames), "");
@@ -124,6 +142,111 @@ TEST_F(ExampleLampRun, InterruptEndsThePassAndKeepsItsResults) {
     EXPECT_EQ(run.output.find("End solver: Ok."), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Results:\n  " + File("blue_white_rtr.cgs")), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Correlated colour temperature:"), std::string::npos) << run.output;
+    // Not said to have completed; the figures say how many rays they stand on,
+    // as the solver's stop line does.
+    EXPECT_EQ(run.output.find("Ray Tracing Completed."), std::string::npos) << run.output;
+    const std::size_t stopLine = run.output.find("\nRay Tracing Stopped at ");
+    ASSERT_NE(stopLine, std::string::npos) << run.output;
+    const std::string percent = run.output.substr(stopLine + 24, run.output.find(" %", stopLine) - stopLine - 24);
+    EXPECT_NE(run.output.find("\n Ray tracing:                        stopped at " + percent + " %: "),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(" of 200 M rays\n"), std::string::npos) << run.output;
+}
+
+// Figures without flux say why: a pass of 10 rays or fewer makes no
+// photometry whatever the module option says; with more rays, the option off
+// is what to change.
+TEST_F(ExampleLampRun, FiguresWithoutFluxSayWhy) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    const struct {
+        const char *nRay, *photometric, *said;
+    } cases[] = {
+        {"--Nray=8", "--photometric-file=Y", " (no flux figures: a pass of 10 rays or fewer makes no photometry)\n"},
+        {"--Nray=10", "--photometric-file=N", " (no flux figures: a pass of 10 rays or fewer makes no photometry)\n"},
+        {"--Nray=2000", "--photometric-file=N", " (the flux figures come from the photometric file: --photometric-file=Y)\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.nRay) + " " + c.photometric);
+        const beamrun_testing::Run run =
+            beamrun_testing::RunBeamrun({"--no-progress", "--threads=2", "--Nmesh=20", c.nRay, c.photometric, project});
+        ASSERT_NE(run.output.find("Lamp figures:"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Luminous flux:"), std::string::npos) << run.output;
+        const std::size_t said = run.output.find(c.said);
+        ASSERT_NE(said, std::string::npos) << run.output;
+        EXPECT_EQ(said + std::strlen(c.said), run.output.size()) << run.output;
+    }
+}
+
+// A Ctrl-C at each stage of a ray-tracing run: before the first ray (the
+// project being read) nothing is run or written and no figure is shown; at
+// the write the pass had completed, so its figures are whole. No stage says
+// "Completed" of a pass that did not complete.
+TEST_F(ExampleLampRun, InterruptAtEachStage) {
+    const struct {
+        const char *name;
+        const char *when;  // the output that shows the stage
+        const char *nRay;
+    } cases[] = {{"before the first ray", "Project Filename:", "--Nray=200000000"},
+                 {"at the write", "[writing results ", "--Nray=300000"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string project = Copy(Example, "blue_white.kvr");
+        for (const char *suffix : {"_rtr.cgs", ".ffr", ".ies"})
+            std::filesystem::remove(File(std::string("blue_white") + suffix));
+        beamrun_testing::Started started = beamrun_testing::StartBeamrun({"--threads=2", c.nRay, project});
+        ASSERT_GT(started.pid, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        // A short write may pass between two polls: then the run ends first.
+        auto reached = [&] {
+            const std::string log = beamrun_testing::ReadText(started.log);
+            return log.find(c.when) != std::string::npos || log.find("Results:") != std::string::npos;
+        };
+        while (!reached() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ::kill(started.pid, SIGINT);
+        const beamrun_testing::Run run = beamrun_testing::Finish(started);
+        EXPECT_EQ(run.output.find("Ray Tracing Stopped"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("\n Ray tracing:"), std::string::npos) << run.output;
+        EXPECT_EQ(ClosingsOnTheirOwn(run.output), std::vector<std::string>{}) << run.output;
+        if (std::string(c.name) == "before the first ray") {
+            EXPECT_EQ(run.status, 1) << run.output;
+            EXPECT_EQ(run.output.find("Starting Ray Tracing."), std::string::npos) << run.output;
+            EXPECT_EQ(run.output.find("Lamp figures:"), std::string::npos) << run.output;
+            EXPECT_FALSE(std::filesystem::exists(File("blue_white_rtr.cgs")));
+            EXPECT_NE(run.output.find("\nStopped by the user.\n"), std::string::npos) << run.output;
+        } else {
+            // The pass was whole before the signal came (or the run ended first).
+            EXPECT_NE(run.output.find("\nRay Tracing Completed.\n"), std::string::npos) << run.output;
+            EXPECT_NE(run.output.find("\n Luminous flux:"), std::string::npos) << run.output;
+        }
+    }
+}
+
+// A Ctrl-C in the final ray pass of a heat run with rays: the heat loop had
+// ended, so the results are written, and the figures of the final pass say
+// how many of its rays they stand on, as those of a ray-tracing run do.
+TEST_F(ExampleLampRun, InterruptInTheFinalPassOfAHeatRunMarksItsFigures) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    beamrun_testing::Started started = beamrun_testing::StartBeamrun(
+        {"--no-progress", "--threads=2", "--heat=5", "--StIter=2", "--Iter=300", "--Nray2=200000000", project});
+    ASSERT_GT(started.pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (beamrun_testing::ReadText(started.log).find("Starting Ray Tracing.") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ::kill(started.pid, SIGINT);
+    const beamrun_testing::Run run = beamrun_testing::Finish(started);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(run.output.find("Ray Tracing Completed."), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\nRay Tracing Stopped at "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\nStopped by the user; the results so far are kept.\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(" of 200 M rays\n"), std::string::npos) << run.output;
+    EXPECT_LT(run.output.find("\n Ray tracing:                        stopped at "),
+              run.output.find("\n Luminous flux:"))
+        << run.output;
+    EXPECT_EQ(ClosingsOnTheirOwn(run.output), std::vector<std::string>{}) << run.output;
 }
 
 // The phosphor layer is a dispersion a lamp engineer recognises: particles of
@@ -252,6 +375,69 @@ TEST_F(ExampleLampRun, TheFiguresSayWhichDriveTheRunUsed) {
         // The solver's drive block says the same.
         EXPECT_NE(run.output.find(" Supply power: "), std::string::npos) << run.output;
     }
+}
+
+// The example's README states what beamrun prints at 10^6 rays: every row of
+// its table as the lamp figures give it, and the circuit mode's figures.
+TEST_F(ExampleLampRun, TheReadmeStatesWhatTheRunPrints) {
+    const std::string readme = beamrun_testing::ReadText(LUCIDRA_SOURCE_DIR "/examples/lamp/README.md");
+    ASSERT_FALSE(readme.empty());
+    auto figuresOf = [&](const std::string &project) {
+        const beamrun_testing::Run run =
+            beamrun_testing::RunBeamrun({"--no-progress", "--threads=4", "--Nray=1000000", project});
+        EXPECT_EQ(run.status, 0) << run.output;
+        const std::size_t at = run.output.find("Lamp figures:\n");
+        return at == std::string::npos ? std::string() : run.output.substr(at);
+    };
+    // The value of a figure's row.
+    auto value = [](const std::string &figures, const std::string &label) {
+        const std::size_t at = figures.find("\n " + label + ":");
+        if (at == std::string::npos)
+            return std::string("(none)");
+        const std::size_t from = figures.find_first_not_of(' ', at + label.size() + 3);
+        return figures.substr(from, figures.find('\n', from) - from);
+    };
+    const std::string manual = figuresOf(Copy(Example, "blue_white.kvr"));
+    ASSERT_FALSE(manual.empty());
+    const std::pair<const char *, std::string> rows[] = {
+        {"drive", value(manual, "Drive")},
+        {"die \"Die 1\"", value(manual, "\"RoyalBlue\" - \"Die 1\" ID=1")},
+        {"electrical input", value(manual, "Electrical input")},
+        {"failed rays", value(manual, "Failed rays")},
+        {"luminous flux", value(manual, "Luminous flux")},
+        {"radiant flux out", value(manual, "Radiant flux out")},
+        {"luminous efficacy per electrical W", value(manual, "Luminous efficacy per electrical W")},
+        {"x, y", value(manual, "Chromaticity x") + ", " + value(manual, "Chromaticity y")},
+        {"correlated colour temperature", value(manual, "Correlated colour temperature")},
+        {"Duv", value(manual, "Duv")},
+        {"colour rendering index Ra", value(manual, "Colour rendering index Ra")},
+    };
+    std::string table = "| figure | value |\n|---|---|\n";
+    for (const auto &[name, shown] : rows)
+        table += "| " + std::string(name) + " | " + shown + " |\n";
+    EXPECT_NE(readme.find(table), std::string::npos) << table << "\n" << manual;
+
+    std::string text = beamrun_testing::ReadText(Example);
+    const std::size_t mode = text.find("\nCurrentSettings=0;\n");
+    ASSERT_NE(mode, std::string::npos);
+    text.replace(mode, 20, "\nCurrentSettings=1;\n");
+    beamrun_testing::WriteText(File("circuit.kvr"), text);
+    const std::string circuit = figuresOf(File("circuit.kvr"));
+    ASSERT_FALSE(circuit.empty());
+    // The README's lines are wrapped: compare with runs of blanks as one.
+    std::string flat;
+    for (char c : readme)
+        if (!(std::isspace(static_cast<unsigned char>(c)) && !flat.empty() && flat.back() == ' '))
+            flat += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
+    const std::string said = "the figures barely move: " + value(circuit, "Luminous flux") + ", " +
+                             value(circuit, "Luminous efficacy per dice W") + " per watt of the dice (" +
+                             value(circuit, "Luminous efficacy per supply W") + " per watt of the supply's " +
+                             value(circuit, "Supply power") + "), the same colour.";
+    EXPECT_NE(flat.find(said), std::string::npos) << said << "\n" << circuit;
+    const std::string die = value(circuit, "\"RoyalBlue\" - \"Die 1\" ID=1");
+    EXPECT_NE(flat.find(die.substr(0, die.find(',')) + " at " + die.substr(die.find(", ") + 2, 7)),
+              std::string::npos)
+        << die;
 }
 
 // After a ray-tracing run, a heat run with ray tracing writes its far field

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <sstream>
 
 using namespace shell_testing;
 using Lines = std::vector<std::string>;
@@ -87,6 +88,16 @@ std::string LampLines(const std::string &output) {
     if (summary == std::string::npos || summaryEnd == std::string::npos || figures == std::string::npos)
         return "";
     return output.substr(summary, summaryEnd - summary) + output.substr(figures);
+}
+
+// The log's lines that begin with "+": a step's closing shown on a line of its own.
+Lines ClosingsOnTheirOwn(const std::string &log) {
+    Lines found;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] == '+')
+            found.push_back(line);
+    return found;
 }
 
 // The lamp figures the page shows, by name (without its colon).
@@ -236,6 +247,17 @@ TEST_F(SolverRunOnExample, ExitIsRefusedWhileARunGoesOnAndStopKeepsThePassSoFar)
     EXPECT_EQ(solver.Status(), "stopped: the results so far are kept");
     EXPECT_NE(log.find("\nStopped by the user; the results so far are kept."), std::string::npos) << log;
     EXPECT_EQ(log.find("End solver: Ok."), std::string::npos) << log;
+    // The pass is not said to have completed, and its figures say how many of
+    // its rays they stand on.
+    EXPECT_EQ(log.find("Ray Tracing Completed."), std::string::npos) << log;
+    const std::size_t stopLine = log.find("\nRay Tracing Stopped at ");
+    ASSERT_NE(stopLine, std::string::npos) << log;
+    const std::map<std::string, std::string> figures = ShownFigures(solver.page);
+    ASSERT_EQ(figures.count("Ray tracing"), 1u) << log;
+    const std::string percent = log.substr(stopLine + 24, log.find(" %", stopLine) - stopLine - 24);
+    EXPECT_EQ(figures.at("Ray tracing").rfind("stopped at " + percent + " %: ", 0), 0u) << figures.at("Ray tracing");
+    EXPECT_NE(figures.at("Ray tracing").find(" of 10 M rays"), std::string::npos) << figures.at("Ray tracing");
+    EXPECT_EQ(figures.count("Luminous flux"), 1u);
     ExpectResultFiles(project);
     EXPECT_EQ(Find<QListWidget>(solver.page, "ResultFiles")->count(), 3);
     auto *bar = Find<QProgressBar>(solver.page, "ProgressBar");
@@ -270,6 +292,16 @@ TEST_F(SolverRunOnExample, AStoppedRunLeavesTheNextRunsWhole) {
     ClickButton(solver.page, "ButtonStop");
     ASSERT_TRUE(solver.WaitForRunEnd());
     ASSERT_EQ(solver.Status(), "stopped: the results so far are kept") << solver.Log();
+    ASSERT_EQ(ShownFigures(solver.page).count("Ray tracing"), 1u) << solver.Log();
+
+    // The same ray tracing again goes its whole way, and its figures are whole.
+    ASSERT_NO_FATAL_FAILURE(Settings(0, {{"Nray", "20000"}}));
+    ASSERT_NO_FATAL_FAILURE(Run());
+    EXPECT_EQ(solver.Status(), "done") << solver.Log();
+    EXPECT_NE(solver.Log().find("\nRay Tracing Completed.\n"), std::string::npos) << solver.Log();
+    EXPECT_EQ(solver.Log().find("Ray Tracing Stopped"), std::string::npos) << solver.Log();
+    EXPECT_EQ(ShownFigures(solver.page).count("Ray tracing"), 0u);
+    EXPECT_EQ(ShownFigures(solver.page).count("Luminous flux"), 1u);
 
     ASSERT_NO_FATAL_FAILURE(Settings(1, {{"StIter", "5"}, {"Iter", "300"}}));
     ASSERT_NO_FATAL_FAILURE(Run());
@@ -352,7 +384,7 @@ TEST_F(SolverRunOnExample, StopInThePreliminaryPassLeavesTheEarlierResults) {
               std::string::npos)
         << log;
     for (const char *line : {" iteration = ", "Steady-State Calculations Completed.", "Starting Ray Tracing.",
-                             "the results so far are kept"})
+                             "Ray Tracing Completed.", "the results so far are kept"})
         EXPECT_EQ(log.find(line), std::string::npos) << line << "\n" << log;
     EXPECT_EQ(solver.Status(), "stopped");
     EXPECT_EQ(Find<QListWidget>(solver.page, "ResultFiles")->count(), 0);
@@ -517,6 +549,11 @@ TEST_F(SolverRunOnExample, ResultsTheDiskRefusesLeaveTheEarlierRunsFiles) {
     ASSERT_TRUE(solver.WaitForRunEnd());
     ASSERT_EQ(solver.Status(), "done") << solver.Log();
     const std::string results = folder.File("blue_white_rtr.cgs");
+    // Every step closes on its opening's line; the far-field set-up's closing
+    // of no step is not shown after the drive.
+    EXPECT_NE(solver.Log().find("\nWrite to \"" + results + "\" Ok.\n"), std::string::npos) << solver.Log();
+    EXPECT_NE(solver.Log().find("\nCalculation CRI ... Ok.\n"), std::string::npos) << solver.Log();
+    EXPECT_EQ(ClosingsOnTheirOwn(solver.Log()), Lines{}) << solver.Log();
     auto contents = [&] {
         std::map<std::string, std::string> files;
         for (const auto &entry : std::filesystem::directory_iterator(std::filesystem::path(results).parent_path()))
@@ -537,6 +574,10 @@ TEST_F(SolverRunOnExample, ResultsTheDiskRefusesLeaveTheEarlierRunsFiles) {
         }
         EXPECT_EQ(solver.Status(), "failed: Can not write file " + results + ": File too large.") << solver.Log();
         EXPECT_EQ(solver.Log().find("End solver: Ok."), std::string::npos) << solver.Log();
+        // The write's error line came between its opening and its closing:
+        // the step is said again with its outcome.
+        EXPECT_NE(solver.Log().find("\nWrite to \"" + results + "\" Error.\n"), std::string::npos) << solver.Log();
+        EXPECT_EQ(ClosingsOnTheirOwn(solver.Log()), Lines{}) << solver.Log();
         EXPECT_EQ(Find<QListWidget>(solver.page, "ResultFiles")->count(), 0);
         EXPECT_FALSE(Find<QGroupBox>(solver.page, "GroupLampFigures")->isVisible());
         EXPECT_TRUE(contents() == before);

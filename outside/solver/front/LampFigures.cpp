@@ -187,6 +187,9 @@ std::vector<TLampFigureRow> LampFigureRows(const TLampFigures &figures) {
                         Printed("%.4f W", figures.electricalW)});
     if (supply)
         rows.push_back({"Supply power", Printed("%.4f W", supplyW)});
+    // Figures of a pass that ended early stand on the rays it traced.
+    if (figures.rays.Known() && figures.rays.Stopped())
+        rows.push_back({"Ray tracing", figures.rays.StoppedText()});
     // The flux counts a failed ray as light that never left the lamp.
     if (figures.rays.Known() && figures.rays.Failed() > 0) {
         const double share = figures.rays.Total() > 0
@@ -212,6 +215,14 @@ std::vector<TLampFigureRow> LampFigureRows(const TLampFigures &figures) {
     rows.push_back({"Duv", Printed("%+.4f", figures.duv)});
     rows.push_back({"Colour rendering index Ra", Printed("%.1f", figures.cri)});
     return rows;
+}
+
+std::string MissingFluxReason(const TLampFigures &figures) {
+    if (figures.flux)
+        return "";
+    if (figures.rays.Known() && figures.rays.Total() <= 10)
+        return "a pass of 10 rays or fewer makes no photometry";
+    return "no photometric file";
 }
 
 std::string FormatLampFigures(const TLampFigures &figures) {

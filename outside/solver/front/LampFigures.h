@@ -17,7 +17,8 @@
 // supply's power, and the efficacy per supply watt beside the dice's; then
 // each die the run found beyond its type's I-V data (the figures are then an
 // extrapolation). A pass that lost rays (fewer than stop the run) has them
-// said beside its figures.
+// said beside its figures, and a pass that a stop ended says how many of its
+// rays it traced.
 struct TLampFigures {
     TRunDrive drive;
     TRunRays rays;
@@ -52,6 +53,12 @@ struct TLampFigureRow {
     std::string name, value;
 };
 std::vector<TLampFigureRow> LampFigureRows(const TLampFigures &figures);
+
+// Why figures with colour have no flux figures: "" when they have them; "a
+// pass of 10 rays or fewer makes no photometry" (the solver leaves the
+// photometric tallies of such a pass empty and writes no photometric file);
+// else "no photometric file" (the module option SaveIES is off).
+std::string MissingFluxReason(const TLampFigures &figures);
 
 // The rows as text under "Lamp figures:", one a line; "" without colour figures.
 std::string FormatLampFigures(const TLampFigures &figures);

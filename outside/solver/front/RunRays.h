@@ -12,7 +12,13 @@
 // The fronts hand every line of a run to a TRunRays, as to a TRunDrive, and
 // show the failed rays with the lamp figures: the figures count a failed ray
 // as light that never left the lamp, so a run that lost rays says so beside
-// them. A later pass (a heat run's final one) replaces an earlier one's count.
+// them. A pass that a stop (or too many lost rays) ended says so before its
+// summary, in place of "Ray Tracing Completed.":
+//
+//   Ray Tracing Stopped at 45 %: 9100000 of 20000000 rays.
+//
+// and its figures stand on the rays it traced, which they then say. A later
+// pass (a heat run's final one) replaces an earlier one's count.
 class TRunRays {
   public:
     // The next message line of the run.
@@ -22,7 +28,15 @@ class TRunRays {
     bool Known() const { return total >= 0 && failed >= 0; }
     std::int64_t Total() const { return total; }
     std::int64_t Failed() const { return failed; }
+    // The last pass ended before its last ray; Planned() is the count it was to trace.
+    bool Stopped() const { return planned >= 0; }
+    std::int64_t Planned() const { return planned; }
+    // "stopped at 45 %: 9.1 M of 20 M rays"; "" for a pass that was not stopped.
+    std::string StoppedText() const;
 
   private:
     std::int64_t total = -1, failed = -1;
+    std::int64_t planned = -1;
+    // The stop line of the pass whose summary comes next.
+    std::int64_t plannedNext = -1;
 };

@@ -246,7 +246,12 @@ TEST_F(RayPassTest, StopDuringPass) {
     EXPECT_LT(result.totalRays, 200000);
     EXPECT_GT(result.totalRays, 0);
     EXPECT_TRUE(RayPassSummary(result, settings, farField, ies, TPassReport()));
-    EXPECT_EQ(CountOf(TakeLines(), " Total rays:            " + std::to_string(result.totalRays)), 1);
+    std::vector<std::string> summary = TakeLines();
+    EXPECT_EQ(CountOf(summary, " Total rays:            " + std::to_string(result.totalRays)), 1);
+    // Not said to have completed: how far it came instead.
+    ASSERT_FALSE(summary.empty());
+    EXPECT_EQ(summary[0], platform::Utf16ToUtf8(RayPassStoppedLine(result.totalRays, 200000)));
+    EXPECT_EQ(CountOf(summary, "Ray Tracing Completed."), 0);
 
     // Stop-computations: the summary is not given.
     stopComputations = true;
@@ -267,6 +272,20 @@ TEST_F(RayPassTest, TooManyLostRays) {
     EXPECT_TRUE(result.tooManyLost);
     EXPECT_EQ(result.failed, 51);
     EXPECT_EQ(result.totalRays, 51);
+    ASSERT_TRUE(RayPassSummary(result, settings, farField, ies, TPassReport()));
+    const std::vector<std::string> summary = TakeLines();
+    ASSERT_FALSE(summary.empty());
+    EXPECT_EQ(summary[0], "Ray Tracing Stopped at 5 %: 51 of 1000 rays.");
+}
+
+// The stop line: the share truncated as the progress is, counts beyond 32 bits whole.
+TEST(RayPassStoppedLine, SaysHowFarThePassCame) {
+    EXPECT_EQ(platform::Utf16ToUtf8(RayPassStoppedLine(9100000, 20000000)),
+              "Ray Tracing Stopped at 45 %: 9100000 of 20000000 rays.");
+    EXPECT_EQ(platform::Utf16ToUtf8(RayPassStoppedLine(0, 1000)), "Ray Tracing Stopped at 0 %: 0 of 1000 rays.");
+    EXPECT_EQ(platform::Utf16ToUtf8(RayPassStoppedLine(999, 1000)), "Ray Tracing Stopped at 99 %: 999 of 1000 rays.");
+    EXPECT_EQ(platform::Utf16ToUtf8(RayPassStoppedLine(5000000000LL, 10000000000LL)),
+              "Ray Tracing Stopped at 50 %: 5000000000 of 10000000000 rays.");
 }
 
 TEST_F(RayPassTest, FailedEmissionsAndRegistration) {

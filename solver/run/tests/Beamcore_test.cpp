@@ -275,10 +275,17 @@ TEST_F(BeamcoreTest, FlagsActInTheRun) {
         const std::vector<std::string> sent = TakeLines();
         EXPECT_EQ(ran, type != 0);
         EXPECT_TRUE(Contains(sent, "Stop ray tracing."));
-        EXPECT_EQ(Contains(sent, "Ray Tracing Completed."), type != 0);
+        // A pass a stop ended is not said to have completed: it says how far it came.
+        EXPECT_FALSE(Contains(sent, "Ray Tracing Completed."));
         const double total = SummaryValue(sent, " Total rays:");
         if (type != 0) {
             EXPECT_LT(total, 200000);
+            const auto stopped = std::find_if(sent.begin(), sent.end(), [](const std::string &line) {
+                return line.rfind("Ray Tracing Stopped at ", 0) == 0;
+            });
+            ASSERT_NE(stopped, sent.end());
+            EXPECT_NE(stopped->find(": " + std::to_string(static_cast<long long>(total)) + " of "), std::string::npos)
+                << *stopped;
         }
         setFlag(0, type);
     }

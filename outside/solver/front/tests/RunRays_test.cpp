@@ -66,3 +66,68 @@ TEST(RunRays, FailedRaysStandBesideTheFlux) {
     figures.rays = Taken({" Total rays:            400000", " Failed rays:           0"});
     EXPECT_EQ(FormatLampFigures(figures).find("Failed rays"), std::string::npos);
 }
+
+// A pass a stop ended says so before its summary; its figures then say how
+// many of its rays they stand on. A later whole pass (a heat run's final one
+// after a stopped loop pass) is whole again.
+TEST(RunRays, AStoppedPassMarksItsFigures) {
+    const std::vector<std::string> stopped{"Stop ray tracing.",
+                                           "Ray Tracing Stopped at 45 %: 9100000 of 20000000 rays.",
+                                           "-----------------------------------------------",
+                                           "Summary:",
+                                           " Total rays:            9100000",
+                                           " Failed rays:           0"};
+    TRunRays rays = Taken(stopped);
+    ASSERT_TRUE(rays.Known());
+    EXPECT_TRUE(rays.Stopped());
+    EXPECT_EQ(rays.Planned(), 20000000);
+    EXPECT_EQ(rays.StoppedText(), "stopped at 45 %: 9.1 M of 20 M rays");
+
+    TLampFigures figures;
+    figures.colour = true;
+    figures.flux = true;
+    figures.luminousLm = 83.7;
+    figures.rays = rays;
+    EXPECT_NE(FormatLampFigures(figures).find(" Electrical input:                   0.0000 W\n"
+                                              " Ray tracing:                        stopped at 45 %: 9.1 M of 20 M rays\n"
+                                              " Luminous flux:                      83.70 lm\n"),
+              std::string::npos)
+        << FormatLampFigures(figures);
+
+    std::vector<std::string> again = stopped;
+    for (const char *line : {"Ray Tracing Completed.", " Total rays:            400000", " Failed rays:           0"})
+        again.push_back(line);
+    rays = Taken(again);
+    EXPECT_FALSE(rays.Stopped());
+    EXPECT_EQ(rays.StoppedText(), "");
+    figures.rays = rays;
+    EXPECT_EQ(FormatLampFigures(figures).find("Ray tracing"), std::string::npos);
+
+    const struct {
+        long long done, planned;
+        const char *text;
+    } counts[] = {{0, 1000000, "stopped at 0 %: 0 of 1 M rays"},
+                  {4500, 10000, "stopped at 45 %: 4500 of 10000 rays"},
+                  {999999, 1000000, "stopped at 99 %: 999999 of 1 M rays"},
+                  {12345678, 100000000, "stopped at 12 %: 12.3 M of 100 M rays"}};
+    for (const auto &c : counts) {
+        SCOPED_TRACE(c.text);
+        const TRunRays r = Taken({"Ray Tracing Stopped at 1 %: " + std::to_string(c.done) + " of " +
+                                      std::to_string(c.planned) + " rays.",
+                                  " Total rays:            " + std::to_string(c.done), " Failed rays:           0"});
+        EXPECT_EQ(r.StoppedText(), c.text);
+    }
+}
+
+// Figures without flux say why: a tiny pass makes no photometry, whatever the
+// module option says; otherwise the photometric file was switched off.
+TEST(RunRays, WhyFiguresHaveNoFlux) {
+    TLampFigures figures;
+    figures.colour = true;
+    figures.rays = Taken({" Total rays:            8", " Failed rays:           0"});
+    EXPECT_EQ(MissingFluxReason(figures), "a pass of 10 rays or fewer makes no photometry");
+    figures.rays = Taken({" Total rays:            11", " Failed rays:           0"});
+    EXPECT_EQ(MissingFluxReason(figures), "no photometric file");
+    figures.flux = true;
+    EXPECT_EQ(MissingFluxReason(figures), "");
+}

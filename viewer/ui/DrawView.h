@@ -300,6 +300,8 @@ class TFormFieldscopeDraw : public QMainWindow {
     bool reloadAllowed = false;
     bool fromArchive = false;
     std::int64_t loadedFileAge = 0;
+    // The age of the file the last read began on, kept also when it failed.
+    std::int64_t readFileAge = 0;
     std::string appliedModelFile;
     RecentFiles recentFiles;
     std::string lastModelFile;

@@ -189,6 +189,7 @@ void TFormFieldscopeDraw::OpenAnyCgsFile(bool asPrevious, const std::string &pat
 bool TFormFieldscopeDraw::LoadData(const std::string &named, bool asPrevious) {
     // A copy: the name may be the current file, which the read clears.
     const std::string path = named;
+    failedReadKeptResults = false;
     if (QFileInfo::exists(SiblingFile(path, ".sav"))) {
         ShowNote("The CGS file is under writing. Try to Reload later.");
         return false;
@@ -199,7 +200,6 @@ bool TFormFieldscopeDraw::LoadData(const std::string &named, bool asPrevious) {
     }
     ReadingMark readingFile(SiblingFile(path, ".load"));
     std::string error, modelError;
-    failedReadKeptResults = false;
     // A failure the work folder's box has told is not told again.
     const int boxes = FatalBoxesShown();
     {
@@ -221,6 +221,7 @@ bool TFormFieldscopeDraw::LoadData(const std::string &named, bool asPrevious) {
         reloadAllowed = addToRecentAllowed;
         loadedKind = 1;
         loadedFileAge = FileAge(path);
+        readFileAge = loadedFileAge;
         setWindowTitle(Caption);
         error = ProceedReadData(path, "", false);
         if (kept && !error.empty()) {
@@ -345,6 +346,8 @@ void TFormFieldscopeDraw::ProceedReload(const QString &waitText) {
         ShowError("File \"" + currentFile + "\"\rnot found; can't reload.");
         return;
     }
+    // The age this reload answers; a box may stay up while the writer goes on.
+    const std::int64_t seenAge = FileAge(currentFile);
     EnablePopUps(false);
     EnableMouse(false);
     ++view.redrawLock;
@@ -375,8 +378,10 @@ void TFormFieldscopeDraw::ProceedReload(const QString &waitText) {
             view.ActiveProbeKind = probeKind;
             if (failedReadKeptResults) {
                 // What was shown stays as it was; tried again when the file
-                // changes next, not at every tick.
-                loadedFileAge = FileAge(currentFile);
+                // changes from the one that failed, not at every tick. Its age
+                // is the one the read began on: a writer that finished while
+                // the box was up is read at the next check.
+                loadedFileAge = readFileAge;
                 quietTicks = -1;
             } else if (dataLoaded) {
                 if (category <= int(view.categories.size())) {
@@ -397,7 +402,7 @@ void TFormFieldscopeDraw::ProceedReload(const QString &waitText) {
             }
         } else {
             // Tried again when the file changes next, not at every tick.
-            loadedFileAge = FileAge(currentFile);
+            loadedFileAge = seenAge;
             quietTicks = -1;
         }
         framesMarkAnchor = 0;

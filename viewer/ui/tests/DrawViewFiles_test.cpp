@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace viewer {
@@ -260,6 +261,69 @@ TEST_F(AutoReloadTest, AWorkFolderThatRefusesTheReloadToldOnceKeepsTheResults) {
     Ticks(20 + 11);
     EXPECT_TRUE(HasValue(7));
     EXPECT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
+}
+
+// Boxes answered with OK through the dialog service; while one is up, the
+// next step of a writer that makes no ".sav" file runs.
+class WriterWhileTheBoxIsUp final : public DialogService {
+  public:
+    WriterWhileTheBoxIsUp() : previous(SetDialogService(this)) {}
+    ~WriterWhileTheBoxIsUp() override { SetDialogService(previous); }
+    WriterWhileTheBoxIsUp(const WriterWhileTheBoxIsUp &) = delete;
+    WriterWhileTheBoxIsUp &operator=(const WriterWhileTheBoxIsUp &) = delete;
+    int ShowDialogBox(QWidget *, int, const QString &text, const QString &) override {
+        texts.push_back(text.toStdString());
+        if (!steps.empty()) {
+            const std::function<void()> step = steps.front();
+            steps.erase(steps.begin());
+            step();
+        }
+        return MrOk;
+    }
+    bool InputText(QWidget *, const QString &, const QString &, QString &) override { return false; }
+
+    std::vector<std::string> texts;
+    std::vector<std::function<void()>> steps;
+
+  private:
+    DialogService *previous;
+};
+
+// The reload reads "Results.dat" half written and says so; the writer goes on
+// while the box is up. What it wrote meanwhile is read at the next check,
+// not only when the file changes again: twice, the second time finished.
+TEST_F(AutoReloadTest, AFileFinishedWhileTheFailedReadsBoxIsUpIsReadAtTheNextCheck) {
+    const std::string path = WriteFile("Results.dat", SmallRecord("f1", "2"));
+    window->OpenAnyCgsFile(path);
+    ASSERT_TRUE(window->HasData()) << BoxTexts();
+    Find<QCheckBox>("CheckBoxAutoReload")->setChecked(true);
+    auto *frames = Find<QListWidget>("ListBoxFrames");
+
+    const std::string finished = SmallRecord("f1", "5") + SmallRecord("f2", "5");
+    WriterWhileTheBoxIsUp writer;
+    writer.steps.push_back([&] { Rewrite(path, finished.substr(0, finished.size() - 40), 10); });
+    writer.steps.push_back([&] { Rewrite(path, finished, 10); });
+    Rewrite(path, finished.substr(0, finished.find("#cells")), 10);
+
+    const std::string told = "Can't read file \"" + path + "\":";
+    for (std::size_t boxes = 1; boxes <= 2; ++boxes) {
+        SCOPED_TRACE(boxes);
+        Ticks(20 + 11);
+        ASSERT_EQ(writer.texts.size(), boxes);
+        EXPECT_EQ(writer.texts.back().rfind(told, 0), 0u) << writer.texts.back();
+        // The results shown before stay until the file is whole.
+        EXPECT_TRUE(HasValue(2));
+        EXPECT_EQ(frames->count(), 1);
+    }
+    Ticks(20 + 11);
+    EXPECT_TRUE(HasValue(5));
+    EXPECT_EQ(frames->count(), 2);
+    EXPECT_EQ(window->CurrentFile(), path);
+    EXPECT_FALSE(Exists("Results.load"));
+    // Read once: no further box, nothing read again while nothing changes.
+    Ticks(60);
+    EXPECT_EQ(writer.texts.size(), 2u);
+    EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
 }
 
 TEST_F(MainWindowTest, ReloadKeepsTheFrameByNameAndSeveralFramesHoldTheAutomaticReload) {

@@ -104,10 +104,14 @@ void TFormFieldscopeDraw::OpenCommandLineFile(const QString &argument) {
     QString path = argument;
     if (path.size() >= 2 && path.startsWith('"') && path.endsWith('"'))
         path = path.mid(1, path.size() - 2);
-    if (QFileInfo(path).isFile()) {
-        OpenFileByExt(path.toStdString());
-        view.Redraw();
-    }
+    if (path.isEmpty())
+        return;
+    // As File > Open takes it: a view file by its extension, any other name
+    // as results, and a file that is missing or cannot be read says why
+    // instead of leaving an empty viewer without a word.
+    if (!OpenFileByExt(path.toStdString()))
+        OpenAnyCgsFile(false, path.toStdString());
+    view.Redraw();
 }
 
 bool TFormFieldscopeDraw::OpenFileByExt(const std::string &path) {

@@ -450,6 +450,56 @@ TEST_F(MainWindowTest, TheCommandLineFileOpensOnceTheWindowIsShown) {
     window->removeEventFilter(&noActivation);
 }
 
+// Started on a file it cannot show, the viewer says what File > Open says
+// about the same file; a results file of any other name opens as there.
+TEST_F(MainWindowTest, AFileNamedAtStartThatCannotBeShownSaysWhyAsFileOpenDoes) {
+    const std::string picture = WriteFile("pic.png", "\x89PNG\r\n\x1a\n");
+    const std::string missing = scratch.Root() + "missing.cgs";
+    const std::string folder = scratch.Root() + "results.cgs";
+    std::filesystem::create_directory(folder);
+    const std::string results = WriteFile("Results.dat", SmallRecord("f1"));
+    const struct {
+        const char *name;
+        QString argument;
+        std::string path, message;
+    } cases[] = {
+        {"picture", QString::fromStdString(picture), picture, "\"#version\" expected."},
+        {"missing", QString::fromStdString(missing), missing, "File \"" + missing + "\" not found."},
+        {"quoted", "\"" + QString::fromStdString(missing) + "\"", missing, "not found."},
+        {"folder", QString::fromStdString(folder), folder, "not found."},
+        {"results of another name", QString::fromStdString(results), results, ""},
+    };
+    testing::ScriptedCommonDialogs files;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        dialogs.shown.clear();
+        window = std::make_unique<TFormFieldscopeDraw>();
+        window->TimerAll().stop();
+        window->SetCommandLine({"fieldscope", c.argument});
+        window->show();
+        QApplication::processEvents();
+        if (c.message.empty()) {
+            EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
+            EXPECT_TRUE(window->HasData());
+            EXPECT_EQ(window->Recent().Entry(1), "C;" + c.path);
+            continue;
+        }
+        ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
+        const std::string atStart = dialogs.shown[0].text;
+        EXPECT_EQ(dialogs.shown[0].caption, "Glimra VIEW");
+        EXPECT_NE(atStart.find(c.message), std::string::npos) << atStart;
+        EXPECT_FALSE(window->HasData());
+        EXPECT_NE(window->Recent().Entry(1), "C;" + c.path);
+
+        files.fileNames << QString::fromStdString(c.path);
+        Find<QAction>("MenuItemOpenAsNew")->trigger();
+        ASSERT_EQ(dialogs.shown.size(), 2u) << BoxTexts();
+        EXPECT_EQ(dialogs.shown[1].text, atStart);
+    }
+    std::filesystem::remove(folder);
+}
+
 TEST_F(MainWindowTest, AListOfFilesBecomesTheFramesOfOneView) {
     const std::string a = WriteFile("step1.cgs", SmallRecord("x", "1"));
     const std::string b = WriteFile("step2.cgs", SmallRecord("y", "4"));

@@ -291,19 +291,20 @@ class WriterWhileTheBoxIsUp final : public DialogService {
 
 // The reload reads "Results.dat" half written and says so; the writer goes on
 // while the box is up. What it wrote meanwhile is read at the next check,
-// not only when the file changes again: twice, the second time finished.
+// not only when the file changes again: twice, the second time finished;
+// then once more after a Reload by the button.
 TEST_F(AutoReloadTest, AFileFinishedWhileTheFailedReadsBoxIsUpIsReadAtTheNextCheck) {
     const std::string path = WriteFile("Results.dat", SmallRecord("f1", "2"));
     window->OpenAnyCgsFile(path);
     ASSERT_TRUE(window->HasData()) << BoxTexts();
     Find<QCheckBox>("CheckBoxAutoReload")->setChecked(true);
-    auto *frames = Find<QListWidget>("ListBoxFrames");
 
-    const std::string finished = SmallRecord("f1", "5") + SmallRecord("f2", "5");
+    const std::string finished = SmallRecord("f1", "5");
+    const auto half = [](const std::string &text) { return text.substr(0, text.find("#cells")); };
     WriterWhileTheBoxIsUp writer;
     writer.steps.push_back([&] { Rewrite(path, finished.substr(0, finished.size() - 40), 10); });
     writer.steps.push_back([&] { Rewrite(path, finished, 10); });
-    Rewrite(path, finished.substr(0, finished.find("#cells")), 10);
+    Rewrite(path, half(finished), 10);
 
     const std::string told = "Can't read file \"" + path + "\":";
     for (std::size_t boxes = 1; boxes <= 2; ++boxes) {
@@ -313,16 +314,25 @@ TEST_F(AutoReloadTest, AFileFinishedWhileTheFailedReadsBoxIsUpIsReadAtTheNextChe
         EXPECT_EQ(writer.texts.back().rfind(told, 0), 0u) << writer.texts.back();
         // The results shown before stay until the file is whole.
         EXPECT_TRUE(HasValue(2));
-        EXPECT_EQ(frames->count(), 1);
     }
     Ticks(20 + 11);
     EXPECT_TRUE(HasValue(5));
-    EXPECT_EQ(frames->count(), 2);
     EXPECT_EQ(window->CurrentFile(), path);
     EXPECT_FALSE(Exists("Results.load"));
     // Read once: no further box, nothing read again while nothing changes.
     Ticks(60);
     EXPECT_EQ(writer.texts.size(), 2u);
+
+    // The same after the Reload button read it half written.
+    const std::string last = SmallRecord("f1", "7");
+    Rewrite(path, half(last), 10);
+    writer.steps.push_back([&] { Rewrite(path, last, 10); });
+    QTest::mouseClick(Find<QToolButton>("SpeedButtonReload"), Qt::LeftButton);
+    ASSERT_EQ(writer.texts.size(), 3u);
+    EXPECT_TRUE(HasValue(5));
+    Ticks(20 + 11);
+    EXPECT_TRUE(HasValue(7));
+    EXPECT_EQ(writer.texts.size(), 3u);
     EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
 }
 

@@ -245,6 +245,7 @@ void MouseTools::SelectRectEvent(int event, bool animationArea) {
     default:
         break;
     }
+    area.Note({x, y});
 }
 
 void MouseTools::ShowBand() {

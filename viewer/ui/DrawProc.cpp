@@ -20,9 +20,28 @@ TextInputProc &TextInput() {
     return proc;
 }
 
-constexpr int MinimumArea = 5;
-
 }  // namespace
+
+void StandingArea::Restart(QPoint mouse) {
+    corner = last = mouse;
+    standing = false;
+}
+
+void StandingArea::Follow(QPoint mouse) {
+    last = mouse;
+    if (!standing)
+        corner = mouse;
+}
+
+void StandingArea::Grow(QPoint mouse, QPoint topLeft, QSize most, bool stand) {
+    // The bottom right corner moves by the drag, not to the mouse: the press
+    // of a double click inside the rectangle may tremble by a pixel.
+    width = std::clamp(width + mouse.x() - last.x(), MinimumSize, std::max(most.width(), MinimumSize));
+    height = std::clamp(height + mouse.y() - last.y(), MinimumSize, std::max(most.height(), MinimumSize));
+    last = mouse;
+    corner = topLeft + QPoint(width, height);
+    standing = stand;
+}
 
 // The rubber band and the area rectangle over the picture; mouse events pass through.
 class MouseTools::Overlay : public QWidget {
@@ -141,7 +160,7 @@ QRect MouseTools::AreaRect() const {
 }
 
 QRect MouseTools::AreaAt(int x, int y) const {
-    const QRect area(x - areaWidth, y - areaHeight, areaWidth, areaHeight);
+    const QRect area(x - this->area.width, y - this->area.height, this->area.width, this->area.height);
     if (mode != Mode::AnimationArea)
         return area;
     // Only a rectangle on the picture can be recorded: one reaching past it is moved back in.
@@ -152,7 +171,7 @@ QRect MouseTools::AreaAt(int x, int y) const {
 }
 
 void MouseTools::ShowArea(bool visible) {
-    ShowAreaRect(visible ? AreaAt(areaCorner.x(), areaCorner.y()) : QRect());
+    ShowAreaRect(visible ? AreaAt(area.Corner().x(), area.Corner().y()) : QRect());
 }
 
 void MouseTools::ShowAreaRect(const QRect &rect) {
@@ -177,35 +196,22 @@ void MouseTools::SelectRectEvent(int event, bool animationArea) {
                                    : "Double click to select objects.");
         ShowPrompt(1);
         main.pictureDragAllowed = false;
-        lastX = x;
-        lastY = y;
-        areaCorner = {x, y};
-        areaSized = false;
+        area.Restart({x, y});
         Redraw();
         ShowArea(true);
         break;
     case Move:
-        lastX = x;
-        lastY = y;
-        if (!areaSized)
-            areaCorner = {x, y};
+        area.Follow({x, y});
         ShowArea(true);
         break;
     case Drag: {
-        // The top left corner stays put while the button is held and the
-        // bottom right one moves by the drag, not to the mouse: the press of
-        // a double click inside the area may tremble by a pixel. The
-        // animation area grows no further than the picture's edge.
-        const QRect shown = AreaAt(areaCorner.x(), areaCorner.y());
+        // The animation area grows no further than the picture's edge and
+        // stands where it was dragged to.
+        const QRect shown = AreaAt(area.Corner().x(), area.Corner().y());
         const QSize picture = main.PaintBoxMain().size();
-        const int maxWidth = animationArea ? std::max(picture.width() - shown.left(), MinimumArea) : INT_MAX;
-        const int maxHeight = animationArea ? std::max(picture.height() - shown.top(), MinimumArea) : INT_MAX;
-        areaWidth = std::clamp(areaWidth + x - lastX, MinimumArea, maxWidth);
-        areaHeight = std::clamp(areaHeight + y - lastY, MinimumArea, maxHeight);
-        lastX = x;
-        lastY = y;
-        areaCorner = shown.topLeft() + QPoint(areaWidth, areaHeight);
-        areaSized = animationArea;
+        const QSize most = animationArea ? QSize(picture.width() - shown.left(), picture.height() - shown.top())
+                                         : QSize(INT_MAX, INT_MAX);
+        area.Grow({x, y}, shown.topLeft(), most, animationArea);
         ShowArea(true);
         break;
     }
@@ -214,22 +220,20 @@ void MouseTools::SelectRectEvent(int event, bool animationArea) {
         break;
     case DoubleClick:
         if (!animationArea) {
-            lastX = x;
-            lastY = y;
-            areaCorner = {x, y};
-            const QRect area = AreaAt(x, y);
+            area.Restart({x, y});
+            const QRect selected = AreaAt(x, y);
             const double pixel = view.scale > 0 ? double(view.scale) : 1;
-            view.SelectInArea("*", 'Y', float((area.left() - view.xOffset) / pixel),
-                              float((area.top() - view.yOffset) / pixel),
+            view.SelectInArea("*", 'Y', float((selected.left() - view.xOffset) / pixel),
+                              float((selected.top() - view.yOffset) / pixel),
                               float((x - view.xOffset) / pixel), float((y - view.yOffset) / pixel));
             Redraw();
             ShowArea(true);
         } else {
             // Fixed where it stands: a double click inside the rectangle does not move it.
-            const QRect area = AreaAt(areaCorner.x(), areaCorner.y());
+            const QRect fixed = AreaAt(area.Corner().x(), area.Corner().y());
             Send(End);
             if (areaFixed)
-                areaFixed(area);
+                areaFixed(fixed);
         }
         break;
     case End:
@@ -241,6 +245,7 @@ void MouseTools::SelectRectEvent(int event, bool animationArea) {
     default:
         break;
     }
+    area.Note({x, y});
 }
 
 void MouseTools::ShowBand() {

@@ -15,6 +15,35 @@ namespace viewer {
 
 class TFormFieldscopeDraw;
 
+// The rectangle a mouse mode places on the picture (the selection area, the
+// animation area, the 2D probe's rectangle), in pixels: its bottom right
+// corner follows the mouse; a drag grows it from its top left corner by the
+// mouse's movement, never below 5 by 5, and a rectangle that is to stand
+// stays where the drag left it until the next drag or a new placing. A new
+// placing starts at the mouse, so the next drag grows it under the pointer.
+// The size is kept between uses.
+class StandingArea {
+  public:
+    static constexpr int MinimumSize = 5;
+    // Placing begins (again) with the corner at the mouse.
+    void Restart(QPoint mouse);
+    // The mouse moved without a button: the corner follows unless it stands.
+    void Follow(QPoint mouse);
+    // The mouse moved with the button held. topLeft is where the rectangle is
+    // shown, most its largest size; stand keeps the corner there afterwards.
+    void Grow(QPoint mouse, QPoint topLeft, QSize most, bool stand);
+    // Where the mouse was last seen (the drag's movement is measured from it).
+    void Note(QPoint mouse) { last = mouse; }
+    QPoint Corner() const { return corner; }
+    bool Standing() const { return standing; }
+
+    int width = 10, height = 10;
+
+  private:
+    QPoint corner, last;
+    bool standing = false;
+};
+
 // The text window of the drawing tools: shown modally with the dialog flags
 // (bit 0 leader, bit 1 the variable-value page), the parameters, and the
 // apply step, which gets the count of Applies so far and whether to redraw.
@@ -52,7 +81,9 @@ class MouseTools {
     // 0 horizontal, 1 vertical, 2 both.
     int moveDirection = 2;
     bool textLeader = false;
-    int areaWidth = 10, areaHeight = 10;
+    // The area of the rectangle modes, its size kept between uses; a tool
+    // window's own rectangle mode shares it.
+    StandingArea area;
     // The area rectangle on the picture (pixels); empty when not drawn.
     QRect AreaRect() const;
     // The line band in pixels while one is live.
@@ -87,10 +118,6 @@ class MouseTools {
     std::array<QString, 5> prompts;
     int shownPrompt = 0;
     int lastX = 0, lastY = 0;
-    // The area rectangle's bottom right corner; once the user has dragged the
-    // animation area to its size it stands there until the next drag.
-    QPoint areaCorner;
-    bool areaSized = false;
     bool moveGuard = false;
     int bandState = 0;
     std::int32_t lastScrollTick = 0;

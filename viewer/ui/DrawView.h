@@ -54,8 +54,8 @@ class TFormFieldscopeDraw : public QMainWindow {
     ~TFormFieldscopeDraw() override;
 
     // --- Files (opening, reloading, recent files) ---
-    // The command-line argument: enclosing double quotes are dropped; a file
-    // that does not exist is ignored.
+    // The command-line argument: enclosing double quotes are dropped; opened
+    // as File > Open does, a missing or unreadable file told in a box.
     void OpenCommandLineFile(const QString &argument);
     // ".cgs" opens as a new view, ".vf" as a view file; others open nothing.
     bool OpenFileByExt(const std::string &path);
@@ -300,6 +300,8 @@ class TFormFieldscopeDraw : public QMainWindow {
     bool reloadAllowed = false;
     bool fromArchive = false;
     std::int64_t loadedFileAge = 0;
+    // The age of the file the last read began on, kept also when it failed.
+    std::int64_t readFileAge = 0;
     std::string appliedModelFile;
     RecentFiles recentFiles;
     std::string lastModelFile;

@@ -104,10 +104,14 @@ void TFormFieldscopeDraw::OpenCommandLineFile(const QString &argument) {
     QString path = argument;
     if (path.size() >= 2 && path.startsWith('"') && path.endsWith('"'))
         path = path.mid(1, path.size() - 2);
-    if (QFileInfo(path).isFile()) {
-        OpenFileByExt(path.toStdString());
-        view.Redraw();
-    }
+    if (path.isEmpty())
+        return;
+    // As File > Open takes it: a view file by its extension, any other name
+    // as results, and a file that is missing or cannot be read says why
+    // instead of leaving an empty viewer without a word.
+    if (!OpenFileByExt(path.toStdString()))
+        OpenAnyCgsFile(false, path.toStdString());
+    view.Redraw();
 }
 
 bool TFormFieldscopeDraw::OpenFileByExt(const std::string &path) {
@@ -189,6 +193,7 @@ void TFormFieldscopeDraw::OpenAnyCgsFile(bool asPrevious, const std::string &pat
 bool TFormFieldscopeDraw::LoadData(const std::string &named, bool asPrevious) {
     // A copy: the name may be the current file, which the read clears.
     const std::string path = named;
+    failedReadKeptResults = false;
     if (QFileInfo::exists(SiblingFile(path, ".sav"))) {
         ShowNote("The CGS file is under writing. Try to Reload later.");
         return false;
@@ -199,7 +204,6 @@ bool TFormFieldscopeDraw::LoadData(const std::string &named, bool asPrevious) {
     }
     ReadingMark readingFile(SiblingFile(path, ".load"));
     std::string error, modelError;
-    failedReadKeptResults = false;
     // A failure the work folder's box has told is not told again.
     const int boxes = FatalBoxesShown();
     {
@@ -221,6 +225,7 @@ bool TFormFieldscopeDraw::LoadData(const std::string &named, bool asPrevious) {
         reloadAllowed = addToRecentAllowed;
         loadedKind = 1;
         loadedFileAge = FileAge(path);
+        readFileAge = loadedFileAge;
         setWindowTitle(Caption);
         error = ProceedReadData(path, "", false);
         if (kept && !error.empty()) {
@@ -345,6 +350,8 @@ void TFormFieldscopeDraw::ProceedReload(const QString &waitText) {
         ShowError("File \"" + currentFile + "\"\rnot found; can't reload.");
         return;
     }
+    // The age this reload answers; a box may stay up while the writer goes on.
+    const std::int64_t seenAge = FileAge(currentFile);
     EnablePopUps(false);
     EnableMouse(false);
     ++view.redrawLock;
@@ -375,8 +382,10 @@ void TFormFieldscopeDraw::ProceedReload(const QString &waitText) {
             view.ActiveProbeKind = probeKind;
             if (failedReadKeptResults) {
                 // What was shown stays as it was; tried again when the file
-                // changes next, not at every tick.
-                loadedFileAge = FileAge(currentFile);
+                // changes from the one that failed, not at every tick. Its age
+                // is the one the read began on: a writer that finished while
+                // the box was up is read at the next check.
+                loadedFileAge = readFileAge;
                 quietTicks = -1;
             } else if (dataLoaded) {
                 if (category <= int(view.categories.size())) {
@@ -397,7 +406,7 @@ void TFormFieldscopeDraw::ProceedReload(const QString &waitText) {
             }
         } else {
             // Tried again when the file changes next, not at every tick.
-            loadedFileAge = FileAge(currentFile);
+            loadedFileAge = seenAge;
             quietTicks = -1;
         }
         framesMarkAnchor = 0;

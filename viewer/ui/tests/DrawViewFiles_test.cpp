@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace viewer {
@@ -262,6 +263,79 @@ TEST_F(AutoReloadTest, AWorkFolderThatRefusesTheReloadToldOnceKeepsTheResults) {
     EXPECT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
 }
 
+// Boxes answered with OK through the dialog service; while one is up, the
+// next step of a writer that makes no ".sav" file runs.
+class WriterWhileTheBoxIsUp final : public DialogService {
+  public:
+    WriterWhileTheBoxIsUp() : previous(SetDialogService(this)) {}
+    ~WriterWhileTheBoxIsUp() override { SetDialogService(previous); }
+    WriterWhileTheBoxIsUp(const WriterWhileTheBoxIsUp &) = delete;
+    WriterWhileTheBoxIsUp &operator=(const WriterWhileTheBoxIsUp &) = delete;
+    int ShowDialogBox(QWidget *, int, const QString &text, const QString &) override {
+        texts.push_back(text.toStdString());
+        if (!steps.empty()) {
+            const std::function<void()> step = steps.front();
+            steps.erase(steps.begin());
+            step();
+        }
+        return MrOk;
+    }
+    bool InputText(QWidget *, const QString &, const QString &, QString &) override { return false; }
+
+    std::vector<std::string> texts;
+    std::vector<std::function<void()>> steps;
+
+  private:
+    DialogService *previous;
+};
+
+// The reload reads "Results.dat" half written and says so; the writer goes on
+// while the box is up. What it wrote meanwhile is read at the next check,
+// not only when the file changes again: twice, the second time finished;
+// then once more after a Reload by the button.
+TEST_F(AutoReloadTest, AFileFinishedWhileTheFailedReadsBoxIsUpIsReadAtTheNextCheck) {
+    const std::string path = WriteFile("Results.dat", SmallRecord("f1", "2"));
+    window->OpenAnyCgsFile(path);
+    ASSERT_TRUE(window->HasData()) << BoxTexts();
+    Find<QCheckBox>("CheckBoxAutoReload")->setChecked(true);
+
+    const std::string finished = SmallRecord("f1", "5");
+    const auto half = [](const std::string &text) { return text.substr(0, text.find("#cells")); };
+    WriterWhileTheBoxIsUp writer;
+    writer.steps.push_back([&] { Rewrite(path, finished.substr(0, finished.size() - 40), 10); });
+    writer.steps.push_back([&] { Rewrite(path, finished, 10); });
+    Rewrite(path, half(finished), 10);
+
+    const std::string told = "Can't read file \"" + path + "\":";
+    for (std::size_t boxes = 1; boxes <= 2; ++boxes) {
+        SCOPED_TRACE(boxes);
+        Ticks(20 + 11);
+        ASSERT_EQ(writer.texts.size(), boxes);
+        EXPECT_EQ(writer.texts.back().rfind(told, 0), 0u) << writer.texts.back();
+        // The results shown before stay until the file is whole.
+        EXPECT_TRUE(HasValue(2));
+    }
+    Ticks(20 + 11);
+    EXPECT_TRUE(HasValue(5));
+    EXPECT_EQ(window->CurrentFile(), path);
+    EXPECT_FALSE(Exists("Results.load"));
+    // Read once: no further box, nothing read again while nothing changes.
+    Ticks(60);
+    EXPECT_EQ(writer.texts.size(), 2u);
+
+    // The same after the Reload button read it half written.
+    const std::string last = SmallRecord("f1", "7");
+    Rewrite(path, half(last), 10);
+    writer.steps.push_back([&] { Rewrite(path, last, 10); });
+    QTest::mouseClick(Find<QToolButton>("SpeedButtonReload"), Qt::LeftButton);
+    ASSERT_EQ(writer.texts.size(), 3u);
+    EXPECT_TRUE(HasValue(5));
+    Ticks(20 + 11);
+    EXPECT_TRUE(HasValue(7));
+    EXPECT_EQ(writer.texts.size(), 3u);
+    EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
+}
+
 TEST_F(MainWindowTest, ReloadKeepsTheFrameByNameAndSeveralFramesHoldTheAutomaticReload) {
     const std::string path = WriteFile("frames.cgs", SmallRecord("f1") + SmallRecord("f2"));
     window->OpenAnyCgsFile(path);
@@ -384,6 +458,56 @@ TEST_F(MainWindowTest, TheCommandLineFileOpensOnceTheWindowIsShown) {
     EXPECT_TRUE(window->HasData()) << BoxTexts();
     EXPECT_EQ(window->CurrentFile(), RtrFile);
     window->removeEventFilter(&noActivation);
+}
+
+// Started on a file it cannot show, the viewer says what File > Open says
+// about the same file; a results file of any other name opens as there.
+TEST_F(MainWindowTest, AFileNamedAtStartThatCannotBeShownSaysWhyAsFileOpenDoes) {
+    const std::string picture = WriteFile("pic.png", "\x89PNG\r\n\x1a\n");
+    const std::string missing = scratch.Root() + "missing.cgs";
+    const std::string folder = scratch.Root() + "results.cgs";
+    std::filesystem::create_directory(folder);
+    const std::string results = WriteFile("Results.dat", SmallRecord("f1"));
+    const struct {
+        const char *name;
+        QString argument;
+        std::string path, message;
+    } cases[] = {
+        {"picture", QString::fromStdString(picture), picture, "\"#version\" expected."},
+        {"missing", QString::fromStdString(missing), missing, "File \"" + missing + "\" not found."},
+        {"quoted", "\"" + QString::fromStdString(missing) + "\"", missing, "not found."},
+        {"folder", QString::fromStdString(folder), folder, "not found."},
+        {"results of another name", QString::fromStdString(results), results, ""},
+    };
+    testing::ScriptedCommonDialogs files;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        dialogs.shown.clear();
+        window = std::make_unique<TFormFieldscopeDraw>();
+        window->TimerAll().stop();
+        window->SetCommandLine({"fieldscope", c.argument});
+        window->show();
+        QApplication::processEvents();
+        if (c.message.empty()) {
+            EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
+            EXPECT_TRUE(window->HasData());
+            EXPECT_EQ(window->Recent().Entry(1), "C;" + c.path);
+            continue;
+        }
+        ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
+        const std::string atStart = dialogs.shown[0].text;
+        EXPECT_EQ(dialogs.shown[0].caption, "Glimra VIEW");
+        EXPECT_NE(atStart.find(c.message), std::string::npos) << atStart;
+        EXPECT_FALSE(window->HasData());
+        EXPECT_NE(window->Recent().Entry(1), "C;" + c.path);
+
+        files.fileNames << QString::fromStdString(c.path);
+        Find<QAction>("MenuItemOpenAsNew")->trigger();
+        ASSERT_EQ(dialogs.shown.size(), 2u) << BoxTexts();
+        EXPECT_EQ(dialogs.shown[1].text, atStart);
+    }
+    std::filesystem::remove(folder);
 }
 
 TEST_F(MainWindowTest, AListOfFilesBecomesTheFramesOfOneView) {

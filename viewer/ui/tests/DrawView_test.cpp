@@ -44,11 +44,16 @@ TEST_F(MainWindowTest, CommandLineNamesAreTakenAsTheyCome) {
     EXPECT_GT(PictureColours(), 2);
     EXPECT_FALSE(Exists("blue_white_rtr.load"));
 
-    // A lone leading quote, a missing file: nothing opens, nothing is said.
-    window->OpenCommandLineFile("\"" + QString::fromStdString(WriteFile("x.cgs", "garbage")));
+    // A lone leading quote is part of the name; a missing file is said, as
+    // File > Open says it, and the results shown stay.
+    const std::string x = WriteFile("x.cgs", "garbage");
+    window->OpenCommandLineFile("\"" + QString::fromStdString(x));
     window->OpenCommandLineFile(QString::fromStdString(scratch.Root() + "missing.cgs"));
-    EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
+    ASSERT_EQ(dialogs.shown.size(), 2u) << BoxTexts();
+    EXPECT_EQ(dialogs.shown[0].text, "File \"\"" + x + "\" not found.");
+    EXPECT_EQ(dialogs.shown[1].text, "File \"" + scratch.Root() + "missing.cgs\" not found.");
     EXPECT_EQ(window->CurrentFile(), rtr);
+    EXPECT_GT(PictureColours(), 2);
 }
 
 class NoSettingsTest : public MainWindowTest {

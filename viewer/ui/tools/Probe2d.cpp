@@ -25,6 +25,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <climits>
 #include <cmath>
 
 namespace viewer {
@@ -33,9 +34,9 @@ namespace {
 
 QPointer<TFormProbe2d> instance;
 
-// The rectangle's size in pixels, kept between uses of the window.
-int areaWidth = 10, areaHeight = 10;
-constexpr int MinimumArea = 5;
+// The rectangle of a window not given the main view's area; its size is
+// kept between uses of the window.
+StandingArea ownArea;
 constexpr int MaxColumns = 200;
 // More lines than a user can wait for or keep: refused before the file is made.
 constexpr long long MaxListPoints = 10'000'000;
@@ -65,7 +66,7 @@ QLineEdit *Edit(QWidget *parent, const char *name) {
 }  // namespace
 
 TFormProbe2d::TFormProbe2d(ViewComplete &view, std::function<void()> redraw, QWidget *parent)
-    : ToolForm(view, std::move(redraw), IniSection, parent) {
+    : ToolForm(view, std::move(redraw), IniSection, parent), area(&ownArea) {
     instance = this;
     setObjectName("FormProbe2d");
     setWindowTitle(Caption);
@@ -224,42 +225,39 @@ void TFormProbe2d::Fix() {
     RedrawView();
 }
 
+void TFormProbe2d::UseArea(StandingArea &shared) { area = &shared; }
+
 void TFormProbe2d::MouseProc(int event, int mx, int my) {
-    const auto follow = [&] {
-        if (!sized)
-            corner = {mx, my};
+    const QPoint mouse(mx, my);
+    const auto draw = [this] {
+        const QPoint corner = area->Corner();
         QRect r;
-        r.setCoords(corner.x() - areaWidth, corner.y() - areaHeight, corner.x(), corner.y());
+        r.setCoords(corner.x() - area->width, corner.y() - area->height, corner.x(), corner.y());
         DrawRubber(r);
     };
     switch (event) {
     case MouseTools::Start:
         state = Placing;
-        sized = false;
         Prompt(Placing);
         InspectScreen();
         DrawRubber(QRect());
         RedrawView();
-        follow();
+        area->Restart(mouse);
+        draw();
         ShowRubberInFields();
         break;
     case MouseTools::Move:
         if (state == Placing) {
-            follow();
+            area->Follow(mouse);
+            draw();
             ShowRubberInFields();
         }
         break;
     case MouseTools::Drag:
         if (state == Placing) {
-            // The top left corner stays put and the bottom right one moves by
-            // the drag, not to the mouse: the press of the double click that
-            // fixes the rectangle may tremble by a pixel.
-            const QPoint topLeft = corner - QPoint(areaWidth, areaHeight);
-            areaWidth = std::max(areaWidth + mx - lastX, MinimumArea);
-            areaHeight = std::max(areaHeight + my - lastY, MinimumArea);
-            corner = topLeft + QPoint(areaWidth, areaHeight);
-            sized = true;
-            follow();
+            const QPoint topLeft = area->Corner() - QPoint(area->width, area->height);
+            area->Grow(mouse, topLeft, QSize(INT_MAX, INT_MAX), true);
+            draw();
             ShowRubberInFields();
         }
         break;
@@ -280,8 +278,10 @@ void TFormProbe2d::MouseProc(int event, int mx, int my) {
         break;
     case MouseTools::Esc:
         if (state == Fixed) {
+            // A new rectangle at the mouse: a drag begun here grows it under
+            // the pointer, not where the fixed one stood.
             state = Placing;
-            sized = false;
+            area->Restart(mouse);
             Prompt(Placing);
             DrawRubber(QRect());
             InspectScreen();
@@ -299,6 +299,7 @@ void TFormProbe2d::MouseProc(int event, int mx, int my) {
     default:
         break;
     }
+    area->Note(mouse);
     lastX = mx;
     lastY = my;
 }

@@ -12,6 +12,8 @@ class QTabWidget;
 
 namespace viewer {
 
+class StandingArea;
+
 // "2D probe": a rectangle picked on the picture (a rubber rectangle that
 // follows the mouse, grows while the button is held, stands where it was
 // dragged and is fixed there by a double click) or typed as two corners, and the values of every shown variable on a
@@ -28,6 +30,9 @@ class TFormProbe2d : public ToolForm {
 
     // The mouse-mode events (MouseTools::Event) with the mouse on the picture.
     void MouseProc(int event, int mx, int my);
+    // The main view's area: its size and standing rules, kept between uses
+    // (without it the window keeps one of its own).
+    void UseArea(StandingArea &shared);
     int State() const { return state; }
     QRect RubberRect() const { return rubber; }
 
@@ -80,10 +85,8 @@ class TFormProbe2d : public ToolForm {
     bool fieldsShowRubber = false;
     int state = Idle;
     QRect rubber;
-    // The rubber rectangle's bottom right corner; once dragged to its size
-    // the rectangle stands there until the next drag.
-    QPoint corner;
-    bool sized = false;
+    // Where the rubber rectangle's corner is and whether it stands; not owned.
+    StandingArea *area = nullptr;
     int lastX = 0, lastY = 0;
 
     QLineEdit *editX1 = nullptr, *editY1 = nullptr, *editX2 = nullptr, *editY2 = nullptr;

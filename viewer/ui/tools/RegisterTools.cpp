@@ -174,6 +174,7 @@ void RegisterToolsWindows() {
     probe2d.create = [](TFormFieldscopeDraw &main) -> QWidget * {
         auto *form = new TFormProbe2d(main.View(), MainRedraw(main));
         MouseTools &tools = main.Tools();
+        form->UseArea(tools.area);
         form->showPrompt = [&tools](int n, const QString &text) {
             tools.SetPrompt(n, text);
             tools.ShowPrompt(n);

@@ -107,8 +107,8 @@ class MainAnimation : public testing::MainWindowTest {
         EXPECT_EQ(window->InspectState(), 2);
         QTest::mouseClick(panel->findChild<QToolButton *>("SpeedButtonSelAniRect"), Qt::LeftButton);
         EXPECT_EQ(panel->State(), 'S');
-        window->Tools().areaWidth = w;
-        window->Tools().areaHeight = h;
+        window->Tools().area.width = w;
+        window->Tools().area.height = h;
         DoubleClickPicture(corner);
         EXPECT_EQ(panel->State(), 'F');
         return panel;

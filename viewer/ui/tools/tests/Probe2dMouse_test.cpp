@@ -148,6 +148,58 @@ TEST_F(Probe2dMouseTest, TheRectangleIsFixedWhereItWasDrawn) {
     QApplication::processEvents();
 }
 
+// After Esc a drag begun where the pointer stands, without moving it first,
+// grows the new rectangle under the pointer, not where the fixed one stood:
+// Esc in the probe window and in the main window, one after another.
+TEST_F(Probe2dMouseTest, ADragRightAfterEscGrowsTheRectangleUnderThePointer) {
+    Find<QAction>("MenuItemProbe2d")->trigger();
+    auto *form = static_cast<TFormProbe2d *>(OpenedToolWindow(ViewerTool::Probe2d));
+    ASSERT_NE(form, nullptr);
+    // Right of the axis all along, so that fixing it snaps nothing.
+    const int axis = std::max(window->View().axisPixel, 0);
+    const QPoint from(axis + 60, box->height() / 4);
+    testing::PictureUser user(box, now);
+    user.Drag(from, from + QPoint(60, 40));
+    const QRect drawn = form->RubberRect();
+    // Fixed by a double click inside it, where it stands.
+    QPoint pointer = drawn.center();
+    user.MoveTo(pointer);
+    user.Send(QEvent::MouseButtonDblClick, pointer, Qt::LeftButton, Qt::LeftButton);
+    user.Send(QEvent::MouseButtonRelease, pointer, Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(form->State(), TFormProbe2d::Fixed);
+    ASSERT_EQ(form->RubberRect(), drawn);
+
+    const struct {
+        const char *name;
+        QWidget *escTo;
+        QPoint by;
+    } cases[] = {{"Esc in the probe window", form, {20, 15}},
+                 {"Esc in the main window", window.get(), {-10, -6}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QSize before = form->RubberRect().size();
+        QTest::keyClick(c.escTo, Qt::Key_Escape);
+        ASSERT_EQ(form->State(), TFormProbe2d::Placing);
+        const QPoint to = pointer + c.by;
+        user.Send(QEvent::MouseButtonPress, pointer, Qt::LeftButton, Qt::LeftButton);
+        user.MoveTo(to, Qt::LeftButton);
+        user.Send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(form->RubberRect().bottomRight(), to);
+        EXPECT_EQ(form->RubberRect().size(), before + QSize(c.by.x(), c.by.y()));
+        EXPECT_EQ(window->Tools().AreaRect(), form->RubberRect());
+        // It stands there: the double click at the pointer fixes it as drawn.
+        const QRect grown = form->RubberRect();
+        ASSERT_GT(grown.left(), axis);
+        user.Send(QEvent::MouseButtonDblClick, to, Qt::LeftButton, Qt::LeftButton);
+        user.Send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        ASSERT_EQ(form->State(), TFormProbe2d::Fixed);
+        EXPECT_EQ(form->RubberRect(), grown);
+        pointer = to;
+    }
+    form->close();
+    QApplication::processEvents();
+}
+
 // Billions of lines would run for hours into a file of hundreds of GB: the
 // count is named and nothing is asked or written.
 TEST_F(Probe2dMouseTest, AListTooLongToWaitForIsRefusedBeforeAnythingIsWritten) {

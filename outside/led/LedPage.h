@@ -47,10 +47,11 @@ class TFormLED : public QWidget {
     void SelectName(const std::u16string &name);
     // Re-reads the user functions offered in the value fields.
     void RefreshFunctions();
-    // Whether the controls hold edits of the shown type that are not stored.
-    bool HasPending() const { return edited; }
-    // Stores them; what the type cannot take is refused (one box) and its
-    // control shows the stored value again.
+    // Whether the controls hold edits of the shown type that are not stored (a
+    // table cell still being typed in included).
+    bool HasPending() const;
+    // Stores them, a cell being typed in first; what the type cannot take is
+    // refused (one box) and its control shows the stored value again.
     void StorePending();
 
   private:
@@ -80,6 +81,8 @@ class TFormLED : public QWidget {
     // The control shows the value the type at row keeps.
     void ShowStored(int row, QWidget *control);
     void MarkEdited();
+    // The text of a table cell being typed in goes into the cell.
+    void CommitTyping();
     void Refuse(const std::u16string &text);
     void OnNew();
     void OnRename();

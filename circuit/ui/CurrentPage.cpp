@@ -409,9 +409,15 @@ bool TCurrentPage::StoreShown() {
     }
     for (int i = 0; i < 5; ++i)
         unstored[i] = 0;
-    module.linc.Block(selectedBlock).settings = PageSettings();
+    std::u16string &settings = module.linc.Block(selectedBlock).settings;
+    const std::u16string before = settings;
+    settings = PageSettings();
     if (refusals.empty())
         return true;
+    // A stored value the field cannot take (a project edited by hand) gave way
+    // to the default: that changes what Save writes.
+    if (settings != before)
+        module.IncChanges();
     applyButton->setEnabled(true);
     Refuse(refusals);
     return false;

@@ -26,10 +26,10 @@ class ValueField;
 // The LED Characteristics page: the list of LED types (New, Rename, Delete take
 // the name typed in "EditName") and, for the selected type, its radiation
 // pattern, spectrum and I-V description, each control named by its key.
-// "ButtonApply" stores the edits; a value typed and not applied is stored when
-// its field is left, when another type is chosen, when the page is left and
-// before a save (StorePending), and the edits count as a change until then
-// (HasPending). "ButtonCheck" checks the type from the fields
+// "ButtonApply" stores the edits; a value typed and not applied (an I-V cell
+// still being typed in too) is stored when its field is left, when another type
+// is chosen, when the page is left and before a save (StorePending), and the
+// edits count as a change until then (HasPending). "ButtonCheck" checks the type from the fields
 // at "Temp"/"Curr" as a run takes it (CheckLedType) and shows the operating point
 // with "OK" or the run's refusal, or the builder's message, in "LabelCheck". Refusals are shown in "LabelMessage" and handed to the
 // message callback (the host's stop box).

@@ -152,7 +152,7 @@ TEST_F(CurrentPageFixture, ListSelectionKeepsEachDiesSettings) {
 
     // Before a save the shown die and the chart time take the page's values; a
     // value that is no number (a separator in it too) is refused with a box and
-    // the die keeps its own, as the chart keeps its time.
+    // shows the die's own again, as the chart keeps its time.
     Type("Edit2", "1;2|0");
     Type("Edit9", "20");
     page.StorePage();
@@ -160,7 +160,7 @@ TEST_F(CurrentPageFixture, ListSelectionKeepsEachDiesSettings) {
     EXPECT_DOUBLE_EQ(module.linc.ChartTime, 20);
     ASSERT_EQ(capture.boxes.size(), 1u);
     EXPECT_EQ(capture.boxes[0].text, u"Invalid value of Amplitude, mA: a number expected.");
-    EXPECT_EQ(Find<QLineEdit>(page, "Edit2")->text(), "1;2|0") << "left to be mended";
+    EXPECT_EQ(Find<QLineEdit>(page, "Edit2")->text(), "100") << "the page shows what the die keeps";
     Type("Edit2", "120");
     Type("Edit9", "soon");
     page.StorePage();

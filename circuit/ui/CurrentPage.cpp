@@ -6,6 +6,7 @@
 #include "circuit/ui/CircuitCharts.h"
 #include "circuit/ui/ElectricModule.h"
 #include "circuit/ui/RadioGroup.h"
+#include "foundation/LeavingField.h"
 
 #include <QCheckBox>
 #include <QApplication>
@@ -77,6 +78,18 @@ const EditRow EditRows[5] = {
 // Edits sit in one column; their labels are placed left of them.
 constexpr int EditLeft = 360, EditTop = 24, EditPitch = 28, EditWidth = 90;
 
+// The edits each waveform type shows (steady, amplitude, frequency, phase,
+// duty): DC shows the constant (a) alone.
+constexpr bool ShownEdits[3][5] = {{false, true, false, false, false},
+                                   {true, true, true, true, false},
+                                   {true, true, true, true, true}};
+int TypeRow(int type) { return type >= 0 && type <= 2 ? type : 0; }
+
+// The run refuses a wave whose frequency is below this, and a pulse whose duty
+// cycle is not above the least or is above a whole period.
+constexpr double LeastFrequencyHz = 1e-6;
+constexpr double LeastDutyPercent = 0.01, MostDutyPercent = 100;
+
 }  // namespace
 
 TCurrentPage::TCurrentPage(ElectricModule &module, QWidget *parent)
@@ -136,17 +149,28 @@ QWidget *TCurrentPage::MakeParametersGroup() {
                                       {QStringLiteral("DC"), QStringLiteral("AC"), QStringLiteral("Pulse")}, group),
                       "RadioGroup1");
     typeGroup->setGeometry(10, EditTop, 120, 3 * EditPitch + 20);
-    typeGroup->onClick = [this] { RadioGroup1Click(); };
+    typeGroup->onClick = [this] { TypeClicked(); };
     for (int i = 0; i < 5; ++i) {
         edits[i] = Named(new QLineEdit(group), EditRows[i].edit);
         edits[i]->setGeometry(EditLeft, EditTop + i * EditPitch, EditWidth, 24);
         labels[i] = Named(new QLabel(group), EditRows[i].label);
-        connect(edits[i], &QLineEdit::textEdited, this, &TCurrentPage::AChangeCurrent);
+        connect(edits[i], &QLineEdit::textEdited, this, [this, i] {
+            if (module.suspended == 0)
+                ++unstored[i];
+            AChangeCurrent();
+        });
+        // Leaving a value puts it into the block, where a text that is no value
+        // of the field is refused at once: the page and the file agree.
+        OnLeavingField(edits[i], [this] {
+            if (!closing && !drawing && !clicking && module.suspended == 0)
+                StoreShown();
+        });
     }
     rectifier = Named(new QCheckBox(QStringLiteral("Rectifier"), group), "CheckBox5");
     rectifier->setGeometry(EditLeft, EditTop + 5 * EditPitch, EditWidth, 24);
     connect(rectifier, &QCheckBox::clicked, this, [this] {
         module.IncChanges();
+        StoreShown();
         DrawCurrentPreview();
     });
     return group;
@@ -171,15 +195,31 @@ QWidget *TCurrentPage::MakeChart() {
     row->addWidget(applyButton);
     row->addStretch();
     column->addLayout(row);
-    connect(timeEdit, &QLineEdit::textEdited, this, &TCurrentPage::AChangeCurrent);
+    connect(timeEdit, &QLineEdit::textEdited, this, [this] {
+        if (module.suspended == 0)
+            ++unstored[5];
+        AChangeCurrent();
+    });
+    OnLeavingField(timeEdit, [this] {
+        if (!closing && !drawing && module.suspended == 0)
+            StoreChartTime();
+    });
     connect(applyButton, &QPushButton::clicked, this, [this] {
-        double time = 0;
-        if (!IsTypedNumber(timeEdit->text().toStdU16String(), time))
-            return RefuseValue(QStringLiteral("Time, ms"));
-        if (!HasSelectedBlock() || ShownValuesHold())
+        if (StoreChartTime() && StoreShown())
             DrawCurrentPreview();
     });
     return panel;
+}
+
+TCurrentPage::~TCurrentPage() {
+    // An edit that goes with the focus reports leaving: not to a page half gone.
+    closing = true;
+    for (QLineEdit *&edit : edits) {
+        delete edit;
+        edit = nullptr;
+    }
+    delete timeEdit;
+    timeEdit = nullptr;
 }
 
 void TCurrentPage::PlaceLabels() {
@@ -320,46 +360,102 @@ void TCurrentPage::EnableCurrentEditor(bool on) {
     }
 }
 
-bool TCurrentPage::ShownValuesHold() {
-    for (int i = 0; i < 5; ++i) {
-        double value = 0;
-        if (!edits[i]->isHidden() && !IsTypedNumber(edits[i]->text().toStdU16String(), value)) {
-            RefuseValue(labels[i]->text());
-            return false;
-        }
-    }
+std::u16string TCurrentPage::Refusal(int i) const {
+    if (edits[i]->isHidden())
+        return {};
+    const std::u16string field = u"Invalid value of " + labels[i]->text().toStdU16String() + u": ";
+    double value = 0;
+    if (!IsTypedNumber(edits[i]->text().toStdU16String(), value))
+        return field + u"a number expected.";
+    const int type = TypeRow(typeGroup->ItemIndex());
     // A direct current is the die's forward current: the run would take a
     // negative one as none and find no light.
-    double current = 0;
-    if (typeGroup->ItemIndex() == 0 && IsTypedNumber(edits[1]->text().toStdU16String(), current) && current < 0) {
-        module.libs.dialog.Exclamation(u"Invalid value of " + labels[1]->text().toStdU16String() +
-                                           u": a direct current of 0 mA or more expected.",
-                                       u"Current");
-        return false;
-    }
-    return true;
+    if (i == 1 && type == 0 && value < 0)
+        return field + u"a direct current of 0 mA or more expected.";
+    if (i == 2 && type != 0 && !(value >= LeastFrequencyHz))
+        return field + u"a frequency of 1e-6 Hz or more expected.";
+    if (i == 4 && type == 2 && !(value > LeastDutyPercent && value <= MostDutyPercent))
+        return field + u"a duty cycle above 0.01 and up to 100 % expected.";
+    return {};
 }
 
-void TCurrentPage::RefuseValue(const QString &field) {
-    module.libs.dialog.Exclamation(u"Invalid value of " + field.toStdU16String() + u": a number expected.",
-                                   u"Current");
+void TCurrentPage::ShowStoredValue(int i) {
+    const std::u16string stored = HasSelectedBlock() ? module.linc.Block(selectedBlock).settings : u"";
+    std::u16string value;
+    if (!GetParamValue(stored, EditRows[i].key, value))
+        GetParamValue(OBlockLed::DefaultSettings, EditRows[i].key, value);
+    ++module.suspended;
+    edits[i]->setText(Q(value));
+    if (!Refusal(i).empty()) {
+        GetParamValue(OBlockLed::DefaultSettings, EditRows[i].key, value);
+        edits[i]->setText(Q(value));
+    }
+    --module.suspended;
 }
+
+bool TCurrentPage::StoreShown() {
+    if (!HasSelectedBlock())
+        return true;
+    std::u16string refusals;
+    for (int i = 0; i < 5; ++i) {
+        const std::u16string refusal = Refusal(i);
+        if (refusal.empty())
+            continue;
+        refusals += (refusals.empty() ? u"" : u"\n") + refusal;
+        // The stored value goes back before the box shows, so that the focus
+        // the box takes finishes no second edit of the refused text.
+        ShowStoredValue(i);
+        module.TakeBackChanges(unstored[i]);
+    }
+    for (int i = 0; i < 5; ++i)
+        unstored[i] = 0;
+    std::u16string &settings = module.linc.Block(selectedBlock).settings;
+    const std::u16string before = settings;
+    settings = PageSettings();
+    if (refusals.empty())
+        return true;
+    // A stored value the field cannot take (a project edited by hand) gave way
+    // to the default: that changes what Save writes.
+    if (settings != before)
+        module.IncChanges();
+    applyButton->setEnabled(true);
+    Refuse(refusals);
+    return false;
+}
+
+bool TCurrentPage::StoreChartTime() {
+    double time = 0;
+    const bool number = IsTypedNumber(timeEdit->text().toStdU16String(), time);
+    if (number && time > 0) {
+        module.linc.ChartTime = time;
+        unstored[5] = 0;
+        return true;
+    }
+    ShowChartTime();
+    module.TakeBackChanges(unstored[5]);
+    unstored[5] = 0;
+    Refuse(number ? u"Invalid value of Time, ms: a time above 0 ms expected."
+                  : u"Invalid value of Time, ms: a number expected.");
+    return false;
+}
+
+void TCurrentPage::Refuse(const std::u16string &text) { module.libs.dialog.Exclamation(text, u"Current"); }
 
 void TCurrentPage::ListBoxBlocksClick() {
     if (drawing || clicking)
         return;
     clicking = true;
     // The page showed one block's values: they are that block's before the
-    // selection moves on (unless one is no number: the block keeps its own).
-    if (HasSelectedBlock() && multyPanel->isHidden() && ShownValuesHold())
-        module.linc.Block(selectedBlock).settings = PageSettings();
+    // selection moves on (one that is no value is refused, the block keeps its own).
+    if (HasSelectedBlock() && multyPanel->isHidden())
+        StoreShown();
     const int current = list->currentRow();
     clicking = false;
     SelectDie(current + 1);
 }
 
 void TCurrentPage::BitBtnMultyClick() {
-    if (!ShownValuesHold())
+    if (!StoreShown())
         return;
     const std::u16string settings = PageSettings();
     for (int i = 0; i < list->count() && i < module.linc.Nblock(); ++i)
@@ -376,19 +472,42 @@ void TCurrentPage::AChangeCurrent() {
     multyButton->setEnabled(true);
 }
 
+void TCurrentPage::TypeClicked() {
+    std::u16string storedType;
+    if (!HasSelectedBlock() || !GetParamValue(module.linc.Block(selectedBlock).settings, u"type", storedType))
+        return RadioGroup1Click();
+    // The type shown again draws the values shown again.
+    if (typeGroup->ItemIndex() == WTextToInt(storedType))
+        return DrawCurrentPreview();
+    const int from = TypeRow(WTextToInt(storedType));
+    RadioGroup1Click();
+    // A value the user saw that the new type cannot take (a negative amplitude
+    // as a direct current) keeps the type it was typed for; one the old type hid
+    // is refused below and shows the stored or the default value.
+    std::u16string refusals;
+    for (int i = 0; i < 5; ++i)
+        if (ShownEdits[from][i] && !Refusal(i).empty())
+            refusals += (refusals.empty() ? u"" : u"\n") + Refusal(i);
+    if (refusals.empty()) {
+        StoreShown();
+        return;
+    }
+    ++module.suspended;
+    typeGroup->SetItemIndex(from);
+    RadioGroup1Click();
+    --module.suspended;
+    module.TakeBackChanges(1);
+    Refuse(refusals);
+}
+
 void TCurrentPage::RadioGroup1Click() {
     module.IncChanges();
     applyButton->setEnabled(true);
     multyButton->setEnabled(true);
-    const int type = typeGroup->ItemIndex();
-    // Steady, amplitude, frequency, phase, duty: DC shows the constant (a) alone.
-    const bool shown[3][5] = {{false, true, false, false, false},
-                              {true, true, true, true, false},
-                              {true, true, true, true, true}};
-    const int row = type >= 0 && type <= 2 ? type : 0;
+    const int row = TypeRow(typeGroup->ItemIndex());
     for (int i = 0; i < 5; ++i) {
-        edits[i]->setVisible(shown[row][i]);
-        labels[i]->setVisible(shown[row][i]);
+        edits[i]->setVisible(ShownEdits[row][i]);
+        labels[i]->setVisible(ShownEdits[row][i]);
     }
     labels[1]->setText(row == 0 ? QStringLiteral("Current, mA") : QStringLiteral("Amplitude, mA"));
     rectifier->setVisible(row == 1);
@@ -454,13 +573,9 @@ bool TCurrentPage::HasSelectedBlock() const {
     return selectedBlock > 0 && selectedBlock <= module.linc.Nblock();
 }
 
-// A value that is no number is refused with a box and left as typed, so that
-// it can be mended; the block and the chart keep what they had.
 void TCurrentPage::StorePage() {
-    if (HasSelectedBlock() && ShownValuesHold())
-        module.linc.Block(selectedBlock).settings = PageSettings();
-    if (!IsTypedNumber(timeEdit->text().toStdU16String(), module.linc.ChartTime))
-        RefuseValue(QStringLiteral("Time, ms"));
+    StoreShown();
+    StoreChartTime();
 }
 
 void TCurrentPage::ShowChartTime() { timeEdit->setText(Q(FormatCircuitNumber(module.linc.ChartTime))); }

@@ -23,6 +23,7 @@ class TRadioGroup;
 class TCurrentPage : public QWidget {
   public:
     explicit TCurrentPage(ElectricModule &module, QWidget *parent = nullptr);
+    ~TCurrentPage() override;
 
     // The page's values into the settings text ("c=..;a=..;...;abs=N;"), or a
     // settings text onto the page (counting suspended; a missing key shows its
@@ -39,7 +40,8 @@ class TCurrentPage : public QWidget {
     void SelectDie(int position);
     void EnableCurrentEditor(bool on);
     void DrawCurrentPreview();
-    // The selected block takes the page's values, the chart time its edit (before a save).
+    // The selected block takes the page's values, the chart time its edit (before
+    // a save); a value the field cannot take is refused and shows the stored one.
     void StorePage();
     int SelectedBlock() const { return selectedBlock; }
     // The "Time, ms:" edit from the module's chart time.
@@ -63,10 +65,21 @@ class TCurrentPage : public QWidget {
     // The selected block still names one of the blocks (the Link button may
     // have read a shorter list meanwhile).
     bool HasSelectedBlock() const;
-    // Every edit on show holds a number, and a direct current is not negative;
-    // else the first edit that fails is named in a box and false returned.
-    bool ShownValuesHold();
-    void RefuseValue(const QString &field);
+    // Why the text of edit i (0..4) is no value of its field under the shown
+    // waveform type; empty when it is one (or the edit is hidden).
+    std::u16string Refusal(int i) const;
+    // Edit i shows the selected block's value again, or its default when the
+    // block's value does not hold under the shown type.
+    void ShowStoredValue(int i);
+    // Every shown edit that fails is refused (one box naming them) and shows the
+    // stored value again, its typing no change; then the selected block takes
+    // the page's values. False when something was refused.
+    bool StoreShown();
+    // The chart time from "Time, ms:", or refused with the stored one shown again.
+    bool StoreChartTime();
+    // A click on a waveform type: stored at once, the values it shows checked.
+    void TypeClicked();
+    void Refuse(const std::u16string &text);
 
     ElectricModule &module;
     // The form that rests while the preview is drawn (this page without one).
@@ -75,6 +88,10 @@ class TCurrentPage : public QWidget {
     bool drawing = false;
     bool clicking = false;
     bool sameSettings = true;
+    bool closing = false;
+    // Changes counted for typing in each edit (the five, then "Time, ms:") since
+    // it was last stored: a refused text takes them back.
+    int unstored[6] = {};
 
     QListWidget *list = nullptr;
     QWidget *multyPanel = nullptr;

@@ -61,6 +61,11 @@ class ElectricModule {
     int NChanges() const { return changes; }
     // One edit of the user (not while counting is suspended).
     void IncChanges();
+    // Edits counted for typing that was refused: they changed nothing saved.
+    void TakeBackChanges(int n) {
+        if (n > 0)
+            changes = n < changes ? changes - n : 0;
+    }
 
     ONet net;
     OLedLinc linc;

@@ -234,8 +234,13 @@ QWidget *TFormTest::MakeLeftColumn() {
     form->addRow(QStringLiteral("Full Time, ms:"), timeEdit);
     layout->addWidget(solverGroup);
     // The run times are saved with the project: typing in them is an edit.
-    for (QLineEdit *edit : {stepEdit, timeEdit}) {
-        connect(edit, &QLineEdit::textEdited, this, [this] { module.IncChanges(); });
+    for (int k = 0; k < 2; ++k) {
+        QLineEdit *edit = k == 0 ? stepEdit : timeEdit;
+        connect(edit, &QLineEdit::textEdited, this, [this, k] {
+            if (module.suspended == 0)
+                ++unstoredTimes[k];
+            module.IncChanges();
+        });
         connect(edit, &QLineEdit::editingFinished, this, &TFormTest::ReadSettings);
     }
     disabledDuringRun.insert(disabledDuringRun.end(), {listGroup, openSettings, closeSettings, solverGroup});
@@ -733,11 +738,21 @@ void TFormTest::Warn(const std::u16string &text, const std::u16string &caption) 
 
 // A refused text goes back to the stored value before the box shows, so that
 // the focus the box takes finishes no second edit of it.
+// A time that is not above 0 is refused too: the solver takes no such step, and
+// a full time before the start would turn the run into a periodic one.
 bool TFormTest::ReadTimeField(QLineEdit *edit, const std::u16string &field, double &out) {
-    if (IsTypedNumber(edit->text().toStdU16String(), out))
+    int &unstored = unstoredTimes[edit == stepEdit ? 0 : 1];
+    double typed = 0;
+    const bool number = IsTypedNumber(edit->text().toStdU16String(), typed);
+    if (number && typed > 0) {
+        out = typed;
+        unstored = 0;
         return true;
+    }
     edit->setText(Q(FormatCircuitNumber(out)));
-    Warn(field + u" must be a number.", u"Settings");
+    module.TakeBackChanges(unstored);
+    unstored = 0;
+    Warn(field + (number ? u" must be above 0." : u" must be a number."), u"Settings");
     return false;
 }
 

@@ -119,8 +119,8 @@ class TFormTest : public QWidget, public CircuitRunHost {
     void MouseMove(QMouseEvent *event);
     void MouseRelease(QMouseEvent *event);
     void ShowPosition(double x, double y);
-    // A time field into out; a text that is no number is refused with a box and
-    // the field shows out again.
+    // A time field into out; a text that is no number, or no time above 0, is
+    // refused with a box, its typing no change, and the field shows out again.
     bool ReadTimeField(QLineEdit *edit, const std::u16string &field, double &out);
     // "Time step, ms:" and "Full Time, ms:" into the run settings.
     bool ReadRunTimes();
@@ -131,6 +131,9 @@ class TFormTest : public QWidget, public CircuitRunHost {
 
     ElectricModule &module;
     bool showingSettings = false;
+    // Changes counted for typing in "Time step, ms:" and "Full Time, ms:" since
+    // each was last read: a refused text takes them back.
+    int unstoredTimes[2] = {};
     bool running = false;
     bool leftDown = false;
     bool firstTick = true;

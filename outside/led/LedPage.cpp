@@ -70,6 +70,34 @@ std::string TableText(const TIvTable &table) {
 
 }  // namespace
 
+// The I-V table of one temperature. A cell being typed in keeps its text in
+// the cell's editor until Return or a click elsewhere; a save, an Exit or a
+// page switch takes it from here first.
+class TIvGrid final : public QTableWidget {
+  public:
+    using QTableWidget::QTableWidget;
+    // An editor is open on a cell and holds a text other than the cell's.
+    bool CellTyped() const {
+        const QLineEdit *editor = OpenEditor();
+        if (!editor)
+            return false;
+        const QTableWidgetItem *cell = currentItem();
+        return editor->text() != (cell ? cell->text() : QString());
+    }
+    // The open editor's text goes into its cell and the editor closes.
+    void CommitCell() {
+        if (QLineEdit *editor = OpenEditor()) {
+            commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
+
+  private:
+    QLineEdit *OpenEditor() const {
+        return state() == EditingState ? qobject_cast<QLineEdit *>(indexWidget(currentIndex())) : nullptr;
+    }
+};
+
 TFormLED::TFormLED(LedSet &set, MessageFn message, QWidget *parent)
     : QWidget(parent), set(set), message(std::move(message)) {
     setObjectName("TFormLED");
@@ -344,7 +372,7 @@ void TFormLED::FillList() {
 }
 
 QTableWidget *TFormLED::AddCurveTab(double temperatureK) {
-    auto *table = new QTableWidget(0, 4, tables);
+    auto *table = new TIvGrid(0, 4, tables);
     table->setObjectName(QString("TableIv%1").arg(QString::fromStdString(platform::FormatShortest(temperatureK))));
     table->setHorizontalHeaderLabels({tr("U, V"), tr("I, mA"), tr("P, mW"), tr("WPE")});
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
@@ -555,6 +583,7 @@ bool TFormLED::Compose(int row, Wstring &parameters, TIvTable &table, std::u16st
 }
 
 void TFormLED::Apply() {
+    CommitTyping();
     const int i = Selected();
     if (i < 0)
         return;
@@ -603,7 +632,25 @@ void TFormLED::ShowStored(int row, QWidget *control) {
     showing = false;
 }
 
+bool TFormLED::HasPending() const {
+    if (edited)
+        return true;
+    for (int c = 0; c < tables->count(); ++c)
+        if (auto *grid = dynamic_cast<const TIvGrid *>(tables->widget(c)); grid && grid->CellTyped())
+            return true;
+    return false;
+}
+
+void TFormLED::CommitTyping() {
+    if (storing || showing)
+        return;
+    for (int c = 0; c < tables->count(); ++c)
+        if (auto *grid = dynamic_cast<TIvGrid *>(tables->widget(c)))
+            grid->CommitCell();
+}
+
 void TFormLED::StorePending() {
+    CommitTyping();
     if (storing || !edited)
         return;
     const int row = shownRow;
@@ -636,6 +683,7 @@ void TFormLED::StorePending() {
 }
 
 void TFormLED::OnCheck() {
+    CommitTyping();
     const int i = Selected();
     if (i < 0)
         return;

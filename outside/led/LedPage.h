@@ -26,10 +26,10 @@ class ValueField;
 // The LED Characteristics page: the list of LED types (New, Rename, Delete take
 // the name typed in "EditName") and, for the selected type, its radiation
 // pattern, spectrum and I-V description, each control named by its key.
-// "ButtonApply" stores the edits; a value typed and not applied is stored when
-// its field is left, when another type is chosen, when the page is left and
-// before a save (StorePending), and the edits count as a change until then
-// (HasPending). "ButtonCheck" checks the type from the fields
+// "ButtonApply" stores the edits; a value typed and not applied (an I-V cell
+// still being typed in too) is stored when its field is left, when another type
+// is chosen, when the page is left and before a save (StorePending), and the
+// edits count as a change until then (HasPending). "ButtonCheck" checks the type from the fields
 // at "Temp"/"Curr" as a run takes it (CheckLedType) and shows the operating point
 // with "OK" or the run's refusal, or the builder's message, in "LabelCheck". Refusals are shown in "LabelMessage" and handed to the
 // message callback (the host's stop box).
@@ -47,10 +47,11 @@ class TFormLED : public QWidget {
     void SelectName(const std::u16string &name);
     // Re-reads the user functions offered in the value fields.
     void RefreshFunctions();
-    // Whether the controls hold edits of the shown type that are not stored.
-    bool HasPending() const { return edited; }
-    // Stores them; what the type cannot take is refused (one box) and its
-    // control shows the stored value again.
+    // Whether the controls hold edits of the shown type that are not stored (a
+    // table cell still being typed in included).
+    bool HasPending() const;
+    // Stores them, a cell being typed in first; what the type cannot take is
+    // refused (one box) and its control shows the stored value again.
     void StorePending();
 
   private:
@@ -80,6 +81,8 @@ class TFormLED : public QWidget {
     // The control shows the value the type at row keeps.
     void ShowStored(int row, QWidget *control);
     void MarkEdited();
+    // The text of a table cell being typed in goes into the cell.
+    void CommitTyping();
     void Refuse(const std::u16string &text);
     void OnNew();
     void OnRename();

@@ -442,37 +442,120 @@ TEST_F(CircuitTabs, LettersInNumberFieldsAreRefused) {
     EXPECT_NE(Entry(page, "R=5.6"), nullptr);
 }
 
-// A negative direct current is refused where it is typed: the run would take it
-// as none and fail on zero light. Zero stays a current a die may carry; a
-// negative steady component of an alternating current is a wave's, not refused.
-TEST_F(CircuitTabs, NegativeDirectCurrentIsRefused) {
-    ASSERT_EQ(Find<QLabel>(page, "Label7")->text(), "Current, mA");
+// A value typed on the Circuit page is stored when its field is left (Return,
+// Tab) or at Ctrl+S, or refused there with a box, the stored value shown again
+// and its typing no change: the page and the saved file always agree, and a
+// later Save says nothing more. A negative direct current, a wave without
+// frequency, a pulse whose duty cycle is none or more than a period and times
+// that are not above 0 are each refused where they are typed, one case after
+// another in one window.
+TEST_F(CircuitTabs, TypedValuesAreStoredOrRefusedWhenTheFieldIsLeft) {
+    const char *direct = "Invalid value of Current, mA: a direct current of 0 mA or more expected.";
+    const char *frequency = "Invalid value of Frequency, Hz: a frequency of 1e-6 Hz or more expected.";
+    const char *duty = "Invalid value of Duty Cycle, %: a duty cycle above 0.01 and up to 100 % expected.";
+    const char *chartTime = "Invalid value of Time, ms: a time above 0 ms expected.";
+    enum Leave { Return, Tab, CtrlS };
+    constexpr int CircuitMode = -1;
     const struct {
-        const char *typed;
+        const char *name;
+        int type;  // the waveform type chosen first, or the circuit's mode
+        const char *edit, *typed;
+        Leave leave;
         const char *box;  // nullptr: taken
-        const char *saved;
-    } cases[] = {{"-100", "Invalid value of Current, mA: a direct current of 0 mA or more expected.", "a=350;"},
-                 {"0", nullptr, "a=0;"},
-                 {"-0.5", "Invalid value of Current, mA: a direct current of 0 mA or more expected.", "a=0;"}};
+        const char *shown, *saved;
+    } cases[] = {
+        {"negative current, Return", 0, "Edit2", "-100", Return, direct, "350", "a=350;"},
+        {"negative current, Tab", 0, "Edit2", "-100", Tab, direct, "350", "a=350;"},
+        {"negative current, Ctrl+S", 0, "Edit2", "-100", CtrlS, direct, "350", "a=350;"},
+        {"no current", 0, "Edit2", "0", Tab, nullptr, "0", "|c=0;a=0;"},
+        {"just below no current", 0, "Edit2", "-0.5", Return, direct, "0", "|c=0;a=0;"},
+        {"current again", 0, "Edit2", "350", Return, nullptr, "350", "a=350;"},
+        {"no frequency", 1, "Edit3", "0", Tab, frequency, "50", "w=50;"},
+        {"negative frequency, Ctrl+S", 1, "Edit3", "-50", CtrlS, frequency, "50", "w=50;"},
+        {"negative steady part of a wave", 1, "Edit1", "-100", Return, nullptr, "-100", "|c=-100;"},
+        {"negative amplitude of a wave", 1, "Edit2", "-100", Return, nullptr, "-100", "a=-100;"},
+        {"no duty", 2, "Edit8", "0", Return, duty, "50", "r=50;"},
+        {"duty over a period", 2, "Edit8", "150", Tab, duty, "50", "r=50;"},
+        {"a whole period", 2, "Edit8", "100", Return, nullptr, "100", "r=100;"},
+        {"letters", 2, "Edit8", "abc", Return, "Invalid value of Duty Cycle, %: a number expected.", "100", "r=100;"},
+        {"no chart time", 2, "Edit9", "0", Return, chartTime, "1", "ChartTime=1.0000e+00;"},
+        {"negative chart time, Ctrl+S", 2, "Edit9", "-5", CtrlS, chartTime, "1", "ChartTime=1.0000e+00;"},
+        {"no time step", CircuitMode, "EditStep", "0", Return, "Time step, ms: must be above 0.", "1", "TimeStep=1.0000e+00;"},
+        {"negative full time", CircuitMode, "EditTime", "-10", Tab, "Full Time, ms: must be above 0.", "10",
+         "MaxTime=1.0000e+01;"},
+        {"letters for the full time, Ctrl+S", CircuitMode, "EditTime", "x", CtrlS, "Full Time, ms: must be a number.",
+         "10", "MaxTime=1.0000e+01;"},
+        {"a full time", CircuitMode, "EditTime", "20", Tab, nullptr, "20", "MaxTime=2.0000e+01;"},
+    };
+    ASSERT_EQ(Find<QLabel>(page, "Label7")->text(), "Current, mA");
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.typed);
-        messages.boxes.clear();
-        TypeInto(page, "Edit2", c.typed);
+        SCOPED_TRACE(c.name);
+        if (c.type == CircuitMode)
+            QTest::mouseClick(Find<QRadioButton>(page, "RadioButtonCircuit"), Qt::LeftButton, {}, QPoint(8, 8));
+        else
+            QTest::mouseClick(Find<QRadioButton>(Find<QWidget>(page, "RadioGroup1"), ("Item" + std::to_string(c.type)).c_str()),
+                              Qt::LeftButton, {}, QPoint(8, 8));
         ASSERT_TRUE(window.SaveProject());
+        messages.boxes.clear();
+        ASSERT_FALSE(window.IsModified());
+
+        auto *edit = Find<QLineEdit>(page, c.edit);
+        ASSERT_TRUE(edit->isVisible());
+        ASSERT_NO_FATAL_FAILURE(FocusOn(&window, edit));
+        TypeInto(page, c.edit, c.typed);
+        EXPECT_TRUE(window.IsModified()) << "typing is a change";
+        switch (c.leave) {
+        case Return:
+            QTest::keyClick(edit, Qt::Key_Return);
+            break;
+        case Tab:
+            ASSERT_NO_FATAL_FAILURE(KeyToFocus(Qt::Key_Tab));
+            ASSERT_FALSE(edit->hasFocus());
+            break;
+        case CtrlS:
+            QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);
+            break;
+        }
         EXPECT_EQ(messages.boxes, c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
+        EXPECT_EQ(edit->text().toStdString(), c.shown);
+        if (c.box) {
+            EXPECT_FALSE(window.IsModified()) << "a refused text changed nothing";
+        }
+        // The next save writes what the page shows and says nothing more.
+        ASSERT_TRUE(window.SaveProject());
+        EXPECT_EQ(messages.boxes.size(), c.box ? 1u : 0u);
+        EXPECT_FALSE(window.IsModified());
         const std::string saved = ReadFile(project);
-        EXPECT_NE(saved.find(c.saved), std::string::npos);
-        EXPECT_EQ(saved.find("a=-"), std::string::npos);
+        EXPECT_NE(saved.find(c.saved), std::string::npos) << saved.substr(saved.find("%LedLinking"));
     }
-    // The same field of a sine wave is its amplitude, and its steady part may be negative.
-    QTest::mouseClick(Find<QRadioButton>(Find<QWidget>(page, "RadioGroup1"), "Item1"), Qt::LeftButton, {},
-                      QPoint(8, 8));
+    // A save from another page says nothing of the Circuit page either.
     messages.boxes.clear();
-    TypeInto(page, "Edit1", "-100");
-    TypeInto(page, "Edit2", "350");
+    ASSERT_NE(ShowPage(window, 6, "TFormLED"), nullptr);
     ASSERT_TRUE(window.SaveProject());
     EXPECT_TRUE(messages.boxes.empty());
-    EXPECT_NE(ReadFile(project).find("c=-100;a=350;"), std::string::npos);
+}
+
+// A negative amplitude of a wave is no direct current: choosing DC then is
+// refused and the wave keeps its type, as the file does.
+TEST_F(CircuitTabs, ADirectCurrentIsNotMadeOfANegativeAmplitude) {
+    auto *group = Find<QWidget>(page, "RadioGroup1");
+    const auto choose = [group](int type) {
+        QTest::mouseClick(Find<QRadioButton>(group, ("Item" + std::to_string(type)).c_str()), Qt::LeftButton, {}, QPoint(8, 8));
+    };
+    choose(1);
+    ASSERT_NO_FATAL_FAILURE(FocusOn(&window, Find<QLineEdit>(page, "Edit2")));
+    TypeInto(page, "Edit2", "-100");
+    QTest::keyClick(Find<QLineEdit>(page, "Edit2"), Qt::Key_Return);
+    ASSERT_TRUE(window.SaveProject());
+    ASSERT_TRUE(messages.boxes.empty());
+    choose(0);
+    EXPECT_EQ(messages.boxes,
+              std::vector<std::string>{"Invalid value of Current, mA: a direct current of 0 mA or more expected."});
+    EXPECT_TRUE(Find<QRadioButton>(group, "Item1")->isChecked());
+    EXPECT_EQ(Find<QLabel>(page, "Label7")->text(), "Amplitude, mA");
+    EXPECT_FALSE(window.IsModified());
+    ASSERT_TRUE(window.SaveProject());
+    EXPECT_NE(ReadFile(project).find("a=-100;w=50;phi=0;r=50;type=1;"), std::string::npos);
 }
 
 // The canvas's mode hint shows under the canvas while the pointer is over the

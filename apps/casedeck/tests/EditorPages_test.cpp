@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
+#include <QTableWidget>
 
 #include <cstring>
 
@@ -222,4 +223,104 @@ TEST(EditorPages, AValueTypedAndNotAppliedIsStoredOrAskedAbout) {
             EXPECT_FALSE(window.IsModified());
             EXPECT_NE(ReadFile(project).find(p.saved), std::string::npos);
         }
+}
+
+// A cell of an I-V table still being typed in (no Return) is never lost: Ctrl+S
+// saves it, Exit asks about it, a page switch or another LED type stores it;
+// typing marks the project changed. A text that is no number is refused with a
+// box and the table shows the stored value again, as the file keeps it.
+TEST(EditorPages, AnIvCellBeingTypedIsStoredOrRefused) {
+    enum Way { CtrlS, Exit, PageSwitch, OtherItem, Refused };
+    const struct {
+        const char *name;
+        Way way;
+    } ways[] = {{"Ctrl+S", CtrlS},
+                {"Exit", Exit},
+                {"another page", PageSwitch},
+                {"another LED type", OtherItem},
+                {"a text that is no number", Refused}};
+    const char *storedRow = "\n2.95 200 206.5 0.35\n";
+
+    ScriptedDialogs dialogs;
+    HostLibraries &libraries = RealLibraries();
+    CapturedDialogs messages(LUCIDRA_BIN_DIR);
+    TestFolder folder;
+    for (const auto &w : ways) {
+        SCOPED_TRACE(w.name);
+        const std::string project = folder.ExampleCopy();
+        dialogs.boxes.clear();
+        messages.boxes.clear();
+        CasedeckWindow window(libraries);
+        window.show();
+        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+        QWidget *page = ShowPage(window, 6, "TFormLED");
+        ASSERT_NE(page, nullptr);
+        auto *types = Find<QListWidget>(page, "ListTypes");
+        if (w.way == OtherItem) {
+            TypeInto(page, "EditName", "Other");
+            ClickButton(page, "ButtonNew");
+            ASSERT_TRUE(window.SaveProject());
+        }
+        const QList<QListWidgetItem *> royal = types->findItems("RoyalBlue", Qt::MatchExactly);
+        ASSERT_EQ(royal.size(), 1);
+        QTest::mouseClick(types->viewport(), Qt::LeftButton, {}, types->visualItemRect(royal.front()).center());
+        ASSERT_FALSE(window.IsModified());
+
+        auto *table = Find<QTableWidget>(page, "TableIv300");
+        ASSERT_NE(table, nullptr);
+        const QList<QTableWidgetItem *> cells = table->findItems("200", Qt::MatchExactly);
+        ASSERT_EQ(cells.size(), 1);
+        QTableWidgetItem *cell = cells.front();
+        ASSERT_EQ(cell->column(), 1);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(cell).center());
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(cell).center());
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr) << "the cell's editor is open";
+        editor->selectAll();
+        QTest::keyClicks(editor, w.way == Refused ? "2x0" : "210");
+        EXPECT_TRUE(window.IsModified()) << "typing is a change";
+
+        switch (w.way) {
+        case CtrlS:
+        case Refused:
+            QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+            break;
+        case Exit:
+            dialogs.answer = MrCancel;
+            EXPECT_FALSE(window.close());
+            EXPECT_EQ(dialogs.boxes, Lines{"Save changes to " + project + "?"});
+            dialogs.answer = MrYes;
+            EXPECT_TRUE(window.close());
+            break;
+        case PageSwitch:
+            ASSERT_NE(ShowPage(window, 4, "TFormMaterials"), nullptr);
+            break;
+        case OtherItem: {
+            const QList<QListWidgetItem *> other = types->findItems("Other", Qt::MatchExactly);
+            ASSERT_EQ(other.size(), 1);
+            types->setCurrentItem(other.front());
+            break;
+        }
+        }
+        const std::string saved = [&] {
+            if (w.way != CtrlS && w.way != Exit && w.way != Refused) {
+                EXPECT_TRUE(window.IsModified());
+                EXPECT_TRUE(window.SaveProject());
+            }
+            return ReadFile(project);
+        }();
+        EXPECT_FALSE(window.IsModified());
+        if (w.way == Refused) {
+            EXPECT_EQ(messages.boxes, Lines{"Invalid number in the I-V table at T=300 K, row 3."});
+            auto *shown = Find<QTableWidget>(page, "TableIv300");
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(shown->findItems("200", Qt::MatchExactly).size(), 1) << "the stored value shown again";
+            EXPECT_NE(saved.find(storedRow), std::string::npos);
+            continue;
+        }
+        EXPECT_TRUE(messages.boxes.empty()) << messages.boxes.front();
+        EXPECT_NE(saved.find("\n2.95 210 206.5 0.35\n"), std::string::npos) << saved.substr(saved.find("%LED"));
+        EXPECT_EQ(saved.find(storedRow), std::string::npos);
+    }
 }

@@ -121,6 +121,14 @@ void OnInterrupt(int) {
         platform::EndWithCleanupOn(SIGINT);
 }
 
+// The reader of beamrun's output went away (beamrun ... | head): beamrun ends
+// as at SIGTERM, removing the temporaries of the results it was writing. The
+// chain that removes them is found now, when every library has held its own.
+void OnBrokenPipe(int) {
+    platform::EndWithCleanupOn(SIGPIPE);
+    ::raise(SIGPIPE);
+}
+
 // The time loop of the circuit runs on our thread: its callback draws the
 // progress and stops the loop at a Ctrl-C (the results so far are written).
 bool OnCircuitProgress(std::int32_t step) {
@@ -277,6 +285,9 @@ int main(int argc, char **argv) {
     }
     progressIndex = solver.getProgressIndex;
     showProgress = options.progress;
+    // Where the caller ignores SIGPIPE, the output lost is all beamrun loses.
+    if (struct sigaction pipe {}; ::sigaction(SIGPIPE, nullptr, &pipe) == 0 && pipe.sa_handler == SIG_DFL)
+        std::signal(SIGPIPE, OnBrokenPipe);
     THostFolder hostFolder;
     const std::string hostPath =
         hostFolder.Prepare(platform::ExecutablePath(), options.photometricFile, options.lensFacets, error);

@@ -1,5 +1,6 @@
 #include "platform/SafeFileSet.h"
 
+#include "platform/testing/FileSizeLimit.h"
 #include "platform/testing/RenameFault.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,43 @@ TEST_F(SafeFileSetTest, AnEarlierFileThatCannotGoBackIsKeptAndNamed) {
     EXPECT_EQ(Read(kept), "earlier a");
     EXPECT_EQ(Read(File("a.txt")), "new a.txt");
     EXPECT_FALSE(fs::exists(File("b.txt"))) << "a file that was not there stays away";
+}
+
+// A file system that takes no second link (vfat, say): the earlier file is
+// kept as a copy, which goes back with the file's mode. A copy the disk
+// refuses fails the commit before anything is replaced.
+TEST_F(SafeFileSetTest, WithoutLinksTheEarlierFileIsKeptAsACopy) {
+    const std::string big(100000, 'e');
+    Put("a.txt", big);
+    ASSERT_EQ(::chmod(File("a.txt").c_str(), 0640), 0);
+    Put("b.txt", "earlier b");
+    const auto before = Entries();
+    {
+        platform::SafeFileSet set;
+        WriteSet(set);
+        platform::testing::RenameFault noLinks({"a.txt", EPERM, 0, 0, true});
+        platform::testing::FileSizeLimit full(50000);
+        EXPECT_FALSE(set.Commit());
+        EXPECT_EQ(set.Error(), "Can not write file " + File("a.txt") + ": " + std::strerror(EFBIG) + ".");
+        EXPECT_GT(platform::testing::RenameFault::Met(), 0);
+    }
+    EXPECT_TRUE(Entries() == before) << Listed(Entries());
+
+    platform::SafeFileSet set;
+    WriteSet(set);
+    fs::create_directories(File("c.txt/in the way"));
+    platform::testing::RenameFault noLinks({"a.txt", EPERM, 0, 0, true});
+    EXPECT_FALSE(set.Commit());
+    EXPECT_EQ(set.Error(), "Can not write file " + File("c.txt") + ": " + std::strerror(EISDIR) + ".");
+    EXPECT_GT(platform::testing::RenameFault::Met(), 0);
+    fs::remove_all(File("c.txt"));
+    auto after = Entries();
+    EXPECT_EQ(Listed(after), "a.txt b.txt ");
+    EXPECT_EQ(after["a.txt"].bytes, big);
+    EXPECT_EQ(after["b.txt"], before.at("b.txt"));
+    struct stat info {};
+    ASSERT_EQ(::stat(File("a.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
 // The earlier files kept during the commit are temporaries: a signal that

@@ -360,7 +360,10 @@ int main(int argc, char **argv) {
     display = nullptr;
 
     std::fflush(stdout);
-    const std::vector<std::string> written = files.WrittenFiles();
+    // A failed write leaves the earlier results, put back where the commit had
+    // replaced them: none is this run's, even where a copy (a new file) went back.
+    const bool writeFailed = shown.FirstError().find("Can not write file") != std::string::npos;
+    const std::vector<std::string> written = writeFailed ? std::vector<std::string>() : files.WrittenFiles();
     // A run that wrote nothing computed no temperature either (a stop before
     // its heat loop): the dice's start temperatures are no figures.
     if (!options.circuit && startError.empty() && (ok || !written.empty())) {
@@ -390,7 +393,8 @@ int main(int argc, char **argv) {
             std::printf("  %s\n", line.c_str());
     }
     // Last, where a script's reader looks first.
-    PrintLampFigures(files);
+    if (!writeFailed)
+        PrintLampFigures(files);
     std::fflush(stdout);
     return end.Succeeded() ? 0 : 1;
 }

@@ -39,13 +39,17 @@ class RenameFault {
 };
 
 // "LD_PRELOAD=<program folder>/liblucidra_rename_fault.so" and
-// "LUCIDRA_RENAME_FAULT=<name>:<error>:<signal>:<skip>:<onLink>", for a program's
-// environment (a sanitizer's runtime then does not come first: it is told).
-inline std::vector<std::string> RenameFaultEnvironment(const RenameFaultSpec &spec) {
+// "LUCIDRA_RENAME_FAULT=<name>:<error>:<signal>:<skip>:<onLink>,..." (up to
+// four faults), for a program's environment (a sanitizer's runtime then does
+// not come first: it is told).
+inline std::vector<std::string> RenameFaultEnvironment(const std::vector<RenameFaultSpec> &specs) {
+    std::string faults;
+    for (const RenameFaultSpec &spec : specs)
+        faults += (faults.empty() ? "" : ",") + spec.name + ":" + std::to_string(spec.error) + ":" +
+                  std::to_string(spec.signal) + ":" + std::to_string(spec.skip) + ":" + (spec.onLink ? "1" : "0");
     const char *asan = std::getenv("ASAN_OPTIONS");
     return {"LD_PRELOAD=" + platform::ExecutableFolder() + "liblucidra_rename_fault.so",
-            "LUCIDRA_RENAME_FAULT=" + spec.name + ":" + std::to_string(spec.error) + ":" +
-                std::to_string(spec.signal) + ":" + std::to_string(spec.skip) + ":" + (spec.onLink ? "1" : "0"),
+            "LUCIDRA_RENAME_FAULT=" + faults,
             std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"};
 }
 

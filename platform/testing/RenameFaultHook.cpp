@@ -22,24 +22,36 @@ struct Fault {
     int onLink = 0;
 };
 
+constexpr int MaxFaults = 4;
+
 Fault armed;                 // in this process, by lucidra_rename_fault_arm
 bool armedHere = false;
-std::atomic<int> met{0};
+std::atomic<int> met[MaxFaults];
 
-// LUCIDRA_RENAME_FAULT="<name>:<error>:<signal>:<skip>", as a started program gets it.
-bool FromEnvironment(Fault &fault) {
+// LUCIDRA_RENAME_FAULT="<name>:<error>:<signal>:<skip>:<onLink>", several
+// separated by ",", as a started program gets them. The number of faults read.
+int FromEnvironment(Fault *faults) {
     const char *text = std::getenv("LUCIDRA_RENAME_FAULT");
-    if (!text || !*text)
-        return false;
-    const char *colon = std::strchr(text, ':');
-    const std::size_t length = colon ? std::size_t(colon - text) : std::strlen(text);
-    if (length == 0 || length >= sizeof fault.name)
-        return false;
-    std::memcpy(fault.name, text, length);
-    fault.name[length] = '\0';
-    if (colon)
-        std::sscanf(colon + 1, "%d:%d:%d:%d", &fault.error, &fault.signal, &fault.skip, &fault.onLink);
-    return true;
+    int n = 0;
+    while (text && *text && n < MaxFaults) {
+        const char *end = std::strchr(text, ',');
+        const std::size_t size = end ? std::size_t(end - text) : std::strlen(text);
+        const char *colon = std::strchr(text, ':');
+        if (colon && colon > text + size)
+            colon = nullptr;
+        const std::size_t length = colon ? std::size_t(colon - text) : size;
+        Fault &fault = faults[n];
+        fault = Fault();
+        if (length > 0 && length < sizeof fault.name) {
+            std::memcpy(fault.name, text, length);
+            fault.name[length] = '\0';
+            if (colon)
+                std::sscanf(colon + 1, "%d:%d:%d:%d", &fault.error, &fault.signal, &fault.skip, &fault.onLink);
+            ++n;
+        }
+        text = end ? end + 1 : nullptr;
+    }
+    return n;
 }
 
 bool Meets(const Fault &fault, const char *file) {
@@ -51,18 +63,24 @@ bool Meets(const Fault &fault, const char *file) {
 // The armed fault, if any, of a call of the kind onLink on file: true when
 // the call fails (errno set).
 bool Faulted(int onLink, const char *file) {
-    Fault fault;
+    Fault faults[MaxFaults];
+    int n = 0;
     if (armedHere)
-        fault = armed;
-    const bool active = armedHere || FromEnvironment(fault);
-    if (!active || fault.onLink != onLink || !Meets(fault, file) || met++ < fault.skip)
-        return false;
-    if (fault.signal != 0)
-        ::raise(fault.signal);
-    if (fault.error == 0)
-        return false;
-    errno = fault.error;
-    return true;
+        faults[n++] = armed;
+    else
+        n = FromEnvironment(faults);
+    for (int i = 0; i < n; ++i) {
+        const Fault &fault = faults[i];
+        if (fault.onLink != onLink || !Meets(fault, file) || met[i]++ < fault.skip)
+            continue;
+        if (fault.signal != 0)
+            ::raise(fault.signal);
+        if (fault.error == 0)
+            return false;
+        errno = fault.error;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -79,10 +97,11 @@ __attribute__((visibility("default"))) void lucidra_rename_fault_arm(const char 
     armed.signal = signal;
     armed.skip = skip;
     armed.onLink = onLink;
-    met = 0;
+    for (std::atomic<int> &count : met)
+        count = 0;
 }
 
-__attribute__((visibility("default"))) int lucidra_rename_fault_met() { return met; }
+__attribute__((visibility("default"))) int lucidra_rename_fault_met() { return met[0]; }
 
 // A rename onto the file of the fault's name.
 __attribute__((visibility("default"))) int rename(const char *from, const char *to) noexcept {

@@ -241,17 +241,22 @@ TEST_F(CutResults, AFailedRenameLeavesTheEarlierSet) {
     const std::vector<std::string> rays = {"--no-progress", "--Nray=10000", "--Nmesh=20", project};
     const std::vector<std::string> heat = {"--no-progress", "--heat=5", "--StIter=5", "--Nray2=10000",
                                            "--Nmesh=20", project};
+    using Fault = platform::testing::RenameFaultSpec;
+    // Where no second link is taken (vfat), the earlier files are kept as copies.
+    const Fault noLinks = {"blue_white_rtr.cgs", EPERM, 0, 0, true};
     const struct {
         const char *name;
         const std::vector<std::string> &arguments;
         const char *failing;
         int error;
         bool earlier;
+        std::vector<Fault> more;
     } cases[] = {
-        {"the photometric file, no earlier set", rays, "blue_white.ies", EIO, false},
-        {"the photometric file", rays, "blue_white.ies", EIO, true},
-        {"the far field", rays, "blue_white.ffr", ENOSPC, true},
-        {"the heat results after the first far field", heat, "blue_white_ht.cgs", EIO, true},
+        {"the photometric file, no earlier set", rays, "blue_white.ies", EIO, false, {}},
+        {"the photometric file", rays, "blue_white.ies", EIO, true, {}},
+        {"the far field", rays, "blue_white.ffr", ENOSPC, true, {}},
+        {"the heat results after the first far field", heat, "blue_white_ht.cgs", EIO, true, {}},
+        {"the photometric file, on a file system without links", rays, "blue_white.ies", EIO, true, {noLinks}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,8 +265,10 @@ TEST_F(CutResults, AFailedRenameLeavesTheEarlierSet) {
             ASSERT_EQ(beamrun_testing::RunBeamrun(rays).status, 0);
         }
         const std::map<std::string, std::string> before = Contents();
+        std::vector<Fault> faults = c.more;
+        faults.push_back({c.failing, c.error});
         const beamrun_testing::Run run = beamrun_testing::Finish(
-            beamrun_testing::StartBeamrun(c.arguments, platform::testing::RenameFaultEnvironment({c.failing, c.error})));
+            beamrun_testing::StartBeamrun(c.arguments, platform::testing::RenameFaultEnvironment(faults)));
         EXPECT_EQ(run.status, 1) << run.output;
         const std::string failed = "Can not write file " + File(c.failing) + ": " + std::strerror(c.error) + ".";
         EXPECT_NE(run.output.find("\nError: " + failed + "\n"), std::string::npos) << run.output;

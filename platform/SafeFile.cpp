@@ -70,6 +70,19 @@ std::string FileBehindLinks(const std::string &path) {
     return failed ? file.string() : resolved.string();
 }
 
+std::string TemporaryStemOf(const std::string &target) {
+    const std::string folder = FolderOf(target);
+    return folder + "/" + TemporaryStem(folder, NameOf(target)) + std::to_string(::getpid()) + "-";
+}
+
+void RemoveLeftoversOf(const std::string &path) {
+    const std::string target = FileBehindLinks(path);
+    if (NameOf(target).empty())
+        return;
+    const std::string folder = FolderOf(target);
+    RemoveLeftovers(folder, TemporaryStem(folder, NameOf(target)));
+}
+
 SafeFile::~SafeFile() { Cancel(); }
 
 bool SafeFile::Open(const std::string &path_) {

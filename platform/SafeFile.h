@@ -49,6 +49,8 @@ class SafeFile {
     // The reason alone ("File too large"), for writers with a message of their own.
     const std::string &Cause() const { return cause; }
     const std::string &Path() const { return path; }
+    // The file Commit replaces: Path() itself, or the file its links lead to.
+    const std::string &Target() const { return target; }
     const std::string &TemporaryPath() const { return temporary; }
 
     // Why a write to path would fail now, found by trying what Open and
@@ -74,6 +76,16 @@ class SafeFile {
     int held = -1;          // the temporary's ticket for removal at a signal
     bool folderRefused = false;  // the temporary could not be made
 };
+
+// "<folder>/.<name>.saving-<pid>-": the names this process gives the
+// temporaries of a file (its target, behind links), with a number added. A
+// writer that keeps a file of its own beside it (a set keeping the earlier
+// file) names it so, and the file is a leftover like any temporary.
+std::string TemporaryStemOf(const std::string &target);
+
+// Removes the temporaries of path that processes now gone left behind, as the
+// next Open of path does.
+void RemoveLeftoversOf(const std::string &path);
 
 // Writes bytes to a file whole or not at all; false with the reason in *error.
 bool WriteFileWhole(const std::string &path, std::string_view bytes, std::string *error);

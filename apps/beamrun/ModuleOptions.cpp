@@ -1,5 +1,7 @@
 #include "apps/beamrun/ModuleOptions.h"
 
+#include "platform/HeldTemporaries.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +59,7 @@ THostFolder::~THostFolder() {
         std::error_code ec;
         fs::remove_all(folder, ec);
     }
+    platform::ReleaseTemporary(held);
 }
 
 std::string THostFolder::Prepare(const std::string &programPath, const std::string &photometric, int facets,
@@ -71,6 +74,7 @@ std::string THostFolder::Prepare(const std::string &programPath, const std::stri
         return "";
     }
     folder = pattern;
+    held = platform::HoldTemporary(folder, true);
     // The solver binds its outside libraries from the host folder, and they may
     // bind theirs from their own: every library of ours is linked.
     for (const fs::directory_entry &entry : fs::directory_iterator(program.parent_path(), ec)) {

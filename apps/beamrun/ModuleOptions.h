@@ -6,7 +6,8 @@
 // outside libraries from the folder of the host path StartSolver is given.
 // When the command line overrides a module option, beamrun hands the solver a
 // private host folder: links to the libraries of its own folder and an options
-// file with the overrides. The private folder is removed with the object.
+// file with the overrides. The private folder is removed with the object, or
+// by a signal that ends beamrun (platform/HeldTemporaries.h).
 
 // The options file text: the program folder's file read as the solver reads it
 // ("SaveIES=Y" on any line switches the photometric file on; the last
@@ -32,4 +33,5 @@ class THostFolder {
 
   private:
     std::string folder;
+    int held = -1;
 };

@@ -94,6 +94,8 @@ std::vector<std::string> TResultFiles::SuffixesOfRun(int heatMode, bool circuit,
 }
 
 std::vector<std::string> TResultFiles::Unwritable(const std::vector<std::string> &suffixes) const {
+    for (const std::string &suffix : Suffixes())
+        platform::RemoveLeftoversOf(Path(suffix));
     std::vector<std::string> refused;
     for (const std::string &suffix : suffixes) {
         const std::string path = Path(suffix);

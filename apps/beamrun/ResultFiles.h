@@ -33,7 +33,9 @@ class TResultFiles {
     // Every file of the suffixes that cannot be written beside the project,
     // as "path: reason". Checked by trying what the write will do, without
     // changing anything (platform::SafeFile::Refusal): a folder that takes no
-    // new file or no file of the name is named in the reason.
+    // new file or no file of the name is named in the reason. First the
+    // temporaries that runs now gone left beside any result file of the
+    // project are removed, whatever this run writes.
     std::vector<std::string> Unwritable(const std::vector<std::string> &suffixes) const;
 
   private:

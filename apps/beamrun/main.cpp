@@ -121,6 +121,14 @@ void OnInterrupt(int) {
         platform::EndWithCleanupOn(SIGINT);
 }
 
+// The reader of beamrun's output went away (beamrun ... | head): beamrun ends
+// as at SIGTERM, removing the temporaries of the results it was writing. The
+// chain that removes them is found now, when every library has held its own.
+void OnBrokenPipe(int) {
+    platform::EndWithCleanupOn(SIGPIPE);
+    ::raise(SIGPIPE);
+}
+
 // The time loop of the circuit runs on our thread: its callback draws the
 // progress and stops the loop at a Ctrl-C (the results so far are written).
 bool OnCircuitProgress(std::int32_t step) {
@@ -280,6 +288,9 @@ int main(int argc, char **argv) {
     }
     progressIndex = solver.getProgressIndex;
     showProgress = options.progress;
+    // Where the caller ignores SIGPIPE, the output lost is all beamrun loses.
+    if (struct sigaction pipe {}; ::sigaction(SIGPIPE, nullptr, &pipe) == 0 && pipe.sa_handler == SIG_DFL)
+        std::signal(SIGPIPE, OnBrokenPipe);
     THostFolder hostFolder;
     const std::string hostPath =
         hostFolder.Prepare(platform::ExecutablePath(), options.photometricFile, options.lensFacets, error);
@@ -352,7 +363,10 @@ int main(int argc, char **argv) {
     display = nullptr;
 
     std::fflush(stdout);
-    const std::vector<std::string> written = files.WrittenFiles();
+    // A failed write leaves the earlier results, put back where the commit had
+    // replaced them: none is this run's, even where a copy (a new file) went back.
+    const bool writeFailed = shown.FirstError().find("Can not write file") != std::string::npos;
+    const std::vector<std::string> written = writeFailed ? std::vector<std::string>() : files.WrittenFiles();
     // A run that wrote nothing computed no temperature either (a stop before
     // its heat loop): the dice's start temperatures are no figures.
     if (!options.circuit && startError.empty() && (ok || !written.empty())) {
@@ -382,7 +396,8 @@ int main(int argc, char **argv) {
             std::printf("  %s\n", line.c_str());
     }
     // Last, where a script's reader looks first.
-    PrintLampFigures(files);
+    if (!writeFailed)
+        PrintLampFigures(files);
     std::fflush(stdout);
     return end.Succeeded() ? 0 : 1;
 }

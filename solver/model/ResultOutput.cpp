@@ -48,18 +48,10 @@ void TResultOutput::Begin() {
     collecting = true;
 }
 
-platform::SafeFile *TResultOutput::Held(const std::string &path) {
-    for (const auto &file : files)
-        if (file->Path() == path)
-            return file.get();
-    return nullptr;
-}
-
 bool TResultOutput::Fail(const std::string &reason) {
     if (error.empty())
         error = reason;
-    for (const auto &file : files)
-        file->Cancel();
+    files.Cancel();
     return false;
 }
 
@@ -73,20 +65,18 @@ bool TResultOutput::Write(const std::string &path, bool append, std::string_view
     }
     if (Failed())
         return false;
-    platform::SafeFile *file = Held(path);
+    platform::SafeFile *file = files.Find(path);
     // A run's file starts empty: its first part begins it again.
     if (!file || !append) {
-        if (!file) {
-            files.push_back(std::make_unique<platform::SafeFile>());
-            file = files.back().get();
-        }
+        if (!file)
+            file = &files.Add();
         if (!file->Open(path))
             return Fail(file->Error());
     }
     if (!file->Write(bytes))
         return Fail(file->Error());
     // The temporary is gone (the folder removed, say): what follows would be lost.
-    if (::access(file->TemporaryPath().c_str(), F_OK) != 0) {
+    if (!file->TemporaryPath().empty() && ::access(file->TemporaryPath().c_str(), F_OK) != 0) {
         file->Fail(std::strerror(errno));
         return Fail(file->Error());
     }
@@ -94,20 +84,14 @@ bool TResultOutput::Write(const std::string &path, bool append, std::string_view
 }
 
 bool TResultOutput::Commit() {
-    bool whole = !Failed();
-    for (const auto &file : files)
-        if (whole && !file->Flush())
-            whole = Fail(file->Error());
-    for (const auto &file : files)
-        if (whole && !file->Commit())
-            whole = Fail(file->Error());
-    files.clear();
+    const bool whole = !Failed() && (files.Commit() || Fail(files.Error()));
+    files.Cancel();
     collecting = false;
     return whole;
 }
 
 void TResultOutput::Cancel() {
-    files.clear();
+    files.Cancel();
     collecting = false;
     error.clear();
 }

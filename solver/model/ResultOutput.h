@@ -1,19 +1,18 @@
 #pragma once
 
-#include "platform/SafeFile.h"
+#include "platform/SafeFileSet.h"
 
-#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
-// The result files of one run, written as a set: while a set is open every
-// file goes to a temporary beside it, and Commit replaces the earlier files
-// only when every one of them is whole. A failed write fails the set (every
-// later write to it fails too) and keeps the first reason, "Can not write file
-// <path>: <cause>."; Cancel removes the temporaries and leaves the earlier
-// files as they were. A file of the set that disappears while it is written
-// (its folder removed, say) fails the set at its next write.
+// The result files of one run, written as a set (platform::SafeFileSet): while
+// a set is open every file goes to a temporary beside it, and Commit replaces
+// the earlier files only when every one of them is whole; a rename that fails
+// there puts back the files it already replaced. A failed write fails the set
+// (every later write to it fails too) and keeps the first reason, "Can not
+// write file <path>: <cause>."; Cancel removes the temporaries and leaves the
+// earlier files as they were. A file of the set that disappears while it is
+// written (its folder removed, say) fails the set at its next write.
 //
 // Outside a set (a writer called on its own) a write goes to the file at once:
 // the first part of a file replaces it whole, a further part is appended in
@@ -39,11 +38,10 @@ class TResultOutput {
     const std::string &Error() const { return error; }
 
   private:
-    platform::SafeFile *Held(const std::string &path);
     bool Fail(const std::string &reason);
 
     bool collecting = false;
-    std::vector<std::unique_ptr<platform::SafeFile>> files;  // in the order begun
+    platform::SafeFileSet files;  // in the order begun
     std::string error;
 };
 

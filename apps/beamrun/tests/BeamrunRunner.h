@@ -45,7 +45,25 @@ struct Run {
     std::string output;
 };
 
-inline Started StartBeamrun(const std::vector<std::string> &arguments) {
+// This process's environment with the settings ("NAME=value") in place of its own.
+inline std::vector<std::string> EnvironmentWith(const std::vector<std::string> &settings) {
+    std::vector<std::string> all;
+    for (char **entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        bool replaced = false;
+        for (const std::string &setting : settings)
+            replaced |= text.substr(0, text.find('=') + 1) == setting.substr(0, setting.find('=') + 1);
+        if (!replaced)
+            all.push_back(text);
+    }
+    all.insert(all.end(), settings.begin(), settings.end());
+    return all;
+}
+
+// beamrun started with its output in a log file, with environment settings
+// ("NAME=value") in place of this process's own.
+inline Started StartBeamrun(const std::vector<std::string> &arguments,
+                            const std::vector<std::string> &environment = {}) {
     static int counter = 0;
     const std::string program = platform::ExecutableFolder() + "beamrun";
     Started started;
@@ -62,7 +80,12 @@ inline Started StartBeamrun(const std::vector<std::string> &arguments) {
     for (std::string &a : all)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&started.pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+    std::vector<std::string> settings = EnvironmentWith(environment);
+    std::vector<char *> envp;
+    for (std::string &setting : settings)
+        envp.push_back(setting.data());
+    envp.push_back(nullptr);
+    if (posix_spawn(&started.pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
         started.pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return started;

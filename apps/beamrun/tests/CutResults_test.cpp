@@ -4,11 +4,18 @@
 
 #include "apps/beamrun/tests/BeamrunRunner.h"
 #include "platform/testing/FileSizeLimit.h"
+#include "platform/testing/RenameFault.h"
 #include "platform/testing/SealedFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <chrono>
 #include <filesystem>
@@ -91,6 +98,46 @@ class CutResults : public beamrun_testing::BeamrunTest {
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return started;
+    }
+
+    // The private host folders of beamruns in this test's TMPDIR.
+    static int HostFolders() {
+        int n = 0;
+        for (const fs::directory_entry &entry : fs::directory_iterator(fs::temp_directory_path()))
+            n += entry.path().filename().string().rfind("beamrun-host-", 0) == 0;
+        return n;
+    }
+
+    // beamrun with its output into a pipe that this test reads: its pid, and
+    // the pipe's end to read (-1 when it could not start).
+    static pid_t StartPiped(const std::vector<std::string> &arguments, int &reading) {
+        int fds[2];
+        reading = -1;
+        if (::pipe(fds) != 0)
+            return -1;
+        const std::string program = platform::ExecutableFolder() + "beamrun";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addclose(&actions, fds[1]);
+        std::vector<std::string> all{program};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        std::vector<char *> argv;
+        for (std::string &a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        if (pid > 0)
+            reading = fds[0];
+        else
+            ::close(fds[0]);
+        return pid;
     }
 };
 
@@ -189,6 +236,60 @@ TEST_F(CutResults, UnsteadyResultsRemovedDuringTheRunAreNoticed) {
         << run.output;
     EXPECT_EQ(run.output.find("End solver: Ok."), std::string::npos) << run.output;
     EXPECT_FALSE(fs::exists(File("blue_white_nst.cgs")));
+}
+
+// The rename of a later result file fails at the commit (EIO, ENOSPC; over
+// the set of an earlier run and where there was none; ray tracing and a heat
+// run with light): the files already replaced go back, the run fails naming
+// the file, and shows neither results nor figures. The next run writes its set.
+TEST_F(CutResults, AFailedRenameLeavesTheEarlierSet) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    const std::vector<std::string> rays = {"--no-progress", "--Nray=10000", "--Nmesh=20", project};
+    const std::vector<std::string> heat = {"--no-progress", "--heat=5", "--StIter=5", "--Nray2=10000",
+                                           "--Nmesh=20", project};
+    using Fault = platform::testing::RenameFaultSpec;
+    // Where no second link is taken (vfat), the earlier files are kept as copies.
+    const Fault noLinks = {"blue_white_rtr.cgs", EPERM, 0, 0, true};
+    const struct {
+        const char *name;
+        const std::vector<std::string> &arguments;
+        const char *failing;
+        int error;
+        bool earlier;
+        std::vector<Fault> more;
+    } cases[] = {
+        {"the photometric file, no earlier set", rays, "blue_white.ies", EIO, false, {}},
+        {"the photometric file", rays, "blue_white.ies", EIO, true, {}},
+        {"the far field", rays, "blue_white.ffr", ENOSPC, true, {}},
+        {"the heat results after the first far field", heat, "blue_white_ht.cgs", EIO, true, {}},
+        {"the photometric file, on a file system without links", rays, "blue_white.ies", EIO, true, {noLinks}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.earlier && !fs::exists(File("blue_white_ht.cgs"))) {
+            ASSERT_EQ(beamrun_testing::RunBeamrun(heat).status, 0);
+            ASSERT_EQ(beamrun_testing::RunBeamrun(rays).status, 0);
+        }
+        const std::map<std::string, std::string> before = Contents();
+        std::vector<Fault> faults = c.more;
+        faults.push_back({c.failing, c.error});
+        const beamrun_testing::Run run = beamrun_testing::Finish(
+            beamrun_testing::StartBeamrun(c.arguments, platform::testing::RenameFaultEnvironment(faults)));
+        EXPECT_EQ(run.status, 1) << run.output;
+        const std::string failed = "Can not write file " + File(c.failing) + ": " + std::strerror(c.error) + ".";
+        EXPECT_NE(run.output.find("\nError: " + failed + "\n"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("\nThe run failed: " + failed + "\n"), std::string::npos) << run.output;
+        for (const char *claim : {"End solver: Ok.", "Results:", "Lamp figures:"})
+            EXPECT_EQ(run.output.find(claim), std::string::npos) << claim << "\n" << run.output;
+        EXPECT_TRUE(Contents() == before) << "the folder changed\n" << run.output;
+    }
+    const beamrun_testing::Run again = beamrun_testing::RunBeamrun(rays);
+    EXPECT_EQ(again.status, 0) << again.output;
+    EXPECT_NE(again.output.find("Results:\n  " + File("blue_white_rtr.cgs") + "\n  " + File("blue_white.ffr") +
+                                "\n  " + File("blue_white.ies") + "\n"),
+              std::string::npos)
+        << again.output;
+    EXPECT_EQ(EntryHolding(".saving-"), "");
 }
 
 // --circuit over the results of an earlier circuit run: a copy of the project
@@ -309,6 +410,97 @@ TEST_F(CutResults, StoppedRunWhoseResultsCannotBeWrittenSaysWhy) {
     ASSERT_GE(run.output.size(), last.size());
     EXPECT_EQ(run.output.substr(run.output.size() - last.size()), last) << run.output;
     EXPECT_TRUE(Contents() == before) << "the folder changed\n" << run.output;
+}
+
+// beamrun with a private host folder (--photometric-file, --lens-facets)
+// ended by SIGTERM or SIGHUP once its ray pass shows removes the folder, as
+// it removes the temporaries of its results.
+TEST_F(CutResults, AnEndedRunLeavesNoHostFolder) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    const struct {
+        int signal;
+        const char *option;
+    } cases[] = {{SIGTERM, "--photometric-file=Y"}, {SIGHUP, "--lens-facets=4"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.option);
+        ASSERT_EQ(HostFolders(), 0);
+        beamrun_testing::Started started =
+            beamrun_testing::StartBeamrun({"--threads=2", "--Nray=200000000", "--Nmesh=20", c.option, project});
+        ASSERT_GT(started.pid, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (ReadText(started.log).find("[ray tracing ") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(HostFolders(), 1);
+        ::kill(started.pid, c.signal);
+        const beamrun_testing::Run run = beamrun_testing::Finish(started);
+        EXPECT_EQ(run.status, 128 + c.signal) << run.output;
+        EXPECT_EQ(HostFolders(), 0);
+        EXPECT_EQ(EntryHolding(".saving-"), "");
+    }
+}
+
+// beamrun whose reader goes away (beamrun ... | head) while it writes the
+// frames of an unsteady run ends by SIGPIPE, as at the other ending signals:
+// no temporary of the frames, no host folder, the earlier results stay.
+TEST_F(CutResults, AReaderThatGoesAwayLeavesNoTemporary) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    ASSERT_EQ(beamrun_testing::RunBeamrun({"--no-progress", "--heat=2", "--TimeMax=20", "--SaveStep=10", "--Limit=Y",
+                                           "--Iter=300", project})
+                  .status,
+              0);
+    const std::map<std::string, std::string> before = Contents();
+    int reading = -1;
+    const pid_t pid = StartPiped({"--no-progress", "--photometric-file=N", "--heat=2", "--TimeMax=1e6",
+                                 "--IncreaseStep=1", "--SaveStep=5", "--Iter=300", project},
+                                reading);
+    ASSERT_GT(pid, 0);
+    // Read as head does, until the frames are being written.
+    std::string output;
+    char buffer[4096];
+    for (ssize_t n; EntryHolding("blue_white_nst.cgs.saving-").empty() &&
+                    (n = ::read(reading, buffer, sizeof buffer)) != 0;)
+        if (n > 0)
+            output.append(buffer, std::size_t(n));
+        else if (errno != EINTR)
+            break;
+    EXPECT_EQ(HostFolders(), 1) << output;
+    ::close(reading);
+    int status = 0;
+    // Its next line meets the closed pipe; a beamrun that went on would be stopped here.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(WIFSIGNALED(status)) << output;
+    EXPECT_EQ(WTERMSIG(status), SIGPIPE) << output;
+    EXPECT_EQ(HostFolders(), 0);
+    EXPECT_TRUE(Contents() == before) << "the folder changed\n" << output;
+}
+
+// The check before a run removes the temporaries that runs now gone left
+// beside every result file of the project, not only of the files this run
+// writes.
+TEST_F(CutResults, TheCheckBeforeARunRemovesEveryLeftover) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::vector<std::string> names = {"blue_white_rtr.cgs", "blue_white_ht.cgs",  "blue_white_nst.cgs",
+                                            "blue_white.ffr",     "blue_white_first.ffr", "blue_white.ies",
+                                            "blue_white_circuit.txt"};
+    for (const std::string &name : names)
+        beamrun_testing::WriteText(File("." + name + ".saving-" + std::to_string(gone) + "-0"), "left over");
+    const beamrun_testing::Run run = beamrun_testing::RunBeamrun({"--no-progress", "--circuit", "--circuit-time=4", project});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(EntryHolding(".saving-"), "");
 }
 
 }  // namespace

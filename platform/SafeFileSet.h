@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/SafeFile.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Files that belong together (the result files of one run), replaced all or
+// none. Each is a SafeFile of the set, written by the caller; Commit first
+// makes every one whole on the disk, then renames them over their targets in
+// the order they were added. Until the last rename the earlier files are kept
+// under a temporary's name beside them (a second link, or a copy where the file
+// system has no links); such a name is held like a temporary, so a signal that
+// ends the process removes it, and one that a killed process left is a
+// leftover of the file. A rename that fails puts back the files already
+// replaced (a file that was not there before goes again): the folder holds
+// the earlier set whole, and Error() names the file that failed, "Can not
+// write file <path>: <cause>.". Should an earlier file not go back, Error()
+// says so and where it is kept.
+//
+// A signal that ends the process between the first and the last rename
+// leaves the files renamed so far new: the renames take microseconds.
+//
+// The set owns its files; Cancel (or the set going) removes every temporary
+// and leaves the earlier files as they are.
+class SafeFileSet {
+  public:
+    SafeFileSet() = default;
+    ~SafeFileSet() { Cancel(); }
+    SafeFileSet(const SafeFileSet &) = delete;
+    SafeFileSet &operator=(const SafeFileSet &) = delete;
+
+    // The file of the set that the caller named path, or null.
+    SafeFile *Find(const std::string &path) const;
+    // A new file of the set, for the caller to Open and write.
+    SafeFile &Add();
+
+    // False with the reason in Error() when a file failed before or fails
+    // now; the set is empty afterwards either way.
+    bool Commit();
+    void Cancel();
+
+    const std::string &Error() const { return error; }
+
+  private:
+    // An earlier file kept beside its target while the set is committed.
+    struct Kept {
+        std::string name;     // empty: nothing kept
+        int held = -1;
+        bool absent = false;  // no file was there: putting back removes the new one
+    };
+    bool Keep(const SafeFile &file, Kept &kept, std::string &cause) const;
+    // Makes the target as it was before: the earlier file back, or no file.
+    void PutBack(const SafeFile &file, Kept &kept);
+    static void Drop(Kept &kept);
+
+    std::vector<std::unique_ptr<SafeFile>> files;  // in the order added
+    std::string error;
+};
+
+}  // namespace platform

@@ -1,0 +1,16 @@
+#include "platform/testing/RenameFault.h"
+
+extern "C" void lucidra_rename_fault_arm(const char *name, int error, int signal, int skip, int onLink);
+extern "C" int lucidra_rename_fault_met();
+
+namespace platform::testing {
+
+RenameFault::RenameFault(const RenameFaultSpec &spec) {
+    lucidra_rename_fault_arm(spec.name.c_str(), spec.error, spec.signal, spec.skip, spec.onLink ? 1 : 0);
+}
+
+RenameFault::~RenameFault() { lucidra_rename_fault_arm(nullptr, 0, 0, 0, 0); }
+
+int RenameFault::Met() { return lucidra_rename_fault_met(); }
+
+}  // namespace platform::testing

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/ProgramFolder.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace platform::testing {
+
+// Makes rename() fail as a disk can make it fail at the last step of a write:
+// a rename onto a file of the given name (the last part of its path) fails
+// with error (EIO, ENOSPC) once skip such renames went through; with a signal
+// instead, the process raises it there (a program ended at that step). With
+// onLink, link() of that file fails instead, as on a file system without
+// links (EPERM).
+//
+// In this process while a RenameFault lives (the test program links
+// lucidra_rename_fault_here, whose rename() stands in for the C library's);
+// in a program the test starts, with RenameFaultEnvironment() in its
+// environment.
+struct RenameFaultSpec {
+    std::string name;
+    int error = 0;
+    int signal = 0;
+    int skip = 0;
+    bool onLink = false;
+};
+
+class RenameFault {
+  public:
+    explicit RenameFault(const RenameFaultSpec &spec);
+    ~RenameFault();
+    RenameFault(const RenameFault &) = delete;
+    RenameFault &operator=(const RenameFault &) = delete;
+
+    // The calls the fault met so far (failed or let through).
+    static int Met();
+};
+
+// "LD_PRELOAD=<program folder>/liblucidra_rename_fault.so" and
+// "LUCIDRA_RENAME_FAULT=<name>:<error>:<signal>:<skip>:<onLink>,..." (up to
+// four faults), for a program's environment (a sanitizer's runtime then does
+// not come first: it is told).
+inline std::vector<std::string> RenameFaultEnvironment(const std::vector<RenameFaultSpec> &specs) {
+    std::string faults;
+    for (const RenameFaultSpec &spec : specs)
+        faults += (faults.empty() ? "" : ",") + spec.name + ":" + std::to_string(spec.error) + ":" +
+                  std::to_string(spec.signal) + ":" + std::to_string(spec.skip) + ":" + (spec.onLink ? "1" : "0");
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    return {"LD_PRELOAD=" + platform::ExecutableFolder() + "liblucidra_rename_fault.so",
+            "LUCIDRA_RENAME_FAULT=" + faults,
+            std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"};
+}
+
+}  // namespace platform::testing

@@ -1,0 +1,120 @@
+// The rename() and link() that platform/testing/RenameFault.h arms: in a test
+// program (linked in) or preloaded into a program a test starts. Anything but
+// the armed call goes to the C library's own.
+
+#include <dlfcn.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct Fault {
+    char name[256] = {};
+    int error = 0;
+    int signal = 0;
+    int skip = 0;
+    int onLink = 0;
+};
+
+constexpr int MaxFaults = 4;
+
+Fault armed;                 // in this process, by lucidra_rename_fault_arm
+bool armedHere = false;
+std::atomic<int> met[MaxFaults];
+
+// LUCIDRA_RENAME_FAULT="<name>:<error>:<signal>:<skip>:<onLink>", several
+// separated by ",", as a started program gets them. The number of faults read.
+int FromEnvironment(Fault *faults) {
+    const char *text = std::getenv("LUCIDRA_RENAME_FAULT");
+    int n = 0;
+    while (text && *text && n < MaxFaults) {
+        const char *end = std::strchr(text, ',');
+        const std::size_t size = end ? std::size_t(end - text) : std::strlen(text);
+        const char *colon = std::strchr(text, ':');
+        if (colon && colon > text + size)
+            colon = nullptr;
+        const std::size_t length = colon ? std::size_t(colon - text) : size;
+        Fault &fault = faults[n];
+        fault = Fault();
+        if (length > 0 && length < sizeof fault.name) {
+            std::memcpy(fault.name, text, length);
+            fault.name[length] = '\0';
+            if (colon)
+                std::sscanf(colon + 1, "%d:%d:%d:%d", &fault.error, &fault.signal, &fault.skip, &fault.onLink);
+            ++n;
+        }
+        text = end ? end + 1 : nullptr;
+    }
+    return n;
+}
+
+bool Meets(const Fault &fault, const char *file) {
+    const char *slash = file ? std::strrchr(file, '/') : nullptr;
+    const char *name = slash ? slash + 1 : file;
+    return name && std::strcmp(name, fault.name) == 0;
+}
+
+// The armed fault, if any, of a call of the kind onLink on file: true when
+// the call fails (errno set).
+bool Faulted(int onLink, const char *file) {
+    Fault faults[MaxFaults];
+    int n = 0;
+    if (armedHere)
+        faults[n++] = armed;
+    else
+        n = FromEnvironment(faults);
+    for (int i = 0; i < n; ++i) {
+        const Fault &fault = faults[i];
+        if (fault.onLink != onLink || !Meets(fault, file) || met[i]++ < fault.skip)
+            continue;
+        if (fault.signal != 0)
+            ::raise(fault.signal);
+        if (fault.error == 0)
+            return false;
+        errno = fault.error;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) void lucidra_rename_fault_arm(const char *name, int error, int signal,
+                                                                     int skip, int onLink) {
+    armedHere = name != nullptr;
+    armed = Fault();
+    if (name)
+        std::snprintf(armed.name, sizeof armed.name, "%s", name);
+    armed.error = error;
+    armed.signal = signal;
+    armed.skip = skip;
+    armed.onLink = onLink;
+    for (std::atomic<int> &count : met)
+        count = 0;
+}
+
+__attribute__((visibility("default"))) int lucidra_rename_fault_met() { return met[0]; }
+
+// A rename onto the file of the fault's name.
+__attribute__((visibility("default"))) int rename(const char *from, const char *to) noexcept {
+    using Rename = int (*)(const char *, const char *);
+    static const Rename real = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
+    return Faulted(0, to) ? -1 : real(from, to);
+}
+
+// A further link to the file of the fault's name (a file system without links).
+__attribute__((visibility("default"))) int link(const char *from, const char *to) noexcept {
+    using Link = int (*)(const char *, const char *);
+    static const Link real = reinterpret_cast<Link>(::dlsym(RTLD_NEXT, "link"));
+    return Faulted(1, from) ? -1 : real(from, to);
+}
+
+}  // extern "C"

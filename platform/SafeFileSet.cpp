@@ -159,9 +159,11 @@ void SafeFileSet::Drop(Kept &kept) {
 
 bool SafeFileSet::Commit() {
     error.clear();
+    failedPath.clear();
     for (const auto &file : files)
         if (!file->Flush()) {
             error = file->Error();
+            failedPath = file->Path();
             Cancel();
             return false;
         }
@@ -171,6 +173,7 @@ bool SafeFileSet::Commit() {
         std::string cause;
         if (!Keep(*files[i], kept[i], cause)) {
             error = "Can not write file " + files[i]->Path() + ": " + cause + ".";
+            failedPath = files[i]->Path();
             for (Kept &earlier : kept)
                 Drop(earlier);
             Cancel();
@@ -183,6 +186,7 @@ bool SafeFileSet::Commit() {
     const bool whole = renamed == files.size();
     if (!whole) {
         error = files[renamed]->Error();
+        failedPath = files[renamed]->Path();
         for (std::size_t i = renamed; i-- > 0;)
             PutBack(*files[i], kept[i]);
     }

@@ -44,6 +44,8 @@ class SafeFileSet {
     void Cancel();
 
     const std::string &Error() const { return error; }
+    // The path of the file that failed, as the caller named it; empty when none did.
+    const std::string &FailedPath() const { return failedPath; }
 
   private:
     // An earlier file kept beside its target while the set is committed.
@@ -59,6 +61,7 @@ class SafeFileSet {
 
     std::vector<std::unique_ptr<SafeFile>> files;  // in the order added
     std::string error;
+    std::string failedPath;
 };
 
 }  // namespace platform

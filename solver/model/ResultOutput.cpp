@@ -48,9 +48,11 @@ void TResultOutput::Begin() {
     collecting = true;
 }
 
-bool TResultOutput::Fail(const std::string &reason) {
-    if (error.empty())
+bool TResultOutput::Fail(const std::string &path, const std::string &reason) {
+    if (error.empty()) {
         error = reason;
+        failedPath = path;
+    }
     files.Cancel();
     return false;
 }
@@ -61,6 +63,7 @@ bool TResultOutput::Write(const std::string &path, bool append, std::string_view
         const bool written = append ? AppendInPlace(path, bytes, failure)
                                     : platform::WriteFileWhole(path, bytes, &failure);
         error = failure;
+        failedPath = written ? std::string() : path;
         return written;
     }
     if (Failed())
@@ -71,20 +74,20 @@ bool TResultOutput::Write(const std::string &path, bool append, std::string_view
         if (!file)
             file = &files.Add();
         if (!file->Open(path))
-            return Fail(file->Error());
+            return Fail(path, file->Error());
     }
     if (!file->Write(bytes))
-        return Fail(file->Error());
+        return Fail(path, file->Error());
     // The temporary is gone (the folder removed, say): what follows would be lost.
     if (!file->TemporaryPath().empty() && ::access(file->TemporaryPath().c_str(), F_OK) != 0) {
         file->Fail(std::strerror(errno));
-        return Fail(file->Error());
+        return Fail(path, file->Error());
     }
     return true;
 }
 
 bool TResultOutput::Commit() {
-    const bool whole = !Failed() && (files.Commit() || Fail(files.Error()));
+    const bool whole = !Failed() && (files.Commit() || Fail(files.FailedPath(), files.Error()));
     files.Cancel();
     collecting = false;
     return whole;
@@ -94,4 +97,5 @@ void TResultOutput::Cancel() {
     files.Cancel();
     collecting = false;
     error.clear();
+    failedPath.clear();
 }

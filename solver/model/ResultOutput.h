@@ -36,13 +36,16 @@ class TResultOutput {
 
     bool Failed() const { return !error.empty(); }
     const std::string &Error() const { return error; }
+    // The file the first failure names; empty when none failed.
+    const std::string &FailedPath() const { return failedPath; }
 
   private:
-    bool Fail(const std::string &reason);
+    bool Fail(const std::string &path, const std::string &reason);
 
     bool collecting = false;
     platform::SafeFileSet files;  // in the order begun
     std::string error;
+    std::string failedPath;
 };
 
 TResultOutput &ResultOutput();

@@ -135,8 +135,14 @@ std::u16string LampName(const std::u16string &project) {
     return name;
 }
 
-void FailedToWrite() {
-    SendMessageText(u"+Error.");
+// Closes the step "Write to <stepFile>": a failure in another file of the set
+// names that file, so the step line never blames the one that was whole.
+void FailedToWrite(const std::string &stepFile) {
+    const std::string &failed = ResultOutput().FailedPath();
+    if (failed.empty() || failed == stepFile)
+        SendMessageText(u"+Error.");
+    else
+        SendMessageUtf8("+Error: \"" + failed + "\" could not be written.");
     ReportResultWriteFailure();
 }
 
@@ -554,7 +560,7 @@ bool TSolver::WriteResults(const std::u16string &fileName) {
     AddProgressDone(1);
     if (mode > 2 && (!WriteFarFieldRegion(file, farField, u"top", farField.top) ||
                      !WriteFarFieldRegion(file, farField, u"bot", farField.bottom))) {
-        FailedToWrite();
+        FailedToWrite(file);
         return false;
     }
     AddProgressDone(1);
@@ -588,18 +594,18 @@ bool TSolver::WriteResults(const std::u16string &fileName) {
     if (mode > 2) {
         const std::string farFieldFile = Narrow(outputNames[3]);
         if (!WriteFarFieldResult(farFieldFile, farField)) {
-            FailedToWrite();
+            FailedToWrite(file);
             return false;
         }
         const std::string iesFile = Narrow(outputNames[5]);
         if (!WriteIes(ies, iesFile, static_cast<double>(raysTraced))) {
-            FailedToWrite();
+            FailedToWrite(file);
             return false;
         }
     }
     // The earlier results are replaced only now, when every file is whole.
     if (!ResultOutput().Commit()) {
-        FailedToWrite();
+        FailedToWrite(file);
         return false;
     }
     SetProgress(scene.NSurfaces() + 2, scene.NSurfaces() + 2);

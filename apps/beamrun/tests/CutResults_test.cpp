@@ -279,6 +279,13 @@ TEST_F(CutResults, AFailedRenameLeavesTheEarlierSet) {
         const std::string failed = "Can not write file " + File(c.failing) + ": " + std::strerror(c.error) + ".";
         EXPECT_NE(run.output.find("\nError: " + failed + "\n"), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("\nThe run failed: " + failed + "\n"), std::string::npos) << run.output;
+        // The step line blames the file that failed, not the first of the set.
+        const std::size_t step = run.output.find("\nWrite to \"");
+        ASSERT_NE(step, std::string::npos) << run.output;
+        const std::string stepLine = run.output.substr(step + 1, run.output.find('\n', step + 1) - step - 1);
+        EXPECT_TRUE(stepLine == "Write to \"" + File(c.failing) + "\" Error." ||
+                    stepLine.ends_with(" Error: \"" + File(c.failing) + "\" could not be written."))
+            << stepLine;
         for (const char *claim : {"End solver: Ok.", "Results:", "Lamp figures:"})
             EXPECT_EQ(run.output.find(claim), std::string::npos) << claim << "\n" << run.output;
         EXPECT_TRUE(Contents() == before) << "the folder changed\n" << run.output;

@@ -344,21 +344,34 @@ TEST(trimoraw, OutputThroughALinkStaysALink) {
 }
 
 // Everything read from a descriptor until its writers close it, on a thread
-// of its own; a named pipe is opened by the thread (it waits for the writer).
+// of its own. A named pipe is opened by the thread (it waits for the writer)
+// through a handle on the pipe itself, so that a pipe replaced meanwhile still
+// lets the reader end: Bytes() then reads nothing.
 struct Reader {
     explicit Reader(int fd, const std::string &pipe = "")
-        : thread([this, fd, pipe] {
-              const int from = pipe.empty() ? fd : ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
+        : handle(pipe.empty() ? -1 : ::open(pipe.c_str(), O_PATH | O_CLOEXEC)),
+          thread([this, fd] {
+              const int from = handle < 0 ? fd : ::open(HandlePath().c_str(), O_RDONLY | O_CLOEXEC);
               char buffer[4096];
               for (ssize_t n; from >= 0 && (n = ::read(from, buffer, sizeof buffer)) > 0;)
                   bytes.append(buffer, std::size_t(n));
               if (from >= 0)
                   ::close(from);
           }) {}
+    std::string HandlePath() const { return "/proc/self/fd/" + std::to_string(handle); }
     std::string Bytes() {
+        if (handle >= 0) {
+            // A reader still waiting for a writer gets none: it ends.
+            const int writer = ::open(HandlePath().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0)
+                ::close(writer);
+        }
         thread.join();
+        if (handle >= 0)
+            ::close(handle);
         return bytes;
     }
+    int handle;
     std::string bytes;
     std::thread thread;
 };

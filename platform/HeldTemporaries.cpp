@@ -3,12 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
@@ -19,16 +19,17 @@ namespace platform {
 namespace {
 
 // The states of a slot. A slot moves Free -> Filling -> File/Folder under the
-// holder, back to Free at release; the handler takes File/Folder to Removing,
-// so that a release meanwhile waits for the end of the process.
-enum SlotState : int { Free = 0, Filling = 1, HeldFile = 2, HeldFolder = 3, Removing = 4 };
+// holder and back to Free at release. A handler takes File/Folder to Removing
+// while it removes the temporary and then to Removed, which the release frees.
+enum SlotState : int { Free = 0, Filling = 1, HeldFile = 2, HeldFolder = 3, Removing = 4, Removed = 5 };
 
 struct Slot {
     std::atomic<int> state{Free};
     char path[PATH_MAX];
 };
 
-constexpr int SlotCount = 64;
+// One table for the whole process: every library holds its temporaries here.
+constexpr int SlotCount = 256;
 Slot slots[SlotCount];
 
 const int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -69,90 +70,53 @@ void RemoveHeld() {
                 ::unlink(slot.path);
             else
                 RemoveFolder(slot.path);
+            slot.state.store(Removed, std::memory_order_release);
         }
     }
-}
-
-// Every shared library that links this code has a table and a handler of its
-// own. The handlers make a chain: each removes its table's temporaries and
-// calls the handler it found installed, the last one ends the process. A
-// handler of the chain is known by its mask, which no program's handler has.
-void (*nextHandler)(int) = nullptr;
-volatile std::sig_atomic_t removing = 0;
-
-void ChainMask(sigset_t *mask) {
-    sigemptyset(mask);
-    for (const int signal : EndingSignals)
-        sigaddset(mask, signal);
-    sigaddset(mask, SIGRTMAX);
-}
-
-bool OfTheChain(const struct sigaction &action) {
-    if ((action.sa_flags & SA_SIGINFO) != 0 || action.sa_handler == SIG_DFL || action.sa_handler == SIG_IGN)
-        return false;
-    for (const int signal : EndingSignals)
-        if (sigismember(&action.sa_mask, signal) != 1)
-            return false;
-    return sigismember(&action.sa_mask, SIGRTMAX) == 1;
+    // A handler on another thread may still be removing some: the process
+    // ends only when they are gone too.
+    for (Slot &slot : slots)
+        while (slot.state.load(std::memory_order_acquire) == Removing)
+            ::sched_yield();
 }
 
 void OnEndingSignal(int signal) {
-    if (removing)
-        return;
-    removing = 1;
     const int saved = errno;
     RemoveHeld();
-    if (nextHandler) {
-        nextHandler(signal);
-    } else {
-        struct sigaction ending {};
-        ending.sa_handler = SIG_DFL;
-        sigemptyset(&ending.sa_mask);
-        ::sigaction(signal, &ending, nullptr);
-        // Blocked while this handler runs: the default action comes when it returns.
-        ::raise(signal);
-    }
+    struct sigaction ending {};
+    ending.sa_handler = SIG_DFL;
+    sigemptyset(&ending.sa_mask);
+    ::sigaction(signal, &ending, nullptr);
+    // Blocked while this handler runs: the default action comes when it returns.
+    ::raise(signal);
     errno = saved;
 }
 
-void Install(int signal, void (*handler)(int)) {
+void Install(int signal) {
     struct sigaction cleanup {};
-    cleanup.sa_handler = handler;
-    // Every ending signal waits while another one removes the temporaries.
-    ChainMask(&cleanup.sa_mask);
+    cleanup.sa_handler = OnEndingSignal;
+    // Every ending signal waits while this one removes the temporaries.
+    sigemptyset(&cleanup.sa_mask);
+    for (const int ending : EndingSignals)
+        sigaddset(&cleanup.sa_mask, ending);
     cleanup.sa_flags = SA_RESTART;
     ::sigaction(signal, &cleanup, nullptr);
 }
 
-// The first handler of the chain installed for an ending signal, or null.
-void (*ChainHandler())(int) {
-    for (const int signal : EndingSignals) {
-        struct sigaction now {};
-        if (::sigaction(signal, nullptr, &now) == 0 && OfTheChain(now))
-            return now.sa_handler;
-    }
-    return nullptr;
-}
-
+// Only a signal at its default action is ours to take; a program's handler,
+// whatever its mask, and an ignored signal stay as they are.
 void InstallHandlers() {
-    nextHandler = ChainHandler();
     for (const int signal : EndingSignals) {
         struct sigaction now {};
-        if (::sigaction(signal, nullptr, &now) != 0)
-            continue;
-        const bool free = (now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_DFL;
-        if (free || OfTheChain(now))
-            Install(signal, OnEndingSignal);
+        if (::sigaction(signal, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) == 0 &&
+            now.sa_handler == SIG_DFL)
+            Install(signal);
     }
 }
 
 }  // namespace
 
-void EndWithCleanupOn(int signal) {
-    // The whole chain, from the handler last installed.
-    void (*first)(int) = ChainHandler();
-    Install(signal, first ? first : OnEndingSignal);
-}
+void EndWithCleanupOn(int signal) { Install(signal); }
 
 int HoldTemporary(const std::string &path, bool folder) {
     static std::once_flag installed;
@@ -178,12 +142,13 @@ void ReleaseTemporary(int ticket) {
     std::atomic<int> &state = slots[ticket].state;
     for (;;) {
         int held = state.load(std::memory_order_acquire);
+        // A handler on another thread is removing it now; a handler never
+        // holds a slot longer than its removal takes.
         if (held == Removing) {
-            // The process is ending at a signal: its handler removes the file.
-            ::pause();
+            ::sched_yield();
             continue;
         }
-        if (state.compare_exchange_weak(held, Free, std::memory_order_acq_rel))
+        if (held == Free || state.compare_exchange_weak(held, Free, std::memory_order_acq_rel))
             return;
     }
 }

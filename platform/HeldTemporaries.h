@@ -2,6 +2,9 @@
 
 #include <string>
 
+// The functions below live in libHeldTemporaries.so, one copy per process.
+#define LUCIDRA_HELD_API __attribute__((visibility("default")))
+
 namespace platform {
 
 // The temporary files and private work folders this process holds, removed
@@ -9,30 +12,37 @@ namespace platform {
 // the process with the signal's default action. The handler is installed at
 // the first HoldTemporary, only for the signals still at their default action:
 // a program that handles a signal itself (beamrun's Ctrl-C) or ignores it
-// (nohup) keeps it so.
+// (nohup) keeps it so, whatever its handler's mask.
 //
-// The table is a fixed array that the handler reads without locks, so holding
-// and releasing are safe from any thread. A full table or an over-long path
-// holds nothing (-1): such a temporary is left to RemoveLeftovers. Each
-// shared library that links this code holds its own table; their handlers
-// call each other in a chain, so one signal removes the temporaries of all.
+// The table lives in one shared library, libHeldTemporaries.so, that every
+// library and program linking this code loads, so one process has one table
+// and one handler, and a handler found installed is known by its address: no
+// program's handler is ever taken for ours. The table is a fixed array that
+// the handler reads without locks, so holding and releasing are safe from any
+// thread. A full table or an over-long path holds nothing (-1): such a
+// temporary is left to RemoveLeftovers.
+//
+// Hold a temporary's name before the file exists (and release it when the
+// file cannot be made): a signal between making it and holding it would leave
+// it behind.
 
 // Holds a file, or a folder of files (its files are removed with it); a
 // relative path counts from the current folder now. The ticket for
 // ReleaseTemporary, or -1.
-int HoldTemporary(const std::string &path, bool folder = false);
+LUCIDRA_HELD_API int HoldTemporary(const std::string &path, bool folder = false);
 // The temporary is gone or kept (renamed, removed): nothing to remove at a
-// signal any more. -1 is ignored.
-void ReleaseTemporary(int ticket);
+// signal any more. -1 is ignored. It waits only while a signal's handler on
+// another thread is removing this very temporary, never for the process to end.
+LUCIDRA_HELD_API void ReleaseTemporary(int ticket);
 
 // Makes the signal remove the held temporaries and end the process.
 // Async-signal-safe: a program's own handler may call it to hand a signal on
 // (beamrun gives its third Ctrl-C back).
-void EndWithCleanupOn(int signal);
+LUCIDRA_HELD_API void EndWithCleanupOn(int signal);
 
 // Removes the leftovers of processes that are gone: the entries of folder
 // named "<stem><pid>-<n>" whose pid names no running process. A leftover of a
 // running process (this one included) stays.
-void RemoveLeftovers(const std::string &folder, const std::string &stem);
+LUCIDRA_HELD_API void RemoveLeftovers(const std::string &folder, const std::string &stem);
 
 }  // namespace platform

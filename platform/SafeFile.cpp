@@ -3,6 +3,8 @@
 #include "platform/HeldTemporaries.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -12,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -86,21 +89,39 @@ void RemoveLeftoversOf(const std::string &path) {
 SafeFile::~SafeFile() { Cancel(); }
 
 bool SafeFile::Open(const std::string &path_) {
+    if (!Prepare(path_))
+        return false;
+    return inPlace ? OpenInPlace() : CreateTemporary();
+}
+
+bool SafeFile::Prepare(const std::string &path_) {
     Cancel();
     path = path_;
     error.clear();
     cause.clear();
     mode = 0;
+    inPlace = false;
     folderRefused = false;
     target = FileBehindLinks(path);
     struct stat old {};
-    const int found = ::stat(target.c_str(), &old) == 0 ? 0 : errno;
+    int found = ::stat(target.c_str(), &old) == 0 ? 0 : errno;
+    // A link into /proc (/dev/stdout) leads to a pipe or a terminal that no
+    // path names: the system's own lookup finds it.
+    if (found == ENOENT && target != path && ::stat(path.c_str(), &old) == 0 && !S_ISREG(old.st_mode)) {
+        target = path;
+        found = 0;
+    }
     // Links that lead round in a circle name no file to write.
     if (found == ELOOP)
         return FailWith(ELOOP);
     if (found == 0) {
         if (S_ISDIR(old.st_mode))
             return FailWith(EISDIR);
+        // A disk's device holds a file system, never a file of ours.
+        if (S_ISBLK(old.st_mode)) {
+            Fail("Is a block device");
+            return false;
+        }
         // A read-only file stays read-only: a rename would replace it anyway.
         // Root may write any file, so its write bits decide for root.
         if (::access(target.c_str(), W_OK) != 0)
@@ -108,9 +129,29 @@ bool SafeFile::Open(const std::string &path_) {
         if ((old.st_mode & 0222) == 0)
             return FailWith(EACCES);
         mode = old.st_mode & 07777;
+        // A pipe, a terminal or a character device keeps nothing to replace:
+        // it is written in place and stays what it is.
+        inPlace = !S_ISREG(old.st_mode);
+        if (inPlace)
+            return true;
     }
     if (NameOf(target).empty())
         return FailWith(path.empty() ? ENOENT : EISDIR);
+    return true;
+}
+
+bool SafeFile::OpenInPlace() {
+    // A pipe waits here for its reader, as any writer of a pipe does.
+    do
+        descriptor = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0)
+        return FailWith(errno);
+    temporary = target;
+    return true;
+}
+
+bool SafeFile::CreateTemporary() {
     const std::string folder = FolderOf(target);
     const std::string stemName = TemporaryStem(folder, NameOf(target));
     // Temporaries of writers that were killed (SIGKILL, a crash, a power cut).
@@ -119,16 +160,22 @@ bool SafeFile::Open(const std::string &path_) {
     // O_EXCL with a fresh name: never reuse a file another process may be writing.
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const std::string candidate = stem + std::to_string(attempt);
+        // Held before it exists, so that no signal finds it made and not held;
+        // the first hold also installs the handlers.
+        held = HoldTemporary(candidate);
         // A new file gets 0666 less the umask, as any program's new file.
         descriptor = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor >= 0) {
             temporary = candidate;
-            held = HoldTemporary(temporary);
             if (mode != 0 && ::fchmod(descriptor, mode) != 0)
                 return FailWith(errno);
             return true;
         }
-        if (errno != EEXIST)
+        const int failure = errno;
+        ReleaseTemporary(held);
+        held = -1;
+        errno = failure;
+        if (failure != EEXIST)
             break;
     }
     folderRefused = true;
@@ -138,24 +185,42 @@ bool SafeFile::Open(const std::string &path_) {
 bool SafeFile::Write(std::string_view bytes) {
     if (descriptor < 0)
         return false;
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(descriptor, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return FailWith(errno);
-        }
-        if (n == 0)
-            return FailWith(ENOSPC);
-        bytes.remove_prefix(std::size_t(n));
+    // A pipe whose reader is gone answers EPIPE, and a SIGPIPE that would end
+    // the process: the signal is taken back, the write fails with its cause.
+    sigset_t pipeSignal, before, pending;
+    bool pipeSignalWasPending = false;
+    if (inPlace) {
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+        pipeSignalWasPending = ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
     }
-    return true;
+    int failure = 0;
+    while (failure == 0 && !bytes.empty()) {
+        const ssize_t n = ::write(descriptor, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            failure = n < 0 ? errno : ENOSPC;
+        else
+            bytes.remove_prefix(std::size_t(n));
+    }
+    if (inPlace) {
+        if (failure == EPIPE && !pipeSignalWasPending) {
+            const struct timespec now {};
+            while (::sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
+            }
+        }
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+    return failure == 0 || FailWith(failure);
 }
 
 bool SafeFile::Flush() {
     if (descriptor < 0)
         return flushed;
-    if (::fsync(descriptor) != 0)
+    // A pipe or a device has no disk to flush to.
+    if (!inPlace && ::fsync(descriptor) != 0)
         return FailWith(errno);
     const int closing = ::close(descriptor);
     descriptor = -1;
@@ -169,6 +234,10 @@ bool SafeFile::Commit() {
     if (!Flush())
         return false;
     flushed = false;
+    if (inPlace) {
+        temporary.clear();
+        return true;
+    }
     if (::rename(temporary.c_str(), target.c_str()) != 0)
         return FailWith(errno);
     temporary.clear();
@@ -188,7 +257,7 @@ void SafeFile::Cancel() {
         ::close(descriptor);
     descriptor = -1;
     flushed = false;
-    if (!temporary.empty())
+    if (!temporary.empty() && !inPlace)
         ::unlink(temporary.c_str());
     temporary.clear();
     ReleaseTemporary(held);
@@ -226,7 +295,12 @@ std::string WriteFailureCause(const std::string &file) {
 
 std::string SafeFile::Refusal(const std::string &path) {
     SafeFile trial;
-    if (!trial.Open(path))
+    // A pipe is not opened: that would wait for a reader, and its end would end the reader's input.
+    if (!trial.Prepare(path))
+        return trial.cause;
+    if (trial.inPlace)
+        return "";
+    if (!trial.CreateTemporary())
         return trial.folderRefused ? "the folder " + FolderOf(trial.target) + " takes no new file: " + trial.cause
                                    : trial.cause;
     trial.Cancel();

@@ -20,6 +20,14 @@ namespace platform {
 // temporaries of this file that a process now gone left behind are removed at
 // the next Open.
 //
+// A target that exists and is not a regular file is never replaced: a named
+// pipe, a terminal or a character device (/dev/stdout, /dev/null) is written
+// in place, its bytes going to it as they come (there is nothing to keep
+// whole), and stays what it was; Open waits for a pipe's reader as any writer
+// of a pipe does, and a reader gone fails the write ("Broken pipe") instead of
+// ending the process. A block device is refused ("Is a block device"). Then
+// TemporaryPath() is the target itself and Commit renames nothing.
+//
 // A writer that must hand a file name to another library (an image or video
 // encoder) lets it write TemporaryPath() in place and checks that library's
 // own result before Commit. An uncommitted SafeFile removes its temporary when
@@ -52,6 +60,9 @@ class SafeFile {
     // The file Commit replaces: Path() itself, or the file its links lead to.
     const std::string &Target() const { return target; }
     const std::string &TemporaryPath() const { return temporary; }
+    // The target is a pipe or a device written in place: no earlier file to
+    // keep, nothing renamed at Commit.
+    bool InPlace() const { return inPlace; }
 
     // Why a write to path would fail now, found by trying what Open and
     // Commit will do, without changing anything: the file's own checks, a
@@ -63,11 +74,15 @@ class SafeFile {
     static std::string Refusal(const std::string &path);
 
   private:
+    // The target found and checked, nothing made or opened yet.
+    bool Prepare(const std::string &path);
+    bool CreateTemporary();
+    bool OpenInPlace();
     bool FailWith(int code);
 
     std::string path;       // as the caller named it
     std::string target;     // the file that is replaced: a link's target
-    std::string temporary;  // empty when none is held
+    std::string temporary;  // empty when none is held; the target when written in place
     std::string error;
     std::string cause;
     int descriptor = -1;
@@ -75,6 +90,7 @@ class SafeFile {
     unsigned mode = 0;      // of the earlier file, 0 when there was none
     int held = -1;          // the temporary's ticket for removal at a signal
     bool folderRefused = false;  // the temporary could not be made
+    bool inPlace = false;        // a pipe or a device, written as it is
 };
 
 // "<folder>/.<name>.saving-<pid>-": the names this process gives the

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +23,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 extern char **environ;
 
@@ -48,8 +52,9 @@ struct Folder {
     }
 };
 
-// Runs trimoraw with the words in the folder; returns the exit code.
-int RunTrimoraw(const Folder &folder, const std::vector<std::string> &words) {
+// Runs trimoraw with the words in the folder, its output to the descriptor
+// output when one is given; returns the exit code.
+int RunTrimoraw(const Folder &folder, const std::vector<std::string> &words, int output = -1) {
     std::string program = platform::ExecutableFolder() + "trimoraw";
     std::vector<std::string> args = {program};
     args.insert(args.end(), words.begin(), words.end());
@@ -60,6 +65,8 @@ int RunTrimoraw(const Folder &folder, const std::vector<std::string> &words) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, folder.path.c_str());
+    if (output >= 0)
+        posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
     pid_t pid = 0;
     int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -334,6 +341,84 @@ TEST(trimoraw, OutputThroughALinkStaysALink) {
     EXPECT_TRUE(fs::is_symlink(f.path / "Grid_Out.$$$"));
     EXPECT_EQ(MeshFile(shared.read("lens.mesh")).error, "");
     EXPECT_EQ(std::distance(fs::directory_iterator(shared.path), fs::directory_iterator()), 1);
+}
+
+// Everything read from a descriptor until its writers close it, on a thread
+// of its own. A named pipe is opened by the thread (it waits for the writer)
+// through a handle on the pipe itself, so that a pipe replaced meanwhile still
+// lets the reader end: Bytes() then reads nothing.
+struct Reader {
+    explicit Reader(int fd, const std::string &pipe = "")
+        : handle(pipe.empty() ? -1 : ::open(pipe.c_str(), O_PATH | O_CLOEXEC)),
+          thread([this, fd] {
+              const int from = handle < 0 ? fd : ::open(HandlePath().c_str(), O_RDONLY | O_CLOEXEC);
+              char buffer[4096];
+              for (ssize_t n; from >= 0 && (n = ::read(from, buffer, sizeof buffer)) > 0;)
+                  bytes.append(buffer, std::size_t(n));
+              if (from >= 0)
+                  ::close(from);
+          }) {}
+    std::string HandlePath() const { return "/proc/self/fd/" + std::to_string(handle); }
+    std::string Bytes() {
+        if (handle >= 0) {
+            // A reader still waiting for a writer gets none: it ends.
+            const int writer = ::open(HandlePath().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        thread.join();
+        if (handle >= 0)
+            ::close(handle);
+        return bytes;
+    }
+    int handle;
+    std::string bytes;
+    std::thread thread;
+};
+
+mode_t KindOf(const fs::path &path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & S_IFMT : 0;
+}
+
+// A named pipe with a reader, a link to it, the program's own output piped
+// (/dev/stdout) and a character device get the mesh in place and stay what
+// they were: no file is renamed over them and no temporary is left.
+TEST(trimoraw, PipesAndDevicesGetTheMeshInPlace) {
+    Folder f;
+    fs::copy_file(fs::path(MESHER_EXAMPLES_DIR) / "Grid_In.lamp", f.path / "Grid_In.$$$");
+    ASSERT_EQ(RunTrimoraw(f, {"Grid_In.$$$", "Grid_Out.$$$"}), 0);
+    const std::string mesh = f.read("Grid_Out.$$$");
+    ASSERT_EQ(MeshFile(mesh).error, "");
+    ASSERT_EQ(::mkfifo((f.path / "pipe.mesh").c_str(), 0644), 0);
+    fs::create_symlink("pipe.mesh", f.path / "link.mesh");
+    for (const char *name : {"pipe.mesh", "link.mesh", "pipe.mesh"}) {
+        SCOPED_TRACE(name);
+        Reader reader(-1, (f.path / "pipe.mesh").string());
+        EXPECT_EQ(RunTrimoraw(f, {"Grid_In.$$$", name}), 0);
+        EXPECT_EQ(reader.Bytes(), mesh);
+        EXPECT_EQ(KindOf(f.path / "pipe.mesh"), S_IFIFO);
+        EXPECT_EQ(KindOf(f.path / "link.mesh"), S_IFLNK);
+    }
+    {
+        int fds[2];
+        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        Reader reader(fds[0]);
+        EXPECT_EQ(RunTrimoraw(f, {"Grid_In.$$$", "/dev/stdout"}, fds[1]), 0);
+        ::close(fds[1]);
+        EXPECT_EQ(reader.Bytes(), mesh);
+    }
+    // The null device's numbers, where this user may make a device.
+    if (::mknod((f.path / "null.mesh").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        EXPECT_EQ(RunTrimoraw(f, {"Grid_In.$$$", "null.mesh"}), 0);
+        EXPECT_EQ(KindOf(f.path / "null.mesh"), S_IFCHR);
+    }
+    EXPECT_FALSE(f.has("trimoraw_error.log")) << f.read("trimoraw_error.log");
+    std::set<std::string> names;
+    for (const auto &entry : fs::directory_iterator(f.path))
+        names.insert(entry.path().filename().string());
+    names.erase("null.mesh");
+    EXPECT_EQ(names, (std::set<std::string>{"Grid_In.$$$", "Grid_Out.$$$", "pipe.mesh", "link.mesh"}));
 }
 
 TEST(trimoraw, FileWrittenInPiecesReplacesOnlyWhenComplete) {

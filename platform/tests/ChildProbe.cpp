@@ -13,10 +13,20 @@
 //                                          <folder>/work with a file, prints
 //                                          "writing" and waits for a signal; with
 //                                          "own" it handles SIGINT itself first,
-//                                          printing "interrupted" at each
+//                                          printing "interrupted" at each, with
+//                                          "full" the same with a handler that
+//                                          blocks every signal while it runs
+//   ChildProbe steps <folder> <signal> <step> own|full|none
+//                                          writes "new results" to
+//                                          <folder>/results.cgs through the safe
+//                                          writer, handling SIGINT as "write"
+//                                          does, and sends itself the signal at
+//                                          the step of the write (SignalSteps.h);
+//                                          prints "done" when the write is done
 #include "platform/HeldTemporaries.h"
 #include "platform/InstanceLock.h"
 #include "platform/SafeFile.h"
+#include "platform/tests/SignalSteps.h"
 
 #include <dirent.h>
 #include <sched.h>
@@ -52,6 +62,20 @@ int InheritedFiles() {
 void OnInterrupt(int) {
     const char said[] = "interrupted\n";
     [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, said, sizeof said - 1);
+}
+
+// The program's own Ctrl-C: "own" as signal() installs one, "full" blocking
+// every signal while it runs (a common idiom; ThreadSanitizer's signal() does
+// the same).
+void HandleInterrupts(const std::string &how) {
+    if (how == "own") {
+        std::signal(SIGINT, OnInterrupt);
+    } else if (how == "full") {
+        struct sigaction own {};
+        own.sa_handler = OnInterrupt;
+        sigfillset(&own.sa_mask);
+        ::sigaction(SIGINT, &own, nullptr);
+    }
 }
 
 }  // namespace
@@ -99,8 +123,7 @@ int main(int argc, char **argv) {
     }
     if (mode == "write" && argc == 4) {
         const std::string folder = argv[2];
-        if (std::string(argv[3]) == "own")
-            std::signal(SIGINT, OnInterrupt);
+        HandleInterrupts(argv[3]);
         platform::SafeFile results;
         if (!results.Open(folder + "/results.cgs") || !results.Write("half of the new results"))
             return 3;
@@ -115,6 +138,20 @@ int main(int argc, char **argv) {
         for (;;)
             pause();
     }
-    std::fprintf(stderr, "usage: ChildProbe exit|sleep|report|where|hold|write ...\n");
+    if (mode == "steps" && argc == 6) {
+        HandleInterrupts(argv[5]);
+        SignalAtStep(argv[4], std::atoi(argv[3]));
+        platform::SafeFile results;
+        if (!results.Open(std::string(argv[2]) + "/results.cgs") || !results.Write("new "))
+            return 3;
+        SignalAtThisStep("written");
+        if (!results.Write("results") || !results.Commit()) {
+            std::printf("%s\n", results.Error().c_str());
+            return 3;
+        }
+        std::printf("done\n");
+        return 0;
+    }
+    std::fprintf(stderr, "usage: ChildProbe exit|sleep|report|where|hold|write|steps ...\n");
     return 1;
 }

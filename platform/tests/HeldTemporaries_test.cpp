@@ -45,6 +45,11 @@ class HeldTemporariesTest : public testing::Test {
     // The probe writing results and holding a work folder, with the signals at
     // their default actions, as a program starts; once it says it writes.
     void StartWriter(const char *interrupts) {
+        Start({"write", folder, interrupts});
+        ASSERT_EQ(NextLine(), "writing");
+    }
+    // The probe with its arguments, its output on a pipe to the test.
+    void Start(const std::vector<std::string> &arguments) {
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
         posix_spawn_file_actions_t actions;
@@ -60,15 +65,16 @@ class HeldTemporariesTest : public testing::Test {
         posix_spawnattr_setsigdefault(&attributes, &defaults);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
         const std::string program = platform::ExecutableFolder() + "PlatformChildProbe";
-        const char *argv[] = {program.c_str(), "write", folder.c_str(), interrupts, nullptr};
-        const int failed =
-            posix_spawn(&child, program.c_str(), &actions, &attributes, const_cast<char **>(argv), environ);
+        std::vector<char *> argv{const_cast<char *>(program.c_str())};
+        for (const std::string &argument : arguments)
+            argv.push_back(const_cast<char *>(argument.c_str()));
+        argv.push_back(nullptr);
+        const int failed = posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
         ::close(fds[1]);
         output = ::fdopen(fds[0], "r");
         ASSERT_EQ(failed, 0);
-        ASSERT_EQ(NextLine(), "writing");
     }
     std::string NextLine() {
         char line[256];
@@ -85,6 +91,17 @@ class HeldTemporariesTest : public testing::Test {
         const pid_t ended = ::waitpid(child, &status, 0);
         child = -1;
         return ended > 0 && WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+    }
+    // The probe's exit code, or -1 when a signal ended it.
+    int ExitCode() {
+        int status = 0;
+        const pid_t ended = ::waitpid(child, &status, 0);
+        child = -1;
+        return ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    void CloseOutput() {
+        std::fclose(output);
+        output = nullptr;
     }
     std::vector<std::string> Entries() const {
         std::vector<std::string> names;
@@ -121,16 +138,56 @@ TEST_F(HeldTemporariesTest, EndingSignalsRemoveTheTemporaries) {
     }
 }
 
-// A program that handles Ctrl-C itself keeps it: the temporaries stay while it
-// goes on, and a signal that ends it removes them.
+// A program that handles Ctrl-C itself keeps it, whatever its handler's mask:
+// the temporaries stay while it goes on, each Ctrl-C reaches it, and a signal
+// that ends it removes them.
 TEST_F(HeldTemporariesTest, AProgramsOwnInterruptStays) {
-    StartWriter("own");
-    ::kill(child, SIGINT);
-    EXPECT_EQ(NextLine(), "interrupted");
-    EXPECT_EQ(Entries().size(), 3u);
-    ::kill(child, SIGTERM);
-    EXPECT_EQ(EndedBy(), SIGTERM);
-    EXPECT_EQ(Entries(), std::vector<std::string>{"results.cgs"});
+    for (const char *how : {"own", "full"}) {
+        SCOPED_TRACE(how);
+        StartWriter(how);
+        for (int time = 1; time <= 2; ++time) {
+            ::kill(child, SIGINT);
+            EXPECT_EQ(NextLine(), "interrupted");
+            EXPECT_EQ(Entries().size(), 3u);
+        }
+        ::kill(child, SIGTERM);
+        EXPECT_EQ(EndedBy(), SIGTERM);
+        CloseOutput();
+        EXPECT_EQ(Entries(), std::vector<std::string>{"results.cgs"});
+        EXPECT_EQ(Results(), "earlier results");
+    }
+}
+
+// A signal at each step of a write, sent by the writer itself at that very
+// step: one that ends the program leaves the earlier file (or, once renamed,
+// the new one) and no temporary; the program's own Ctrl-C lets the write go
+// on to its end, as if no signal had come.
+TEST_F(HeldTemporariesTest, ASignalAtEachStepOfAWrite) {
+    struct Case {
+        int signal;
+        const char *interrupts;
+        bool ends;
+    };
+    const Case cases[] = {{SIGTERM, "none", true}, {SIGINT, "none", true}, {SIGTERM, "full", true},
+                          {SIGINT, "full", false}, {SIGINT, "own", false}};
+    for (const Case &c : cases)
+        for (const char *step : {"before", "made", "written", "rename", "renamed"}) {
+            SCOPED_TRACE(std::string(strsignal(c.signal)) + " " + c.interrupts + " " + step);
+            std::ofstream(folder + "/results.cgs", std::ios::binary) << "earlier results";
+            Start({"steps", folder, std::to_string(c.signal), step, c.interrupts});
+            if (c.ends) {
+                EXPECT_EQ(NextLine(), "");
+                EXPECT_EQ(EndedBy(), c.signal);
+                EXPECT_EQ(Results(), std::string(step) == "renamed" ? "new results" : "earlier results");
+            } else {
+                EXPECT_EQ(NextLine(), "interrupted");
+                EXPECT_EQ(NextLine(), "done");
+                EXPECT_EQ(ExitCode(), 0);
+                EXPECT_EQ(Results(), "new results");
+            }
+            CloseOutput();
+            EXPECT_EQ(Entries(), std::vector<std::string>{"results.cgs"});
+        }
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -34,6 +38,29 @@ class SafeFileTest : public testing::Test {
     }
     static void Put(const std::string &path, const std::string &bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
+    }
+    // Everything written to a pipe until its last writer closes it, read on a
+    // thread of its own from the moment it starts.
+    struct PipeReader {
+        explicit PipeReader(const std::string &pipe)
+            : thread([this, pipe] {
+                  const int fd = ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
+                  char buffer[4096];
+                  for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+                      bytes.append(buffer, std::size_t(n));
+                  if (fd >= 0)
+                      ::close(fd);
+              }) {}
+        std::string Bytes() {
+            thread.join();
+            return bytes;
+        }
+        std::string bytes;
+        std::thread thread;
+    };
+    static mode_t KindOf(const std::string &path) {
+        struct stat info {};
+        return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & S_IFMT : 0;
     }
     int EntriesInFolder() const {
         return int(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
@@ -278,6 +305,103 @@ TEST_F(SafeFileTest, FlushedFileReplacesTheTargetOnlyAtCommit) {
     EXPECT_FALSE(file.Write("more"));
     ASSERT_TRUE(file.Commit()) << file.Error();
     EXPECT_EQ(Read(path), "new");
+    EXPECT_EQ(EntriesInFolder(), 1);
+}
+
+// A named pipe or a character device has nothing to keep whole: it is written
+// in place, through links too, and stays what it was, write after write. A
+// writer that hands the path on (the hub's libraries) writes it the same way.
+TEST_F(SafeFileTest, APipeOrADeviceIsWrittenInPlace) {
+    const std::string pipe = folder + "/pipe.mesh";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    fs::create_symlink("pipe.mesh", folder + "/link.mesh");
+    for (const std::string &path : {pipe, pipe, folder + "/link.mesh"}) {
+        SCOPED_TRACE(path);
+        PipeReader reader(pipe);
+        platform::SafeFile file;
+        ASSERT_TRUE(file.Open(path)) << file.Error();
+        EXPECT_TRUE(file.InPlace());
+        EXPECT_EQ(file.TemporaryPath(), pipe);
+        EXPECT_TRUE(file.Write("a mesh ") && file.Write("in two pieces"));
+        EXPECT_TRUE(file.Commit()) << file.Error();
+        EXPECT_EQ(reader.Bytes(), "a mesh in two pieces");
+        EXPECT_EQ(KindOf(pipe), S_IFIFO);
+        EXPECT_EQ(KindOf(folder + "/link.mesh"), S_IFLNK);
+        EXPECT_EQ(EntriesInFolder(), 2);
+    }
+    {
+        PipeReader reader(pipe);
+        platform::SafeFile file;
+        ASSERT_TRUE(file.Open(pipe));
+        std::ofstream(file.TemporaryPath(), std::ios::binary) << "sections";
+        EXPECT_TRUE(file.Commit());
+        EXPECT_EQ(reader.Bytes(), "sections");
+    }
+    // A set: the pipe and a file flushed, then committed, as the results are.
+    Put(folder + "/a.ies", "earlier");
+    {
+        PipeReader reader(pipe);
+        platform::SafeFile piped, file;
+        ASSERT_TRUE(piped.Open(pipe) && file.Open(folder + "/a.ies"));
+        EXPECT_TRUE(piped.Write("frames") && file.Write("figures"));
+        EXPECT_TRUE(piped.Flush() && file.Flush());
+        EXPECT_TRUE(piped.Commit() && file.Commit());
+        EXPECT_EQ(reader.Bytes(), "frames");
+        EXPECT_EQ(Read(folder + "/a.ies"), "figures");
+        EXPECT_EQ(KindOf(pipe), S_IFIFO);
+        EXPECT_EQ(EntriesInFolder(), 3);
+    }
+    // A character device (the null device's numbers), where this user may make one.
+    const std::string device = folder + "/null.mesh";
+    if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        std::string error;
+        EXPECT_TRUE(platform::WriteFileWhole(device, "gone", &error)) << error;
+        EXPECT_EQ(KindOf(device), S_IFCHR);
+        EXPECT_EQ(EntriesInFolder(), 4);
+    }
+}
+
+// What cannot be written in place is refused with its cause, and never
+// replaced: a read-only pipe (for root too), a block device. The check before
+// a write never opens a pipe: that would wait for a reader and end its input.
+TEST_F(SafeFileTest, APipeOrADeviceThatCannotBeWritten) {
+    const std::string pipe = folder + "/pipe.mesh";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    EXPECT_EQ(platform::SafeFile::Refusal(pipe), "");
+    ASSERT_EQ(::chmod(pipe.c_str(), 0444), 0);
+    EXPECT_EQ(platform::SafeFile::Refusal(pipe), "Permission denied");
+    std::string error;
+    EXPECT_FALSE(platform::WriteFileWhole(pipe, "x", &error));
+    EXPECT_EQ(error, "Can not write file " + pipe + ": Permission denied.");
+    EXPECT_EQ(KindOf(pipe), S_IFIFO);
+
+    const std::string disk = folder + "/disk.mesh";
+    if (::mknod(disk.c_str(), S_IFBLK | 0600, makedev(7, 250)) == 0) {
+        EXPECT_EQ(platform::SafeFile::Refusal(disk), "Is a block device");
+        EXPECT_FALSE(platform::WriteFileWhole(disk, "x", &error));
+        EXPECT_EQ(error, "Can not write file " + disk + ": Is a block device.");
+        EXPECT_EQ(KindOf(disk), S_IFBLK);
+    }
+    EXPECT_EQ(EntriesInFolder(), fs::exists(disk) ? 2 : 1);
+}
+
+// A reader that goes away fails the write with its cause; the process goes on
+// and no SIGPIPE is left pending for it.
+TEST_F(SafeFileTest, APipeWhoseReaderIsGone) {
+    const std::string pipe = folder + "/pipe.mesh";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    platform::SafeFile file;
+    ASSERT_TRUE(file.Open(pipe)) << file.Error();
+    ::close(reader);
+    EXPECT_FALSE(file.Write("a mesh nobody reads"));
+    EXPECT_EQ(file.Error(), "Can not write file " + pipe + ": Broken pipe.");
+    EXPECT_FALSE(file.Commit());
+    sigset_t pending;
+    ASSERT_EQ(::sigpending(&pending), 0);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+    EXPECT_EQ(KindOf(pipe), S_IFIFO);
     EXPECT_EQ(EntriesInFolder(), 1);
 }
 

@@ -188,8 +188,9 @@ TEST(ExampleSave, APartLeftOutIsNamedInTheQuestion) {
                   0u)
             << box;
         EXPECT_EQ(box.find("kept by name") != std::string::npos, c.kept != nullptr) << box;
-        if (c.kept)
+        if (c.kept) {
             EXPECT_NE(box.find(c.kept), std::string::npos) << box;
+        }
     }
     capture(nullptr, nullptr);
 }

@@ -293,6 +293,9 @@ bool CasedeckWindow::SaveProject() {
 }
 
 bool CasedeckWindow::SaveProjectAs(const QString &file) {
+    // The saved mark must never cover block clicks the file does not hold.
+    if (!SettlePendingClicks())
+        return false;
     const QString path = QFileInfo(file).absoluteFilePath();
     // The hub keeps the old file and names the failing library when a save fails.
     if (!libraries.saveToFile || !libraries.saveToFile(reinterpret_cast<const char16_t *>(path.utf16())))

@@ -17,8 +17,8 @@ class QTimer;
 // and so does the hub's word that the project differs from its file (opened
 // damaged). A project opened read-only or damaged is saved under a new name;
 // Save onto a file without write permission offers a new name instead.
-// Block clicks that wait for Apply are no change, but New, Open and Exit ask
-// whether to apply them first.
+// Block clicks that wait for Apply are no change, but New, Open, Exit and every
+// Save ask whether to apply them first.
 class CasedeckWindow : public QMainWindow {
   public:
     // The page types of the tabs, in tab order.

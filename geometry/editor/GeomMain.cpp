@@ -1233,6 +1233,9 @@ void TFormGeomMain::ApplyEdit() {
     } else {
         newObjectText = editXY->text();
         error = ApplyCoordinateText(document, true, comboBoxEdit->currentIndex(), editXY->text());
+        // The stored undo step took the keyboard to this window: the box keeps it,
+        // ready for the next object (or for mending the text after the error box).
+        if (editXY->isVisible()) editXY->setFocus(Qt::OtherFocusReason);
         if (error.isEmpty()) editXY->selectAll();
     }
     if (!error.isEmpty()) ErrorBox(this, error, Geom);

@@ -227,8 +227,12 @@ void DwgComplete::ReadFragment(QString &error, float dx, float dy) {
         UnselectAll(false);
         IdsReleased = true;
         ChangeCount = changes;
-        UndoPending = pending;
         GeometryChanged = geometryChanged;
+        // The appended objects turned Redo off; the window hears it back on.
+        if (UndoPending != pending) {
+            UndoPending = pending;
+            if (OnUndoStateChanged) OnUndoStateChanged();
+        }
     }
     UpdatePointMarks(false);
     if (success) ChangedGeometry();
@@ -237,7 +241,9 @@ void DwgComplete::ReadFragment(QString &error, float dx, float dy) {
 }
 
 void DwgComplete::CopyToPasteBuffer() {
+    // A copy replaces the buffer: a paste brings the objects of the last copy only.
     PasteIds.clear();
+    PasteItems.clear();
     PasteBox = ModelBox();
     PasteFrame = CurrentFrame;
     DwgTopLayer::CopyToPasteBuffer();

@@ -472,7 +472,11 @@ QString GeomImport::ImportSelected(bool &errorFound) {
         doc.ExchangeDocument();
         SerClose();
         doc.ChangeCount = changesBefore;
-        doc.UndoPending = pendingBefore;
+        // Redo, turned off by the refused objects, comes back for the window too.
+        if (doc.UndoPending != pendingBefore) {
+            doc.UndoPending = pendingBefore;
+            if (doc.OnUndoStateChanged) doc.OnUndoStateChanged();
+        }
         Items = itemsBefore;
         counts = ImportCounts();
         doc.Redraw();

@@ -286,60 +286,76 @@ TEST_F(GeometryEditorTest, AppliedBlockClicksAreOneChangeAndAColourChangeMeanwhi
     EXPECT_NE(Saved().find("'$M=Chip;$N=Lens;$P=slvLENS;'"), std::string::npos);
 }
 
-// A save while a block click waits writes the blocks as last applied and leaves the
-// click waiting; the click and a second one applied afterwards are one change
-// after that save, so the title marks it and closing asks, whether the second
-// click goes to another block or to the same one again.
-TEST_F(GeometryEditorTest, BlockClicksAppliedAfterASaveAreAnUnsavedChange) {
-    // Points inside the encapsulant, left of the axis above the die.
-    constexpr double EncapsulantX = 0.2, EncapsulantY = 0.6;
+// Save asks about block clicks that wait for Apply, as Exit does, whichever way it
+// is given (File > Save, Ctrl+S in the Blocks drawing, Save as): Apply writes them
+// and clears the mark, Discard drops them and saves the rest, Cancel writes
+// nothing and keeps the mark and the clicks. One after another in one window, each
+// over an unsaved note.
+TEST_F(GeometryEditorTest, SaveAsksWhetherToApplyWaitingBlockClicks) {
+    const std::string question = "Clicks on the Blocks page wait for Apply.\n\nApply them? [Apply|Discard|Cancel]";
+    auto *save = window.findChild<QAction *>("ActionSave");
+    auto *saveAs = window.findChild<QAction *>("ActionSaveAs");
+    ASSERT_TRUE(save && saveAs);
+    enum Way { Menu, Key, SaveAs };
     const struct {
         const char *name;
-        double x, y;
-        Qt::Key key;  // Enter applies; else the Apply button
-        const char *lens, *encapsulant;
+        Way way;
+        int button;  // 1 Apply, 2 Discard, 3 Cancel
     } cases[] = {
-        {"another block, Apply", EncapsulantX, EncapsulantY, Qt::Key_unknown, "'$M=Chip;$N=Lens;$P=slvLENS;'",
-         "'$M=Chip;$N=Encapsulant;'"},
-        {"the same block again, Enter", LensX, LensY, Qt::Key_Return, "'$M=;$N=Lens;$P=slvLENS;'",
-         "'$M=Silicone;$N=Encapsulant;'"},
+        {"Save, Apply", Menu, 1},     {"Save, Discard", Menu, 2},     {"Save, Cancel", Menu, 3},
+        {"Ctrl+S, Cancel", Key, 3},   {"Ctrl+S, Apply", Key, 1},      {"Ctrl+S, Discard", Key, 2},
+        {"Save as, Discard", SaveAs, 2}, {"Save as, Cancel", SaveAs, 3}, {"Save as, Apply", SaveAs, 1},
     };
-    auto *save = window.findChild<QAction *>("ActionSave");
-    ASSERT_NE(save, nullptr);
+    QWidget *blocks = EditorPageByClick(editor, 1);
+    const DrawingView view(editor, blocks);
+    auto *apply = Find<QAbstractButton>(editor, "BitBtnApplyMaterials");
+    std::string lens = "PMMA";
+    int nSavedAs = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(folder.ExampleCopy(std::string(c.name) + ".kvr"))));
-        editor = ShowPage(window, 1, "FormGeomMain");
-        QWidget *blocks = EditorPageByClick(editor, 1);
-        const DrawingView view(editor, blocks);
-        PickItem(editor, "ListBoxMaterials", "Chip");
+        WriteNote();
+        ASSERT_TRUE(window.IsModified());
+        // A click that waits would give the lens the other material.
+        const std::string other = lens == "PMMA" ? "Chip" : "PMMA";
+        PickItem(editor, "ListBoxMaterials", QString::fromStdString(other));
         view.Click(LensX, LensY);
-        EXPECT_FALSE(window.IsModified());
-        save->trigger();
-        const std::string first = ReadFile(window.FileName().toStdString());
-        EXPECT_NE(first.find("'$M=PMMA;$N=Lens;$P=slvLENS;'"), std::string::npos);
-        EXPECT_TRUE(Find<QAbstractButton>(editor, "BitBtnApplyMaterials")->isEnabled());
+        ASSERT_TRUE(apply->isEnabled());
 
-        view.Click(c.x, c.y);
-        EXPECT_FALSE(window.IsModified());
-        if (c.key == Qt::Key_unknown)
-            Press(editor, "BitBtnApplyMaterials");
-        else
-            QTest::keyClick(blocks, c.key);
-        EXPECT_FALSE(Find<QAbstractButton>(editor, "BitBtnApplyMaterials")->isEnabled());
-        window.grab();
-        EXPECT_TRUE(window.IsModified());
-        EXPECT_TRUE(window.windowTitle().contains("[*]"));
-        dialogs.answer = MrCancel;
-        EXPECT_FALSE(window.close());
-        EXPECT_EQ(dialogs.boxes, std::vector<std::string>{"Save changes to " + window.FileName().toStdString() + "?"});
+        const std::string file =
+            c.way == SaveAs ? folder.File("saved as " + std::to_string(++nSavedAs) + ".kvr") : window.FileName().toStdString();
+        const std::string before = ReadFile(file);
         dialogs.boxes.clear();
-
-        const std::string second = Saved();
-        EXPECT_NE(second.find(c.lens), std::string::npos);
-        EXPECT_NE(second.find(c.encapsulant), std::string::npos);
+        dialogs.buttonAnswer = c.button;
+        if (c.way == Menu) {
+            save->trigger();
+        } else if (c.way == Key) {
+            ASSERT_NO_FATAL_FAILURE(FocusOn(&window, blocks));
+            KeyToFocus(Qt::Key_S, Qt::ControlModifier);
+        } else {
+            WhenModal([&file](QWidget *box) {
+                if (auto *dialog = qobject_cast<QFileDialog *>(box))
+                    ChooseInFileDialog(dialog, QString::fromStdString(file));
+            });
+            saveAs->trigger();
+        }
+        EXPECT_EQ(dialogs.boxes, std::vector<std::string>{question});
+        const std::string saved = ReadFile(file);
+        if (c.button == 3) {
+            EXPECT_EQ(saved, before);
+            EXPECT_TRUE(window.IsModified());
+            EXPECT_TRUE(apply->isEnabled());
+            Press(editor, "BitBtnCancelMaterials");
+            continue;
+        }
+        if (c.button == 1) lens = other;
+        EXPECT_NE(saved.find("'$M=" + lens + ";$N=Lens;$P=slvLENS;'"), std::string::npos);
+        EXPECT_NE(saved.find(NoteLine), std::string::npos);
+        EXPECT_EQ(window.FileName().toStdString(), file);
         EXPECT_FALSE(window.IsModified());
+        EXPECT_FALSE(window.isWindowModified());
+        EXPECT_FALSE(apply->isEnabled());
     }
+    EXPECT_TRUE(messages.boxes.empty());
 }
 
 // Block clicks that wait for Apply are no change, but opening another project and
@@ -1171,4 +1187,202 @@ TEST_F(GeometryEditorTest, ADomeTypedToMeetTheAxisPassesTheCheck) {
                                                        "page: the solver needs the grid of every block."});
     EXPECT_EQ(window.statusBar()->currentMessage(),
               "Grid in 1 block not found: \"No Name\" (ID=1). Mesh it on the Grids page of the lamp geometry.");
+}
+
+// "New object": after Enter or Apply the box keeps the keyboard with its text
+// selected, so Ctrl+A and the next text typed make the next object: two of each
+// kind in a row, and a refused text keeps the box for the mended one.
+TEST_F(GeometryEditorTest, TheNewObjectBoxKeepsTheKeyboardForTheNextObject) {
+    EditorPageByClick(editor, 0);
+    auto *tabs = Find<QTabBar>(editor, "TabControlEdit");
+    auto *kind = Find<QComboBox>(editor, "ComboBoxEdit");
+    auto *box = Find<QLineEdit>(editor, "EditXY");
+    ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    ASSERT_EQ(tabs->currentIndex(), 1);
+    // The kind from the list: each kind chosen puts its template into the box and
+    // gives the box the keyboard.
+    const auto chooseKind = [&](const char *name) {
+        ASSERT_NO_FATAL_FAILURE(FocusOn(&window, kind));
+        QTest::keyClick(kind, Qt::Key_Home);
+        while (kind->currentText() != QLatin1String(name) && kind->currentIndex() + 1 < kind->count())
+            QTest::keyClick(kind, Qt::Key_Down);
+        ASSERT_EQ(kind->currentText(), name);
+        ASSERT_EQ(QApplication::focusWidget(), box);
+    };
+    const auto typeAndApply = [&](const char *text, bool button) {
+        KeyToFocus(Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(text));
+        if (button)
+            Press(editor, "BitBtnApplyEdit");
+        else
+            KeyToFocus(Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), box);
+        EXPECT_EQ(tabs->currentIndex(), 1);
+        EXPECT_EQ(box->selectedText(), box->text());
+    };
+    const struct {
+        const char *kind, *objects, *first, *second;
+        bool button;  // Apply, else Enter
+    } cases[] = {
+        {"Line", "lines", "X1=2 Y1=0.4 X2=2.6 Y2=0.4", "X1=2 Y1=0.8 X2=2.6 Y2=0.8", false},
+        {"Circle", "arcs", "Xc=2.5 Yc=1.6 R=0.2", "Xc=2.5 Yc=2.2 R=0.2", true},
+        {"PoliLine", "splains", "X1=3 Y1=0.2 X2=3.4 Y2=0.2 X3=3.4 Y3=0.6", "X1=3 Y1=1 X2=3.4 Y2=1 X3=3.4 Y3=1.4",
+         false},
+    };
+    messages.boxes.clear();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        const int before = NumberOf(Saved(), c.objects);
+        ASSERT_NO_FATAL_FAILURE(chooseKind(c.kind));
+        typeAndApply(c.first, c.button);
+        typeAndApply(c.second, c.button);
+        EXPECT_EQ(NumberOf(Saved(), c.objects), before + 2);
+    }
+    EXPECT_TRUE(messages.boxes.empty());
+
+    const int lines = NumberOf(Saved(), "lines");
+    ASSERT_NO_FATAL_FAILURE(chooseKind("Line"));
+    KeyToFocus(Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("X1=2 Y1=0.4 X2=2.6 Y2=0.4"));
+    KeyToFocus(Qt::Key_Return);
+    EXPECT_EQ(messages.boxes, std::vector<std::string>{"Object based on these points already exists."});
+    EXPECT_EQ(QApplication::focusWidget(), box);
+    typeAndApply("X1=2 Y1=1.2 X2=2.6 Y2=1.2", false);
+    EXPECT_EQ(NumberOf(Saved(), "lines"), lines + 1);
+}
+
+// Each copy replaces the paste buffer: a paste brings exactly the objects of the
+// last copy. The sequences run one after another in one window: copy, copy,
+// paste; an arc copied, then a line; copy, paste, copy the pasted line, paste.
+TEST_F(GeometryEditorTest, EachCopyReplacesThePasteBuffer) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    ASSERT_NO_FATAL_FAILURE(TypeNewObject("Line", "X1=2 Y1=0.4 X2=2.6 Y2=0.4"));
+    ASSERT_NO_FATAL_FAILURE(TypeNewObject("Line", "X1=2 Y1=0.8 X2=2.6 Y2=0.8"));
+    ASSERT_NO_FATAL_FAILURE(TypeNewObject("Arc", "Xc=2.3 Yc=1.2 R=0.2 A1=0 A2=90"));
+    const DrawingView view(editor, drawing);
+    const auto shown = [&](double x, double y) { return drawing->rect().contains(view.At(x, y)); };
+    // The menu opened where nothing lies.
+    const auto copy = [&](double x, double y) {
+        ASSERT_TRUE(shown(x, y));
+        UnselectAll();
+        view.Click(x, y);
+        ChooseMenuItemAt(drawing, view.At(3, 2), "PopUpMenuCopySelected");
+    };
+    const auto paste = [&](double x, double y) {
+        ASSERT_TRUE(shown(x, y));
+        UnselectAll();
+        ChooseMenuItemAt(drawing, view.At(x, y), "PopUpMenuPasteSelected");
+    };
+    // On the arc, clear of its ends and of its middle point.
+    const double arcX = 2.3 + 0.2 * std::cos(0.35), arcY = 1.2 + 0.2 * std::sin(0.35);
+    const struct {
+        const char *name;
+        std::function<void()> steps;
+        int lines, arcs;  // what the pastes add
+    } cases[] = {
+        {"copy, copy, paste", [&] { copy(2.3, 0.4); copy(2.3, 0.8); paste(2.0, 1.7); }, 1, 0},
+        {"an arc copied, then a line", [&] { copy(arcX, arcY); copy(2.3, 0.4); paste(2.0, 2.0); }, 1, 0},
+        {"copy, paste, copy the pasted line, paste",
+         [&] {
+             copy(2.3, 0.8);
+             paste(2.0, 2.3);
+             copy(2.3, 2.3);
+             paste(2.0, 2.6);
+         },
+         2, 0},
+        {"the arc, after lines", [&] { copy(arcX, arcY); paste(1.7, 0.6); }, 0, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string saved = Saved();
+        const int lines = NumberOf(saved, "lines"), arcs = NumberOf(saved, "arcs");
+        ASSERT_NO_FATAL_FAILURE(c.steps());
+        saved = Saved();
+        EXPECT_EQ(NumberOf(saved, "lines"), lines + c.lines);
+        EXPECT_EQ(NumberOf(saved, "arcs"), arcs + c.arcs);
+    }
+    EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+}
+
+// A fragment refused after an Undo or a Redo leaves Undo, Redo, the change count
+// and the paste buffer as they were: Ctrl+Y still brings the undone lines back,
+// also after a paste whose copied line is undone, and a paste brings the copy once
+// the line is back.
+TEST_F(GeometryEditorTest, ARefusedFragmentLeavesUndoRedoAndTheBufferAsTheyWere) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    const int lines = NumberOf(Saved(), "lines");
+    ASSERT_NO_FATAL_FAILURE(TypeNewObject("Line", "X1=2 Y1=0.4 X2=2.6 Y2=0.4"));
+    ASSERT_NO_FATAL_FAILURE(TypeNewObject("Line", "X1=2 Y1=0.8 X2=2.6 Y2=0.8"));
+    const DrawingView view(editor, drawing);
+    // Both lines to two.frg; then its second line names a point the fragment lacks.
+    UnselectAll();
+    view.Click(2.3, 0.4);
+    view.Click(2.3, 0.8);
+    const std::string fragment = folder.File("two.frg");
+    messages.boxes.clear();
+    ChooseFileItemAt(drawing, view.At(2.3, 0.8), "PopUpMenuWriteFragment", fragment);
+    ASSERT_EQ(messages.boxes, std::vector<std::string>{"Fragment saved."});
+    std::string text = ReadFile(fragment);
+    const std::size_t at = text.find("Line#2=");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t second = text.find(' ', at) + 1;
+    text.replace(second, text.find(' ', second) - second, "9");
+    std::ofstream(fragment, std::ios::binary) << text;
+    // The first line is the one in the buffer.
+    UnselectAll();
+    view.Click(2.3, 0.4);
+    ChooseMenuItemAt(drawing, view.At(3, 2), "PopUpMenuCopySelected");
+
+    auto *undo = Find<QAbstractButton>(editor, "SpeedButtonUndo");
+    auto *redo = Find<QAbstractButton>(editor, "SpeedButtonRedo");
+    const auto readDamaged = [&] {
+        const int changes = libraries.getNChanges();
+        const bool modified = window.IsModified(), undoable = undo->isEnabled();
+        messages.boxes.clear();
+        ChooseFileItemAt(drawing, view.At(3, 2), "PopUpMenuReadFragment", fragment);
+        EXPECT_EQ(messages.boxes, std::vector<std::string>{"Invalid file format (line 9)"});
+        EXPECT_EQ(libraries.getNChanges(), changes);
+        EXPECT_EQ(window.IsModified(), modified);
+        EXPECT_EQ(undo->isEnabled(), undoable);
+        EXPECT_TRUE(redo->isEnabled());
+    };
+    const auto lineCount = [&] { return NumberOf(Saved(), "lines") - lines; };
+
+    UndoKey();
+    ASSERT_EQ(lineCount(), 1);
+    {
+        SCOPED_TRACE("after Undo");
+        readDamaged();
+    }
+    RedoKey();
+    EXPECT_EQ(lineCount(), 2);
+
+    UndoKey();
+    UndoKey();
+    ASSERT_EQ(lineCount(), 0);
+    {
+        SCOPED_TRACE("after two Undos, then a paste of the undone line");
+        readDamaged();
+        messages.boxes.clear();
+        UnselectAll();
+        ChooseMenuItemAt(drawing, view.At(2.0, 1.7), "PopUpMenuPasteSelected");
+        EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+        EXPECT_TRUE(redo->isEnabled());
+        EXPECT_EQ(lineCount(), 0);
+    }
+    RedoKey();
+    ASSERT_EQ(lineCount(), 1);
+    {
+        SCOPED_TRACE("after Redo");
+        readDamaged();
+    }
+    RedoKey();
+    EXPECT_EQ(lineCount(), 2);
+    EXPECT_FALSE(redo->isEnabled());
+    messages.boxes.clear();
+    UnselectAll();
+    ChooseMenuItemAt(drawing, view.At(2.0, 1.7), "PopUpMenuPasteSelected");
+    EXPECT_EQ(lineCount(), 3);
+    EXPECT_EQ(messages.boxes, std::vector<std::string>{});
 }

@@ -2,8 +2,17 @@
 
 #include <QDir>
 #include <QImage>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -777,4 +786,359 @@ TEST_F(DwComplete, SnapshotsRestoreEveryLayerWithItsSelection) {
     s.SetSize(300);
     doc->Undo();
     EXPECT_EQ(Save(*doc, QStringLiteral("kept.kvr")), deleted);
+}
+
+// ---------------------------------------------------------------------------
+// Editing sequences against a plain reference model
+
+namespace {
+
+// A document whose arcs tell their point numbers.
+class ProbedDoc : public DwgComplete {
+  public:
+    using DwgComplete::DwgComplete;
+    using DwgComplete::ArcPointRefs;
+};
+
+// An edge as the reference knows it: 'L' with its two ends, 'A' with the points
+// it is drawn through (start, middle, end; a circle its centre and a point on it).
+struct Shape {
+    char kind = 'L';
+    std::vector<std::pair<float, float>> points;
+    Shape Moved(float dx, float dy) const {
+        Shape s = *this;
+        for (auto &p : s.points) p = {p.first + dx, p.second + dy};
+        return s;
+    }
+    bool operator==(const Shape &) const = default;
+    auto operator<=>(const Shape &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &os, const Shape &s) {
+    os << s.kind;
+    for (const auto &p : s.points) os << " (" << p.first << ", " << p.second << ")";
+    return os;
+}
+
+// The document's edges by serial, which no other edge is ever given.
+std::map<std::uint32_t, Shape> EdgesOf(const ProbedDoc &d) {
+    std::map<std::uint32_t, Shape> edges;
+    auto at = [&d](int n) { return std::make_pair(d.Points[n].X, d.Points[n].Y); };
+    for (int i = 1; i <= d.LineCount; ++i)
+        edges[d.Lines[i].Serial] = Shape{'L', {at(d.Lines[i].P1), at(d.Lines[i].P2)}};
+    for (int i = 1; i <= d.ArcCount; ++i) {
+        std::uint16_t refs[3] = {0, 0, 0};
+        Shape s{'A', {}};
+        for (int k = 0, n = d.ArcPointRefs(i, refs); k < n; ++k) s.points.push_back(at(refs[k]));
+        edges[d.Arcs[i].Serial] = s;
+    }
+    return edges;
+}
+
+std::set<std::uint32_t> SelectedOf(const DwgComplete &d) {
+    std::set<std::uint32_t> selected;
+    for (int i = 1; i <= d.LineCount; ++i)
+        if (HasMark(d.Lines[i].Flags, Of::Selected)) selected.insert(d.Lines[i].Serial);
+    for (int i = 1; i <= d.ArcCount; ++i)
+        if (HasMark(d.Arcs[i].Flags, Of::Selected)) selected.insert(d.Arcs[i].Serial);
+    return selected;
+}
+
+// What the user has: the edges, the selection, the paste buffer (the serials of
+// the last copy), and the states Undo and Redo walk through (the last 50).
+struct Reference {
+    std::map<std::uint32_t, Shape> edges;
+    std::set<std::uint32_t> selected, buffer;
+    std::vector<std::map<std::uint32_t, Shape>> history{{}};
+    std::size_t current = 0;
+
+    void Edited() {
+        history.resize(current + 1);
+        history.push_back(edges);
+        if (history.size() > UndoDepth) history.erase(history.begin());
+        current = history.size() - 1;
+    }
+    bool Undo() {
+        if (current == 0) return false;
+        edges = history[--current];
+        return true;
+    }
+    bool Redo() {
+        if (current + 1 >= history.size()) return false;
+        edges = history[++current];
+        return true;
+    }
+    // No shape of the given ones, moved so, would lie on an edge of the drawing.
+    bool FreeAt(const std::vector<Shape> &shapes, float dx, float dy) const {
+        for (const Shape &s : shapes) {
+            const Shape moved = s.Moved(dx, dy);
+            Shape reversed = moved;
+            std::reverse(reversed.points.begin(), reversed.points.end());
+            for (const auto &[serial, e] : edges)
+                if (e == moved || (e.kind == 'L' && e == reversed)) return false;
+        }
+        return true;
+    }
+    std::vector<Shape> ShapesOf(const std::set<std::uint32_t> &serials) const {
+        std::vector<Shape> shapes;
+        for (std::uint32_t s : serials)
+            if (auto it = edges.find(s); it != edges.end()) shapes.push_back(it->second);
+        return shapes;
+    }
+};
+
+// The edges a step added to the document, checked against the shapes expected.
+void AdoptNew(const ProbedDoc &d, Reference &ref, std::vector<Shape> expected) {
+    std::vector<Shape> added;
+    std::set<std::uint32_t> serials;
+    for (const auto &[serial, shape] : EdgesOf(d))
+        if (!ref.edges.contains(serial)) {
+            added.push_back(shape);
+            serials.insert(serial);
+            ref.edges[serial] = shape;
+        }
+    std::sort(added.begin(), added.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(added, expected);
+    ref.selected = serials;
+}
+
+}  // namespace
+
+// Random sequences of new edges, selections, copies, pastes, deletions, Undo,
+// Redo and fragment writes and reads (good and damaged) in one drawing, as the
+// editor runs them, against the reference after every step: the edges, the
+// selection, the paste buffer, Undo and Redo as the document and the window
+// (told by the undo-state callback) see them, and a change count that moves only
+// with an edit. LUCIDRA_EDIT_STEPS and LUCIDRA_EDIT_SEED run it longer locally.
+TEST_F(DwComplete, EditingSequencesKeepTheBufferAndTheUndoStoreOfTheReference) {
+    const char *stepsText = std::getenv("LUCIDRA_EDIT_STEPS");
+    const char *seedText = std::getenv("LUCIDRA_EDIT_SEED");
+    const int nSteps = stepsText ? std::atoi(stepsText) : 600;
+    const unsigned seed = seedText ? unsigned(std::atoi(seedText)) : 20261213u;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    auto chance = [&random](int percent) { return int(random() % 100) < percent; };
+
+    ProbedDoc d(&editor, &hub);
+    d.Clear(1);
+    // The Undo and Redo buttons, refreshed by the callback (and after Undo and Redo,
+    // as the editor does).
+    bool undoShown = false, redoShown = false;
+    d.OnUndoStateChanged = [&] {
+        undoShown = d.CanUndo();
+        redoShown = d.CanRedo();
+    };
+    Reference ref;
+    std::vector<std::pair<QString, std::vector<Shape>>> fragments;
+    int nNew = 0;
+    std::map<std::string, int> ran;
+
+    auto indexOf = [&d](std::uint32_t serial, char &kind) {
+        for (int i = 1; i <= d.LineCount; ++i)
+            if (d.Lines[i].Serial == serial) return kind = 'L', i;
+        for (int i = 1; i <= d.ArcCount; ++i)
+            if (d.Arcs[i].Serial == serial) return kind = 'A', i;
+        return 0;
+    };
+    // A displacement that puts no copy of the shapes onto an edge of the drawing.
+    auto freeOffset = [&](const std::vector<Shape> &shapes) {
+        for (;;) {
+            const float dx = float(int(random() % 61) - 30), dy = float(int(random() % 61) - 30);
+            if ((dx != 0 || dy != 0) && ref.FreeAt(shapes, dx, dy)) return std::make_pair(dx, dy);
+        }
+    };
+
+    for (int step = 1; step <= nSteps; ++step) {
+        const int changes = d.ChangeCount;
+        bool edited = false;
+        int kind = int(random() % 100);
+        // While Redo is offered, the steps that must leave it so come more often.
+        if (redoShown && chance(50)) {
+            const int keep[] = {20, 40, 70, 80, 96, 97};
+            kind = keep[random() % std::size(keep)];
+        }
+        std::string name;
+        if (kind < 16) {
+            name = "new edge";
+            // Integer positions keep every copy's coordinates exact.
+            Shape s;
+            const float x = float(3 * (++nNew)), y = float(int(random() % 20));
+            const int shape = int(random() % 3);
+            if (shape == 0)
+                s = {'L', {{x, y}, {x + 1 + float(random() % 3), y + float(random() % 3)}}};
+            else if (shape == 1)
+                s = {'A', {{x, y}, {x + 1, y + 1}, {x + 2, y}}};
+            else
+                s = {'A', {{x + 1, y}, {x, y}}};
+            if (!ref.FreeAt({s}, 0, 0)) continue;
+            d.StoreUndo();
+            QString error;
+            if (shape == 2) {
+                d.AddCircle(error, x + 1, y, 1);
+            } else {
+                int p[3] = {0, 0, 0};
+                for (std::size_t k = 0; k < s.points.size(); ++k)
+                    p[k] = Point(d, s.points[k].first, s.points[k].second);
+                if (shape == 0)
+                    d.AddLine(p[0], p[1], error);
+                else
+                    d.AddArcByPoints(p[0], p[1], p[2], error);
+            }
+            ASSERT_EQ(error, QString()) << step;
+            const auto selectedBefore = ref.selected;
+            AdoptNew(d, ref, {s});
+            ref.selected = selectedBefore;
+            edited = true;
+        } else if (kind < 32) {
+            name = "select";
+            d.UnselectAll(false);
+            ref.selected.clear();
+            // A few edges at a time, so that pastes do not double the drawing.
+            const int percent = std::clamp(int(600 / std::max<std::size_t>(ref.edges.size(), 1)), 1, 30);
+            for (const auto &[serial, shape] : ref.edges) {
+                if (!chance(percent)) continue;
+                char k = ' ';
+                const int n = indexOf(serial, k);
+                ASSERT_NE(n, 0);
+                if (k == 'L')
+                    d.SelectLine('Y', n);
+                else
+                    d.SelectArc('Y', n);
+                ref.selected.insert(serial);
+            }
+        } else if (kind < 44) {
+            name = "copy";
+            d.CopyToPasteBuffer();
+            ref.buffer = ref.selected;
+        } else if (kind < 58) {
+            const std::vector<Shape> copies = ref.ShapesOf(ref.buffer);
+            name = copies.empty() ? "paste of nothing" : "paste";
+            const auto [dx, dy] = freeOffset(copies);
+            QString error;
+            d.StoreUndo();
+            d.PasteFromBuffer(error, float(d.PasteBox.minX + dx), float(d.PasteBox.minY + dy));
+            d.WithdrawUndo();
+            ASSERT_EQ(error, QString()) << step;
+            std::vector<Shape> moved;
+            for (const Shape &s : copies) moved.push_back(s.Moved(dx, dy));
+            AdoptNew(d, ref, moved);
+            edited = !copies.empty();
+        } else if (kind < 66) {
+            if (ref.selected.empty()) continue;
+            name = "delete";
+            d.StoreUndo();
+            d.DeleteSelected(0);
+            d.ChangedGeometry();
+            for (std::uint32_t s : ref.selected) ref.edges.erase(s);
+            ref.selected.clear();
+            edited = true;
+        } else if (kind < 84) {
+            // Only while the window offers them.
+            const bool undo = kind < 76;
+            // At the oldest state the store still offers an Undo that restores
+            // nothing (and moves its position below the oldest snapshot); that
+            // road is left out here.
+            if (!(undo ? undoShown && ref.current > 0 : redoShown)) continue;
+            name = undo ? "undo" : "redo";
+            ASSERT_TRUE(undo ? ref.Undo() : ref.Redo()) << step;
+            if (undo)
+                d.Undo();
+            else
+                d.Redo();
+            undoShown = d.CanUndo();
+            redoShown = d.CanRedo();
+            // A snapshot keeps the selection of its time: take it from the document.
+            ref.selected = SelectedOf(d);
+            for (std::uint32_t s : ref.selected) EXPECT_TRUE(ref.edges.contains(s)) << step;
+        } else if (kind < 91) {
+            if (ref.selected.empty()) continue;
+            name = "write fragment";
+            const QString path = Path(QStringLiteral("f%1.frg").arg(fragments.size()));
+            bool any = false;
+            ModelBox box;
+            d.GetFlaggedBounds(Of::Selected, any, box);
+            SerResetStreamSize();
+            SerOpen(SerTextWrite, path, QString(), nullptr);
+            d.WriteFragment(box.minX, box.minY, box.maxX, box.maxY);
+            SerClose();
+            ASSERT_TRUE(SerOk());
+            fragments.push_back({path, ref.ShapesOf(ref.selected)});
+        } else {
+            if (fragments.empty()) continue;
+            const bool damaged = kind >= 95;
+            // A damaged one of two lines or more where there is one.
+            std::vector<std::size_t> candidates;
+            for (std::size_t i = 0; i < fragments.size(); ++i)
+                if (!damaged || std::count_if(fragments[i].second.begin(), fragments[i].second.end(),
+                                              [](const Shape &s) { return s.kind == 'L'; }) > 1)
+                    candidates.push_back(i);
+            if (candidates.empty())
+                for (std::size_t i = 0; i < fragments.size(); ++i) candidates.push_back(i);
+            const auto &[path, shapes] = fragments[candidates[random() % candidates.size()]];
+            name = damaged ? "damaged fragment" : "read fragment";
+            QString file = path;
+            if (damaged) {
+                // The fragment's last line names a point the fragment lacks: the read
+                // fails after the lines before it were added. Without lines the count
+                // of points is broken.
+                const QString text = QString::fromLatin1(ReadAll(path));
+                static const QRegularExpression line(QStringLiteral("Line#\\d+=(\\d+) (\\d+)"));
+                QRegularExpressionMatch last;
+                int nLines = 0;
+                for (auto it = line.globalMatch(text); it.hasNext(); ++nLines) last = it.next();
+                QString damagedText = text;
+                if (nLines > 0)
+                    damagedText.replace(last.capturedStart(2), last.capturedLength(2), QStringLiteral("999"));
+                else
+                    damagedText.replace(QStringLiteral("Number of points="), QStringLiteral("Number of points=x"));
+                if (nLines > 1 && redoShown) ++ran["damaged fragment with Redo on"];
+                file = Path(QStringLiteral("damaged.frg"));
+                WriteAll(file, damagedText.toLatin1());
+            }
+            const auto [dx, dy] = freeOffset(shapes);
+            d.StoreUndo();
+            QString error;
+            SerResetStreamSize();
+            SerOpen(SerTextRead, file, QString(), nullptr);
+            d.ReadFragment(error, dx, dy);
+            SerClose();
+            const bool ok = SerOk() && error.isEmpty();
+            if (!ok) d.WithdrawUndo();
+            ASSERT_EQ(ok, !damaged) << step << " " << error.toStdString();
+            if (ok) {
+                std::vector<Shape> moved;
+                for (const Shape &s : shapes) moved.push_back(s.Moved(dx, dy));
+                AdoptNew(d, ref, moved);
+                edited = true;
+            } else {
+                // A refused read leaves nothing selected.
+                ref.selected.clear();
+            }
+        }
+        if (edited) ref.Edited();
+        ++ran[name];
+
+        SCOPED_TRACE("step " + std::to_string(step) + ": " + name);
+        ASSERT_EQ(EdgesOf(d), ref.edges);
+        ASSERT_EQ(SelectedOf(d), ref.selected);
+        std::set<std::uint32_t> buffer;
+        for (const auto &item : d.PasteItems) buffer.insert(item.Serial);
+        ASSERT_EQ(buffer, ref.buffer);
+        if (ref.current > 0) {
+            ASSERT_TRUE(d.CanUndo());
+        }
+        ASSERT_EQ(d.CanRedo(), ref.current + 1 < ref.history.size());
+        ASSERT_EQ(undoShown, d.CanUndo());
+        ASSERT_EQ(redoShown, d.CanRedo());
+        if (edited) {
+            ASSERT_GT(d.ChangeCount, changes);
+        } else if (name != "undo" && name != "redo") {
+            ASSERT_EQ(d.ChangeCount, changes);
+        }
+    }
+    // The sequence met every kind of step, the damaged read after an Undo too.
+    for (const char *name : {"new edge", "select", "copy", "paste", "paste of nothing", "delete", "undo", "redo",
+                             "write fragment", "read fragment", "damaged fragment", "damaged fragment with Redo on"})
+        EXPECT_GT(ran[name], 0) << name;
 }

@@ -200,6 +200,31 @@ TEST_F(GeomImportTest, ADocumentRefusalUndoesTheWholeImport) {
     EXPECT_EQ(Marks(import), QStringList({"N0 0", "N0 0 10 0 10 5"}));
 }
 
+// Refused after an Undo, the import leaves Redo offered, and the window (told by
+// the undo-state callback) offers it too.
+TEST_F(GeomImportTest, ARefusalAfterAnUndoLeavesRedoOffered) {
+    for (int i = 1; i <= MaxPoints - 3; ++i) doc->AppendPoint(float(i), 100);
+    bool redoShown = false;
+    doc->OnUndoStateChanged = [&] { redoShown = doc->CanRedo(); };
+    for (float x : {-1.0f, -2.0f}) {
+        doc->StoreUndo();
+        Point(*doc, x, 100);
+    }
+    doc->Undo();
+    ASSERT_TRUE(doc->CanRedo());
+    ASSERT_TRUE(redoShown);
+    const QByteArray saved = Save(*doc);
+    const int changes = doc->ChangeCount;
+    GeomImport import(*doc);
+    EXPECT_EQ(ImportAll(import, ImportData("points_and_chain.txt")), QStringLiteral("Too many points."));
+    EXPECT_EQ(Save(*doc), saved);
+    EXPECT_EQ(doc->ChangeCount, changes);
+    EXPECT_TRUE(doc->CanRedo());
+    EXPECT_TRUE(redoShown);
+    doc->Redo();
+    EXPECT_EQ(doc->PointCount, MaxPoints - 1);
+}
+
 }  // namespace
 
 // A caller that stops the reading (its window is going away) gets the items read so far.

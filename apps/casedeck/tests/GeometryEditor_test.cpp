@@ -1262,7 +1262,8 @@ TEST_F(GeometryEditorTest, EachCopyReplacesThePasteBuffer) {
     ASSERT_NO_FATAL_FAILURE(TypeNewObject("Arc", "Xc=2.3 Yc=1.2 R=0.2 A1=0 A2=90"));
     const DrawingView view(editor, drawing);
     const auto shown = [&](double x, double y) { return drawing->rect().contains(view.At(x, y)); };
-    // The menu opened where nothing lies.
+    // Lines are clicked off their middle, where the hover timer may offer the
+    // middle point instead of the line. The menu opened where nothing lies.
     const auto copy = [&](double x, double y) {
         ASSERT_TRUE(shown(x, y));
         UnselectAll();
@@ -1281,13 +1282,13 @@ TEST_F(GeometryEditorTest, EachCopyReplacesThePasteBuffer) {
         std::function<void()> steps;
         int lines, arcs;  // what the pastes add
     } cases[] = {
-        {"copy, copy, paste", [&] { copy(2.3, 0.4); copy(2.3, 0.8); paste(2.0, 1.7); }, 1, 0},
-        {"an arc copied, then a line", [&] { copy(arcX, arcY); copy(2.3, 0.4); paste(2.0, 2.0); }, 1, 0},
+        {"copy, copy, paste", [&] { copy(2.15, 0.4); copy(2.15, 0.8); paste(2.0, 1.7); }, 1, 0},
+        {"an arc copied, then a line", [&] { copy(arcX, arcY); copy(2.15, 0.4); paste(2.0, 2.0); }, 1, 0},
         {"copy, paste, copy the pasted line, paste",
          [&] {
-             copy(2.3, 0.8);
+             copy(2.15, 0.8);
              paste(2.0, 2.3);
-             copy(2.3, 2.3);
+             copy(2.15, 2.3);
              paste(2.0, 2.6);
          },
          2, 0},

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -203,13 +202,18 @@ CircuitRun::Outcome CircuitRun::Run(const std::u16string &inputFile) {
 
 namespace {
 
-// The private folder of the exchange files; a signal that ends the process
-// removes it as well.
+// The private folder of the exchange files, removed at exit; a signal that
+// ends the process removes it as well, from before it exists.
 struct TExchangeFolder {
-    QTemporaryDir folder{QDir::tempPath() + QStringLiteral("/lucidra-circuit-XXXXXX")};
-    int held = folder.isValid() ? platform::HoldTemporary(QFile::encodeName(folder.path()).toStdString(), true)
-                                  : -1;
-    ~TExchangeFolder() { platform::ReleaseTemporary(held); }
+    int held = -1;
+    QString path = QFile::decodeName(
+        platform::MakeHeldFolder(QFile::encodeName(QDir::tempPath()).toStdString(), "lucidra-circuit-", &held)
+            .c_str());
+    ~TExchangeFolder() {
+        if (!path.isEmpty())
+            QDir(path).removeRecursively();
+        platform::ReleaseTemporary(held);
+    }
 };
 
 }  // namespace
@@ -218,5 +222,5 @@ std::u16string CircuitInputFile() {
     static std::unique_ptr<TExchangeFolder> exchange;
     if (!exchange)
         exchange = std::make_unique<TExchangeFolder>();
-    return QDir(exchange->folder.path()).filePath(QStringLiteral("circuit.in")).toStdU16String();
+    return QDir(exchange->path).filePath(QStringLiteral("circuit.in")).toStdU16String();
 }

@@ -5,11 +5,15 @@
 #include <limits.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -151,6 +155,51 @@ void ReleaseTemporary(int ticket) {
         if (held == Free || state.compare_exchange_weak(held, Free, std::memory_order_acq_rel))
             return;
     }
+}
+
+std::string MakeHeldFolder(const std::string &parent, const std::string &prefix, int *ticket) {
+    static const char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    *ticket = -1;
+    int failure = EEXIST;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        unsigned char random[6];
+        if (::getrandom(random, sizeof random, GRND_NONBLOCK) != ssize_t(sizeof random)) {
+            // No entropy yet (early boot): the clock, the pid and the attempt,
+            // mixed (splitmix64); mkdir still refuses a name that exists.
+            std::uint64_t mixed = std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                                  (std::uint64_t(::getpid()) << 32) ^ std::uint64_t(attempt);
+            mixed = (mixed ^ (mixed >> 30)) * 0xbf58476d1ce4e5b9ULL;
+            mixed = (mixed ^ (mixed >> 27)) * 0x94d049bb133111ebULL;
+            mixed ^= mixed >> 31;
+            for (unsigned char &r : random) {
+                r = static_cast<unsigned char>(mixed);
+                mixed >>= 8;
+            }
+        }
+        std::string path = parent + "/" + prefix;
+        for (const unsigned char r : random)
+            path += Letters[r % (sizeof Letters - 1)];
+        // A name already taken is another's: never held, so no signal removes it.
+        struct stat taken;
+        if (::lstat(path.c_str(), &taken) == 0)
+            continue;
+        if (errno != ENOENT) {
+            failure = errno;
+            break;
+        }
+        // Held before it exists; the first hold also installs the handlers.
+        const int held = HoldTemporary(path, true);
+        if (::mkdir(path.c_str(), 0700) == 0) {
+            *ticket = held;
+            return path;
+        }
+        failure = errno;
+        ReleaseTemporary(held);
+        if (failure != EEXIST)
+            break;
+    }
+    errno = failure;
+    return "";
 }
 
 void RemoveLeftovers(const std::string &folder, const std::string &stem) {

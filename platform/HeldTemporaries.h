@@ -35,6 +35,15 @@ LUCIDRA_HELD_API int HoldTemporary(const std::string &path, bool folder = false)
 // another thread is removing this very temporary, never for the process to end.
 LUCIDRA_HELD_API void ReleaseTemporary(int ticket);
 
+// Makes a new private folder (mode 0700) "<parent>/<prefix>" and six random
+// letters or digits, never a folder that exists, its name held as a folder
+// before mkdir makes it: no signal finds it made and not held. A name found
+// taken is never held, so a signal removes no folder of another; a failed
+// mkdir releases the name. Its path, with the ticket in *ticket (-1 when
+// nothing could be held: the folder is made all the same), or "" with errno
+// when no folder can be made. The caller removes it and releases the ticket.
+LUCIDRA_HELD_API std::string MakeHeldFolder(const std::string &parent, const std::string &prefix, int *ticket);
+
 // Makes the signal remove the held temporaries and end the process.
 // Async-signal-safe: a program's own handler may call it to hand a signal on
 // (beamrun gives its third Ctrl-C back).

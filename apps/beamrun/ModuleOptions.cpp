@@ -1,8 +1,11 @@
 #include "apps/beamrun/ModuleOptions.h"
 
 #include "platform/HeldTemporaries.h"
+#include "platform/SafeFile.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -68,13 +71,14 @@ std::string THostFolder::Prepare(const std::string &programPath, const std::stri
         return programPath;
     const fs::path program(programPath);
     std::error_code ec;
-    std::string pattern = (fs::temp_directory_path(ec) / "beamrun-host-XXXXXX").string();
-    if (ec || !mkdtemp(pattern.data())) {
-        error = "cannot make a folder for the module options in " + fs::temp_directory_path(ec).string();
+    const std::string temporaries = fs::temp_directory_path(ec).string();
+    // Held before it exists: a signal at any moment leaves no folder behind.
+    folder = ec ? "" : platform::MakeHeldFolder(temporaries, "beamrun-host-", &held);
+    if (folder.empty()) {
+        error = "cannot make a folder for the module options in " + temporaries + ": " +
+                (ec ? ec.message() : std::strerror(errno));
         return "";
     }
-    folder = pattern;
-    held = platform::HoldTemporary(folder, true);
     // The solver binds its outside libraries from the host folder, and they may
     // bind theirs from their own: every library of ours is linked.
     for (const fs::directory_entry &entry : fs::directory_iterator(program.parent_path(), ec)) {
@@ -85,11 +89,8 @@ std::string THostFolder::Prepare(const std::string &programPath, const std::stri
     std::ifstream in(program.parent_path() / "options.mod", std::ios::binary);
     std::ostringstream programFile;
     programFile << in.rdbuf();
-    std::ofstream out(fs::path(folder) / "options.mod", std::ios::binary | std::ios::trunc);
-    out << ModuleOptionsText(programFile.str(), photometric, facets);
-    if (!out.flush()) {
-        error = "cannot write the module options in " + folder;
+    if (!platform::WriteFileWhole((fs::path(folder) / "options.mod").string(),
+                                  ModuleOptionsText(programFile.str(), photometric, facets), &error))
         return "";
-    }
     return (fs::path(folder) / program.filename()).string();
 }

@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -1619,17 +1618,22 @@ void DwgKontur::DrawMultiMaterialBlocks() {
 QString DwgKontur::MeshExchangeFolder() {
     // Made on first use and removed at exit: two running editors never share
     // their exchange files.
-    // A signal that ends the process removes it as well.
+    // A signal that ends the process removes it as well, from before it exists.
     struct ExchangeFolder {
-        QTemporaryDir folder{QDir::tempPath() + QStringLiteral("/lucidra-mesh-XXXXXX")};
-        int held = folder.isValid() ? platform::HoldTemporary(QFile::encodeName(folder.path()).toStdString(), true)
-                                      : -1;
-        ~ExchangeFolder() { platform::ReleaseTemporary(held); }
+        int held = -1;
+        QString path = QFile::decodeName(
+            platform::MakeHeldFolder(QFile::encodeName(QDir::tempPath()).toStdString(), "lucidra-mesh-", &held)
+                .c_str());
+        ~ExchangeFolder() {
+            if (!path.isEmpty())
+                QDir(path).removeRecursively();
+            platform::ReleaseTemporary(held);
+        }
     };
     static std::once_flag once;
     static std::unique_ptr<ExchangeFolder> exchange;
     std::call_once(once, [] { exchange = std::make_unique<ExchangeFolder>(); });
-    return exchange->folder.isValid() ? exchange->folder.path() : QDir::currentPath();
+    return exchange->path.isEmpty() ? QDir::currentPath() : exchange->path;
 }
 
 std::vector<std::pair<int, int>> DwgKontur::BlockEdges(int b) const {

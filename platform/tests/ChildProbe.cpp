@@ -23,6 +23,13 @@
 //                                          does, and sends itself the signal at
 //                                          the step of the write (SignalSteps.h);
 //                                          prints "done" when the write is done
+//   ChildProbe folder <folder> <signal> <step> own|full|none
+//                                          makes a held private folder in
+//                                          <folder> and a file in it, handling
+//                                          SIGINT as "write" does, with the
+//                                          signal at the step (SignalSteps.h,
+//                                          "filled" once the file is in); then
+//                                          removes it and prints "done"
 #include "platform/HeldTemporaries.h"
 #include "platform/InstanceLock.h"
 #include "platform/SafeFile.h"
@@ -40,6 +47,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -152,6 +160,21 @@ int main(int argc, char **argv) {
         std::printf("done\n");
         return 0;
     }
-    std::fprintf(stderr, "usage: ChildProbe exit|sleep|report|where|hold|write|steps ...\n");
+    if (mode == "folder" && argc == 6) {
+        HandleInterrupts(argv[5]);
+        SignalAtStep(argv[4], std::atoi(argv[3]));
+        int held = -1;
+        const std::string work = platform::MakeHeldFolder(argv[2], "work-", &held);
+        if (work.empty())
+            return 3;
+        if (FILE *exchange = std::fopen((work + "/Grid_In.$$$").c_str(), "wb"))
+            std::fclose(exchange);
+        SignalAtThisStep("filled");
+        std::filesystem::remove_all(work);
+        platform::ReleaseTemporary(held);
+        std::printf("done\n");
+        return 0;
+    }
+    std::fprintf(stderr, "usage: ChildProbe exit|sleep|report|where|hold|write|steps|folder ...\n");
     return 1;
 }

@@ -6,10 +6,12 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -188,6 +190,74 @@ TEST_F(HeldTemporariesTest, ASignalAtEachStepOfAWrite) {
             CloseOutput();
             EXPECT_EQ(Entries(), std::vector<std::string>{"results.cgs"});
         }
+}
+
+// A signal at each step of making a private folder, the first hold of the
+// process among them: one that ends the program leaves no folder; the
+// program's own Ctrl-C lets it go on, and it removes its folder itself.
+TEST_F(HeldTemporariesTest, ASignalAtEachStepOfMakingAFolder) {
+    struct Case {
+        int signal;
+        const char *interrupts;
+        bool ends;
+    };
+    const Case cases[] = {{SIGTERM, "none", true}, {SIGHUP, "none", true}, {SIGINT, "none", true},
+                          {SIGTERM, "full", true}, {SIGINT, "own", false}};
+    for (const Case &c : cases)
+        for (const char *step : {"mkdir", "folder made", "filled"}) {
+            SCOPED_TRACE(std::string(strsignal(c.signal)) + " " + c.interrupts + " " + step);
+            Start({"folder", folder, std::to_string(c.signal), step, c.interrupts});
+            if (c.ends) {
+                EXPECT_EQ(NextLine(), "");
+                EXPECT_EQ(EndedBy(), c.signal);
+            } else {
+                EXPECT_EQ(NextLine(), "interrupted");
+                EXPECT_EQ(NextLine(), "done");
+                EXPECT_EQ(ExitCode(), 0);
+            }
+            CloseOutput();
+            EXPECT_EQ(Entries(), std::vector<std::string>{"results.cgs"});
+        }
+}
+
+// Each private folder is new, 0700 and named by the prefix and six random
+// letters; a folder that cannot be made holds nothing, however often it fails.
+TEST_F(HeldTemporariesTest, MakeHeldFolder) {
+    const mode_t umask = ::umask(022);
+    int first = -1, second = -1;
+    const std::string one = platform::MakeHeldFolder(folder, "work-", &first);
+    const std::string two = platform::MakeHeldFolder(folder, "work-", &second);
+    ::umask(umask);
+    ASSERT_FALSE(one.empty());
+    ASSERT_FALSE(two.empty());
+    EXPECT_NE(one, two);
+    EXPECT_GE(first, 0);
+    EXPECT_GE(second, 0);
+    for (const std::string &made : {one, two}) {
+        const std::string name = fs::path(made).filename().string();
+        EXPECT_EQ(fs::path(made).parent_path(), fs::path(folder));
+        EXPECT_EQ(name.rfind("work-", 0), 0u) << name;
+        EXPECT_EQ(name.size(), 11u) << name;
+        EXPECT_EQ(fs::status(made).permissions(), fs::perms::owner_all) << name;
+    }
+    fs::remove(one);
+    fs::remove(two);
+    platform::ReleaseTemporary(first);
+    platform::ReleaseTemporary(second);
+
+    // More failures than the table has places: each releases its name.
+    for (int attempt = 1; attempt <= 300; ++attempt) {
+        int ticket = 7;
+        errno = 0;
+        ASSERT_EQ(platform::MakeHeldFolder(folder + "/missing", "work-", &ticket), "");
+        ASSERT_EQ(errno, ENOENT);
+        ASSERT_EQ(ticket, -1);
+    }
+    int ticket = -1;
+    const std::string made = platform::MakeHeldFolder(folder, "work-", &ticket);
+    EXPECT_GE(ticket, 0);
+    fs::remove(made);
+    platform::ReleaseTemporary(ticket);
 }
 
 }  // namespace

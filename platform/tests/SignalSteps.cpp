@@ -1,7 +1,7 @@
-// The child probe's own open and rename, which stand in for the C library's
-// everywhere in the probe: at the step of a safe write that the test names,
-// they send the process a signal, so a test meets each step of a write
-// exactly, without waiting for a time.
+// The child probe's own open, rename and mkdir, which stand in for the C
+// library's everywhere in the probe: at the step of a safe write or of making
+// a private folder that the test names, they send the process a signal, so a
+// test meets each step exactly, without waiting for a time.
 #include "platform/tests/SignalSteps.h"
 
 #include <dlfcn.h>
@@ -10,14 +10,17 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 
 namespace {
 
 using OpenFn = int (*)(const char *, int, ...);
 using RenameFn = int (*)(const char *, const char *);
+using MkdirFn = int (*)(const char *, mode_t);
 
 OpenFn realOpen = nullptr;
 RenameFn realRename = nullptr;
+MkdirFn realMkdir = nullptr;
 const char *signalStep = "";
 int stepSignal = 0;
 
@@ -33,6 +36,7 @@ void SignalAt(const char *step) {
 void SignalAtStep(const char *step, int signal) {
     realOpen = reinterpret_cast<OpenFn>(dlsym(RTLD_NEXT, "open"));
     realRename = reinterpret_cast<RenameFn>(dlsym(RTLD_NEXT, "rename"));
+    realMkdir = reinterpret_cast<MkdirFn>(dlsym(RTLD_NEXT, "mkdir"));
     signalStep = step;
     stepSignal = signal;
 }
@@ -68,4 +72,15 @@ extern "C" int rename(const char *from, const char *to) noexcept {
     if (temporary && renamed == 0)
         SignalAt("renamed");
     return renamed;
+}
+
+// Seen by the libraries too: the private folders are made in libHeldTemporaries.so.
+extern "C" __attribute__((visibility("default"))) int mkdir(const char *path, mode_t mode) noexcept {
+    if (!realMkdir)
+        realMkdir = reinterpret_cast<MkdirFn>(dlsym(RTLD_NEXT, "mkdir"));
+    SignalAt("mkdir");
+    const int made = realMkdir(path, mode);
+    if (made == 0)
+        SignalAt("folder made");
+    return made;
 }

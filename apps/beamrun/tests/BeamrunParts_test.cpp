@@ -6,6 +6,7 @@
 #include "apps/beamrun/ModuleOptions.h"
 #include "apps/beamrun/ResultFiles.h"
 #include "apps/beamrun/tests/BeamrunRunner.h"
+#include "platform/testing/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,28 @@ TEST(ModuleOptions, PrivateHostFolder) {
         EXPECT_EQ(beamrun_testing::ReadText((folder / "options.mod").string()), "SaveIES=N;\nModLens=Y;N=4;\n");
         EXPECT_TRUE(std::filesystem::exists(folder / "libSectext.so"));
         EXPECT_TRUE(std::filesystem::exists(folder / "libCurvebank.so"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+// An options file that cannot be written whole is said with its file and
+// cause, and the private folder goes with the object.
+TEST(ModuleOptions, AnOptionsFileCutShortIsSaid) {
+    const std::filesystem::path program = std::filesystem::path(platform::ExecutableFolder()) / "beamrun";
+    std::filesystem::path folder;
+    {
+        THostFolder host;
+        std::string error;
+        {
+            const platform::testing::FileSizeLimit limit(4);
+            EXPECT_EQ(host.Prepare(program.string(), "Y", 3, error), "");
+        }
+        const std::size_t at = error.find("/options.mod: File too large.");
+        ASSERT_NE(at, std::string::npos) << error;
+        EXPECT_EQ(error.rfind("Can not write file ", 0), 0u) << error;
+        folder = std::filesystem::path(error.substr(19, at - 19));
+        EXPECT_EQ(folder.filename().string().rfind("beamrun-host-", 0), 0u) << error;
+        EXPECT_FALSE(std::filesystem::exists(folder / "options.mod"));
     }
     EXPECT_FALSE(std::filesystem::exists(folder));
 }

@@ -513,6 +513,7 @@ void TFormGeom::PopupMenuDrawPopup() {
           "PopUpMenuPasteSelected", "N1", "N2", "N10", "PopUpMenuImport", "PopUpMenuExportSegments", "PopUpMenuWriteFragment",
           "PopUpMenuReadFragment", "PopUpMenuCopyPicture", "PopUpMenuSavePicture"})
         if (QAction *a = find(name)) a->setVisible(true);
+    find("PopUpMenuUndo")->setEnabled(document.CanUndo());
     const bool severalPoints = document.CountSelected(QStringLiteral("P")) > 1;
     find("PopUpMenuAlignH")->setEnabled(severalPoints);
     find("PopUpMenuAlignV")->setEnabled(severalPoints);
@@ -647,18 +648,14 @@ void TFormGeom::DeleteSelected() {
 
 void TFormGeom::MakeUndo() {
     // The drawing goes back to what the file may no longer hold: a change to save.
-    const bool undoable = document.CanUndo();
-    document.Undo();
-    if (undoable) ++document.ChangeCount;
+    if (document.Undo()) ++document.ChangeCount;
     SendModeEvent(MeUndoRedo);
     InspectScreen(1);
     if (pointsList) pointsList->ClearStatusMarks();
 }
 
 void TFormGeom::MakeRedo() {
-    const bool redoable = document.CanRedo();
-    document.Redo();
-    if (redoable) ++document.ChangeCount;
+    if (document.Redo()) ++document.ChangeCount;
     SendModeEvent(MeUndoRedo);
     InspectScreen(1);
     if (pointsList) pointsList->ClearStatusMarks();

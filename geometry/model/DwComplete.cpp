@@ -147,29 +147,27 @@ bool DwgComplete::RestoreSnapshot(int position) {
     return false;
 }
 
-void DwgComplete::Undo() {
+bool DwgComplete::Undo() {
+    // At the oldest state there is nothing to go back to: no store, no move.
+    if (!CanUndo()) return false;
     withdrawal.possible = false;
     const float keptScale = Scale;
     const ScreenPoint keptOrigin = ViewOrigin;
     if (UndoPending) {
+        // The present state becomes the snapshot Redo comes back to.
         StoreUndo();
         withdrawal.possible = false;
-        if (--UndoPosition == 0) return;
+        if (UndoPending) return false;
     }
     // The snapshot that matches the document now, to fall back to.
     const std::uint16_t current = UndoPosition;
-    if (UndoPosition == 0) return;
-    if (!JustStored) --UndoPosition;
-    if (UndoPosition == 0) return;
-    if (UndoPosition == UndoTop) --UndoPosition;
-    if (UndoPosition == 0) UndoPosition = 1;
-    if (!RestoreSnapshot(UndoPosition)) {
+    if (!RestoreSnapshot(current - 1)) {
         // Refused: the document stays as it is, and so does the store.
-        UndoPosition = std::max<std::uint16_t>(current, 1);
         Scale = keptScale;
         ViewOrigin = keptOrigin;
-        return;
+        return false;
     }
+    UndoPosition = std::uint16_t(current - 1);
     if (OnSelectionChanged) OnSelectionChanged();
     UndoPending = false;
     GeometryChanged = true;
@@ -180,17 +178,18 @@ void DwgComplete::Undo() {
     IdsReleased = true;
     JustStored = false;
     if (OnUndoStateChanged) OnUndoStateChanged();
+    return true;
 }
 
-void DwgComplete::Redo() {
-    if (!CanRedo()) return;
+bool DwgComplete::Redo() {
+    if (!CanRedo()) return false;
     withdrawal.possible = false;
     const float keptScale = Scale;
     const ScreenPoint keptOrigin = ViewOrigin;
     if (!RestoreSnapshot(UndoPosition + 1)) {
         Scale = keptScale;
         ViewOrigin = keptOrigin;
-        return;
+        return false;
     }
     ++UndoPosition;
     UndoPending = false;
@@ -203,6 +202,7 @@ void DwgComplete::Redo() {
     GeometryChanged = true;
     if (OnUndoStateChanged) OnUndoStateChanged();
     if (OnSelectionChanged) OnSelectionChanged();
+    return true;
 }
 
 // ---------------------------------------------------------------------------

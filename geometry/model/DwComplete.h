@@ -41,9 +41,13 @@ class DwgComplete : public DwgTopLayer {
     // Takes back the step of the last StoreUndo when nothing changed since: an
     // action that was refused leaves no step that Undo would "restore".
     void WithdrawUndo();
-    void Undo();
-    void Redo();
-    bool CanUndo() const { return UndoPosition != 0; }
+    // Undo and Redo say whether they restored a snapshot: false leaves the document
+    // and the position as they were (a change waiting for Undo is stored all the same).
+    bool Undo();
+    bool Redo();
+    // The document matches the snapshot at UndoPosition unless a change is pending,
+    // so there is an earlier state only below it, or at it while a change waits.
+    bool CanUndo() const { return UndoPending ? UndoPosition >= 1 : UndoPosition >= 2; }
     // An edit since the last store or restore ends the redo branch: the snapshots
     // above hold states without it.
     bool CanRedo() const { return UndoPosition < UndoTop && !UndoPending; }

@@ -822,6 +822,110 @@ TEST_F(GeometryEditorTest, AnEditAfterUndoEndsTheRedoBranch) {
     EXPECT_FALSE(redo->isEnabled());
 }
 
+// Undo is offered only while there is a state to go back to. At the oldest state
+// (here the project as opened) Ctrl+Z and the drawing's "Undo" change nothing and
+// count nothing; Redo takes one press per Undo; an edit made there can be undone.
+// The cases run one after another in one window, the last past the 50 states the
+// store keeps.
+TEST_F(GeometryEditorTest, UndoAtTheOldestStateChangesNothing) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    auto *undo = Find<QAbstractButton>(editor, "SpeedButtonUndo");
+    auto *redo = Find<QAbstractButton>(editor, "SpeedButtonRedo");
+    const std::string original = Saved();
+    const int lines = NumberOf(original, "lines");
+    EXPECT_FALSE(undo->isEnabled());
+    // Undo asked for where nothing is left: by the key, and in the drawing's menu.
+    auto undoAtTheOldest = [&](const char *how) {
+        SCOPED_TRACE(how);
+        const std::string before = Saved();
+        const int changes = libraries.getNChanges();
+        const bool redoable = redo->isEnabled();
+        EXPECT_FALSE(undo->isEnabled());
+        if (how == std::string("Ctrl+Z")) {
+            UndoKey();
+        } else {
+            QAction *item = MenuItemAt(drawing, DrawingView(editor, drawing).At(3, 2), "PopUpMenuUndo");
+            ASSERT_NE(item, nullptr);
+            EXPECT_FALSE(item->isEnabled());
+            item->trigger();
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(libraries.getNChanges(), changes);
+        EXPECT_FALSE(window.IsModified());
+        EXPECT_FALSE(undo->isEnabled());
+        EXPECT_EQ(redo->isEnabled(), redoable);
+        EXPECT_EQ(Saved(), before);
+    };
+    {
+        SCOPED_TRACE("one object typed, then Ctrl+Z twice");
+        ASSERT_NO_FATAL_FAILURE(TypeNewObject("Line", "X1=2 Y1=0.4 X2=2.2 Y2=0.4"));
+        EXPECT_TRUE(undo->isEnabled());
+        EXPECT_FALSE(redo->isEnabled());
+        UndoKey();
+        EXPECT_TRUE(window.IsModified());
+        EXPECT_EQ(Saved(), original);
+        EXPECT_TRUE(redo->isEnabled());
+        undoAtTheOldest("Ctrl+Z");
+        undoAtTheOldest("the drawing's Undo");
+        // One Undo, one Redo.
+        RedoKey();
+        EXPECT_TRUE(window.IsModified());
+        EXPECT_EQ(NumberOf(Saved(), "lines"), lines + 1);
+        EXPECT_FALSE(redo->isEnabled());
+        EXPECT_TRUE(undo->isEnabled());
+    }
+    {
+        SCOPED_TRACE("back at the oldest state, an edit instead of Redo");
+        UndoKey();
+        undoAtTheOldest("Ctrl+Z");
+        ASSERT_NO_FATAL_FAILURE(TypeNewObject("Line", "X1=2 Y1=0.8 X2=2.2 Y2=0.8"));
+        EXPECT_TRUE(undo->isEnabled());
+        EXPECT_FALSE(redo->isEnabled());
+        const std::string edited = Saved();
+        EXPECT_EQ(NumberOf(edited, "lines"), lines + 1);
+        UndoKey();
+        EXPECT_TRUE(window.IsModified());
+        EXPECT_EQ(Saved(), original);
+        undoAtTheOldest("Ctrl+Z");
+        RedoKey();
+        EXPECT_EQ(Saved(), edited);
+        EXPECT_FALSE(redo->isEnabled());
+    }
+    {
+        // 52 more lines: the store keeps the last 50 states, so 49 Undos reach the
+        // oldest (the line before and three of the new ones) and 49 Redos come back.
+        SCOPED_TRACE("past the 50 states kept");
+        constexpr int nEdits = 52, nStates = 50;
+        for (int i = 1; i <= nEdits; ++i) {
+            const QString y = QString::number(0.4 + 0.03 * i, 'f', 2);
+            const QString text = QStringLiteral("X1=2 Y1=%1 X2=2.2 Y2=%1").arg(y);
+            ASSERT_NO_FATAL_FAILURE(TypeNewObject("Line", text.toLatin1().constData()));
+        }
+        const std::string last = Saved();
+        ASSERT_EQ(NumberOf(last, "lines"), lines + 1 + nEdits);
+        int undos = 0;
+        while (undo->isEnabled() && undos <= nEdits) {
+            const int changes = libraries.getNChanges();
+            UndoKey();
+            ++undos;
+            ASSERT_EQ(libraries.getNChanges(), changes + 1) << undos;
+        }
+        EXPECT_EQ(undos, nStates - 1);
+        const std::string oldest = Saved();
+        EXPECT_EQ(NumberOf(oldest, "lines"), lines + 1 + nEdits - (nStates - 1));
+        undoAtTheOldest("Ctrl+Z");
+        int redos = 0;
+        while (redo->isEnabled() && redos <= nEdits) {
+            const int changes = libraries.getNChanges();
+            RedoKey();
+            ++redos;
+            ASSERT_EQ(libraries.getNChanges(), changes + 1) << redos;
+        }
+        EXPECT_EQ(redos, undos);
+        EXPECT_EQ(Saved(), last);
+    }
+}
+
 // A paste refused because the copy would lie on the copied line (the mouse on the
 // line's own end) and a damaged fragment count no change and keep no undo step:
 // Undo after them finds nothing to undo, and closing asks nothing.

@@ -383,14 +383,60 @@ TEST_F(DwComplete, UndoIsEmptyAfterLoadingUntilTheFirstStore) {
     BuildSample(*doc);
     const QByteArray text = Save(*doc);
     doc->StoreUndo();
+    Point(*doc, 40, 0);
     EXPECT_TRUE(doc->CanUndo());
     ASSERT_EQ(LoadText(*doc, text), QString());
     EXPECT_FALSE(doc->CanUndo());
     EXPECT_FALSE(doc->CanRedo());
+    // The store holds the document as it is: there is nothing to go back to yet.
     doc->StoreUndo();
+    EXPECT_FALSE(doc->CanUndo());
+    Point(*doc, 40, 0);
     EXPECT_TRUE(doc->CanUndo());
     EXPECT_FALSE(editor.mainWindowEnabled == false);
     EXPECT_GT(editor.focusCalls, 0);
+}
+
+// At the oldest state Undo is not offered and does nothing: no store, no position
+// moved, Redo one press per Undo, and an edit made there can be undone.
+TEST_F(DwComplete, UndoAtTheOldestStateDoesNothing) {
+    int calls = 0;
+    doc->OnUndoStateChanged = [&] { ++calls; };
+    doc->StoreUndo();
+    Point(*doc, 1, 0);
+    ASSERT_TRUE(doc->Undo());
+    ASSERT_EQ(doc->PointCount, 0);
+    for (int press = 1; press <= 2; ++press) {
+        SCOPED_TRACE(press);
+        EXPECT_FALSE(doc->CanUndo());
+        EXPECT_TRUE(doc->CanRedo());
+        const std::uint16_t position = doc->UndoPosition, top = doc->UndoTop;
+        const int callsBefore = calls, changes = doc->ChangeCount;
+        EXPECT_FALSE(doc->Undo());
+        EXPECT_EQ(doc->UndoPosition, position);
+        EXPECT_EQ(doc->UndoTop, top);
+        EXPECT_EQ(calls, callsBefore);
+        EXPECT_EQ(doc->ChangeCount, changes);
+        EXPECT_EQ(doc->PointCount, 0);
+    }
+    ASSERT_TRUE(doc->Redo());
+    EXPECT_EQ(doc->PointCount, 1);
+    EXPECT_FALSE(doc->CanRedo());
+    EXPECT_FALSE(doc->Redo());
+
+    // Back at the oldest state, an edit instead of Redo.
+    ASSERT_TRUE(doc->Undo());
+    EXPECT_FALSE(doc->Undo());
+    doc->StoreUndo();
+    Point(*doc, 2, 0);
+    EXPECT_TRUE(doc->CanUndo());
+    EXPECT_FALSE(doc->CanRedo());
+    ASSERT_TRUE(doc->Undo());
+    EXPECT_EQ(doc->PointCount, 0);
+    EXPECT_FALSE(doc->CanUndo());
+    ASSERT_TRUE(doc->Redo());
+    ASSERT_EQ(doc->PointCount, 1);
+    EXPECT_EQ(doc->Points[1].X, 2.0f);
 }
 
 TEST_F(DwComplete, UndoKeepsFiftySnapshots) {
@@ -411,9 +457,11 @@ TEST_F(DwComplete, UndoKeepsFiftySnapshots) {
     EXPECT_EQ(counts.front(), 59);
     EXPECT_EQ(counts.back(), 11);
     EXPECT_FALSE(doc->CanUndo());
-    // The refused undo left the position at 0; the first redo restores the oldest state.
-    for (int k = 0; k < 50; ++k) doc->Redo();
-    EXPECT_EQ(doc->PointCount, 60);
+    // Each of the 49 redos brings one point back.
+    for (int k = 12; k <= 60; ++k) {
+        ASSERT_TRUE(doc->Redo());
+        ASSERT_EQ(doc->PointCount, k);
+    }
     EXPECT_FALSE(doc->CanRedo());
 }
 
@@ -914,7 +962,7 @@ void AdoptNew(const ProbedDoc &d, Reference &ref, std::vector<Shape> expected) {
 TEST_F(DwComplete, EditingSequencesKeepTheBufferAndTheUndoStoreOfTheReference) {
     const char *stepsText = std::getenv("LUCIDRA_EDIT_STEPS");
     const char *seedText = std::getenv("LUCIDRA_EDIT_SEED");
-    const int nSteps = stepsText ? std::atoi(stepsText) : 600;
+    const int nSteps = stepsText ? std::atoi(stepsText) : 1500;
     const unsigned seed = seedText ? unsigned(std::atoi(seedText)) : 20261213u;
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
@@ -950,7 +998,7 @@ TEST_F(DwComplete, EditingSequencesKeepTheBufferAndTheUndoStoreOfTheReference) {
     };
 
     for (int step = 1; step <= nSteps; ++step) {
-        const int changes = d.ChangeCount;
+        int changes = d.ChangeCount;
         bool edited = false;
         int kind = int(random() % 100);
         // While Redo is offered, the steps that must leave it so come more often.
@@ -1034,22 +1082,27 @@ TEST_F(DwComplete, EditingSequencesKeepTheBufferAndTheUndoStoreOfTheReference) {
             ref.selected.clear();
             edited = true;
         } else if (kind < 84) {
-            // Only while the window offers them.
+            // Mostly one press while the window offers it; now and then all the way
+            // to the oldest or the newest state and one press more, which must do
+            // nothing (the key is refused by the button, the call by the store).
             const bool undo = kind < 76;
-            // At the oldest state the store still offers an Undo that restores
-            // nothing (and moves its position below the oldest snapshot); that
-            // road is left out here.
-            if (!(undo ? undoShown && ref.current > 0 : redoShown)) continue;
-            name = undo ? "undo" : "redo";
-            ASSERT_TRUE(undo ? ref.Undo() : ref.Redo()) << step;
-            if (undo)
-                d.Undo();
-            else
-                d.Redo();
-            undoShown = d.CanUndo();
-            redoShown = d.CanRedo();
-            // A snapshot keeps the selection of its time: take it from the document.
-            ref.selected = SelectedOf(d);
+            const bool walk = chance(undo ? 5 : 15);
+            if (!walk && !(undo ? undoShown : redoShown)) continue;
+            const std::size_t nPresses =
+                walk ? (undo ? ref.current : ref.history.size() - 1 - ref.current) + 1 : 1;
+            if (walk && undo && ref.history.size() == UndoDepth) ++ran["undo walk over 50 states"];
+            for (std::size_t press = 1; press <= nPresses; ++press) {
+                const bool possible = undo ? ref.Undo() : ref.Redo();
+                ASSERT_EQ(possible, undo ? undoShown : redoShown) << step << " press " << press;
+                name = possible ? (undo ? "undo" : "redo") : (undo ? "undo at the oldest state" : "redo at the newest state");
+                changes = d.ChangeCount;
+                ASSERT_EQ(undo ? d.Undo() : d.Redo(), possible) << step << " press " << press;
+                undoShown = d.CanUndo();
+                redoShown = d.CanRedo();
+                // A snapshot keeps the selection of its time: take it from the document.
+                ref.selected = SelectedOf(d);
+                ASSERT_EQ(EdgesOf(d), ref.edges) << step << " press " << press;
+            }
             for (std::uint32_t s : ref.selected) EXPECT_TRUE(ref.edges.contains(s)) << step;
         } else if (kind < 91) {
             if (ref.selected.empty()) continue;
@@ -1125,9 +1178,7 @@ TEST_F(DwComplete, EditingSequencesKeepTheBufferAndTheUndoStoreOfTheReference) {
         std::set<std::uint32_t> buffer;
         for (const auto &item : d.PasteItems) buffer.insert(item.Serial);
         ASSERT_EQ(buffer, ref.buffer);
-        if (ref.current > 0) {
-            ASSERT_TRUE(d.CanUndo());
-        }
+        ASSERT_EQ(d.CanUndo(), ref.current > 0);
         ASSERT_EQ(d.CanRedo(), ref.current + 1 < ref.history.size());
         ASSERT_EQ(undoShown, d.CanUndo());
         ASSERT_EQ(redoShown, d.CanRedo());
@@ -1139,6 +1190,7 @@ TEST_F(DwComplete, EditingSequencesKeepTheBufferAndTheUndoStoreOfTheReference) {
     }
     // The sequence met every kind of step, the damaged read after an Undo too.
     for (const char *name : {"new edge", "select", "copy", "paste", "paste of nothing", "delete", "undo", "redo",
-                             "write fragment", "read fragment", "damaged fragment", "damaged fragment with Redo on"})
+                             "undo at the oldest state", "redo at the newest state",
+                             "undo walk over 50 states", "write fragment", "read fragment", "damaged fragment", "damaged fragment with Redo on"})
         EXPECT_GT(ran[name], 0) << name;
 }

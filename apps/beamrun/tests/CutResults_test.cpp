@@ -247,7 +247,7 @@ TEST_F(CutResults, AFailedRenameLeavesTheEarlierSet) {
     const std::vector<std::string> rays = {"--no-progress", "--Nray=10000", "--Nmesh=20", project};
     const std::vector<std::string> heat = {"--no-progress", "--heat=5", "--StIter=5", "--Nray2=10000",
                                            "--Nmesh=20", project};
-    using Fault = platform::testing::RenameFaultSpec;
+    using Fault = platform::testing::RenameFaultSettings;
     // Where no second link is taken (vfat), the earlier files are kept as copies.
     const Fault noLinks = {"blue_white_rtr.cgs", EPERM, 0, 0, true};
     const struct {

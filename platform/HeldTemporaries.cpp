@@ -22,14 +22,31 @@ namespace platform {
 
 namespace {
 
-// The states of a slot. A slot moves Free -> Filling -> File/Folder under the
-// holder and back to Free at release. A handler takes File/Folder to Removing
-// while it removes the temporary and then to Removed, which the release frees.
-enum SlotState : int { Free = 0, Filling = 1, HeldFile = 2, HeldFolder = 3, Removing = 4, Removed = 5 };
+// The states of a slot. A slot moves Free -> Filling -> a held kind under the
+// holder and back to Free at release. A handler takes File/Folder/PutBack to
+// Removing while it does its duty and then to Removed, which the release frees.
+// A group only carries the decision of its put-backs.
+enum SlotState : int {
+    Free = 0,
+    Filling = 1,
+    HeldFile = 2,
+    HeldFolder = 3,
+    Removing = 4,
+    Removed = 5,
+    HeldGroup = 6,
+    HeldPutBack = 7,
+};
+
+// A group's decision, taken once: by the handler (put the earlier files
+// back) or by the committer (the new files stay).
+enum Decision : int { Undecided = 0, Undo = 1, Settled = 2 };
 
 struct Slot {
     std::atomic<int> state{Free};
-    char path[PATH_MAX];
+    std::atomic<int> decision{Undecided};  // of a group
+    int group = -1;                        // of a put-back
+    char path[PATH_MAX];                   // a put-back's earlier file; empty: there was none
+    char target[PATH_MAX];                 // a put-back's target
 };
 
 // One table for the whole process: every library holds its temporaries here.
@@ -65,15 +82,35 @@ void RemoveFolder(const char *path) {
     ::rmdir(path);
 }
 
+// A file of a set being committed. Until the set is settled the earlier file
+// goes back over the target (renameat: a no-op while both are links of one
+// file, which then only drops the spare link), or a target that was not there
+// goes; once settled only the spare earlier file goes. The first put-back of a
+// group decides for all of them, so the folder never mixes two sets.
+void PutBack(const Slot &slot) {
+    int decision = Undecided;
+    slots[slot.group].decision.compare_exchange_strong(decision, Undo, std::memory_order_acq_rel);
+    if (decision == Settled) {
+        if (slot.path[0] != '\0')
+            ::unlink(slot.path);
+    } else if (slot.path[0] == '\0') {
+        ::unlink(slot.target);
+    } else if (::renameat(AT_FDCWD, slot.path, AT_FDCWD, slot.target) == 0) {
+        ::unlink(slot.path);
+    }
+}
+
 void RemoveHeld() {
     for (Slot &slot : slots) {
         int state = slot.state.load(std::memory_order_acquire);
-        if ((state == HeldFile || state == HeldFolder) &&
+        if ((state == HeldFile || state == HeldFolder || state == HeldPutBack) &&
             slot.state.compare_exchange_strong(state, Removing, std::memory_order_acq_rel)) {
             if (state == HeldFile)
                 ::unlink(slot.path);
-            else
+            else if (state == HeldFolder)
                 RemoveFolder(slot.path);
+            else
+                PutBack(slot);
             slot.state.store(Removed, std::memory_order_release);
         }
     }
@@ -122,22 +159,76 @@ void InstallHandlers() {
 
 void EndWithCleanupOn(int signal) { Install(signal); }
 
-int HoldTemporary(const std::string &path, bool folder) {
-    static std::once_flag installed;
-    std::call_once(installed, InstallHandlers);
+namespace {
+
+// An absolute path that fits a slot into to; "" stays "". False when it does not fit.
+bool Absolute(const std::string &path, char *to) {
+    if (path.empty()) {
+        to[0] = '\0';
+        return true;
+    }
     std::error_code failed;
     const std::string absolute = std::filesystem::absolute(path, failed).string();
     if (failed || absolute.size() >= PATH_MAX)
-        return -1;
+        return false;
+    std::memcpy(to, absolute.c_str(), absolute.size() + 1);
+    return true;
+}
+
+// A free slot filled by fill and then held as kind, or -1.
+template <typename Fill>
+int Hold(SlotState kind, Fill fill) {
+    static std::once_flag installed;
+    std::call_once(installed, InstallHandlers);
     for (int i = 0; i < SlotCount; ++i) {
         int expected = Free;
         if (!slots[i].state.compare_exchange_strong(expected, Filling, std::memory_order_acq_rel))
             continue;
-        std::memcpy(slots[i].path, absolute.c_str(), absolute.size() + 1);
-        slots[i].state.store(folder ? HeldFolder : HeldFile, std::memory_order_release);
+        if (!fill(slots[i])) {
+            slots[i].state.store(Free, std::memory_order_release);
+            return -1;
+        }
+        slots[i].state.store(kind, std::memory_order_release);
         return i;
     }
     return -1;
+}
+
+}  // namespace
+
+int HoldTemporary(const std::string &path, bool folder) {
+    return Hold(folder ? HeldFolder : HeldFile, [&](Slot &slot) {
+        std::error_code failed;
+        const std::string absolute = std::filesystem::absolute(path, failed).string();
+        if (failed || absolute.size() >= PATH_MAX)
+            return false;
+        std::memcpy(slot.path, absolute.c_str(), absolute.size() + 1);
+        return true;
+    });
+}
+
+int HoldGroup() {
+    return Hold(HeldGroup, [](Slot &slot) {
+        slot.decision.store(Undecided, std::memory_order_relaxed);
+        return true;
+    });
+}
+
+int HoldPutBack(const std::string &earlier, const std::string &target, int group) {
+    if (group < 0 || group >= SlotCount)
+        return -1;
+    return Hold(HeldPutBack, [&](Slot &slot) {
+        slot.group = group;
+        return Absolute(earlier, slot.path) && !target.empty() && Absolute(target, slot.target);
+    });
+}
+
+bool SettleGroup(int group) {
+    if (group < 0 || group >= SlotCount)
+        return true;
+    int decision = Undecided;
+    return slots[group].decision.compare_exchange_strong(decision, Settled, std::memory_order_acq_rel) ||
+           decision == Settled;
 }
 
 void ReleaseTemporary(int ticket) {

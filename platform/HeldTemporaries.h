@@ -44,6 +44,20 @@ LUCIDRA_HELD_API void ReleaseTemporary(int ticket);
 // when no folder can be made. The caller removes it and releases the ticket.
 LUCIDRA_HELD_API std::string MakeHeldFolder(const std::string &parent, const std::string &prefix, int *ticket);
 
+// A result set being committed (platform/SafeFileSet.h): its files are put
+// back at a signal together or not at all. HoldGroup's ticket is released
+// last, after those of its put-backs; -1 when the table is full.
+LUCIDRA_HELD_API int HoldGroup();
+// A file of the group: at a signal before the group is settled, earlier (a
+// second link or a whole copy of the file target had) is renamed back over
+// target, or target is removed when earlier is "" (no file was there); once
+// settled, only earlier is removed. -1 when nothing is held.
+LUCIDRA_HELD_API int HoldPutBack(const std::string &earlier, const std::string &target, int group);
+// Every file of the group is new: a signal from now leaves them. False when a
+// signal's handler is putting the earlier files back already: the process is
+// ending, and the group's tickets must stay held.
+LUCIDRA_HELD_API bool SettleGroup(int group);
+
 // Makes the signal remove the held temporaries and end the process.
 // Async-signal-safe: a program's own handler may call it to hand a signal on
 // (beamrun gives its third Ctrl-C back).

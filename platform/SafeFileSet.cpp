@@ -89,36 +89,41 @@ void SafeFileSet::Cancel() {
     files.clear();
 }
 
-bool SafeFileSet::Keep(const SafeFile &file, Kept &kept, std::string &cause) const {
+bool SafeFileSet::Keep(const SafeFile &file, int group, Kept &kept, std::string &cause) const {
     // Written in place: no rename, nothing to put back.
-    if (file.TemporaryPath().empty())
+    if (file.TemporaryPath().empty() || file.InPlace())
         return true;
     const std::string &target = file.Target();
     struct stat old {};
     if (::stat(target.c_str(), &old) != 0) {
         kept.absent = errno == ENOENT;
-        if (kept.absent)
-            return true;
-        cause = std::strerror(errno);
-        return false;
+        if (!kept.absent) {
+            cause = std::strerror(errno);
+            return false;
+        }
+        // A signal after its rename removes the new file.
+        kept.putBack = HoldPutBack("", target, group);
+        return true;
     }
     if (!S_ISREG(old.st_mode))
         return true;
     const std::string stem = TemporaryStemOf(target);
     for (int n = 0; n < 1000; ++n) {
         const std::string candidate = stem + std::to_string(n);
-        // Held before it exists, as a temporary: a signal from now on removes it.
-        kept.held = HoldTemporary(candidate);
+        // Held before it exists, as a temporary: a signal while it is made removes it.
+        const int making = HoldTemporary(candidate);
         int failed = ::link(target.c_str(), candidate.c_str()) == 0 ? 0 : errno;
         // A file system without links, or a file that takes no further one.
         if (failed != 0 && failed != EEXIST)
             failed = CopyWhole(target, candidate, old.st_mode & 07777);
         if (failed == 0) {
             kept.name = candidate;
+            // Whole now: from here a signal puts it back over the target.
+            kept.putBack = HoldPutBack(candidate, target, group);
+            ReleaseTemporary(making);
             return true;
         }
-        ReleaseTemporary(kept.held);
-        kept.held = -1;
+        ReleaseTemporary(making);
         if (failed != EEXIST) {
             cause = std::strerror(failed);
             return false;
@@ -145,15 +150,15 @@ void SafeFileSet::PutBack(const SafeFile &file, Kept &kept) {
         else
             error += " The new file " + file.Path() + " could not be removed again: " + std::strerror(failed) + ".";
     }
-    // Put back, or the only copy of the earlier file now: no signal removes it.
-    ReleaseTemporary(kept.held);
+    // Put back, or the only copy of the earlier file now: no signal touches it.
+    ReleaseTemporary(kept.putBack);
     kept = Kept();
 }
 
 void SafeFileSet::Drop(Kept &kept) {
     if (!kept.name.empty())
         ::unlink(kept.name.c_str());
-    ReleaseTemporary(kept.held);
+    ReleaseTemporary(kept.putBack);
     kept = Kept();
 }
 
@@ -167,15 +172,18 @@ bool SafeFileSet::Commit() {
             Cancel();
             return false;
         }
+    // Every earlier file is kept, the last one too: a signal up to the end of
+    // the commit puts the whole earlier set back.
+    const int group = HoldGroup();
     std::vector<Kept> kept(files.size());
-    // The last rename ends the commit: its earlier file never goes back.
-    for (std::size_t i = 0; i + 1 < files.size(); ++i) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
         std::string cause;
-        if (!Keep(*files[i], kept[i], cause)) {
+        if (!Keep(*files[i], group, kept[i], cause)) {
             error = "Can not write file " + files[i]->Path() + ": " + cause + ".";
             failedPath = files[i]->Path();
             for (Kept &earlier : kept)
                 Drop(earlier);
+            ReleaseTemporary(group);
             Cancel();
             return false;
         }
@@ -183,7 +191,15 @@ bool SafeFileSet::Commit() {
     std::size_t renamed = 0;
     while (renamed < files.size() && files[renamed]->Commit())
         ++renamed;
-    const bool whole = renamed == files.size();
+    bool whole = renamed == files.size();
+    if (whole && !SettleGroup(group)) {
+        // A signal's handler on another thread is putting the earlier set
+        // back and ends the process: its holds stay for it.
+        error = "Can not write file " + files.back()->Path() + ": " + std::strerror(EINTR) + ".";
+        failedPath = files.back()->Path();
+        Cancel();
+        return false;
+    }
     if (!whole) {
         error = files[renamed]->Error();
         failedPath = files[renamed]->Path();
@@ -192,6 +208,7 @@ bool SafeFileSet::Commit() {
     }
     for (Kept &earlier : kept)
         Drop(earlier);
+    ReleaseTemporary(group);
     Cancel();
     return whole;
 }

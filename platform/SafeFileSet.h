@@ -11,18 +11,22 @@ namespace platform {
 // Files that belong together (the result files of one run), replaced all or
 // none. Each is a SafeFile of the set, written by the caller; Commit first
 // makes every one whole on the disk, then renames them over their targets in
-// the order they were added. Until the last rename the earlier files are kept
-// under a temporary's name beside them (a second link, or a copy where the file
-// system has no links); such a name is held like a temporary, so a signal that
-// ends the process removes it, and one that a killed process left is a
-// leftover of the file. A rename that fails puts back the files already
-// replaced (a file that was not there before goes again): the folder holds
-// the earlier set whole, and Error() names the file that failed, "Can not
-// write file <path>: <cause>.". Should an earlier file not go back, Error()
-// says so and where it is kept.
+// the order they were added. Until the last rename is done the earlier files
+// are kept under a temporary's name beside them (a second link, or a copy
+// where the file system has no links). A rename that fails puts back the files
+// already replaced (a file that was not there before goes again): the folder
+// holds the earlier set whole, and Error() names the file that failed, "Can
+// not write file <path>: <cause>.". Should an earlier file not go back,
+// Error() says so and where it is kept.
 //
-// A signal that ends the process between the first and the last rename
-// leaves the files renamed so far new: the renames take microseconds.
+// A signal that ends the process (SIGINT, SIGTERM, SIGHUP, or one handed on
+// with EndWithCleanupOn) at any step of the commit, on any thread, leaves the
+// earlier set whole: its handler renames the kept files back and removes the
+// new files that had no earlier one (platform/HeldTemporaries.h), in one
+// decision for the whole set; once the last rename is settled, it leaves the
+// new set. SIGKILL cannot be handled: between the first and the last rename
+// (microseconds) it leaves the files renamed so far new, and the kept earlier
+// files as leftovers, which the next write of those files removes.
 //
 // The set owns its files; Cancel (or the set going) removes every temporary
 // and leaves the earlier files as they are.
@@ -51,10 +55,10 @@ class SafeFileSet {
     // An earlier file kept beside its target while the set is committed.
     struct Kept {
         std::string name;     // empty: nothing kept
-        int held = -1;
+        int putBack = -1;     // its ticket for the put-back at a signal
         bool absent = false;  // no file was there: putting back removes the new one
     };
-    bool Keep(const SafeFile &file, Kept &kept, std::string &cause) const;
+    bool Keep(const SafeFile &file, int group, Kept &kept, std::string &cause) const;
     // Makes the target as it was before: the earlier file back, or no file.
     void PutBack(const SafeFile &file, Kept &kept);
     static void Drop(Kept &kept);

@@ -56,8 +56,12 @@ void TMessageDisplay::DrawBar() {
 
 void TMessageDisplay::Line(const std::string &line) {
     std::lock_guard<std::mutex> guard(lock);
-    if (line.rfind("Error:", 0) == 0 && firstError.empty())
-        firstError = line;
+    if (line.rfind("Error:", 0) == 0) {
+        if (firstError.empty())
+            firstError = line;
+        if (writeError.empty() && line.find("Can not write file") != std::string::npos)
+            writeError = line;
+    }
     ClearBar();
     const TStepLines::Shown shown = steps.Take(line);
     if (shown.how == TStepLines::Show::Closing) {
@@ -133,4 +137,9 @@ bool TMessageDisplay::ErrorSeen() const {
 std::string TMessageDisplay::FirstError() const {
     std::lock_guard<std::mutex> guard(lock);
     return firstError;
+}
+
+std::string TMessageDisplay::WriteError() const {
+    std::lock_guard<std::mutex> guard(lock);
+    return writeError;
 }

@@ -32,6 +32,9 @@ class TMessageDisplay {
     bool ErrorSeen() const;
     // The first line beginning with "Error:", "" when none came.
     std::string FirstError() const;
+    // The first "Error:" line of a file the run could not write, wherever it
+    // came among the errors; "" when every write held.
+    std::string WriteError() const;
 
     // The words for a stage of GetProgressIndex.
     static const char *StageName(int stage);
@@ -48,6 +51,7 @@ class TMessageDisplay {
     bool withBar;
     bool barShown = false;
     std::string firstError;
+    std::string writeError;
     TStepLines steps;
     bool holding = false;
     std::string held;

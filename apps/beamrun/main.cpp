@@ -122,8 +122,8 @@ void OnInterrupt(int) {
 }
 
 // The reader of beamrun's output went away (beamrun ... | head): beamrun ends
-// as at SIGTERM, removing the temporaries of the results it was writing. The
-// chain that removes them is found now, when every library has held its own.
+// as at SIGTERM, removing the temporaries of the results it was writing (and
+// putting back a result set it was committing).
 void OnBrokenPipe(int) {
     platform::EndWithCleanupOn(SIGPIPE);
     ::raise(SIGPIPE);
@@ -365,7 +365,7 @@ int main(int argc, char **argv) {
     std::fflush(stdout);
     // A failed write leaves the earlier results, put back where the commit had
     // replaced them: none is this run's, even where a copy (a new file) went back.
-    const bool writeFailed = shown.FirstError().find("Can not write file") != std::string::npos;
+    const bool writeFailed = !shown.WriteError().empty();
     const std::vector<std::string> written = writeFailed ? std::vector<std::string>() : files.WrittenFiles();
     // A run that wrote nothing computed no temperature either (a stop before
     // its heat loop): the dice's start temperatures are no figures.

@@ -11,7 +11,8 @@ namespace platform::testing {
 // Makes rename() fail as a disk can make it fail at the last step of a write:
 // a rename onto a file of the given name (the last part of its path) fails
 // with error (EIO, ENOSPC) once skip such renames went through; with a signal
-// instead, the process raises it there (a program ended at that step). With
+// instead, the process raises it there (a program ended at that step; a
+// negative signal is sent to the process, for whichever thread takes it). With
 // onLink, link() of that file fails instead, as on a file system without
 // links (EPERM).
 //
@@ -19,7 +20,7 @@ namespace platform::testing {
 // lucidra_rename_fault_here, whose rename() stands in for the C library's);
 // in a program the test starts, with RenameFaultEnvironment() in its
 // environment.
-struct RenameFaultSpec {
+struct RenameFaultSettings {
     std::string name;
     int error = 0;
     int signal = 0;
@@ -29,7 +30,7 @@ struct RenameFaultSpec {
 
 class RenameFault {
   public:
-    explicit RenameFault(const RenameFaultSpec &spec);
+    explicit RenameFault(const RenameFaultSettings &settings);
     ~RenameFault();
     RenameFault(const RenameFault &) = delete;
     RenameFault &operator=(const RenameFault &) = delete;
@@ -42,14 +43,14 @@ class RenameFault {
 // "LUCIDRA_RENAME_FAULT=<name>:<error>:<signal>:<skip>:<onLink>,..." (up to
 // four faults), for a program's environment (a sanitizer's runtime then does
 // not come first: it is told).
-inline std::vector<std::string> RenameFaultEnvironment(const std::vector<RenameFaultSpec> &specs) {
-    std::string faults;
-    for (const RenameFaultSpec &spec : specs)
-        faults += (faults.empty() ? "" : ",") + spec.name + ":" + std::to_string(spec.error) + ":" +
-                  std::to_string(spec.signal) + ":" + std::to_string(spec.skip) + ":" + (spec.onLink ? "1" : "0");
+inline std::vector<std::string> RenameFaultEnvironment(const std::vector<RenameFaultSettings> &faults) {
+    std::string listed;
+    for (const RenameFaultSettings &fault : faults)
+        listed += (listed.empty() ? "" : ",") + fault.name + ":" + std::to_string(fault.error) + ":" +
+                  std::to_string(fault.signal) + ":" + std::to_string(fault.skip) + ":" + (fault.onLink ? "1" : "0");
     const char *asan = std::getenv("ASAN_OPTIONS");
     return {"LD_PRELOAD=" + platform::ExecutableFolder() + "liblucidra_rename_fault.so",
-            "LUCIDRA_RENAME_FAULT=" + faults,
+            "LUCIDRA_RENAME_FAULT=" + listed,
             std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"};
 }
 

@@ -73,8 +73,11 @@ bool Faulted(int onLink, const char *file) {
         const Fault &fault = faults[i];
         if (fault.onLink != onLink || !Meets(fault, file) || met[i]++ < fault.skip)
             continue;
-        if (fault.signal != 0)
+        // A negative signal goes to the process: any thread that takes it.
+        if (fault.signal > 0)
             ::raise(fault.signal);
+        else if (fault.signal < 0)
+            ::kill(::getpid(), -fault.signal);
         if (fault.error == 0)
             return false;
         errno = fault.error;

@@ -1,10 +1,13 @@
 #include "platform/SafeFileSet.h"
 
+#include "platform/HeldTemporaries.h"
+
 #include "platform/testing/FileSizeLimit.h"
 #include "platform/testing/RenameFault.h"
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -228,6 +232,101 @@ TEST_F(SafeFileSetTest, KeptFilesAreHeldAndLeftAsLeftovers) {
         }
         const auto after = Entries();
         EXPECT_TRUE(after == before) << Listed(after);
+    }
+}
+
+// A signal that ends the process at each step of the commit leaves the
+// earlier set whole and nothing else: at the first rename, after one or two
+// files were replaced (the earlier a.txt and b.txt go back, the new c.txt,
+// which had no earlier file, goes), and while a failed commit puts files back.
+TEST_F(SafeFileSetTest, ASignalAtAnyRenameLeavesTheEarlierSetWhole) {
+    const struct {
+        const char *name;
+        platform::testing::RenameFaultSettings fault;
+        bool cInTheWay;
+    } steps[] = {
+        {"at the first rename", {"a.txt", 0, 0, 0}, false},
+        {"at the middle rename", {"b.txt", 0, 0, 0}, false},
+        {"at the last rename", {"c.txt", 0, 0, 0}, false},
+        {"at the put-back of b.txt", {"b.txt", 0, 0, 1}, true},
+    };
+    for (const int signal : {SIGTERM, SIGHUP, SIGPIPE})
+        for (const auto &step : steps) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + " " + step.name);
+            fs::remove_all(folder);
+            fs::create_directory(folder);
+            Put("a.txt", "earlier a");
+            Put("b.txt", "earlier b");
+            const auto before = Entries();
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                // As beamrun hands a broken pipe on.
+                if (signal == SIGPIPE)
+                    platform::EndWithCleanupOn(SIGPIPE);
+                platform::SafeFileSet set;
+                WriteSet(set);
+                // The commit fails at c.txt and puts b.txt and a.txt back.
+                if (step.cInTheWay)
+                    fs::create_directories(File("c.txt/in the way"));
+                platform::testing::RenameFaultSettings fault = step.fault;
+                fault.signal = signal;
+                platform::testing::RenameFault armed(fault);
+                set.Commit();
+                ::_exit(3);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status)) << status;
+            EXPECT_EQ(WTERMSIG(status), signal);
+            if (step.cInTheWay) {
+                EXPECT_TRUE(fs::is_directory(File("c.txt/in the way")));
+                fs::remove_all(File("c.txt"));
+            }
+            const auto after = Entries();
+            EXPECT_TRUE(after == before) << Listed(after);
+        }
+}
+
+// The signal may come to another thread than the committing one (a solver's
+// worker) while the commit goes on: the set is whole, earlier or new.
+TEST_F(SafeFileSetTest, ASignalOnAnotherThreadLeavesOneSetWhole) {
+    for (const char *at : {"a.txt", "b.txt", "c.txt"}) {
+        SCOPED_TRACE(at);
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        Put("a.txt", "earlier a");
+        Put("b.txt", "earlier b");
+        const auto before = Entries();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            platform::SafeFileSet set;
+            WriteSet(set);
+            // Only the worker takes SIGTERM.
+            sigset_t ending;
+            sigemptyset(&ending);
+            sigaddset(&ending, SIGTERM);
+            pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+            std::thread worker([ending] {
+                pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
+                for (;;)
+                    ::pause();
+            });
+            platform::testing::RenameFault armed({at, 0, -SIGTERM});
+            set.Commit();
+            for (;;)
+                ::pause();
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), SIGTERM);
+        const auto after = Entries();
+        const bool earlier = after == before;
+        const bool fresh = Listed(after) == "a.txt b.txt c.txt " && after.at("a.txt").bytes == "new a.txt" &&
+                           after.at("b.txt").bytes == "new b.txt" && after.at("c.txt").bytes == "new c.txt";
+        EXPECT_TRUE(earlier || fresh) << Listed(after);
     }
 }
 

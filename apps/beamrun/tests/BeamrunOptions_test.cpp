@@ -118,4 +118,10 @@ TEST(MessageDisplay, ErrorLines) {
     EXPECT_FALSE(display.ErrorSeen());
     display.Line("Error: Main grid not found.");
     EXPECT_TRUE(display.ErrorSeen());
+    EXPECT_EQ(display.WriteError(), "");
+    // A write that fails after another error is still a failed write.
+    display.Line("Error: Can not write file /x/l.ies: Input/output error.");
+    display.Line("Error: Can not write file /x/l.ffr: File too large.");
+    EXPECT_EQ(display.FirstError(), "Error: Main grid not found.");
+    EXPECT_EQ(display.WriteError(), "Error: Can not write file /x/l.ies: Input/output error.");
 }

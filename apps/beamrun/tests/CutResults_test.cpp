@@ -247,7 +247,7 @@ TEST_F(CutResults, AFailedRenameLeavesTheEarlierSet) {
     const std::vector<std::string> rays = {"--no-progress", "--Nray=10000", "--Nmesh=20", project};
     const std::vector<std::string> heat = {"--no-progress", "--heat=5", "--StIter=5", "--Nray2=10000",
                                            "--Nmesh=20", project};
-    using Fault = platform::testing::RenameFaultSpec;
+    using Fault = platform::testing::RenameFaultSettings;
     // Where no second link is taken (vfat), the earlier files are kept as copies.
     const Fault noLinks = {"blue_white_rtr.cgs", EPERM, 0, 0, true};
     const struct {
@@ -297,6 +297,26 @@ TEST_F(CutResults, AFailedRenameLeavesTheEarlierSet) {
               std::string::npos)
         << again.output;
     EXPECT_EQ(EntryHolding(".saving-"), "");
+}
+
+// beamrun ended by a signal at the rename of its last result file, after
+// the ray file and the far field were replaced (SIGTERM, SIGHUP, a broken
+// pipe; ray tracing on several threads): the earlier set is whole again and
+// nothing else is left.
+TEST_F(CutResults, ASignalAtTheLastRenameLeavesTheEarlierSet) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    ASSERT_EQ(beamrun_testing::RunBeamrun({"--no-progress", "--Nray=10000", "--Nmesh=20", project}).status, 0);
+    const std::map<std::string, std::string> before = Contents();
+    for (const int signal : {SIGTERM, SIGHUP, SIGPIPE}) {
+        SCOPED_TRACE(strsignal(signal));
+        const platform::testing::RenameFaultSettings fault = {"blue_white.ies", 0, signal, 0};
+        const beamrun_testing::Run run = beamrun_testing::Finish(beamrun_testing::StartBeamrun(
+            {"--no-progress", "--threads=4", "--Nray=20000", "--Nmesh=20", project},
+            platform::testing::RenameFaultEnvironment({fault})));
+        EXPECT_EQ(run.status, 128 + signal) << run.output;
+        EXPECT_EQ(run.output.find("Results:"), std::string::npos) << run.output;
+        EXPECT_TRUE(Contents() == before) << "the folder changed\n" << run.output;
+    }
 }
 
 // --circuit over the results of an earlier circuit run: a copy of the project

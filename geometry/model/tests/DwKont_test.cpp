@@ -690,8 +690,9 @@ TEST_F(DwKont, AChainTouchingAnotherObjectsMiddleIsRefused) {
     for (Splitter split : {ByLine, ByArc, ByPolyline})
         for (const char *shape : shapes)
             for (Kind kind : {InLines, Polyline}) {
-                const std::string name = std::string(split == ByLine ? "line" : split == ByArc ? "arc" : "polyline") +
-                                         ", " + shape + (kind == InLines ? ", in lines" : ", as a polyline");
+                const char *by = split == ByLine ? "line" : split == ByArc ? "arc" : "polyline";
+                const std::string name =
+                    std::string(by) + ", " + shape + (kind == InLines ? ", in lines" : ", as a polyline");
                 SCOPED_TRACE(name);
                 auto d = MakeDoc();
                 d->Scale = 20;
@@ -709,17 +710,20 @@ TEST_F(DwKont, AChainTouchingAnotherObjectsMiddleIsRefused) {
                     return d->Splines[d->SplineCount].Id;
                 };
                 const Pts outer = {{5, 0}, {10, 0}, {10, 10}, {5, 10}, {0, 10}, {0, 0}};
-                for (std::size_t k = 0; k < outer.size(); ++k) LineId(*d, point(outer[k]), point(outer[(k + 1) % outer.size()]));
+                for (std::size_t k = 0; k < outer.size(); ++k)
+                    LineId(*d, point(outer[k]), point(outer[(k + 1) % outer.size()]));
                 QString splitter;
                 if (split == ByLine) {
-                    splitter = QStringLiteral("line Id=") + QString::number(LineId(*d, point({5, 0}), point({5, 10})));
+                    const std::int32_t id = LineId(*d, point({5, 0}), point({5, 10}));
+                    splitter = QStringLiteral("line Id=") + QString::number(id);
                 } else if (split == ByArc) {
                     QString error;
                     d->AddArcBy3Points(error, 5, 0, r, 5, 5, 10);
                     ASSERT_EQ(error, QString());
                     splitter = QStringLiteral("arc Id=") + QString::number(d->Arcs[d->ArcCount].Id);
                 } else {
-                    splitter = QStringLiteral("polyline Id=") + QString::number(polyline({{5, 0}, {5, 3}, {5, 8}, {5, 10}}));
+                    const std::int32_t id = polyline({{5, 0}, {5, 3}, {5, 8}, {5, 10}});
+                    splitter = QStringLiteral("polyline Id=") + QString::number(id);
                 }
                 const Pts pts = figure(split == ByArc ? onArc : std::pair<float, float>{5, 5}, shape);
                 QString own;
@@ -727,7 +731,8 @@ TEST_F(DwKont, AChainTouchingAnotherObjectsMiddleIsRefused) {
                     own = QStringLiteral("polyline Id=") + QString::number(polyline(pts));
                 } else {
                     for (std::size_t k = 0; k + 1 < pts.size(); ++k)
-                        own = QStringLiteral("line Id=") + QString::number(LineId(*d, point(pts[k]), point(pts[k + 1])));
+                        own = QStringLiteral("line Id=") +
+                              QString::number(LineId(*d, point(pts[k]), point(pts[k + 1])));
                 }
                 const QString message = Validate(*d), marked = d->FaultyObjectsText();
                 if (std::string(shape) == "closed from the splitter's end") {

@@ -1148,6 +1148,8 @@ int DwgKontur::CheckCrossings(int count, const LinesCrossType &list) {
         float Sagitta = 0;  // how far the arc bulges beyond the chord
     };
     std::vector<Segment> segments;
+    std::int32_t arcId = 0;  // the id last looked up among the arcs, and what it gave
+    int arcOfId = 0;
     for (int i = 1; i < count; ++i) {
         if (list[std::size_t(i)].first != list[std::size_t(i - 1)].first) continue;
         const ModelPoint &a = list[std::size_t(i - 1)].second, &b = list[std::size_t(i)].second;
@@ -1158,7 +1160,8 @@ int DwgKontur::CheckCrossings(int count, const LinesCrossType &list) {
         s.First = i - 2 < 0 || list[std::size_t(i - 2)].first != list[std::size_t(i)].first;
         s.Last = i + 1 >= count || list[std::size_t(i + 1)].first != list[std::size_t(i)].first;
         const std::int32_t id = list[std::size_t(i)].first;
-        if (id > 0 && (s.Arc = FindArcById(id)) > 0 && ComputeArcGeometry(s.Arc)) {
+        if (id > 0 && id != arcId) arcOfId = FindArcById(arcId = id);
+        if (id > 0 && (s.Arc = arcOfId) > 0 && ComputeArcGeometry(s.Arc)) {
             const double r = Arcs[s.Arc].Radius, h = 0.5 * Dist(a.X, a.Y, b.X, b.Y);
             s.Sagitta = float(r - std::sqrt(std::max(0.0, r * r - h * h)));
         } else {

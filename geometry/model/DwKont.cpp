@@ -1143,8 +1143,12 @@ int DwgKontur::CheckCrossings(int count, const LinesCrossType &list) {
         int End;
         BoundsType Box;
         bool First, Last;
+        int Arc = 0;        // the arc whose chord this is, 0 for lines and splines
+        float Sagitta = 0;  // how far the arc bulges beyond the chord
     };
     std::vector<Segment> segments;
+    std::int32_t arcId = 0;  // the id last looked up among the arcs, and what it gave
+    int arcOfId = 0;
     for (int i = 1; i < count; ++i) {
         if (list[std::size_t(i)].first != list[std::size_t(i - 1)].first) continue;
         const ModelPoint &a = list[std::size_t(i - 1)].second, &b = list[std::size_t(i)].second;
@@ -1154,8 +1158,38 @@ int DwgKontur::CheckCrossings(int count, const LinesCrossType &list) {
         OrderPair(a.Y, b.Y, s.Box.minY, s.Box.maxY);
         s.First = i - 2 < 0 || list[std::size_t(i - 2)].first != list[std::size_t(i)].first;
         s.Last = i + 1 >= count || list[std::size_t(i + 1)].first != list[std::size_t(i)].first;
+        const std::int32_t id = list[std::size_t(i)].first;
+        if (id > 0 && id != arcId) arcOfId = FindArcById(arcId = id);
+        if (id > 0 && (s.Arc = arcOfId) > 0 && ComputeArcGeometry(s.Arc)) {
+            const double r = Arcs[s.Arc].Radius, h = 0.5 * Dist(a.X, a.Y, b.X, b.Y);
+            s.Sagitta = float(r - std::sqrt(std::max(0.0, r * r - h * h)));
+        } else {
+            s.Arc = 0;
+        }
+        // A touch within GeomZero, or on an arc beyond its chord, must reach the pair test.
+        const float grow = GeomZero + s.Sagitta;
+        s.Box.minX -= grow;
+        s.Box.maxX += grow;
+        s.Box.minY -= grow;
+        s.Box.maxY += grow;
         segments.push_back(s);
     }
+    // A vertex of one chain lying on a segment of another away from that chain's ends (on
+    // the segment's middle, or on a vertex inside the chain) is a touch: chains meet only at
+    // their ends. As in the lines' overlap test, a vertex off a straight segment's box is off it.
+    auto onMiddle = [&](const ModelPoint &p, const Segment &seg) {
+        const ModelPoint &a = list[std::size_t(seg.End - 1)].second, &b = list[std::size_t(seg.End)].second;
+        if (seg.First && DistSqr(p.X, p.Y, a.X, a.Y) < g) return false;
+        if (seg.Last && DistSqr(p.X, p.Y, b.X, b.Y) < g) return false;
+        if (p.X >= std::min(a.X, b.X) && p.X <= std::max(a.X, b.X) && p.Y >= std::min(a.Y, b.Y) &&
+            p.Y <= std::max(a.Y, b.Y) && SegmentDistSqr(p.X, p.Y, a.X, a.Y, b.X, b.Y) < g)
+            return true;
+        if (seg.Arc == 0) return false;
+        const ArcRecType &arc = Arcs[seg.Arc];
+        const float reach = seg.Sagitta + GeomZero;
+        return CircleDistSqr(arc.Radius, arc.CentreX, arc.CentreY, p.X, p.Y) < g &&
+               SegmentDistSqr(p.X, p.Y, a.X, a.Y, b.X, b.Y) < reach * reach;
+    };
     // A sweep along x finds the pairs whose boxes overlap.
     std::vector<int> order(segments.size());
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = int(k);
@@ -1187,6 +1221,8 @@ int DwgKontur::CheckCrossings(int count, const LinesCrossType &list) {
                 for (const ModelPoint *ps : {&s1, &s2})
                     for (const ModelPoint *pt : {&t1, &t2})
                         if (dist2(*ps, *pt) < g) crossing = true;
+            if (!crossing)
+                crossing = onMiddle(s1, T) || onMiddle(s2, T) || onMiddle(t1, S) || onMiddle(t2, S);
             if (!crossing) continue;
             result |= idS == idT ? 2 : 1;
             SetFlagOfId(Of::Faulty, idS);

@@ -34,12 +34,14 @@ struct Object {
 struct Row {
     const char *name;
     std::vector<Object> objects;
-    bool clean;  // Check passes; else "Crossing objects found." with the marked objects
+    bool clean;  // Check passes; else the refusal with the marked objects
+    const char *refusal = "Crossing objects found.";
+    const char *touched = nullptr;  // an object the refusal marks besides the row's own
 };
 
 struct Drawing {
     const char *name;
-    std::vector<Row> rows;  // the first in lines, the reference
+    std::vector<Row> rows;  // the first in lines, the reference when it passes
     std::vector<std::pair<double, double>> inside;  // a point inside each new block
 };
 
@@ -104,6 +106,31 @@ const std::vector<Drawing> &Drawings() {
          {{"in lines", Join({All(LeftSquareSides), All(HalfDisc)}), true},
           {"a closed polyline touched by an arc at its end corner", Join({{LeftSquare}, All(HalfDisc)}), true}},
          {{0.55, 1.65}, {0.85, 1.85}}},
+        // Its first corner lies on the middle of the lens's bottom line (Id 29).
+        {"a triangle on the middle of the lens's bottom line",
+         {{"in lines",
+           {{"Line", "X1=0.3 Y1=1.0 X2=0.5 Y2=1.2"},
+            {"Line", "X1=0.5 Y1=1.2 X2=0.3 Y2=1.3"},
+            {"Line", "X1=0.3 Y1=1.3 X2=0.3 Y2=1.0"}},
+           false,
+           "Overlapping lines found.",
+           "line Id=29"},
+          {"one closed polyline from that corner",
+           {{"PoliLine", "X1=0.3 Y1=1.0 X2=0.5 Y2=1.2 X3=0.3 Y3=1.3 X4=0.3 Y4=1.0"}},
+           false,
+           "Crossing objects found.",
+           "line Id=29,"},
+          {"one closed polyline through that corner",
+           {{"PoliLine", "X1=0.5 Y1=1.2 X2=0.3 Y2=1.3 X3=0.3 Y3=1.0 X4=0.5 Y4=1.2"}},
+           false,
+           "Crossing objects found.",
+           "line Id=29,"},
+          {"two open polylines ending at that corner",
+           {{"PoliLine", "X1=0.3 Y1=1.0 X2=0.5 Y2=1.2 X3=0.3 Y3=1.3"}, {"PoliLine", "X1=0.3 Y1=1.3 X2=0.3 Y2=1.0"}},
+           false,
+           "Crossing objects found.",
+           "line Id=29,"}},
+         {{0.35, 1.15}}},
         {"a square alone",
          {{"in lines", All(LeftSquareSides), true},
           {"a closed polyline from its third corner",
@@ -239,8 +266,7 @@ TEST_F(PolylineTouch, TheSameOutlineInLinesAndPolylinesGivesTheSameBlocksCheckAn
             SCOPED_TRACE(row.name);
             const Outcome outcome = Draw(row, drawing.inside);
             ASSERT_FALSE(::testing::Test::HasFatalFailure());
-            if (&row == &drawing.rows.front()) {
-                ASSERT_TRUE(row.clean);
+            if (&row == &drawing.rows.front() && row.clean) {
                 reference = outcome;
                 // The lens keeps its PMMA; each new block is silicone.
                 EXPECT_EQ(reference.materials["PMMA"], 1);
@@ -250,9 +276,16 @@ TEST_F(PolylineTouch, TheSameOutlineInLinesAndPolylinesGivesTheSameBlocksCheckAn
             }
             if (!row.clean) {
                 // The rule holds: the check refuses, and says which objects it marked.
-                EXPECT_EQ(outcome.verdict.rfind("Crossing objects found.\nSee the marked objects: ", 0), 0u)
-                    << outcome.verdict;
-                EXPECT_NE(outcome.verdict.find("polyline Id="), std::string::npos) << outcome.verdict;
+                const std::string refusal = std::string(row.refusal) + "\nSee the marked objects: ";
+                EXPECT_EQ(outcome.verdict.rfind(refusal, 0), 0u) << outcome.verdict;
+                bool polylines = false;
+                for (const Object &object : row.objects) polylines |= std::string(object.kind) == "PoliLine";
+                if (polylines) {
+                    EXPECT_NE(outcome.verdict.find("polyline Id="), std::string::npos) << outcome.verdict;
+                }
+                if (row.touched) {
+                    EXPECT_NE(outcome.verdict.find(row.touched), std::string::npos) << outcome.verdict;
+                }
                 continue;
             }
             EXPECT_EQ(WithoutIds(outcome.verdict), WithoutIds(reference.verdict));

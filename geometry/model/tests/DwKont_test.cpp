@@ -663,6 +663,94 @@ TEST_F(DwKont, DanglingLineAndCrossingMarksAreFaulty) {
     EXPECT_EQ(d->CheckCrossings(5, list), 2);
 }
 
+// A chain meets others only at its ends. An end or an inner vertex of a polyline,
+// or the ends of lines, lying on the middle of a line, an arc or another
+// polyline's segment are refused, naming both objects; on their ends they are clean.
+TEST_F(DwKont, AChainTouchingAnotherObjectsMiddleIsRefused) {
+    using Pts = std::vector<std::pair<float, float>>;
+    enum Splitter { ByLine, ByArc, ByPolyline };
+    enum Kind { InLines, Polyline };
+    // The 10 x 10 square is split from (5, 0) to (5, 10); P lies on the middle of
+    // the splitter: the line's, the arc's between two of its vertices, and the
+    // middle of the polyline's second segment.
+    const float r = std::sqrt(50.0f), a = 5 * 3.14159265f / 180;
+    const std::pair<float, float> onArc = {r * std::cos(a), 5 + r * std::sin(a)};
+    auto figure = [](std::pair<float, float> p, const char *shape) {
+        const std::pair<float, float> up = {p.first + 2, p.second + 1}, down = {p.first + 2, p.second - 1};
+        const std::string s = shape;
+        if (s == "closed from P") return Pts{p, up, down, p};
+        if (s == "closed, P a middle vertex") return Pts{up, down, p, up};
+        if (s == "open from P") return Pts{p, up, {10, 10}};
+        if (s == "open to P") return Pts{{10, 10}, up, p};
+        if (s == "open, P a middle vertex") return Pts{{10, 10}, p, {10, 0}};
+        return Pts{{5, 10}, {6.5f, 9.8f}, {7.5f, 9.5f}, {5, 10}};  // on the splitter's end
+    };
+    const char *shapes[] = {"closed from P", "closed, P a middle vertex", "open from P", "open to P",
+                            "open, P a middle vertex", "closed from the splitter's end"};
+    for (Splitter split : {ByLine, ByArc, ByPolyline})
+        for (const char *shape : shapes)
+            for (Kind kind : {InLines, Polyline}) {
+                const char *by = split == ByLine ? "line" : split == ByArc ? "arc" : "polyline";
+                const std::string name =
+                    std::string(by) + ", " + shape + (kind == InLines ? ", in lines" : ", as a polyline");
+                SCOPED_TRACE(name);
+                auto d = MakeDoc();
+                d->Scale = 20;
+                std::map<std::pair<float, float>, int> points;
+                auto point = [&](const std::pair<float, float> &xy) {
+                    auto it = points.find(xy);
+                    return it != points.end() ? it->second : points[xy] = Point(*d, xy.first, xy.second);
+                };
+                auto polyline = [&](const Pts &pts) {
+                    QString error;
+                    d->SplineKindMode = 2;
+                    d->NewSpline(error);
+                    d->SplineKindMode = 0;
+                    for (const auto &xy : pts) d->AppendPointToSpline(d->CurrentSpline, point(xy));
+                    return d->Splines[d->SplineCount].Id;
+                };
+                const Pts outer = {{5, 0}, {10, 0}, {10, 10}, {5, 10}, {0, 10}, {0, 0}};
+                for (std::size_t k = 0; k < outer.size(); ++k)
+                    LineId(*d, point(outer[k]), point(outer[(k + 1) % outer.size()]));
+                QString splitter;
+                if (split == ByLine) {
+                    const std::int32_t id = LineId(*d, point({5, 0}), point({5, 10}));
+                    splitter = QStringLiteral("line Id=") + QString::number(id);
+                } else if (split == ByArc) {
+                    QString error;
+                    d->AddArcBy3Points(error, 5, 0, r, 5, 5, 10);
+                    ASSERT_EQ(error, QString());
+                    splitter = QStringLiteral("arc Id=") + QString::number(d->Arcs[d->ArcCount].Id);
+                } else {
+                    const std::int32_t id = polyline({{5, 0}, {5, 3}, {5, 8}, {5, 10}});
+                    splitter = QStringLiteral("polyline Id=") + QString::number(id);
+                }
+                const Pts pts = figure(split == ByArc ? onArc : std::pair<float, float>{5, 5}, shape);
+                QString own;
+                if (kind == Polyline) {
+                    own = QStringLiteral("polyline Id=") + QString::number(polyline(pts));
+                } else {
+                    for (std::size_t k = 0; k + 1 < pts.size(); ++k)
+                        own = QStringLiteral("line Id=") +
+                              QString::number(LineId(*d, point(pts[k]), point(pts[k + 1])));
+                }
+                const QString message = Validate(*d), marked = d->FaultyObjectsText();
+                if (std::string(shape) == "closed from the splitter's end") {
+                    EXPECT_EQ(message, QString());
+                    EXPECT_EQ(marked, QString());
+                    continue;
+                }
+                // Lines ending on a line are its overlap check's to refuse.
+                EXPECT_EQ(message, split == ByLine && kind == InLines ? QStringLiteral("Overlapping lines found.")
+                                                                     : QStringLiteral("Crossing objects found."));
+                EXPECT_TRUE(marked.contains(splitter + QLatin1Char(',')) || marked.contains(splitter + QLatin1Char('.')))
+                    << marked.toStdString();
+                if (kind == Polyline) {
+                    EXPECT_TRUE(marked.contains(own)) << marked.toStdString();
+                }
+            }
+}
+
 TEST_F(DwKont, EveryFrameIsCheckedAgainstItsOwnContours) {
     Chain(*doc, {Point(*doc, 0, 0), Point(*doc, 10, 0), Point(*doc, 10, 10), Point(*doc, 0, 10)});
     doc->CurrentFrame = 2;

@@ -1201,6 +1201,10 @@ void TFormGeomMain::FillEditBox() {
 
 void TFormGeomMain::EditTabChanged(int index) {
     if (index == 0) {
+        // Leaving "New object" (a click, or a selection change showing the other tab):
+        // the text typed and not yet applied is there again when the user comes back.
+        newObjectKind = comboBoxEdit->currentIndex();
+        newObjectText = editXY->text();
         FillEditBox();
         return;
     }

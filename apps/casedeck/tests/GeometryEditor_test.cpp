@@ -123,6 +123,8 @@ class GeometryEditorTest : public ExampleCasedeck {
         return values;
     }
     // A new object typed on the "New object" tab of the coordinate box, applied with Enter.
+    // The box is given the keyboard as a click into it would: a kind already shown is
+    // no new choice and leaves the keyboard on the list, where a blank is the drawing's.
     void TypeNewObject(const char *kindName, const char *text) {
         auto *kinds = Find<QTabBar>(editor, "TabControlEdit");
         QTest::mouseClick(kinds, Qt::LeftButton, {}, kinds->tabRect(1).center());
@@ -132,8 +134,10 @@ class GeometryEditorTest : public ExampleCasedeck {
         while (kind->currentText() != QLatin1String(kindName) && kind->currentIndex() + 1 < kind->count())
             QTest::keyClick(kind, Qt::Key_Down);
         ASSERT_EQ(kind->currentText(), kindName);
+        auto *box = Find<QLineEdit>(editor, "EditXY");
+        ASSERT_NO_FATAL_FAILURE(FocusOn(&window, box));
         TypeInto(editor, "EditXY", QString::fromLatin1(text));
-        QTest::keyClick(Find<QLineEdit>(editor, "EditXY"), Qt::Key_Return);
+        QTest::keyClick(box, Qt::Key_Return);
     }
     // Space in the drawing: nothing selected.
     void UnselectAll() { DrawingKey(Qt::Key_Space); }
@@ -1329,10 +1333,16 @@ TEST_F(GeometryEditorTest, TheNewObjectBoxKeepsTheKeyboardForTheNextObject) {
         const char *kind, *objects, *first, *second;
         bool button;  // Apply, else Enter
     } cases[] = {
+        {"Point", "points", "X=2.2 Y=2.6", "X=2.4 Y=2.6", false},
         {"Line", "lines", "X1=2 Y1=0.4 X2=2.6 Y2=0.4", "X1=2 Y1=0.8 X2=2.6 Y2=0.8", false},
+        {"Arc", "arcs", "Xc=3.9 Yc=0.4 R=0.2 A1=0 A2=90", "Xc=3.9 Yc=1 R=0.2 A1=0 A2=90", true},
         {"Circle", "arcs", "Xc=2.5 Yc=1.6 R=0.2", "Xc=2.5 Yc=2.2 R=0.2", true},
+        {"Splain", "splains", "X1=4.4 Y1=0.2 X2=4.6 Y2=0.4 X3=4.8 Y3=0.2", "X1=4.4 Y1=1 X2=4.6 Y2=1.2 X3=4.8 Y3=1",
+         false},
         {"PoliLine", "splains", "X1=3 Y1=0.2 X2=3.4 Y2=0.2 X3=3.4 Y3=0.6", "X1=3 Y1=1 X2=3.4 Y2=1 X3=3.4 Y3=1.4",
          false},
+        // A point after the other kinds, with Apply.
+        {"Point", "points", "X=2.2 Y=2.8", "X=2.4 Y=2.8", true},
     };
     messages.boxes.clear();
     for (const auto &c : cases) {
@@ -1354,6 +1364,65 @@ TEST_F(GeometryEditorTest, TheNewObjectBoxKeepsTheKeyboardForTheNextObject) {
     EXPECT_EQ(QApplication::focusWidget(), box);
     typeAndApply("X1=2 Y1=1.2 X2=2.6 Y2=1.2", false);
     EXPECT_EQ(NumberOf(Saved(), "lines"), lines + 1);
+}
+
+// Text typed on the "New object" tab and not yet applied comes back with its kind
+// when the tab is left and clicked again: by the other tab, by a blank on the kind
+// list or in the drawing (the drawing's unselect shows "Selected object"). The
+// cases run one after another, the kind already chosen from the second on, and
+// each text comes back ready for Enter.
+TEST_F(GeometryEditorTest, LeavingTheNewObjectTabKeepsItsKindAndText) {
+    EditorPageByClick(editor, 0);
+    auto *tabs = Find<QTabBar>(editor, "TabControlEdit");
+    auto *kind = Find<QComboBox>(editor, "ComboBoxEdit");
+    auto *box = Find<QLineEdit>(editor, "EditXY");
+    auto *drawing = Find<QWidget>(editor, "PaintBoxGeom");
+    ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+    const struct {
+        const char *name, *text;
+        std::function<void()> leave;
+    } cases[] = {
+        {"the other tab", "X=2.2 Y=2.6",
+         [&] { QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center()); }},
+        {"a blank on the kind list", "X=2.4 Y=2.6",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(FocusOn(&window, kind));
+             KeyToFocus(Qt::Key_Space);
+         }},
+        {"a blank in the drawing", "X=2.6 Y=2.6",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(FocusOn(&window, drawing));
+             KeyToFocus(Qt::Key_Space);
+         }},
+    };
+    messages.boxes.clear();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int points = NumberOf(Saved(), "points");
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        ASSERT_EQ(tabs->currentIndex(), 1);
+        if (kind->currentText() != QLatin1String("Point")) {
+            ASSERT_NO_FATAL_FAILURE(FocusOn(&window, kind));
+            QTest::keyClick(kind, Qt::Key_Home);
+            ASSERT_EQ(kind->currentText(), "Point");
+        }
+        ASSERT_NO_FATAL_FAILURE(FocusOn(&window, box));
+        KeyToFocus(Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QString::fromLatin1(c.text));
+        ASSERT_NO_FATAL_FAILURE(c.leave());
+        ASSERT_EQ(tabs->currentIndex(), 0);
+        EXPECT_FALSE(box->isEnabled());
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        ASSERT_EQ(tabs->currentIndex(), 1);
+        EXPECT_EQ(kind->currentText(), "Point");
+        EXPECT_EQ(box->text().toStdString(), c.text);
+        EXPECT_TRUE(box->isEnabled());
+        ASSERT_NO_FATAL_FAILURE(FocusOn(&window, box));
+        KeyToFocus(Qt::Key_Return);
+        EXPECT_EQ(NumberOf(Saved(), "points"), points + 1);
+        EXPECT_EQ(tabs->currentIndex(), 1);
+    }
+    EXPECT_TRUE(messages.boxes.empty());
 }
 
 // Each copy replaces the paste buffer: a paste brings exactly the objects of the

@@ -185,8 +185,11 @@ void TypePoint(CasedeckWindow &window, int pageType, const char *coordinates) {
     kind->setFocus();
     QTest::keyClick(kind, Qt::Key_Home);
     ASSERT_EQ(kind->currentText(), "Point");
+    // Point already shown is no new choice: the box is clicked into, as a user would.
+    auto *box = Find<QLineEdit>(editor, "EditXY");
+    ASSERT_NO_FATAL_FAILURE(FocusOn(&window, box));
     TypeInto(editor, "EditXY", coordinates);
-    QTest::keyClick(Find<QLineEdit>(editor, "EditXY"), Qt::Key_Return);
+    QTest::keyClick(box, Qt::Key_Return);
 }
 
 // The text of a section of a project file, up to the next line starting with '%'

@@ -231,6 +231,9 @@ bool SafeFile::Prepare(const std::string &path_) {
             Fail("Is a block device");
             return false;
         }
+        // A socket takes no open(); the system's answer, before anything is made.
+        if (S_ISSOCK(old.st_mode))
+            return FailWith(ENXIO);
         // A read-only file stays read-only: a rename would replace it anyway.
         // Root may write any file, so its write bits decide for root.
         if (::access(target.c_str(), W_OK) != 0)

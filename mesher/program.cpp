@@ -115,13 +115,22 @@ bool write_file_replacing(const std::string &path, const std::string &text) {
 }
 
 bool write_file_replacing(const std::string &path, const std::function<void(const TextSink &)> &produce) {
+    return write_file_replacing(path, produce, nullptr);
+}
+
+bool write_file_replacing(const std::string &path, const std::function<void(const TextSink &)> &produce,
+                          std::string *error) {
     platform::SafeFile file;
-    if (!file.Open(path))
-        return false;
     // A failed piece fails the file: the pieces after it are dropped, and the
     // temporary goes when the file does, also when produce throws.
-    produce([&file](std::string_view piece) { file.Write(piece); });
-    return file.Commit();
+    if (file.Open(path)) {
+        produce([&file](std::string_view piece) { file.Write(piece); });
+        if (file.Commit())
+            return true;
+    }
+    if (error)
+        *error = file.Error();
+    return false;
 }
 
 int run_trimoraw(const std::vector<std::string> &words) {
@@ -139,16 +148,19 @@ int run_trimoraw(const std::vector<std::string> &words) {
         Mesh mesh(defaults, nullptr);
         mesh.read(cl.input, input, std::move(blockParams), true, false);
         bool written = false;
+        std::string writeError;
         try {
             mesh.generate(0xF2);
-            written = write_file_replacing(cl.output, [&mesh](const TextSink &sink) { mesh.write_mesh(sink); });
+            written = write_file_replacing(
+                cl.output, [&mesh](const TextSink &sink) { mesh.write_mesh(sink); }, &writeError);
         } catch (const std::bad_alloc &) {
             nodes = NodeEstimate(mesh);
             throw;
         }
 
+        // The first two lines as ever, for those who match them; the cause after.
         if (!written)
-            throw input_error("cannot write output file", cl.output);
+            throw input_error("cannot write output file", cl.output + "\n" + writeError);
         // The plotting file is a by-product: a failure to write it is not reported.
         if (cl.option == "-t")
             write_file_replacing(PlotFileName, Render(mesh, &Mesh::write_plot));

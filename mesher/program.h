@@ -37,5 +37,8 @@ bool write_file_replacing(const std::string &path, const std::string &text);
 // The same for a text that produce hands to its sink piece by piece. When produce
 // throws, the temporary file is removed and the exception passes on.
 bool write_file_replacing(const std::string &path, const std::function<void(const TextSink &)> &produce);
+// The same, with the reason of a failure in *error ("Can not write file <path>: <cause>.").
+bool write_file_replacing(const std::string &path, const std::function<void(const TextSink &)> &produce,
+                          std::string *error);
 
 }  // namespace trimora

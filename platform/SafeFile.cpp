@@ -16,7 +16,9 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <vector>
 
 namespace platform {
 
@@ -53,11 +55,99 @@ std::string TemporaryStem(const std::string &folder, const std::string &name) {
     return "." + name.substr(0, keep) + ".saving-";
 }
 
+// What a pipe's write end says when no process has it open for reading.
+const char *const NoReader = "no process reads the pipe";
+
+// The write ends of named pipes that the check before a write opened and found
+// read: kept for the write, since closing one would end its reader's input.
+struct CheckedPipe {
+    dev_t device;
+    ino_t inode;
+    int descriptor;
+};
+std::mutex checkedPipesLock;
+std::vector<CheckedPipe> checkedPipes;
+
+// Takes the write end kept for this pipe, or -1.
+int TakeCheckedPipe(const struct stat &pipe) {
+    const std::lock_guard lock(checkedPipesLock);
+    for (auto p = checkedPipes.begin(); p != checkedPipes.end(); ++p)
+        if (p->device == pipe.st_dev && p->inode == pipe.st_ino) {
+            const int descriptor = p->descriptor;
+            checkedPipes.erase(p);
+            return descriptor;
+        }
+    return -1;
+}
+
+void KeepCheckedPipe(const struct stat &pipe, int descriptor) {
+    const std::lock_guard lock(checkedPipesLock);
+    for (const CheckedPipe &p : checkedPipes)
+        if (p.device == pipe.st_dev && p.inode == pipe.st_ino) {
+            // One kept end is enough: the reader does not see this one go.
+            ::close(descriptor);
+            return;
+        }
+    checkedPipes.push_back({pipe.st_dev, pipe.st_ino, descriptor});
+}
+
+// Opens a pipe or a device for writing without waiting: a pipe no process
+// reads fails with ENXIO at once instead of blocking the writer for ever.
+// The writes after it block as any writer's do.
+int OpenWithoutWaiting(const std::string &file) {
+    int descriptor;
+    do
+        descriptor = ::open(file.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0)
+        return -1;
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int failure = errno;
+        ::close(descriptor);
+        errno = failure;
+        return -1;
+    }
+    return descriptor;
+}
+
+bool ParseDescriptor(const std::string &text, int *descriptor) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    *descriptor = std::stoi(text);
+    return true;
+}
+
 }  // namespace
+
+int DescriptorNamed(const std::string &path) {
+    if (path.empty())
+        return -1;
+    std::error_code failed;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, failed);
+    if (failed)
+        return -1;
+    const std::string name = absolute.lexically_normal().string();
+    if (name == "/dev/stdin")
+        return 0;
+    if (name == "/dev/stdout")
+        return 1;
+    if (name == "/dev/stderr")
+        return 2;
+    int descriptor = -1;
+    for (const std::string &folder : {std::string("/dev/fd/"), std::string("/proc/self/fd/"),
+                                     std::string("/proc/thread-self/fd/"),
+                                     "/proc/" + std::to_string(::getpid()) + "/fd/"})
+        if (name.rfind(folder, 0) == 0 && ParseDescriptor(name.substr(folder.size()), &descriptor))
+            return descriptor;
+    return -1;
+}
 
 std::string FileBehindLinks(const std::string &path) {
     std::error_code failed;
-    if (!std::filesystem::is_symlink(path, failed))
+    // A descriptor's name is written through the descriptor, never through
+    // the file behind it.
+    if (DescriptorNamed(path) >= 0 || !std::filesystem::is_symlink(path, failed))
         return path;
     // Link by link, as the system follows them: a dangling link, or one into a
     // path that cannot be resolved, still names the file the write makes
@@ -68,6 +158,8 @@ std::string FileBehindLinks(const std::string &path) {
         if (failed)
             return path;
         file = to.is_absolute() ? to : file.parent_path() / to;
+        if (DescriptorNamed(file.string()) >= 0)
+            return file.lexically_normal().string();
     }
     const std::filesystem::path resolved = std::filesystem::canonical(file, failed);
     return failed ? file.string() : resolved.string();
@@ -101,8 +193,25 @@ bool SafeFile::Prepare(const std::string &path_) {
     cause.clear();
     mode = 0;
     inPlace = false;
+    inherited = -1;
     folderRefused = false;
     target = FileBehindLinks(path);
+    // /dev/stdout, /dev/fd/N: the descriptor the process was given, as the
+    // shell set it up (appending for ">>"); the file behind it is never
+    // replaced nor opened anew from its start.
+    if (const int given = DescriptorNamed(target); given >= 0) {
+        const int flags = ::fcntl(given, F_GETFL);
+        if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
+            return FailWith(EBADF);
+        struct stat kind {};
+        if (::fstat(given, &kind) == 0 && S_ISBLK(kind.st_mode)) {
+            Fail("Is a block device");
+            return false;
+        }
+        inherited = given;
+        inPlace = true;
+        return true;
+    }
     struct stat old {};
     int found = ::stat(target.c_str(), &old) == 0 ? 0 : errno;
     // A link into /proc (/dev/stdout) leads to a pipe or a terminal that no
@@ -122,6 +231,9 @@ bool SafeFile::Prepare(const std::string &path_) {
             Fail("Is a block device");
             return false;
         }
+        // A socket takes no open(); the system's answer, before anything is made.
+        if (S_ISSOCK(old.st_mode))
+            return FailWith(ENXIO);
         // A read-only file stays read-only: a rename would replace it anyway.
         // Root may write any file, so its write bits decide for root.
         if (::access(target.c_str(), W_OK) != 0)
@@ -141,10 +253,19 @@ bool SafeFile::Prepare(const std::string &path_) {
 }
 
 bool SafeFile::OpenInPlace() {
-    // A pipe waits here for its reader, as any writer of a pipe does.
-    do
-        descriptor = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    while (descriptor < 0 && errno == EINTR);
+    if (inherited >= 0) {
+        descriptor = ::fcntl(inherited, F_DUPFD_CLOEXEC, 0);
+    } else {
+        struct stat kind {};
+        const bool pipe = ::stat(target.c_str(), &kind) == 0 && S_ISFIFO(kind.st_mode);
+        descriptor = pipe ? TakeCheckedPipe(kind) : -1;
+        if (descriptor < 0)
+            descriptor = OpenWithoutWaiting(target);
+        if (descriptor < 0 && errno == ENXIO && pipe) {
+            Fail(NoReader);
+            return false;
+        }
+    }
     if (descriptor < 0)
         return FailWith(errno);
     temporary = target;
@@ -295,11 +416,21 @@ std::string WriteFailureCause(const std::string &file) {
 
 std::string SafeFile::Refusal(const std::string &path) {
     SafeFile trial;
-    // A pipe is not opened: that would wait for a reader, and its end would end the reader's input.
     if (!trial.Prepare(path))
         return trial.cause;
-    if (trial.inPlace)
+    if (trial.inPlace) {
+        struct stat kind {};
+        if (trial.inherited >= 0 || ::stat(trial.target.c_str(), &kind) != 0 || !S_ISFIFO(kind.st_mode))
+            return "";
+        // A pipe no process reads would block the write for ever. A pipe that
+        // is read keeps this end open for the write: closing it would end the
+        // reader's input before the write begins.
+        const int descriptor = OpenWithoutWaiting(trial.target);
+        if (descriptor < 0)
+            return errno == ENXIO ? NoReader : std::strerror(errno);
+        KeepCheckedPipe(kind, descriptor);
         return "";
+    }
     if (!trial.CreateTemporary())
         return trial.folderRefused ? "the folder " + FolderOf(trial.target) + " takes no new file: " + trial.cause
                                    : trial.cause;

@@ -21,12 +21,16 @@ namespace platform {
 // the next Open.
 //
 // A target that exists and is not a regular file is never replaced: a named
-// pipe, a terminal or a character device (/dev/stdout, /dev/null) is written
-// in place, its bytes going to it as they come (there is nothing to keep
-// whole), and stays what it was; Open waits for a pipe's reader as any writer
-// of a pipe does, and a reader gone fails the write ("Broken pipe") instead of
-// ending the process. A block device is refused ("Is a block device"). Then
-// TemporaryPath() is the target itself and Commit renames nothing.
+// pipe, a terminal or a character device (/dev/null) is written in place, its
+// bytes going to it as they come (there is nothing to keep whole), and stays
+// what it was. A pipe that no process reads is refused ("no process reads the
+// pipe") instead of waiting for ever, and a reader gone fails the write
+// ("Broken pipe") instead of ending the process. A block device is refused
+// ("Is a block device"). A descriptor's name (/dev/stdout, /dev/stderr,
+// /dev/fd/N, /proc/self/fd/N) is written through the descriptor the process
+// holds, as the shell set it up (">>" appends), even where a regular file is
+// behind it. Then TemporaryPath() is the target itself and Commit renames
+// nothing.
 //
 // A writer that must hand a file name to another library (an image or video
 // encoder) lets it write TemporaryPath() in place and checks that library's
@@ -70,7 +74,10 @@ class SafeFile {
     // and the file's name against the folder's limit. "" when the write can
     // go ahead, else the cause; where the folder refuses, the cause names it:
     // "the folder /x takes no new file: Permission denied", "the folder /x
-    // takes no file of that name: File name too long".
+    // takes no file of that name: File name too long". A named pipe that a
+    // process reads keeps the write end this check opened for the write that
+    // follows (closing it would end the reader's input); one no process reads
+    // is refused.
     static std::string Refusal(const std::string &path);
 
   private:
@@ -91,7 +98,12 @@ class SafeFile {
     int held = -1;          // the temporary's ticket for removal at a signal
     bool folderRefused = false;  // the temporary could not be made
     bool inPlace = false;        // a pipe or a device, written as it is
+    int inherited = -1;          // the process's descriptor a name like /dev/stdout names
 };
+
+// The descriptor a name such as /dev/stdout, /dev/fd/3 or /proc/self/fd/3
+// names, or -1 for any other name.
+int DescriptorNamed(const std::string &path);
 
 // "<folder>/.<name>.saving-<pid>-": the names this process gives the
 // temporaries of a file (its target, behind links), with a number added. A

@@ -11,12 +11,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -52,9 +56,9 @@ struct Folder {
     }
 };
 
-// Runs trimoraw with the words in the folder, its output to the descriptor
-// output when one is given; returns the exit code.
-int RunTrimoraw(const Folder &folder, const std::vector<std::string> &words, int output = -1) {
+// Runs trimoraw with the words in the folder, its output (and its errors) to
+// the descriptor output (errors) when one is given; returns the exit code.
+int RunTrimoraw(const Folder &folder, const std::vector<std::string> &words, int output = -1, int errors = -1) {
     std::string program = platform::ExecutableFolder() + "trimoraw";
     std::vector<std::string> args = {program};
     args.insert(args.end(), words.begin(), words.end());
@@ -67,6 +71,8 @@ int RunTrimoraw(const Folder &folder, const std::vector<std::string> &words, int
     posix_spawn_file_actions_addchdir_np(&actions, folder.path.c_str());
     if (output >= 0)
         posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    if (errors >= 0)
+        posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
     pid_t pid = 0;
     int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -117,7 +123,8 @@ TEST(trimoraw, FailuresGoToTheErrorLog) {
         {"unknown kind", "0 0 1 0 0 1 1 30\n", {"Grid_In.$$$", "Grid_Out.$$$"}, "\nbad contour data - unknown type\n "},
         {"zero interval count", "0 0 1 0 0 0 1 1\n", {"Grid_In.$$$", "Grid_Out.$$$"},
          "\nassertion failed\ninterval_length > 0.0\nfile: linear.cpp, line: "},
-        {"no output name", Square, {"Grid_In.$$$"}, "\ncannot write output file\n"},
+        {"no output name", Square, {"Grid_In.$$$"},
+         "\ncannot write output file\n\nCan not write file : No such file or directory."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -331,7 +338,8 @@ TEST(trimoraw, OutputThroughALinkStaysALink) {
         platform::testing::FileSizeLimit cut(100);
         EXPECT_EQ(RunTrimoraw(f, {"Grid_In.$$$", "Grid_Out.$$$"}), 0);
     }
-    EXPECT_EQ(f.read("trimoraw_error.log"), "\ncannot write output file\nGrid_Out.$$$");
+    EXPECT_EQ(f.read("trimoraw_error.log"),
+              "\ncannot write output file\nGrid_Out.$$$\nCan not write file Grid_Out.$$$: File too large.");
     EXPECT_EQ(shared.read("lens.mesh"), "earlier mesh");
     EXPECT_EQ(std::distance(fs::directory_iterator(shared.path), fs::directory_iterator()), 1);
 
@@ -344,34 +352,38 @@ TEST(trimoraw, OutputThroughALinkStaysALink) {
 }
 
 // Everything read from a descriptor until its writers close it, on a thread
-// of its own. A named pipe is opened by the thread (it waits for the writer)
-// through a handle on the pipe itself, so that a pipe replaced meanwhile still
-// lets the reader end: Bytes() then reads nothing.
+// of its own. A named pipe is open for reading from the start (a writer no
+// longer waits for a reader), and the thread waits for its first bytes or a
+// writer gone; a pipe replaced meanwhile still lets the reader end: Bytes()
+// then reads nothing.
 struct Reader {
     explicit Reader(int fd, const std::string &pipe = "")
-        : handle(pipe.empty() ? -1 : ::open(pipe.c_str(), O_PATH | O_CLOEXEC)),
-          thread([this, fd] {
-              const int from = handle < 0 ? fd : ::open(HandlePath().c_str(), O_RDONLY | O_CLOEXEC);
+        : from(pipe.empty() ? fd : ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)), own(!pipe.empty()),
+          thread([this] {
+              struct pollfd wait {from, POLLIN, 0};
+              while (own && from >= 0 && ::poll(&wait, 1, -1) < 0 && errno == EINTR) {
+              }
+              if (own && from >= 0)
+                  ::fcntl(from, F_SETFL, ::fcntl(from, F_GETFL) & ~O_NONBLOCK);
               char buffer[4096];
               for (ssize_t n; from >= 0 && (n = ::read(from, buffer, sizeof buffer)) > 0;)
                   bytes.append(buffer, std::size_t(n));
-              if (from >= 0)
-                  ::close(from);
           }) {}
-    std::string HandlePath() const { return "/proc/self/fd/" + std::to_string(handle); }
     std::string Bytes() {
-        if (handle >= 0) {
+        if (own && from >= 0) {
             // A reader still waiting for a writer gets none: it ends.
-            const int writer = ::open(HandlePath().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            const std::string self = "/proc/self/fd/" + std::to_string(from);
+            const int writer = ::open(self.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             if (writer >= 0)
                 ::close(writer);
         }
         thread.join();
-        if (handle >= 0)
-            ::close(handle);
+        if (own && from >= 0)
+            ::close(from);
         return bytes;
     }
-    int handle;
+    int from;
+    bool own;
     std::string bytes;
     std::thread thread;
 };
@@ -419,6 +431,68 @@ TEST(trimoraw, PipesAndDevicesGetTheMeshInPlace) {
         names.insert(entry.path().filename().string());
     names.erase("null.mesh");
     EXPECT_EQ(names, (std::set<std::string>{"Grid_In.$$$", "Grid_Out.$$$", "pipe.mesh", "link.mesh"}));
+}
+
+// The program's own output or errors sent to a log with ">>": the mesh is
+// added after what the log held, through the descriptor the shell opened, and
+// the log is never replaced (twice, and through /dev/stderr too).
+TEST(trimoraw, OutputAppendedToALogKeepsTheLog) {
+    Folder f;
+    fs::copy_file(fs::path(MESHER_EXAMPLES_DIR) / "Grid_In.lamp", f.path / "Grid_In.$$$");
+    ASSERT_EQ(RunTrimoraw(f, {"Grid_In.$$$", "Grid_Out.$$$"}), 0);
+    const std::string mesh = f.read("Grid_Out.$$$");
+    f.write("log.txt", "first line of log\n");
+    const int log = ::open((f.path / "log.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(log, 0);
+    EXPECT_EQ(RunTrimoraw(f, {"Grid_In.$$$", "/dev/stdout"}, log), 0);
+    EXPECT_EQ(RunTrimoraw(f, {"Grid_In.$$$", "/dev/stdout"}, log), 0);
+    EXPECT_EQ(RunTrimoraw(f, {"Grid_In.$$$", "/dev/stderr"}, -1, log), 0);
+    ::close(log);
+    EXPECT_FALSE(f.has("trimoraw_error.log")) << f.read("trimoraw_error.log");
+    EXPECT_EQ(f.read("log.txt"), "first line of log\n" + mesh + mesh + mesh);
+}
+
+// A target that cannot take the mesh is refused with its cause on the log's
+// third line, its first two as ever, the exit code 0 as for every logged
+// failure; none is replaced and none waits: a pipe no process reads, a
+// socket, a folder, a full device and a block device (where this user may
+// make one).
+TEST(trimoraw, RefusedTargetsSayTheirCause) {
+    Folder f;
+    fs::copy_file(fs::path(MESHER_EXAMPLES_DIR) / "Grid_In.lamp", f.path / "Grid_In.$$$");
+    ASSERT_EQ(::mkfifo((f.path / "pipe.mesh").c_str(), 0644), 0);
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(socket, 0);
+    struct sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (f.path / "socket.mesh").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    fs::create_directory(f.path / "folder.mesh");
+    struct Case {
+        std::string name, kind, cause;
+    };
+    std::vector<Case> cases = {{"pipe.mesh", "fifo", "no process reads the pipe"},
+                               {"socket.mesh", "socket", "No such device or address"},
+                               {"folder.mesh", "folder", "Is a directory"}};
+    if (fs::exists("/dev/full"))
+        cases.push_back({"/dev/full", "full device", "No space left on device"});
+    if (::mknod((f.path / "disk.mesh").c_str(), S_IFBLK | 0600, makedev(7, 250)) == 0)
+        cases.push_back({"disk.mesh", "block device", "Is a block device"});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        EXPECT_EQ(RunTrimoraw(f, {"Grid_In.$$$", c.name}), 0);
+        EXPECT_EQ(f.read("trimoraw_error.log"), "\ncannot write output file\n" + c.name + "\nCan not write file " +
+                                                    c.name + ": " + c.cause + ".");
+        fs::remove(f.path / "trimoraw_error.log");
+    }
+    ::close(socket);
+    EXPECT_EQ(KindOf(f.path / "pipe.mesh"), S_IFIFO);
+    EXPECT_EQ(KindOf(f.path / "socket.mesh"), S_IFSOCK);
+    EXPECT_EQ(KindOf(f.path / "folder.mesh"), S_IFDIR);
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.path), fs::directory_iterator()),
+              fs::exists(f.path / "disk.mesh") ? 5 : 4);
 }
 
 TEST(trimoraw, FileWrittenInPiecesReplacesOnlyWhenComplete) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -39,22 +41,28 @@ class SafeFileTest : public testing::Test {
     static void Put(const std::string &path, const std::string &bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
     }
-    // Everything written to a pipe until its last writer closes it, read on a
-    // thread of its own from the moment it starts.
+    // Everything written to a pipe until its last writer closes it. The pipe
+    // is open for reading from the start (a write no longer waits for a
+    // reader); a thread of its own waits for the first bytes or a writer gone.
     struct PipeReader {
         explicit PipeReader(const std::string &pipe)
-            : thread([this, pipe] {
-                  const int fd = ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
+            : fd(::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)), thread([this] {
+                  struct pollfd wait {fd, POLLIN, 0};
+                  while (fd >= 0 && ::poll(&wait, 1, -1) < 0 && errno == EINTR) {
+                  }
+                  if (fd >= 0)
+                      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
                   char buffer[4096];
                   for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
                       bytes.append(buffer, std::size_t(n));
-                  if (fd >= 0)
-                      ::close(fd);
               }) {}
         std::string Bytes() {
             thread.join();
+            if (fd >= 0)
+                ::close(fd);
             return bytes;
         }
+        int fd;
         std::string bytes;
         std::thread thread;
     };
@@ -362,12 +370,10 @@ TEST_F(SafeFileTest, APipeOrADeviceIsWrittenInPlace) {
 }
 
 // What cannot be written in place is refused with its cause, and never
-// replaced: a read-only pipe (for root too), a block device. The check before
-// a write never opens a pipe: that would wait for a reader and end its input.
+// replaced: a read-only pipe (for root too), a block device.
 TEST_F(SafeFileTest, APipeOrADeviceThatCannotBeWritten) {
     const std::string pipe = folder + "/pipe.mesh";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
-    EXPECT_EQ(platform::SafeFile::Refusal(pipe), "");
     ASSERT_EQ(::chmod(pipe.c_str(), 0444), 0);
     EXPECT_EQ(platform::SafeFile::Refusal(pipe), "Permission denied");
     std::string error;
@@ -383,6 +389,97 @@ TEST_F(SafeFileTest, APipeOrADeviceThatCannotBeWritten) {
         EXPECT_EQ(KindOf(disk), S_IFBLK);
     }
     EXPECT_EQ(EntriesInFolder(), fs::exists(disk) ? 2 : 1);
+}
+
+// A pipe that no process reads is refused at once, by the check before a
+// write and by the write, instead of waiting for ever; a pipe that is read
+// passes the check, and the check's open end is kept for the write, so the
+// reader's input does not end in between (again: the second round takes the
+// end the first left).
+TEST_F(SafeFileTest, APipeNoProcessReadsIsRefusedAtOnce) {
+    const std::string pipe = folder + "/pipe.mesh";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    fs::create_symlink("pipe.mesh", folder + "/link.mesh");
+    for (const std::string &path : {pipe, folder + "/link.mesh"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(platform::SafeFile::Refusal(path), "no process reads the pipe");
+        platform::SafeFile file;
+        EXPECT_FALSE(file.Open(path));
+        EXPECT_EQ(file.Error(), "Can not write file " + path + ": no process reads the pipe.");
+        EXPECT_EQ(KindOf(pipe), S_IFIFO);
+    }
+    for (int round = 0; round < 2; ++round) {
+        PipeReader reader(pipe);
+        EXPECT_EQ(platform::SafeFile::Refusal(pipe), "");
+        EXPECT_EQ(platform::SafeFile::Refusal(folder + "/link.mesh"), "");
+        std::string error;
+        EXPECT_TRUE(platform::WriteFileWhole(pipe, "results after the run", &error)) << error;
+        EXPECT_EQ(reader.Bytes(), "results after the run");
+    }
+    EXPECT_EQ(EntriesInFolder(), 2);
+}
+
+// /dev/stdout, /dev/fd/N and /proc/self/fd/N are written through the
+// descriptor as the shell opened it: ">>" appends to the file behind it and
+// ">" goes on where the descriptor stands; that file is never replaced nor
+// opened anew from its start. A link to such a name is the same; a descriptor
+// not open for writing is refused.
+TEST_F(SafeFileTest, ADescriptorsNameIsWrittenThroughTheDescriptor) {
+    const std::string log = folder + "/log.txt";
+    Put(log, "first line of log\n");
+    struct stat before {};
+    ASSERT_EQ(::stat(log.c_str(), &before), 0);
+    const int appending = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(appending, 0);
+    const std::string number = std::to_string(appending);
+    fs::create_symlink("/dev/fd/" + number, folder + "/out.mesh");
+    for (const std::string &path : {"/dev/fd/" + number, "/proc/self/fd/" + number, folder + "/out.mesh",
+                                    "/dev/fd/" + number}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(platform::SafeFile::Refusal(path), "");
+        platform::SafeFile file;
+        ASSERT_TRUE(file.Open(path)) << file.Error();
+        EXPECT_TRUE(file.InPlace());
+        EXPECT_TRUE(file.Write("mesh\n") && file.Commit()) << file.Error();
+    }
+    // The program's own output, sent to the file for a moment.
+    for (int out : {STDOUT_FILENO, STDERR_FILENO}) {
+        const int kept = ::dup(out);
+        ASSERT_GE(kept, 0);
+        std::fflush(nullptr);
+        ASSERT_EQ(::dup2(appending, out), out);
+        std::string error;
+        const bool written =
+            platform::WriteFileWhole(out == STDOUT_FILENO ? "/dev/stdout" : "/dev/stderr", "stream\n", &error);
+        ::dup2(kept, out);
+        ::close(kept);
+        EXPECT_TRUE(written) << error;
+    }
+    ::close(appending);
+    EXPECT_EQ(Read(log), "first line of log\nmesh\nmesh\nmesh\nmesh\nstream\nstream\n");
+    struct stat after {};
+    ASSERT_EQ(::stat(log.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+
+    // ">": on from where the descriptor stands.
+    const int truncating = ::open(log.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    ASSERT_GE(truncating, 0);
+    ASSERT_EQ(::write(truncating, "head\n", 5), 5);
+    std::string error;
+    EXPECT_TRUE(platform::WriteFileWhole("/dev/fd/" + std::to_string(truncating), "tail\n", &error)) << error;
+    ::close(truncating);
+    EXPECT_EQ(Read(log), "head\ntail\n");
+
+    const int reading = ::open(log.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reading, 0);
+    const std::string readOnly = "/proc/self/fd/" + std::to_string(reading);
+    EXPECT_EQ(platform::SafeFile::Refusal(readOnly), "Bad file descriptor");
+    EXPECT_FALSE(platform::WriteFileWhole(readOnly, "x", &error));
+    EXPECT_EQ(error, "Can not write file " + readOnly + ": Bad file descriptor.");
+    ::close(reading);
+    EXPECT_EQ(platform::SafeFile::Refusal(readOnly), "Bad file descriptor");
+    EXPECT_EQ(Read(log), "head\ntail\n");
+    EXPECT_EQ(EntriesInFolder(), 2);
 }
 
 // A reader that goes away fails the write with its cause; the process goes on

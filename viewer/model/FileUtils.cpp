@@ -5,7 +5,11 @@
 #include "platform/ProgramFolder.h"
 #include "viewer/model/DebugProc.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -200,6 +204,17 @@ void ClearWorkDir() {
 std::string RemoveFileExt(const std::string &path) {
     std::size_t dot = path.rfind('.');
     return dot == std::string::npos ? path : path.substr(0, dot);
+}
+
+std::string NoFileText(const std::string &path) {
+    struct stat info {};
+    const int found = path.empty() ? ENOENT : ::stat(path.c_str(), &info) == 0 ? 0 : errno;
+    if (found == ENOENT || found == ENOTDIR)
+        return "File \"" + path + "\" not found.";
+    const char *cause = found != 0                ? std::strerror(found)
+                        : S_ISDIR(info.st_mode)   ? std::strerror(EISDIR)
+                                                  : "Not a regular file";
+    return "Can't read file \"" + path + "\":\r" + cause;
 }
 
 std::string MonthAbbrev(int month) {

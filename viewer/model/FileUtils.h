@@ -56,6 +56,10 @@ void ReleaseSetAsideNumber(std::uint16_t number);
 void ClearWorkDir();
 
 std::string RemoveFileExt(const std::string &path);
+// Why path, which is no file to read, cannot be shown: File "<path>" not
+// found. when nothing is there, else the viewer's read failure with the
+// system's cause (Can't read file "<path>":<CR>Is a directory).
+std::string NoFileText(const std::string &path);
 std::string MonthAbbrev(int month);
 // "07-MAR-2012  09:05".
 std::string DateTimeToText(const std::tm &time);

@@ -156,7 +156,7 @@ void TFormFieldscopeDraw::OpenAnyCgsFile(bool asPrevious, const std::string &pat
         } else if (!FileExists(file)) {
             // Nothing is touched: the shown view stays, and the name is not
             // kept among the recent files.
-            ShowError("File \"" + file + "\" not found.");
+            ShowError(NoFileText(file));
             if (recentFiles.RemovePath(file))
                 SetFilesList();
         } else if (asPrevious && !StoreShown()) {
@@ -199,7 +199,7 @@ bool TFormFieldscopeDraw::LoadData(const std::string &named, bool asPrevious) {
         return false;
     }
     if (!FileExists(path)) {
-        ShowError("File \"" + path + "\" not found.");
+        ShowError(NoFileText(path));
         return true;
     }
     ReadingMark readingFile(SiblingFile(path, ".load"));

@@ -121,7 +121,7 @@ void TFormFieldscopeDraw::OpenViewFileAsModel(const std::string &path) {
     if (!file.empty()) {
         file = WithDefaultExt(file, ".mvf");
         if (!QFileInfo(QString::fromStdString(file)).isFile()) {
-            ShowError("File \"" + file + "\" not found.");
+            ShowError(NoFileText(file));
         } else {
             InspectScreen(0);
             ShowWaitPanel(paintBoxMain, "Loading model file...");
@@ -185,7 +185,7 @@ void TFormFieldscopeDraw::ShowModelInfo(const std::string &path) {
     file = WithDefaultExt(file, ".mvf");
     const QFileInfo info(QString::fromStdString(file));
     if (!info.isFile()) {
-        ShowError("File \"" + file + "\" not found.");
+        ShowError(NoFileText(file));
         return;
     }
     const QDateTime created = info.lastModified();

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -358,6 +361,49 @@ TEST_F(CutResults, AFolderThatTakesNoNewFileIsRefusedBeforeTheRun) {
                    " takes no new file: " + sealed.Cause() + ".\n";
     EXPECT_EQ(run.output, refused + "Nothing was run: the results cannot be written beside the project.\n");
     EXPECT_TRUE(Contents() == before) << "the folder changed\n" << run.output;
+}
+
+// A result named by a pipe that no process reads is refused before the run,
+// with its cause, instead of a run that then waits for ever at its write; a
+// pipe that is read gets the photometric file in place, after the check, and
+// stays a pipe (twice: a refused run, then a read one, then a refused one).
+TEST_F(CutResults, AResultPipeThatNoProcessReadsIsRefusedBeforeTheRun) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    const std::string pipe = File("blue_white.ies");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const std::vector<std::string> arguments = {"--no-progress", "--Nray=10000", "--Nmesh=20", project};
+    const std::string refused = "Error: Cannot write " + pipe +
+                                ": no process reads the pipe.\nNothing was run: the results cannot be written "
+                                "beside the project.\n";
+    beamrun_testing::Run run = beamrun_testing::RunBeamrun(arguments);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_EQ(run.output, refused);
+
+    // Read from before the run until beamrun closes its end.
+    const int reading = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reading, 0);
+    std::string photometric;
+    std::thread reader([&] {
+        struct pollfd wait {reading, POLLIN, 0};
+        while (::poll(&wait, 1, -1) < 0 && errno == EINTR) {
+        }
+        ::fcntl(reading, F_SETFL, ::fcntl(reading, F_GETFL) & ~O_NONBLOCK);
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(reading, buffer, sizeof buffer)) > 0;)
+            photometric.append(buffer, std::size_t(n));
+    });
+    run = beamrun_testing::RunBeamrun(arguments);
+    reader.join();
+    ::close(reading);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Results:"), std::string::npos) << run.output;
+    EXPECT_GT(photometric.size(), 100u);
+    EXPECT_TRUE(fs::is_fifo(pipe));
+
+    run = beamrun_testing::RunBeamrun(arguments);
+    EXPECT_EQ(run.output, refused);
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_EQ(EntryHolding(".saving-"), "");
 }
 
 // Names up to the file system's limit: results whose names take all 255

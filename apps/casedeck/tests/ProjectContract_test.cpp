@@ -18,6 +18,8 @@
 #include <QSet>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <set>
 #include <memory>
@@ -843,6 +845,31 @@ TEST_F(ProjectContract, AReadOnlyProjectIsRefusedWithItsCauseAndSaveAsIsOffered)
     EXPECT_EQ(ReadFile(project), original);
     EXPECT_EQ(fs::status(project).permissions(), readOnly);
     fs::permissions(project, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// Save As onto a named pipe that no process reads is refused at once with its
+// cause, instead of a window that waits for ever; the project stays changed and
+// the pipe a pipe, and a Save As elsewhere then saves (again, twice).
+TEST_F(ProjectContract, SaveAsOntoAPipeNoProcessReadsIsRefusedWithItsCause) {
+    namespace fs = std::filesystem;
+    ASSERT_NO_FATAL_FAILURE(Activate(window));
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    ASSERT_NO_FATAL_FAILURE(AddMaterial(window, "Glass"));
+    const std::string pipe = folder.File("pipe.kvr");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    for (int round = 0; round < 2; ++round) {
+        messages.boxes.clear();
+        EXPECT_FALSE(window.SaveProjectAs(QString::fromStdString(pipe)));
+        EXPECT_EQ(messages.boxes,
+                  Lines{"Can not write file " + pipe + ": no process reads the pipe. " + pipe + " is unchanged."});
+        EXPECT_TRUE(window.IsModified());
+        EXPECT_TRUE(fs::is_fifo(pipe));
+    }
+    const std::string beside = folder.File("saved.kvr");
+    EXPECT_TRUE(window.SaveProjectAs(QString::fromStdString(beside)));
+    EXPECT_FALSE(window.IsModified());
+    EXPECT_NE(ReadFile(beside).find("NAME=Glass;"), std::string::npos);
+    fs::remove(pipe);
 }
 
 // Save As onto a symbolic link whose file does not exist yet creates that file

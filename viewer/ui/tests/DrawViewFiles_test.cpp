@@ -467,6 +467,8 @@ TEST_F(MainWindowTest, AFileNamedAtStartThatCannotBeShownSaysWhyAsFileOpenDoes) 
     const std::string missing = scratch.Root() + "missing.cgs";
     const std::string folder = scratch.Root() + "results.cgs";
     std::filesystem::create_directory(folder);
+    const std::string plainFolder = scratch.Root() + "some folder";
+    std::filesystem::create_directory(plainFolder);
     const std::string results = WriteFile("Results.dat", SmallRecord("f1"));
     const struct {
         const char *name;
@@ -476,7 +478,9 @@ TEST_F(MainWindowTest, AFileNamedAtStartThatCannotBeShownSaysWhyAsFileOpenDoes) 
         {"picture", QString::fromStdString(picture), picture, "\"#version\" expected."},
         {"missing", QString::fromStdString(missing), missing, "File \"" + missing + "\" not found."},
         {"quoted", "\"" + QString::fromStdString(missing) + "\"", missing, "not found."},
-        {"folder", QString::fromStdString(folder), folder, "not found."},
+        {"folder", QString::fromStdString(folder), folder, "Can't read file \"" + folder + "\":\nIs a directory"},
+        {"folder without an extension", QString::fromStdString(plainFolder), plainFolder,
+         "Can't read file \"" + plainFolder + "\":\nIs a directory"},
         {"results of another name", QString::fromStdString(results), results, ""},
     };
     testing::ScriptedCommonDialogs files;
@@ -508,6 +512,7 @@ TEST_F(MainWindowTest, AFileNamedAtStartThatCannotBeShownSaysWhyAsFileOpenDoes) 
         EXPECT_EQ(dialogs.shown[1].text, atStart);
     }
     std::filesystem::remove(folder);
+    std::filesystem::remove(plainFolder);
 }
 
 TEST_F(MainWindowTest, AListOfFilesBecomesTheFramesOfOneView) {

@@ -1,12 +1,14 @@
 #include "outside/solver/SolverPage.h"
 
 #include "apps/beamrun/ModuleOptions.h"
+#include "foundation/LeavingField.h"
 #include "outside/solver/SolverState.h"
 #include "outside/solver/front/LampFigures.h"
 #include "outside/solver/front/RunEnd.h"
 #include "outside/solver/options/SolverOptions.h"
 #include "platform/NumberText.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -161,7 +163,16 @@ TSolverPage::TSolverPage(TSolverState &state, QWidget *parent) : QWidget(parent)
     UpdateControls();
 }
 
-TSolverPage::~TSolverPage() { AbortRun(); }
+TSolverPage::~TSolverPage() {
+    AbortRun();
+    // A field that goes with the focus reports leaving: not to a page half gone.
+    closing = true;
+    for (QWidget *&field : fields) {
+        delete field;
+        field = nullptr;
+    }
+    fields.clear();
+}
 
 QWidget *TSolverPage::BuildSettings() {
     const auto &options = SolverOptions();
@@ -186,6 +197,8 @@ QWidget *TSolverPage::BuildSettings() {
             field->setToolTip(tip);
             form->addRow(label, field);
             fields[i] = field;
+            if (qobject_cast<QLineEdit *>(field))
+                OnLeavingField(field, [this, i] { FieldLeft(i); });
         }
         column->addWidget(box);
     }
@@ -274,6 +287,22 @@ void TSolverPage::ShowSettings() {
 void TSolverPage::RefreshSettings() {
     if (state.Settings().NChanges() != shownChanges)
         ShowSettings();
+}
+
+void TSolverPage::FieldLeft(std::size_t option) {
+    if (closing || run.Running())
+        return;
+    // Apply and Run refuse the typed text themselves and run nothing; putting
+    // the stored value back under their click would run what was not typed.
+    const QWidget *next = QApplication::focusWidget();
+    if (next == buttonApply || next == buttonRun)
+        return;
+    std::string error;
+    TSolverSettings::Normalized(option, FieldText(option), &error);
+    if (error.empty())
+        return;
+    ShowStatus(QString("%1: %2").arg(SolverOptions()[option].caption, Q(error)), true);
+    SetField(option, state.Settings().Value(option));
 }
 
 bool TSolverPage::Apply() {
@@ -566,6 +595,8 @@ void TSolverPage::ShowLampFigures() {
                                          [](const TLampFigureRow &row) { return row.name == "Chromaticity x"; });
         rows.insert(colour, {"Luminous flux", "none: " + MissingFluxReason(figures)});
     }
+    if (const std::string why = MissingColourReason(figures); !why.empty())
+        rows.push_back({"Colour figures", "none: " + why});
     // Each name has its value as buddy.
     for (const TLampFigureRow &row : rows) {
         auto *name = new QLabel(Q(row.name) + ":", groupFigures);

@@ -52,6 +52,9 @@ class TSolverPage : public QWidget {
     QWidget *MakeField(std::size_t option);
     std::string FieldText(std::size_t option) const;
     void SetField(std::size_t option, const std::string &value);
+    // A typed value that is no value of its option is refused as the field is
+    // left: the status says why and the field shows the stored value again.
+    void FieldLeft(std::size_t option);
     // False when the run must not start (the user was told why).
     bool ReadyToRun(std::string &project);
     // The run of the stored settings on the project file.
@@ -87,6 +90,7 @@ class TSolverPage : public QWidget {
     int runHeatMode = 0;
     bool countsBegun = false;
     int shownChanges = -1;  // the settings' change count the fields show
+    bool closing = false;   // fields going with the page report no leaving
     // The solver's step lines: a "...+" opening waits in the last log line
     // for its "+..." closing.
     TStepLines steps;

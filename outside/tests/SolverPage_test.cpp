@@ -77,7 +77,7 @@ TEST_F(SolverPageFake, ApplyRefusesAValueThatIsNoNumberNamingTheFieldAndStoresNo
     imin->setText("0,02");
     nray->setText("lots");
     QTest::mouseClick(page->findChild<QPushButton *>("ButtonApply"), Qt::LeftButton);
-    EXPECT_EQ(Status(), "Rays per pass: Nray takes a count, not \"lots\".");
+    EXPECT_EQ(Status(), "Rays per pass: Nray takes a count of at least 1, not \"lots\".");
     EXPECT_EQ(state->Settings().NChanges(), 0);
     EXPECT_EQ(state->Settings().Value(SolverOptionIndex("Imin")), "0.01");
 

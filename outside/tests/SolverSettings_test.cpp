@@ -47,7 +47,7 @@ TEST(SolverSettings, AbsentSectionOrBadStoredValueGivesDefaults) {
     EXPECT_EQ(settings.Value(Option("Nray")), "1000000");
     EXPECT_EQ(settings.Value(Option("Imin")), "0.5");
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0], "Nray takes a count, not \"many\". The default is kept.");
+    EXPECT_EQ(warnings[0], "Nray takes a count of at least 1, not \"many\". The default is kept.");
 
     WriteBytes(file, "%LED\n%END\n");
     ASSERT_TRUE(LoadSolverSection(settings, file, "%Solver", nullptr));

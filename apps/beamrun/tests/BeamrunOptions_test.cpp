@@ -48,7 +48,9 @@ TEST(BeamrunOptions, Errors) {
     const Case cases[] = {
         {{}, "no project file given"},
         {{"a.kvr", "b.kvr"}, "only one project file can be run (a.kvr, b.kvr)"},
-        {{"--Nray=-5", "a.kvr"}, "--Nray takes a count, not -5"},
+        {{"--Nray=-5", "a.kvr"}, "--Nray takes a count of at least 1, not -5"},
+        {{"--Nray=0", "a.kvr"}, "--Nray takes a count of at least 1, not 0"},
+        {{"--Nray2=10", "a.kvr"}, "--Nray2 takes a count above 10, not 10"},
         {{"--Nmesh=2.5", "a.kvr"}, "--Nmesh takes an integer, not 2.5"},
         {{"--Radius=1,5", "a.kvr"}, "--Radius takes a real, not 1,5"},
         {{"--Kvasi=yes", "a.kvr"}, "--Kvasi takes Y or N, not yes"},

@@ -33,7 +33,7 @@ TEST_F(BeamrunTest, HelpAndUsage) {
 
     BeamrunRun bad = RunBeamrun({"--Nray=x", "a.kvr"});
     EXPECT_EQ(bad.status, 2);
-    EXPECT_NE(bad.output.find("beamrun: --Nray takes a count, not x"), std::string::npos);
+    EXPECT_NE(bad.output.find("beamrun: --Nray takes a count of at least 1, not x"), std::string::npos);
 }
 
 // A failed run never ends in the solver's "End solver: Ok.": its last line

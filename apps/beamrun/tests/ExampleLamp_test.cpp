@@ -155,26 +155,70 @@ TEST_F(ExampleLampRun, InterruptEndsThePassAndKeepsItsResults) {
 }
 
 // Figures without flux say why: a pass of 10 rays or fewer makes no
-// photometry whatever the module option says; with more rays, the option off
-// is what to change.
+// photometry whatever the module option says, and its colour stands on next
+// to no light, so it has neither; with more rays, the option off is what to
+// change.
 TEST_F(ExampleLampRun, FiguresWithoutFluxSayWhy) {
     const std::string project = Copy(Example, "blue_white.kvr");
     const struct {
         const char *nRay, *photometric, *said;
+        bool colour;
     } cases[] = {
-        {"--Nray=8", "--photometric-file=Y", " (no flux figures: a pass of 10 rays or fewer makes no photometry)\n"},
-        {"--Nray=10", "--photometric-file=N", " (no flux figures: a pass of 10 rays or fewer makes no photometry)\n"},
-        {"--Nray=2000", "--photometric-file=N", " (the flux figures come from the photometric file: --photometric-file=Y)\n"},
+        {"--Nray=8", "--photometric-file=Y",
+         " (no flux or colour figures: a pass of 10 rays or fewer makes no photometry)\n", false},
+        {"--Nray=10", "--photometric-file=N",
+         " (no flux or colour figures: a pass of 10 rays or fewer makes no photometry)\n", false},
+        {"--Nray=2000", "--photometric-file=N",
+         " (the flux figures come from the photometric file: --photometric-file=Y)\n", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.nRay) + " " + c.photometric);
         const beamrun_testing::Run run =
             beamrun_testing::RunBeamrun({"--no-progress", "--threads=2", "--Nmesh=20", c.nRay, c.photometric, project});
+        EXPECT_EQ(run.status, 0) << run.output;
         ASSERT_NE(run.output.find("Lamp figures:"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("Luminous flux:"), std::string::npos) << run.output;
+        for (const char *colour : {" Chromaticity x:", " Correlated colour temperature:", " Duv:",
+                                   " Colour rendering index Ra:"})
+            EXPECT_EQ(run.output.find(colour) != std::string::npos, c.colour) << colour << "\n" << run.output;
         const std::size_t said = run.output.find(c.said);
         ASSERT_NE(said, std::string::npos) << run.output;
         EXPECT_EQ(said + std::strlen(c.said), run.output.size()) << run.output;
+    }
+}
+
+// Ray counts past their limits are refused on the command line, before
+// anything runs: the earlier results stay as they were.
+TEST_F(ExampleLampRun, RayCountsPastTheirLimitsAreRefused) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    const beamrun_testing::Run first =
+        beamrun_testing::RunBeamrun({"--no-progress", "--threads=2", "--Nmesh=20", "--Nray=2000", project});
+    ASSERT_EQ(first.status, 0) << first.output;
+    std::map<std::string, std::string> before;
+    for (const char *suffix : {"_rtr.cgs", ".ffr", ".ies"})
+        before[suffix] = beamrun_testing::ReadText(File(std::string("blue_white") + suffix));
+    const struct {
+        std::vector<std::string> arguments;
+        const char *said;
+    } cases[] = {
+        {{"--Nray=0"}, "beamrun: --Nray takes a count of at least 1, not 0"},
+        {{"--Nray=0.9"}, "beamrun: --Nray takes a count of at least 1, not 0.9"},
+        {{"--Nray", "-5"}, "beamrun: --Nray takes a count of at least 1, not -5"},
+        {{"--heat=5", "--Nray2=10"}, "beamrun: --Nray2 takes a count above 10, not 10"},
+        {{"--heat=3", "--Nray2=0"}, "beamrun: --Nray2 takes a count above 10, not 0"},
+        {{"--heat=3", "--Nray1=-1"}, "beamrun: --Nray1 takes a count, not -1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.said);
+        std::vector<std::string> arguments = {"--no-progress", "--threads=2"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        arguments.push_back(project);
+        const beamrun_testing::Run run = beamrun_testing::RunBeamrun(arguments);
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Ray Tracing"), std::string::npos) << run.output;
+        for (const auto &[suffix, text] : before)
+            EXPECT_EQ(beamrun_testing::ReadText(File(std::string("blue_white") + suffix)), text) << suffix;
     }
 }
 

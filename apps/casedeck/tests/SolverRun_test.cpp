@@ -339,6 +339,94 @@ TEST_F(SolverRunOnExample, AStoppedRunLeavesTheNextRunsWhole) {
     EXPECT_TRUE(messages.boxes.empty());
 }
 
+// Ray counts at and past their limits, one after another in one window: a
+// pass of no rays and a final pass of 10 rays or fewer are refused as the field
+// is left, the stored value shown again and nothing counted as a change; typed
+// and run at once, the run refuses it and nothing is run. Below 10 rays per die
+// the preliminary pass is skipped, which is no error. A pass of 8 rays runs, and
+// its figures say it makes no photometry in place of flux and colour.
+TEST_F(SolverRunOnExample, RayCountsPastTheirLimitsAreRefusedWhereTyped) {
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(Settings(0, {{"Nray", "20000"}, {"threads", "2"}}));
+    ASSERT_NO_FATAL_FAILURE(Run());
+    ASSERT_EQ(solver.Status(), "done") << solver.Log();
+    const std::string base = project.substr(0, project.size() - 4);
+    const std::string rays = ReadFile(base + "_rtr.cgs"), farField = ReadFile(base + ".ffr"),
+                      saved = ReadFile(project);
+
+    const struct {
+        const char *key, *typed, *status, *stored;
+    } refused[] = {
+        {"Nray", "0", "Rays per pass: Nray takes a count of at least 1, not \"0\".", "20000"},
+        {"Nray", "0.5", "Rays per pass: Nray takes a count of at least 1, not \"0.5\".", "20000"},
+        {"Nray2", "10", "Rays of the final pass: Nray2 takes a count above 10, not \"10\".", "100000"},
+        {"Nray", "-5", "Rays per pass: Nray takes a count of at least 1, not \"-5\".", "20000"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.typed);
+        auto *field = Find<QLineEdit>(solver.page, c.key);
+        field->setFocus();
+        ASSERT_TRUE(field->hasFocus());
+        TypeInto(solver.page, c.key, c.typed);
+        QTest::keyClick(field, Qt::Key_Tab);
+        EXPECT_FALSE(field->hasFocus());
+        EXPECT_EQ(solver.Status(), c.status);
+        EXPECT_EQ(field->text().toStdString(), c.stored);
+        EXPECT_FALSE(window.IsModified());
+    }
+    // Return refuses it as well, the field keeping the keyboard.
+    auto *nRay = Find<QLineEdit>(solver.page, "Nray");
+    nRay->setFocus();
+    TypeInto(solver.page, "Nray", "0");
+    QTest::keyClick(nRay, Qt::Key_Return);
+    EXPECT_EQ(solver.Status(), "Rays per pass: Nray takes a count of at least 1, not \"0\".");
+    EXPECT_EQ(nRay->text(), "20000");
+    EXPECT_TRUE(nRay->hasFocus());
+
+    // Typed and run at once: the run refuses it, runs nothing and keeps the text
+    // for the user to mend.
+    TypeInto(solver.page, "Nray", "0");
+    ClickButton(solver.page, "ButtonRun");
+    EXPECT_TRUE(solver.RunEnabled());
+    EXPECT_EQ(solver.Status(), "Rays per pass: Nray takes a count of at least 1, not \"0\".");
+    EXPECT_EQ(nRay->text(), "0");
+    EXPECT_TRUE(nRay->hasFocus());
+    EXPECT_FALSE(window.IsModified());
+    EXPECT_EQ(ReadFile(base + "_rtr.cgs"), rays);
+    EXPECT_EQ(ReadFile(base + ".ffr"), farField);
+    EXPECT_EQ(ReadFile(project), saved);
+
+    // No preliminary pass is a choice.
+    auto *nRay1 = Find<QLineEdit>(solver.page, "Nray1");
+    nRay1->setFocus();
+    TypeInto(solver.page, "Nray1", "5");
+    QTest::keyClick(nRay1, Qt::Key_Tab);
+    EXPECT_EQ(nRay1->text(), "5");
+
+    ASSERT_NO_FATAL_FAILURE(Settings(0, {{"Nray", "8"}}));
+    ASSERT_NO_FATAL_FAILURE(Run());
+    EXPECT_EQ(solver.Status(), "done") << solver.Log();
+    const std::map<std::string, std::string> figures = ShownFigures(solver.page);
+    EXPECT_EQ(figures.count("Chromaticity x"), 0u);
+    EXPECT_EQ(figures.count("Correlated colour temperature"), 0u);
+    EXPECT_EQ(figures.count("Colour rendering index Ra"), 0u);
+    ASSERT_EQ(figures.count("Colour figures"), 1u) << solver.Log();
+    EXPECT_EQ(figures.at("Colour figures"), "none: a pass of 10 rays or fewer makes no photometry");
+    EXPECT_EQ(figures.at("Luminous flux"), "none: a pass of 10 rays or fewer makes no photometry");
+
+    // And a whole pass after it has its colour again.
+    ASSERT_NO_FATAL_FAILURE(Settings(0, {{"Nray", "20000"}}));
+    ASSERT_NO_FATAL_FAILURE(Run());
+    EXPECT_EQ(ShownFigures(solver.page).count("Colour figures"), 0u);
+    EXPECT_EQ(ShownFigures(solver.page).count("Chromaticity x"), 1u);
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(messages.boxes.empty());
+}
+
 // A heat loop the Stop ended keeps its results but is not said to have
 // completed, as in beamrun.
 TEST_F(SolverRunOnExample, AStoppedHeatLoopIsNotSaidToHaveCompleted) {

@@ -209,6 +209,9 @@ std::vector<TLampFigureRow> LampFigureRows(const TLampFigures &figures) {
             rows.push_back({"Luminous efficacy per supply W",
                             Printed("%.2f lm/W", supplyW > 0 ? figures.luminousLm / supplyW : 0.0)});
     }
+    // The colour of a pass that makes no photometry stands on next to no light.
+    if (!MissingColourReason(figures).empty())
+        return rows;
     rows.push_back({"Chromaticity x", Printed("%.4f", figures.x)});
     rows.push_back({"Chromaticity y", Printed("%.4f", figures.y)});
     rows.push_back({"Correlated colour temperature", Printed("%.0f K", figures.cctK)});
@@ -217,18 +220,34 @@ std::vector<TLampFigureRow> LampFigureRows(const TLampFigures &figures) {
     return rows;
 }
 
+namespace {
+
+const char *const NoPhotometry = "a pass of 10 rays or fewer makes no photometry";
+
+bool MakesNoPhotometry(const TLampFigures &figures) {
+    return figures.rays.Known() && figures.rays.Total() <= 10;
+}
+
+}  // namespace
+
 std::string MissingFluxReason(const TLampFigures &figures) {
     if (figures.flux)
         return "";
-    if (figures.rays.Known() && figures.rays.Total() <= 10)
-        return "a pass of 10 rays or fewer makes no photometry";
+    if (MakesNoPhotometry(figures))
+        return NoPhotometry;
     return "no photometric file";
 }
 
+std::string MissingColourReason(const TLampFigures &figures) {
+    if (!figures.colour)
+        return "no far-field file";
+    return MakesNoPhotometry(figures) ? NoPhotometry : "";
+}
+
 std::string FormatLampFigures(const TLampFigures &figures) {
-    const std::vector<TLampFigureRow> rows = LampFigureRows(figures);
-    if (rows.empty())
+    if (!figures.colour)
         return "";
+    const std::vector<TLampFigureRow> rows = LampFigureRows(figures);
     // The values line up in one column.
     constexpr std::size_t ValueColumn = 37;
     std::string text = "Lamp figures:\n";

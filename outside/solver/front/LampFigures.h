@@ -48,7 +48,7 @@ bool ReadLampFigures(const std::string &ffrFile, const std::string &iesFile, con
 
 // A figure by name and value with its unit ("Luminous flux", "120.50 lm"),
 // in the order a lamp engineer reads them, the drive first; none without
-// colour figures.
+// colour figures, and no colour rows where MissingColourReason says why.
 struct TLampFigureRow {
     std::string name, value;
 };
@@ -60,5 +60,12 @@ std::vector<TLampFigureRow> LampFigureRows(const TLampFigures &figures);
 // else "no photometric file" (the module option SaveIES is off).
 std::string MissingFluxReason(const TLampFigures &figures);
 
-// The rows as text under "Lamp figures:", one a line; "" without colour figures.
+// Why figures read from the files have no colour rows: "" when they have them;
+// "a pass of 10 rays or fewer makes no photometry" (its far-field spectrum
+// stands on next to no light, as its flux would), "no far-field file" when
+// none was read.
+std::string MissingColourReason(const TLampFigures &figures);
+
+// The rows as text under "Lamp figures:", one a line; "" when no far-field
+// file was read.
 std::string FormatLampFigures(const TLampFigures &figures);

@@ -32,17 +32,29 @@ std::int64_t PlannedOfStopLine(const std::string &text) {
     return CountAfter(text.substr(0, text.size() - end.size()), of + 4);
 }
 
-// A count as a reader takes it in: 9100000 as "9.1 M", 20000000 as "20 M";
-// below a million as it is.
-std::string Rounded(std::int64_t n) {
-    if (n < 1000000)
-        return std::to_string(n);
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(n) / 1e6);
-    std::string shown = text;
-    if (shown.size() > 2 && shown.compare(shown.size() - 2, 2, ".0") == 0)
-        shown.resize(shown.size() - 2);
-    return shown + " M";
+// A count as a reader takes it in, in millions when the pass's total is, so
+// both counts of a stop read alike: 9100000 as "9.1 M", 952547 as "0.95 M",
+// 20000000 as "20 M". Cut, not rounded: a pass is never shown as further on
+// than it got. Below a million of a total, counts are shown as they are.
+std::string Rounded(std::int64_t n, bool millions) {
+    if (!millions || n <= 0)
+        return std::to_string(std::max<std::int64_t>(n, 0)) + (millions ? " M" : "");
+    // One decimal from a million up; below it, two significant digits.
+    int decimals = 1;
+    std::int64_t scale = 100000;
+    while (n / scale < 10 && scale > 1) {
+        scale /= 10;
+        ++decimals;
+    }
+    const std::int64_t digits = n / scale;
+    std::int64_t unit = 1;
+    for (int i = 0; i < decimals; ++i)
+        unit *= 10;
+    std::string fraction = std::to_string(digits % unit);
+    fraction.insert(0, static_cast<std::size_t>(decimals) - fraction.size(), '0');
+    while (!fraction.empty() && fraction.back() == '0')
+        fraction.pop_back();
+    return std::to_string(digits / unit) + (fraction.empty() ? "" : "." + fraction) + " M";
 }
 
 }  // namespace
@@ -71,5 +83,7 @@ std::string TRunRays::StoppedText() const {
         return "";
     const std::int64_t done = std::max<std::int64_t>(total, 0);
     const std::int64_t percent = planned > 0 ? std::min<std::int64_t>(done * 100 / planned, 100) : 0;
-    return "stopped at " + std::to_string(percent) + " %: " + Rounded(done) + " of " + Rounded(planned) + " rays";
+    const bool millions = planned >= 1000000;
+    return "stopped at " + std::to_string(percent) + " %: " + Rounded(done, millions) + " of " +
+           Rounded(planned, millions) + " rays";
 }

@@ -37,7 +37,7 @@ const std::vector<TSolverOption> &SolverOptions() {
         {"lens-facets", "", "facets", T::ModuleOption, 0,
          "facets of a faceted lens, 3 to 20; 0 a round lens (default: as options.mod says, where "
          "a line \"ModLens=Y;N=6;\" asks for 6; the shipped file asks for none)", "Lens facets"},
-        {"Nray", "1000000", "count", T::Parameter, 1, "rays traced in a ray-tracing pass", "Rays per pass"},
+        {"Nray", "1000000", "rays", T::Parameter, 1, "rays traced in a ray-tracing pass", "Rays per pass"},
         {"Nmesh", "50", "integer", T::Parameter, 1,
          "far-field grid: Nmesh x Nmesh squares over the hemisphere of directions (20..1000)",
          "Far-field squares per side"},
@@ -59,9 +59,10 @@ const std::vector<TSolverOption> &SolverOptions() {
          "Heat step tolerance"},
         {"Iter", "10000", "integer", T::Parameter, 2, "inner iterations per heat step", "Heat step iterations"},
         {"Nray1", "100000", "count", T::Parameter, 2,
-         "rays per die of the preliminary pass (heat modes 3 and 4)", "Rays per die, preliminary pass"},
-        {"Nray2", "100000", "count", T::Parameter, 2,
-         "rays of the final pass after a heat run (heat modes 3 to 6)", "Rays of the final pass"},
+         "rays per die of the preliminary pass (heat modes 3 and 4); below 10 there is no preliminary "
+         "pass and the heat loop runs without the light's heat", "Rays per die, preliminary pass"},
+        {"Nray2", "100000", "final rays", T::Parameter, 2,
+         "rays of the final pass after a heat run (heat modes 3 to 6), more than 10", "Rays of the final pass"},
         {"StIter", "100", "integer", T::Parameter, 2, "iterations of the steady loop", "Steady iterations"},
         {"StRelax", "0.9", "real", T::Parameter, 2, "relaxation factor of the steady loop", "Steady relaxation factor"},
         {"StResidial", "0", "real", T::Parameter, 2, "convergence tolerance of the steady loop in K",
@@ -116,6 +117,12 @@ std::string SolverOptionValueError(const TSolverOption &option, const std::strin
     const bool real = platform::ParseDouble(text, value) && std::isfinite(value);
     if (kind == "count")
         return real && value >= 0 ? "" : "a count";
+    // The solver takes the whole part: a pass of no rays makes nothing, and the
+    // final pass of a heat run fails with 10 rays or fewer.
+    if (kind == "rays")
+        return real && std::trunc(value) >= 1 ? "" : "a count of at least 1";
+    if (kind == "final rays")
+        return real && std::trunc(value) > 10 ? "" : "a count above 10";
     if (kind == "time")
         return real && value > 0 ? "" : "a time above 0";
     return real ? "" : "a real";

@@ -23,7 +23,8 @@ enum class TSolverOptionTarget {
 struct TSolverOption {
     const char *key;       // the solver's own key where it has one
     const char *fallback;  // default text; "" when the option is off or the front decides
-    // "count" (real >= 0), "integer", "real", "flag" (Y or N), "positive"
+    // "count" (real >= 0), "rays" (real, whole part >= 1), "final rays" (real,
+    // whole part > 10), "integer", "real", "flag" (Y or N), "positive"
     // (integer >= 1), "mode" (integer 1..6), "facets" (0, or 3..20), "time"
     // (real > 0), "file", or "switch" (no value: on when given).
     const char *kind;

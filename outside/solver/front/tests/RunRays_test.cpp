@@ -106,9 +106,13 @@ TEST(RunRays, AStoppedPassMarksItsFigures) {
     const struct {
         long long done, planned;
         const char *text;
-    } counts[] = {{0, 1000000, "stopped at 0 %: 0 of 1 M rays"},
+    } counts[] = {{0, 1000000, "stopped at 0 %: 0 M of 1 M rays"},
                   {4500, 10000, "stopped at 45 %: 4500 of 10000 rays"},
-                  {999999, 1000000, "stopped at 99 %: 999999 of 1 M rays"},
+                  // Both counts in one format, never shown further on than reached.
+                  {999999, 1000000, "stopped at 99 %: 0.99 M of 1 M rays"},
+                  {952547, 20000000, "stopped at 4 %: 0.95 M of 20 M rays"},
+                  {3071, 20000000, "stopped at 0 %: 0.003 M of 20 M rays"},
+                  {19999999, 20000000, "stopped at 99 %: 19.9 M of 20 M rays"},
                   {12345678, 100000000, "stopped at 12 %: 12.3 M of 100 M rays"}};
     for (const auto &c : counts) {
         SCOPED_TRACE(c.text);
@@ -130,4 +134,39 @@ TEST(RunRays, WhyFiguresHaveNoFlux) {
     EXPECT_EQ(MissingFluxReason(figures), "no photometric file");
     figures.flux = true;
     EXPECT_EQ(MissingFluxReason(figures), "");
+}
+
+// A pass that makes no photometry has no colour figures either: its spectrum
+// stands on next to no light (none at all for a stop before the first ray).
+TEST(RunRays, NoColourFiguresFromAPassWithoutPhotometry) {
+    const auto names = [](const TLampFigures &figures) {
+        std::vector<std::string> shown;
+        for (const TLampFigureRow &row : LampFigureRows(figures))
+            shown.push_back(row.name);
+        return shown;
+    };
+    const std::vector<std::string> colour{"Chromaticity x", "Chromaticity y", "Correlated colour temperature", "Duv",
+                                          "Colour rendering index Ra"};
+    const struct {
+        const char *name;
+        std::vector<std::string> lines;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"no rays", {" Total rays:            0", " Failed rays:           0"}, {}},
+        {"8 rays", {" Total rays:            8", " Failed rays:           0"}, {}},
+        {"stopped before the first ray",
+         {"Ray Tracing Stopped at 0 %: 0 of 1000000 rays.", " Total rays:            0", " Failed rays:           0"},
+         {"Ray tracing"}},
+        {"11 rays", {" Total rays:            11", " Failed rays:           0"}, colour},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TLampFigures figures;
+        figures.colour = true;
+        figures.rays = Taken(c.lines);
+        EXPECT_EQ(names(figures), c.rows);
+        EXPECT_EQ(MissingColourReason(figures),
+                  c.rows == colour ? "" : "a pass of 10 rays or fewer makes no photometry");
+        EXPECT_EQ(FormatLampFigures(figures).rfind("Lamp figures:\n", 0), 0u);
+    }
 }

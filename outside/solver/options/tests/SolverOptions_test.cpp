@@ -41,7 +41,13 @@ TEST(SolverOptions, ValueChecksByKind) {
         const char *key, *text, *error;
     };
     const Case cases[] = {
-        {"Nray", "2e5", ""},      {"Nray", "-1", "a count"},          {"Nmesh", "40", ""},
+        {"Nray", "2e5", ""},      {"Nray", "-1", "a count of at least 1"}, {"Nmesh", "40", ""},
+        // Ray counts as the solver takes them, by their whole part: a pass needs
+        // a ray, the final pass of a heat run more than 10; below 10 rays per die
+        // the preliminary pass is skipped, which is a choice, not an error.
+        {"Nray", "1", ""},        {"Nray", "0", "a count of at least 1"}, {"Nray", "0.9", "a count of at least 1"},
+        {"Nray2", "11", ""},      {"Nray2", "10.5", "a count above 10"}, {"Nray2", "0", "a count above 10"},
+        {"Nray1", "0", ""},       {"Nray1", "5", ""},                 {"Nray1", "-1", "a count"},
         {"Nmesh", "4.5", "an integer"}, {"Radius", "1,5", "a real"},  {"Radius", "nan", "a real"},
         {"Limit", "Y", ""},       {"Limit", "y", "Y or N"},           {"threads", "0", "a count of at least 1"},
         {"heat", "6", ""},        {"heat", "7", "a mode from 1 to 6"}, {"temperature-file", "", "a file name"},

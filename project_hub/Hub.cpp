@@ -426,22 +426,30 @@ bool Hub::LoadFromFile(const std::u16string &file) {
     }
 
     const std::vector<PartRead> parts = ReadParts(file, text);
-    std::string failed, missing, notes, blocked;
+    std::string failed, missing, notes, blocked, leftOut;
     // Parts a library took though the file ends inside them: what it holds may be
     // cut short, so it is opened empty as the others that failed.
     std::vector<LibraryId> partial;
     for (const PartRead &part : parts) {
         const std::string section = Utf8(part.part->section);
-        if (!part.present)
+        if (!part.present) {
             missing += (missing.empty() ? "" : ", ") + section;
+            // The section after it is read only with it: in the file, it is left out, not missing.
+            if (part.part->trailer && HoldsLine(text, Utf8(part.part->trailer)))
+                leftOut += "\n" + Utf8(part.part->trailer) + " is read only with " + section + ": it is left out.";
+            else if (part.part->trailer)
+                missing += ", " + Utf8(part.part->trailer);
+            continue;
+        }
         if (!part.trailerPresent)
             missing += (missing.empty() ? "" : ", ") + Utf8(part.part->trailer);
-        if (!part.present)
-            continue;
         if (part.blocked)
             blocked += "\n" + section + ": " + JoinedBoxes(part.boxes);
         else if (!part.read)
-            failed += "\n" + section + ": " + JoinedBoxes(part.boxes);
+            // A library that says nothing failed most likely for what the file lacks.
+            failed += "\n" + section + ": " +
+                      (part.boxes.empty() && !IncompleteText(part).empty() ? IncompleteText(part)
+                                                                           : JoinedBoxes(part.boxes));
         else if (const std::string incomplete = IncompleteText(part); !incomplete.empty()) {
             failed += "\n" + section + ": " + incomplete;
             // The solver's sections are made anew from the drawing: it stays.
@@ -490,7 +498,7 @@ bool Hub::LoadFromFile(const std::u16string &file) {
     if (damaged) {
         std::string question = "Parts of " + path + " could not be read:" + failed;
         if (!missing.empty())
-            question += "\nNot in the file: " + missing + ".";
+            question += "\nNot in the file: " + missing + "." + leftOut;
         for (const KeptNames &k : kept) {
             std::string names;
             for (const std::string &name : k.names)

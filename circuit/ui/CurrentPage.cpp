@@ -418,7 +418,7 @@ bool TCurrentPage::StoreShown() {
     // to the default: that changes what Save writes.
     if (settings != before)
         module.IncChanges();
-    applyButton->setEnabled(true);
+    UpdateApply();
     Refuse(refusals);
     return false;
 }
@@ -434,10 +434,15 @@ bool TCurrentPage::StoreChartTime() {
     ShowChartTime();
     module.TakeBackChanges(unstored[5]);
     unstored[5] = 0;
+    UpdateApply();
     Refuse(number ? u"Invalid value of Time, ms: a time above 0 ms expected."
                   : u"Invalid value of Time, ms: a number expected.");
     return false;
 }
+
+std::u16string TCurrentPage::ShownWave() { return PageSettings() + u"time=" + timeEdit->text().toStdU16String(); }
+
+void TCurrentPage::UpdateApply() { applyButton->setEnabled(ShownWave() != drawnWave); }
 
 void TCurrentPage::Refuse(const std::u16string &text) { module.libs.dialog.Exclamation(text, u"Current"); }
 
@@ -520,6 +525,7 @@ void TCurrentPage::DrawCurrentPreview() {
     if (!HasSelectedBlock() || drawing)
         return;
     applyButton->setEnabled(false);
+    drawnWave = ShownWave();
     electric::ICOMPONENT &r = module.registry;
     CurrentWave wave;
     wave.type = r.GetRadioIndex(u"I_TYPE");

@@ -80,6 +80,10 @@ class TCurrentPage : public QWidget {
     // A click on a waveform type: stored at once, the values it shows checked.
     void TypeClicked();
     void Refuse(const std::u16string &text);
+    // The values and chart time the page shows, as the preview would draw them.
+    std::u16string ShownWave();
+    // Apply is offered only while the shown values differ from the drawn preview.
+    void UpdateApply();
 
     ElectricModule &module;
     // The form that rests while the preview is drawn (this page without one).
@@ -92,6 +96,8 @@ class TCurrentPage : public QWidget {
     // Changes counted for typing in each edit (the five, then "Time, ms:") since
     // it was last stored: a refused text takes them back.
     int unstored[6] = {};
+    // ShownWave() when the preview was last drawn.
+    std::u16string drawnWave;
 
     QListWidget *list = nullptr;
     QWidget *multyPanel = nullptr;

@@ -7,6 +7,7 @@
 #include "platform/SharedLibrary.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -190,6 +191,80 @@ TEST(ExampleSave, APartLeftOutIsNamedInTheQuestion) {
         EXPECT_EQ(box.find("kept by name") != std::string::npos, c.kept != nullptr) << box;
         if (c.kept) {
             EXPECT_NE(box.find(c.kept), std::string::npos) << box;
+        }
+    }
+
+    // Each section left out alone, from its line to its end line, the sections a
+    // part appends after its own included: the question names exactly what the
+    // file lacks, and a section the file holds that is read only with the one
+    // gone is said to be left out.
+    const struct {
+        const char *section;
+        int occurrence;       // of the section's line in the file, from 1
+        const char *notInFile;  // the "Not in the file" list; nullptr: no such line
+        const char *said;       // a line the question holds besides
+    } alone[] = {
+        {"%Geometry", 1, "%Geometry", nullptr},
+        {"%GRIDS", 1, nullptr, "\n%Geometry: its %GRIDS section is not in the file.\n"},
+        {"%BLOCKS", 1, nullptr, "\n%Geometry: its %BLOCKS section is not in the file.\n"},
+        {"%BLOCKSPARAMETERS", 1, nullptr, "\n%Geometry: its %BLOCKSPARAMETERS section is not in the file.\n"},
+        {"%BOUNDSPARAMETERS", 1, nullptr, "\n%Geometry: its %BOUNDSPARAMETERS section is not in the file.\n"},
+        {"%Functions", 1, "%Functions", nullptr},
+        {"%Materials", 1, "%Materials", "\nThe lamp drawing's materials are kept by name"},
+        {"%ActiveGeometry", 1, "%ActiveGeometry", nullptr},
+        {"%GRIDS", 2, nullptr, "\n%ActiveGeometry: its %GRIDS section is not in the file.\n"},
+        {"%BLOCKS", 2, nullptr, "\n%ActiveGeometry: its %BLOCKS section is not in the file.\n"},
+        {"%BLOCKSPARAMETERS", 2, nullptr, "\n%ActiveGeometry: its %BLOCKSPARAMETERS section is not in the file.\n"},
+        {"%BOUNDSPARAMETERS", 2, nullptr, "\n%ActiveGeometry: its %BOUNDSPARAMETERS section is not in the file.\n"},
+        {"%LED", 1, "%LED", "\nThe dice drawing's LED types are kept by name"},
+        {"%Glowmix", 1, "%Glowmix", "\n%Conversion is read only with %Glowmix: it is left out.\n"},
+        {"%Conversion", 1, "%Conversion", "\n%Glowmix: its %Conversion section is not in the file.\n"},
+        {"%Electric", 1, "%Electric", "\n%LedLinking is read only with %Electric: it is left out.\n"},
+        {"%LedLinking", 1, "%LedLinking", nullptr},
+        {"%Solver", 1, "%Solver", nullptr},
+    };
+    std::vector<std::string> lines;
+    {
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line + "\n");
+    }
+    const auto bare = [](std::string line) {
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        return line;
+    };
+    for (const auto &c : alone) {
+        SCOPED_TRACE(std::string(c.section) + " #" + std::to_string(c.occurrence));
+        std::size_t first = 0;
+        for (int seen = 0; first < lines.size(); ++first)
+            if (bare(lines[first]) == c.section && ++seen == c.occurrence)
+                break;
+        ASSERT_LT(first, lines.size());
+        std::size_t last = first + 1;
+        while (last < lines.size() && bare(lines[last]) != "%END")
+            ++last;
+        ASSERT_LT(last, lines.size());
+        std::string without;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (i < first || i > last)
+                without += lines[i];
+        hub_testing::WriteBytes(file, without.substr(0, without.size() - (text.back() == '\n' ? 0 : 1)));
+        boxes.clear();
+        EXPECT_EQ(load(folder.File16("without.kvr").c_str()), 0);
+        ASSERT_EQ(boxes.size(), 1u);
+        const std::string &box = boxes[0];
+        EXPECT_EQ(box.rfind("Parts of " + file + " could not be read:\n", 0), 0u) << box;
+        const std::size_t list = box.find("\nNot in the file: ");
+        if (!c.notInFile) {
+            EXPECT_EQ(list, std::string::npos) << box;
+        } else {
+            ASSERT_NE(list, std::string::npos) << box;
+            const std::size_t from = list + std::strlen("\nNot in the file: ");
+            EXPECT_EQ(box.substr(from, box.find('\n', from) - from), std::string(c.notInFile) + ".") << box;
+        }
+        if (c.said) {
+            EXPECT_NE(box.find(c.said), std::string::npos) << box;
         }
     }
     capture(nullptr, nullptr);

@@ -52,7 +52,7 @@ TEST(HubProject, ADamagedFileIsNamedInOneBoxAndNoKeepsThePreviousProject) {
     const Lines calls = folder.TakeLog();
     EXPECT_EQ(Boxes(calls),
               Lines{"Dialog DlgYesNoExclamation Casedeck: Parts of " + folder.File("bad.kvr") +
-                    " could not be read:\n%Glowmix: the section could not be read.\nNot in the file: "
+                    " could not be read:\n%Glowmix: the file ends inside this section.\nNot in the file: "
                     "%Functions, %Materials, %ActiveGeometry, %LED, %Conversion, %Electric, %LedLinking, "
                     "%Solver.\n\nOpen the "
                     "rest of the project with these parts empty? It must then be saved under a new "

@@ -521,10 +521,19 @@ TEST_F(CircuitTabs, TypedValuesAreStoredOrRefusedWhenTheFieldIsLeft) {
         if (c.box) {
             EXPECT_FALSE(window.IsModified()) << "a refused text changed nothing";
         }
+        // The type's click drew the preview: a stored value waits for Apply, a
+        // refused one leaves the chart as the page shows it.
+        const auto applyWaits = [&] { return Find<QPushButton>(page, "BitBtnChart")->isEnabled(); };
+        if (c.type != CircuitMode) {
+            EXPECT_EQ(applyWaits(), c.box == nullptr) << "Apply after leaving the field";
+        }
         // The next save writes what the page shows and says nothing more.
         ASSERT_TRUE(window.SaveProject());
         EXPECT_EQ(messages.boxes.size(), c.box ? 1u : 0u);
         EXPECT_FALSE(window.IsModified());
+        if (c.type != CircuitMode) {
+            EXPECT_EQ(applyWaits(), c.box == nullptr) << "Apply after the save";
+        }
         const std::string saved = ReadFile(project);
         EXPECT_NE(saved.find(c.saved), std::string::npos) << saved.substr(saved.find("%LedLinking"));
     }

@@ -935,6 +935,10 @@ TEST_F(ProjectContract, AProjectCutBetweenTwoPartsIsNamedDamagedAndNeverSavedOve
         {"without Functions", WithoutSection(text, "%Functions"), "\nNot in the file: %Functions.\n"},
         {"without Materials", WithoutSection(text, "%Materials"), "\nNot in the file: %Materials.\n"},
         {"without LED", WithoutSection(text, "%LED"), "\nNot in the file: %LED.\n"},
+        // The circuit's links stay in the file: left out with the circuit, not missing.
+        {"without Electric", WithoutSection(text, "%Electric"),
+         "\nNot in the file: %Electric.\n%LedLinking is read only with %Electric: it is left out.\n"},
+        {"without LedLinking", WithoutSection(text, "%LedLinking"), "\nNot in the file: %LedLinking.\n"},
         {"inside the last line", text.substr(0, text.size() - 3), "\n%Solver: "},
     };
     ASSERT_NO_FATAL_FAILURE(Activate(window));

@@ -848,6 +848,7 @@ void TFormGeom::BlinkPointsStep() {
         const QAbstractButton *linkRect = Button(QStringLiteral("SpeedButtonLinkRect"));
         const float pixels = linkRect && linkRect->isChecked() ? 12.0f : 8.0f;
         document.FindNearestPoint(hovered, pixels / document.Scale, x, y);
+        document.HoveredReach = pixels;
     }
     const int remembered = document.HoveredPoint;
     if (remembered == 0 && hovered == 0) return;

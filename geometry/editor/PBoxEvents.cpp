@@ -153,6 +153,8 @@ void TPBoxEv::PaintBoxMouseMove(Qt::MouseButtons buttons, int x, int y, QPoint g
     mouseX = x;
     mouseY = y;
     MouseInArea = InActiveArea();
+    // With a button held the press has taken its point (a drag starts there).
+    if (document && buttons == Qt::NoButton) document->FollowMouseForHover(x, y);
     if (OnMouseMove) OnMouseMove();
 
     const bool left = buttons & Qt::LeftButton;

@@ -807,6 +807,19 @@ void DwgComplete::MouseToModel(int mouseX, int mouseY, float &x, float &y) const
     }
 }
 
+void DwgComplete::FollowMouseForHover(int mouseX, int mouseY) {
+    if (!ValidPoint(HoveredPoint)) return;
+    const int n = HoveredPoint;
+    float x, y;
+    ScreenToModel(mouseX, mouseY, x, y);
+    const double reach = double(HoveredReach) / Scale;
+    if (DistSqr(Points[n].X, Points[n].Y, x, y) < reach * reach) return;
+    HoveredPoint = 0;
+    BeginUpdate();
+    DrawPoint(0, n);
+    EndUpdate();
+}
+
 void DwgComplete::MouseToUser(int mouseX, int mouseY, double &ux, double &uy) const {
     float x, y;
     MouseToModel(mouseX, mouseY, x, y);

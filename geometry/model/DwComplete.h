@@ -114,6 +114,10 @@ class DwgComplete : public DwgTopLayer {
     // to the grid when aligning, or that of the hovered point.
     void MouseToModel(int mouseX, int mouseY, float &x, float &y) const;
     void MouseToUser(int mouseX, int mouseY, double &ux, double &uy) const;
+    // Lets the hovered point go once the mouse is out of its reach: the blink timer
+    // finds it only now and then, and a click or paste after a quick move must not
+    // take the point the mouse left.
+    void FollowMouseForHover(int mouseX, int mouseY);
 
     // ---- Point marks ----
     void UpdatePointMarks(bool draw);

@@ -60,6 +60,8 @@ class DwgPoints : public DwgMaterials {
     bool PointsPickable = true;
     QString SelectedPoints;
     std::uint16_t HoveredPoint = 0;
+    // Screen pixels around the hovered point within which it stays hovered.
+    float HoveredReach = 0;
     std::uint16_t HighlightPoint = 0;
     std::uint16_t FragmentBase = 0;
     std::uint16_t SearchFrom = 1;

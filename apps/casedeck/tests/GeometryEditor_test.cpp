@@ -1479,6 +1479,40 @@ TEST_F(GeometryEditorTest, EachCopyReplacesThePasteBuffer) {
     EXPECT_EQ(messages.boxes, std::vector<std::string>{});
 }
 
+// The point lit under the mouse is let go as soon as the mouse leaves it, not at
+// the next blink: a paste or a click right after a quick move goes where the mouse
+// is, not to the point it left.
+TEST_F(GeometryEditorTest, AQuickMoveOffALitPointLetsItGo) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    ASSERT_NO_FATAL_FAILURE(TypeNewObject("Line", "X1=2 Y1=0.4 X2=2.6 Y2=0.4"));
+    const DrawingView view(editor, drawing);
+    const int lines = NumberOf(Saved(), "lines");
+    UnselectAll();
+    view.Click(2.15, 0.4);
+    ChooseMenuItemAt(drawing, view.At(3, 2), "PopUpMenuCopySelected");
+    // Twice in a row: off the copied line's start, then off its end.
+    const struct {
+        double litX;
+        const char *shown;
+        double pasteY;
+    } cases[] = {{2.0, "X=2.0000", 2.0}, {2.6, "X=2.6000", 2.4}};
+    int pasted = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shown);
+        UnselectAll();
+        const QPoint lit = view.At(c.litX, 0.4) + QPoint(2, 1);
+        ASSERT_NO_FATAL_FAILURE(HoverPoint(drawing, lit, c.shown));
+        ChooseMenuItemAt(drawing, view.At(2.0, c.pasteY), "PopUpMenuPasteSelected");
+        EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+        EXPECT_EQ(NumberOf(Saved(), "lines"), lines + ++pasted);
+        // The copy lies under the mouse: a click there takes it.
+        UnselectAll();
+        view.Click(2.15, c.pasteY);
+        QAction *copy = MenuItemAt(drawing, view.At(3, 2), "PopUpMenuCopySelected");
+        EXPECT_TRUE(copy && copy->isEnabled());
+    }
+}
+
 // A fragment refused after an Undo or a Redo leaves Undo, Redo, the change count
 // and the paste buffer as they were: Ctrl+Y still brings the undone lines back,
 // also after a paste whose copied line is undone, and a paste brings the copy once

@@ -62,14 +62,19 @@ bool OfOneColour(const QImage &image) {
 
 int main(int argc, char **argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
+    // The viewer's window opens the program's own arguments as a file: it is
+    // given none, the folder and the results are this program's.
+    int windowArgc = 1;
+    QApplication app(windowArgc, argv);
     std::setlocale(LC_NUMERIC, "C");
     if (!QFontDatabase::families().contains("DejaVu Sans")) {
         std::fprintf(stderr, "The DejaVu fonts are not installed (fonts-dejavu-core).\n");
         return 1;
     }
     app.setFont(QFont("DejaVu Sans", 9));
-    const QStringList arguments = app.arguments();
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     if (arguments.size() != 3) {
         std::fprintf(stderr, "usage: fieldscope_screenshots <output folder> <results.cgs>\n");
         return 2;

@@ -77,9 +77,16 @@ std::string RoundedCount(double n) {
     return text;
 }
 
-void WriteLog(const std::string &text) {
-    std::ofstream log(ErrorLogName, std::ios::out | std::ios::trunc);
-    log << text;
+// The log is how a caller learns of a failure, so the exit status stays as
+// it was where the log holds it. Where it cannot be written, the failure goes
+// to standard error and the exit status says it: no failure passes unsaid.
+int ReportFailure(const std::string &text, int status) {
+    std::string logError;
+    if (write_file_replacing(ErrorLogName, [&text](const TextSink &sink) { sink(text); }, &logError))
+        return status;
+    const std::string said = text.rfind('\n', 0) == 0 ? text.substr(1) : text;
+    std::fprintf(stderr, "trimoraw: %s\ntrimoraw: no error log: %s\n", said.c_str(), logError.c_str());
+    return 1;
 }
 
 }  // namespace
@@ -167,17 +174,16 @@ int run_trimoraw(const std::vector<std::string> &words) {
     } catch (const std::bad_alloc &) {
         // The mesh is gone by now, so there is memory for the log again. The
         // caller must see this failure even without reading the log.
-        WriteLog("\nnot enough memory for a mesh of about " + RoundedCount(nodes) + " nodes");
-        return 1;
+        return ReportFailure("\nnot enough memory for a mesh of about " + RoundedCount(nodes) + " nodes", 1);
     } catch (const gen_error &e) {
         std::ostringstream text;
         text.imbue(std::locale::classic());
         e.print(text);
-        WriteLog(text.str());
+        return ReportFailure(text.str(), 0);
     } catch (const std::exception &e) {
-        WriteLog(std::string("\n") + e.what());
+        return ReportFailure(std::string("\n") + e.what(), 0);
     } catch (...) {
-        WriteLog("\nunknown exception.");
+        return ReportFailure("\nunknown exception.", 0);
     }
     return 0;
 }

@@ -27,7 +27,8 @@ GParam block_parameters(const GParam &defaults, const CommandLine &cl, bool swit
 
 // The whole program in the current folder: reads the contours, meshes, writes
 // the mesh file (and with "-t" the plotting file) or, on any failure, the error
-// log "trimoraw_error.log". Returns 0, or 1 when memory ran out.
+// log "trimoraw_error.log". Returns 0, or 1 when memory ran out. A failure the
+// log cannot hold is said on standard error, and the program returns 1.
 int run_trimoraw(const std::vector<std::string> &words);
 
 // Writes text through the safe writer (platform/SafeFile.h): a temporary file

@@ -47,6 +47,7 @@ std::string ParseBeamrunOptions(const std::vector<std::string> &arguments, int t
                                 TBeamrunOptions &options) {
     options = TBeamrunOptions();
     options.values = DefaultSolverOptionValues();
+    std::vector<std::size_t> given;
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string &argument = arguments[i];
@@ -84,11 +85,19 @@ std::string ParseBeamrunOptions(const std::vector<std::string> &arguments, int t
                 return "option --" + name + " needs a value";
             value = arguments[++i];
         }
-        if (const std::string takes = SolverOptionValueError(option, value); !takes.empty())
+        // A value whose bound depends on the run is checked once the run is known.
+        if (const std::string takes = SolverOptionValueError(option, value, 0); !takes.empty())
             return "--" + name + " takes " + takes + (value.empty() ? "" : ", not " + value);
         options.values[static_cast<std::size_t>(k)] = value;
+        given.push_back(static_cast<std::size_t>(k));
     }
     options.heatMode = IntValue(options.Value("heat"), 0);
+    for (const std::size_t k : given) {
+        const std::string &value = options.values[k];
+        if (const std::string takes = SolverOptionValueError(SolverOptions()[k], value, options.heatMode);
+            !takes.empty())
+            return std::string("--") + SolverOptions()[k].key + " takes " + takes + ", not " + value;
+    }
     options.threads = IntValue(options.Value("threads"), threadsDefault > 0 ? threadsDefault : 1);
     options.sectors = IntValue(options.Value("sectors"), 1);
     options.temperatureFile = options.Value("temperature-file");

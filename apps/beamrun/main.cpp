@@ -15,6 +15,7 @@
 #include "outside/solver/front/LampFigures.h"
 #include "outside/solver/front/RunDrive.h"
 #include "outside/solver/front/RunEnd.h"
+#include "outside/solver/front/RunHeat.h"
 #include "outside/solver/front/RunRays.h"
 #include "outside/solver/front/StopRequest.h"
 #include "platform/HeldTemporaries.h"
@@ -49,6 +50,8 @@ TMessageDisplay *display = nullptr;
 TRunDrive runDrive;
 // The rays of the run's last pass, for the lamp figures.
 TRunRays runRays;
+// The thermal resistance the run states, with the dice's temperatures.
+TRunHeat runHeat;
 // The solver said it stopped a loop; the last such line.
 bool loopStopped = false;
 std::string lastStopLine;
@@ -61,6 +64,7 @@ void OnMessage(const char16_t *line) {
     const std::string text = platform::Utf16ToUtf8(line);
     runDrive.Take(text);
     runRays.Take(text);
+    runHeat.Take(text);
     if (IsLoopStopLine(text)) {
         loopStopped = true;
         lastStopLine = text.substr(0, text.find('\r'));
@@ -372,12 +376,8 @@ int main(int argc, char **argv) {
     // A run that wrote nothing computed no temperature either (a stop before
     // its heat loop): the dice's start temperatures are no figures.
     if (!options.circuit && startError.empty() && (ok || !written.empty())) {
-        for (std::int32_t die = 1; die <= 100000; ++die) {
-            const double t = solver.getLedTemperature(die);
-            if (t < 0)
-                break;
-            std::printf("LED %d: %.2f K\n", die, t);
-        }
+        runHeat.SetDice(ReadDiceTemperatures(solver.getLedTemperature));
+        std::fputs(FormatHeatFigures(runHeat).c_str(), stdout);
     }
     std::string endSolverText;
     if (!options.circuit) {

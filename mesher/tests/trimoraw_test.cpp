@@ -7,6 +7,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "platform/testing/FileSizeLimit.h"
+#include "platform/testing/SealedFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -493,6 +495,74 @@ TEST(trimoraw, RefusedTargetsSayTheirCause) {
     EXPECT_EQ(KindOf(f.path / "folder.mesh"), S_IFDIR);
     EXPECT_EQ(std::distance(fs::directory_iterator(f.path), fs::directory_iterator()),
               fs::exists(f.path / "disk.mesh") ? 5 : 4);
+}
+
+// Where neither the mesh nor the log can be written (a folder that takes no
+// new file, a write limit of 0 bytes), the failure and why the log is missing
+// go to standard error and the exit code is 1; nothing is left in the folder.
+// Where the log holds the failure, the exit code stays 0 and standard error
+// stays empty.
+TEST(trimoraw, AFailureTheLogCannotHoldIsSaidOnStandardError) {
+    const fs::path lamp = fs::path(MESHER_EXAMPLES_DIR) / "Grid_In.lamp";
+    struct Case {
+        const char *name;
+        bool input, sealed;
+        long limit;  // -1: none
+        std::string output;
+    };
+    const Case cases[] = {
+        {"sealed folder", true, true, -1, "Grid_Out.$$$"},
+        {"sealed folder, no input", false, true, -1, "Grid_Out.$$$"},
+        {"write limit", true, false, 0, "Grid_Out.$$$"},
+        {"log written", true, false, -1, "sub.mesh"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder f;
+        if (c.input)
+            fs::copy_file(lamp, f.path / "Grid_In.$$$");
+        if (c.output == "sub.mesh")
+            fs::create_directory(f.path / c.output);
+        std::optional<platform::testing::SealedFolder> seal;
+        if (c.sealed)
+            seal.emplace(f.path.string());
+        if (seal && !seal->Sealed()) {
+            std::cout << "[  SKIPPED ] " << c.name << ": " << seal->Why() << "\n";
+            continue;
+        }
+        const std::string cause = seal ? seal->Cause() : "File too large";
+        int fds[2];
+        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+        Reader errors(fds[0]);
+        int status = 0;
+        if (c.limit >= 0) {
+            platform::testing::FileSizeLimit cut(rlim_t(c.limit));
+            status = RunTrimoraw(f, {"Grid_In.$$$", c.output}, -1, fds[1]);
+        } else {
+            status = RunTrimoraw(f, {"Grid_In.$$$", c.output}, -1, fds[1]);
+        }
+        ::close(fds[1]);
+        const std::string said = errors.Bytes();
+        ::close(fds[0]);
+        if (seal)
+            seal->Open();
+        if (c.output == "sub.mesh") {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(said, "");
+            EXPECT_EQ(f.read("trimoraw_error.log").rfind("\ncannot write output file\nsub.mesh\n", 0), 0u);
+            continue;
+        }
+        const std::string failure =
+            c.input ? "cannot write output file\nGrid_Out.$$$\nCan not write file Grid_Out.$$$: " + cause + "."
+                    : "cannot open input file\nGrid_In.$$$";
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(said, "trimoraw: " + failure + "\ntrimoraw: no error log: Can not write file trimoraw_error.log: " +
+                            cause + ".\n");
+        std::set<std::string> names;
+        for (const auto &entry : fs::directory_iterator(f.path))
+            names.insert(entry.path().filename().string());
+        EXPECT_EQ(names, c.input ? std::set<std::string>{"Grid_In.$$$"} : std::set<std::string>{});
+    }
 }
 
 TEST(trimoraw, FileWrittenInPiecesReplacesOnlyWhenComplete) {

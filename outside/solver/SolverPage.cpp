@@ -4,6 +4,7 @@
 #include "foundation/LeavingField.h"
 #include "outside/solver/SolverState.h"
 #include "outside/solver/front/LampFigures.h"
+#include "outside/solver/front/RunHeat.h"
 #include "outside/solver/front/RunEnd.h"
 #include "outside/solver/options/SolverOptions.h"
 #include "platform/NumberText.h"
@@ -529,7 +530,7 @@ void TSolverPage::RunFinished(const TRunEnd &end) {
         ShowStatus(reason.isEmpty() ? "failed" : "failed: " + reason, true);
     }
     ListResultFiles();
-    ShowLampFigures();
+    ShowLampFigures(end);
     UpdateControls();
 }
 
@@ -581,22 +582,32 @@ void TSolverPage::ListResultFiles() {
             resultFiles->addItem(Q(line));
 }
 
-void TSolverPage::ShowLampFigures() {
+void TSolverPage::ShowLampFigures(const TRunEnd &end) {
+    std::vector<TLampFigureRow> rows;
+    // A heat run's dice temperatures and thermal resistance, as beamrun gives
+    // them, for a run that computed them: one that ended well or kept results.
+    if (runHeatMode > 0 && (end.returned || end.resultsKept))
+        rows = HeatFigureRows(run.Heat());
     TLampFigures figures;
-    if (!resultsBefore || !resultsBefore->Written(".ffr"))
-        return;
-    const std::string ies = resultsBefore->Written(".ies") ? resultsBefore->Path(".ies") : "";
-    if (!ReadLampFigures(resultsBefore->Path(".ffr"), ies, run.Drive(), run.Rays(), figures))
-        return;
-    std::vector<TLampFigureRow> rows = LampFigureRows(figures);
-    if (!figures.flux) {
-        // In the place of the flux figures, after the drive.
-        const auto colour = std::find_if(rows.begin(), rows.end(),
-                                         [](const TLampFigureRow &row) { return row.name == "Chromaticity x"; });
-        rows.insert(colour, {"Luminous flux", "none: " + MissingFluxReason(figures)});
+    const bool lamp = resultsBefore && resultsBefore->Written(".ffr") &&
+                      ReadLampFigures(resultsBefore->Path(".ffr"),
+                                      resultsBefore->Written(".ies") ? resultsBefore->Path(".ies") : "", run.Drive(),
+                                      run.Rays(), figures);
+    if (lamp) {
+        std::vector<TLampFigureRow> lampRows = LampFigureRows(figures);
+        if (!figures.flux) {
+            // In the place of the flux figures, after the drive.
+            const auto colour = std::find_if(lampRows.begin(), lampRows.end(), [](const TLampFigureRow &row) {
+                return row.name == "Chromaticity x";
+            });
+            lampRows.insert(colour, {"Luminous flux", "none: " + MissingFluxReason(figures)});
+        }
+        if (const std::string why = MissingColourReason(figures); !why.empty())
+            lampRows.push_back({"Colour figures", "none: " + why});
+        rows.insert(rows.end(), lampRows.begin(), lampRows.end());
     }
-    if (const std::string why = MissingColourReason(figures); !why.empty())
-        rows.push_back({"Colour figures", "none: " + why});
+    if (rows.empty())
+        return;
     // Each name has its value as buddy.
     for (const TLampFigureRow &row : rows) {
         auto *name = new QLabel(Q(row.name) + ":", groupFigures);

@@ -67,8 +67,9 @@ class TSolverPage : public QWidget {
     void AddLogLine(const std::string &line);
     void ShowStatus(const QString &text, bool error);
     void ListResultFiles();
-    // The lamp's figures from the far-field and photometric files the run wrote.
-    void ShowLampFigures();
+    // The heat figures of a heat run, then the lamp's figures from the
+    // far-field and photometric files the run wrote.
+    void ShowLampFigures(const TRunEnd &end);
     void UpdateControls();
 
     TSolverState &state;

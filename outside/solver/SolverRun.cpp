@@ -121,6 +121,7 @@ std::string TSolverRun::Bind(const std::string &folder) {
         {"RayTracing", reinterpret_cast<void **>(&entries.rayTracing)},
         {"HeatSolver", reinterpret_cast<void **>(&entries.heatSolver)},
         {"CircuitSolver", reinterpret_cast<void **>(&entries.circuitSolver)},
+        {"GetLedTemperature", reinterpret_cast<void **>(&entries.getLedTemperature)},
     };
     for (const Entry &entry : all) {
         *entry.slot = library.Symbol(entry.name);
@@ -157,6 +158,8 @@ std::string TSolverRun::Start(const Request &request) {
     circuitPercent = 0;
     drive = TRunDrive();
     rays = TRunRays();
+    heat = TRunHeat();
+    endDiceK.clear();
     activeRun = this;
     worker = std::thread([this, prepared] { Work(prepared); });
     pollTimer.start();
@@ -226,6 +229,7 @@ void TSolverRun::Work(Request request) {
                 OnSolverMessage(u"Error: the run parameters were not taken.");
             else if (!stopRequested)
                 ok = request.heatMode == 0 ? entries.rayTracing() : entries.heatSolver(request.heatMode);
+            endDiceK = ReadDiceTemperatures(entries.getLedTemperature);
         }
         // Said by the front only for a run that succeeded: EndSolver gives it in every state.
         if (const char16_t *ended = entries.endSolver())
@@ -274,6 +278,7 @@ void TSolverRun::Forget() {
 void TSolverRun::Finish(bool ok) {
     if (worker.joinable())
         worker.join();
+    heat.SetDice(endDiceK);
     Forget();
     Poll();
     TRunEnd end;
@@ -315,6 +320,7 @@ void TSolverRun::customEvent(QEvent *event) {
         }
         drive.Take(line);
         rays.Take(line);
+        heat.Take(line);
         if (onMessage)
             onMessage(line);
     } else if (event->type() == ProgressEventType()) {

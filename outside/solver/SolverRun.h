@@ -4,6 +4,7 @@
 #include "apps/beamrun/ResultFiles.h"
 #include "outside/solver/front/RunDrive.h"
 #include "outside/solver/front/RunEnd.h"
+#include "outside/solver/front/RunHeat.h"
 #include "outside/solver/front/RunRays.h"
 #include "outside/solver/front/StopRequest.h"
 #include "platform/SharedLibrary.h"
@@ -78,6 +79,9 @@ class TSolverRun : public QObject {
     const TRunDrive &Drive() const { return drive; }
     // The rays of the run's last pass, from its summary lines.
     const TRunRays &Rays() const { return rays; }
+    // The dice's temperatures at the run's end (once it has ended) and the
+    // thermal resistance it stated.
+    const TRunHeat &Heat() const { return heat; }
     // A further Stop would change something.
     bool CanStop() const { return Running() && (circuitRun ? !stopRequested : stop.CanPressAgain()); }
     // Stops a running job and waits for its end (its events are dropped).
@@ -102,6 +106,7 @@ class TSolverRun : public QObject {
         RayTracingFn rayTracing = nullptr;
         HeatSolverFn heatSolver = nullptr;
         CircuitSolverFn circuitSolver = nullptr;
+        GetLedTemperatureFn getLedTemperature = nullptr;
     };
 
     static void OnSolverMessage(const char16_t *line);
@@ -130,4 +135,7 @@ class TSolverRun : public QObject {
     int circuitPercent = 0;
     TRunDrive drive;
     TRunRays rays;
+    TRunHeat heat;
+    // Read by the worker before EndSolver, taken into heat once it has ended.
+    std::vector<double> endDiceK;
 };

@@ -294,7 +294,8 @@ bool RayPassSummary(const TRayPassResult &result, const TRayPassSettings &settin
                     TIesTallies &ies, const TPassReport &report) {
     if (IsSet(settings.stopComputations))
         return false;
-    SetProgressDone(std::max<std::int64_t>(settings.nRays, 0));
+    // A pass a stop ended shows how far it came, not a whole pass.
+    SetProgressDone(result.stopped ? result.totalRays : std::max<std::int64_t>(settings.nRays, 0));
     farField.textLines.clear();
     const bool main = settings.mode == 0;
     const TPassTallies &t = farField.tallies.pass;

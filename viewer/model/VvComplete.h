@@ -210,6 +210,22 @@ class ViewComplete : public View3d {
     void DrawMarker(int pass);
     bool TakeMarkerShown();
 
+    // The selected area of a rectangle tool (the 2D probe's region). It is
+    // kept in picture coordinates, so that it marks the same region through
+    // zooms, pans and fits, and drawn back through the current scale. The
+    // callers redraw.
+    void FixSelectedArea(const QRect &pixels);
+    // The same from picture coordinates: two opposite corners.
+    void SetSelectedArea(double u1, double v1, double u2, double v2);
+    void ClearSelectedArea();
+    // Where the area lies on the paint box now; empty when none is shown.
+    QRect SelectedAreaPixels() const;
+    // The area as a closed dotted black rectangle on the paint box's canvas.
+    void DrawSelectedArea(QPainter &painter) const;
+    bool selectedAreaShown = false;
+    // Left, top, right, bottom in picture coordinates.
+    double selectedArea[4] = {};
+
     std::string frameNameFont = DefaultFontText();
     float markerX = 0, markerY = 0;
     bool markerRight = true;

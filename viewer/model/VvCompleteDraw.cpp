@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace viewer {
@@ -200,6 +201,46 @@ bool ViewComplete::TakeMarkerShown() {
     const bool shown = markerShown;
     markerShown = false;
     return shown;
+}
+
+void ViewComplete::FixSelectedArea(const QRect &pixels) {
+    const double s = scale > 0 ? double(scale) : 1;
+    SetSelectedArea((pixels.left() - xOffset) / s, (pixels.top() - yOffset) / s, (pixels.right() - xOffset) / s,
+                    (pixels.bottom() - yOffset) / s);
+}
+
+void ViewComplete::SetSelectedArea(double u1, double v1, double u2, double v2) {
+    selectedArea[0] = std::min(u1, u2);
+    selectedArea[1] = std::min(v1, v2);
+    selectedArea[2] = std::max(u1, u2);
+    selectedArea[3] = std::max(v1, v2);
+    selectedAreaShown = std::isfinite(u1) && std::isfinite(v1) && std::isfinite(u2) && std::isfinite(v2);
+}
+
+void ViewComplete::ClearSelectedArea() { selectedAreaShown = false; }
+
+QRect ViewComplete::SelectedAreaPixels() const {
+    if (!selectedAreaShown || !(scale > 0))
+        return {};
+    // Far beyond any paint box, a zoom far in stays a rectangle off it.
+    const auto pixel = [this](double v, float offset) {
+        return int(std::clamp(std::nearbyint(v * scale + offset), -1e9, 1e9));
+    };
+    QRect area;
+    area.setCoords(pixel(selectedArea[0], xOffset), pixel(selectedArea[1], yOffset), pixel(selectedArea[2], xOffset),
+                   pixel(selectedArea[3], yOffset));
+    return area;
+}
+
+void ViewComplete::DrawSelectedArea(QPainter &painter) const {
+    const QRect area = SelectedAreaPixels();
+    if (area.isNull())
+        return;
+    painter.save();
+    painter.setPen(QPen(Qt::black, 0, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(area);
+    painter.restore();
 }
 
 void ViewComplete::Paint() {

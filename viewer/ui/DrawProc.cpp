@@ -6,6 +6,7 @@
 #include "viewer/ui/DrawView.h"
 #include "viewer/ui/SlotPaintBox.h"
 
+#include <QEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -43,20 +44,28 @@ void StandingArea::Grow(QPoint mouse, QPoint topLeft, QSize most, bool stand) {
     standing = stand;
 }
 
-// The rubber band and the area rectangle over the picture; mouse events pass through.
+// The rubber band, the area rectangle and the view's selected area over the
+// picture; mouse events pass through. It covers the picture at every size.
 class MouseTools::Overlay : public QWidget {
   public:
-    explicit Overlay(QWidget *picture) : QWidget(picture) {
+    Overlay(QWidget *picture, const ViewComplete &view) : QWidget(picture), view(view) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setObjectName("MouseToolOverlay");
+        picture->installEventFilter(this);
     }
     void Follow() { setGeometry(parentWidget()->rect()); }
+    void UpdateVisible() { setVisible(!area.isEmpty() || bandShown || view.selectedAreaShown); }
     QLine band;
     bool bandRectangle = false, bandShown = false;
     QRect area;
 
   protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            Follow();
+        return false;
+    }
     void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
         painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
@@ -68,7 +77,11 @@ class MouseTools::Overlay : public QWidget {
         }
         if (!area.isEmpty())
             painter.drawRect(area);
+        view.DrawSelectedArea(painter);
     }
+
+  private:
+    const ViewComplete &view;
 };
 
 MouseTools::MouseTools(TFormFieldscopeDraw &main) : main(main), view(main.View()) {}
@@ -156,7 +169,9 @@ void MouseTools::SelectEvent(int event) {
 }
 
 QRect MouseTools::AreaRect() const {
-    return overlay ? overlay->area : QRect();
+    if (overlay && !overlay->area.isEmpty())
+        return overlay->area;
+    return view.SelectedAreaPixels();
 }
 
 QRect MouseTools::AreaAt(int x, int y) const {
@@ -177,12 +192,12 @@ void MouseTools::ShowArea(bool visible) {
 void MouseTools::ShowAreaRect(const QRect &rect) {
     auto *picture = main.findChild<SlotPaintBox *>("PaintBoxMain");
     if (!overlay && picture != nullptr)
-        overlay = std::make_unique<Overlay>(picture);
+        overlay = std::make_unique<Overlay>(picture, view);
     if (!overlay)
         return;
     overlay->Follow();
     overlay->area = rect;
-    overlay->setVisible(!rect.isEmpty() || overlay->bandShown);
+    overlay->UpdateVisible();
     overlay->raise();
     overlay->update();
 }
@@ -255,7 +270,7 @@ void MouseTools::ShowBand() {
     overlay->bandShown = view.bandActive;
     overlay->bandRectangle = view.drawKind == ViewLines::DrawKindRectangle;
     overlay->band = QLine(view.bandStart[0], view.bandStart[1], view.bandLast[0], view.bandLast[1]);
-    overlay->setVisible(overlay->bandShown);
+    overlay->UpdateVisible();
     overlay->update();
 }
 

@@ -84,7 +84,8 @@ class MouseTools {
     // The area of the rectangle modes, its size kept between uses; a tool
     // window's own rectangle mode shares it.
     StandingArea area;
-    // The area rectangle on the picture (pixels); empty when not drawn.
+    // The area rectangle on the picture (pixels), or else the view's selected
+    // area where it is drawn now; empty when neither is drawn.
     QRect AreaRect() const;
     // The line band in pixels while one is live.
     bool BandLive() const { return bandState == 2; }

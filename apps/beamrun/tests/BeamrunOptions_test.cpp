@@ -50,7 +50,10 @@ TEST(BeamrunOptions, Errors) {
         {{"a.kvr", "b.kvr"}, "only one project file can be run (a.kvr, b.kvr)"},
         {{"--Nray=-5", "a.kvr"}, "--Nray takes a count of at least 1, not -5"},
         {{"--Nray=0", "a.kvr"}, "--Nray takes a count of at least 1, not 0"},
-        {{"--Nray2=10", "a.kvr"}, "--Nray2 takes a count above 10, not 10"},
+        {{"--Nray2=10", "--heat=3", "a.kvr"}, "--Nray2 takes a count above 10, not 10"},
+        {{"--heat=6", "--Nray2=5", "a.kvr"}, "--Nray2 takes a count above 10, not 5"},
+        {{"--Nray2=x", "a.kvr"}, "--Nray2 takes a count, not x"},
+        {{"--Nray2=-1", "--heat=1", "a.kvr"}, "--Nray2 takes a count, not -1"},
         {{"--Nmesh=2.5", "a.kvr"}, "--Nmesh takes an integer, not 2.5"},
         {{"--Radius=1,5", "a.kvr"}, "--Radius takes a real, not 1,5"},
         {{"--Kvasi=yes", "a.kvr"}, "--Kvasi takes Y or N, not yes"},
@@ -68,6 +71,22 @@ TEST(BeamrunOptions, Errors) {
     TBeamrunOptions options;
     EXPECT_EQ(ParseBeamrunOptions({"--help"}, 4, options), "");
     EXPECT_TRUE(options.help);
+}
+
+// The final pass's rays are bounded only where a final pass runs: a ray-
+// tracing run, a circuit run and heat modes 1 and 2 never read them.
+TEST(BeamrunOptions, FinalPassRaysAreCheckedOnlyWhereAFinalPassRuns) {
+    for (int mode = 0; mode <= 6; ++mode) {
+        SCOPED_TRACE(mode);
+        std::vector<std::string> arguments = {"--Nray2=5", "a.kvr"};
+        if (mode > 0)
+            arguments.insert(arguments.begin() + (mode % 2), "--heat=" + std::to_string(mode));
+        TBeamrunOptions options;
+        EXPECT_EQ(ParseBeamrunOptions(arguments, 4, options),
+                  mode >= 3 ? "--Nray2 takes a count above 10, not 5" : "");
+    }
+    TBeamrunOptions options;
+    EXPECT_EQ(ParseBeamrunOptions({"--circuit", "--Nray2=0", "a.kvr"}, 4, options), "");
 }
 
 TEST(BeamrunOptions, HelpNamesEveryKey) {

@@ -220,6 +220,11 @@ TEST_F(ExampleLampRun, RayCountsPastTheirLimitsAreRefused) {
         for (const auto &[suffix, text] : before)
             EXPECT_EQ(beamrun_testing::ReadText(File(std::string("blue_white") + suffix)), text) << suffix;
     }
+    // A ray-tracing run never reads the final pass's rays: any count there runs.
+    const beamrun_testing::Run unread = beamrun_testing::RunBeamrun(
+        {"--no-progress", "--threads=2", "--Nmesh=20", "--Nray=2000", "--Nray2=5", project});
+    EXPECT_EQ(unread.status, 0) << unread.output;
+    EXPECT_NE(unread.output.find("Ray Tracing Completed."), std::string::npos) << unread.output;
 }
 
 // A Ctrl-C at each stage of a ray-tracing run: before the first ray (the

@@ -112,6 +112,7 @@ TEST_F(HeatModes, InterruptEndsTheLoopAndKeepsItsResults) {
 // The first Ctrl-C in the preliminary pass of a steady heat run with rays ends
 // the run without a heat result: the loop never ran, so no temperature, drive
 // or lamp figure is given, and the files of an earlier run stay as they were.
+// The progress lines end where the pass stopped, not at 100 %.
 TEST_F(HeatModes, InterruptInThePreliminaryPassLeavesTheEarlierResults) {
     const std::string project = Copy(Example, "blue_white.kvr");
     const std::vector<std::string> earlier{"blue_white_ht.cgs", "blue_white.ffr", "blue_white_first.ffr",
@@ -119,7 +120,7 @@ TEST_F(HeatModes, InterruptInThePreliminaryPassLeavesTheEarlierResults) {
     for (const std::string &name : earlier)
         beamrun_testing::WriteText(File(name), "earlier " + name + "\n");
     beamrun_testing::Started started = beamrun_testing::StartBeamrun(
-        {"--no-progress", "--heat=3", "--threads=2", "--Nray1=200000000", "--Nray2=20000", project});
+        {"--heat=3", "--threads=2", "--Nray1=200000000", "--Nray2=20000", project});
     ASSERT_GT(started.pid, 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (beamrun_testing::ReadText(started.log).find("Ray Tracing for Die") == std::string::npos &&
@@ -138,6 +139,7 @@ TEST_F(HeatModes, InterruptInThePreliminaryPassLeavesTheEarlierResults) {
                              "the results so far are kept"})
         EXPECT_EQ(run.output.find(line), std::string::npos) << line << "\n" << run.output;
     EXPECT_NE(run.output.find("\nStopped by the user.\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("[ray tracing 100%]"), std::string::npos) << run.output;
     for (const std::string &name : earlier)
         EXPECT_EQ(beamrun_testing::ReadText(File(name)), "earlier " + name + "\n");
 }

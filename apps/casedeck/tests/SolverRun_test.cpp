@@ -339,6 +339,71 @@ TEST_F(SolverRunOnExample, AStoppedRunLeavesTheNextRunsWhole) {
     EXPECT_TRUE(messages.boxes.empty());
 }
 
+// The rest of the line after the first "\n" + label in a beamrun output; "" when none.
+std::string FigureLine(const std::string &output, const std::string &label) {
+    const std::size_t at = output.find("\n" + label);
+    if (at == std::string::npos)
+        return "";
+    const std::size_t from = at + 1 + label.size();
+    return output.substr(from, output.find('\n', from) - from);
+}
+
+// A heat run's figures on the page are the ones beamrun prints for the same
+// run: each die's temperature and, after a steady loop, the lamp's thermal
+// resistance. One run after another in one window; a ray-tracing run after
+// them shows neither.
+TEST_F(SolverRunOnExample, AHeatRunShowsTheFiguresBeamrunPrints) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const struct {
+        const char *name;
+        int mode;
+        std::vector<std::pair<const char *, const char *>> settings;
+        bool steady;
+    } cases[] = {
+        {"steady", 1, {{"StIter", "5"}, {"Iter", "300"}, {"threads", "2"}}, true},
+        {"unsteady", 2, {{"TimeMax", "50"}, {"SaveStep", "50"}}, false},
+    };
+    std::vector<std::string> typed;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(Settings(c.mode, c.settings));
+        ASSERT_NO_FATAL_FAILURE(Run());
+        ASSERT_EQ(solver.Status(), "done") << solver.Log();
+        const std::map<std::string, std::string> figures = ShownFigures(solver.page);
+
+        for (const auto &[key, value] : c.settings)
+            typed.push_back(std::string("--") + key + "=" + value);
+        std::vector<std::string> arguments = {"--no-progress", "--heat=" + std::to_string(c.mode)};
+        arguments.insert(arguments.end(), typed.begin(), typed.end());
+        arguments.push_back(project);
+        const beamrun_testing::Run run = beamrun_testing::RunBeamrun(arguments);
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::string dieK = FigureLine(run.output, "LED 1: ");
+        ASSERT_FALSE(dieK.empty()) << run.output;
+        EXPECT_GT(std::stod(dieK), 300.01) << run.output;
+        ASSERT_EQ(figures.count("LED 1"), 1u) << solver.Log();
+        EXPECT_EQ(figures.at("LED 1"), dieK);
+        const std::string resistance = FigureLine(run.output, "Lamp thermal resistance: ");
+        EXPECT_EQ(resistance.empty(), !c.steady) << run.output;
+        EXPECT_EQ(figures.count("Lamp thermal resistance"), c.steady ? 1u : 0u);
+        if (c.steady && figures.count("Lamp thermal resistance") > 0) {
+            EXPECT_EQ(figures.at("Lamp thermal resistance"), resistance);
+        }
+        // A heat run without rays writes no far field: these are all its figures.
+        EXPECT_EQ(figures.size(), c.steady ? 2u : 1u);
+    }
+    ASSERT_NO_FATAL_FAILURE(Settings(0, {{"Nray", "20000"}}));
+    ASSERT_NO_FATAL_FAILURE(Run());
+    ASSERT_EQ(solver.Status(), "done") << solver.Log();
+    const std::map<std::string, std::string> figures = ShownFigures(solver.page);
+    EXPECT_EQ(figures.count("Luminous flux"), 1u);
+    EXPECT_EQ(figures.count("LED 1"), 0u);
+    EXPECT_EQ(figures.count("Lamp thermal resistance"), 0u);
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(messages.boxes.empty());
+}
+
 // Ray counts at and past their limits, one after another in one window: a
 // pass of no rays and a final pass of 10 rays or fewer are refused as the field
 // is left, the stored value shown again and nothing counted as a change; typed

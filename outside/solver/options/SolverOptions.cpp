@@ -128,6 +128,16 @@ std::string SolverOptionValueError(const TSolverOption &option, const std::strin
     return real ? "" : "a real";
 }
 
+std::string SolverOptionValueError(const TSolverOption &option, const std::string &text, int heatMode) {
+    const bool finalPass = heatMode >= 3 && heatMode <= 6;
+    if (std::string(option.kind) == "final rays" && !finalPass) {
+        TSolverOption unread = option;
+        unread.kind = "count";
+        return SolverOptionValueError(unread, text);
+    }
+    return SolverOptionValueError(option, text);
+}
+
 std::vector<std::string> DefaultSolverOptionValues() {
     std::vector<std::string> values;
     for (const TSolverOption &option : SolverOptions())

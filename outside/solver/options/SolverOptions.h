@@ -47,6 +47,11 @@ int SolverOptionIndex(const std::string &key);
 // ("a real", "Y or N", ...).
 std::string SolverOptionValueError(const TSolverOption &option, const std::string &text);
 
+// The same for a run of the heat mode (0 ray tracing): the bound of the final
+// pass's rays holds only where a final pass runs (heat modes 3 to 6); any other
+// run takes any count there and never reads it.
+std::string SolverOptionValueError(const TSolverOption &option, const std::string &text, int heatMode);
+
 // Values in table order, each its option's fallback.
 std::vector<std::string> DefaultSolverOptionValues();
 

@@ -187,6 +187,7 @@ TEST_F(RayPassTest, EnergyBalanceAndSummary) {
     report.lampDiameterM = 0.02;
     report.lampName = u"lamp";
     ASSERT_TRUE(RayPassSummary(result, settings, farField, ies, report));
+    EXPECT_EQ(ProgressPercent(), 100);
     const std::vector<std::string> sent = TakeLines();
     ASSERT_GE(sent.size(), 14u);
     EXPECT_EQ(sent[0], "Ray Tracing Completed.");
@@ -252,6 +253,9 @@ TEST_F(RayPassTest, StopDuringPass) {
     ASSERT_FALSE(summary.empty());
     EXPECT_EQ(summary[0], platform::Utf16ToUtf8(RayPassStoppedLine(result.totalRays, 200000)));
     EXPECT_EQ(CountOf(summary, "Ray Tracing Completed."), 0);
+    // The progress stays where the pass stopped.
+    EXPECT_EQ(ProgressDone(), result.totalRays);
+    EXPECT_LT(ProgressPercent(), 100);
 
     // Stop-computations: the summary is not given.
     stopComputations = true;

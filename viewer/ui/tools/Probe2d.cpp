@@ -162,6 +162,8 @@ TFormProbe2d::~TFormProbe2d() = default;
 
 TFormProbe2d *TFormProbe2d::Instance() { return instance; }
 
+QRect TFormProbe2d::RubberRect() const { return state == Fixed ? view.SelectedAreaPixels() : rubber; }
+
 void TFormProbe2d::InspectScreen() {
     const bool fixed = state == Fixed;
     for (QLineEdit *edit : {editX1, editY1, editX2, editY2}) {
@@ -218,7 +220,12 @@ void TFormProbe2d::Fix() {
             r.setRight(a);
     }
     onRight = r.left() >= a || r.right() >= a;
-    DrawRubber(r);
+    // Fixed, the rectangle belongs to the picture: the view keeps it in
+    // picture coordinates and draws it through its scale.
+    rubber = r;
+    view.FixSelectedArea(r);
+    if (showRect)
+        showRect(QRect());
     state = Fixed;
     Prompt(Fixed);
     InspectScreen();
@@ -240,6 +247,7 @@ void TFormProbe2d::MouseProc(int event, int mx, int my) {
         state = Placing;
         Prompt(Placing);
         InspectScreen();
+        view.ClearSelectedArea();
         DrawRubber(QRect());
         RedrawView();
         area->Restart(mouse);
@@ -283,6 +291,7 @@ void TFormProbe2d::MouseProc(int event, int mx, int my) {
             state = Placing;
             area->Restart(mouse);
             Prompt(Placing);
+            view.ClearSelectedArea();
             DrawRubber(QRect());
             InspectScreen();
             RedrawView();
@@ -292,6 +301,7 @@ void TFormProbe2d::MouseProc(int event, int mx, int my) {
         if (state != Idle) {
             state = Idle;
             Prompt(Idle);
+            view.ClearSelectedArea();
             DrawRubber(QRect());
             RedrawView();
         }
@@ -381,15 +391,13 @@ bool TFormProbe2d::ApplyXY() {
         ErrorBox(this, error, Caption);
         return false;
     }
-    const int a = view.axisPixel;
+    // The typed corners themselves, on their side of the axis: the area marks
+    // them exactly at every scale.
     const bool right = halves == 1 || (halves == 3 && onRight);
-    std::int32_t c1 = 0, r1 = 0, c2 = 0, r2 = 0;
-    view.WorldToScreen(c.x1, -c.y1, c1, r1);
-    view.WorldToScreen(c.x2, -c.y2, c2, r2);
-    const int x1 = right ? a + c1 : a - c1, x2 = right ? a + c2 : a - c2;
-    QRect r;
-    r.setCoords(std::min(x1, x2), std::min(r1, r2), std::max(x1, x2), std::max(r1, r2));
-    DrawRubber(r);
+    view.SetSelectedArea(right ? c.x1 : -c.x1, -c.y1, right ? c.x2 : -c.x2, -c.y2);
+    rubber = view.SelectedAreaPixels();
+    if (showRect)
+        showRect(QRect());
     fieldsShowRubber = false;
     RedrawView();
     return true;

@@ -34,7 +34,9 @@ class TFormProbe2d : public ToolForm {
     // (without it the window keeps one of its own).
     void UseArea(StandingArea &shared);
     int State() const { return state; }
-    QRect RubberRect() const { return rubber; }
+    // The rectangle as drawn now: once fixed, the view's selected area at
+    // the current scale.
+    QRect RubberRect() const;
 
     // Places the typed corners on the picture; false (with its box) on bad input.
     bool ApplyXY();

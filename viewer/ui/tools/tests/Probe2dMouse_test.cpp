@@ -22,6 +22,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 namespace viewer {
 namespace {
@@ -198,6 +199,105 @@ TEST_F(Probe2dMouseTest, ADragRightAfterEscGrowsTheRectangleUnderThePointer) {
     }
     form->close();
     QApplication::processEvents();
+}
+
+// The fixed rectangle belongs to the picture: zoomed with the wheel, panned
+// with the keys and zoomed back, one after another, it is drawn over the
+// region its four corner fields give, dragged on the picture or typed.
+TEST_F(Probe2dMouseTest, TheFixedRectangleStaysOnItsRegionThroughZoomsAndPans) {
+    Find<QAction>("MenuItemProbe2d")->trigger();
+    auto *form = static_cast<TFormProbe2d *>(OpenedToolWindow(ViewerTool::Probe2d));
+    ASSERT_NE(form, nullptr);
+    ViewComplete &view = window->View();
+    const QPoint from(std::max(view.axisPixel, 0) + 40, box->height() / 3);
+    const QPoint to = from + QPoint(120, 90);
+    ASSERT_LT(to.x(), box->width());
+    testing::PictureUser user(box, now);
+    user.Drag(from, to);
+    user.MoveTo(from + QPoint(60, 45));
+    user.Send(QEvent::MouseButtonDblClick, from + QPoint(60, 45), Qt::LeftButton, Qt::LeftButton);
+    user.Send(QEvent::MouseButtonRelease, from + QPoint(60, 45), Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(form->State(), TFormProbe2d::Fixed);
+
+    const auto field = [form](const char *name) { return form->findChild<QLineEdit *>(name)->text().toDouble(); };
+    // The rectangle as the picture shows it: the dark pixels of the overlay
+    // drawn alone on white.
+    const auto drawn = [this] {
+        auto *overlay = box->findChild<QWidget *>("MouseToolOverlay");
+        if (overlay == nullptr || !overlay->isVisible())
+            return QRect();
+        QImage image(overlay->size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        overlay->render(&image);
+        QRect dark;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    dark |= QRect(x, y, 1, 1);
+        return dark;
+    };
+    // Its corners in picture coordinates against the fields (four significant
+    // digits), within a pixel or two.
+    const auto expectOnTheFields = [&](const char *when) {
+        SCOPED_TRACE(when);
+        const QRect r = drawn();
+        ASSERT_FALSE(r.isEmpty());
+        EXPECT_EQ(window->Tools().AreaRect(), form->RubberRect());
+        const double s = view.scale;
+        const auto x = [&](int pixel) { return std::abs(pixel - view.xOffset) / s; };
+        const auto y = [&](int pixel) { return -(pixel - view.yOffset) / s; };
+        const auto near = [s](double a, double b) { return std::abs(a - b) <= 2.0 / s + 6e-4 * std::abs(b); };
+        EXPECT_PRED2(near, x(r.left()), field("EditX1"));
+        EXPECT_PRED2(near, x(r.right()), field("EditX2"));
+        EXPECT_PRED2(near, y(r.bottom()), field("EditY1"));
+        EXPECT_PRED2(near, y(r.top()), field("EditY2"));
+    };
+    const auto wheel = [&](QPoint at, int delta) {
+        now += 200;
+        user.MoveTo(at);
+        QWheelEvent event(at, box->mapToGlobal(at), {}, {0, delta}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(box, &event);
+        Ticks(5);
+    };
+    const auto key = [&](Qt::Key k) {
+        now += 200;
+        QTest::keyClick(window.get(), k);
+        Ticks(5);
+    };
+
+    expectOnTheFields("as fixed");
+    const double fixedScale = view.scale;
+    wheel(box->rect().center() + QPoint(-100, 60), -120);
+    ASSERT_GT(view.scale, fixedScale * 1.2);
+    expectOnTheFields("zoomed in");
+    wheel(from, -120);
+    expectOnTheFields("zoomed in again");
+    key(Qt::Key_Left);
+    expectOnTheFields("panned left");
+    key(Qt::Key_Down);
+    expectOnTheFields("panned down");
+    wheel(box->rect().center(), 120);
+    wheel(box->rect().center(), 120);
+    wheel(box->rect().center(), 120);
+    ASSERT_LT(view.scale, fixedScale);
+    expectOnTheFields("zoomed out");
+
+    // Typed corners are drawn where they are, and stay there too.
+    const double x2 = field("EditX2");
+    form->findChild<QLineEdit *>("EditX1")->setText(QString::number(x2 / 2));
+    form->findChild<QPushButton *>("BitBtnApplyXY")->click();
+    expectOnTheFields("typed");
+    wheel(box->rect().center(), -120);
+    expectOnTheFields("typed, then zoomed");
+
+    // Esc lets it go: nothing fixed is drawn any more.
+    QTest::keyClick(form, Qt::Key_Escape);
+    ASSERT_EQ(form->State(), TFormProbe2d::Placing);
+    EXPECT_FALSE(view.selectedAreaShown);
+    form->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(drawn().isEmpty());
 }
 
 // Billions of lines would run for hours into a file of hundreds of GB: the

@@ -205,7 +205,7 @@ TEST_F(Probe2dTest, TheRubberRectangle) {
     ASSERT_LT(shownRect.left(), a);
     form->MouseProc(MouseTools::DoubleClick, a + 2, 200);
     EXPECT_EQ(form->State(), TFormProbe2d::Fixed);
-    EXPECT_EQ(shownRect.right(), a);
+    EXPECT_EQ(form->RubberRect().right(), a);
     EXPECT_EQ(Field(form, "EditX2")->text(), "0");
     EXPECT_GT(Field(form, "EditX1")->text().toDouble(), 0);
     EXPECT_TRUE(Field(form, "EditX1")->isEnabled());
@@ -214,7 +214,7 @@ TEST_F(Probe2dTest, TheRubberRectangle) {
     Field(form, "EditX2")->setText(Field(form, "EditX1")->text());
     Field(form, "EditX1")->setText("0");
     EXPECT_TRUE(form->ApplyXY());
-    EXPECT_EQ(shownRect.left(), a);
+    EXPECT_EQ(form->RubberRect().left(), a);
     form->MouseProc(MouseTools::Esc, a, 200);
     EXPECT_EQ(form->State(), TFormProbe2d::Placing);
     form->close();

@@ -1272,9 +1272,9 @@ void DwgLines::RemoveBadObjects(bool &changed) {
 
 bool DwgLines::FindOverlaps(int frame) {
     // Two lines overlap when they lie on each other for more than a point: two ends, of
-    // either line and apart from each other, each lie on the other line. A line that only
-    // ends on another's middle touches it; the crossing check refuses that, whichever of
-    // the two was drawn first.
+    // either line and apart from each other, each lie on the other line; or when both ends
+    // of one lie at the other's ends. A line that only ends on another's middle touches
+    // it; the crossing check refuses that, whichever of the two was drawn first.
     const double zero = GeomZero;
     auto onSegment = [zero](double px, double py, double ax, double ay, double bx, double by) {
         const double abx = bx - ax, aby = by - ay, length2 = abx * abx + aby * aby;
@@ -1295,7 +1295,13 @@ bool DwgLines::FindOverlaps(int frame) {
             for (int k = 0; k < 4; ++k)
                 on[k] = k < 2 ? onSegment(ends[k][0], ends[k][1], bx1, by1, bx2, by2)
                               : onSegment(ends[k][0], ends[k][1], ax1, ay1, ax2, ay2);
-            bool overlap = false;
+            // Both ends of one line at the other's ends: a copy of it, or a line of no length.
+            auto atEnd = [&](int k) {
+                const int other = k < 2 ? 2 : 0;
+                return std::hypot(ends[k][0] - ends[other][0], ends[k][1] - ends[other][1]) < zero ||
+                       std::hypot(ends[k][0] - ends[other + 1][0], ends[k][1] - ends[other + 1][1]) < zero;
+            };
+            bool overlap = (atEnd(0) && atEnd(1)) || (atEnd(2) && atEnd(3));
             for (int k = 0; k < 4 && !overlap; ++k)
                 for (int m = k + 1; m < 4 && !overlap; ++m)
                     overlap = on[k] && on[m] &&

@@ -881,7 +881,7 @@ TEST_F(DwKont, ATouchGetsOneVerdictAtEveryAngleSizeAndOrder) {
     // on a vertex and between two.
     const double step = 360.0 / 35;
     const double angles[] = {0, 0.25 * step, 0.5 * step, 0.75 * step, 30, 45, 90, 135, 180, 217, 270, 333.3};
-    const double sizes[] = {0.2, 1, 100};
+    const double sizes[] = {0.2, 1, 2, 100};
     for (const Row &row : rows)
         for (double gap : gaps)
             for (double s : sizes)

@@ -166,6 +166,7 @@ TEST_F(DwLines, OverlapsAndAxisChecks) {
         {"a line ending on another's middle", {2, 0, 2, 3}, {0, 0, 6, 0}, false},
         {"a line ending 0.0005 from another's middle", {2, 0.0005f, 2, 3}, {0, 0, 6, 0}, false},
         {"two lines end to end in a row", {0, 0, 3, 0}, {3, 0, 6, 0}, false},
+        {"a line of no length at another's end", {3, 0, 3, 0.0005f}, {0, 0, 3, 0}, true},
         {"two lines forming an X", {0, 0, 6, 6}, {0, 6, 6, 0}, false},
     };
     for (const Case &c : cases)

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -1073,6 +1074,7 @@ void DwgKontur::ValidateGeometry(bool makeGrids, QString &message, QString &grid
     const bool savedShowOther = ShowOtherFrames;
     ShowOtherFrames = false;
     ClearErrorFlags();
+    CrossingCure.clear();
     for (int i = 1; i <= ArcCount; ++i) ComputeArcGeometry(i);
     DeleteDegenerateArcs();
 
@@ -1135,100 +1137,331 @@ void DwgKontur::ValidateGeometry(bool makeGrids, QString &message, QString &grid
     ShowOtherFrames = savedShowOther;
 }
 
+namespace {
+
+// The touch test of the validation compares the edges' true shapes by distance: straight
+// pieces (a line, a segment of a polyline or of a spline's sampling) and circular arcs
+// (an arc or a circle whole, not its sampling), so a drawing gets the same verdict at any
+// angle, direction and size.
+struct Vec {
+    double X = 0, Y = 0;
+};
+
+double Between(Vec a, Vec b) { return std::hypot(a.X - b.X, a.Y - b.Y); }
+
+struct TouchPiece {
+    int Chain = 0;  // the edge it belongs to (index into the chains)
+    int Index = 0;  // its position along that edge
+    Vec A, B;       // start and end; a circle's are one point
+    bool Arc = false, Circle = false;
+    Vec O;  // arcs: centre, radius, start angle and signed sweep (radians, y up)
+    double R = 0, Start = 0, Sweep = 0;
+    double Length = 0;
+    BoundsType Box;  // grown by the tolerance
+};
+
+double SegmentDistance(Vec p, Vec a, Vec b) {
+    const double abx = b.X - a.X, aby = b.Y - a.Y, length2 = abx * abx + aby * aby;
+    const double t = length2 > 0 ? std::clamp(((p.X - a.X) * abx + (p.Y - a.Y) * aby) / length2, 0.0, 1.0) : 0.0;
+    return std::hypot(p.X - (a.X + t * abx), p.Y - (a.Y + t * aby));
+}
+
+Vec ArcPoint(const TouchPiece &k, double angle) {
+    return {k.O.X + k.R * std::cos(angle), k.O.Y - k.R * std::sin(angle)};
+}
+
+bool WithinSweep(const TouchPiece &k, Vec p) {
+    if (k.Circle) return true;
+    double t = (std::atan2(-(p.Y - k.O.Y), p.X - k.O.X) - k.Start) * (k.Sweep < 0 ? -1 : 1);
+    t = std::fmod(t, 2 * Pi);
+    if (t < 0) t += 2 * Pi;
+    return t <= std::fabs(k.Sweep);
+}
+
+double PieceDistance(const TouchPiece &k, Vec p) {
+    if (!k.Arc) return SegmentDistance(p, k.A, k.B);
+    if (WithinSweep(k, p)) return std::fabs(Between(p, k.O) - k.R);
+    return std::min(Between(p, k.A), Between(p, k.B));
+}
+
+// Where two pieces may come within the tolerance of each other: their ends, a proper
+// crossing of two straight pieces, the points of a circle nearest the other piece, and
+// the intersections with a circle. An intersection at a point the pieces share is taken
+// as that point, and the other one as its mirror image, which float rounding cannot move.
+// tangent: the two come near each other in one stretch at most (they graze, not cut).
+void TouchCandidates(const TouchPiece &p, const TouchPiece &q, double zero, const std::vector<Vec> &shared,
+                     std::vector<Vec> &points, bool &tangent) {
+    points.clear();
+    tangent = false;
+    for (const TouchPiece *k : {&p, &q})
+        if (!k->Circle) {
+            points.push_back(k->A);
+            points.push_back(k->B);
+        }
+    auto sharedOn = [&](auto &&onBoth) -> const Vec * {
+        for (const Vec &s : shared)
+            if (onBoth(s)) return &s;
+        return nullptr;
+    };
+    if (!p.Arc && !q.Arc) {
+        auto cross = [](Vec a, Vec b, Vec c) { return (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X); };
+        const double d1 = cross(q.A, q.B, p.A), d2 = cross(q.A, q.B, p.B);
+        const double d3 = cross(p.A, p.B, q.A), d4 = cross(p.A, p.B, q.B);
+        if (((d1 < 0 && d2 > 0) || (d1 > 0 && d2 < 0)) && ((d3 < 0 && d4 > 0) || (d3 > 0 && d4 < 0))) {
+            const double t = d1 / (d1 - d2);
+            points.push_back({p.A.X + t * (p.B.X - p.A.X), p.A.Y + t * (p.B.Y - p.A.Y)});
+        }
+        return;
+    }
+    if (p.Arc != q.Arc) {
+        const TouchPiece &s = p.Arc ? q : p, &k = p.Arc ? p : q;
+        const double length = Between(s.A, s.B);
+        if (length == 0) return;
+        const Vec u{(s.B.X - s.A.X) / length, (s.B.Y - s.A.Y) / length};
+        const double along = (k.O.X - s.A.X) * u.X + (k.O.Y - s.A.Y) * u.Y;
+        const Vec foot{s.A.X + along * u.X, s.A.Y + along * u.Y};
+        const double d = Between(k.O, foot);
+        tangent = d >= k.R - zero;
+        const double clamped = std::clamp(along, 0.0, length);
+        points.push_back({s.A.X + clamped * u.X, s.A.Y + clamped * u.Y});
+        if (d >= k.R) return;
+        const Vec *at = sharedOn([&](Vec v) {
+            return SegmentDistance(v, s.A, s.B) < zero && std::fabs(Between(v, k.O) - k.R) < zero;
+        });
+        if (at) {
+            points.push_back({2 * foot.X - at->X, 2 * foot.Y - at->Y});
+            return;
+        }
+        const double h = std::sqrt(k.R * k.R - d * d);
+        for (double sign : {-1.0, 1.0}) points.push_back({foot.X + sign * h * u.X, foot.Y + sign * h * u.Y});
+        return;
+    }
+    const double d = Between(p.O, q.O);
+    if (d < zero && std::fabs(p.R - q.R) < zero) {
+        // Arcs of one circle lie on each other wherever their sweeps share more than an end.
+        for (const TouchPiece *k : {&p, &q})
+            if (!k->Circle) points.push_back(ArcPoint(*k, k->Start + k->Sweep / 2));
+        if (p.Circle || q.Circle) points.push_back(ArcPoint(p.Circle ? q : p, (p.Circle ? q : p).Start));
+        return;
+    }
+    tangent = d >= p.R + q.R - zero || d <= std::fabs(p.R - q.R) + zero;
+    if (d == 0) return;
+    const Vec u{(q.O.X - p.O.X) / d, (q.O.Y - p.O.Y) / d};
+    for (double sign : {-1.0, 1.0}) {
+        points.push_back({p.O.X + sign * p.R * u.X, p.O.Y + sign * p.R * u.Y});
+        points.push_back({q.O.X + sign * q.R * u.X, q.O.Y + sign * q.R * u.Y});
+    }
+    if (d >= p.R + q.R || d <= std::fabs(p.R - q.R)) return;
+    // The two intersections are mirror images across the line of the centres.
+    auto mirror = [&](Vec v) {
+        const double t = (v.X - p.O.X) * u.X + (v.Y - p.O.Y) * u.Y;
+        return Vec{2 * (p.O.X + t * u.X) - v.X, 2 * (p.O.Y + t * u.Y) - v.Y};
+    };
+    const Vec *at = sharedOn([&](Vec v) {
+        return std::fabs(Between(v, p.O) - p.R) < zero && std::fabs(Between(v, q.O) - q.R) < zero;
+    });
+    if (at) {
+        points.push_back(mirror(*at));
+        return;
+    }
+    const double a = (d * d + p.R * p.R - q.R * q.R) / (2 * d), h = std::sqrt(std::max(0.0, p.R * p.R - a * a));
+    for (double sign : {-1.0, 1.0})
+        points.push_back({p.O.X + a * u.X - sign * h * u.Y, p.O.Y + a * u.Y + sign * h * u.X});
+}
+
+}  // namespace
+
 int DwgKontur::CheckCrossings(int count, const LinesCrossType &list) {
     count = std::min(count, int(list.size()));
-    const float g = GeomZero * GeomZero;
-    // Segment s runs from vertex s - 1 to vertex s (same id).
-    struct Segment {
-        int End;
-        BoundsType Box;
-        bool First, Last;
-        int Arc = 0;        // the arc whose chord this is, 0 for lines and splines
-        float Sagitta = 0;  // how far the arc bulges beyond the chord
+    CrossingCure.clear();
+    const double zero = GeomZero;
+    // A run of vertices with one id is a chain, one edge: a line, an arc or circle, a
+    // spline or polyline. Chains meet only end to end; any other point one chain shares
+    // with another (within GeomZero) is a touch, and so is one a chain shares with itself.
+    struct Chain {
+        std::int32_t Id = 0;
+        int First = 0;  // its first piece
+        bool Circle = false;
+        Vec E0, E1;
+        std::vector<double> Along;  // length along the chain to the start of each piece
     };
-    std::vector<Segment> segments;
-    std::int32_t arcId = 0;  // the id last looked up among the arcs, and what it gave
-    int arcOfId = 0;
-    for (int i = 1; i < count; ++i) {
-        if (list[std::size_t(i)].first != list[std::size_t(i - 1)].first) continue;
-        const ModelPoint &a = list[std::size_t(i - 1)].second, &b = list[std::size_t(i)].second;
-        Segment s;
-        s.End = i;
-        OrderPair(a.X, b.X, s.Box.minX, s.Box.maxX);
-        OrderPair(a.Y, b.Y, s.Box.minY, s.Box.maxY);
-        s.First = i - 2 < 0 || list[std::size_t(i - 2)].first != list[std::size_t(i)].first;
-        s.Last = i + 1 >= count || list[std::size_t(i + 1)].first != list[std::size_t(i)].first;
-        const std::int32_t id = list[std::size_t(i)].first;
-        if (id > 0 && id != arcId) arcOfId = FindArcById(arcId = id);
-        if (id > 0 && (s.Arc = arcOfId) > 0 && ComputeArcGeometry(s.Arc)) {
-            const double r = Arcs[s.Arc].Radius, h = 0.5 * Dist(a.X, a.Y, b.X, b.Y);
-            s.Sagitta = float(r - std::sqrt(std::max(0.0, r * r - h * h)));
+    std::vector<Chain> chains;
+    std::vector<TouchPiece> pieces;
+    auto vertex = [&](int i) { return Vec{list[std::size_t(i)].second.X, list[std::size_t(i)].second.Y}; };
+    auto grow = [](BoundsType &box, double by) {
+        box.minX = float(box.minX - by);
+        box.minY = float(box.minY - by);
+        box.maxX = float(box.maxX + by);
+        box.maxY = float(box.maxY + by);
+    };
+    for (int i = 0; i < count;) {
+        int j = i;
+        while (j + 1 < count && list[std::size_t(j + 1)].first == list[std::size_t(i)].first) ++j;
+        Chain c;
+        c.Id = list[std::size_t(i)].first;
+        c.First = int(pieces.size());
+        c.E0 = vertex(i);
+        c.E1 = vertex(j);
+        const int arc = c.Id > 0 && j > i ? FindArcById(c.Id) : 0;
+        if (arc > 0 && ComputeArcGeometry(arc)) {
+            const ArcRecType &a = Arcs[arc];
+            TouchPiece k;
+            k.Chain = int(chains.size());
+            k.Arc = true;
+            k.Circle = c.Circle = a.IsCircle();
+            k.O = {a.CentreX, a.CentreY};
+            k.R = a.Radius;
+            k.Start = a.StartAngle;
+            k.Sweep = double(a.EndAngle) - a.StartAngle;
+            k.A = c.E0;
+            k.B = c.E1;
+            k.Length = std::fabs(k.Sweep) * k.R;
+            // The arc bulges beyond the chords of its sampling by at most their sagitta.
+            bool started = false;
+            double chord = 0;
+            for (int v = i; v <= j; ++v) {
+                ExtendBounds(started, k.Box, list[std::size_t(v)].second.X, list[std::size_t(v)].second.Y);
+                if (v > i) chord = std::max(chord, Between(vertex(v - 1), vertex(v)));
+            }
+            const double half = std::min(k.R, chord / 2);
+            grow(k.Box, k.R - std::sqrt(k.R * k.R - half * half) + 2 * zero);
+            pieces.push_back(k);
         } else {
-            s.Arc = 0;
+            for (int v = i + 1; v <= j; ++v) {
+                TouchPiece s;
+                s.Chain = int(chains.size());
+                s.Index = v - i - 1;
+                s.A = vertex(v - 1);
+                s.B = vertex(v);
+                s.Length = Between(s.A, s.B);
+                bool started = false;
+                ExtendBoundsBySegment(started, s.Box, float(s.A.X), float(s.A.Y), float(s.B.X), float(s.B.Y));
+                grow(s.Box, 2 * zero);
+                pieces.push_back(s);
+            }
         }
-        // A touch within GeomZero, or on an arc beyond its chord, must reach the pair test.
-        const float grow = GeomZero + s.Sagitta;
-        s.Box.minX -= grow;
-        s.Box.maxX += grow;
-        s.Box.minY -= grow;
-        s.Box.maxY += grow;
-        segments.push_back(s);
+        double along = 0;
+        for (std::size_t k = std::size_t(c.First); k < pieces.size(); ++k) {
+            c.Along.push_back(along);
+            along += pieces[k].Length;
+        }
+        c.Along.push_back(along);
+        chains.push_back(std::move(c));
+        i = j + 1;
     }
-    // A vertex of one chain lying on a segment of another away from that chain's ends (on
-    // the segment's middle, or on a vertex inside the chain) is a touch: chains meet only at
-    // their ends. As in the lines' overlap test, a vertex off a straight segment's box is off it.
-    auto onMiddle = [&](const ModelPoint &p, const Segment &seg) {
-        const ModelPoint &a = list[std::size_t(seg.End - 1)].second, &b = list[std::size_t(seg.End)].second;
-        if (seg.First && DistSqr(p.X, p.Y, a.X, a.Y) < g) return false;
-        if (seg.Last && DistSqr(p.X, p.Y, b.X, b.Y) < g) return false;
-        if (p.X >= std::min(a.X, b.X) && p.X <= std::max(a.X, b.X) && p.Y >= std::min(a.Y, b.Y) &&
-            p.Y <= std::max(a.Y, b.Y) && SegmentDistSqr(p.X, p.Y, a.X, a.Y, b.X, b.Y) < g)
-            return true;
-        if (seg.Arc == 0) return false;
-        const ArcRecType &arc = Arcs[seg.Arc];
-        const float reach = seg.Sagitta + GeomZero;
-        return CircleDistSqr(arc.Radius, arc.CentreX, arc.CentreY, p.X, p.Y) < g &&
-               SegmentDistSqr(p.X, p.Y, a.X, a.Y, b.X, b.Y) < reach * reach;
+
+    QString name[2];
+    auto nameOf = [&](std::int32_t id) {
+        const char *kind = id < 0 ? "polyline" : "line";
+        if (id < 0) {
+            if (const int n = FindSplineById(-id)) kind = Splines[n].IsPolyline ? "polyline" : "spline";
+        } else if (!FindLineById(id)) {
+            if (const int n = FindArcById(id)) kind = Arcs[n].IsCircle() ? "circle" : "arc";
+        }
+        return QLatin1String(kind) + QStringLiteral(" Id=") + QString::number(AbsId(id));
     };
-    // A sweep along x finds the pairs whose boxes overlap.
-    std::vector<int> order(segments.size());
+    auto capital = [](QString text) {
+        if (!text.isEmpty()) text[0] = text[0].toUpper();
+        return text;
+    };
+    // The cure of the touch that is easiest to name: a circle first, then an end on
+    // another's middle, then two middles; the lowest ids among equals.
+    struct Cure {
+        int Rank = 4;
+        std::int32_t Low = 0, High = 0;
+        QString Text;
+    } best;
+
+    std::vector<int> order(pieces.size());
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = int(k);
     std::sort(order.begin(), order.end(),
-              [&](int a, int b) { return segments[a].Box.minX < segments[b].Box.minX; });
+              [&](int a, int b) { return pieces[std::size_t(a)].Box.minX < pieces[std::size_t(b)].Box.minX; });
     int result = 0;
-    auto dist2 = [](const ModelPoint &p, const ModelPoint &q) { return DistSqr(p.X, p.Y, q.X, q.Y); };
+    std::vector<Vec> shared, points;
     for (std::size_t u = 0; u < order.size(); ++u) {
         for (std::size_t v = u + 1; v < order.size(); ++v) {
-            const Segment &s0 = segments[std::size_t(order[u])], &t0 = segments[std::size_t(order[v])];
-            if (t0.Box.minX > s0.Box.maxX) break;
-            const Segment &S = s0.End < t0.End ? s0 : t0;
-            const Segment &T = s0.End < t0.End ? t0 : s0;
-            const std::int32_t idS = list[std::size_t(S.End)].first, idT = list[std::size_t(T.End)].first;
-            if (!(idS != idT || (idS < 0 && T.End > S.End + 1))) continue;
-            if (!BoxesOverlap(S.Box, T.Box)) continue;
-            const bool both = (S.First || S.Last) && (T.First || T.Last);
-            const ModelPoint &s1 = list[std::size_t(S.End - 1)].second, &s2 = list[std::size_t(S.End)].second;
-            const ModelPoint &t1 = list[std::size_t(T.End - 1)].second, &t2 = list[std::size_t(T.End)].second;
-            if (both) {
-                bool meet = false;
-                for (const ModelPoint *ps : {S.First ? &s1 : nullptr, S.Last ? &s2 : nullptr})
-                    for (const ModelPoint *pt : {T.First ? &t1 : nullptr, T.Last ? &t2 : nullptr})
-                        if (ps && pt && dist2(*ps, *pt) < g) meet = true;
-                if (meet) continue;
+            const TouchPiece &p = pieces[std::size_t(order[u])], &q = pieces[std::size_t(order[v])];
+            if (q.Box.minX > p.Box.maxX) break;
+            if (!BoxesOverlap(p.Box, q.Box)) continue;
+            const Chain &a = chains[std::size_t(p.Chain)], &b = chains[std::size_t(q.Chain)];
+            const bool same = p.Chain == q.Chain;
+            shared.clear();
+            if (same) {
+                if (a.Id > 0) continue;
+                const int low = std::min(p.Index, q.Index), high = std::max(p.Index, q.Index);
+                // Neighbours meet at their common vertex; so do pieces a tiny stretch apart.
+                if (high - low < 2 || a.Along[std::size_t(high)] - a.Along[std::size_t(low + 1)] < 2 * zero)
+                    continue;
+                if (Between(a.E0, a.E1) < zero) shared.push_back(a.E0);
+            } else if (!a.Circle && !b.Circle) {
+                for (const Vec &ea : {a.E0, a.E1})
+                    for (const Vec &eb : {b.E0, b.E1})
+                        if (Between(ea, eb) < zero) shared.push_back(ea);
             }
-            bool crossing = SegmentsCross(s1.X, s1.Y, s2.X, s2.Y, t1.X, t1.Y, t2.X, t2.Y);
-            if (!both && !crossing)
-                for (const ModelPoint *ps : {&s1, &s2})
-                    for (const ModelPoint *pt : {&t1, &t2})
-                        if (dist2(*ps, *pt) < g) crossing = true;
-            if (!crossing)
-                crossing = onMiddle(s1, T) || onMiddle(s2, T) || onMiddle(t1, S) || onMiddle(t2, S);
-            if (!crossing) continue;
-            result |= idS == idT ? 2 : 1;
-            SetFlagOfId(Of::Faulty, idS);
-            SetFlagOfId(Of::Faulty, idT);
+            bool tangent = false;
+            TouchCandidates(p, q, zero, shared, points, tangent);
+            // Two shapes that only graze each other where they share an end meet there.
+            bool meet = false;
+            if (tangent)
+                for (const Vec &s : shared)
+                    meet |= PieceDistance(p, s) < 2 * zero && PieceDistance(q, s) < 2 * zero;
+            if (meet) continue;
+            int rank = 4;
+            bool endOfA = false;  // at the best touch, an end of a lies on b (not the other way)
+            for (const Vec &c : points) {
+                if (PieceDistance(p, c) >= zero || PieceDistance(q, c) >= zero) continue;
+                bool atShared = false;
+                for (const Vec &s : shared) atShared |= Between(c, s) < 2 * zero;
+                if (atShared) continue;
+                if (same) {
+                    rank = 0;
+                    break;
+                }
+                auto endAt = [&](const Chain &e) {
+                    return !e.Circle && (Between(c, e.E0) < 2 * zero || Between(c, e.E1) < 2 * zero);
+                };
+                const bool endA = endAt(a), endB = endAt(b);
+                int r = 3;
+                if (a.Circle || b.Circle)
+                    r = (a.Circle && b.Circle) || (a.Circle ? endB : endA) ? 0 : 1;
+                else if (endA != endB)
+                    r = 2;
+                if (r < rank) {
+                    rank = r;
+                    endOfA = endA;
+                }
+            }
+            if (rank == 4) continue;
+            result |= same ? 2 : 1;
+            SetFlagOfId(Of::Faulty, a.Id);
+            SetFlagOfId(Of::Faulty, b.Id);
+            if (same) continue;
+            const std::int32_t low = std::min(AbsId(a.Id), AbsId(b.Id)), high = std::max(AbsId(a.Id), AbsId(b.Id));
+            if (std::tie(rank, low, high) >= std::tie(best.Rank, best.Low, best.High)) continue;
+            best = {rank, low, high, QString()};
+            // name[0] is the circle, or the edge another one ends on.
+            bool swap = AbsId(b.Id) < AbsId(a.Id);
+            if (rank <= 1 && a.Circle != b.Circle) swap = b.Circle;
+            if (rank == 2) swap = endOfA;
+            name[0] = nameOf(swap ? b.Id : a.Id);
+            name[1] = nameOf(swap ? a.Id : b.Id);
+            if (rank == 0 && a.Circle && b.Circle)
+                best.Text = capital(name[0]) + QStringLiteral(" is touched by ") + name[1] +
+                            QStringLiteral(": split the circles into arcs at the touching point.");
+            else if (rank <= 1)
+                best.Text = capital(name[0]) + QStringLiteral(" is touched by ") + name[1] +
+                            QStringLiteral(": split the circle into arcs at the touching point") +
+                            (rank == 1 ? QStringLiteral(", and split ") + name[1] + QStringLiteral(" there.")
+                                       : QStringLiteral("."));
+            else if (rank == 2)
+                best.Text = QStringLiteral("Split ") + name[0] + QStringLiteral(" where ") + name[1] +
+                            QStringLiteral(" ends on it.");
+            else
+                best.Text = QStringLiteral("Split ") + name[0] + QStringLiteral(" and ") + name[1] +
+                            QStringLiteral(" where they meet.");
         }
     }
+    CrossingCure = best.Text;
     return result;
 }
 
@@ -1270,7 +1503,8 @@ QString DwgKontur::FaultyObjectsText() const {
     if (total == 0) return QString();
     QString text = QStringLiteral("See the marked objects: ") + marked.join(QStringLiteral(", "));
     if (total > 9) text += QStringLiteral(" and ") + QString::number(total - 9) + QStringLiteral(" more");
-    return text + QLatin1Char('.');
+    text += QLatin1Char('.');
+    return CrossingCure.isEmpty() ? text : text + QLatin1Char('\n') + CrossingCure;
 }
 
 // ---------------------------------------------------------------------------

@@ -177,12 +177,14 @@ class DwgKontur : public DwgFlags {
     // grid regeneration, faultyFrame the frame of the fault (0 none).
     void ValidateGeometry(bool makeGrids, QString &message, QString &gridMessage,
                           int &faultyFrame);
-    // Bit 1: two edges cross, bit 2: an edge crosses itself. Marks them Faulty.
+    // Bit 1: two edges cross or touch, bit 2: an edge crosses or touches itself. Marks
+    // them Faulty, and keeps how to mend the touch between two edges easiest to name.
     int CheckCrossings(int count, const LinesCrossType &list);
     QString CheckSharedEdges();
     // The edges the last validation marked faulty, by kind and id, for the user
     // to find them ("See the marked objects: polyline Id=7, line Id=12."); the
-    // first nine, empty when none.
+    // first nine, empty when none; after a touch, how to mend it on the next line
+    // ("Split line Id=4 where line Id=9 ends on it.").
     QString FaultyObjectsText() const;
 
     // ---- Block tags and selection ----
@@ -319,6 +321,8 @@ class DwgKontur : public DwgFlags {
     void WriteGridLines(const std::vector<QString> &items);
     void FillBlockOutline(int n, PolyPointsType &polygon, int &count);
     std::vector<std::uint8_t> CoinsideMarks(const std::vector<std::int32_t> &ids) const;
+
+    QString CrossingCure;  // the last crossing check's cure, empty when it found no touch
 
     std::vector<KonturMakingRecType> cycles;
     float cycleMarginX = 0;

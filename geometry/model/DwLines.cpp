@@ -1271,31 +1271,42 @@ void DwgLines::RemoveBadObjects(bool &changed) {
 }
 
 bool DwgLines::FindOverlaps(int frame) {
-    const double q = double(GeomZero) * GeomZero;
+    // Two lines overlap when they lie on each other for more than a point: two ends, of
+    // either line and apart from each other, each lie on the other line; or when both ends
+    // of one lie at the other's ends. A line that only ends on another's middle touches
+    // it; the crossing check refuses that, whichever of the two was drawn first.
+    const double zero = GeomZero;
+    auto onSegment = [zero](double px, double py, double ax, double ay, double bx, double by) {
+        const double abx = bx - ax, aby = by - ay, length2 = abx * abx + aby * aby;
+        const double t = length2 > 0 ? std::clamp(((px - ax) * abx + (py - ay) * aby) / length2, 0.0, 1.0) : 0.0;
+        return std::hypot(px - (ax + t * abx), py - (ay + t * aby)) < zero;
+    };
     bool any = false;
     for (int i = 1; i <= LineCount; ++i) {
         if (Lines[i].Frame != frame) continue;
         float ax1, ay1, ax2, ay2;
         GetLineCoords(i, ax1, ay1, ax2, ay2);
-        const double xmin = std::min(ax1, ax2), xmax = std::max(ax1, ax2);
-        const double ymin = std::min(ay1, ay2), ymax = std::max(ay1, ay2);
         for (int j = i + 1; j <= LineCount; ++j) {
             if (Lines[j].Frame != frame) continue;
-            float bx[2], by[2];
-            GetLineCoords(j, bx[0], by[0], bx[1], by[1]);
-            int nearEnds = 0;
-            bool overlap = false;
-            for (int k = 0; k < 2 && !overlap; ++k) {
-                if (bx[k] < xmin || bx[k] > xmax || by[k] < ymin || by[k] > ymax) continue;
-                const double d1 = DistSqr(bx[k], by[k], ax1, ay1);
-                const double d2 = DistSqr(bx[k], by[k], ax2, ay2);
-                if (d1 > q && d2 > q) {
-                    if (SegmentDistSqr(bx[k], by[k], ax1, ay1, ax2, ay2) < q) overlap = true;
-                } else {
-                    ++nearEnds;
-                }
-            }
-            if (overlap || nearEnds == 2) {
+            float bx1, by1, bx2, by2;
+            GetLineCoords(j, bx1, by1, bx2, by2);
+            const double ends[4][2] = {{ax1, ay1}, {ax2, ay2}, {bx1, by1}, {bx2, by2}};
+            bool on[4];
+            for (int k = 0; k < 4; ++k)
+                on[k] = k < 2 ? onSegment(ends[k][0], ends[k][1], bx1, by1, bx2, by2)
+                              : onSegment(ends[k][0], ends[k][1], ax1, ay1, ax2, ay2);
+            // Both ends of one line at the other's ends: a copy of it, or a line of no length.
+            auto atEnd = [&](int k) {
+                const int other = k < 2 ? 2 : 0;
+                return std::hypot(ends[k][0] - ends[other][0], ends[k][1] - ends[other][1]) < zero ||
+                       std::hypot(ends[k][0] - ends[other + 1][0], ends[k][1] - ends[other + 1][1]) < zero;
+            };
+            bool overlap = (atEnd(0) && atEnd(1)) || (atEnd(2) && atEnd(3));
+            for (int k = 0; k < 4 && !overlap; ++k)
+                for (int m = k + 1; m < 4 && !overlap; ++m)
+                    overlap = on[k] && on[m] &&
+                              std::hypot(ends[k][0] - ends[m][0], ends[k][1] - ends[m][1]) >= zero;
+            if (overlap) {
                 IncludeMark(Lines[i].Flags, Of::Faulty);
                 IncludeMark(Lines[j].Flags, Of::Faulty);
                 any = true;

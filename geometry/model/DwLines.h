@@ -194,6 +194,7 @@ class DwgLines : public DwgPoints {
     void ObjectWithPointsExists(const ModelPoint *positions, int highestIndex, bool &exists) const;
     void SplitAtPoint(int element, int n, QString &error);
     void RemoveBadObjects(bool &changed);
+    // Lines of the frame lying on each other over more than a point; both get Faulty.
     bool FindOverlaps(int frame);
     void MarkLeftOfAxis(bool &any);
     void MarkOutOfContours(int &count, int &frame);

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -113,7 +114,7 @@ const std::vector<Drawing> &Drawings() {
             {"Line", "X1=0.5 Y1=1.2 X2=0.3 Y2=1.3"},
             {"Line", "X1=0.3 Y1=1.3 X2=0.3 Y2=1.0"}},
            false,
-           "Overlapping lines found.",
+           "Crossing objects found.",
            "line Id=29"},
           {"one closed polyline from that corner",
            {{"PoliLine", "X1=0.3 Y1=1.0 X2=0.5 Y2=1.2 X3=0.3 Y3=1.3 X4=0.3 Y4=1.0"}},
@@ -327,4 +328,99 @@ TEST_F(PolylineTouch, UndoAndRedoOfATouchingPolylineKeepTheBlocks) {
         ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Y));
         EXPECT_EQ(check(), drawn);
     }
+}
+
+// Objects touching beside the lamp, typed in "New object" and checked with
+// Project > Check, one drawing after another in one window: a T-junction gets one
+// verdict whichever line is drawn first, a circle resting on a level line is
+// refused exactly on it and within GeomZero of it, and each refusal says how to
+// proceed; the drawing mended as it says passes.
+TEST_F(PolylineTouch, ATouchIsRefusedWithItsCureWhateverTheOrderOfDrawing) {
+    auto check = [&](const std::vector<Object> &objects) {
+        dialogs.answer = MrNo;
+        const std::string copy = folder.ExampleCopy("touch.kvr");
+        if (!window.OpenProjectFile(QString::fromStdString(copy))) {
+            ADD_FAILURE() << "not opened";
+            return std::string();
+        }
+        editor = ShowPage(window, 1, "FormGeomMain");
+        if (!editor) return std::string();
+        EditorPageByClick(editor, 0);
+        for (const Object &object : objects) {
+            TypeNewObject(object);
+            if (::testing::Test::HasFatalFailure()) return std::string();
+        }
+        messages.boxes.clear();
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        return messages.boxes.empty() ? std::string() : messages.boxes.front();
+    };
+    // The ids a text names, in order.
+    auto ids = [](const std::string &text) {
+        static const QRegularExpression id(QStringLiteral("Id=([0-9]+)"));
+        std::vector<int> found;
+        for (auto it = id.globalMatch(QString::fromStdString(text)); it.hasNext();)
+            found.push_back(it.next().captured(1).toInt());
+        return found;
+    };
+    const std::string noGrid = "These blocks have no grid: ";
+
+    // A square beside the lamp, its bottom split at (3.5, 0.5), and a line from there
+    // up to the middle of its top.
+    const Object top = {"Line", "X1=3 Y1=1.5 X2=4 Y2=1.5"};
+    const std::vector<Object> sides = {{"Line", "X1=4 Y1=1.5 X2=4 Y2=0.5"},
+                                       {"Line", "X1=4 Y1=0.5 X2=3.5 Y2=0.5"},
+                                       {"Line", "X1=3.5 Y1=0.5 X2=3 Y2=0.5"},
+                                       {"Line", "X1=3 Y1=0.5 X2=3 Y2=1.5"}};
+    const Object stem = {"Line", "X1=3.5 Y1=0.5 X2=3.5 Y2=1.5"};
+    for (bool stemFirst : {false, true}) {
+        SCOPED_TRACE(stemFirst ? "the stem drawn first" : "the stem drawn last");
+        std::vector<Object> objects = Join({{top}, sides});
+        objects.insert(stemFirst ? objects.begin() : objects.end(), stem);
+        const std::string box = check(objects);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        static const QRegularExpression form(
+            QStringLiteral("^Crossing objects found\\.\nSee the marked objects: line Id=[0-9]+, line Id=[0-9]+\\.\n"
+                           "Split line Id=[0-9]+ where line Id=[0-9]+ ends on it\\.$"));
+        ASSERT_TRUE(form.match(QString::fromStdString(box)).hasMatch()) << box;
+        // The cure names the two marked lines: the top to split, the stem that ends on it
+        // (ids are handed out in the order of drawing).
+        const std::vector<int> id = ids(box);
+        EXPECT_EQ(std::set<int>({id[0], id[1]}), std::set<int>({id[2], id[3]}));
+        EXPECT_EQ(id[2] > id[3], stemFirst) << box;
+    }
+    // Mended as the cure says: the top split where the stem ends on it.
+    EXPECT_EQ(check(Join({{{"Line", "X1=3 Y1=1.5 X2=3.5 Y2=1.5"}, {"Line", "X1=3.5 Y1=1.5 X2=4 Y2=1.5"}}, sides,
+                          {stem}}))
+                  .rfind(noGrid, 0),
+              0u);
+
+    // A circle resting on the square's top, exactly, within GeomZero and beyond it.
+    const std::vector<Object> square = Join({{top}, {{"Line", "X1=4 Y1=1.5 X2=4 Y2=0.5"},
+                                                      {"Line", "X1=4 Y1=0.5 X2=3 Y2=0.5"},
+                                                      {"Line", "X1=3 Y1=0.5 X2=3 Y2=1.5"}}});
+    for (const char *centre : {"Yc=1.75", "Yc=1.7505", "Yc=1.752"}) {
+        SCOPED_TRACE(centre);
+        const std::string box =
+            check(Join({square, {{"Circle", (std::string("Xc=3.5 ") + centre + " R=0.25").c_str()}}}));
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        if (std::string(centre) == "Yc=1.752") {
+            EXPECT_EQ(box.rfind(noGrid, 0), 0u) << box;
+            continue;
+        }
+        static const QRegularExpression form(QStringLiteral(
+            "^Crossing objects found\\.\nSee the marked objects: line Id=([0-9]+), circle Id=([0-9]+)\\.\n"
+            "Circle Id=([0-9]+) is touched by line Id=([0-9]+): split the circle into arcs at the touching "
+            "point, and split line Id=([0-9]+) there\\.$"));
+        const QRegularExpressionMatch match = form.match(QString::fromStdString(box));
+        ASSERT_TRUE(match.hasMatch()) << box;
+        EXPECT_EQ(match.captured(3), match.captured(2));
+        EXPECT_EQ(match.captured(4), match.captured(1));
+        EXPECT_EQ(match.captured(5), match.captured(1));
+    }
+    // Mended as the cure says: the circle as two arcs and the top split where they touch.
+    EXPECT_EQ(check(Join({{{"Line", "X1=3 Y1=1.5 X2=3.5 Y2=1.5"}, {"Line", "X1=3.5 Y1=1.5 X2=4 Y2=1.5"}},
+                          std::vector<Object>(square.begin() + 1, square.end()),
+                          {{"Arc", "Xc=3.5 Yc=1.75 R=0.25 A1=-90 A2=90"}, {"Arc", "Xc=3.5 Yc=1.75 R=0.25 A1=90 A2=270"}}}))
+                  .rfind(noGrid, 0),
+              0u);
 }

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -165,12 +167,14 @@ TEST_F(DwKont, TwoRectanglesSharingACornerAreOneGroupUnderAnOutline) {
 
 TEST_F(DwKont, ARectangleTouchingItsHoleAtACornerLeavesNoOverlap) {
     // The inner square shares the corner (0, 0) with the outer one: the ring
-    // between them is a block of its own, not the whole outer square.
+    // between them is a block of its own, not the whole outer square. Its sides
+    // leave the corner nearly along the outer ones, their far ends beyond GeomZero
+    // of them (within it they would lie on them).
     const int o = Point(*doc, 0, 0);
     const std::vector<std::int32_t> outer =
         Chain(*doc, {o, Point(*doc, 10, 0), Point(*doc, 10, 10), Point(*doc, 0, 10)});
     const std::vector<std::int32_t> inner =
-        Chain(*doc, {o, Point(*doc, 4, 0.0001f), Point(*doc, 4, 4), Point(*doc, 0.0001f, 4)});
+        Chain(*doc, {o, Point(*doc, 4, 0.01f), Point(*doc, 4, 4), Point(*doc, 0.01f, 4)});
     (void)inner;
     EXPECT_EQ(Validate(*doc), QString());
     const int whole = ContourOf(*doc, outer);
@@ -740,15 +744,209 @@ TEST_F(DwKont, AChainTouchingAnotherObjectsMiddleIsRefused) {
                     EXPECT_EQ(marked, QString());
                     continue;
                 }
-                // Lines ending on a line are its overlap check's to refuse.
-                EXPECT_EQ(message, split == ByLine && kind == InLines ? QStringLiteral("Overlapping lines found.")
-                                                                     : QStringLiteral("Crossing objects found."));
+                // Lines ending on a line's middle touch it: the same refusal as for any other object.
+                EXPECT_EQ(message, QStringLiteral("Crossing objects found."));
                 EXPECT_TRUE(marked.contains(splitter + QLatin1Char(',')) || marked.contains(splitter + QLatin1Char('.')))
                     << marked.toStdString();
                 if (kind == Polyline) {
                     EXPECT_TRUE(marked.contains(own)) << marked.toStdString();
                 }
             }
+}
+
+// Touching is decided by distance on the objects' true shapes. Each drawing of the
+// table, exactly touching, within GeomZero and just beyond it, gets one verdict and
+// one cure at every angle (level, upright and sloped, a circle's touching point on a
+// sampling vertex and between two), at every size, and drawn in either order and
+// direction.
+TEST_F(DwKont, ATouchGetsOneVerdictAtEveryAngleSizeAndOrder) {
+    using XY = std::pair<double, double>;
+    struct Shape {
+        char kind;  // 'L' line, 'P' polyline, 'A' arc (start, middle, end), 'C' circle (centre)
+        std::vector<XY> at;
+        double r = 0;
+    };
+    // Names of the drawn objects ("line Id=4") in table order, and their ids.
+    struct Drawn {
+        std::vector<QString> names;
+        std::vector<std::int32_t> ids;
+        // The two objects, the lower id first.
+        std::pair<QString, QString> Low(int a, int b) const {
+            return ids[a] < ids[b] ? std::pair{names[a], names[b]} : std::pair{names[b], names[a]};
+        }
+    };
+    auto capital = [](QString s) {
+        s[0] = s[0].toUpper();
+        return s;
+    };
+    struct Row {
+        const char *name;
+        std::function<std::vector<Shape>(double s, double gap)> shapes;
+        const char *touching;  // the message when exactly on or within GeomZero
+        const char *beyond;    // and just beyond it
+        std::function<QString(const Drawn &)> cure;
+    };
+    // A rectangle of four lines under y = 0, its top (the first line) level.
+    auto box = [](double s) {
+        return std::vector<Shape>{{'L', {{0, 0}, {4 * s, 0}}},
+                                  {'L', {{4 * s, 0}, {4 * s, -s}}},
+                                  {'L', {{4 * s, -s}, {0, -s}}},
+                                  {'L', {{0, -s}, {0, 0}}}};
+    };
+    auto with = [](std::vector<Shape> shapes, std::initializer_list<Shape> more) {
+        shapes.insert(shapes.end(), more);
+        return shapes;
+    };
+    const Row rows[] = {
+        {"a circle resting on the rectangle's top",
+         [&](double s, double gap) { return with(box(s), {{'C', {{2 * s, 0.5 * s + gap}}, 0.5 * s}}); },
+         "Crossing objects found.", "",
+         [&](const Drawn &d) {
+             return capital(d.names[4]) + " is touched by " + d.names[0] +
+                    ": split the circle into arcs at the touching point, and split " + d.names[0] + " there.";
+         }},
+        {"two circles side by side, touching on the first one's sampling vertex",
+         [](double s, double gap) {
+             return std::vector<Shape>{{'C', {{0, 0}}, 0.5 * s}, {'C', {{0.75 * s + gap, 0}}, 0.25 * s}};
+         },
+         "Crossing objects found.", "",
+         [&](const Drawn &d) {
+             const auto [low, high] = d.Low(0, 1);
+             return capital(low) + " is touched by " + high + ": split the circles into arcs at the touching point.";
+         }},
+        {"a circle inside a circle, touching it",
+         [](double s, double gap) {
+             return std::vector<Shape>{{'C', {{0, 0}}, s}, {'C', {{0.6 * s - gap, 0}}, 0.4 * s}};
+         },
+         "Crossing objects found.", "",
+         [&](const Drawn &d) {
+             const auto [low, high] = d.Low(0, 1);
+             return capital(low) + " is touched by " + high + ": split the circles into arcs at the touching point.";
+         }},
+        {"a line from the split bottom ending on the middle of the top",
+         [&](double s, double gap) {
+             return std::vector<Shape>{{'L', {{0, 0}, {4 * s, 0}}},
+                                       {'L', {{4 * s, 0}, {4 * s, -2 * s}}},
+                                       {'L', {{4 * s, -2 * s}, {1.5 * s, -2 * s}}},
+                                       {'L', {{1.5 * s, -2 * s}, {0, -2 * s}}},
+                                       {'L', {{0, -2 * s}, {0, 0}}},
+                                       {'L', {{1.5 * s, -2 * s}, {1.5 * s, -gap}}}};
+         },
+         "Crossing objects found.", "Objects out of contours found.",
+         [](const Drawn &d) { return "Split " + d.names[0] + " where " + d.names[5] + " ends on it."; }},
+        {"a closed polyline's corner on the rectangle's top",
+         [&](double s, double gap) {
+             return with(box(s), {{'P', {{s, s}, {2 * s, gap}, {3 * s, 1.5 * s}, {s, s}}}});
+         },
+         "Crossing objects found.", "",
+         [](const Drawn &d) {
+             const auto [low, high] = d.Low(0, 4);
+             return "Split " + low + " and " + high + " where they meet.";
+         }},
+        {"an arc's middle on the rectangle's top",
+         [&](double s, double gap) {
+             return with(box(s), {{'A', {{s, s}, {2 * s, gap}, {3 * s, s}}}, {'L', {{3 * s, s}, {s, s}}}});
+         },
+         "Crossing objects found.", "",
+         [](const Drawn &d) {
+             const auto [low, high] = d.Low(0, 4);
+             return "Split " + low + " and " + high + " where they meet.";
+         }},
+        // Shapes that meet only at shared ends, tangent there, pass at every angle.
+        {"a rounded corner: lines tangent to an arc at its ends",
+         [](double s, double) {
+             const double c = 1 - std::sqrt(0.5);
+             return std::vector<Shape>{{'L', {{0, 0}, {3 * s, 0}}},
+                                       {'A', {{3 * s, 0}, {3 * s + s * std::sqrt(0.5), c * s}, {4 * s, s}}},
+                                       {'L', {{4 * s, s}, {4 * s, 3 * s}}},
+                                       {'L', {{4 * s, 3 * s}, {0, 3 * s}}},
+                                       {'L', {{0, 3 * s}, {0, 0}}}};
+         },
+         "", "", nullptr},
+        {"the circle on the top split into arcs, the top split there",
+         [](double s, double) {
+             return std::vector<Shape>{{'L', {{0, 0}, {2 * s, 0}}},
+                                       {'L', {{2 * s, 0}, {4 * s, 0}}},
+                                       {'L', {{4 * s, 0}, {4 * s, -s}}},
+                                       {'L', {{4 * s, -s}, {0, -s}}},
+                                       {'L', {{0, -s}, {0, 0}}},
+                                       {'A', {{2 * s, 0}, {1.5 * s, 0.5 * s}, {2 * s, s}}},
+                                       {'A', {{2 * s, s}, {2.5 * s, 0.5 * s}, {2 * s, 0}}}};
+         },
+         "", "", nullptr},
+    };
+    const double zero = doc->GeomZero;
+    const double gaps[] = {0, 0.5 * zero, 2 * zero};
+    // A sampling step of a circle is 360/35 degrees: quarter steps put a touching point
+    // on a vertex and between two.
+    const double step = 360.0 / 35;
+    const double angles[] = {0, 0.25 * step, 0.5 * step, 0.75 * step, 30, 45, 90, 135, 180, 217, 270, 333.3};
+    const double sizes[] = {0.2, 1, 2, 100};
+    for (const Row &row : rows)
+        for (double gap : gaps)
+            for (double s : sizes)
+                for (double angle : angles)
+                    for (bool reversed : {false, true}) {
+                        std::ostringstream trace;
+                        trace << row.name << ", gap " << gap << ", size " << s << ", angle " << angle
+                              << (reversed ? ", drawn backwards" : "");
+                        SCOPED_TRACE(trace.str());
+                        auto d = MakeDoc();
+                        d->AxisSym = false;
+                        const double a = angle * 3.14159265358979323846 / 180;
+                        std::map<XY, int> points;
+                        auto point = [&](XY p) {
+                            auto it = points.find(p);
+                            if (it != points.end()) return it->second;
+                            const double x = p.first * std::cos(a) - p.second * std::sin(a);
+                            const double y = p.first * std::sin(a) + p.second * std::cos(a);
+                            return points[p] = Point(*d, float(x), float(y));
+                        };
+                        std::vector<Shape> shapes = row.shapes(s, gap);
+                        Drawn drawn;
+                        drawn.names.resize(shapes.size());
+                        drawn.ids.resize(shapes.size());
+                        std::vector<std::size_t> order(shapes.size());
+                        for (std::size_t k = 0; k < order.size(); ++k) order[k] = reversed ? order.size() - 1 - k : k;
+                        for (std::size_t k : order) {
+                            Shape shape = shapes[k];
+                            if (reversed) std::reverse(shape.at.begin(), shape.at.end());
+                            QString error, kind;
+                            if (shape.kind == 'L') {
+                                Line(*d, point(shape.at[0]), point(shape.at[1]));
+                                drawn.ids[k] = d->Lines[d->LineCount].Id;
+                                kind = QStringLiteral("line");
+                            } else if (shape.kind == 'P') {
+                                d->SplineKindMode = 2;
+                                d->NewSpline(error);
+                                d->SplineKindMode = 0;
+                                for (const XY &p : shape.at) d->AppendPointToSpline(d->CurrentSpline, point(p));
+                                drawn.ids[k] = d->Splines[d->SplineCount].Id;
+                                kind = QStringLiteral("polyline");
+                            } else if (shape.kind == 'A') {
+                                d->AddArcByPoints(point(shape.at[0]), point(shape.at[1]), point(shape.at[2]), error);
+                                drawn.ids[k] = d->Arcs[d->ArcCount].Id;
+                                kind = QStringLiteral("arc");
+                            } else {
+                                const double x = shape.at[0].first * std::cos(a) - shape.at[0].second * std::sin(a);
+                                const double y = shape.at[0].first * std::sin(a) + shape.at[0].second * std::cos(a);
+                                d->AddCircle(error, float(x), float(y), float(shape.r));
+                                drawn.ids[k] = d->Arcs[d->ArcCount].Id;
+                                kind = QStringLiteral("circle");
+                            }
+                            ASSERT_EQ(error, QString());
+                            drawn.names[k] = kind + QStringLiteral(" Id=") + QString::number(drawn.ids[k]);
+                        }
+                        const bool touching = gap < zero;
+                        const QString message = Validate(*d), marked = d->FaultyObjectsText();
+                        EXPECT_EQ(message, QString::fromLatin1(touching ? row.touching : row.beyond));
+                        if (touching && row.cure) {
+                            EXPECT_EQ(marked.section(QLatin1Char('\n'), 1), row.cure(drawn)) << marked.toStdString();
+                        } else if (message.isEmpty()) {
+                            EXPECT_EQ(marked, QString());
+                        }
+                        if (::testing::Test::HasFailure()) return;
+                    }
 }
 
 TEST_F(DwKont, EveryFrameIsCheckedAgainstItsOwnContours) {

@@ -1,6 +1,7 @@
 #include "geometry/model/tests/DocFixture.h"
 
 #include <cmath>
+#include <string>
 
 class DwLines : public DocTest {
   public:
@@ -151,12 +152,32 @@ TEST_F(DwLines, OverlapsAndAxisChecks) {
     EXPECT_TRUE(doc->FindOverlaps(1));
     EXPECT_TRUE(HasMark(doc->Lines[1].Flags, Of::Faulty));
     doc->ClearErrorFlags();
-    // A later line covering a shorter earlier one with both ends outside is not found.
-    auto e = MakeDoc();
-    const int p = Point(*e, 2, 0), q = Point(*e, 3, 0), r = Point(*e, 0, 0), s = Point(*e, 6, 0);
-    Line(*e, p, q);
-    Line(*e, r, s);
-    EXPECT_FALSE(e->FindOverlaps(1));
+    // Whichever line is drawn first: one lying on another overlaps it (also a short one
+    // under a longer one, or one within GeomZero of it); one only ending on another's
+    // middle, or meeting it end to end, does not.
+    struct Case {
+        const char *name;
+        float a[4], b[4];
+        bool overlap;
+    };
+    const Case cases[] = {
+        {"a shorter line under a longer one", {2, 0, 3, 0}, {0, 0, 6, 0}, true},
+        {"a shorter line 0.0005 beside a sloped one", {2, 2.0005f, 3, 3.0005f}, {0, 0, 6, 6}, true},
+        {"a line ending on another's middle", {2, 0, 2, 3}, {0, 0, 6, 0}, false},
+        {"a line ending 0.0005 from another's middle", {2, 0.0005f, 2, 3}, {0, 0, 6, 0}, false},
+        {"two lines end to end in a row", {0, 0, 3, 0}, {3, 0, 6, 0}, false},
+        {"a line of no length at another's end", {3, 0, 3, 0.0005f}, {0, 0, 3, 0}, true},
+        {"two lines forming an X", {0, 0, 6, 6}, {0, 6, 6, 0}, false},
+    };
+    for (const Case &c : cases)
+        for (bool swapped : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (swapped ? ", drawn the other way round" : ""));
+            auto e = MakeDoc();
+            const float *first = swapped ? c.b : c.a, *second = swapped ? c.a : c.b;
+            Line(*e, Point(*e, first[0], first[1]), Point(*e, first[2], first[3]));
+            Line(*e, Point(*e, second[0], second[1]), Point(*e, second[2], second[3]));
+            EXPECT_EQ(e->FindOverlaps(1), c.overlap);
+        }
 
     auto f = MakeDoc();
     const int u = Point(*f, -1e-11f, 0), v = Point(*f, 1, 1), w = Point(*f, -0.001f, 2);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -500,6 +501,73 @@ TEST_F(DwKont, ANewBlockTakesTagsOnlyWhereItOverlapsTheOldBlock) {
                 EXPECT_EQ(d->Contours[b].ParamKey, probe.tagged ? 3 : 0);
             }
         }
+    }
+}
+
+// Generated drawings: a tagged convex block of three to eight sides at any
+// size, place and turn, and a triangle on one of its sides, pointing out of it
+// or into it, or a line between two of its corners. A triangle outside is new;
+// every part of the cut block keeps its tags.
+TEST_F(DwKont, GeneratedBlocksAgainstASideTakeTagsOnlyInside) {
+    const QString tags = QStringLiteral("$M=PMMA;$N=Lens;$P=slvLENS;");
+    std::mt19937 random(20261214);
+    auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
+    for (int round = 0; round < 60; ++round) {
+        const int sides = 3 + int(random() % 6);
+        // A triangle has no two corners that a side does not join already.
+        const int kind = int(random() % (sides == 3 ? 2 : 3));
+        const double radius = std::pow(10.0, uniform(0, 3)), turn = uniform(0, 2 * 3.14159265358979);
+        const double cx = radius * uniform(2, 5), cy = radius * uniform(-5, 5);
+        SCOPED_TRACE(testing::Message() << "round " << round << ": " << sides << " sides, radius " << radius
+                                        << (kind == 0 ? ", a triangle outside" : kind == 1 ? ", a triangle inside" : ", a line across"));
+        auto d = MakeDoc();
+        std::vector<int> corners;
+        for (int k = 0; k < sides; ++k) {
+            const double a = turn + 2 * 3.14159265358979 * (k + uniform(-0.2, 0.2)) / sides;
+            corners.push_back(Point(*d, float(cx + radius * std::cos(a)), float(cy + radius * std::sin(a))));
+        }
+        for (int k = 0; k < sides; ++k) Line(*d, corners[std::size_t(k)], corners[std::size_t((k + 1) % sides)]);
+        ASSERT_EQ(Validate(*d), QString());
+        ASSERT_EQ(d->ContourCount, 1);
+        d->Contours[1].Description = tags;
+        d->Contours[1].ParamKey = 2;
+
+        const int side = int(random() % unsigned(sides));
+        const PointRecType a = d->Points[corners[std::size_t(side)]], b = d->Points[corners[std::size_t((side + 1) % sides)]];
+        const double mx = (double(a.X) + b.X) / 2, my = (double(a.Y) + b.Y) / 2;
+        // Apex and a place inside the new triangle, beside the side's middle.
+        double px = 0, py = 0, inX = 0, inY = 0;
+        if (kind == 0) {
+            // Out of the block, along the side's outward normal.
+            double nx = double(b.Y) - a.Y, ny = -(double(b.X) - a.X);
+            if (nx * (mx - cx) + ny * (my - cy) < 0) nx = -nx, ny = -ny;
+            const double h = uniform(0.05, 1.0);
+            px = mx + h * nx, py = my + h * ny;
+        } else if (kind == 1) {
+            const double t = uniform(0.2, 0.9);
+            px = mx + t * (cx - mx), py = my + t * (cy - my);
+        }
+        inX = (mx * 2 + px) / 3, inY = (my * 2 + py) / 3;
+        if (kind == 2) {
+            Line(*d, corners[std::size_t(side)], corners[std::size_t((side + 2) % sides)]);
+        } else {
+            const int apex = Point(*d, float(px), float(py));
+            Line(*d, corners[std::size_t(side)], apex);
+            Line(*d, apex, corners[std::size_t((side + 1) % sides)]);
+        }
+        ASSERT_EQ(Validate(*d), QString());
+        int tagged = 0, bare = 0;
+        for (int i = 1; i <= d->ContourCount; ++i) {
+            if (!d->IsBlock(i)) continue;
+            const bool hasTags = d->Contours[i].Description == tags && d->Contours[i].ParamKey == 2;
+            (hasTags ? tagged : bare) += 1;
+            if (kind == 0 && d->ContourContainsPoint(i, float(inX), float(inY)) == 1) {
+                EXPECT_TRUE(d->Contours[i].Description.isEmpty());
+                EXPECT_EQ(d->Contours[i].ParamKey, 0);
+            }
+        }
+        EXPECT_EQ(tagged, kind == 0 ? 1 : 2);
+        EXPECT_EQ(bare, kind == 0 ? 1 : 0);
     }
 }
 

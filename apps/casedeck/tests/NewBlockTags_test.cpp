@@ -79,6 +79,18 @@ const std::vector<Row> &Rows() {
          Lamp({Bare}),
          {{1.58, 1.1}},
          1},
+        {"lamp: an open polyline against the lens's right side from outside",
+         1,
+         {{Edit::Type, "PoliLine", "X1=1.5 Y1=1.0 X2=1.7 Y2=1.1 X3=1.5 Y3=1.2"}},
+         Lamp({Bare}),
+         {{1.58, 1.1}},
+         1},
+        {"lamp: a half disc against the lens's right side from outside",
+         1,
+         {{Edit::Type, "Arc", "Xc=1.5 Yc=1.1 R=0.1 A1=-90 A2=90"}},
+         Lamp({Bare}),
+         {{1.55, 1.1}},
+         1},
         {"lamp: a triangle inside the lens against its right side",
          1,
          {{Edit::Type, "Line", "X1=1.5 Y1=1.0 X2=1.3 Y2=1.1"}, {Edit::Type, "Line", "X1=1.3 Y1=1.1 X2=1.5 Y2=1.2"}},
@@ -299,3 +311,37 @@ TEST_P(NewBlockTagsRow, EachRowInAWindowOfItsOwn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, NewBlockTagsRow, ::testing::Range<std::size_t>(0, Rows().size()));
+
+// The triangle against the lens from outside drawn, checked, undone and redone
+// twice, each step checked: saved, the lens alone is PMMA and the triangle is
+// bare, as the first check left them.
+TEST_F(NewBlockTags, UndoAndRedoOfABlockAgainstTheLensKeepItBare) {
+    dialogs.answer = MrNo;
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    editor = ShowPage(window, 1, "FormGeomMain");
+    ASSERT_NE(editor, nullptr);
+    EditorPageByClick(editor, 0);
+    const Row &row = Rows().front();
+    for (const Edit &edit : row.edits) ASSERT_NO_FATAL_FAILURE(Apply(edit));
+    auto check = [&] {
+        messages.boxes.clear();
+        window.findChild<QAction *>("ActionCheck")->trigger();
+    };
+    auto key = [&](Qt::Key k) {
+        ASSERT_NO_FATAL_FAILURE(FocusOn(&window, Find<QWidget>(editor, "PaintBoxGeom")));
+        KeyToFocus(k, Qt::ControlModifier);
+    };
+    check();
+    const std::string saved = folder.File("undo_saved.kvr");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Z));
+        check();
+        ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
+        EXPECT_EQ(SavedBlocks(ReadFile(saved), "%Geometry"), Lamp({}));
+        ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Y));
+        check();
+        ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
+        EXPECT_EQ(SavedBlocks(ReadFile(saved), "%Geometry"), row.blocks);
+    }
+}

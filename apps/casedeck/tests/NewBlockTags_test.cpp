@@ -39,7 +39,7 @@ struct Row {
     std::vector<std::string> blocks;
     // Places inside the page's new blocks without a material: made silicone for the run.
     std::vector<std::pair<double, double>> bare;
-    int dice;  // the dice the run counts; 0 when the run refuses the drawing
+    int dice;  // the dice the run counts; 0 when the run refuses the dice drawing's outline
 };
 
 const std::vector<std::string> LampBlocks = {"Chip|Die|slvLED",         "PMMA|Lens|slvLENS",
@@ -146,14 +146,21 @@ const std::vector<Row> &Rows() {
          {Bare, Bare, Bare, Bare, Die},
          {},
          1},
-        // A die no longer square fits the lamp's heterostructure circle no more:
-        // the run refuses it whatever its tags.
+        // Drawn beyond the heterostructure's circle, the die's outline is no
+        // disc: the run refuses it whatever its tags.
+        {"dice: a triangle against the die's right side reaching beyond the disc",
+         2,
+         {{Edit::Type, "Line", "X1=" DIE_X " Y1=0 X2=800 Y2=" DIE_MID},
+          {Edit::Type, "Line", "X1=800 Y1=" DIE_MID " X2=" DIE_X " Y2=" DIE_X}},
+         {Bare, Die},
+         {},
+         0},
         {"dice: the die's right side moved",
          2,
          {{Edit::Retype, nullptr, "X1=700 Y1=0 X2=700 Y2=" DIE_X, 565.6854248047, 282.8427124}},
          {Die},
          {},
-         0},
+         1},
     };
     return rows;
 }
@@ -284,9 +291,12 @@ class NewBlockTags : public ExampleCasedeck {
         messages.boxes.clear();
         EXPECT_TRUE(window.SaveProject());
         EXPECT_EQ(messages.boxes, std::vector<std::string>{});
-        if (row.dice == 0) return;
         const beamrun_testing::Run run =
             beamrun_testing::RunBeamrun({"--no-progress", "--threads=2", "--Nray=5000", "--Nmesh=10", saved});
+        if (row.dice == 0) {
+            EXPECT_NE(run.output.find("must match the diameter of the circle"), std::string::npos) << run.output;
+            return;
+        }
         EXPECT_EQ(RunDice(run.output), row.dice) << run.output;
     }
 

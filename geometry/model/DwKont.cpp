@@ -44,6 +44,92 @@ bool BoxesOverlap(const BoundsType &a, const BoundsType &b) {
     return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
 }
 
+double SignedArea(const OutlineType &p) {
+    double sum = 0;
+    for (std::size_t i = 0, n = p.size(); i < n; ++i) {
+        const OutlinePoint &a = p[i], &b = p[(i + 1) % n];
+        sum += a.X * b.Y - b.X * a.Y;
+    }
+    return sum / 2;
+}
+
+double Perimeter(const OutlineType &p) {
+    double sum = 0;
+    for (std::size_t i = 0, n = p.size(); i < n; ++i)
+        sum += std::hypot(p[(i + 1) % n].X - p[i].X, p[(i + 1) % n].Y - p[i].Y);
+    return sum;
+}
+
+// The area two counter-clockwise triangles share: the first clipped by the
+// sides of the second (Sutherland-Hodgman).
+double TriangleOverlap(const OutlinePoint (&a)[3], const OutlinePoint (&b)[3]) {
+    OutlinePoint buffer[2][9];
+    int count = 3;
+    std::copy(a, a + 3, buffer[0]);
+    int from = 0;
+    for (int side = 0; side < 3 && count > 0; ++side) {
+        const OutlinePoint &s = b[side], &e = b[(side + 1) % 3];
+        const double dx = e.X - s.X, dy = e.Y - s.Y;
+        auto inside = [&](const OutlinePoint &p) { return dx * (p.Y - s.Y) - dy * (p.X - s.X); };
+        const OutlinePoint *in = buffer[from];
+        OutlinePoint *out = buffer[1 - from];
+        int kept = 0;
+        for (int i = 0; i < count; ++i) {
+            const OutlinePoint &p = in[i], &q = in[(i + 1) % count];
+            const double dp = inside(p), dq = inside(q);
+            if (dp >= 0) out[kept++] = p;
+            if ((dp >= 0) != (dq >= 0)) {
+                const double t = dp / (dp - dq);
+                out[kept++] = {p.X + t * (q.X - p.X), p.Y + t * (q.Y - p.Y)};
+            }
+        }
+        count = kept;
+        from = 1 - from;
+    }
+    OutlineType clipped(buffer[from], buffer[from] + count);
+    return count < 3 ? 0.0 : std::fabs(SignedArea(clipped));
+}
+
+// The fan of a polygon from its first vertex: triangles made counter-clockwise,
+// each with the sign of its turn.
+struct FanTriangle {
+    OutlinePoint v[3];
+    double sign;
+    double minX, maxX, minY, maxY;
+};
+std::vector<FanTriangle> Fan(const OutlineType &p) {
+    std::vector<FanTriangle> fan;
+    for (std::size_t i = 1; i + 1 < p.size(); ++i) {
+        FanTriangle t{{p[0], p[i], p[i + 1]}, 1, 0, 0, 0, 0};
+        const double area = (t.v[1].X - t.v[0].X) * (t.v[2].Y - t.v[0].Y) -
+                            (t.v[2].X - t.v[0].X) * (t.v[1].Y - t.v[0].Y);
+        if (area == 0) continue;
+        if (area < 0) {
+            std::swap(t.v[1], t.v[2]);
+            t.sign = -1;
+        }
+        t.minX = std::min({t.v[0].X, t.v[1].X, t.v[2].X});
+        t.maxX = std::max({t.v[0].X, t.v[1].X, t.v[2].X});
+        t.minY = std::min({t.v[0].Y, t.v[1].Y, t.v[2].Y});
+        t.maxY = std::max({t.v[0].Y, t.v[1].Y, t.v[2].Y});
+        fan.push_back(t);
+    }
+    return fan;
+}
+
+// The area two polygons share, each taken in its own orientation: the product
+// of their winding numbers integrated over the plane, from the signed fans.
+double SharedArea(const OutlineType &p, const OutlineType &q) {
+    const std::vector<FanTriangle> fp = Fan(p), fq = Fan(q);
+    double sum = 0;
+    for (const FanTriangle &a : fp)
+        for (const FanTriangle &b : fq)
+            if (a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY)
+                sum += a.sign * b.sign * TriangleOverlap(a.v, b.v);
+    const double orientation = (SignedArea(p) < 0 ? -1 : 1) * (SignedArea(q) < 0 ? -1 : 1);
+    return sum * orientation;
+}
+
 }  // namespace
 
 DwgKontur::DwgKontur(GeomEditorServices *editor, ProjectHubServices *hub,
@@ -868,6 +954,56 @@ void DwgKontur::CompareWithContour(int k, int i, bool &subset, double &overlap) 
     overlap = total <= 1e-10 ? -1.0 : (total - notCommon) / total;
 }
 
+OutlineType DwgKontur::EdgesOutline(const std::vector<std::int32_t> &ids) const {
+    OutlineType outline;
+    for (std::int32_t id : ids) {
+        const std::size_t from = outline.size();
+        if (const int n = FindLineById(id)) {
+            for (int p : {Lines[n].P1, Lines[n].P2})
+                if (ValidPoint(p)) outline.push_back({Points[p].X, Points[p].Y});
+        } else if (const int n = FindArcById(id); n && ComputeArcGeometry(n)) {
+            const ArcRecType &a = Arcs[n];
+            const double sweep = a.IsCircle() ? 2 * Pi : double(a.EndAngle) - a.StartAngle;
+            // Both blocks of a shared arc see the same chords, so a touch stays a touch.
+            const int m = std::clamp(int(std::ceil(std::fabs(sweep) / (Pi / 18))), 4, 36);
+            for (int k = 0; k <= m; ++k) {
+                float x = 0, y = 0;
+                if (!a.IsCircle() && k == 0 && ValidPoint(a.StartPoint)) {
+                    x = Points[a.StartPoint].X;
+                    y = Points[a.StartPoint].Y;
+                } else if (!a.IsCircle() && k == m && ValidPoint(a.EndPoint)) {
+                    x = Points[a.EndPoint].X;
+                    y = Points[a.EndPoint].Y;
+                } else if (a.IsCircle() && k == m) {
+                    break;
+                } else {
+                    ArcPointAtAngle(n, double(a.StartAngle) + sweep * k / m, x, y);
+                }
+                outline.push_back({x, y});
+            }
+        } else if (const int n = FindSplineById(id)) {
+            UpdateSplineGeometry(n);
+            BeginSplineWalk(n);
+            float x = 0, y = 0;
+            while (NextSplinePoint(x, y)) outline.push_back({x, y});
+        }
+        if (id < 0) std::reverse(outline.begin() + std::ptrdiff_t(from), outline.end());
+    }
+    return outline;
+}
+
+bool DwgKontur::OutlinesOverlap(const OutlineType &cycle, const OutlineType &old) const {
+    const double zero = std::max(double(GeomZero), 0.0);
+    // An old outline that lost so many edges that it bounds nothing does not
+    // show where its block lay: the shared edges alone decide.
+    const double oldArea = std::fabs(SignedArea(old));
+    if (!(oldArea > zero * Perimeter(old)) || !(oldArea > 0)) return true;
+    // A region thinner than GeomZero along the shorter outline is a touch.
+    const double touch = zero * std::min(Perimeter(cycle), Perimeter(old));
+    const double shared = SharedArea(cycle, old);
+    return shared > touch && shared > 1e-9 * oldArea;
+}
+
 void DwgKontur::SetContourObjects(int n, const std::vector<std::int32_t> &ids) {
     if (!ValidContour(n)) return;
     const std::vector<KonturObjectRecType> old = Contours[n].Objects;
@@ -897,6 +1033,27 @@ void DwgKontur::RebuildContours() {
         c.CarriedKey = 0;
         c.ContourId = 0;
     }
+    // Tags pass from an old contour to a new cycle only where their regions
+    // overlap: a block drawn against another from outside is new. Outlines are
+    // made once, when first asked for, before any contour changes.
+    std::vector<OutlineType> cycleOutlines(std::size_t(n) + 1), contourOutlines(std::size_t(ContourCount) + 1);
+    std::vector<bool> cycleMade(std::size_t(n) + 1, false), contourMade(std::size_t(ContourCount) + 1, false);
+    auto overlaps = [&](int k, int i) {
+        if (!cycleMade[std::size_t(k)]) {
+            cycleOutlines[std::size_t(k)] = EdgesOutline(cycles[std::size_t(k - 1)].IdList);
+            cycleMade[std::size_t(k)] = true;
+        }
+        if (!contourMade[std::size_t(i)]) {
+            std::vector<std::int32_t> ids;
+            for (const KonturObjectRecType &e : Contours[i].Objects)
+                if (ObjectExists(e.EdgeId)) ids.push_back(e.EdgeId);
+            contourOutlines[std::size_t(i)] = EdgesOutline(ids);
+            contourMade[std::size_t(i)] = true;
+        }
+        return OutlinesOverlap(cycleOutlines[std::size_t(k)], contourOutlines[std::size_t(i)]);
+    };
+    // The old contour whose tags each cycle carries.
+    std::vector<int> source(std::size_t(n) + 1, 0);
     auto take = [&](int k, int i) {
         KonturMakingRecType &c = cycles[std::size_t(k - 1)];
         KonturRecType &ct = Contours[i];
@@ -909,6 +1066,7 @@ void DwgKontur::RebuildContours() {
         }
         c.CarriedDescription = ct.Description;
         c.CarriedKey = ct.ParamKey;
+        source[std::size_t(k)] = i;
     };
     for (int pass = 1; pass <= 2; ++pass) {
         for (int k = 1; k <= n; ++k) {
@@ -921,8 +1079,8 @@ void DwgKontur::RebuildContours() {
                 bool subset = false;
                 double overlap = -1;
                 CompareWithContour(k, i, subset, overlap);
-                if (pass == 1 && subset) chosen = i;
-                if (pass == 2 && overlap > 0 && overlap > best) {
+                if (pass == 1 && subset && overlaps(k, i)) chosen = i;
+                if (pass == 2 && overlap > 0 && overlap > best && overlaps(k, i)) {
                     best = overlap;
                     chosen = i;
                 }
@@ -953,7 +1111,7 @@ void DwgKontur::RebuildContours() {
                 const KonturMakingRecType &cm = cycles[std::size_t(m - 1)];
                 if (m == l || cm.MatchState == 0 || cm.NotABlock) continue;
                 const double shared = sharedLength(cl, cm);
-                if (shared <= 0) continue;
+                if (shared <= 0 || !source[std::size_t(m)] || !overlaps(l, source[std::size_t(m)])) continue;
                 bool inside = true;
                 for (int i = 1; i <= ContourCount; ++i) {
                     const KonturRecType &ct = Contours[i];
@@ -991,6 +1149,7 @@ void DwgKontur::RebuildContours() {
             cl.MatchState = 2;
             cl.CarriedDescription = cm.CarriedDescription;
             cl.CarriedKey = cm.CarriedKey;
+            source[std::size_t(l)] = source[std::size_t(candidate)];
             changed = true;
         }
     }

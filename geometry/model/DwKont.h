@@ -105,6 +105,12 @@ struct KonturMakingRecType {
 // edge id (negated for splines and polylines) and the position.
 using LinesCrossType = std::vector<std::pair<std::int32_t, ModelPoint>>;
 
+// A closed outline in model units, for the overlap of new and old blocks.
+struct OutlinePoint {
+    double X = 0, Y = 0;
+};
+using OutlineType = std::vector<OutlinePoint>;
+
 // DwgKontur: the contours and blocks layer. Finds the closed contours of a
 // drawing and their nesting, keeps them (1000) with their block tags, parameter
 // keys, edge node settings and grids, validates the drawing, meshes the blocks
@@ -312,6 +318,12 @@ class DwgKontur : public DwgFlags {
     int WindingTest(const std::vector<std::int32_t> &ids, float x, float y) const;
     void RebuildContours();
     void CompareWithContour(int k, int i, bool &subset, double &overlap) const;
+    // The edges' outline in model units, each edge in its direction, a gap
+    // between two edges closed by a straight chord.
+    OutlineType EdgesOutline(const std::vector<std::int32_t> &ids) const;
+    // The region a new outline bounds overlaps an old contour's by more than a
+    // touch within GeomZero.
+    bool OutlinesOverlap(const OutlineType &cycle, const OutlineType &old) const;
     void SetContourObjects(int n, const std::vector<std::int32_t> &ids);
     void NameBlocks();
     BoundsType EdgesBox(const std::vector<std::int32_t> &ids) const;

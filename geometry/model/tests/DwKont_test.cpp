@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -342,6 +343,235 @@ TEST_F(DwKont, ALineAcrossABlockGivesBothPartsItsTags) {
         EXPECT_EQ(doc->Contours[i].ParamKey, 3);
     }
     EXPECT_EQ(blocks, 2);
+}
+
+// A drawing in the units of a 10 x 10 square at the origin, placed at a scale
+// and an offset; points at the same place are one point.
+class Sketch {
+  public:
+    Sketch(DwgComplete &d, double scale, double ox, double oy) : d(d), scale(scale), ox(ox), oy(oy) {}
+    float X(double x) const { return float(ox + scale * x); }
+    float Y(double y) const { return float(oy + scale * y); }
+    int P(double x, double y) {
+        for (int i = 1; i <= d.PointCount; ++i)
+            if (std::hypot(d.Points[i].X - X(x), d.Points[i].Y - Y(y)) < 1e-5 * scale) return i;
+        QString error;
+        d.AddPoint(error, X(x), Y(y));
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        return d.PointCount;
+    }
+    void L(double x1, double y1, double x2, double y2) {
+        QString error;
+        d.AddLine(P(x1, y1), P(x2, y2), error);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    }
+    void Arc(double x1, double y1, double xm, double ym, double x2, double y2) {
+        P(x1, y1);
+        P(x2, y2);
+        QString error;
+        d.AddArcBy3Points(error, X(x1), Y(y1), X(xm), Y(ym), X(x2), Y(y2));
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    }
+    void Move(double x, double y, double toX, double toY) { d.SetPointXY(P(x, y), X(toX), Y(toY)); }
+    void Delete(double x1, double y1, double x2, double y2) {
+        const int a = P(x1, y1), b = P(x2, y2);
+        for (int i = 1; i <= d.LineCount; ++i)
+            if ((d.Lines[i].P1 == a && d.Lines[i].P2 == b) || (d.Lines[i].P1 == b && d.Lines[i].P2 == a)) {
+                d.UnselectAll(false);
+                d.SelectById('Y', d.Lines[i].Id);
+                d.DeleteSelected(0);
+                return;
+            }
+        ADD_FAILURE() << "no line to delete";
+    }
+    // The innermost block holding the place; 0 when none.
+    int BlockAt(double x, double y) const {
+        int found = 0;
+        for (int i = 1; i <= d.ContourCount; ++i)
+            if (d.IsBlock(i) && d.ContourContainsPoint(i, X(x), Y(y)) == 1 &&
+                (!found || d.Contours[i].Level > d.Contours[found].Level))
+                found = i;
+        return found;
+    }
+
+  private:
+    DwgComplete &d;
+    double scale, ox, oy;
+};
+
+// Edits next to a tagged square block, at several sizes and places: a block
+// takes the square's tags, key and name only where its region overlaps the
+// square's; one drawn against a side from outside is new, like an island.
+TEST_F(DwKont, ANewBlockTakesTagsOnlyWhereItOverlapsTheOldBlock) {
+    const QString tags = QStringLiteral("$M=RoyalBlue;$N=Die 1;$P=slvLED;");
+    const double r = std::sqrt(50.0);
+    struct Probe {
+        double x, y;
+        bool tagged;
+    };
+    struct Row {
+        const char *name;
+        std::function<void(Sketch &)> edit;
+        std::vector<Probe> probes;
+    };
+    const Row rows[] = {
+        {"a triangle against a side from outside",
+         [](Sketch &s) {
+             s.L(10, 0, 15, 5);
+             s.L(15, 5, 10, 10);
+         },
+         {{5, 5, true}, {12, 5, false}}},
+        {"a square against a side from outside",
+         [](Sketch &s) {
+             s.L(10, 0, 20, 0);
+             s.L(20, 0, 20, 10);
+             s.L(20, 10, 10, 10);
+         },
+         {{5, 5, true}, {15, 5, false}}},
+        {"a triangle inside against a side",
+         [](Sketch &s) {
+             s.L(10, 0, 5, 5);
+             s.L(5, 5, 10, 10);
+         },
+         {{8, 5, true}, {2, 5, true}}},
+        {"a line across", [](Sketch &s) { s.L(0, 0, 10, 10); }, {{7, 3, true}, {3, 7, true}}},
+        {"a moved side",
+         [](Sketch &s) {
+             s.Move(10, 0, 14, 0);
+             s.Move(10, 10, 14, 10);
+         },
+         {{12, 5, true}, {2, 5, true}}},
+        {"a side replaced by a wedge outward",
+         [](Sketch &s) {
+             s.Delete(10, 0, 10, 10);
+             s.L(10, 0, 15, 5);
+             s.L(15, 5, 10, 10);
+         },
+         {{5, 5, true}, {12, 5, true}}},
+        {"a side replaced by a wedge inward",
+         [](Sketch &s) {
+             s.Delete(10, 0, 10, 10);
+             s.L(10, 0, 5, 5);
+             s.L(5, 5, 10, 10);
+         },
+         {{2, 5, true}}},
+        {"a disc of arcs through the corners",
+         [r](Sketch &s) {
+             s.Arc(10, 0, 5 + r, 5, 10, 10);
+             s.Arc(10, 10, 5, 5 + r, 0, 10);
+             s.Arc(0, 10, 5 - r, 5, 0, 0);
+             s.Arc(0, 0, 5, 5 - r, 10, 0);
+         },
+         {{5, 5, true}, {11.5, 5, false}, {5, 11.5, false}, {-1.5, 5, false}, {5, -1.5, false}}},
+        {"an island inside",
+         [](Sketch &s) {
+             s.L(4, 4, 6, 4);
+             s.L(6, 4, 5, 6);
+             s.L(5, 6, 4, 4);
+         },
+         {{5, 4.5, false}, {1, 1, true}}},
+        {"a line across and a triangle against a side from outside",
+         [](Sketch &s) {
+             s.L(0, 0, 10, 10);
+             s.L(10, 0, 15, 5);
+             s.L(15, 5, 10, 10);
+         },
+         {{7, 3, true}, {3, 7, true}, {12, 5, false}}},
+    };
+    const struct {
+        double scale, ox, oy;
+    } places[] = {{1, 20, 0}, {7.5, 300, -70}, {100, 5000, 200}};
+    for (const auto &place : places) {
+        for (const Row &row : rows) {
+            SCOPED_TRACE(std::string(row.name) + " at scale " + std::to_string(place.scale));
+            auto d = MakeDoc();
+            Sketch s(*d, place.scale, place.ox, place.oy);
+            s.L(0, 0, 10, 0);
+            s.L(10, 0, 10, 10);
+            s.L(10, 10, 0, 10);
+            s.L(0, 10, 0, 0);
+            ASSERT_EQ(Validate(*d), QString());
+            ASSERT_EQ(d->ContourCount, 1);
+            d->Contours[1].Description = tags;
+            d->Contours[1].ParamKey = 3;
+            row.edit(s);
+            ASSERT_EQ(Validate(*d), QString());
+            for (const Probe &probe : row.probes) {
+                SCOPED_TRACE(testing::Message() << "block at " << probe.x << ", " << probe.y);
+                const int b = s.BlockAt(probe.x, probe.y);
+                ASSERT_NE(b, 0);
+                EXPECT_EQ(d->Contours[b].Description, probe.tagged ? tags : QString());
+                EXPECT_EQ(d->Contours[b].ParamKey, probe.tagged ? 3 : 0);
+            }
+        }
+    }
+}
+
+// Generated drawings: a tagged convex block of three to eight sides at any
+// size, place and turn, and a triangle on one of its sides, pointing out of it
+// or into it, or a line between two of its corners. A triangle outside is new;
+// every part of the cut block keeps its tags.
+TEST_F(DwKont, GeneratedBlocksAgainstASideTakeTagsOnlyInside) {
+    const QString tags = QStringLiteral("$M=PMMA;$N=Lens;$P=slvLENS;");
+    std::mt19937 random(20261214);
+    auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
+    for (int round = 0; round < 60; ++round) {
+        const int sides = 3 + int(random() % 6);
+        // A triangle has no two corners that a side does not join already.
+        const int kind = int(random() % (sides == 3 ? 2 : 3));
+        const double radius = std::pow(10.0, uniform(0, 3)), turn = uniform(0, 2 * 3.14159265358979);
+        const double cx = radius * uniform(2, 5), cy = radius * uniform(-5, 5);
+        SCOPED_TRACE(testing::Message() << "round " << round << ": " << sides << " sides, radius " << radius
+                                        << (kind == 0 ? ", a triangle outside" : kind == 1 ? ", a triangle inside" : ", a line across"));
+        auto d = MakeDoc();
+        std::vector<int> corners;
+        for (int k = 0; k < sides; ++k) {
+            const double a = turn + 2 * 3.14159265358979 * (k + uniform(-0.2, 0.2)) / sides;
+            corners.push_back(Point(*d, float(cx + radius * std::cos(a)), float(cy + radius * std::sin(a))));
+        }
+        for (int k = 0; k < sides; ++k) Line(*d, corners[std::size_t(k)], corners[std::size_t((k + 1) % sides)]);
+        ASSERT_EQ(Validate(*d), QString());
+        ASSERT_EQ(d->ContourCount, 1);
+        d->Contours[1].Description = tags;
+        d->Contours[1].ParamKey = 2;
+
+        const int side = int(random() % unsigned(sides));
+        const PointRecType a = d->Points[corners[std::size_t(side)]], b = d->Points[corners[std::size_t((side + 1) % sides)]];
+        const double mx = (double(a.X) + b.X) / 2, my = (double(a.Y) + b.Y) / 2;
+        // Apex and a place inside the new triangle, beside the side's middle.
+        double px = 0, py = 0, inX = 0, inY = 0;
+        if (kind == 0) {
+            // Out of the block, along the side's outward normal.
+            double nx = double(b.Y) - a.Y, ny = -(double(b.X) - a.X);
+            if (nx * (mx - cx) + ny * (my - cy) < 0) nx = -nx, ny = -ny;
+            const double h = uniform(0.05, 1.0);
+            px = mx + h * nx, py = my + h * ny;
+        } else if (kind == 1) {
+            const double t = uniform(0.2, 0.9);
+            px = mx + t * (cx - mx), py = my + t * (cy - my);
+        }
+        inX = (mx * 2 + px) / 3, inY = (my * 2 + py) / 3;
+        if (kind == 2) {
+            Line(*d, corners[std::size_t(side)], corners[std::size_t((side + 2) % sides)]);
+        } else {
+            const int apex = Point(*d, float(px), float(py));
+            Line(*d, corners[std::size_t(side)], apex);
+            Line(*d, apex, corners[std::size_t((side + 1) % sides)]);
+        }
+        ASSERT_EQ(Validate(*d), QString());
+        int tagged = 0, bare = 0;
+        for (int i = 1; i <= d->ContourCount; ++i) {
+            if (!d->IsBlock(i)) continue;
+            const bool hasTags = d->Contours[i].Description == tags && d->Contours[i].ParamKey == 2;
+            (hasTags ? tagged : bare) += 1;
+            if (kind == 0 && d->ContourContainsPoint(i, float(inX), float(inY)) == 1) {
+                EXPECT_TRUE(d->Contours[i].Description.isEmpty());
+                EXPECT_EQ(d->Contours[i].ParamKey, 0);
+            }
+        }
+        EXPECT_EQ(tagged, kind == 0 ? 1 : 2);
+        EXPECT_EQ(bare, kind == 0 ? 1 : 0);
+    }
 }
 
 TEST_F(DwKont, NewBlockNamesSkipNamesInUse) {

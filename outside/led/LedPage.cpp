@@ -397,8 +397,12 @@ void TFormLED::ShowTable(const TIvTable &table) {
         for (int k = 0; k < curve.N(); ++k) {
             const auto at = static_cast<std::size_t>(k);
             const double values[4] = {curve.V[at], curve.I[at], curve.P[at], curve.WPE[at]};
-            for (int col = 0; col < 4; ++col)
-                widget->setItem(k, col, new QTableWidgetItem(QString::fromStdString(platform::FormatShortest(values[col]))));
+            for (int col = 0; col < 4; ++col) {
+                auto *item = new QTableWidgetItem(QString::fromStdString(platform::FormatShortest(values[col])));
+                // What a refused edit of the cell puts back.
+                item->setData(Qt::UserRole, item->text());
+                widget->setItem(k, col, item);
+            }
         }
     }
     if (tables->count() > 0)
@@ -476,7 +480,12 @@ void TFormLED::Refuse(const std::u16string &text) {
         message(text);
 }
 
-bool TFormLED::ComposeTable(TIvTable &table, std::u16string &error) const {
+bool TFormLED::ComposeTable(TIvTable &table, std::u16string &error, CellRef *cell) const {
+    const auto at = [cell](int tab, int row, int column) {
+        if (cell)
+            *cell = CellRef{tab, row, column};
+        return false;
+    };
     const int n = tables->count();
     table.Resize(n);
     for (int c = 0; c < n; ++c) {
@@ -496,7 +505,7 @@ bool TFormLED::ComposeTable(TIvTable &table, std::u16string &error) const {
                 if (!pagekit::ParseDecimal(text.toStdU16String(), point[static_cast<std::size_t>(col)], normalized)) {
                     error = u"Invalid number in the I-V table at " + tables->tabText(c).toStdU16String() +
                             u", row " + QString::number(row + 1).toStdU16String() + u".";
-                    return false;
+                    return at(c, row, col);
                 }
                 ++filled;
             }
@@ -505,7 +514,7 @@ bool TFormLED::ComposeTable(TIvTable &table, std::u16string &error) const {
             if (filled < 4) {
                 error = u"Incomplete row in the I-V table at " + tables->tabText(c).toStdU16String() + u", row " +
                         QString::number(row + 1).toStdU16String() + u".";
-                return false;
+                return at(c, row, -1);
             }
             points.push_back(point);
         }
@@ -522,7 +531,7 @@ bool TFormLED::ComposeTable(TIvTable &table, std::u16string &error) const {
 }
 
 bool TFormLED::Compose(int row, Wstring &parameters, TIvTable &table, std::u16string &error,
-                       QWidget **refused) const {
+                       QWidget **refused, CellRef *cell) const {
     const auto refuse = [&](QWidget *control, const std::u16string &text) {
         error = text;
         if (refused)
@@ -577,7 +586,7 @@ bool TFormLED::Compose(int row, Wstring &parameters, TIvTable &table, std::u16st
         setParam("QuiroFile", path);
     if (ptDesc->currentIndex() == 4 || HasParam(parameters, "QuiroSide"))
         parameters.SetParamBool(u"QuiroSide", quiroSide->isChecked());
-    if (!ComposeTable(table, error))
+    if (!ComposeTable(table, error, cell))
         return refuse(tables, error);
     return true;
 }
@@ -659,27 +668,50 @@ void TFormLED::StorePending() {
         return;
     storing = true;
     std::u16string refusal;
-    // Each control at fault shows its stored value again and the rest is stored;
-    // a stored value never fails, so every round leaves one fault fewer.
-    for (std::size_t round = 0; round <= fields.size() + 4; ++round) {
+    std::size_t nCells = 0;
+    for (int c = 0; c < tables->count(); ++c)
+        nCells += static_cast<std::size_t>(static_cast<QTableWidget *>(tables->widget(c))->rowCount()) * 5;
+    // Each control or cell at fault shows its stored value again and the rest is
+    // stored; a stored value never fails, so every round leaves one fault fewer.
+    for (std::size_t round = 0; round <= fields.size() + nCells + 4; ++round) {
         Wstring parameters;
         TIvTable table;
         std::u16string error;
         QWidget *refused = nullptr;
-        if (Compose(row, parameters, table, error, &refused)) {
+        CellRef cell;
+        if (Compose(row, parameters, table, error, &refused, &cell)) {
             Store(row, parameters, table);
             break;
         }
         refusal += (refusal.empty() ? u"" : u"\n") + error;
         if (!refused)
             break;
-        ShowStored(row, refused);
+        if (refused == tables && cell.tab >= 0)
+            PutBackCell(cell);
+        else
+            ShowStored(row, refused);
     }
     storing = false;
     if (!refusal.empty())
         Refuse(refusal);
     else
         messageLabel->clear();
+}
+
+void TFormLED::PutBackCell(const CellRef &cell) {
+    auto *grid = static_cast<QTableWidget *>(tables->widget(cell.tab));
+    showing = true;
+    for (int column = 0; column < 4; ++column) {
+        if (cell.column >= 0 && column != cell.column)
+            continue;
+        if (QTableWidgetItem *item = grid->item(cell.row, column))
+            item->setText(item->data(Qt::UserRole).toString());
+    }
+    showing = false;
+}
+
+std::u16string TFormLED::PendingText() const {
+    return HasPending() ? u"Values typed on the LED Characteristics page are not stored yet." : u"";
 }
 
 void TFormLED::OnCheck() {

@@ -397,12 +397,8 @@ void TFormLED::ShowTable(const TIvTable &table) {
         for (int k = 0; k < curve.N(); ++k) {
             const auto at = static_cast<std::size_t>(k);
             const double values[4] = {curve.V[at], curve.I[at], curve.P[at], curve.WPE[at]};
-            for (int col = 0; col < 4; ++col) {
-                auto *item = new QTableWidgetItem(QString::fromStdString(platform::FormatShortest(values[col])));
-                // What a refused edit of the cell puts back.
-                item->setData(Qt::UserRole, item->text());
-                widget->setItem(k, col, item);
-            }
+            for (int col = 0; col < 4; ++col)
+                widget->setItem(k, col, new QTableWidgetItem(QString::fromStdString(platform::FormatShortest(values[col]))));
         }
     }
     if (tables->count() > 0)
@@ -700,12 +696,27 @@ void TFormLED::StorePending() {
 
 void TFormLED::PutBackCell(const CellRef &cell) {
     auto *grid = static_cast<QTableWidget *>(tables->widget(cell.tab));
+    if (!grid || shownRow < 0 || shownRow >= set.Count())
+        return;
+    // The stored point of the same place: a row the type lacks has none.
+    TIvTable &stored = set.Type(shownRow).iv;
+    const int curve = stored.FindByTemperature(grid->property("temperature").toDouble());
+    const Ttivc *points = curve >= 0 && curve < stored.Count() ? &stored.Curve(curve) : nullptr;
+    const bool kept = points && cell.row < points->N();
     showing = true;
     for (int column = 0; column < 4; ++column) {
         if (cell.column >= 0 && column != cell.column)
             continue;
+        QString text;
+        if (kept) {
+            const auto at = static_cast<std::size_t>(cell.row);
+            const double values[4] = {points->V[at], points->I[at], points->P[at], points->WPE[at]};
+            text = QString::fromStdString(platform::FormatShortest(values[column]));
+        }
         if (QTableWidgetItem *item = grid->item(cell.row, column))
-            item->setText(item->data(Qt::UserRole).toString());
+            item->setText(text);
+        else if (!text.isEmpty())
+            grid->setItem(cell.row, column, new QTableWidgetItem(text));
     }
     showing = false;
 }

@@ -83,8 +83,8 @@ class TFormLED : public QWidget {
     bool Compose(int row, Wstring &parameters, TIvTable &table, std::u16string &error,
                  QWidget **refused = nullptr, CellRef *cell = nullptr) const;
     bool ComposeTable(TIvTable &table, std::u16string &error, CellRef *cell = nullptr) const;
-    // The refused cell (or row) shows its stored text again; a cell the type
-    // does not hold yet is emptied.
+    // The refused cell (or row) shows the stored point's value at its place
+    // again; a row the stored curve lacks is emptied.
     void PutBackCell(const CellRef &cell);
     void Apply();
     void Store(int row, const Wstring &parameters, const TIvTable &table);

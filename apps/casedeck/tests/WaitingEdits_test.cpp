@@ -1,5 +1,6 @@
-// Edits that wait on a page (clicks and a typed block name on the Blocks page, an
-// I-V cell being typed on the LED page, a setting typed on the Solver page) met
+// Edits that wait on a page (clicks and a typed block name on the Blocks page, a
+// matching mark on the Grids page, an I-V cell being typed on the LED page, a
+// property typed on the Materials page, a setting typed on the Solver page) met
 // by every command that saves or lets the page or the project go, by mouse and
 // by keyboard, one after another in one window: after each, the saved file, what
 // the page shows and the change mark agree.
@@ -41,6 +42,7 @@ struct Kind {
     std::function<bool(const std::string &done)> waiting;
     std::vector<std::string> values;  // taken in turn; the first is the file's
     std::string *mirror = nullptr;    // where the other kinds' tokens read the value done
+    std::vector<std::string> told = {};  // the page's own boxes when it is settled
 };
 
 const char *RoadName(Road road) {
@@ -111,6 +113,16 @@ class WaitingEditsTest : public ExampleCasedeck {
         QTest::keyClicks(editor, text);
         return editor;
     }
+    // The Materials page on PMMA.
+    QWidget *MaterialsOnPmma() {
+        QWidget *page = ShowPage(window, 4, "TFormMaterials");
+        auto *list = Find<QListWidget>(page, "ListMaterials");
+        const QList<QListWidgetItem *> pmma = list->findItems("PMMA", Qt::MatchExactly);
+        EXPECT_EQ(pmma.size(), 1);
+        if (!pmma.isEmpty() && list->currentItem() != pmma.front())
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(pmma.front()).center());
+        return page;
+    }
     bool Waits() const {
         std::int32_t asks = 0;
         return libraries.getPendingEdit && *libraries.getPendingEdit(&asks) != 0;
@@ -180,7 +192,17 @@ TEST_F(WaitingEditsTest, EveryCommandSettlesWhatWaitsOnEveryPage) {
              return table->indexWidget(table->currentIndex()) != nullptr || table->item(2, 1)->text() != "200" ||
                     table->item(1, 1)->text().toStdString() != done;
          },
-         {"50", "105", "106"}},
+         {"50", "105", "106"}, nullptr, {RefusedCell}},
+        {"Material property", 4, "",
+         [&](const std::string &index) { TypeInto(MaterialsOnPmma(), "RERFINDEX", QString::fromStdString(index)); },
+         [](const std::string &index) { return "NAME=PMMA;COND=0.19;RHO=1180;CP=1470;RERFINDEX=" + index + ";"; },
+         [&](const std::string &done) {
+             auto *field = MaterialsOnPmma()->findChild<QWidget *>("RERFINDEX");
+             auto *edit = qobject_cast<QLineEdit *>(field);
+             if (!edit && field) edit = field->findChild<QLineEdit *>();
+             return !edit || edit->text().toStdString() != done;
+         },
+         {"1.49", "1.5", "1.51"}},
         {"Solver setting", 10, "Settings typed on the Solver page wait for Apply.",
          [&](const std::string &nRay) { TypeInto(ShowPage(window, 10, "SolverPage"), "Nray", QString::fromStdString(nRay)); },
          [](const std::string &nRay) { return "Nray=" + nRay + ";"; },
@@ -263,7 +285,7 @@ TEST_F(WaitingEditsTest, EveryCommandSettlesWhatWaitsOnEveryPage) {
                 break;
             case Road::PageSwitch:
                 QTest::mouseClick(window.Tabs()->tabBar(), Qt::LeftButton, {},
-                                  window.Tabs()->tabBar()->tabRect(TabOf(4)).center());
+                                  window.Tabs()->tabBar()->tabRect(TabOf(kind.pageType == 4 ? 6 : 4)).center());
                 break;
             case Road::Run: {
                 // The run takes the settings as applied; it is stopped at once.
@@ -282,8 +304,8 @@ TEST_F(WaitingEditsTest, EveryCommandSettlesWhatWaitsOnEveryPage) {
             const bool letsGo = road == Road::New || road == Road::Open || road == Road::Exit;
             if (letsGo && answer == Apply) asked.push_back("Save changes to " + file + "?");
             EXPECT_EQ(dialogs.boxes, asked);
-            if (kind.question.empty()) {
-                EXPECT_EQ(messages.boxes, std::vector<std::string>{RefusedCell}) << "only the refused cell";
+            if (road != Road::Run) {
+                EXPECT_EQ(messages.boxes, kind.told);
             }
 
             if (answer == Cancel) {

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <functional>
 #include <string>
@@ -27,7 +28,17 @@ namespace {
 constexpr double LensX = 0.3, LensY = 1.6;
 const char *RefusedCell = "Invalid number in the I-V table at T=300 K, row 3.";
 
-enum class Road { SaveMenu, SaveKeys, SaveMenuReturn, SaveAs, New, Open, Exit, PageSwitch, Run };
+enum class Road { SaveMenu, SaveKeys, SaveMenuReturn, SaveAs, New, NewKeys, Open, Exit, PageSwitch, Run };
+
+// The command a road gives, whichever way.
+Road Base(Road road) {
+    switch (road) {
+    case Road::SaveKeys:
+    case Road::SaveMenuReturn: return Road::SaveMenu;
+    case Road::NewKeys: return Road::New;
+    default: return road;
+    }
+}
 enum Answer { Apply = 1, Discard = 2, Cancel = 3 };
 
 // One kind of waiting edit: how a user makes it, the file's text for a value,
@@ -52,6 +63,7 @@ const char *RoadName(Road road) {
     case Road::SaveMenuReturn: return "Return on File > Save";
     case Road::SaveAs: return "Save as";
     case Road::New: return "New";
+    case Road::NewKeys: return "Ctrl+N";
     case Road::Open: return "Open";
     case Road::Exit: return "Exit";
     case Road::PageSwitch: return "page switch";
@@ -122,6 +134,15 @@ class WaitingEditsTest : public ExampleCasedeck {
         if (!pmma.isEmpty() && list->currentItem() != pmma.front())
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(pmma.front()).center());
         return page;
+    }
+    // A key sequence where the application routes it, the focus in the window.
+    void Keys(const QKeySequence &keys) {
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || focus->window() != &window) {
+            ASSERT_NO_FATAL_FAILURE(FocusOn(&window, window.Tabs()->currentWidget()));
+            focus = QApplication::focusWidget();
+        }
+        QTest::keySequence(focus, keys);
     }
     bool Waits() const {
         std::int32_t asks = 0;
@@ -211,8 +232,9 @@ TEST_F(WaitingEditsTest, EveryCommandSettlesWhatWaitsOnEveryPage) {
          },
          {"1000000", "20001", "20002"}},
     };
+    // Save as and Exit have no key of their own on every desktop.
     const Road roads[] = {Road::SaveMenu, Road::SaveKeys, Road::SaveMenuReturn, Road::SaveAs, Road::PageSwitch,
-                          Road::New,      Road::Open,     Road::Exit,           Road::Run};
+                          Road::New,      Road::NewKeys,  Road::Open,           Road::Exit,   Road::Run};
     auto *saveAction = window.findChild<QAction *>("ActionSave");
     auto *fileMenu = window.findChild<QMenu *>("MenuFile");
     ASSERT_TRUE(saveAction && fileMenu);
@@ -227,7 +249,8 @@ TEST_F(WaitingEditsTest, EveryCommandSettlesWhatWaitsOnEveryPage) {
             const bool asks = !kind.question.empty() && road != Road::Run;
             int answer = asks ? turn++ % 3 + 1 : Apply;
             // Exit with nothing left to save would end the window: the test's last step.
-            if (road == Road::Exit && answer == Discard) answer = Apply;
+            const Road base = Base(road);
+            if (base == Road::Exit && answer == Discard) answer = Apply;
             SCOPED_TRACE(answer == Apply ? "Apply" : answer == Discard ? "Discard" : "Cancel");
             ASSERT_FALSE(window.IsModified());
             const std::string done = kind.values[at];
@@ -244,7 +267,7 @@ TEST_F(WaitingEditsTest, EveryCommandSettlesWhatWaitsOnEveryPage) {
             messages.boxes.clear();
             dialogs.buttonAnswer = answer;
             // The save question of New, Open and Exit: Yes, but Exit stays to look.
-            dialogs.answer = road == Road::Exit ? MrCancel : MrYes;
+            dialogs.answer = base == Road::Exit ? MrCancel : MrYes;
 
             std::string savedAs;
             switch (road) {
@@ -252,10 +275,7 @@ TEST_F(WaitingEditsTest, EveryCommandSettlesWhatWaitsOnEveryPage) {
                 saveAction->trigger();
                 break;
             case Road::SaveKeys:
-                if (!QApplication::focusWidget() || QApplication::focusWidget()->window() != &window) {
-                    ASSERT_NO_FATAL_FAILURE(FocusOn(&window, window.Tabs()->currentWidget()));
-                }
-                KeyToFocus(Qt::Key_S, Qt::ControlModifier);
+                ASSERT_NO_FATAL_FAILURE(Keys(QKeySequence::Save));
                 break;
             case Road::SaveMenuReturn:
                 fileMenu->popup(window.mapToGlobal(QPoint(20, 20)));
@@ -266,15 +286,25 @@ TEST_F(WaitingEditsTest, EveryCommandSettlesWhatWaitsOnEveryPage) {
                 break;
             case Road::SaveAs:
                 savedAs = folder.File("saved as " + std::to_string(++nSavedAs) + ".kvr");
-                if (answer != Cancel)
-                    WhenModal([&savedAs](QWidget *box) {
-                        if (auto *dialog = qobject_cast<QFileDialog *>(box))
-                            ChooseInFileDialog(dialog, QString::fromStdString(savedAs));
-                    });
+            {
+                // The file dialog comes after what waits is settled, which may
+                // mesh the drawing first: it is answered whenever it shows.
+                QTimer chooser;
+                QObject::connect(&chooser, &QTimer::timeout, [&] {
+                    if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                        chooser.stop();
+                        ChooseInFileDialog(dialog, QString::fromStdString(savedAs));
+                    }
+                });
+                chooser.start(20);
                 window.findChild<QAction *>("ActionSaveAs")->trigger();
                 break;
+            }
             case Road::New:
                 window.findChild<QAction *>("ActionNew")->trigger();
+                break;
+            case Road::NewKeys:
+                ASSERT_NO_FATAL_FAILURE(Keys(QKeySequence::New));
                 break;
             case Road::Open:
                 window.OpenProjectFile(QString::fromStdString(other));
@@ -301,7 +331,7 @@ TEST_F(WaitingEditsTest, EveryCommandSettlesWhatWaitsOnEveryPage) {
 
             std::vector<std::string> asked;
             if (asks) asked.push_back(kind.question + "\n\nApply them? [Apply|Discard|Cancel]");
-            const bool letsGo = road == Road::New || road == Road::Open || road == Road::Exit;
+            const bool letsGo = base == Road::New || base == Road::Open || base == Road::Exit;
             if (letsGo && answer == Apply) asked.push_back("Save changes to " + file + "?");
             EXPECT_EQ(dialogs.boxes, asked);
             if (road != Road::Run) {
@@ -328,7 +358,7 @@ TEST_F(WaitingEditsTest, EveryCommandSettlesWhatWaitsOnEveryPage) {
                 if (kind.mirror) *kind.mirror = now;
             }
             EXPECT_FALSE(Waits());
-            if (road == Road::New || road == Road::Open) {
+            if (base == Road::New || base == Road::Open) {
                 // Saved when there was something to save; the project then went.
                 EXPECT_NE(ReadFile(file).find(kind.token(now)), std::string::npos);
                 EXPECT_EQ(ReadFile(file) == before, answer == Discard);
@@ -337,7 +367,7 @@ TEST_F(WaitingEditsTest, EveryCommandSettlesWhatWaitsOnEveryPage) {
                 continue;
             }
             EXPECT_FALSE(kind.waiting(now));
-            if (road == Road::PageSwitch || road == Road::Exit || road == Road::Run) {
+            if (base == Road::PageSwitch || base == Road::Exit || base == Road::Run) {
                 EXPECT_EQ(ReadFile(file), before);
                 EXPECT_EQ(window.IsModified(), answer != Discard);
                 ASSERT_TRUE(window.SaveProject());

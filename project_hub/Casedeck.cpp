@@ -111,18 +111,25 @@ LUCIDRA_EXPORT std::int32_t PrjCfgGetProjectState() {
     }
 }
 
-// Private, for the host shell: block clicks that wait for Apply.
-LUCIDRA_EXPORT std::int32_t PrjCfgGetPendingClicks() {
+// Private, for the host shell: what waits on the editor pages.
+LUCIDRA_EXPORT const char16_t *PrjCfgGetPendingEdit(std::int32_t *asks) {
+    static std::u16string text;
     try {
-        return TheHub().PendingClicks() ? 1 : 0;
+        bool waitsForApply = false;
+        text = TheHub().PendingEdit(&waitsForApply);
+        if (asks)
+            *asks = waitsForApply ? 1 : 0;
+        return text.c_str();
     } catch (...) {
-        return 0;
+        if (asks)
+            *asks = 0;
+        return u"";
     }
 }
 
-LUCIDRA_EXPORT void PrjCfgSettlePendingClicks(std::int32_t apply) {
+LUCIDRA_EXPORT void PrjCfgSettlePendingEdit(std::int32_t apply) {
     try {
-        TheHub().SettlePendingClicks(apply != 0);
+        TheHub().SettlePendingEdit(apply != 0);
     } catch (...) {
     }
 }

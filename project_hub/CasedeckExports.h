@@ -57,13 +57,17 @@ using PrjCfgGetSavedNChangesFn = std::int32_t (*)();
 // refused open).
 enum : std::int32_t { PrjCfgReadOnly = 1, PrjCfgNewNameNeeded = 2, PrjCfgChangedUncounted = 4 };
 using PrjCfgGetProjectStateFn = std::int32_t (*)();
-// Private, for the host shell: 1 while clicks on the Blocks page of the lamp or
-// the dice geometry wait for Apply. They are no change of the project (a save
-// leaves them out), so the host asks before it lets the project go.
-using PrjCfgGetPendingClicksFn = std::int32_t (*)();
-// Private, for the host shell: apply 1 keeps the waiting clicks as Apply does
-// (a change of the project), 0 drops them.
-using PrjCfgSettlePendingClicksFn = void (*)(std::int32_t apply);
+// Private, for the host shell: what waits on an editor page (typed and not yet
+// left, a table cell being typed, clicks or marks not applied), one line each;
+// "" when nothing does. *asks is 1 when some of it waits for its page's Apply:
+// the text then names only that, and the host asks Apply, Discard or Cancel
+// before it saves or lets the page or the project go. Otherwise the rest is
+// stored without asking.
+using PrjCfgGetPendingEditFn = const char16_t *(*)(std::int32_t *asks);
+// Private, for the host shell: stores what is stored without asking (a value the
+// page refuses is put back alone, and its page says why), then applies (apply 1)
+// or drops (0) what waits for Apply. An Apply the page refuses leaves it waiting.
+using PrjCfgSettlePendingEditFn = void (*)(std::int32_t apply);
 // 1 when the lamp and then the dice geometry passed their checks.
 using PrjCfgCheckDataFn = std::int32_t (*)();
 // Private, for the host shell: the blocks of the lamp and the dice geometry that

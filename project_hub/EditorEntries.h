@@ -16,4 +16,7 @@ namespace hub {
 // Every library's load and save, and every change counter, have one type each.
 using FileSectionFn = GmLoadFromFileFn;
 using CountFn = GmGetNChangesFn;
+// What waits on a library's page, and what becomes of it.
+using PendingEditFn = GmGetPendingEditFn;
+using SettleEditFn = GmSettlePendingEditFn;
 }  // namespace hub

@@ -693,16 +693,29 @@ std::u16string Hub::BlocksWithoutGridNote() {
     return note;
 }
 
-bool Hub::PendingClicks() {
-    for (LibraryId id : {Geometry, Rotashape})
-        if (auto pending = Library(id).Entry<GmGetPendingClicksFn>("GmGetPendingClicks"); pending && pending() != 0)
-            return true;
-    return false;
+std::u16string Hub::PendingEdit(bool *asks) {
+    std::u16string stored, applied;
+    const auto add = [](std::u16string &to, const char16_t *line) {
+        if (line && *line)
+            to += (to.empty() ? u"" : u"\n") + std::u16string(line);
+    };
+    for (const ProjectPart &part : fileOrder) {
+        const std::string entry = std::string(part.prefix) + "GetPendingEdit";
+        if (auto pending = Library(part.library).Entry<PendingEditFn>(entry.c_str())) {
+            std::int32_t waitsForApply = 0;
+            const char16_t *line = pending(&waitsForApply);
+            add(waitsForApply ? applied : stored, line);
+        }
+    }
+    *asks = !applied.empty();
+    return *asks ? applied : stored;
 }
 
-void Hub::SettlePendingClicks(bool apply) {
-    for (LibraryId id : {Geometry, Rotashape})
-        Call<GmSettlePendingClicksFn>(id, "GmSettlePendingClicks", apply ? 1 : 0);
+void Hub::SettlePendingEdit(bool apply) {
+    for (const ProjectPart &part : fileOrder) {
+        const std::string entry = std::string(part.prefix) + "SettlePendingEdit";
+        Call<SettleEditFn>(part.library, entry.c_str(), apply ? 1 : 0);
+    }
 }
 
 int Hub::GetNChangesActiveGeometry() {

@@ -64,10 +64,12 @@ class Hub {
     // The blocks of the lamp and the dice geometry that have no grid, as the
     // solver will name them, with where to mesh them; empty when none.
     std::u16string BlocksWithoutGridNote();
-    // Clicks on a geometry's Blocks page that wait for Apply (no change of the
-    // project yet), and what becomes of them: kept as Apply keeps them, or dropped.
-    bool PendingClicks();
-    void SettlePendingClicks(bool apply);
+    // What waits on the editor pages, one line each ("" when nothing): only what
+    // waits for an Apply when some does (*asks true then).
+    std::u16string PendingEdit(bool *asks);
+    // Every library stores what it stores without asking, then applies or drops
+    // what waits for Apply.
+    void SettlePendingEdit(bool apply);
     int GetNChangesActiveGeometry();
     bool SaveActiveGeometry(const std::u16string &file);
     bool SaveFunctAndLED(const std::u16string &file);

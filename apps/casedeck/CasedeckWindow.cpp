@@ -3,6 +3,7 @@
 #include "apps/casedeck/AboutBox.h"
 #include "apps/casedeck/HostLibraries.h"
 #include "foundation/FDialogs.h"
+#include "project_hub/WaitingEdits.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -133,10 +134,22 @@ void CasedeckWindow::OpenPages() {
         tabs->setTabText(index, caption);
     }
     connect(tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        if (switchingBack)
+            return;
+        // What waits on the page left is settled before the next is shown; a
+        // Cancel shows the page left again.
+        if (!SettlePendingEdits()) {
+            switchingBack = true;
+            tabs->setCurrentIndex(shownTab);
+            switchingBack = false;
+            return;
+        }
+        shownTab = index;
         if (index >= 0 && libraries.onShowPage)
             libraries.onShowPage(PageTypes[index]);
     });
     tabs->setCurrentIndex(0);
+    shownTab = tabs->currentIndex();
 }
 
 void CasedeckWindow::showEvent(QShowEvent *event) {
@@ -172,7 +185,16 @@ bool CasedeckWindow::IsModified() const {
         hubSavedSeen = hubSaved;
         savedNChanges = hubSaved;
     }
-    return NChanges() != savedNChanges || (ProjectState() & PrjCfgChangedUncounted) != 0;
+    return NChanges() != savedNChanges || (ProjectState() & PrjCfgChangedUncounted) != 0 ||
+           !PendingEdit().isEmpty();
+}
+
+QString CasedeckWindow::PendingEdit(bool *asks) const {
+    std::int32_t waitsForApply = 0;
+    const QString text = libraries.getPendingEdit ? FromUtf16(libraries.getPendingEdit(&waitsForApply)) : QString();
+    if (asks)
+        *asks = waitsForApply != 0;
+    return text;
 }
 
 int CasedeckWindow::ProjectState() const {
@@ -215,24 +237,40 @@ bool CasedeckWindow::AskToSave() {
     }
 }
 
-bool CasedeckWindow::SettlePendingClicks() {
-    if (!libraries.getPendingClicks || !libraries.getPendingClicks() || !libraries.settlePendingClicks)
+bool CasedeckWindow::SettlePendingEdits() {
+    bool asks = false;
+    const QString waiting = PendingEdit(&asks);
+    if (waiting.isEmpty() || !libraries.settlePendingEdit)
         return true;
-    switch (AskWithButtons(this, "Clicks on the Blocks page wait for Apply.\n\nApply them?",
-                           "Apply\\Discard\\Cancel", 1,
-                           libraries.mainCaption ? FromUtf16(libraries.mainCaption()) : QString())) {
-    case 1:
-        libraries.settlePendingClicks(1);
-        return true;
-    case 2:
-        libraries.settlePendingClicks(0);
-        return true;
-    default:
-        return false;
+    bool apply = true;
+    if (asks) {
+        switch (AskWithButtons(this, waiting + "\n\nApply them?", "Apply\\Discard\\Cancel", 1,
+                               libraries.mainCaption ? FromUtf16(libraries.mainCaption()) : QString())) {
+        case 1:
+            break;
+        case 2:
+            apply = false;
+            break;
+        default:
+            return false;
+        }
     }
+    libraries.settlePendingEdit(apply ? 1 : 0);
+    UpdateTitle();
+    // A value refused where it was typed is put back; an Apply refused keeps
+    // its edit waiting in view, and the command does not go on without it.
+    return !asks || PendingEdit().isEmpty();
 }
 
-bool CasedeckWindow::AskBeforeLettingGo() { return SettlePendingClicks() && AskToSave(); }
+bool CasedeckWindow::event(QEvent *e) {
+    if (e->type() == SettleEditsEvent::Kind) {
+        static_cast<SettleEditsEvent *>(e)->goOn = SettlePendingEdits();
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+bool CasedeckWindow::AskBeforeLettingGo() { return SettlePendingEdits() && AskToSave(); }
 
 void CasedeckWindow::ProjectReplaced(const QString &file) {
     fileName = file;
@@ -276,6 +314,9 @@ bool CasedeckWindow::LoadProject(const QString &file) {
 }
 
 bool CasedeckWindow::SaveProject() {
+    // Settled before the file or the way to save it is chosen.
+    if (!SettlePendingEdits())
+        return false;
     // A file open elsewhere, or read damaged, is not overwritten by a plain Save.
     const bool newName = fileName.isEmpty() || (ProjectState() & (PrjCfgReadOnly | PrjCfgNewNameNeeded));
     if (newName)
@@ -293,8 +334,8 @@ bool CasedeckWindow::SaveProject() {
 }
 
 bool CasedeckWindow::SaveProjectAs(const QString &file) {
-    // The saved mark must never cover block clicks the file does not hold.
-    if (!SettlePendingClicks())
+    // The saved mark must never cover an edit the file does not hold.
+    if (!SettlePendingEdits())
         return false;
     const QString path = QFileInfo(file).absoluteFilePath();
     // The hub keeps the old file and names the failing library when a save fails.
@@ -314,6 +355,8 @@ void CasedeckWindow::OpenWithDialog() {
 }
 
 bool CasedeckWindow::SaveAsWithDialog() {
+    if (!SettlePendingEdits())
+        return false;
     // A file open elsewhere, read damaged or read-only is kept: the name offered is a new one beside it.
     const bool keepFile = !fileName.isEmpty() && ((ProjectState() & (PrjCfgReadOnly | PrjCfgNewNameNeeded)) ||
                                                   !ReadOnlyCause(fileName).isEmpty());

@@ -17,8 +17,11 @@ class QTimer;
 // and so does the hub's word that the project differs from its file (opened
 // damaged). A project opened read-only or damaged is saved under a new name;
 // Save onto a file without write permission offers a new name instead.
-// Block clicks that wait for Apply are no change, but New, Open, Exit and every
-// Save ask whether to apply them first.
+// What waits on a page (typed and not yet left, a cell being typed, clicks or
+// marks not applied) shows the change mark; every command that saves or lets the
+// page or the project go (Save, Save as, New, Open, Exit, the window's close, a
+// page switch, a page's Run) settles it first in one way, by mouse or keyboard:
+// stored, or Apply, Discard or Cancel asked where its page has an Apply.
 class CasedeckWindow : public QMainWindow {
   public:
     // The page types of the tabs, in tab order.
@@ -43,6 +46,8 @@ class CasedeckWindow : public QMainWindow {
   protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // A page's request to settle what waits before its run.
+    bool event(QEvent *event) override;
 
   private:
     void BuildMenus();
@@ -52,9 +57,12 @@ class CasedeckWindow : public QMainWindow {
 
     // False, after telling the user, while a computation runs.
     bool ComputationAllowsReplacing();
-    // Asks whether block clicks that wait for Apply are applied or dropped before
-    // the project is let go; false when the user cancelled.
-    bool SettlePendingClicks();
+    // Settles what waits on the pages: stored, or, where it waits for an Apply,
+    // applied or dropped as the user answers. False when the user cancelled or an
+    // Apply was refused: something still waits, and the command stops.
+    bool SettlePendingEdits();
+    // The text of what waits ("" for nothing); *asks: it waits for an Apply.
+    QString PendingEdit(bool *asks = nullptr) const;
     // Asks "Save changes to <file>?" when there are unsaved changes; false when
     // the user cancelled or the save failed.
     bool AskToSave();
@@ -86,6 +94,9 @@ class CasedeckWindow : public QMainWindow {
     // The front page is told it is shown when the window first appears: a
     // project given on the command line is loaded by then, so its drawing fits.
     bool firstShowPending = true;
+    // The tab shown before the current one, and a switch back being made.
+    int shownTab = 0;
+    bool switchingBack = false;
 
     static CasedeckWindow *menuHost;
 };

@@ -31,8 +31,8 @@ bool HostLibraries::Load(const std::string &folder_, std::string *error) {
     getProjectState = hub.Function<PrjCfgGetProjectStateFn>("PrjCfgGetProjectState");
     checkData = hub.Function<PrjCfgCheckDataFn>("PrjCfgCheckData");
     getBlocksWithoutGrid = hub.Function<PrjCfgGetBlocksWithoutGridFn>("PrjCfgGetBlocksWithoutGrid");
-    getPendingClicks = hub.Function<PrjCfgGetPendingClicksFn>("PrjCfgGetPendingClicks");
-    settlePendingClicks = hub.Function<PrjCfgSettlePendingClicksFn>("PrjCfgSettlePendingClicks");
+    getPendingEdit = hub.Function<PrjCfgGetPendingEditFn>("PrjCfgGetPendingEdit");
+    settlePendingEdit = hub.Function<PrjCfgSettlePendingEditFn>("PrjCfgSettlePendingEdit");
     defaultFileExt = hub.Function<PrgCfgDefaultFileExtFn>("PrgCfgDefaultFileExt");
     verInfo = hub.Function<PrjCfgVerInfoFn>("PrjCfgVerInfo");
     mainCaption = hub.Function<PrjCfgMainCaptionFn>("PrjCfgMainCaption");

@@ -32,8 +32,8 @@ struct HostLibraries {
     PrjCfgGetProjectStateFn getProjectState = nullptr;
     PrjCfgCheckDataFn checkData = nullptr;
     PrjCfgGetBlocksWithoutGridFn getBlocksWithoutGrid = nullptr;
-    PrjCfgGetPendingClicksFn getPendingClicks = nullptr;
-    PrjCfgSettlePendingClicksFn settlePendingClicks = nullptr;
+    PrjCfgGetPendingEditFn getPendingEdit = nullptr;
+    PrjCfgSettlePendingEditFn settlePendingEdit = nullptr;
     PrgCfgDefaultFileExtFn defaultFileExt = nullptr;
     PrjCfgVerInfoFn verInfo = nullptr;
     PrjCfgMainCaptionFn mainCaption = nullptr;

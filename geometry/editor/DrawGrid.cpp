@@ -814,6 +814,14 @@ void TFormGrid::ApplyMatching() {
     InspectScreen();
 }
 
+void TFormGrid::SettleMatching(bool apply) {
+    if (!unappliedMatching) return;
+    if (apply)
+        ApplyMatching();
+    else
+        CancelMatching();
+}
+
 void TFormGrid::CancelMatching() {
     ::CancelMatching(document);
     unappliedMatching = false;

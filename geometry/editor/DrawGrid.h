@@ -47,6 +47,10 @@ class TFormGrid final : public QWidget {
     void ChangeCoeffValue(double delta);
     bool CanApplyGridParam() const;
     void AfterDrawAllGrids();
+    // Matching marks set on "Mismatched Edges" that wait for Apply or Cancel, and
+    // their fate: applied as Apply does, or put back as Cancel does.
+    bool MatchingPending() const { return unappliedMatching; }
+    void SettleMatching(bool apply);
 
     // ---- The sub-modes' drawing modes ----
     void GridByEdgesMode(std::uint8_t event);

@@ -409,13 +409,20 @@ void TFormTransport::AfterListMerge(bool led) {
     if (CurrentPageNumber() == 2 && pageControlMode->currentIndex() == 0) LoadMaterialsList();
 }
 
+bool TFormTransport::NamePending() const { return namePending && document.CountSelectedBlocks() > 0; }
+
 void TFormTransport::SettleClicks(bool apply) {
+    const bool name = NamePending();
     if (!apply) {
         CancelPending();
+        if (name) CancelBlocksNames();
+        namePending = false;
+        InspectScreen();
         return;
     }
     ApplyMaterials();
     ApplyFeatures();
+    if (name) ApplyBlocksNames();
 }
 
 void TFormTransport::SetMaterialsOnly(const QString &caption) {

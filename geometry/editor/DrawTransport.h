@@ -49,8 +49,10 @@ class TFormTransport final : public QWidget {
     // Material or feature clicks wait for apply or cancel: the blocks hold them, the
     // kept copy holds the blocks as last applied.
     bool ClicksPending() const { return materialsPending || featuresPending; }
-    // Keeps the waiting clicks as Apply does (one change of the document), or
-    // drops them as Cancel does.
+    // A name typed for the selected blocks and not applied.
+    bool NamePending() const;
+    // Keeps the waiting clicks and a typed name as Apply does (one change of the
+    // document each; a name refused stays typed), or drops them as Cancel does.
     void SettleClicks(bool apply);
     // Replaces the document's materials, features and category pairs by those of a
     // materials definition file, as one change of the document.

@@ -987,6 +987,8 @@ void TFormGeomMain::InspectScreen() {
 
 TFormTransport *TFormGeomMain::BlocksPage() const { return static_cast<TFormTransport *>(formTransport.data()); }
 
+TFormGrid *TFormGeomMain::GridPage() const { return static_cast<TFormGrid *>(formGrid.data()); }
+
 void TFormGeomMain::ClearErrors() { document.ClearErrorDisplay(); }
 
 void TFormGeomMain::Redraw() { document.Redraw(); }

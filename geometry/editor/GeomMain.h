@@ -15,6 +15,7 @@
 class DwgComplete;
 class QAbstractButton;
 class TFormTransport;
+class TFormGrid;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -86,6 +87,7 @@ class TFormGeomMain final : public QWidget {
     // The Geometry page once the window was shown.
     TFormGeom *GeometryPage() const { return formGeom; }
     TFormTransport *BlocksPage() const;
+    TFormGrid *GridPage() const;
     // Current page of the tabs (1..3).
     int ActivePage() const;
     // Writes the settings back (the close does it too).

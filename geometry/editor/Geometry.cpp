@@ -7,6 +7,7 @@
 #include "geometry/editor/AnalyzeGeom.h"
 #include "geometry/editor/ChkRun.h"
 #include "geometry/editor/DrawGeom.h"
+#include "geometry/editor/DrawGrid.h"
 #include "geometry/editor/DrawTransport.h"
 #include "geometry/editor/EditUserParam.h"
 #include "geometry/editor/MntWindows.h"
@@ -306,14 +307,22 @@ QString GeometrySession::ExportToTextFile(const QString &file, int frame) {
 
 bool GeometrySession::IsMaterialUsed(const QString &name) { return Document().IsMaterialUsed(name); }
 
-bool GeometrySession::ClicksPending() const {
-    const TFormTransport *blocksPage = mainWindow ? mainWindow->BlocksPage() : nullptr;
-    return blocksPage && blocksPage->ClicksPending();
+QStringList GeometrySession::PendingEdits() const {
+    QStringList lines;
+    if (const TFormTransport *blocksPage = mainWindow ? mainWindow->BlocksPage() : nullptr) {
+        if (blocksPage->ClicksPending()) lines << QStringLiteral("Clicks on the Blocks page wait for Apply.");
+        if (blocksPage->NamePending()) lines << QStringLiteral("A block name typed on the Blocks page waits for Apply.");
+    }
+    if (const TFormGrid *gridPage = mainWindow ? mainWindow->GridPage() : nullptr; gridPage && gridPage->MatchingPending())
+        lines << QStringLiteral("Matching marks on the Grids page wait for Apply.");
+    return lines;
 }
 
-void GeometrySession::SettleClicks(bool apply) {
+void GeometrySession::SettlePendingEdits(bool apply) {
     if (TFormTransport *blocksPage = mainWindow ? mainWindow->BlocksPage() : nullptr)
         blocksPage->SettleClicks(apply);
+    if (TFormGrid *gridPage = mainWindow ? mainWindow->GridPage() : nullptr)
+        gridPage->SettleMatching(apply);
 }
 
 void GeometrySession::RenameMaterial(const QString &oldName, const QString &newName) {
@@ -328,6 +337,8 @@ void GeometrySession::RedrawIfOpen() {
 
 bool GeometrySession::IsEditorWindowActive() const {
     if (!mainWindow || !mainWindow->isVisible()) return false;
+    // An open menu takes the keys: Return there chooses its item, not the drawing's Apply.
+    if (QApplication::activePopupWidget()) return false;
     const QWidget *active = QApplication::activeWindow();
     if (!active) return false;
     for (const QPointer<QWidget> &window : editorWindows)

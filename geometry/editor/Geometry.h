@@ -57,9 +57,10 @@ class GeometrySession final : public GeomEditorServices,
     QString ExportToTextFile(const QString &file, int frame);
     bool IsMaterialUsed(const QString &name);
     void RenameMaterial(const QString &oldName, const QString &newName);
-    // Clicks on the Blocks page that wait for Apply or Cancel, and their fate.
-    bool ClicksPending() const;
-    void SettleClicks(bool apply);
+    // What waits on the Blocks and Grids pages for Apply or Cancel, one line
+    // each (empty when nothing), and its fate.
+    QStringList PendingEdits() const;
+    void SettlePendingEdits(bool apply);
 
     DwgComplete &Document();
     TFormGeomMain *MainWindow() const { return mainWindow; }

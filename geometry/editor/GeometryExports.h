@@ -70,13 +70,15 @@ using GmRenameMaterialFn = void (*)(const char16_t *oldName, const char16_t *new
 // check's fault text, "I/O error." when the file could not be written, or the
 // empty text on success; an invalid drawing leaves the file untouched.
 using GmExportToTextFileFn = const char16_t *(*)(const char16_t *file, std::int32_t frame);
-// Private, for the project hub: 1 while clicks on the Blocks page wait for Apply
-// or Cancel (they are no change of the drawing yet, and a save leaves them out),
-// else 0.
-using GmGetPendingClicksFn = std::int32_t (*)();
-// Private, for the project hub: apply 1 keeps the waiting clicks as Apply does,
-// counting one change; 0 drops them as Cancel does. Nothing when none wait.
-using GmSettlePendingClicksFn = void (*)(std::int32_t apply);
+// Private, for the project hub: what waits for the page's Apply or Cancel (clicks
+// on the Blocks page, a block name typed, matching marks on the Grids page), one
+// line each, else ""; *asks is then 1. They are no change of the drawing yet, and
+// a save leaves the clicks out. The same pair of entries, with its own prefix, is
+// what every editor library with a page tells the hub of what waits on it.
+using GmGetPendingEditFn = const char16_t *(*)(std::int32_t *asks);
+// Private, for the project hub: apply 1 keeps what waits as Apply does (a name
+// the page refuses stays waiting), 0 drops it as Cancel does.
+using GmSettlePendingEditFn = void (*)(std::int32_t apply);
 // Private, for the project hub: the blocks whose grid a save leaves out, one
 // a line, each as Check and the solver name it ("Lens" (ID=2)); "" when every
 // block has its grid.

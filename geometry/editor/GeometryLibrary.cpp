@@ -118,17 +118,21 @@ LUCIDRA_EXPORT void GmRenameMaterial(const char16_t *oldName, const char16_t *ne
     }
 }
 
-LUCIDRA_EXPORT std::int32_t GmGetPendingClicks() {
+LUCIDRA_EXPORT const char16_t *GmGetPendingEdit(std::int32_t *asks) {
+    static std::u16string pendingText;
     try {
-        return Session().ClicksPending() ? 1 : 0;
+        const QStringList lines = Session().PendingEdits();
+        if (asks) *asks = lines.isEmpty() ? 0 : 1;
+        return Keep(pendingText, lines.join(QLatin1Char('\n')));
     } catch (...) {
-        return 0;
+        if (asks) *asks = 0;
+        return u"";
     }
 }
 
-LUCIDRA_EXPORT void GmSettlePendingClicks(std::int32_t apply) {
+LUCIDRA_EXPORT void GmSettlePendingEdit(std::int32_t apply) {
     try {
-        Session().SettleClicks(apply != 0);
+        Session().SettlePendingEdits(apply != 0);
     } catch (...) {
     }
 }

@@ -244,6 +244,31 @@ LUCIDRA_EXPORT std::int32_t LdSaveToFile(const char16_t *file, const char16_t *s
     }
 }
 
+// Private, for the project hub: typing on the page, stored without asking.
+LUCIDRA_EXPORT const char16_t *LdGetPendingEdit(std::int32_t *asks) {
+    static std::u16string text;
+    try {
+        Module &m = State();
+        std::lock_guard lock(m.mutex);
+        if (asks)
+            *asks = 0;
+        text = m.page ? m.page->PendingText() : std::u16string();
+        return text.c_str();
+    } catch (...) {
+        return u"";
+    }
+}
+
+LUCIDRA_EXPORT void LdSettlePendingEdit(std::int32_t) {
+    try {
+        Module &m = State();
+        std::lock_guard lock(m.mutex);
+        if (m.page)
+            m.page->StorePending();
+    } catch (...) {
+    }
+}
+
 LUCIDRA_EXPORT std::int32_t LdGetNChanges() {
     try {
         Module &m = State();

@@ -22,6 +22,11 @@ using LdShowEditorFn = void (*)(void *applicationWindow, void *parentWindow);
 using LdOnShowPageFn = void (*)();
 using LdOnLeavePageFn = void (*)();
 using LdCloseEditorFn = void (*)();
+// Private, for the project hub: a line saying that values typed on the page are
+// not stored yet ("" when none), *asks 0: they are stored without asking, by
+// LdSettlePendingEdit as leaving their field would (the argument is not used).
+using LdGetPendingEditFn = const char16_t *(*)(std::int32_t *asks);
+using LdSettlePendingEditFn = void (*)(std::int32_t apply);
 // No types; the change count becomes 0.
 using LdClearFn = void (*)();
 // The user functions may have changed: lists refreshed, built tables dropped.

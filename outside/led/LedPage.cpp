@@ -476,7 +476,12 @@ void TFormLED::Refuse(const std::u16string &text) {
         message(text);
 }
 
-bool TFormLED::ComposeTable(TIvTable &table, std::u16string &error) const {
+bool TFormLED::ComposeTable(TIvTable &table, std::u16string &error, CellRef *cell) const {
+    const auto at = [cell](int tab, int row, int column) {
+        if (cell)
+            *cell = CellRef{tab, row, column};
+        return false;
+    };
     const int n = tables->count();
     table.Resize(n);
     for (int c = 0; c < n; ++c) {
@@ -496,7 +501,7 @@ bool TFormLED::ComposeTable(TIvTable &table, std::u16string &error) const {
                 if (!pagekit::ParseDecimal(text.toStdU16String(), point[static_cast<std::size_t>(col)], normalized)) {
                     error = u"Invalid number in the I-V table at " + tables->tabText(c).toStdU16String() +
                             u", row " + QString::number(row + 1).toStdU16String() + u".";
-                    return false;
+                    return at(c, row, col);
                 }
                 ++filled;
             }
@@ -505,7 +510,7 @@ bool TFormLED::ComposeTable(TIvTable &table, std::u16string &error) const {
             if (filled < 4) {
                 error = u"Incomplete row in the I-V table at " + tables->tabText(c).toStdU16String() + u", row " +
                         QString::number(row + 1).toStdU16String() + u".";
-                return false;
+                return at(c, row, -1);
             }
             points.push_back(point);
         }
@@ -522,7 +527,7 @@ bool TFormLED::ComposeTable(TIvTable &table, std::u16string &error) const {
 }
 
 bool TFormLED::Compose(int row, Wstring &parameters, TIvTable &table, std::u16string &error,
-                       QWidget **refused) const {
+                       QWidget **refused, CellRef *cell) const {
     const auto refuse = [&](QWidget *control, const std::u16string &text) {
         error = text;
         if (refused)
@@ -577,7 +582,7 @@ bool TFormLED::Compose(int row, Wstring &parameters, TIvTable &table, std::u16st
         setParam("QuiroFile", path);
     if (ptDesc->currentIndex() == 4 || HasParam(parameters, "QuiroSide"))
         parameters.SetParamBool(u"QuiroSide", quiroSide->isChecked());
-    if (!ComposeTable(table, error))
+    if (!ComposeTable(table, error, cell))
         return refuse(tables, error);
     return true;
 }
@@ -659,27 +664,65 @@ void TFormLED::StorePending() {
         return;
     storing = true;
     std::u16string refusal;
-    // Each control at fault shows its stored value again and the rest is stored;
-    // a stored value never fails, so every round leaves one fault fewer.
-    for (std::size_t round = 0; round <= fields.size() + 4; ++round) {
+    std::size_t nCells = 0;
+    for (int c = 0; c < tables->count(); ++c)
+        nCells += static_cast<std::size_t>(static_cast<QTableWidget *>(tables->widget(c))->rowCount()) * 5;
+    // Each control or cell at fault shows its stored value again and the rest is
+    // stored; a stored value never fails, so every round leaves one fault fewer.
+    for (std::size_t round = 0; round <= fields.size() + nCells + 4; ++round) {
         Wstring parameters;
         TIvTable table;
         std::u16string error;
         QWidget *refused = nullptr;
-        if (Compose(row, parameters, table, error, &refused)) {
+        CellRef cell;
+        if (Compose(row, parameters, table, error, &refused, &cell)) {
             Store(row, parameters, table);
             break;
         }
         refusal += (refusal.empty() ? u"" : u"\n") + error;
         if (!refused)
             break;
-        ShowStored(row, refused);
+        if (refused == tables && cell.tab >= 0)
+            PutBackCell(cell);
+        else
+            ShowStored(row, refused);
     }
     storing = false;
     if (!refusal.empty())
         Refuse(refusal);
     else
         messageLabel->clear();
+}
+
+void TFormLED::PutBackCell(const CellRef &cell) {
+    auto *grid = static_cast<QTableWidget *>(tables->widget(cell.tab));
+    if (!grid || shownRow < 0 || shownRow >= set.Count())
+        return;
+    // The stored point of the same place: a row the type lacks has none.
+    TIvTable &stored = set.Type(shownRow).iv;
+    const int curve = stored.FindByTemperature(grid->property("temperature").toDouble());
+    const Ttivc *points = curve >= 0 && curve < stored.Count() ? &stored.Curve(curve) : nullptr;
+    const bool kept = points && cell.row < points->N();
+    showing = true;
+    for (int column = 0; column < 4; ++column) {
+        if (cell.column >= 0 && column != cell.column)
+            continue;
+        QString text;
+        if (kept) {
+            const auto at = static_cast<std::size_t>(cell.row);
+            const double values[4] = {points->V[at], points->I[at], points->P[at], points->WPE[at]};
+            text = QString::fromStdString(platform::FormatShortest(values[column]));
+        }
+        if (QTableWidgetItem *item = grid->item(cell.row, column))
+            item->setText(text);
+        else if (!text.isEmpty())
+            grid->setItem(cell.row, column, new QTableWidgetItem(text));
+    }
+    showing = false;
+}
+
+std::u16string TFormLED::PendingText() const {
+    return HasPending() ? u"Values typed on the LED Characteristics page are not stored yet." : u"";
 }
 
 void TFormLED::OnCheck() {

@@ -51,8 +51,11 @@ class TFormLED : public QWidget {
     // table cell still being typed in included).
     bool HasPending() const;
     // Stores them, a cell being typed in first; what the type cannot take is
-    // refused (one box) and its control shows the stored value again.
+    // refused (one box) and only its control, or its table cell, shows the
+    // stored value again.
     void StorePending();
+    // One line saying what waits ("" when nothing): typing, stored without asking.
+    std::u16string PendingText() const;
 
   private:
     struct Field {
@@ -71,11 +74,18 @@ class TFormLED : public QWidget {
     void ShowSelected();
     void ShowTable(const TIvTable &table);
     QTableWidget *AddCurveTab(double temperatureK);
+    // A cell of the I-V tables: tab, row, column (-1: the whole row).
+    struct CellRef {
+        int tab = -1, row = -1, column = -1;
+    };
     // The type at row as the controls give it; on a refusal *refused (when given)
-    // is the control at fault.
+    // is the control at fault, and *cell the cell when it is the tables.
     bool Compose(int row, Wstring &parameters, TIvTable &table, std::u16string &error,
-                 QWidget **refused = nullptr) const;
-    bool ComposeTable(TIvTable &table, std::u16string &error) const;
+                 QWidget **refused = nullptr, CellRef *cell = nullptr) const;
+    bool ComposeTable(TIvTable &table, std::u16string &error, CellRef *cell = nullptr) const;
+    // The refused cell (or row) shows the stored point's value at its place
+    // again; a row the stored curve lacks is emptied.
+    void PutBackCell(const CellRef &cell);
     void Apply();
     void Store(int row, const Wstring &parameters, const TIvTable &table);
     // The control shows the value the type at row keeps.

@@ -123,6 +123,27 @@ LUCIDRA_EXPORT std::int32_t MtSaveToFile(const char16_t *file, const char16_t *s
     }
 }
 
+// Private, for the project hub: typing on the page, stored without asking.
+LUCIDRA_EXPORT const char16_t *MtGetPendingEdit(std::int32_t *asks) {
+    try {
+        if (asks)
+            *asks = 0;
+        Module &m = State();
+        return m.page && m.page->HasPending() ? u"Values typed on the Materials page are not stored yet." : u"";
+    } catch (...) {
+        return u"";
+    }
+}
+
+LUCIDRA_EXPORT void MtSettlePendingEdit(std::int32_t) {
+    try {
+        Module &m = State();
+        if (m.page)
+            m.page->StorePending();
+    } catch (...) {
+    }
+}
+
 LUCIDRA_EXPORT std::int32_t MtGetNChanges() {
     try {
         // Typing not yet stored is a change too: Exit asks about it.

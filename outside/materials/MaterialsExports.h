@@ -38,6 +38,11 @@ using MtSaveToFileFn = std::int32_t (*)(const char16_t *file, const char16_t *se
 // properties not yet stored (a save does not reset it: the geometry library
 // compares counts to see whether the list changed).
 using MtGetNChangesFn = std::int32_t (*)();
+// Private, for the project hub: a line saying that values typed on the page are
+// not stored yet ("" when none), *asks 0: they are stored without asking, by
+// MtSettlePendingEdit as leaving their field would (the argument is not used).
+using MtGetPendingEditFn = const char16_t *(*)(std::int32_t *asks);
+using MtSettlePendingEditFn = void (*)(std::int32_t apply);
 // "name|name;" per material, in list order.
 using MtGetMaterialsListFn = const char16_t *(*)();
 }

@@ -5,7 +5,9 @@
 #include "platform/SharedLibrary.h"
 #include "platform/Utf16.h"
 #include "project_hub/CasedeckExports.h"
+#include "project_hub/WaitingEdits.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
 
@@ -119,6 +121,16 @@ TPageHost BindHostLibraries(const std::string &programFolder, const std::string 
             std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
         };
     }
+
+    // The host window settles what waits on every page, its own page included.
+    host.settleEdits = [applicationWindow] {
+        auto *window = static_cast<QWidget *>(*applicationWindow);
+        if (!window)
+            return true;
+        SettleEditsEvent event;
+        QCoreApplication::sendEvent(window, &event);
+        return event.goOn;
+    };
 
     Bound hub;
     PrjCfgGetNChangesFn getNChanges = nullptr;

@@ -27,6 +27,10 @@ struct TPageHost {
     // The hub: the sum of every library's change count, and a project save.
     std::function<int()> projectChanges;
     std::function<bool(const std::string &file)> saveProject;
+    // The host: what waits on the pages is settled before a run (stored, or
+    // Apply, Discard or Cancel asked; the page applies its own settings first);
+    // false when the run must not start.
+    std::function<bool()> settleEdits;
     // The hub's Project > Check: false when the geometry failed its check
     // (the geometry libraries showed why).
     std::function<bool()> checkProject;

@@ -188,6 +188,31 @@ LUCIDRA_EXPORT std::int32_t RtSaveToFile(const char16_t *file, const char16_t *s
     }
 }
 
+// Private, for the project hub: settings typed on the page wait for its Apply.
+LUCIDRA_EXPORT const char16_t *RtGetPendingEdit(std::int32_t *asks) {
+    static std::u16string text;
+    try {
+        Module &m = State();
+        text = m.page ? platform::Utf8ToUtf16(m.page->PendingText()) : std::u16string();
+        if (asks)
+            *asks = text.empty() ? 0 : 1;
+        return text.c_str();
+    } catch (...) {
+        if (asks)
+            *asks = 0;
+        return u"";
+    }
+}
+
+LUCIDRA_EXPORT void RtSettlePendingEdit(std::int32_t apply) {
+    try {
+        Module &m = State();
+        if (m.page)
+            m.page->SettlePending(apply != 0);
+    } catch (...) {
+    }
+}
+
 LUCIDRA_EXPORT std::int32_t RtGetNChanges() {
     try {
         return State().state.Settings().NChanges();

@@ -39,4 +39,11 @@ using RtReleaseRunFn = void (*)(std::int32_t kept);
 // The settings' change count: it only grows (every stored change, load or
 // clear that changed a value adds one).
 using RtGetNChangesFn = std::int32_t (*)();
+// Private, for the project hub: "Settings typed on the Solver page wait for
+// Apply." with *asks 1 while the page's fields differ from the stored settings
+// by the user's typing, else "". RtSettlePendingEdit applies them (apply 1; a
+// value refused leaves them typed and the page's status says why) or shows the
+// stored settings again (0).
+using RtGetPendingEditFn = const char16_t *(*)(std::int32_t *asks);
+using RtSettlePendingEditFn = void (*)(std::int32_t apply);
 }

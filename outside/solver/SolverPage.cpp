@@ -200,6 +200,12 @@ QWidget *TSolverPage::BuildSettings() {
             fields[i] = field;
             if (qobject_cast<QLineEdit *>(field))
                 OnLeavingField(field, [this, i] { FieldLeft(i); });
+            if (auto *edit = qobject_cast<QLineEdit *>(field))
+                connect(edit, &QLineEdit::textEdited, this, [this] { typed = true; });
+            else if (auto *combo = qobject_cast<QComboBox *>(field))
+                connect(combo, &QComboBox::activated, this, [this] { typed = true; });
+            else if (auto *check = qobject_cast<QCheckBox *>(field))
+                connect(check, &QCheckBox::clicked, this, [this] { typed = true; });
         }
         column->addWidget(box);
     }
@@ -283,6 +289,30 @@ void TSolverPage::ShowSettings() {
     for (std::size_t i = 0; i < fields.size(); ++i)
         SetField(i, state.Settings().Value(i));
     shownChanges = state.Settings().NChanges();
+    typed = false;
+    shownTexts.clear();
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        shownTexts.push_back(FieldText(i));
+}
+
+std::string TSolverPage::PendingText() const {
+    if (!typed || run.Running())
+        return "";
+    for (std::size_t i = 0; i < fields.size() && i < shownTexts.size(); ++i)
+        if (FieldText(i) != shownTexts[i])
+            return "Settings typed on the Solver page wait for Apply.";
+    return "";
+}
+
+void TSolverPage::SettlePending(bool apply) {
+    if (run.Running())
+        return;
+    if (!apply) {
+        ShowSettings();
+        ShowStatus("ready", false);
+    } else if (!PendingText().empty()) {
+        Apply();
+    }
 }
 
 void TSolverPage::RefreshSettings() {
@@ -346,9 +376,13 @@ void TSolverPage::StopClicked() {
 }
 
 bool TSolverPage::ReadyToRun(std::string &project) {
+    // Run applies the page's own settings as typed; what waits on the other
+    // pages is settled as a save settles it.
     if (run.Running() || !Apply())
         return false;
     const TPageHost &host = state.Host();
+    if (host.settleEdits && !host.settleEdits())
+        return false;
     const auto refuse = [&](const std::string &text) {
         AddLogLine(text);
         if (host.warn)

@@ -42,6 +42,12 @@ class TSolverPage : public QWidget {
     // Stops a run and waits for it.
     void AbortRun();
 
+    // Settings typed (or chosen) and not applied: "" when none, else one line.
+    std::string PendingText() const;
+    // Applies them (a refusal leaves them typed, the status says why), or shows
+    // the stored settings again.
+    void SettlePending(bool apply);
+
     // The controls' actions, as their buttons call them.
     bool Apply();
     void RunClicked();
@@ -92,6 +98,8 @@ class TSolverPage : public QWidget {
     bool countsBegun = false;
     int shownChanges = -1;  // the settings' change count the fields show
     bool closing = false;   // fields going with the page report no leaving
+    bool typed = false;     // the user edited a field since the fields showed the settings
+    std::vector<std::string> shownTexts;  // the fields' texts as they showed the settings
     // The solver's step lines: a "...+" opening waits in the last log line
     // for its "+..." closing.
     TStepLines steps;

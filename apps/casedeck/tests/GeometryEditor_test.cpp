@@ -362,8 +362,8 @@ TEST_F(GeometryEditorTest, SaveAsksWhetherToApplyWaitingBlockClicks) {
     EXPECT_TRUE(messages.boxes.empty());
 }
 
-// Block clicks that wait for Apply are no change, but opening another project and
-// Exit ask what becomes of them. Cancel stays with the clicks waiting; Discard
+// Block clicks that wait for Apply are no change of the drawing yet, but they show
+// the change mark, and opening another project and Exit ask what becomes of them. Cancel stays with the clicks waiting; Discard
 // drops them and goes on without a save question; Apply makes them a change,
 // which the save question then offers to save.
 TEST_F(GeometryEditorTest, OpenAndExitAskWhetherToApplyWaitingBlockClicks) {
@@ -383,9 +383,11 @@ TEST_F(GeometryEditorTest, OpenAndExitAskWhetherToApplyWaitingBlockClicks) {
         ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
         editor = ShowPage(window, 1, "FormGeomMain");
         const DrawingView view(editor, EditorPageByClick(editor, 1));
+        const int before = libraries.getNChanges();
         PickItem(editor, "ListBoxMaterials", "Chip");
         view.Click(LensX, LensY);
-        EXPECT_FALSE(window.IsModified());
+        EXPECT_EQ(libraries.getNChanges(), before);
+        EXPECT_TRUE(window.IsModified());
 
         dialogs.boxes.clear();
         dialogs.buttonAnswer = 3;
@@ -394,7 +396,8 @@ TEST_F(GeometryEditorTest, OpenAndExitAskWhetherToApplyWaitingBlockClicks) {
         EXPECT_TRUE(window.isVisible());
         EXPECT_EQ(window.FileName().toStdString(), file);
         EXPECT_TRUE(Find<QAbstractButton>(editor, "BitBtnApplyMaterials")->isEnabled());
-        EXPECT_FALSE(window.IsModified());
+        EXPECT_EQ(libraries.getNChanges(), before);
+        EXPECT_TRUE(window.IsModified());
 
         dialogs.boxes.clear();
         dialogs.buttonAnswer = c.button;

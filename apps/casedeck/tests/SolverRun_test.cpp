@@ -459,7 +459,7 @@ TEST_F(SolverRunOnExample, RayCountsPastTheirLimitsAreRefusedWhereTyped) {
     EXPECT_EQ(solver.Status(), "Rays per pass: Nray takes a count of at least 1, not \"0\".");
     EXPECT_EQ(nRay->text(), "0");
     EXPECT_TRUE(nRay->hasFocus());
-    EXPECT_FALSE(window.IsModified());
+    EXPECT_TRUE(window.IsModified()) << "the text waits for Apply";
     EXPECT_EQ(ReadFile(base + "_rtr.cgs"), rays);
     EXPECT_EQ(ReadFile(base + ".ffr"), farField);
     EXPECT_EQ(ReadFile(project), saved);

@@ -573,8 +573,8 @@ TEST(GeometryLibrary, ExportsExactlyTheGmEntries) {
     const std::set<std::string> expected{
         "GmGetVersion",    "GmOpenGeometryEditor", "GmCloseGeometryEditor", "GmMakeNewGeometry", "GmGetNChanges",
         "GmOnShowPage",    "GmOnShowPageLed",      "GmLoadFromFile",        "GmSaveToFile",      "GmCheckData",
-        "GmIsMaterialUsed", "GmRenameMaterial",    "GmExportToTextFile",    "GmGetPendingClicks",
-        "GmSettlePendingClicks", "GmGetBlocksWithoutGrid"};
+        "GmIsMaterialUsed", "GmRenameMaterial",    "GmExportToTextFile",    "GmGetPendingEdit",
+        "GmSettlePendingEdit", "GmGetBlocksWithoutGrid"};
     for (const char *name : {"libGeometry.so", "libRotashape.so"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(ExportedFunctions(QStringLiteral(LUCIDRA_BIN_DIR "/") + name), expected);

@@ -27,6 +27,7 @@ enum class RayOutcome : int {
     TooManyInteractions,
     NoSegment,     // the bound segment of a hit could not be found
     InternalError, // a surface hit on a segment the surface does not have
+    Stalled,       // no progress: the same cells or point again, or a bound of the walk reached
 };
 
 // The settings of one ray pass that every ray thread reads, and the few things
@@ -50,8 +51,12 @@ struct TRayPass {
     bool conversionAtCellTemperature = false;
     // Watts per unit of ray weight times eV (the emission set-up's power scale).
     double powerScale = 1.0;
-    // Set by a ray that cannot go on (a spectral failure), read once per step.
+    // Set by a ray that cannot go on (a spectral failure); it and the stops
+    // of the pass and of the loop are read once per pass of every loop of the
+    // walk, so that a stop ends a ray in flight at once.
     std::atomic<bool> *stopAll = nullptr;
+    const std::atomic<bool> *stopRayPass = nullptr;
+    const std::atomic<bool> *stopLoop = nullptr;
     // One line per pass for faults that only a broken scene can cause.
     mutable std::atomic<bool> internalErrorSent{false};
     // Per block of the lamp grid: a faceted-lens block ("slvLENS" with facets).
@@ -155,6 +160,10 @@ struct alignas(64) TRayThread {
     // The extinction of the medium and wavelength of the last conversion step.
     TExtinction extinction;
     RayOutcome outcome = RayOutcome::Running;
+    // What the ray in flight spent of the walk's bounds (TraceOneRay starts
+    // them at 0): passes of the cell walk, and retries of a cell without exit.
+    std::int64_t walkSteps = 0;
+    int retries = 0;
     // Null: the walk adds straight to the scene's tallies (atomically).
     TRayTallies *tallies = nullptr;
     std::vector<double> cellRays;

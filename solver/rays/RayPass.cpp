@@ -212,6 +212,14 @@ TRayPassResult RayRegion(TRayPhysics &physics, TFarField &farField, TIesTallies 
                             PhotonEnergyEv(ray.wavelength) * powerScale * ray.weight;
                 }
                 if (!physics.Trace(t, ray)) {
+                    // A ray that a stop cut short is no ray of the pass: the
+                    // pass ends here, and its figures stand on the rays before.
+                    if (IsSet(settings.stopComputations) || IsSet(settings.stopRayPass) || IsSet(settings.stopLoop)) {
+                        --rays;
+                        if (!stopped.exchange(true))
+                            SendMessageText(u"Stop ray tracing.");
+                        break;
+                    }
                     ++failed;
                     continue;
                 }

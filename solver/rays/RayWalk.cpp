@@ -20,6 +20,22 @@ constexpr double Pi = std::numbers::pi;
 constexpr double TwoPi = 2 * Pi;
 // Interactions with bounds after which a ray is dropped.
 constexpr int MaxInteractions = 500000;
+// Bounds of the walk, so that every ray ends whatever the mesh does to it: a
+// ray that steps from cell to cell without advancing (round a node where many
+// cells meet, or back and forth between a cell without exit and its
+// neighbour where two sides touch), that meets bounds again and again at one
+// point, or that walks on without end is lost.
+// Cell steps in a row shorter than the cell's smallest hit distance, retries
+// counted with them.
+constexpr int MaxStalledSteps = 1000;
+// Retries of a cell without exit in one ray's life.
+constexpr int MaxRetries = 1000;
+// Passes of the cell walk in one ray's life: far beyond a ray that meets
+// MaxInteractions bounds a few cells apart.
+constexpr std::int64_t MaxWalkSteps = 20'000'000;
+// Interactions in a row within ProgressLength (mm) of the point of the first.
+constexpr int MaxStalledInteractions = 1000;
+constexpr double ProgressLength = 1e-6;
 
 std::size_t Ix(int i) { return static_cast<std::size_t>(i); }
 
@@ -141,7 +157,12 @@ bool Ends(TRayThread &thread, RayOutcome outcome, bool result) {
     return result;
 }
 
-bool StopRequested(const TRayPass &pass) { return pass.stopAll && pass.stopAll->load(std::memory_order_relaxed); }
+bool IsSet(const std::atomic<bool> *flag) { return flag && flag->load(std::memory_order_relaxed); }
+
+// A stop of the run, of the pass or of the loop.
+bool StopRequested(const TRayPass &pass) {
+    return IsSet(pass.stopAll) || IsSet(pass.stopRayPass) || IsSet(pass.stopLoop);
+}
 
 bool IsLensBlock(const TRayPass &pass, int block) {
     return block >= 1 && block < static_cast<int>(pass.lensBlocks.size()) && pass.lensBlocks[Ix(block)] != 0;
@@ -541,8 +562,17 @@ int WalkCells(TRayState &ray, double kappa, TRayThread &thread) {
     bool missed = false;
     // The entry edge of a cell the ray came into straight through it.
     int skipEdge = 0;
+    int stalled = 0;
     TDirectionTerms direction;
     while (ray.cell != 0 && ray.weight > pass.iMin) {
+        if (StopRequested(pass)) {
+            thread.outcome = RayOutcome::Stopped;
+            return 0;
+        }
+        if (++thread.walkSteps > MaxWalkSteps || stalled > MaxStalledSteps) {
+            thread.outcome = RayOutcome::Stalled;
+            return 0;
+        }
         const int c = ray.cell;
         if (c < 1 || c > whole.NCells() || Ix(c) >= pass.edgeStart.size())
             return 0;
@@ -622,6 +652,7 @@ int WalkCells(TRayState &ray, double kappa, TRayThread &thread) {
                       RayPhotonEnergy(ray.wavelength) * (ray.weight - kept), 0, s);
             ray.weight = kept;
             missed = false;
+            stalled = s >= std::min(1e-4 * cell.equivalentRadius, 1e-5) ? 0 : stalled + 1;
             if (exitEdge < 1) {
                 ray.cell = 0;
                 return 0;
@@ -647,6 +678,11 @@ int WalkCells(TRayState &ray, double kappa, TRayThread &thread) {
         // path. Either tries again, once.
         if (missed)
             return 0;
+        if (++thread.retries > MaxRetries) {
+            thread.outcome = RayOutcome::Stalled;
+            return 0;
+        }
+        ++stalled;
         if (!PullIntoCell(ray, cell, whole, lens))
             AdvanceRay(ray, -std::max(1e-7, 1e-6 * cell.equivalentRadius));
         missed = true;
@@ -659,6 +695,8 @@ bool TraceOneRay(TRayState &ray, TRayThread &thread) {
     const TRayPass &pass = *thread.pass;
     TScene &scene = *pass.scene;
     thread.outcome = RayOutcome::Running;
+    thread.walkSteps = 0;
+    thread.retries = 0;
     if (!scene.grid)
         return Ends(thread, RayOutcome::Lost, false);
     ray.previousCellMark = 0;
@@ -675,6 +713,9 @@ bool TraceOneRay(TRayState &ray, TRayThread &thread) {
         return Ends(thread, RayOutcome::SpectralError, false);
     }
     int last = 0;
+    // Where the ray was when it last moved on by more than ProgressLength.
+    TPoint anchor = ray.position;
+    int stalled = 0;
     while (ray.block >= 0 && ray.weight > pass.iMin) {
         if (StopRequested(pass))
             return Ends(thread, RayOutcome::Stopped, false);
@@ -691,10 +732,17 @@ bool TraceOneRay(TRayState &ray, TRayThread &thread) {
         if (ray.weight <= pass.iMin)
             return Ends(thread, ray.weight > 0 ? RayOutcome::Faded : RayOutcome::Absorbed, true);
         if (s == 0)
-            return Ends(thread, RayOutcome::Lost, false);
+            return Ends(thread, thread.outcome == RayOutcome::Running ? RayOutcome::Lost : thread.outcome, false);
         if (++ray.interactions > MaxInteractions) {
             ray.weight = 0;
             return Ends(thread, RayOutcome::TooManyInteractions, false);
+        }
+        const double dx = ray.position.x - anchor.x, dy = ray.position.y - anchor.y, dz = ray.position.z - anchor.z;
+        if (dx * dx + dy * dy + dz * dz > ProgressLength * ProgressLength) {
+            anchor = ray.position;
+            stalled = 0;
+        } else if (++stalled > MaxStalledInteractions) {
+            return Ends(thread, RayOutcome::Stalled, false);
         }
         if (scene.anyFunction && std::fabs(ray.wavelength - opticsWavelength) > 0.001) {
             if (!RefreshOptics(thread, ray.wavelength))

@@ -424,6 +424,8 @@ bool TSolver::TraceRays(int mode) {
     pass.conversionAtCellTemperature = flags.localConversionTemperature;
     pass.powerScale = powerScale;
     pass.stopAll = &flags.stopComputations;
+    pass.stopRayPass = &flags.stopRayPass;
+    pass.stopLoop = &flags.stopLoop;
     TSpectralTable spectral;
     PrepareRayPass(pass, &spectral);
 

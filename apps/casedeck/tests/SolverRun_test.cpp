@@ -1,9 +1,12 @@
 // Runs of the real solver from the Solver page inside the host shell, on copies
 // of the example lamp: what the shell and the hub make of a run.
 #include "apps/beamrun/tests/BeamrunRunner.h"
+#include "apps/beamrun/tests/OddDrawings.h"
 #include "apps/casedeck/CasedeckWindow.h"
 #include "apps/casedeck/tests/PageDriving.h"
 #include "apps/casedeck/tests/ShellTesting.h"
+#include "phosphor/services/Sectext.h"
+#include "platform/ProgramFolder.h"
 #include "platform/testing/FileSizeLimit.h"
 
 #include <QAction>
@@ -269,6 +272,50 @@ TEST_F(SolverRunOnExample, ExitIsRefusedWhileARunGoesOnAndStopKeepsThePassSoFar)
     dialogs.boxes.clear();
     dialogs.answer = MrNo;
     EXPECT_TRUE(window.close());
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
+}
+
+// A drawing the check lets through whose rays once walked for ever in the
+// sliver between a circle and the block's level top it touches from inside:
+// Stop ends its run at once, and File > Exit then closes the window.
+TEST_F(SolverRunOnExample, StopEndsARunOfATangentIslandAndExitThenCloses) {
+    ASSERT_TRUE(BindSectext(platform::ExecutableFolder() + "libSectext.so"));
+    const std::string phosphors = example_lamp::PhosphorSections(folder.File("scratch.txt"));
+    const odd_drawings::Drawing island = odd_drawings::TangentIsland(phosphors);
+    ASSERT_FALSE(island.project.empty()) << island.refusal;
+    const std::string path = folder.File("island.kvr");
+    beamrun_testing::WriteText(path, island.project);
+    window.show();
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(path)));
+    solver = OpenSolverPage(window);
+    ASSERT_NE(solver.page, nullptr);
+    solver.Apply("10000000", "2");
+    ClickButton(solver.page, "ButtonRun");
+    // Far enough for rays to have met the sliver.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Find<QLabel>(solver.page, "LabelStage")->text() == "Ray tracing" &&
+                   Find<QProgressBar>(solver.page, "ProgressBar")->value() >= 3;
+        },
+        RunTimeoutMs))
+        << solver.Log();
+    EXPECT_FALSE(window.close());
+    EXPECT_EQ(dialogs.boxes, Lines{Running});
+
+    ClickButton(solver.page, "ButtonStop");
+    ASSERT_TRUE(solver.WaitForRunEnd()) << solver.Log();
+    const std::string log = solver.Log();
+    EXPECT_NE(log.find("Stop ray tracing."), std::string::npos) << log;
+    EXPECT_NE(log.find("\nRay Tracing Stopped at "), std::string::npos) << log;
+    EXPECT_NE(log.find("\n Failed rays:"), std::string::npos) << log;
+    EXPECT_NE(log.find("\nStopped by the user"), std::string::npos) << log;
+    EXPECT_EQ(Find<QLabel>(solver.page, "LabelStage")->text(), "Stopped");
+
+    // The run's settings are an unsaved change of the project: not kept.
+    dialogs.boxes.clear();
+    dialogs.answer = MrNo;
+    window.findChild<QAction *>("ActionExit")->trigger();
+    EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(dialogs.boxes.size(), 1u);
 }
 

@@ -61,6 +61,7 @@ class ScriptedPhysics : public TRayPhysics {
     std::int64_t lostDirectionRay = 0;  // this ray leaves along no direction
     std::int64_t stopAt = 0;
     std::atomic<bool> *stopFlag = nullptr;
+    bool stopCutsRay = false;  // the walk ends the ray at the stop
     int begun = 0;
     int ended = 0;
 
@@ -83,8 +84,11 @@ class ScriptedPhysics : public TRayPhysics {
     }
     bool Trace(int, TRayState &ray) override {
         // A user pressing Stop while this ray is traced.
-        if (stopAt && stopFlag && index == stopAt)
+        if (stopAt && stopFlag && index == stopAt) {
             stopFlag->store(true);
+            if (stopCutsRay)
+                return false;
+        }
         if (loseAll)
             return false;
         if (lostDirectionRay && index == lostDirectionRay)
@@ -261,6 +265,25 @@ TEST_F(RayPassTest, StopDuringPass) {
     stopComputations = true;
     EXPECT_FALSE(RayPassSummary(result, settings, farField, ies, TPassReport()));
     EXPECT_TRUE(TakeLines().empty());
+}
+
+// A ray that the stop ends in the middle of its walk is no ray of the pass:
+// neither traced nor failed, so the figures of a pass that keeps its results
+// stand on whole rays alone.
+TEST_F(RayPassTest, ARayAStopCutShortIsNeitherTracedNorFailed) {
+    for (std::atomic<bool> *flag : {&stopRayPass, &stopComputations}) {
+        stopRayPass = stopComputations = false;
+        ScriptedPhysics physics;
+        physics.stopAt = 1234;
+        physics.stopFlag = flag;
+        physics.stopCutsRay = true;
+        const TRayPassResult result = Pass(physics, 5000, 1);
+        EXPECT_EQ(CountOf(TakeLines(), "Stop ray tracing."), 1);
+        EXPECT_TRUE(result.stopped);
+        EXPECT_EQ(result.totalRays, 1233);
+        EXPECT_EQ(result.failed, 0);
+    }
+    stopRayPass = stopComputations = false;
 }
 
 // More lost rays than a twentieth of the pass: the error once, no stop line.

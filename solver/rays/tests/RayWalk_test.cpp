@@ -48,6 +48,10 @@ struct Lamp {
     std::string blockParameters;
     std::string boundParameters;
     int sectors = 1;
+    // A lamp's sections from a file in place of the two blocks above, with
+    // the material of each of its blocks in order.
+    std::string gridFile;
+    std::vector<std::string> blockMaterials;
 
     TGrid grid;
     TScene scene;
@@ -66,18 +70,21 @@ struct Lamp {
                                  "%END\n%BLOCKSPARAMETERS\n" + blockParameters + "%END\n%BOUNDSPARAMETERS\n" +
                                  boundParameters + "%END\n";
         TempFolder folder;
-        const std::string path = folder.File("lamp.kvr");
-        WriteBytes(path, text);
+        const std::string path = gridFile.empty() ? folder.File("lamp.kvr") : gridFile;
+        if (gridFile.empty())
+            WriteBytes(path, text);
         if (!grid.ReadGrid(path, u"%Geometry", 1).empty() || !grid.Build())
             return false;
         TextCursor in;
         if (!in.Open(path) || !in.FindLineWith("%Geometry") || !grid.ReadParameterSection(in, true).empty() ||
             !grid.ReadParameterSection(in, false).empty())
             return false;
-        grid.materials.Add(platform::Utf8ToUtf16(baseMaterial));
-        grid.materials.Add(platform::Utf8ToUtf16(domeMaterial));
-        grid.Block(1).materialIndex = 1;
-        grid.Block(2).materialIndex = 2;
+        const std::vector<std::string> materials =
+            blockMaterials.empty() ? std::vector<std::string>{baseMaterial, domeMaterial} : blockMaterials;
+        for (std::size_t b = 1; b <= materials.size(); ++b) {
+            grid.materials.Add(platform::Utf8ToUtf16(materials[b - 1]));
+            grid.Block(static_cast<int>(b)).materialIndex = static_cast<int>(b);
+        }
         if (!grid.AddHeatValues(0, sectors, 300))
             return false;
         if (!SetupOptics(&grid, scene, media, TOpticsSettings()).empty())
@@ -89,6 +96,8 @@ struct Lamp {
         PrepareRayPass(pass, &table);
         thread.pass = &pass;
         thread.random = &random;
+        // The material copy a ray's trace makes, for walks called alone.
+        thread.materials.assign(scene.materials.begin(), scene.materials.end());
         return true;
     }
 
@@ -560,6 +569,60 @@ TEST(RayWalk, AStopRequestEndsTheRay) {
     TRayState ray = lamp.RayAt(P(0.25, 0, 0.6), P(0, 0, 1));
     EXPECT_FALSE(TraceOneRay(ray, lamp.thread));
     EXPECT_EQ(lamp.thread.outcome, RayOutcome::Stopped);
+}
+
+// Each stop (of the run, of the pass, of the loop) ends a ray in flight, in
+// the cell walk as at a bound.
+TEST(RayWalk, EveryStopEndsARayInTheCellWalk) {
+    Lamp lamp;
+    ASSERT_TRUE(lamp.Build());
+    std::atomic<bool> stopAll{false}, stopRayPass{false}, stopLoop{false};
+    lamp.pass.stopAll = &stopAll;
+    lamp.pass.stopRayPass = &stopRayPass;
+    lamp.pass.stopLoop = &stopLoop;
+    const std::pair<const char *, std::atomic<bool> *> stops[] = {
+        {"computations", &stopAll}, {"ray pass", &stopRayPass}, {"loop", &stopLoop}};
+    for (const auto &[name, flag] : stops) {
+        SCOPED_TRACE(name);
+        flag->store(true);
+        // Upwards through two cells of the dome to its top.
+        TRayState walking = lamp.RayAt(P(0.25, 0, 0.6), P(0, 0, 1));
+        EXPECT_EQ(WalkCells(walking, 0, lamp.thread), 0);
+        EXPECT_EQ(lamp.thread.outcome, RayOutcome::Stopped);
+        TRayState tracing = lamp.RayAt(P(0.25, 0, 0.6), P(0, 0, 1));
+        EXPECT_FALSE(TraceOneRay(tracing, lamp.thread));
+        EXPECT_EQ(lamp.thread.outcome, RayOutcome::Stopped);
+        flag->store(false);
+    }
+    TRayState free = lamp.RayAt(P(0.25, 0, 0.6), P(0, 0, 1));
+    EXPECT_EQ(WalkCells(free, 0, lamp.thread), lamp.Bound(6));
+}
+
+// The grid the mesher made of a lamp whose silicone block holds a small PMMA
+// circle (r 0.02 mm, 27 intervals) touching the block's level top from below,
+// as the drawing's check lets it through: a sliver 4e-5 mm thin lies between
+// them. A ray there finds no exit from one cell, is pulled into it, steps a
+// hair into its neighbour, finds no exit there either, is pulled back, and
+// so on; it once went back and forth for ever. Such a ray is lost, and says
+// that it stalled.
+TEST(RayWalk, ARayGoingBackAndForthBetweenTwoCellsIsLostAsStalled) {
+    Lamp lamp;
+    lamp.gridFile = SOLVER_RAYS_TEST_DATA "/tangent_island_grid.txt";
+    lamp.blockMaterials = {"NAME=Silicone;COND=0.2;RHO=1100;CP=1300;RERFINDEX=1.41;ABSORINDEX=0.02;OPAQUE=N;",
+                           "NAME=Chip;COND=130;RHO=6150;CP=490;RERFINDEX=2.4;ABSORINDEX=5;OPAQUE=N;",
+                           "NAME=PMMA;COND=0.19;RHO=1180;CP=1470;RERFINDEX=1.49;ABSORINDEX=0.05;OPAQUE=N;"};
+    ASSERT_TRUE(lamp.Build());
+    // Where the walk of a ray from the die went round, literally.
+    TRayState ray;
+    ray.position = P(-0x1.e936b0d2b2c26p-3, -0x1.a8df08dc1a8d5p-4, 0x1.140df8d9e1e5bp-1);
+    ray.direction = P(-0x1.1976a821aa1cap-5, -0x1.e689fcb1c1038p-5, 0x1.fecb19568ef16p-1);
+    ray.wavelength = 0x1.b8c28d6fbca2cp+8;
+    ray.block = 1;
+    ray.cell = 111;
+    ray.previousCellMark = 112;
+    EXPECT_EQ(WalkCells(ray, 0.002, lamp.thread), 0);
+    EXPECT_EQ(lamp.thread.outcome, RayOutcome::Stalled);
+    EXPECT_GT(ray.weight, 0.99);
 }
 
 TEST(RaySpectral, TablesGiveTheFunctionsValuesWithoutTheLock) {

@@ -180,7 +180,26 @@ void RemoveLeftoversOf(const std::string &path) {
 
 SafeFile::~SafeFile() { Cancel(); }
 
+namespace {
+
+// A write past the file-size limit raises SIGXFSZ, whose default action ends
+// the process with its temporary left behind and nothing said. Ignored, the
+// write fails with "File too large" like a full disk. A program's own handler
+// and an ignored signal stay as they are.
+void TakeFileSizeSignal() {
+    struct sigaction now {};
+    if (::sigaction(SIGXFSZ, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) != 0 || now.sa_handler != SIG_DFL)
+        return;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+}  // namespace
+
 bool SafeFile::Open(const std::string &path_) {
+    TakeFileSizeSignal();
     if (!Prepare(path_))
         return false;
     return inPlace ? OpenInPlace() : CreateTemporary();

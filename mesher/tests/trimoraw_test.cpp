@@ -509,11 +509,15 @@ TEST(trimoraw, AFailureTheLogCannotHoldIsSaidOnStandardError) {
         bool input, sealed;
         long limit;  // -1: none
         std::string output;
+        // The limit as a shell's "ulimit -f" sets it: SIGXFSZ at its default
+        // action, which would end the program with its temporary left.
+        bool signalAtDefault = false;
     };
     const Case cases[] = {
         {"sealed folder", true, true, -1, "Grid_Out.$$$"},
         {"sealed folder, no input", false, true, -1, "Grid_Out.$$$"},
         {"write limit", true, false, 0, "Grid_Out.$$$"},
+        {"write limit, its signal at the default", true, false, 0, "Grid_Out.$$$", true},
         {"log written", true, false, -1, "sub.mesh"},
     };
     for (const Case &c : cases) {
@@ -537,7 +541,16 @@ TEST(trimoraw, AFailureTheLogCannotHoldIsSaidOnStandardError) {
         int status = 0;
         if (c.limit >= 0) {
             platform::testing::FileSizeLimit cut(rlim_t(c.limit));
+            struct sigaction fallback {}, earlier {};
+            fallback.sa_handler = SIG_DFL;
+            sigemptyset(&fallback.sa_mask);
+            if (c.signalAtDefault) {
+                ASSERT_EQ(::sigaction(SIGXFSZ, &fallback, &earlier), 0);
+            }
+            // Nothing is written here meanwhile: only the program meets the limit.
             status = RunTrimoraw(f, {"Grid_In.$$$", c.output}, -1, fds[1]);
+            if (c.signalAtDefault)
+                ::sigaction(SIGXFSZ, &earlier, nullptr);
         } else {
             status = RunTrimoraw(f, {"Grid_In.$$$", c.output}, -1, fds[1]);
         }

@@ -596,20 +596,23 @@ void Hub::ReadOwnSection(const ProjectPart &part, const std::string &own) {
     const std::string id = std::to_string(::getpid());
     TemporaryFile empty, file;
     std::string error;
-    // What it says here was said in the question.
-    GatheredBoxes boxes(Library(Dialog));
-    bool ok = empty.Create((folder / ("casedeck-empty-" + id + ".kvr")).string(), &error) &&
-              save(platform::Utf8ToUtf16(empty.Path()).c_str(), part.section) == 1;
-    std::string written;
-    ok = ok && ReadProjectFile(empty.Path(), {Utf8(part.section)}, &written);
-    const std::size_t trailer = ok ? LineStart(written, Utf8(part.trailer)) : std::string::npos;
-    ok = ok && file.Create((folder / ("casedeck-section-" + id + ".kvr")).string(), &error) &&
-         file.Append(own + (own.back() == '\n' ? "" : "\n") +
-                         (trailer == std::string::npos ? std::string() : written.substr(trailer)),
-                     &error);
-    if (!ok || load(platform::Utf8ToUtf16(file.Path()).c_str(), part.section) != 1) {
+    bool ok = false;
+    {
+        // What the library says here was said in the question.
+        GatheredBoxes boxes(Library(Dialog));
+        ok = empty.Create((folder / ("casedeck-empty-" + id + ".kvr")).string(), &error) &&
+             save(platform::Utf8ToUtf16(empty.Path()).c_str(), part.section) == 1;
+        std::string written;
+        ok = ok && ReadProjectFile(empty.Path(), {Utf8(part.section)}, &written);
+        const std::size_t trailer = ok ? LineStart(written, Utf8(part.trailer)) : std::string::npos;
+        ok = ok && file.Create((folder / ("casedeck-section-" + id + ".kvr")).string(), &error) &&
+             file.Append(own + (own.back() == '\n' ? "" : "\n") +
+                             (trailer == std::string::npos ? std::string() : written.substr(trailer)),
+                         &error);
+        ok = ok && load(platform::Utf8ToUtf16(file.Path()).c_str(), part.section) == 1;
+    }
+    if (!ok) {
         ClearLibrary(part.library);
-        boxes.Take();
         Message(Utf8(part.section) + " could not be kept" + (error.empty() ? "." : ": " + error));
     }
 }

@@ -379,6 +379,8 @@ bool Hub::LoadFromFile(const std::u16string &file) {
         Message(path + " is not a project file.");
         return false;
     }
+    // A cut inside a name line leaves the start of a section the file does not hold.
+    text.resize(EndBeforeCutLine(text, SectionEnd));
     const FileFingerprint print = FileFingerprint::Of(path);
     const std::string canonical = CanonicalPath(path);
 
@@ -430,8 +432,18 @@ bool Hub::LoadFromFile(const std::u16string &file) {
     // Parts a library took though the file ends inside them: what it holds may be
     // cut short, so it is opened empty as the others that failed.
     std::vector<LibraryId> partial;
+    // Parts whose own section is whole but whose section after it is cut or not
+    // in the file: the library reads its own section alone.
+    std::vector<std::pair<const ProjectPart *, std::string>> ownOnly;
     for (const PartRead &part : parts) {
         const std::string section = Utf8(part.part->section);
+        if (part.present && !part.blocked && part.part->trailer &&
+            (!part.trailerPresent || part.cutIn == Utf8(part.part->trailer))) {
+            const std::string stretch = SectionStretch(text, section, SectionNames());
+            const std::string own = stretch.substr(0, LineStart(stretch, Utf8(part.part->trailer)));
+            if (LastLine(own) == SectionEnd)
+                ownOnly.emplace_back(part.part, own);
+        }
         if (!part.present) {
             missing += (missing.empty() ? "" : ", ") + section;
             // The section after it is read only with it: in the file, it is left out, not missing.
@@ -455,7 +467,8 @@ bool Hub::LoadFromFile(const std::u16string &file) {
             // The solver's sections are made anew from the drawing: it stays.
             const bool solverSectionCut = std::find(std::begin(SolverSections), std::end(SolverSections),
                                                     part.cutIn) != std::end(SolverSections);
-            if (solverSectionCut || (part.cutIn.empty() && part.trailerPresent))
+            const bool readAlone = !ownOnly.empty() && ownOnly.back().first == part.part;
+            if (solverSectionCut || (part.cutIn.empty() && part.trailerPresent) || readAlone)
                 continue;
             partial.push_back(part.part->library);
         } else if (!part.boxes.empty())
@@ -524,6 +537,8 @@ bool Hub::LoadFromFile(const std::u16string &file) {
 
     for (LibraryId id : partial)
         ClearLibrary(id);
+    for (const auto &[part, own] : ownOnly)
+        ReadOwnSection(*part, own);
     for (const KeptNames &k : kept)
         KeepNames(k);
     ReleasePages(false);
@@ -564,6 +579,42 @@ void Hub::KeepNames(const KeptNames &kept) {
     }
     if (!loaded)
         Message("The names of " + Utf8(name16) + " could not be kept: " + (error.empty() ? JoinedBoxes(shown) : error));
+}
+
+void Hub::ReadOwnSection(const ProjectPart &part, const std::string &own) {
+    ClearLibrary(part.library);
+    const std::string prefix = part.prefix;
+    auto load = Library(part.library).Entry<FileSectionFn>((prefix + "LoadFromFile").c_str());
+    auto save = Library(part.library).Entry<FileSectionFn>((prefix + "SaveToFile").c_str());
+    if (!load || !save)
+        return;
+    // The libraries read sections from files only, and some take their own
+    // section only with the one after it: the section alone, followed by that
+    // one as the emptied library writes it.
+    std::error_code ignored;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(ignored);
+    const std::string id = std::to_string(::getpid());
+    TemporaryFile empty, file;
+    std::string error;
+    bool ok = false;
+    {
+        // What the library says here was said in the question.
+        GatheredBoxes boxes(Library(Dialog));
+        ok = empty.Create((folder / ("casedeck-empty-" + id + ".kvr")).string(), &error) &&
+             save(platform::Utf8ToUtf16(empty.Path()).c_str(), part.section) == 1;
+        std::string written;
+        ok = ok && ReadProjectFile(empty.Path(), {Utf8(part.section)}, &written);
+        const std::size_t trailer = ok ? LineStart(written, Utf8(part.trailer)) : std::string::npos;
+        ok = ok && file.Create((folder / ("casedeck-section-" + id + ".kvr")).string(), &error) &&
+             file.Append(own + (own.back() == '\n' ? "" : "\n") +
+                             (trailer == std::string::npos ? std::string() : written.substr(trailer)),
+                         &error);
+        ok = ok && load(platform::Utf8ToUtf16(file.Path()).c_str(), part.section) == 1;
+    }
+    if (!ok) {
+        ClearLibrary(part.library);
+        Message(Utf8(part.section) + " could not be kept" + (error.empty() ? "." : ": " + error));
+    }
 }
 
 bool Hub::WriteParts(const std::string &path, std::string *error) {

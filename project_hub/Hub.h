@@ -134,6 +134,9 @@ class Hub {
         std::vector<std::string> names;
     };
     void KeepNames(const KeptNames &kept);
+    // The library empty, then reading only its own section (own, whole): what it
+    // appends after it was cut or is not in the file.
+    void ReadOwnSection(const ProjectPart &part, const std::string &own);
     void ClearLibraries();
     // Clears every library, then lets each read its section of file (whose
     // bytes are text), gathering the boxes they show.

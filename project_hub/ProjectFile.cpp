@@ -66,10 +66,14 @@ std::string SectionStretch(const std::string &text, const std::string &section,
 }
 
 bool HoldsLine(const std::string &text, const std::string &name) {
+    return LineStart(text, name) != std::string::npos;
+}
+
+std::size_t LineStart(const std::string &text, const std::string &name) {
     for (std::size_t at = 0, next = 0; at < text.size(); at = next)
         if (LineAt(text, at, &next) == name)
-            return true;
-    return false;
+            return at;
+    return std::string::npos;
 }
 
 std::string WriteTarget(const std::string &path) {
@@ -110,6 +114,19 @@ std::string LastLine(const std::string &text) {
             last = line;
     }
     return last;
+}
+
+std::size_t EndBeforeCutLine(const std::string &text, const std::string &endLine) {
+    if (text.empty() || text.back() == '\n')
+        return text.size();
+    const std::size_t lastBreak = text.rfind('\n');
+    if (lastBreak == std::string::npos)
+        return text.size();
+    const std::size_t previous = lastBreak == 0 ? std::string::npos : text.rfind('\n', lastBreak - 1);
+    std::size_t next = 0;
+    std::string line = LineAt(text, previous == std::string::npos ? 0 : previous + 1, &next);
+    line.erase(line.find_last_not_of(" \t\r") + 1);
+    return line == endLine ? lastBreak + 1 : text.size();
 }
 
 std::string LastLineOf(const std::string &text, const std::vector<std::string> &names) {

@@ -25,8 +25,17 @@ std::string SectionStretch(const std::string &text, const std::string &section,
 // Whether some line of text holds only name (CR LF and LF lines alike).
 bool HoldsLine(const std::string &text, const std::string &name);
 
+// Where the first line of text that holds only name starts; npos when none.
+std::size_t LineStart(const std::string &text, const std::string &name);
+
 // The last line of text that holds more than blanks, without its blanks at the end.
 std::string LastLine(const std::string &text);
+
+// Where the whole lines of a cut file end: before a last line that has no line
+// break and follows an end line ("%END"), as a cut inside the next section's
+// name line leaves it; the section before is whole and the cut one is not in
+// the file. text.size() when the text does not end so.
+std::size_t EndBeforeCutLine(const std::string &text, const std::string &endLine);
 
 // The last of the names that a line of text holds; "" when none.
 std::string LastLineOf(const std::string &text, const std::vector<std::string> &names);

@@ -218,7 +218,12 @@ void GeometrySession::OnShowPage(bool led) {
     const HoverPause pause(d);
     if (fitPageOnFirstShow) {
         fitPageOnFirstShow = false;
-        if (HasPaintBox()) d.ShowPage();
+        // A drawing read before the first show is shown as one read later.
+        if (HasPaintBox() && !viewCheckPending) d.ShowPage();
+    }
+    if (viewCheckPending && HasPaintBox()) {
+        viewCheckPending = false;
+        d.ShowAllWhenOutOfView();
     }
     ListLibrary &library = led ? leds : materials;
     const ListLibrary::State state = library.Bind();
@@ -243,6 +248,7 @@ bool GeometrySession::Load(const QString &file, const QString &section) {
     DwgComplete &d = Document();
     const HoverPause pause(d);
     listChangeMark = -1;
+    viewCheckPending = true;
     if (mainWindow) return mainWindow->ReadFromFile(file, section);
     d.Clear(1);
     d.AxisSym = (settings.Flags & 1) != 0;

@@ -141,6 +141,9 @@ class GeometrySession final : public GeomEditorServices,
     std::int32_t listChangeMark = -1;
     // The first page show after the library was loaded fits the view to the page.
     bool fitPageOnFirstShow = true;
+    // A drawing was read since the last page show: the next one, with the drawing
+    // area at its size, keeps the view the file gives unless the drawing falls out of it.
+    bool viewCheckPending = false;
 
     BlockParamLibraries blockParams;
     CommLibrary comm;

@@ -147,6 +147,18 @@ bool DwgArcs::ArcDuplicateAt(float x1, float y1, float xm, float ym, float x2, f
     return false;
 }
 
+// A circle of the current frame with this centre and radius.
+bool DwgArcs::CircleDuplicateAt(float cx, float cy, float r) const {
+    for (int i = 1; i <= ArcCount; ++i) {
+        if (!Arcs[i].IsCircle() || Arcs[i].Frame != CurrentFrame) continue;
+        float x, y, radius;
+        GetCircleGeometry(i, x, y, radius);
+        if (std::fabs(x - cx) < GeomZero && std::fabs(y - cy) < GeomZero && std::fabs(radius - r) < GeomZero)
+            return true;
+    }
+    return false;
+}
+
 // Whether an arc made on these positions could be drawn: ends closer than GeomZero
 // are found as one point, and three points on one line make no circle.
 bool DwgArcs::ArcPassesThrough(const ModelPoint (&p)[3]) const {
@@ -1041,18 +1053,36 @@ void DwgArcs::PasteFromBuffer(QString &error, float dx, float dy) {
             error = QStringLiteral("Too many points.");
             return;
         }
+        const bool circle = k == 2;
+        const int pointsBefore = PointCount;
         int copies[3] = {0, 0, 0};
         for (int j = 0; j < k; ++j) {
             AppendPoint(float(double(Points[refs[j]].X) + dx), float(double(Points[refs[j]].Y) + dy));
             copies[j] = PointCount;
         }
+        // A copy on an arc or circle of the frame would be the same object twice.
+        QString refused;
+        if (DuplicateCheck && circle) {
+            const PointRecType &c = Points[copies[0]];
+            if (CircleDuplicateAt(c.X, c.Y, Dist(c.X, c.Y, Points[copies[1]].X, Points[copies[1]].Y)))
+                refused = QStringLiteral("This circle already exists.");
+        } else if (DuplicateCheck) {
+            const PointRecType &s = Points[copies[0]], &m = Points[copies[1]], &e = Points[copies[2]];
+            if (ArcDuplicateAt(s.X, s.Y, m.X, m.Y, e.X, e.Y)) refused = QStringLiteral("This arc already exists.");
+        }
         const int before = ArcCount;
-        if (k == 2)
-            AddArcByPoints(0, copies[0], copies[1], error);
-        else
-            AddArcByPoints(copies[0], copies[1], copies[2], error);
-        if (!error.isEmpty()) return;
-        if (ArcCount > before) SelectArc('Y', ArcCount);
+        if (refused.isEmpty()) {
+            if (circle)
+                AddArcByPoints(0, copies[0], copies[1], refused);
+            else
+                AddArcByPoints(copies[0], copies[1], copies[2], refused);
+        }
+        if (ArcCount > before) {
+            SelectArc('Y', ArcCount);
+        } else {
+            DropPointsAbove(pointsBefore);
+            if (!refused.isEmpty()) PasteRefusals.push_back({circle ? 'C' : 'A', refused});
+        }
     }
 }
 

@@ -242,6 +242,7 @@ class DwgArcs : public EdgeLayer<DwgLines, DwgArcs> {
     void DrawPreviewFigure();
     void ReadArcText(const QString &command, bool circle, ArcTextValues &arc, QString &error) const;
     bool ArcDuplicateAt(float x1, float y1, float xm, float ym, float x2, float y2) const;
+    bool CircleDuplicateAt(float cx, float cy, float r) const;
     bool ArcPassesThrough(const ModelPoint (&p)[3]) const;
     bool MiddleOnEndsLine(int start, int middle, int end) const;
 

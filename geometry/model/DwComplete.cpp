@@ -7,6 +7,8 @@
 #include "platform/Clock.h"
 #include "platform/SafeFile.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -246,7 +248,31 @@ void DwgComplete::CopyToPasteBuffer() {
     PasteItems.clear();
     PasteBox = ModelBox();
     PasteFrame = CurrentFrame;
+    PasteCurvesLeftOut = CountSelected(QStringLiteral("S"));
     DwgTopLayer::CopyToPasteBuffer();
+}
+
+// What a paste left out: the one reason when it was the only copied object,
+// else how many of the copies were left out and, for each reason, of which kind.
+QString DwgComplete::PasteRefusalText(int nPasted) const {
+    const int nRefused = int(PasteRefusals.size());
+    if (nRefused == 1 && nPasted == 0) return PasteRefusals.front().Reason;
+    QString text = QStringLiteral("%1 of %2 copied objects were not pasted:").arg(nRefused).arg(nRefused + nPasted);
+    std::vector<bool> told(PasteRefusals.size(), false);
+    for (std::size_t i = 0; i < PasteRefusals.size(); ++i) {
+        if (told[i]) continue;
+        const PasteRefusal &r = PasteRefusals[i];
+        int n = 0;
+        for (std::size_t j = i; j < PasteRefusals.size(); ++j)
+            if (!told[j] && PasteRefusals[j].Kind == r.Kind && PasteRefusals[j].Reason == r.Reason) {
+                told[j] = true;
+                ++n;
+            }
+        const char *kind = r.Kind == 'L' ? "line" : r.Kind == 'C' ? "circle" : "arc";
+        text += QStringLiteral("\n%1 (%2 %3%4)").arg(r.Reason).arg(n).arg(QLatin1String(kind),
+                                                                         n == 1 ? QString() : QStringLiteral("s"));
+    }
+    return text;
 }
 
 void DwgComplete::PasteFromBuffer(QString &error, float x, float y) {
@@ -259,10 +285,21 @@ void DwgComplete::PasteFromBuffer(QString &error, float x, float y) {
         dy = float(double(y) - PasteBox.minY);
     }
     const int points = PointCount, lines = LineCount, arcs = ArcCount;
+    PasteRefusals.clear();
     DwgTopLayer::PasteFromBuffer(error, dx, dy);
     // A paste that made no copy (refused, or its objects are gone) changes nothing.
-    const bool pasted = LineCount > lines || ArcCount > arcs;
+    const int nPasted = (LineCount - lines) + (ArcCount - arcs);
+    const bool pasted = nPasted > 0;
     if (!pasted) DropPointsAbove(points);
+    QStringList said;
+    if (!PasteRefusals.empty()) said << PasteRefusalText(nPasted);
+    if (PasteCurvesLeftOut == 1)
+        said << QStringLiteral("The copied spline or polyline is not pasted: a paste takes lines, arcs and circles.");
+    else if (PasteCurvesLeftOut > 1)
+        said << QStringLiteral("The %1 copied splines and polylines are not pasted: a paste takes lines, arcs and "
+                               "circles.").arg(PasteCurvesLeftOut);
+    if (!error.isEmpty()) said << error;
+    error = said.join(QLatin1Char('\n'));
     UpdatePointMarks(false);
     if (pasted) ChangedGeometry();
     --RedrawSuspend;
@@ -932,6 +969,20 @@ void DwgComplete::ShowAll() {
     if (!box.Started) return;
     ZoomToBox(box);
     NoteFit(box);
+}
+
+bool DwgComplete::ShowAllWhenOutOfView() {
+    ModelBox box;
+    ShowAllBounds(box);
+    if (!box.Started || Editor().PaintBoxWidth() <= 1 || Editor().PaintBoxHeight() <= 1) return false;
+    const ModelBox visible = VisibleModelBox();
+    const bool inside = box.minX >= visible.minX && box.maxX <= visible.maxX && box.minY >= visible.minY &&
+                        box.maxY <= visible.maxY;
+    // As small as BringIntoView takes a box to be lost on the screen.
+    const bool dot = (double(box.maxX) - box.minX) * Scale <= 40 && (double(box.maxY) - box.minY) * Scale <= 40;
+    if (inside && !dot) return false;
+    ShowAll();
+    return true;
 }
 
 void DwgComplete::NoteFit(const ModelBox &box) {

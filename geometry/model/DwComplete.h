@@ -62,6 +62,7 @@ class DwgComplete : public DwgTopLayer {
     void ReadFragment(QString &error, float dx, float dy);
     void CopyToPasteBuffer();
     // (x, y): the model position (y down) that the buffer's corner of least x and y goes to.
+    // Every copy that can be made is made; error names those that could not.
     void PasteFromBuffer(QString &error, float x, float y);
 
     // ---- Drawing ----
@@ -127,6 +128,9 @@ class DwgComplete : public DwgTopLayer {
     void ZoomToBox(const ModelBox &box);
     void ShowPage();
     void ShowAll();
+    // ShowAll when some of the drawing lies outside the drawing area or the whole
+    // of it is no bigger than a mark there; true when it did.
+    bool ShowAllWhenOutOfView();
     void BringIntoView(const ModelBox &box);
     // After the drawing area changed its size: the last ShowPage or ShowAll is
     // done again for the new size when the view was not zoomed or panned since.
@@ -143,6 +147,7 @@ class DwgComplete : public DwgTopLayer {
     QString ExportToTextFile(const QString &fileName, int frame);
 
   private:
+    QString PasteRefusalText(int nPasted) const;
     void NoteFit(const ModelBox &box);
     // The box of the last fit and the view it gave.
     ModelBox fittedBox;

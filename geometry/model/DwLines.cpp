@@ -956,11 +956,14 @@ void DwgLines::PasteFromBuffer(QString &error, float dx, float dy) {
             return;
         }
         const int before = LineCount;
-        AddLine(ends[0], ends[1], error);
-        if (LineCount > before)
+        QString refused;
+        AddLine(ends[0], ends[1], refused);
+        if (LineCount > before) {
             SelectLine('Y', LineCount);
-        else
+        } else {
             DropPointsAbove(pointsBefore);  // a refused copy leaves no ends behind
+            if (!refused.isEmpty()) PasteRefusals.push_back({'L', refused});
+        }
     }
 }
 

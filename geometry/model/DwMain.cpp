@@ -105,6 +105,7 @@ void DwgMain::Clear(int level) {
         SelectionCounter = 0;
         PasteIds.clear();
         PasteItems.clear();
+        PasteCurvesLeftOut = 0;
         PasteBox = {};
         LastPickKind = ' ';
         LastPickNumber = 0;

@@ -224,6 +224,15 @@ class DwgMain {
     };
     std::vector<PasteItem> PasteItems;
     void AddToPasteBuffer(std::int32_t id, std::uint32_t serial);
+    // The copied objects the last paste left out, and why ("This line already
+    // exists."): the others are pasted all the same. Kind 'L' line, 'A' arc, 'C' circle.
+    struct PasteRefusal {
+        char Kind;
+        QString Reason;
+    };
+    std::vector<PasteRefusal> PasteRefusals;
+    // Splines and polylines selected at the last copy: the buffer takes none.
+    int PasteCurvesLeftOut = 0;
     // A serial for a new line or arc (or one read from a file): never given twice
     // in the document's life; undo snapshots keep the objects' serials.
     std::uint32_t NewSerial() { return ++lastSerial; }

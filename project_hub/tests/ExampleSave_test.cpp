@@ -269,3 +269,164 @@ TEST(ExampleSave, APartLeftOutIsNamedInTheQuestion) {
     }
     capture(nullptr, nullptr);
 }
+
+namespace {
+
+// A project's sections in file order: each from its name line to the line before
+// the next name line, with where its end line ends (the line break left out).
+struct FileSection {
+    std::string name;
+    std::size_t start, nameEnd, end, bodyEnd;
+};
+
+std::vector<FileSection> SplitSections(const std::string &text, const std::vector<std::string> &names) {
+    std::vector<FileSection> sections;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t next = text.find('\n', at);
+        next = next == std::string::npos ? text.size() : next + 1;
+        std::string line = text.substr(at, next - at);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        if (std::find(names.begin(), names.end(), line) != names.end()) {
+            if (!sections.empty())
+                sections.back().end = at;
+            sections.push_back({line, at, next, text.size(), 0});
+        }
+        if (line == "%END" && !sections.empty())
+            sections.back().bodyEnd = at + 4;
+        at = next;
+    }
+    return sections;
+}
+
+}  // namespace
+
+// A project cut at every byte, opened with Yes and saved under a new name: every
+// section the cut file holds whole, with its end line, is saved byte for byte,
+// and the question names the section really cut: the one whose name line the
+// cut ends in is not in the file, and the file ends inside the one it cuts after
+// its name line. The project has a user function, materials with properties, an
+// LED type with an I-V table, a phosphor and a circuit linked to the die.
+TEST(ExampleSave, ACutAtAnyByteKeepsEverySectionHeldWhole) {
+    TempFolder folder;
+    platform::SharedLibrary hub, dialog;
+    std::string error;
+    ASSERT_TRUE(hub.LoadFromFolder(LUCIDRA_BIN_DIR, "Casedeck", &error)) << error;
+    ASSERT_TRUE(dialog.LoadFromFolder(LUCIDRA_BIN_DIR, "Dialog", &error)) << error;
+    auto capture = dialog.Function<DlgSetCaptureFn>("DlgSetCapture");
+    auto load = hub.Function<PrjCfgLoadFromFileFn>("PrjCfgLoadFromFile");
+    auto save = hub.Function<PrjCfgSaveToFileFn>("PrjCfgSaveToFile");
+    auto createNew = hub.Function<PrjCfgCreateNewFn>("PrjCfgCreateNew");
+    ASSERT_TRUE(capture && load && save && createNew);
+    // Every question answered Yes, every box recorded.
+    capture(
+        [](void *, const char16_t *, const char16_t *text, const char16_t *) -> std::int32_t {
+            boxes.push_back(platform::Utf16ToUtf8(text));
+            return DlgResultYes;
+        },
+        nullptr);
+
+    // The example with a user function, as the libraries save it.
+    std::string example = ReadBytes(LUCIDRA_SOURCE_DIR "/examples/lamp/blue_white.kvr");
+    const std::size_t group = example.find("Text=5;Temperature");
+    ASSERT_NE(group, std::string::npos);
+    const std::size_t count = example.find("Functions=0;", group);
+    ASSERT_NE(count, std::string::npos);
+    const std::string eol = example.compare(count + 12, 2, "\r\n") == 0 ? "\r\n" : "\n";
+    example.replace(count, 12, "Functions=1;" + eol + "#FUNCTION" + eol + "Name=Tlin" + eol + "Body=400-0.1*T" + eol +
+                                   "#END");
+    hub_testing::WriteBytes(folder.File("with.kvr"), example);
+    ASSERT_EQ(load(folder.File16("with.kvr").c_str()), 1);
+    ASSERT_EQ(save(folder.File16("project.kvr").c_str()), 1);
+    ASSERT_TRUE(boxes.empty()) << boxes.front();
+    const std::string project = ReadBytes(folder.File("project.kvr"));
+    for (const char *held : {"Name=Tlin", "COND=130", "2.95 200 206.5 0.35", "Name=Garnet", "Led=RoyalBlue"})
+        ASSERT_NE(project.find(held), std::string::npos) << held;
+
+    const std::vector<std::string> parts = {"%Geometry", "%Functions", "%Materials", "%ActiveGeometry",
+                                            "%LED",      "%Glowmix",   "%Electric",  "%Solver"};
+    const std::vector<std::string> solver = {"%GRIDS", "%BLOCKS", "%BLOCKSPARAMETERS", "%BOUNDSPARAMETERS"};
+    std::vector<std::string> names = parts;
+    names.insert(names.end(), solver.begin(), solver.end());
+    names.insert(names.end(), {"%Conversion", "%LedLinking"});
+    const std::vector<FileSection> sections = SplitSections(project, names);
+    ASSERT_EQ(sections.size(), 18u);
+    // The part each section is read with.
+    std::vector<std::string> owner;
+    for (const FileSection &s : sections)
+        owner.push_back(std::find(parts.begin(), parts.end(), s.name) != parts.end() ? s.name : owner.back());
+
+    const std::string cut = folder.File("cut.kvr"), saved = folder.File("saved.kvr");
+    const std::u16string cut16 = folder.File16("cut.kvr"), saved16 = folder.File16("saved.kvr");
+    // Every byte from each end line into the line after the next name line,
+    // where the section cut changes, and a byte of every two hundred between
+    // (each one a cut inside a section as any other byte of it).
+    std::vector<bool> cutHere(project.size(), false);
+    for (std::size_t at = sections[0].nameEnd; at < project.size(); at += 211)
+        cutHere[at] = true;
+    for (std::size_t k = 0; k < sections.size(); ++k) {
+        const std::size_t from = k == 0 ? sections[0].nameEnd : sections[k - 1].bodyEnd - 4;
+        std::fill(cutHere.begin() + from, cutHere.begin() + std::min(sections[k].nameEnd + 6, project.size()), true);
+    }
+    std::fill(cutHere.begin() + sections.back().bodyEnd - 4, cutHere.end(), true);
+    for (std::size_t at = sections[0].nameEnd; at < project.size(); ++at) {
+        if (!cutHere[at])
+            continue;
+        std::size_t k = 0;
+        while (k + 1 < sections.size() && sections[k + 1].start <= at)
+            ++k;
+        SCOPED_TRACE("cut at " + std::to_string(at) + " in " + sections[k].name + " after \"" +
+                     project.substr(at - std::min<std::size_t>(at, 12), std::min<std::size_t>(at, 12)) + "\"");
+        hub_testing::WriteBytes(cut, project.substr(0, at));
+        createNew();
+        boxes.clear();
+        ASSERT_EQ(load(cut16.c_str()), 1);
+        // Cut inside a name line or inside the line break after an end line: what
+        // the file holds of the section is whole or nothing.
+        const bool inName = at < sections[k].nameEnd, afterEnd = sections[k].bodyEnd != 0 && at >= sections[k].bodyEnd;
+        if (afterEnd && k + 1 == sections.size()) {
+            EXPECT_TRUE(boxes.empty()) << boxes.front();
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        const std::string &question = boxes[0];
+        // The part named as damaged: the one cut inside, or the one whose
+        // trailing or solver's section is not in the file; a part not in the
+        // file is listed as such.
+        const std::size_t missing = inName ? k : k + 1;
+        const bool missingIsPart = std::find(parts.begin(), parts.end(), sections[missing].name) != parts.end();
+        const std::string damaged = inName || afterEnd ? (missingIsPart ? "" : owner[missing]) : owner[k];
+        for (const std::string &part : parts)
+            if (part != damaged) {
+                EXPECT_EQ(question.find("\n" + part + ": "), std::string::npos) << question;
+            }
+        if (inName || afterEnd) {
+            EXPECT_EQ(question.find("the file ends inside"), std::string::npos) << question;
+            EXPECT_NE(question.find(sections[missing].name), std::string::npos) << question;
+        } else {
+            // In the hub's words, or the library's own when it could not read the section.
+            EXPECT_NE(question.find("\n" + damaged + ": "), std::string::npos) << question;
+            const std::string said = "\n" + damaged + ": the file ends inside " +
+                                     (damaged == sections[k].name ? std::string("this section.")
+                                                                  : "its " + sections[k].name + " section.");
+            if (question.find("the file ends inside") != std::string::npos) {
+                EXPECT_NE(question.find(said), std::string::npos) << question;
+            }
+        }
+        boxes.clear();
+        ASSERT_EQ(save(saved16.c_str()), 1);
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+        const std::string out = ReadBytes(saved);
+        const std::vector<FileSection> outSections = SplitSections(out, names);
+        ASSERT_EQ(outSections.size(), sections.size());
+        for (std::size_t i = 0; i < sections.size() && sections[i].bodyEnd != 0 && sections[i].bodyEnd <= at; ++i) {
+            SCOPED_TRACE("whole " + sections[i].name + " #" + std::to_string(i));
+            ASSERT_EQ(out.substr(outSections[i].start, outSections[i].end - outSections[i].start),
+                      project.substr(sections[i].start, sections[i].end - sections[i].start));
+        }
+        // One cut's report is enough to see a fault.
+        if (HasFailure())
+            break;
+    }
+    capture(nullptr, nullptr);
+}

@@ -1482,6 +1482,102 @@ TEST_F(GeometryEditorTest, EachCopyReplacesThePasteBuffer) {
     EXPECT_EQ(messages.boxes, std::vector<std::string>{});
 }
 
+// A paste makes every copy it can, whichever copied objects land on objects of
+// their kind already there, and in whatever order they were drawn; the box names
+// those left out. Undo takes the whole paste back, Redo brings it again; a paste
+// that made nothing counts no change. The copied set lies in x 2..2.6, y 0.4..1.2
+// mm with its corner at the top line's left end, (2, 1.2); it is pasted 1 mm up,
+// at the end of a line drawn there first, where the copies listed land on their like.
+TEST_F(GeometryEditorTest, APasteMakesEveryCopyThatDoesNotLandOnItsLike) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    struct Object {
+        const char *kind, *text;
+        double clickX, clickY;  // on it, clear of its points
+    };
+    const double c35 = std::cos(0.35), s35 = std::sin(0.35), c6 = std::cos(0.6), s6 = std::sin(0.6);
+    const Object top{"Line", "X1=2 Y1=1.2 X2=2.6 Y2=1.2", 2.45, 1.2},
+        low{"Line", "X1=2 Y1=0.4 X2=2.6 Y2=0.4", 2.15, 0.4},
+        arc{"Arc", "Xc=2.3 Yc=0.8 R=0.2 A1=0 A2=90", 2.3 + 0.2 * c35, 0.8 + 0.2 * s35},
+        circle{"Circle", "Xc=2.3 Yc=0.6 R=0.1", 2.3 + 0.1 * c6, 0.6 - 0.1 * s6},
+        polyline{"PoliLine", "X1=2.05 Y1=0.5 X2=2.12 Y2=0.7 X3=2.05 Y3=0.9", 2.0733, 0.5667};
+    // The same, 1 mm up.
+    const Object topUp{"Line", "X1=2 Y1=2.2 X2=2.6 Y2=2.2", 0, 0}, lowUp{"Line", "X1=2 Y1=1.4 X2=2.6 Y2=1.4", 0, 0},
+        arcUp{"Arc", "Xc=2.3 Yc=1.8 R=0.2 A1=0 A2=90", 0, 0}, circleUp{"Circle", "Xc=2.3 Yc=1.6 R=0.1", 0, 0},
+        anchor{"Line", "X1=2 Y1=2.2 X2=2 Y2=2.5", 0, 0};
+    const struct {
+        const char *name;
+        std::vector<Object> copied;  // drawn and copied in this order
+        std::vector<Object> there;   // drawn where copies land
+        int lines, arcs;             // what the paste adds
+        const char *message;         // nullptr: none
+    } cases[] = {
+        {"the last copied line lands on a line", {low, top, arc}, {topUp}, 1, 1,
+         "1 of 3 copied objects were not pasted:\nThis line already exists. (1 line)"},
+        {"the first copied line lands on a line", {top, low, arc}, {topUp}, 1, 1,
+         "1 of 3 copied objects were not pasted:\nThis line already exists. (1 line)"},
+        {"both lines land, the arc comes", {arc, top, low}, {lowUp, topUp}, 0, 1,
+         "2 of 3 copied objects were not pasted:\nThis line already exists. (2 lines)"},
+        {"the arc lands on an arc", {top, arc, circle}, {arcUp}, 1, 1,
+         "1 of 3 copied objects were not pasted:\nThis arc already exists. (1 arc)"},
+        {"the circle lands on a circle", {circle, top, low}, {circleUp}, 2, 0,
+         "1 of 3 copied objects were not pasted:\nThis circle already exists. (1 circle)"},
+        {"every copy lands on its like", {top, arc, low, circle}, {topUp, lowUp, arcUp, circleUp}, 0, 0,
+         "4 of 4 copied objects were not pasted:\nThis line already exists. (2 lines)\n"
+         "This arc already exists. (1 arc)\nThis circle already exists. (1 circle)"},
+        {"nothing lands", {top, arc, circle}, {}, 1, 2, nullptr},
+        {"a polyline among the copied", {top, polyline}, {}, 1, 0,
+         "The copied spline or polyline is not pasted: a paste takes lines, arcs and circles."},
+    };
+    auto *undo = Find<QAbstractButton>(editor, "SpeedButtonUndo");
+    // One window, a fresh copy of the example for each case.
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(folder.ExampleCopy("paste.kvr"))));
+        editor = ShowPage(window, 1, "FormGeomMain");
+        ASSERT_EQ(EditorPageByClick(editor, 0), drawing);
+        for (const Object &o : c.copied)
+            ASSERT_NO_FATAL_FAILURE(TypeNewObject(o.kind, o.text));
+        for (const Object &o : c.there)
+            ASSERT_NO_FATAL_FAILURE(TypeNewObject(o.kind, o.text));
+        ASSERT_NO_FATAL_FAILURE(TypeNewObject(anchor.kind, anchor.text));
+        const DrawingView view(editor, drawing);
+        UnselectAll();
+        for (const Object &o : c.copied)
+            view.Click(o.clickX, o.clickY);
+        ChooseMenuItemAt(drawing, view.At(3, 2), "PopUpMenuCopySelected");
+        UnselectAll();
+
+        const std::string before = Saved();
+        const int lines = NumberOf(before, "lines"), arcs = NumberOf(before, "arcs");
+        const int splines = NumberOf(before, "splains");
+        const int changes = libraries.getNChanges();
+        const bool undoable = undo->isEnabled();
+        messages.boxes.clear();
+        const QPoint corner = view.At(2, 2.2) + QPoint(2, 1);
+        ASSERT_NO_FATAL_FAILURE(HoverPoint(drawing, corner, "Y=2.2000"));
+        ChooseMenuItemAt(drawing, corner, "PopUpMenuPasteSelected");
+        EXPECT_EQ(messages.boxes, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+        const bool pasted = c.lines + c.arcs > 0;
+        EXPECT_EQ(window.IsModified(), pasted);
+        EXPECT_EQ(libraries.getNChanges() != changes, pasted);
+        const std::string after = Saved();
+        EXPECT_EQ(NumberOf(after, "lines"), lines + c.lines);
+        EXPECT_EQ(NumberOf(after, "arcs"), arcs + c.arcs);
+        EXPECT_EQ(NumberOf(after, "splains"), splines);
+        if (!pasted) {
+            // No step kept: Undo stays as it was and the drawing as saved.
+            EXPECT_EQ(undo->isEnabled(), undoable);
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        // One Undo takes back every copy and the points made for them.
+        UndoKey();
+        EXPECT_EQ(Saved(), before);
+        RedoKey();
+        EXPECT_EQ(Saved(), after);
+    }
+}
+
 // The point lit under the mouse is let go as soon as the mouse leaves it, not at
 // the next blink: a paste or a click right after a quick move goes where the mouse
 // is, not to the point it left.

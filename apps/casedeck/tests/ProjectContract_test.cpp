@@ -365,7 +365,8 @@ TEST_F(ProjectContract, ADamagedProjectOpenedAfterTheExampleShowsNothingOfIt) {
         Lines emptyPages;     // show nothing of the example once opened
     };
     const Case cases[] = {
-        {"truncated", text.substr(0, cut), "%Glowmix: ", {"Phosphor", "Conversion", "Circuit"}},
+        // Cut inside the media: the phosphors before them, whole, stay.
+        {"truncated", text.substr(0, cut), "%Glowmix: ", {"Conversion", "Circuit"}},
         // The drawings' materials stay on the Materials and LED pages, by name only.
         {"section removed", WithoutSection(text, "%LED"), "Not in the file: %LED.\n", {}},
         {"section garbled", Garbled(text, "%Materials"), "%Materials: ", {}},

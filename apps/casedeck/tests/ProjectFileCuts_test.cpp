@@ -7,6 +7,10 @@
 #include "apps/casedeck/tests/PageDriving.h"
 #include "apps/casedeck/tests/ShellTesting.h"
 #include "platform/testing/FileSizeLimit.h"
+#include "project_hub/ProjectFile.h"
+
+#include <QFileDialog>
+#include <QTimer>
 
 #include <string>
 #include <vector>
@@ -79,5 +83,73 @@ TEST_F(ExampleCasedeck, AnOpenWhoseTemporaryCopyFailsIsNoDamagedProject) {
     messages.boxes.clear();
     ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
     EXPECT_TRUE(messages.boxes.empty());
+    EXPECT_TRUE(window.close());
+}
+
+// A project cut a few bytes into the name line of a section, opened with Yes
+// and saved under a new name through the file dialog: the question names the
+// section cut as not in the file, and the sections before it, whole in the
+// file, are saved as they were: the user functions before "%Mat", the LED
+// type's I-V table before "%Glow", the phosphor and the media before "%Elec",
+// the circuit and its link to the die before "%Sol".
+TEST_F(ExampleCasedeck, ACutInANameLineKeepsTheSectionsBefore) {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    ASSERT_TRUE(window.SaveProject());
+    const std::string whole = ReadFile(project);
+    const std::vector<std::string> names = {"%Geometry", "%Functions", "%Materials", "%ActiveGeometry",
+                                            "%LED",      "%Glowmix",   "%Electric",  "%Solver"};
+    const struct {
+        const char *section;       // whose name line is cut
+        std::size_t bytes;         // of it left in the file
+        const char *notInFile;     // the question's list
+        std::vector<const char *> kept;  // before it, with what it holds
+    } cases[] = {
+        {"%Materials", 4, "%Materials, %ActiveGeometry, %LED, %Glowmix, %Conversion, %Electric, %LedLinking, %Solver",
+         {"%Functions", "%Geometry"}},
+        {"%Glowmix", 5, "%Glowmix, %Conversion, %Electric, %LedLinking, %Solver", {"%LED", "%Materials"}},
+        {"%Electric", 5, "%Electric, %LedLinking, %Solver", {"%Glowmix"}},
+        {"%Solver", 4, "%Solver", {"%Electric", "%LED"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.section);
+        const std::size_t start = SectionStart(whole, c.section);
+        ASSERT_NE(start, std::string::npos);
+        // A new name each time: the dialog would ask before it replaced a file.
+        const std::string cut = folder.File("cut.kvr"), saved = folder.File(std::string(c.section + 1) + ".kvr");
+        hub_testing::WriteBytes(cut, whole.substr(0, start + c.bytes));
+        messages.boxes.clear();
+        messages.answer = DlgResultYes;
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(cut)));
+        ASSERT_EQ(messages.boxes.size(), 1u);
+        const std::string &question = messages.boxes[0];
+        EXPECT_EQ(question.find("the file ends inside"), std::string::npos) << question;
+        EXPECT_NE(question.find(std::string("\nNot in the file: ") + c.notInFile + ".\n"), std::string::npos)
+            << question;
+        messages.boxes.clear();
+        bool asked = false;
+        QTimer answer;
+        answer.setSingleShot(true);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (!QTest::qWaitFor([] { return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()); }, 2000))
+                return;
+            asked = true;
+            ChooseInFileDialog(qobject_cast<QFileDialog *>(QApplication::activeModalWidget()),
+                               QString::fromStdString(saved));
+        });
+        answer.start(0);
+        ASSERT_TRUE(window.SaveProject());
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(messages.boxes.empty()) << messages.boxes.front();
+        const std::string out = ReadFile(saved);
+        for (const char *kept : c.kept) {
+            SCOPED_TRACE(kept);
+            const std::string section = hub::SectionStretch(whole, kept, names);
+            ASSERT_FALSE(section.empty());
+            EXPECT_EQ(hub::SectionStretch(out, kept, names), section);
+        }
+        messages.answer = DlgResultOk;
+    }
     EXPECT_TRUE(window.close());
 }

@@ -15,7 +15,9 @@
 //                                          "own" it handles SIGINT itself first,
 //                                          printing "interrupted" at each, with
 //                                          "full" the same with a handler that
-//                                          blocks every signal while it runs
+//                                          blocks every signal while it runs,
+//                                          with "pipe" it hands a broken pipe
+//                                          on to the cleanup, as beamrun does
 //   ChildProbe steps <folder> <signal> <step> own|full|none
 //                                          writes "new results" to
 //                                          <folder>/results.cgs through the safe
@@ -83,6 +85,8 @@ void HandleInterrupts(const std::string &how) {
         own.sa_handler = OnInterrupt;
         sigfillset(&own.sa_mask);
         ::sigaction(SIGINT, &own, nullptr);
+    } else if (how == "pipe") {
+        platform::EndWithCleanupOn(SIGPIPE);
     }
 }
 

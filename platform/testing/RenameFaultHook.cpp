@@ -25,7 +25,9 @@ struct Fault {
 constexpr int MaxFaults = 4;
 
 Fault armed;                 // in this process, by lucidra_rename_fault_arm
-bool armedHere = false;
+// Read by any thread (a signal's cleanup on another one): armed is filled
+// before this says so, and this is taken back before armed is cleared.
+std::atomic<bool> armedHere{false};
 std::atomic<int> met[MaxFaults];
 
 // LUCIDRA_RENAME_FAULT="<name>:<error>:<signal>:<skip>:<onLink>", several
@@ -70,7 +72,7 @@ bool Meets(const Fault &fault, const char *file) {
 bool Faulted(int onLink, const char *file) {
     Fault faults[MaxFaults];
     int n = 0;
-    if (armedHere)
+    if (armedHere.load(std::memory_order_acquire))
         faults[n++] = armed;
     else
         n = FromEnvironment(faults);
@@ -109,7 +111,7 @@ extern "C" {
 
 __attribute__((visibility("default"))) void lucidra_rename_fault_arm(const char *name, int error, int signal,
                                                                      int skip, int onLink) {
-    armedHere = name != nullptr;
+    armedHere.store(false, std::memory_order_release);
     armed = Fault();
     if (name)
         std::snprintf(armed.name, sizeof armed.name, "%s", name);
@@ -119,6 +121,7 @@ __attribute__((visibility("default"))) void lucidra_rename_fault_arm(const char 
     armed.onLink = onLink;
     for (std::atomic<int> &count : met)
         count = 0;
+    armedHere.store(name != nullptr, std::memory_order_release);
 }
 
 __attribute__((visibility("default"))) int lucidra_rename_fault_met() { return met[0]; }

@@ -147,8 +147,12 @@ int main(int argc, char **argv) {
             std::fclose(exchange);
         std::printf("writing\n");
         std::fflush(stdout);
+        // sigsuspend rather than pause: ThreadSanitizer delivers a signal it
+        // held back when a call it knows begins to wait.
+        sigset_t mask;
+        ::sigprocmask(SIG_SETMASK, nullptr, &mask);
         for (;;)
-            pause();
+            ::sigsuspend(&mask);
     }
     if (mode == "steps" && argc == 6) {
         HandleInterrupts(argv[5]);

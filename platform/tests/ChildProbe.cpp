@@ -147,12 +147,15 @@ int main(int argc, char **argv) {
             std::fclose(exchange);
         std::printf("writing\n");
         std::fflush(stdout);
-        // sigsuspend rather than pause: ThreadSanitizer delivers a signal it
-        // held back when a call it knows begins to wait.
+        // With "pipe", sigsuspend rather than pause: ThreadSanitizer then
+        // delivers a signal it held back when the wait begins.
         sigset_t mask;
         ::sigprocmask(SIG_SETMASK, nullptr, &mask);
         for (;;)
-            ::sigsuspend(&mask);
+            if (std::string(argv[3]) == "pipe")
+                ::sigsuspend(&mask);
+            else
+                pause();
     }
     if (mode == "steps" && argc == 6) {
         HandleInterrupts(argv[5]);

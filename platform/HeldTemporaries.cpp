@@ -25,17 +25,20 @@ namespace {
 // The states of a slot. A slot moves Free -> Filling -> a held kind under the
 // holder and back to Free at release. A handler takes File/Folder/PutBack to
 // Removing while it does its duty and then to Removed, which the release frees.
+// Removing is the negative id of the thread doing the duty, taken in the same
+// step, so a cleanup knows the slots its own thread left half done.
 // A group only carries the decision of its put-backs.
 enum SlotState : int {
     Free = 0,
     Filling = 1,
     HeldFile = 2,
     HeldFolder = 3,
-    Removing = 4,
     Removed = 5,
     HeldGroup = 6,
     HeldPutBack = 7,
 };
+
+bool IsRemoving(int state) { return state < 0; }
 
 // A group's decision, taken once: by the handler (put the earlier files
 // back) or by the committer (the new files stay).
@@ -43,6 +46,7 @@ enum Decision : int { Undecided = 0, Undo = 1, Settled = 2 };
 
 struct Slot {
     std::atomic<int> state{Free};
+    int kind = Free;                       // the held kind, for a duty done again
     std::atomic<int> decision{Undecided};  // of a group
     int group = -1;                        // of a put-back
     char path[PATH_MAX];                   // a put-back's earlier file; empty: there was none
@@ -100,25 +104,38 @@ void PutBack(const Slot &slot) {
     }
 }
 
+// Every duty can be done twice: a second unlink or rename finds nothing.
+void DoDuty(const Slot &slot, int kind) {
+    if (kind == HeldFile)
+        ::unlink(slot.path);
+    else if (kind == HeldFolder)
+        RemoveFolder(slot.path);
+    else
+        PutBack(slot);
+}
+
 void RemoveHeld() {
+    const int removing = -int(::gettid());
     for (Slot &slot : slots) {
         int state = slot.state.load(std::memory_order_acquire);
         if ((state == HeldFile || state == HeldFolder || state == HeldPutBack) &&
-            slot.state.compare_exchange_strong(state, Removing, std::memory_order_acq_rel)) {
-            if (state == HeldFile)
-                ::unlink(slot.path);
-            else if (state == HeldFolder)
-                RemoveFolder(slot.path);
-            else
-                PutBack(slot);
+            slot.state.compare_exchange_strong(state, removing, std::memory_order_acq_rel)) {
+            DoDuty(slot, state);
             slot.state.store(Removed, std::memory_order_release);
         }
     }
     // A handler on another thread may still be removing some: the process
-    // ends only when they are gone too.
+    // ends only when they are gone too. A slot this thread left half done (a
+    // cleanup interrupted by a signal that nothing blocked) is done here
+    // again, never waited for: its own thread cannot finish it meanwhile.
     for (Slot &slot : slots)
-        while (slot.state.load(std::memory_order_acquire) == Removing)
+        for (int state; IsRemoving(state = slot.state.load(std::memory_order_acquire));) {
+            if (state == removing) {
+                DoDuty(slot, slot.kind);
+                break;
+            }
             ::sched_yield();
+        }
 }
 
 void OnEndingSignal(int signal) {
@@ -136,10 +153,9 @@ void OnEndingSignal(int signal) {
 void Install(int signal) {
     struct sigaction cleanup {};
     cleanup.sa_handler = OnEndingSignal;
-    // Every ending signal waits while this one removes the temporaries.
-    sigemptyset(&cleanup.sa_mask);
-    for (const int ending : EndingSignals)
-        sigaddset(&cleanup.sa_mask, ending);
+    // Every signal waits while this one removes the temporaries: one handed on
+    // by a program's handler (a broken pipe) would else run a cleanup inside it.
+    sigfillset(&cleanup.sa_mask);
     cleanup.sa_flags = SA_RESTART;
     ::sigaction(signal, &cleanup, nullptr);
 }
@@ -188,6 +204,7 @@ int Hold(SlotState kind, Fill fill) {
             slots[i].state.store(Free, std::memory_order_release);
             return -1;
         }
+        slots[i].kind = kind;
         slots[i].state.store(kind, std::memory_order_release);
         return i;
     }
@@ -239,7 +256,7 @@ void ReleaseTemporary(int ticket) {
         int held = state.load(std::memory_order_acquire);
         // A handler on another thread is removing it now; a handler never
         // holds a slot longer than its removal takes.
-        if (held == Removing) {
+        if (IsRemoving(held)) {
             ::sched_yield();
             continue;
         }

@@ -12,7 +12,8 @@ namespace platform {
 // the process with the signal's default action. The handler is installed at
 // the first HoldTemporary, only for the signals still at their default action:
 // a program that handles a signal itself (beamrun's Ctrl-C) or ignores it
-// (nohup) keeps it so, whatever its handler's mask.
+// (nohup) keeps it so, whatever its handler's mask. While the handler runs
+// every other signal waits, so no cleanup ever runs inside another.
 //
 // The table lives in one shared library, libHeldTemporaries.so, that every
 // library and program linking this code loads, so one process has one table

@@ -1,6 +1,7 @@
 #include "platform/SafeFile.h"
 
 #include "platform/HeldTemporaries.h"
+#include "platform/KeptPipes.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -16,7 +17,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -37,13 +37,13 @@ std::string NameOf(const std::string &file) {
 }
 
 // What a temporary's name adds to the target's: "." before it, then
-// ".saving-<pid>-<n>" with up to 10 digits of pid and 3 of n.
+// ".saving-<pid>-<n>" with up to 10 digits of pid and 3 of n. A kept earlier
+// file's ".earlier-<pid>-<n>" adds as much.
 constexpr std::size_t TemporaryNameExtra = 1 + 8 + 10 + 1 + 3;
 
-// ".<name>.saving-": the target's name cut, where it must be, to leave the
-// temporary's name within the file system's limit. The cut keeps whole UTF-8
-// characters.
-std::string TemporaryStem(const std::string &folder, const std::string &name) {
+// The target's name cut, where it must be, to leave the temporary's name
+// within the file system's limit. The cut keeps whole UTF-8 characters.
+std::string CutName(const std::string &folder, const std::string &name) {
     long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
     if (limit <= 0)
         limit = NAME_MAX;
@@ -52,44 +52,37 @@ std::string TemporaryStem(const std::string &folder, const std::string &name) {
     std::size_t keep = std::min(name.size(), room);
     while (keep > 1 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
         --keep;
-    return "." + name.substr(0, keep) + ".saving-";
+    return name.substr(0, keep);
+}
+
+// ".<name>.saving-": hidden, and removed as a leftover once its process is gone.
+std::string TemporaryStem(const std::string &folder, const std::string &name) {
+    return "." + CutName(folder, name) + ".saving-";
+}
+
+// "<name>.earlier-": shown beside the file, and never removed as a leftover.
+std::string KeptStem(const std::string &folder, const std::string &name) {
+    return CutName(folder, name) + ".earlier-";
+}
+
+// The process of a name "<pid>-<n>" is gone (one of another user counts as running).
+bool OfAProcessGone(const char *rest) {
+    long long pid = 0;
+    const char *at = rest;
+    for (; *at >= '0' && *at <= '9' && at - rest < 10; ++at)
+        pid = pid * 10 + (*at - '0');
+    if (at == rest || *at != '-' || pid <= 0 || pid > INT_MAX)
+        return false;
+    const char *count = ++at;
+    while (*at >= '0' && *at <= '9')
+        ++at;
+    if (at == count || *at != '\0' || pid_t(pid) == ::getpid())
+        return false;
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
 
 // What a pipe's write end says when no process has it open for reading.
 const char *const NoReader = "no process reads the pipe";
-
-// The write ends of named pipes that the check before a write opened and found
-// read: kept for the write, since closing one would end its reader's input.
-struct CheckedPipe {
-    dev_t device;
-    ino_t inode;
-    int descriptor;
-};
-std::mutex checkedPipesLock;
-std::vector<CheckedPipe> checkedPipes;
-
-// Takes the write end kept for this pipe, or -1.
-int TakeCheckedPipe(const struct stat &pipe) {
-    const std::lock_guard lock(checkedPipesLock);
-    for (auto p = checkedPipes.begin(); p != checkedPipes.end(); ++p)
-        if (p->device == pipe.st_dev && p->inode == pipe.st_ino) {
-            const int descriptor = p->descriptor;
-            checkedPipes.erase(p);
-            return descriptor;
-        }
-    return -1;
-}
-
-void KeepCheckedPipe(const struct stat &pipe, int descriptor) {
-    const std::lock_guard lock(checkedPipesLock);
-    for (const CheckedPipe &p : checkedPipes)
-        if (p.device == pipe.st_dev && p.inode == pipe.st_ino) {
-            // One kept end is enough: the reader does not see this one go.
-            ::close(descriptor);
-            return;
-        }
-    checkedPipes.push_back({pipe.st_dev, pipe.st_ino, descriptor});
-}
 
 // Opens a pipe or a device for writing without waiting: a pipe no process
 // reads fails with ENXIO at once instead of blocking the writer for ever.
@@ -168,6 +161,39 @@ std::string FileBehindLinks(const std::string &path) {
 std::string TemporaryStemOf(const std::string &target) {
     const std::string folder = FolderOf(target);
     return folder + "/" + TemporaryStem(folder, NameOf(target)) + std::to_string(::getpid()) + "-";
+}
+
+std::string KeptStemOf(const std::string &target) {
+    const std::string folder = FolderOf(target);
+    return folder + "/" + KeptStem(folder, NameOf(target)) + std::to_string(::getpid()) + "-";
+}
+
+std::vector<std::string> KeptEarlierFilesOf(const std::string &path) {
+    std::vector<std::string> kept;
+    const std::string target = FileBehindLinks(path);
+    if (NameOf(target).empty())
+        return kept;
+    const std::string folder = FolderOf(target);
+    const std::string stem = KeptStem(folder, NameOf(target));
+    std::error_code failed;
+    for (std::filesystem::directory_iterator entry(folder, failed), end; !failed && entry != end;
+         entry.increment(failed)) {
+        const std::string name = entry->path().filename().string();
+        if (name.compare(0, stem.size(), stem) != 0 || !OfAProcessGone(name.c_str() + stem.size()))
+            continue;
+        const std::string file = folder + "/" + name;
+        // A second link of the file itself (a commit cut before its rename)
+        // holds nothing the file does not.
+        struct stat spare {}, now {};
+        if (::lstat(file.c_str(), &spare) == 0 && ::stat(target.c_str(), &now) == 0 && spare.st_dev == now.st_dev &&
+            spare.st_ino == now.st_ino) {
+            ::unlink(file.c_str());
+            continue;
+        }
+        kept.push_back(file);
+    }
+    std::sort(kept.begin(), kept.end());
+    return kept;
 }
 
 void RemoveLeftoversOf(const std::string &path) {
@@ -277,7 +303,7 @@ bool SafeFile::OpenInPlace() {
     } else {
         struct stat kind {};
         const bool pipe = ::stat(target.c_str(), &kind) == 0 && S_ISFIFO(kind.st_mode);
-        descriptor = pipe ? TakeCheckedPipe(kind) : -1;
+        descriptor = pipe ? TakePipeEnd(kind.st_dev, kind.st_ino) : -1;
         if (descriptor < 0)
             descriptor = OpenWithoutWaiting(target);
         if (descriptor < 0 && errno == ENXIO && pipe) {
@@ -447,7 +473,7 @@ std::string SafeFile::Refusal(const std::string &path) {
         const int descriptor = OpenWithoutWaiting(trial.target);
         if (descriptor < 0)
             return errno == ENXIO ? NoReader : std::strerror(errno);
-        KeepCheckedPipe(kind, descriptor);
+        KeepPipeEnd(kind.st_dev, kind.st_ino, descriptor);
         return "";
     }
     if (!trial.CreateTemporary())

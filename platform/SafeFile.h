@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -76,8 +77,10 @@ class SafeFile {
     // "the folder /x takes no new file: Permission denied", "the folder /x
     // takes no file of that name: File name too long". A named pipe that a
     // process reads keeps the write end this check opened for the write that
-    // follows (closing it would end the reader's input); one no process reads
-    // is refused.
+    // follows (closing it would end the reader's input), in the one table of
+    // the process (platform/KeptPipes.h), whichever library writes; the run
+    // that checked closes what it did not write with CloseKeptPipeEnds. One no
+    // process reads is refused.
     static std::string Refusal(const std::string &path);
 
   private:
@@ -106,10 +109,20 @@ class SafeFile {
 int DescriptorNamed(const std::string &path);
 
 // "<folder>/.<name>.saving-<pid>-": the names this process gives the
-// temporaries of a file (its target, behind links), with a number added. A
-// writer that keeps a file of its own beside it (a set keeping the earlier
-// file) names it so, and the file is a leftover like any temporary.
+// temporaries of a file (its target, behind links), with a number added.
 std::string TemporaryStemOf(const std::string &target);
+
+// "<folder>/<name>.earlier-<pid>-": the names this process gives the earlier
+// files a set keeps beside their targets while it commits, with a number
+// added (platform/SafeFileSet.h). Shown, and no leftover: one a commit could
+// not put back may be the only copy of the earlier file.
+std::string KeptStemOf(const std::string &target);
+
+// The earlier files of path that the sets of processes now gone kept and did
+// not put back (a put-back that failed, SIGKILL between two renames), sorted,
+// for the caller to report: the files beside them may be of two runs. One that
+// is only a second link of the file itself holds nothing else and is removed.
+std::vector<std::string> KeptEarlierFilesOf(const std::string &path);
 
 // Removes the temporaries of path that processes now gone left behind, as the
 // next Open of path does.

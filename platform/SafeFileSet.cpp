@@ -14,51 +14,6 @@ namespace platform {
 
 namespace {
 
-// A copy of from, made new as to and flushed to the disk: 0 or the errno.
-int CopyWhole(const std::string &from, const std::string &to, unsigned mode) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return errno;
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (out < 0) {
-        const int failed = errno;
-        ::close(in);
-        return failed;
-    }
-    int failure = 0;
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            failure = n < 0 ? errno : 0;
-            break;
-        }
-        for (ssize_t at = 0; failure == 0 && at < n;) {
-            const ssize_t written = ::write(out, buffer.data() + at, std::size_t(n - at));
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                failure = written < 0 ? errno : ENOSPC;
-            else
-                at += written;
-        }
-        if (failure != 0)
-            break;
-    }
-    if (failure == 0 && ::fchmod(out, mode) != 0)
-        failure = errno;
-    if (failure == 0 && ::fsync(out) != 0)
-        failure = errno;
-    if (::close(out) != 0 && failure == 0)
-        failure = errno;
-    ::close(in);
-    if (failure != 0)
-        ::unlink(to.c_str());
-    return failure;
-}
-
 void SyncFolderOf(const std::string &file) {
     const std::size_t slash = file.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
@@ -107,15 +62,15 @@ bool SafeFileSet::Keep(const SafeFile &file, int group, Kept &kept, std::string 
     }
     if (!S_ISREG(old.st_mode))
         return true;
-    const std::string stem = TemporaryStemOf(target);
+    const std::string stem = KeptStemOf(target);
     for (int n = 0; n < 1000; ++n) {
         const std::string candidate = stem + std::to_string(n);
+        struct stat taken {};
+        if (::lstat(candidate.c_str(), &taken) == 0)
+            continue;
         // Held before it exists, as a temporary: a signal while it is made removes it.
         const int making = HoldTemporary(candidate);
-        int failed = ::link(target.c_str(), candidate.c_str()) == 0 ? 0 : errno;
-        // A file system without links, or a file that takes no further one.
-        if (failed != 0 && failed != EEXIST)
-            failed = CopyWhole(target, candidate, old.st_mode & 07777);
+        const int failed = ::link(target.c_str(), candidate.c_str()) == 0 ? 0 : errno;
         if (failed == 0) {
             kept.name = candidate;
             // Whole now: from here a signal puts it back over the target.
@@ -124,13 +79,34 @@ bool SafeFileSet::Keep(const SafeFile &file, int group, Kept &kept, std::string 
             return true;
         }
         ReleaseTemporary(making);
-        if (failed != EEXIST) {
-            cause = std::strerror(failed);
-            return false;
-        }
+        if (failed == EEXIST)
+            continue;
+        // A file system without links (vfat, many network ones), or a file
+        // that takes no further one: the earlier file is moved aside at its
+        // rename, which needs no room on the disk.
+        kept.name = candidate;
+        kept.aside = true;
+        return true;
     }
     cause = std::strerror(EEXIST);
     return false;
+}
+
+bool SafeFileSet::MoveAside(SafeFile &file, int group, Kept &kept) {
+    if (!kept.aside)
+        return true;
+    // Held first: a signal before the move finds nothing to put back.
+    kept.putBack = HoldPutBack(kept.name, file.Target(), group);
+    if (::rename(file.Target().c_str(), kept.name.c_str()) != 0) {
+        const int failed = errno;
+        ReleaseTemporary(kept.putBack);
+        kept = Kept();
+        file.Fail(std::strerror(failed));
+        return false;
+    }
+    kept.aside = false;
+    kept.moved = true;
+    return true;
 }
 
 void SafeFileSet::PutBack(const SafeFile &file, Kept &kept) {
@@ -156,7 +132,7 @@ void SafeFileSet::PutBack(const SafeFile &file, Kept &kept) {
 }
 
 void SafeFileSet::Drop(Kept &kept) {
-    if (!kept.name.empty())
+    if (!kept.name.empty() && !kept.aside)
         ::unlink(kept.name.c_str());
     ReleaseTemporary(kept.putBack);
     kept = Kept();
@@ -189,7 +165,7 @@ bool SafeFileSet::Commit() {
         }
     }
     std::size_t renamed = 0;
-    while (renamed < files.size() && files[renamed]->Commit())
+    while (renamed < files.size() && MoveAside(*files[renamed], group, kept[renamed]) && files[renamed]->Commit())
         ++renamed;
     bool whole = renamed == files.size();
     if (whole && !SettleGroup(group)) {
@@ -203,6 +179,9 @@ bool SafeFileSet::Commit() {
     if (!whole) {
         error = files[renamed]->Error();
         failedPath = files[renamed]->Path();
+        // The file that failed goes back first where it was moved aside.
+        if (kept[renamed].moved)
+            PutBack(*files[renamed], kept[renamed]);
         for (std::size_t i = renamed; i-- > 0;)
             PutBack(*files[i], kept[i]);
     }

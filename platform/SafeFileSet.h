@@ -12,12 +12,14 @@ namespace platform {
 // none. Each is a SafeFile of the set, written by the caller; Commit first
 // makes every one whole on the disk, then renames them over their targets in
 // the order they were added. Until the last rename is done the earlier files
-// are kept under a temporary's name beside them (a second link, or a copy
-// where the file system has no links). A rename that fails puts back the files
-// already replaced (a file that was not there before goes again): the folder
-// holds the earlier set whole, and Error() names the file that failed, "Can
-// not write file <path>: <cause>.". Should an earlier file not go back,
-// Error() says so and where it is kept.
+// are kept beside them as "<name>.earlier-<pid>-<n>" (a second link; where the
+// file system takes no link, the earlier file itself, moved aside by a rename
+// just before the new one takes its place, which needs no room on the disk).
+// A rename that fails puts back the files already replaced (a file that was
+// not there before goes again): the folder holds the earlier set whole, and
+// Error() names the file that failed, "Can not write file <path>: <cause>.".
+// Should an earlier file not go back, Error() says so and names the kept file,
+// which no cleanup removes (KeptEarlierFilesOf finds it).
 //
 // A signal that ends the process (SIGINT, SIGTERM, SIGHUP, or one handed on
 // with EndWithCleanupOn) at any step of the commit, on any thread, leaves the
@@ -25,8 +27,8 @@ namespace platform {
 // new files that had no earlier one (platform/HeldTemporaries.h), in one
 // decision for the whole set; once the last rename is settled, it leaves the
 // new set. SIGKILL cannot be handled: between the first and the last rename
-// (microseconds) it leaves the files renamed so far new, and the kept earlier
-// files as leftovers, which the next write of those files removes.
+// (microseconds) it leaves the files renamed so far new, and their kept
+// earlier files beside them, for KeptEarlierFilesOf to find.
 //
 // The set owns its files; Cancel (or the set going) removes every temporary
 // and leaves the earlier files as they are.
@@ -57,8 +59,13 @@ class SafeFileSet {
         std::string name;     // empty: nothing kept
         int putBack = -1;     // its ticket for the put-back at a signal
         bool absent = false;  // no file was there: putting back removes the new one
+        bool aside = false;   // to be moved aside as name at the rename (no link)
+        bool moved = false;   // moved aside: the target is gone until the rename
     };
     bool Keep(const SafeFile &file, int group, Kept &kept, std::string &cause) const;
+    // Moves the earlier file aside where no link was made; false (the file
+    // failed with the cause) when it cannot be moved.
+    static bool MoveAside(SafeFile &file, int group, Kept &kept);
     // Makes the target as it was before: the earlier file back, or no file.
     void PutBack(const SafeFile &file, Kept &kept);
     static void Drop(Kept &kept);

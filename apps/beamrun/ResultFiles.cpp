@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-TResultFiles::TResultFiles(const std::string &project) {
+TResultFiles::TResultFiles(const std::string &project) : project(project) {
     std::filesystem::path path(project);
     path.replace_extension();
     base = path.string();
@@ -104,4 +104,23 @@ std::vector<std::string> TResultFiles::Unwritable(const std::vector<std::string>
             refused.push_back(path + ": " + cause);
     }
     return refused;
+}
+
+std::string TResultFiles::Lock(platform::ResultsLock &lock) const {
+    if (lock.Acquire(base) != platform::ResultsLock::Result::HeldElsewhere)
+        return "";
+    return "Another run is writing the results of " + project + ": " + lock.Holder() +
+           ".\nNothing was run: two runs must not write the results of one project at once.";
+}
+
+std::string TResultFiles::KeptEarlierWarning() const {
+    std::string kept;
+    for (const std::string &suffix : Suffixes())
+        for (const std::string &file : platform::KeptEarlierFilesOf(Path(suffix)))
+            kept += "\n  " + file + " (the earlier " + Path(suffix) + ")";
+    if (kept.empty())
+        return "";
+    return "Warning: a run that was cut while it replaced these results left them a mixed set of two runs; the "
+           "earlier files it kept are still there:" +
+           kept;
 }

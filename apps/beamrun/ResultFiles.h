@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ResultsLock.h"
+
 #include <string>
 #include <vector>
 
@@ -38,6 +40,16 @@ class TResultFiles {
     // project are removed, whatever this run writes.
     std::vector<std::string> Unwritable(const std::vector<std::string> &suffixes) const;
 
+    // Takes the lock that keeps two runs from writing these results at once,
+    // held until the run and its commit are over: "" when it is held (or no
+    // lock file can be made here, which the check of the files then explains),
+    // else the refusal naming the run that holds it.
+    std::string Lock(platform::ResultsLock &lock) const;
+    // What runs that were cut while they replaced these results kept of the
+    // earlier files (platform::KeptEarlierFilesOf): a warning naming each, or
+    // "" when there is none. The files stay for the user.
+    std::string KeptEarlierWarning() const;
+
   private:
     struct TState {
         bool exists = false;
@@ -47,6 +59,7 @@ class TResultFiles {
     };
     static TState StateOf(const std::string &path);
 
+    std::string project;
     std::string base;
     std::vector<TState> before;
 };

@@ -19,6 +19,7 @@
 #include "outside/solver/front/RunRays.h"
 #include "outside/solver/front/StopRequest.h"
 #include "platform/HeldTemporaries.h"
+#include "platform/KeptPipes.h"
 #include "platform/NumberText.h"
 #include "platform/OpenMpWait.h"
 #include "platform/ProgramFolder.h"
@@ -314,6 +315,13 @@ int main(int argc, char **argv) {
         std::printf("Error: %s is not a project file.\n", options.project.c_str());
         return 1;
     }
+    // Held from the check to the end of the run and its commit: another run
+    // of the project's results is refused meanwhile.
+    platform::ResultsLock resultsLock;
+    if (const std::string refusal = files.Lock(resultsLock); !refusal.empty()) {
+        std::printf("Error: %s\n", refusal.c_str());
+        return 1;
+    }
     const std::vector<std::string> unwritable =
         !std::filesystem::is_regular_file(options.project, projectError) ? std::vector<std::string>()
                                                                           : files.Unwritable(TResultFiles::SuffixesOfRun(
@@ -325,6 +333,8 @@ int main(int argc, char **argv) {
         std::printf("Nothing was run: the results cannot be written beside the project.\n");
         return 1;
     }
+    if (const std::string warning = files.KeptEarlierWarning(); !warning.empty())
+        std::printf("%s\n", warning.c_str());
     TMessageDisplay shown(stdout, options.progress && ::isatty(STDOUT_FILENO));
     display = &shown;
     std::signal(SIGINT, OnInterrupt);
@@ -367,6 +377,8 @@ int main(int argc, char **argv) {
     }
     shown.Finish();
     display = nullptr;
+    // A pipe the check kept open for results this run did not write.
+    platform::CloseKeptPipeEnds();
 
     std::fflush(stdout);
     // A failed write leaves the earlier results, put back where the commit had

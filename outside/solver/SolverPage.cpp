@@ -7,6 +7,7 @@
 #include "outside/solver/front/RunHeat.h"
 #include "outside/solver/front/RunEnd.h"
 #include "outside/solver/options/SolverOptions.h"
+#include "platform/KeptPipes.h"
 #include "platform/NumberText.h"
 
 #include <QApplication>
@@ -383,7 +384,14 @@ bool TSolverPage::ReadyToRun(std::string &project) {
     const TPageHost &host = state.Host();
     if (host.settleEdits && !host.settleEdits())
         return false;
+    // A refusal after the check lets go of what the check took.
+    const auto letGo = [&] {
+        resultsLock.Release();
+        platform::CloseKeptPipeEnds();
+        return false;
+    };
     const auto refuse = [&](const std::string &text) {
+        letGo();
         AddLogLine(text);
         if (host.warn)
             host.warn(text, "Warning");
@@ -404,6 +412,10 @@ bool TSolverPage::ReadyToRun(std::string &project) {
     // As Project > Check does: a geometry that fails it cannot be meshed.
     if (host.checkProject && !host.checkProject())
         return checkFailed();
+    // Held from this check to the end of the run and its commit: another run
+    // of the project's results (a beamrun, another casedeck) is refused meanwhile.
+    if (const std::string refusal = TResultFiles(project).Lock(resultsLock); !refusal.empty())
+        return refuse(refusal);
     // A long run must not end in results that cannot be written.
     const TSolverRun::Request request = MakeRequest(project);
     const bool photometric =
@@ -431,7 +443,7 @@ bool TSolverPage::ReadyToRun(std::string &project) {
         case TPageHost::No:
             break;
         case TPageHost::Cancel:
-            return false;
+            return letGo();
         }
     }
     return true;
@@ -502,6 +514,8 @@ void TSolverPage::StartRun(const std::string &project) {
     const TPageHost &host = state.Host();
     const TSolverRun::Request request = MakeRequest(project);
     ClearRun();
+    if (const std::string warning = TResultFiles(project).KeptEarlierWarning(); !warning.empty())
+        AddLogLine(warning);
     resultsBefore.emplace(project);
     runHeatMode = request.circuit ? 0 : request.heatMode;
     if (host.beginCounts)
@@ -542,6 +556,10 @@ void TSolverPage::RunFinished(const TRunEnd &end) {
     if (countsBegun && state.Host().endCounts)
         state.Host().endCounts();
     countsBegun = false;
+    // The commit is over: the results are another run's to write, and a pipe
+    // the check kept open for a result this run did not write gets its end.
+    resultsLock.Release();
+    platform::CloseKeptPipeEnds();
     steps = TStepLines();
     // The bar ends as the status says: the solver's own count after a run
     // is that of freeing its data, not of the work done.
@@ -572,6 +590,8 @@ void TSolverPage::AbortRun() {
     if (!run.Running())
         return;
     run.Abort();
+    resultsLock.Release();
+    platform::CloseKeptPipeEnds();
     if (countsBegun && state.Host().endCounts)
         state.Host().endCounts();
     countsBegun = false;

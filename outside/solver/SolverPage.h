@@ -92,6 +92,8 @@ class TSolverPage : public QWidget {
     QGroupBox *groupFigures = nullptr;
     QFormLayout *figuresForm = nullptr;
 
+    // Held from the check before a run to the end of its commit.
+    platform::ResultsLock resultsLock;
     // The result files as they were before the run, and the run's heat mode.
     std::optional<TResultFiles> resultsBefore;
     int runHeatMode = 0;

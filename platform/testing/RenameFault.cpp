@@ -6,7 +6,8 @@ extern "C" int lucidra_rename_fault_met();
 namespace platform::testing {
 
 RenameFault::RenameFault(const RenameFaultSettings &settings) {
-    lucidra_rename_fault_arm(settings.name.c_str(), settings.error, settings.signal, settings.skip, settings.onLink ? 1 : 0);
+    lucidra_rename_fault_arm(settings.name.c_str(), settings.error, settings.signal, settings.skip,
+                              settings.onLink ? 1 : settings.onUnlink ? 2 : 0);
 }
 
 RenameFault::~RenameFault() { lucidra_rename_fault_arm(nullptr, 0, 0, 0, 0); }

@@ -14,7 +14,9 @@ namespace platform::testing {
 // instead, the process raises it there (a program ended at that step; a
 // negative signal is sent to the process, for whichever thread takes it). With
 // onLink, link() of that file fails instead, as on a file system without
-// links (EPERM).
+// links (EPERM); with onUnlink, unlink() or unlinkat() of that file (a step of
+// a cleanup, where a signal comes inside it). A name ending in "*" stands for
+// every name that begins as it does.
 //
 // In this process while a RenameFault lives (the test program links
 // lucidra_rename_fault_here, whose rename() stands in for the C library's);
@@ -26,6 +28,7 @@ struct RenameFaultSettings {
     int signal = 0;
     int skip = 0;
     bool onLink = false;
+    bool onUnlink = false;
 };
 
 class RenameFault {
@@ -40,14 +43,15 @@ class RenameFault {
 };
 
 // "LD_PRELOAD=<program folder>/liblucidra_rename_fault.so" and
-// "LUCIDRA_RENAME_FAULT=<name>:<error>:<signal>:<skip>:<onLink>,..." (up to
-// four faults), for a program's environment (a sanitizer's runtime then does
-// not come first: it is told).
+// "LUCIDRA_RENAME_FAULT=<name>:<error>:<signal>:<skip>:<call>,..." (up to
+// four faults; call 0 rename, 1 link, 2 unlink), for a program's environment
+// (a sanitizer's runtime then does not come first: it is told).
 inline std::vector<std::string> RenameFaultEnvironment(const std::vector<RenameFaultSettings> &faults) {
     std::string listed;
     for (const RenameFaultSettings &fault : faults)
         listed += (listed.empty() ? "" : ",") + fault.name + ":" + std::to_string(fault.error) + ":" +
-                  std::to_string(fault.signal) + ":" + std::to_string(fault.skip) + ":" + (fault.onLink ? "1" : "0");
+                  std::to_string(fault.signal) + ":" + std::to_string(fault.skip) + ":" +
+                  (fault.onLink ? "1" : fault.onUnlink ? "2" : "0");
     const char *asan = std::getenv("ASAN_OPTIONS");
     return {"LD_PRELOAD=" + platform::ExecutableFolder() + "liblucidra_rename_fault.so",
             "LUCIDRA_RENAME_FAULT=" + listed,

@@ -1,6 +1,6 @@
-// The rename() and link() that platform/testing/RenameFault.h arms: in a test
-// program (linked in) or preloaded into a program a test starts. Anything but
-// the armed call goes to the C library's own.
+// The rename(), link() and unlink() that platform/testing/RenameFault.h arms:
+// in a test program (linked in) or preloaded into a program a test starts.
+// Anything but the armed call goes to the C library's own.
 
 #include <dlfcn.h>
 #include <signal.h>
@@ -19,13 +19,15 @@ struct Fault {
     int error = 0;
     int signal = 0;
     int skip = 0;
-    int onLink = 0;
+    int onLink = 0;  // the call: 0 rename, 1 link, 2 unlink
 };
 
 constexpr int MaxFaults = 4;
 
 Fault armed;                 // in this process, by lucidra_rename_fault_arm
-bool armedHere = false;
+// Read by any thread (a signal's cleanup on another one): armed is filled
+// before this says so, and this is taken back before armed is cleared.
+std::atomic<bool> armedHere{false};
 std::atomic<int> met[MaxFaults];
 
 // LUCIDRA_RENAME_FAULT="<name>:<error>:<signal>:<skip>:<onLink>", several
@@ -57,7 +59,12 @@ int FromEnvironment(Fault *faults) {
 bool Meets(const Fault &fault, const char *file) {
     const char *slash = file ? std::strrchr(file, '/') : nullptr;
     const char *name = slash ? slash + 1 : file;
-    return name && std::strcmp(name, fault.name) == 0;
+    if (!name)
+        return false;
+    const std::size_t n = std::strlen(fault.name);
+    if (n > 0 && fault.name[n - 1] == '*')
+        return std::strncmp(name, fault.name, n - 1) == 0;
+    return std::strcmp(name, fault.name) == 0;
 }
 
 // The armed fault, if any, of a call of the kind onLink on file: true when
@@ -65,7 +72,7 @@ bool Meets(const Fault &fault, const char *file) {
 bool Faulted(int onLink, const char *file) {
     Fault faults[MaxFaults];
     int n = 0;
-    if (armedHere)
+    if (armedHere.load(std::memory_order_acquire))
         faults[n++] = armed;
     else
         n = FromEnvironment(faults);
@@ -86,13 +93,25 @@ bool Faulted(int onLink, const char *file) {
     return false;
 }
 
+// Found at load: a cleanup calls them inside a signal's handler, where dlsym
+// must not run.
+using UnlinkFn = int (*)(const char *);
+using UnlinkatFn = int (*)(int, const char *, int);
+UnlinkFn realUnlink = nullptr;
+UnlinkatFn realUnlinkat = nullptr;
+
+__attribute__((constructor)) void FindRealCalls() {
+    realUnlink = reinterpret_cast<UnlinkFn>(::dlsym(RTLD_NEXT, "unlink"));
+    realUnlinkat = reinterpret_cast<UnlinkatFn>(::dlsym(RTLD_NEXT, "unlinkat"));
+}
+
 }  // namespace
 
 extern "C" {
 
 __attribute__((visibility("default"))) void lucidra_rename_fault_arm(const char *name, int error, int signal,
                                                                      int skip, int onLink) {
-    armedHere = name != nullptr;
+    armedHere.store(false, std::memory_order_release);
     armed = Fault();
     if (name)
         std::snprintf(armed.name, sizeof armed.name, "%s", name);
@@ -102,6 +121,7 @@ __attribute__((visibility("default"))) void lucidra_rename_fault_arm(const char 
     armed.onLink = onLink;
     for (std::atomic<int> &count : met)
         count = 0;
+    armedHere.store(name != nullptr, std::memory_order_release);
 }
 
 __attribute__((visibility("default"))) int lucidra_rename_fault_met() { return met[0]; }
@@ -118,6 +138,15 @@ __attribute__((visibility("default"))) int link(const char *from, const char *to
     using Link = int (*)(const char *, const char *);
     static const Link real = reinterpret_cast<Link>(::dlsym(RTLD_NEXT, "link"));
     return Faulted(1, from) ? -1 : real(from, to);
+}
+
+// The removal of the file of the fault's name (a step of a cleanup).
+__attribute__((visibility("default"))) int unlink(const char *file) noexcept {
+    return Faulted(2, file) ? -1 : realUnlink(file);
+}
+
+__attribute__((visibility("default"))) int unlinkat(int folder, const char *file, int flags) noexcept {
+    return Faulted(2, file) ? -1 : realUnlinkat(folder, file, flags);
 }
 
 }  // extern "C"

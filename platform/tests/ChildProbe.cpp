@@ -15,7 +15,9 @@
 //                                          "own" it handles SIGINT itself first,
 //                                          printing "interrupted" at each, with
 //                                          "full" the same with a handler that
-//                                          blocks every signal while it runs
+//                                          blocks every signal while it runs,
+//                                          with "pipe" it hands a broken pipe
+//                                          on to the cleanup, as beamrun does
 //   ChildProbe steps <folder> <signal> <step> own|full|none
 //                                          writes "new results" to
 //                                          <folder>/results.cgs through the safe
@@ -83,6 +85,8 @@ void HandleInterrupts(const std::string &how) {
         own.sa_handler = OnInterrupt;
         sigfillset(&own.sa_mask);
         ::sigaction(SIGINT, &own, nullptr);
+    } else if (how == "pipe") {
+        platform::EndWithCleanupOn(SIGPIPE);
     }
 }
 
@@ -143,8 +147,15 @@ int main(int argc, char **argv) {
             std::fclose(exchange);
         std::printf("writing\n");
         std::fflush(stdout);
+        // With "pipe", sigsuspend rather than pause: ThreadSanitizer then
+        // delivers a signal it held back when the wait begins.
+        sigset_t mask;
+        ::sigprocmask(SIG_SETMASK, nullptr, &mask);
         for (;;)
-            pause();
+            if (std::string(argv[3]) == "pipe")
+                ::sigsuspend(&mask);
+            else
+                pause();
     }
     if (mode == "steps" && argc == 6) {
         HandleInterrupts(argv[5]);

@@ -1,6 +1,7 @@
 #include "platform/HeldTemporaries.h"
 
 #include "platform/ProgramFolder.h"
+#include "platform/testing/RenameFault.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char **environ;
@@ -46,12 +49,13 @@ class HeldTemporariesTest : public testing::Test {
 
     // The probe writing results and holding a work folder, with the signals at
     // their default actions, as a program starts; once it says it writes.
-    void StartWriter(const char *interrupts) {
-        Start({"write", folder, interrupts});
+    void StartWriter(const char *interrupts, const std::vector<std::string> &environment = {}) {
+        Start({"write", folder, interrupts}, environment);
         ASSERT_EQ(NextLine(), "writing");
     }
-    // The probe with its arguments, its output on a pipe to the test.
-    void Start(const std::vector<std::string> &arguments) {
+    // The probe with its arguments, its output on a pipe to the test, with
+    // settings ("NAME=value") added to this process's environment.
+    void Start(const std::vector<std::string> &arguments, const std::vector<std::string> &environment = {}) {
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
         posix_spawn_file_actions_t actions;
@@ -62,7 +66,7 @@ class HeldTemporariesTest : public testing::Test {
         posix_spawnattr_init(&attributes);
         sigset_t defaults;
         sigemptyset(&defaults);
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
             sigaddset(&defaults, signal);
         posix_spawnattr_setsigdefault(&attributes, &defaults);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
@@ -71,7 +75,14 @@ class HeldTemporariesTest : public testing::Test {
         for (const std::string &argument : arguments)
             argv.push_back(const_cast<char *>(argument.c_str()));
         argv.push_back(nullptr);
-        const int failed = posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
+        std::vector<std::string> settings = environment;
+        for (char **entry = environ; *entry; ++entry)
+            settings.push_back(*entry);
+        std::vector<char *> envp;
+        for (std::string &setting : settings)
+            envp.push_back(setting.data());
+        envp.push_back(nullptr);
+        const int failed = posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
         ::close(fds[1]);
@@ -91,6 +102,23 @@ class HeldTemporariesTest : public testing::Test {
     int EndedBy() {
         int status = 0;
         const pid_t ended = ::waitpid(child, &status, 0);
+        child = -1;
+        return ended > 0 && WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+    }
+    // The signal that ended the probe, or -1; 0 when it did not end within a
+    // minute (it hangs: it is killed).
+    int EndedWithin() {
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        pid_t ended;
+        while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (ended == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            child = -1;
+            return 0;
+        }
         child = -1;
         return ended > 0 && WIFSIGNALED(status) ? WTERMSIG(status) : -1;
     }
@@ -158,6 +186,48 @@ TEST_F(HeldTemporariesTest, AProgramsOwnInterruptStays) {
         EXPECT_EQ(Entries(), std::vector<std::string>{"results.cgs"});
         EXPECT_EQ(Results(), "earlier results");
     }
+}
+
+// A second ending signal while the first one's cleanup runs, for every pair of
+// the signals that end a program with its cleanup (a broken pipe handed on to
+// it, as beamrun does): sent by the program itself at a step of the cleanup
+// (the removal of the write's temporary, of a file of the work folder), and
+// sent by the test a moment after the first. The program ends, by one of the
+// two, and leaves the earlier file and nothing else.
+TEST_F(HeldTemporariesTest, ASecondSignalInsideTheCleanup) {
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+    const struct {
+        const char *name;
+        const char *removing;
+    } steps[] = {{"at the temporary", ".results.cgs.saving-*"}, {"in the work folder", "Grid_In.$$$"}};
+    for (const int first : signals)
+        for (const int second : signals) {
+            const std::string pair = std::string(sigabbrev_np(first)) + " then " + sigabbrev_np(second);
+            for (const auto &step : steps) {
+                SCOPED_TRACE(pair + " " + step.name);
+                platform::testing::RenameFaultSettings atStep{step.removing, 0, second};
+                atStep.onUnlink = true;
+                ASSERT_NO_FATAL_FAILURE(StartWriter("pipe", platform::testing::RenameFaultEnvironment({atStep})));
+                ::kill(child, first);
+                const int ended = EndedWithin();
+                EXPECT_TRUE(ended == first || ended == second) << (ended == 0 ? "it hangs" : strsignal(ended));
+                CloseOutput();
+                EXPECT_EQ(Entries(), std::vector<std::string>{"results.cgs"});
+                EXPECT_EQ(Results(), "earlier results");
+            }
+            for (const int delayUs : {0, 100, 1000}) {
+                SCOPED_TRACE(pair + " " + std::to_string(delayUs) + " us apart");
+                ASSERT_NO_FATAL_FAILURE(StartWriter("pipe"));
+                ::kill(child, first);
+                std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+                ::kill(child, second);
+                const int ended = EndedWithin();
+                EXPECT_TRUE(ended == first || ended == second) << (ended == 0 ? "it hangs" : strsignal(ended));
+                CloseOutput();
+                EXPECT_EQ(Entries(), std::vector<std::string>{"results.cgs"});
+                EXPECT_EQ(Results(), "earlier results");
+            }
+        }
 }
 
 // A signal at each step of a write, sent by the writer itself at that very

@@ -20,6 +20,7 @@
 #include <map>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -72,6 +73,35 @@ class SafeFileSetTest : public testing::Test {
             ASSERT_TRUE(file.Open(File(name))) << file.Error();
             ASSERT_TRUE(file.Write(std::string("new ") + name));
         }
+    }
+
+    // Arms the faults in a child made by fork (several at once, through the
+    // environment the hook reads when none is armed in the process).
+    static void ArmInThisChild(const std::vector<platform::testing::RenameFaultSettings> &faults) {
+        const std::string setting = platform::testing::RenameFaultEnvironment(faults)[1];
+        ::setenv("LUCIDRA_RENAME_FAULT", setting.substr(setting.find('=') + 1).c_str(), 1);
+    }
+    // What work returns, done in a child process that is gone afterwards.
+    template <typename Work>
+    static std::string InChild(Work work) {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return "";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(fds[0]);
+            const std::string text = work();
+            [[maybe_unused]] const ssize_t n = ::write(fds[1], text.data(), text.size());
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, std::size_t(n));
+        ::close(fds[0]);
+        ::waitpid(child, nullptr, 0);
+        return text;
     }
 
     std::string folder;
@@ -134,47 +164,74 @@ TEST_F(SafeFileSetTest, AFailedRenamePutsBackTheEarlierSet) {
 }
 
 // A double fault: the commit fails at a folder put in the way of c.txt, and
-// a.txt then cannot go back. The earlier a.txt is not lost: the error says
-// where it is kept, and no signal removes it.
+// a.txt then cannot go back (where it was linked, and where it was moved aside
+// for want of links). The earlier a.txt is not lost: the error names where it
+// is kept, under a name shown in the folder that no cleanup removes, and the
+// next writer finds it there once the process is gone.
 TEST_F(SafeFileSetTest, AnEarlierFileThatCannotGoBackIsKeptAndNamed) {
-    Put("a.txt", "earlier a");
-    platform::SafeFileSet set;
-    WriteSet(set);
-    fs::create_directories(File("c.txt/in the way"));
-    platform::testing::RenameFault fault({"a.txt", EIO, 0, 1});
-    EXPECT_FALSE(set.Commit());
-    const std::string failed = "Can not write file " + File("c.txt") + ": " + std::strerror(EISDIR) + ".";
-    const std::string notBack =
-        " The earlier file " + File("a.txt") + " could not be put back (" + std::strerror(EIO) + "): it is kept as ";
-    ASSERT_EQ(set.Error().rfind(failed + notBack, 0), 0u) << set.Error();
-    std::string kept = set.Error().substr(failed.size() + notBack.size());
-    ASSERT_FALSE(kept.empty());
-    kept.pop_back();
-    EXPECT_EQ(Read(kept), "earlier a");
-    EXPECT_EQ(Read(File("a.txt")), "new a.txt");
-    EXPECT_FALSE(fs::exists(File("b.txt"))) << "a file that was not there stays away";
+    using Fault = platform::testing::RenameFaultSettings;
+    for (const bool links : {true, false}) {
+        SCOPED_TRACE(links ? "links" : "no links");
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        Put("a.txt", "earlier a");
+        std::vector<Fault> faults = {{"a.txt", EIO, 0, 1}};
+        if (!links)
+            faults.push_back({"a.txt", EPERM, 0, 0, true});
+        const std::string error = InChild([&] {
+            ArmInThisChild(faults);
+            platform::SafeFileSet set;
+            WriteSet(set);
+            fs::create_directories(File("c.txt/in the way"));
+            set.Commit();
+            return set.Error();
+        });
+        const std::string failed = "Can not write file " + File("c.txt") + ": " + std::strerror(EISDIR) + ".";
+        const std::string notBack = " The earlier file " + File("a.txt") + " could not be put back (" +
+                                    std::strerror(EIO) + "): it is kept as ";
+        ASSERT_EQ(error.rfind(failed + notBack, 0), 0u) << error;
+        std::string kept = error.substr(failed.size() + notBack.size());
+        ASSERT_FALSE(kept.empty());
+        kept.pop_back();
+        EXPECT_EQ(kept.rfind(File("a.txt.earlier-"), 0), 0u) << kept;
+        EXPECT_EQ(Read(kept), "earlier a");
+        EXPECT_EQ(Read(File("a.txt")), "new a.txt");
+        EXPECT_FALSE(fs::exists(File("b.txt"))) << "a file that was not there stays away";
+        for (const char *name : {"a.txt", "b.txt", "c.txt"})
+            platform::RemoveLeftoversOf(File(name));
+        EXPECT_EQ(platform::KeptEarlierFilesOf(File("a.txt")), std::vector<std::string>{kept});
+        EXPECT_EQ(Read(kept), "earlier a");
+    }
 }
 
 // A file system that takes no second link (vfat, say): the earlier file is
-// kept as a copy, which goes back with the file's mode. A copy the disk
-// refuses fails the commit before anything is replaced.
-TEST_F(SafeFileSetTest, WithoutLinksTheEarlierFileIsKeptAsACopy) {
+// moved aside at its rename, which needs no room, so a disk too full for a
+// copy of it still takes the new set; a commit that fails puts it back as the
+// very file it was, with its mode.
+TEST_F(SafeFileSetTest, WithoutLinksTheEarlierFileIsMovedAside) {
     const std::string big(100000, 'e');
-    Put("a.txt", big);
-    ASSERT_EQ(::chmod(File("a.txt").c_str(), 0640), 0);
-    Put("b.txt", "earlier b");
-    const auto before = Entries();
+    const auto putEarlier = [&] {
+        Put("a.txt", big);
+        ASSERT_EQ(::chmod(File("a.txt").c_str(), 0640), 0);
+        Put("b.txt", "earlier b");
+    };
+    putEarlier();
     {
         platform::SafeFileSet set;
         WriteSet(set);
         platform::testing::RenameFault noLinks({"a.txt", EPERM, 0, 0, true});
         platform::testing::FileSizeLimit full(50000);
-        EXPECT_FALSE(set.Commit());
-        EXPECT_EQ(set.Error(), "Can not write file " + File("a.txt") + ": " + std::strerror(EFBIG) + ".");
+        EXPECT_TRUE(set.Commit()) << set.Error();
         EXPECT_GT(platform::testing::RenameFault::Met(), 0);
     }
-    EXPECT_TRUE(Entries() == before) << Listed(Entries());
+    auto after = Entries();
+    EXPECT_EQ(Listed(after), "a.txt b.txt c.txt ");
+    for (const char *name : {"a.txt", "b.txt", "c.txt"})
+        EXPECT_EQ(after[name].bytes, std::string("new ") + name);
 
+    fs::remove(File("c.txt"));
+    putEarlier();
+    const auto before = Entries();
     platform::SafeFileSet set;
     WriteSet(set);
     fs::create_directories(File("c.txt/in the way"));
@@ -183,62 +240,66 @@ TEST_F(SafeFileSetTest, WithoutLinksTheEarlierFileIsKeptAsACopy) {
     EXPECT_EQ(set.Error(), "Can not write file " + File("c.txt") + ": " + std::strerror(EISDIR) + ".");
     EXPECT_GT(platform::testing::RenameFault::Met(), 0);
     fs::remove_all(File("c.txt"));
-    auto after = Entries();
-    EXPECT_EQ(Listed(after), "a.txt b.txt ");
-    EXPECT_EQ(after["a.txt"].bytes, big);
-    EXPECT_EQ(after["b.txt"], before.at("b.txt"));
+    after = Entries();
+    EXPECT_TRUE(after == before) << Listed(after);
     struct stat info {};
     ASSERT_EQ(::stat(File("a.txt").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
-// The earlier files kept during the commit are temporaries: a signal that
-// ends the process at the first rename removes them with the temporaries, and
-// those a killed process left are leftovers of the file.
-TEST_F(SafeFileSetTest, KeptFilesAreHeldAndLeftAsLeftovers) {
-    for (const int signal : {SIGTERM, SIGKILL}) {
-        SCOPED_TRACE(strsignal(signal));
+// SIGKILL between two renames (at the rename of b.txt, after a.txt was
+// replaced), with links and without: the temporaries are leftovers that the
+// next writer removes; the earlier a.txt, now its only copy, stays beside it
+// under its shown name and is found; a kept file that is only a second link
+// of the earlier b.txt, still in place, goes.
+TEST_F(SafeFileSetTest, AKilledCommitLeavesTheEarlierFilesShown) {
+    using Fault = platform::testing::RenameFaultSettings;
+    for (const bool links : {true, false}) {
+        SCOPED_TRACE(links ? "links" : "no links");
         fs::remove_all(folder);
         fs::create_directory(folder);
         Put("a.txt", "earlier a");
         Put("b.txt", "earlier b");
-        const auto before = Entries();
+        std::vector<Fault> faults = {{"b.txt", 0, SIGKILL}};
+        if (!links) {
+            faults.push_back({"a.txt", EPERM, 0, 0, true});
+            faults.push_back({"b.txt", EPERM, 0, 0, true});
+        }
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ArmInThisChild(faults);
             platform::SafeFileSet set;
             WriteSet(set);
-            platform::testing::RenameFault fault({"a.txt", 0, signal});
             set.Commit();
             ::_exit(3);
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status));
-        EXPECT_EQ(WTERMSIG(status), signal);
-        if (signal == SIGKILL) {
-            // Three temporaries and the earlier a.txt and b.txt.
-            const std::string stem = ".a.txt.saving-" + std::to_string(child) + "-";
-            int left = 0;
-            for (const auto &[name, entry] : Entries()) {
-                left += name.find(".saving-" + std::to_string(child) + "-") != std::string::npos;
-                if (name.rfind(stem, 0) == 0 && entry.inode == before.at("a.txt").inode) {
-                    EXPECT_EQ(entry.bytes, "earlier a");
-                }
-            }
-            EXPECT_EQ(left, 5) << Listed(Entries());
-            for (const char *name : {"a.txt", "b.txt", "c.txt"})
-                platform::RemoveLeftoversOf(File(name));
-        }
+        ASSERT_EQ(WTERMSIG(status), SIGKILL);
+        for (const char *name : {"a.txt", "b.txt", "c.txt"})
+            platform::RemoveLeftoversOf(File(name));
+        const std::string keptA = File("a.txt.earlier-" + std::to_string(child) + "-0");
+        const std::string keptB = File("b.txt.earlier-" + std::to_string(child) + "-0");
+        EXPECT_EQ(platform::KeptEarlierFilesOf(File("a.txt")), std::vector<std::string>{keptA});
+        EXPECT_EQ(platform::KeptEarlierFilesOf(File("b.txt")),
+                  links ? std::vector<std::string>{} : std::vector<std::string>{keptB});
         const auto after = Entries();
-        EXPECT_TRUE(after == before) << Listed(after);
+        const std::string shown = "a.txt " + fs::path(keptA).filename().string() + " " +
+                                  (links ? std::string("b.txt") : fs::path(keptB).filename().string()) + " ";
+        EXPECT_EQ(Listed(after), shown);
+        EXPECT_EQ(Read(File("a.txt")), "new a.txt");
+        EXPECT_EQ(Read(keptA), "earlier a");
+        EXPECT_EQ(Read(links ? File("b.txt") : keptB), "earlier b");
     }
 }
 
 // A signal that ends the process at each step of the commit leaves the
 // earlier set whole and nothing else: at the first rename, after one or two
 // files were replaced (the earlier a.txt and b.txt go back, the new c.txt,
-// which had no earlier file, goes), and while a failed commit puts files back.
+// which had no earlier file, goes), and while a failed commit puts files back;
+// with links, and with the earlier files moved aside where no link is made.
 TEST_F(SafeFileSetTest, ASignalAtAnyRenameLeavesTheEarlierSetWhole) {
     const struct {
         const char *name;
@@ -250,9 +311,10 @@ TEST_F(SafeFileSetTest, ASignalAtAnyRenameLeavesTheEarlierSetWhole) {
         {"at the last rename", {"c.txt", 0, 0, 0}, false},
         {"at the put-back of b.txt", {"b.txt", 0, 0, 1}, true},
     };
+    for (const bool links : {true, false})
     for (const int signal : {SIGTERM, SIGHUP, SIGPIPE})
         for (const auto &step : steps) {
-            SCOPED_TRACE(std::string(strsignal(signal)) + " " + step.name);
+            SCOPED_TRACE(std::string(strsignal(signal)) + " " + step.name + (links ? "" : ", no links"));
             fs::remove_all(folder);
             fs::create_directory(folder);
             Put("a.txt", "earlier a");
@@ -269,9 +331,12 @@ TEST_F(SafeFileSetTest, ASignalAtAnyRenameLeavesTheEarlierSetWhole) {
                 // The commit fails at c.txt and puts b.txt and a.txt back.
                 if (step.cInTheWay)
                     fs::create_directories(File("c.txt/in the way"));
-                platform::testing::RenameFaultSettings fault = step.fault;
-                fault.signal = signal;
-                platform::testing::RenameFault armed(fault);
+                std::vector<platform::testing::RenameFaultSettings> faults = {step.fault};
+                faults[0].signal = signal;
+                if (!links)
+                    for (const char *name : {"a.txt", "b.txt"})
+                        faults.push_back({name, EPERM, 0, 0, true});
+                ArmInThisChild(faults);
                 set.Commit();
                 ::_exit(3);
             }

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -100,6 +101,36 @@ class CutResults : public beamrun_testing::BeamrunTest {
         while (started.pid > 0 && EntryHolding("blue_white_nst.cgs.saving-").empty() &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return started;
+    }
+
+    // How a started beamrun ended (128 + the signal that ended it), or 0 when
+    // it did not end within two minutes (it hangs: it is killed). Its log goes.
+    static int EndedWithin(const beamrun_testing::Started &started, std::string *output = nullptr) {
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        pid_t ended;
+        while ((ended = ::waitpid(started.pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (ended == 0) {
+            ::kill(started.pid, SIGKILL);
+            ::waitpid(started.pid, &status, 0);
+        }
+        if (output)
+            *output = ReadText(started.log);
+        fs::remove(started.log);
+        if (ended == 0)
+            return 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    // beamrun started on a long ray pass, once the pass shows.
+    static beamrun_testing::Started StartLongPass(const std::vector<std::string> &arguments) {
+        beamrun_testing::Started started = beamrun_testing::StartBeamrun(arguments);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (started.pid > 0 && ReadText(started.log).find("[ray tracing ") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return started;
     }
 
@@ -554,6 +585,202 @@ TEST_F(CutResults, AReaderThatGoesAwayLeavesNoTemporary) {
     EXPECT_EQ(WTERMSIG(status), SIGPIPE) << output;
     EXPECT_EQ(HostFolders(), 0);
     EXPECT_TRUE(Contents() == before) << "the folder changed\n" << output;
+}
+
+// A second ending signal inside the cleanup of the first, for every pair of
+// the signals that end beamrun with its cleanup (SIGTERM, SIGHUP, a broken
+// pipe, the third Ctrl-C): the first comes at the rename of the photometric
+// file, after the ray file and the far field were replaced, the second from
+// inside the cleanup, as it puts the earlier ray file back or removes the
+// private host folder. beamrun ends, by one of the two (a Ctrl-C is its own
+// to count), with the earlier set whole and no host folder.
+TEST_F(CutResults, ASecondSignalInsideTheCleanupEndsTheRun) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    ASSERT_EQ(beamrun_testing::RunBeamrun({"--no-progress", "--Nray=10000", "--Nmesh=20", project}).status, 0);
+    const std::map<std::string, std::string> before = Contents();
+    using Fault = platform::testing::RenameFaultSettings;
+    const int signals[] = {SIGTERM, SIGHUP, SIGPIPE, SIGINT};
+    const struct {
+        const char *name;
+        const char *removing;
+    } steps[] = {{"at the put-back", "blue_white_rtr.cgs.earlier-*"}, {"in the host folder", "options.mod"}};
+    for (const int first : signals)
+        for (const int second : signals)
+            for (const auto &step : steps) {
+                // The host folder with every first signal, for the broken pipe only.
+                if (std::string(step.removing) == "options.mod" && second != SIGPIPE)
+                    continue;
+                SCOPED_TRACE(std::string(sigabbrev_np(first)) + " then " + sigabbrev_np(second) + " " + step.name);
+                std::vector<Fault> faults;
+                // A Ctrl-C ends beamrun with its cleanup the third time.
+                if (first == SIGINT)
+                    for (const char *name : {"blue_white_rtr.cgs", "blue_white.ffr"})
+                        faults.push_back({name, 0, SIGINT});
+                faults.push_back({"blue_white.ies", 0, first});
+                Fault inside{step.removing, 0, second};
+                inside.onUnlink = true;
+                faults.push_back(inside);
+                std::string output;
+                const int status = EndedWithin(
+                    beamrun_testing::StartBeamrun({"--no-progress", "--threads=2", "--photometric-file=Y",
+                                                   "--Nray=20000", "--Nmesh=20", project},
+                                                  platform::testing::RenameFaultEnvironment(faults)),
+                    &output);
+                EXPECT_TRUE(status == 128 + first || (status == 128 + second && second != SIGINT))
+                    << (status == 0 ? "it hangs\n" : "") << status << "\n" << output;
+                EXPECT_EQ(output.find("Results:"), std::string::npos) << output;
+                EXPECT_TRUE(Contents() == before) << "the folder changed\n" << output;
+                EXPECT_EQ(HostFolders(), 0);
+            }
+}
+
+// The same pairs sent from outside a moment apart while beamrun traces its
+// rays with a private host folder: it ends by one of them, leaving no folder.
+TEST_F(CutResults, TwoEndingSignalsAMomentApartEndTheRun) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    const std::pair<int, int> pairs[] = {{SIGTERM, SIGPIPE}, {SIGHUP, SIGPIPE}, {SIGPIPE, SIGTERM}, {SIGTERM, SIGHUP}};
+    for (const auto &[first, second] : pairs)
+        for (const int delayUs : {0, 100, 1000}) {
+            SCOPED_TRACE(std::string(sigabbrev_np(first)) + " then " + sigabbrev_np(second) + " " +
+                         std::to_string(delayUs) + " us apart");
+            const beamrun_testing::Started started = StartLongPass(
+                {"--threads=2", "--photometric-file=Y", "--Nray=200000000", "--Nmesh=20", project});
+            ASSERT_GT(started.pid, 0);
+            ::kill(started.pid, first);
+            std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+            ::kill(started.pid, second);
+            std::string output;
+            const int status = EndedWithin(started, &output);
+            EXPECT_TRUE(status == 128 + first || status == 128 + second)
+                << (status == 0 ? "it hangs\n" : "") << status << "\n" << output;
+            EXPECT_EQ(HostFolders(), 0);
+            EXPECT_EQ(EntryHolding(".saving-"), "");
+        }
+}
+
+// An earlier result that could not be put back (the rename of the photometric
+// file fails, and the ray file's put-back too), and the earlier results a
+// SIGKILL between two renames leaves: each is kept under a name shown beside
+// the results and said, and the next run warns of the mixed set and names
+// them, leaving them as they are; the run after it still does.
+TEST_F(CutResults, AnEarlierResultThatCannotGoBackIsKeptForTheUser) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    const std::vector<std::string> rays = {"--no-progress", "--Nray=10000", "--Nmesh=20", project};
+    using Fault = platform::testing::RenameFaultSettings;
+    const struct {
+        const char *name;
+        std::vector<Fault> faults;
+        std::vector<std::string> kept;  // of these results
+    } cases[] = {
+        {"a put-back that fails", {{"blue_white.ies", EIO}, {"blue_white_rtr.cgs", EIO, 0, 1}}, {"_rtr.cgs"}},
+        {"killed between two renames", {{"blue_white.ies", 0, SIGKILL}}, {"_rtr.cgs", ".ffr"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const fs::directory_entry &entry : fs::directory_iterator(folder))
+            if (entry.path().filename() != "blue_white.kvr")
+                fs::remove(entry.path());
+        ASSERT_EQ(beamrun_testing::RunBeamrun(rays).status, 0);
+        const std::map<std::string, std::string> earlier = Contents();
+        const beamrun_testing::Started started =
+            beamrun_testing::StartBeamrun(rays, platform::testing::RenameFaultEnvironment(c.faults));
+        const beamrun_testing::Run cut = beamrun_testing::Finish(started);
+        EXPECT_NE(cut.status, 0) << cut.output;
+        EXPECT_EQ(cut.output.find("Results:"), std::string::npos) << cut.output;
+        std::string warning = "Warning: a run that was cut while it replaced these results left them a mixed set of "
+                              "two runs; the earlier files it kept are still there:";
+        std::map<std::string, std::string> keptFiles;
+        for (const std::string &suffix : c.kept) {
+            const std::string name = "blue_white" + suffix;
+            const std::string kept = File(name + ".earlier-" + std::to_string(started.pid) + "-0");
+            EXPECT_EQ(ReadText(kept), earlier.at(name)) << kept;
+            keptFiles[kept] = earlier.at(name);
+            if (c.faults.size() > 1) {
+                EXPECT_NE(cut.output.find("The earlier file " + File(name) + " could not be put back (" +
+                                          std::strerror(EIO) + "): it is kept as " + kept + "."),
+                          std::string::npos)
+                    << cut.output;
+            }
+            warning += "\n  " + kept + " (the earlier " + File(name) + ")";
+        }
+        for (int run = 1; run <= 2; ++run) {
+            const beamrun_testing::Run next = beamrun_testing::RunBeamrun(rays);
+            EXPECT_EQ(next.status, 0) << next.output;
+            EXPECT_NE(next.output.find(warning + "\n"), std::string::npos) << next.output;
+            for (const auto &[kept, bytes] : keptFiles)
+                EXPECT_TRUE(ReadText(kept) == bytes) << kept;
+        }
+        EXPECT_EQ(EntryHolding(".saving-"), "");
+    }
+}
+
+// Where no second link can be made (vfat, many network file systems), the
+// earlier results are moved aside, which needs no room: a run whose files fit
+// a nearly full disk (a file-size limit below the earlier ray file's size)
+// writes them, and nothing of the earlier set stays behind.
+TEST_F(CutResults, WithoutLinksANearlyFullDiskTakesResultsThatFit) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    const std::vector<std::string> small = {"--no-progress", "--Nray=10000", "--Nmesh=20"};
+    std::uintmax_t largest = 0;
+    for (const auto &[name, size] : SizesOfRun(small))
+        if (name != "blue_white.kvr")
+            largest = std::max(largest, size);
+    ASSERT_EQ(beamrun_testing::RunBeamrun({"--no-progress", "--Nray=40000", "--Nmesh=40", project}).status, 0);
+    const rlim_t limit = largest + 4096;
+    ASSERT_GT(fs::file_size(File("blue_white_rtr.cgs")), limit);
+    using Fault = platform::testing::RenameFaultSettings;
+    std::vector<Fault> noLinks;
+    for (const char *name : {"blue_white_rtr.cgs", "blue_white.ffr", "blue_white.ies"})
+        noLinks.push_back({name, EPERM, 0, 0, true});
+    std::vector<std::string> arguments = small;
+    arguments.push_back(project);
+    beamrun_testing::Run run;
+    {
+        platform::testing::FileSizeLimit nearlyFull(limit);
+        run = beamrun_testing::Finish(
+            beamrun_testing::StartBeamrun(arguments, platform::testing::RenameFaultEnvironment(noLinks)));
+    }
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Results:\n  " + File("blue_white_rtr.cgs") + "\n  " + File("blue_white.ffr") +
+                              "\n  " + File("blue_white.ies") + "\n"),
+              std::string::npos)
+        << run.output;
+    std::string names;
+    for (const auto &[name, bytes] : Contents())
+        names += name + " ";
+    EXPECT_EQ(names, "blue_white.ffr blue_white.ies blue_white.kvr blue_white_rtr.cgs ");
+}
+
+// Two runs on one project's results: while one traces its rays, another
+// beamrun is refused before it runs, with a word naming the run that holds
+// them, and changes nothing. A holder that ends by a signal or is killed
+// outright frees them: the next run writes its set, and leaves no lock behind.
+TEST_F(CutResults, TwoRunsOfOneProjectAreKeptApart) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    const std::vector<std::string> rays = {"--no-progress", "--Nray=10000", "--Nmesh=20", project};
+    ASSERT_EQ(beamrun_testing::RunBeamrun(rays).status, 0);
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    for (const int ending : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(strsignal(ending));
+        const beamrun_testing::Started holder =
+            StartLongPass({"--threads=2", "--Nray=200000000", "--Nmesh=20", project});
+        ASSERT_GT(holder.pid, 0);
+        const std::map<std::string, std::string> before = Contents();
+        const beamrun_testing::Run refused = beamrun_testing::RunBeamrun(rays);
+        EXPECT_EQ(refused.status, 1) << refused.output;
+        EXPECT_EQ(refused.output, "Error: Another run is writing the results of " + project + ": beamrun, process " +
+                                      std::to_string(holder.pid) + " on " + host +
+                                      ".\nNothing was run: two runs must not write the results of one project at "
+                                      "once.\n");
+        EXPECT_TRUE(Contents() == before) << "the folder changed\n" << refused.output;
+        ::kill(holder.pid, ending);
+        EXPECT_EQ(EndedWithin(holder), 128 + ending);
+        const beamrun_testing::Run next = beamrun_testing::RunBeamrun(rays);
+        EXPECT_EQ(next.status, 0) << next.output;
+        EXPECT_NE(next.output.find("Results:"), std::string::npos) << next.output;
+        EXPECT_EQ(EntryHolding("results-lock"), "");
+    }
 }
 
 // The check before a run removes the temporaries that runs now gone left

@@ -17,10 +17,16 @@
 #include <QProgressBar>
 #include <QTextEdit>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 using namespace shell_testing;
@@ -735,6 +741,117 @@ TEST_F(SolverRunOnExample, ResultsThatCannotBeWrittenStopTheRunBeforeItStarts) {
     EXPECT_FALSE(std::filesystem::exists(folder.File("blue_white_rtr.cgs")));
     EXPECT_TRUE(window.close());
     EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// Two runs on one project's results, a beamrun and the Solver page: while
+// beamrun traces its rays, Run is refused with a box naming it, and nothing is
+// run; while the page's run goes, a beamrun is refused naming the page's
+// program. Once the run ends (stopped here), beamrun writes the results.
+TEST_F(SolverRunOnExample, TwoRunsOfOneProjectAreKeptApart) {
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const std::string refusal = "Another run is writing the results of " + project + ": ";
+    const std::string nothingRun = ".\nNothing was run: two runs must not write the results of one project at once.";
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const beamrun_testing::Started beamrun =
+        beamrun_testing::StartBeamrun({"--threads=2", "--Nray=200000000", "--Nmesh=20", project});
+    ASSERT_GT(beamrun.pid, 0);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return beamrun_testing::ReadText(beamrun.log).find("[ray tracing ") != std::string::npos; },
+        RunTimeoutMs));
+    ClickButton(solver.page, "ButtonRun");
+    EXPECT_EQ(messages.boxes,
+              Lines{refusal + "beamrun, process " + std::to_string(beamrun.pid) + " on " + host + nothingRun});
+    EXPECT_TRUE(solver.RunEnabled());
+    EXPECT_EQ(solver.Log().find("Project Filename:"), std::string::npos) << solver.Log();
+    ::kill(beamrun.pid, SIGTERM);
+    EXPECT_EQ(beamrun_testing::Finish(beamrun).status, 128 + SIGTERM);
+
+    messages.boxes.clear();
+    solver.Apply("200000000", "2");
+    ASSERT_TRUE(window.SaveProject());
+    ClickButton(solver.page, "ButtonRun");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Find<QLabel>(solver.page, "LabelStage")->text() == "Ray tracing"; },
+                                RunTimeoutMs))
+        << solver.Log();
+    const std::vector<std::string> rays = {"--no-progress", "--Nray=10000", "--Nmesh=20", project};
+    const beamrun_testing::Run refused = beamrun_testing::RunBeamrun(rays);
+    EXPECT_EQ(refused.status, 1) << refused.output;
+    const std::string program = platform::ExecutablePath().substr(platform::ExecutablePath().rfind('/') + 1);
+    EXPECT_EQ(refused.output, "Error: " + refusal + program + ", process " + std::to_string(::getpid()) + " on " +
+                                  host + nothingRun + "\n");
+    // Twice: at once.
+    for (int press = 1; press <= 2; ++press)
+        ClickButton(solver.page, "ButtonStop");
+    ASSERT_TRUE(solver.WaitForRunEnd());
+    const beamrun_testing::Run next = beamrun_testing::RunBeamrun(rays);
+    EXPECT_EQ(next.status, 0) << next.output;
+    EXPECT_TRUE(messages.boxes.empty());
+    dialogs.answer = MrNo;
+    EXPECT_TRUE(window.close());
+}
+
+// A result named by a pipe that a process reads: the check before the run
+// keeps a write end open for the solver library's write, and the reader sees
+// the end of its input when the run ends, done (the solver wrote it), failed
+// or stopped (the write never came), one run after another in one window.
+TEST_F(SolverRunOnExample, AResultPipeSeesItsEndWhenTheRunEnds) {
+    const std::string pipe = folder.File("blue_white.ies");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const int reading = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reading, 0);
+    std::string photometric;
+    // What the pipe holds now; true when it is at its end (no writer left).
+    const auto drained = [&] {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(reading, buffer, sizeof buffer);
+            if (n > 0)
+                photometric.append(buffer, std::size_t(n));
+            else
+                return n == 0;
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(Open());
+    solver.Apply("10000", "2");
+    ASSERT_TRUE(window.SaveProject());
+    const struct {
+        const char *name;
+        rlim_t limit;  // 0: none
+        bool stop;
+        const char *status;
+    } cases[] = {
+        {"done", 0, false, "done"},
+        {"failed", 65536, false, "failed: "},
+        {"stopped", 0, true, "stopped"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        photometric.clear();
+        {
+            std::optional<platform::testing::FileSizeLimit> cut;
+            if (c.limit > 0)
+                cut.emplace(c.limit);
+            ClickButton(solver.page, "ButtonRun");
+            // Twice: at once, before anything is written.
+            for (int press = 1; c.stop && press <= 2; ++press)
+                ClickButton(solver.page, "ButtonStop");
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    drained();
+                    return solver.RunEnabled();
+                },
+                RunTimeoutMs));
+        }
+        EXPECT_EQ(solver.Status().rfind(c.status, 0), 0u) << solver.Status() << "\n" << solver.Log();
+        EXPECT_TRUE(drained()) << "the pipe has a writer still";
+        EXPECT_EQ(photometric.empty(), std::string(c.name) != "done") << photometric.size();
+        EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+    }
+    ::close(reading);
+    EXPECT_TRUE(messages.boxes.empty());
+    dialogs.answer = MrNo;
+    EXPECT_TRUE(window.close());
 }
 
 // A run whose results the disk refuses (a file-size limit, as a full quota),

@@ -1316,6 +1316,15 @@ int DwgKontur::CheckCrossings(int count, const LinesCrossType &list) {
             k.R = a.Radius;
             k.Start = a.StartAngle;
             k.Sweep = double(a.EndAngle) - a.StartAngle;
+            if (!a.IsCircle()) {
+                // Its ends are its points: far from the origin the sampling's last vertex,
+                // computed from the centre, may lie beyond GeomZero of the point it ends on.
+                const Vec s{Points[a.StartPoint].X, Points[a.StartPoint].Y};
+                const Vec e{Points[a.EndPoint].X, Points[a.EndPoint].Y};
+                const bool forward = Between(c.E0, s) + Between(c.E1, e) <= Between(c.E0, e) + Between(c.E1, s);
+                c.E0 = forward ? s : e;
+                c.E1 = forward ? e : s;
+            }
             k.A = c.E0;
             k.B = c.E1;
             k.Length = std::fabs(k.Sweep) * k.R;

@@ -1184,22 +1184,29 @@ double PieceDistance(const TouchPiece &k, Vec p) {
     return std::min(Between(p, k.A), Between(p, k.B));
 }
 
-// Where two pieces may come within the tolerance of each other: their ends, a straight
-// piece's middle, a proper crossing of two straight pieces, the points of a circle nearest
-// the other piece, and the intersections with a circle. An intersection at a point the
-// pieces share is taken as that point, and the other one as its mirror image, which float
-// rounding cannot move.
+// Where two pieces may come within the tolerance of each other: their ends, the middle
+// of a straight piece between shared ends, a proper crossing of two straight pieces, the
+// points of a circle nearest the other piece, and the intersections with a circle. An
+// intersection at a point the pieces share is taken as that point, and the other one as
+// its mirror image, which float rounding cannot move.
 // tangent: the two come near each other in one stretch at most (they graze, not cut).
 void TouchCandidates(const TouchPiece &p, const TouchPiece &q, double zero, const std::vector<Vec> &shared,
                      std::vector<Vec> &points, bool &tangent) {
     points.clear();
     tangent = false;
+    auto isShared = [&](Vec v) {
+        for (const Vec &s : shared)
+            if (Between(v, s) < 2 * zero) return true;
+        return false;
+    };
     for (const TouchPiece *k : {&p, &q})
         if (!k->Circle) {
             points.push_back(k->A);
             points.push_back(k->B);
-            // Straight pieces sharing both ends lie on each other: their middles show it.
-            if (!k->Arc) points.push_back({(k->A.X + k->B.X) / 2, (k->A.Y + k->B.Y) / 2});
+            // A straight piece whose both ends are shared lies on the other one when its
+            // middle does.
+            if (!k->Arc && isShared(k->A) && isShared(k->B))
+                points.push_back({(k->A.X + k->B.X) / 2, (k->A.Y + k->B.Y) / 2});
         }
     auto sharedOn = [&](auto &&onBoth) -> const Vec * {
         for (const Vec &s : shared)

@@ -1343,19 +1343,29 @@ double PieceDistance(const TouchPiece &k, Vec p) {
     return std::min(Between(p, k.A), Between(p, k.B));
 }
 
-// Where two pieces may come within the tolerance of each other: their ends, a proper
-// crossing of two straight pieces, the points of a circle nearest the other piece, and
-// the intersections with a circle. An intersection at a point the pieces share is taken
-// as that point, and the other one as its mirror image, which float rounding cannot move.
+// Where two pieces may come within the tolerance of each other: their ends, the middle
+// of a straight piece between shared ends, a proper crossing of two straight pieces, the
+// points of a circle nearest the other piece, and the intersections with a circle. An
+// intersection at a point the pieces share is taken as that point, and the other one as
+// its mirror image, which float rounding cannot move.
 // tangent: the two come near each other in one stretch at most (they graze, not cut).
 void TouchCandidates(const TouchPiece &p, const TouchPiece &q, double zero, const std::vector<Vec> &shared,
                      std::vector<Vec> &points, bool &tangent) {
     points.clear();
     tangent = false;
+    auto isShared = [&](Vec v) {
+        for (const Vec &s : shared)
+            if (Between(v, s) < 2 * zero) return true;
+        return false;
+    };
     for (const TouchPiece *k : {&p, &q})
         if (!k->Circle) {
             points.push_back(k->A);
             points.push_back(k->B);
+            // A straight piece whose both ends are shared lies on the other one when its
+            // middle does.
+            if (!k->Arc && isShared(k->A) && isShared(k->B))
+                points.push_back({(k->A.X + k->B.X) / 2, (k->A.Y + k->B.Y) / 2});
         }
     auto sharedOn = [&](auto &&onBoth) -> const Vec * {
         for (const Vec &s : shared)
@@ -1472,6 +1482,15 @@ int DwgKontur::CheckCrossings(int count, const LinesCrossType &list) {
             k.R = a.Radius;
             k.Start = a.StartAngle;
             k.Sweep = double(a.EndAngle) - a.StartAngle;
+            if (!a.IsCircle()) {
+                // Its ends are its points: far from the origin the sampling's last vertex,
+                // computed from the centre, may lie beyond GeomZero of the point it ends on.
+                const Vec s{Points[a.StartPoint].X, Points[a.StartPoint].Y};
+                const Vec e{Points[a.EndPoint].X, Points[a.EndPoint].Y};
+                const bool forward = Between(c.E0, s) + Between(c.E1, e) <= Between(c.E0, e) + Between(c.E1, s);
+                c.E0 = forward ? s : e;
+                c.E1 = forward ? e : s;
+            }
             k.A = c.E0;
             k.B = c.E1;
             k.Length = std::fabs(k.Sweep) * k.R;

@@ -1179,6 +1179,88 @@ TEST_F(DwKont, ATouchGetsOneVerdictAtEveryAngleSizeAndOrder) {
                     }
 }
 
+// Two straight edges from one end to the other lie on each other though no end of
+// one lies on the other's middle: a line and a polyline of one segment, or two such
+// polylines, under an arc that closes them.
+TEST_F(DwKont, StraightEdgesSharingBothEndsAreRefused) {
+    enum Kind { AsLine, AsPolyline };
+    const std::pair<Kind, Kind> pairs[] = {{AsLine, AsPolyline}, {AsPolyline, AsLine}, {AsPolyline, AsPolyline}};
+    for (const auto &[first, second] : pairs)
+        for (double angle : {0.0, 30.0, 90.0, 200.0})
+            for (double size : {1.0, 100.0}) {
+                SCOPED_TRACE(std::to_string(int(first)) + std::to_string(int(second)) + " at " + std::to_string(angle) +
+                             ", size " + std::to_string(size));
+                auto d = MakeDoc();
+                d->AxisSym = false;
+                const double a = angle * 3.14159265358979323846 / 180;
+                auto at = [&](double x, double y) {
+                    return Point(*d, float(size * (x * std::cos(a) - y * std::sin(a))),
+                                 float(size * (x * std::sin(a) + y * std::cos(a))));
+                };
+                const int p = at(0, 0), q = at(2, 0), top = at(1, 1);
+                QString error;
+                std::int32_t ids[2] = {};
+                int k = 0;
+                for (Kind kind : {first, second}) {
+                    if (kind == AsLine) {
+                        Line(*d, k ? q : p, k ? p : q);
+                        ids[k++] = d->Lines[d->LineCount].Id;
+                        continue;
+                    }
+                    d->SplineKindMode = 2;
+                    d->NewSpline(error);
+                    d->SplineKindMode = 0;
+                    d->AppendPointToSpline(d->CurrentSpline, p);
+                    d->AppendPointToSpline(d->CurrentSpline, q);
+                    ids[k++] = d->Splines[d->SplineCount].Id;
+                }
+                d->AddArcByPoints(p, top, q, error);
+                ASSERT_EQ(error, QString());
+                EXPECT_EQ(Validate(*d), QStringLiteral("Crossing objects found."));
+                const QString marked = d->FaultyObjectsText();
+                for (std::int32_t id : ids)
+                    EXPECT_TRUE(marked.contains(QStringLiteral("Id=") + QString::number(std::abs(id)) + QLatin1Char(',')) ||
+                                marked.contains(QStringLiteral("Id=") + QString::number(std::abs(id)) + QLatin1Char('.')))
+                        << marked.toStdString();
+            }
+}
+
+// Far from the origin an arc's sampling ends beside its end points, further than
+// GeomZero: a circle split into two arcs on a split line, and a rounded corner, still
+// meet only at their points and pass.
+TEST_F(DwKont, ArcsFarFromTheOriginMeetAtTheirPoints) {
+    const double s = 5000, h = std::sqrt(0.5);
+    for (double angle : {0.0, 45.0, 135.0, 217.0})
+        for (bool reversed : {false, true}) {
+            SCOPED_TRACE(std::to_string(angle) + (reversed ? ", drawn backwards" : ""));
+            auto d = MakeDoc();
+            d->AxisSym = false;
+            const double a = angle * 3.14159265358979323846 / 180;
+            auto at = [&](double x, double y) {
+                return Point(*d, float(s * (x * std::cos(a) - y * std::sin(a))),
+                             float(s * (x * std::sin(a) + y * std::cos(a))));
+            };
+            // A block under y = 0, its top split at (2, 0) under a split circle, its right
+            // bottom corner rounded (the bottom tangent to the arc).
+            const int p0 = at(0, 0), p2 = at(2, 0), p4 = at(4, 0), b3 = at(3, -1), b0 = at(0, -1);
+            const int top = at(2, 1), left = at(1.5, 0.5), right = at(2.5, 0.5), round = at(3 + h, -h);
+            QString error;
+            std::vector<std::function<void()>> draw = {
+                [&] { Line(*d, p0, p2); },
+                [&] { Line(*d, p2, p4); },
+                [&] { d->AddArcByPoints(p4, round, b3, error); },
+                [&] { Line(*d, b3, b0); },
+                [&] { Line(*d, b0, p0); },
+                [&] { d->AddArcByPoints(p2, left, top, error); },
+                [&] { d->AddArcByPoints(top, right, p2, error); },
+            };
+            if (reversed) std::reverse(draw.begin(), draw.end());
+            for (const auto &step : draw) step();
+            ASSERT_EQ(error, QString());
+            EXPECT_EQ(Validate(*d), QString()) << d->FaultyObjectsText().toStdString();
+        }
+}
+
 TEST_F(DwKont, EveryFrameIsCheckedAgainstItsOwnContours) {
     Chain(*doc, {Point(*doc, 0, 0), Point(*doc, 10, 0), Point(*doc, 10, 10), Point(*doc, 0, 10)});
     doc->CurrentFrame = 2;
@@ -2128,3 +2210,4 @@ TEST_F(DwKontNodes, EdgeNodesAlongLinesArcsAndPolylines) {
 }
 
 }  // namespace
+

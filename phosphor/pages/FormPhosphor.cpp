@@ -749,11 +749,12 @@ bool TForm_Phosphor::StorePhosphor(int index) {
         return true;
     TPhosphor &p = module.phosphors.Item(index);
     ++suspended;
+    std::vector<std::u16string> unchanged;
     const std::vector<FieldRefusal> refusals =
-        StoreCheckedFields(module.registry, 1, p.params, RefusedPhosphorFields);
+        StoreCheckedFields(module.registry, 1, p.params, RefusedPhosphorFields, &unchanged);
     --suspended;
-    // A refused edit changed nothing that Save writes.
-    changes = std::max(0, changes - unstoredEdits.TakeBack(refusals));
+    // A refused edit, or one typed back to the value held, changed nothing that Save writes.
+    changes = std::max(0, changes - unstoredEdits.TakeBack(refusals, unchanged));
     std::u16string temperature;
     p.params.GetParam(u"Temperature", temperature);
     p.SetTemperature(temperature.c_str());

@@ -1,6 +1,7 @@
 // Edits that wait on a page (clicks and a typed block name on the Blocks page, a
 // matching mark on the Grids page, an I-V cell being typed on the LED page, a
-// property typed on the Materials page, a setting typed on the Solver page) met
+// property typed on the Materials page, a field typed on the phosphor, conversion
+// or circuit page, a setting typed on the Solver page) met
 // by every command that saves or lets the page or the project go, by mouse and
 // by keyboard, one after another in one window: after each, the saved file, what
 // the page shows and the change mark agree.

@@ -486,4 +486,23 @@ TEST_F(WaitingEditsTest, AFieldTypedBackToItsValueIsNoChange) {
         }
     }
     EXPECT_TRUE(messages.boxes.empty());
+
+    // A built table that the typing put out of date is a change all the same.
+    const std::string file = window.FileName().toStdString();
+    const auto emission = [&] {
+        const std::string text = ReadFile(file);
+        const std::size_t at = text.find("#EmissSpectrum");
+        return at == std::string::npos ? std::string() : text.substr(at, 40);
+    };
+    auto *build = Find<QAbstractButton>(PhosphorOnGarnet(), "BitBtnApplyEmissSpectrum");
+    ASSERT_TRUE(build && build->isEnabled());
+    build->click();
+    ASSERT_TRUE(window.SaveProject());
+    ASSERT_NE(emission().find("IsOk=Y;"), std::string::npos) << emission();
+    ASSERT_NO_FATAL_FAILURE(FocusedTypeInto(PhosphorOnGarnet(), "EmSpMax", "570"));
+    ASSERT_NO_FATAL_FAILURE(FocusedTypeInto(PhosphorOnGarnet(), "EmSpMax", "560"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(window.IsModified());
+    ASSERT_TRUE(window.SaveProject());
+    EXPECT_NE(emission().find("IsOk=N;"), std::string::npos) << emission();
 }

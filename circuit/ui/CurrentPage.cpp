@@ -406,12 +406,19 @@ bool TCurrentPage::StoreShown() {
         // the box takes finishes no second edit of the refused text.
         ShowStoredValue(i);
         module.TakeBackChanges(unstored[i]);
-    }
-    for (int i = 0; i < 5; ++i)
         unstored[i] = 0;
+    }
+    int typed = 0;
+    for (int i = 0; i < 5; ++i) {
+        typed += unstored[i];
+        unstored[i] = 0;
+    }
     std::u16string &settings = module.linc.Block(selectedBlock).settings;
     const std::u16string before = settings;
     settings = PageSettings();
+    // Typing that left the values as they were changed nothing Save writes.
+    if (settings == before)
+        module.TakeBackChanges(typed);
     if (refusals.empty())
         return true;
     // A stored value the field cannot take (a project edited by hand) gave way
@@ -427,6 +434,8 @@ bool TCurrentPage::StoreChartTime() {
     double time = 0;
     const bool number = IsTypedNumber(timeEdit->text().toStdU16String(), time);
     if (number && time > 0) {
+        if (time == module.linc.ChartTime)
+            module.TakeBackChanges(unstored[5]);
         module.linc.ChartTime = time;
         unstored[5] = 0;
         return true;

@@ -4,7 +4,7 @@
 #include "phosphor/services/Wstring.h"
 
 std::vector<FieldRefusal> StoreCheckedFields(ICOMPONENT &registry, std::uint8_t group, Wstring_base &stored,
-                                             FieldCheck check) {
+                                             FieldCheck check, std::vector<std::u16string> *unchanged) {
     TypedFields typed;
     for (int i = 1; i <= registry.NEdits(); ++i)
         if (IEDIT &entry = registry.Edit(i); entry.groupFlag == group)
@@ -12,6 +12,12 @@ std::vector<FieldRefusal> StoreCheckedFields(ICOMPONENT &registry, std::uint8_t 
     for (int i = 1; i <= registry.NComboBoxes(); ++i)
         if (ICOMBOBOX &entry = registry.ComboBox(i); entry.groupFlag == group)
             typed[entry.key.Str()] = entry.GetText();
+    if (unchanged)
+        for (const auto &[key, text] : typed) {
+            std::u16string value;
+            if (stored.GetParam(key.c_str(), value) && value == text)
+                unchanged->push_back(key);
+        }
     const std::vector<FieldRefusal> refusals = check(stored, typed);
     for (const FieldRefusal &refusal : refusals) {
         std::u16string value;
@@ -35,10 +41,13 @@ std::u16string RefusalText(const std::vector<FieldRefusal> &refusals) {
     return text;
 }
 
-int UnstoredEdits::TakeBack(const std::vector<FieldRefusal> &refusals) {
+int UnstoredEdits::TakeBack(const std::vector<FieldRefusal> &refusals, const std::vector<std::u16string> &unchanged) {
     int taken = 0;
     for (const FieldRefusal &refusal : refusals)
         if (const auto count = counts.find(refusal.key); count != counts.end())
+            taken += count->second;
+    for (const std::u16string &key : unchanged)
+        if (const auto count = counts.find(key); count != counts.end())
             taken += count->second;
     counts.clear();
     return taken;

@@ -18,9 +18,10 @@ using FieldCheck = std::vector<FieldRefusal> (*)(const Wstring_base &stored, con
 // checked whole before they are collected: a changed field that check refuses
 // shows its stored value again and keeps it, so that nothing it held reaches
 // `stored` (the caller suspends its change counting meanwhile). Returns the
-// refusals, none when every field was taken.
+// refusals, none when every field was taken. `unchanged`, when given, gets the
+// keys of the fields that held their stored value already.
 std::vector<FieldRefusal> StoreCheckedFields(ICOMPONENT &registry, std::uint8_t group, Wstring_base &stored,
-                                             FieldCheck check);
+                                             FieldCheck check, std::vector<std::u16string> *unchanged = nullptr);
 
 // The refusals one a line, as a page shows them in one box.
 std::u16string RefusalText(const std::vector<FieldRefusal> &refusals);
@@ -31,8 +32,9 @@ std::u16string RefusalText(const std::vector<FieldRefusal> &refusals);
 class UnstoredEdits {
   public:
     void Count(const std::u16string &key) { ++counts[key]; }
-    // The changes the refused fields counted; every field starts anew.
-    int TakeBack(const std::vector<FieldRefusal> &refusals);
+    // The changes the refused fields, and those typed back to the value they
+    // held, counted; every field starts anew.
+    int TakeBack(const std::vector<FieldRefusal> &refusals, const std::vector<std::u16string> &unchanged = {});
     void Clear() { counts.clear(); }
 
   private:

@@ -486,11 +486,12 @@ bool TForm_Conversion::Report(int percent) {
 
 bool TForm_Conversion::StoreMedium(int index) {
     ++suspended;
+    std::vector<std::u16string> unchanged;
     const std::vector<FieldRefusal> refusals =
-        StoreCheckedFields(module.registry, 0, module.media.settings, RefusedTestFields);
+        StoreCheckedFields(module.registry, 0, module.media.settings, RefusedTestFields, &unchanged);
     --suspended;
-    // A refused edit changed nothing that Save writes.
-    changes = std::max(0, changes - unstoredEdits.TakeBack(refusals));
+    // A refused edit, or one typed back to the value held, changed nothing that Save writes.
+    changes = std::max(0, changes - unstoredEdits.TakeBack(refusals, unchanged));
     StoreTicks(index);
     if (refusals.empty())
         return true;

@@ -749,11 +749,15 @@ bool TForm_Phosphor::StorePhosphor(int index) {
         return true;
     TPhosphor &p = module.phosphors.Item(index);
     ++suspended;
+    std::vector<std::u16string> unchanged;
     const std::vector<FieldRefusal> refusals =
-        StoreCheckedFields(module.registry, 1, p.params, RefusedPhosphorFields);
+        StoreCheckedFields(module.registry, 1, p.params, RefusedPhosphorFields, &unchanged);
     --suspended;
-    // A refused edit changed nothing that Save writes.
-    changes = std::max(0, changes - unstoredEdits.TakeBack(refusals));
+    if (tablesStaled)
+        unchanged.clear();
+    tablesStaled = false;
+    // A refused edit, or one typed back to the value held, changed nothing that Save writes.
+    changes = std::max(0, changes - unstoredEdits.TakeBack(refusals, unchanged));
     std::u16string temperature;
     p.params.GetParam(u"Temperature", temperature);
     p.SetTemperature(temperature.c_str());
@@ -908,14 +912,18 @@ void TForm_Phosphor::MarkProperty(int k, const PhosphorDescriptions &d) {
     if (k == 5) {
         polarPattern->SetColor(-1, StaleSeriesColour);
         generalPattern->SetColor(-1, StaleSeriesColour);
+        tablesStaled = tablesStaled || p->pattern.IsOk;
         p->pattern.IsOk = false;
         polarChart->replot(QCustomPlot::rpQueuedReplot);
     } else {
         SetGraphColour(panel.series, StaleSeriesColour);
-        if (k == 8)
+        if (k == 8) {
+            tablesStaled = tablesStaled || p->sizeDistribution.IsOk;
             p->sizeDistribution.IsOk = false;
-        else if (Tarray_one *table = TableOf(*p, k))
+        } else if (Tarray_one *table = TableOf(*p, k)) {
+            tablesStaled = tablesStaled || table->IsOk;
             table->IsOk = false;
+        }
     }
     if (panel.chart)
         panel.chart->replot(QCustomPlot::rpQueuedReplot);

@@ -142,6 +142,9 @@ class TForm_Phosphor : public QWidget, public LogWindow, public CalculationProgr
 
     TGlowmixModule &module;
     int changes = 0;
+    // A built table went out of date since the fields were last stored: that
+    // changes what Save writes, whatever the fields hold then.
+    bool tablesStaled = false;
     UnstoredEdits unstoredEdits;
     int suspended = 0;
     int selected = -1;

@@ -1,6 +1,7 @@
 // Edits that wait on a page (clicks and a typed block name on the Blocks page, a
 // matching mark on the Grids page, an I-V cell being typed on the LED page, a
-// property typed on the Materials page, a setting typed on the Solver page) met
+// property typed on the Materials page, a field typed on the phosphor, conversion
+// or circuit page, a setting typed on the Solver page) met
 // by every command that saves or lets the page or the project go, by mouse and
 // by keyboard, one after another in one window: after each, the saved file, what
 // the page shows and the change mark agree.
@@ -12,6 +13,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QComboBox>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTimer>
@@ -70,6 +73,22 @@ const char *RoadName(Road road) {
     case Road::Run: return "Run";
     }
     return "";
+}
+
+// Types into a field as a user does: clicked into first, so that it has the focus.
+void FocusedTypeInto(QWidget *page, const char *name, const QString &text) {
+    QLineEdit *edit = nullptr;
+    if (auto *combo = page->findChild<QComboBox *>(name))
+        edit = combo->lineEdit();
+    else
+        edit = page->findChild<QLineEdit *>(name);
+    ASSERT_NE(edit, nullptr) << name;
+    ASSERT_NO_FATAL_FAILURE(ActivateWindow(edit->window()));
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(4, edit->height() / 2));
+    ASSERT_TRUE(edit->hasFocus()) << name;
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
 }
 
 class WaitingEditsTest : public ExampleCasedeck {
@@ -135,6 +154,24 @@ class WaitingEditsTest : public ExampleCasedeck {
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(pmma.front()).center());
         return page;
     }
+    QWidget *PhosphorOnGarnet() {
+        QWidget *page = ShowPage(window, 7, "Form_Phosphor");
+        auto *list = Find<QListWidget>(page, "ListBoxPhosphNames");
+        if (!list->currentItem() || list->currentItem()->text() != "Garnet")
+            PickItem(page, "ListBoxPhosphNames", "Garnet");
+        return page;
+    }
+    // The circuit page on the current of the example's die.
+    QWidget *CurrentOfDie() {
+        QWidget *page = ShowPage(window, 9, "TFormTest");
+        auto *current = Find<QRadioButton>(page, "RadioButtonCurrent");
+        if (!current->isChecked())
+            QTest::mouseClick(current, Qt::LeftButton, {}, QPoint(8, 8));
+        auto *dice = Find<QListWidget>(page, "ListBoxBlocks");
+        if (dice->count() > 0 && dice->selectedItems().isEmpty())
+            QTest::mouseClick(dice->viewport(), Qt::LeftButton, {}, dice->visualItemRect(dice->item(0)).center());
+        return page;
+    }
     // A key sequence where the application routes it, the focus in the window.
     void Keys(const QKeySequence &keys) {
         QWidget *focus = QApplication::focusWidget();
@@ -181,7 +218,7 @@ TEST_F(WaitingEditsTest, EveryCommandSettlesWhatWaitsOnEveryPage) {
          [&](const std::string &name) {
              const DrawingView view(Editor(), BlocksTab(2));
              view.Click(LensX, LensY);
-             TypeInto(Editor(), "EditBlocksName", QString::fromStdString(name));
+             FocusedTypeInto(Editor(), "EditBlocksName", QString::fromStdString(name));
          },
          [&](const std::string &name) { return "'$M=" + lensMaterial + ";$N=" + name + ";"; },
          [&](const std::string &) { return Find<QAbstractButton>(Editor(), "BitBtnCancelBlocksNames")->isEnabled(); },
@@ -215,7 +252,7 @@ TEST_F(WaitingEditsTest, EveryCommandSettlesWhatWaitsOnEveryPage) {
          },
          {"50", "105", "106"}, nullptr, {RefusedCell}},
         {"Material property", 4, "",
-         [&](const std::string &index) { TypeInto(MaterialsOnPmma(), "RERFINDEX", QString::fromStdString(index)); },
+         [&](const std::string &index) { FocusedTypeInto(MaterialsOnPmma(), "RERFINDEX", QString::fromStdString(index)); },
          [](const std::string &index) { return "NAME=PMMA;COND=0.19;RHO=1180;CP=1470;RERFINDEX=" + index + ";"; },
          [&](const std::string &done) {
              auto *field = MaterialsOnPmma()->findChild<QWidget *>("RERFINDEX");
@@ -224,8 +261,32 @@ TEST_F(WaitingEditsTest, EveryCommandSettlesWhatWaitsOnEveryPage) {
              return !edit || edit->text().toStdString() != done;
          },
          {"1.49", "1.5", "1.51"}},
+        // A field left typed on the phosphor, conversion and circuit pages.
+        {"Phosphor field", 7, "",
+         [&](const std::string &conc) { FocusedTypeInto(PhosphorOnGarnet(), "Conc", QString::fromStdString(conc)); },
+         [](const std::string &conc) { return "Conc=" + conc + ";"; },
+         [&](const std::string &done) {
+             return Find<QLineEdit>(PhosphorOnGarnet(), "Conc")->text().toStdString() != done;
+         },
+         {"2e8", "3e8", "4e8"}},
+        {"Conversion field", 8, "",
+         [&](const std::string &temp) {
+             FocusedTypeInto(ShowPage(window, 8, "Form_Conversion"), "Temp", QString::fromStdString(temp));
+         },
+         [](const std::string &temp) { return ";Temp=" + temp + ";"; },
+         [&](const std::string &done) {
+             return Find<QLineEdit>(ShowPage(window, 8, "Form_Conversion"), "Temp")->text().toStdString() != done;
+         },
+         {"300", "310", "320"}},
+        {"Circuit current", 9, "",
+         [&](const std::string &amplitude) { FocusedTypeInto(CurrentOfDie(), "Edit2", QString::fromStdString(amplitude)); },
+         [](const std::string &amplitude) { return ";a=" + amplitude + ";"; },
+         [&](const std::string &done) {
+             return Find<QLineEdit>(CurrentOfDie(), "Edit2")->text().toStdString() != done;
+         },
+         {"350", "360", "370"}},
         {"Solver setting", 10, "Settings typed on the Solver page wait for Apply.",
-         [&](const std::string &nRay) { TypeInto(ShowPage(window, 10, "SolverPage"), "Nray", QString::fromStdString(nRay)); },
+         [&](const std::string &nRay) { FocusedTypeInto(ShowPage(window, 10, "SolverPage"), "Nray", QString::fromStdString(nRay)); },
          [](const std::string &nRay) { return "Nray=" + nRay + ";"; },
          [&](const std::string &done) {
              return Find<QLineEdit>(ShowPage(window, 10, "SolverPage"), "Nray")->text().toStdString() != done;
@@ -389,4 +450,59 @@ TEST_F(WaitingEditsTest, EveryCommandSettlesWhatWaitsOnEveryPage) {
     EXPECT_EQ(dialogs.boxes, std::vector<std::string>{kinds[0].question + "\n\nApply them? [Apply|Discard|Cancel]"});
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(ReadFile(file), before);
+}
+
+// A field typed away from its value and back, then left, changes nothing Save
+// writes: no change mark, and nothing to ask at Exit. A new value still is one.
+TEST_F(WaitingEditsTest, AFieldTypedBackToItsValueIsNoChange) {
+    const struct {
+        int pageType;
+        const char *field, *other;
+    } fields[] = {{7, "Conc", "3e8"}, {8, "Temp", "310"}, {9, "Edit2", "360"}, {9, "Edit9", "2"}, {4, "RERFINDEX", "1.5"}};
+    for (const auto &f : fields) {
+        SCOPED_TRACE(f.field);
+        const auto page = [&] {
+            return f.pageType == 7   ? PhosphorOnGarnet()
+                   : f.pageType == 9 ? CurrentOfDie()
+                   : f.pageType == 4 ? MaterialsOnPmma()
+                                     : ShowPage(window, f.pageType, "Form_Conversion");
+        };
+        const auto edit = [&] {
+            auto *combo = page()->findChild<QComboBox *>(f.field);
+            return combo ? combo->lineEdit() : Find<QLineEdit>(page(), f.field);
+        };
+        const QString held = edit()->text();
+        for (const QString &typed : {QString(f.other), held}) {
+            ASSERT_NO_FATAL_FAILURE(FocusedTypeInto(page(), f.field, f.other));
+            ASSERT_NO_FATAL_FAILURE(FocusedTypeInto(page(), f.field, typed));
+            QTest::keyClick(edit(), Qt::Key_Return);
+            EXPECT_EQ(edit()->text(), typed);
+            EXPECT_EQ(window.IsModified(), typed != held);
+            if (typed != held) {
+                ASSERT_NO_FATAL_FAILURE(FocusedTypeInto(page(), f.field, held));
+                QTest::keyClick(edit(), Qt::Key_Return);
+                ASSERT_TRUE(window.SaveProject());
+            }
+        }
+    }
+    EXPECT_TRUE(messages.boxes.empty());
+
+    // A built table that the typing put out of date is a change all the same.
+    const std::string file = window.FileName().toStdString();
+    const auto emission = [&] {
+        const std::string text = ReadFile(file);
+        const std::size_t at = text.find("#EmissSpectrum");
+        return at == std::string::npos ? std::string() : text.substr(at, 40);
+    };
+    auto *build = Find<QAbstractButton>(PhosphorOnGarnet(), "BitBtnApplyEmissSpectrum");
+    ASSERT_TRUE(build && build->isEnabled());
+    build->click();
+    ASSERT_TRUE(window.SaveProject());
+    ASSERT_NE(emission().find("IsOk=Y;"), std::string::npos) << emission();
+    ASSERT_NO_FATAL_FAILURE(FocusedTypeInto(PhosphorOnGarnet(), "EmSpMax", "570"));
+    ASSERT_NO_FATAL_FAILURE(FocusedTypeInto(PhosphorOnGarnet(), "EmSpMax", "560"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(window.IsModified());
+    ASSERT_TRUE(window.SaveProject());
+    EXPECT_NE(emission().find("IsOk=N;"), std::string::npos) << emission();
 }

@@ -332,6 +332,9 @@ void DwgKontur::ObjectSplit(std::int32_t oldId, std::int32_t id1, std::int32_t i
         // End of the entry before and start of the entry after, cyclically.
         GetOrientedEnds(list[(at + count - 1) % count].EdgeId, dummy, p);
         GetOrientedEnds(list[(at + 1) % count].EdgeId, s, dummy);
+        // A circle has no start: its two pieces close a loop in its direction.
+        const int arc = FindArcById(a);
+        const bool circle = arc && Arcs[arc].IsCircle();
         std::int32_t first = 0, second = 0;
         for (const auto &order : {std::pair{id1, id2}, std::pair{id2, id1}}) {
             for (int signs = 0; signs < 4; ++signs) {
@@ -340,7 +343,9 @@ void DwgKontur::ObjectSplit(std::int32_t oldId, std::int32_t id1, std::int32_t i
                 int f1 = 0, f2 = 0, g1 = 0, g2 = 0;
                 GetOrientedEnds(f, f1, f2);
                 GetOrientedEnds(g, g1, g2);
-                if (f1 != 0 && f1 == p && f2 == g1 && g2 == s) {
+                const bool chained = circle ? f1 != 0 && f2 == g1 && g2 == f1 && (f > 0) == (list[at].EdgeId > 0)
+                                            : f1 != 0 && f1 == p && f2 == g1 && g2 == s;
+                if (chained) {
                     first = f;
                     second = g;
                 }

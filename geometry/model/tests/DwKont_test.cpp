@@ -644,6 +644,71 @@ TEST_F(DwKont, DeletedAndSplitEdgesFollowIntoTheContours) {
     EXPECT_EQ(doc->ContourCount, 3);
 }
 
+// A tagged disc split into two arcs, as a refused touch on a circle asks, stays
+// the same block; a chord then cuts it into two tagged halves, and a cap drawn
+// against it from outside is new. Alone and as an island in a tagged square.
+TEST_F(DwKont, ASplitCircleKeepsItsBlock) {
+    const QString disc = QStringLiteral("$M=Phosphor;$N=Dot;"), square = QStringLiteral("$M=Silicone;");
+    for (const bool island : {false, true}) {
+        SCOPED_TRACE(island ? "an island in a square" : "alone");
+        auto d = MakeDoc();
+        d->AxisSym = false;
+        if (island) Chain(*d, {Point(*d, -40, -40), Point(*d, 40, -40), Point(*d, 40, 40), Point(*d, -40, 40)});
+        QString error;
+        d->AddCircle(error, 0, 0, 10);
+        ASSERT_EQ(error, QString());
+        const std::int32_t circle = d->Arcs[d->ArcCount].Id;
+        ASSERT_EQ(Validate(*d), QString());
+        auto blockAt = [&](float x, float y) {
+            int found = 0;
+            for (int i = 1; i <= d->ContourCount; ++i)
+                if (d->IsBlock(i) && d->ContourContainsPoint(i, x, y) == 1 &&
+                    (!found || d->Contours[i].Level > d->Contours[found].Level))
+                    found = i;
+            return found;
+        };
+        auto tagsAt = [&](float x, float y) {
+            const int b = blockAt(x, y);
+            EXPECT_NE(b, 0) << x << ", " << y;
+            return b ? d->Contours[b].Description + QStringLiteral("|") + QString::number(d->Contours[b].ParamKey)
+                     : QString();
+        };
+        d->Contours[blockAt(0, 0)].Description = disc;
+        d->Contours[blockAt(0, 0)].ParamKey = 4;
+        if (island) d->Contours[blockAt(30, 30)].Description = square;
+        const QString discTags = disc + QStringLiteral("|4"), squareTags = square + QStringLiteral("|0");
+
+        d->UnselectAll(false);
+        d->SelectById('A', circle);
+        d->SplitAtPoint(0, error, 10, 0);
+        ASSERT_EQ(error, QString());
+        ASSERT_EQ(d->FindArcById(circle), 0);
+        ASSERT_EQ(Validate(*d), QString());
+        EXPECT_EQ(tagsAt(0, 5), discTags);
+        EXPECT_EQ(tagsAt(0, -5), discTags);
+        if (island) {
+            EXPECT_EQ(tagsAt(30, 30), squareTags);
+        }
+
+        int right = 0, left = 0;
+        d->FindNearestPoint(right, 0.01f, 10, 0);
+        d->FindNearestPoint(left, 0.01f, -10, 0);
+        ASSERT_TRUE(right && left);
+        const int c = Point(*d, 15, -15), e = Point(*d, -15, -15);
+        Line(*d, right, c);
+        Line(*d, c, e);
+        Line(*d, e, left);
+        Line(*d, right, left);
+        ASSERT_EQ(Validate(*d), QString());
+        EXPECT_EQ(tagsAt(0, 5), discTags);
+        EXPECT_EQ(tagsAt(0, -5), discTags);
+        EXPECT_EQ(tagsAt(0, -12), QStringLiteral("|0"));
+        if (island) {
+            EXPECT_EQ(tagsAt(30, 30), squareTags);
+        }
+    }
+}
+
 TEST_F(DwKont, DeletingAContourRenumbersLaterOwners) {
     doc->ContourCount = 5;
     const int owners[6] = {0, 0, 1, 1, 4, 5};

@@ -65,8 +65,10 @@ std::string KeptStem(const std::string &folder, const std::string &name) {
     return CutName(folder, name) + ".earlier-";
 }
 
-// The process of a name "<pid>-<n>" is gone (one of another user counts as running).
-bool OfAProcessGone(const char *rest) {
+// The process of a name "<pid>-<n>" is gone (one of another user counts as
+// running), or is this one, which ours then says.
+bool OfAProcessGoneOrThis(const char *rest, bool &ours) {
+    ours = false;
     long long pid = 0;
     const char *at = rest;
     for (; *at >= '0' && *at <= '9' && at - rest < 10; ++at)
@@ -76,8 +78,11 @@ bool OfAProcessGone(const char *rest) {
     const char *count = ++at;
     while (*at >= '0' && *at <= '9')
         ++at;
-    if (at == count || *at != '\0' || pid_t(pid) == ::getpid())
+    if (at == count || *at != '\0')
         return false;
+    ours = pid_t(pid) == ::getpid();
+    if (ours)
+        return true;
     return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
 
@@ -179,15 +184,17 @@ std::vector<std::string> KeptEarlierFilesOf(const std::string &path) {
     for (std::filesystem::directory_iterator entry(folder, failed), end; !failed && entry != end;
          entry.increment(failed)) {
         const std::string name = entry->path().filename().string();
-        if (name.compare(0, stem.size(), stem) != 0 || !OfAProcessGone(name.c_str() + stem.size()))
+        bool ours = false;
+        if (name.compare(0, stem.size(), stem) != 0 || !OfAProcessGoneOrThis(name.c_str() + stem.size(), ours))
             continue;
         const std::string file = folder + "/" + name;
         // A second link of the file itself (a commit cut before its rename)
-        // holds nothing the file does not.
+        // holds nothing the file does not. This process's own is left alone.
         struct stat spare {}, now {};
         if (::lstat(file.c_str(), &spare) == 0 && ::stat(target.c_str(), &now) == 0 && spare.st_dev == now.st_dev &&
             spare.st_ino == now.st_ino) {
-            ::unlink(file.c_str());
+            if (!ours)
+                ::unlink(file.c_str());
             continue;
         }
         kept.push_back(file);

@@ -118,10 +118,12 @@ std::string TemporaryStemOf(const std::string &target);
 // not put back may be the only copy of the earlier file.
 std::string KeptStemOf(const std::string &target);
 
-// The earlier files of path that the sets of processes now gone kept and did
-// not put back (a put-back that failed, SIGKILL between two renames), sorted,
-// for the caller to report: the files beside them may be of two runs. One that
-// is only a second link of the file itself holds nothing else and is removed.
+// The earlier files of path that sets kept and did not put back (a put-back
+// that failed, SIGKILL between two renames), sorted, for the caller to report:
+// the files beside them may be of two runs. Those of this process count too (a
+// window's earlier run), so call it where this process commits none of path's
+// set. One of a process gone that is only a second link of the file itself
+// holds nothing else and is removed.
 std::vector<std::string> KeptEarlierFilesOf(const std::string &path);
 
 // Removes the temporaries of path that processes now gone left behind, as the

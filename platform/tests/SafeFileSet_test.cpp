@@ -204,6 +204,29 @@ TEST_F(SafeFileSetTest, AnEarlierFileThatCannotGoBackIsKeptAndNamed) {
     }
 }
 
+// A window runs again in the same process: the earlier file its last commit
+// could not put back is found by the next run, which reports it; one that is
+// only a second link of the file itself is left alone, never reported.
+TEST_F(SafeFileSetTest, ThisProcessFindsTheEarlierFileItKeptBefore) {
+    Put("a.txt", "earlier a");
+    std::string error;
+    {
+        platform::testing::RenameFault fault({"a.txt", EIO, 0, 1});
+        platform::SafeFileSet set;
+        WriteSet(set);
+        fs::create_directories(File("c.txt/in the way"));
+        EXPECT_FALSE(set.Commit());
+        error = set.Error();
+    }
+    const std::string kept = File("a.txt.earlier-" + std::to_string(::getpid()) + "-0");
+    ASSERT_NE(error.find("it is kept as " + kept + "."), std::string::npos) << error;
+    fs::remove_all(File("c.txt"));
+    ASSERT_EQ(::link(File("a.txt").c_str(), (kept.substr(0, kept.size() - 1) + "1").c_str()), 0);
+    EXPECT_EQ(platform::KeptEarlierFilesOf(File("a.txt")), std::vector<std::string>{kept});
+    EXPECT_EQ(Read(kept), "earlier a");
+    EXPECT_TRUE(fs::exists(kept.substr(0, kept.size() - 1) + "1"));
+}
+
 // A file system that takes no second link (vfat, say): the earlier file is
 // moved aside at its rename, which needs no room, so a disk too full for a
 // copy of it still takes the new set; a commit that fails puts it back as the

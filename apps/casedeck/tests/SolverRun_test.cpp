@@ -791,6 +791,27 @@ TEST_F(SolverRunOnExample, TwoRunsOfOneProjectAreKeptApart) {
     EXPECT_TRUE(window.close());
 }
 
+// An earlier result this window's last run could not put back is kept beside
+// the results under its own name: each next run from the same window warns of
+// the mixed set and names the file, which stays as it was.
+TEST_F(SolverRunOnExample, ThisWindowsNextRunsWarnOfAnEarlierFileItKept) {
+    const std::string kept = folder.File("blue_white_rtr.cgs.earlier-" + std::to_string(::getpid()) + "-0");
+    std::ofstream(kept) << "earlier results";
+    ASSERT_NO_FATAL_FAILURE(Open());
+    solver.Apply("10000", "2");
+    ASSERT_TRUE(window.SaveProject());
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_NO_FATAL_FAILURE(Run());
+        EXPECT_EQ(solver.Status(), "done") << solver.Log();
+        EXPECT_NE(solver.Log().find("left them a mixed set of two runs"), std::string::npos) << solver.Log();
+        EXPECT_NE(solver.Log().find("\n  " + kept + " (the earlier "), std::string::npos) << solver.Log();
+        EXPECT_EQ(beamrun_testing::ReadText(kept), "earlier results");
+    }
+    dialogs.answer = MrNo;
+    EXPECT_TRUE(window.close());
+}
+
 // A result named by a pipe that a process reads: the check before the run
 // keeps a write end open for the solver library's write, and the reader sees
 // the end of its input when the run ends, done (the solver wrote it), failed

@@ -934,6 +934,7 @@ void TFormGrid::DisplayGlobalGridParam() {
     const bool del = GetParamFlag(QStringLiteral("GridDelone"), true, document.GridOptions);
     (del ? delaunay : advFront)->setChecked(true);
     editCoeff->setText(GetParamStr(QStringLiteral("GridCoeff"), QStringLiteral("1.25"), document.GridOptions));
+    shownCoeff = editCoeff->text();
     const bool q = GetParamFlag(QStringLiteral("StructAllowed"), true, document.GridOptions);
     (q ? tryQGrids : allTGrids)->setChecked(true);
     eventsEnabled = events;
@@ -968,7 +969,29 @@ void TFormGrid::DisplayGridParam(std::int32_t edge, int block) {
         if (setting.Ratio > 0) editPower->setText(RatioText(setting.Ratio));
         if (QAbstractButton *b = law->button(setting.Law)) b->setChecked(true);
     }
+    shownNParts = editNParts->text();
+    shownPower = editPower->text();
+    shownCoeff = editCoeff->text();
     eventsEnabled = events;
+}
+
+bool TFormGrid::GridParamPending() const {
+    // Only while the Grids page is the editor's page: the host may have hidden it already.
+    if (gridPage != this || !paramPanel->isVisibleTo(this) || !apply->isEnabled()) return false;
+    return editNParts->text() != shownNParts ||
+           (groupRefinement->isVisibleTo(this) && editPower->text() != shownPower) ||
+           (editCoeff->isVisibleTo(this) && editCoeff->text() != shownCoeff);
+}
+
+void TFormGrid::SettleGridParam(bool applyIt) {
+    if (!GridParamPending()) return;
+    if (applyIt) {
+        ApplyGridParam(false);
+        return;
+    }
+    editNParts->setText(shownNParts);
+    editPower->setText(shownPower);
+    editCoeff->setText(shownCoeff);
 }
 
 bool TFormGrid::CanApplyGridParam() const { return eventsEnabled && !editNParts->text().isEmpty(); }
@@ -994,6 +1017,11 @@ void TFormGrid::ApplyGridParam(bool storeFlag) {
     RunBusy([&] { out = ::ApplyGridParam(document, entry, currentBlock); });
     if (!out.powerShown.isEmpty()) editPower->setText(out.powerShown);
     if (out.scopeBackToSelected) edgeScope->button(0)->setChecked(true);
+    if (out.error.isEmpty()) {
+        shownNParts = editNParts->text();
+        shownPower = editPower->text();
+        shownCoeff = editCoeff->text();
+    }
     if (out.error.isEmpty() && storeFlag) SendModeEvent(MeSpace);
     if (!out.error.isEmpty())
         ShowGenerationError(out.error, QStringLiteral("Grid param"));

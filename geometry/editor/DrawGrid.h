@@ -51,6 +51,10 @@ class TFormGrid final : public QWidget {
     // their fate: applied as Apply does, or put back as Cancel does.
     bool MatchingPending() const { return unappliedMatching; }
     void SettleMatching(bool apply);
+    // Grid parameters typed (or stepped) in the panel and not yet applied, and
+    // their fate: applied as Apply does, or the values held shown again.
+    bool GridParamPending() const;
+    void SettleGridParam(bool apply);
 
     // ---- The sub-modes' drawing modes ----
     void GridByEdgesMode(std::uint8_t event);
@@ -135,6 +139,8 @@ class TFormGrid final : public QWidget {
     int copyStage = 1;
     int autoStage = 1;
     bool unappliedMatching = false;
+    // What the typed fields showed when last filled or applied.
+    QString shownNParts, shownPower, shownCoeff;
     // Points are not picked on this page; the Geometry page's choice comes back.
     bool pointsPickable = true;
     // A setting is being applied: a second command waits for it.

@@ -321,14 +321,18 @@ QStringList GeometrySession::PendingEdits() const {
     }
     if (const TFormGrid *gridPage = mainWindow ? mainWindow->GridPage() : nullptr; gridPage && gridPage->MatchingPending())
         lines << QStringLiteral("Matching marks on the Grids page wait for Apply.");
+    if (const TFormGrid *gridPage = mainWindow ? mainWindow->GridPage() : nullptr; gridPage && gridPage->GridParamPending())
+        lines << QStringLiteral("Grid parameters typed on the Grids page wait for Apply.");
     return lines;
 }
 
 void GeometrySession::SettlePendingEdits(bool apply) {
     if (TFormTransport *blocksPage = mainWindow ? mainWindow->BlocksPage() : nullptr)
         blocksPage->SettleClicks(apply);
-    if (TFormGrid *gridPage = mainWindow ? mainWindow->GridPage() : nullptr)
+    if (TFormGrid *gridPage = mainWindow ? mainWindow->GridPage() : nullptr) {
         gridPage->SettleMatching(apply);
+        gridPage->SettleGridParam(apply);
+    }
 }
 
 void GeometrySession::RenameMaterial(const QString &oldName, const QString &newName) {

@@ -1236,6 +1236,8 @@ void TForm_Phosphor::ApplyProperty(int k) {
         ModuleBusyScope busyScope(module);
         error = Build(*p, k);
     }
+    // A build rewrites the table Save writes, even one that fails (it clears it first).
+    IncChanges();
     // The page may have been cleared while the build let events through.
     p = SelectedPhosphor();
     if (!p)
@@ -1275,6 +1277,7 @@ void TForm_Phosphor::CalculateAllProperties() {
         ModuleBusyScope busyScope(module);
         error = p->Build(true);
     }
+    IncChanges();
     if (!error.empty())
         ShowModelError(error);
     ShowTables(selected, 0);

@@ -1,5 +1,5 @@
 // Edits that wait on a page (clicks and a typed block name on the Blocks page, a
-// matching mark on the Grids page, an I-V cell being typed on the LED page, a
+// matching mark or intervals typed on the Grids page, an I-V cell being typed on the LED page, a
 // property typed on the Materials page, a field typed on the phosphor, conversion
 // or circuit page, a setting typed on the Solver page) met
 // by every command that saves or lets the page or the project go, by mouse and
@@ -235,6 +235,21 @@ TEST_F(WaitingEditsTest, EveryCommandSettlesWhatWaitsOnEveryPage) {
          [](const std::string &mark) { return "Line#16=29 10 11 1 0 0 " + mark + " "; },
          [&](const std::string &) { return Find<QAbstractButton>(Editor(), "BitBtnApplyMatching")->isEnabled(); },
          {"N", "Y"}},
+        // The same line's intervals typed and not applied; both blocks beside it hold them.
+        {"Grid intervals", 1, "Grid parameters typed on the Grids page wait for Apply.",
+         [&](const std::string &n) {
+             QWidget *editor = Editor();
+             const DrawingView view(editor, EditorPageByClick(editor, 2));
+             Press(editor, "TabGridByEdges");
+             view.Click(0.29, 1.0);
+             FocusedTypeInto(editor, "EditNParts", QString::fromStdString(n));
+         },
+         [](const std::string &n) { return " 29 " + n + " 1.0000000000 S " + n + " 1.0000000000 S "; },
+         [&](const std::string &done) {
+             const QString shown = Find<QLineEdit>(Editor(), "EditNParts")->text();
+             return !shown.isEmpty() && shown.toStdString() != done;
+         },
+         {"4", "17", "5"}},
         // Row 2's current confirmed with Return, row 3 left typed with a text the
         // table refuses.
         {"I-V cell", 6, "",
@@ -505,4 +520,37 @@ TEST_F(WaitingEditsTest, AFieldTypedBackToItsValueIsNoChange) {
     EXPECT_TRUE(window.IsModified());
     ASSERT_TRUE(window.SaveProject());
     EXPECT_NE(emission().find("IsOk=N;"), std::string::npos) << emission();
+}
+
+// Building a phosphor's table changes what Save writes: a change, asked for at
+// Exit, and written by Save.
+TEST_F(WaitingEditsTest, BuildingAPhosphorTableIsAChange) {
+    const std::string file = window.FileName().toStdString();
+    const auto table = [&](const std::string &name) {
+        const std::string text = ReadFile(file);
+        const std::size_t at = text.find(name);
+        return at == std::string::npos ? std::string() : text.substr(at, name.size() + 20);
+    };
+    const struct {
+        const char *button, *table;
+    } builds[] = {{"BitBtnApplyEmissSpectrum", "#EmissSpectrum"},
+                  {"BitBtnApplyQuntEff", "#QuantEff"},
+                  {"BitBtnApplyPhosphor", "#GFactor"}};
+    for (const auto &b : builds) {
+        SCOPED_TRACE(b.button);
+        ASSERT_FALSE(window.IsModified());
+        ASSERT_NE(table(b.table).find("IsOk=N;"), std::string::npos) << table(b.table);
+        auto *button = Find<QAbstractButton>(PhosphorOnGarnet(), b.button);
+        ASSERT_TRUE(button && button->isEnabled());
+        button->click();
+        EXPECT_TRUE(window.IsModified());
+        dialogs.boxes.clear();
+        dialogs.answer = MrCancel;
+        EXPECT_FALSE(window.close());
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(dialogs.boxes, std::vector<std::string>{"Save changes to " + file + "?"});
+        ASSERT_TRUE(window.SaveProject());
+        EXPECT_NE(table(b.table).find("IsOk=Y;"), std::string::npos) << table(b.table);
+    }
+    EXPECT_TRUE(messages.boxes.empty());
 }

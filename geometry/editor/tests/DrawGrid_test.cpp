@@ -358,6 +358,50 @@ TEST_F(GridsPageTest, PanelEntriesAsATable) {
     EXPECT_EQ(doc->CurrentGridBlock, 0);
 }
 
+// A value typed (or stepped) in the panel and not applied waits: dropped, the
+// field shows the stored value again; applied, it is stored as Apply stores it.
+TEST_F(GridsPageTest, TypedGridParametersWaitUntilAppliedOrDropped) {
+    TwoSquares();
+    ShowGridsPage();
+    const int left = BlockAt(2, 2);
+    ClickAt(EdgeMiddle(shared));
+    Press("SpeedButtonNParts10");
+    ASSERT_EQ(Setting(left, shared).Intervals, 10);
+    const struct {
+        const char *name, *tab, *field, *typed;  // typed "": the up step is pressed
+        std::function<QString()> stored;
+    } cases[] = {
+        {"intervals", "TabGridByEdges", "EditNParts", "9", [&] { return QString::number(Setting(left, shared).Intervals); }},
+        {"power", "TabGridByBlock", "EditPower", "2", [&] { return QString::number(Setting(left, shared).Ratio); }},
+        {"coefficient", "TabGridByEdges", "EditCoeff", "1.5",
+         [&] { return GetParamStr(QStringLiteral("GridCoeff"), QString(), doc->GridOptions); }},
+        {"intervals stepped", "TabGridByBlock", "EditNParts", "", [&] { return QString::number(Setting(left, shared).Intervals); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Press(c.tab);
+        if (QLatin1String(c.tab) == QLatin1String("TabGridByBlock")) ClickAt(Screen(2, 2));
+        ClickAt(EdgeMiddle(shared));
+        ASSERT_TRUE(Find<QLineEdit>(c.field)->isEnabled());
+        ASSERT_FALSE(page->GridParamPending());
+        const QString held = Text(c.field), before = c.stored();
+        const QString typed = *c.typed ? QString::fromLatin1(c.typed) : QString::number(held.toInt() + 1);
+        for (const bool apply : {false, true}) {
+            if (*c.typed)
+                Type(c.field, typed);
+            else
+                Press("SpeedButtonNPartsUp");
+            EXPECT_EQ(Text(c.field), typed);
+            EXPECT_TRUE(page->GridParamPending());
+            page->SettleGridParam(apply);
+            EXPECT_FALSE(page->GridParamPending());
+            EXPECT_EQ(Text(c.field), apply ? typed : held);
+            EXPECT_EQ(c.stored(), apply ? typed : before);
+        }
+    }
+    EXPECT_TRUE(TakeBoxes().empty());
+}
+
 TEST_F(GridsPageTest, AutoGridByBlocksAndCopyGridsStagesByMouse) {
     TwoSquares();
     ShowGridsPage();

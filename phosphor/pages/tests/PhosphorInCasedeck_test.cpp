@@ -125,6 +125,8 @@ TEST_F(PhosphorInCasedeck, ChoosingTheCheckedDescriptionAgainKeepsTheBuiltTable)
     ASSERT_TRUE(apply->isEnabled());
     QTest::mouseClick(apply, Qt::LeftButton);
     ASSERT_FALSE(apply->isEnabled());
+    EXPECT_TRUE(window.IsModified()) << "the built table is a change";
+    ASSERT_TRUE(window.SaveProject());
     QCPGraph *series = Find<QCustomPlot>(page, "ChartEmissSpectrum")->graph(0);
     ASSERT_EQ(series->pen().color(), QColor(255, 0, 0));
     const int before = libraries.getNChanges();

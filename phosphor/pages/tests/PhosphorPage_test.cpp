@@ -253,7 +253,8 @@ TEST_F(PhosphorPage, CalculateAllBuildsTheExampleGarnet) {
     EXPECT_FALSE(Find<QLineEdit>("EditVolumeFraction")->text().isEmpty());
     for (const char *apply : {"BitBtnApplyEmissSpectrum", "BitBtnApplySizeDistr", "BitBtnApplySctSect"})
         EXPECT_FALSE(Find<QPushButton>(apply)->isEnabled()) << apply;
-    EXPECT_EQ(Changes(), 0);
+    // The built tables are what Save writes next.
+    EXPECT_EQ(Changes(), 1);
 }
 
 } // namespace

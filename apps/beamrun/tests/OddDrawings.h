@@ -9,6 +9,7 @@
 // either refused by the geometry model's check or meshed and saved as a whole
 // project the solver can run.
 
+#include "apps/beamrun/tests/BeamrunRunner.h"
 #include "apps/beamrun/tests/ExampleLamp.h"
 #include "apps/beamrun/tests/ModelDrawing.h"
 
@@ -275,17 +276,13 @@ inline Drawing Make(std::uint32_t seed, const std::string &phosphors) {
         said.str(), phosphors);
 }
 
-// A circle drawn inside the block touching its level top from below (an
-// island tangent to the top, as the check lets it through): its mesh leaves a
-// sliver 4e-5 mm thin between them, where a ray once walked for ever.
-inline Drawing TangentIsland(const std::string &phosphors) {
-    Block block;
-    block.w = 1.7483149842689032;
-    block.h = 0.53920610651823997;
-    const double r = 0.021726266846982499;
-    return Draw(
-        block, [&](model_drawing::ModelDrawing &g) { g.Circle(0.26168279402691241, block.h - r, r, 27); },
-        "a circle inside the block, tangent to its top", phosphors);
+// A circle inside the block touching its level top from below, saved
+// meshed when the check still let such a touch through: its mesh leaves a
+// sliver 4e-5 mm thin between them, where a ray once walked for ever. The
+// check refuses the drawing now, but a project saved before must still run
+// to its end, so the project is kept as it was saved.
+inline std::string TangentIslandProject() {
+    return beamrun_testing::ReadText(std::string(BEAMRUN_TEST_DATA) + "/tangent_island.kvr");
 }
 
 }  // namespace odd_drawings

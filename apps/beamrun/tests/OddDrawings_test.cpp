@@ -76,7 +76,11 @@ class OddDrawings : public beamrun_testing::BeamrunTest {
     }
     std::string Save(const odd_drawings::Drawing &drawing, const std::string &name) {
         EXPECT_FALSE(drawing.project.empty()) << drawing.refusal;
-        beamrun_testing::WriteText(File(name), drawing.project);
+        return SaveText(drawing.project, name);
+    }
+    std::string SaveText(const std::string &project, const std::string &name) {
+        EXPECT_FALSE(project.empty());
+        beamrun_testing::WriteText(File(name), project);
         return File(name);
     }
 };
@@ -162,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Blocks, OddDrawingSeeds, ::testing::Range(0, DrawingBlo
 // The island tangent to the block's top: its rays end, the few that stall
 // in the sliver are stated as failed, in the summary and beside the figures.
 TEST_F(OddDrawings, ATangentIslandRunsToItsEndWithItsFailedRaysStated) {
-    const std::string project = Save(odd_drawings::TangentIsland(Phosphors()), "island.kvr");
+    const std::string project = SaveText(odd_drawings::TangentIslandProject(), "island.kvr");
     const beamrun_testing::Run run = FinishWithin(
         beamrun_testing::StartBeamrun({"--no-progress", "--threads=2", "--Nray=100000", "--Nmesh=10", project}),
         std::chrono::steady_clock::now() + Watchdog);
@@ -179,7 +183,7 @@ TEST_F(OddDrawings, ATangentIslandRunsToItsEndWithItsFailedRaysStated) {
 // Ctrl-C during the pass on the tangent island ends the run, which keeps what
 // it traced.
 TEST_F(OddDrawings, CtrlCEndsARunOfATangentIsland) {
-    const std::string project = Save(odd_drawings::TangentIsland(Phosphors()), "island.kvr");
+    const std::string project = SaveText(odd_drawings::TangentIslandProject(), "island.kvr");
     const beamrun_testing::Started started =
         beamrun_testing::StartBeamrun({"--no-progress", "--threads=2", "--Nray=200000000", "--Nmesh=10", project});
     ASSERT_GT(started.pid, 0);

@@ -281,48 +281,28 @@ TEST_F(SolverRunOnExample, ExitIsRefusedWhileARunGoesOnAndStopKeepsThePassSoFar)
     EXPECT_EQ(dialogs.boxes.size(), 1u);
 }
 
-// A drawing the check lets through whose rays once walked for ever in the
-// sliver between a circle and the block's level top it touches from inside:
-// Stop ends its run at once, and File > Exit then closes the window.
-TEST_F(SolverRunOnExample, StopEndsARunOfATangentIslandAndExitThenCloses) {
-    ASSERT_TRUE(BindSectext(platform::ExecutableFolder() + "libSectext.so"));
-    const std::string phosphors = example_lamp::PhosphorSections(folder.File("scratch.txt"));
-    const odd_drawings::Drawing island = odd_drawings::TangentIsland(phosphors);
-    ASSERT_FALSE(island.project.empty()) << island.refusal;
+// A project saved when the check still let a circle rest on a level line
+// (its rays once walked for ever in the sliver between them): Run checks it
+// first, refuses it with the way to mend it, and File > Exit then closes.
+TEST_F(SolverRunOnExample, ATangentIslandSavedBeforeIsRefusedWithItsCureAndExitCloses) {
     const std::string path = folder.File("island.kvr");
-    beamrun_testing::WriteText(path, island.project);
+    beamrun_testing::WriteText(path, odd_drawings::TangentIslandProject());
     window.show();
     ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(path)));
     solver = OpenSolverPage(window);
     ASSERT_NE(solver.page, nullptr);
-    solver.Apply("10000000", "2");
     ClickButton(solver.page, "ButtonRun");
-    // Far enough for rays to have met the sliver.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return Find<QLabel>(solver.page, "LabelStage")->text() == "Ray tracing" &&
-                   Find<QProgressBar>(solver.page, "ProgressBar")->value() >= 3;
-        },
-        RunTimeoutMs))
-        << solver.Log();
-    EXPECT_FALSE(window.close());
-    EXPECT_EQ(dialogs.boxes, Lines{Running});
+    const std::string shown = messages.boxes.empty() ? std::string() : messages.boxes.front();
+    EXPECT_NE(shown.find("Crossing objects found."), std::string::npos) << shown;
+    EXPECT_NE(shown.find("split the circle into arcs at the touching point"), std::string::npos) << shown;
+    EXPECT_EQ(solver.Status(), "not run: the project did not pass the check");
+    EXPECT_EQ(solver.Log().find("Starting Ray Tracing."), std::string::npos) << solver.Log();
+    EXPECT_TRUE(solver.RunEnabled());
 
-    ClickButton(solver.page, "ButtonStop");
-    ASSERT_TRUE(solver.WaitForRunEnd()) << solver.Log();
-    const std::string log = solver.Log();
-    EXPECT_NE(log.find("Stop ray tracing."), std::string::npos) << log;
-    EXPECT_NE(log.find("\nRay Tracing Stopped at "), std::string::npos) << log;
-    EXPECT_NE(log.find("\n Failed rays:"), std::string::npos) << log;
-    EXPECT_NE(log.find("\nStopped by the user"), std::string::npos) << log;
-    EXPECT_EQ(Find<QLabel>(solver.page, "LabelStage")->text(), "Stopped");
-
-    // The run's settings are an unsaved change of the project: not kept.
     dialogs.boxes.clear();
     dialogs.answer = MrNo;
     window.findChild<QAction *>("ActionExit")->trigger();
     EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(dialogs.boxes.size(), 1u);
 }
 
 // A Stop belongs to the run it stopped: the next runs of the same casedeck go

@@ -49,9 +49,10 @@ class Generator {
     // A gap between two shapes: exactly touching, within the zero, just
     // beyond it, clearly apart, or overlapping a little.
     double Gap() {
-        const double gaps[] = {0,    0,    0,     0.2 * GeomZero, 0.5 * GeomZero, 0.9 * GeomZero, -0.5 * GeomZero,
-                               1e-6, 1e-5, -1e-6, 1.1 * GeomZero, 2 * GeomZero,   3 * GeomZero,   -3 * GeomZero,
-                               0.02};
+        // As many beyond the zero as within it: a touch within it is refused.
+        const double gaps[] = {0,     0,    0.2 * GeomZero, 0.5 * GeomZero, 0.9 * GeomZero, -0.5 * GeomZero,
+                               1e-6,  1e-5, -1e-6,          1.1 * GeomZero, 1.5 * GeomZero, 2 * GeomZero,
+                               3 * GeomZero, 5 * GeomZero, -3 * GeomZero,   0.02,           0.02};
         return Pick(gaps);
     }
     double Radius() {

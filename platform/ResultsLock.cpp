@@ -3,13 +3,9 @@
 #include "platform/HeldTemporaries.h"
 #include "platform/ProgramFolder.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 
 namespace platform {
@@ -32,14 +28,6 @@ std::string LockFileOf(const std::string &base) {
     return folder + "/." + name.substr(0, keep) + Suffix;
 }
 
-// Whether fd's file is still the one the name leads to: a holder that let go
-// unlinked it, and a new locker makes a fresh file under that name.
-bool StillNamed(int fd, const std::string &file) {
-    struct stat held {}, named {};
-    return ::fstat(fd, &held) == 0 && ::stat(file.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-           held.st_ino == named.st_ino;
-}
-
 // "beamrun, process 4242 on lab1".
 std::string ThisRun() {
     std::string program = ExecutablePath();
@@ -53,67 +41,32 @@ std::string ThisRun() {
     return text;
 }
 
-std::string HolderNamedIn(int fd) {
-    char text[512];
-    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
-    std::string holder(text, n > 0 ? std::size_t(n) : 0);
-    while (!holder.empty() && (holder.back() == '\n' || holder.back() == '\r'))
-        holder.pop_back();
-    return holder.empty() ? "another program" : holder;
-}
-
 }  // namespace
 
 ResultsLock::Result ResultsLock::Acquire(const std::string &base) {
     Release();
     const std::string name = LockFileOf(base);
-    // Each round opens the file the name leads to now; a round ends early only
-    // when that file was unlinked meanwhile, which takes a holder letting go.
-    for (int round = 0; round < 100; ++round) {
-        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (fd < 0)
-            return Result::Unavailable;
-        int status;
-        do
-            status = ::flock(fd, LOCK_EX | LOCK_NB);
-        while (status != 0 && errno == EINTR);
-        const int lockError = errno;
-        if (!StillNamed(fd, name)) {
-            ::close(fd);
-            continue;
-        }
-        if (status != 0) {
-            if (lockError == EWOULDBLOCK)
-                holder = HolderNamedIn(fd);
-            ::close(fd);
-            return lockError == EWOULDBLOCK ? Result::HeldElsewhere : Result::Unavailable;
-        }
+    switch (lock.Acquire(name, ThisRun(), 0644)) {
+    case NamedFileLock::Result::Held:
         // Ours from here: a signal that ends the run removes it.
         held = HoldTemporary(name);
-        const std::string line = ThisRun() + "\n";
-        if (::ftruncate(fd, 0) == 0) {
-            [[maybe_unused]] const ssize_t written = ::pwrite(fd, line.data(), line.size(), 0);
-        }
-        descriptor = fd;
-        file = name;
         holder.clear();
         return Result::Held;
+    case NamedFileLock::Result::HeldElsewhere:
+        holder = lock.HolderLine().empty() ? "another program" : lock.HolderLine();
+        return Result::HeldElsewhere;
+    case NamedFileLock::Result::Unavailable:
+        break;
     }
     return Result::Unavailable;
 }
 
 void ResultsLock::Release() {
-    // Unlinked while still held: whoever opened the old file meanwhile finds
-    // it gone once it gets the lock, and tries again on a new one.
-    if (descriptor >= 0) {
-        if (StillNamed(descriptor, file))
-            ::unlink(file.c_str());
-        ReleaseTemporary(held);
-        ::close(descriptor);
-    }
-    descriptor = -1;
+    // The signal's removal goes first: once the file is unlinked, the name may
+    // lead to the next holder's file.
+    ReleaseTemporary(held);
     held = -1;
-    file.clear();
+    lock.Release();
 }
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/NamedFileLock.h"
+
 #include <string>
 
 namespace platform {
@@ -30,15 +32,14 @@ class ResultsLock {
     // is held, and the check of the results says why they cannot be written.
     Result Acquire(const std::string &base);
     void Release();
-    bool Held() const { return descriptor >= 0; }
+    bool Held() const { return lock.Held(); }
     // The run holding the lock, as its file names it ("another program" when
     // the file names none yet), after HeldElsewhere.
     const std::string &Holder() const { return holder; }
 
   private:
-    int descriptor = -1;
+    NamedFileLock lock;
     int held = -1;  // the file's ticket for its removal at a signal
-    std::string file;
     std::string holder;
 };
 

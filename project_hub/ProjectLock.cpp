@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -33,30 +32,16 @@ std::string Hex(std::uint64_t value) {
     return text;
 }
 
-// Whether fd's file is still the one the name leads to: a holder that let the
-// project go unlinked it, and a new locker makes a fresh file under that name.
-bool StillNamed(int fd, const std::string &file) {
-    struct stat held {}, named {};
-    return ::fstat(fd, &held) == 0 && ::stat(file.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-           held.st_ino == named.st_ino;
-}
-
 }  // namespace
 
 ProjectLock::ProjectLock(ProjectLock &&other) noexcept
-    : fd(std::exchange(other.fd, -1)), path(std::move(other.path)), lockFile(std::move(other.lockFile)) {
-    other.path.clear();
-    other.lockFile.clear();
-}
+    : lock(std::move(other.lock)), path(std::exchange(other.path, std::string())) {}
 
 ProjectLock &ProjectLock::operator=(ProjectLock &&other) noexcept {
     if (this != &other) {
         Release();
-        fd = std::exchange(other.fd, -1);
-        path = std::move(other.path);
-        lockFile = std::move(other.lockFile);
-        other.path.clear();
-        other.lockFile.clear();
+        lock = std::move(other.lock);
+        path = std::exchange(other.path, std::string());
     }
     return *this;
 }
@@ -68,50 +53,22 @@ ProjectLock::Result ProjectLock::Acquire(const std::string &canonicalPath) {
         return Result::Unavailable;
     const std::string file =
         folder + "casedeck-project-" + Hex(Fnv1a(canonicalPath.data(), canonicalPath.size())) + ".lock";
-    // Each round opens the file the name leads to now; a round ends early only
-    // when that file was unlinked meanwhile, which takes a holder letting go.
-    for (int round = 0; round < 100; ++round) {
-        const int lockFd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (lockFd < 0)
-            return Result::Unavailable;
-        int status;
-        do
-            status = ::flock(lockFd, LOCK_EX | LOCK_NB);
-        while (status != 0 && errno == EINTR);
-        const int lockError = errno;
-        const bool current = StillNamed(lockFd, file);
-        if (!current) {
-            ::close(lockFd);
-            continue;
-        }
-        if (status != 0) {
-            ::close(lockFd);
-            return lockError == EWOULDBLOCK ? Result::HeldElsewhere : Result::Unavailable;
-        }
-        // The project's path in the file tells a person which project it guards.
-        if (::ftruncate(lockFd, 0) == 0) {
-            const std::string line = canonicalPath + "\n";
-            [[maybe_unused]] const ssize_t written = ::write(lockFd, line.data(), line.size());
-        }
-        fd = lockFd;
+    // The project's path in the file tells a person which project it guards.
+    switch (lock.Acquire(file, canonicalPath, 0600)) {
+    case platform::NamedFileLock::Result::Held:
         path = canonicalPath;
-        lockFile = file;
         return Result::Held;
+    case platform::NamedFileLock::Result::HeldElsewhere:
+        return Result::HeldElsewhere;
+    case platform::NamedFileLock::Result::Unavailable:
+        break;
     }
     return Result::Unavailable;
 }
 
 void ProjectLock::Release() {
-    // Unlinked while still held: whoever opened the old file meanwhile finds it
-    // gone once it gets the lock, and tries again on a new one.
-    if (fd >= 0) {
-        if (StillNamed(fd, lockFile))
-            ::unlink(lockFile.c_str());
-        ::close(fd);
-    }
-    fd = -1;
+    lock.Release();
     path.clear();
-    lockFile.clear();
 }
 
 FileFingerprint FileFingerprint::Of(const std::string &path) {

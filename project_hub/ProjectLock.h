@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/NamedFileLock.h"
+
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -31,14 +33,13 @@ class ProjectLock {
     // nothing is held then, and nothing tells other copies.
     Result Acquire(const std::string &canonicalPath);
     void Release();
-    bool Held() const { return fd >= 0; }
+    bool Held() const { return lock.Held(); }
     // The path of the held lock, "" when none.
     const std::string &Path() const { return path; }
 
   private:
-    int fd = -1;
+    platform::NamedFileLock lock;
     std::string path;
-    std::string lockFile;
 };
 
 // What a project file was when it was last read or written, to notice that

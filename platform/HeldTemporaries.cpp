@@ -36,6 +36,7 @@ enum SlotState : int {
     Removed = 5,
     HeldGroup = 6,
     HeldPutBack = 7,
+    HeldLock = 8,
 };
 
 bool IsRemoving(int state) { return state < 0; }
@@ -51,6 +52,8 @@ struct Slot {
     int group = -1;                        // of a put-back
     char path[PATH_MAX];                   // a put-back's earlier file; empty: there was none
     char target[PATH_MAX];                 // a put-back's target
+    dev_t device = 0;                      // a lock file's, as it was locked
+    ino_t inode = 0;
 };
 
 // One table for the whole process: every library holds its temporaries here.
@@ -104,30 +107,38 @@ void PutBack(const Slot &slot) {
     }
 }
 
+// A lock file goes only while its name still leads to the file locked.
+void RemoveLock(const Slot &slot) {
+    struct stat named {};
+    if (::lstat(slot.path, &named) == 0 && named.st_dev == slot.device && named.st_ino == slot.inode)
+        ::unlink(slot.path);
+}
+
 // Every duty can be done twice: a second unlink or rename finds nothing.
 void DoDuty(const Slot &slot, int kind) {
     if (kind == HeldFile)
         ::unlink(slot.path);
     else if (kind == HeldFolder)
         RemoveFolder(slot.path);
+    else if (kind == HeldLock)
+        RemoveLock(slot);
     else
         PutBack(slot);
 }
 
-void RemoveHeld() {
-    const int removing = -int(::gettid());
+// Does the duties of the slots held as one of kinds, then waits until those
+// that handlers on other threads are doing are done too. A slot this thread
+// left half done (a cleanup interrupted by a signal that nothing blocked) is
+// done here again, never waited for: its own thread cannot finish it meanwhile.
+template <typename Kinds>
+void DoDuties(int removing, Kinds kinds) {
     for (Slot &slot : slots) {
         int state = slot.state.load(std::memory_order_acquire);
-        if ((state == HeldFile || state == HeldFolder || state == HeldPutBack) &&
-            slot.state.compare_exchange_strong(state, removing, std::memory_order_acq_rel)) {
+        if (kinds(state) && slot.state.compare_exchange_strong(state, removing, std::memory_order_acq_rel)) {
             DoDuty(slot, state);
             slot.state.store(Removed, std::memory_order_release);
         }
     }
-    // A handler on another thread may still be removing some: the process
-    // ends only when they are gone too. A slot this thread left half done (a
-    // cleanup interrupted by a signal that nothing blocked) is done here
-    // again, never waited for: its own thread cannot finish it meanwhile.
     for (Slot &slot : slots)
         for (int state; IsRemoving(state = slot.state.load(std::memory_order_acquire));) {
             if (state == removing) {
@@ -136,6 +147,15 @@ void RemoveHeld() {
             }
             ::sched_yield();
         }
+}
+
+void RemoveHeld() {
+    const int removing = -int(::gettid());
+    DoDuties(removing, [](int state) { return state == HeldFile || state == HeldFolder || state == HeldPutBack; });
+    // The locks last: while a lock's file is named no other run starts, and
+    // the earlier sets are whole again by now. The kernel drops the locks
+    // themselves when the process ends.
+    DoDuties(removing, [](int state) { return state == HeldLock; });
 }
 
 void OnEndingSignal(int signal) {
@@ -221,6 +241,17 @@ int HoldTemporary(const std::string &path, bool folder) {
             return false;
         std::memcpy(slot.path, absolute.c_str(), absolute.size() + 1);
         return true;
+    });
+}
+
+int HoldLockFile(const std::string &path, int descriptor) {
+    struct stat locked {};
+    if (::fstat(descriptor, &locked) != 0)
+        return -1;
+    return Hold(HeldLock, [&](Slot &slot) {
+        slot.device = locked.st_dev;
+        slot.inode = locked.st_ino;
+        return !path.empty() && Absolute(path, slot.path);
     });
 }
 

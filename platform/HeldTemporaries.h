@@ -36,6 +36,13 @@ LUCIDRA_HELD_API int HoldTemporary(const std::string &path, bool folder = false)
 // another thread is removing this very temporary, never for the process to end.
 LUCIDRA_HELD_API void ReleaseTemporary(int ticket);
 
+// Holds the lock file under path that descriptor has open and locked (a
+// results lock): a signal removes it after every other duty of the table,
+// the earlier sets put back first, since the name going frees the lock for
+// the next run; and only while path still leads to that very file. -1 when
+// nothing is held.
+LUCIDRA_HELD_API int HoldLockFile(const std::string &path, int descriptor);
+
 // Makes a new private folder (mode 0700) "<parent>/<prefix>" and six random
 // letters or digits, never a folder that exists, its name held as a folder
 // before mkdir makes it: no signal finds it made and not held. A name found

@@ -6,18 +6,36 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace platform {
 
 namespace {
 
-// Whether fd's file is still the one the name leads to: a holder that let go
-// unlinked it, and a new locker makes a fresh file under that name.
+// Whether fd's file is still the one under the name (never through a link):
+// a holder that let go unlinked it, and a new locker makes a fresh file there.
 bool StillNamed(int fd, const std::string &file) {
     struct stat held {}, named {};
-    return ::fstat(fd, &held) == 0 && ::stat(file.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+    return ::fstat(fd, &held) == 0 && ::lstat(file.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
            held.st_ino == named.st_ino;
+}
+
+// Unlinks the name only while it still leads to fd's file.
+bool RemoveIfNamed(int fd, const std::string &file) { return StillNamed(fd, file) && ::unlink(file.c_str()) == 0; }
+
+// Why a file found under the name is no lock file, "" when it may be one: a
+// plain file that no other name shares.
+std::string NotALockFile(const struct stat &found) {
+    if (S_ISDIR(found.st_mode))
+        return "it is a folder";
+    if (S_ISFIFO(found.st_mode))
+        return "it is a named pipe";
+    if (!S_ISREG(found.st_mode))
+        return "it is not a plain file";
+    if (found.st_nlink != 1)
+        return "it is a file with " + std::to_string(found.st_nlink) + " names (a hard link of another file)";
+    return "";
 }
 
 std::string LineIn(int fd) {
@@ -33,7 +51,7 @@ std::string LineIn(int fd) {
 
 NamedFileLock::NamedFileLock(NamedFileLock &&other) noexcept
     : descriptor(std::exchange(other.descriptor, -1)), file(std::exchange(other.file, std::string())),
-      holderLine(std::exchange(other.holderLine, std::string())) {}
+      holderLine(std::exchange(other.holderLine, std::string())), cause(std::exchange(other.cause, std::string())) {}
 
 NamedFileLock &NamedFileLock::operator=(NamedFileLock &&other) noexcept {
     if (this != &other) {
@@ -41,6 +59,7 @@ NamedFileLock &NamedFileLock::operator=(NamedFileLock &&other) noexcept {
         descriptor = std::exchange(other.descriptor, -1);
         file = std::exchange(other.file, std::string());
         holderLine = std::exchange(other.holderLine, std::string());
+        cause = std::exchange(other.cause, std::string());
     }
     return *this;
 }
@@ -48,12 +67,37 @@ NamedFileLock &NamedFileLock::operator=(NamedFileLock &&other) noexcept {
 NamedFileLock::Result NamedFileLock::Acquire(const std::string &name, const std::string &line, mode_t mode) {
     Release();
     holderLine.clear();
-    // Each round opens the file the name leads to now; a round ends early only
-    // when that file was unlinked meanwhile, which takes a holder letting go.
+    cause.clear();
+    // Each round makes a new file under the name or opens the one there now; a
+    // round ends early only when that file was unlinked meanwhile, which takes
+    // a holder letting go or a leftover taken over.
     for (int round = 0; round < 100; ++round) {
-        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode);
-        if (fd < 0)
+        bool made = true;
+        int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0 && errno == EEXIST) {
+            // Another's file: only read, and a pipe must not keep us waiting.
+            made = false;
+            fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (fd < 0 && errno == ENOENT)
+                continue;
+        }
+        if (fd < 0) {
+            cause = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
             return Result::Unavailable;
+        }
+        struct stat found {};
+        if (::fstat(fd, &found) != 0) {
+            cause = std::strerror(errno);
+            ::close(fd);
+            return Result::Unavailable;
+        }
+        if (!made) {
+            if (std::string wrong = NotALockFile(found); !wrong.empty()) {
+                ::close(fd);
+                cause = std::move(wrong);
+                return Result::Unavailable;
+            }
+        }
         int status;
         do
             status = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -64,12 +108,28 @@ NamedFileLock::Result NamedFileLock::Acquire(const std::string &name, const std:
             continue;
         }
         if (status != 0) {
-            if (lockError == EWOULDBLOCK)
+            if (lockError == EWOULDBLOCK) {
                 holderLine = LineIn(fd);
+                ::close(fd);
+                return Result::HeldElsewhere;
+            }
+            // No lock on this file system: the file made for it goes again.
+            if (made)
+                RemoveIfNamed(fd, name);
             ::close(fd);
-            return lockError == EWOULDBLOCK ? Result::HeldElsewhere : Result::Unavailable;
+            cause = std::strerror(lockError);
+            return Result::Unavailable;
         }
-        if (::ftruncate(fd, 0) == 0) {
+        if (!made) {
+            // A leftover of a holder that ended: removed under its lock, so
+            // that the next round makes a fresh file that names this holder.
+            // Where the folder lets no one but its owner remove it (sticky),
+            // it is held as it is.
+            if (RemoveIfNamed(fd, name)) {
+                ::close(fd);
+                continue;
+            }
+        } else {
             const std::string text = line + "\n";
             [[maybe_unused]] const ssize_t written = ::pwrite(fd, text.data(), text.size(), 0);
         }
@@ -77,6 +137,7 @@ NamedFileLock::Result NamedFileLock::Acquire(const std::string &name, const std:
         file = name;
         return Result::Held;
     }
+    cause = "its name keeps being replaced";
     return Result::Unavailable;
 }
 
@@ -84,8 +145,7 @@ void NamedFileLock::Release() {
     // Unlinked while still held: whoever opened the old file meanwhile finds
     // it gone once it gets the lock, and tries again on a new one.
     if (descriptor >= 0) {
-        if (StillNamed(descriptor, file))
-            ::unlink(file.c_str());
+        RemoveIfNamed(descriptor, file);
         ::close(descriptor);
     }
     descriptor = -1;

@@ -45,12 +45,16 @@ std::string ThisRun() {
 
 ResultsLock::Result ResultsLock::Acquire(const std::string &base) {
     Release();
-    const std::string name = LockFileOf(base);
-    switch (lock.Acquire(name, ThisRun(), 0644)) {
+    name = LockFileOf(base);
+    holder.clear();
+    cause.clear();
+    // Shared by the group of a shared folder (umask 002 gives 0664): a
+    // colleague's run must be able to open it too.
+    switch (lock.Acquire(name, ThisRun(), 0666)) {
     case NamedFileLock::Result::Held:
-        // Ours from here: a signal that ends the run removes it.
-        held = HoldTemporary(name);
-        holder.clear();
+        // Ours from here: a signal that ends the run removes it, once the
+        // earlier results are back.
+        held = HoldLockFile(name, lock.Descriptor());
         return Result::Held;
     case NamedFileLock::Result::HeldElsewhere:
         holder = lock.HolderLine().empty() ? "another program" : lock.HolderLine();
@@ -58,6 +62,7 @@ ResultsLock::Result ResultsLock::Acquire(const std::string &base) {
     case NamedFileLock::Result::Unavailable:
         break;
     }
+    cause = lock.Cause();
     return Result::Unavailable;
 }
 

@@ -106,20 +106,53 @@ std::vector<std::string> TResultFiles::Unwritable(const std::vector<std::string>
     return refused;
 }
 
-std::string TResultFiles::Lock(platform::ResultsLock &lock) const {
-    if (lock.Acquire(base) != platform::ResultsLock::Result::HeldElsewhere)
+std::string TResultFiles::Lock(platform::ResultsLock &lock, const std::vector<std::string> &suffixes) const {
+    switch (lock.Acquire(base)) {
+    case platform::ResultsLock::Result::Held:
         return "";
-    return "Another run is writing the results of " + project + ": " + lock.Holder() +
-           ".\nNothing was run: two runs must not write the results of one project at once.";
+    case platform::ResultsLock::Result::HeldElsewhere:
+        return "Another run is writing the results of " + project + ": " + lock.Holder() +
+               ".\nNothing was run: two runs must not write the results of one project at once.";
+    case platform::ResultsLock::Result::Unavailable:
+        break;
+    }
+    // A folder that takes no file at all: the check of the files names them.
+    if (!Unwritable(suffixes).empty())
+        return "";
+    return "The results lock " + lock.File() + " cannot be taken: " + lock.Cause() +
+           ".\nNothing was run: without it another run could write the results of " + project + " at the same time.";
 }
+
+namespace {
+
+// Whether target was written after the earlier file was kept aside: a later
+// run replaced what the cut run left there. The kept file's status changed
+// last when it was set aside (its link made, or its target renamed over), so
+// a file written since is newer than that.
+bool WrittenSinceKept(const std::string &kept, const std::string &target) {
+    struct stat aside {}, now {};
+    if (::lstat(kept.c_str(), &aside) != 0 || ::stat(target.c_str(), &now) != 0 || !S_ISREG(now.st_mode))
+        return false;
+    return now.st_mtim.tv_sec != aside.st_ctim.tv_sec ? now.st_mtim.tv_sec > aside.st_ctim.tv_sec
+                                                      : now.st_mtim.tv_nsec > aside.st_ctim.tv_nsec;
+}
+
+}  // namespace
 
 std::string TResultFiles::KeptEarlierWarning() const {
     std::string kept;
+    bool mixed = false;
     for (const std::string &suffix : Suffixes())
-        for (const std::string &file : platform::KeptEarlierFilesOf(Path(suffix)))
+        for (const std::string &file : platform::KeptEarlierFilesOf(Path(suffix))) {
             kept += "\n  " + file + " (the earlier " + Path(suffix) + ")";
+            mixed |= !WrittenSinceKept(file, Path(suffix));
+        }
     if (kept.empty())
         return "";
+    if (!mixed)
+        return "Warning: a run that was cut while it replaced these results kept earlier files; the results were "
+               "written whole since, and the kept files are still there:" +
+               kept;
     return "Warning: a run that was cut while it replaced these results left them a mixed set of two runs; the "
            "earlier files it kept are still there:" +
            kept;

@@ -41,10 +41,12 @@ class TResultFiles {
     std::vector<std::string> Unwritable(const std::vector<std::string> &suffixes) const;
 
     // Takes the lock that keeps two runs from writing these results at once,
-    // held until the run and its commit are over: "" when it is held (or no
-    // lock file can be made here, which the check of the files then explains),
-    // else the refusal naming the run that holds it.
-    std::string Lock(platform::ResultsLock &lock) const;
+    // held until the run and its commit are over: "" when it is held, or when
+    // no lock can be taken where the files of suffixes cannot be written
+    // either (which Unwritable then explains). Else the refusal: the run that
+    // holds it, or "The results lock <file> cannot be taken: <cause>." (a
+    // symbolic link or a folder under its name, a file system without locks).
+    std::string Lock(platform::ResultsLock &lock, const std::vector<std::string> &suffixes) const;
     // What runs that were cut while they replaced these results kept of the
     // earlier files (platform::KeptEarlierFilesOf): a warning naming each, or
     // "" when there is none. The files stay for the user.

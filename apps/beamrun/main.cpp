@@ -315,18 +315,19 @@ int main(int argc, char **argv) {
         std::printf("Error: %s is not a project file.\n", options.project.c_str());
         return 1;
     }
+    const std::vector<std::string> suffixes = TResultFiles::SuffixesOfRun(
+        options.heatMode, options.circuit,
+        SavesPhotometricFile(ReadText(platform::ExecutableFolder() + "options.mod"), options.photometricFile));
     // Held from the check to the end of the run and its commit: another run
     // of the project's results is refused meanwhile.
     platform::ResultsLock resultsLock;
-    if (const std::string refusal = files.Lock(resultsLock); !refusal.empty()) {
+    if (const std::string refusal = files.Lock(resultsLock, suffixes); !refusal.empty()) {
         std::printf("Error: %s\n", refusal.c_str());
         return 1;
     }
-    const std::vector<std::string> unwritable =
-        !std::filesystem::is_regular_file(options.project, projectError) ? std::vector<std::string>()
-                                                                          : files.Unwritable(TResultFiles::SuffixesOfRun(
-        options.heatMode, options.circuit,
-        SavesPhotometricFile(ReadText(platform::ExecutableFolder() + "options.mod"), options.photometricFile)));
+    const std::vector<std::string> unwritable = !std::filesystem::is_regular_file(options.project, projectError)
+                                                    ? std::vector<std::string>()
+                                                    : files.Unwritable(suffixes);
     if (!unwritable.empty()) {
         for (const std::string &file : unwritable)
             std::printf("Error: Cannot write %s.\n", file.c_str());

@@ -412,16 +412,17 @@ bool TSolverPage::ReadyToRun(std::string &project) {
     // As Project > Check does: a geometry that fails it cannot be meshed.
     if (host.checkProject && !host.checkProject())
         return checkFailed();
-    // Held from this check to the end of the run and its commit: another run
-    // of the project's results (a beamrun, another casedeck) is refused meanwhile.
-    if (const std::string refusal = TResultFiles(project).Lock(resultsLock); !refusal.empty())
-        return refuse(refusal);
-    // A long run must not end in results that cannot be written.
     const TSolverRun::Request request = MakeRequest(project);
     const bool photometric =
         SavesPhotometricFile(ReadText(host.programFolder + "options.mod"), request.photometricFile);
-    const std::vector<std::string> unwritable = TResultFiles(project).Unwritable(
-        TResultFiles::SuffixesOfRun(request.heatMode, request.circuit, photometric));
+    const std::vector<std::string> suffixes =
+        TResultFiles::SuffixesOfRun(request.heatMode, request.circuit, photometric);
+    // Held from this check to the end of the run and its commit: another run
+    // of the project's results (a beamrun, another casedeck) is refused meanwhile.
+    if (const std::string refusal = TResultFiles(project).Lock(resultsLock, suffixes); !refusal.empty())
+        return refuse(refusal);
+    // A long run must not end in results that cannot be written.
+    const std::vector<std::string> unwritable = TResultFiles(project).Unwritable(suffixes);
     if (!unwritable.empty()) {
         std::string text = "The results cannot be written beside the project, so nothing was run:";
         for (const std::string &file : unwritable)

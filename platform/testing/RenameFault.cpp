@@ -7,7 +7,7 @@ namespace platform::testing {
 
 RenameFault::RenameFault(const RenameFaultSettings &settings) {
     lucidra_rename_fault_arm(settings.name.c_str(), settings.error, settings.signal, settings.skip,
-                              settings.onLink ? 1 : settings.onUnlink ? 2 : 0);
+                              settings.onLink ? 1 : settings.onUnlink ? 2 : settings.onPutBack ? 3 : 0);
 }
 
 RenameFault::~RenameFault() { lucidra_rename_fault_arm(nullptr, 0, 0, 0, 0); }

@@ -1,9 +1,11 @@
-// The rename(), link() and unlink() that platform/testing/RenameFault.h arms:
+// The rename(), link(), unlink() and renameat() that platform/testing/RenameFault.h arms:
 // in a test program (linked in) or preloaded into a program a test starts.
 // Anything but the armed call goes to the C library's own.
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,7 +21,8 @@ struct Fault {
     int error = 0;
     int signal = 0;
     int skip = 0;
-    int onLink = 0;  // the call: 0 rename, 1 link, 2 unlink
+    int onLink = 0;  // the call: 0 rename, 1 link, 2 unlink, 3 renameat
+    char gate[256] = {};  // made when met; the call waits until it is gone
 };
 
 constexpr int MaxFaults = 4;
@@ -30,8 +33,9 @@ Fault armed;                 // in this process, by lucidra_rename_fault_arm
 std::atomic<bool> armedHere{false};
 std::atomic<int> met[MaxFaults];
 
-// LUCIDRA_RENAME_FAULT="<name>:<error>:<signal>:<skip>:<onLink>", several
-// separated by ",", as a started program gets them. The number of faults read.
+// LUCIDRA_RENAME_FAULT="<name>:<error>:<signal>:<skip>:<onLink>[:<gate>]",
+// several separated by ",", as a started program gets them. The number of
+// faults read.
 int FromEnvironment(Fault *faults) {
     const char *text = std::getenv("LUCIDRA_RENAME_FAULT");
     int n = 0;
@@ -49,6 +53,17 @@ int FromEnvironment(Fault *faults) {
             fault.name[length] = '\0';
             if (colon)
                 std::sscanf(colon + 1, "%d:%d:%d:%d", &fault.error, &fault.signal, &fault.skip, &fault.onLink);
+            // The gate, after the fifth colon of this fault.
+            const char *field = colon;
+            for (int n = 0; field && n < 4; ++n) {
+                field = std::strchr(field + 1, ':');
+                if (field && field >= text + size)
+                    field = nullptr;
+            }
+            if (field && std::size_t(text + size - field - 1) < sizeof fault.gate) {
+                std::memcpy(fault.gate, field + 1, std::size_t(text + size - field - 1));
+                fault.gate[text + size - field - 1] = '\0';
+            }
             ++n;
         }
         text = end ? end + 1 : nullptr;
@@ -80,6 +95,17 @@ bool Faulted(int onLink, const char *file) {
         const Fault &fault = faults[i];
         if (fault.onLink != onLink || !Meets(fault, file) || met[i]++ < fault.skip)
             continue;
+        // Held here (a slow disk, a step of a cleanup) until the test lets
+        // the call go on by removing the gate it finds made; system calls
+        // only, as inside a signal's handler. Ten minutes at most.
+        if (fault.gate[0] != '\0') {
+            const int made = ::open(fault.gate, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            if (made >= 0)
+                ::close(made);
+            const struct timespec tick = {0, 1000000};
+            for (int n = 0; n < 600000 && ::access(fault.gate, F_OK) == 0; ++n)
+                ::nanosleep(&tick, nullptr);
+        }
         // A negative signal goes to the process: any thread that takes it.
         if (fault.signal > 0)
             ::raise(fault.signal);
@@ -97,12 +123,15 @@ bool Faulted(int onLink, const char *file) {
 // must not run.
 using UnlinkFn = int (*)(const char *);
 using UnlinkatFn = int (*)(int, const char *, int);
+using RenameatFn = int (*)(int, const char *, int, const char *);
 UnlinkFn realUnlink = nullptr;
 UnlinkatFn realUnlinkat = nullptr;
+RenameatFn realRenameat = nullptr;
 
 __attribute__((constructor)) void FindRealCalls() {
     realUnlink = reinterpret_cast<UnlinkFn>(::dlsym(RTLD_NEXT, "unlink"));
     realUnlinkat = reinterpret_cast<UnlinkatFn>(::dlsym(RTLD_NEXT, "unlinkat"));
+    realRenameat = reinterpret_cast<RenameatFn>(::dlsym(RTLD_NEXT, "renameat"));
 }
 
 }  // namespace
@@ -147,6 +176,13 @@ __attribute__((visibility("default"))) int unlink(const char *file) noexcept {
 
 __attribute__((visibility("default"))) int unlinkat(int folder, const char *file, int flags) noexcept {
     return Faulted(2, file) ? -1 : realUnlinkat(folder, file, flags);
+}
+
+// A rename onto the file of the fault's name by renameat (an earlier file put
+// back by a signal's cleanup).
+__attribute__((visibility("default"))) int renameat(int fromFolder, const char *from, int toFolder,
+                                                    const char *to) noexcept {
+    return Faulted(3, to) ? -1 : realRenameat(fromFolder, from, toFolder, to);
 }
 
 }  // extern "C"

@@ -60,12 +60,11 @@ inline std::vector<std::string> EnvironmentWith(const std::vector<std::string> &
     return all;
 }
 
-// beamrun started with its output in a log file, with environment settings
+// A program started with its output in a log file, with environment settings
 // ("NAME=value") in place of this process's own.
-inline Started StartBeamrun(const std::vector<std::string> &arguments,
+inline Started StartProgram(const std::string &program, const std::vector<std::string> &arguments,
                             const std::vector<std::string> &environment = {}) {
     static int counter = 0;
-    const std::string program = platform::ExecutableFolder() + "beamrun";
     Started started;
     started.log = (std::filesystem::temp_directory_path() /
                    ("beamrun_test_" + std::to_string(::getpid()) + "_" + std::to_string(++counter) + ".log"))
@@ -89,6 +88,13 @@ inline Started StartBeamrun(const std::vector<std::string> &arguments,
         started.pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return started;
+}
+
+// beamrun started with its output in a log file, with environment settings
+// ("NAME=value") in place of this process's own.
+inline Started StartBeamrun(const std::vector<std::string> &arguments,
+                            const std::vector<std::string> &environment = {}) {
+    return StartProgram(platform::ExecutableFolder() + "beamrun", arguments, environment);
 }
 
 inline Run Finish(const Started &started) {

@@ -662,7 +662,8 @@ TEST_F(CutResults, TwoEndingSignalsAMomentApartEndTheRun) {
 // file fails, and the ray file's put-back too), and the earlier results a
 // SIGKILL between two renames leaves: each is kept under a name shown beside
 // the results and said, and the next run warns of the mixed set and names
-// them, leaving them as they are; the run after it still does.
+// them, leaving them as they are; the run after it, over the whole set the
+// last one wrote, still names them but calls that set whole.
 TEST_F(CutResults, AnEarlierResultThatCannotGoBackIsKeptForTheUser) {
     const std::string project = Copy(Example, "blue_white.kvr");
     const std::vector<std::string> rays = {"--no-progress", "--Nray=10000", "--Nmesh=20", project};
@@ -689,6 +690,8 @@ TEST_F(CutResults, AnEarlierResultThatCannotGoBackIsKeptForTheUser) {
         EXPECT_EQ(cut.output.find("Results:"), std::string::npos) << cut.output;
         std::string warning = "Warning: a run that was cut while it replaced these results left them a mixed set of "
                               "two runs; the earlier files it kept are still there:";
+        std::string whole = "Warning: a run that was cut while it replaced these results kept earlier files; the "
+                            "results were written whole since, and the kept files are still there:";
         std::map<std::string, std::string> keptFiles;
         for (const std::string &suffix : c.kept) {
             const std::string name = "blue_white" + suffix;
@@ -702,11 +705,14 @@ TEST_F(CutResults, AnEarlierResultThatCannotGoBackIsKeptForTheUser) {
                     << cut.output;
             }
             warning += "\n  " + kept + " (the earlier " + File(name) + ")";
+            whole += "\n  " + kept + " (the earlier " + File(name) + ")";
         }
         for (int run = 1; run <= 2; ++run) {
             const beamrun_testing::Run next = beamrun_testing::RunBeamrun(rays);
             EXPECT_EQ(next.status, 0) << next.output;
-            EXPECT_NE(next.output.find(warning + "\n"), std::string::npos) << next.output;
+            EXPECT_NE(next.output.find((run == 1 ? warning : whole) + "\n"), std::string::npos) << next.output;
+            EXPECT_EQ(next.output.find(run == 1 ? "written whole since" : "mixed set"), std::string::npos)
+                << next.output;
             for (const auto &[kept, bytes] : keptFiles)
                 EXPECT_TRUE(ReadText(kept) == bytes) << kept;
         }

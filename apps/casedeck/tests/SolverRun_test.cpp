@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -771,9 +772,65 @@ TEST_F(SolverRunOnExample, TwoRunsOfOneProjectAreKeptApart) {
     EXPECT_TRUE(window.close());
 }
 
+// A name taken where the results lock goes (a symbolic link to the project,
+// a folder, a hard link of the project, a named pipe): Run is refused with a
+// box that names the cause, one case after another in one window; nothing
+// runs, and neither the planted name nor the project changes. Once the name is
+// free, the run writes its results and leaves no lock.
+TEST_F(SolverRunOnExample, ATakenResultsLockNameIsRefusedWithTheCause) {
+    const std::string lockFile = folder.File(".blue_white.results-lock");
+    ASSERT_NO_FATAL_FAILURE(Open());
+    solver.Apply("10000", "2");
+    ASSERT_TRUE(window.SaveProject());
+    const std::string projectBytes = ReadFile(project);
+    const struct {
+        const char *name;
+        std::function<void()> plant;
+        const char *cause;
+    } cases[] = {
+        {"a symbolic link to the project", [&] { std::filesystem::create_symlink(project, lockFile); },
+         "it is a symbolic link"},
+        {"a folder", [&] { std::filesystem::create_directory(lockFile); }, "it is a folder"},
+        {"a hard link of the project", [&] { std::filesystem::create_hard_link(project, lockFile); },
+         "it is a file with 2 names (a hard link of another file)"},
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(lockFile.c_str(), 0644), 0); }, "it is a named pipe"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.plant();
+        struct stat before {};
+        ASSERT_EQ(::lstat(lockFile.c_str(), &before), 0);
+        messages.boxes.clear();
+        ClickButton(solver.page, "ButtonRun");
+        EXPECT_EQ(messages.boxes, Lines{"The results lock " + lockFile + " cannot be taken: " + c.cause +
+                                        ".\nNothing was run: without it another run could write the results of " +
+                                        project + " at the same time."});
+        EXPECT_TRUE(solver.RunEnabled());
+        EXPECT_EQ(solver.Log().find("Project Filename:"), std::string::npos) << solver.Log();
+        struct stat after {};
+        ASSERT_EQ(::lstat(lockFile.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_nlink, before.st_nlink);
+        EXPECT_EQ(ReadFile(project), projectBytes);
+        EXPECT_FALSE(std::filesystem::exists(folder.File("blue_white_rtr.cgs")));
+        std::filesystem::remove(lockFile);
+    }
+    messages.boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(Run());
+    EXPECT_EQ(solver.Status(), "done") << solver.Log();
+    ExpectResultFiles(project);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(lockFile)));
+    EXPECT_EQ(ReadFile(project), projectBytes);
+    EXPECT_TRUE(messages.boxes.empty());
+    dialogs.answer = MrNo;
+    EXPECT_TRUE(window.close());
+}
+
 // An earlier result this window's last run could not put back is kept beside
-// the results under its own name: each next run from the same window warns of
-// the mixed set and names the file, which stays as it was.
+// the results under its own name: the next run from the same window warns of
+// the mixed set and names the file, which stays as it was; the run after it,
+// over the whole set the last one wrote, still names it but calls the set whole.
 TEST_F(SolverRunOnExample, ThisWindowsNextRunsWarnOfAnEarlierFileItKept) {
     const std::string kept = folder.File("blue_white_rtr.cgs.earlier-" + std::to_string(::getpid()) + "-0");
     std::ofstream(kept) << "earlier results";
@@ -784,7 +841,10 @@ TEST_F(SolverRunOnExample, ThisWindowsNextRunsWarnOfAnEarlierFileItKept) {
         SCOPED_TRACE(run);
         ASSERT_NO_FATAL_FAILURE(Run());
         EXPECT_EQ(solver.Status(), "done") << solver.Log();
-        EXPECT_NE(solver.Log().find("left them a mixed set of two runs"), std::string::npos) << solver.Log();
+        EXPECT_EQ(solver.Log().find("left them a mixed set of two runs") != std::string::npos, run == 1)
+            << solver.Log();
+        EXPECT_EQ(solver.Log().find("the results were written whole since") != std::string::npos, run == 2)
+            << solver.Log();
         EXPECT_NE(solver.Log().find("\n  " + kept + " (the earlier "), std::string::npos) << solver.Log();
         EXPECT_EQ(beamrun_testing::ReadText(kept), "earlier results");
     }

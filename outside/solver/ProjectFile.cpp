@@ -16,6 +16,17 @@ bool Identity(const std::string &path, dev_t &device, ino_t &inode) {
     return true;
 }
 
+// The file a safe writer's temporary ".<name>.saving-<pid>-<n>" stands for,
+// "" when path is no such temporary.
+std::string TargetOfTemporary(const std::string &path) {
+    const std::filesystem::path file(path);
+    const std::string name = file.filename().string();
+    const std::size_t saving = name.rfind(".saving-");
+    if (name.size() < 2 || name[0] != '.' || saving == std::string::npos || saving < 2)
+        return "";
+    return (file.parent_path() / name.substr(1, saving - 1)).string();
+}
+
 }  // namespace
 
 void TProjectFile::Remember(const std::string &file) {
@@ -38,10 +49,18 @@ std::string TProjectFile::Current() const {
     ino_t i = 0;
     if (Identity(path, d, i) && d == device && i == inode)
         return path;
+    // The name the saved temporary was renamed to, before any other name of
+    // the file: a hard link of the project (at the results lock's name, say).
+    if (const std::string target = TargetOfTemporary(path);
+        !target.empty() && Identity(target, d, i) && d == device && i == inode)
+        return target;
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     for (const auto &entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
         const std::string candidate = entry.path().string();
+        // A symbolic link to the project is no name of it.
+        if (entry.is_symlink(error))
+            continue;
         if (Identity(candidate, d, i) && d == device && i == inode)
             return candidate;
     }

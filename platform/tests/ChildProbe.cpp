@@ -34,6 +34,7 @@
 //                                          removes it and prints "done"
 #include "platform/HeldTemporaries.h"
 #include "platform/InstanceLock.h"
+#include "platform/ResultsLock.h"
 #include "platform/SafeFile.h"
 #include "platform/tests/SignalSteps.h"
 
@@ -133,6 +134,15 @@ int main(int argc, char **argv) {
         for (;;)
             pause();
     }
+    if (mode == "resultslock" && argc == 3) {
+        platform::ResultsLock lock;
+        if (lock.Acquire(argv[2]) != platform::ResultsLock::Result::Held)
+            return 3;
+        std::printf("held\n");
+        std::fflush(stdout);
+        for (;;)
+            pause();
+    }
     if (mode == "write" && argc == 4) {
         const std::string folder = argv[2];
         HandleInterrupts(argv[3]);
@@ -186,6 +196,6 @@ int main(int argc, char **argv) {
         std::printf("done\n");
         return 0;
     }
-    std::fprintf(stderr, "usage: ChildProbe exit|sleep|report|where|hold|write|steps|folder ...\n");
+    std::fprintf(stderr, "usage: ChildProbe exit|sleep|report|where|hold|resultslock|write|steps|folder ...\n");
     return 1;
 }

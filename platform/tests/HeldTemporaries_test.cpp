@@ -168,6 +168,33 @@ TEST_F(HeldTemporariesTest, EndingSignalsRemoveTheTemporaries) {
     }
 }
 
+// A signal that ends a holder of the results lock removes its lock file, and
+// only that file: one put under the name meanwhile (the file was removed and
+// another made there) stays as it is.
+TEST_F(HeldTemporariesTest, EndingSignalsRemoveOnlyTheLockFileLocked) {
+    const std::string lockFile = folder + "/.lamp.results-lock";
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "another file under the name" : "the lock's file");
+        Start({"resultslock", folder + "/lamp"});
+        ASSERT_EQ(NextLine(), "held");
+        ASSERT_TRUE(fs::is_regular_file(lockFile));
+        if (replaced) {
+            std::ofstream(folder + "/other", std::ios::binary) << "someone else's";
+            fs::rename(folder + "/other", lockFile);
+        }
+        ::kill(child, SIGTERM);
+        EXPECT_EQ(EndedBy(), SIGTERM);
+        CloseOutput();
+        EXPECT_EQ(fs::exists(lockFile), replaced);
+        if (replaced) {
+            std::ifstream in(lockFile, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "someone else's");
+            fs::remove(lockFile);
+        }
+        EXPECT_EQ(Entries(), std::vector<std::string>{"results.cgs"});
+    }
+}
+
 // A program that handles Ctrl-C itself keeps it, whatever its handler's mask:
 // the temporaries stay while it goes on, each Ctrl-C reaches it, and a signal
 // that ends it removes them.

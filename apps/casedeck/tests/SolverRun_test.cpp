@@ -804,7 +804,8 @@ TEST_F(SolverRunOnExample, ATakenResultsLockNameIsRefusedWithTheCause) {
         ClickButton(solver.page, "ButtonRun");
         EXPECT_EQ(messages.boxes, Lines{"The results lock " + lockFile + " cannot be taken: " + c.cause +
                                         ".\nNothing was run: without it another run could write the results of " +
-                                        project + " at the same time."});
+                                        project + " at the same time."})
+            << solver.Log();
         EXPECT_TRUE(solver.RunEnabled());
         EXPECT_EQ(solver.Log().find("Project Filename:"), std::string::npos) << solver.Log();
         struct stat after {};

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTextEdit>
 
 #include <map>
@@ -140,9 +141,21 @@ class CutDie : public ExampleCasedeck {
 
     // The cure: the upper half named a die of its own on the Blocks page, saved.
     void NameTheUpperHalf(const std::string &name) {
+        editor = ShowPage(window, 2, "FormGeomMain");
+        ASSERT_NE(editor, nullptr);
         QWidget *blocks = EditorPageByClick(editor, 1);
+        auto *modes = Find<QTabWidget>(editor, "PageControlMode");
+        QTest::mouseClick(modes->tabBar(), Qt::LeftButton, {}, modes->tabBar()->tabRect(2).center());
+        ASSERT_EQ(modes->currentIndex(), 2);
         DrawingView(editor, blocks).Click(DieMid, 0.8 * DieX);
-        TypeInto(editor, "EditBlocksName", QString::fromStdString(name));
+        ASSERT_EQ(Find<QLineEdit>(editor, "EditBlocksName")->text(), "Die 1");
+        // The new name typed over the old one, in the edit the user clicked.
+        auto *edit = Find<QLineEdit>(editor, "EditBlocksName");
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(4, edit->height() / 2));
+        ASSERT_TRUE(edit->hasFocus());
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromStdString(name));
+        ASSERT_EQ(edit->text().toStdString(), name);
         Press(editor, "BitBtnApplyBlocksNames");
         EditorPageByClick(editor, 0);
         messages.boxes.clear();
@@ -163,6 +176,16 @@ class CutDie : public ExampleCasedeck {
                              " a=" + Find<QLineEdit>(circuit, "Edit2")->text().toStdString());
         }
         return listed;
+    }
+
+    // The Circuit page shown, which takes the dice of the Dice page (the new
+    // one at 0 mA), and the project saved.
+    void LinkTheDice() {
+        const std::vector<std::string> dice = CircuitDice();
+        ASSERT_EQ(dice.size(), 2u);
+        EXPECT_NE(dice[1].find(" c=0 a=0"), std::string::npos) << dice[1];
+        messages.boxes.clear();
+        ASSERT_TRUE(window.SaveProject());
     }
 
     QWidget *SolverPage() { return ShowPage(window, 10, "SolverPage"); }
@@ -239,6 +262,7 @@ TEST_F(CutDie, EveryRunKindHasOneOutcome) {
     const std::string saved = folder.File("kinds.kvr");
     ASSERT_NO_FATAL_FAILURE(CutTheDie(saved));
     ASSERT_NO_FATAL_FAILURE(NameTheUpperHalf("Die 2"));
+    ASSERT_NO_FATAL_FAILURE(LinkTheDice());
     const std::string off = ReadFile(saved);
     ASSERT_NE(off.find("Name=Die 2;N=0;C=0;|c=0;a=0;"), std::string::npos);
     // The error in a heat step: the die's material conducts only up to
@@ -325,6 +349,7 @@ TEST_F(CutDie, SolverPageAndBeamrunRunTheSavedSettings) {
     const std::string saved = folder.File("same.kvr");
     ASSERT_NO_FATAL_FAILURE(CutTheDie(saved));
     ASSERT_NO_FATAL_FAILURE(NameTheUpperHalf("Die 2"));
+    ASSERT_NO_FATAL_FAILURE(LinkTheDice());
     QWidget *page = SolverPage();
     auto *kind = Find<QComboBox>(page, "heat");
     kind->setFocus();

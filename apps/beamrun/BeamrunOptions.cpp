@@ -31,7 +31,79 @@ std::string Wrapped(const std::string &text, std::size_t indent, std::size_t wid
     return out + line + "\n";
 }
 
+// The project's stored values in the place of the defaults, where the command
+// line gave none. The run kind is one choice: a kind given on the command line
+// drops the project's, and the project's driving circuit runs alone, as on the
+// Solver page.
+void TakeProjectSettings(const std::vector<std::string> &stored, TBeamrunOptions &options) {
+    using Source = TBeamrunOptions::Source;
+    const std::vector<std::string> defaults = DefaultSolverOptionValues();
+    if (stored.size() != defaults.size())
+        return;
+    const auto at = [](const char *key) { return static_cast<std::size_t>(SolverOptionIndex(key)); };
+    const std::size_t heat = at("heat"), circuit = at("circuit"), temperatureFile = at("temperature-file");
+    const bool kindGiven =
+        options.sources[heat] == Source::CommandLine || options.sources[circuit] == Source::CommandLine;
+    for (std::size_t k = 0; k < stored.size(); ++k) {
+        if (options.sources[k] == Source::CommandLine || stored[k] == defaults[k])
+            continue;
+        if (kindGiven && (k == heat || k == circuit))
+            continue;
+        if (options.sources[circuit] == Source::CommandLine && k == temperatureFile)
+            continue;
+        options.values[k] = stored[k];
+        options.sources[k] = Source::Project;
+    }
+    if (options.values[circuit] == "Y" && options.sources[circuit] == Source::Project) {
+        for (const std::size_t k : {heat, temperatureFile})
+            if (options.sources[k] == Source::Project) {
+                options.values[k] = defaults[k];
+                options.sources[k] = Source::Default;
+            }
+    }
+}
+
 }  // namespace
+
+std::string BeamrunSettingsLine(const TBeamrunOptions &options) {
+    using Source = TBeamrunOptions::Source;
+    const auto &table = SolverOptions();
+    const auto sourceOf = [&](const char *key) {
+        const int k = SolverOptionIndex(key);
+        return k >= 0 && static_cast<std::size_t>(k) < options.sources.size() ? options.sources[static_cast<std::size_t>(k)]
+                                                                                : Source::Default;
+    };
+    const auto where = [](Source source) {
+        return source == Source::CommandLine ? std::string("command line")
+               : source == Source::Project   ? std::string("project")
+                                             : std::string("default");
+    };
+    std::string kind;
+    Source kindSource = Source::Default;
+    if (options.circuit) {
+        kind = "the driving circuit";
+        kindSource = sourceOf("circuit");
+    } else if (options.heatMode > 0) {
+        kind = "heat mode " + std::to_string(options.heatMode);
+        kindSource = sourceOf("heat");
+    } else {
+        kind = "ray tracing";
+        kindSource = sourceOf("heat");
+    }
+    std::string line = "Settings: " + kind + " (" + where(kindSource) + ")";
+    for (const Source source : {Source::CommandLine, Source::Project}) {
+        std::string listed;
+        for (std::size_t k = 0; k < table.size() && k < options.sources.size(); ++k) {
+            const std::string key = table[k].key;
+            if (options.sources[k] != source || key == "heat" || key == "circuit")
+                continue;
+            listed += (listed.empty() ? "" : ", ") + key + "=" + options.values[k];
+        }
+        if (!listed.empty())
+            line += "; from the " + where(source) + ": " + listed;
+    }
+    return line + "; the rest at their defaults.";
+}
 
 std::string TBeamrunOptions::Value(const std::string &key) const {
     const int i = SolverOptionIndex(key);
@@ -44,9 +116,11 @@ std::string TBeamrunOptions::Value(const std::string &key) const {
 std::string TBeamrunOptions::ParameterText(int type) const { return SolverParameterText(type, values); }
 
 std::string ParseBeamrunOptions(const std::vector<std::string> &arguments, int threadsDefault,
-                                TBeamrunOptions &options) {
+                                TBeamrunOptions &options, const ProjectSettingsReader &readProject) {
+    using Source = TBeamrunOptions::Source;
     options = TBeamrunOptions();
     options.values = DefaultSolverOptionValues();
+    options.sources.assign(options.values.size(), Source::Default);
     std::vector<std::size_t> given;
 
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -89,14 +163,23 @@ std::string ParseBeamrunOptions(const std::vector<std::string> &arguments, int t
         if (const std::string takes = SolverOptionValueError(option, value, 0); !takes.empty())
             return "--" + name + " takes " + takes + (value.empty() ? "" : ", not " + value);
         options.values[static_cast<std::size_t>(k)] = value;
+        options.sources[static_cast<std::size_t>(k)] = Source::CommandLine;
         given.push_back(static_cast<std::size_t>(k));
     }
+    if (readProject && !options.help && !options.project.empty())
+        TakeProjectSettings(readProject(options.project), options);
     options.heatMode = IntValue(options.Value("heat"), 0);
-    for (const std::size_t k : given) {
+    for (std::size_t k = 0; k < options.values.size(); ++k) {
         const std::string &value = options.values[k];
-        if (const std::string takes = SolverOptionValueError(SolverOptions()[k], value, options.heatMode);
-            !takes.empty())
+        if (options.sources[k] == Source::Default)
+            continue;
+        const std::string takes = SolverOptionValueError(SolverOptions()[k], value, options.heatMode);
+        if (takes.empty())
+            continue;
+        if (options.sources[k] == Source::CommandLine)
             return std::string("--") + SolverOptions()[k].key + " takes " + takes + ", not " + value;
+        return std::string("the project's run setting ") + SolverOptions()[k].key + "=" + value + " takes " + takes +
+               " in this run; give --" + SolverOptions()[k].key + " or change it on the Solver page";
     }
     options.threads = IntValue(options.Value("threads"), threadsDefault > 0 ? threadsDefault : 1);
     options.sectors = IntValue(options.Value("sectors"), 1);
@@ -110,7 +193,10 @@ std::string ParseBeamrunOptions(const std::vector<std::string> &arguments, int t
     options.photometricFile = options.Value("photometric-file");
     options.lensFacets = IntValue(options.Value("lens-facets"), -1);
     if (options.circuit && (options.heatMode != 0 || !options.temperatureFile.empty()))
-        return "--circuit runs the driving circuit alone; it takes no --heat or --temperature-file";
+        return options.sources[static_cast<std::size_t>(SolverOptionIndex("circuit"))] == Source::Project
+                   ? "the project's run settings run the driving circuit alone (circuit=Y), which takes no "
+                     "--temperature-file; give --heat=N for a heat run"
+                   : "--circuit runs the driving circuit alone; it takes no --heat or --temperature-file";
     if (!options.help && options.project.empty())
         return "no project file given";
     return "";
@@ -129,6 +215,17 @@ std::string BeamrunHelp(int threadsDefault) {
         "frames), <name>.ffr and <name>_first.ffr (far field), <name>.ies (photometry)\n"
         "and <name>_circuit.txt (the driving circuit's run).\n"
         "\n"
+        "The run settings the project holds (its \"%Solver\" section, as the Solver page\n"
+        "saves them: Nray=200000;, heat=3; ...) are the defaults of the run; the options\n"
+        "below override them, and --heat or --circuit replaces the project's run kind.\n"
+        "Without a project setting an option has the default shown. The summary says\n"
+        "which settings the run used and where each came from.\n"
+        "\n"
+        "A run has one outcome: an error in a step ends it before any result is\n"
+        "written, and the files of earlier runs stay as they were; otherwise it\n"
+        "succeeds (what does not end it is a warning). A die at 0 mA is switched off:\n"
+        "it emits nothing, and a preliminary pass skips it with a word.\n"
+        "\n"
         "The first Ctrl-C ends the current loop (a ray pass, the steady or unsteady heat\n"
         "loop, the circuit's time loop) and keeps what it computed: the results are\n"
         "written. In the preliminary ray pass of a heat run it ends the run without a\n"
@@ -140,9 +237,11 @@ std::string BeamrunHelp(int threadsDefault) {
         "index (the flux figures come from the photometric file).\n"
         "\n"
         "Exit status: 0 success; 1 the run failed, was stopped or the solver sent an\n"
-        "\"Error:\" line; 2 bad command line; 3 the solver library could not be loaded.\n"
+        "\"Error:\" line; 2 bad command line (or a run setting of the project that does\n"
+        "not fit the run); 3 the solver library could not be loaded.\n"
         "\n"
-        "Options (--KEY=VALUE or --KEY VALUE; run parameters under the solver's own keys):\n"
+        "Options (--KEY=VALUE or --KEY VALUE; run parameters under the solver's own keys;\n"
+        "a project setting takes the place of the default shown):\n"
         "  --no-progress          plain message lines only, no progress display\n"
         "  -h, --help             this text\n";
     for (const TSolverOption &option : SolverOptions()) {

@@ -2,6 +2,7 @@
 
 #include "outside/solver/options/SolverOptions.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ struct TBeamrunOptions {
     bool help = false;
     // The value text of each solver option, in SolverOptions() order.
     std::vector<std::string> values;
+    // Where each value came from, in the same order.
+    enum class Source { Default, Project, CommandLine };
+    std::vector<Source> sources;
 
     // The parameter text of SetParameter type 1, 2 or 3 ("key=value;" items).
     std::string ParameterText(int type) const;
@@ -36,10 +40,21 @@ struct TBeamrunOptions {
     std::string Value(const std::string &key) const;
 };
 
+// The run settings a project holds (its "%Solver" section as the Solver page
+// saves it): a value text per option in SolverOptions() order, or none.
+using ProjectSettingsReader = std::function<std::vector<std::string>(const std::string &project)>;
+
 // Parses the arguments (without the program name); the default thread count
-// is threadsDefault. An empty text on success, else the error for the user.
+// is threadsDefault. The project's stored settings (readProject, when given)
+// take the place of the options' defaults, and the command line overrides
+// them; a run kind chosen on the command line (--heat, --circuit) replaces
+// the project's. An empty text on success, else the error for the user.
 std::string ParseBeamrunOptions(const std::vector<std::string> &arguments, int threadsDefault,
-                                TBeamrunOptions &options);
+                                TBeamrunOptions &options, const ProjectSettingsReader &readProject = {});
+
+// The settings the run used, for its summary: the run kind, then each value
+// given on the command line or taken from the project, with where it came from.
+std::string BeamrunSettingsLine(const TBeamrunOptions &options);
 
 // The --help text.
 std::string BeamrunHelp(int threadsDefault);

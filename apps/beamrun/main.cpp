@@ -18,6 +18,7 @@
 #include "outside/solver/front/RunHeat.h"
 #include "outside/solver/front/RunRays.h"
 #include "outside/solver/front/StopRequest.h"
+#include "outside/solver/SolverSettings.h"
 #include "platform/HeldTemporaries.h"
 #include "platform/KeptPipes.h"
 #include "platform/NumberText.h"
@@ -270,8 +271,21 @@ int main(int argc, char **argv) {
     const unsigned cores = std::thread::hardware_concurrency();
     const int threadsDefault = cores > 0 ? static_cast<int>(cores) : 1;
     TBeamrunOptions options;
+    // The run settings the project holds, as the Solver page saved them, are
+    // the defaults of this run; a setting the page would not take keeps the
+    // solver's default, with a word.
+    std::vector<std::string> settingsWarnings;
+    const auto readProject = [&settingsWarnings](const std::string &project) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(project, ec) || !IsProjectFile(project))
+            return std::vector<std::string>();
+        TSolverSettings stored;
+        if (!LoadSolverSection(stored, project, "%Solver", &settingsWarnings))
+            return std::vector<std::string>();
+        return stored.Values();
+    };
     const std::string usageError =
-        ParseBeamrunOptions(std::vector<std::string>(argv + 1, argv + argc), threadsDefault, options);
+        ParseBeamrunOptions(std::vector<std::string>(argv + 1, argv + argc), threadsDefault, options, readProject);
     if (options.help) {
         std::fputs(BeamrunHelp(threadsDefault).c_str(), stdout);
         return 0;
@@ -336,6 +350,8 @@ int main(int argc, char **argv) {
     }
     if (const std::string warning = files.KeptEarlierWarning(); !warning.empty())
         std::printf("%s\n", warning.c_str());
+    for (const std::string &warning : settingsWarnings)
+        std::printf("Warning: The project's run settings: %s\n", warning.c_str());
     TMessageDisplay shown(stdout, options.progress && ::isatty(STDOUT_FILENO));
     display = &shown;
     std::signal(SIGINT, OnInterrupt);
@@ -386,9 +402,11 @@ int main(int argc, char **argv) {
     // replaced them: none is this run's, even where a copy (a new file) went back.
     const bool writeFailed = !shown.WriteError().empty();
     const std::vector<std::string> written = writeFailed ? std::vector<std::string>() : files.WrittenFiles();
+    std::printf("%s\n", BeamrunSettingsLine(options).c_str());
     // A run that wrote nothing computed no temperature either (a stop before
-    // its heat loop): the dice's start temperatures are no figures.
-    if (!options.circuit && startError.empty() && (ok || !written.empty())) {
+    // its heat loop): the dice's start temperatures are no figures; nor does
+    // a plain ray-tracing run compute one.
+    if (!options.circuit && options.heatMode > 0 && startError.empty() && (ok || !written.empty())) {
         runHeat.SetDice(ReadDiceTemperatures(solver.getLedTemperature));
         std::fputs(FormatHeatFigures(runHeat).c_str(), stdout);
     }

@@ -526,6 +526,12 @@ std::u16string TDice::PrepareEmission() {
         double light = 0;
         if (!TDie::BuildSpectrum(die.spectrum, die.waveform, led, die.curve, light))
             return answer;
+        // A die switched off has no spectrum where it depends on the current:
+        // it sends no photons and needs none.
+        if (!die.spectrum.HasValues() && !(light > 0)) {
+            die.photonEnergy = 0;
+            continue;
+        }
         die.UpdatePhotonEnergy();
         if (!die.spectrum.NormalizeMax())
             return answer;

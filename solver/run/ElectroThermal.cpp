@@ -621,30 +621,53 @@ bool TSolver::PreliminaryRayTracing(TElectroThermal &loops) {
         if (stopped())
             return false;
         const double light = loops.SelectEmitting(i);
-        const bool emitting = InitEmission();
-        scales += powerScale;
         const TDie &die = dice.Die(i);
+        const std::u16string name = FormatPattern(u"I_%i", {i});
+        const std::u16string perDie = FormatPattern(u"W_%i", {i});
+        if (!(light > 1e-16)) {
+            // A die switched off gives the lamp no light: its columns stay zero,
+            // so that the heat steps find them.
+            SendMessageText(std::fabs(die.meanCurrent) < 1e-6
+                                ? FormatPattern(u"Ray Tracing for Die \"%ls\" - \"%ls\" ID=%i skipped: the die is "
+                                                u"switched off (0 mA).",
+                                                {die.typeName, die.name, die.id})
+                                : FormatPattern(u"Ray Tracing for Die \"%ls\" - \"%ls\" ID=%i skipped: the die gives "
+                                                u"no light at %1.2lf mA.",
+                                                {die.typeName, die.name, die.id, die.meanCurrent}));
+            StoreScaled(lampGrid.cellValues, u"I", name, 0);
+            for (int j = 1; j <= scene.NSurfaces(); ++j)
+                StoreScaled(scene.Surface(j).values, u"W", perDie, 0);
+            for (int j = 1; j <= lampGrid.bounds.Count(); ++j)
+                StoreScaled(lampGrid.bounds.At(j).values, u"W", perDie, 0);
+            continue;
+        }
+        // An emission that cannot be set up for a die that gives light ends the
+        // run: the heat loop would go on without that die's light.
+        if (!InitEmission()) {
+            parameters.nRays = savedRays;
+            return false;
+        }
+        scales += powerScale;
         SendMessageText(
             FormatPattern(u"Ray Tracing for Die \"%ls\" - \"%ls\" ID=%i", {die.typeName, die.name, die.id}));
         // The surfaces take this die's light alone.
         scene.ScaleSurfaceW(0);
-        const bool traceOk = emitting && TraceRays(3);
-        if (traceOk)
-            traced += raysTraced;
+        if (!TraceRays(3) || passLost) {
+            parameters.nRays = savedRays;
+            return false;
+        }
+        traced += raysTraced;
         // The heat that the light of die i alone leaves in the lamp, per watt of it.
-        const std::u16string name = FormatPattern(u"I_%i", {i});
         lampGrid.CopyValue(u"I", name);
-        const double perWatt = emitting && light > 1e-16 ? 1 / light : 0;
-        if (perWatt > 0)
-            lampGrid.cellValues.Scale(name, name, perWatt);
+        const double perWatt = 1 / light;
+        lampGrid.cellValues.Scale(name, name, perWatt);
         // And what it brings to the surfaces and leaves on the bounds, per watt.
-        lights[Ix(i)] = emitting ? light : 0;
-        const std::u16string perDie = FormatPattern(u"W_%i", {i});
-        const double perRay = traceOk && raysTraced > 0 ? 1 / static_cast<double>(raysTraced) : 0;
+        lights[Ix(i)] = light;
+        const double perRay = raysTraced > 0 ? 1 / static_cast<double>(raysTraced) : 0;
         for (int j = 1; j <= scene.NSurfaces(); ++j)
             StoreScaled(scene.Surface(j).values, u"W", perDie, perRay * perWatt);
         for (int j = 1; j <= lampGrid.bounds.Count(); ++j)
-            StoreScaled(lampGrid.bounds.At(j).values, u"W", perDie, traceOk ? perWatt : 0);
+            StoreScaled(lampGrid.bounds.At(j).values, u"W", perDie, perWatt);
     }
     if (stopped())
         return false;
@@ -721,13 +744,18 @@ bool TSolver::HeatSolver(int mode) {
     heat.lightHeat = mode <= 4 && parameters.lightHeat ? 1 : 0;
 
     const bool looped = unsteady ? loops.RunUnsteady() : loops.RunSteady();
-    // Nothing more is kept of a run whose results could not all be written.
-    if ((!looped && (flags.stopComputations || loops.noHeatResult)) || ResultOutput().Failed())
+    // A run has one outcome: a loop that failed, a driving circuit that failed
+    // in it, or results that could not all be written end the run before any
+    // result is written, and the earlier results stay. A stop has said its word.
+    if (!looped || loops.circuitFailed || ResultOutput().Failed()) {
+        if (!ResultOutput().Failed() && !flags.stopComputations && !loops.noHeatResult) {
+            if (loops.circuitFailed && circuitRun.error.empty())
+                SendMessageText(u"Error: Circuit solver has been crashed.");
+            else if (!looped)
+                SendMessageText(u"Error: Heat calculations failed.");
+        }
         return finish(false);
-    // A loop that failed for any other reason still leaves the temperatures it
-    // reached: they are written, and the run reports the failure.
-    if (!looped)
-        SendMessageText(u"Error: Heat calculations failed.");
+    }
     // A loop that ended before its first coupled step (no steady iterations,
     // or stopped at once) leaves the dice at the start temperatures: their
     // operating point there, not the light the emitting selection set.
@@ -743,17 +771,13 @@ bool TSolver::HeatSolver(int mode) {
             lights[Ix(i)] = dice.Die(i).meanLight;
         SumSurfaceDieValues(lights);
     }
-    bool finalPass = true;
-    if (mode > 2) {
-        finalPass = FinalRayTracing();
-        if (ResultOutput().Failed())
-            return finish(false);
-        if (finalPass)
-            ComputeColour();
-        else
+    if (mode > 2 && !FinalRayTracing()) {
+        if (!ResultOutput().Failed() && !flags.stopComputations)
             SendMessageText(u"Error: Final ray tracing failed.");
+        return finish(false);
     }
-    // The results are written even after a failed loop or final pass; the run still failed.
+    if (mode > 2)
+        ComputeColour();
     const bool written = WriteResults(outputNames[0]);
-    return finish(looped && finalPass && written);
+    return finish(written);
 }

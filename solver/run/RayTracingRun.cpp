@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -212,6 +213,10 @@ bool TSolver::RayTracing() {
     if (ok)
         PostDrive();
     ok = ok && SetupFarField() && TraceRays(0);
+    // A pass that lost too many rays has said its error: no figures stand on
+    // it, and the earlier results stay.
+    if (ok && passLost)
+        ok = false;
     // A pass stopped before its first ray made nothing to write: the earlier
     // results stay.
     if (ok && passStopped && raysTraced == 0) {
@@ -327,6 +332,9 @@ bool TSolver::InitEmission() {
     double total = 0;
     for (int i = 1; i <= dice.Count(); ++i) {
         const TDie &die = dice.Die(i);
+        // A die switched off (or left out of this pass) sends no photons.
+        if (!(die.meanLight > 0))
+            continue;
         if (die.photonEnergy < 1e-6) {
             SendMessageText(FormatPattern(u"Warning: Photon energy of LED %ls is zero.", {die.typeName}));
             continue;
@@ -441,6 +449,7 @@ bool TSolver::TraceRays(int mode) {
     const TRayPassResult result = RayRegion(physics, farField, ies, settings);
     raysTraced += result.totalRays;
     passStopped = result.stopped;
+    passLost = result.tooManyLost;
 
     TPassReport report;
     // The dice's input as the drive lines state it, so that the photometric
@@ -619,8 +628,11 @@ bool TSolver::WriteResults(const std::u16string &fileName) {
 bool TSolver::FinalRayTracing() {
     if (parameters.lightHeat)
         ComputeColour();
-    if (parameters.nRays2 <= 10)
+    if (parameters.nRays2 <= 10) {
+        SendMessageText(FormatPattern(u"Error: The final ray tracing needs more than 10 rays (Nray2=%i).",
+                                      {static_cast<int>(std::max<std::int64_t>(parameters.nRays2, std::numeric_limits<int>::min()))}));
         return false;
+    }
     const std::string first = Narrow(outputNames[4]);
     if (!WriteFarFieldResult(first, farField)) {
         ReportResultWriteFailure();
@@ -631,7 +643,7 @@ bool TSolver::FinalRayTracing() {
     farField.ClearTallies();
     const std::int64_t saved = parameters.nRays;
     parameters.nRays = parameters.nRays2;
-    const bool ok = InitEmission() && TraceRays(0);
+    const bool ok = InitEmission() && TraceRays(0) && !passLost;
     parameters.nRays = saved;
     return ok;
 }

@@ -118,6 +118,9 @@ class TSolver {
     // The heterostructure bound, the dice grid placed on it and tied to the dice.
     std::u16string CheckHeterostructures();
     bool BuildCellOverlap(const TBound &heterostructure);
+    // "" or the error naming the first die name that two die blocks of the
+    // dice grid carry (a die cut in two); ledType[b] >= 0 for a die block b.
+    std::u16string CutDie(const std::vector<int> &ledType) const;
     void BuildLedTypeNames();
     // Index of the LED type of that name (exact), -1 when none.
     int FindLedTypeName(const std::u16string &name) const;
@@ -204,6 +207,7 @@ class TSolver {
     std::int64_t passRays = 0;   // rays of the next pass (from the emission set-up)
     std::int64_t raysTraced = 0; // rays traced by the last pass
     bool passStopped = false;    // the last pass ended early
+    bool passLost = false;       // the last pass ended on too many lost rays
 
     static constexpr int MaxThreads = 256;
 };

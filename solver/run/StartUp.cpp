@@ -556,6 +556,8 @@ std::u16string TSolver::CheckHeterostructures() {
         ledType[Ix(b)] = FindLedTypeName(diceGrid.Block(b).material);
         k += ledType[Ix(b)] >= 0;
     }
+    if (const std::u16string cut = CutDie(ledType); !cut.empty())
+        return cut;
     const int m = dice.Count();
     const bool circuitMode = dice.currentSettings == 1;
     const int c = circuitMode ? circuit.NLinkedLeds() : m;
@@ -625,6 +627,25 @@ std::u16string TSolver::CheckHeterostructures() {
                 return message + FormatPattern(u" Block ID=%i.", {die.id});
             peakCurrent = std::max({peakCurrent, std::fabs(die.waveform.c + die.waveform.a),
                                     std::fabs(die.waveform.c - die.waveform.a)});
+        }
+    }
+    return u"";
+}
+
+std::u16string TSolver::CutDie(const std::vector<int> &ledType) const {
+    // A die cut in two on the Dice page keeps its name in both halves; the
+    // second half would be a die of its own, driven by nothing.
+    for (int b = 1; b <= diceGrid.NBlocks(); ++b) {
+        const TGridBlock &block = diceGrid.Block(b);
+        if (ledType[Ix(b)] < 0 || block.name.empty() || block.name == u"-")
+            continue;
+        for (int a = 1; a < b; ++a) {
+            const TGridBlock &first = diceGrid.Block(a);
+            if (ledType[Ix(a)] >= 0 && first.name == block.name)
+                return FormatPattern(u"Error: Die \"%ls\" is cut into two blocks (ID=%i and ID=%i) on the Dice page: "
+                                     u"one die is one block. Delete the cut, or give one of them a name of its own "
+                                     u"on the Blocks page to make it a die of its own.",
+                                     {block.name, first.blockId, block.blockId});
         }
     }
     return u"";

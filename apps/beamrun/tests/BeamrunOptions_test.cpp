@@ -89,6 +89,90 @@ TEST(BeamrunOptions, FinalPassRaysAreCheckedOnlyWhereAFinalPassRuns) {
     EXPECT_EQ(ParseBeamrunOptions({"--circuit", "--Nray2=0", "a.kvr"}, 4, options), "");
 }
 
+namespace {
+
+// The stored settings of a project, as the Solver page saves them: every
+// option at its default but the given ones.
+std::vector<std::string> Stored(const std::vector<std::pair<const char *, const char *>> &values) {
+    std::vector<std::string> stored = DefaultSolverOptionValues();
+    for (const auto &[key, value] : values)
+        stored[static_cast<std::size_t>(SolverOptionIndex(key))] = value;
+    return stored;
+}
+
+}  // namespace
+
+// The project's stored run settings are the run's defaults; the command line
+// overrides them; a run kind given there replaces the project's; the project's
+// driving circuit runs alone, as on the Solver page; a stored value that does
+// not fit the run is refused, naming the project.
+TEST(BeamrunOptions, ProjectSettingsAreTheDefaults) {
+    using Source = TBeamrunOptions::Source;
+    struct Case {
+        const char *name;
+        std::vector<std::pair<const char *, const char *>> stored;
+        std::vector<std::string> arguments;
+        const char *error;
+        int heatMode;
+        bool circuit;
+        const char *nRay;
+        const char *settings;
+    };
+    const Case cases[] = {
+        {"the project's", {{"Nray", "200000"}, {"heat", "3"}}, {"a.kvr"}, "", 3, false, "200000",
+         "Settings: heat mode 3 (project); from the project: Nray=200000; the rest at their defaults."},
+        {"the command line over the project's",
+         {{"Nray", "200000"}, {"Nmesh", "40"}},
+         {"--Nray=1000000", "a.kvr"}, "", 0, false, "1000000",
+         "Settings: ray tracing (default); from the command line: Nray=1000000; from the project: Nmesh=40; the "
+         "rest at their defaults."},
+        {"a heat mode given replaces the project's circuit",
+         {{"circuit", "Y"}},
+         {"--heat=1", "a.kvr"}, "", 1, false, "1000000",
+         "Settings: heat mode 1 (command line); the rest at their defaults."},
+        {"a circuit given replaces the project's heat run",
+         {{"heat", "4"}, {"temperature-file", "t.cgs"}},
+         {"--circuit", "a.kvr"}, "", 0, true, "1000000",
+         "Settings: the driving circuit (command line); the rest at their defaults."},
+        {"the project's circuit runs alone",
+         {{"heat", "2"}, {"circuit", "Y"}, {"threads", "3"}},
+         {"a.kvr"}, "", 0, true, "1000000",
+         "Settings: the driving circuit (project); from the project: threads=3; the rest at their defaults."},
+        {"a stored value that does not fit the run",
+         {{"heat", "3"}, {"Nray2", "5"}},
+         {"a.kvr"},
+         "the project's run setting Nray2=5 takes a count above 10 in this run; give --Nray2 or change it on the "
+         "Solver page",
+         3, false, "1000000", ""},
+        {"which the command line mends", {{"heat", "3"}, {"Nray2", "5"}}, {"--heat=1", "a.kvr"}, "", 1, false,
+         "1000000", "Settings: heat mode 1 (command line); from the project: Nray2=5; the rest at their defaults."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string asked;
+        TBeamrunOptions options;
+        EXPECT_EQ(ParseBeamrunOptions(c.arguments, 4, options,
+                                      [&](const std::string &project) {
+                                          asked = project;
+                                          return Stored(c.stored);
+                                      }),
+                  c.error);
+        EXPECT_EQ(asked, "a.kvr");
+        if (*c.error)
+            continue;
+        EXPECT_EQ(options.heatMode, c.heatMode);
+        EXPECT_EQ(options.circuit, c.circuit);
+        EXPECT_EQ(options.Value("Nray"), c.nRay);
+        EXPECT_EQ(BeamrunSettingsLine(options), c.settings);
+    }
+    // A project without settings (or none read) leaves every default.
+    TBeamrunOptions options;
+    ASSERT_EQ(ParseBeamrunOptions({"a.kvr"}, 4, options, [](const std::string &) { return std::vector<std::string>(); }),
+              "");
+    EXPECT_EQ(options.sources, std::vector<Source>(SolverOptions().size(), Source::Default));
+    EXPECT_EQ(BeamrunSettingsLine(options), "Settings: ray tracing (default); the rest at their defaults.");
+}
+
 TEST(BeamrunOptions, HelpNamesEveryKey) {
     const std::string help = BeamrunHelp(6);
     for (const TSolverOption &option : SolverOptions())

@@ -92,7 +92,13 @@ TEST_F(ExampleLampRun, RayTracesAndWritesItsFiles) {
     const double loss = PercentAfter(run.output, " Energy loss  :                 ");
     EXPECT_GT(top, 30);
     EXPECT_NEAR(top + bottom + loss, 100, 0.02);
-    EXPECT_NE(run.output.find("LED 1: 300.00 K\nEnd solver: Ok.\n"), std::string::npos) << run.output;
+    // The settings it used close the run; a plain ray-tracing run computes no
+    // temperature and prints none.
+    EXPECT_NE(run.output.find("\nSettings: ray tracing (default); from the command line: Nray=100000, Nmesh=30; the "
+                              "rest at their defaults.\nEnd solver: Ok.\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("LED 1: "), std::string::npos) << run.output;
     // Every step closes on its opening's line; the far-field set-up's closing
     // of no step is not shown after the drive.
     EXPECT_NE(run.output.find("\nWrite to \"" + File("blue_white_rtr.cgs") + "\" Ok.\n"), std::string::npos)
@@ -653,7 +659,7 @@ TEST_F(ExampleLampRun, AmbientTemperatureReachesTheDice) {
     const beamrun_testing::Run run =
         beamrun_testing::RunBeamrun({"--no-progress", "--T=400", "--Nray=20000", "--Nmesh=20", project});
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("LED 1: 400.00 K"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("LED 1: "), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("\nWarning: " + beyond + " \"RoyalBlue\" - \"Die 1\" ID=1 at 400.00 K and 350.00 mA; "
                               "the data cover 300 K, up to 350 mA.\n"),
               std::string::npos)

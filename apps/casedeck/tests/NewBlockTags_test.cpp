@@ -42,6 +42,9 @@ struct Row {
     int dice;  // the dice the run counts; 0 when the run refuses the dice drawing's outline
 };
 
+// A die cut in two keeps its name in both parts: the run refuses it.
+constexpr int CutInTwo = -2;
+
 const std::vector<std::string> LampBlocks = {"Chip|Die|slvLED",         "PMMA|Lens|slvLENS",
                                              "Silicone|Encapsulant|-", "Silicone|Encapsulant|-",
                                              "Silicone|Encapsulant|-", "Silicone|Encapsulant|-",
@@ -131,13 +134,13 @@ const std::vector<Row> &Rows() {
                {Edit::Type, "Line", "X1=300 Y1=" DIE_MID " X2=" DIE_X " Y2=" DIE_X}}),
          {Bare, Bare, Bare, Bare, Die, Die},
          {},
-         2},
+         CutInTwo},
         {"dice: a line across the die",
          2,
          Disc({{Edit::Type, "Line", "X1=0 Y1=0 X2=" DIE_X " Y2=" DIE_X}}),
          {Bare, Bare, Bare, Bare, Die, Die},
          {},
-         2},
+         CutInTwo},
         {"dice: the die's right side replaced by a wedge",
          2,
          Disc({{Edit::Delete, nullptr, nullptr, 565.6854248047, 282.8427124},
@@ -182,8 +185,11 @@ std::vector<std::string> SavedBlocks(const std::string &saved, const std::string
 }
 
 // The dice of the run: the rows of the lamp figures, each "type" - "name" ID=n,
-// or the number of the dice drawing's a run refused for the circuit's.
+// or the number of the dice drawing's a run refused for the circuit's, or
+// CutInTwo where the run refused a die cut in two.
 int RunDice(const std::string &output) {
+    if (output.find("Error: Die \"Die 1\" is cut into two blocks (ID=") != std::string::npos)
+        return CutInTwo;
     const std::string refused = "Different number of LEDs in \"Dice\" (";
     if (const std::size_t r = output.find(refused); r != std::string::npos)
         return std::atoi(output.c_str() + r + refused.size());

@@ -522,8 +522,9 @@ TEST_F(BeamcoreTest, RunsRepeatAtAnyThreadCount) {
 
 // A heat loop that fails for a reason other than a stop: the
 // die's material conducts only up to 300.01 K, so the set-up of the second
-// iteration refuses it. The run fails, says so, and writes what it reached.
-TEST_F(BeamcoreTest, FailedHeatLoopWritesItsResults) {
+// iteration refuses it. The run fails, says so, and writes nothing: the
+// earlier results stay as they were.
+TEST_F(BeamcoreTest, FailedHeatLoopWritesNothing) {
     solver_testing::TempFolder folder;
     solver_testing::LampProject project;
     project.functions.material = {"Cooling=(T<300.01)*150-(T>=300.01)+0*x+0*y"};
@@ -533,11 +534,13 @@ TEST_F(BeamcoreTest, FailedHeatLoopWritesItsResults) {
     ASSERT_TRUE(Parameter("alpha=1e5;T0=300;Residial=0.001;Iter=100;Nray1=0;Nray2=0;StIter=5;StRelax=0.9;"
                           "StResidial=0;",
                           2));
+    solver_testing::WriteBytes(folder.File("lamp_ht.cgs"), "earlier\n");
     EXPECT_FALSE(heatSolver(1));
     const std::vector<std::string> sent = TakeLines();
     EXPECT_TRUE(Contains(sent, "Error: Invalid parameter in material \"Chip\".")) << ::testing::PrintToString(sent);
     EXPECT_TRUE(Contains(sent, "Error: Heat calculations failed."));
-    EXPECT_TRUE(std::filesystem::exists(folder.File("lamp_ht.cgs")));
+    EXPECT_FALSE(Contains(sent, "Write to \"" + folder.File("lamp_ht.cgs") + "\"+"));
+    EXPECT_EQ(solver_testing::ReadBytes(folder.File("lamp_ht.cgs")), "earlier\n");
     EXPECT_EQ(Stage(), 4);
 }
 

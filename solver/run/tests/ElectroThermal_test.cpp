@@ -704,14 +704,41 @@ TEST(HeatSolver, Issue17RefusalsAndFailures) {
     stopSolverAt = -1;
     procedureSolver = nullptr;
 
-    // No rays for the final pass.
+    // No rays for the final pass: the run ends before any result is written.
     ASSERT_EQ(job.Start(solver), "");
     solver.parameters.nRays2 = 5;
     std::filesystem::remove(job.File("lamp_ht.cgs"));
     TakeHostLines();
     EXPECT_FALSE(solver.HeatSolver(5));
-    EXPECT_TRUE(Contains(TakeHostLines(), "Error: Final ray tracing failed."));
-    EXPECT_TRUE(std::filesystem::exists(job.File("lamp_ht.cgs")));
+    const std::vector<std::string> lines = TakeHostLines();
+    EXPECT_TRUE(Contains(lines, "Error: The final ray tracing needs more than 10 rays (Nray2=5)."));
+    EXPECT_TRUE(Contains(lines, "Error: Final ray tracing failed."));
+    EXPECT_FALSE(std::filesystem::exists(job.File("lamp_ht.cgs")));
+    EXPECT_FALSE(std::filesystem::exists(job.File("lamp_first.ffr")));
+}
+
+// A die at 0 mA is switched off: the preliminary pass skips it with a word and
+// the loop runs without its light. With no die giving light the final pass has
+// nothing to trace: the run ends on that error before any result is written.
+TEST(HeatSolver, DieSwitchedOffIsSkippedByThePreliminaryPass) {
+    LampProject project = BlueLamp();
+    project.linking = ReplaceAll(project.linking, "c=0;a=15;", "c=0;a=0;");
+    TSolver solver;
+    HeatJob job(project);
+    ASSERT_EQ(job.Start(solver), "");
+    WriteBytes(job.File("lamp_ht.cgs"), "earlier\n");
+    TakeHostLines();
+    SetMessageCallback(&CollectLine);
+    EXPECT_FALSE(solver.HeatSolver(3));
+    const std::vector<std::string> lines = TakeHostLines();
+    EXPECT_TRUE(Contains(lines, "Ray Tracing for Die \"Blue\" - \"Die 1\" ID=1 skipped: the die is switched off (0 mA)."))
+        << ::testing::PrintToString(lines);
+    EXPECT_TRUE(Contains(lines, "Steady-State Calculations Completed."));
+    EXPECT_TRUE(Contains(lines, "Error: Total light power from all LEDs is zero."));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string &line) { return line.rfind("Write to", 0) == 0; }),
+              0);
+    EXPECT_EQ(ReadBytes(job.File("lamp_ht.cgs")), "earlier\n");
+    EXPECT_EQ(GetStage(), StageEnded);
 }
 
 // A die driven above the last point of its I-V table gets the extrapolation

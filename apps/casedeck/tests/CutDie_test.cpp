@@ -1,0 +1,387 @@
+// The example lamp's die cut in two on the Dice page of the real casedeck: a
+// line across it, both T's split as Check says, the new blocks meshed and the
+// project saved. What Check, the Circuit page, the Solver page's Run and
+// beamrun say of it; the cure followed (one half named a die of its own, at
+// 0 mA until its current is set); then every run kind on that lamp with a die
+// switched off and with an error in a step, each with one outcome; and the
+// Solver page and beamrun without options running the same settings.
+#include "apps/beamrun/tests/BeamrunRunner.h"
+#include "apps/casedeck/CasedeckWindow.h"
+#include "apps/casedeck/tests/EditorDriving.h"
+#include "apps/casedeck/tests/ShellTesting.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextEdit>
+
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace shell_testing;
+
+namespace {
+
+// The die is the square (0, 0) - (565.69, 565.69); the line across it runs at mid height.
+#define DIE_X "565.6854248047"
+#define DIE_MID "282.8427124"
+constexpr double DieX = 565.6854248047, DieMid = 282.8427124;
+constexpr int RunTimeoutMs = 300000;
+
+int Count(const std::string &text, const std::string &part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// The lines of a text that contain a part, in order.
+std::vector<std::string> LinesWith(const std::string &text, const std::string &part) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t end = text.find('\n', from);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(from, end - from);
+        if (line.find(part) != std::string::npos)
+            lines.push_back(line);
+        from = end + 1;
+    }
+    return lines;
+}
+
+std::string ReplacedOnce(std::string text, const std::string &from, const std::string &to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+class CutDie : public ExampleCasedeck {
+  protected:
+    void SetUp() override {
+        window.resize(1200, 800);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+    }
+    void TearDown() override {
+        messages.Stop();
+        dialogs.answer = MrNo;
+        window.close();
+    }
+
+    void TypeNewObject(const char *object, const char *text) {
+        auto *kinds = Find<QTabBar>(editor, "TabControlEdit");
+        QTest::mouseClick(kinds, Qt::LeftButton, {}, kinds->tabRect(1).center());
+        auto *kind = Find<QComboBox>(editor, "ComboBoxEdit");
+        kind->setFocus();
+        QTest::keyClick(kind, Qt::Key_Home);
+        while (kind->currentText() != QLatin1String(object) && kind->currentIndex() + 1 < kind->count())
+            QTest::keyClick(kind, Qt::Key_Down);
+        ASSERT_EQ(kind->currentText(), object);
+        TypeInto(editor, "EditXY", QString::fromLatin1(text));
+        QTest::keyClick(Find<QLineEdit>(editor, "EditXY"), Qt::Key_Return);
+    }
+
+    // Project > Check: the boxes it showed, the hub's and the editors'.
+    std::vector<std::string> Check() {
+        messages.boxes.clear();
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        return messages.boxes;
+    }
+
+    // The example opened, its die cut in two by a level line across it inside a
+    // disc of the heterostructure's radius, both T's split as Check says, the
+    // new edges meshed, and saved as `saved`.
+    void CutTheDie(const std::string &saved) {
+        dialogs.answer = MrNo;
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+        editor = ShowPage(window, 2, "FormGeomMain");
+        ASSERT_NE(editor, nullptr);
+        EditorPageByClick(editor, 0);
+        for (const char *arc : {"Xc=" DIE_MID " Yc=" DIE_MID " R=400 A1=-45 A2=45",
+                                "Xc=" DIE_MID " Yc=" DIE_MID " R=400 A1=45 A2=135",
+                                "Xc=" DIE_MID " Yc=" DIE_MID " R=400 A1=135 A2=225",
+                                "Xc=" DIE_MID " Yc=" DIE_MID " R=400 A1=225 A2=315"})
+            ASSERT_NO_FATAL_FAILURE(TypeNewObject("Arc", arc));
+        ASSERT_NO_FATAL_FAILURE(TypeNewObject("Line", "X1=0 Y1=" DIE_MID " X2=" DIE_X " Y2=" DIE_MID));
+
+        // Check names a side the line ends on; each is split where it does.
+        std::vector<std::string> boxes = Check();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find("where line Id="), std::string::npos) << boxes[0];
+        EXPECT_NE(boxes[0].find(" ends on it."), std::string::npos) << boxes[0];
+        QWidget *drawing = EditorPageByClick(editor, 0);
+        for (double x : {0.0, DieX}) {
+            Press(editor, "SpeedButtonBreak");
+            DrawingView(editor, drawing).Click(x, DieMid);
+        }
+        boxes = Check();
+        for (const std::string &box : boxes)
+            EXPECT_NE(box.find("no grid"), std::string::npos) << box;
+
+        // Every new edge gets five intervals.
+        const DrawingView gridsView(editor, EditorPageByClick(editor, 2));
+        gridsView.Click(DieMid, 0);
+        Press(editor, "RadioButtonEdgesEmpty");
+        Press(editor, "SpeedButtonNParts5");
+        EditorPageByClick(editor, 0);
+        messages.boxes.clear();
+        ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
+        EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+        EXPECT_EQ(Count(ReadFile(saved), "#NAME Die 1\r\n"), 2);
+    }
+
+    // The cure: the upper half named a die of its own on the Blocks page, saved.
+    void NameTheUpperHalf(const std::string &name) {
+        editor = ShowPage(window, 2, "FormGeomMain");
+        ASSERT_NE(editor, nullptr);
+        QWidget *blocks = EditorPageByClick(editor, 1);
+        auto *modes = Find<QTabWidget>(editor, "PageControlMode");
+        QTest::mouseClick(modes->tabBar(), Qt::LeftButton, {}, modes->tabBar()->tabRect(2).center());
+        ASSERT_EQ(modes->currentIndex(), 2);
+        DrawingView(editor, blocks).Click(DieMid, 0.8 * DieX);
+        ASSERT_EQ(Find<QLineEdit>(editor, "EditBlocksName")->text(), "Die 1");
+        // The new name typed over the old one, in the edit the user clicked.
+        auto *edit = Find<QLineEdit>(editor, "EditBlocksName");
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(4, edit->height() / 2));
+        ASSERT_TRUE(edit->hasFocus());
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromStdString(name));
+        ASSERT_EQ(edit->text().toStdString(), name);
+        Press(editor, "BitBtnApplyBlocksNames");
+        EditorPageByClick(editor, 0);
+        messages.boxes.clear();
+        ASSERT_TRUE(window.SaveProject());
+        EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+    }
+
+    // The Circuit page's dice, and the steady current of each (its "Steady
+    // Component" and "Amplitude" in mA).
+    std::vector<std::string> CircuitDice() {
+        QWidget *circuit = ShowPage(window, 9, "TFormTest");
+        auto *dice = Find<QListWidget>(circuit, "ListBoxBlocks");
+        std::vector<std::string> listed;
+        for (int i = 0; i < dice->count(); ++i) {
+            QTest::mouseClick(dice->viewport(), Qt::LeftButton, {}, dice->visualItemRect(dice->item(i)).center());
+            listed.push_back(dice->item(i)->text().toStdString() + " c=" +
+                             Find<QLineEdit>(circuit, "Edit1")->text().toStdString() +
+                             " a=" + Find<QLineEdit>(circuit, "Edit2")->text().toStdString());
+        }
+        return listed;
+    }
+
+    // The Circuit page shown, which takes the dice of the Dice page (the new
+    // one at 0 mA), and the project saved.
+    void LinkTheDice() {
+        const std::vector<std::string> dice = CircuitDice();
+        ASSERT_EQ(dice.size(), 2u);
+        EXPECT_NE(dice[1].find(" c=0 a=0"), std::string::npos) << dice[1];
+        messages.boxes.clear();
+        ASSERT_TRUE(window.SaveProject());
+    }
+
+    QWidget *SolverPage() { return ShowPage(window, 10, "SolverPage"); }
+    std::string Status(QWidget *page) { return Find<QLabel>(page, "LabelStatus")->text().toStdString(); }
+    std::string Log(QWidget *page) { return Find<QTextEdit>(page, "Log")->toPlainText().toStdString(); }
+
+    // Run on the Solver page, to its end.
+    void RunOnThePage(QWidget *page) {
+        ClickButton(page, "ButtonRun");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Find<QPushButton>(page, "ButtonRun")->isEnabled(); }, RunTimeoutMs));
+    }
+
+    QWidget *editor = nullptr;
+};
+
+// Check, the Circuit page and the runs of the window and of beamrun on the
+// saved project: the cut die is named with its cure, and nothing is written.
+// The cure followed: the new die at 0 mA is switched off, and a heat run with
+// a preliminary pass skips it with a word and succeeds.
+TEST_F(CutDie, CheckCircuitPageAndRunsSayIt) {
+    const std::string saved = folder.File("cut.kvr");
+    ASSERT_NO_FATAL_FAILURE(CutTheDie(saved));
+    // Both halves keep the die's type and name; the Circuit page lists the
+    // second at 0 mA.
+    const std::vector<std::string> dice = CircuitDice();
+    ASSERT_EQ(dice.size(), 2u);
+    EXPECT_EQ(dice[0].substr(0, dice[0].find("(ID")), "\"RoyalBlue\"-\"Die 1\"");
+    EXPECT_EQ(dice[1].substr(0, dice[1].find("(ID")), "\"RoyalBlue\"-\"Die 1\"");
+    EXPECT_NE(dice[0].find(" a=350"), std::string::npos) << dice[0];
+    EXPECT_NE(dice[1].find(" c=0 a=0"), std::string::npos) << dice[1];
+    messages.boxes.clear();
+    EXPECT_TRUE(window.SaveProject());
+
+    const std::string cure = "on the Dice page: one die is one block. Delete the cut, or give one of them a name of "
+                             "its own on the Blocks page to make it a die of its own.";
+    // The Solver page's Run refuses it with the cure and writes nothing.
+    QWidget *page = SolverPage();
+    ASSERT_NO_FATAL_FAILURE(RunOnThePage(page));
+    EXPECT_NE(Status(page).find("failed: Die \"Die 1\" is cut into two blocks (ID="), std::string::npos)
+        << Status(page);
+    EXPECT_NE(Log(page).find(cure), std::string::npos) << Log(page);
+    EXPECT_FALSE(std::filesystem::exists(folder.File("cut_rtr.cgs")));
+
+    // So does beamrun on the saved project.
+    beamrun_testing::Run run = beamrun_testing::RunBeamrun({"--no-progress", "--Nray=2000", "--Nmesh=10", saved});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("Error: Die \"Die 1\" is cut into two blocks (ID="), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(cure), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Results:"), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(folder.File("cut_rtr.cgs")));
+
+    // The cure followed: a die of its own, which the Circuit page lists at 0 mA.
+    ASSERT_NO_FATAL_FAILURE(NameTheUpperHalf("Die 2"));
+    const std::vector<std::string> named = CircuitDice();
+    ASSERT_EQ(named.size(), 2u);
+    EXPECT_NE(named[1].find("\"RoyalBlue\"-\"Die 2\""), std::string::npos) << named[1];
+    EXPECT_NE(named[1].find(" c=0 a=0"), std::string::npos) << named[1];
+    messages.boxes.clear();
+    EXPECT_TRUE(window.SaveProject());
+    run = beamrun_testing::RunBeamrun({"--no-progress", "--heat=3", "--Nray1=2000", "--Nray2=2000", "--Nmesh=10",
+                                       "--StIter=3", "--Iter=200", saved});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Ray Tracing for Die \"RoyalBlue\" - \"Die 2\" ID="), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(" skipped: the die is switched off (0 mA)."), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Error:"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("failed"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("End solver: Ok."), std::string::npos) << run.output;
+}
+
+// Every run kind on the lamp with a die switched off, and with an error in a
+// step: either status 0 and no word of failure, or no result written and the
+// earlier results as they were, byte for byte.
+TEST_F(CutDie, EveryRunKindHasOneOutcome) {
+    const std::string saved = folder.File("kinds.kvr");
+    ASSERT_NO_FATAL_FAILURE(CutTheDie(saved));
+    ASSERT_NO_FATAL_FAILURE(NameTheUpperHalf("Die 2"));
+    ASSERT_NO_FATAL_FAILURE(LinkTheDice());
+    const std::string off = ReadFile(saved);
+    ASSERT_NE(off.find("Name=Die 2;N=0;C=0;|c=0;a=0;"), std::string::npos);
+    // The error in a heat step: the die's material conducts only up to
+    // 300.01 K, so the loop's second set-up refuses it.
+    const std::string newline = off.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    std::string failing =
+        ReplacedOnce(off, "Text=2;Materials" + newline + "Variables=x;y;T;" + newline + "Functions=0;" + newline,
+                     "Text=2;Materials" + newline + "Variables=x;y;T;" + newline + "Functions=1;" + newline +
+                         "#FUNCTION" + newline + "Name=Cooling" + newline +
+                         "Body=(T<300.01)*150-(T>=300.01)+0*x+0*y" + newline + "#END" + newline);
+    failing = ReplacedOnce(failing, "NAME=Chip;COND=130;", "NAME=Chip;COND=#Cooling;");
+
+    const std::vector<std::string> small = {"--no-progress", "--threads=2", "--Nray=2000", "--Nray1=2000",
+                                            "--Nray2=2000",  "--Nmesh=10",  "--StIter=3",  "--Iter=200",
+                                            "--TimeMax=4",   "--SaveStep=2"};
+    struct Kind {
+        const char *name;
+        std::vector<std::string> run;    // the kind's options
+        std::vector<std::string> error;  // what makes a step of it fail
+        bool heatStepError;              // the failing material does
+    };
+    const std::vector<Kind> kinds = {
+        {"ray tracing", {}, {"--Radius=0.5"}, false},
+        {"heat 1", {"--heat=1"}, {}, true},
+        {"heat 2", {"--heat=2"}, {}, true},
+        {"heat 3", {"--heat=3"}, {}, true},
+        {"heat 4", {"--heat=4"}, {}, true},
+        {"heat 5", {"--heat=5"}, {}, true},
+        {"heat 6", {"--heat=6"}, {}, true},
+        {"heat 3, far field", {"--heat=3"}, {"--Radius=0.5"}, false},
+        {"circuit", {"--circuit"}, {"--circuit-time=1e9", "--circuit-step=1e-6"}, false},
+    };
+    const std::vector<std::string> suffixes = {"_rtr.cgs", "_ht.cgs", "_nst.cgs", ".ffr",
+                                               "_first.ffr", ".ies", "_circuit.txt"};
+    for (const Kind &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        // A die at 0 mA: switched off, and the run succeeds.
+        std::vector<std::string> arguments = small;
+        arguments.insert(arguments.end(), kind.run.begin(), kind.run.end());
+        if (kind.name != std::string("heat 3, far field")) {
+            const std::string project = folder.File("off.kvr");
+            beamrun_testing::WriteText(project, off);
+            std::vector<std::string> switchedOff = arguments;
+            switchedOff.push_back(project);
+            const beamrun_testing::Run run = beamrun_testing::RunBeamrun(switchedOff);
+            EXPECT_EQ(run.status, 0) << run.output;
+            EXPECT_EQ(run.output.find("failed"), std::string::npos) << run.output;
+            EXPECT_EQ(run.output.find("Error:"), std::string::npos) << run.output;
+            EXPECT_EQ(Count(run.output, " skipped: the die is switched off (0 mA)."),
+                      kind.run == std::vector<std::string>{"--heat=3"} || kind.run == std::vector<std::string>{"--heat=4"}
+                          ? 1
+                          : 0)
+                << run.output;
+        }
+        // An error in a step: nothing written, the earlier results stay.
+        const std::string project = folder.File("failing.kvr");
+        beamrun_testing::WriteText(project, kind.heatStepError ? failing : off);
+        std::map<std::string, std::string> earlier;
+        for (const std::string &suffix : suffixes) {
+            earlier[suffix] = "earlier " + suffix + "\n";
+            beamrun_testing::WriteText(folder.File("failing" + suffix), earlier[suffix]);
+        }
+        arguments.insert(arguments.end(), kind.error.begin(), kind.error.end());
+        arguments.push_back(project);
+        const beamrun_testing::Run run = beamrun_testing::RunBeamrun(arguments);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find("The run failed: "), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Results:"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Lamp figures:"), std::string::npos) << run.output;
+        for (const std::string &suffix : suffixes)
+            EXPECT_EQ(ReadFile(folder.File("failing" + suffix)), earlier[suffix]) << suffix;
+        std::size_t files = 0;
+        for (const auto &entry : std::filesystem::directory_iterator(std::filesystem::path(saved).parent_path()))
+            files += entry.path().filename().string().rfind("failing", 0) == 0 ||
+                     entry.path().filename().string().rfind(".failing", 0) == 0;
+        EXPECT_EQ(files, suffixes.size() + 1) << "a temporary or lock was left";
+    }
+}
+
+// The same project run from the Solver page and by beamrun without options:
+// the run settings the page saved are beamrun's, so both run the same mode
+// with the same rays.
+TEST_F(CutDie, SolverPageAndBeamrunRunTheSavedSettings) {
+    const std::string saved = folder.File("same.kvr");
+    ASSERT_NO_FATAL_FAILURE(CutTheDie(saved));
+    ASSERT_NO_FATAL_FAILURE(NameTheUpperHalf("Die 2"));
+    ASSERT_NO_FATAL_FAILURE(LinkTheDice());
+    QWidget *page = SolverPage();
+    auto *kind = Find<QComboBox>(page, "heat");
+    kind->setFocus();
+    QTest::keyClick(kind, Qt::Key_Home);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(kind, Qt::Key_Down);
+    ASSERT_EQ(kind->currentIndex(), 3);
+    for (const auto &[key, value] : std::vector<std::pair<const char *, const char *>>{
+             {"Nray1", "3000"}, {"Nray2", "4000"}, {"Nmesh", "10"}, {"StIter", "3"}, {"Iter", "200"}})
+        TypeInto(page, key, value);
+    ClickButton(page, "ButtonApply");
+    messages.boxes.clear();
+    ASSERT_TRUE(window.SaveProject());
+    EXPECT_NE(ReadFile(saved).find("heat=3;"), std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(RunOnThePage(page));
+    const std::string log = Log(page);
+    EXPECT_EQ(Status(page), "done") << log;
+
+    const beamrun_testing::Run run = beamrun_testing::RunBeamrun({"--no-progress", saved});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Settings: heat mode 3 (project); from the project: "), std::string::npos)
+        << run.output;
+    for (const char *line : {"Starting Preliminary Ray Tracing.", "Starting Steady-State Calculations.",
+                             "Starting Ray Tracing."}) {
+        EXPECT_EQ(Count(log, line), 1) << line;
+        EXPECT_EQ(Count(run.output, line), 1) << line;
+    }
+    // One preliminary pass (Die 2 is switched off) and the final pass, each
+    // with the same rays.
+    const std::vector<std::string> rays = LinesWith(run.output, " Total rays:");
+    EXPECT_EQ(rays.size(), 2u) << run.output;
+    EXPECT_EQ(LinesWith(log, " Total rays:"), rays) << log;
+}
+
+}  // namespace

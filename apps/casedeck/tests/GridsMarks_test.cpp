@@ -176,24 +176,29 @@ class GridsMarksTest : public ExampleCasedeck {
         // The page's grids are the applied marks' grids: Check finds every block meshed.
         messages.boxes.clear();
         window.findChild<QAction *>("ActionCheck")->trigger();
-        EXPECT_EQ(window.statusBar()->currentMessage(), "The project passed the check.");
+        EXPECT_EQ(window.statusBar()->currentMessage().toStdString(), "The project passed the check.");
         EXPECT_EQ(messages.boxes, std::vector<std::string>{});
     }
 
-    void RunSequence(unsigned seed, int nSteps);
+    // Runs the steps of the seed on the window and the model as they are.
+    void RunSequence(Model &model, unsigned seed, int nSteps);
+    // The model of the project as opened, the page on "Mismatched Edges".
+    Model Start() {
+        ToMismatchedEdges();
+        Model model;
+        model.inFile = FileMarks(ReadFile(project));
+        model.applied = model.shown = model.inFile;
+        model.history.emplace_back(model.applied, Cells().toStdString());
+        Compare(model, ReadFile(project), false);
+        return model;
+    }
 
     QWidget *editor = nullptr;
 };
 
-void GridsMarksTest::RunSequence(unsigned seed, int nSteps) {
+void GridsMarksTest::RunSequence(Model &model, unsigned seed, int nSteps) {
     std::mt19937 random(seed);
     const auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
-    ASSERT_NO_FATAL_FAILURE(ToMismatchedEdges());
-    Model model;
-    model.inFile = FileMarks(ReadFile(project));
-    model.applied = model.shown = model.inFile;
-    model.history.emplace_back(model.applied, Cells().toStdString());
-    ASSERT_NO_FATAL_FAILURE(Compare(model, ReadFile(project), false));
 
     enum Step { Mark, Unmark, ApplyButton, CancelButton, SubMode, EditorTabs, HostTabs, Save, UndoStep, RedoStep };
     const char *names[] = {"mark", "unmark", "Apply", "Cancel", "sub-mode", "editor's tab", "host's tab", "Save",
@@ -304,11 +309,20 @@ void GridsMarksTest::RunSequence(unsigned seed, int nSteps) {
 }  // namespace
 
 TEST_F(GridsMarksTest, RandomSequencesKeepTheMarksTheGridsAndTheFileOne) {
-    // Seeds one after another in one window, then each on a fresh project.
-    for (unsigned seed : {1u, 2u, 3u}) {
-        ASSERT_NO_FATAL_FAILURE(RunSequence(seed, 30));
+    Model model = Start();
+    ASSERT_FALSE(HasFailure());
+    // Seeds one after another in one window: each meets the state the last left.
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        ASSERT_NO_FATAL_FAILURE(RunSequence(model, seed, 40));
         if (HasFailure()) return;
     }
+}
+
+// A seed on the project as opened, alone.
+TEST_F(GridsMarksTest, ASequenceOnTheProjectAsOpened) {
+    Model model = Start();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_NO_FATAL_FAILURE(RunSequence(model, 7, 40));
 }
 
 // The sequence the fault was found by: a mark left waiting and dropped by a
@@ -320,10 +334,10 @@ TEST_F(GridsMarksTest, AMarkDroppedByASubModeSwitchKeepsTheGrids) {
     const QString cells = Cells();
     SetMark(Edges[0], true);
     Press(editor, "TabGridByEdges");
-    EXPECT_EQ(Cells(), cells);
+    EXPECT_EQ(Cells().toStdString(), cells.toStdString());
     Press(editor, "TabMismatchedEdges");
     window.findChild<QAction *>("ActionCheck")->trigger();
-    EXPECT_EQ(window.statusBar()->currentMessage(), "The project passed the check.");
+    EXPECT_EQ(window.statusBar()->currentMessage().toStdString(), "The project passed the check.");
     EXPECT_EQ(messages.boxes, std::vector<std::string>{});
     EXPECT_FALSE(window.IsModified());
     EXPECT_FALSE(ShownMark(Edges[0]));

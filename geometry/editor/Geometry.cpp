@@ -103,10 +103,12 @@ class AppliedBlocks {
 };
 
 // The matching marks as last applied for the life of the guard, when marks wait
-// on the Grids page: the grids were made for them, and the file gets them.
+// on the Grids page: the grids were made for them, and the file gets them. Not
+// across a validation (an edited geometry), which may renumber the edges.
 class AppliedMarks {
   public:
-    AppliedMarks(DwgComplete &document, bool marksWait) : document(document), swapped(marksWait) {
+    AppliedMarks(DwgComplete &document, bool marksWait)
+        : document(document), swapped(marksWait && !document.GeometryChanged) {
         if (swapped) SwapCoinsideMarks(document);
     }
     ~AppliedMarks() {

@@ -169,7 +169,9 @@ class GridsMarksTest : public ExampleCasedeck {
         EXPECT_FALSE(Cells().isEmpty());
 
         const std::string file = ReadFile(project);
-        if (!saved) EXPECT_TRUE(file == fileBefore) << "the file changed without a save";
+        if (!saved) {
+            EXPECT_TRUE(file == fileBefore) << "the file changed without a save";
+        }
         EXPECT_EQ(Text(FileMarks(file)), Text(model.inFile)) << "the file's marks";
         EXPECT_EQ(BlocksWithoutGrid(file), std::vector<std::string>{}) << "the file's grids";
 
@@ -300,7 +302,9 @@ void GridsMarksTest::RunSequence(Model &model, unsigned seed, int nSteps) {
         // The cells shown: those of the applied state; unknown ones are learnt now.
         std::string &cells = model.history[model.at].second;
         if (cells == "?") cells = Cells().toStdString();
-        if (step != ApplyButton) EXPECT_EQ(Cells().toStdString(), cells) << "cells before: " << cellsBefore;
+        if (step != ApplyButton) {
+            EXPECT_EQ(Cells().toStdString(), cells) << "cells before: " << cellsBefore;
+        }
         ASSERT_NO_FATAL_FAILURE(Compare(model, fileBefore, saved));
         if (HasFailure()) return;
     }

@@ -42,6 +42,10 @@ class ChildProcess {
                ProcessPriority priority = ProcessPriority::Normal, std::string *error = nullptr,
                const std::string &workingFolder = std::string());
 
+    // The next Start sends the child's standard error to this file (made or
+    // emptied, mode 0600, a link there refused) instead of ours; empty: ours.
+    void SetErrorFile(const std::string &path) { errorFile = path; }
+
     bool Started() const { return pid > 0; }
     pid_t Pid() const { return pid; }
     // True while the started child has not exited.
@@ -62,6 +66,7 @@ class ChildProcess {
     int pidFd = -1;  // pidfd of the child when the kernel offers it: a wait that wakes on exit
     bool exited = false;
     int exitCode = -1;
+    std::string errorFile;
 };
 
 // Called between the steps of wait mode 1, e.g. to keep a window responsive.

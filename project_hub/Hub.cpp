@@ -4,8 +4,12 @@
 #include "project_hub/PageNotice.h"
 #include "project_hub/ProjectFile.h"
 #include "project_hub/Texts.h"
+#include "project_hub/WaitingEdits.h"
 #include "platform/SafeFile.h"
 #include "platform/Utf16.h"
+
+#include <QCoreApplication>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -672,6 +676,9 @@ bool Hub::SaveToFile(const std::u16string &file) {
         Message("Can not write file " + path + ": " + cause + "." + LeftAsItWas(path));
         return false;
     }
+    // Asked before anything is written: a Cancel leaves the file as it is.
+    if (!AgreeToLostGrids())
+        return false;
     std::string error;
     platform::SafeFile saved;
     if (!saved.Open(target))
@@ -693,6 +700,23 @@ bool Hub::SaveToFile(const std::u16string &file) {
     // while writing, and what it wrote is what is saved.
     savedNChanges = GetNChanges();
     return true;
+}
+
+bool Hub::AgreeToLostGrids() {
+    std::u16string question;
+    for (LibraryId id : {Geometry, Rotashape}) {
+        auto lost = Library(id).Entry<GmGetGridsLostBySaveFn>("GmGetGridsLostBySave");
+        const char16_t *text = lost ? lost() : nullptr;
+        if (text && *text)
+            question += (question.empty() ? u"" : u"\n\n") + std::u16string(text, platform::Utf16Length(text));
+    }
+    if (question.empty())
+        return true;
+    // The host's box says Save and Cancel; Dialog's says Yes and No.
+    SaveQuestionEvent ask(QString::fromStdU16String(question));
+    if (hostWindow)
+        QCoreApplication::sendEvent(static_cast<QWidget *>(hostWindow), &ask);
+    return ask.answered ? ask.save : Ask(Utf8(question), true);
 }
 
 int Hub::ProjectState() const {

@@ -141,6 +141,10 @@ class Hub {
     // Clears every library, then lets each read its section of file (whose
     // bytes are text), gathering the boxes they show.
     std::vector<PartRead> ReadParts(const std::u16string &file, const std::string &text);
+    // The geometry libraries make their grids as their save will; when the save
+    // would leave out grids the file holds, the user is asked before anything is
+    // written. False when the user cancelled.
+    bool AgreeToLostGrids();
     // Lets every library append its sections; false with *error naming the one that failed.
     bool WriteParts(const std::string &path, std::string *error);
     // What the pages show, held while another project is tried: kept, the

@@ -267,6 +267,13 @@ bool CasedeckWindow::event(QEvent *e) {
         static_cast<SettleEditsEvent *>(e)->goOn = SettlePendingEdits();
         return true;
     }
+    if (e->type() == SaveQuestionEvent::Kind) {
+        auto *ask = static_cast<SaveQuestionEvent *>(e);
+        ask->answered = true;
+        ask->save = AskWithButtons(this, ask->text, "Save\\Cancel", 2,
+                                   libraries.mainCaption ? FromUtf16(libraries.mainCaption()) : QString()) == 1;
+        return true;
+    }
     return QMainWindow::event(e);
 }
 

@@ -45,8 +45,9 @@ bool CheckGeometry(int mode, DwgComplete &document, GeomEditorServices &editor,
     return true;
 }
 
-QString UpdateGridsBeforeSave(DwgComplete &document, GeomEditorServices &editor) {
-    if (!document.GeometryChanged || document.BlocksWithoutGrid().isEmpty()) return QString();
+GridsLeftOut UpdateGridsBeforeSave(DwgComplete &document, GeomEditorServices &editor) {
+    GridsLeftOut left;
+    if (!document.GeometryChanged || document.BlocksWithoutGrid().isEmpty()) return left;
     // The blocks that have a grid now, though it may no longer fit them.
     QStringList meshed;
     for (int i = 1; i <= document.ContourCount; ++i)
@@ -62,20 +63,24 @@ QString UpdateGridsBeforeSave(DwgComplete &document, GeomEditorServices &editor)
     editor.CmEnableMainWindow(1);
     document.Redraw();
 
-    QStringList lost;
     for (const QString &block : document.BlocksWithoutGrid())
-        if (meshed.contains(block)) lost << block;
-    if (lost.isEmpty()) return QString();
-    QString why;
+        if (meshed.contains(block)) left.blocks << block;
+    if (left.blocks.isEmpty()) return left;
     if (!message.isEmpty())
-        why = QStringLiteral("the geometry does not pass its check (") + message.trimmed() +
-              QStringLiteral(") and cannot be meshed: mend it, then check the project.");
+        left.why = QStringLiteral("the geometry does not pass its check (") + message.trimmed() +
+                   QStringLiteral(") and cannot be meshed: mend it, then check the project.");
     else if (!gridMessage.isEmpty())
-        why = gridMessage.trimmed();
+        left.why = gridMessage.trimmed();
     else
-        why = QStringLiteral("an edge of theirs has no intervals: set them on the Grids page.");
-    return (lost.size() == 1 ? QStringLiteral("Saved without the grid of 1 block: ")
-                             : QStringLiteral("Saved without the grids of ") + QString::number(lost.size()) +
-                                   QStringLiteral(" blocks: ")) +
-           lost.join(QStringLiteral(", ")) + QStringLiteral(".\nThe solver needs the grid of every block; ") + why;
+        left.why = QStringLiteral("an edge of theirs has no intervals: set them on the Grids page.");
+    return left;
+}
+
+QString SaveWithoutGridsQuestion(const GridsLeftOut &left) {
+    if (left.blocks.isEmpty()) return QString();
+    const int n = int(left.blocks.size());
+    return (n == 1 ? QStringLiteral("Save without the grid of 1 block?")
+                   : QStringLiteral("Save without the grids of ") + QString::number(n) + QStringLiteral(" blocks?")) +
+           QStringLiteral("\n") + left.blocks.join(QStringLiteral(", ")) +
+           QStringLiteral(".\nThe solver needs the grid of every block; ") + left.why;
 }

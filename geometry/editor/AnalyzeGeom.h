@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -28,6 +29,15 @@ bool CheckGeometry(int mode, DwgComplete &document, GeomEditorServices &editor,
 // that leaving the Geometry page would make, so that the file holds the
 // project as the editor shows it. A geometry that fails its check is saved as
 // it is, with no marks, and the new grids count as no change of their own (the
-// edit that needs them was counted). Returns what the save must tell: the
-// blocks that had a grid and now go without one, and why; empty when none.
-QString UpdateGridsBeforeSave(DwgComplete &document, GeomEditorServices &editor);
+// edit that needs them was counted). Returns the blocks that had a grid and
+// now go without one, named as Check names them, and why (empty when none).
+struct GridsLeftOut {
+    QStringList blocks;
+    QString why;
+};
+GridsLeftOut UpdateGridsBeforeSave(DwgComplete &document, GeomEditorServices &editor);
+
+// The question a save asks before it writes a drawing without grids it had:
+// "Save without the grids of 4 blocks?" with the blocks and why; empty when
+// no block is named.
+QString SaveWithoutGridsQuestion(const GridsLeftOut &left);

@@ -576,6 +576,10 @@ void TFormGrid::MainPageChanged(int pageEvent) {
         InspectScreen();
         eventsEnabled = true;
     } else if (pageEvent == PePageLeft) {
+        // What still waits here is dropped, never kept as applied: the roads that
+        // leave the page ask first (the tabs, a save), the others replace the drawing.
+        SettleGridParam(false);
+        if (unappliedMatching) CancelMatching();
         SendModeEvent(MeLeave);
         if (gridPage == this) gridPage = nullptr;
         document.UnselectAll(false);
@@ -992,6 +996,13 @@ void TFormGrid::SettleGridParam(bool applyIt) {
     editNParts->setText(shownNParts);
     editPower->setText(shownPower);
     editCoeff->setText(shownCoeff);
+}
+
+QStringList TFormGrid::PendingLines() const {
+    QStringList lines;
+    if (MatchingPending()) lines << QStringLiteral("Matching marks on the Grids page wait for Apply.");
+    if (GridParamPending()) lines << QStringLiteral("Grid parameters typed on the Grids page wait for Apply.");
+    return lines;
 }
 
 bool TFormGrid::CanApplyGridParam() const { return eventsEnabled && !editNParts->text().isEmpty(); }

@@ -3,6 +3,7 @@
 #include "geometry/model/GridPanel.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
@@ -55,6 +56,9 @@ class TFormGrid final : public QWidget {
     // their fate: applied as Apply does, or the values held shown again.
     bool GridParamPending() const;
     void SettleGridParam(bool apply);
+    // What waits for Apply on the page, one line each ("Matching marks on the
+    // Grids page wait for Apply."), empty when nothing does.
+    QStringList PendingLines() const;
 
     // ---- The sub-modes' drawing modes ----
     void GridByEdgesMode(std::uint8_t event);

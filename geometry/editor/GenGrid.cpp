@@ -7,6 +7,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/NumberText.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -37,6 +38,36 @@ bool RealToken(const QString &token) {
     bool ok = false;
     const double v = token.toDouble(&ok);
     return ok && std::isfinite(v);
+}
+
+// The program writes why it failed to this log in its current folder, or,
+// where it cannot, to its standard error with a nonzero exit status.
+const QString ErrorLogName = QStringLiteral("trimoraw_error.log");
+const QString ErrorStreamName = QStringLiteral("trimoraw_stderr.txt");
+
+QString ShortText(const QByteArray &bytes) {
+    const QString text = QString::fromUtf8(bytes).simplified();
+    return text.size() > 300 ? text.left(300) + QStringLiteral("...") : text;
+}
+
+// What the program said of its failure, as the line after "Can not create
+// grid.": its log, else its standard error, else its exit status; empty when
+// it said nothing.
+QString ProgramReason(const QString &logFile, const QString &errorFile, int exitCode) {
+    QFile log(logFile);
+    if (log.open(QIODevice::ReadOnly))
+        if (const QString text = ShortText(log.read(2000)); !text.isEmpty())
+            return QStringLiteral("The grid generator says: ") + text;
+    QFile stream(errorFile);
+    if (stream.open(QIODevice::ReadOnly)) {
+        QByteArray said = stream.read(2000);
+        said.replace("trimoraw: ", "");
+        if (const QString text = ShortText(said); !text.isEmpty())
+            return QStringLiteral("The grid generator says: ") + text;
+    }
+    if (exitCode > 128) return QStringLiteral("The grid generator was ended by signal ") + QString::number(exitCode - 128) + QLatin1Char('.');
+    if (exitCode > 0) return QStringLiteral("The grid generator ended with exit status ") + QString::number(exitCode) + QLatin1Char('.');
+    return QString();
 }
 
 }  // namespace
@@ -94,7 +125,13 @@ void RunMeshGenerator(MeshLaunchHost &host, bool show, const QString &inputFile,
         // The program runs in the exchange folder beside its input: its error log
         // and plot land there, and a switch file "pp" in our own folder is not its.
         const QString folder = QFileInfo(inputFile).absolutePath();
+        // Only what this run says counts; the log stays for the caller to read.
+        const QString logFile = QDir(folder).filePath(ErrorLogName);
+        const QString errorFile = QDir(folder).filePath(ErrorStreamName);
+        QFile::remove(logFile);
+        QFile::remove(errorFile);
         platform::ChildProcess child;
+        child.SetErrorFile(QFile::encodeName(errorFile).toStdString());
         if (!child.Start(QFile::encodeName(program).toStdString(), arguments,
                          platform::ProcessPriority::Idle, nullptr, QFile::encodeName(folder).toStdString())) {
             error = QStringLiteral("Can not run grid generator.");
@@ -104,13 +141,17 @@ void RunMeshGenerator(MeshLaunchHost &host, bool show, const QString &inputFile,
                 host.KeepAlive();
                 if (stopRequested && child.Running()) ::kill(child.Pid(), SIGKILL);
             });
-            if (stopRequested) QFile::remove(outputFile);
-            if (!QFileInfo(outputFile).isFile())
+            const bool stopped = stopRequested;
+            if (stopped) QFile::remove(outputFile);
+            if (!QFileInfo(outputFile).isFile()) {
                 error = QStringLiteral("Can not create grid.");
-            else if (!SplitBoundaryEarsInFile(QFile::encodeName(outputFile).toStdString()) ||
+                const QString reason = stopped ? QString() : ProgramReason(logFile, errorFile, child.ExitCode());
+                if (!reason.isEmpty()) error += QLatin1Char('\n') + reason;
+            } else if (!SplitBoundaryEarsInFile(QFile::encodeName(outputFile).toStdString()) ||
                      !ValidateMeshOutput(outputFile))
                 error = QStringLiteral("Can not create grid - invalid splitting.");
         }
+        QFile::remove(errorFile);
         stopRequested = false;
     }
     if (!error.isEmpty() && show) {

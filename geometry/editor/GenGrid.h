@@ -10,7 +10,9 @@ class QWidget;
 // checks the mesh file it wrote. Failures come back as false with one of the
 // messages "Grid generator not found.", "Can not run grid generator.", "Can not
 // create grid.", "Can not create grid - invalid splitting."; with messages shown
-// they also go to an error box captioned "Grid".
+// they also go to an error box captioned "Grid". When the program made no mesh
+// and said why (its error log, its standard error or its exit status), "Can not
+// create grid." is followed by a line with that reason.
 
 // What the launch uses of its host: Comm's wait panel, the owner of the error
 // box and the keep-alive called between the 200 ms polls of the wait.

@@ -22,6 +22,7 @@
 #include "geometry/editor/SetUp.h"
 #include "geometry/model/DwComplete.h"
 #include "platform/IniFile.h"
+#include "project_hub/WaitingEdits.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -816,7 +817,7 @@ void TFormGeomMain::PageTabChanged(int index) {
     const int page = index + 1;
     if (page == activePage) return;
     const bool allowed =
-        panelMain->isEnabled() &&
+        panelMain->isEnabled() && (activePage != 3 || SettleGridPage()) &&
         (activePage != 1 ||
          CheckGeometry(1, document, document.Editor(), [] { ShowPageByName(QStringLiteral("GEOM")); }));
     if (!allowed) {
@@ -829,6 +830,27 @@ void TFormGeomMain::PageTabChanged(int index) {
     activePage = page;
     ShowPage(activePage);
     InspectScreen();
+}
+
+bool TFormGeomMain::SettleGridPage() {
+    TFormGrid *grid = GridPage();
+    if (!grid || grid->PendingLines().isEmpty()) return true;
+    // The host asks as it does for its own tabs, and settles through the library.
+    if (QWidget *application = host.ApplicationWindow()) {
+        SettleEditsEvent settle;
+        QCoreApplication::sendEvent(application, &settle);
+        if (!settle.goOn) return false;
+    }
+    const QStringList waiting = grid->PendingLines();
+    if (waiting.isEmpty()) return true;
+    // A host that does not know the event: the editor asks itself. A box closed
+    // otherwise keeps the page, with the edits waiting.
+    const int answer = AskWithButtons(this, waiting.join(QLatin1Char('\n')) + QStringLiteral("\n\nApply them?"),
+                                      QStringLiteral("Apply\\Discard\\Cancel"), 1, editorName);
+    if (answer != 1 && answer != 2) return false;
+    grid->SettleMatching(answer == 1);
+    grid->SettleGridParam(answer == 1);
+    return grid->PendingLines().isEmpty();
 }
 
 bool TFormGeomMain::event(QEvent *event) {

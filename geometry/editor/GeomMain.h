@@ -135,6 +135,10 @@ class TFormGeomMain final : public QWidget {
     // closes, and leaving the Geometry page needs a passing check, else the
     // Geometry page stays in front.
     void PageTabChanged(int index);
+    // Leaving the Grids page by its tab: what waits there is applied or dropped
+    // as the user answers (the host's question where the host knows it); false
+    // when the user cancelled or an Apply was refused, and the page stays.
+    bool SettleGridPage();
     void PictureTimerStep();
     void HintTimerStep();
     void ClearErrors();

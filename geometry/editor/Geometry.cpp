@@ -12,6 +12,7 @@
 #include "geometry/editor/EditUserParam.h"
 #include "geometry/editor/MntWindows.h"
 #include "geometry/editor/PBoxEvents.h"
+#include "geometry/model/GridPanel.h"
 #include "platform/ProgramFolder.h"
 
 #include <QApplication>
@@ -95,6 +96,26 @@ class AppliedBlocks {
     }
     AppliedBlocks(const AppliedBlocks &) = delete;
     AppliedBlocks &operator=(const AppliedBlocks &) = delete;
+
+  private:
+    DwgComplete &document;
+    bool swapped;
+};
+
+// The matching marks as last applied for the life of the guard, when marks wait
+// on the Grids page: the grids were made for them, and the file gets them. Not
+// across a validation (an edited geometry), which may renumber the edges.
+class AppliedMarks {
+  public:
+    AppliedMarks(DwgComplete &document, bool marksWait)
+        : document(document), swapped(marksWait && !document.GeometryChanged) {
+        if (swapped) SwapCoinsideMarks(document);
+    }
+    ~AppliedMarks() {
+        if (swapped) SwapCoinsideMarks(document);
+    }
+    AppliedMarks(const AppliedMarks &) = delete;
+    AppliedMarks &operator=(const AppliedMarks &) = delete;
 
   private:
     DwgComplete &document;
@@ -208,6 +229,7 @@ void GeometrySession::MakeNew() {
         MakeEmpty();
         ++document->ChangeCount;
     }
+    gridsNotInFile.clear();
     listChangeMark = -1;
 }
 
@@ -249,7 +271,11 @@ bool GeometrySession::Load(const QString &file, const QString &section) {
     const HoverPause pause(d);
     listChangeMark = -1;
     viewCheckPending = true;
-    if (mainWindow) return mainWindow->ReadFromFile(file, section);
+    if (mainWindow) {
+        const bool read = mainWindow->ReadFromFile(file, section);
+        gridsNotInFile = d.BlocksWithoutGrid();
+        return read;
+    }
     d.Clear(1);
     d.AxisSym = (settings.Flags & 1) != 0;
     SerResetStreamSize();
@@ -264,13 +290,17 @@ bool GeometrySession::Load(const QString &file, const QString &section) {
         MakeEmpty();
     }
     d.CurrentFrame = 1;
+    gridsNotInFile = d.BlocksWithoutGrid();
     return ok;
 }
 
 bool GeometrySession::Save(const QString &file, const QString &section) {
     DwgComplete &d = Document();
     const HoverPause pause(d);
-    const QString lostGrids = UpdateGridsBeforeSave(d, *this);
+    // Marks that wait for Apply stay waiting: the file gets the marks as applied.
+    const AppliedMarks marks(d, MarksWait());
+    // Asked before the write (GridsLostBySave): the file holds what the window shows.
+    UpdateGridsBeforeSave(d, *this);
     // Block clicks that wait for apply stay waiting: the file gets the blocks as last applied.
     const TFormTransport *blocksPage = mainWindow ? mainWindow->BlocksPage() : nullptr;
     const AppliedBlocks applied(d, blocksPage && blocksPage->ClicksPending());
@@ -289,14 +319,33 @@ bool GeometrySession::Save(const QString &file, const QString &section) {
     d.WriteBlocksParametersSection();
     d.WriteBoundsParametersSection();
     if (!d.OutputTextFile.Close()) return false;
-    // Saved all the same: the file holds the drawing, and the user learns what
-    // a run of it would miss.
-    if (!lostGrids.isEmpty()) WarningBox(CurrentPageWindow(), lostGrids, QStringLiteral("Grids"));
+    gridsNotInFile = d.BlocksWithoutGrid();
     return true;
+}
+
+QString GeometrySession::GridsLostBySave() {
+    DwgComplete &d = Document();
+    const HoverPause pause(d);
+    const AppliedMarks marks(d, MarksWait());
+    GridsLeftOut left = UpdateGridsBeforeSave(d, *this);
+    left.blocks.removeIf([this](const QString &block) { return gridsNotInFile.contains(block); });
+    return SaveWithoutGridsQuestion(left);
+}
+
+QStringList GeometrySession::BlocksWithoutGrid() {
+    DwgComplete &d = Document();
+    const AppliedMarks marks(d, MarksWait());
+    return d.BlocksWithoutGrid();
+}
+
+bool GeometrySession::MarksWait() const {
+    const TFormGrid *gridPage = mainWindow ? mainWindow->GridPage() : nullptr;
+    return gridPage && gridPage->MatchingPending();
 }
 
 bool GeometrySession::Check() {
     const HoverPause pause(Document());
+    const AppliedMarks marks(Document(), MarksWait());
     return CheckGeometry(
         1, Document(), *this, [this] { if (mainWindow) ShowPageByName(QStringLiteral("GEOM")); }, true);
 }
@@ -304,6 +353,7 @@ bool GeometrySession::Check() {
 QString GeometrySession::ExportToTextFile(const QString &file, int frame) {
     DwgComplete &d = Document();
     const HoverPause pause(d);
+    const AppliedMarks marks(d, MarksWait());
     QString message, gridMessage;
     int faultyFrame = 0;
     d.AnalyzeGeometry(0, message, gridMessage, faultyFrame);
@@ -319,10 +369,7 @@ QStringList GeometrySession::PendingEdits() const {
         if (blocksPage->ClicksPending()) lines << QStringLiteral("Clicks on the Blocks page wait for Apply.");
         if (blocksPage->NamePending()) lines << QStringLiteral("A block name typed on the Blocks page waits for Apply.");
     }
-    if (const TFormGrid *gridPage = mainWindow ? mainWindow->GridPage() : nullptr; gridPage && gridPage->MatchingPending())
-        lines << QStringLiteral("Matching marks on the Grids page wait for Apply.");
-    if (const TFormGrid *gridPage = mainWindow ? mainWindow->GridPage() : nullptr; gridPage && gridPage->GridParamPending())
-        lines << QStringLiteral("Grid parameters typed on the Grids page wait for Apply.");
+    if (const TFormGrid *gridPage = mainWindow ? mainWindow->GridPage() : nullptr) lines << gridPage->PendingLines();
     return lines;
 }
 

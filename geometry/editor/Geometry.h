@@ -51,6 +51,13 @@ class GeometrySession final : public GeomEditorServices,
     void OnShowPage(bool led);
     bool Load(const QString &file, const QString &section);
     bool Save(const QString &file, const QString &section);
+    // Before a save writes: the grids are made as the save makes them, and the
+    // question "Save without the grids of 4 blocks?" (with the blocks and why)
+    // when the save would leave out grids that the file last read or written
+    // holds; empty when it would not.
+    QString GridsLostBySave();
+    // The blocks whose grid a save leaves out (the marks as applied), as Check names them.
+    QStringList BlocksWithoutGrid();
     bool Check();
     // The drawing's fault text, else the text export of the frame (an empty
     // text when it was written, "I/O error." when it could not be).
@@ -127,6 +134,8 @@ class GeometrySession final : public GeomEditorServices,
     // follows the host window's size.
     void Dock(QWidget *window, QWidget *parentWindow);
     void RedrawIfOpen();
+    // Matching marks wait on the Grids page for Apply.
+    bool MarksWait() const;
 
     EditorSettings settings;
     std::unique_ptr<DwgComplete> document;
@@ -144,6 +153,9 @@ class GeometrySession final : public GeomEditorServices,
     // A drawing was read since the last page show: the next one, with the drawing
     // area at its size, keeps the view the file gives unless the drawing falls out of it.
     bool viewCheckPending = false;
+    // The blocks the file last read or written holds without a grid: a save
+    // that leaves them out again loses nothing.
+    QStringList gridsNotInFile;
 
     BlockParamLibraries blockParams;
     CommLibrary comm;

@@ -83,4 +83,10 @@ using GmSettlePendingEditFn = void (*)(std::int32_t apply);
 // a line, each as Check and the solver name it ("Lens" (ID=2)); "" when every
 // block has its grid.
 using GmGetBlocksWithoutGridFn = const char16_t *(*)();
+// Private, for the project hub, before it writes the project: makes the grids
+// as the save will, and returns the question to ask when the save would leave
+// out grids the file last read or written holds ("Save without the grids of 4
+// blocks?", then the blocks and why, one paragraph); "" when it would not.
+// GmSaveToFile itself never asks.
+using GmGetGridsLostBySaveFn = const char16_t *(*)();
 }

@@ -140,7 +140,16 @@ LUCIDRA_EXPORT void GmSettlePendingEdit(std::int32_t apply) {
 LUCIDRA_EXPORT const char16_t *GmGetBlocksWithoutGrid() {
     static std::u16string blocksText;
     try {
-        return Keep(blocksText, Session().Document().BlocksWithoutGrid().join(QLatin1Char('\n')));
+        return Keep(blocksText, Session().BlocksWithoutGrid().join(QLatin1Char('\n')));
+    } catch (...) {
+        return u"";
+    }
+}
+
+LUCIDRA_EXPORT const char16_t *GmGetGridsLostBySave() {
+    static std::u16string questionText;
+    try {
+        return Keep(questionText, Session().GridsLostBySave());
     } catch (...) {
         return u"";
     }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -174,8 +175,27 @@ void SetSelectedMatching(DwgComplete &doc, bool required) {
     doc.Redraw();
 }
 
+namespace {
+
+template <typename Table>
+void SwapMarks(Table &table, int count) {
+    for (int i = 1; i <= count; ++i) std::swap(table[std::size_t(i)].Coinside, table[std::size_t(i)].SavedCoinside);
+}
+
+}  // namespace
+
+void SwapCoinsideMarks(DwgComplete &doc) {
+    SwapMarks(doc.Lines, doc.LineCount);
+    SwapMarks(doc.Arcs, doc.ArcCount);
+    SwapMarks(doc.Splines, doc.SplineCount);
+}
+
 QString ApplyMatching(DwgComplete &doc) {
+    // The snapshot before the step holds the marks as applied before it, so that
+    // Undo takes the new ones back with the grids made for them.
+    SwapCoinsideMarks(doc);
     doc.StoreUndo();
+    SwapCoinsideMarks(doc);
     doc.Editor().CmEnableMainWindow(0);
     doc.SaveCoinsideMarks();
     doc.MatchCoinsideEdgeGrids();
@@ -193,6 +213,9 @@ void CancelMatching(DwgComplete &doc) {
 }
 
 QString LeaveSubMode(DwgComplete &doc, bool unappliedMatching) {
+    // The marks go back first: grids made for marks that are then dropped would
+    // not fit the marks the file gets, and the solver would find no grid there.
+    doc.RestoreCoinsideMarks();
     QString message;
     if (unappliedMatching) {
         doc.Editor().CmEnableMainWindow(0);
@@ -200,7 +223,6 @@ QString LeaveSubMode(DwgComplete &doc, bool unappliedMatching) {
         doc.Redraw();
         doc.Editor().CmEnableMainWindow(1);
     }
-    doc.RestoreCoinsideMarks();
     return message;
 }
 

@@ -75,12 +75,18 @@ QString ReadDebugPoints(const QString &fileName, std::vector<ModelPoint> &points
 // The selected edges get the mark ("Matched Grid Required") or lose it.
 void SetSelectedMatching(DwgComplete &doc, bool required);
 // Keeps the marks, gives every marked edge the setting with the most intervals
-// among the blocks sharing it and regenerates; the generation message, empty on success.
+// among the blocks sharing it and regenerates; the generation message, empty on
+// success. The undo snapshot before it holds the marks applied before.
 QString ApplyMatching(DwgComplete &doc);
 // Puts the saved marks back.
 void CancelMatching(DwgComplete &doc);
-// Another sub-mode is chosen: unapplied marks still regenerate the out-of-date
-// grids, then the saved marks come back. The generation message.
+// Exchanges the marks shown with the marks applied (twice is no change): what
+// works on the drawing as applied (a save, a check) sees the applied marks
+// for the life of a swap while marks wait.
+void SwapCoinsideMarks(DwgComplete &doc);
+// Another sub-mode is chosen: the saved marks come back (unapplied marks are
+// dropped), then the grids that are out of date are regenerated, so the grids
+// fit the marks that stay. The generation message.
 QString LeaveSubMode(DwgComplete &doc, bool unappliedMatching);
 
 // ---- "Copy Grids" ----

@@ -99,6 +99,13 @@ FAKE_NOTIFY(GmOnShowPage)
 FAKE_NOTIFY(GmOnShowPageLed)
 FAKE_LOAD(GmLoadFromFile)
 FAKE_SAVE(GmSaveToFile, "%GRIDS\n%END\n%BLOCKS\n%END\n%BLOCKSPARAMETERS\n%END\n%BOUNDSPARAMETERS\n%END\n")
+// The save question of LUCIDRA_FAKE_LOST_GRIDS, unrecorded: only the hub's save asks for it.
+LUCIDRA_EXPORT const char16_t *GmGetGridsLostBySave() {
+    static std::u16string text;
+    const char *lost = std::getenv("LUCIDRA_FAKE_LOST_GRIDS");
+    text = lost ? platform::Utf8ToUtf16(lost) : std::u16string();
+    return text.c_str();
+}
 LUCIDRA_EXPORT std::int32_t GmCheckData() {
     Record("GmCheckData");
     return Fails() ? 0 : 1;

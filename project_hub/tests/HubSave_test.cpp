@@ -3,6 +3,7 @@
 #include "project_hub/Hub.h"
 #include "project_hub/tests/HubTesting.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <unistd.h>
 
@@ -36,6 +37,33 @@ TEST(HubSave, WritesTheSectionsInOrderAndTheSameBytesAgain) {
     ASSERT_TRUE(hub.SaveToFile(folder.File16("p.kvr")));
     EXPECT_EQ(ReadBytes(folder.File("p.kvr")), FullProject);
     EXPECT_EQ(FilesIn(folder.File("")), Lines{"p.kvr"});
+}
+
+// A save that would leave out grids the file holds asks before anything is
+// written (here through Dialog, as no host window answers): No leaves the file
+// and its folder as they were and no library writes; Yes saves.
+TEST(HubSave, ASaveThatDropsGridsAsksBeforeItWrites) {
+    TempFolder folder;
+    hub::Hub hub(HUB_FAKES_DIR);
+    WriteBytes(folder.File("p.kvr"), "the user's project\n");
+    folder.TakeLog();
+    setenv("LUCIDRA_FAKE_LOST_GRIDS", "Save without the grid of 1 block?", 1);
+    const std::string question = "Dialog DlgYesNoExclamation Casedeck: Save without the grid of 1 block?\\n\\n"
+                                 "Save without the grid of 1 block?";
+    EXPECT_FALSE(hub.SaveToFile(folder.File16("p.kvr")));
+    EXPECT_EQ(ReadBytes(folder.File("p.kvr")), "the user's project\n");
+    EXPECT_EQ(FilesIn(folder.File("")), Lines{"p.kvr"});
+    Lines calls = folder.TakeLog();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), question), calls.end());
+    for (const std::string &call : calls) EXPECT_EQ(call.find("SaveToFile"), std::string::npos) << call;
+
+    setenv("LUCIDRA_FAKE_ANSWER", "yes", 1);
+    EXPECT_TRUE(hub.SaveToFile(folder.File16("p.kvr")));
+    unsetenv("LUCIDRA_FAKE_ANSWER");
+    unsetenv("LUCIDRA_FAKE_LOST_GRIDS");
+    EXPECT_EQ(ReadBytes(folder.File("p.kvr")), FullProject);
+    calls = folder.TakeLog();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), question), calls.end());
 }
 
 TEST(HubSave, AMissingLibrarysSectionsAreCarriedOverFromTheOpenedFile) {

@@ -22,9 +22,13 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <numbers>
+#include <set>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace shell_testing;
 
@@ -1246,9 +1250,12 @@ TEST_F(GeometryEditorTest, TheCheckNamesTheBlocksWithoutAGrid) {
 
 // A point moved onto another (the die's top corner onto the layer's) leaves
 // the geometry failing its check, so the blocks it touches cannot be meshed
-// again: the save keeps the drawing but says which blocks go without a grid
-// and why, and the file holds none of their stale grids.
-TEST_F(GeometryEditorTest, ASaveSaysWhichBlocksLostTheirGrids) {
+// again. Every save road asks before it writes ("Save without the grids of 4
+// blocks?", Save and Cancel): Cancel leaves the file byte for byte, with no
+// temporary beside it, and the edit and the change mark in the window; Save
+// writes the drawing without their stale grids, and a save after it has no
+// grid left to lose and asks nothing.
+TEST_F(GeometryEditorTest, ASaveAsksBeforeItDropsGrids) {
     QWidget *drawing = EditorPageByClick(editor, 0);
     const DrawingView view(editor, drawing);
     // The die's side, from (0.4, 0) up to its corner (0.4, 0.1) mm.
@@ -1265,19 +1272,91 @@ TEST_F(GeometryEditorTest, ASaveSaysWhichBlocksLostTheirGrids) {
     ASSERT_TRUE(window.IsModified());
     messages.boxes.clear();
 
-    window.findChild<QAction *>("ActionSave")->trigger();
-    ASSERT_EQ(messages.boxes.size(), 1u);
-    const std::string &box = messages.boxes[0];
-    EXPECT_EQ(box, "Saved without the grids of 4 blocks: \"Encapsulant\" (ID=5), \"Encapsulant\" (ID=6), \"Die\" (ID=7), "
-                   "\"Phosphor\" (ID=8).\nThe solver needs the grid of every block; the geometry does not pass its "
-                   "check (Overlapping lines found.) and cannot be meshed: mend it, then check the project.");
-    EXPECT_FALSE(window.IsModified());
-    // Each block the box names is missing from the grids section.
-    const std::string grids = Section(ReadFile(project), "%GRIDS");
-    for (std::size_t at = box.find("(ID="); at != std::string::npos; at = box.find("(ID=", at + 1)) {
-        const std::string id = box.substr(at + 4, box.find(')', at) - at - 4);
-        EXPECT_EQ(grids.find("%GRID" + id + "\r\n"), std::string::npos) << id;
+    const std::string before = ReadFile(project);
+    struct stat was {};
+    ASSERT_EQ(::stat(project.c_str(), &was), 0);
+    const auto listing = [&] {
+        std::set<std::string> names;
+        for (const auto &entry : std::filesystem::directory_iterator(std::filesystem::path(project).parent_path()))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> files = listing();
+    const std::string savedAs = folder.File("saved as.kvr");
+    const auto asked = [&] {
+        EXPECT_EQ(dialogs.boxes.size(), 1u);
+        const std::string box = dialogs.boxes.empty() ? std::string() : dialogs.boxes.back();
+        EXPECT_EQ(box.rfind("Save without the grids of 4 blocks?\n\"Encapsulant\" (ID=5), \"Encapsulant\" (ID=6), "
+                            "\"Die\" (ID=7), \"Phosphor\" (ID=8).\nThe solver needs the grid of every block; ",
+                            0),
+                  0u)
+            << box;
+        EXPECT_NE(box.find(" [Save|Cancel]"), std::string::npos) << box;
+    };
+
+    // Cancel, on every road that saves.
+    const struct {
+        const char *name;
+        std::function<void()> save;
+    } roads[] = {
+        {"File > Save", [&] { window.findChild<QAction *>("ActionSave")->trigger(); }},
+        {"Ctrl+S",
+         [&] {
+             ASSERT_NO_FATAL_FAILURE(FocusOn(&window, window.Tabs()->currentWidget()));
+             QTest::keySequence(QApplication::focusWidget(), QKeySequence::Save);
+         }},
+        {"Save as",
+         [&] {
+             WhenModal([&](QWidget *box) {
+                 if (auto *dialog = qobject_cast<QFileDialog *>(box)) ChooseInFileDialog(dialog, QString::fromStdString(savedAs));
+             });
+             window.findChild<QAction *>("ActionSaveAs")->trigger();
+         }},
+        {"Exit's save",
+         [&] {
+             dialogs.answer = MrYes;
+             EXPECT_FALSE(window.close());
+             EXPECT_TRUE(window.isVisible());
+             dialogs.boxes.erase(dialogs.boxes.begin());  // "Save changes to ...?"
+         }},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.name);
+        dialogs.boxes.clear();
+        dialogs.buttonAnswer = 2;
+        road.save();
+        QApplication::processEvents();
+        asked();
+        EXPECT_TRUE(messages.boxes.empty());
+        EXPECT_TRUE(ReadFile(project) == before);
+        struct stat now {};
+        ASSERT_EQ(::stat(project.c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino, was.st_ino);
+        EXPECT_EQ(now.st_mtim.tv_sec, was.st_mtim.tv_sec);
+        EXPECT_EQ(now.st_mtim.tv_nsec, was.st_mtim.tv_nsec);
+        EXPECT_EQ(listing(), files) << "no temporary and no new file";
+        EXPECT_TRUE(window.IsModified());
+        EXPECT_EQ(window.FileName().toStdString(), project);
     }
+
+    // Save: the file goes without the four grids, and no box follows.
+    dialogs.boxes.clear();
+    dialogs.buttonAnswer = 1;
+    window.findChild<QAction *>("ActionSave")->trigger();
+    asked();
+    EXPECT_TRUE(messages.boxes.empty());
+    EXPECT_FALSE(window.IsModified());
+    const std::string saved = ReadFile(project);
+    EXPECT_NE(saved, before);
+    const std::string grids = Section(saved, "%GRIDS");
+    for (const char *id : {"5", "6", "7", "8"}) EXPECT_EQ(grids.find("%GRID" + std::string(id) + "\r\n"), std::string::npos) << id;
+    EXPECT_NE(grids.find("%GRID2\r\n"), std::string::npos);
+
+    // The file already lacks them: nothing more to lose, nothing asked.
+    dialogs.boxes.clear();
+    EXPECT_TRUE(window.SaveProject());
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(messages.boxes.empty());
 }
 
 

@@ -475,13 +475,15 @@ TEST_F(GridsPageTest, MatchingMarksAppliedCancelledOrDroppedByASubModeChange) {
     doc->GetCoinside(shared, marked);
     EXPECT_TRUE(marked);
 
-    // Unapplied: the out-of-date grids are made again, the mark goes back.
+    // Unapplied: the mark goes back, and with it the grids made for it are
+    // the grids of the marks that stay; none is out of date, none is made again.
     Press("RadioButtonMismatchedAllowed");
     services.panels.clear();
     Press("TabGridByEdges");
     doc->GetCoinside(shared, marked);
     EXPECT_TRUE(marked);
-    EXPECT_EQ(services.panels, (std::vector<std::string>{"Creating grids..."}));
+    EXPECT_EQ(services.panels, std::vector<std::string>{});
+    EXPECT_TRUE(doc->BlocksWithoutGrid().isEmpty());
     EXPECT_TRUE(services.mainEnabled);
     EXPECT_TRUE(TakeBoxes().empty());
 }
@@ -551,6 +553,38 @@ TEST_F(GridsPageTest, AStoppedMeshIsReportedAndThePageStaysUsable) {
     EXPECT_TRUE(TakeBoxes().empty());
     EXPECT_TRUE(doc->BlockHasGrid(block));
 #endif
+}
+
+// A mesh the program refuses, through "Apply": its stated cause follows "Can
+// not create grid." in the page's message, whether it came in the program's log
+// or, where it could write none, on its standard error with its exit status.
+TEST_F(GridsPageTest, TheMeshersStatedCauseReachesThePage) {
+    Pentagon();
+    ShowGridsPage();
+    SetMeshGeneratorPath(QString::fromStdString(platform::ExecutableFolder()) + QStringLiteral("fake_trimoraw"));
+    ClickAt(EdgeMiddle(doc->Lines[1].Id));
+    Press("RadioButtonEdgesAll");
+    const struct {
+        const char *name, *log, *said, *status, *intervals, *cause;
+    } cases[] = {
+        {"its log", "\nBoundary recovery failed:\n segment 3 crosses segment 1.\n", nullptr, nullptr, "10",
+         "The grid generator says: Boundary recovery failed: segment 3 crosses segment 1."},
+        {"its standard error", nullptr, "trimoraw: not enough memory for a mesh of about 1200000 nodes\n", "1", "12",
+         "The grid generator says: not enough memory for a mesh of about 1200000 nodes"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.log) qputenv("FAKE_MESHER_LOG", c.log);
+        if (c.said) qputenv("FAKE_MESHER_STDERR", c.said);
+        if (c.status) qputenv("FAKE_MESHER_STATUS", c.status);
+        Type("EditNParts", QString::fromLatin1(c.intervals));
+        Press("BitBtnApply");
+        for (const char *name : {"FAKE_MESHER_LOG", "FAKE_MESHER_STDERR", "FAKE_MESHER_STATUS"}) qunsetenv(name);
+        const std::vector<std::string> boxes = TakeBoxes();
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes[0], std::string("Can not create grid.\n") + c.cause + "|Grid");
+        EXPECT_FALSE(doc->BlockHasGrid(BlockAt(2, 2)));
+    }
 }
 
 #ifdef GEOMETRY_HAVE_TRIMORAW

@@ -2,9 +2,12 @@
 // environment: FAKE_MESHER_ARGS names a file that receives the arguments (one a
 // line), FAKE_MESHER_OUTPUT a file copied to the output file (no output when it
 // is unset), FAKE_MESHER_SLEEP_MS a delay before anything is written,
-// FAKE_MESHER_LOG a text written to the error log in the current folder.
+// FAKE_MESHER_LOG a text written to the error log in the current folder,
+// FAKE_MESHER_STDERR a text written to standard error, FAKE_MESHER_STATUS the
+// exit status.
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -27,5 +30,8 @@ int main(int argc, char **argv) {
         std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
         out << text;
     }
-    return 0;
+    if (const char *said = std::getenv("FAKE_MESHER_STDERR"))
+        std::fputs(said, stderr);
+    const char *status = std::getenv("FAKE_MESHER_STATUS");
+    return status ? std::atoi(status) : 0;
 }

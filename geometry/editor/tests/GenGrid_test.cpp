@@ -181,6 +181,57 @@ TEST_F(GenGrid, FailuresGiveTheirMessages) {
     EXPECT_EQ(host.shown, 0);
 }
 
+// Where the program made no mesh, what it said of why follows "Can not create
+// grid.": its log first, else its standard error, else its exit status. The
+// log stays for the caller; the captured stream goes.
+TEST_F(GenGrid, TheProgramsReasonFollowsTheMessage) {
+    struct Case {
+        const char *name;
+        const char *log, *said, *status;  // null: none
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"nothing said", nullptr, nullptr, nullptr, "Can not create grid."},
+        {"the log", "\nBoundary recovery failed:\n segment 3 crosses segment 1.\n", nullptr, nullptr,
+         "Can not create grid.\nThe grid generator says: Boundary recovery failed: segment 3 crosses segment 1."},
+        {"standard error and status",  nullptr,
+         "trimoraw: not enough memory for a mesh of about 12000000 nodes\ntrimoraw: no error log: No space left on device\n",
+         "1",
+         "Can not create grid.\nThe grid generator says: not enough memory for a mesh of about 12000000 nodes no error "
+         "log: No space left on device"},
+        {"the log before standard error", "\ncannot open input file\nGrid_In.$$$\n", "trimoraw: other\n", "1",
+         "Can not create grid.\nThe grid generator says: cannot open input file Grid_In.$$$"},
+        {"the status alone", nullptr, nullptr, "3", "Can not create grid.\nThe grid generator ended with exit status 3."},
+        {"a signal", nullptr, nullptr, "139", "Can not create grid.\nThe grid generator was ended by signal 11."},
+    };
+    const QString log = dir.filePath(QStringLiteral("trimoraw_error.log"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(log, "an old run's words");
+        const auto set = [](const char *name, const char *value) {
+            if (value)
+                qputenv(name, value);
+            else
+                qunsetenv(name);
+        };
+        set("FAKE_MESHER_LOG", c.log);
+        set("FAKE_MESHER_STDERR", c.said);
+        set("FAKE_MESHER_STATUS", c.status);
+        bool ok = true;
+        EXPECT_EQ(Run(false, ok), QString::fromUtf8(c.expected));
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(QFile::exists(log), c.log != nullptr);
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("trimoraw_stderr.txt"))));
+    }
+    for (const char *name : {"FAKE_MESHER_LOG", "FAKE_MESHER_STDERR", "FAKE_MESHER_STATUS"}) qunsetenv(name);
+    // The error box says it too.
+    qputenv("FAKE_MESHER_STATUS", "3");
+    bool ok = true;
+    Run(true, ok);
+    qunsetenv("FAKE_MESHER_STATUS");
+    EXPECT_EQ(dialogs.lastText, QStringLiteral("Can not create grid.\nThe grid generator ended with exit status 3."));
+}
+
 TEST_F(GenGrid, TriangleNumbersAreReadFullWidth) {
     // Triangles 1 and 65537 agree in their low 16 bits.
     QByteArray mesh = "3\n0 0\n1 0\n0 1\n65537\n";
@@ -295,7 +346,11 @@ TEST_F(GenGrid, TheRealProgramRunsInTheExchangeFolder) {
     {
         CurrentFolder here(locked);
         bool ok = true;
-        EXPECT_EQ(Run(false, ok), QStringLiteral("Can not create grid."));
+        // Its own words follow the message.
+        const QString error = Run(false, ok);
+        EXPECT_TRUE(error.startsWith(QStringLiteral("Can not create grid.\nThe grid generator says: ")))
+            << error.toStdString();
+        EXPECT_GT(error.size(), 60) << error.toStdString();
         EXPECT_FALSE(ok);
     }
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

@@ -574,7 +574,7 @@ TEST(GeometryLibrary, ExportsExactlyTheGmEntries) {
         "GmGetVersion",    "GmOpenGeometryEditor", "GmCloseGeometryEditor", "GmMakeNewGeometry", "GmGetNChanges",
         "GmOnShowPage",    "GmOnShowPageLed",      "GmLoadFromFile",        "GmSaveToFile",      "GmCheckData",
         "GmIsMaterialUsed", "GmRenameMaterial",    "GmExportToTextFile",    "GmGetPendingEdit",
-        "GmSettlePendingEdit", "GmGetBlocksWithoutGrid"};
+        "GmSettlePendingEdit", "GmGetBlocksWithoutGrid", "GmGetGridsLostBySave"};
     for (const char *name : {"libGeometry.so", "libRotashape.so"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(ExportedFunctions(QStringLiteral(LUCIDRA_BIN_DIR "/") + name), expected);

@@ -186,10 +186,17 @@ TEST_F(GridPanelLamp, MatchingAppliedCancelledOrDroppedOnLeaving) {
     CancelMatching(*doc);
     EXPECT_FALSE(marked());
 
+    // Dropped with the grids as they were: made for the marks that stay.
+    QString message;
+    doc->GenerateGrids(0, message);
+    const QStringList without = doc->BlocksWithoutGrid();
+    const bool lowerUpToDate = doc->GridUpToDate(lamp.lower);
     SetSelectedMatching(*doc, true);
     EXPECT_EQ(LeaveSubMode(*doc, true), QString());
     EXPECT_FALSE(marked());
     EXPECT_TRUE(doc->BlockHasGrid(lamp.lower));
+    EXPECT_EQ(doc->GridUpToDate(lamp.lower), lowerUpToDate);
+    EXPECT_EQ(doc->BlocksWithoutGrid(), without);
 
     SetSelectedMatching(*doc, true);
     EXPECT_EQ(ApplyMatching(*doc), QString());
@@ -197,6 +204,12 @@ TEST_F(GridPanelLamp, MatchingAppliedCancelledOrDroppedOnLeaving) {
     EXPECT_TRUE(marked());
     EXPECT_EQ(Setting(lamp.upper, lamp.shared).Intervals, 2);
     EXPECT_EQ(Setting(lamp.lower, lamp.shared).Intervals, 2);
+
+    // Undo takes the applied mark back, Redo brings it again.
+    ASSERT_TRUE(doc->Undo());
+    EXPECT_FALSE(marked());
+    ASSERT_TRUE(doc->Redo());
+    EXPECT_TRUE(marked());
 }
 
 TEST_F(GridPanelLamp, CopyNeedsASourceWithAGrid) {

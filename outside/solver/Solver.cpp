@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -182,6 +183,12 @@ LUCIDRA_EXPORT std::int32_t RtSaveToFile(const char16_t *file, const char16_t *s
         if (!AppendSolverSection(m.state.Settings(), path, Utf8(section)))
             return 0;
         m.state.Saved(path);
+        // The project is under its name once the save is over.
+        if (m.page && !m.holding)
+            QTimer::singleShot(0, m.page.data(), [page = m.page] {
+                if (page)
+                    page->FollowProject();
+            });
         return 1;
     } catch (...) {
         return 0;

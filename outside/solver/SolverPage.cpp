@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -162,6 +163,8 @@ TSolverPage::TSolverPage(TSolverState &state, QWidget *parent) : QWidget(parent)
 
     ShowSettings();
     ShowStatus("ready", false);
+    shownProject = state.ProjectFile();
+    ListResultFilesBeside();
     UpdateControls();
 }
 
@@ -515,6 +518,7 @@ void TSolverPage::StartRun(const std::string &project) {
     const TPageHost &host = state.Host();
     const TSolverRun::Request request = MakeRequest(project);
     ClearRun();
+    shownProject = project;
     if (const std::string warning = TResultFiles(project).KeptEarlierWarning(); !warning.empty())
         AddLogLine(warning);
     resultsBefore.emplace(project);
@@ -550,7 +554,24 @@ void TSolverPage::ForgetRun() {
         return;
     ClearRun();
     ShowStatus("ready", false);
+    shownProject = state.ProjectFile();
+    ListResultFilesBeside();
     UpdateControls();
+}
+
+void TSolverPage::FollowProject() {
+    if (run.Running())
+        return;
+    const std::string project = state.ProjectFile();
+    // A save that failed leaves no file of the name: the page stays as it was.
+    if (project.empty())
+        return;
+    std::error_code error;
+    const bool same = project == shownProject ||
+                      (!project.empty() && !shownProject.empty() &&
+                       std::filesystem::equivalent(project, shownProject, error));
+    if (!same)
+        ForgetRun();
 }
 
 void TSolverPage::RunFinished(const TRunEnd &end) {
@@ -635,6 +656,17 @@ void TSolverPage::ListResultFiles() {
     if (resultsBefore)
         for (const std::string &line : resultsBefore->WrittenFilesListed(runHeatMode))
             resultFiles->addItem(Q(line));
+}
+
+void TSolverPage::ListResultFilesBeside() {
+    resultFiles->clear();
+    if (shownProject.empty())
+        return;
+    const TResultFiles beside(shownProject);
+    std::error_code error;
+    for (const std::string &suffix : TResultFiles::Suffixes())
+        if (std::filesystem::is_regular_file(beside.Path(suffix), error))
+            resultFiles->addItem(Q(beside.Path(suffix)));
 }
 
 void TSolverPage::ShowLampFigures(const TRunEnd &end) {

@@ -37,8 +37,12 @@ class TSolverPage : public QWidget {
     // A line of the library's own in the log.
     void ShowMessage(const std::string &line) { AddLogLine(line); }
     bool Running() const { return run.Running(); }
-    // Another project: the last run's log, result files, figures and bar go.
+    // Another project: the last run's log, result files, figures and bar go;
+    // the result files that lie beside the project now are listed.
     void ForgetRun();
+    // After a save: a project saved under another name is another project,
+    // and the run of the earlier name goes as on ForgetRun.
+    void FollowProject();
     // Stops a run and waits for it.
     void AbortRun();
 
@@ -73,6 +77,8 @@ class TSolverPage : public QWidget {
     void AddLogLine(const std::string &line);
     void ShowStatus(const QString &text, bool error);
     void ListResultFiles();
+    // The result files beside the project shown, whichever run wrote them.
+    void ListResultFilesBeside();
     // The heat figures of a heat run, then the lamp's figures from the
     // far-field and photometric files the run wrote.
     void ShowLampFigures(const TRunEnd &end);
@@ -97,6 +103,8 @@ class TSolverPage : public QWidget {
     // The result files as they were before the run, and the run's heat mode.
     std::optional<TResultFiles> resultsBefore;
     int runHeatMode = 0;
+    // The project whose run and result files the page shows.
+    std::string shownProject;
     bool countsBegun = false;
     int shownChanges = -1;  // the settings' change count the fields show
     bool closing = false;   // fields going with the page report no leaving

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -536,6 +537,12 @@ void BsSingle(float &value) {
     std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
     Field(bits);
     value = std::bit_cast<float>(bits);
+}
+
+void BsCoordinate(float &value) {
+    BsSingle(value);
+    if (BsMode() == BsRead && BsOk() && !(std::abs(value) <= MaxPictureCoordinate))
+        BsSetError(BsBadFormat);
 }
 
 void BsDouble(double &value) {

@@ -89,7 +89,7 @@ void ViewLines::DrawLine(int n) {
     canvas->setPen(pen);
     canvas->setBrush(Qt::NoBrush);
     auto pixel = [&](PointF p) {
-        return QPoint(int(std::nearbyint(p.x * scale + xOffset)), int(std::nearbyint(p.y * scale + yOffset)));
+        return QPoint(PixelOf(double(p.x) * scale + xOffset), PixelOf(double(p.y) * scale + yOffset));
     };
     PointF starts[4], ends[4];
     const int count = LineSegments(n, starts, ends);
@@ -313,10 +313,10 @@ void ViewLines::ReadWrite(int kind) {
     for (std::uint16_t n = 1; n <= count && BsOk(); ++n) {
         BsMark("Line#" + std::to_string(n));
         UserLineItem &l = lines[n - 1u];
-        BsSingle(l.x1);
-        BsSingle(l.y1);
-        BsSingle(l.x2);
-        BsSingle(l.y2);
+        BsCoordinate(l.x1);
+        BsCoordinate(l.y1);
+        BsCoordinate(l.x2);
+        BsCoordinate(l.y2);
         std::uint32_t color = std::uint32_t(l.color);
         BsCardinal(color);
         l.color = TColor(color);

@@ -3,6 +3,7 @@
 #include "viewer/model/RWUtils.h"
 #include "viewer/ui/Dib.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -95,6 +96,12 @@ void ViewMain::Unproject(double u, double v, double &x, double &y) const {
         x = u;
         y = v;
     }
+}
+
+int ViewMain::PixelOf(double value) {
+    if (std::isnan(value))
+        return 0;
+    return int(std::clamp(std::nearbyint(value), -double(PixelLimit), double(PixelLimit)));
 }
 
 void ViewMain::WorldToScreen(double u, double v, std::int32_t &column, std::int32_t &row) const {

@@ -69,6 +69,10 @@ class ViewMain {
     bool BoxInClip(std::int32_t left, std::int32_t top, std::int32_t bottom,
                    std::int32_t right) const;
     static std::int32_t MarkerSize(double t);
+    // A pixel coordinate for the painter, rounded half to even: one far off
+    // the picture is drawn at PixelLimit, so that sums with it stay in range.
+    static int PixelOf(double value);
+    static constexpr int PixelLimit = 1 << 24;
 
     // Drawing slot of the main paint box (not for a model-only view).
     void BindPaintBox(PaintBox &box);

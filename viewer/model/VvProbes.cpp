@@ -813,8 +813,8 @@ void ViewProbes::ReadWriteProbeSettings() {
     ReadWriteCount(pointProbes, count);
     for (PointProbeType &p : pointProbes) {
         ReadWriteSideByte(*this, p.side);
-        BsSingle(p.x);
-        BsSingle(p.y);
+        BsCoordinate(p.x);
+        BsCoordinate(p.y);
     }
     if (version >= 7) {
         if (version >= 19)
@@ -829,8 +829,8 @@ void ViewProbes::ReadWriteProbeSettings() {
                 BsWord(p.frame);
             BsString(p.vx);
             BsString(p.vy);
-            BsSingle(p.x);
-            BsSingle(p.y);
+            BsCoordinate(p.x);
+            BsCoordinate(p.y);
             BsBoolean(p.shown);
             if (version < 19)
                 BsSkip(16);
@@ -869,8 +869,8 @@ void ViewProbes::ReadWriteProbeSettings() {
     ReadWriteCount(frameProbes, count);
     for (FrameProbeType &p : frameProbes) {
         ReadWriteSideByte(*this, p.side);
-        BsSingle(p.x);
-        BsSingle(p.y);
+        BsCoordinate(p.x);
+        BsCoordinate(p.y);
     }
     if (reading)
         FrameValuesDirty = true;
@@ -879,10 +879,10 @@ void ViewProbes::ReadWriteProbeSettings() {
         ReadWriteSideByte(*this, p.side);
         BsWord(p.points);
         BsString(p.variable);
-        BsSingle(p.x1);
-        BsSingle(p.y1);
-        BsSingle(p.x2);
-        BsSingle(p.y2);
+        BsCoordinate(p.x1);
+        BsCoordinate(p.y1);
+        BsCoordinate(p.x2);
+        BsCoordinate(p.y2);
         if (reading)
             p.points = std::max<std::uint16_t>(p.points, 2);
     }

@@ -9,11 +9,15 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace viewer {
 
 namespace {
+
+// Larger than any picture is high.
+constexpr int MaxPointSize = 4000;
 
 // The template's fields at the separator, up to four.
 std::vector<std::string> TemplateFields(const std::string &text) {
@@ -146,14 +150,16 @@ void ViewTexts::DrawText(int pass, int n) {
     FontSpec spec;
     TextToFont(t.font, spec);
     QFont font = spec.font;
-    font.setPointSize(std::max(2, int(std::nearbyint(t.scaled ? t.size * pixel : t.size))));
+    // A size no font has is drawn at the largest the picture can show.
+    const double points = t.scaled ? t.size * pixel : t.size;
+    font.setPointSize(std::isfinite(points) ? int(std::clamp(std::nearbyint(points), 2.0, double(MaxPointSize))) : 2);
     const QFontMetrics metrics(font, canvas->device());
     const QString text = QString::fromStdString(t.shownText);
     const int width = metrics.horizontalAdvance(text), height = metrics.height();
     t.width = float(width / pixel);
     t.height = float(height / pixel);
     auto toPixel = [&](float u, float v) {
-        return QPoint(int(std::nearbyint(u * pixel + xOffset)), int(std::nearbyint(v * pixel + yOffset)));
+        return QPoint(PixelOf(u * pixel + xOffset), PixelOf(v * pixel + yOffset));
     };
     const QPoint anchor = toPixel(t.anchorX, t.anchorY);
     const QPoint pointer = toPixel(t.pointerX, t.pointerY);
@@ -435,8 +441,8 @@ void ViewTexts::ReadWrite(int kind) {
     for (std::uint16_t n = 1; n <= count && BsOk(); ++n) {
         BsMark("Text#" + std::to_string(n));
         TextsListType &t = texts[n - 1u];
-        BsSingle(t.anchorX);
-        BsSingle(t.anchorY);
+        BsCoordinate(t.anchorX);
+        BsCoordinate(t.anchorY);
         BsSingle(t.size);
         std::uint32_t color = std::uint32_t(t.color);
         BsCardinal(color);
@@ -444,10 +450,10 @@ void ViewTexts::ReadWrite(int kind) {
         BsBoolean(t.leader);
         BsWord(t.lineWidth);
         BsBoolean(t.scaled);
-        BsSingle(t.pointerX);
-        BsSingle(t.pointerY);
-        BsSingle(t.elbowX);
-        BsSingle(t.elbowY);
+        BsCoordinate(t.pointerX);
+        BsCoordinate(t.pointerY);
+        BsCoordinate(t.elbowX);
+        BsCoordinate(t.elbowY);
         BsString(t.textTemplate);
         BsString(t.font);
         BsString(t.visibleFor);

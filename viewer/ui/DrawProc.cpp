@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace viewer {
 
@@ -92,21 +93,45 @@ void MouseTools::SetTextInput(TextInputProc proc) { TextInput() = std::move(proc
 
 bool MouseTools::HasTextInput() { return bool(TextInput()); }
 
-void MouseTools::Switch(Mode newMode) {
+void MouseTools::Switch(Mode newMode, std::function<void()> newLost) {
     Send(End);
+    std::function<void()> told = std::exchange(lost, std::move(newLost));
     if (mode == Mode::Custom && newMode != Mode::Custom) {
         custom = nullptr;
         ShowAreaRect(QRect());
     }
     mode = newMode;
+    // A line probe's first end, picked before, is no start of anything now.
+    main.CancelLineProbeStart();
+    if (told)
+        told();
     Send(Start);
 }
 
-void MouseTools::Install(std::function<void(int event)> proc) {
+void MouseTools::Install(std::function<void(int event)> proc, std::function<void()> newLost) {
     Send(End);
+    std::function<void()> told = std::exchange(lost, nullptr);
+    if (mode == Mode::Custom)
+        ShowAreaRect(QRect());
     mode = Mode::Idle;
+    if (told)
+        told();
     custom = std::move(proc);
-    Switch(Mode::Custom);
+    Switch(Mode::Custom, std::move(newLost));
+}
+
+void MouseTools::Release() {
+    lost = nullptr;
+    Switch(Mode::Idle);
+}
+
+bool MouseTools::HoldsPicture() const {
+    return mode == Mode::Line || mode == Mode::SelectRect || mode == Mode::AnimationArea || mode == Mode::Custom;
+}
+
+void MouseTools::Yield() {
+    if (HoldsPicture())
+        Switch(main.DrawToolsVisible() ? Mode::Select : Mode::Idle);
 }
 
 void MouseTools::Send(int event) {

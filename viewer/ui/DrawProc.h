@@ -64,13 +64,25 @@ class MouseTools {
     explicit MouseTools(TFormFieldscopeDraw &main);
     ~MouseTools();
 
-    // Ends the current mode (event 1), makes the new one current and starts it.
-    void Switch(Mode mode);
+    // Ends the current mode (event 1), makes the new one current and starts
+    // it. One mode owns the mouse: the owner of the mode ended (the recorder
+    // choosing its area, a tool window with a mode of its own) is told through
+    // the `lost` it gave with its mode, before the new mode starts, and puts
+    // its window right; an owner that ends its own mode calls Release.
+    void Switch(Mode mode, std::function<void()> lost = {});
     void Send(int event);
     Mode Current() const { return mode; }
     // A tool window's own mode: its procedure gets every event until another
-    // mode is switched to (it gets End then).
-    void Install(std::function<void(int event)> proc);
+    // mode is switched to (it gets End then, and `lost` is called).
+    void Install(std::function<void(int event)> proc, std::function<void()> lost = {});
+    // The owner ends its own mode: the picture goes back to the idle mode
+    // without telling it.
+    void Release();
+    // Whether the mode holds a band or an area on the picture.
+    bool HoldsPicture() const;
+    // A probe placed by a click takes the mouse: a band or an area the
+    // current mode holds ends, and the drawing tools go back to selecting.
+    void Yield();
     // The area rectangle of a window's own mode; an empty one hides it.
     void ShowAreaRect(const QRect &rect);
 
@@ -125,6 +137,7 @@ class MouseTools {
     class Overlay;
     std::unique_ptr<Overlay> overlay;
     std::function<void(int event)> custom;
+    std::function<void()> lost;
 };
 
 }  // namespace viewer

@@ -122,6 +122,7 @@ class TFormFieldscopeDraw : public QMainWindow {
     MouseTools &Tools() { return *mouseTools; }
     // Shows or hides the drawing tools.
     void MakeToolsVisible(bool visible);
+    bool DrawToolsVisible() const;
     // A click at picture point (u, v) on the kind of probe whose window is
     // open: Shift adds, Alt moves the selected one, a plain click selects.
     void ProceedAddOrSelectProbe(double u, double v);

@@ -316,6 +316,8 @@ void TFormFieldscopeDraw::ApplyControlStates(const ControlStates &s) {
     PositionPanels();
 }
 
+bool TFormFieldscopeDraw::DrawToolsVisible() const { return panelTools != nullptr && !panelTools->isHidden(); }
+
 void TFormFieldscopeDraw::MakeToolsVisible(bool visible) {
     ++view.redrawLock;
     mouseTools->Send(MouseTools::End);

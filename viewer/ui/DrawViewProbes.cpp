@@ -1,8 +1,10 @@
 // Placing, moving and selecting probes by clicks on the picture.
 #include "viewer/ui/DrawView.h"
 
+#include "foundation/FDialogs.h"
 #include "foundation/KbdUtils.h"
 #include "viewer/ui/Dib.h"
+#include "viewer/ui/DrawProc.h"
 #include "viewer/ui/PopUpWnd.h"
 #include "viewer/ui/ViewerWindows.h"
 
@@ -88,6 +90,20 @@ void ShowTraces(ViewComplete &view) {
     right.traces = right.traces || view.RightHalfShown();
 }
 
+const char *const ProbesCaption = "Probes";
+const char *const LineAcrossAxisText =
+    "A line probe can not cross the axis: both its ends lie on one half of the picture.";
+const char *const SecondEndText = "\nPick the second end on the half of the first, or press Esc to drop the first end.";
+
+// Ends on the two halves, neither on the axis itself.
+bool AcrossAxis(std::uint8_t side, double x, std::uint8_t otherSide, double otherX) {
+    return side != otherSide && x > 0 && otherX > 0;
+}
+
+double DistanceSquared(double x1, double y1, double x2, double y2) {
+    return (x1 - x2) * (x1 - x2) + (y1 - y2) * (y1 - y2);
+}
+
 }  // namespace
 
 bool TFormFieldscopeDraw::CountTraceFromPicture(int n, bool mayAbort) {
@@ -122,6 +138,9 @@ void TFormFieldscopeDraw::ProceedAddOrSelectProbe(double u, double v) {
     double x = 0, y = 0;
     view.Unproject(u, v, x, y);
     const std::uint8_t side = view.mouseSide ? SideRight : SideLeft;
+    // A probe placed or moved takes the mouse from a band or an area.
+    if (IsShiftDown() || IsAltDown())
+        mouseTools->Yield();
     if (IsShiftDown())
         AddProbeAt(kind, side, x, y);
     else if (IsAltDown())
@@ -146,6 +165,12 @@ void TFormFieldscopeDraw::AddProbeAt(std::uint8_t kind, std::uint8_t side, doubl
         break;
     case ViewProbes::ProbeLine:
         if (view.LinePlacing == 1) {
+            // A line probe lies on one half: its ends on both would be
+            // sampled as the mirror of one of them.
+            if (AcrossAxis(side, x, view.lineStartSide, view.lineStartX)) {
+                ErrorBox(this, QString(LineAcrossAxisText) + SecondEndText, ProbesCaption);
+                return;
+            }
             view.LinePlacing = 0;
             view.AddLineProbe(view.lineStartX, view.lineStartY, x, y);
             ReloadToolWindow(ViewerTool::LineProbe);
@@ -209,6 +234,13 @@ void TFormFieldscopeDraw::MoveProbeTo(std::uint8_t kind, std::uint8_t side, doub
         const int n = view.selectedLineProbe;
         if (view.LinePlacing == 1 || n == 0)
             return;
+        // The end that stays is the one farther from the click.
+        const LineProbeType &p = view.lineProbes[std::size_t(n - 1)];
+        const bool first = DistanceSquared(p.x1, p.y1, x, y) < DistanceSquared(p.x2, p.y2, x, y);
+        if (AcrossAxis(side, x, p.side, first ? p.x2 : p.x1)) {
+            ErrorBox(this, LineAcrossAxisText, ProbesCaption);
+            return;
+        }
         view.MoveSelectedLineProbeEnd(side, x, y);
         view.SetModified();
         view.Redraw();

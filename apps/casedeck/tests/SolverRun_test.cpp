@@ -11,11 +11,13 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QStatusBar>
 #include <QProgressBar>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -1036,6 +1038,84 @@ TEST(SolverRun, AnotherProjectClearsTheLastRun) {
         EXPECT_FALSE(window.IsModified());
         EXPECT_TRUE(window.close());
     }
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(messages.boxes.empty());
+}
+
+// File > Save as or Open answered in its file dialog.
+bool ThroughFileDialog(CasedeckWindow &window, const char *action, const std::string &file) {
+    bool asked = false;
+    QTimer answer;
+    answer.setSingleShot(true);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (!QTest::qWaitFor([] { return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()); }, 2000))
+            return;
+        asked = true;
+        ChooseInFileDialog(qobject_cast<QFileDialog *>(QApplication::activeModalWidget()), QString::fromStdString(file));
+    });
+    answer.start(0);
+    window.findChild<QAction *>(action)->trigger();
+    return asked;
+}
+
+QStringList Items(QListWidget *list) {
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->item(i)->text();
+    return items;
+}
+
+// The page shows the project that is open. Saved under another name, the
+// project is another one: the run of the earlier name and its figures go, and
+// the list shows the result files beside the new name (none). Opened, a
+// project lists the result files that lie beside it; saved under its own name
+// it keeps its run. New starts from empty.
+TEST_F(SolverRunOnExample, ThePageFollowsTheProjectThroughSaveAsAndOpen) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    solver.Apply("2000", "2");
+    ASSERT_TRUE(window.SaveProject());
+    Run();
+    ASSERT_EQ(solver.Status(), "done") << solver.Log();
+    auto *files = Find<QListWidget>(solver.page, "ResultFiles");
+    auto *figures = Find<QGroupBox>(solver.page, "GroupLampFigures");
+    const QStringList written = Items(files);
+    ASSERT_EQ(written.size(), 3);
+    ASSERT_TRUE(figures->isVisible());
+
+    // Saved under its own name: the same project, the same run.
+    window.findChild<QAction *>("ActionSave")->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(Items(files), written);
+    EXPECT_TRUE(figures->isVisible());
+    EXPECT_EQ(solver.Status(), "done");
+
+    const std::string copy = folder.File("variant.kvr");
+    ASSERT_TRUE(ThroughFileDialog(window, "ActionSaveAs", copy));
+    ASSERT_EQ(window.FileName().toStdString(), copy);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !figures->isVisible(); }, 5000));
+    EXPECT_EQ(files->count(), 0);
+    EXPECT_EQ(solver.Log(), "");
+    EXPECT_EQ(solver.Status(), "ready");
+    EXPECT_EQ(Find<QProgressBar>(solver.page, "ProgressBar")->value(), 0);
+
+    // Opened again, the first project lists the files its run left beside it.
+    ASSERT_TRUE(ThroughFileDialog(window, "ActionOpen", project));
+    ASSERT_EQ(window.FileName().toStdString(), project);
+    solver = OpenSolverPage(window);
+    const std::string base = project.substr(0, project.size() - 4);
+    EXPECT_EQ(Items(files), (QStringList{QString::fromStdString(base + "_rtr.cgs"),
+                                         QString::fromStdString(base + ".ffr"),
+                                         QString::fromStdString(base + ".ies")}));
+    EXPECT_FALSE(figures->isVisible());
+    EXPECT_EQ(solver.Status(), "ready");
+    // The copy has none, and New nothing at all.
+    ASSERT_TRUE(ThroughFileDialog(window, "ActionOpen", copy));
+    EXPECT_EQ(files->count(), 0);
+    ASSERT_TRUE(ThroughFileDialog(window, "ActionOpen", project));
+    EXPECT_EQ(files->count(), 3);
+    window.findChild<QAction *>("ActionNew")->trigger();
+    EXPECT_EQ(files->count(), 0);
+    EXPECT_TRUE(window.close());
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_TRUE(messages.boxes.empty());
 }

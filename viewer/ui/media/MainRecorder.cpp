@@ -129,14 +129,16 @@ TRecorderPanel::TRecorderPanel(TFormFieldscopeDraw &owner, QWidget *parent)
 // The main window may already be going: only the mark over its picture is ours.
 TRecorderPanel::~TRecorderPanel() { delete areaMark.data(); }
 
-void TRecorderPanel::InspectAnimation(char newState) {
+void TRecorderPanel::InspectAnimation(char newState, bool prompt) {
     state = newState;
     // Until an area is being chosen a drag on the picture pans it away; while
     // it is chosen the area tool has its own prompt.
     if (state == 'N') {
-        main.Tools().SetPrompt(1, "Press \"Select area\" first, then size the area on the picture; until then "
-                                  "a drag moves the picture.");
-        main.Tools().ShowPrompt(1);
+        if (prompt) {
+            main.Tools().SetPrompt(1, "Press \"Select area\" first, then size the area on the picture; until then "
+                                      "a drag moves the picture.");
+            main.Tools().ShowPrompt(1);
+        }
     } else if (state != 'S') {
         main.Tools().ShowPrompt(0);
     }
@@ -151,17 +153,28 @@ void TRecorderPanel::InspectAnimation(char newState) {
 
 void TRecorderPanel::SelectArea(bool on) {
     MouseTools &tools = main.Tools();
-    tools.Send(MouseTools::End);
     area = QRect();
     areaMark->Show(area);
     if (on) {
-        tools.Switch(MouseTools::Mode::AnimationArea);
+        QPointer<TRecorderPanel> self(this);
+        tools.Switch(MouseTools::Mode::AnimationArea, [self] {
+            if (self)
+                self->MouseLost();
+        });
         InspectAnimation('S');
     } else {
-        tools.Switch(MouseTools::Mode::Idle);
+        if (state == 'S')
+            tools.Release();
         main.SetNavigationAllowed(true);
         InspectAnimation('N');
     }
+}
+
+void TRecorderPanel::MouseLost() {
+    area = QRect();
+    areaMark->Show(area);
+    main.SetNavigationAllowed(true);
+    InspectAnimation('N', false);
 }
 
 void TRecorderPanel::AreaFixed(QRect fixed) {
@@ -169,7 +182,7 @@ void TRecorderPanel::AreaFixed(QRect fixed) {
     // No zoom, pan or resize while the area stays fixed.
     main.SetNavigationAllowed(false);
     areaMark->Show(area);
-    main.Tools().Switch(MouseTools::Mode::Idle);
+    main.Tools().Release();
     InspectAnimation('F');
 }
 
@@ -178,14 +191,18 @@ void TRecorderPanel::closeEvent(QCloseEvent *event) {
         event->ignore();
         return;
     }
-    main.Tools().Send(MouseTools::End);
-    main.Tools().Switch(MouseTools::Mode::Idle);
-    main.Tools().ShowPrompt(0);
-    main.Tools().areaFixed = nullptr;
+    MouseTools &tools = main.Tools();
+    // Only a mouse the panel holds is let go: another mode that took it stays.
+    if (state == 'S')
+        tools.Release();
+    if (tools.Current() == MouseTools::Mode::Idle) {
+        tools.ShowPrompt(0);
+        main.pictureDragAllowed = true;
+    }
+    tools.areaFixed = nullptr;
     main.SetNavigationAllowed(true);
     areaMark->Show(QRect());
     main.View().Redraw();
-    main.pictureDragAllowed = true;
     state = 'N';
     if (auto *player = dynamic_cast<TFormAutoMove *>(OpenedToolWindow(ViewerTool::FramePlayer)))
         player->SetPlayAllowed(true);

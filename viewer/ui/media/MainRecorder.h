@@ -29,7 +29,8 @@ class TRecorderPanel : public QGroupBox {
 
     char State() const { return state; }
     QRect Area() const { return area; }
-    void InspectAnimation(char newState);
+    // The buttons for the state; prompt shows the panel's own prompt in 'N'.
+    void InspectAnimation(char newState, bool prompt = true);
     void SelectArea(bool on);
     void AreaFixed(QRect fixed);
     void StartRecord();
@@ -45,6 +46,9 @@ class TRecorderPanel : public QGroupBox {
     void closeEvent(QCloseEvent *event) override;
 
   private:
+    // Another mode took the mouse while the area was chosen: back to 'N',
+    // its button up, with the new mode's prompt.
+    void MouseLost();
     QImage RecordFrame(int k);
     bool EscPressed();
 

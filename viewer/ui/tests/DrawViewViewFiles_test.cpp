@@ -19,8 +19,10 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -95,6 +97,58 @@ TEST_F(ViewFilesTest, ADamagedViewFileLeavesTheViewEmpty) {
     EXPECT_FALSE(window->HasData());
     EXPECT_EQ(window->CurrentFile(), bad);
     EXPECT_EQ(window->Recent().Entry(1), "C;" + RtrFile);
+}
+
+// A view file holding a text at -5e37 (a fuzzer's input) is refused when
+// read; a text far off the picture at a coordinate a drawing can have reads
+// back, and one at -5e37 in the view is drawn without a pixel out of range.
+TEST_F(ViewFilesTest, ATextAtAnExtremeCoordinateIsRefusedWhenRead) {
+    window->OpenFileByExt(WriteFile("small.cgs", SmallRecord("f1")));
+    ASSERT_TRUE(window->HasData()) << BoxTexts();
+    TextParamType params;
+    params.textTemplate = "far";
+    params.leader = true;
+    std::string error;
+    constexpr float Far = -1e6f;
+    window->View().AddText(params, error, Far, 10);
+    ASSERT_TRUE(error.empty()) << error;
+    files.fileNames << QString::fromStdString(scratch.Root() + "far");
+    Trigger("MenuItemSaveViewFileAs");
+    ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
+    EXPECT_EQ(dialogs.shown[0].text, "Data saved.");
+    const std::string far = scratch.Root() + "far.vf";
+    window->OpenFileByExt(far);
+    ASSERT_TRUE(window->HasData()) << BoxTexts();
+    ASSERT_EQ(window->View().texts.size(), 1u);
+    EXPECT_EQ(window->View().texts[0].pointerX, Far);
+
+    // The same file with the text's point at -5e37.
+    std::ifstream in(far, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto field = [](float value) {
+        char b[4];
+        std::memcpy(b, &value, 4);
+        return std::string(b, 4);
+    };
+    const std::size_t at = bytes.find(field(Far));
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 4, field(-5e37f));
+    window->OpenFileByExt(WriteFile("extreme.vf", bytes));
+    EXPECT_FALSE(window->HasData());
+    ASSERT_EQ(dialogs.shown.size(), 2u) << BoxTexts();
+    EXPECT_EQ(dialogs.shown[1].text, "Invalid file format.");
+    EXPECT_EQ(dialogs.shown[1].caption, "Glimra VIEW");
+
+    // Drawn at such a place, with a size no font has, the text stays off the picture.
+    window->OpenFileByExt(far);
+    ASSERT_TRUE(window->HasData()) << BoxTexts();
+    TextsListType &t = window->View().texts[0];
+    t.anchorX = t.pointerX = t.elbowX = -5e37f;
+    t.anchorY = 5e37f;
+    t.size = 3e38f;
+    t.scaled = true;
+    window->View().Redraw();
+    EXPECT_GT(PictureColours(), 1);
 }
 
 TEST_F(ViewFilesTest, AModelFileAppliesItsSettingsAndIsForgottenWhenGone) {

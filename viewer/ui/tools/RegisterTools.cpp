@@ -21,6 +21,9 @@
 #include <QPointer>
 #include <QToolButton>
 
+#include <memory>
+#include <utility>
+
 namespace viewer {
 
 namespace {
@@ -180,18 +183,27 @@ void RegisterToolsWindows() {
             tools.ShowPrompt(n);
         };
         form->showRect = [&tools](const QRect &rect) { tools.ShowAreaRect(rect); };
-        form->closed = [&main, &tools] {
-            tools.Switch(MouseTools::Mode::Idle);
-            main.pictureDragAllowed = true;
-        };
         QPointer<TFormProbe2d> window = form;
-        // The picture's mouse goes to the window while it exists.
-        tools.Install([window, &main](int event) {
-            if (window)
-                window->MouseProc(event, main.MouseX(), main.MouseY());
-        });
-        // A drag grows the rectangle instead of moving the picture.
-        main.pictureDragAllowed = false;
+        // While the window owns the mouse its close lets it go; another mode
+        // that takes the mouse closes the window, whose life is its mode.
+        auto owns = std::make_shared<bool>(true);
+        form->closed = [&tools, owns] {
+            if (std::exchange(*owns, false))
+                tools.Release();
+        };
+        tools.Install(
+            [window, &main](int event) {
+                if (window)
+                    window->MouseProc(event, main.MouseX(), main.MouseY());
+                // A drag grows the rectangle instead of moving the picture.
+                if (event == MouseTools::Start || event == MouseTools::End)
+                    main.pictureDragAllowed = event == MouseTools::End;
+            },
+            [window, owns] {
+                *owns = false;
+                if (window)
+                    window->close();
+            });
         return form;
     };
     RegisterToolWindow(ViewerTool::Probe2d, probe2d);

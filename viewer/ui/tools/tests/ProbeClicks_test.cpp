@@ -25,7 +25,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cmath>
 #include <functional>
+#include <tuple>
 
 namespace viewer {
 namespace {
@@ -258,6 +260,56 @@ TEST_F(ProbeClicksTest, ALineProbeTakesTwoShiftClicksAndEscDropsTheStart) {
     Click(b + QPoint(0, 50), Qt::ShiftModifier);
     EXPECT_EQ(view.LinePlacing, 1);
     EXPECT_EQ(view.GetLineProbesCount(), 1);
+}
+
+// A line probe lies on one half of a symmetric picture: a second end picked on
+// the other half is refused with the reason and the first end waits, so no
+// probe collapses onto the mirror of its start; one end may lie on the axis.
+TEST_F(ProbeClicksTest, ALineProbeAcrossTheAxisIsRefusedWithItsReason) {
+    Open(testing::RtrFile);
+    ViewComplete &view = window->View();
+    ASSERT_TRUE(view.LeftHalfShown() && view.RightHalfShown());
+    ASSERT_NE(Command("MenuItemLineProbe", ViewerTool::LineProbe), nullptr);
+    const int axis = view.axisPixel;
+    const int y = box->rect().center().y();
+    // The same distance from the axis on both halves: the mirrored start and
+    // the end would be one point.
+    const QPoint left(axis - 60, y), right(axis + 60, y), leftLower(axis - 100, y + 40);
+    const std::string refusal = "A line probe can not cross the axis: both its ends lie on one half of the picture.";
+
+    Click(left, Qt::ShiftModifier);
+    ASSERT_EQ(view.LinePlacing, 1);
+    Click(right, Qt::ShiftModifier);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text.rfind(refusal, 0), 0u) << BoxTexts();
+    EXPECT_EQ(dialogs.shown[0].caption, "Probes");
+    EXPECT_EQ(view.GetLineProbesCount(), 0);
+    EXPECT_EQ(view.LinePlacing, 1);
+
+    // The second end on the start's half makes the probe as drawn.
+    Click(leftLower, Qt::ShiftModifier);
+    ASSERT_EQ(view.GetLineProbesCount(), 1);
+    EXPECT_EQ(view.lineProbes[0].side, SideLeft);
+    float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    ASSERT_TRUE(view.GetLineProbeEnds(1, x1, y1, x2, y2));
+    ExpectAt(x1, y1, left);
+    ExpectAt(x2, y2, leftLower);
+    EXPECT_GT(std::hypot(x2 - x1, y2 - y1), 10 / view.scale);
+
+    // Alt+click on the other half would move one end across: refused, the probe stays.
+    Click(right + QPoint(0, 2), Qt::AltModifier);
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[1].text, refusal);
+    float a1 = 0, b1 = 0, a2 = 0, b2 = 0;
+    ASSERT_TRUE(view.GetLineProbeEnds(1, a1, b1, a2, b2));
+    EXPECT_EQ(std::tie(a1, b1, a2, b2), std::tie(x1, y1, x2, y2));
+    EXPECT_EQ(view.lineProbes[0].side, SideLeft);
+
+    // An end on the axis belongs to both halves.
+    Click(QPoint(axis, y + 80), Qt::ShiftModifier);
+    Click(right + QPoint(0, 80), Qt::ShiftModifier);
+    EXPECT_EQ(view.GetLineProbesCount(), 2);
+    EXPECT_EQ(dialogs.shown.size(), 2u) << BoxTexts();
 }
 
 // The frame probe window opened by "Probe" > "Frame probe" on the six frames

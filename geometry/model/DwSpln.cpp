@@ -1417,6 +1417,16 @@ bool DwgSplains::SplinePassesThrough(int n, float x, float y) const {
         }
         if (dist2((lo + hi) / 2) <= zero2) return true;
     }
+    // On the chords of its walk (what is drawn and meshed; a normal's foot lies there).
+    if (s.IsPolyline) return false;
+    BeginSplineWalk(n);
+    float px, py, qx, qy;
+    if (!NextSplinePoint(px, py)) return false;
+    while (NextSplinePoint(qx, qy)) {
+        if (double(SegmentDistSqr(x, y, px, py, qx, qy)) <= zero2) return true;
+        px = qx;
+        py = qy;
+    }
     return false;
 }
 

@@ -1371,8 +1371,9 @@ void DwgSplains::DeleteByFlagBit(int element) {
             DeleteSpline(i);
             continue;
         }
-        // The object survives the deletion of its selected points.
-        for (std::size_t j = 0; j < s.Points.size();) {
+        // The object survives the deletion of its selected points. A deletion by
+        // another mark (the split tool's) leaves the points alone.
+        for (std::size_t j = 0; element == Of::Selected && j < s.Points.size();) {
             if (HasMark(Points[s.Points[j].PointNo].Flags, Of::Selected)) {
                 s.Points.erase(s.Points.begin() + std::ptrdiff_t(j));
                 ChangedGeometry();
@@ -1384,40 +1385,111 @@ void DwgSplains::DeleteByFlagBit(int element) {
     }
 }
 
+// Finer than SplineDistSqr, whose probes stop a good part of GeomZero short of the
+// nearest point: each segment is sampled, then the best sample's bracket narrowed.
+bool DwgSplains::SplinePassesThrough(int n, float x, float y) const {
+    if (!ValidSpline(n)) return false;
+    const SplainRecType &s = Splines[n];
+    const double zero2 = double(GeomZero) * GeomZero;
+    for (int k = 1; k < s.NPoints(); ++k) {
+        const PointRecType &a = Points[s.Points[k - 1].PointNo], &b = Points[s.Points[k].PointNo];
+        if (s.IsPolyline) {
+            if (double(SegmentDistSqr(x, y, a.X, a.Y, b.X, b.Y)) <= zero2) return true;
+            continue;
+        }
+        const SplineCubic c = SegmentCubic(n, k);
+        auto dist2 = [&](double t) {
+            double px, py;
+            c.At(t, px, py);
+            return (px - x) * (px - x) + (py - y) * (py - y);
+        };
+        constexpr int Samples = 64;
+        int best = 0;
+        for (int i = 1; i <= Samples; ++i)
+            if (dist2(double(i) / Samples) < dist2(double(best) / Samples)) best = i;
+        double lo = std::max(0.0, (best - 1.0) / Samples), hi = std::min(1.0, (best + 1.0) / Samples);
+        for (int i = 0; i < 60; ++i) {
+            const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+            if (dist2(m1) < dist2(m2))
+                hi = m2;
+            else
+                lo = m1;
+        }
+        if (dist2((lo + hi) / 2) <= zero2) return true;
+    }
+    // On the chords of its walk (what is drawn and meshed; a normal's foot lies there).
+    if (s.IsPolyline) return false;
+    BeginSplineWalk(n);
+    float px, py, qx, qy;
+    if (!NextSplinePoint(px, py)) return false;
+    while (NextSplinePoint(qx, qy)) {
+        if (double(SegmentDistSqr(x, y, px, py, qx, qy)) <= zero2) return true;
+        px = qx;
+        py = qy;
+    }
+    return false;
+}
+
 void DwgSplains::SplitSpline(int i, int element, int p, QString &error) {
     SplainRecType &s = Splines[i];
     const int count = s.NPoints();
     if (!HasMark(s.Flags, element)) return;
-    if (count < 2 || s.Points.front().PointNo == p || s.Points.back().PointNo == p) {
+    // A node is the split point itself when it lies at its place (the clean-up's
+    // measure); every other node stays, so the pieces keep the corners.
+    auto isP = [&](int index) {
+        const int q = s.Points[index - 1].PointNo;
+        return q == p || SamePlace(q, p);
+    };
+    UpdateSplineGeometry(i);
+    const PointRecType &target = Points[p];
+    if (count < 2 || isP(1) || isP(count) || !SplinePassesThrough(i, target.X, target.Y)) {
         ExcludeMark(s.Flags, element);
         return;
     }
-    // The segment of the walk point nearest to p; the earliest among equals.
-    UpdateSplineGeometry(i);
-    BeginSplineWalk(i);
-    const PointRecType &target = Points[p];
-    double best = -1;
-    int k = 1;
-    float x, y;
-    while (NextSplinePoint(x, y)) {
-        const double d = DistSqr(x, y, target.X, target.Y);
-        if (best < 0 || d < best) {
-            best = d;
-            k = std::max(1, WalkSegment());
+    // At a node the pieces meet there; else in the segment that passes nearest.
+    int node = 0;
+    double nodeBest = -1;
+    for (int j = 2; j < count; ++j) {
+        if (!isP(j)) continue;
+        const PointRecType &q = Points[s.Points[j - 1].PointNo];
+        const double d = DistSqr(q.X, q.Y, target.X, target.Y);
+        if (node == 0 || d < nodeBest) {
+            node = j;
+            nodeBest = d;
         }
     }
-    const double d = GetSegmentChordLength(i, k);
-    auto nearP = [&](int index) {
-        const PointRecType &q = Points[s.Points[index - 1].PointNo];
-        return std::hypot(double(q.X) - target.X, double(q.Y) - target.Y) <= 0.1 * d;
-    };
+    int k = 1;
+    if (node == 0 && s.IsPolyline) {
+        double best = -1;
+        for (int j = 1; j < count; ++j) {
+            const PointRecType &a = Points[s.Points[j - 1].PointNo], &b = Points[s.Points[j].PointNo];
+            const double d = SegmentDistSqr(target.X, target.Y, a.X, a.Y, b.X, b.Y);
+            if (best < 0 || d < best) {
+                best = d;
+                k = j;
+            }
+        }
+    } else if (node == 0) {
+        // The segment of the walk point nearest to p; the earliest among equals.
+        BeginSplineWalk(i);
+        double best = -1;
+        float x, y;
+        while (NextSplinePoint(x, y)) {
+            const double d = DistSqr(x, y, target.X, target.Y);
+            if (best < 0 || d < best) {
+                best = d;
+                k = std::max(1, WalkSegment());
+            }
+        }
+    }
+    const int lastOfFirst = node != 0 ? node - 1 : k, firstOfSecond = node != 0 ? node + 1 : k + 1;
     std::vector<std::uint16_t> firstPiece, secondPiece;
-    for (int j = 1; j <= k; ++j)
-        if (j == 1 || j < k - 1 || !nearP(j)) firstPiece.push_back(s.Points[j - 1].PointNo);
+    for (int j = 1; j <= lastOfFirst; ++j)
+        if (!isP(j)) firstPiece.push_back(s.Points[j - 1].PointNo);
     firstPiece.push_back(std::uint16_t(p));
     secondPiece.push_back(std::uint16_t(p));
-    for (int j = k + 1; j <= count; ++j)
-        if (j != k + 1 || j == count || !nearP(j)) secondPiece.push_back(s.Points[j - 1].PointNo);
+    for (int j = firstOfSecond; j <= count; ++j)
+        if (!isP(j)) secondPiece.push_back(s.Points[j - 1].PointNo);
 
     const std::int32_t oldId = s.Id;
     const bool coinside = s.Coinside, polyline = s.IsPolyline;

@@ -18,6 +18,7 @@
 #include "outside/solver/front/RunHeat.h"
 #include "outside/solver/front/RunRays.h"
 #include "outside/solver/front/StopRequest.h"
+#include "platform/FileSizeSignal.h"
 #include "platform/HeldTemporaries.h"
 #include "platform/KeptPipes.h"
 #include "platform/NumberText.h"
@@ -266,6 +267,7 @@ void PrintLampFigures(const TResultFiles &files) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    platform::IgnoreFileSizeSignal();
     platform::PreferPassiveOpenMpWait(argv);
     const unsigned cores = std::thread::hardware_concurrency();
     const int threadsDefault = cores > 0 ? static_cast<int>(cores) : 1;

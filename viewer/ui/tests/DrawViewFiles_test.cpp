@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 
 namespace viewer {
 namespace {
@@ -199,6 +200,45 @@ TEST_F(MainWindowTest, AWorkFolderThatRefusesTheReadToldOnceKeepsTheShownResults
     EXPECT_EQ(window->CurrentFile(), RtrFile);
     EXPECT_EQ(Find<QComboBox>("ComboBoxCategoria")->count(), 4);
     EXPECT_GT(PictureColours(), 1);
+}
+
+// Results opened by File > Open as the viewer's first work, under a limit
+// the work folder's streams pass: one box names the stream and the cause, and
+// nothing is left beside the results (no reading mark, no stream), which stay
+// as they were. With room again they open.
+TEST_F(MainWindowTest, ResultsOpenedUnderALimitLeaveNothingBesideThem) {
+    namespace fs = std::filesystem;
+    const fs::path folder = scratch.Root() + "results";
+    fs::create_directory(folder);
+    const std::string results = (folder / "blue_white_rtr.cgs").string();
+    fs::copy_file(RtrFile, results);
+    const auto contents = [&folder] {
+        std::map<std::string, std::string> files;
+        for (const fs::directory_entry &entry : fs::directory_iterator(folder)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            files[entry.path().filename().string()] =
+                std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return files;
+    };
+    const auto before = contents();
+    testing::ScriptedCommonDialogs files;
+    files.fileNames << QString::fromStdString(results);
+    {
+        platform::testing::FileSizeLimit limit(10);
+        Find<QAction>("MenuItemOpenAsNew")->trigger();
+    }
+    ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
+    EXPECT_TRUE(testing::IsCutStreamText(dialogs.shown[0].text)) << dialogs.shown[0].text;
+    EXPECT_FALSE(window->HasData());
+    EXPECT_TRUE(contents() == before);
+
+    dialogs.shown.clear();
+    files.fileNames << QString::fromStdString(results);
+    Find<QAction>("MenuItemOpenAsNew")->trigger();
+    EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
+    EXPECT_TRUE(window->HasData());
+    EXPECT_TRUE(contents() == before);
 }
 
 class AutoReloadTest : public MainWindowTest {

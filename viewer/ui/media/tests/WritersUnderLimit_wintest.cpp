@@ -18,7 +18,7 @@ TEST(WritersUnderLimit, FieldscopesWritersGoOnWithTheSignalAtItsDefault) {
         const std::string &program;
         const char *test;
     } cases[] = {
-        {"work streams, results opened first", window, "MainWindowTest.ResultsOpenedUnderALimitLeaveNothingBesideThem"},
+        {"work streams, results opened before any other write", window, "SettledSettingsTest.ResultsOpenedUnderALimitLeaveNothingBesideThem"},
         {"work streams, other results opened", window,
          "MainWindowTest.AWorkFolderThatRefusesTheReadToldOnceKeepsTheShownResults"},
         {"work streams, the automatic reload", window,

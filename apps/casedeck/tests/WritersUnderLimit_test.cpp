@@ -13,10 +13,16 @@
 #include "platform/testing/FileSizeLimit.h"
 
 #include <QAction>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTabWidget>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -378,9 +384,9 @@ TEST(WritersUnderLimit, CasedecksMesherInputBeforeItsFirstSave) {
     ExpectMesherInputCutAndEditsKept(deck);
 }
 
-// One after another in one window, after a save: the project's save cut
-// (the project stays byte for byte), the mesher's input cut, the circuit's
-// input cut at Run on the Circuit page.
+// One after another in one window, after a save: the mesher's input cut,
+// the project's save cut (the project stays byte for byte), the circuit's
+// input cut at Run on the Circuit page, a table of its results cut.
 TEST(WritersUnderLimit, CasedecksWritersOneAfterAnotherAfterASave) {
     if (!platform::testing::IsChildRun())
         return platform::testing::ExpectChildPassed(platform::testing::RunCurrentTestInChild());
@@ -415,5 +421,65 @@ TEST(WritersUnderLimit, CasedecksWritersOneAfterAnotherAfterASave) {
     }
     EXPECT_TRUE(Holds(deck.Boxes(), "circuit.in: File too large.")) << Joined(deck.Boxes());
     EXPECT_EQ(ReadFile(deck.project), withSquare);
+
+    // With room the run goes; the table of the chart shown saved from its
+    // menu over an earlier table, cut.
+    deck.messages.boxes.clear();
+    WhenModal([](QWidget *dialog) { ClickButton(dialog, "BitBtn3"); });
+    ClickButton(page, "BitBtn10");
+    ASSERT_TRUE(Holds(deck.Boxes(), "Calculation time: ")) << Joined(deck.Boxes());
+    QWidget *results = deck.window.findChild<QWidget *>("TForm1");
+    ASSERT_NE(results, nullptr);
+    // The first page with a chart, by a click on its tab.
+    ASSERT_TRUE(results->isVisible());
+    auto *pages = Find<QTabWidget>(results, "PageControl1");
+    ASSERT_NE(pages, nullptr);
+    QWidget *chart = nullptr;
+    for (int i = 0; i < pages->count() && !chart; ++i) {
+        QWidget *page = pages->widget(i);
+        for (const char *name : {"Chart1", "Chart4", "Chart5"})
+            if (pages->isTabVisible(i) && (page->objectName() == name || page->findChild<QWidget *>(name))) {
+                QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(i).center());
+                ASSERT_EQ(pages->currentIndex(), i);
+                chart = page->objectName() == name ? page : page->findChild<QWidget *>(name);
+                break;
+            }
+    }
+    ASSERT_NE(chart, nullptr);
+    const std::string table = deck.folder.File("table.txt");
+    std::ofstream(table, std::ios::binary) << "an earlier table\n";
+    deck.messages.boxes.clear();
+    bool tableSaved = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QAction *save = menu->findChild<QAction *>("SaveChart");
+        ASSERT_NE(save, nullptr);
+        WhenModal([&](QWidget *dialog) {
+            auto *files = qobject_cast<QFileDialog *>(dialog);
+            ASSERT_NE(files, nullptr);
+            // The dialog asks before it names a file that exists: Yes.
+            WhenModal([](QWidget *question) {
+                auto *box = qobject_cast<QMessageBox *>(question);
+                ASSERT_NE(box, nullptr);
+                box->button(QMessageBox::Yes)->click();
+            });
+            ChooseInFileDialog(files, QString::fromStdString(table));
+        });
+        {
+            FileSizeLimit cut(8, FileSizeLimit::SignalAsItIs);
+            save->trigger();
+        }
+        menu->close();
+        tableSaved = true;
+    });
+    // A right click, as the system delivers it to the chart.
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, chart->rect().center(),
+                                 chart->mapToGlobal(chart->rect().center()));
+    QApplication::sendEvent(chart, &rightClick);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tableSaved; }));
+    EXPECT_TRUE(Holds(deck.Boxes(), "Failed to write file " + table + ": File too large.")) << Joined(deck.Boxes());
+    EXPECT_EQ(ReadFile(table), "an earlier table\n");
     deck.messages.boxes.clear();
 }

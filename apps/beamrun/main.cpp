@@ -19,6 +19,7 @@
 #include "outside/solver/front/RunRays.h"
 #include "outside/solver/front/StopRequest.h"
 #include "outside/solver/SolverSettings.h"
+#include "platform/FileSizeSignal.h"
 #include "platform/HeldTemporaries.h"
 #include "platform/KeptPipes.h"
 #include "platform/NumberText.h"
@@ -267,6 +268,7 @@ void PrintLampFigures(const TResultFiles &files) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    platform::IgnoreFileSizeSignal();
     platform::PreferPassiveOpenMpWait(argv);
     const unsigned cores = std::thread::hardware_concurrency();
     const int threadsDefault = cores > 0 ? static_cast<int>(cores) : 1;

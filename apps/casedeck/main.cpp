@@ -4,6 +4,7 @@
 #include "apps/casedeck/HostLibraries.h"
 #include "foundation/FDialogs.h"
 #include "foundation/FormDialog.h"
+#include "platform/FileSizeSignal.h"
 #include "platform/ProgramFolder.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <clocale>
 
 int main(int argc, char **argv) {
+    platform::IgnoreFileSizeSignal();
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     InstallQtDialogService();

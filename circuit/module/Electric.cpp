@@ -3,9 +3,10 @@
 #include "circuit/ElectricExports.h"
 #include "circuit/ui/ElectricModule.h"
 #include "platform/Export.h"
+#include "platform/SafeFile.h"
 
-#include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -86,13 +87,11 @@ LUCIDRA_EXPORT void ElCloseEditor() {
 // ("show the form"), as older readers of this file expect.
 LUCIDRA_EXPORT std::int32_t AboutDll() {
     try {
-        std::FILE *file = std::fopen("Electric.txt", "wb");
-        if (!file)
-            return -1;
         static const char line[] = "ElShowEditor        (HWND,HWND)             : void;     // "
                                    "\xCF\xEE\xEA\xE0\xE7\xE0\xF2\xFC \xF4\xEE\xF0\xEC\xF3\n";
-        const bool written = std::fwrite(line, 1, sizeof line - 1, file) == sizeof line - 1;
-        return std::fclose(file) == 0 && written ? 0 : -1;
+        // Whole or not at all: a failed write keeps the earlier file.
+        std::string error;
+        return platform::WriteFileWhole("Electric.txt", std::string_view(line, sizeof line - 1), &error) ? 0 : -1;
     } catch (...) {
         return -1;
     }

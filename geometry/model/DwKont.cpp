@@ -9,6 +9,7 @@
 #include "platform/Check.h"
 #include "platform/HeldTemporaries.h"
 #include "platform/NumberText.h"
+#include "platform/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -2511,8 +2512,10 @@ void DwgKontur::GenerateBlockGrid(bool show, int b, bool &ok, QString *why) {
     // The generator runs in the exchange folder and leaves its log there.
     const QString logName = QDir(folder).filePath(QStringLiteral("trimoraw_error.log"));
     QFile::remove(logName);
-    QFile in(inName);
-    bool written = in.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    // Through the safe writer: a write the disk refuses says why, and no
+    // file cut short is left for the generator to mesh.
+    platform::SafeFile in;
+    bool written = in.Open(QFile::encodeName(inName).toStdString());
     int n = 0, segments = 0;
     bool curved = false;
     std::vector<BoundaryPiece> pieces;
@@ -2548,16 +2551,14 @@ void DwgKontur::GenerateBlockGrid(bool show, int b, bool &ok, QString *why) {
                                  QStringLiteral(" 0 1 ") + QString::number(n) + QLatin1Char(' ') + code +
                                  QStringLiteral("\r\n");
             const QByteArray bytes = line.toUtf8();
-            if (in.write(bytes) != bytes.size()) written = false;
+            if (!in.Write(std::string_view(bytes.constData(), std::size_t(bytes.size())))) written = false;
             ++segments;
             pieces.push_back({current.X, current.Y, node.X, node.Y});
             current = node;
         }
     }
-    if (in.isOpen()) {
-        if (!in.flush()) written = false;
-        in.close();
-    }
+    if (written && !in.Commit()) written = false;
+    in.Cancel();
     // No region has fewer than three sides: a closed edge of one or two intervals
     // gives the generator nothing to mesh.
     const bool enclosing = segments >= 3;
@@ -2570,7 +2571,8 @@ void DwgKontur::GenerateBlockGrid(bool show, int b, bool &ok, QString *why) {
     if (!read && why) {
         QString reason;
         if (!written)
-            reason = QStringLiteral("the grid generator's input ") + inName + QStringLiteral(" could not be written.");
+            reason = QStringLiteral("the grid generator's input could not be written: ") +
+                     QString::fromStdString(in.Error());
         else if (!enclosing)
             reason = QStringLiteral("its boundary gives only ") + QString::number(segments) +
                      QStringLiteral(" segments; a region needs at least 3: give its edges more intervals.");

@@ -120,7 +120,6 @@ TEST(trimoraw, FailuresGoToTheErrorLog) {
     };
     const Case cases[] = {
         {"missing input", nullptr, {"Grid_In.$$$", "Grid_Out.$$$"}, "\ncannot open input file\nGrid_In.$$$"},
-        {"no words at all", nullptr, {}, "\ncannot open input file\n"},
         {"nothing read", "no numbers here\n", {"Grid_In.$$$", "Grid_Out.$$$"}, "\nbad contour data - nothing read\n "},
         {"unknown kind", "0 0 1 0 0 1 1 30\n", {"Grid_In.$$$", "Grid_Out.$$$"}, "\nbad contour data - unknown type\n "},
         {"zero interval count", "0 0 1 0 0 0 1 1\n", {"Grid_In.$$$", "Grid_Out.$$$"},

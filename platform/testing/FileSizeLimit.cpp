@@ -5,11 +5,13 @@
 
 namespace platform::testing {
 
-FileSizeLimit::FileSizeLimit(rlim_t bytes) {
+FileSizeLimit::FileSizeLimit(rlim_t bytes, Signal signal) {
+    if (std::getenv(ChildRunVariable) != nullptr)
+        signal = SignalAsItIs;
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    if (::sigaction(SIGXFSZ, &ignore, &earlierAction) != 0 ||
+    if (::sigaction(SIGXFSZ, signal == IgnoreSignal ? &ignore : nullptr, &earlierAction) != 0 ||
         ::getrlimit(RLIMIT_FSIZE, &earlier) != 0) {
         std::perror("FileSizeLimit");
         std::abort();

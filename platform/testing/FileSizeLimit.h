@@ -6,13 +6,20 @@
 
 namespace platform::testing {
 
+// Set in a test process started with SIGXFSZ at its default
+// (platform/testing/ChildRun.h): there FileSizeLimit leaves the signal alone.
+inline constexpr const char *ChildRunVariable = "LUCIDRA_CHILD_RUN";
+
 // Makes this process (and the programs it starts) fail writes past a size as a
 // full quota does: write() past the limit fails with "File too large", since
-// SIGXFSZ is ignored meanwhile. The earlier limit and signal action come back
-// when the object goes.
+// SIGXFSZ is ignored meanwhile. With SignalAsItIs, and always in a process
+// ChildRun started, the signal keeps the action the process gave it: there a
+// write past the limit ends the process unless its start-up ignored the
+// signal. The earlier limit and signal action come back when the object goes.
 class FileSizeLimit {
   public:
-    explicit FileSizeLimit(rlim_t bytes);
+    enum Signal { IgnoreSignal, SignalAsItIs };
+    explicit FileSizeLimit(rlim_t bytes, Signal signal = IgnoreSignal);
     ~FileSizeLimit();
     FileSizeLimit(const FileSizeLimit &) = delete;
     FileSizeLimit &operator=(const FileSizeLimit &) = delete;

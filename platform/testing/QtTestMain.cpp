@@ -1,6 +1,7 @@
 // GoogleTest main for tests that need a QApplication (widgets, off-screen drawing).
 // The tests run on the offscreen platform unless the caller chose another, in
 // folders of their own.
+#include "platform/FileSizeSignal.h"
 #include "platform/testing/PrivateFolders.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 
 int main(int argc, char **argv) {
+    platform::IgnoreFileSizeSignal();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     platform::testing::UsePrivateFolders();
     testing::InitGoogleTest(&argc, argv);

@@ -1,5 +1,6 @@
 #include "solver/model/ResultOutput.h"
 
+#include "platform/SafeFile.h"
 #include "solver/model/SolverChannel.h"
 
 #include <fcntl.h>
@@ -10,24 +11,37 @@
 
 namespace {
 
-// A further part of a file written on its own: appended in place, every write checked.
-bool AppendInPlace(const std::string &path, std::string_view bytes, std::string &error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    int failure = fd < 0 ? errno : 0;
-    while (failure == 0 && !bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            failure = n < 0 ? errno : ENOSPC;
-        else
-            bytes.remove_prefix(static_cast<std::size_t>(n));
+// A further part of a file written on its own: the file as it was and the
+// part go through the safe writer together, so a write the disk refuses keeps
+// the earlier file whole instead of half a part appended.
+bool AppendWhole(const std::string &path, std::string_view bytes, std::string &error) {
+    platform::SafeFile file;
+    if (!file.Open(path)) {
+        error = file.Error();
+        return false;
     }
-    if (fd >= 0 && ::close(fd) != 0 && failure == 0)
-        failure = errno;
-    if (failure != 0)
-        error = "Can not write file " + path + ": " + std::strerror(failure) + ".";
-    return failure == 0;
+    if (!file.InPlace()) {
+        const int earlier = ::open(file.Target().c_str(), O_RDONLY | O_CLOEXEC);
+        if (earlier < 0 && errno != ENOENT)
+            file.Fail(std::strerror(errno));
+        char buffer[65536];
+        for (ssize_t n; earlier >= 0 && !file.Failed();) {
+            n = ::read(earlier, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                file.Fail(std::strerror(errno));
+            if (n <= 0)
+                break;
+            file.Write(std::string_view(buffer, std::size_t(n)));
+        }
+        if (earlier >= 0)
+            ::close(earlier);
+    }
+    if (!file.Failed() && file.Write(bytes) && file.Commit())
+        return true;
+    error = file.Error();
+    return false;
 }
 
 }  // namespace
@@ -60,7 +74,7 @@ bool TResultOutput::Fail(const std::string &path, const std::string &reason) {
 bool TResultOutput::Write(const std::string &path, bool append, std::string_view bytes) {
     if (!collecting) {
         std::string failure;
-        const bool written = append ? AppendInPlace(path, bytes, failure)
+        const bool written = append ? AppendWhole(path, bytes, failure)
                                     : platform::WriteFileWhole(path, bytes, &failure);
         error = failure;
         failedPath = written ? std::string() : path;

@@ -15,8 +15,8 @@
 // written (its folder removed, say) fails the set at its next write.
 //
 // Outside a set (a writer called on its own) a write goes to the file at once:
-// the first part of a file replaces it whole, a further part is appended in
-// place; each write is checked all the same.
+// the first part of a file replaces it whole, a further part replaces it with
+// the earlier bytes and the part, through the safe writer all the same.
 //
 // The solver runs one job per process on one thread, so there is one of these
 // (ResultOutput()), used by the run thread only.

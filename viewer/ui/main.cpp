@@ -1,6 +1,7 @@
 // fieldscope [results.cgs]: the results viewer. Creates its main
 // window, which opens the file named on the command line.
 #include "foundation/Instance.h"
+#include "platform/FileSizeSignal.h"
 #include "viewer/model/FileUtils.h"
 #include "viewer/model/RWUtils.h"
 #include "viewer/ui/DrawView.h"
@@ -16,6 +17,7 @@
 #include <clocale>
 
 int main(int argc, char **argv) {
+    platform::IgnoreFileSizeSignal();
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     RegisterInstance("Fieldscope");

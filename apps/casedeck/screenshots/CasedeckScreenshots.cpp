@@ -3,6 +3,7 @@
 // PNG per window: casedeck-<name>.png. Fails when a picture is missing or of one
 // colour. A new window joins by one entry in Shots().
 #include "apps/casedeck/AboutBox.h"
+#include "platform/FileSizeSignal.h"
 #include "apps/casedeck/CasedeckWindow.h"
 #include "apps/casedeck/HostLibraries.h"
 #include "outside/comm/CommExports.h"
@@ -1031,6 +1032,7 @@ bool OfOneColour(const QImage &image) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    platform::IgnoreFileSizeSignal();
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");

@@ -8,6 +8,7 @@
 // panel over a fixed area). Fails
 // when the file gives a message or a picture is missing or of one colour.
 #include "foundation/FDialogs.h"
+#include "platform/FileSizeSignal.h"
 #include "viewer/model/FileUtils.h"
 #include "viewer/model/RWUtils.h"
 #include "viewer/ui/Blend.h"
@@ -61,6 +62,7 @@ bool OfOneColour(const QImage &image) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    platform::IgnoreFileSizeSignal();
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // The viewer's window opens the program's own arguments as a file: it is
     // given none, the folder and the results are this program's.

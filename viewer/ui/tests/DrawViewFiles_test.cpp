@@ -1,7 +1,9 @@
 // Opening and reloading results files: the writer's handshake, the automatic
 // reload of "Results.dat", the recent files and lists of files.
 
+#include "platform/IniFile.h"
 #include "platform/testing/FileSizeLimit.h"
+#include "viewer/ui/RecentFiles.h"
 #include "viewer/ui/frames/tests/ScriptedCommonDialogs.h"
 #include "viewer/ui/tests/MainWindowFixture.h"
 
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 
 namespace viewer {
 namespace {
@@ -199,6 +202,65 @@ TEST_F(MainWindowTest, AWorkFolderThatRefusesTheReadToldOnceKeepsTheShownResults
     EXPECT_EQ(window->CurrentFile(), RtrFile);
     EXPECT_EQ(Find<QComboBox>("ComboBoxCategoria")->count(), 4);
     EXPECT_GT(PictureColours(), 1);
+}
+
+// The viewer as it starts on settings it keeps as they are: its window
+// writes nothing at its making, so the first file it writes is the one a
+// test makes it write.
+class SettledSettingsTest : public MainWindowTest {
+  protected:
+    void PrepareSettings() override {
+        platform::IniFile settings;
+        settings.SetText("[MainWindow]\r\nIsMaximized=0\r\n");
+        RecentFiles().Save(settings);
+        settings.WriteString("Files", "FileModel", "");
+        const std::string path = scratch.Root() + "fieldscope.ini";
+        std::ofstream(path, std::ios::binary) << settings.Text();
+        OpenFieldscopeIni(path);
+    }
+};
+
+// Results opened by File > Open as the viewer's first work, under a limit
+// the work folder's streams pass: one box names the stream and the cause, and
+// nothing is left beside the results (no reading mark, no stream), which stay
+// as they were. With room again they open.
+TEST_F(SettledSettingsTest, ResultsOpenedUnderALimitLeaveNothingBesideThem) {
+    namespace fs = std::filesystem;
+    const fs::path folder = scratch.Root() + "results";
+    fs::create_directory(folder);
+    const std::string results = (folder / "blue_white_rtr.cgs").string();
+    fs::copy_file(RtrFile, results);
+    const auto contents = [&folder] {
+        std::map<std::string, std::string> files;
+        for (const fs::directory_entry &entry : fs::directory_iterator(folder)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            files[entry.path().filename().string()] =
+                std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return files;
+    };
+    const auto before = contents();
+    const std::string settings = scratch.Root() + "fieldscope.ini";
+    const auto settingsAge = fs::last_write_time(settings);
+    testing::ScriptedCommonDialogs files;
+    files.fileNames << QString::fromStdString(results);
+    {
+        platform::testing::FileSizeLimit limit(10);
+        Find<QAction>("MenuItemOpenAsNew")->trigger();
+    }
+    ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
+    EXPECT_TRUE(testing::IsCutStreamText(dialogs.shown[0].text)) << dialogs.shown[0].text;
+    EXPECT_FALSE(window->HasData());
+    EXPECT_TRUE(contents() == before);
+    // Nothing was written before the cut: the settings are as they were.
+    EXPECT_EQ(fs::last_write_time(settings), settingsAge);
+
+    dialogs.shown.clear();
+    files.fileNames << QString::fromStdString(results);
+    Find<QAction>("MenuItemOpenAsNew")->trigger();
+    EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
+    EXPECT_TRUE(window->HasData());
+    EXPECT_TRUE(contents() == before);
 }
 
 class AutoReloadTest : public MainWindowTest {

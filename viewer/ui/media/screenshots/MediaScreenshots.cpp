@@ -5,6 +5,7 @@
 // a real display (scripts/screenshots.sh runs it under Xvfb). Fails when a
 // picture is missing or of one colour.
 #include "foundation/FDialogs.h"
+#include "platform/FileSizeSignal.h"
 #include "viewer/model/FileUtils.h"
 #include "viewer/model/RWUtils.h"
 #include "viewer/model/VvComplete.h"
@@ -73,6 +74,7 @@ const char *const SceneFile =
 }  // namespace
 
 int main(int argc, char **argv) {
+    platform::IgnoreFileSizeSignal();
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     if (!QFontDatabase::families().contains("DejaVu Sans")) {

@@ -105,9 +105,9 @@ const std::vector<Family> &AllFamilies() {
         {"half_disc", 2, true,
          [](Sketch &s, double r, int v, std::string &said, Expect &) {
              if (v == 0) {
-                 said = "a half disc below a box on its chord";
+                 said = "a half disc on the bottom of a box, its ends on the box's upright sides";
                  s.Loop({{0, 0}, {2 * r, 0}, {2 * r, 2 * r}, {0, 2 * r}});
-                 s.A({2 * r, 0}, {r, -r}, {0, 0});
+                 s.A({2 * r, 0}, {r, r}, {0, 0});
              } else {
                  said = "a half disc on an upright chord in a box tangent to it";
                  s.L({0, 0}, {0, 2 * r});

@@ -12,6 +12,10 @@
 #include "geometry/model/tests/RegionReference.h"
 
 #include <QRegularExpression>
+#if __has_include("geometry/model/DrawingFinding.h")
+#include "geometry/model/DrawingFinding.h"
+#define REGIONS_HAVE_FINDINGS 1
+#endif
 
 #include <gtest/gtest.h>
 
@@ -21,6 +25,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -67,8 +72,18 @@ std::string Text(const QString &text) { return text.toStdString(); }
 // the same within what the model's float coordinates allow: a shape moved by
 // a few units of the last place of its largest coordinate changes a face's
 // area by that much times its perimeter.
-std::string CompareFaces(const std::vector<double> &blocks, const region_reference::Faces &reference,
-                         double extent) {
+// A face's width: twice its area over its perimeter (a strip's width).
+double Width(const region_reference::Face &f) { return 2 * f.area / f.perimeter; }
+
+// A face a thousand times thinner than the drawing's zero is the rounding of
+// typed decimals to float (an arc typed tangent to a line crosses it by a
+// hair): no region a user sees, so it is left out of the reference. A face
+// thinner than the zero but wider than that is drawn below the tolerance:
+// such a drawing is to be refused.
+constexpr double RoundingWidth = 1e-3 * region_drawings::GeomZero;
+
+std::string CompareFaces(const std::vector<double> &blocks, region_reference::Faces reference, double extent) {
+    std::erase_if(reference.faces, [](const region_reference::Face &f) { return Width(f) < RoundingWidth; });
     std::ostringstream said;
     said.precision(12);
     const float e = float(extent);
@@ -113,9 +128,15 @@ class RegionCheck {
             if (drawing.expect == Expect::Faces) v.why = "the drawing could not be entered: " + Text(entered);
             return v;
         }
-        const region_reference::Faces reference = region_reference::BoundedFaces(region_drawings::Curves(drawing));
+        // The drawing as the model stores it (its points in float) is the one
+        // the reference reads: the generated drawings are exact in float, and a
+        // literal drawing is read as it was typed.
+        region_reference::Faces reference = region_reference::BoundedFaces(region_drawings::ModelCurves(doc));
         QString message = Check();
-        if (drawing.expect == Expect::Refusal) {
+        Expect expect = drawing.expect;
+        for (const region_reference::Face &f : reference.faces)
+            if (Width(f) >= RoundingWidth && Width(f) < region_drawings::GeomZero) expect = Expect::Refusal;
+        if (expect == Expect::Refusal) {
             v.refusal = Text(message);
             if (message.isEmpty())
                 v.why = "Check passed a drawing whose touches lie within the zero and are not exact; blocks " +
@@ -135,16 +156,22 @@ class RegionCheck {
             }
             const QString cure = Cure();
             if (cure.isEmpty()) {
-                v.why = "refused without a cure: " + Text(message) + " | " + Text(doc.FaultyObjectsText());
+                v.why = (v.cureSteps ? "after " + std::to_string(v.cureSteps) + " cure(s), " : std::string()) +
+                        "refused without a cure: " + Text(message) + " | " + Text(doc.FaultyObjectsText());
                 return v;
             }
-            const std::string followed = Follow(cure);
+            bool edited = false;
+            const std::string followed = Follow(cure, edited);
             if (!followed.empty()) {
-                v.why = "the cure \"" + Text(cure) + "\" cannot be followed: " + followed;
+                v.why = (v.cureSteps ? "after " + std::to_string(v.cureSteps) + " cure(s), " : std::string()) +
+                        "the cure \"" + Text(cure) + "\" cannot be followed: " + followed;
                 return v;
             }
             ++v.cureSteps;
             message = Check();
+            // A cure that moves or deletes changes what was drawn: the regions
+            // are then those of the mended drawing.
+            if (edited) reference = region_reference::BoundedFaces(region_drawings::ModelCurves(doc));
         }
         v.passed = true;
         const std::string faces = CompareFaces(region_drawings::BlockAreas(doc), reference, drawing.extent);
@@ -172,6 +199,9 @@ class RegionCheck {
 
     // The cure Check named for its refusal: the line after the marked objects.
     QString Cure() const {
+#ifdef REGIONS_HAVE_FINDINGS
+        if (!doc.LastFindings().empty()) return doc.LastFindings().front().Cure;
+#endif
         const QString text = doc.FaultyObjectsText();
         const qsizetype at = text.indexOf(QLatin1Char('\n'));
         return at < 0 ? QString() : text.mid(at + 1);
@@ -182,9 +212,45 @@ class RegionCheck {
         return message.contains(QStringLiteral("toleran"), Qt::CaseInsensitive);
     }
 
-    // Splits the objects the cure names at the point where they meet, with the
-    // editor's split; a text saying why when it cannot.
-    std::string Follow(const QString &cure) {
+    // Follows the cure with the editor's tools: the steps of Check's first
+    // finding where it gives them, else a split of the objects the cure names
+    // where they meet. A text saying why when it cannot; edited when a step
+    // moved or deleted something.
+    std::string Follow(const QString &cure, bool &edited) {
+#ifdef REGIONS_HAVE_FINDINGS
+        if (!doc.LastFindings().empty()) {
+            const DrawingFinding finding = doc.LastFindings().front();
+            if (finding.Steps.empty()) return "it gives no step the editor can do";
+            for (const CureStep &step : finding.Steps) {
+                QString error;
+                doc.UnselectAll(false);
+                switch (step.Action) {
+                case CureAction::Split:
+                    doc.SelectById('Y', step.Id);
+                    doc.SplitAtPoint(0, error, float(step.X), float(step.Y));
+                    break;
+                case CureAction::MoveEnd: {
+                    int n = 0;
+                    doc.FindNearestPoint(n, doc.GeomZero, float(step.X), float(step.Y));
+                    if (n == 0) return "no end of Id=" + std::to_string(step.Id) + " at the step's point";
+                    doc.Points[std::size_t(n)].X = float(step.ToX);
+                    doc.Points[std::size_t(n)].Y = float(step.ToY);
+                    edited = true;
+                    break;
+                }
+                case CureAction::Delete:
+                    doc.SelectById('Y', step.Id);
+                    doc.DeleteSelected(0);
+                    edited = true;
+                    break;
+                }
+                doc.UnselectAll(false);
+                if (!error.isEmpty()) return "a step was refused: " + Text(error);
+            }
+            return "";
+        }
+#endif
+        edited = false;
         if (!cure.contains(QStringLiteral("plit"))) return "it names no split";
         std::set<std::int32_t> named;
         const QRegularExpression idPattern(QStringLiteral("Id=(\\d+)"));
@@ -219,7 +285,9 @@ class RegionCheck {
         return "";
     }
 
-    // Meshes every block with the mesh generator; the first failure.
+    // Meshes every block with the mesh generator; the first failure. Where the
+    // message asks for more intervals on curved edges, they get them, as a
+    // user would give them, up to 48.
     std::string Mesh() {
         for (int c = 1; c <= doc.ContourCount; ++c)
             for (KonturObjectRecType &e : doc.Contours[std::size_t(c)].Objects)
@@ -227,7 +295,14 @@ class RegionCheck {
         for (int c = 1; c <= doc.ContourCount; ++c)
             if (doc.IsBlock(c)) doc.SetBlockGridOptions(c, false, true, QStringLiteral("1.25"));
         QString message;
-        doc.GenerateGrids(0, message);
+        for (int intervals = 6;; intervals *= 2) {
+            doc.GenerateGrids(0, message);
+            if (message.isEmpty() || !message.contains(QStringLiteral("more intervals")) || intervals >= 48) break;
+            for (int c = 1; c <= doc.ContourCount; ++c)
+                for (KonturObjectRecType &e : doc.Contours[std::size_t(c)].Objects)
+                    if (doc.FindArcById(std::abs(e.EdgeId)))
+                        e.GridFwd.Intervals = e.GridBack.Intervals = std::uint16_t(2 * intervals);
+        }
         if (!message.isEmpty()) return Text(message);
         for (int c = 1; c <= doc.ContourCount; ++c)
             if (doc.IsBlock(c) && !doc.Contours[std::size_t(c)].GridValid)
@@ -260,23 +335,51 @@ class RegionFamilies : public ::testing::TestWithParam<std::string> {};
 
 }  // namespace
 
+// Families whose drawings the model does not read as drawn yet, each with a
+// drawing that fails and why. Such a family is skipped while it still fails
+// (never when it passes): the failures are listed, and the test says so.
+const std::map<std::string, std::string> &KnownFailing() {
+    static const std::map<std::string, std::string> known = {};
+    return known;
+}
+
+// The failures of one test: reported, or listed and skipped when known.
+class Failures {
+  public:
+    void Add(const Drawing &drawing, const Verdict &v) {
+        Note(drawing, v);
+        if (!v.why.empty()) list.push_back(drawing.description + ": " + v.why + "\n" + region_drawings::Literal(drawing));
+    }
+    void Report(const std::string &name) {
+        const auto known = KnownFailing().find(name);
+        if (known != KnownFailing().end() && !list.empty()) {
+            for (const std::string &f : list) std::printf("known failure: %s\n", f.c_str());
+            GTEST_SKIP() << list.size() << " known failure(s): " << known->second;
+        }
+        for (const std::string &f : list) ADD_FAILURE() << f;
+    }
+
+  private:
+    std::vector<std::string> list;
+};
+
 TEST_P(RegionFamilies, EachIsRefusedWithACureOrItsBlocksAreTheRegions) {
     const std::vector<std::string> &families = region_drawings::Families();
     const auto family = std::uint32_t(std::find(families.begin(), families.end(), GetParam()) - families.begin());
     int passed = 0, cured = 0, refused = 0;
+    Failures failures;
     for (int k = 0; k < DrawingsPerFamily(); ++k) {
         const Drawing drawing = region_drawings::Make(family + std::uint32_t(k * families.size()));
-        SCOPED_TRACE(drawing.description);
         RegionCheck check(drawing);
         const Verdict v = check.Run(true);
-        Note(drawing, v);
-        EXPECT_EQ(v.why, "") << region_drawings::Literal(drawing);
+        failures.Add(drawing, v);
         passed += v.passed && v.cureSteps == 0;
         cured += v.passed && v.cureSteps > 0;
         refused += !v.passed;
     }
-    std::printf("%s: %d passed, %d passed after their cures, %d refused\n", GetParam().c_str(), passed, cured,
+    std::printf("%s: %d passed Check, %d passed after their cures, %d refused\n", GetParam().c_str(), passed, cured,
                 refused);
+    failures.Report(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, RegionFamilies, ::testing::ValuesIn(region_drawings::Families()),
@@ -311,4 +414,66 @@ TEST(RegionReference, KnowsTheAreasOfSimpleShapes) {
     EXPECT_EQ(ball.meetings[0].through.size(), 2u);
     EXPECT_EQ(ball.meetings[0].at.x, 0);
     EXPECT_EQ(ball.meetings[0].at.y, 0);
+}
+
+namespace {
+
+// Drawings that users met, and generated drawings that failed once, as they
+// were typed: name, expectation, objects.
+struct Regression {
+    const char *name;
+    Expect expect;
+    std::vector<Item> items;
+};
+
+Item L(double x1, double y1, double x2, double y2) { return {Item::Line, {{x1, y1}, {x2, y2}}, 0}; }
+Item A(double x1, double y1, double xm, double ym, double x2, double y2) {
+    return {Item::Arc, {{x1, y1}, {xm, ym}, {x2, y2}}, 0};
+}
+Item C(double cx, double cy, double r) { return {Item::Circle, {{cx, cy}, {cx - r, cy}}, r}; }
+Item P(std::vector<Point> points) { return {Item::Polyline, std::move(points), 0}; }
+
+const std::vector<Regression> &Regressions() {
+    static const std::vector<Regression> table = {
+        {"half disc on the bottom of a box, tangent to its upright sides", Expect::Faces,
+         {L(0.5, 1.5, 0.7, 1.5), A(0.7, 1.5, 0.6, 1.6, 0.5, 1.5), L(0.7, 1.5, 0.7, 1.8), L(0.7, 1.8, 0.5, 1.8),
+          L(0.5, 1.8, 0.5, 1.5)}},
+        {"half disc on an upright chord in a box tangent to it", Expect::Faces,
+         {L(0.5, 1.5, 0.5, 1.7), A(0.5, 1.5, 0.6, 1.6, 0.5, 1.7), L(0.5, 1.5, 0.8, 1.5), L(0.8, 1.5, 0.8, 1.7),
+          L(0.8, 1.7, 0.5, 1.7)}},
+        {"ball resting on a board in a cup", Expect::Faces,
+         {L(0, -1, 5, -1), L(5, -1, 5, 0), L(5, 0, 0, 0), L(0, 0, 0, -1), L(5, 0, 5, 2), L(5, 2, 0, 2),
+          L(0, 2, 0, 0), C(2.8, 0.4, 0.4)}},
+        {"arc 0.5 um deep between two points of a board's top", Expect::Refusal,
+         {L(0, 1, 2, 1), L(2, 1, 2, 1.6), L(2, 1.6, 0.8, 1.6), L(0.8, 1.6, 0.5, 1.6), L(0.5, 1.6, 0, 1.6),
+          L(0, 1.6, 0, 1), L(2, 1.6, 2, 2.5), L(2, 2.5, 0, 2.5), L(0, 2.5, 0, 1.6),
+          A(0.5, 1.6, 0.65, 1.5995, 0.8, 1.6)}},
+        {"closed polyline board with a die of three lines standing on its top", Expect::Faces,
+         {P({{0, -1}, {5, -1}, {5, 0}, {0, 0}, {0, -1}}), L(1, 0, 1, 0.5), L(1, 0.5, 2, 0.5), L(2, 0.5, 2, 0)}},
+        {"closed polyline reflector whose side is a piece of the board's top, end to end", Expect::Faces,
+         {L(0, -1, 5, -1), L(5, -1, 5, 0), L(5, 0, 2, 0), L(2, 0, 1, 0), L(1, 0, 0, 0), L(0, 0, 0, -1),
+          P({{1, 0}, {2, 0}, {2, 1}, {1, 0}})}},
+        {"line ends 0.002 mm above a board's top", Expect::Faces,
+         {L(0, -1, 5, -1), L(5, -1, 5, 0), L(5, 0, 0, 0), L(0, 0, 0, -1), L(1, 0.002, 1, 0.5), L(1, 0.5, 2, 0.5),
+          L(2, 0.5, 2, 0.002)}},
+    };
+    return table;
+}
+
+}  // namespace
+
+TEST(RegionRegressions, EachIsRefusedWithACureOrItsBlocksAreTheRegions) {
+    Failures failures;
+    for (const Regression &r : Regressions()) {
+        Drawing drawing;
+        drawing.family = "regression";
+        drawing.description = r.name;
+        drawing.expect = r.expect;
+        drawing.items = r.items;
+        for (const Item &item : r.items)
+            for (const Point &p : item.p) drawing.extent = std::max({drawing.extent, std::fabs(p.x), std::fabs(p.y)});
+        RegionCheck check(drawing);
+        failures.Add(drawing, check.Run(true));
+    }
+    failures.Report("regressions");
 }

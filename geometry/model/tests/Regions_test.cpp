@@ -222,6 +222,10 @@ class RegionCheck {
             const DrawingFinding finding = doc.LastFindings().front();
             if (finding.Steps.empty()) return "it gives no step the editor can do";
             for (const CureStep &step : finding.Steps) {
+                if (std::getenv("LUCIDRA_REGION_TRACE"))
+                    std::printf("  cure \"%s\": step %d on Id=%d at (%.9g, %.9g) to (%.9g, %.9g)\n",
+                                Text(finding.Cure).c_str(), int(step.Action), int(step.Id), step.X, step.Y,
+                                step.ToX, step.ToY);
                 QString error;
                 doc.UnselectAll(false);
                 switch (step.Action) {
@@ -368,8 +372,12 @@ TEST_P(RegionFamilies, EachIsRefusedWithACureOrItsBlocksAreTheRegions) {
     const auto family = std::uint32_t(std::find(families.begin(), families.end(), GetParam()) - families.begin());
     int passed = 0, cured = 0, refused = 0;
     Failures failures;
+    // LUCIDRA_REGION_SEED runs one seed alone, for a failure's trace.
+    const char *only = std::getenv("LUCIDRA_REGION_SEED");
     for (int k = 0; k < DrawingsPerFamily(); ++k) {
-        const Drawing drawing = region_drawings::Make(family + std::uint32_t(k * families.size()));
+        const std::uint32_t seed = family + std::uint32_t(k * families.size());
+        if (only && std::uint32_t(std::atoi(only)) != seed) continue;
+        const Drawing drawing = region_drawings::Make(seed);
         RegionCheck check(drawing);
         const Verdict v = check.Run(true);
         failures.Add(drawing, v);

@@ -58,7 +58,7 @@ void Board(Sketch &s, double w, double h, std::vector<double> splits, double up)
 
 const std::vector<Family> &AllFamilies() {
     static const std::vector<Family> families = {
-        {"cusp", 3, true,
+        {"cusp", 4, true,
          [](Sketch &s, double r, int v, std::string &said, Expect &) {
              // The arc round (0, r) leaves the line y = 0 at the origin along it.
              const Point o{0, 0}, foot{r, 0}, top{r, r}, mid{0.8 * r, 0.4 * r};
@@ -70,6 +70,11 @@ const std::vector<Family> &AllFamilies() {
              } else if (v == 1) {
                  said = "the cusp in a box, the box's bottom split at its foot";
                  s.Loop({o, foot, {2 * r, 0}, {2 * r, 2 * r}, {0, 2 * r}});
+                 s.A(o, mid, top);
+                 s.L(top, foot);
+             } else if (v == 3) {
+                 said = "an arc leaving a closed polyline box's corner along its bottom, its foot on the bottom";
+                 s.P({o, {2 * r, 0}, {2 * r, 2 * r}, {0, 2 * r}, o});
                  s.A(o, mid, top);
                  s.L(top, foot);
              } else {
@@ -179,16 +184,23 @@ const std::vector<Family> &AllFamilies() {
                  s.A({4 * r, 2 * r}, {2 * r, 3 * r}, {0, 2 * r});  // round (2r, r/2), radius 5r/2
              }
          }},
-        {"near_miss", 4, false,
+        {"near_miss", 8, false,
          [](Sketch &s, double, int v, std::string &said, Expect &expect) {
-             // A die of three lines whose feet stop short of the board's top.
+             // A die of three lines, or an open polyline, whose feet stop short of
+             // the board's top.
              const double gaps[] = {0, std::ldexp(1.0, -11), 9 * std::ldexp(1.0, -13), std::ldexp(1.0, -9)};
-             const double g = gaps[v];
+             const double g = gaps[v % 4];
+             const bool polyline = v >= 4;
              char text[160];
-             std::snprintf(text, sizeof text, "a die of three lines whose feet stop %.9g mm above a board's top", g);
+             std::snprintf(text, sizeof text, "a die of %s whose feet stop %.9g mm above a board's top",
+                           polyline ? "an open polyline" : "three lines", g);
              said = text;
              if (g > 0 && g < GeomZero) expect = Expect::Refusal;
              Board(s, 1, 0.25, {}, 0);
+             if (polyline) {
+                 s.P({{-0.25, g}, {-0.25, 0.5}, {0.25, 0.5}, {0.25, g}});
+                 return;
+             }
              s.L({-0.25, g}, {-0.25, 0.5});
              s.L({-0.25, 0.5}, {0.25, 0.5});
              s.L({0.25, 0.5}, {0.25, g});

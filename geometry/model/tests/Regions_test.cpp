@@ -429,6 +429,7 @@ namespace {
 // Drawings that users met, and generated drawings that failed once, as they
 // were typed: name, expectation, objects.
 struct Regression {
+    const char *key;  // the test's name
     const char *name;
     Expect expect;
     std::vector<Item> items;
@@ -443,45 +444,94 @@ Item P(std::vector<Point> points) { return {Item::Polyline, std::move(points), 0
 
 const std::vector<Regression> &Regressions() {
     static const std::vector<Regression> table = {
-        {"half disc on the bottom of a box, tangent to its upright sides", Expect::Faces,
+        {"HalfDiscOnABoxBottom", "half disc on the bottom of a box, tangent to its upright sides", Expect::Faces,
          {L(0.5, 1.5, 0.7, 1.5), A(0.7, 1.5, 0.6, 1.6, 0.5, 1.5), L(0.7, 1.5, 0.7, 1.8), L(0.7, 1.8, 0.5, 1.8),
           L(0.5, 1.8, 0.5, 1.5)}},
-        {"half disc on an upright chord in a box tangent to it", Expect::Faces,
+        {"HalfDiscOnAnUprightChord", "half disc on an upright chord in a box tangent to it", Expect::Faces,
          {L(0.5, 1.5, 0.5, 1.7), A(0.5, 1.5, 0.6, 1.6, 0.5, 1.7), L(0.5, 1.5, 0.8, 1.5), L(0.8, 1.5, 0.8, 1.7),
           L(0.8, 1.7, 0.5, 1.7)}},
-        {"ball resting on a board in a cup", Expect::Faces,
+        {"BallOnABoard", "ball resting on a board in a cup", Expect::Faces,
          {L(0, -1, 5, -1), L(5, -1, 5, 0), L(5, 0, 0, 0), L(0, 0, 0, -1), L(5, 0, 5, 2), L(5, 2, 0, 2),
           L(0, 2, 0, 0), C(2.8, 0.4, 0.4)}},
-        {"arc 0.5 um deep between two points of a board's top", Expect::Refusal,
+        {"ArcHalfAMicrometreDeep", "arc 0.5 um deep between two points of a board's top", Expect::Refusal,
          {L(0, 1, 2, 1), L(2, 1, 2, 1.6), L(2, 1.6, 0.8, 1.6), L(0.8, 1.6, 0.5, 1.6), L(0.5, 1.6, 0, 1.6),
           L(0, 1.6, 0, 1), L(2, 1.6, 2, 2.5), L(2, 2.5, 0, 2.5), L(0, 2.5, 0, 1.6),
           A(0.5, 1.6, 0.65, 1.5995, 0.8, 1.6)}},
-        {"closed polyline board with a die of three lines standing on its top", Expect::Faces,
+        {"PolylineBoardWithADie", "closed polyline board with a die of three lines standing on its top", Expect::Faces,
          {P({{0, -1}, {5, -1}, {5, 0}, {0, 0}, {0, -1}}), L(1, 0, 1, 0.5), L(1, 0.5, 2, 0.5), L(2, 0.5, 2, 0)}},
-        {"closed polyline reflector whose side is a piece of the board's top, end to end", Expect::Faces,
+        {"ReflectorSideOnTheBoard", "closed polyline reflector whose side is a piece of the board's top, end to end", Expect::Faces,
          {L(0, -1, 5, -1), L(5, -1, 5, 0), L(5, 0, 2, 0), L(2, 0, 1, 0), L(1, 0, 0, 0), L(0, 0, 0, -1),
           P({{1, 0}, {2, 0}, {2, 1}, {1, 0}})}},
-        {"line ends 0.002 mm above a board's top", Expect::Faces,
+        {"LineEndsAbove", "line ends 0.002 mm above a board's top", Expect::Faces,
          {L(0, -1, 5, -1), L(5, -1, 5, 0), L(5, 0, 0, 0), L(0, 0, 0, -1), L(1, 0.002, 1, 0.5), L(1, 0.5, 2, 0.5),
           L(2, 0.5, 2, 0.002)}},
+        // Generated drawings that failed.
+        {"CuspFarFromTheOrigin",
+         "seed 96: cusp 0 (corner between a line and an arc leaving it), r 0.625, orientation 3, turn 2, scale 0.015625, far from the origin",
+         Expect::Faces,
+         {{Item::Line, {{2048, -1024}, {2048.0390625, -1024.029296875}}, 0},
+          {Item::Line, {{2048.0390625, -1024.029296875}, {2048.068359375, -1023.990234375}}, 0},
+          {Item::Arc, {{2048.068359375, -1023.990234375}, {2048.04296875, -1024.0078125}, {2048, -1024}}, 0}}},
+        {"BallTouchingAtItsTypedPoint",
+         "seed 297: ball 2 (a ball resting on a board, no cup), r 0.625, orientation 3, turn 0, scale 1",
+         Expect::Faces,
+         {{Item::Line, {{-0.625, 2.5}, {-0.625, -2.5}}, 0},
+          {Item::Line, {{-0.625, -2.5}, {0, -2.5}}, 0},
+          {Item::Line, {{0, -2.5}, {0, 2.5}}, 0},
+          {Item::Line, {{0, 2.5}, {-0.625, 2.5}}, 0},
+          {Item::Circle, {{0.625, -0}, {0.625, 0.625}}, 0.625}}},
+        {"BulletOnABoardAtOnePointFiveMicrometres",
+         "seed 316: bullet 1 (a bullet lying on a board, its flat side a piece of the board's top, in a cup), r 0.3125, orientation 7, turn 2, scale 0.000976562",
+         Expect::Faces,
+         {{Item::Line, {{0.00396728515625, -0.0048828125}, {-0.00579833984375, 0.00244140625}}, 0},
+          {Item::Line, {{-0.00579833984375, 0.00244140625}, {-0.0048828125, 0.003662109375}}, 0},
+          {Item::Line, {{-0.0048828125, 0.003662109375}, {-0.00244140625, 0.0018310546875}}, 0},
+          {Item::Line, {{-0.00244140625, 0.0018310546875}, {0, 0}}, 0},
+          {Item::Line, {{0, 0}, {0.0048828125, -0.003662109375}}, 0},
+          {Item::Line, {{0.0048828125, -0.003662109375}, {0.00396728515625, -0.0048828125}}, 0},
+          {Item::Line, {{-0.0048828125, 0.003662109375}, {-0.00213623046875, 0.00732421875}}, 0},
+          {Item::Line, {{-0.00213623046875, 0.00732421875}, {0.00762939453125, 0}}, 0},
+          {Item::Line, {{0.00762939453125, 0}, {0.0048828125, -0.003662109375}}, 0},
+          {Item::Arc, {{-0.00244140625, 0.0018310546875}, {-0.00274658203125, 0.00396728515625}, {-0.0006103515625, 0.0042724609375}}, 0},
+          {Item::Line, {{-0.0006103515625, 0.0042724609375}, {0.0018310546875, 0.00244140625}}, 0},
+          {Item::Line, {{0.0018310546875, 0.00244140625}, {0, 0}}, 0}}},
+        {"ArcTwoMicrometresDeep",
+         "seed 31: graze 1 (an arc 0.001953125 mm deep over a chord of 0.99609375 mm on a board's top), r 0.625, orientation 0, turn 0, scale 1",
+         Expect::Faces,
+         {{Item::Line, {{-1, -0.25}, {1, -0.25}}, 0},
+          {Item::Line, {{1, -0.25}, {1, 0}}, 0},
+          {Item::Line, {{1, 0}, {0.498046875, 0}}, 0},
+          {Item::Line, {{0.498046875, 0}, {-0.498046875, 0}}, 0},
+          {Item::Line, {{-0.498046875, 0}, {-1, 0}}, 0},
+          {Item::Line, {{-1, 0}, {-1, -0.25}}, 0},
+          {Item::Line, {{1, 0}, {1, 0.5}}, 0},
+          {Item::Line, {{1, 0.5}, {-1, 0.5}}, 0},
+          {Item::Line, {{-1, 0.5}, {-1, 0}}, 0},
+          {Item::Arc, {{-0.498046875, 0}, {0, 0.001953125}, {0.498046875, 0}}, 0}}},
     };
     return table;
 }
 
 }  // namespace
 
-TEST(RegionRegressions, EachIsRefusedWithACureOrItsBlocksAreTheRegions) {
+class RegionRegressions : public ::testing::TestWithParam<int> {};
+
+TEST_P(RegionRegressions, IsRefusedWithACureOrItsBlocksAreTheRegions) {
+    const Regression &r = Regressions()[std::size_t(GetParam())];
+    Drawing drawing;
+    drawing.family = "regression";
+    drawing.description = r.name;
+    drawing.expect = r.expect;
+    drawing.items = r.items;
+    for (const Item &item : r.items)
+        for (const Point &p : item.p) drawing.extent = std::max({drawing.extent, std::fabs(p.x), std::fabs(p.y)});
+    RegionCheck check(drawing);
     Failures failures;
-    for (const Regression &r : Regressions()) {
-        Drawing drawing;
-        drawing.family = "regression";
-        drawing.description = r.name;
-        drawing.expect = r.expect;
-        drawing.items = r.items;
-        for (const Item &item : r.items)
-            for (const Point &p : item.p) drawing.extent = std::max({drawing.extent, std::fabs(p.x), std::fabs(p.y)});
-        RegionCheck check(drawing);
-        failures.Add(drawing, check.Run(true));
-    }
-    failures.Report("regressions");
+    failures.Add(drawing, check.Run(true));
+    failures.Report(r.key);
 }
+
+INSTANTIATE_TEST_SUITE_P(Drawings, RegionRegressions, ::testing::Range(0, int(Regressions().size())),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return std::string(Regressions()[std::size_t(info.param)].key);
+                         });

@@ -1626,12 +1626,22 @@ void SplitMode(std::uint8_t event) {
         if (n == 0) break;
         bool found = false;
         float x = 0, y = 0;
-        D().BreakObjectsAt(MX(), MY(), found, x, y);
+        // A click within the snap of a corner or an end on the objects splits there.
+        D().ScreenToModel(MX(), MY(), x, y);
+        if (const int corner = D().FindSplitPoint(Of::NearMouse, 8.0f / D().Scale, x, y)) {
+            x = D().Points[corner].X;
+            y = D().Points[corner].Y;
+            found = true;
+        } else {
+            D().BreakObjectsAt(MX(), MY(), found, x, y);
+        }
         if (!found) break;
+        // Every object near the click that passes through the point is split there.
+        D().MarkObjectsNearMouse(MX(), MY(), n);
         QString error;
         D().StoreUndo();
         D().RedrawSuspend++;
-        D().SplitAtPoint(13, error, x, y);
+        D().SplitAtPoint(Of::NearMouse, error, x, y);
         D().RedrawSuspend--;
         D().Redraw();
         RefuseWith(error);

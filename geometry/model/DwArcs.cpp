@@ -1576,6 +1576,11 @@ void DwgArcs::DeleteByFlagBit(int element) {
         if (HasMark(Arcs[i].Flags, element)) DeleteArc(i);
 }
 
+bool DwgArcs::ArcPassesThrough(int n, float x, float y) const {
+    double measure = 0;
+    return HitTestArc(n, x, y, GeomZero, measure);
+}
+
 void DwgArcs::SplitAtPoint(int element, int p, QString &error) {
     DwgLines::SplitAtPoint(element, p, error);
     if (!error.isEmpty() || !ValidPoint(p)) return;
@@ -1584,8 +1589,12 @@ void DwgArcs::SplitAtPoint(int element, int p, QString &error) {
     for (int i = 1; i <= existing && error.isEmpty(); ++i) {
         ArcRecType &a = Arcs[i];
         if (!HasMark(a.Flags, element)) continue;
+        // An arc is split only where it passes, and never at its own end (a point at
+        // the place of its end, though another point, included): there the halves
+        // would sweep the rest of the circle.
         if (a.Frame != CurrentFrame || a.StartPoint == p || a.EndPoint == p ||
-            !ComputeArcGeometry(i)) {
+            !ComputeArcGeometry(i) || !ArcPassesThrough(i, Points[p].X, Points[p].Y) ||
+            (!a.IsCircle() && (SamePlace(a.StartPoint, p) || SamePlace(a.EndPoint, p)))) {
             ExcludeMark(a.Flags, element);
             continue;
         }

@@ -190,6 +190,8 @@ class DwgArcs : public EdgeLayer<DwgLines, DwgArcs> {
     void SetSelectedWidth(int width);
     void DeleteByFlagBit(int element);
     void SplitAtPoint(int element, int n, QString &error);
+    // The arc or circle passes within GeomZero of (x, y).
+    bool ArcPassesThrough(int n, float x, float y) const;
 
     // Selection and marks (as the lines layer, over arcs).
     void SelectNear(const QString &kinds, int mode, bool &found, float x, float y);

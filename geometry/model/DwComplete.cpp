@@ -249,7 +249,59 @@ void DwgComplete::CopyToPasteBuffer() {
     PasteBox = ModelBox();
     PasteFrame = CurrentFrame;
     PasteCurvesLeftOut = CountSelected(QStringLiteral("S"));
+    PasteTextsLeftOut = CountSelected(QStringLiteral("T"));
+    PasteFlagsLeftOut = CountSelected(QStringLiteral("F"));
+    PastePointsLeftOut = CountBareSelectedPoints();
     DwgTopLayer::CopyToPasteBuffer();
+}
+
+int DwgComplete::CountBareSelectedPoints() const {
+    std::vector<bool> used(std::size_t(PointCount) + 1, false);
+    auto use = [&](int p) {
+        if (p >= 1 && p <= PointCount) used[std::size_t(p)] = true;
+    };
+    for (int i = 1; i <= LineCount; ++i)
+        if (HasMark(Lines[i].Flags, Of::Selected)) {
+            use(Lines[i].P1);
+            use(Lines[i].P2);
+        }
+    for (int i = 1; i <= ArcCount; ++i)
+        if (HasMark(Arcs[i].Flags, Of::Selected))
+            for (int p : {int(Arcs[i].StartPoint), int(Arcs[i].MiddlePoint), int(Arcs[i].EndPoint)}) use(p);
+    for (int i = 1; i <= SplineCount; ++i)
+        if (HasMark(Splines[i].Flags, Of::Selected))
+            for (const SplainNodeRecType &node : Splines[i].Points) use(node.PointNo);
+    int n = 0;
+    for (int i = 1; i <= PointCount; ++i)
+        if (HasMark(Points[i].Flags, Of::Selected) && !used[std::size_t(i)]) ++n;
+    return n;
+}
+
+// "The copied text is not pasted: ...", "The 2 copied texts and the copied point
+// are not pasted: ...": what a paste never takes, each kind with its count.
+QString DwgComplete::PasteLeftOutText() const {
+    struct Kind {
+        int n;
+        const char *one, *many;
+    };
+    const Kind kinds[] = {{PasteCurvesLeftOut, "spline or polyline", "splines and polylines"},
+                          {PasteTextsLeftOut, "text", "texts"},
+                          {PasteFlagsLeftOut, "flag", "flags"},
+                          {PastePointsLeftOut, "point", "points"}};
+    QStringList parts;
+    int total = 0;
+    for (const Kind &k : kinds) {
+        if (k.n <= 0) continue;
+        total += k.n;
+        parts << (k.n == 1 ? QStringLiteral("the copied %1").arg(QLatin1String(k.one))
+                           : QStringLiteral("the %1 copied %2").arg(k.n).arg(QLatin1String(k.many)));
+    }
+    if (parts.isEmpty()) return QString();
+    QString list = parts.takeLast();
+    if (!parts.isEmpty()) list = parts.join(QStringLiteral(", ")) + QStringLiteral(" and ") + list;
+    list[0] = list[0].toUpper();
+    return QStringLiteral("%1 %2 not pasted: a paste takes lines, arcs and circles.")
+        .arg(list, total == 1 ? QStringLiteral("is") : QStringLiteral("are"));
 }
 
 // What a paste left out: the one reason when it was the only copied object,
@@ -293,11 +345,8 @@ void DwgComplete::PasteFromBuffer(QString &error, float x, float y) {
     if (!pasted) DropPointsAbove(points);
     QStringList said;
     if (!PasteRefusals.empty()) said << PasteRefusalText(nPasted);
-    if (PasteCurvesLeftOut == 1)
-        said << QStringLiteral("The copied spline or polyline is not pasted: a paste takes lines, arcs and circles.");
-    else if (PasteCurvesLeftOut > 1)
-        said << QStringLiteral("The %1 copied splines and polylines are not pasted: a paste takes lines, arcs and "
-                               "circles.").arg(PasteCurvesLeftOut);
+    const QString leftOut = PasteLeftOutText();
+    if (!leftOut.isEmpty()) said << leftOut;
     if (!error.isEmpty()) said << error;
     error = said.join(QLatin1Char('\n'));
     UpdatePointMarks(false);
@@ -700,11 +749,48 @@ void DwgComplete::UnlinkAtCommonPoint(QString &error) {
     Redraw();
 }
 
+bool DwgComplete::MarkedObjectPassesThrough(int element, float x, float y) const {
+    for (int i = 1; i <= LineCount; ++i)
+        if (HasMark(Lines[i].Flags, element) && Lines[i].Frame == CurrentFrame && LinePassesThrough(i, x, y))
+            return true;
+    for (int i = 1; i <= ArcCount; ++i)
+        if (HasMark(Arcs[i].Flags, element) && Arcs[i].Frame == CurrentFrame && ArcPassesThrough(i, x, y))
+            return true;
+    for (int i = 1; i <= SplineCount; ++i)
+        if (HasMark(Splines[i].Flags, element) && SplinePassesThrough(i, x, y)) return true;
+    return false;
+}
+
+int DwgComplete::FindSplitPoint(int element, float distance, float x, float y) const {
+    // Corners, ends and the points inside polylines count alike; a point that no
+    // object to split passes through (a circle's centre, a point beside the edge)
+    // would move the edge to it.
+    std::vector<std::pair<double, int>> near;
+    const double d2 = double(distance) * distance;
+    for (int i = 1; i <= PointCount; ++i) {
+        const PointRecType &p = Points[i];
+        if (p.Frame != CurrentFrame) continue;
+        if (std::fabs(p.X - x) > distance || std::fabs(p.Y - y) > distance) continue;
+        const double dx = double(p.X) - x, dy = double(p.Y) - y;
+        if (dx * dx + dy * dy < d2) near.emplace_back(dx * dx + dy * dy, i);
+    }
+    std::stable_sort(near.begin(), near.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &[d, i] : near)
+        if (MarkedObjectPassesThrough(element, Points[i].X, Points[i].Y)) return i;
+    return 0;
+}
+
 void DwgComplete::SplitAtPoint(int mode, QString &error, float x, float y) {
     error.clear();
     DuplicateCheck = false;
-    int n = 0;
-    FindNearestPoint(n, 8.0f / Scale, x, y);
+    const int element = mode == 0 ? int(Of::Selected) : mode;
+    int n = FindSplitPoint(element, 8.0f / Scale, x, y);
+    // Where no object passes there is nothing to split, and no point is made.
+    if (n == 0 && !MarkedObjectPassesThrough(element, x, y)) {
+        DuplicateCheck = true;
+        return;
+    }
     if (n == 0) {
         AddPoint(error, x, y);
         if (error.isEmpty()) n = PointCount;

@@ -61,6 +61,9 @@ class DwgComplete : public DwgTopLayer {
     void WriteFragment(float x1, float y1, float x2, float y2);
     void ReadFragment(QString &error, float dx, float dy);
     void CopyToPasteBuffer();
+    // Selected points that no selected line, arc or curve uses.
+    int CountBareSelectedPoints() const;
+    QString PasteLeftOutText() const;
     // (x, y): the model position (y down) that the buffer's corner of least x and y goes to.
     // Every copy that can be made is made; error names those that could not.
     void PasteFromBuffer(QString &error, float x, float y);
@@ -105,7 +108,14 @@ class DwgComplete : public DwgTopLayer {
     void UnlinkAtCommonPoint(QString &error);
     // Splits the selected objects (mode 0) or those carrying the mark numbered mode
     // at a point found within 8 pixels of (x, y) or added there.
+    // The split never moves an edge: the point is one that an object to split passes
+    // through, and only the objects that pass through it are split, never at their
+    // own ends.
     void SplitAtPoint(int mode, QString &error, float x, float y);
+    // The point nearest to (x, y) within distance that an object of the current
+    // frame carrying the mark passes through; 0 when none.
+    int FindSplitPoint(int element, float distance, float x, float y) const;
+    bool MarkedObjectPassesThrough(int element, float x, float y) const;
     void BreakObjectsAt(int mouseX, int mouseY, bool &found, float &x, float &y);
     void EditSelectedByText(const QString &text, QString &error);
     void AddObjectByText(char kind, const QString &text, QString &error);

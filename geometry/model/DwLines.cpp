@@ -1213,13 +1213,27 @@ void DwgLines::ObjectWithPointsExists(const ModelPoint *positions, int highestIn
     }
 }
 
+bool DwgLines::SamePlace(int a, int b) const {
+    return std::fabs(double(Points[a].X) - Points[b].X) < GeomZero &&
+           std::fabs(double(Points[a].Y) - Points[b].Y) < GeomZero;
+}
+
+bool DwgLines::LinePassesThrough(int n, float x, float y) const {
+    float x1, y1, x2, y2;
+    GetLineCoords(n, x1, y1, x2, y2);
+    return double(SegmentDistSqr(x, y, x1, y1, x2, y2)) <= double(GeomZero) * GeomZero;
+}
+
 void DwgLines::SplitAtPoint(int element, int n, QString &error) {
     SaveDrawOptions();
     const int existing = LineCount;
     for (int i = 1; i <= existing && error.isEmpty(); ++i) {
         LineRecType &l = Lines[i];
         if (!HasMark(l.Flags, element)) continue;
-        if (l.P1 == n || l.P2 == n || l.Frame != CurrentFrame) {
+        // Only a line that passes through the point between its ends is split: a
+        // split never moves an edge, nor cuts one off at its own end.
+        if (l.P1 == n || l.P2 == n || l.Frame != CurrentFrame || SamePlace(l.P1, n) ||
+            SamePlace(l.P2, n) || !LinePassesThrough(i, Points[n].X, Points[n].Y)) {
             ExcludeMark(l.Flags, element);
             continue;
         }

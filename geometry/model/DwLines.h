@@ -193,6 +193,10 @@ class DwgLines : public DwgPoints {
     void PointDisplayFlagsAll(std::vector<ObjectFlags> &flags, std::vector<int> &counts) const;
     void ObjectWithPointsExists(const ModelPoint *positions, int highestIndex, bool &exists) const;
     void SplitAtPoint(int element, int n, QString &error);
+    // Two points within GeomZero of each other on both axes: one place to a split.
+    bool SamePlace(int a, int b) const;
+    // The line passes within GeomZero of (x, y).
+    bool LinePassesThrough(int n, float x, float y) const;
     void RemoveBadObjects(bool &changed);
     // Lines of the frame lying on each other over more than a point; both get Faulty.
     bool FindOverlaps(int frame);

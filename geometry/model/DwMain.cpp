@@ -106,6 +106,7 @@ void DwgMain::Clear(int level) {
         PasteIds.clear();
         PasteItems.clear();
         PasteCurvesLeftOut = 0;
+        PasteTextsLeftOut = PasteFlagsLeftOut = PastePointsLeftOut = 0;
         PasteBox = {};
         LastPickKind = ' ';
         LastPickNumber = 0;

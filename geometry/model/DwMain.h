@@ -233,6 +233,11 @@ class DwgMain {
     std::vector<PasteRefusal> PasteRefusals;
     // Splines and polylines selected at the last copy: the buffer takes none.
     int PasteCurvesLeftOut = 0;
+    // Texts, flags and bare points (no copied object uses them) selected at the
+    // last copy: annotation and lone points are no part of a paste.
+    int PasteTextsLeftOut = 0;
+    int PasteFlagsLeftOut = 0;
+    int PastePointsLeftOut = 0;
     // A serial for a new line or arc (or one read from a file): never given twice
     // in the document's life; undo snapshots keep the objects' serials.
     std::uint32_t NewSerial() { return ++lastSerial; }

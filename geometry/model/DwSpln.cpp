@@ -1371,8 +1371,9 @@ void DwgSplains::DeleteByFlagBit(int element) {
             DeleteSpline(i);
             continue;
         }
-        // The object survives the deletion of its selected points.
-        for (std::size_t j = 0; j < s.Points.size();) {
+        // The object survives the deletion of its selected points. A deletion by
+        // another mark (the split tool's) leaves the points alone.
+        for (std::size_t j = 0; element == Of::Selected && j < s.Points.size();) {
             if (HasMark(Points[s.Points[j].PointNo].Flags, Of::Selected)) {
                 s.Points.erase(s.Points.begin() + std::ptrdiff_t(j));
                 ChangedGeometry();
@@ -1384,40 +1385,71 @@ void DwgSplains::DeleteByFlagBit(int element) {
     }
 }
 
+bool DwgSplains::SplinePassesThrough(int n, float x, float y) const {
+    const double d = SplineDistSqr(n, x, y);
+    return d >= 0 && d <= double(GeomZero) * GeomZero;
+}
+
 void DwgSplains::SplitSpline(int i, int element, int p, QString &error) {
     SplainRecType &s = Splines[i];
     const int count = s.NPoints();
     if (!HasMark(s.Flags, element)) return;
-    if (count < 2 || s.Points.front().PointNo == p || s.Points.back().PointNo == p) {
+    // A node is the split point itself when it lies at its place (the clean-up's
+    // measure); every other node stays, so the pieces keep the corners.
+    auto isP = [&](int index) {
+        const int q = s.Points[index - 1].PointNo;
+        return q == p || SamePlace(q, p);
+    };
+    UpdateSplineGeometry(i);
+    const PointRecType &target = Points[p];
+    if (count < 2 || isP(1) || isP(count) || !SplinePassesThrough(i, target.X, target.Y)) {
         ExcludeMark(s.Flags, element);
         return;
     }
-    // The segment of the walk point nearest to p; the earliest among equals.
-    UpdateSplineGeometry(i);
-    BeginSplineWalk(i);
-    const PointRecType &target = Points[p];
-    double best = -1;
-    int k = 1;
-    float x, y;
-    while (NextSplinePoint(x, y)) {
-        const double d = DistSqr(x, y, target.X, target.Y);
-        if (best < 0 || d < best) {
-            best = d;
-            k = std::max(1, WalkSegment());
+    // At a node the pieces meet there; else in the segment that passes nearest.
+    int node = 0;
+    double nodeBest = -1;
+    for (int j = 2; j < count; ++j) {
+        if (!isP(j)) continue;
+        const PointRecType &q = Points[s.Points[j - 1].PointNo];
+        const double d = DistSqr(q.X, q.Y, target.X, target.Y);
+        if (node == 0 || d < nodeBest) {
+            node = j;
+            nodeBest = d;
         }
     }
-    const double d = GetSegmentChordLength(i, k);
-    auto nearP = [&](int index) {
-        const PointRecType &q = Points[s.Points[index - 1].PointNo];
-        return std::hypot(double(q.X) - target.X, double(q.Y) - target.Y) <= 0.1 * d;
-    };
+    int k = 1;
+    if (node == 0 && s.IsPolyline) {
+        double best = -1;
+        for (int j = 1; j < count; ++j) {
+            const PointRecType &a = Points[s.Points[j - 1].PointNo], &b = Points[s.Points[j].PointNo];
+            const double d = SegmentDistSqr(target.X, target.Y, a.X, a.Y, b.X, b.Y);
+            if (best < 0 || d < best) {
+                best = d;
+                k = j;
+            }
+        }
+    } else if (node == 0) {
+        // The segment of the walk point nearest to p; the earliest among equals.
+        BeginSplineWalk(i);
+        double best = -1;
+        float x, y;
+        while (NextSplinePoint(x, y)) {
+            const double d = DistSqr(x, y, target.X, target.Y);
+            if (best < 0 || d < best) {
+                best = d;
+                k = std::max(1, WalkSegment());
+            }
+        }
+    }
+    const int lastOfFirst = node != 0 ? node - 1 : k, firstOfSecond = node != 0 ? node + 1 : k + 1;
     std::vector<std::uint16_t> firstPiece, secondPiece;
-    for (int j = 1; j <= k; ++j)
-        if (j == 1 || j < k - 1 || !nearP(j)) firstPiece.push_back(s.Points[j - 1].PointNo);
+    for (int j = 1; j <= lastOfFirst; ++j)
+        if (j == 1 || !isP(j)) firstPiece.push_back(s.Points[j - 1].PointNo);
     firstPiece.push_back(std::uint16_t(p));
     secondPiece.push_back(std::uint16_t(p));
-    for (int j = k + 1; j <= count; ++j)
-        if (j != k + 1 || j == count || !nearP(j)) secondPiece.push_back(s.Points[j - 1].PointNo);
+    for (int j = firstOfSecond; j <= count; ++j)
+        if (j == count || !isP(j)) secondPiece.push_back(s.Points[j - 1].PointNo);
 
     const std::int32_t oldId = s.Id;
     const bool coinside = s.Coinside, polyline = s.IsPolyline;

@@ -180,6 +180,8 @@ class DwgSplains : public EdgeLayer<DwgArcs, DwgSplains> {
     void SetSelectedWidth(int width);
     void DeleteByFlagBit(int element);
     void SplitAtPoint(int element, int n, QString &error);
+    // The curve passes within GeomZero of (x, y).
+    bool SplinePassesThrough(int n, float x, float y) const;
 
     void SelectNear(const QString &kinds, int mode, bool &found, float x, float y);
     void SelectInRect(const QString &kinds, char mode, const BoundsType &box);

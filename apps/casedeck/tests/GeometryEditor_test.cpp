@@ -1578,6 +1578,70 @@ TEST_F(GeometryEditorTest, APasteMakesEveryCopyThatDoesNotLandOnItsLike) {
     }
 }
 
+// A copy of only a text and a bare point pastes nothing, and the paste says so
+// in the words of the other kinds it leaves out; a copy that also holds a line
+// pastes the line and names the rest. Neither a paste that made nothing nor the
+// same paste again counts a change or keeps an Undo step.
+TEST_F(GeometryEditorTest, APasteNamesTheTextsAndPointsItLeavesOut) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    ASSERT_NO_FATAL_FAILURE(TypeNewObject("Point", "X=2.3 Y=0.5"));
+    ASSERT_NO_FATAL_FAILURE(TypeNewObject("Line", "X1=2 Y1=0.2 X2=2.6 Y2=0.2"));
+    const DrawingView view(editor, drawing);
+    // A text put with the text tool, its words typed into the input box.
+    WhenModal([](QWidget *box) {
+        QApplication::setActiveWindow(box);
+        auto *input = Find<QLineEdit>(box, "EditInput");
+        input->setFocus();
+        QTest::keyClicks(input, QStringLiteral("Board"));
+        QTest::mouseClick(Find<QAbstractButton>(box, "BitBtnAccept"), Qt::LeftButton);
+    });
+    Press(editor, "SpeedButtonText");
+    view.Click(2.3, 0.9);
+    ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+    DrawingKey(Qt::Key_Escape);
+    Press(editor, "SpeedButtonSelect");
+    std::string saved = Saved();
+    ASSERT_EQ(NumberOf(saved, "texts"), 1);
+    auto *undo = Find<QAbstractButton>(editor, "SpeedButtonUndo");
+
+    const char *const leftOut = "The copied text and the copied point are not pasted: a paste takes lines, arcs and "
+                                "circles.";
+    const struct {
+        const char *name;
+        bool withLine;
+        int lines;  // what each paste adds
+    } cases[] = {{"a text and a point", false, 0}, {"a text, a point and a line", true, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        UnselectAll();
+        view.Click(2.3, 0.5);
+        view.Click(2.31, 0.92);
+        if (c.withLine) view.Click(2.15, 0.2);
+        ChooseMenuItemAt(drawing, view.At(3, 2), "PopUpMenuCopySelected");
+        // Twice in a row, each at its own place.
+        for (double y : {1.8, 2.2}) {
+            SCOPED_TRACE(y);
+            UnselectAll();
+            const std::string before = Saved();
+            const int changes = libraries.getNChanges();
+            const bool undoable = undo->isEnabled();
+            messages.boxes.clear();
+            ChooseMenuItemAt(drawing, view.At(2.0, y), "PopUpMenuPasteSelected");
+            EXPECT_EQ(messages.boxes, std::vector<std::string>{leftOut});
+            EXPECT_EQ(libraries.getNChanges() != changes, c.lines > 0);
+            EXPECT_EQ(window.IsModified(), c.lines > 0);
+            const std::string after = Saved();
+            EXPECT_EQ(NumberOf(after, "lines"), NumberOf(before, "lines") + c.lines);
+            EXPECT_EQ(NumberOf(after, "texts"), 1);
+            EXPECT_EQ(NumberOf(after, "points"), NumberOf(before, "points") + 2 * c.lines);
+            if (c.lines == 0) {
+                EXPECT_EQ(after, before);
+                EXPECT_EQ(undo->isEnabled(), undoable);
+            }
+        }
+    }
+}
+
 // The point lit under the mouse is let go as soon as the mouse leaves it, not at
 // the next blink: a paste or a click right after a quick move goes where the mouse
 // is, not to the point it left.

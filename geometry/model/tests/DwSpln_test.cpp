@@ -172,16 +172,19 @@ TEST_F(DwSpln, SplittingNearAPoint) {
     EXPECT_NEAR(doc->Points[first.Points.back().PointNo].X, 4, 1e-6);
     (void)third;
 
-    // A neighbouring point within a tenth of the chord of the split point is left out.
+    // A corner a hair from the split point (beyond the snap, within a tenth of the
+    // chord) stays: leaving it out would cut the corner off.
     doc->Clear(1);
     doc->Scale = 1000;
-    const int m = Object({{0, 0}, {2, 0}, {4, 0}, {6, 0}, {8, 0}}, true);
+    const int m = Object({{0, 0}, {2, 0}, {4, 1}, {6, 0}, {8, 0}}, true);
     doc->SelectSpline('Y', m);
-    doc->SplitAtPoint(0, error, 3.9f, 0);
+    doc->SplitAtPoint(0, error, 4.1f, 0.95f);
     ASSERT_EQ(doc->SplineCount, 2);
-    EXPECT_EQ(doc->Splines[1].NPoints(), 3);  // 0, 2, split
-    EXPECT_EQ(doc->Splines[2].NPoints(), 3);  // split, 6, 8: point 4 dropped
-    EXPECT_NEAR(doc->Points[doc->Splines[2].Points[0].PointNo].X, 3.9, 1e-6);
+    ASSERT_EQ(doc->Splines[1].NPoints(), 4);  // 0, 2, the corner (4, 1), split
+    EXPECT_EQ(doc->Points[doc->Splines[1].Points[2].PointNo].X, 4.0f);
+    EXPECT_EQ(doc->Points[doc->Splines[1].Points[2].PointNo].Y, 1.0f);
+    EXPECT_EQ(doc->Splines[2].NPoints(), 3);  // split, 6, 8
+    EXPECT_NEAR(doc->Points[doc->Splines[2].Points[0].PointNo].X, 4.1, 1e-6);
     EXPECT_EQ(doc->Points[doc->Splines[2].Points[1].PointNo].X, 6.0f);
 
     // At the object's own end nothing is split and the element goes.

@@ -1,0 +1,271 @@
+// The split tool as a user follows Check's cure with it in the real casedeck:
+// outlines typed in "New object" beside the example lamp, Check's refusal, the
+// tool clicked a few pixels off each point the cure names, Check again, the new
+// blocks given a material and a grid, saved and ray-traced by beamrun. The split
+// keeps every corner where it was and leaves the objects that do not pass through
+// the point alone. The rows run one after another in one window, and each in a
+// window of its own; Undo and Redo of the splits give back each drawing's verdict.
+#include "apps/beamrun/tests/BeamrunRunner.h"
+#include "apps/casedeck/CasedeckWindow.h"
+#include "apps/casedeck/tests/EditorDriving.h"
+#include "apps/casedeck/tests/ShellTesting.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTabBar>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace shell_testing;
+
+namespace {
+
+struct Object {
+    const char *kind;  // as "New object" lists it
+    const char *text;
+};
+
+struct Row {
+    const char *name;
+    std::vector<Object> objects;
+    const char *cure;                               // the start of the cure Check names
+    std::vector<std::pair<double, double>> splits;  // where the tool is clicked, a few pixels off
+    std::vector<std::pair<double, double>> corners;  // points the drawing keeps exactly
+    int polylines;                                    // polylines after the splits
+    std::vector<std::pair<double, double>> inside;    // a point inside each new block
+};
+
+const std::vector<Row> &Rows() {
+    static const std::vector<Row> rows = {
+        {"a closed polyline board with a die standing on its top",
+         {{"PoliLine", "X1=2 Y1=-1 X2=5 Y2=-1 X3=5 Y3=0 X4=2 Y4=0 X5=2 Y5=-1"},
+          {"Line", "X1=2.2 Y1=0 X2=2.2 Y2=0.4"},
+          {"Line", "X1=2.2 Y1=0.4 X2=2.7 Y2=0.4"},
+          {"Line", "X1=2.7 Y1=0.4 X2=2.7 Y2=0"}},
+         "Split polyline Id=",
+         // Both feet, and the board's far top corner.
+         {{2.2, 0}, {2.7, 0}, {5, 0}},
+         {{2, -1}, {5, -1}, {5, 0}, {2, 0}, {2.2, 0}, {2.7, 0}},
+         4,
+         {{3.5, -0.5}, {2.45, 0.2}}},
+        {"a closed polyline whose corner is the lens's corner",
+         {{"PoliLine", "X1=1.7 Y1=1.1 X2=1.5 Y2=1.2 X3=1.7 Y3=1.4 X4=1.9 Y4=1.2 X5=1.7 Y5=1.1"}},
+         "Split polyline Id=",
+         {{1.5, 1.2}},
+         {{1.7, 1.1}, {1.5, 1.2}, {1.7, 1.4}, {1.9, 1.2}},
+         2,
+         {{1.7, 1.25}}},
+    };
+    return rows;
+}
+
+// The number after "name:" on a line of the run's output, NaN when missing.
+double Figure(const std::string &output, const std::string &name) {
+    const std::size_t at = output.find("\n " + name + ":");
+    return at == std::string::npos ? std::nan("") : std::stod(output.substr(output.find(':', at) + 1));
+}
+
+int NumberOf(const std::string &saved, const std::string &objects) {
+    const std::string key = "Number of " + objects + "=";
+    const auto at = saved.find(key);
+    return at == std::string::npos ? -1 : std::stoi(saved.substr(at + key.size()));
+}
+
+// The points of the saved lamp drawing, in user coordinates.
+std::vector<std::pair<double, double>> SavedPoints(const std::string &saved) {
+    std::vector<std::pair<double, double>> points;
+    const std::size_t end = saved.find("%END");
+    for (std::size_t at = saved.find("\nPoint#"); at < end; at = saved.find("\nPoint#", at + 1)) {
+        const std::size_t values = saved.find(' ', saved.find('=', at)) + 1;
+        const std::size_t second = saved.find(' ', values) + 1;
+        points.emplace_back(std::stod(saved.substr(values)), std::stod(saved.substr(second)));
+    }
+    return points;
+}
+
+// The lens's dome and sides as saved: its arcs and the lines of the lamp.
+std::string Arcs(const std::string &saved) {
+    std::string arcs;
+    for (std::size_t at = saved.find("\nArc#"); at < saved.find("%END"); at = saved.find("\nArc#", at + 1))
+        arcs += saved.substr(at, saved.find('\r', at) - at);
+    return arcs;
+}
+
+class SplitTool : public ExampleCasedeck {
+  protected:
+    void SetUp() override {
+        window.resize(1200, 800);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+    }
+    void TearDown() override {
+        messages.Stop();
+        dialogs.answer = MrNo;
+        window.close();
+    }
+
+    void TypeNewObject(const Object &object) {
+        auto *kinds = Find<QTabBar>(editor, "TabControlEdit");
+        QTest::mouseClick(kinds, Qt::LeftButton, {}, kinds->tabRect(1).center());
+        auto *kind = Find<QComboBox>(editor, "ComboBoxEdit");
+        kind->setFocus();
+        QTest::keyClick(kind, Qt::Key_Home);
+        while (kind->currentText() != QLatin1String(object.kind) && kind->currentIndex() + 1 < kind->count())
+            QTest::keyClick(kind, Qt::Key_Down);
+        ASSERT_EQ(kind->currentText(), object.kind);
+        TypeInto(editor, "EditXY", QString::fromLatin1(object.text));
+        QTest::keyClick(Find<QLineEdit>(editor, "EditXY"), Qt::Key_Return);
+    }
+
+    std::string Check() {
+        messages.boxes.clear();
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        return messages.boxes.empty() ? std::string() : messages.boxes.front();
+    }
+
+    std::string Saved() {
+        EXPECT_TRUE(window.SaveProject());
+        return ReadFile(window.FileName().toStdString());
+    }
+
+    // The split tool clicked three pixels right and two up of each point, as a
+    // hand misses it; the tool ends with Esc.
+    void SplitWithTheTool(const std::vector<std::pair<double, double>> &at) {
+        QWidget *drawing = EditorPageByClick(editor, 0);
+        const DrawingView view(editor, drawing);
+        Press(editor, "SpeedButtonBreak");
+        for (const auto &[x, y] : at) {
+            const QPoint p = view.At(x, y) + QPoint(3, -2);
+            SendMouse(drawing, QEvent::MouseMove, p, Qt::NoButton);
+            SendMouse(drawing, QEvent::MouseButtonPress, p, Qt::LeftButton);
+            SendMouse(drawing, QEvent::MouseButtonRelease, p, Qt::NoButton);
+            QApplication::processEvents();
+        }
+        ASSERT_NO_FATAL_FAILURE(FocusOn(&window, drawing));
+        KeyToFocus(Qt::Key_Escape);
+        EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+    }
+
+    void Key(Qt::Key k) {
+        ASSERT_NO_FATAL_FAILURE(FocusOn(&window, Find<QWidget>(editor, "PaintBoxGeom")));
+        KeyToFocus(k, Qt::ControlModifier);
+    }
+
+    void OpenCopy() {
+        dialogs.answer = MrNo;
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(folder.ExampleCopy("split.kvr"))));
+        editor = ShowPage(window, 1, "FormGeomMain");
+        ASSERT_NE(editor, nullptr);
+        EditorPageByClick(editor, 0);
+    }
+
+    // A fresh copy of the example in this window, the row typed, Check's cure
+    // followed with the tool, the new blocks made silicone and meshed, saved and run.
+    void Follow(const Row &row) {
+        ASSERT_NO_FATAL_FAILURE(OpenCopy());
+        const std::string lamp = Arcs(Saved());
+        for (const Object &object : row.objects) ASSERT_NO_FATAL_FAILURE(TypeNewObject(object));
+        const std::string refusal = Check();
+        EXPECT_NE(refusal.find(row.cure), std::string::npos) << refusal;
+
+        ASSERT_NO_FATAL_FAILURE(SplitWithTheTool(row.splits));
+        const std::string noGrid = "These blocks have no grid: ";
+        const std::string verdict = Check();
+        EXPECT_EQ(verdict.rfind(noGrid, 0), 0u) << verdict;
+        const std::string split = Saved();
+        // Every corner stays where it was typed, no point lies a hair beside one,
+        // and the lens's arcs are as they were.
+        const std::vector<std::pair<double, double>> points = SavedPoints(split);
+        for (const auto &[x, y] : row.corners) {
+            SCOPED_TRACE("corner " + std::to_string(x) + ", " + std::to_string(y));
+            int exact = 0, near = 0;
+            for (const auto &[px, py] : points) {
+                const double d = std::hypot(px - x, py - y);
+                exact += d < 1e-6;
+                near += d >= 1e-6 && d < 0.05;
+            }
+            EXPECT_GE(exact, 1);
+            EXPECT_EQ(near, 0);
+        }
+        EXPECT_EQ(NumberOf(split, "splains"), row.polylines);
+        EXPECT_EQ(Arcs(split), lamp);
+
+        QWidget *blocks = EditorPageByClick(editor, 1);
+        const DrawingView blocksView(editor, blocks);
+        PickItem(editor, "ListBoxMaterials", QStringLiteral("Silicone"));
+        for (const auto &[x, y] : row.inside) blocksView.Click(x, y);
+        Press(editor, "BitBtnApplyMaterials");
+        // The new edges take five intervals, picked with the lens's bottom.
+        const DrawingView gridsView(editor, EditorPageByClick(editor, 2));
+        gridsView.Click(0.3, 1.0);
+        Press(editor, "RadioButtonEdgesEmpty");
+        Press(editor, "SpeedButtonNParts5");
+        EditorPageByClick(editor, 0);
+        messages.boxes.clear();
+        const std::string meshed = Saved();
+        EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+        EXPECT_EQ(Check(), std::string());
+        EXPECT_EQ(window.statusBar()->currentMessage(), "The project passed the check.");
+        // One silicone block for each new region.
+        int silicone = 0;
+        for (std::size_t at = meshed.find("#WHAT Silicone"); at != std::string::npos;
+             at = meshed.find("#WHAT Silicone", at + 1))
+            ++silicone;
+        EXPECT_EQ(silicone, 5 + int(row.inside.size()));
+
+        const beamrun_testing::Run run = beamrun_testing::RunBeamrun(
+            {"--no-progress", "--threads=2", "--Nray=20000", "--Nmesh=10", window.FileName().toStdString()});
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_GT(Figure(run.output, "Luminous flux"), 1) << run.output;
+        EXPECT_EQ(Figure(run.output, "Failed rays"), 0) << run.output;
+    }
+
+    QWidget *editor = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SplitTool, RowsOneAfterAnotherInOneWindow) {
+    for (const Row &row : Rows()) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(Follow(row));
+    }
+}
+
+class SplitToolRow : public SplitTool, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(SplitToolRow, EachRowInAWindowOfItsOwn) {
+    const Row &row = Rows()[GetParam()];
+    SCOPED_TRACE(row.name);
+    ASSERT_NO_FATAL_FAILURE(Follow(row));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SplitToolRow, ::testing::Range<std::size_t>(0, Rows().size()));
+
+// The board's splits undone one by one give back Check's refusal and the drawing
+// as typed; redone, the drawing the splits made and Check's pass. Twice.
+TEST_F(SplitTool, UndoAndRedoOfTheSplitsGiveBackEachVerdict) {
+    const Row &row = Rows().front();
+    ASSERT_NO_FATAL_FAILURE(OpenCopy());
+    for (const Object &object : row.objects) ASSERT_NO_FATAL_FAILURE(TypeNewObject(object));
+    const std::string refusal = Check(), typed = Saved();
+    ASSERT_NE(refusal.find(row.cure), std::string::npos) << refusal;
+    ASSERT_NO_FATAL_FAILURE(SplitWithTheTool(row.splits));
+    const std::string passed = Check(), split = Saved();
+    ASSERT_EQ(passed.rfind("These blocks have no grid: ", 0), 0u) << passed;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (std::size_t i = 0; i < row.splits.size(); ++i) ASSERT_NO_FATAL_FAILURE(Key(Qt::Key_Z));
+        EXPECT_EQ(Check(), refusal);
+        EXPECT_EQ(SavedPoints(Saved()), SavedPoints(typed));
+        for (std::size_t i = 0; i < row.splits.size(); ++i) ASSERT_NO_FATAL_FAILURE(Key(Qt::Key_Y));
+        EXPECT_EQ(Check(), passed);
+        EXPECT_EQ(SavedPoints(Saved()), SavedPoints(split));
+    }
+}

@@ -1345,10 +1345,22 @@ void DwgKontur::ValidateGeometry(bool makeGrids, QString &message, QString &grid
     for (int i = 1; i <= SplineCount; ++i) frames.insert(Splines[i].Frame);
     for (int f : frames) {
         if (!message.isEmpty()) break;
-        if (FindOverlaps(f)) message = QStringLiteral("Overlapping lines found.");
+        // The edges' shapes, sampled, for the touch checks of this frame.
+        UpdateAllSplines();
+        LinesCrossType list;
+        int count = 0;
+        CollectBoundarySegments(1, list, count, f);
+        list.resize(std::size_t(count));
+        count = 0;
+        CollectBoundarySegments(2, list, count, f);
+        // Objects no larger than the drawing's zero would get arbitrary verdicts.
+        if (FindSmallObjects(count, list)) message = QStringLiteral("Objects smaller than the drawing's zero found.");
+        if (message.isEmpty() && FindOverlaps(f)) {
+            message = QStringLiteral("Overlapping lines found.");
+            FindTouchFindings(count, list, true);
+        }
         if (message.isEmpty() && MarkOverlappingCircles(f))
             message = QStringLiteral("Overlapping circles found.");
-        if (message.isEmpty()) UpdateAllSplines();
         if (message.isEmpty() && AxisSym) {
             CurrentFrame = std::uint8_t(f);
             bool any = false;
@@ -1356,17 +1368,10 @@ void DwgKontur::ValidateGeometry(bool makeGrids, QString &message, QString &grid
             if (any) message = QStringLiteral("Objects crossing symmetry axis found.");
         }
         if (message.isEmpty()) {
-            LinesCrossType list;
-            int count = 0;
-            CollectBoundarySegments(1, list, count, f);
-            list.resize(std::size_t(count));
-            count = 0;
-            CollectBoundarySegments(2, list, count, f);
             const int result = CheckCrossings(count, list);
             if (result == 1) message = QStringLiteral("Crossing objects found.");
             if (result == 2) message = QStringLiteral("Self-crossing objects found.");
             if (result == 3) message = QStringLiteral("Crossing and self-crossing objects found.");
-            if (result & 4) message = QStringLiteral("Objects smaller than the drawing's zero found.");
         }
         if (message.isEmpty()) {
             CurrentFrame = std::uint8_t(f);
@@ -1559,7 +1564,9 @@ struct TouchChain {
 };
 
 // One fault between two chains (A and B; the same chain when it touches itself), as
-// the touch finder sees it: its kind, how easy its cure is to name (lower first),
+// the touch finder sees it: its kind, the order its cure is told in (edges lying on
+// each other first, as the root of the touches between them; then a circle, an end
+// on another's middle, two middles, an edge touching itself),
 // the point where it is mended and, for edges lying on each other, where the stretch
 // they share ends and which chain (if any) lies wholly on the other.
 struct Touch {
@@ -1617,10 +1624,25 @@ bool Coinciding(const TouchPiece &p, const TouchPiece &q, double zero, std::vect
             if (!known) stretch.push_back(v);
         }
     }
-    if (stretch.size() < 2) return false;
-    // The shared stretch must reach beyond a touch: its middle lies on both.
+    if (stretch.size() < 2 || Between(stretch[0], stretch[1]) < 2 * zero) return false;
+    // The shared stretch must reach beyond a touch: a point between its ends lies on
+    // both (for arcs, one of the two points of the circle between them, or a middle).
     const Vec m{(stretch[0].X + stretch[1].X) / 2, (stretch[0].Y + stretch[1].Y) / 2};
-    return Between(stretch[0], stretch[1]) >= 2 * zero && PieceDistance(p, m) < zero && PieceDistance(q, m) < zero;
+    std::vector<Vec> between{m};
+    if (p.Arc) {
+        between = {Middle(p), Middle(q)};
+        const double r = Between(m, p.O);
+        if (r > 0) {
+            const Vec u{(m.X - p.O.X) / r, (m.Y - p.O.Y) / r};
+            for (double sign : {-1.0, 1.0}) between.push_back({p.O.X + sign * p.R * u.X, p.O.Y + sign * p.R * u.Y});
+        }
+    }
+    for (const Vec &v : between) {
+        bool atEnd = false;
+        for (const Vec &s : stretch) atEnd |= Between(v, s) < 2 * zero;
+        if (!atEnd && PieceDistance(p, v) < zero && PieceDistance(q, v) < zero) return true;
+    }
+    return false;
 }
 
 // The chains and pieces of a crossing list: lines, sampled splines and polylines
@@ -1722,10 +1744,15 @@ void BuildTouchChains(const DwgKontur &d, int count, const LinesCrossType &list,
 std::vector<Touch> FindTouches(const std::vector<TouchChain> &chains, const std::vector<TouchPiece> &pieces,
                                double zero) {
     std::vector<Touch> touches;
+    // Edges lying on each other are the root of the other touches between them.
+    auto first = [](const Touch &t) {
+        const bool along = t.Kind == FindingKind::CoincidingEdges || t.Kind == FindingKind::Graze;
+        return std::make_pair(!along, t.Rank);
+    };
     auto keep = [&](Touch t) {
         for (Touch &k : touches)
             if ((k.A == t.A && k.B == t.B) || (k.A == t.B && k.B == t.A)) {
-                if (t.Rank < k.Rank) k = std::move(t);
+                if (first(t) < first(k)) k = std::move(t);
                 return;
             }
         touches.push_back(std::move(t));
@@ -1756,7 +1783,7 @@ std::vector<Touch> FindTouches(const std::vector<TouchChain> &chains, const std:
                         if (Between(ea, eb) < zero) shared.push_back(ea);
             }
             if (!same && Coinciding(p, q, zero, stretch)) {
-                Touch t{FindingKind::CoincidingEdges, 4, p.Chain, q.Chain, stretch[0], stretch, -1};
+                Touch t{FindingKind::CoincidingEdges, -2, p.Chain, q.Chain, stretch[0], stretch, -1};
                 for (const TouchPiece *k : {&p, &q}) {
                     const TouchPiece &o = k == &p ? q : p;
                     if (LiesAlong(*k, o, zero)) Prefer(chains, t.Whole, k->Chain);
@@ -1786,7 +1813,7 @@ std::vector<Touch> FindTouches(const std::vector<TouchChain> &chains, const std:
                 if (along >= 0) {
                     if (whole >= 0) along = whole;
                     const TouchPiece &k = along == p.Chain ? p : q, &o = along == p.Chain ? q : p;
-                    keep({FindingKind::Graze, 5, k.Chain, o.Chain, Middle(k), {k.A, k.B}, whole});
+                    keep({FindingKind::Graze, -1, k.Chain, o.Chain, Middle(k), {k.A, k.B}, whole});
                 }
                 continue;
             }
@@ -1839,16 +1866,20 @@ std::vector<Touch> FindTouches(const std::vector<TouchChain> &chains, const std:
 }  // namespace
 
 int DwgKontur::CheckCrossings(int count, const LinesCrossType &list) {
-    count = std::min(count, int(list.size()));
     CrossingCure.clear();
+    const std::size_t before = findings.size();
+    const int result = FindTouchFindings(count, list, false);
+    if (findings.size() > before) CrossingCure = findings[before].Cure;
+    return result;
+}
+
+bool DwgKontur::FindSmallObjects(int count, const LinesCrossType &list) {
+    count = std::min(count, int(list.size()));
     const double zero = GeomZero;
     std::vector<TouchChain> chains;
     std::vector<TouchPiece> pieces;
     BuildTouchChains(*this, count, list, chains, pieces);
-
-    // Objects no larger than the drawing's zero get arbitrary verdicts: they are
-    // found first, and nothing else is looked at.
-    DrawingFindings found;
+    bool any = false;
     for (const TouchChain &c : chains) {
         const TouchPiece &first = pieces[std::size_t(c.First)];
         const bool small = c.Circle ? first.R <= 2 * zero : c.Length() <= 2 * zero;
@@ -1857,69 +1888,80 @@ int DwgKontur::CheckCrossings(int count, const LinesCrossType &list) {
         f.Kind = FindingKind::BelowTolerance;
         f.Ids = {AbsId(c.Id)};
         f.Steps = {{CureAction::Delete, AbsId(c.Id), c.E0.X, c.E0.Y, 0, 0}};
-        found.push_back(std::move(f));
+        f.Cure = CureText(f);
+        findings.push_back(std::move(f));
+        SetFlagOfId(Of::Faulty, c.Id);
+        any = true;
     }
+    return any;
+}
+
+int DwgKontur::FindTouchFindings(int count, const LinesCrossType &list, bool coincidingOnly) {
+    count = std::min(count, int(list.size()));
+    const double zero = GeomZero;
+    std::vector<TouchChain> chains;
+    std::vector<TouchPiece> pieces;
+    BuildTouchChains(*this, count, list, chains, pieces);
+    DrawingFindings found;
     int result = 0;
-    if (found.empty()) {
-        std::vector<Touch> touches = FindTouches(chains, pieces, zero);
-        std::stable_sort(touches.begin(), touches.end(), [&](const Touch &x, const Touch &y) {
-            auto low = [&](const Touch &t) {
-                return std::min(AbsId(chains[std::size_t(t.A)].Id), AbsId(chains[std::size_t(t.B)].Id));
-            };
-            auto high = [&](const Touch &t) {
-                return std::max(AbsId(chains[std::size_t(t.A)].Id), AbsId(chains[std::size_t(t.B)].Id));
-            };
-            return std::make_tuple(x.Rank, low(x), high(x)) < std::make_tuple(y.Rank, low(y), high(y));
-        });
-        for (const Touch &t : touches) {
-            const TouchChain &a = chains[std::size_t(t.A)], &b = chains[std::size_t(t.B)];
-            result |= t.A == t.B ? 2 : 1;
-            SetFlagOfId(Of::Faulty, a.Id);
-            SetFlagOfId(Of::Faulty, b.Id);
-            DrawingFinding f;
-            f.Kind = t.Kind;
-            f.Ids = {AbsId(a.Id)};
-            if (t.A != t.B) f.Ids.push_back(AbsId(b.Id));
-            auto split = [&](const TouchChain &c, Vec at) {
-                // An end of the chain is no place to split it.
-                if (!c.Circle && (Between(at, c.E0) < 2 * zero || Between(at, c.E1) < 2 * zero)) return;
-                f.Steps.push_back({CureAction::Split, AbsId(c.Id), at.X, at.Y, 0, 0});
-            };
-            switch (t.Kind) {
-            case FindingKind::CoincidingEdges:
-            case FindingKind::Graze:
-                if (t.Whole >= 0) {
-                    const TouchChain &w = chains[std::size_t(t.Whole)];
-                    f.Steps.push_back({CureAction::Delete, AbsId(w.Id), t.At.X, t.At.Y, 0, 0});
-                } else {
-                    for (const Vec &s : t.Stretch) {
-                        split(a, s);
-                        split(b, s);
-                    }
+    std::vector<Touch> touches = FindTouches(chains, pieces, zero);
+    if (coincidingOnly)
+        touches.erase(std::remove_if(touches.begin(), touches.end(),
+                                     [](const Touch &t) { return t.Kind != FindingKind::CoincidingEdges; }),
+                      touches.end());
+    std::stable_sort(touches.begin(), touches.end(), [&](const Touch &x, const Touch &y) {
+        auto low = [&](const Touch &t) {
+            return std::min(AbsId(chains[std::size_t(t.A)].Id), AbsId(chains[std::size_t(t.B)].Id));
+        };
+        auto high = [&](const Touch &t) {
+            return std::max(AbsId(chains[std::size_t(t.A)].Id), AbsId(chains[std::size_t(t.B)].Id));
+        };
+        return std::make_tuple(x.Rank, low(x), high(x)) < std::make_tuple(y.Rank, low(y), high(y));
+    });
+    for (const Touch &t : touches) {
+        const TouchChain &a = chains[std::size_t(t.A)], &b = chains[std::size_t(t.B)];
+        result |= t.A == t.B ? 2 : 1;
+        SetFlagOfId(Of::Faulty, a.Id);
+        SetFlagOfId(Of::Faulty, b.Id);
+        DrawingFinding f;
+        f.Kind = t.Kind;
+        f.Ids = {AbsId(a.Id)};
+        if (t.A != t.B) f.Ids.push_back(AbsId(b.Id));
+        auto split = [&](const TouchChain &c, Vec at) {
+            // An end of the chain is no place to split it.
+            if (!c.Circle && (Between(at, c.E0) < 2 * zero || Between(at, c.E1) < 2 * zero)) return;
+            f.Steps.push_back({CureAction::Split, AbsId(c.Id), at.X, at.Y, 0, 0});
+        };
+        switch (t.Kind) {
+        case FindingKind::CoincidingEdges:
+        case FindingKind::Graze:
+            if (t.Whole >= 0) {
+                const TouchChain &w = chains[std::size_t(t.Whole)];
+                f.Steps.push_back({CureAction::Delete, AbsId(w.Id), t.At.X, t.At.Y, 0, 0});
+            } else {
+                for (const Vec &s : t.Stretch) {
+                    split(a, s);
+                    split(b, s);
                 }
-                break;
-            case FindingKind::SelfCrossing:
-                f.Steps.push_back({CureAction::Split, AbsId(a.Id), t.At.X, t.At.Y, 0, 0});
-                break;
-            case FindingKind::EndOnMiddle:
-                f.Steps.push_back({CureAction::Split, AbsId(a.Id), t.At.X, t.At.Y, 0, 0});
-                break;
-            default:
-                if (a.Circle) f.Steps.push_back({CureAction::Split, AbsId(a.Id), t.At.X, t.At.Y, 0, 0});
-                else split(a, t.At);
-                if (b.Circle) f.Steps.push_back({CureAction::Split, AbsId(b.Id), t.At.X, t.At.Y, 0, 0});
-                else split(b, t.At);
-                break;
             }
-            found.push_back(std::move(f));
+            break;
+        case FindingKind::SelfCrossing:
+            f.Steps.push_back({CureAction::Split, AbsId(a.Id), t.At.X, t.At.Y, 0, 0});
+            break;
+        case FindingKind::EndOnMiddle:
+            f.Steps.push_back({CureAction::Split, AbsId(a.Id), t.At.X, t.At.Y, 0, 0});
+            break;
+        default:
+            if (a.Circle) f.Steps.push_back({CureAction::Split, AbsId(a.Id), t.At.X, t.At.Y, 0, 0});
+            else split(a, t.At);
+            if (b.Circle) f.Steps.push_back({CureAction::Split, AbsId(b.Id), t.At.X, t.At.Y, 0, 0});
+            else split(b, t.At);
+            break;
         }
-    } else {
-        for (const DrawingFinding &f : found) SetFlagOfId(Of::Faulty, f.Ids.front());
-        result = 4;
+        found.push_back(std::move(f));
     }
     for (DrawingFinding &f : found) f.Cure = CureText(f);
     findings.insert(findings.end(), found.begin(), found.end());
-    if (!found.empty()) CrossingCure = found.front().Cure;
     return result;
 }
 
@@ -2051,9 +2093,9 @@ void DwgKontur::FindLooseEnds() {
                 }
             }
             if (best.Ids.empty()) {
+                // Whether it belongs to the lamp is the user's call: no step.
                 best.Kind = FindingKind::OutOfContours;
                 best.Ids = {AbsId(c.Id)};
-                best.Steps = {{CureAction::Delete, AbsId(c.Id), c.E0.X, c.E0.Y, 0, 0}};
                 best.Cure = CureText(best);
                 loose.push_back(std::move(best));
             } else {

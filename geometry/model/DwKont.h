@@ -193,10 +193,8 @@ class DwgKontur : public DwgFlags {
     // grid regeneration, faultyFrame the frame of the fault (0 none).
     void ValidateGeometry(bool makeGrids, QString &message, QString &gridMessage,
                           int &faultyFrame);
-    // Bit 1: two edges cross or touch, bit 2: an edge crosses or touches itself, bit 4:
-    // an edge is no larger than the drawing's zero (nothing else is then looked at).
-    // Marks them Faulty, adds the findings, and keeps how to mend the touch between
-    // two edges easiest to name.
+    // Bit 1: two edges cross or touch, bit 2: an edge crosses or touches itself. Marks
+    // them Faulty, adds the findings, and keeps how to mend the first one.
     int CheckCrossings(int count, const LinesCrossType &list);
     QString CheckSharedEdges();
     // The edges the last validation marked faulty, by kind and id, for the user
@@ -330,6 +328,11 @@ class DwgKontur : public DwgFlags {
     // The cures of objects out of contours: a free end beside another object is
     // moved onto it; any other such object is joined or deleted.
     void FindLooseEnds();
+    // Marks (and adds the findings of) edges no larger than the drawing's zero.
+    bool FindSmallObjects(int count, const LinesCrossType &list);
+    // The touch finder's findings (only edges lying on each other, when asked),
+    // worded and added; the edges involved are marked Faulty. Result as CheckCrossings.
+    int FindTouchFindings(int count, const LinesCrossType &list, bool coincidingOnly);
 
     // Contour search.
     void FindCycles(int groups);

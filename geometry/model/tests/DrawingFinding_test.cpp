@@ -86,11 +86,16 @@ std::vector<Shape> Join(std::vector<Shape> a, const std::vector<Shape> &b) {
     return a;
 }
 
-// The areas of the blocks, sorted.
+// The areas of the blocks (less their holes), sorted.
 std::vector<double> BlockAreas(const DwgComplete &d) {
     std::vector<double> areas;
-    for (int i = 1; i <= d.ContourCount; ++i)
-        if (!d.Contours[i].NotABlock) areas.push_back(d.Contours[i].Area);
+    for (int i = 1; i <= d.ContourCount; ++i) {
+        if (d.Contours[i].NotABlock) continue;
+        double area = d.Contours[i].Area;
+        for (int j = 1; j <= d.ContourCount; ++j)
+            if (j != i && d.Contours[j].Owner == i) area -= d.Contours[j].Area;
+        areas.push_back(area);
+    }
     std::sort(areas.begin(), areas.end());
     return areas;
 }
@@ -216,8 +221,11 @@ TEST_F(DrawingFindingTest, ZeroAngleCornersGiveEveryRegionAsABlock) {
                             ASSERT_EQ(Validate(*d), QString()) << d->FaultyObjectsText().toStdString();
                             const std::vector<double> areas = BlockAreas(*d);
                             ASSERT_EQ(areas.size(), row.areas.size());
+                            // Far from the origin a float coordinate is good to 6e-5.
+                            const double rounding = offset.first != 0 ? 6e-4 * size : 0;
                             for (std::size_t k = 0; k < areas.size(); ++k)
-                                EXPECT_NEAR(areas[k], row.areas[k] * size * size, 2e-3 * row.areas[k] * size * size)
+                                EXPECT_NEAR(areas[k], row.areas[k] * size * size,
+                                            2e-3 * row.areas[k] * size * size + rounding)
                                     << k;
                             if (::testing::Test::HasFailure()) return;
                         }
@@ -229,14 +237,17 @@ TEST_F(DrawingFindingTest, ZeroAngleCornersGiveEveryRegionAsABlock) {
 // whole outline.
 TEST_F(DrawingFindingTest, ABallSplitAtItsTouchKeepsTheAirRoundIt) {
     const Region row = ZeroAngleDrawings()[1];
+    doc->AxisSym = false;
     Draw(*doc, row.shapes, {});
     ASSERT_EQ(Validate(*doc), QString());
     const std::vector<double> areas = BlockAreas(*doc);
     ASSERT_EQ(areas.size(), 3u);
     EXPECT_NEAR(areas[2], 18 - Pi, 1e-3);
     // No block is bounded by the whole outline.
-    for (int i = 1; i <= doc->ContourCount; ++i)
-        if (!doc->Contours[i].NotABlock) EXPECT_LT(doc->Contours[i].Area, 23.9);
+    for (int i = 1; i <= doc->ContourCount; ++i) {
+        if (doc->Contours[i].NotABlock) continue;
+        EXPECT_LT(doc->Contours[i].Area, 23.9);
+    }
 }
 
 struct Refusal {
@@ -266,18 +277,31 @@ TEST_F(DrawingFindingTest, EachRefusalNamesACureThatEndsInAPassingDrawing) {
                     ".";
          },
          {2}},
-        // A closed polyline whose side lies on the board's top from end to end.
-        {"a closed polyline's side on a line from end to end",
+        // A one-segment polyline lying on a line from end to end, an arc over both.
+        {"a polyline of one segment on a line from end to end",
          [](double) {
-             return Join(Lines({{0, 0}, {2, 0}, {2, -1}, {0, -1}}), {{'P', {{0, 0}, {2, 0}, {1, 1}, {0, 0}}}});
+             return std::vector<Shape>{{'L', {{0, 0}, {2, 0}}}, {'P', {{0, 0}, {2, 0}}}, {'A', {{0, 0}, {1, 1}, {2, 0}}}};
          },
          "Crossing objects found.", FindingKind::CoincidingEdges,
          [](const std::vector<QString> &n) {
              QString line = n[0];
              line[0] = line[0].toUpper();
-             return line + " and " + n[4] + " lie on each other: delete " + n[0] + ".";
+             return line + " and " + n[1] + " lie on each other: delete " + n[0] + ".";
          },
-         {1, 2}},
+         {Pi / 2}},
+        // Two arcs of one circle from end to end, a line under both: the later goes.
+        {"two arcs of one circle from end to end",
+         [](double) {
+             return std::vector<Shape>{
+                 {'L', {{0, 0}, {2, 0}}}, {'A', {{0, 0}, {1, 1}, {2, 0}}}, {'A', {{2, 0}, {1, 1}, {0, 0}}}};
+         },
+         "Crossing objects found.", FindingKind::CoincidingEdges,
+         [](const std::vector<QString> &n) {
+             QString arc = n[2];
+             arc[0] = arc[0].toUpper();
+             return arc + " and " + n[1] + " lie on each other: delete " + n[2] + ".";
+         },
+         {Pi / 2}},
         // A line whose end stops two zeros short of another line's middle.
         {"a line ending just beside another",
          [](double zero) {
@@ -344,7 +368,7 @@ TEST_F(DrawingFindingTest, EachRefusalNamesACureThatEndsInAPassingDrawing) {
 TEST_F(DrawingFindingTest, EdgesLeavingAlongOneTangentAreOrderedByTheirBend) {
     const double h = std::sqrt(0.5);
     Draw(*doc,
-         {{'L', {{0, 0}, {3, 0}}}, {'A', {{0, 0}, {1 - h, h}, {1, 1}}}, {'A', {{0, 0}, {2 - 2 * h, 2 * h}, {2, 2}}}},
+         {{'L', {{0, 0}, {3, 0}}}, {'A', {{0, 0}, {h, 1 - h}, {1, 1}}}, {'A', {{0, 0}, {2 * h, 2 - 2 * h}, {2, 2}}}},
          {});
     const auto line = doc->LeaveDirection(doc->Lines[1].Id);
     const auto small = doc->LeaveDirection(doc->Arcs[1].Id), large = doc->LeaveDirection(doc->Arcs[2].Id);

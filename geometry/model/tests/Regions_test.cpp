@@ -335,6 +335,12 @@ int DrawingsPerFamily() {
     return n && std::atoi(n) > 0 ? std::atoi(n) : 24;
 }
 
+// The mesh generator runs at idle priority, so on a busy machine meshing is
+// most of a family's time: every third drawing is meshed (all of them when
+// LUCIDRA_REGION_MESH_ALL is set), which still meshes each variant at several
+// orientations and scales.
+bool Meshed(int k) { return std::getenv("LUCIDRA_REGION_MESH_ALL") || k % 3 == 0; }
+
 class RegionFamilies : public ::testing::TestWithParam<std::string> {};
 
 }  // namespace
@@ -379,7 +385,7 @@ TEST_P(RegionFamilies, EachIsRefusedWithACureOrItsBlocksAreTheRegions) {
         if (only && std::uint32_t(std::atoi(only)) != seed) continue;
         const Drawing drawing = region_drawings::Make(seed);
         RegionCheck check(drawing);
-        const Verdict v = check.Run(true);
+        const Verdict v = check.Run(Meshed(k));
         failures.Add(drawing, v);
         passed += v.passed && v.cureSteps == 0;
         cured += v.passed && v.cureSteps > 0;

@@ -2921,7 +2921,9 @@ bool PiecesMeet(const BoundaryPiece &a, const BoundaryPiece &b) {
     const double size = std::max({std::fabs(a.x2 - a.x1), std::fabs(a.y2 - a.y1), std::fabs(b.x2 - b.x1),
                                   std::fabs(b.y2 - b.y1), std::fabs(a.x1), std::fabs(a.y1), std::fabs(b.x1),
                                   std::fabs(b.y1)});
-    const double near = 1e-6 * size;
+    // Two float roundings of the largest coordinate: the nodes are floats, and a
+    // zero-angle corner's first nodes lie only a few of them off the other edge.
+    const double near = 2.4e-7 * size;
     auto same = [&](double px, double py, double qx, double qy) {
         return std::fabs(px - qx) <= near && std::fabs(py - qy) <= near;
     };

@@ -32,5 +32,5 @@ int DialogRelay::ShowDialogBox(QWidget *owner, int kind, const QString &text, co
 
 bool DialogRelay::InputText(QWidget *owner, const QString &caption, const QString &prompt,
                             QString &text) {
-    return fallback->InputText(owner, caption, prompt, text);
+    return (textInput ? textInput : fallback)->InputText(owner, caption, prompt, text);
 }

@@ -13,8 +13,11 @@ class DialogRelay final : public DialogService {
     DialogRelay(DialogLibrary &dialog, DialogService *fallback);
     int ShowDialogBox(QWidget *owner, int kind, const QString &text, const QString &caption) override;
     bool InputText(QWidget *owner, const QString &caption, const QString &prompt, QString &text) override;
+    // Where text inputs go instead of the fallback (the Dialog library has none).
+    void SetTextInput(DialogService *service) { textInput = service; }
 
   private:
+    DialogService *textInput = nullptr;
     DialogLibrary &dialog;
     DialogService *fallback;
 };

@@ -518,8 +518,10 @@ void TFormGeom::PopupMenuDrawPopup() {
     find("PopUpMenuAlignH")->setEnabled(severalPoints);
     find("PopUpMenuAlignV")->setEnabled(severalPoints);
     find("PopUpMenuLinkPoints")->setEnabled(severalPoints);
-    find("PopUpMenuCopySelected")->setEnabled(document.CountSelected(QStringLiteral("A,L,S")) > 0);
-    find("PopUpMenuPasteSelected")->setEnabled(!document.PasteIds.isEmpty());
+    // A copy of what a paste leaves out (texts, flags, points) is a copy all the
+    // same: its paste says what it did not paste.
+    find("PopUpMenuCopySelected")->setEnabled(document.CountSelected(QStringLiteral("A,L,S,T,F,P")) > 0);
+    find("PopUpMenuPasteSelected")->setEnabled(!document.PasteIds.isEmpty() || !document.PasteLeftOutText().isEmpty());
 }
 
 // ---- Commands ----

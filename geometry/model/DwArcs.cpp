@@ -1592,9 +1592,10 @@ void DwgArcs::SplitAtPoint(int element, int p, QString &error) {
         // An arc is split only where it passes, and never at its own end (a point at
         // the place of its end, though another point, included): there the halves
         // would sweep the rest of the circle.
-        if (a.Frame != CurrentFrame || a.StartPoint == p || a.EndPoint == p ||
-            !ComputeArcGeometry(i) || !ArcPassesThrough(i, Points[p].X, Points[p].Y) ||
-            (!a.IsCircle() && (SamePlace(a.StartPoint, p) || SamePlace(a.EndPoint, p)))) {
+        // A circle is split wherever it passes, its own point included.
+        if (a.Frame != CurrentFrame || !ComputeArcGeometry(i) || !ArcPassesThrough(i, Points[p].X, Points[p].Y) ||
+            (!a.IsCircle() && (a.StartPoint == p || a.EndPoint == p || SamePlace(a.StartPoint, p) ||
+                               SamePlace(a.EndPoint, p)))) {
             ExcludeMark(a.Flags, element);
             continue;
         }
@@ -1619,9 +1620,12 @@ void DwgArcs::SplitAtPoint(int element, int p, QString &error) {
             if (error.isEmpty()) AddArcByPoints(a.StartPoint, m1, p, error);
             if (error.isEmpty()) AddArcByPoints(a.EndPoint, m2, p, error);
         } else {
+            // The point opposite is one already there only when it lies on the
+            // circle: a point caught within the mouse's snap would bend the halves.
             int opposite = 0, q1 = 0, q2 = 0;
-            FindOrAddPoint(opposite, error, float(cx + r * std::cos(u - Pi)),
-                           float(cy - r * std::sin(u - Pi)));
+            const float ox = float(cx + r * std::cos(u - Pi)), oy = float(cy - r * std::sin(u - Pi));
+            FindNearestPoint(opposite, GeomZero, ox, oy);
+            if (opposite == 0) addAt(u - Pi, opposite);
             if (error.isEmpty()) addAt(u + HalfPi, q1);
             if (error.isEmpty()) addAt(u - HalfPi, q2);
             if (error.isEmpty()) AddArcByPoints(p, q1, opposite, error);

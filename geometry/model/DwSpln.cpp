@@ -1385,9 +1385,39 @@ void DwgSplains::DeleteByFlagBit(int element) {
     }
 }
 
+// Finer than SplineDistSqr, whose probes stop a good part of GeomZero short of the
+// nearest point: each segment is sampled, then the best sample's bracket narrowed.
 bool DwgSplains::SplinePassesThrough(int n, float x, float y) const {
-    const double d = SplineDistSqr(n, x, y);
-    return d >= 0 && d <= double(GeomZero) * GeomZero;
+    if (!ValidSpline(n)) return false;
+    const SplainRecType &s = Splines[n];
+    const double zero2 = double(GeomZero) * GeomZero;
+    for (int k = 1; k < s.NPoints(); ++k) {
+        const PointRecType &a = Points[s.Points[k - 1].PointNo], &b = Points[s.Points[k].PointNo];
+        if (s.IsPolyline) {
+            if (double(SegmentDistSqr(x, y, a.X, a.Y, b.X, b.Y)) <= zero2) return true;
+            continue;
+        }
+        const SplineCubic c = SegmentCubic(n, k);
+        auto dist2 = [&](double t) {
+            double px, py;
+            c.At(t, px, py);
+            return (px - x) * (px - x) + (py - y) * (py - y);
+        };
+        constexpr int Samples = 64;
+        int best = 0;
+        for (int i = 1; i <= Samples; ++i)
+            if (dist2(double(i) / Samples) < dist2(double(best) / Samples)) best = i;
+        double lo = std::max(0.0, (best - 1.0) / Samples), hi = std::min(1.0, (best + 1.0) / Samples);
+        for (int i = 0; i < 60; ++i) {
+            const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+            if (dist2(m1) < dist2(m2))
+                hi = m2;
+            else
+                lo = m1;
+        }
+        if (dist2((lo + hi) / 2) <= zero2) return true;
+    }
+    return false;
 }
 
 void DwgSplains::SplitSpline(int i, int element, int p, QString &error) {

@@ -64,6 +64,11 @@ const std::vector<Row> &Rows() {
     return rows;
 }
 
+// Check's only word on a drawing it passes whose new blocks are not meshed yet.
+bool NoGrid(const std::string &verdict) {
+    return verdict.rfind("These blocks have no grid: ", 0) == 0 || verdict.rfind("This block has no grid: ", 0) == 0;
+}
+
 // The number after "name:" on a line of the run's output, NaN when missing.
 double Figure(const std::string &output, const std::string &name) {
     const std::size_t at = output.find("\n " + name + ":");
@@ -139,6 +144,7 @@ class SplitTool : public ExampleCasedeck {
     void SplitWithTheTool(const std::vector<std::pair<double, double>> &at) {
         QWidget *drawing = EditorPageByClick(editor, 0);
         const DrawingView view(editor, drawing);
+        messages.boxes.clear();
         Press(editor, "SpeedButtonBreak");
         for (const auto &[x, y] : at) {
             const QPoint p = view.At(x, y) + QPoint(3, -2);
@@ -175,9 +181,8 @@ class SplitTool : public ExampleCasedeck {
         EXPECT_NE(refusal.find(row.cure), std::string::npos) << refusal;
 
         ASSERT_NO_FATAL_FAILURE(SplitWithTheTool(row.splits));
-        const std::string noGrid = "These blocks have no grid: ";
         const std::string verdict = Check();
-        EXPECT_EQ(verdict.rfind(noGrid, 0), 0u) << verdict;
+        EXPECT_TRUE(NoGrid(verdict)) << verdict;
         const std::string split = Saved();
         // Every corner stays where it was typed, no point lies a hair beside one,
         // and the lens's arcs are as they were.
@@ -258,7 +263,7 @@ TEST_F(SplitTool, UndoAndRedoOfTheSplitsGiveBackEachVerdict) {
     ASSERT_NE(refusal.find(row.cure), std::string::npos) << refusal;
     ASSERT_NO_FATAL_FAILURE(SplitWithTheTool(row.splits));
     const std::string passed = Check(), split = Saved();
-    ASSERT_EQ(passed.rfind("These blocks have no grid: ", 0), 0u) << passed;
+    ASSERT_TRUE(NoGrid(passed)) << passed;
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         for (std::size_t i = 0; i < row.splits.size(); ++i) ASSERT_NO_FATAL_FAILURE(Key(Qt::Key_Z));

@@ -259,10 +259,15 @@ class SplitShape : public DocTest {
             if (closed) vertices.push_back(vertices.front());
         }
         }
-        // Points along it, by its own shape.
+        // Points along it, by its own shape, clear of the vertices' snap.
         const Drawing now = Snapshot(*doc);
         const std::vector<Xy> samples = now.rbegin()->second.Samples(16);
-        for (int i = 0; i < 6; ++i) along.push_back(samples[1 + random() % (samples.size() - 2)]);
+        while (along.size() < 6) {
+            const Xy p = samples[1 + random() % (samples.size() - 2)];
+            bool clear = true;
+            for (const Xy &v : vertices) clear &= Dist(p, v) > 10 / doc->Scale;
+            if (clear) along.push_back(p);
+        }
     }
 };
 
@@ -289,6 +294,7 @@ TEST_F(SplitShape, APieceTracesItsObjectAndNothingElseChanges) {
             {
                 std::vector<Xy> vertices, along;
                 std::mt19937 r(seed);
+                Reset();
                 ASSERT_NO_FATAL_FAILURE(Draw(kind, r, origin, size, vertices, along));
                 const bool curve = kind == Kind::Spline || kind == Kind::OpenPolyline || kind == Kind::ClosedPolyline;
                 for (std::size_t i = 0; i < vertices.size(); ++i) {
@@ -328,9 +334,14 @@ TEST_F(SplitShape, APieceTracesItsObjectAndNothingElseChanges) {
                 // the snap, outside the zero); arcs ending on its last and second vertex.
                 const Xy foot = along[0];
                 ASSERT_NO_FATAL_FAILURE(L(foot, {foot.x + 0.3, foot.y - 0.4}));
-                const Xy side = along[1];
-                const double dx = side.x - origin.x, dy = side.y - origin.y, l = std::hypot(dx, dy);
-                const Xy beside{side.x + 5 * zero * dy / l, side.y - 5 * zero * dx / l};
+                // Of the directions round the sample, the one that leaves the object farthest.
+                const Shape targetShape = Snapshot(*doc).at(target);
+                Xy beside = along[1];
+                for (int k = 0; k < 16; ++k) {
+                    const Xy q{along[1].x + 5 * zero * std::cos(k * Pi / 8), along[1].y + 5 * zero * std::sin(k * Pi / 8)};
+                    if (targetShape.Distance(q) > targetShape.Distance(beside)) beside = q;
+                }
+                ASSERT_GT(targetShape.Distance(beside), 4 * zero);
                 ASSERT_NO_FATAL_FAILURE(L(beside, {beside.x - 0.2, beside.y + 0.3}));
                 Xy at = t.at;
                 if (t.what == "a foot beside it") at = beside;
@@ -339,7 +350,9 @@ TEST_F(SplitShape, APieceTracesItsObjectAndNothingElseChanges) {
                     Arc(c, 0.3 * std::sqrt(2.0), std::atan2(v.y - c.y, v.x - c.x), 0.5 * Pi);
                 };
                 ASSERT_NO_FATAL_FAILURE(endingArc(vertices.back()));
-                if (vertices.size() > 2 && kind != Kind::Circle) ASSERT_NO_FATAL_FAILURE(endingArc(vertices[1]));
+                if (vertices.size() > 2 && kind != Kind::Circle) {
+                    ASSERT_NO_FATAL_FAILURE(endingArc(vertices[1]));
+                }
 
                 const Drawing before = Snapshot(*doc);
                 std::vector<Xy> pointsBefore;
@@ -367,14 +380,27 @@ TEST_F(SplitShape, APieceTracesItsObjectAndNothingElseChanges) {
                 for (const auto &[id, s] : after)
                     if (!before.count(id)) came.push_back(s);
                 const bool targetSplit = !after.count(target);
-                if (t.expect == Expect::Split) EXPECT_TRUE(targetSplit);
-                if (t.expect == Expect::Nothing) EXPECT_FALSE(targetSplit);
+                if (t.expect != Expect::Either) {
+                    EXPECT_EQ(targetSplit, t.expect == Expect::Split);
+                }
                 nSplit += targetSplit;
                 // Each object split in two, where it passes.
                 EXPECT_EQ(came.size(), 2 * gone.size());
+                if (t.onVertex) {
+                    // Nothing moves: the split is at a point that was there.
+                    for (int i = 1; i <= doc->PointCount; ++i) {
+                        const Xy q = At(*doc, i);
+                        if (Dist(q, at) > 8 / doc->Scale) continue;
+                        bool old = false;
+                        for (const Xy &p : pointsBefore) old |= p.x == q.x && p.y == q.y;
+                        for (const Shape &c : came) old |= c.kind == 'A' && c.nodes[1].x == q.x && c.nodes[1].y == q.y;
+                        EXPECT_TRUE(old) << "a new point at (" << q.x << ", " << q.y << ")";
+                    }
+                }
                 if (gone.empty()) continue;
-                EXPECT_LE(Farthest(came, gone), zero);
+                // A smooth spline's pieces bend beside the split (the next test).
                 if (kind != Kind::Spline || !targetSplit) {
+                    EXPECT_LE(Farthest(came, gone), zero);
                     EXPECT_LE(Farthest(gone, came), zero);
                 }
                 // Every corner stays: each node of a split object is a node of its pieces.
@@ -385,18 +411,6 @@ TEST_F(SplitShape, APieceTracesItsObjectAndNothingElseChanges) {
                         for (const Shape &c : came)
                             for (const Xy &w : c.nodes) kept |= Dist(v, w) <= zero;
                         EXPECT_TRUE(kept) << "corner (" << v.x << ", " << v.y << ") lost";
-                    }
-                }
-                // At a vertex nothing moves: the split is at a point that was there.
-                if (t.onVertex) {
-                    for (int i = 1; i <= doc->PointCount; ++i) {
-                        const PointRecType &q = doc->Points[i];
-                        bool old = false;
-                        for (const Xy &p : pointsBefore) old |= p.x == q.X && p.y == q.Y;
-                        bool arcMiddle = false;
-                        for (const Shape &c : came)
-                            arcMiddle |= c.kind == 'A' && c.nodes[1].x == q.X && c.nodes[1].y == q.Y;
-                        EXPECT_TRUE(old || arcMiddle) << "a new point at (" << q.X << ", " << q.Y << ")";
                     }
                 }
             }

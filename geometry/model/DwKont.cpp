@@ -1882,12 +1882,12 @@ bool DwgKontur::FindSmallObjects(int count, const LinesCrossType &list) {
     bool any = false;
     for (const TouchChain &c : chains) {
         const TouchPiece &first = pieces[std::size_t(c.First)];
-        const bool small = c.Circle ? first.R <= 2 * zero : c.Length() <= 2 * zero;
+        const bool small = c.Circle ? first.R <= zero : c.Length() <= zero;
         if (!small) continue;
+        // Whether to draw it larger or to delete it is the user's call: no step.
         DrawingFinding f;
         f.Kind = FindingKind::BelowTolerance;
         f.Ids = {AbsId(c.Id)};
-        f.Steps = {{CureAction::Delete, AbsId(c.Id), c.E0.X, c.E0.Y, 0, 0}};
         f.Cure = CureText(f);
         findings.push_back(std::move(f));
         SetFlagOfId(Of::Faulty, c.Id);

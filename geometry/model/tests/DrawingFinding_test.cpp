@@ -335,10 +335,11 @@ TEST_F(DrawingFindingTest, EachRefusalNamesACureThatEndsInAPassingDrawing) {
              return stem + " ends beside " + n[0] + ": move its end onto " + n[0] + ".";
          },
          {1, 1}},
-        // A square no larger than the drawing's zero.
-        {"a square of the drawing's zero",
+        // A square smaller than the drawing's zero: told so, and no step to follow.
+        {"a square within the drawing's zero",
          [](double zero) {
-             return Lines({{0, 0}, {zero, 0}, {zero, zero}, {0, zero}});
+             const double side = 0.8 * zero;
+             return Lines({{0, 0}, {side, 0}, {side, side}, {0, side}});
          },
          "Objects smaller than the drawing's zero found.", FindingKind::BelowTolerance,
          [](const std::vector<QString> &n) {
@@ -368,6 +369,10 @@ TEST_F(DrawingFindingTest, EachRefusalNamesACureThatEndsInAPassingDrawing) {
                 EXPECT_EQ(found.front().Cure, row.cure(names));
                 // Check's box says the same cure.
                 EXPECT_EQ(d->FaultyObjectsText().section(QLatin1Char('\n'), 1), found.front().Cure);
+                if (row.kind == FindingKind::BelowTolerance) {
+                    EXPECT_TRUE(found.front().Steps.empty());
+                    continue;
+                }
                 for (int step = 0; step < 5 && !found.empty(); ++step) {
                     ASSERT_FALSE(found.front().Steps.empty()) << found.front().Cure.toStdString();
                     ASSERT_NO_FATAL_FAILURE(FollowCure(*d, found.front()));

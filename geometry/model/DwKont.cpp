@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -1373,6 +1374,9 @@ void DwgKontur::ValidateGeometry(bool makeGrids, QString &message, QString &grid
             if (result == 2) message = QStringLiteral("Self-crossing objects found.");
             if (result == 3) message = QStringLiteral("Crossing and self-crossing objects found.");
         }
+        // Edges leaving a point along one tangent and one bend cannot be ordered by
+        // the walk: the faces between them would be a guess.
+        if (message.isEmpty() && FindUnorderedCorners(f)) message = QStringLiteral("Crossing objects found.");
         if (message.isEmpty()) {
             CurrentFrame = std::uint8_t(f);
             FindContours();
@@ -1882,12 +1886,12 @@ bool DwgKontur::FindSmallObjects(int count, const LinesCrossType &list) {
     bool any = false;
     for (const TouchChain &c : chains) {
         const TouchPiece &first = pieces[std::size_t(c.First)];
-        const bool small = c.Circle ? first.R <= 2 * zero : c.Length() <= 2 * zero;
+        const bool small = c.Circle ? first.R <= zero : c.Length() <= zero;
         if (!small) continue;
+        // Whether to draw it larger or to delete it is the user's call: no step.
         DrawingFinding f;
         f.Kind = FindingKind::BelowTolerance;
         f.Ids = {AbsId(c.Id)};
-        f.Steps = {{CureAction::Delete, AbsId(c.Id), c.E0.X, c.E0.Y, 0, 0}};
         f.Cure = CureText(f);
         findings.push_back(std::move(f));
         SetFlagOfId(Of::Faulty, c.Id);
@@ -2020,7 +2024,8 @@ QString DwgKontur::CureText(const DrawingFinding &f) const {
                QString::number(double(GeomZero)) + QStringLiteral("): draw it larger or delete it.");
     case FindingKind::ZeroAngle:
         return capital(first) + QStringLiteral(" and ") + second +
-               QStringLiteral(" leave their common point along one tangent and one bend: split them where they part.");
+               QStringLiteral(" leave their common point along one tangent and one bend: redraw one of them to leave it "
+                              "at an angle or with another bend.");
     case FindingKind::OutOfContours:
         return capital(first) + QStringLiteral(" closes no contour: join its ends to other objects or delete it.");
     }
@@ -2106,6 +2111,49 @@ void DwgKontur::FindLooseEnds() {
     }
     findings.insert(findings.end(), near.begin(), near.end());
     findings.insert(findings.end(), loose.begin(), loose.end());
+}
+
+bool DwgKontur::FindUnorderedCorners(int frame) {
+    // Every edge end of the frame, by point: the signed id that leaves it.
+    std::map<int, std::vector<std::int32_t>> leaving;
+    auto add = [&](std::int32_t id, int from, int to) {
+        leaving[from].push_back(id);
+        leaving[to].push_back(-id);
+    };
+    for (int i = 1; i <= LineCount; ++i)
+        if (Lines[i].Frame == frame) add(Lines[i].Id, Lines[i].P1, Lines[i].P2);
+    for (int i = 1; i <= ArcCount; ++i)
+        if (Arcs[i].Frame == frame && !Arcs[i].IsCircle()) add(Arcs[i].Id, Arcs[i].StartPoint, Arcs[i].EndPoint);
+    for (int i = 1; i <= SplineCount; ++i) {
+        if (Splines[i].Frame != frame) continue;
+        int first = 0, last = 0;
+        GetSplineEnds(i, first, last);
+        add(Splines[i].Id, first, last);
+    }
+    const double zero = GeomZero;
+    bool any = false;
+    for (const auto &[point, ids] : leaving) {
+        for (std::size_t a = 0; a < ids.size(); ++a) {
+            for (std::size_t b = a + 1; b < ids.size(); ++b) {
+                if (AbsId(ids[a]) == AbsId(ids[b])) continue;
+                const LeavingDirection da = LeaveDirection(ids[a]), db = LeaveDirection(ids[b]);
+                if (!da.Valid || !db.Valid) continue;
+                const double gap = std::fabs(std::remainder(da.Angle - db.Angle, TwoPi));
+                // One bend within rounding of the larger one: no order the walk can trust.
+                const double bend = std::max({std::fabs(da.Bend), std::fabs(db.Bend), 1e-12});
+                if (gap > 1e-5 || std::fabs(da.Bend - db.Bend) > 1e-6 * bend + 1e-9 / std::max(zero, 1e-12)) continue;
+                DrawingFinding f;
+                f.Kind = FindingKind::ZeroAngle;
+                f.Ids = {AbsId(ids[a]), AbsId(ids[b])};
+                f.Cure = CureText(f);
+                findings.push_back(std::move(f));
+                SetFlagOfId(Of::Faulty, ids[a]);
+                SetFlagOfId(Of::Faulty, ids[b]);
+                any = true;
+            }
+        }
+    }
+    return any;
 }
 
 DrawingFindings DwgKontur::CheckDrawing(QString *message) {
@@ -2921,7 +2969,9 @@ bool PiecesMeet(const BoundaryPiece &a, const BoundaryPiece &b) {
     const double size = std::max({std::fabs(a.x2 - a.x1), std::fabs(a.y2 - a.y1), std::fabs(b.x2 - b.x1),
                                   std::fabs(b.y2 - b.y1), std::fabs(a.x1), std::fabs(a.y1), std::fabs(b.x1),
                                   std::fabs(b.y1)});
-    const double near = 1e-6 * size;
+    // Two float roundings of the largest coordinate: the nodes are floats, and a
+    // zero-angle corner's first nodes lie only a few of them off the other edge.
+    const double near = 2.4e-7 * size;
     auto same = [&](double px, double py, double qx, double qy) {
         return std::fabs(px - qx) <= near && std::fabs(py - qy) <= near;
     };

@@ -328,6 +328,9 @@ class DwgKontur : public DwgFlags {
     // The cures of objects out of contours: a free end beside another object is
     // moved onto it; any other such object is joined or deleted.
     void FindLooseEnds();
+    // Marks (and adds the findings of) edges leaving a point of the frame along
+    // one tangent with one bend, which no walk can order.
+    bool FindUnorderedCorners(int frame);
     // Marks (and adds the findings of) edges no larger than the drawing's zero.
     bool FindSmallObjects(int count, const LinesCrossType &list);
     // The touch finder's findings (only edges lying on each other, when asked),

@@ -22,7 +22,7 @@ constexpr double Pi = 3.14159265358979323846;
 using XY = std::pair<double, double>;
 
 // One object of a drawing in its own frame: 'L' a line (two points), 'A' an arc
-// (start, middle, end), 'P' a polyline (its points; closed when the last is the first).
+// (start, middle, end), 'C' a circle (centre, {radius, 0}), 'P' a polyline (its points; closed when the last is the first).
 struct Shape {
     char kind;
     std::vector<XY> at;
@@ -58,6 +58,12 @@ std::vector<std::int32_t> Draw(DwgComplete &d, const std::vector<Shape> &shapes,
         if (s.kind == 'L') {
             DocTest::Line(d, point(s.at[0]), point(s.at[1]));
             ids[k] = d.Lines[d.LineCount].Id;
+        } else if (s.kind == 'C') {
+            // A circle: its centre, and its radius as the second pair's first number.
+            const double x0 = (at.mirrored ? -s.at[0].first : s.at[0].first) * at.size, y0 = s.at[0].second * at.size;
+            d.AddCircle(error, float(x0 * std::cos(a) - y0 * std::sin(a) + at.offset.first),
+                        float(x0 * std::sin(a) + y0 * std::cos(a) + at.offset.second), float(s.at[1].first * at.size));
+            ids[k] = d.Arcs[d.ArcCount].Id;
         } else if (s.kind == 'A') {
             d.AddArcByPoints(point(s.at[0]), point(s.at[1]), point(s.at[2]), error);
             ids[k] = d.Arcs[d.ArcCount].Id;
@@ -302,6 +308,21 @@ TEST_F(DrawingFindingTest, EachRefusalNamesACureThatEndsInAPassingDrawing) {
              return arc + " and " + n[1] + " lie on each other: delete " + n[2] + ".";
          },
          {Pi / 2}},
+        // A ball resting on a board in a box of air: split where it touches, it is
+        // the ball, the board and the air round it.
+        {"a ball resting on a board",
+         [](double) {
+             return Join(Lines({{-3, -1}, {3, -1}, {3, 0}, {3, 3}, {-3, 3}, {-3, 0}}),
+                         {{'L', {{3, 0}, {-3, 0}}}, {'C', {{0, 1}, {1, 0}}}});
+         },
+         "Crossing objects found.", FindingKind::CircleTouched,
+         [](const std::vector<QString> &n) {
+             QString circle = n[7];
+             circle[0] = circle[0].toUpper();
+             return circle + " is touched by " + n[6] + ": split the circle into arcs at the touching point, and split " +
+                    n[6] + " there.";
+         },
+         {Pi, 6, 18 - Pi}},
         // A line whose end stops two zeros short of another line's middle.
         {"a line ending just beside another",
          [](double zero) {
@@ -314,10 +335,11 @@ TEST_F(DrawingFindingTest, EachRefusalNamesACureThatEndsInAPassingDrawing) {
              return stem + " ends beside " + n[0] + ": move its end onto " + n[0] + ".";
          },
          {1, 1}},
-        // A square no larger than the drawing's zero.
-        {"a square of the drawing's zero",
+        // A square smaller than the drawing's zero: told so, and no step to follow.
+        {"a square within the drawing's zero",
          [](double zero) {
-             return Lines({{0, 0}, {zero, 0}, {zero, zero}, {0, zero}});
+             const double side = 0.8 * zero;
+             return Lines({{0, 0}, {side, 0}, {side, side}, {0, side}});
          },
          "Objects smaller than the drawing's zero found.", FindingKind::BelowTolerance,
          [](const std::vector<QString> &n) {
@@ -347,6 +369,10 @@ TEST_F(DrawingFindingTest, EachRefusalNamesACureThatEndsInAPassingDrawing) {
                 EXPECT_EQ(found.front().Cure, row.cure(names));
                 // Check's box says the same cure.
                 EXPECT_EQ(d->FaultyObjectsText().section(QLatin1Char('\n'), 1), found.front().Cure);
+                if (row.kind == FindingKind::BelowTolerance) {
+                    EXPECT_TRUE(found.front().Steps.empty());
+                    continue;
+                }
                 for (int step = 0; step < 5 && !found.empty(); ++step) {
                     ASSERT_FALSE(found.front().Steps.empty()) << found.front().Cure.toStdString();
                     ASSERT_NO_FATAL_FAILURE(FollowCure(*d, found.front()));

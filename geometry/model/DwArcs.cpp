@@ -1589,10 +1589,9 @@ void DwgArcs::SplitAtPoint(int element, int p, QString &error) {
     for (int i = 1; i <= existing && error.isEmpty(); ++i) {
         ArcRecType &a = Arcs[i];
         if (!HasMark(a.Flags, element)) continue;
-        // An arc is split only where it passes, and never at its own end (a point at
-        // the place of its end, though another point, included): there the halves
-        // would sweep the rest of the circle.
-        // A circle is split wherever it passes, its own point included.
+        // An arc is split only where it passes, and never at its own end (nor at
+        // another point at the place of its end): there the halves would sweep the
+        // rest of the circle. A circle is split wherever it passes, its own point too.
         if (a.Frame != CurrentFrame || !ComputeArcGeometry(i) || !ArcPassesThrough(i, Points[p].X, Points[p].Y) ||
             (!a.IsCircle() && (a.StartPoint == p || a.EndPoint == p || SamePlace(a.StartPoint, p) ||
                                SamePlace(a.EndPoint, p)))) {

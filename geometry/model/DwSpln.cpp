@@ -1417,6 +1417,16 @@ bool DwgSplains::SplinePassesThrough(int n, float x, float y) const {
         }
         if (dist2((lo + hi) / 2) <= zero2) return true;
     }
+    // On the chords of its walk (what is drawn and meshed; a normal's foot lies there).
+    if (s.IsPolyline) return false;
+    BeginSplineWalk(n);
+    float px, py, qx, qy;
+    if (!NextSplinePoint(px, py)) return false;
+    while (NextSplinePoint(qx, qy)) {
+        if (double(SegmentDistSqr(x, y, px, py, qx, qy)) <= zero2) return true;
+        px = qx;
+        py = qy;
+    }
     return false;
 }
 
@@ -1475,11 +1485,11 @@ void DwgSplains::SplitSpline(int i, int element, int p, QString &error) {
     const int lastOfFirst = node != 0 ? node - 1 : k, firstOfSecond = node != 0 ? node + 1 : k + 1;
     std::vector<std::uint16_t> firstPiece, secondPiece;
     for (int j = 1; j <= lastOfFirst; ++j)
-        if (j == 1 || !isP(j)) firstPiece.push_back(s.Points[j - 1].PointNo);
+        if (!isP(j)) firstPiece.push_back(s.Points[j - 1].PointNo);
     firstPiece.push_back(std::uint16_t(p));
     secondPiece.push_back(std::uint16_t(p));
     for (int j = firstOfSecond; j <= count; ++j)
-        if (j == count || !isP(j)) secondPiece.push_back(s.Points[j - 1].PointNo);
+        if (!isP(j)) secondPiece.push_back(s.Points[j - 1].PointNo);
 
     const std::int32_t oldId = s.Id;
     const bool coinside = s.Coinside, polyline = s.IsPolyline;

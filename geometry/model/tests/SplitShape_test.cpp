@@ -442,3 +442,28 @@ TEST_F(SplitShape, ASplineKeepsItsNodesAndItsFarSegments) {
         EXPECT_LE(std::min(first.Distance(curve[4 * 65 + i]), second.Distance(curve[4 * 65 + i])), 0.001);
     }
 }
+
+// The normal tool's foot on a large smooth spline lies on the chords the spline is
+// drawn and meshed with, which stray from the curve by more than the drawing's
+// zero: the spline is split there all the same.
+TEST_F(SplitShape, ASplineIsSplitAtTheFootOfANormal) {
+    ASSERT_NO_FATAL_FAILURE(Curve({{0, 0}, {1000, 1200}, {2000, 300}, {3000, 1500}}, false, false));
+    const Shape curve = Snapshot(*doc).begin()->second;
+    doc->SelectSpline('Y', 1);
+    // A point above the curve whose foot lies between two walk points, off the curve.
+    float fx = 0, fy = 0;
+    bool off = false;
+    for (int i = 0; i < 400 && !off; ++i) {
+        const int from = P({50 + 7.3 * i, 600});
+        doc->ProjectOnSelected(from, fx, fy);
+        off = curve.Distance({fx, fy}) > 2 * 0.001;
+    }
+    ASSERT_TRUE(off);
+    QString error;
+    doc->AddPoint(error, fx, fy);
+    ASSERT_EQ(error, QString());
+    doc->SplitAtPoint(0, error, fx, fy);
+    ASSERT_EQ(error, QString());
+    ASSERT_EQ(doc->SplineCount, 2);
+    EXPECT_EQ(doc->Splines[1].Points.back().PointNo, doc->Splines[2].Points.front().PointNo);
+}

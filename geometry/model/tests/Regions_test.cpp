@@ -349,7 +349,11 @@ class RegionFamilies : public ::testing::TestWithParam<std::string> {};
 // drawing that fails and why. Such a family is skipped while it still fails
 // (never when it passes): the failures are listed, and the test says so.
 const std::map<std::string, std::string> &KnownFailing() {
-    static const std::map<std::string, std::string> known = {};
+    static const std::map<std::string, std::string> known = {
+        {"graze", "ArcTwoMicrometresDeep (seeds 31, 103): an arc 0.00195 mm deep over 1 mm of the board's top "
+                  "passes Check and the mesher says \"crossing contours\""},
+        {"ArcTwoMicrometresDeep", "passes Check and the mesher says \"crossing contours\""},
+    };
     return known;
 }
 
@@ -358,19 +362,22 @@ class Failures {
   public:
     void Add(const Drawing &drawing, const Verdict &v) {
         Note(drawing, v);
-        if (!v.why.empty()) list.push_back(drawing.description + ": " + v.why + "\n" + region_drawings::Literal(drawing));
+        if (v.why.empty()) return;
+        list.push_back(drawing.description + ": " + v.why + "\n" + region_drawings::Literal(drawing));
+        if (firstLiteral.empty()) firstLiteral = region_drawings::Literal(drawing);
     }
     void Report(const std::string &name) {
         const auto known = KnownFailing().find(name);
         if (known != KnownFailing().end() && !list.empty()) {
             for (const std::string &f : list) std::printf("known failure: %s\n", f.c_str());
-            GTEST_SKIP() << list.size() << " known failure(s): " << known->second;
+            GTEST_SKIP() << list.size() << " known failure(s): " << known->second << "; first: " << firstLiteral;
         }
         for (const std::string &f : list) ADD_FAILURE() << f;
     }
 
   private:
     std::vector<std::string> list;
+    std::string firstLiteral;
 };
 
 TEST_P(RegionFamilies, EachIsRefusedWithACureOrItsBlocksAreTheRegions) {

@@ -18,8 +18,10 @@
 // point on it (model units, the coordinates of the points table) where the editor's
 // split tool is to cut it; a MoveEnd step names the object, its end point (X, Y) and
 // where that end is to go (ToX, ToY); a Delete step names an object to delete. A
-// finding without steps has no cure the editor can follow alone (its line says what
-// to change).
+// finding without steps has no cure the editor can follow alone, its line says what
+// the user is to change: an object within the drawing's zero (draw it larger or
+// delete it), edges no walk can order, an object that closes no contour and ends
+// beside nothing.
 //
 // The list is the one of the last validation (DwgKontur::LastFindings), best first:
 // the first one is the cure Check shows. DwgKontur::CheckDrawing validates again and

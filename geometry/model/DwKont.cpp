@@ -690,7 +690,18 @@ DwgKontur::LeavingDirection DwgKontur::LeaveDirection(std::int32_t signedId) con
         c.Slope(t, dx, dy);
         dx *= sign;
         dy *= sign;
-        if (std::hypot(dx, dy) == 0) return d;
+        if (std::hypot(dx, dy) == 0) {
+            // A repeated point at its end: the way to its other end.
+            int a = 0, b = 0;
+            GetOrientedEnds(signedId, a, b);
+            if (a < 1 || b < 1 || a > PointCount || b > PointCount) return d;
+            dx = double(Points[b].X) - Points[a].X;
+            dy = double(Points[b].Y) - Points[a].Y;
+            if (std::hypot(dx, dy) == 0) return d;
+            d.Angle = std::remainder(std::atan2(-dy, dx), TwoPi);
+            d.Valid = true;
+            return d;
+        }
         d.Angle = std::atan2(-dy, dx);
         if (!s.IsPolyline) {
             // The second derivative does not change sign when the way is reversed.
@@ -1358,7 +1369,10 @@ void DwgKontur::ValidateGeometry(bool makeGrids, QString &message, QString &grid
         if (FindSmallObjects(count, list)) message = QStringLiteral("Objects smaller than the drawing's zero found.");
         if (message.isEmpty() && FindOverlaps(f)) {
             message = QStringLiteral("Overlapping lines found.");
+            // Their cure: the coinciding edges, or else how the lines touch.
+            const std::size_t before = findings.size();
             FindTouchFindings(count, list, true);
+            if (findings.size() == before) FindTouchFindings(count, list, false);
         }
         if (message.isEmpty() && MarkOverlappingCircles(f))
             message = QStringLiteral("Overlapping circles found.");

@@ -283,6 +283,20 @@ TEST_F(DrawingFindingTest, EachRefusalNamesACureThatEndsInAPassingDrawing) {
                     ".";
          },
          {2}},
+        // A closed polyline whose side lies on the board's top from end to end: the
+        // line under it goes, then the polyline is split where the board's side ends
+        // on its corner.
+        {"a closed polyline's side on a line from end to end",
+         [](double) {
+             return Join(Lines({{0, 0}, {2, 0}, {2, -1}, {0, -1}}), {{'P', {{0, 0}, {2, 0}, {1, 1}, {0, 0}}}});
+         },
+         "Crossing objects found.", FindingKind::CoincidingEdges,
+         [](const std::vector<QString> &n) {
+             QString line = n[0];
+             line[0] = line[0].toUpper();
+             return line + " and " + n[4] + " lie on each other: delete " + n[0] + ".";
+         },
+         {1, 2}},
         // A one-segment polyline lying on a line from end to end, an arc over both.
         {"a polyline of one segment on a line from end to end",
          [](double) {

@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ ccache pkg-config
     libgtest-dev libbenchmark-dev
+    libcgal-dev libgmp-dev libmpfr-dev
     qt6-base-dev qt6-qpa-plugins libqcustomplot-dev
     libmuparser-dev
     xvfb xauth fonts-dejavu-core

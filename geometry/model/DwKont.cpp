@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -29,6 +30,8 @@
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
+constexpr double TwoPi = 2 * Pi;
+constexpr double HalfPi = Pi / 2;
 
 QString IdListText(const std::vector<std::int32_t> &ids) {
     QString text;
@@ -659,19 +662,123 @@ void DwgKontur::FindContours() {
     cycles.clear();
 }
 
-bool DwgKontur::NextWalkEdge(int tag, int point, std::int32_t previous, int turn, float angle,
+DwgKontur::LeavingDirection DwgKontur::LeaveDirection(std::int32_t signedId) const {
+    // Angles with y taken upwards; a positive bend turns to the left of the way
+    // the edge leaves.
+    LeavingDirection d;
+    if (const int n = FindLineById(signedId)) {
+        const LineRecType &l = Lines[n];
+        const PointRecType &from = Points[signedId > 0 ? l.P1 : l.P2], &to = Points[signedId > 0 ? l.P2 : l.P1];
+        d.Angle = std::atan2(double(from.Y) - to.Y, double(to.X) - from.X);
+        d.Valid = true;
+    } else if (const int n = FindArcById(signedId)) {
+        if (!ComputeArcGeometry(n)) return d;
+        const ArcRecType &a = Arcs[n];
+        const PointRecType &from = Points[signedId > 0 ? a.StartPoint : a.EndPoint];
+        const double polar = std::atan2(double(a.CentreY) - from.Y, double(from.X) - a.CentreX);
+        const double sweep = double(a.EndAngle) - a.StartAngle;
+        const bool ccw = (sweep > 0) == (signedId > 0);
+        d.Angle = polar + (ccw ? HalfPi : -HalfPi);
+        d.Bend = (ccw ? 1.0 : -1.0) / std::max(double(a.Radius), 1e-30);
+        d.Valid = true;
+    } else if (const int n = FindSplineById(signedId)) {
+        const SplainRecType &s = Splines[n];
+        const int count = s.NPoints();
+        if (count < 2) return d;
+        const SplineCubic c = SegmentCubic(n, signedId > 0 ? 1 : count - 1);
+        const double t = signedId > 0 ? 0 : 1, sign = signedId > 0 ? 1 : -1;
+        double dx, dy;
+        c.Slope(t, dx, dy);
+        dx *= sign;
+        dy *= sign;
+        if (std::hypot(dx, dy) == 0) {
+            // A repeated point at its end: the way to its other end.
+            int a = 0, b = 0;
+            GetOrientedEnds(signedId, a, b);
+            if (a < 1 || b < 1 || a > PointCount || b > PointCount) return d;
+            dx = double(Points[b].X) - Points[a].X;
+            dy = double(Points[b].Y) - Points[a].Y;
+            if (std::hypot(dx, dy) == 0) return d;
+            d.Angle = std::remainder(std::atan2(-dy, dx), TwoPi);
+            d.Valid = true;
+            return d;
+        }
+        d.Angle = std::atan2(-dy, dx);
+        if (!s.IsPolyline) {
+            // The second derivative does not change sign when the way is reversed.
+            const double ddx = 6 * c.Ax * t + 2 * c.Bx, ddy = 6 * c.Ay * t + 2 * c.By;
+            // y grows downwards in the model: the bend's sign flips.
+            d.Bend = -(dx * ddy - dy * ddx) / std::pow(std::hypot(dx, dy), 3);
+        }
+        d.Valid = true;
+    }
+    if (d.Valid) d.Angle = std::remainder(d.Angle, TwoPi);
+    return d;
+}
+
+namespace {
+
+// Counter-clockwise order of edges leaving one point, starting just after the
+// edge the walk came by. Two edges leave along one tangent when their angles
+// differ by less than rounding, or by less than their bends part them within
+// the drawing's zero; then the one bending more to the left lies further round.
+struct TurnKey {
+    double Turn = 0;  // 0..2 pi from the edge the walk came by
+    double Bend = 0;
+};
+
+bool SameTangent(double a, double b, double bendA, double bendB, double zero) {
+    double gap = std::fabs(std::remainder(a - b, TwoPi));
+    return gap <= std::max(1e-5, std::fabs(bendA - bendB) * zero);
+}
+
+TurnKey TurnFrom(const DwgKontur::LeavingDirection &came, const DwgKontur::LeavingDirection &e, double zero) {
+    double turn = std::remainder(e.Angle - came.Angle, TwoPi);
+    if (turn < 0) turn += TwoPi;
+    if (SameTangent(e.Angle, came.Angle, e.Bend, came.Bend, zero)) turn = e.Bend > came.Bend ? 0 : TwoPi;
+    return {turn, e.Bend};
+}
+
+// a before b counter-clockwise: edges leaving along the way the walk came by
+// come first when they bend more to the left than it, last when less.
+bool TurnsBefore(const TurnKey &a, const TurnKey &b, double zero) {
+    auto bucket = [](const TurnKey &k) { return k.Turn == 0 ? 0 : k.Turn == TwoPi ? 2 : 1; };
+    const int ba = bucket(a), bb = bucket(b);
+    if (ba != bb) return ba < bb;
+    if (ba == 1 && !SameTangent(a.Turn, b.Turn, a.Bend, b.Bend, zero)) return a.Turn < b.Turn;
+    return a.Bend < b.Bend;
+}
+
+}  // namespace
+
+bool DwgKontur::NextWalkEdge(int tag, int point, std::int32_t previous, int turn, float,
                              std::int32_t &edge, int &next, float &arrival) {
-    ContourStepState state;
+    // Every edge of the group leaving the point but the way back, each with the
+    // way it leaves; turn +1 takes the first counter-clockwise from the edge the
+    // walk came by, -1 the first clockwise.
+    const LeavingDirection came = LeaveDirection(-previous);
+    const double zero = GeomZero;
     bool found = false;
-    NextContourEdge(std::uint16_t(tag), point, previous, QString(), turn, angle, state, 0, found,
-                    edge, next, arrival);
-    if (found && state.NearList.count(QLatin1Char(',')) >= 1) {
-        // Near ties are decided again by the edges' chords.
-        const QString allowed = state.NearList;
-        ContourStepState again;
-        found = false;
-        NextContourEdge(std::uint16_t(tag), point, previous, allowed, turn, angle, again, 0, found,
-                        edge, next, arrival);
+    TurnKey best;
+    for (int n = 1;; ++n) {
+        ContourStepState state;
+        bool any = false;
+        std::int32_t e = 0;
+        int q = 0;
+        float a = 0;
+        NextContourEdge(std::uint16_t(tag), point, previous, QString(), 0, 0, state, n, any, e, q, a);
+        if (!any) break;
+        if (e == -previous) continue;
+        const LeavingDirection d = LeaveDirection(e);
+        if (!d.Valid || !came.Valid) continue;
+        const TurnKey key = TurnFrom(came, d, zero);
+        const bool take = !found || (turn > 0 ? TurnsBefore(key, best, zero) : TurnsBefore(best, key, zero));
+        if (!take) continue;
+        found = true;
+        best = key;
+        edge = e;
+        next = q;
+        arrival = a;
     }
     return found;
 }
@@ -1240,6 +1347,7 @@ void DwgKontur::ValidateGeometry(bool makeGrids, QString &message, QString &grid
     ShowOtherFrames = false;
     ClearErrorFlags();
     CrossingCure.clear();
+    findings.clear();
     for (int i = 1; i <= ArcCount; ++i) ComputeArcGeometry(i);
     DeleteDegenerateArcs();
 
@@ -1250,10 +1358,25 @@ void DwgKontur::ValidateGeometry(bool makeGrids, QString &message, QString &grid
     for (int i = 1; i <= SplineCount; ++i) frames.insert(Splines[i].Frame);
     for (int f : frames) {
         if (!message.isEmpty()) break;
-        if (FindOverlaps(f)) message = QStringLiteral("Overlapping lines found.");
+        // The edges' shapes, sampled, for the touch checks of this frame.
+        UpdateAllSplines();
+        LinesCrossType list;
+        int count = 0;
+        CollectBoundarySegments(1, list, count, f);
+        list.resize(std::size_t(count));
+        count = 0;
+        CollectBoundarySegments(2, list, count, f);
+        // Objects no larger than the drawing's zero would get arbitrary verdicts.
+        if (FindSmallObjects(count, list)) message = QStringLiteral("Objects smaller than the drawing's zero found.");
+        if (message.isEmpty() && FindOverlaps(f)) {
+            message = QStringLiteral("Overlapping lines found.");
+            // Their cure: the coinciding edges, or else how the lines touch.
+            const std::size_t before = findings.size();
+            FindTouchFindings(count, list, true);
+            if (findings.size() == before) FindTouchFindings(count, list, false);
+        }
         if (message.isEmpty() && MarkOverlappingCircles(f))
             message = QStringLiteral("Overlapping circles found.");
-        if (message.isEmpty()) UpdateAllSplines();
         if (message.isEmpty() && AxisSym) {
             CurrentFrame = std::uint8_t(f);
             bool any = false;
@@ -1261,17 +1384,14 @@ void DwgKontur::ValidateGeometry(bool makeGrids, QString &message, QString &grid
             if (any) message = QStringLiteral("Objects crossing symmetry axis found.");
         }
         if (message.isEmpty()) {
-            LinesCrossType list;
-            int count = 0;
-            CollectBoundarySegments(1, list, count, f);
-            list.resize(std::size_t(count));
-            count = 0;
-            CollectBoundarySegments(2, list, count, f);
             const int result = CheckCrossings(count, list);
             if (result == 1) message = QStringLiteral("Crossing objects found.");
             if (result == 2) message = QStringLiteral("Self-crossing objects found.");
             if (result == 3) message = QStringLiteral("Crossing and self-crossing objects found.");
         }
+        // Edges leaving a point along one tangent and one bend cannot be ordered by
+        // the walk: the faces between them would be a guess.
+        if (message.isEmpty() && FindUnorderedCorners(f)) message = QStringLiteral("Crossing objects found.");
         if (message.isEmpty()) {
             CurrentFrame = std::uint8_t(f);
             FindContours();
@@ -1286,6 +1406,7 @@ void DwgKontur::ValidateGeometry(bool makeGrids, QString &message, QString &grid
         if (count > 0) {
             message = QStringLiteral("Objects out of contours found.");
             if (faultyFrame == 0) faultyFrame = frame;
+            FindLooseEnds();
         }
     }
     BuildOrderTable();
@@ -1296,6 +1417,7 @@ void DwgKontur::ValidateGeometry(bool makeGrids, QString &message, QString &grid
         GenerateGrids(1, gridMessage);
     }
     for (int i = 1; i <= ContourCount; ++i) Contours[i].OutlineSize = 0;
+    CrossingCure = findings.empty() ? QString() : findings.front().Cure;
     ErrorsShown = !message.isEmpty();
     IdsReleased = true;
     CurrentFrame = savedFrame;
@@ -1446,22 +1568,107 @@ void TouchCandidates(const TouchPiece &p, const TouchPiece &q, double zero, cons
 
 }  // namespace
 
-int DwgKontur::CheckCrossings(int count, const LinesCrossType &list) {
-    count = std::min(count, int(list.size()));
-    CrossingCure.clear();
-    const double zero = GeomZero;
-    // A run of vertices with one id is a chain, one edge: a line, an arc or circle, a
-    // spline or polyline. Chains meet only end to end; any other point one chain shares
-    // with another (within GeomZero) is a touch, and so is one a chain shares with itself.
-    struct Chain {
-        std::int32_t Id = 0;
-        int First = 0;  // its first piece
-        bool Circle = false;
-        Vec E0, E1;
-        std::vector<double> Along;  // length along the chain to the start of each piece
-    };
-    std::vector<Chain> chains;
-    std::vector<TouchPiece> pieces;
+namespace {
+
+// A run of vertices with one id is a chain, one edge: a line, an arc or circle, a
+// spline or polyline.
+struct TouchChain {
+    std::int32_t Id = 0;
+    int First = 0;  // its first piece
+    int Count = 0;  // its pieces
+    bool Circle = false;
+    Vec E0, E1;
+    std::vector<double> Along;  // length along the chain to the start of each piece
+    double Length() const { return Along.empty() ? 0 : Along.back(); }
+};
+
+// One fault between two chains (A and B; the same chain when it touches itself), as
+// the touch finder sees it: its kind, the order its cure is told in (edges lying on
+// each other first, as the root of the touches between them; then a circle, an end
+// on another's middle, two middles, an edge touching itself),
+// the point where it is mended and, for edges lying on each other, where the stretch
+// they share ends and which chain (if any) lies wholly on the other.
+struct Touch {
+    FindingKind Kind = FindingKind::Crossing;
+    int Rank = 0;
+    int A = 0, B = 0;
+    Vec At;
+    std::vector<Vec> Stretch;
+    int Whole = -1;
+};
+
+Vec Middle(const TouchPiece &k) {
+    if (k.Arc) return ArcPoint(k, k.Start + k.Sweep / 2);
+    return {(k.A.X + k.B.X) / 2, (k.A.Y + k.B.Y) / 2};
+}
+
+// A piece lies within the zero of another all along: its ends and its middle do.
+bool LiesAlong(const TouchPiece &k, const TouchPiece &o, double zero) {
+    return PieceDistance(o, k.A) < zero && PieceDistance(o, k.B) < zero && PieceDistance(o, Middle(k)) < zero;
+}
+
+// Of two edges lying on each other, the one to delete: an edge of one piece (a
+// line or an arc, not a polyline or spline, which holds more), the later drawn.
+void Prefer(const std::vector<TouchChain> &chains, int &whole, int candidate) {
+    const TouchChain &c = chains[std::size_t(candidate)];
+    if (c.Count != 1 || c.Circle) return;
+    auto rank = [](const TouchChain &e) { return std::make_pair(e.Id > 0, AbsId(e.Id)); };
+    if (whole < 0 || rank(c) > rank(chains[std::size_t(whole)])) whole = candidate;
+}
+
+// Two pieces lie on each other along more than a touch: straight pieces on one line
+// whose spans overlap, or arcs of one circle whose sweeps do. The ends of the stretch
+// they share are the ends of either lying on the other.
+bool Coinciding(const TouchPiece &p, const TouchPiece &q, double zero, std::vector<Vec> &stretch) {
+    stretch.clear();
+    if (p.Circle || q.Circle) return false;
+    if (p.Arc != q.Arc) return false;
+    if (p.Arc) {
+        if (Between(p.O, q.O) >= zero || std::fabs(p.R - q.R) >= zero) return false;
+    } else {
+        auto offLine = [](const TouchPiece &k, Vec v) {
+            const double length = Between(k.A, k.B);
+            if (length == 0) return Between(k.A, v);
+            return std::fabs((k.B.X - k.A.X) * (v.Y - k.A.Y) - (k.B.Y - k.A.Y) * (v.X - k.A.X)) / length;
+        };
+        if (offLine(p, q.A) >= zero || offLine(p, q.B) >= zero || offLine(q, p.A) >= zero || offLine(q, p.B) >= zero)
+            return false;
+    }
+    for (const TouchPiece *k : {&p, &q}) {
+        const TouchPiece &o = k == &p ? q : p;
+        for (const Vec &v : {k->A, k->B}) {
+            if (PieceDistance(o, v) >= zero) continue;
+            bool known = false;
+            for (const Vec &s : stretch) known |= Between(s, v) < 2 * zero;
+            if (!known) stretch.push_back(v);
+        }
+    }
+    if (stretch.size() < 2 || Between(stretch[0], stretch[1]) < 2 * zero) return false;
+    // The shared stretch must reach beyond a touch: a point between its ends lies on
+    // both (for arcs, one of the two points of the circle between them, or a middle).
+    const Vec m{(stretch[0].X + stretch[1].X) / 2, (stretch[0].Y + stretch[1].Y) / 2};
+    std::vector<Vec> between{m};
+    if (p.Arc) {
+        between = {Middle(p), Middle(q)};
+        const double r = Between(m, p.O);
+        if (r > 0) {
+            const Vec u{(m.X - p.O.X) / r, (m.Y - p.O.Y) / r};
+            for (double sign : {-1.0, 1.0}) between.push_back({p.O.X + sign * p.R * u.X, p.O.Y + sign * p.R * u.Y});
+        }
+    }
+    for (const Vec &v : between) {
+        bool atEnd = false;
+        for (const Vec &s : stretch) atEnd |= Between(v, s) < 2 * zero;
+        if (!atEnd && PieceDistance(p, v) < zero && PieceDistance(q, v) < zero) return true;
+    }
+    return false;
+}
+
+// The chains and pieces of a crossing list: lines, sampled splines and polylines
+// as straight pieces, arcs and circles whole.
+void BuildTouchChains(const DwgKontur &d, int count, const LinesCrossType &list, std::vector<TouchChain> &chains,
+                      std::vector<TouchPiece> &pieces) {
+    const double zero = d.GeomZero;
     auto vertex = [&](int i) { return Vec{list[std::size_t(i)].second.X, list[std::size_t(i)].second.Y}; };
     auto grow = [](BoundsType &box, double by) {
         box.minX = float(box.minX - by);
@@ -1472,14 +1679,14 @@ int DwgKontur::CheckCrossings(int count, const LinesCrossType &list) {
     for (int i = 0; i < count;) {
         int j = i;
         while (j + 1 < count && list[std::size_t(j + 1)].first == list[std::size_t(i)].first) ++j;
-        Chain c;
+        TouchChain c;
         c.Id = list[std::size_t(i)].first;
         c.First = int(pieces.size());
         c.E0 = vertex(i);
         c.E1 = vertex(j);
-        const int arc = c.Id > 0 && j > i ? FindArcById(c.Id) : 0;
-        if (arc > 0 && ComputeArcGeometry(arc)) {
-            const ArcRecType &a = Arcs[arc];
+        const int arc = c.Id > 0 && j > i ? d.FindArcById(c.Id) : 0;
+        if (arc > 0 && d.ComputeArcGeometry(arc)) {
+            const ArcRecType &a = d.Arcs[arc];
             TouchPiece k;
             k.Chain = int(chains.size());
             k.Arc = true;
@@ -1491,8 +1698,8 @@ int DwgKontur::CheckCrossings(int count, const LinesCrossType &list) {
             if (!a.IsCircle()) {
                 // Its ends are its points: far from the origin the sampling's last vertex,
                 // computed from the centre, may lie beyond GeomZero of the point it ends on.
-                const Vec s{Points[a.StartPoint].X, Points[a.StartPoint].Y};
-                const Vec e{Points[a.EndPoint].X, Points[a.EndPoint].Y};
+                const Vec s{d.Points[a.StartPoint].X, d.Points[a.StartPoint].Y};
+                const Vec e{d.Points[a.EndPoint].X, d.Points[a.EndPoint].Y};
                 const bool forward = Between(c.E0, s) + Between(c.E1, e) <= Between(c.E0, e) + Between(c.E1, s);
                 c.E0 = forward ? s : e;
                 c.E1 = forward ? e : s;
@@ -1524,50 +1731,62 @@ int DwgKontur::CheckCrossings(int count, const LinesCrossType &list) {
                 pieces.push_back(s);
             }
         }
+        c.Count = int(pieces.size()) - c.First;
         double along = 0;
         for (std::size_t k = std::size_t(c.First); k < pieces.size(); ++k) {
             c.Along.push_back(along);
             along += pieces[k].Length;
         }
         c.Along.push_back(along);
+        // A chain of one vertex has no piece: it is as small as a point.
+        if (c.Count == 0) {
+            TouchPiece s;
+            s.Chain = int(chains.size());
+            s.A = s.B = c.E0;
+            bool started = false;
+            ExtendBounds(started, s.Box, float(s.A.X), float(s.A.Y));
+            grow(s.Box, 2 * zero);
+            pieces.push_back(s);
+            c.Count = 1;
+        }
         chains.push_back(std::move(c));
         i = j + 1;
     }
+}
 
-    QString name[2];
-    auto nameOf = [&](std::int32_t id) {
-        const char *kind = id < 0 ? "polyline" : "line";
-        if (id < 0) {
-            if (const int n = FindSplineById(-id)) kind = Splines[n].IsPolyline ? "polyline" : "spline";
-        } else if (!FindLineById(id)) {
-            if (const int n = FindArcById(id)) kind = Arcs[n].IsCircle() ? "circle" : "arc";
-        }
-        return QLatin1String(kind) + QStringLiteral(" Id=") + QString::number(AbsId(id));
+// The touch finder: every pair of pieces of different chains (and of one chain's
+// pieces apart) is compared on the true shapes, by distance. Chains meet only end to
+// end; any other point two chains share within the drawing's zero is a touch, edges
+// that lie on each other coincide, and edges that meet tangent at a common end graze
+// when one of them stays within the zero of the other all along. One touch per pair
+// of chains, the easiest to cure.
+std::vector<Touch> FindTouches(const std::vector<TouchChain> &chains, const std::vector<TouchPiece> &pieces,
+                               double zero) {
+    std::vector<Touch> touches;
+    // Edges lying on each other are the root of the other touches between them.
+    auto first = [](const Touch &t) {
+        const bool along = t.Kind == FindingKind::CoincidingEdges || t.Kind == FindingKind::Graze;
+        return std::make_pair(!along, t.Rank);
     };
-    auto capital = [](QString text) {
-        if (!text.isEmpty()) text[0] = text[0].toUpper();
-        return text;
+    auto keep = [&](Touch t) {
+        for (Touch &k : touches)
+            if ((k.A == t.A && k.B == t.B) || (k.A == t.B && k.B == t.A)) {
+                if (first(t) < first(k)) k = std::move(t);
+                return;
+            }
+        touches.push_back(std::move(t));
     };
-    // The cure of the touch that is easiest to name: a circle first, then an end on
-    // another's middle, then two middles; the lowest ids among equals.
-    struct Cure {
-        int Rank = 4;
-        std::int32_t Low = 0, High = 0;
-        QString Text;
-    } best;
-
     std::vector<int> order(pieces.size());
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = int(k);
     std::sort(order.begin(), order.end(),
               [&](int a, int b) { return pieces[std::size_t(a)].Box.minX < pieces[std::size_t(b)].Box.minX; });
-    int result = 0;
-    std::vector<Vec> shared, points;
+    std::vector<Vec> shared, points, stretch;
     for (std::size_t u = 0; u < order.size(); ++u) {
         for (std::size_t v = u + 1; v < order.size(); ++v) {
             const TouchPiece &p = pieces[std::size_t(order[u])], &q = pieces[std::size_t(order[v])];
             if (q.Box.minX > p.Box.maxX) break;
             if (!BoxesOverlap(p.Box, q.Box)) continue;
-            const Chain &a = chains[std::size_t(p.Chain)], &b = chains[std::size_t(q.Chain)];
+            const TouchChain &a = chains[std::size_t(p.Chain)], &b = chains[std::size_t(q.Chain)];
             const bool same = p.Chain == q.Chain;
             shared.clear();
             if (same) {
@@ -1582,26 +1801,55 @@ int DwgKontur::CheckCrossings(int count, const LinesCrossType &list) {
                     for (const Vec &eb : {b.E0, b.E1})
                         if (Between(ea, eb) < zero) shared.push_back(ea);
             }
+            if (!same && Coinciding(p, q, zero, stretch)) {
+                Touch t{FindingKind::CoincidingEdges, -2, p.Chain, q.Chain, stretch[0], stretch, -1};
+                for (const TouchPiece *k : {&p, &q}) {
+                    const TouchPiece &o = k == &p ? q : p;
+                    if (LiesAlong(*k, o, zero)) Prefer(chains, t.Whole, k->Chain);
+                }
+                if (t.Whole == q.Chain) std::swap(t.A, t.B);
+                keep(std::move(t));
+                continue;
+            }
             bool tangent = false;
             TouchCandidates(p, q, zero, shared, points, tangent);
-            // Two shapes that only graze each other where they share an end meet there.
+            // Two shapes that only graze each other where they share an end meet there,
+            // as a ball meets the board it rests on: near that end they come within the
+            // zero of each other by their bend alone. They graze when one of them stays
+            // within the zero of the other all along, out to its far end.
             bool meet = false;
             if (tangent)
                 for (const Vec &s : shared)
                     meet |= PieceDistance(p, s) < 2 * zero && PieceDistance(q, s) < 2 * zero;
-            if (meet) continue;
-            int rank = 4;
+            if (meet) {
+                int along = -1, whole = -1;
+                for (const TouchPiece *k : {&p, &q}) {
+                    const TouchPiece &o = k == &p ? q : p;
+                    if (!LiesAlong(*k, o, zero)) continue;
+                    if (along < 0) along = k->Chain;
+                    Prefer(chains, whole, k->Chain);
+                }
+                if (along >= 0) {
+                    if (whole >= 0) along = whole;
+                    const TouchPiece &k = along == p.Chain ? p : q, &o = along == p.Chain ? q : p;
+                    keep({FindingKind::Graze, -1, k.Chain, o.Chain, Middle(k), {k.A, k.B}, whole});
+                }
+                continue;
+            }
+            int rank = 7;
             bool endOfA = false;  // at the best touch, an end of a lies on b (not the other way)
+            Vec at;
             for (const Vec &c : points) {
                 if (PieceDistance(p, c) >= zero || PieceDistance(q, c) >= zero) continue;
                 bool atShared = false;
                 for (const Vec &s : shared) atShared |= Between(c, s) < 2 * zero;
                 if (atShared) continue;
                 if (same) {
-                    rank = 0;
+                    rank = 6;
+                    at = c;
                     break;
                 }
-                auto endAt = [&](const Chain &e) {
+                auto endAt = [&](const TouchChain &e) {
                     return !e.Circle && (Between(c, e.E0) < 2 * zero || Between(c, e.E1) < 2 * zero);
                 };
                 const bool endA = endAt(a), endB = endAt(b);
@@ -1613,40 +1861,323 @@ int DwgKontur::CheckCrossings(int count, const LinesCrossType &list) {
                 if (r < rank) {
                     rank = r;
                     endOfA = endA;
+                    at = c;
                 }
             }
-            if (rank == 4) continue;
-            result |= same ? 2 : 1;
-            SetFlagOfId(Of::Faulty, a.Id);
-            SetFlagOfId(Of::Faulty, b.Id);
-            if (same) continue;
-            const std::int32_t low = std::min(AbsId(a.Id), AbsId(b.Id)), high = std::max(AbsId(a.Id), AbsId(b.Id));
-            if (std::tie(rank, low, high) >= std::tie(best.Rank, best.Low, best.High)) continue;
-            best = {rank, low, high, QString()};
-            // name[0] is the circle, or the edge another one ends on.
+            if (rank == 7) continue;
+            if (same) {
+                keep({FindingKind::SelfCrossing, rank, p.Chain, p.Chain, at, {}, -1});
+                continue;
+            }
+            // A is the circle, or the edge another one ends on, else the lower id.
             bool swap = AbsId(b.Id) < AbsId(a.Id);
             if (rank <= 1 && a.Circle != b.Circle) swap = b.Circle;
             if (rank == 2) swap = endOfA;
-            name[0] = nameOf(swap ? b.Id : a.Id);
-            name[1] = nameOf(swap ? a.Id : b.Id);
-            if (rank == 0 && a.Circle && b.Circle)
-                best.Text = capital(name[0]) + QStringLiteral(" is touched by ") + name[1] +
-                            QStringLiteral(": split the circles into arcs at the touching point.");
-            else if (rank <= 1)
-                best.Text = capital(name[0]) + QStringLiteral(" is touched by ") + name[1] +
-                            QStringLiteral(": split the circle into arcs at the touching point") +
-                            (rank == 1 ? QStringLiteral(", and split ") + name[1] + QStringLiteral(" there.")
-                                       : QStringLiteral("."));
-            else if (rank == 2)
-                best.Text = QStringLiteral("Split ") + name[0] + QStringLiteral(" where ") + name[1] +
-                            QStringLiteral(" ends on it.");
-            else
-                best.Text = QStringLiteral("Split ") + name[0] + QStringLiteral(" and ") + name[1] +
-                            QStringLiteral(" where they meet.");
+            const FindingKind kind = rank <= 1 ? FindingKind::CircleTouched
+                                     : rank == 2 ? FindingKind::EndOnMiddle
+                                                 : FindingKind::Crossing;
+            keep({kind, rank, swap ? q.Chain : p.Chain, swap ? p.Chain : q.Chain, at, {}, -1});
         }
     }
-    CrossingCure = best.Text;
+    return touches;
+}
+
+}  // namespace
+
+int DwgKontur::CheckCrossings(int count, const LinesCrossType &list) {
+    CrossingCure.clear();
+    const std::size_t before = findings.size();
+    const int result = FindTouchFindings(count, list, false);
+    if (findings.size() > before) CrossingCure = findings[before].Cure;
     return result;
+}
+
+bool DwgKontur::FindSmallObjects(int count, const LinesCrossType &list) {
+    count = std::min(count, int(list.size()));
+    const double zero = GeomZero;
+    std::vector<TouchChain> chains;
+    std::vector<TouchPiece> pieces;
+    BuildTouchChains(*this, count, list, chains, pieces);
+    bool any = false;
+    for (const TouchChain &c : chains) {
+        const TouchPiece &first = pieces[std::size_t(c.First)];
+        const bool small = c.Circle ? first.R <= zero : c.Length() <= zero;
+        if (!small) continue;
+        // Whether to draw it larger or to delete it is the user's call: no step.
+        DrawingFinding f;
+        f.Kind = FindingKind::BelowTolerance;
+        f.Ids = {AbsId(c.Id)};
+        f.Cure = CureText(f);
+        findings.push_back(std::move(f));
+        SetFlagOfId(Of::Faulty, c.Id);
+        any = true;
+    }
+    return any;
+}
+
+int DwgKontur::FindTouchFindings(int count, const LinesCrossType &list, bool coincidingOnly) {
+    count = std::min(count, int(list.size()));
+    const double zero = GeomZero;
+    std::vector<TouchChain> chains;
+    std::vector<TouchPiece> pieces;
+    BuildTouchChains(*this, count, list, chains, pieces);
+    DrawingFindings found;
+    int result = 0;
+    std::vector<Touch> touches = FindTouches(chains, pieces, zero);
+    if (coincidingOnly)
+        touches.erase(std::remove_if(touches.begin(), touches.end(),
+                                     [](const Touch &t) { return t.Kind != FindingKind::CoincidingEdges; }),
+                      touches.end());
+    std::stable_sort(touches.begin(), touches.end(), [&](const Touch &x, const Touch &y) {
+        auto low = [&](const Touch &t) {
+            return std::min(AbsId(chains[std::size_t(t.A)].Id), AbsId(chains[std::size_t(t.B)].Id));
+        };
+        auto high = [&](const Touch &t) {
+            return std::max(AbsId(chains[std::size_t(t.A)].Id), AbsId(chains[std::size_t(t.B)].Id));
+        };
+        return std::make_tuple(x.Rank, low(x), high(x)) < std::make_tuple(y.Rank, low(y), high(y));
+    });
+    for (const Touch &t : touches) {
+        const TouchChain &a = chains[std::size_t(t.A)], &b = chains[std::size_t(t.B)];
+        result |= t.A == t.B ? 2 : 1;
+        SetFlagOfId(Of::Faulty, a.Id);
+        SetFlagOfId(Of::Faulty, b.Id);
+        DrawingFinding f;
+        f.Kind = t.Kind;
+        f.Ids = {AbsId(a.Id)};
+        if (t.A != t.B) f.Ids.push_back(AbsId(b.Id));
+        auto split = [&](const TouchChain &c, Vec at) {
+            // An end of the chain is no place to split it.
+            if (!c.Circle && (Between(at, c.E0) < 2 * zero || Between(at, c.E1) < 2 * zero)) return;
+            f.Steps.push_back({CureAction::Split, AbsId(c.Id), at.X, at.Y, 0, 0});
+        };
+        switch (t.Kind) {
+        case FindingKind::CoincidingEdges:
+        case FindingKind::Graze:
+            if (t.Whole >= 0) {
+                const TouchChain &w = chains[std::size_t(t.Whole)];
+                f.Steps.push_back({CureAction::Delete, AbsId(w.Id), t.At.X, t.At.Y, 0, 0});
+            } else {
+                for (const Vec &s : t.Stretch) {
+                    split(a, s);
+                    split(b, s);
+                }
+            }
+            break;
+        case FindingKind::SelfCrossing:
+            f.Steps.push_back({CureAction::Split, AbsId(a.Id), t.At.X, t.At.Y, 0, 0});
+            break;
+        case FindingKind::EndOnMiddle:
+            f.Steps.push_back({CureAction::Split, AbsId(a.Id), t.At.X, t.At.Y, 0, 0});
+            break;
+        default:
+            if (a.Circle) f.Steps.push_back({CureAction::Split, AbsId(a.Id), t.At.X, t.At.Y, 0, 0});
+            else split(a, t.At);
+            if (b.Circle) f.Steps.push_back({CureAction::Split, AbsId(b.Id), t.At.X, t.At.Y, 0, 0});
+            else split(b, t.At);
+            break;
+        }
+        found.push_back(std::move(f));
+    }
+    for (DrawingFinding &f : found) f.Cure = CureText(f);
+    findings.insert(findings.end(), found.begin(), found.end());
+    return result;
+}
+
+QString DwgKontur::ObjectName(std::int32_t id) const {
+    const char *kind = "line";
+    if (FindLineById(id))
+        kind = "line";
+    else if (const int n = FindArcById(id))
+        kind = Arcs[n].IsCircle() ? "circle" : "arc";
+    else if (const int n = FindSplineById(id))
+        kind = Splines[n].IsPolyline ? "polyline" : "spline";
+    return QLatin1String(kind) + QStringLiteral(" Id=") + QString::number(AbsId(id));
+}
+
+QString DwgKontur::CureText(const DrawingFinding &f) const {
+    auto capital = [](QString text) {
+        if (!text.isEmpty()) text[0] = text[0].toUpper();
+        return text;
+    };
+    const QString first = f.Ids.empty() ? QString() : ObjectName(f.Ids[0]);
+    const QString second = f.Ids.size() > 1 ? ObjectName(f.Ids[1]) : QString();
+    auto isCircle = [&](std::int32_t id) {
+        const int n = FindLineById(id) ? 0 : FindArcById(id);
+        return n && Arcs[n].IsCircle();
+    };
+    auto deleted = [&]() -> QString {
+        for (const CureStep &s : f.Steps)
+            if (s.Action == CureAction::Delete) return QStringLiteral("delete ") + ObjectName(s.Id) + QLatin1Char('.');
+        return QStringLiteral("split them where they part, then delete one of the two coinciding edges.");
+    };
+    switch (f.Kind) {
+    case FindingKind::CircleTouched:
+        if (isCircle(f.Ids[1]))
+            return capital(first) + QStringLiteral(" is touched by ") + second +
+                   QStringLiteral(": split the circles into arcs at the touching point.");
+        return capital(first) + QStringLiteral(" is touched by ") + second +
+               QStringLiteral(": split the circle into arcs at the touching point") +
+               (f.Steps.size() > 1 ? QStringLiteral(", and split ") + second + QStringLiteral(" there.")
+                                   : QStringLiteral("."));
+    case FindingKind::EndOnMiddle:
+        return QStringLiteral("Split ") + first + QStringLiteral(" where ") + second + QStringLiteral(" ends on it.");
+    case FindingKind::Crossing:
+        return QStringLiteral("Split ") + first + QStringLiteral(" and ") + second + QStringLiteral(" where they meet.");
+    case FindingKind::SelfCrossing:
+        return QStringLiteral("Split ") + first + QStringLiteral(" where it crosses itself.");
+    case FindingKind::CoincidingEdges:
+        return capital(first) + QStringLiteral(" and ") + second + QStringLiteral(" lie on each other: ") + deleted();
+    case FindingKind::Graze:
+        return capital(first) + QStringLiteral(" stays within the drawing's zero of ") + second +
+               QStringLiteral(" beyond their common end: ") + deleted();
+    case FindingKind::NearMiss:
+        return capital(first) + QStringLiteral(" ends beside ") + second + QStringLiteral(": move its end onto ") +
+               second + QLatin1Char('.');
+    case FindingKind::BelowTolerance:
+        return capital(first) + QStringLiteral(" is no larger than the drawing's zero (") +
+               QString::number(double(GeomZero)) + QStringLiteral("): draw it larger or delete it.");
+    case FindingKind::ZeroAngle:
+        return capital(first) + QStringLiteral(" and ") + second +
+               QStringLiteral(" leave their common point along one tangent and one bend: redraw one of them to leave it "
+                              "at an angle or with another bend.");
+    case FindingKind::OutOfContours:
+        return capital(first) + QStringLiteral(" closes no contour: join its ends to other objects or delete it.");
+    }
+    return QString();
+}
+
+void DwgKontur::FindLooseEnds() {
+    // An object that closes no contour is cured by joining its free end to the
+    // object it ends beside, when one lies within a few times the drawing's zero
+    // (a gap no zoom shows), else by joining or deleting it.
+    const double zero = GeomZero, reach = 10 * zero;
+    std::set<int> frames;
+    for (int i = 1; i <= LineCount; ++i)
+        if (HasMark(Lines[i].Flags, Of::Faulty)) frames.insert(Lines[i].Frame);
+    for (int i = 1; i <= ArcCount; ++i)
+        if (HasMark(Arcs[i].Flags, Of::Faulty)) frames.insert(Arcs[i].Frame);
+    for (int i = 1; i <= SplineCount; ++i)
+        if (HasMark(Splines[i].Flags, Of::Faulty)) frames.insert(Splines[i].Frame);
+    DrawingFindings near, loose;
+    for (int f : frames) {
+        LinesCrossType list;
+        int count = 0;
+        CollectBoundarySegments(1, list, count, f);
+        list.resize(std::size_t(count));
+        count = 0;
+        CollectBoundarySegments(2, list, count, f);
+        std::vector<TouchChain> chains;
+        std::vector<TouchPiece> pieces;
+        BuildTouchChains(*this, count, list, chains, pieces);
+        for (std::size_t i = 0; i < chains.size(); ++i) {
+            const TouchChain &c = chains[i];
+            bool faulty = false;
+            if (const int n = FindLineById(c.Id))
+                faulty = HasMark(Lines[n].Flags, Of::Faulty);
+            else if (const int n = FindArcById(c.Id))
+                faulty = HasMark(Arcs[n].Flags, Of::Faulty);
+            else if (const int n = FindSplineById(c.Id))
+                faulty = HasMark(Splines[n].Flags, Of::Faulty);
+            if (!faulty) continue;
+            DrawingFinding best;
+            double bestGap = reach;
+            for (const Vec &end : {c.E0, c.E1}) {
+                if (c.Circle) break;
+                // A free end is one no other object ends at.
+                bool shared = Between(c.E0, c.E1) < zero;
+                for (std::size_t j = 0; j < chains.size() && !shared; ++j)
+                    if (j != i && !chains[j].Circle)
+                        shared = Between(end, chains[j].E0) < zero || Between(end, chains[j].E1) < zero;
+                if (shared) continue;
+                for (const TouchPiece &k : pieces) {
+                    if (k.Chain == int(i)) continue;
+                    const double gap = PieceDistance(k, end);
+                    if (gap >= bestGap) continue;
+                    Vec foot;
+                    if (!k.Arc) {
+                        const double abx = k.B.X - k.A.X, aby = k.B.Y - k.A.Y, l2 = abx * abx + aby * aby;
+                        const double t =
+                            l2 > 0 ? std::clamp(((end.X - k.A.X) * abx + (end.Y - k.A.Y) * aby) / l2, 0.0, 1.0) : 0;
+                        foot = {k.A.X + t * abx, k.A.Y + t * aby};
+                    } else if (WithinSweep(k, end) && Between(end, k.O) > 0) {
+                        const double r = Between(end, k.O);
+                        foot = {k.O.X + k.R * (end.X - k.O.X) / r, k.O.Y + k.R * (end.Y - k.O.Y) / r};
+                    } else {
+                        foot = Between(end, k.A) < Between(end, k.B) ? k.A : k.B;
+                    }
+                    bestGap = gap;
+                    best.Kind = FindingKind::NearMiss;
+                    best.Ids = {AbsId(c.Id), AbsId(chains[std::size_t(k.Chain)].Id)};
+                    best.Steps = {{CureAction::MoveEnd, AbsId(c.Id), end.X, end.Y, foot.X, foot.Y}};
+                }
+            }
+            if (best.Ids.empty()) {
+                // Whether it belongs to the lamp is the user's call: no step.
+                best.Kind = FindingKind::OutOfContours;
+                best.Ids = {AbsId(c.Id)};
+                best.Cure = CureText(best);
+                loose.push_back(std::move(best));
+            } else {
+                best.Cure = CureText(best);
+                near.push_back(std::move(best));
+            }
+        }
+    }
+    findings.insert(findings.end(), near.begin(), near.end());
+    findings.insert(findings.end(), loose.begin(), loose.end());
+}
+
+bool DwgKontur::FindUnorderedCorners(int frame) {
+    // Every edge end of the frame, by point: the signed id that leaves it.
+    std::map<int, std::vector<std::int32_t>> leaving;
+    auto add = [&](std::int32_t id, int from, int to) {
+        leaving[from].push_back(id);
+        leaving[to].push_back(-id);
+    };
+    for (int i = 1; i <= LineCount; ++i)
+        if (Lines[i].Frame == frame) add(Lines[i].Id, Lines[i].P1, Lines[i].P2);
+    for (int i = 1; i <= ArcCount; ++i)
+        if (Arcs[i].Frame == frame && !Arcs[i].IsCircle()) add(Arcs[i].Id, Arcs[i].StartPoint, Arcs[i].EndPoint);
+    for (int i = 1; i <= SplineCount; ++i) {
+        if (Splines[i].Frame != frame) continue;
+        int first = 0, last = 0;
+        GetSplineEnds(i, first, last);
+        add(Splines[i].Id, first, last);
+    }
+    const double zero = GeomZero;
+    bool any = false;
+    for (const auto &[point, ids] : leaving) {
+        for (std::size_t a = 0; a < ids.size(); ++a) {
+            for (std::size_t b = a + 1; b < ids.size(); ++b) {
+                if (AbsId(ids[a]) == AbsId(ids[b])) continue;
+                const LeavingDirection da = LeaveDirection(ids[a]), db = LeaveDirection(ids[b]);
+                if (!da.Valid || !db.Valid) continue;
+                const double gap = std::fabs(std::remainder(da.Angle - db.Angle, TwoPi));
+                // One bend within rounding of the larger one: no order the walk can trust.
+                const double bend = std::max({std::fabs(da.Bend), std::fabs(db.Bend), 1e-12});
+                if (gap > 1e-5 || std::fabs(da.Bend - db.Bend) > 1e-6 * bend + 1e-9 / std::max(zero, 1e-12)) continue;
+                DrawingFinding f;
+                f.Kind = FindingKind::ZeroAngle;
+                f.Ids = {AbsId(ids[a]), AbsId(ids[b])};
+                f.Cure = CureText(f);
+                findings.push_back(std::move(f));
+                SetFlagOfId(Of::Faulty, ids[a]);
+                SetFlagOfId(Of::Faulty, ids[b]);
+                any = true;
+            }
+        }
+    }
+    return any;
+}
+
+DrawingFindings DwgKontur::CheckDrawing(QString *message) {
+    QString text, gridMessage;
+    int frame = 0;
+    GeometryChanged = true;
+    ValidateGeometry(false, text, gridMessage, frame);
+    if (message) *message = text;
+    return findings;
 }
 
 QString DwgKontur::CheckSharedEdges() {
@@ -2453,7 +2984,9 @@ bool PiecesMeet(const BoundaryPiece &a, const BoundaryPiece &b) {
     const double size = std::max({std::fabs(a.x2 - a.x1), std::fabs(a.y2 - a.y1), std::fabs(b.x2 - b.x1),
                                   std::fabs(b.y2 - b.y1), std::fabs(a.x1), std::fabs(a.y1), std::fabs(b.x1),
                                   std::fabs(b.y1)});
-    const double near = 1e-6 * size;
+    // Two float roundings of the largest coordinate: the nodes are floats, and a
+    // zero-angle corner's first nodes lie only a few of them off the other edge.
+    const double near = 2.4e-7 * size;
     auto same = [&](double px, double py, double qx, double qy) {
         return std::fabs(px - qx) <= near && std::fabs(py - qy) <= near;
     };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "geometry/model/DrawingFinding.h"
 #include "geometry/model/DwFlags.h"
 #include "geometry/model/GrdParam.h"
 
@@ -120,6 +121,15 @@ using OutlineType = std::vector<OutlinePoint>;
 // take a message text, empty on success.
 class DwgKontur : public DwgFlags {
   public:
+    // The way an edge leaves its first end in its direction (signed id): the
+    // tangent's angle (radians, y upwards) and its bend (1 / radius, positive
+    // to the left), for ordering edges that leave a point along one tangent.
+    struct LeavingDirection {
+        double Angle = 0, Bend = 0;
+        bool Valid = false;
+    };
+    LeavingDirection LeaveDirection(std::int32_t signedId) const;
+
     DwgKontur(GeomEditorServices *editor, ProjectHubServices *hub,
               const platform::IniFile *settings);
 
@@ -184,7 +194,7 @@ class DwgKontur : public DwgFlags {
     void ValidateGeometry(bool makeGrids, QString &message, QString &gridMessage,
                           int &faultyFrame);
     // Bit 1: two edges cross or touch, bit 2: an edge crosses or touches itself. Marks
-    // them Faulty, and keeps how to mend the touch between two edges easiest to name.
+    // them Faulty, adds the findings, and keeps how to mend the first one.
     int CheckCrossings(int count, const LinesCrossType &list);
     QString CheckSharedEdges();
     // The edges the last validation marked faulty, by kind and id, for the user
@@ -192,6 +202,15 @@ class DwgKontur : public DwgFlags {
     // first nine, empty when none; after a touch, how to mend it on the next line
     // ("Split line Id=4 where line Id=9 ends on it.").
     QString FaultyObjectsText() const;
+    // The findings of the last validation, best first (empty when it passed).
+    const DrawingFindings &LastFindings() const { return findings; }
+    // The cure line of a finding, in Check's words.
+    QString CureText(const DrawingFinding &f) const;
+    // "line Id=4", "circle Id=7", "polyline Id=9".
+    QString ObjectName(std::int32_t id) const;
+    // Checks the drawing again, as Check does but without making grids, and returns
+    // its findings; message (when asked for) is Check's message, empty when clean.
+    DrawingFindings CheckDrawing(QString *message = nullptr);
 
     // ---- Block tags and selection ----
     void SetActiveMaterial(const QString &text) { ActiveMaterial = text; }
@@ -306,6 +325,18 @@ class DwgKontur : public DwgFlags {
     std::uint16_t NextSelOrder();
 
   private:
+    // The cures of objects out of contours: a free end beside another object is
+    // moved onto it; any other such object is joined or deleted.
+    void FindLooseEnds();
+    // Marks (and adds the findings of) edges leaving a point of the frame along
+    // one tangent with one bend, which no walk can order.
+    bool FindUnorderedCorners(int frame);
+    // Marks (and adds the findings of) edges no larger than the drawing's zero.
+    bool FindSmallObjects(int count, const LinesCrossType &list);
+    // The touch finder's findings (only edges lying on each other, when asked),
+    // worded and added; the edges involved are marked Faulty. Result as CheckCrossings.
+    int FindTouchFindings(int count, const LinesCrossType &list, bool coincidingOnly);
+
     // Contour search.
     void FindCycles(int groups);
     // Edges of each group 1..groups that TagContourGroup tagged (circles have none).
@@ -335,6 +366,7 @@ class DwgKontur : public DwgFlags {
     std::vector<std::uint8_t> CoinsideMarks(const std::vector<std::int32_t> &ids) const;
 
     QString CrossingCure;  // the last crossing check's cure, empty when it found no touch
+    DrawingFindings findings;  // of the last validation, best first
 
     std::vector<KonturMakingRecType> cycles;
     float cycleMarginX = 0;

@@ -54,11 +54,14 @@ TEST_F(AnalyzeGeom, AFaultOnAnotherFrameMakesItCurrentOnTheGeometryPage) {
     EXPECT_EQ(editor.waitPanelText, "Analyzing...");
     EXPECT_FALSE(editor.waitPanel);
     EXPECT_TRUE(editor.mainWindowEnabled);
-    // The box names the open square's three lines, on the other frame.
+    // The box names the open square's three lines, on the other frame, and what to
+    // do with the first.
     std::string marked;
     for (int i = 5; i <= 7; ++i) marked += (i > 5 ? ", line Id=" : "line Id=") + std::to_string(doc.Lines[i].Id);
     EXPECT_EQ(boxes.boxes, (std::vector<std::string>{"Objects out of contours found.\nSee the marked objects: " +
-                                                     marked + ".|Geometry"}));
+                                                     marked + ".\nLine Id=" + std::to_string(doc.Lines[5].Id) +
+                                                     " closes no contour: join its ends to other objects or delete "
+                                                     "it.|Geometry"}));
     // Still faulty: checked again, not passed.
     EXPECT_FALSE(Check(1));
 }

@@ -143,12 +143,14 @@ TEST_F(GeomMainTest, LeavingTheGeometryPageNeedsAPassingCheck) {
     ClickTab(1);
     EXPECT_EQ(CurrentPageNumber(), 1);
     EXPECT_EQ(window->ActivePage(), 1);
-    // The box names the three lines it marked.
+    // The box names the three lines it marked, and what to do with the first.
     std::string marked;
     for (int i = 1; i <= doc->LineCount; ++i)
         marked += (i > 1 ? ", line Id=" : "line Id=") + std::to_string(doc->Lines[i].Id);
     EXPECT_EQ(boxes.boxes, (std::vector<std::string>{"Objects out of contours found.\nSee the marked objects: " +
-                                                     marked + ".|Geometry"}));
+                                                     marked + ".\nLine Id=" + std::to_string(doc->Lines[1].Id) +
+                                                     " closes no contour: join its ends to other objects or delete "
+                                                     "it.|Geometry"}));
 
     doc->Clear(1);
     Chain(true);

@@ -1,0 +1,238 @@
+// Zero-angle corners as a user draws them in the real casedeck: beside and inside
+// the example lamp, typed in "New object", a half disc between tangent lines (its
+// chord level and upright) and a ball resting on a board split at its touch with
+// the split tool, as Check's cure says. Check passes, every region is a block of
+// its own that a click on the Blocks page gives its material alone, the blocks mesh, and
+// beamrun runs the saved project without a failed ray. The rows run one after
+// another in one window, and each in a window of its own.
+#include "apps/beamrun/tests/BeamrunRunner.h"
+#include "apps/casedeck/CasedeckWindow.h"
+#include "apps/casedeck/tests/EditorDriving.h"
+#include "apps/casedeck/tests/ShellTesting.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTabBar>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace shell_testing;
+
+namespace {
+
+struct Object {
+    const char *kind;  // as "New object" lists it
+    const char *text;
+};
+
+struct Row {
+    const char *name;
+    std::vector<Object> objects;
+    const char *cure;                               // the start of Check's cure; none when it passes
+    std::vector<std::pair<double, double>> splits;  // where the split tool is clicked, a few pixels off
+    // A point inside each new region given silicone, and inside each given PMMA;
+    // and the blocks of each material the saved lamp then holds.
+    std::vector<std::pair<double, double>> silicone, pmma;
+    int nSilicone, nPmma;
+};
+
+// The example lamp holds five silicone blocks and the PMMA lens.
+const std::vector<Row> &Rows() {
+    static const std::vector<Row> rows = {
+        {"a half disc inside the lens, its chord level between tangent sides",
+         {{"Line", "X1=0.5 Y1=1.5 X2=0.7 Y2=1.5"},
+          {"Arc", "Xc=0.6 Yc=1.5 R=0.1 A1=0 A2=180"},
+          {"Line", "X1=0.7 Y1=1.5 X2=0.7 Y2=1.8"},
+          {"Line", "X1=0.7 Y1=1.8 X2=0.5 Y2=1.8"},
+          {"Line", "X1=0.5 Y1=1.8 X2=0.5 Y2=1.5"}},
+         nullptr,
+         {},
+         // The half disc silicone, the rest of the rectangle PMMA: one click each.
+         {{0.6, 1.55}},
+         {{0.6, 1.75}},
+         6,
+         2},
+        {"a half disc inside the lens, its chord upright between tangent sides",
+         {{"Line", "X1=0.5 Y1=1.5 X2=0.5 Y2=1.7"},
+          {"Arc", "Xc=0.5 Yc=1.6 R=0.1 A1=-90 A2=90"},
+          {"Line", "X1=0.5 Y1=1.7 X2=0.8 Y2=1.7"},
+          {"Line", "X1=0.8 Y1=1.7 X2=0.8 Y2=1.5"},
+          {"Line", "X1=0.8 Y1=1.5 X2=0.5 Y2=1.5"}},
+         nullptr,
+         {},
+         {{0.55, 1.6}},
+         {{0.75, 1.6}},
+         6,
+         2},
+        {"a ball resting on a board in a box beside the lamp, split at its touch",
+         {{"Line", "X1=2 Y1=0 X2=3.6 Y2=0"},
+          {"Line", "X1=3.6 Y1=0 X2=3.6 Y2=-0.5"},
+          {"Line", "X1=3.6 Y1=-0.5 X2=2 Y2=-0.5"},
+          {"Line", "X1=2 Y1=-0.5 X2=2 Y2=0"},
+          {"Line", "X1=2 Y1=0 X2=2 Y2=1"},
+          {"Line", "X1=2 Y1=1 X2=3.6 Y2=1"},
+          {"Line", "X1=3.6 Y1=1 X2=3.6 Y2=0"},
+          {"Circle", "Xc=2.8 Yc=0.4 R=0.4"}},
+         "Circle Id=",
+         {{2.8, 0}},
+         // The board, the ball and the air round it.
+         {{2.2, -0.25}, {2.1, 0.9}},
+         {{2.8, 0.4}},
+         7,
+         2},
+    };
+    return rows;
+}
+
+// The number after "name:" on a line of the run's output, NaN when missing.
+double Figure(const std::string &output, const std::string &name) {
+    const std::size_t at = output.find("\n " + name + ":");
+    return at == std::string::npos ? std::nan("") : std::stod(output.substr(output.find(':', at) + 1));
+}
+
+class ZeroAngle : public ExampleCasedeck {
+  protected:
+    void SetUp() override {
+        window.resize(1200, 800);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+    }
+    void TearDown() override {
+        messages.Stop();
+        dialogs.answer = MrNo;
+        window.close();
+    }
+
+    void TypeNewObject(const Object &object) {
+        auto *kinds = Find<QTabBar>(editor, "TabControlEdit");
+        QTest::mouseClick(kinds, Qt::LeftButton, {}, kinds->tabRect(1).center());
+        auto *kind = Find<QComboBox>(editor, "ComboBoxEdit");
+        kind->setFocus();
+        QTest::keyClick(kind, Qt::Key_Home);
+        while (kind->currentText() != QLatin1String(object.kind) && kind->currentIndex() + 1 < kind->count())
+            QTest::keyClick(kind, Qt::Key_Down);
+        ASSERT_EQ(kind->currentText(), object.kind);
+        TypeInto(editor, "EditXY", QString::fromLatin1(object.text));
+        QTest::keyClick(Find<QLineEdit>(editor, "EditXY"), Qt::Key_Return);
+    }
+
+    std::string Check() {
+        messages.boxes.clear();
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        return messages.boxes.empty() ? std::string() : messages.boxes.front();
+    }
+
+    std::string Saved() {
+        EXPECT_TRUE(window.SaveProject());
+        return ReadFile(window.FileName().toStdString());
+    }
+
+    // The split tool clicked three pixels right and two up of each point, as a
+    // hand misses it; the tool ends with Esc.
+    void SplitWithTheTool(const std::vector<std::pair<double, double>> &at) {
+        QWidget *drawing = EditorPageByClick(editor, 0);
+        const DrawingView view(editor, drawing);
+        Press(editor, "SpeedButtonBreak");
+        for (const auto &[x, y] : at) {
+            const QPoint p = view.At(x, y) + QPoint(3, -2);
+            SendMouse(drawing, QEvent::MouseMove, p, Qt::NoButton);
+            SendMouse(drawing, QEvent::MouseButtonPress, p, Qt::LeftButton);
+            SendMouse(drawing, QEvent::MouseButtonRelease, p, Qt::NoButton);
+            QApplication::processEvents();
+        }
+        ASSERT_NO_FATAL_FAILURE(FocusOn(&window, drawing));
+        KeyToFocus(Qt::Key_Escape);
+        EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+    }
+
+    void Key(Qt::Key k) {
+        ASSERT_NO_FATAL_FAILURE(FocusOn(&window, Find<QWidget>(editor, "PaintBoxGeom")));
+        KeyToFocus(k, Qt::ControlModifier);
+    }
+
+    void OpenCopy() {
+        dialogs.answer = MrNo;
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(folder.ExampleCopy("zero_angle.kvr"))));
+        editor = ShowPage(window, 1, "FormGeomMain");
+        ASSERT_NE(editor, nullptr);
+        EditorPageByClick(editor, 0);
+    }
+
+    // A fresh copy of the example in this window, the row typed, Check's cure (if
+    // any) followed with the tool, each new region made silicone and every new edge
+    // given five intervals, saved, checked and run.
+    void Follow(const Row &row) {
+        ASSERT_NO_FATAL_FAILURE(OpenCopy());
+        for (const Object &object : row.objects) ASSERT_NO_FATAL_FAILURE(TypeNewObject(object));
+        const std::string noGrid = "These blocks have no grid: ";
+        if (row.cure) {
+            const std::string refusal = Check();
+            EXPECT_NE(refusal.find(row.cure), std::string::npos) << refusal;
+            messages.boxes.clear();
+            ASSERT_NO_FATAL_FAILURE(SplitWithTheTool(row.splits));
+        }
+        const std::string verdict = Check();
+        ASSERT_EQ(verdict.rfind(noGrid, 0), 0u) << verdict;
+
+        QWidget *blocks = EditorPageByClick(editor, 1);
+        const DrawingView blocksView(editor, blocks);
+        PickItem(editor, "ListBoxMaterials", QStringLiteral("Silicone"));
+        for (const auto &[x, y] : row.silicone) blocksView.Click(x, y);
+        Press(editor, "BitBtnApplyMaterials");
+        PickItem(editor, "ListBoxMaterials", QStringLiteral("PMMA"));
+        for (const auto &[x, y] : row.pmma) blocksView.Click(x, y);
+        Press(editor, "BitBtnApplyMaterials");
+        // The new edges take five intervals, picked with the lens's bottom.
+        const DrawingView gridsView(editor, EditorPageByClick(editor, 2));
+        gridsView.Click(0.3, 1.0);
+        Press(editor, "RadioButtonEdgesEmpty");
+        Press(editor, "SpeedButtonNParts5");
+        EditorPageByClick(editor, 0);
+        messages.boxes.clear();
+        const std::string meshed = Saved();
+        EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+        EXPECT_EQ(Check(), std::string());
+        EXPECT_EQ(window.statusBar()->currentMessage(), "The project passed the check.");
+        // Each click gave its own region the material: no other block took it.
+        auto count = [&](const std::string &what) {
+            int n = 0;
+            for (std::size_t at = meshed.find(what); at != std::string::npos; at = meshed.find(what, at + 1)) ++n;
+            return n;
+        };
+        EXPECT_EQ(count("#WHAT Silicone"), row.nSilicone);
+        EXPECT_EQ(count("#WHAT PMMA"), row.nPmma);
+
+        const beamrun_testing::Run run = beamrun_testing::RunBeamrun(
+            {"--no-progress", "--threads=2", "--Nray=20000", "--Nmesh=10", window.FileName().toStdString()});
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_GT(Figure(run.output, "Luminous flux"), 1) << run.output;
+        EXPECT_EQ(Figure(run.output, "Failed rays"), 0) << run.output;
+    }
+
+    QWidget *editor = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ZeroAngle, RowsOneAfterAnotherInOneWindow) {
+    for (const Row &row : Rows()) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NO_FATAL_FAILURE(Follow(row));
+    }
+}
+
+class ZeroAngleRow : public ZeroAngle, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(ZeroAngleRow, EachRowInAWindowOfItsOwn) {
+    const Row &row = Rows()[GetParam()];
+    SCOPED_TRACE(row.name);
+    ASSERT_NO_FATAL_FAILURE(Follow(row));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ZeroAngleRow, ::testing::Range<std::size_t>(0, Rows().size()));
+

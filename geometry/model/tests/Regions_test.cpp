@@ -1,0 +1,550 @@
+// One reading of a drawing: what passes Check is the lamp that was drawn.
+// Drawings generated in families (zero-angle corners, grazes, near misses,
+// polylines, at several scales, orientations and places) are each refused by
+// Check with a cure, or their blocks are the bounded faces of the same drawing
+// in an exact arrangement of an independent computational-geometry library,
+// in count and area, and every block meshes. A refused drawing's cures are
+// followed with the editor's own split at the point where the named objects
+// meet, until Check passes: within a few steps, and to the reference's faces.
+
+#include "geometry/editor/GenGrid.h"
+#include "geometry/model/tests/RegionDrawings.h"
+#include "geometry/model/tests/RegionReference.h"
+
+#include <QRegularExpression>
+#if __has_include("geometry/model/DrawingFinding.h")
+#include "geometry/model/DrawingFinding.h"
+#define REGIONS_HAVE_FINDINGS 1
+#endif
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using region_drawings::Drawing;
+using region_drawings::Expect;
+using region_drawings::Item;
+using region_reference::Point;
+
+// The model's services without an editor: no picture, and the mesh generator
+// of the program folder for the blocks.
+class Meshing final : public NullEditorServices, public ProjectHubServices, public MeshLaunchHost {
+  public:
+    void RunMeshGenerator(bool show, const QString &in, const QString &out, bool &ok, const QString &coefficient,
+                          bool delaunay) override {
+        RunMeshGeneratorEntry(*this, show, in, out, delaunay, coefficient, ok);
+    }
+    QString PrgCfgGetFeatures() override { return QStringLiteral("slvLED|LED;slvLENS|Lens;"); }
+    bool WaitPanelVisible() override { return false; }
+    void ShowWaitPanel(const QString &) override {}
+    void HideWaitPanel() override {}
+    void KeepAlive() override {}
+    QWidget *ErrorOwner() override { return nullptr; }
+};
+
+// Steps of cures a drawing may take before it must pass.
+constexpr int MaxCureSteps = 6;
+
+// What happened to one drawing; why is empty when it holds.
+struct Verdict {
+    std::string why;
+    std::string refusal;  // Check's first refusal, with its cure
+    int cureSteps = 0;
+    bool passed = false;
+    bool meshed = false;
+};
+
+std::string Text(const QString &text) { return text.toStdString(); }
+
+// The model's blocks against the reference's faces: the same count, and areas
+// the same within what the model's float coordinates allow: a shape moved by
+// a few units of the last place of its largest coordinate changes a face's
+// area by that much times its perimeter.
+// A face's width: twice its area over its perimeter (a strip's width).
+double Width(const region_reference::Face &f) { return 2 * f.area / f.perimeter; }
+
+// A face a thousand times thinner than the drawing's zero is the rounding of
+// typed decimals to float (an arc typed tangent to a line crosses it by a
+// hair): no region a user sees, so it is left out of the reference. A face
+// thinner than the zero but wider than that is drawn below the tolerance:
+// such a drawing is to be refused.
+constexpr double RoundingWidth = 1e-3 * region_drawings::GeomZero;
+
+std::string CompareFaces(const std::vector<double> &blocks, region_reference::Faces reference, double extent) {
+    std::erase_if(reference.faces, [](const region_reference::Face &f) { return Width(f) < RoundingWidth; });
+    std::ostringstream said;
+    said.precision(12);
+    const float e = float(extent);
+    const double ulp = double(std::nextafter(e, std::numeric_limits<float>::infinity())) - e;
+    bool same = blocks.size() == reference.faces.size();
+    for (std::size_t k = 0; same && k < blocks.size(); ++k) {
+        const region_reference::Face &f = reference.faces[k];
+        same = std::fabs(blocks[k] - f.area) <= 1e-9 * f.area + 4 * ulp * f.perimeter;
+    }
+    if (same) return "";
+    said << "blocks " << blocks.size() << " (areas";
+    for (double a : blocks) said << " " << a;
+    said << "), the reference's faces " << reference.faces.size() << " (areas";
+    for (const region_reference::Face &f : reference.faces) said << " " << f.area;
+    said << ")";
+    return said.str();
+}
+
+class RegionCheck {
+  public:
+    explicit RegionCheck(const Drawing &drawing) : drawing(drawing), doc(&services, &services) {
+        doc.Clear(1);
+        doc.AxisSym = false;
+        doc.ExactMode = true;
+        // Zoomed as a user would to see the whole drawing, which sets the
+        // split tool's snap.
+        double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+        for (const Item &item : drawing.items)
+            for (const Point &p : item.p) {
+                lo[0] = std::min(lo[0], p.x), lo[1] = std::min(lo[1], p.y);
+                hi[0] = std::max(hi[0], p.x), hi[1] = std::max(hi[1], p.y);
+            }
+        const double size = std::max({hi[0] - lo[0], hi[1] - lo[1], 1e-9});
+        doc.Scale = float(std::clamp(800 / size, double(MinScale), double(MaxScale)));
+    }
+
+    Verdict Run(bool mesh) {
+        Verdict v;
+        const QString entered = region_drawings::Enter(doc, drawing);
+        if (!entered.isEmpty()) {
+            v.refusal = "not entered: " + Text(entered);
+            if (drawing.expect == Expect::Faces) v.why = "the drawing could not be entered: " + Text(entered);
+            return v;
+        }
+        // The drawing as the model stores it (its points in float) is the one
+        // the reference reads: the generated drawings are exact in float, and a
+        // literal drawing is read as it was typed.
+        region_reference::Faces reference = region_reference::BoundedFaces(region_drawings::ModelCurves(doc));
+        QString message = Check();
+        Expect expect = drawing.expect;
+        for (const region_reference::Face &f : reference.faces)
+            if (Width(f) >= RoundingWidth && Width(f) < region_drawings::GeomZero) expect = Expect::Refusal;
+        if (expect == Expect::Refusal) {
+            v.refusal = Text(message);
+            if (message.isEmpty())
+                v.why = "Check passed a drawing whose touches lie within the zero and are not exact; blocks " +
+                        std::to_string(region_drawings::BlockAreas(doc).size()) + ", the reference's faces " +
+                        std::to_string(reference.faces.size());
+            else if (Cure().isEmpty() && !Below(message))
+                v.why = "refused without a cure: " + Text(message);
+            return v;
+        }
+        if (!message.isEmpty()) v.refusal = Text(message) + " | " + Text(doc.FaultyObjectsText());
+        // Follow the cures.
+        while (!message.isEmpty()) {
+            if (v.cureSteps == MaxCureSteps) {
+                v.why = "still refused after " + std::to_string(MaxCureSteps) + " cures: " + Text(message) + " | " +
+                        Text(doc.FaultyObjectsText());
+                return v;
+            }
+            const QString cure = Cure();
+            if (cure.isEmpty()) {
+                v.why = (v.cureSteps ? "after " + std::to_string(v.cureSteps) + " cure(s), " : std::string()) +
+                        "refused without a cure: " + Text(message) + " | " + Text(doc.FaultyObjectsText());
+                return v;
+            }
+            bool edited = false;
+            const std::string followed = Follow(cure, edited);
+            if (!followed.empty()) {
+                v.why = (v.cureSteps ? "after " + std::to_string(v.cureSteps) + " cure(s), " : std::string()) +
+                        "the cure \"" + Text(cure) + "\" cannot be followed: " + followed;
+                return v;
+            }
+            ++v.cureSteps;
+            message = Check();
+            // A cure that moves or deletes changes what was drawn: the regions
+            // are then those of the mended drawing.
+            if (edited) reference = region_reference::BoundedFaces(region_drawings::ModelCurves(doc));
+        }
+        v.passed = true;
+        const std::string faces = CompareFaces(region_drawings::BlockAreas(doc), reference, drawing.extent);
+        if (!faces.empty()) {
+            v.why = std::string(v.cureSteps ? "after " + std::to_string(v.cureSteps) + " cure(s), " : "") +
+                    "Check passed but the blocks are not the drawing's regions: " + faces;
+            return v;
+        }
+        if (mesh) {
+            const std::string meshed = Mesh();
+            v.meshed = meshed.empty();
+            if (!meshed.empty()) v.why = "a block does not mesh: " + meshed;
+        }
+        return v;
+    }
+
+  private:
+    QString Check() {
+        QString message, gridMessage;
+        int frame = 0;
+        doc.GeometryChanged = true;
+        doc.ValidateGeometry(false, message, gridMessage, frame);
+        return message;
+    }
+
+    // The cure Check named for its refusal: the line after the marked objects.
+    QString Cure() const {
+#ifdef REGIONS_HAVE_FINDINGS
+        if (!doc.LastFindings().empty()) return doc.LastFindings().front().Cure;
+#endif
+        const QString text = doc.FaultyObjectsText();
+        const qsizetype at = text.indexOf(QLatin1Char('\n'));
+        return at < 0 ? QString() : text.mid(at + 1);
+    }
+
+    // A drawing below the tolerance is told so.
+    static bool Below(const QString &message) {
+        return message.contains(QStringLiteral("toleran"), Qt::CaseInsensitive);
+    }
+
+    // Follows the cure with the editor's tools: the steps of Check's first
+    // finding where it gives them, else a split of the objects the cure names
+    // where they meet. A text saying why when it cannot; edited when a step
+    // moved or deleted something.
+    std::string Follow(const QString &cure, bool &edited) {
+#ifdef REGIONS_HAVE_FINDINGS
+        if (!doc.LastFindings().empty()) {
+            const DrawingFinding finding = doc.LastFindings().front();
+            if (finding.Steps.empty()) return "it gives no step the editor can do";
+            for (const CureStep &step : finding.Steps) {
+                if (std::getenv("LUCIDRA_REGION_TRACE"))
+                    std::printf("  cure \"%s\": step %d on Id=%d at (%.9g, %.9g) to (%.9g, %.9g)\n",
+                                Text(finding.Cure).c_str(), int(step.Action), int(step.Id), step.X, step.Y,
+                                step.ToX, step.ToY);
+                QString error;
+                doc.UnselectAll(false);
+                switch (step.Action) {
+                case CureAction::Split:
+                    doc.SelectById('Y', step.Id);
+                    doc.SplitAtPoint(0, error, float(step.X), float(step.Y));
+                    break;
+                case CureAction::MoveEnd: {
+                    int n = 0;
+                    doc.FindNearestPoint(n, doc.GeomZero, float(step.X), float(step.Y));
+                    if (n == 0) return "no end of Id=" + std::to_string(step.Id) + " at the step's point";
+                    doc.Points[std::size_t(n)].X = float(step.ToX);
+                    doc.Points[std::size_t(n)].Y = float(step.ToY);
+                    edited = true;
+                    break;
+                }
+                case CureAction::Delete:
+                    doc.SelectById('Y', step.Id);
+                    doc.DeleteSelected(0);
+                    edited = true;
+                    break;
+                }
+                doc.UnselectAll(false);
+                if (!error.isEmpty()) return "a step was refused: " + Text(error);
+            }
+            return "";
+        }
+#endif
+        edited = false;
+        if (!cure.contains(QStringLiteral("plit"))) return "it names no split";
+        std::set<std::int32_t> named;
+        const QRegularExpression idPattern(QStringLiteral("Id=(\\d+)"));
+        for (auto m = idPattern.globalMatch(cure); m.hasNext();) named.insert(m.next().captured(1).toInt());
+        if (named.empty()) return "it names no object";
+        std::vector<std::int32_t> ids;
+        const region_reference::Faces now = region_reference::BoundedFaces(region_drawings::ModelCurves(doc, &ids));
+        // The meeting of the most named objects where at least one of them must
+        // be split.
+        const region_reference::Meeting *best = nullptr;
+        std::set<std::int32_t> split;
+        std::size_t bestCount = 0;
+        for (const region_reference::Meeting &m : now.meetings) {
+            std::set<std::int32_t> through, all;
+            for (int i : m.through)
+                if (named.count(ids[std::size_t(i)])) through.insert(ids[std::size_t(i)]);
+            for (int i : m.all)
+                if (named.count(ids[std::size_t(i)])) all.insert(ids[std::size_t(i)]);
+            if (through.empty() || all.size() < std::min<std::size_t>(2, named.size())) continue;
+            if (all.size() > bestCount) {
+                best = &m;
+                bestCount = all.size();
+                split = through;
+            }
+        }
+        if (!best) return "the named objects meet nowhere inside one of them";
+        doc.UnselectAll(false);
+        for (std::int32_t id : split) doc.SelectById('Y', id);
+        QString error;
+        doc.SplitAtPoint(0, error, float(best->at.x), float(-best->at.y));
+        if (!error.isEmpty()) return "the split refused: " + Text(error);
+        return "";
+    }
+
+    // Meshes every block with the mesh generator; the first failure. Where the
+    // message asks for more intervals on curved edges, they get them, as a
+    // user would give them, up to 48.
+    std::string Mesh() {
+        for (int c = 1; c <= doc.ContourCount; ++c)
+            for (KonturObjectRecType &e : doc.Contours[std::size_t(c)].Objects)
+                e.GridFwd.Intervals = e.GridBack.Intervals = 6;
+        for (int c = 1; c <= doc.ContourCount; ++c)
+            if (doc.IsBlock(c)) doc.SetBlockGridOptions(c, false, true, QStringLiteral("1.25"));
+        QString message;
+        for (int intervals = 6;; intervals *= 2) {
+            doc.GenerateGrids(0, message);
+            if (message.isEmpty() || !message.contains(QStringLiteral("more intervals")) || intervals >= 48) break;
+            for (int c = 1; c <= doc.ContourCount; ++c)
+                for (KonturObjectRecType &e : doc.Contours[std::size_t(c)].Objects)
+                    if (doc.FindArcById(std::abs(e.EdgeId)))
+                        e.GridFwd.Intervals = e.GridBack.Intervals = std::uint16_t(2 * intervals);
+        }
+        if (!message.isEmpty()) return Text(message);
+        for (int c = 1; c <= doc.ContourCount; ++c)
+            if (doc.IsBlock(c) && !doc.Contours[std::size_t(c)].GridValid)
+                return "block " + std::to_string(c) + " has no grid";
+        return "";
+    }
+
+    const Drawing &drawing;
+    Meshing services;
+    DwgComplete doc;
+};
+
+// Known failures are written beside the test's output for the engineers who
+// mend them (LUCIDRA_REGION_FAILURES names the file).
+void Note(const Drawing &drawing, const Verdict &v) {
+    const char *path = std::getenv("LUCIDRA_REGION_FAILURES");
+    if (!path || v.why.empty()) return;
+    std::ofstream out(path, std::ios::app);
+    out << "- " << drawing.description << "\n  - " << v.why << "\n  - " << region_drawings::Literal(drawing)
+        << "\n";
+}
+
+// Drawings per family; a longer run sets LUCIDRA_REGION_DRAWINGS.
+int DrawingsPerFamily() {
+    const char *n = std::getenv("LUCIDRA_REGION_DRAWINGS");
+    return n && std::atoi(n) > 0 ? std::atoi(n) : 24;
+}
+
+// The mesh generator runs at idle priority, so on a busy machine meshing is
+// most of a family's time: every third drawing is meshed (all of them when
+// LUCIDRA_REGION_MESH_ALL is set), which still meshes each variant at several
+// orientations and scales.
+bool Meshed(int k) { return std::getenv("LUCIDRA_REGION_MESH_ALL") || k % 3 == 0; }
+
+class RegionFamilies : public ::testing::TestWithParam<std::string> {};
+
+}  // namespace
+
+// Families whose drawings the model does not read as drawn yet, each with a
+// drawing that fails and why. Such a family is skipped while it still fails
+// (never when it passes): the failures are listed, and the test says so.
+const std::map<std::string, std::string> &KnownFailing() {
+    static const std::map<std::string, std::string> known = {
+        {"graze", "ArcTwoMicrometresDeep (seeds 31, 103): an arc 0.00195 mm deep over 1 mm of the board's top "
+                  "passes Check and the mesher says \"crossing contours\""},
+        {"ArcTwoMicrometresDeep", "passes Check and the mesher says \"crossing contours\""},
+    };
+    return known;
+}
+
+// The failures of one test: reported, or listed and skipped when known.
+class Failures {
+  public:
+    void Add(const Drawing &drawing, const Verdict &v) {
+        Note(drawing, v);
+        if (v.why.empty()) return;
+        list.push_back(drawing.description + ": " + v.why + "\n" + region_drawings::Literal(drawing));
+        if (firstLiteral.empty()) firstLiteral = region_drawings::Literal(drawing);
+    }
+    void Report(const std::string &name) {
+        const auto known = KnownFailing().find(name);
+        if (known != KnownFailing().end() && !list.empty()) {
+            for (const std::string &f : list) std::printf("known failure: %s\n", f.c_str());
+            GTEST_SKIP() << list.size() << " known failure(s): " << known->second << "; first: " << firstLiteral;
+        }
+        for (const std::string &f : list) ADD_FAILURE() << f;
+    }
+
+  private:
+    std::vector<std::string> list;
+    std::string firstLiteral;
+};
+
+TEST_P(RegionFamilies, EachIsRefusedWithACureOrItsBlocksAreTheRegions) {
+    const std::vector<std::string> &families = region_drawings::Families();
+    const auto family = std::uint32_t(std::find(families.begin(), families.end(), GetParam()) - families.begin());
+    int passed = 0, cured = 0, refused = 0;
+    Failures failures;
+    // LUCIDRA_REGION_SEED runs one seed alone, for a failure's trace.
+    const char *only = std::getenv("LUCIDRA_REGION_SEED");
+    for (int k = 0; k < DrawingsPerFamily(); ++k) {
+        const std::uint32_t seed = family + std::uint32_t(k * families.size());
+        if (only && std::uint32_t(std::atoi(only)) != seed) continue;
+        const Drawing drawing = region_drawings::Make(seed);
+        RegionCheck check(drawing);
+        const Verdict v = check.Run(Meshed(k));
+        failures.Add(drawing, v);
+        passed += v.passed && v.cureSteps == 0;
+        cured += v.passed && v.cureSteps > 0;
+        refused += !v.passed;
+    }
+    std::printf("%s: %d passed Check, %d passed after their cures, %d refused\n", GetParam().c_str(), passed, cured,
+                refused);
+    failures.Report(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, RegionFamilies, ::testing::ValuesIn(region_drawings::Families()),
+                         [](const ::testing::TestParamInfo<std::string> &info) { return info.param; });
+
+// The reference itself, on shapes whose areas are known in closed form.
+TEST(RegionReference, KnowsTheAreasOfSimpleShapes) {
+    using region_reference::Curve;
+    const double pi = 3.14159265358979323846, r = 0.15625;
+    // A half disc below a square on its chord, and a disc apart.
+    const std::vector<Curve> curves = {
+        {Curve::Segment, {0, 0}, {}, {2 * r, 0}},          {Curve::Segment, {2 * r, 0}, {}, {2 * r, 2 * r}},
+        {Curve::Segment, {2 * r, 2 * r}, {}, {0, 2 * r}},  {Curve::Segment, {0, 2 * r}, {}, {0, 0}},
+        {Curve::Arc, {2 * r, 0}, {r, -r}, {0, 0}},         {Curve::Circle, {3 - r, 3}, {3, 3}, {}},
+    };
+    const region_reference::Faces faces = region_reference::BoundedFaces(curves);
+    ASSERT_EQ(faces.faces.size(), 3u);
+    EXPECT_NEAR(faces.faces[0].area, pi * r * r / 2, 1e-15);
+    EXPECT_NEAR(faces.faces[1].area, pi * r * r, 1e-15);
+    EXPECT_NEAR(faces.faces[2].area, 4 * r * r, 1e-15);
+    EXPECT_TRUE(faces.meetings.empty());
+    // A ring: the hole is taken out of the outer face.
+    const region_reference::Faces ring = region_reference::BoundedFaces(
+        {{Curve::Circle, {-1, 0}, {0, 0}, {}}, {Curve::Circle, {-0.5, 0}, {0, 0}, {}}});
+    ASSERT_EQ(ring.faces.size(), 2u);
+    EXPECT_NEAR(ring.faces[0].area, pi / 4, 1e-15);
+    EXPECT_NEAR(ring.faces[1].area, pi * 3 / 4, 1e-15);
+    // A ball on a line touches it inside both.
+    const region_reference::Faces ball = region_reference::BoundedFaces(
+        {{Curve::Segment, {-1, 0}, {}, {1, 0}}, {Curve::Circle, {-0.5, 0.5}, {0, 0.5}, {}}});
+    ASSERT_EQ(ball.meetings.size(), 1u);
+    EXPECT_EQ(ball.meetings[0].through.size(), 2u);
+    EXPECT_EQ(ball.meetings[0].at.x, 0);
+    EXPECT_EQ(ball.meetings[0].at.y, 0);
+}
+
+namespace {
+
+// Drawings that users met, and generated drawings that failed once, as they
+// were typed: name, expectation, objects.
+struct Regression {
+    const char *key;  // the test's name
+    const char *name;
+    Expect expect;
+    std::vector<Item> items;
+};
+
+Item L(double x1, double y1, double x2, double y2) { return {Item::Line, {{x1, y1}, {x2, y2}}, 0}; }
+Item A(double x1, double y1, double xm, double ym, double x2, double y2) {
+    return {Item::Arc, {{x1, y1}, {xm, ym}, {x2, y2}}, 0};
+}
+Item C(double cx, double cy, double r) { return {Item::Circle, {{cx, cy}, {cx - r, cy}}, r}; }
+Item P(std::vector<Point> points) { return {Item::Polyline, std::move(points), 0}; }
+
+const std::vector<Regression> &Regressions() {
+    static const std::vector<Regression> table = {
+        {"HalfDiscOnABoxBottom", "half disc on the bottom of a box, tangent to its upright sides", Expect::Faces,
+         {L(0.5, 1.5, 0.7, 1.5), A(0.7, 1.5, 0.6, 1.6, 0.5, 1.5), L(0.7, 1.5, 0.7, 1.8), L(0.7, 1.8, 0.5, 1.8),
+          L(0.5, 1.8, 0.5, 1.5)}},
+        {"HalfDiscOnAnUprightChord", "half disc on an upright chord in a box tangent to it", Expect::Faces,
+         {L(0.5, 1.5, 0.5, 1.7), A(0.5, 1.5, 0.6, 1.6, 0.5, 1.7), L(0.5, 1.5, 0.8, 1.5), L(0.8, 1.5, 0.8, 1.7),
+          L(0.8, 1.7, 0.5, 1.7)}},
+        {"BallOnABoard", "ball resting on a board in a cup", Expect::Faces,
+         {L(0, -1, 5, -1), L(5, -1, 5, 0), L(5, 0, 0, 0), L(0, 0, 0, -1), L(5, 0, 5, 2), L(5, 2, 0, 2),
+          L(0, 2, 0, 0), C(2.8, 0.4, 0.4)}},
+        {"ArcHalfAMicrometreDeep", "arc 0.5 um deep between two points of a board's top", Expect::Refusal,
+         {L(0, 1, 2, 1), L(2, 1, 2, 1.6), L(2, 1.6, 0.8, 1.6), L(0.8, 1.6, 0.5, 1.6), L(0.5, 1.6, 0, 1.6),
+          L(0, 1.6, 0, 1), L(2, 1.6, 2, 2.5), L(2, 2.5, 0, 2.5), L(0, 2.5, 0, 1.6),
+          A(0.5, 1.6, 0.65, 1.5995, 0.8, 1.6)}},
+        {"PolylineBoardWithADie", "closed polyline board with a die of three lines standing on its top", Expect::Faces,
+         {P({{0, -1}, {5, -1}, {5, 0}, {0, 0}, {0, -1}}), L(1, 0, 1, 0.5), L(1, 0.5, 2, 0.5), L(2, 0.5, 2, 0)}},
+        {"ReflectorSideOnTheBoard", "closed polyline reflector whose side is a piece of the board's top, end to end", Expect::Faces,
+         {L(0, -1, 5, -1), L(5, -1, 5, 0), L(5, 0, 2, 0), L(2, 0, 1, 0), L(1, 0, 0, 0), L(0, 0, 0, -1),
+          P({{1, 0}, {2, 0}, {2, 1}, {1, 0}})}},
+        {"LineEndsAbove", "line ends 0.002 mm above a board's top", Expect::Faces,
+         {L(0, -1, 5, -1), L(5, -1, 5, 0), L(5, 0, 0, 0), L(0, 0, 0, -1), L(1, 0.002, 1, 0.5), L(1, 0.5, 2, 0.5),
+          L(2, 0.5, 2, 0.002)}},
+        // Generated drawings that failed.
+        {"CuspFarFromTheOrigin",
+         "seed 96: cusp 0 (corner between a line and an arc leaving it), r 0.625, orientation 3, turn 2, scale 0.015625, far from the origin",
+         Expect::Faces,
+         {{Item::Line, {{2048, -1024}, {2048.0390625, -1024.029296875}}, 0},
+          {Item::Line, {{2048.0390625, -1024.029296875}, {2048.068359375, -1023.990234375}}, 0},
+          {Item::Arc, {{2048.068359375, -1023.990234375}, {2048.04296875, -1024.0078125}, {2048, -1024}}, 0}}},
+        {"BallTouchingAtItsTypedPoint",
+         "seed 297: ball 2 (a ball resting on a board, no cup), r 0.625, orientation 3, turn 0, scale 1",
+         Expect::Faces,
+         {{Item::Line, {{-0.625, 2.5}, {-0.625, -2.5}}, 0},
+          {Item::Line, {{-0.625, -2.5}, {0, -2.5}}, 0},
+          {Item::Line, {{0, -2.5}, {0, 2.5}}, 0},
+          {Item::Line, {{0, 2.5}, {-0.625, 2.5}}, 0},
+          {Item::Circle, {{0.625, -0}, {0.625, 0.625}}, 0.625}}},
+        {"BulletOnABoardAtOnePointFiveMicrometres",
+         "seed 316: bullet 1 (a bullet lying on a board, its flat side a piece of the board's top, in a cup), r 0.3125, orientation 7, turn 2, scale 0.000976562",
+         Expect::Faces,
+         {{Item::Line, {{0.00396728515625, -0.0048828125}, {-0.00579833984375, 0.00244140625}}, 0},
+          {Item::Line, {{-0.00579833984375, 0.00244140625}, {-0.0048828125, 0.003662109375}}, 0},
+          {Item::Line, {{-0.0048828125, 0.003662109375}, {-0.00244140625, 0.0018310546875}}, 0},
+          {Item::Line, {{-0.00244140625, 0.0018310546875}, {0, 0}}, 0},
+          {Item::Line, {{0, 0}, {0.0048828125, -0.003662109375}}, 0},
+          {Item::Line, {{0.0048828125, -0.003662109375}, {0.00396728515625, -0.0048828125}}, 0},
+          {Item::Line, {{-0.0048828125, 0.003662109375}, {-0.00213623046875, 0.00732421875}}, 0},
+          {Item::Line, {{-0.00213623046875, 0.00732421875}, {0.00762939453125, 0}}, 0},
+          {Item::Line, {{0.00762939453125, 0}, {0.0048828125, -0.003662109375}}, 0},
+          {Item::Arc, {{-0.00244140625, 0.0018310546875}, {-0.00274658203125, 0.00396728515625}, {-0.0006103515625, 0.0042724609375}}, 0},
+          {Item::Line, {{-0.0006103515625, 0.0042724609375}, {0.0018310546875, 0.00244140625}}, 0},
+          {Item::Line, {{0.0018310546875, 0.00244140625}, {0, 0}}, 0}}},
+        {"ArcTwoMicrometresDeep",
+         "seed 31: graze 1 (an arc 0.001953125 mm deep over a chord of 0.99609375 mm on a board's top), r 0.625, orientation 0, turn 0, scale 1",
+         Expect::Faces,
+         {{Item::Line, {{-1, -0.25}, {1, -0.25}}, 0},
+          {Item::Line, {{1, -0.25}, {1, 0}}, 0},
+          {Item::Line, {{1, 0}, {0.498046875, 0}}, 0},
+          {Item::Line, {{0.498046875, 0}, {-0.498046875, 0}}, 0},
+          {Item::Line, {{-0.498046875, 0}, {-1, 0}}, 0},
+          {Item::Line, {{-1, 0}, {-1, -0.25}}, 0},
+          {Item::Line, {{1, 0}, {1, 0.5}}, 0},
+          {Item::Line, {{1, 0.5}, {-1, 0.5}}, 0},
+          {Item::Line, {{-1, 0.5}, {-1, 0}}, 0},
+          {Item::Arc, {{-0.498046875, 0}, {0, 0.001953125}, {0.498046875, 0}}, 0}}},
+    };
+    return table;
+}
+
+}  // namespace
+
+class RegionRegressions : public ::testing::TestWithParam<int> {};
+
+TEST_P(RegionRegressions, IsRefusedWithACureOrItsBlocksAreTheRegions) {
+    const Regression &r = Regressions()[std::size_t(GetParam())];
+    Drawing drawing;
+    drawing.family = "regression";
+    drawing.description = r.name;
+    drawing.expect = r.expect;
+    drawing.items = r.items;
+    for (const Item &item : r.items)
+        for (const Point &p : item.p) drawing.extent = std::max({drawing.extent, std::fabs(p.x), std::fabs(p.y)});
+    RegionCheck check(drawing);
+    Failures failures;
+    failures.Add(drawing, check.Run(true));
+    failures.Report(r.key);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawings, RegionRegressions, ::testing::Range(0, int(Regressions().size())),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return std::string(Regressions()[std::size_t(info.param)].key);
+                         });

@@ -73,11 +73,34 @@ NamedFileLock::Result NamedFileLock::Acquire(const std::string &name, const std:
     // a holder letting go or a leftover taken over.
     for (int round = 0; round < 100; ++round) {
         bool made = true;
+        bool writable = true;
         int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0 && errno == EEXIST) {
-            // Another's file: only read, and a pipe must not keep us waiting.
             made = false;
-            fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            // Anything but a plain file is refused unopened: opening a pipe or
+            // a device does something of its own.
+            struct stat named {};
+            if (::lstat(name.c_str(), &named) != 0) {
+                if (errno == ENOENT)
+                    continue;
+                cause = std::strerror(errno);
+                return Result::Unavailable;
+            }
+            if (std::string wrong = S_ISLNK(named.st_mode) ? "it is a symbolic link" : NotALockFile(named);
+                !wrong.empty()) {
+                cause = std::move(wrong);
+                return Result::Unavailable;
+            }
+            // Opened for writing where it may be (never written): a file
+            // system that emulates flock() with byte-range locks (NFS) locks
+            // only such a file exclusively. Read-only where a colleague's file
+            // allows no more.
+            constexpr int Flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+            fd = ::open(name.c_str(), O_RDWR | Flags);
+            if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
+                writable = false;
+                fd = ::open(name.c_str(), O_RDONLY | Flags);
+            }
             if (fd < 0 && errno == ENOENT)
                 continue;
         }
@@ -117,7 +140,9 @@ NamedFileLock::Result NamedFileLock::Acquire(const std::string &name, const std:
             if (made)
                 RemoveIfNamed(fd, name);
             ::close(fd);
-            cause = std::strerror(lockError);
+            cause = lockError == EBADF && !writable
+                        ? "it may only be read here, and this file system locks only a file open for writing"
+                        : std::strerror(lockError);
             return Result::Unavailable;
         }
         if (!made) {

@@ -14,9 +14,10 @@ namespace platform {
 //
 // The lock never writes into a file it did not make. A file found under the
 // name is taken only when it is a plain file with one link (a holder's, or one
-// a holder that crashed left); it is opened read-only, as a colleague's file in
-// a shared folder may allow nothing more, and once locked it is removed and a
-// fresh one made, so the line names this holder. A symbolic link, a folder, a
+// a holder that crashed left); it is opened for writing where it may be (an
+// NFS client locks no other file exclusively) and read-only where a
+// colleague's file in a shared folder allows no more, and once locked it is
+// removed and a fresh one made, so the line names this holder. A symbolic link, a folder, a
 // pipe, a device or a file with further names (a hard link of the user's
 // file) is never opened for writing, truncated or removed: the lock is
 // Unavailable, with the cause in Cause(). Letting go removes only the file

@@ -13,7 +13,7 @@ namespace platform {
 // results' common base, the project's path without its extension), the name
 // cut where the folder's limit needs it, made 0666 less the umask so that the
 // group of a shared folder can lock it (platform/NamedFileLock.h: a file found
-// there is only read, and never written unless this run made it). The file
+// there is never written unless this run made it). The file
 // names its holder ("beamrun, process 4242 on lab1") for the run that is
 // refused. The kernel drops the lock when the holder ends, so a crashed run
 // frees it; Release, and a signal that ends the run (platform/HeldTemporaries.h,

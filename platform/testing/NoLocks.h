@@ -17,4 +17,12 @@ inline std::vector<std::string> NoLocksEnvironment() {
             std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"};
 }
 
+// The same with "liblucidra_nfs_locks.so": flock() as an NFS client takes it,
+// an exclusive lock only on a descriptor open for writing (EBADF otherwise).
+inline std::vector<std::string> NfsLocksEnvironment() {
+    std::vector<std::string> environment = NoLocksEnvironment();
+    environment[0] = "LD_PRELOAD=" + platform::ExecutableFolder() + "liblucidra_nfs_locks.so";
+    return environment;
+}
+
 }  // namespace platform::testing

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -127,6 +129,35 @@ TEST_F(ResultsLockRoads, ATakenNameOrAFileSystemWithoutLocksIsRefusedWithTheCaus
     EXPECT_EQ(ReadText(project), projectBytes);
 }
 
+// On a file system that locks only a file open for writing (an NFS client
+// takes flock() so): a run holding the lock is named to the run refused, and
+// once it is killed, the lock file it left is taken over by the next run,
+// which writes its whole set and leaves no lock.
+TEST_F(ResultsLockRoads, AFileSystemThatLocksOnlyWritableFilesTakesALeftoverOver) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    const std::string lockFile = File(".blue_white.results-lock");
+    const std::vector<std::string> rays = {"--no-progress", "--Nray=10000", "--Nmesh=20", project};
+    const std::vector<std::string> nfs = platform::testing::NfsLocksEnvironment();
+    // The run elsewhere: this test, holding the file that run made.
+    beamrun_testing::WriteText(lockFile, "beamrun, process 1 on lab1\n");
+    const int holder = ::open(lockFile.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    const std::map<std::string, std::string> before = Entries(folder);
+    const beamrun_testing::Run refused = beamrun_testing::Finish(beamrun_testing::StartBeamrun(rays, nfs));
+    EXPECT_EQ(refused.status, 1) << refused.output;
+    EXPECT_EQ(refused.output, "Error: Another run is writing the results of " + project +
+                                  ": beamrun, process 1 on lab1.\nNothing was run: two runs must not write the "
+                                  "results of one project at once.\n");
+    EXPECT_TRUE(Entries(folder) == before) << "the folder changed\n" << refused.output;
+
+    ::close(holder);
+    const beamrun_testing::Run run = beamrun_testing::Finish(beamrun_testing::StartBeamrun(rays, nfs));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(WholeSet(File("blue_white"))), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(lockFile)));
+}
+
 // A run ended by a signal at the last rename of its commit, its cleanup held
 // (as on a slow network folder) at the put-back of the first earlier file: a
 // run started meanwhile is refused, naming the ending run, since the lock
@@ -203,12 +234,15 @@ TEST_F(ResultsLockRoads, TwoUsersOfAGroupFolderAreKeptApart) {
                                                   "XDG_CACHE_HOME=" + home.string(),
                                                   "XDG_RUNTIME_DIR=" + home.string()};
     // beamrun as the user, with the umask given.
-    const auto startAs = [&](int uid, mode_t umask, const std::vector<std::string> &arguments) {
+    const auto startAs = [&](int uid, mode_t umask, const std::vector<std::string> &arguments,
+                             const std::vector<std::string> &more = {}) {
         std::vector<std::string> all = {"--reuid=" + std::to_string(uid), "--regid=" + std::to_string(Group),
                                         "--clear-groups", platform::ExecutableFolder() + "beamrun"};
         all.insert(all.end(), arguments.begin(), arguments.end());
         const mode_t earlier = ::umask(umask);
-        beamrun_testing::Started started = beamrun_testing::StartProgram("/usr/bin/setpriv", all, environment);
+        std::vector<std::string> variables = environment;
+        variables.insert(variables.end(), more.begin(), more.end());
+        beamrun_testing::Started started = beamrun_testing::StartProgram("/usr/bin/setpriv", all, variables);
         ::umask(earlier);
         return started;
     };
@@ -264,6 +298,17 @@ TEST_F(ResultsLockRoads, TwoUsersOfAGroupFolderAreKeptApart) {
     EXPECT_EQ(refused.status, 1) << refused.output;
     EXPECT_EQ(refused.output, Refusal(project, lockFile, std::strerror(EACCES)));
     EXPECT_TRUE(Entries(group) == before) << "the folder changed\n" << refused.output;
+    // One the colleague may only read, where the file system locks only a file
+    // open for writing (NFS): refused with that cause, the file as it was.
+    ASSERT_EQ(::chmod(lockFile.c_str(), 0644), 0);
+    const std::map<std::string, std::string> readable = Entries(group);
+    const beamrun_testing::Run unlockable =
+        beamrun_testing::Finish(startAs(Colleague, 002, rays, platform::testing::NfsLocksEnvironment()));
+    EXPECT_EQ(unlockable.status, 1) << unlockable.output;
+    EXPECT_EQ(unlockable.output,
+              Refusal(project, lockFile,
+                      "it may only be read here, and this file system locks only a file open for writing"));
+    EXPECT_TRUE(Entries(group) == readable) << "the folder changed\n" << unlockable.output;
     fs::remove_all(shared);
 }
 

@@ -248,7 +248,7 @@ std::string BeamrunHelp(int threadsDefault) {
         const std::string kind = option.kind;
         const std::string placeholder = kind == "switch" ? ""
                                         : kind == "flag" ? "=Y|N"
-                                        : kind == "real" || kind == "time" ? "=X"
+                                        : kind == "real" || kind == "time" || kind == "growth" ? "=X"
                                         : kind == "file" ? "=FILE"
                                                          : "=N";
         std::string left = std::string("  --") + option.key + placeholder;

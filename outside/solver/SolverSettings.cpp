@@ -21,7 +21,8 @@ std::string Trimmed(const std::string &text) {
 
 bool IsNumberKind(const TSolverOption &option) {
     const std::string kind = option.kind;
-    return kind == "count" || kind == "rays" || kind == "final rays" || kind == "real";
+    return kind == "count" || kind == "rays" || kind == "final rays" || kind == "real" ||
+           kind == "growth";
 }
 
 }  // namespace

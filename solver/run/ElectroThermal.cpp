@@ -22,6 +22,16 @@ const char16_t *const NoHeatResultLine =
     u"No heat result was made: the run was stopped before its heat calculations; the result files of earlier "
     u"runs are unchanged.";
 
+// A step that shrinks when the temperature hardly changes never reaches the
+// end time: the growth factor must not shrink it.
+std::u16string UnsteadyGrowthError(double increaseStep) {
+    if (increaseStep >= 1 && std::isfinite(increaseStep))
+        return u"";
+    return FormatPattern(u"Error: Invalid growth factor of the unsteady time step (IncreaseStep=%ls): it must be at "
+                         u"least 1.",
+                         {FormatCompactText(increaseStep, 6)});
+}
+
 // The progress of a steady loop: how far the residual has come from the first
 // iteration's towards the target, on a logarithmic scale; without a usable
 // target or residual, the share of the iterations made.
@@ -327,6 +337,10 @@ bool TElectroThermal::RunUnsteady() {
     if (!(timeMax > 0) || !std::isfinite(timeMax)) {
         Post(FormatPattern(u"Error: Invalid maximum time of unsteady calculations (TimeMax=%ls).",
                            {FormatCompactText(timeMax, 6)}));
+        return false;
+    }
+    if (const std::u16string growth = UnsteadyGrowthError(p.increaseStep); !growth.empty()) {
+        Post(growth);
         return false;
     }
     SetProgress(0, 100);
@@ -705,6 +719,11 @@ bool TSolver::HeatSolver(int mode) {
     if (unsteady && !(parameters.timeMax > 0 && std::isfinite(parameters.timeMax))) {
         SendMessageText(FormatPattern(u"Error: Invalid maximum time of unsteady calculations (TimeMax=%ls).",
                                       {FormatCompactText(parameters.timeMax, 6)}));
+        EndRun();
+        return false;
+    }
+    if (const std::u16string growth = UnsteadyGrowthError(parameters.increaseStep); unsteady && !growth.empty()) {
+        SendMessageText(growth);
         EndRun();
         return false;
     }

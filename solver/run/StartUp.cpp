@@ -633,18 +633,34 @@ std::u16string TSolver::CheckHeterostructures() {
 }
 
 std::u16string TSolver::CutDie(const std::vector<int> &ledType) const {
-    // A die cut in two on the Dice page keeps its name in both halves; the
-    // second half would be a die of its own, driven by nothing.
+    // A die cut in two on the Dice page keeps its name in both halves, which
+    // share the cut: the second half would be a die of its own, driven by
+    // nothing. Two die blocks apart that carry one name are refused too; two
+    // unnamed dice apart are two dice.
+    const auto unnamed = [](const std::u16string &name) { return name.empty() || name == u"-" || name == u"No Name"; };
+    const auto touch = [](const TGridBlock &a, const TGridBlock &b) {
+        for (const int line : a.lineIds)
+            if (line != 0 && std::find(b.lineIds.begin(), b.lineIds.end(), line) != b.lineIds.end())
+                return true;
+        return false;
+    };
     for (int b = 1; b <= diceGrid.NBlocks(); ++b) {
         const TGridBlock &block = diceGrid.Block(b);
-        if (ledType[Ix(b)] < 0 || block.name.empty() || block.name == u"-")
+        if (ledType[Ix(b)] < 0)
             continue;
         for (int a = 1; a < b; ++a) {
             const TGridBlock &first = diceGrid.Block(a);
-            if (ledType[Ix(a)] >= 0 && first.name == block.name)
+            if (ledType[Ix(a)] < 0 || first.name != block.name)
+                continue;
+            if (touch(first, block))
                 return FormatPattern(u"Error: Die \"%ls\" is cut into two blocks (ID=%i and ID=%i) on the Dice page: "
                                      u"one die is one block. Delete the cut, or give one of them a name of its own "
                                      u"on the Blocks page to make it a die of its own.",
+                                     {block.name, first.blockId, block.blockId});
+            if (!unnamed(block.name))
+                return FormatPattern(u"Error: Die \"%ls\" names two blocks (ID=%i and ID=%i) on the Dice page: one "
+                                     u"die name belongs to one block. Give one of them a name of its own on the "
+                                     u"Blocks page.",
                                      {block.name, first.blockId, block.blockId});
         }
     }

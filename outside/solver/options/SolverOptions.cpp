@@ -78,7 +78,8 @@ const std::vector<TSolverOption> &SolverOptions() {
          "smallest temperature change in K per time step of an unsteady run; after a step that changes "
          "the temperature less, the next step is longer by the growth factor",
          "Smallest ΔT per time step, K"},
-        {"IncreaseStep", "1.2", "real", T::Parameter, 3, "growth factor of the time step", "Time step growth factor"},
+        {"IncreaseStep", "1.2", "growth", T::Parameter, 3, "growth factor of the time step, at least 1",
+         "Time step growth factor"},
         {"HighStep", "5", "real", T::Parameter, 3, "stored with the run parameters", "High step (stored only)"},
         {"Limit", "N", "flag", T::Parameter, 3, "Y: limit the time step of an unsteady run", "Limit the time step"},
         {"Kvasi", "N", "flag", T::Parameter, 3, "Y: quasi-steady unsteady run", "Quasi-steady run"},
@@ -125,6 +126,8 @@ std::string SolverOptionValueError(const TSolverOption &option, const std::strin
         return real && std::trunc(value) > 10 ? "" : "a count above 10";
     if (kind == "time")
         return real && value > 0 ? "" : "a time above 0";
+    if (kind == "growth")
+        return real && value >= 1 ? "" : "a factor of at least 1";
     return real ? "" : "a real";
 }
 

@@ -26,7 +26,8 @@ struct TSolverOption {
     // "count" (real >= 0), "rays" (real, whole part >= 1), "final rays" (real,
     // whole part > 10), "integer", "real", "flag" (Y or N), "positive"
     // (integer >= 1), "mode" (integer 1..6), "facets" (0, or 3..20), "time"
-    // (real > 0), "file", or "switch" (no value: on when given).
+    // (real > 0), "growth" (real >= 1), "file", or "switch" (no value: on when
+    // given).
     const char *kind;
     TSolverOptionTarget target;
     int type;  // SetParameter or SetFlag type; 0 otherwise

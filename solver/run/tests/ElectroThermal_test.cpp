@@ -288,6 +288,19 @@ TEST(ElectroThermal, Issue17ProgressGuards) {
                   std::vector<std::string>{"Error: Invalid maximum time of unsteady calculations (TimeMax=" +
                                            std::string(timeMax < 0 ? "-5" : "0") + ")."});
     }
+    // A growth factor below 1 shrinks the steps of a lamp that hardly changes
+    // until the end time is never reached: refused before the first step.
+    for (const auto &[growth, text] : std::vector<std::pair<double, std::string>>{
+             {0.0, "0"}, {0.5, "0.5"}, {-1.2, "-1.2"}, {std::nan(""), "nan"}}) {
+        RampLoops refused;
+        refused.parameters.timeMax = 10;
+        refused.parameters.increaseStep = growth;
+        MessageCapture messages;
+        EXPECT_FALSE(refused.loops.RunUnsteady());
+        EXPECT_TRUE(refused.model.steps.empty());
+        EXPECT_EQ(messages.Take(), std::vector<std::string>{"Error: Invalid growth factor of the unsteady time step "
+                                                            "(IncreaseStep=" + text + "): it must be at least 1."});
+    }
 }
 
 // The dice coupling on hand-made dice: powers over the interval, the step that

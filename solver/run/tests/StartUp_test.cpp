@@ -209,6 +209,62 @@ TEST(StartUp, RefusedProjects) {
     }
 }
 
+// Two die blocks of one name: halves that share a side (a die cut in two on
+// the Dice page) are refused with the cure, named or not; blocks apart of one
+// name are refused too; unnamed dice apart, or halves named apart, are dice.
+TEST(StartUp, DieBlocksOfOneName) {
+    const std::string cut = "Error: Die \"%s\" is cut into two blocks (ID=1 and ID=2) on the Dice page: one die is "
+                            "one block. Delete the cut, or give one of them a name of its own on the Blocks page to "
+                            "make it a die of its own.";
+    const auto with = [](std::string text, const std::string &name) {
+        return ReplaceFirst(text, "%s", name);
+    };
+    struct Case {
+        const char *name;
+        bool shared;                // the halves share the diagonal, or each has a line of its own there
+        const char *lower, *upper;  // the names of the dice
+        std::string result;
+    };
+    const std::vector<Case> cases = {
+        {"cut, one name", true, "Die 1", "Die 1", with(cut, "Die 1")},
+        {"cut, unnamed", true, "-", "-", with(cut, "No Name")},
+        {"cut, named apart", true, "Die 1", "Die 2", ""},
+        {"apart, one name", false, "Die 1", "Die 1",
+         "Error: Die \"Die 1\" names two blocks (ID=1 and ID=2) on the Dice page: one die name belongs to one block. "
+         "Give one of them a name of its own on the Blocks page."},
+        {"apart, unnamed", false, "-", "-", ""},
+    };
+    // The dice drawing's rectangle cut along its diagonal: a triangle of one
+    // cell on each side.
+    const auto triangle = [](int number, const std::string &points) {
+        return "%GRID" + std::to_string(number) + "\npoints=3\ncells=1\ntype=triangle\n" + points +
+               "\n%\n1 2 3 -1 -2 -3 \n%\n3\n1\n 1\n1\n 1\n1\n 1\n0\n";
+    };
+    const auto item = [](int number, const std::string &lines, const std::string &name) {
+        return "#BLOCK_" + std::to_string(number) + "\n#LINES  " + lines + "\n#WHAT Blue\n#NAME " + name +
+               "\n#FEATURES slvLED\n#GRID #GR" + std::to_string(number) + "\n";
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LampProject project;
+        const std::string dice = "%ActiveGeometry\nVersion=12;\n%END\n%GRIDS\n" +
+                                 triangle(1, "0 0 1200 0 1200 1600") + triangle(2, "0 0 1200 1600 0 1600") +
+                                 "%END\n%BLOCKS\n" + item(1, "11 12 15", c.lower) +
+                                 item(2, c.shared ? "-15 13 14" : "18 13 14", c.upper) + "%END\n";
+        std::string text = ReplaceFirst(project.Text(), project.Dice(), dice);
+        text = ReplaceFirst(text, "Nblock=1\nID=1;Led=Blue;Name=Die 1;",
+                            "Nblock=2\nID=1;Led=Blue;Name=" + std::string(c.lower) +
+                                ";N=0;C=0;|c=15;a=0;w=50;phi=0;r=50;type=0;abs=N;\nID=2;Led=Blue;Name=" + c.upper +
+                                ";");
+        TSolver solver;
+        const Started started = Start(solver, text);
+        EXPECT_EQ(started.result, c.result) << ::testing::PrintToString(started.lines);
+        EXPECT_EQ(solver.jobReady, c.result.empty());
+        if (c.result.empty())
+            EXPECT_EQ(solver.dice.Count(), 2);
+    }
+}
+
 // A project or circuit file that cannot be opened is refused before anything is read.
 TEST(StartUp, MissingFiles) {
     TSolver solver;

@@ -53,6 +53,9 @@ TEST(SolverOptions, ValueChecksByKind) {
         {"heat", "6", ""},        {"heat", "7", "a mode from 1 to 6"}, {"temperature-file", "", "a file name"},
         {"lens-facets", "0", ""}, {"lens-facets", "20", ""},          {"lens-facets", "2", "0 or a count from 3 to 20"},
         {"circuit-step", "0", "a time above 0"}, {"circuit", "", ""},  {"circuit", "5", "no value"},
+        // A growth factor below 1 would shrink the unsteady steps for ever.
+        {"IncreaseStep", "1", ""}, {"IncreaseStep", "0.5", "a factor of at least 1"},
+        {"IncreaseStep", "0", "a factor of at least 1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.text);

@@ -168,9 +168,14 @@ int run_trimoraw(const std::vector<std::string> &words) {
         // The first two lines as ever, for those who match them; the cause after.
         if (!written)
             throw input_error("cannot write output file", cl.output + "\n" + writeError);
-        // The plotting file is a by-product: a failure to write it is not reported.
-        if (cl.option == "-t")
-            write_file_replacing(PlotFileName, Render(mesh, &Mesh::write_plot));
+        // The plotting file is a by-product: the mesh stands without it, so a
+        // failure is said on standard error, not in the log, and the exit
+        // status stays.
+        std::string plotError;
+        if (cl.option == "-t" &&
+            !write_file_replacing(
+                PlotFileName, [&mesh](const TextSink &sink) { sink(Render(mesh, &Mesh::write_plot)); }, &plotError))
+            std::fprintf(stderr, "trimoraw: %s\n", plotError.c_str());
     } catch (const std::bad_alloc &) {
         // The mesh is gone by now, so there is memory for the log again. The
         // caller must see this failure even without reading the log.

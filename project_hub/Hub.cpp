@@ -57,12 +57,18 @@ std::string JoinedBoxes(const std::vector<LibraryBox> &boxes) {
     return text.empty() ? "the section could not be read." : text;
 }
 
-bool AppendBytes(const std::string &path, const std::string &bytes, std::string *error) {
+// A section carried over from the opened file, appended to the save's
+// temporary: a failure names the section and the disk's cause, never the
+// temporary's name.
+bool AppendCarried(const std::string &path, const std::string &section, const std::string &bytes,
+                   std::string *error) {
     std::ofstream out(path, std::ios::binary | std::ios::app);
     out << bytes;
     out.close();
-    if (!out)
-        *error = "Cannot write " + path + ".";
+    if (!out) {
+        const std::string cause = platform::WriteFailureCause(path);
+        *error = section + " could not be carried over" + (cause.empty() ? "." : ": " + cause + ".");
+    }
     return bool(out);
 }
 
@@ -628,7 +634,7 @@ bool Hub::WriteParts(const std::string &path, std::string *error) {
         auto save = library.Entry<FileSectionFn>((std::string(part.prefix) + "SaveToFile").c_str());
         if (!save) {
             const auto carried = carriedSections.find(Utf8(part.section));
-            if (carried != carriedSections.end() && !AppendBytes(path, carried->second, error))
+            if (carried != carriedSections.end() && !AppendCarried(path, carried->first, carried->second, error))
                 return false;
             continue;
         }

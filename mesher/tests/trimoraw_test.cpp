@@ -111,6 +111,25 @@ TEST(trimoraw, SquareWithPlotFile) {
             << entry.path() << " left behind";
 }
 
+// A plotting file that cannot be written: the mesh stands and the status with
+// it, the earlier plotting file stays, and standard error names the file and
+// the cause instead of nothing at all.
+TEST(trimoraw, APlottingFileThatCannotBeWrittenIsSaid) {
+    Folder f;
+    f.write("Grid_In.$$$", Square);
+    f.write("trimoraw_output.plt", "an earlier plot\n");
+    fs::permissions(f.path / "trimoraw_output.plt", fs::perms::owner_read | fs::perms::group_read);
+    f.write("errors.txt", "");
+    const int errors = ::open((f.path / "errors.txt").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(errors, 0);
+    EXPECT_EQ(RunTrimoraw(f, {"Grid_In.$$$", "Grid_Out.$$$", "-t"}, -1, errors), 0);
+    ::close(errors);
+    EXPECT_EQ(MeshFile(f.read("Grid_Out.$$$")).error, "");
+    EXPECT_FALSE(f.has("trimoraw_error.log")) << f.read("trimoraw_error.log");
+    EXPECT_EQ(f.read("trimoraw_output.plt"), "an earlier plot\n");
+    EXPECT_EQ(f.read("errors.txt"), "trimoraw: Can not write file trimoraw_output.plt: Permission denied.\n");
+}
+
 TEST(trimoraw, FailuresGoToTheErrorLog) {
     struct Case {
         const char *name;

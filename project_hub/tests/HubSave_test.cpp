@@ -2,6 +2,7 @@
 // temporary file that replaces the old one only when every library succeeded.
 #include "project_hub/Hub.h"
 #include "project_hub/tests/HubTesting.h"
+#include "platform/testing/FileSizeLimit.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -80,6 +81,30 @@ TEST(HubSave, AMissingLibrarysSectionsAreCarriedOverFromTheOpenedFile) {
     hub.CreateNew();
     ASSERT_TRUE(hub.SaveToFile(folder.File16("new.kvr")));
     EXPECT_EQ(ReadBytes(folder.File("new.kvr")).find("%Electric"), std::string::npos);
+}
+
+// A section carried over cut by the disk (a file-size limit inside it): the
+// project stays, and the box names the section and the cause, not the save's
+// temporary.
+TEST(HubSave, ACarriedSectionCutLeavesTheOldFileAndSaysWhy) {
+    TempFolder folder;
+    WriteBytes(folder.File("p.kvr"), FullProject);
+    hub::Hub hub(folder.FakesWithout({"Electric"}));
+    ASSERT_TRUE(hub.LoadFromFile(folder.File16("p.kvr")));
+    const std::size_t carried = FullProject.find("%Electric");
+    ASSERT_NE(carried, std::string::npos);
+    folder.TakeLog();
+    {
+        platform::testing::FileSizeLimit cut(carried + 4);
+        EXPECT_FALSE(hub.SaveToFile(folder.File16("p.kvr")));
+    }
+    EXPECT_EQ(ReadBytes(folder.File("p.kvr")), FullProject);
+    EXPECT_EQ(FilesIn(folder.File("")), Lines{"p.kvr"});
+    const Lines calls = folder.TakeLog();
+    ASSERT_FALSE(calls.empty());
+    // The fakes' log is cut by the limit too: its head says enough.
+    const std::string said = "Dialog DlgStop Casedeck: %Electric could not be carried over: File too large. ";
+    EXPECT_EQ(calls.back().substr(0, said.size()), said);
 }
 
 TEST(HubSave, AFailingLibraryLeavesTheOldFileAndIsNamed) {

@@ -2,6 +2,7 @@
 #include "viewer/ui/DrawView.h"
 
 #include "foundation/FDialogs.h"
+#include "platform/HeldTemporaries.h"
 #include "platform/IniFile.h"
 #include "viewer/model/DebugProc.h"
 #include "viewer/model/FileUtils.h"
@@ -62,14 +63,18 @@ bool FileExists(const std::string &path) {
 
 // The reading file of the handshake, made only where no file of that name is:
 // a file the user keeps under that name (or another viewer's mark) is neither
-// emptied nor removed. Removed when the read is done, if it was ours.
+// emptied nor removed. Removed when the read is done, if it was ours, and by
+// a signal that ends the viewer meanwhile (a box of the read may wait for the
+// user); held only once made, so a signal never removes a file of another.
 class ReadingMark {
   public:
     explicit ReadingMark(const QString &path) : path(QFile::encodeName(path).toStdString()) {
         const int fd = ::open(this->path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         made = fd >= 0;
-        if (made)
+        if (made) {
             ::close(fd);
+            held = platform::HoldTemporary(this->path);
+        }
     }
     ~ReadingMark() { Remove(); }
     ReadingMark(const ReadingMark &) = delete;
@@ -77,12 +82,15 @@ class ReadingMark {
     void Remove() {
         if (made)
             ::unlink(path.c_str());
+        platform::ReleaseTemporary(held);
         made = false;
+        held = -1;
     }
 
   private:
     std::string path;
     bool made = false;
+    int held = -1;
 };
 
 // Restores the flag on every way out of a block that sets controls.

@@ -2,6 +2,7 @@
 // reload of "Results.dat", the recent files and lists of files.
 
 #include "platform/IniFile.h"
+#include "platform/testing/ChildRun.h"
 #include "platform/testing/FileSizeLimit.h"
 #include "viewer/ui/RecentFiles.h"
 #include "viewer/ui/frames/tests/ScriptedCommonDialogs.h"
@@ -17,6 +18,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -202,6 +204,67 @@ TEST_F(MainWindowTest, AWorkFolderThatRefusesTheReadToldOnceKeepsTheShownResults
     EXPECT_EQ(window->CurrentFile(), RtrFile);
     EXPECT_EQ(Find<QComboBox>("ComboBoxCategoria")->count(), 4);
     EXPECT_GT(PictureColours(), 1);
+}
+
+// Answers the first box by ending the process with a signal, as a user's
+// Ctrl-C, a closed terminal or a logout does while the box waits.
+class SignalAtTheBox final : public DialogService {
+  public:
+    SignalAtTheBox() : previous(SetDialogService(this)) {}
+    ~SignalAtTheBox() override { SetDialogService(previous); }
+    SignalAtTheBox(const SignalAtTheBox &) = delete;
+    SignalAtTheBox &operator=(const SignalAtTheBox &) = delete;
+    int ShowDialogBox(QWidget *, int, const QString &, const QString &) override {
+        ::raise(SIGTERM);
+        return MrOk;
+    }
+    bool InputText(QWidget *, const QString &, const QString &, QString &) override { return false; }
+
+  private:
+    DialogService *previous;
+};
+
+// Results whose read shows a box (a damaged file, a cut work stream), the
+// viewer ended by a signal while the box waits: the reading mark beside the
+// results goes with it; a file the user keeps under that name stays.
+TEST_F(MainWindowTest, ASignalWhileTheReadsBoxWaitsLeavesNoReadingMark) {
+    const char *const folderVariable = "READING_MARK_TEST_FOLDER";
+    if (!platform::testing::IsChildRun()) {
+        for (const bool kept : {false, true}) {
+            SCOPED_TRACE(kept ? "a file of the user's at the mark's name" : "no file at the mark's name");
+            namespace fs = std::filesystem;
+            const fs::path folder = scratch.Root() + (kept ? "kept" : "plain");
+            fs::create_directory(folder);
+            std::ofstream(folder / "damaged_rtr.cgs", std::ios::binary) << "not results\n";
+            if (kept)
+                std::ofstream(folder / "damaged_rtr.load", std::ios::binary) << "my notes\n";
+            setenv(folderVariable, folder.c_str(), 1);
+            const platform::testing::ChildEnd end = platform::testing::RunCurrentTestInChild();
+            unsetenv(folderVariable);
+            EXPECT_FALSE(end.exited) << end.output;
+            EXPECT_EQ(end.status, SIGTERM) << end.output;
+            std::vector<std::string> names;
+            for (const fs::directory_entry &entry : fs::directory_iterator(folder))
+                names.push_back(entry.path().filename().string());
+            std::sort(names.begin(), names.end());
+            const std::vector<std::string> expected =
+                kept ? std::vector<std::string>{"damaged_rtr.cgs", "damaged_rtr.load"}
+                     : std::vector<std::string>{"damaged_rtr.cgs"};
+            EXPECT_EQ(names, expected);
+            if (kept) {
+                std::ifstream in(folder / "damaged_rtr.load", std::ios::binary);
+                EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+                          "my notes\n");
+            }
+        }
+        return;
+    }
+    const std::string results = std::string(std::getenv(folderVariable)) + "/damaged_rtr.cgs";
+    testing::ScriptedCommonDialogs files;
+    files.fileNames << QString::fromStdString(results);
+    SignalAtTheBox signal;
+    Find<QAction>("MenuItemOpenAsNew")->trigger();
+    ADD_FAILURE() << "no box was shown";
 }
 
 // The viewer as it starts on settings it keeps as they are: its window

@@ -373,6 +373,9 @@ void Hub::HoldPages() {
     Call<ElHoldViewFn>(Electric, "ElHoldView");
     // The Solver page's run and project file: the copy kept aside is no project of its.
     Call<RtHoldRunFn>(Solver, "RtHoldRun");
+    // The grids the project file holds: a save asks before it leaves one out.
+    Call<GmHoldFileFn>(Geometry, "GmHoldFile");
+    Call<GmHoldFileFn>(Rotashape, "GmHoldFile");
 }
 
 void Hub::ReleasePages(bool kept) {
@@ -380,6 +383,8 @@ void Hub::ReleasePages(bool kept) {
     Call<LdReleaseViewFn>(Led, "LdReleaseView", kept ? 1 : 0);
     Call<ElReleaseViewFn>(Electric, "ElReleaseView", kept ? 1 : 0);
     Call<RtReleaseRunFn>(Solver, "RtReleaseRun", kept ? 1 : 0);
+    Call<GmReleaseFileFn>(Geometry, "GmReleaseFile", kept ? 1 : 0);
+    Call<GmReleaseFileFn>(Rotashape, "GmReleaseFile", kept ? 1 : 0);
 }
 
 bool Hub::LoadFromFile(const std::u16string &file) {

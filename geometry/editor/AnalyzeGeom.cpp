@@ -65,7 +65,8 @@ GridsLeftOut UpdateGridsBeforeSave(DwgComplete &document, GeomEditorServices &ed
 
     for (const QString &block : document.BlocksWithoutGrid())
         if (meshed.contains(block)) left.blocks << block;
-    if (left.blocks.isEmpty()) return left;
+    // Why also for blocks whose grid went before: the caller may weigh them against the file.
+    if (document.BlocksWithoutGrid().isEmpty()) return left;
     if (!message.isEmpty())
         left.why = QStringLiteral("the geometry does not pass its check (") + message.trimmed() +
                    QStringLiteral(") and cannot be meshed: mend it, then check the project.");

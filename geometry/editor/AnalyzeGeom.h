@@ -30,7 +30,8 @@ bool CheckGeometry(int mode, DwgComplete &document, GeomEditorServices &editor,
 // project as the editor shows it. A geometry that fails its check is saved as
 // it is, with no marks, and the new grids count as no change of their own (the
 // edit that needs them was counted). Returns the blocks that had a grid and
-// now go without one, named as Check names them, and why (empty when none).
+// now go without one, named as Check names them, and why (empty when no block
+// goes without a grid).
 struct GridsLeftOut {
     QStringList blocks;
     QString why;

@@ -123,6 +123,14 @@ class AppliedMarks {
     bool swapped;
 };
 
+// The blocks with a grid that fits them, as Check names them: those a save writes.
+QStringList BlocksMeshed(const DwgComplete &document) {
+    QStringList blocks;
+    for (int i = 1; i <= document.ContourCount; ++i)
+        if (document.IsBlock(i) && document.GridUpToDate(i)) blocks << document.BlockLabel(i);
+    return blocks;
+}
+
 }  // namespace
 
 GeometrySession &GeometrySession::Instance() {
@@ -237,7 +245,7 @@ void GeometrySession::MakeNew() {
         MakeEmpty();
         ++document->ChangeCount;
     }
-    gridsNotInFile.clear();
+    gridsInFile.clear();
     listChangeMark = -1;
 }
 
@@ -281,7 +289,7 @@ bool GeometrySession::Load(const QString &file, const QString &section) {
     viewCheckPending = true;
     if (mainWindow) {
         const bool read = mainWindow->ReadFromFile(file, section);
-        gridsNotInFile = d.BlocksWithoutGrid();
+        gridsInFile = BlocksMeshed(d);
         return read;
     }
     d.Clear(1);
@@ -298,7 +306,7 @@ bool GeometrySession::Load(const QString &file, const QString &section) {
         MakeEmpty();
     }
     d.CurrentFrame = 1;
-    gridsNotInFile = d.BlocksWithoutGrid();
+    gridsInFile = BlocksMeshed(d);
     return ok;
 }
 
@@ -327,7 +335,7 @@ bool GeometrySession::Save(const QString &file, const QString &section) {
     d.WriteBlocksParametersSection();
     d.WriteBoundsParametersSection();
     if (!d.OutputTextFile.Close()) return false;
-    gridsNotInFile = d.BlocksWithoutGrid();
+    gridsInFile = BlocksMeshed(d);
     return true;
 }
 
@@ -336,8 +344,21 @@ QString GeometrySession::GridsLostBySave() {
     const HoverPause pause(d);
     const AppliedMarks marks(d, MarksWait());
     GridsLeftOut left = UpdateGridsBeforeSave(d, *this);
-    left.blocks.removeIf([this](const QString &block) { return gridsNotInFile.contains(block); });
+    // Measured against the file, not against the grids in memory: those may
+    // have gone before (a save cancelled here, a copy kept aside and read back).
+    left.blocks.clear();
+    for (const QString &block : d.BlocksWithoutGrid())
+        if (gridsInFile.contains(block)) left.blocks << block;
+    if (!left.blocks.isEmpty() && left.why.isEmpty())
+        left.why = QStringLiteral("they could not be meshed again: mesh them on the Grids page.");
     return SaveWithoutGridsQuestion(left);
+}
+
+void GeometrySession::HoldFile() { heldGridsInFile = gridsInFile; }
+
+void GeometrySession::ReleaseFile(bool kept) {
+    if (kept) gridsInFile = heldGridsInFile;
+    heldGridsInFile.clear();
 }
 
 QStringList GeometrySession::BlocksWithoutGrid() {

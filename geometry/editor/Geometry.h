@@ -58,6 +58,11 @@ class GeometrySession final : public GeomEditorServices,
     QString GridsLostBySave();
     // The blocks whose grid a save leaves out (the marks as applied), as Check names them.
     QStringList BlocksWithoutGrid();
+    // While the host reads another project and may come back to this one
+    // (through a copy it wrote and reads back), the blocks the project file
+    // holds grids for are kept: the copy is no project file.
+    void HoldFile();
+    void ReleaseFile(bool kept);
     bool Check();
     // The drawing's fault text, else the text export of the frame (an empty
     // text when it was written, "I/O error." when it could not be).
@@ -153,9 +158,13 @@ class GeometrySession final : public GeomEditorServices,
     // A drawing was read since the last page show: the next one, with the drawing
     // area at its size, keeps the view the file gives unless the drawing falls out of it.
     bool viewCheckPending = false;
-    // The blocks the file last read or written holds without a grid: a save
-    // that leaves them out again loses nothing.
-    QStringList gridsNotInFile;
+    // The blocks whose grid the project file holds, as last read or written:
+    // a save asks before it leaves out one of them, also when the grid in
+    // memory went before the save (a copy kept aside and read back).
+    QStringList gridsInFile;
+    // The above while the host tries another project: the file of the project
+    // that comes back when the host keeps it.
+    QStringList heldGridsInFile;
 
     BlockParamLibraries blockParams;
     CommLibrary comm;

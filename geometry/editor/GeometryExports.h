@@ -89,4 +89,10 @@ using GmGetBlocksWithoutGridFn = const char16_t *(*)();
 // blocks?", then the blocks and why, one paragraph); "" when it would not.
 // GmSaveToFile itself never asks.
 using GmGetGridsLostBySaveFn = const char16_t *(*)();
+// Private, for the project hub, around the reading of another project: the
+// library keeps which blocks the open project's file holds grids for, and gets
+// it back with kept = 1 when that project comes back (read from a copy the hub
+// wrote aside, which is no project file); kept = 0 when the other one stays.
+using GmHoldFileFn = void (*)();
+using GmReleaseFileFn = void (*)(std::int32_t kept);
 }

@@ -155,6 +155,20 @@ LUCIDRA_EXPORT const char16_t *GmGetGridsLostBySave() {
     }
 }
 
+LUCIDRA_EXPORT void GmHoldFile() {
+    try {
+        Session().HoldFile();
+    } catch (...) {
+    }
+}
+
+LUCIDRA_EXPORT void GmReleaseFile(std::int32_t kept) {
+    try {
+        Session().ReleaseFile(kept != 0);
+    } catch (...) {
+    }
+}
+
 LUCIDRA_EXPORT const char16_t *GmExportToTextFile(const char16_t *file, std::int32_t frame) {
     static std::u16string exportErrorText;
     try {

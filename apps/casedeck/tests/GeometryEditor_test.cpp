@@ -63,6 +63,25 @@ class GeometryEditorTest : public ExampleCasedeck {
         window.close();
     }
 
+    // The die's top corner moved onto the phosphor layer's, so that the layer
+    // has no thickness: the drawing fails its check, and the four blocks beside
+    // it can no longer be meshed.
+    void MoveDieCornerOntoLayers() {
+        QWidget *drawing = EditorPageByClick(editor, 0);
+        const DrawingView view(editor, drawing);
+        // The die's side, from (0.4, 0) up to its corner (0.4, 0.1) mm.
+        view.Click(0.4, 0.05);
+        std::map<std::string, double> edge = EditBoxValues();
+        ASSERT_NEAR(edge["X1"], 0.4, 1e-3);
+        const bool cornerFirst = std::fabs(edge["Y1"] - 0.1) < 1e-3;
+        ASSERT_NEAR(edge[cornerFirst ? "Y1" : "Y2"], 0.1, 1e-3);
+        QApplication::setActiveWindow(&window);
+        QTest::mouseClick(Find<QLineEdit>(editor, "EditXY"), Qt::LeftButton);
+        TypeInto(editor, "EditXY",
+                 cornerFirst ? QStringLiteral("X1=0.4 Y1=0.2 X2=0.4 Y2=0") : QStringLiteral("X1=0.4 Y1=0 X2=0.4 Y2=0.2"));
+        QTest::keyClick(Find<QLineEdit>(editor, "EditXY"), Qt::Key_Return);
+    }
+
     std::string Saved() {
         EXPECT_TRUE(window.SaveProject());
         return ReadFile(window.FileName().toStdString());
@@ -1256,19 +1275,7 @@ TEST_F(GeometryEditorTest, TheCheckNamesTheBlocksWithoutAGrid) {
 // writes the drawing without their stale grids, and a save after it has no
 // grid left to lose and asks nothing.
 TEST_F(GeometryEditorTest, ASaveAsksBeforeItDropsGrids) {
-    QWidget *drawing = EditorPageByClick(editor, 0);
-    const DrawingView view(editor, drawing);
-    // The die's side, from (0.4, 0) up to its corner (0.4, 0.1) mm.
-    view.Click(0.4, 0.05);
-    std::map<std::string, double> edge = EditBoxValues();
-    ASSERT_NEAR(edge["X1"], 0.4, 1e-3);
-    const bool cornerFirst = std::fabs(edge["Y1"] - 0.1) < 1e-3;
-    ASSERT_NEAR(edge[cornerFirst ? "Y1" : "Y2"], 0.1, 1e-3);
-    QApplication::setActiveWindow(&window);
-    QTest::mouseClick(Find<QLineEdit>(editor, "EditXY"), Qt::LeftButton);
-    TypeInto(editor, "EditXY",
-             cornerFirst ? QStringLiteral("X1=0.4 Y1=0.2 X2=0.4 Y2=0") : QStringLiteral("X1=0.4 Y1=0 X2=0.4 Y2=0.2"));
-    QTest::keyClick(Find<QLineEdit>(editor, "EditXY"), Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(MoveDieCornerOntoLayers());
     ASSERT_TRUE(window.IsModified());
     messages.boxes.clear();
 
@@ -1357,6 +1364,50 @@ TEST_F(GeometryEditorTest, ASaveAsksBeforeItDropsGrids) {
     EXPECT_TRUE(window.SaveProject());
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_TRUE(messages.boxes.empty());
+}
+
+// The edit that drops the grids, then an Open the user takes back (a damaged
+// project, No): the edited project comes back through a copy kept aside, and
+// the file on disk still holds the four grids. The next save asks before it
+// drops them; Cancel leaves the file as it is.
+TEST_F(GeometryEditorTest, AnOpenTakenBackLeavesTheSaveQuestionToTheFileOnDisk) {
+    ASSERT_NO_FATAL_FAILURE(MoveDieCornerOntoLayers());
+    const std::string before = ReadFile(project);
+    const std::string damaged = folder.File("damaged.kvr");
+    {
+        std::ofstream cut(damaged, std::ios::binary);
+        cut << before.substr(0, before.size() / 2);
+    }
+    dialogs.answer = MrNo;  // "Save changes to ...?"
+    messages.answer = DlgResultNo;  // "Open the rest of the project ...?"
+    messages.boxes.clear();
+    EXPECT_FALSE(window.OpenProjectFile(QString::fromStdString(damaged)));
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_EQ(window.FileName().toStdString(), project);
+    EXPECT_TRUE(window.IsModified());
+    EXPECT_TRUE(ReadFile(project) == before);
+
+    dialogs.boxes.clear();
+    messages.boxes.clear();
+    dialogs.buttonAnswer = 2;
+    window.findChild<QAction *>("ActionSave")->trigger();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].rfind("Save without the grids of 4 blocks?", 0), 0u) << dialogs.boxes[0];
+    EXPECT_NE(dialogs.boxes[0].find("does not pass its check"), std::string::npos) << dialogs.boxes[0];
+    EXPECT_TRUE(messages.boxes.empty());
+    EXPECT_TRUE(ReadFile(project) == before);
+    EXPECT_TRUE(window.IsModified());
+
+    // Save: the file goes without them, and the next save has nothing to lose.
+    dialogs.boxes.clear();
+    dialogs.buttonAnswer = 1;
+    window.findChild<QAction *>("ActionSave")->trigger();
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
+    const std::string grids = Section(ReadFile(project), "%GRIDS");
+    for (const char *id : {"5", "6", "7", "8"}) EXPECT_EQ(grids.find("%GRID" + std::string(id) + "\r\n"), std::string::npos) << id;
+    dialogs.boxes.clear();
+    EXPECT_TRUE(window.SaveProject());
+    EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 

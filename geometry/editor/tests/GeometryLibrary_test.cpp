@@ -574,7 +574,8 @@ TEST(GeometryLibrary, ExportsExactlyTheGmEntries) {
         "GmGetVersion",    "GmOpenGeometryEditor", "GmCloseGeometryEditor", "GmMakeNewGeometry", "GmGetNChanges",
         "GmOnShowPage",    "GmOnShowPageLed",      "GmLoadFromFile",        "GmSaveToFile",      "GmCheckData",
         "GmIsMaterialUsed", "GmRenameMaterial",    "GmExportToTextFile",    "GmGetPendingEdit",
-        "GmSettlePendingEdit", "GmGetBlocksWithoutGrid", "GmGetGridsLostBySave"};
+        "GmSettlePendingEdit", "GmGetBlocksWithoutGrid", "GmGetGridsLostBySave", "GmHoldFile",
+        "GmReleaseFile"};
     for (const char *name : {"libGeometry.so", "libRotashape.so"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(ExportedFunctions(QStringLiteral(LUCIDRA_BIN_DIR "/") + name), expected);

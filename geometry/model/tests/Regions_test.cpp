@@ -4,18 +4,15 @@
 // Check with a cure, or their blocks are the bounded faces of the same drawing
 // in an exact arrangement of an independent computational-geometry library,
 // in count and area, and every block meshes. A refused drawing's cures are
-// followed with the editor's own split at the point where the named objects
-// meet, until Check passes: within a few steps, and to the reference's faces.
+// followed with the editor's own tools, step by step as Check's first finding
+// gives them, until Check passes: within a few steps, and to the reference's
+// faces.
 
 #include "geometry/editor/GenGrid.h"
 #include "geometry/model/tests/RegionDrawings.h"
 #include "geometry/model/tests/RegionReference.h"
 
-#include <QRegularExpression>
-#if __has_include("geometry/model/DrawingFinding.h")
 #include "geometry/model/DrawingFinding.h"
-#define REGIONS_HAVE_FINDINGS 1
-#endif
 
 #include <gtest/gtest.h>
 
@@ -26,7 +23,6 @@
 #include <fstream>
 #include <limits>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -161,7 +157,7 @@ class RegionCheck {
                 return v;
             }
             bool edited = false;
-            const std::string followed = Follow(cure, edited);
+            const std::string followed = Follow(edited);
             if (!followed.empty()) {
                 v.why = (v.cureSteps ? "after " + std::to_string(v.cureSteps) + " cure(s), " : std::string()) +
                         "the cure \"" + Text(cure) + "\" cannot be followed: " + followed;
@@ -197,15 +193,8 @@ class RegionCheck {
         return message;
     }
 
-    // The cure Check named for its refusal: the line after the marked objects.
-    QString Cure() const {
-#ifdef REGIONS_HAVE_FINDINGS
-        if (!doc.LastFindings().empty()) return doc.LastFindings().front().Cure;
-#endif
-        const QString text = doc.FaultyObjectsText();
-        const qsizetype at = text.indexOf(QLatin1Char('\n'));
-        return at < 0 ? QString() : text.mid(at + 1);
-    }
+    // The cure Check named for its refusal: that of its first finding.
+    QString Cure() const { return doc.LastFindings().empty() ? QString() : doc.LastFindings().front().Cure; }
 
     // A drawing below the tolerance is told so.
     static bool Below(const QString &message) {
@@ -213,79 +202,43 @@ class RegionCheck {
     }
 
     // Follows the cure with the editor's tools: the steps of Check's first
-    // finding where it gives them, else a split of the objects the cure names
-    // where they meet. A text saying why when it cannot; edited when a step
-    // moved or deleted something.
-    std::string Follow(const QString &cure, bool &edited) {
-#ifdef REGIONS_HAVE_FINDINGS
-        if (!doc.LastFindings().empty()) {
-            const DrawingFinding finding = doc.LastFindings().front();
-            if (finding.Steps.empty()) return "it gives no step the editor can do";
-            for (const CureStep &step : finding.Steps) {
-                if (std::getenv("LUCIDRA_REGION_TRACE"))
-                    std::printf("  cure \"%s\": step %d on Id=%d at (%.9g, %.9g) to (%.9g, %.9g)\n",
-                                Text(finding.Cure).c_str(), int(step.Action), int(step.Id), step.X, step.Y,
-                                step.ToX, step.ToY);
-                QString error;
-                doc.UnselectAll(false);
-                switch (step.Action) {
-                case CureAction::Split:
-                    doc.SelectById('Y', step.Id);
-                    doc.SplitAtPoint(0, error, float(step.X), float(step.Y));
-                    break;
-                case CureAction::MoveEnd: {
-                    int n = 0;
-                    doc.FindNearestPoint(n, doc.GeomZero, float(step.X), float(step.Y));
-                    if (n == 0) return "no end of Id=" + std::to_string(step.Id) + " at the step's point";
-                    doc.Points[std::size_t(n)].X = float(step.ToX);
-                    doc.Points[std::size_t(n)].Y = float(step.ToY);
-                    edited = true;
-                    break;
-                }
-                case CureAction::Delete:
-                    doc.SelectById('Y', step.Id);
-                    doc.DeleteSelected(0);
-                    edited = true;
-                    break;
-                }
-                doc.UnselectAll(false);
-                if (!error.isEmpty()) return "a step was refused: " + Text(error);
-            }
-            return "";
-        }
-#endif
+    // finding. A text saying why when it cannot; edited when a step moved or
+    // deleted something.
+    std::string Follow(bool &edited) {
         edited = false;
-        if (!cure.contains(QStringLiteral("plit"))) return "it names no split";
-        std::set<std::int32_t> named;
-        const QRegularExpression idPattern(QStringLiteral("Id=(\\d+)"));
-        for (auto m = idPattern.globalMatch(cure); m.hasNext();) named.insert(m.next().captured(1).toInt());
-        if (named.empty()) return "it names no object";
-        std::vector<std::int32_t> ids;
-        const region_reference::Faces now = region_reference::BoundedFaces(region_drawings::ModelCurves(doc, &ids));
-        // The meeting of the most named objects where at least one of them must
-        // be split.
-        const region_reference::Meeting *best = nullptr;
-        std::set<std::int32_t> split;
-        std::size_t bestCount = 0;
-        for (const region_reference::Meeting &m : now.meetings) {
-            std::set<std::int32_t> through, all;
-            for (int i : m.through)
-                if (named.count(ids[std::size_t(i)])) through.insert(ids[std::size_t(i)]);
-            for (int i : m.all)
-                if (named.count(ids[std::size_t(i)])) all.insert(ids[std::size_t(i)]);
-            if (through.empty() || all.size() < std::min<std::size_t>(2, named.size())) continue;
-            if (all.size() > bestCount) {
-                best = &m;
-                bestCount = all.size();
-                split = through;
+        if (doc.LastFindings().empty()) return "Check gave no finding";
+        const DrawingFinding finding = doc.LastFindings().front();
+        if (finding.Steps.empty()) return "it gives no step the editor can do";
+        for (const CureStep &step : finding.Steps) {
+            if (std::getenv("LUCIDRA_REGION_TRACE"))
+                std::printf("  cure \"%s\": step %d on Id=%d at (%.9g, %.9g) to (%.9g, %.9g)\n",
+                            Text(finding.Cure).c_str(), int(step.Action), int(step.Id), step.X, step.Y,
+                            step.ToX, step.ToY);
+            QString error;
+            doc.UnselectAll(false);
+            switch (step.Action) {
+            case CureAction::Split:
+                doc.SelectById('Y', step.Id);
+                doc.SplitAtPoint(0, error, float(step.X), float(step.Y));
+                break;
+            case CureAction::MoveEnd: {
+                int n = 0;
+                doc.FindNearestPoint(n, doc.GeomZero, float(step.X), float(step.Y));
+                if (n == 0) return "no end of Id=" + std::to_string(step.Id) + " at the step's point";
+                doc.Points[std::size_t(n)].X = float(step.ToX);
+                doc.Points[std::size_t(n)].Y = float(step.ToY);
+                edited = true;
+                break;
             }
+            case CureAction::Delete:
+                doc.SelectById('Y', step.Id);
+                doc.DeleteSelected(0);
+                edited = true;
+                break;
+            }
+            doc.UnselectAll(false);
+            if (!error.isEmpty()) return "a step was refused: " + Text(error);
         }
-        if (!best) return "the named objects meet nowhere inside one of them";
-        doc.UnselectAll(false);
-        for (std::int32_t id : split) doc.SelectById('Y', id);
-        QString error;
-        doc.SplitAtPoint(0, error, float(best->at.x), float(-best->at.y));
-        if (!error.isEmpty()) return "the split refused: " + Text(error);
         return "";
     }
 

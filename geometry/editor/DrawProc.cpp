@@ -1626,14 +1626,20 @@ void SplitMode(std::uint8_t event) {
         if (n == 0) break;
         bool found = false;
         float x = 0, y = 0;
-        // A click within the snap of a corner or an end on the objects splits there.
+        // A click within the snap of a corner or an end on the objects splits there,
+        // unless the objects cross nearby where more of them pass than at the corner.
         D().ScreenToModel(MX(), MY(), x, y);
-        if (const int corner = D().FindSplitPoint(Of::NearMouse, 8.0f / D().Scale, x, y)) {
-            x = D().Points[corner].X;
-            y = D().Points[corner].Y;
-            found = true;
-        } else {
-            D().BreakObjectsAt(MX(), MY(), found, x, y);
+        const int corner = D().FindSplitPoint(Of::NearMouse, 8.0f / D().Scale, x, y);
+        D().BreakObjectsAt(MX(), MY(), found, x, y);
+        if (corner != 0) {
+            D().MarkObjectsNearMouse(MX(), MY(), n);
+            const float cx = D().Points[corner].X, cy = D().Points[corner].Y;
+            if (!found || D().CountMarkedPassingThrough(Of::NearMouse, x, y) <=
+                              D().CountMarkedPassingThrough(Of::NearMouse, cx, cy)) {
+                x = cx;
+                y = cy;
+                found = true;
+            }
         }
         if (!found) break;
         // Every object near the click that passes through the point is split there.

@@ -749,16 +749,18 @@ void DwgComplete::UnlinkAtCommonPoint(QString &error) {
     Redraw();
 }
 
-bool DwgComplete::MarkedObjectPassesThrough(int element, float x, float y) const {
+int DwgComplete::CountMarkedPassingThrough(int element, float x, float y) const {
+    int n = 0;
     for (int i = 1; i <= LineCount; ++i)
-        if (HasMark(Lines[i].Flags, element) && Lines[i].Frame == CurrentFrame && LinePassesThrough(i, x, y))
-            return true;
+        n += HasMark(Lines[i].Flags, element) && Lines[i].Frame == CurrentFrame && LinePassesThrough(i, x, y);
     for (int i = 1; i <= ArcCount; ++i)
-        if (HasMark(Arcs[i].Flags, element) && Arcs[i].Frame == CurrentFrame && ArcPassesThrough(i, x, y))
-            return true;
-    for (int i = 1; i <= SplineCount; ++i)
-        if (HasMark(Splines[i].Flags, element) && SplinePassesThrough(i, x, y)) return true;
-    return false;
+        n += HasMark(Arcs[i].Flags, element) && Arcs[i].Frame == CurrentFrame && ArcPassesThrough(i, x, y);
+    for (int i = 1; i <= SplineCount; ++i) n += HasMark(Splines[i].Flags, element) && SplinePassesThrough(i, x, y);
+    return n;
+}
+
+bool DwgComplete::MarkedObjectPassesThrough(int element, float x, float y) const {
+    return CountMarkedPassingThrough(element, x, y) > 0;
 }
 
 int DwgComplete::FindSplitPoint(int element, float distance, float x, float y) const {
@@ -774,11 +776,29 @@ int DwgComplete::FindSplitPoint(int element, float distance, float x, float y) c
         const double dx = double(p.X) - x, dy = double(p.Y) - y;
         if (dx * dx + dy * dy < d2) near.emplace_back(dx * dx + dy * dy, i);
     }
-    std::stable_sort(near.begin(), near.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (const auto &[d, i] : near)
-        if (MarkedObjectPassesThrough(element, Points[i].X, Points[i].Y)) return i;
-    return 0;
+    // Where more of the objects meet comes first (a foot beside a corner is where
+    // the cure splits), then the nearest; none where fewer meet than at (x, y).
+    const int need = std::max(1, CountMarkedPassingThrough(element, x, y));
+    int best = 0, bestCount = 0;
+    double bestD = 0;
+    const double zero2 = double(GeomZero) * GeomZero;
+    for (const auto &[d, i] : near) {
+        const int count = CountMarkedPassingThrough(element, Points[i].X, Points[i].Y);
+        // A point at the place itself is the place.
+        if (d <= zero2 && count > 0 && (best == 0 || bestD > zero2 || d < bestD)) {
+            best = i;
+            bestCount = count;
+            bestD = d;
+            continue;
+        }
+        if (best != 0 && bestD <= zero2) continue;
+        if (count >= need && (best == 0 || count > bestCount || (count == bestCount && d < bestD))) {
+            best = i;
+            bestCount = count;
+            bestD = d;
+        }
+    }
+    return best;
 }
 
 void DwgComplete::SplitAtPoint(int mode, QString &error, float x, float y) {

@@ -112,9 +112,12 @@ class DwgComplete : public DwgTopLayer {
     // through, and only the objects that pass through it are split, never at their
     // own ends.
     void SplitAtPoint(int mode, QString &error, float x, float y);
-    // The point nearest to (x, y) within distance that an object of the current
-    // frame carrying the mark passes through; 0 when none.
+    // The point within distance of (x, y) that most objects of the current frame
+    // carrying the mark pass through, the nearest among equals (a point at (x, y)
+    // itself first); none where fewer pass than at (x, y); 0 when none.
     int FindSplitPoint(int element, float distance, float x, float y) const;
+    // How many of the objects carrying the mark pass within GeomZero of (x, y).
+    int CountMarkedPassingThrough(int element, float x, float y) const;
     bool MarkedObjectPassesThrough(int element, float x, float y) const;
     void BreakObjectsAt(int mouseX, int mouseY, bool &found, float &x, float &y);
     void EditSelectedByText(const QString &text, QString &error);

@@ -53,6 +53,17 @@ const std::vector<Row> &Rows() {
          {{2, -1}, {5, -1}, {5, 0}, {2, 0}, {2.2, 0}, {2.7, 0}},
          4,
          {{3.5, -0.5}, {2.45, 0.2}}},
+        {"a die whose foot stands a hair from the board's corner",
+         {{"PoliLine", "X1=2 Y1=-1 X2=5 Y2=-1 X3=5 Y3=0 X4=2 Y4=0 X5=2 Y5=-1"},
+          {"Line", "X1=2.2 Y1=0 X2=2.2 Y2=0.4"},
+          {"Line", "X1=2.2 Y1=0.4 X2=4.99 Y2=0.4"},
+          {"Line", "X1=4.99 Y1=0.4 X2=4.99 Y2=0"}},
+         "Split polyline Id=",
+         // The foot, not the corner within the snap beside it.
+         {{2.2, 0}, {4.99, 0}},
+         {{2, -1}, {5, -1}, {5, 0}, {2, 0}, {2.2, 0}, {4.99, 0}},
+         3,
+         {{3.5, -0.5}, {3.5, 0.2}}},
         {"a closed polyline whose corner is the lens's corner",
          {{"PoliLine", "X1=1.7 Y1=1.1 X2=1.5 Y2=1.2 X3=1.7 Y3=1.4 X4=1.9 Y4=1.2 X5=1.7 Y5=1.1"}},
          "Split polyline Id=",
@@ -192,8 +203,10 @@ class SplitTool : public ExampleCasedeck {
             int exact = 0, near = 0;
             for (const auto &[px, py] : points) {
                 const double d = std::hypot(px - x, py - y);
+                bool typed = false;  // another of the corners, typed beside this one
+                for (const auto &[cx, cy] : row.corners) typed |= std::hypot(px - cx, py - cy) < 1e-6;
                 exact += d < 1e-6;
-                near += d >= 1e-6 && d < 0.05;
+                near += d >= 1e-6 && d < 0.05 && !typed;
             }
             EXPECT_GE(exact, 1);
             EXPECT_EQ(near, 0);
@@ -273,4 +286,27 @@ TEST_F(SplitTool, UndoAndRedoOfTheSplitsGiveBackEachVerdict) {
         EXPECT_EQ(Check(), passed);
         EXPECT_EQ(SavedPoints(Saved()), SavedPoints(split));
     }
+}
+
+// A line crossing the board a hair from its corner: the click at the crossing
+// splits both there, not the board alone at the corner within the snap.
+TEST_F(SplitTool, ACrossingBesideACornerIsSplitWhereTheyMeet) {
+    ASSERT_NO_FATAL_FAILURE(OpenCopy());
+    for (const Object &object : {Object{"PoliLine", "X1=2 Y1=-1 X2=5 Y2=-1 X3=5 Y3=0 X4=2 Y4=0 X5=2 Y5=-1"},
+                                 Object{"Line", "X1=4.99 Y1=0.4 X2=4.99 Y2=-0.4"}})
+        ASSERT_NO_FATAL_FAILURE(TypeNewObject(object));
+    const std::string refusal = Check();
+    ASSERT_NE(refusal.find("where they meet."), std::string::npos) << refusal;
+    ASSERT_NO_FATAL_FAILURE(SplitWithTheTool({{4.99, 0}}));
+    const std::string verdict = Check();
+    EXPECT_EQ(verdict.find("where they meet."), std::string::npos) << verdict;
+    const std::string split = Saved();
+    EXPECT_EQ(NumberOf(split, "splains"), 2);
+    int atCrossing = 0, atCorner = 0;
+    for (const auto &[x, y] : SavedPoints(split)) {
+        atCrossing += std::hypot(x - 4.99, y) < 0.001;
+        atCorner += std::hypot(x - 5, y) < 1e-6;
+    }
+    EXPECT_EQ(atCrossing, 1);
+    EXPECT_EQ(atCorner, 1);
 }

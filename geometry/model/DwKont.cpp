@@ -2195,7 +2195,7 @@ bool DwgKontur::FindUnmeshableCorners(int frame) {
     auto ends = [&](std::int32_t id) {
         std::pair<int, int> e{0, 0};
         if (const int n = FindLineById(id)) e = {Lines[n].P1, Lines[n].P2};
-        else if (const int n = FindArcById(id)) e = {Arcs[n].StartPoint, Arcs[n].EndPoint};
+        else if (const int n = FindArcById(id); n && !Arcs[n].IsCircle()) e = {Arcs[n].StartPoint, Arcs[n].EndPoint};
         else if (const int n = FindSplineById(id)) GetSplineEnds(n, e.first, e.second);
         if (e.first > e.second) std::swap(e.first, e.second);
         return e;
@@ -2227,6 +2227,11 @@ bool DwgKontur::FindUnmeshableCorners(int frame) {
             continue;
         }
         if (ids[0] == 0 || ids[1] == 0 || AbsId(ids[0]) == AbsId(ids[1])) continue;
+        // Only a corner, where the two edges share an end; edges that merely pass
+        // near each other are the grid's to report, with its cure of more intervals.
+        const auto a = ends(ids[0]), z = ends(ids[1]);
+        auto sharedEnd = [&](int p) { return p != 0 && (p == z.first || p == z.second); };
+        if (!sharedEnd(a.first) && !sharedEnd(a.second)) continue;
         // The curved one first: where both edges share both ends, deleting it
         // leaves the other to close the block.
         if (!curvedEdge(ids[0]) && curvedEdge(ids[1])) std::swap(ids[0], ids[1]);

@@ -172,7 +172,7 @@ void Contour::build_chain(const std::vector<Vec3> &points, const EndNodeIndex &e
         split_at(last_, new_inner_node(points[i]));
 }
 
-void check_merged_ends(const ContourList &contours) {
+std::pair<const Contour *, const Contour *> merged_end_crossing(const ContourList &contours) {
     std::unordered_map<const Vertex *, std::vector<const Contour *>> atNode;
     for (const auto &c : contours)
         if (c->first_segment())
@@ -193,10 +193,16 @@ void check_merged_ends(const ContourList &contours) {
                     continue;
                 const Vec3 &other = NeighbourOfEnd(d, end)->get_coor();
                 if (DistanceToSegment(own, e, other) <= shift || DistanceToSegment(other, e, own) <= shift)
-                    throw input_error("bad contour data - crossing contours", ContourName(*c));
+                    return {c.get(), d};
             }
         }
     }
+    return {nullptr, nullptr};
+}
+
+void check_merged_ends(const ContourList &contours) {
+    if (const Contour *c = merged_end_crossing(contours).first)
+        throw input_error("bad contour data - crossing contours", ContourName(*c));
 }
 
 LineContour::LineContour(const Vec3 &start, const Vec3 &end, int id, bool fixed, bool twoSided,

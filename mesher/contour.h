@@ -123,6 +123,8 @@ private:
 // contour there: the two are coincident or cross, and the sliver between them
 // would be refined without end.
 void check_merged_ends(const ContourList &contours);
+// The first contour that check refuses and the contour it runs along, or nulls.
+std::pair<const Contour *, const Contour *> merged_end_crossing(const ContourList &contours);
 
 class LineContour : public Contour {
 public:

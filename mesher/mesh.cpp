@@ -141,22 +141,26 @@ void Mesh::read(const std::string &name, std::istream &in, std::unique_ptr<GPara
     blocks_.push_back(std::move(surface));
 }
 
+void Mesh::place_contours() {
+    double chord = -1;
+    for (const auto &c : contours_) {
+        double d = distance(c->point(0), c->point(c->n_points() - 1));
+        if (d < chord || chord < 0)
+            chord = d;
+    }
+    params_.contour_eps.val = 0.02 * chord;
+    // New end nodes are created in order and each is an end of its contour, so
+    // the list is the set of distinct end nodes in creation order.
+    EndNodeIndex ends(params_.contour_eps.val);
+    for (const auto &c : contours_) {
+        c->discretise(ends, params_, endNodes_);
+        ends.add(c.get());
+    }
+}
+
 void Mesh::generate(unsigned flags) {
     if (flags & 2) {
-        double chord = -1;
-        for (const auto &c : contours_) {
-            double d = distance(c->point(0), c->point(c->n_points() - 1));
-            if (d < chord || chord < 0)
-                chord = d;
-        }
-        params_.contour_eps.val = 0.02 * chord;
-        // New end nodes are created in order and each is an end of its contour, so
-        // the list is the set of distinct end nodes in creation order.
-        EndNodeIndex ends(params_.contour_eps.val);
-        for (const auto &c : contours_) {
-            c->discretise(ends, params_, endNodes_);
-            ends.add(c.get());
-        }
+        place_contours();
         check_merged_ends(contours_);
     }
     if (unsigned stages = (flags / 16) & 15)

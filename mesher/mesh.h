@@ -37,6 +37,10 @@ public:
               bool countsAsNumbers, bool ignoreSign);
     // Flag 2 discretises the contours; the four bits of flags / 16 are block stages.
     void generate(unsigned flags);
+    // Flag 2 without its check: the contours' nodes, their ends matched within
+    // the contour tolerance. Once only; the caller may then ask
+    // merged_end_crossing(contours()) what generate would refuse.
+    void place_contours();
 
     // The mesh file of the first block: nodes, triangles with neighbours, and the
     // two boundary groups.

@@ -38,6 +38,7 @@ enum class FindingKind : std::uint8_t {
     ZeroAngle,          // edges leave a point along one tangent and one bend: no walk can order them
     BelowTolerance,     // an object no larger than the drawing's zero
     OutOfContours,      // an object that closes no contour, with no nearby object to join
+    SharpCorner,        // two edges of a block meet at an angle too sharp for the mesh generator
 };
 
 enum class CureAction : std::uint8_t { Split, MoveEnd, Delete };

@@ -6,6 +6,9 @@
 #include "foundation/KbdUtils.h"
 #include "foundation/RWUtils.h"
 #include "foundation/Utils.h"
+#include "mesher/contour.h"
+#include "mesher/gparam.h"
+#include "mesher/mesh.h"
 #include "platform/Check.h"
 #include "platform/HeldTemporaries.h"
 #include "platform/NumberText.h"
@@ -24,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <thread>
 #include <tuple>
 
@@ -1396,6 +1400,9 @@ void DwgKontur::ValidateGeometry(bool makeGrids, QString &message, QString &grid
             CurrentFrame = std::uint8_t(f);
             FindContours();
             message = CheckSharedEdges();
+            // A corner the mesh generator would take for crossing contours.
+            if (message.isEmpty() && FindUnmeshableCorners(f))
+                message = QStringLiteral("Objects meeting at too sharp an angle found.");
         }
         if (!message.isEmpty()) faultyFrame = f;
     }
@@ -2043,6 +2050,11 @@ QString DwgKontur::CureText(const DrawingFinding &f) const {
                               "at an angle or with another bend.");
     case FindingKind::OutOfContours:
         return capital(first) + QStringLiteral(" closes no contour: join its ends to other objects or delete it.");
+    case FindingKind::SharpCorner:
+        return capital(first) + QStringLiteral(" and ") + second +
+               QStringLiteral(" meet at too sharp an angle to be meshed: ") +
+               (f.Steps.empty() ? QStringLiteral("redraw one of them to meet the other at a wider angle.")
+                                : QStringLiteral("delete ") + first + QLatin1Char('.'));
     }
     return QString();
 }
@@ -2167,6 +2179,74 @@ bool DwgKontur::FindUnorderedCorners(int frame) {
                 any = true;
             }
         }
+    }
+    return any;
+}
+
+namespace {
+constexpr int UnsetCornerIntervals = 6;
+}  // namespace
+
+bool DwgKontur::FindUnmeshableCorners(int frame) {
+    bool any = false;
+    auto curvedEdge = [&](std::int32_t id) {
+        const int spline = FindSplineById(id);
+        return FindArcById(id) != 0 || (spline != 0 && !Splines[std::size_t(spline)].IsPolyline);
+    };
+    auto ends = [&](std::int32_t id) {
+        std::pair<int, int> e{0, 0};
+        if (const int n = FindLineById(id)) e = {Lines[n].P1, Lines[n].P2};
+        else if (const int n = FindArcById(id); n && !Arcs[n].IsCircle()) e = {Arcs[n].StartPoint, Arcs[n].EndPoint};
+        else if (const int n = FindSplineById(id)) GetSplineEnds(n, e.first, e.second);
+        if (e.first > e.second) std::swap(e.first, e.second);
+        return e;
+    };
+    for (int b = 1; b <= ContourCount; ++b) {
+        if (Contours[b].Frame != frame || !IsBlock(b)) continue;
+        // The generator's own reading of the nodes it would be given, so that
+        // Check and the grid never disagree on such a corner.
+        // Edges without intervals yet are taken as evenly cut: for even nodes the
+        // generator's verdict on a corner hardly depends on their number.
+        const BlockGridInput input = MakeBlockGridInput(b, UnsetCornerIntervals);
+        if (input.Pieces.size() < 3) continue;
+        std::int32_t ids[2] = {0, 0};
+        try {
+            std::istringstream text(input.Text.toStdString());
+            text.imbue(std::locale::classic());
+            const trimora::GParam defaults(2);
+            trimora::Mesh mesh(defaults);
+            mesh.read("block", text, std::make_unique<trimora::GParam>(defaults), true, false);
+            mesh.place_contours();
+            const auto [c, d] = trimora::merged_end_crossing(mesh.contours());
+            if (!c || !d) continue;
+            for (int k = 0; k < 2; ++k) {
+                const int number = (k == 0 ? c : d)->get_id();
+                if (number >= 1 && number <= int(input.Edges.size())) ids[k] = input.Edges[std::size_t(number - 1)];
+            }
+        } catch (const std::exception &) {
+            // Any other fault of the input is the grid's to report.
+            continue;
+        }
+        if (ids[0] == 0 || ids[1] == 0 || AbsId(ids[0]) == AbsId(ids[1])) continue;
+        // Only a corner, where the two edges share an end; edges that merely pass
+        // near each other are the grid's to report, with its cure of more intervals.
+        const auto a = ends(ids[0]), z = ends(ids[1]);
+        auto sharedEnd = [&](int p) { return p != 0 && (p == z.first || p == z.second); };
+        if (!sharedEnd(a.first) && !sharedEnd(a.second)) continue;
+        // The curved one first: where both edges share both ends, deleting it
+        // leaves the other to close the block.
+        if (!curvedEdge(ids[0]) && curvedEdge(ids[1])) std::swap(ids[0], ids[1]);
+        DrawingFinding f;
+        f.Kind = FindingKind::SharpCorner;
+        f.Ids = {AbsId(ids[0]), AbsId(ids[1])};
+        const auto e0 = ends(ids[0]);
+        if (curvedEdge(ids[0]) && e0 == ends(ids[1]) && e0.first != 0 && e0.first != e0.second)
+            f.Steps.push_back({CureAction::Delete, AbsId(ids[0]), 0, 0, 0, 0});
+        f.Cure = CureText(f);
+        findings.push_back(std::move(f));
+        SetFlagOfId(Of::Faulty, ids[0]);
+        SetFlagOfId(Of::Faulty, ids[1]);
+        any = true;
     }
     return any;
 }
@@ -3035,6 +3115,44 @@ QString DwgKontur::FormatXY(double x, double y) {
     return text(x) + QLatin1Char(' ') + text(-y);
 }
 
+DwgKontur::BlockGridInput DwgKontur::MakeBlockGridInput(int b, int unsetIntervals) {
+    BlockGridInput input;
+    GridPointsType list;
+    int n = 0;
+    for (const auto &[c, k] : BlockEdges(b)) {
+        ++n;
+        EdgeGridRecType setting = BlockEdgeSetting(b, c, k);
+        if (setting.Intervals == 0) setting.Intervals = std::uint16_t(std::clamp(unsetIntervals, 0, 65535));
+        const std::int32_t edge = Contours[c].Objects[std::size_t(k)].EdgeId;
+        input.Edges.push_back(edge);
+        int count = 0;
+        if (setting.Intervals > 0) AppendEdgeNodes(edge, n, list, count, setting);
+        if (count == 0) continue;
+        GridPointRecType current = list[1];
+        input.Starts.push_back(current);
+        // The generator splits a plain line at its middle. On a curved edge that
+        // middle is off the curve (a circle of 24 intervals gets nodes 0.86 %
+        // inside its radius), so a curve goes as fixed lines: its nodes are the
+        // ones the Grids page set, all on the curve.
+        const int spline = FindSplineById(edge);
+        const bool edgeCurved = FindArcById(edge) != 0 || (spline != 0 && !Splines[std::size_t(spline)].IsPolyline);
+        input.Curved = input.Curved || edgeCurved;
+        const QString code =
+            EdgeHasCoinsideMark(edge) || edgeCurved ? QStringLiteral("10") : QStringLiteral("1");
+        for (int i = 2; i <= count; ++i) {
+            const GridPointRecType &node = list[std::size_t(i)];
+            if (std::hypot(double(node.X) - current.X, double(node.Y) - current.Y) <= 1e-30) continue;
+            const QString line = FormatXY(current.X, current.Y) + QLatin1Char(' ') + FormatXY(node.X, node.Y) +
+                                 QStringLiteral(" 0 1 ") + QString::number(n) + QLatin1Char(' ') + code +
+                                 QStringLiteral("\r\n");
+            input.Text += line.toUtf8();
+            input.Pieces.push_back({current.X, current.Y, node.X, node.Y});
+            current = node;
+        }
+    }
+    return input;
+}
+
 void DwgKontur::GenerateBlockGrid(bool show, int b, bool &ok, QString *why) {
     ok = false;
     if (!IsBlock(b)) return;
@@ -3045,53 +3163,26 @@ void DwgKontur::GenerateBlockGrid(bool show, int b, bool &ok, QString *why) {
     // The generator runs in the exchange folder and leaves its log there.
     const QString logName = QDir(folder).filePath(QStringLiteral("trimoraw_error.log"));
     QFile::remove(logName);
-    // Through the safe writer: a write the disk refuses says why, and no
-    // file cut short is left for the generator to mesh.
-    platform::SafeFile in;
-    bool written = in.Open(QFile::encodeName(inName).toStdString());
-    int n = 0, segments = 0;
-    bool curved = false;
-    std::vector<BoundaryPiece> pieces;
-    GridPointsType list;
-    for (const auto &[c, k] : BlockEdges(b)) {
-        if (!written) break;
-        ++n;
-        const EdgeGridRecType &setting = BlockEdgeSetting(b, c, k);
-        const std::int32_t edge = Contours[c].Objects[std::size_t(k)].EdgeId;
-        int count = 0;
-        if (setting.Intervals > 0) AppendEdgeNodes(edge, n, list, count, setting);
-        if (count == 0) continue;
-        GridPointRecType current = list[1];
-        if (ShiftKeyDown()) {
-            // Shows where each edge starts, one second apiece.
-            DrawProgressMark(SchemeColor(5), current.X, current.Y);
+    const BlockGridInput input = MakeBlockGridInput(b);
+    if (ShiftKeyDown()) {
+        // Shows where each edge starts, one second apiece.
+        for (const GridPointRecType &start : input.Starts) {
+            DrawProgressMark(SchemeColor(5), start.X, start.Y);
             Editor().Repaint();
             std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         }
-        // The generator splits a plain line at its middle. On a curved edge that
-        // middle is off the curve (a circle of 24 intervals gets nodes 0.86 %
-        // inside its radius), so a curve goes as fixed lines: its nodes are the
-        // ones the Grids page set, all on the curve.
-        const int spline = FindSplineById(edge);
-        const bool edgeCurved = FindArcById(edge) != 0 || (spline != 0 && !Splines[std::size_t(spline)].IsPolyline);
-        curved = curved || edgeCurved;
-        const QString code =
-            EdgeHasCoinsideMark(edge) || edgeCurved ? QStringLiteral("10") : QStringLiteral("1");
-        for (int i = 2; i <= count; ++i) {
-            const GridPointRecType &node = list[std::size_t(i)];
-            if (std::hypot(double(node.X) - current.X, double(node.Y) - current.Y) <= 1e-30) continue;
-            const QString line = FormatXY(current.X, current.Y) + QLatin1Char(' ') + FormatXY(node.X, node.Y) +
-                                 QStringLiteral(" 0 1 ") + QString::number(n) + QLatin1Char(' ') + code +
-                                 QStringLiteral("\r\n");
-            const QByteArray bytes = line.toUtf8();
-            if (!in.Write(std::string_view(bytes.constData(), std::size_t(bytes.size())))) written = false;
-            ++segments;
-            pieces.push_back({current.X, current.Y, node.X, node.Y});
-            current = node;
-        }
     }
-    if (written && !in.Commit()) written = false;
+    // Through the safe writer: a write the disk refuses says why, and no
+    // file cut short is left for the generator to mesh.
+    platform::SafeFile in;
+    bool written = in.Open(QFile::encodeName(inName).toStdString()) &&
+                   in.Write(std::string_view(input.Text.constData(), std::size_t(input.Text.size()))) &&
+                   in.Commit();
     in.Cancel();
+    const int segments = int(input.Pieces.size());
+    const bool curved = input.Curved;
+    std::vector<BoundaryPiece> pieces;
+    for (const auto &p : input.Pieces) pieces.push_back({p[0], p[1], p[2], p[3]});
     // No region has fewer than three sides: a closed edge of one or two intervals
     // gives the generator nothing to mesh.
     const bool enclosing = segments >= 3;

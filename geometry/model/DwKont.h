@@ -294,6 +294,18 @@ class DwgKontur : public DwgFlags {
                              const std::array<int, 4> &counts);
     void WriteTriangleGrid(const UnstrGridType &grid);
     static QString FormatXY(double x, double y);
+    // The mesh generator's input for block b, as GenerateBlockGrid writes it: each
+    // edge as straight pieces between its grid nodes, the contour number of a piece
+    // being its edge's place in BlockEdges (Edges[number - 1] is the edge's id).
+    struct BlockGridInput {
+        QByteArray Text;
+        std::vector<std::int32_t> Edges;
+        std::vector<std::array<double, 4>> Pieces;  // x1, y1, x2, y2
+        std::vector<GridPointRecType> Starts;       // where each written edge starts
+        bool Curved = false;
+    };
+    // Edges without intervals get unsetIntervals even ones (none when 0).
+    BlockGridInput MakeBlockGridInput(int b, int unsetIntervals = 0);
 
     // ---- Edge grid settings, copying, display ----
     void GetEdgeGridParam(int b, std::int32_t edge, EdgeGridRecType &setting) const;
@@ -331,6 +343,10 @@ class DwgKontur : public DwgFlags {
     // Marks (and adds the findings of) edges leaving a point of the frame along
     // one tangent with one bend, which no walk can order.
     bool FindUnorderedCorners(int frame);
+    // Marks (and adds the findings of) corners of the frame's blocks whose two
+    // edges run so close beyond their common end that the mesh generator, from
+    // the grid nodes it would be given, takes them for crossing contours.
+    bool FindUnmeshableCorners(int frame);
     // Marks (and adds the findings of) edges no larger than the drawing's zero.
     bool FindSmallObjects(int count, const LinesCrossType &list);
     // The touch finder's findings (only edges lying on each other, when asked),

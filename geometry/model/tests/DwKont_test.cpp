@@ -170,14 +170,21 @@ TEST_F(DwKont, ARectangleTouchingItsHoleAtACornerLeavesNoOverlap) {
     // The inner square shares the corner (0, 0) with the outer one: the ring
     // between them is a block of its own, not the whole outer square. Its sides
     // leave the corner nearly along the outer ones, their far ends beyond GeomZero
-    // of them (within it they would lie on them).
+    // of them (within it they would lie on them), at 0.14 degrees: too sharp a
+    // corner for the mesh generator, which Check says, the blocks found all the same.
     const int o = Point(*doc, 0, 0);
     const std::vector<std::int32_t> outer =
         Chain(*doc, {o, Point(*doc, 10, 0), Point(*doc, 10, 10), Point(*doc, 0, 10)});
-    const std::vector<std::int32_t> inner =
-        Chain(*doc, {o, Point(*doc, 4, 0.01f), Point(*doc, 4, 4), Point(*doc, 0.01f, 4)});
-    (void)inner;
-    EXPECT_EQ(Validate(*doc), QString());
+    Chain(*doc, {o, Point(*doc, 4, 0.01f), Point(*doc, 4, 4), Point(*doc, 0.01f, 4)});
+    EXPECT_EQ(Validate(*doc), QStringLiteral("Objects meeting at too sharp an angle found."));
+    ASSERT_FALSE(doc->LastFindings().empty());
+    EXPECT_EQ(doc->LastFindings().front().Kind, FindingKind::SharpCorner);
+    EXPECT_EQ(doc->LastFindings().front().Ids.size(), 2u);
+    EXPECT_TRUE(doc->LastFindings().front().Cure.endsWith(
+        QStringLiteral(" meet at too sharp an angle to be meshed: redraw one of them to meet the other at a wider angle.")))
+        << doc->LastFindings().front().Cure.toStdString();
+    // Not a lens: deleting either side would open the block, so the user redraws.
+    EXPECT_TRUE(doc->LastFindings().front().Steps.empty());
     const int whole = ContourOf(*doc, outer);
     ASSERT_TRUE(whole);
     EXPECT_TRUE(doc->Contours[whole].NotABlock);

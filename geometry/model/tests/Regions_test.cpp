@@ -184,6 +184,16 @@ class RegionCheck {
         return v;
     }
 
+    // Check's verdict on a sharp corner, and the real generator's on the drawing
+    // as drawn (empty when every block meshes), the cure not followed.
+    std::pair<bool, std::string> SharpCornerAndMesh() {
+        region_drawings::Enter(doc, drawing);
+        Check();
+        bool sharp = false;
+        for (const DrawingFinding &f : doc.LastFindings()) sharp = sharp || f.Kind == FindingKind::SharpCorner;
+        return {sharp, Mesh()};
+    }
+
   private:
     QString Check() {
         QString message, gridMessage;
@@ -501,3 +511,32 @@ INSTANTIATE_TEST_SUITE_P(Drawings, RegionRegressions, ::testing::Range(0, int(Re
                          [](const ::testing::TestParamInfo<int> &info) {
                              return std::string(Regressions()[std::size_t(info.param)].key);
                          });
+
+// Lenses of an arc over its chord on a board's top, at depths either side of
+// where the generator stops taking the corner: Check refuses exactly those the
+// real generator refuses as crossing contours.
+TEST(RegionSharpCorners, AreRefusedExactlyWhenTheGeneratorRefusesThem) {
+    struct Wedge {
+        double chord, depth;
+        bool meshes;
+    };
+    const Wedge wedges[] = {{0.99609375, 0.001953125, false}, {1, 0.0045, false}, {1, 0.01, true},
+                            {4, 0.018, false},                 {4, 0.04, true}, {0.25, 0.0025, true}};
+    for (const Wedge &w : wedges) {
+        const double c = w.chord / 2, side = c + 0.5;
+        Drawing drawing;
+        drawing.family = "wedge";
+        drawing.description = "lens " + std::to_string(w.depth) + " deep over " + std::to_string(w.chord);
+        drawing.expect = Expect::Faces;
+        drawing.items = {L(-side, -0.25, side, -0.25), L(side, -0.25, side, 0), L(side, 0, c, 0), L(c, 0, -c, 0),
+                         L(-c, 0, -side, 0),           L(-side, 0, -side, -0.25), L(side, 0, side, 0.5),
+                         L(side, 0.5, -side, 0.5),     L(-side, 0.5, -side, 0), A(-c, 0, 0, w.depth, c, 0)};
+        drawing.extent = side;
+        RegionCheck check(drawing);
+        const auto [sharp, meshed] = check.SharpCornerAndMesh();
+        SCOPED_TRACE(drawing.description);
+        EXPECT_EQ(sharp, !meshed.empty()) << meshed;
+        EXPECT_EQ(sharp, !w.meshes);
+        if (!meshed.empty()) EXPECT_NE(meshed.find("crossing contours"), std::string::npos) << meshed;
+    }
+}

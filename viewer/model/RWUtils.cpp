@@ -541,7 +541,7 @@ void BsSingle(float &value) {
 
 void BsCoordinate(float &value) {
     BsSingle(value);
-    if (BsMode() == BsRead && BsOk() && !(std::abs(value) <= MaxPictureCoordinate))
+    if (BsMode() == BsRead && BsOk() && !std::isfinite(value))
         BsSetError(BsBadFormat);
 }
 

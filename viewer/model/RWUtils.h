@@ -67,10 +67,10 @@ void BsBoolean(bool &value);
 void BsChar(char &value);
 void BsSingle(float &value);
 // A single that places something on the picture: read, one that is not a
-// number or lies beyond MaxPictureCoordinate makes the file "Invalid file
-// format.", so that no drawing meets it.
+// finite number makes the file "Invalid file format.". Any finite one is
+// kept: a picture zoomed far out places lines and probes at any of them, and
+// the drawing keeps their pixels in range.
 void BsCoordinate(float &value);
-constexpr float MaxPictureCoordinate = 1e9f;
 void BsDouble(double &value);
 void BsString(std::string &text);
 // Whole arrays: the same bytes as count single fields, without their cost.

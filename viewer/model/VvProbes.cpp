@@ -620,9 +620,9 @@ void ViewProbes::SetLineProbeStart(double x, double y) {
     lineStartSide = CurrentSide();
 }
 
-int ViewProbes::AddLineProbe(double x1, double y1, double x2, double y2) {
+int ViewProbes::AddLineProbe(double x1, double y1, double x2, double y2, int side) {
     LineProbeType p;
-    p.side = CurrentSide();
+    p.side = side < 0 ? CurrentSide() : std::uint8_t(side);
     p.points = std::max<std::uint16_t>(DefaultLinePoints, 2);
     p.x1 = float(x1), p.y1 = float(y1), p.x2 = float(x2), p.y2 = float(y2);
     return AddProbeRow(lineProbes, std::move(p), selectedLineProbe);

@@ -152,7 +152,8 @@ class ViewProbes : public ViewTexts {
     int GetLineProbesCount() const { return int(lineProbes.size()); }
     void SelectLineProbe(int n);
     void SetLineProbeStart(double x, double y);
-    int AddLineProbe(double x1, double y1, double x2, double y2);
+    // On the half of the mouse unless side names one.
+    int AddLineProbe(double x1, double y1, double x2, double y2, int side = -1);
     void DeleteLineProbe(int n);
     void DeleteAllLineProbes();
     void SetLineProbeVariable(int n, const std::string &name);

@@ -292,6 +292,10 @@ void TFormFieldscopeDraw::keyPressEvent(QKeyEvent *event) {
     switch (event->key()) {
     case Qt::Key_Escape:
         mouseTools->Send(MouseTools::Esc);
+        // The recorder's area choice ends whole: its button comes up and the
+        // rectangle no longer follows the mouse.
+        if (mouseTools->Current() == MouseTools::Mode::AnimationArea)
+            mouseTools->Switch(MouseTools::Mode::Idle);
         CancelLineProbeStart();
         return;
     case Qt::Key_Left:

@@ -172,7 +172,8 @@ void TFormFieldscopeDraw::AddProbeAt(std::uint8_t kind, std::uint8_t side, doubl
                 return;
             }
             view.LinePlacing = 0;
-            view.AddLineProbe(view.lineStartX, view.lineStartY, x, y);
+            // An end on the axis lies on both halves: the probe keeps the half of the other.
+            view.AddLineProbe(view.lineStartX, view.lineStartY, x, y, x > 0 ? side : view.lineStartSide);
             ReloadToolWindow(ViewerTool::LineProbe);
         } else {
             view.SetLineProbeStart(x, y);
@@ -241,7 +242,7 @@ void TFormFieldscopeDraw::MoveProbeTo(std::uint8_t kind, std::uint8_t side, doub
             ErrorBox(this, LineAcrossAxisText, ProbesCaption);
             return;
         }
-        view.MoveSelectedLineProbeEnd(side, x, y);
+        view.MoveSelectedLineProbeEnd(x > 0 ? side : p.side, x, y);
         view.SetModified();
         view.Redraw();
         ReloadToolWindow(ViewerTool::LineProbe);

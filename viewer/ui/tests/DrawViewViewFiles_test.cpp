@@ -19,10 +19,12 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -99,10 +101,10 @@ TEST_F(ViewFilesTest, ADamagedViewFileLeavesTheViewEmpty) {
     EXPECT_EQ(window->Recent().Entry(1), "C;" + RtrFile);
 }
 
-// A view file holding a text at -5e37 (a fuzzer's input) is refused when
-// read; a text far off the picture at a coordinate a drawing can have reads
-// back, and one at -5e37 in the view is drawn without a pixel out of range.
-TEST_F(ViewFilesTest, ATextAtAnExtremeCoordinateIsRefusedWhenRead) {
+// A view file keeps a text where it was put, however far off the picture (a
+// fuzzer's -5e37 too), draws it without a pixel out of range and saves it
+// again; a coordinate that is not a number makes the file "Invalid file format.".
+TEST_F(ViewFilesTest, ATextFarOffThePictureIsKeptAndOneNotANumberIsRefused) {
     window->OpenFileByExt(WriteFile("small.cgs", SmallRecord("f1")));
     ASSERT_TRUE(window->HasData()) << BoxTexts();
     TextParamType params;
@@ -117,14 +119,8 @@ TEST_F(ViewFilesTest, ATextAtAnExtremeCoordinateIsRefusedWhenRead) {
     ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
     EXPECT_EQ(dialogs.shown[0].text, "Data saved.");
     const std::string far = scratch.Root() + "far.vf";
-    window->OpenFileByExt(far);
-    ASSERT_TRUE(window->HasData()) << BoxTexts();
-    ASSERT_EQ(window->View().texts.size(), 1u);
-    EXPECT_EQ(window->View().texts[0].pointerX, Far);
-
-    // The same file with the text's point at -5e37.
     std::ifstream in(far, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto field = [](float value) {
         char b[4];
         std::memcpy(b, &value, 4);
@@ -132,12 +128,30 @@ TEST_F(ViewFilesTest, ATextAtAnExtremeCoordinateIsRefusedWhenRead) {
     };
     const std::size_t at = bytes.find(field(Far));
     ASSERT_NE(at, std::string::npos);
-    bytes.replace(at, 4, field(-5e37f));
-    window->OpenFileByExt(WriteFile("extreme.vf", bytes));
-    EXPECT_FALSE(window->HasData());
+    const auto with = [&](float value) { return std::string(bytes).replace(at, 4, field(value)); };
+
+    window->OpenFileByExt(WriteFile("extreme.vf", with(-5e37f)));
+    ASSERT_TRUE(window->HasData()) << BoxTexts();
+    ASSERT_EQ(window->View().texts.size(), 1u);
+    EXPECT_EQ(window->View().texts[0].pointerX, -5e37f);
+    EXPECT_GT(PictureColours(), 1);
+    files.fileNames << QString::fromStdString(scratch.Root() + "again");
+    Trigger("MenuItemSaveViewFileAs");
     ASSERT_EQ(dialogs.shown.size(), 2u) << BoxTexts();
-    EXPECT_EQ(dialogs.shown[1].text, "Invalid file format.");
-    EXPECT_EQ(dialogs.shown[1].caption, "Glimra VIEW");
+    EXPECT_EQ(dialogs.shown[1].text, "Data saved.");
+    window->OpenFileByExt(scratch.Root() + "again.vf");
+    ASSERT_TRUE(window->HasData()) << BoxTexts();
+    ASSERT_EQ(window->View().texts.size(), 1u);
+    EXPECT_EQ(window->View().texts[0].pointerX, -5e37f);
+
+    for (const float bad : {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity()}) {
+        const std::size_t shown = dialogs.shown.size();
+        window->OpenFileByExt(WriteFile("bad.vf", with(bad)));
+        EXPECT_FALSE(window->HasData());
+        ASSERT_EQ(dialogs.shown.size(), shown + 1) << BoxTexts();
+        EXPECT_EQ(dialogs.shown[shown].text, "Invalid file format.");
+        EXPECT_EQ(dialogs.shown[shown].caption, "Glimra VIEW");
+    }
 
     // Drawn at such a place, with a size no font has, the text stays off the picture.
     window->OpenFileByExt(far);
@@ -149,6 +163,50 @@ TEST_F(ViewFilesTest, ATextAtAnExtremeCoordinateIsRefusedWhenRead) {
     t.scaled = true;
     window->View().Redraw();
     EXPECT_GT(PictureColours(), 1);
+}
+
+// A picture zoomed far out with the keys takes a line drawn across it, far
+// beyond any lamp: Reload keeps the line, and the view file saved with it
+// opens with it, twice in a row.
+TEST_F(ViewFilesTest, ALineDrawnOnAPictureZoomedFarOutIsKept) {
+    window->OpenFileByExt(RtrFile);
+    ASSERT_TRUE(window->HasData()) << BoxTexts();
+    ViewComplete &view = window->View();
+    const auto cornerY = [&] {
+        double u = 0, v = 0, x = 0, y = 0;
+        view.ScreenToPicture(0, 0, u, v);
+        view.Unproject(u, v, x, y);
+        return std::abs(y);
+    };
+    for (int n = 0; n < 200 && cornerY() < 1e10; ++n) {
+        QTest::keyClick(window.get(), Qt::Key_Minus);
+        now += 1000;
+    }
+    ASSERT_GE(cornerY(), 1e10);
+    QTest::mouseClick(Find<QToolButton>("SpeedButtonDrawTools"), Qt::LeftButton);
+    QTest::mouseClick(Find<QToolButton>("SpeedButtonLine"), Qt::LeftButton);
+    ClickPicture({5, 5});
+    ClickPicture({box->width() - 5, box->height() - 5});
+    ASSERT_EQ(view.lines.size(), 1u);
+    const UserLineItem drawn = view.lines[0];
+    ASSERT_GT(std::abs(drawn.y1), 1e9f);
+    const auto same = [&] {
+        return view.lines.size() == 1 && view.lines[0].x1 == drawn.x1 && view.lines[0].y1 == drawn.y1 &&
+               view.lines[0].x2 == drawn.x2 && view.lines[0].y2 == drawn.y2;
+    };
+    QTest::mouseClick(Find<QToolButton>("SpeedButtonReload"), Qt::LeftButton);
+    Ticks(5);
+    EXPECT_TRUE(same());
+    for (const char *name : {"far1", "far2"}) {
+        files.fileNames << QString::fromStdString(scratch.Root() + name);
+        Trigger("MenuItemSaveViewFileAs");
+        window->OpenFileByExt(scratch.Root() + name + ".vf");
+        ASSERT_TRUE(window->HasData()) << BoxTexts();
+        EXPECT_TRUE(same());
+    }
+    ASSERT_EQ(dialogs.shown.size(), 2u) << BoxTexts();
+    EXPECT_EQ(dialogs.shown[0].text, "Data saved.");
+    EXPECT_EQ(dialogs.shown[1].text, "Data saved.");
 }
 
 TEST_F(ViewFilesTest, AModelFileAppliesItsSettingsAndIsForgottenWhenGone) {

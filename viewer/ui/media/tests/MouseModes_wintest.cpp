@@ -217,5 +217,20 @@ TEST_F(MouseModesTest, SelectAreaAfterAFixedTwoDProbeRectangle) {
     EXPECT_TRUE(Active(Mode::Probe2d));
 }
 
+// Esc ends the area choice as starting another mode does, and again after
+// the area is chosen anew: no rectangle follows the mouse with the button down.
+TEST_F(MouseModesTest, EscEndsTheAreaChoice) {
+    for (int time = 0; time < 2; ++time) {
+        ASSERT_TRUE(Start(Mode::Area));
+        ASSERT_TRUE(Active(Mode::Area));
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        ExpectEnded(Mode::Area);
+        EXPECT_TRUE(window->pictureDragAllowed);
+        SendToPicture(QEvent::MouseMove, Right() + QPoint(12, 12), Qt::NoButton, Qt::NoButton);
+        EXPECT_TRUE(window->Tools().AreaRect().isEmpty());
+    }
+    EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
+}
+
 }  // namespace
 }  // namespace viewer

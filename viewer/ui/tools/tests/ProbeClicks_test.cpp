@@ -305,10 +305,26 @@ TEST_F(ProbeClicksTest, ALineProbeAcrossTheAxisIsRefusedWithItsReason) {
     EXPECT_EQ(std::tie(a1, b1, a2, b2), std::tie(x1, y1, x2, y2));
     EXPECT_EQ(view.lineProbes[0].side, SideLeft);
 
-    // An end on the axis belongs to both halves.
+    // An end on the axis belongs to both halves: the probe lies on the half
+    // of its other end, whichever end is picked first or moved there.
     Click(QPoint(axis, y + 80), Qt::ShiftModifier);
     Click(right + QPoint(0, 80), Qt::ShiftModifier);
-    EXPECT_EQ(view.GetLineProbesCount(), 2);
+    ASSERT_EQ(view.GetLineProbesCount(), 2);
+    EXPECT_EQ(view.lineProbes[1].side, SideRight);
+    Click(right + QPoint(0, 120), Qt::ShiftModifier);
+    Click(QPoint(axis, y + 160), Qt::ShiftModifier);
+    ASSERT_EQ(view.GetLineProbesCount(), 3);
+    EXPECT_EQ(view.lineProbes[2].side, SideRight);
+    ASSERT_TRUE(view.GetLineProbeEnds(3, a1, b1, a2, b2));
+    ExpectAt(a1, b1, right + QPoint(0, 120));
+    Click(right + QPoint(0, 200), Qt::ShiftModifier);
+    Click(right + QPoint(40, 240), Qt::ShiftModifier);
+    ASSERT_EQ(view.GetLineProbesCount(), 4);
+    Click(QPoint(axis, y + 200), Qt::AltModifier);
+    EXPECT_EQ(view.lineProbes[3].side, SideRight);
+    ASSERT_TRUE(view.GetLineProbeEnds(4, a1, b1, a2, b2));
+    ExpectAt(a1, b1, QPoint(axis, y + 200));
+    ExpectAt(a2, b2, right + QPoint(40, 240));
     EXPECT_EQ(dialogs.shown.size(), 2u) << BoxTexts();
 }
 

@@ -270,7 +270,12 @@ class NewBlockTags : public ExampleCasedeck {
 
         const std::string saved = folder.File("tags_saved.kvr");
         messages.boxes.clear();
-        ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
+        // The edits leave blocks of the opened file without their grids, so
+        // the save asks first: answered Save.
+        dialogs.buttonAnswer = 1;
+        const bool savedAs = window.SaveProjectAs(QString::fromStdString(saved));
+        dialogs.buttonAnswer = 0;
+        ASSERT_TRUE(savedAs);
         const std::string section = row.page == 1 ? "%Geometry" : "%ActiveGeometry";
         EXPECT_EQ(SavedBlocks(ReadFile(saved), section), row.blocks);
 

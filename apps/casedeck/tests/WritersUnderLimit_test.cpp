@@ -368,7 +368,10 @@ void ExpectMesherInputCutAndEditsKept(LimitedCasedeck &deck) {
     EXPECT_EQ(ReadFile(deck.project), earlier);
     EXPECT_TRUE(deck.window.IsModified());
     deck.messages.boxes.clear();
+    // The square cuts the lens, whose grid the file holds: the save asks first.
+    deck.dialogs.buttonAnswer = 1;
     deck.window.findChild<QAction *>("ActionSave")->trigger();
+    deck.dialogs.buttonAnswer = 0;
     EXPECT_FALSE(deck.window.IsModified()) << Joined(deck.Boxes());
     EXPECT_EQ(SavedBlocks(ReadFile(deck.project)), SavedBlocks(earlier) + 1);
 }

@@ -265,9 +265,10 @@ TEST_F(SolverLibrary, AStoppedTransientRunShowsWhereItsLoopStopped) {
     Set("threads", "2");
     Click("ButtonRun");
     auto *bar = Find<QProgressBar>("ProgressBar");
+    // Any point inside the loop will do: a loaded machine may show the bar
+    // first far into it, and the stage leaves "Heat" only when the loop ends.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return Find<QLabel>("LabelStage")->text() == "Heat" && bar->value() >= 1 && bar->value() < 90; },
-        120000))
+        [&] { return Find<QLabel>("LabelStage")->text() == "Heat" && bar->value() >= 1; }, 120000))
         << Log();
     const int atStop = bar->value();
     Click("ButtonStop");

@@ -87,8 +87,6 @@ bool OfAProcessGoneOrThis(const char *rest, bool &ours, long long &pid) {
     return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
 
-
-
 // What a pipe's write end says when no process has it open for reading.
 const char *const NoReader = "no process reads the pipe";
 

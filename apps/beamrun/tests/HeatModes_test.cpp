@@ -216,5 +216,5 @@ TEST_F(HeatModes, SettingsAreUsedAsSaid) {
     EXPECT_EQ(steady.output.find("Loading temperature"), std::string::npos) << steady.output;
 
     const std::string help = beamrun_testing::RunBeamrun({"--help"}).output;
-    EXPECT_NE(help.find("0 plain ray tracing (for a project stored in a heat mode)"), std::string::npos) << help;
+    EXPECT_NE(help.find("(--heat=0 ray-traces a project stored in a heat mode)"), std::string::npos) << help;
 }

@@ -1291,8 +1291,8 @@ TEST_F(GeometryEditorTest, TheCheckNamesALampWhoseDiceAreAllOff) {
         const std::size_t at = text.find(shipped);
         ASSERT_NE(at, std::string::npos);
         text.replace(at, shipped.size(), c.drive);
-        const std::string edited = folder.File("edited.kvr");
-        std::ofstream(edited, std::ios::binary | std::ios::trunc) << text;
+        const std::string edited = folder.File("off " + std::to_string(&c - cases) + ".kvr");
+        std::ofstream(edited, std::ios::binary) << text;
         ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(edited)));
         messages.boxes.clear();
         window.findChild<QAction *>("ActionCheck")->trigger();

@@ -193,7 +193,7 @@ KeptEarlierFiles KeptEarlierFilesOfSet(const std::vector<std::string> &paths) {
         long long pid = 0;
         bool ours = false;
         bool mark = false;     // still the file under the target's name: not renamed
-        bool missing = false;  // moved aside, and the target not there: not renamed
+        bool missing = false;  // moved aside, and the target not there
         bool current = false;  // renamed, and the target not written since
     };
     std::vector<Found> found;
@@ -229,13 +229,13 @@ KeptEarlierFiles KeptEarlierFilesOfSet(const std::vector<std::string> &paths) {
     }
     // One commit is one process: its marks and its renamed files together.
     const auto mixedCommit = [&](long long pid) {
-        bool notDone = false, current = false;
+        bool mark = false, current = false;
         for (const Found &one : found)
             if (one.pid == pid) {
-                notDone |= one.mark || one.missing;
+                mark |= one.mark;
                 current |= one.current;
             }
-        return notDone && current;
+        return mark && current;
     };
     KeptEarlierFiles result;
     for (const Found &one : found) {

@@ -129,14 +129,16 @@ std::string KeptStemOf(const std::string &target);
 // run), so call it where this process commits none of the set.
 //
 // A kept file that is still the file under its target's name marks a rename
-// the commit did not do, as does one whose target is not there (moved aside
-// where no link could be made). Where the same commit renamed another file of
-// the set whose file was not written since, the set is mixed, and the marks
-// stay (they take no room): once a later run replaces their files, they are
-// the earlier files of them. Marks of a commit that renamed nothing it kept,
-// or whose renamed files were all written again since, hold nothing else:
-// those of a process gone are removed. Files kept with no mark beside them (a
-// SIGKILL after the last rename) are of a set that was replaced whole.
+// the commit did not do. Where the same commit renamed another file of the
+// set whose file was not written since, the set is mixed, and the marks stay
+// (they take no room): once a later run replaces their files, they are the
+// earlier files of them. Marks of a commit that renamed nothing it kept, or
+// whose renamed files were all written again since, hold nothing else: those
+// of a process gone are removed. Files kept with no mark beside them (a
+// SIGKILL after the last rename) are of a set that was replaced whole, unless
+// a target is missing: an earlier file moved aside where no link could be
+// made, whose rename was not done. Files such a commit left alone carry no
+// mark, so the set is then said to miss files, not to be whole.
 struct KeptEarlierFiles {
     struct File {
         std::string kept;      // "<folder>/<name>.earlier-<pid>-<n>"

@@ -728,53 +728,76 @@ TEST_F(CutResults, AnEarlierResultThatCannotGoBackIsKeptForTheUser) {
 }
 
 // SIGKILL at each step of the commit of a ray-tracing set (the link that
-// keeps each earlier file, each rename, the removal of each kept link): the
-// next run's warning agrees with the files on disk, which this test reads for
-// itself. No warning where every file is the earlier one; "mixed" exactly
-// where the folder holds files of both runs; whole where it holds the new set
-// beside kept earlier files.
+// keeps each earlier file, each rename, the removal of each kept file), on a
+// file system with links and on one without, where the earlier files are
+// moved aside instead: the next run's warning agrees with the files on disk,
+// which this test reads for itself. No warning where every file is the
+// earlier one; "mixed" exactly where the folder holds files of both runs;
+// "missing" where a result is gone and its earlier file kept (without links
+// the files the commit left alone carry no mark: the warning says what is
+// missing, never that the rest is whole); whole where the folder holds the
+// new set beside kept earlier files.
 TEST_F(CutResults, TheWarningAfterAKillAtEachCommitStepAgreesWithTheDisk) {
     const std::string project = Copy(Example, "blue_white.kvr");
     const std::vector<std::string> earlierRun = {"--no-progress", "--Nray=10000", "--Nmesh=20", project};
     const std::vector<std::string> cutRun = {"--no-progress", "--Nray=12000", "--Nmesh=20", project};
     const std::vector<std::string> names = {"blue_white_rtr.cgs", "blue_white.ffr", "blue_white.ies"};
     using Fault = platform::testing::RenameFaultSettings;
-    std::vector<std::pair<std::string, Fault>> steps;
+    std::vector<Fault> noLinks;
     for (const std::string &name : names)
-        steps.push_back({"link of " + name, {name, 0, SIGKILL, 0, true}});
-    for (const std::string &name : names)
-        steps.push_back({"rename onto " + name, {name, 0, SIGKILL}});
-    for (const std::string &name : names)
-        steps.push_back({"removal of the kept " + name, {name + ".earlier-*", 0, SIGKILL, 0, false, true}});
+        noLinks.push_back({name, EPERM, 0, 0, true});
+    struct Step {
+        std::string name;
+        Fault kill;
+        bool links;
+    };
+    std::vector<Step> steps;
+    for (const bool links : {true, false}) {
+        const std::string where = links ? "" : ", without links";
+        for (const std::string &name : names)
+            if (links)
+                steps.push_back({"link of " + name, {name, 0, SIGKILL, 0, true}, links});
+        for (const std::string &name : names)
+            steps.push_back({"rename onto " + name + where, {name, 0, SIGKILL}, links});
+        for (const std::string &name : names)
+            steps.push_back(
+                {"removal of the kept " + name + where, {name + ".earlier-*", 0, SIGKILL, 0, false, true}, links});
+    }
     const std::string mixed = "left them a mixed set of two runs";
+    const std::string missing = "left some of them missing";
     const std::string whole = "the results were written whole since";
-    for (const auto &[step, fault] : steps) {
-        SCOPED_TRACE(step);
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
         for (const fs::directory_entry &entry : fs::directory_iterator(folder))
             if (entry.path().filename() != "blue_white.kvr")
                 fs::remove(entry.path());
         ASSERT_EQ(beamrun_testing::RunBeamrun(earlierRun).status, 0);
         const std::map<std::string, std::string> earlier = Contents();
+        std::vector<Fault> faults = step.links ? std::vector<Fault>() : noLinks;
+        faults.push_back(step.kill);
         const beamrun_testing::Run cut = beamrun_testing::Finish(
-            beamrun_testing::StartBeamrun(cutRun, platform::testing::RenameFaultEnvironment({fault})));
+            beamrun_testing::StartBeamrun(cutRun, platform::testing::RenameFaultEnvironment(faults)));
         ASSERT_EQ(cut.status, 128 + SIGKILL) << cut.output;
-        // What the disk holds: which results are still the earlier ones, and
-        // which earlier files stand beside them, apart from the file itself.
-        int fromEarlier = 0;
+        // What the disk holds: which results are still the earlier ones, which
+        // are gone, and which earlier files stand beside them, apart from the
+        // file itself.
+        int fromEarlier = 0, gone = 0;
         std::vector<std::string> keptApart;
         for (const std::string &name : names) {
-            fromEarlier += ReadText(File(name)) == earlier.at(name);
-            for (const fs::directory_entry &entry : fs::directory_iterator(folder)) {
-                const std::string entryName = entry.path().filename().string();
-                if (entryName.rfind(name + ".earlier-", 0) == 0 && !fs::equivalent(entry.path(), File(name)))
+            gone += !fs::exists(File(name));
+            fromEarlier += fs::exists(File(name)) && ReadText(File(name)) == earlier.at(name);
+            for (const fs::directory_entry &entry : fs::directory_iterator(folder))
+                if (entry.path().filename().string().rfind(name + ".earlier-", 0) == 0 &&
+                    (!fs::exists(File(name)) || !fs::equivalent(entry.path(), File(name))))
                     keptApart.push_back(entry.path().string());
-            }
         }
-        const bool ofBothRuns = fromEarlier > 0 && fromEarlier < int(names.size());
+        const bool ofBothRuns = fromEarlier > 0 && fromEarlier + gone < int(names.size());
         const beamrun_testing::Run next = beamrun_testing::RunBeamrun(earlierRun);
         EXPECT_EQ(next.status, 0) << next.output;
-        EXPECT_EQ(next.output.find(mixed) != std::string::npos, ofBothRuns) << next.output;
-        EXPECT_EQ(next.output.find(whole) != std::string::npos, !ofBothRuns && !keptApart.empty()) << next.output;
+        EXPECT_EQ(next.output.find(missing) != std::string::npos, gone > 0) << next.output;
+        EXPECT_EQ(next.output.find(mixed) != std::string::npos, ofBothRuns && gone == 0) << next.output;
+        EXPECT_EQ(next.output.find(whole) != std::string::npos, !ofBothRuns && gone == 0 && !keptApart.empty())
+            << next.output;
         for (const std::string &kept : keptApart)
             EXPECT_NE(next.output.find("\n  " + kept + " (the earlier "), std::string::npos) << kept << next.output;
     }

@@ -16,10 +16,15 @@ namespace platform {
 
 namespace {
 
+std::string FolderOf(const std::string &path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // ".<name>.results-lock", the name cut to the folder's limit (whole UTF-8 characters).
 std::string LockFileOf(const std::string &base) {
     const std::size_t slash = base.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : base.substr(0, slash);
+    const std::string folder = FolderOf(base);
     const std::string name = slash == std::string::npos ? base : base.substr(slash + 1);
     static const std::string Suffix = ".results-lock";
     long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
@@ -48,8 +53,7 @@ std::string ThisRun() {
 // Whether this user may remove file from its folder: a folder it may write,
 // and in a sticky one, a file or folder of its own.
 bool MayRemove(const std::string &file, const struct stat &found) {
-    const std::size_t slash = file.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    const std::string folder = FolderOf(file);
     struct stat holder {};
     if (::access(folder.c_str(), W_OK | X_OK) != 0 || ::stat(folder.c_str(), &holder) != 0)
         return false;

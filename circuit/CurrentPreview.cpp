@@ -20,6 +20,17 @@ std::vector<PreviewPoint> Flat(double timeMs, double i) { return {{0, i}, {timeM
 
 }  // namespace
 
+double CurrentWavePeak(const CurrentWave &w) {
+    switch (w.type) {
+    case 0:
+        return std::max(w.a, 0.0);
+    case 1:
+        return w.rectifier ? std::fabs(w.c) + std::fabs(w.a) : std::max(w.c + std::fabs(w.a), 0.0);
+    default:
+        return std::max({w.c + w.a, w.c, 0.0});
+    }
+}
+
 std::vector<PreviewPoint> CurrentPreview(const CurrentWave &w, const std::function<void()> &pause) {
     const double T = w.timeMs;
     if (!(T > 0) || !std::isfinite(T))

@@ -19,6 +19,11 @@ struct PreviewPoint {
     double i = 0;  // mA
 };
 
+// The largest current the wave drives (mA), as the solver drives the die: a
+// DC wave a, a sine c + |a| (with a rectifier |c| + |a|), a pulse the larger
+// of c + a and c; negative values count as 0. 0 for a die switched off.
+double CurrentWavePeak(const CurrentWave &wave);
+
 // At most this many intervals: a longer time or a higher frequency widens the step.
 constexpr int MaxPreviewIntervals = 200000;
 

@@ -29,6 +29,9 @@ using ElCloseEditorFn = void (*)();
 // page as the load made it.
 using ElHoldViewFn = void (*)();
 using ElReleaseViewFn = void (*)(std::int32_t kept);
+// Private, for the host's Check: "" or why no run can make light (every die
+// set by hand at 0 mA).
+using ElGetDriveRefusalFn = const char16_t *(*)();
 // Writes "Electric.txt" into the current folder: 0 written, -1 not.
 using AboutDllFn = std::int32_t (*)();
 

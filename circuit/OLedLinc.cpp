@@ -1,5 +1,6 @@
 #include "circuit/OLedLinc.h"
 
+#include "circuit/CurrentPreview.h"
 #include "circuit/WText.h"
 
 #include <cstdio>
@@ -68,6 +69,22 @@ int OLedLinc::FindNetLed(int key, int position, bool byBlock) const {
             return i;
     }
     return -1;
+}
+
+bool OLedLinc::EveryDieOff() const {
+    if (CurrentSettings != 0 || blocks.empty())
+        return false;
+    for (const OBlockLed &block : blocks) {
+        CurrentWave wave;
+        // A die whose settings cannot be read is the run's to refuse.
+        if (!GetParamDouble(block.settings, u"c", wave.c) || !GetParamDouble(block.settings, u"a", wave.a) ||
+            !GetParamInt(block.settings, u"type", wave.type))
+            return false;
+        GetParamBool(block.settings, u"abs", wave.rectifier);
+        if (CurrentWavePeak(wave) > 0)
+            return false;
+    }
+    return true;
 }
 
 int OLedLinc::CountUnlinked() const {

@@ -60,6 +60,10 @@ class OLedLinc {
     // circuit LEDs: "" when passed, else the message.
     std::u16string CheckLinks(ONet &net, const std::vector<std::u16string> &ledTypes, const LedIndexByName &indexOf);
 
+    // Every die set by hand (CurrentSettings 0) at 0 mA over its whole
+    // waveform: a run makes no light and no heat. False without dice.
+    bool EveryDieOff() const;
+
     // The current mode and the chart and run times of a project that gives none.
     void ResetSettings();
 

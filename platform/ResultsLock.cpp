@@ -2,20 +2,29 @@
 
 #include "platform/HeldTemporaries.h"
 #include "platform/ProgramFolder.h"
+#include "platform/SafeFile.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 
 namespace platform {
 
 namespace {
 
+std::string FolderOf(const std::string &path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // ".<name>.results-lock", the name cut to the folder's limit (whole UTF-8 characters).
 std::string LockFileOf(const std::string &base) {
     const std::size_t slash = base.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : base.substr(0, slash);
+    const std::string folder = FolderOf(base);
     const std::string name = slash == std::string::npos ? base : base.substr(slash + 1);
     static const std::string Suffix = ".results-lock";
     long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
@@ -41,6 +50,17 @@ std::string ThisRun() {
     return text;
 }
 
+// Whether this user may remove file from its folder: a folder it may write,
+// and in a sticky one, a file or folder of its own.
+bool MayRemove(const std::string &file, const struct stat &found) {
+    const std::string folder = FolderOf(file);
+    struct stat holder {};
+    if (::access(folder.c_str(), W_OK | X_OK) != 0 || ::stat(folder.c_str(), &holder) != 0)
+        return false;
+    const uid_t self = ::geteuid();
+    return (holder.st_mode & S_ISVTX) == 0 || self == 0 || self == found.st_uid || self == holder.st_uid;
+}
+
 }  // namespace
 
 ResultsLock::Result ResultsLock::Acquire(const std::string &base) {
@@ -63,6 +83,19 @@ ResultsLock::Result ResultsLock::Acquire(const std::string &base) {
         break;
     }
     cause = lock.Cause();
+    // Another user's file that this one may not open (their umask 077), or
+    // not lock where it may only read it (NFS): most likely left behind by a
+    // run of theirs that ended, which nothing here can tell apart from one
+    // that still runs.
+    const bool unopened = cause == std::strerror(EACCES) || cause.rfind("it may only be read here", 0) == 0;
+    struct stat found {};
+    if (unopened && ::lstat(name.c_str(), &found) == 0 && S_ISREG(found.st_mode) && found.st_nlink == 1 &&
+        found.st_uid != ::geteuid()) {
+        const std::string owner = UserNamed(found.st_uid);
+        cause += ": it belongs to " + owner + ", and may be left behind by a run of theirs that ended; if no run " +
+                 "of theirs is writing these results, " + (MayRemove(name, found) ? "remove it" : owner + " or the "
+                 "folder's owner can remove it") + " (rm '" + name + "')";
+    }
     return Result::Unavailable;
 }
 

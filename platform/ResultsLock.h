@@ -43,7 +43,9 @@ class ResultsLock {
     // The lock's file, after any Acquire.
     const std::string &File() const { return name; }
     // Why no lock could be taken ("it is a symbolic link", "No locks
-    // available"), after Unavailable.
+    // available"), after Unavailable. Another user's file that this user may
+    // not open is named with its owner, as perhaps a dead run's, with how to
+    // remove it.
     const std::string &Cause() const { return cause; }
 
   private:

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -67,9 +68,9 @@ std::string KeptStem(const std::string &folder, const std::string &name) {
 
 // The process of a name "<pid>-<n>" is gone (one of another user counts as
 // running), or is this one, which ours then says.
-bool OfAProcessGoneOrThis(const char *rest, bool &ours) {
+bool OfAProcessGoneOrThis(const char *rest, bool &ours, long long &pid) {
     ours = false;
-    long long pid = 0;
+    pid = 0;
     const char *at = rest;
     for (; *at >= '0' && *at <= '9' && at - rest < 10; ++at)
         pid = pid * 10 + (*at - '0');
@@ -173,34 +174,109 @@ std::string KeptStemOf(const std::string &target) {
     return folder + "/" + KeptStem(folder, NameOf(target)) + std::to_string(::getpid()) + "-";
 }
 
+namespace {
+
+// Whether target was written after the earlier file was kept: a later run
+// replaced what the cut run left there. The kept file's status changed last
+// when it was set aside (its link made, or its target renamed over), so a
+// file written since is newer than that.
+bool WrittenSinceKept(const struct stat &kept, const struct stat &now) {
+    return now.st_mtim.tv_sec != kept.st_ctim.tv_sec ? now.st_mtim.tv_sec > kept.st_ctim.tv_sec
+                                                     : now.st_mtim.tv_nsec > kept.st_ctim.tv_nsec;
+}
+
+}  // namespace
+
+KeptEarlierFiles KeptEarlierFilesOfSet(const std::vector<std::string> &paths) {
+    struct Found {
+        std::string kept, path;
+        long long pid = 0;
+        bool ours = false;
+        bool mark = false;     // still the file under the target's name: not renamed
+        bool missing = false;  // moved aside, and the target not there
+        bool current = false;  // renamed, and the target not written since
+    };
+    std::vector<Found> found;
+    for (const std::string &path : paths) {
+        const std::string target = FileBehindLinks(path);
+        if (NameOf(target).empty())
+            continue;
+        const std::string folder = FolderOf(target);
+        const std::string stem = KeptStem(folder, NameOf(target));
+        struct stat now {};
+        const bool there = ::stat(target.c_str(), &now) == 0 && S_ISREG(now.st_mode);
+        std::vector<Found> ofPath;
+        std::error_code failed;
+        for (std::filesystem::directory_iterator entry(folder, failed), end; !failed && entry != end;
+             entry.increment(failed)) {
+            const std::string name = entry->path().filename().string();
+            Found one;
+            if (name.compare(0, stem.size(), stem) != 0 ||
+                !OfAProcessGoneOrThis(name.c_str() + stem.size(), one.ours, one.pid))
+                continue;
+            struct stat kept {};
+            if (::lstat((folder + "/" + name).c_str(), &kept) != 0)
+                continue;
+            one.kept = folder + "/" + name;
+            one.path = path;
+            one.mark = there && kept.st_dev == now.st_dev && kept.st_ino == now.st_ino;
+            one.missing = !there;
+            one.current = !one.mark && there && !WrittenSinceKept(kept, now);
+            ofPath.push_back(one);
+        }
+        std::sort(ofPath.begin(), ofPath.end(), [](const Found &a, const Found &b) { return a.kept < b.kept; });
+        found.insert(found.end(), ofPath.begin(), ofPath.end());
+    }
+    // One commit is one process: its marks and its renamed files together.
+    const auto mixedCommit = [&](long long pid) {
+        bool mark = false, current = false;
+        for (const Found &one : found)
+            if (one.pid == pid) {
+                mark |= one.mark;
+                current |= one.current;
+            }
+        return mark && current;
+    };
+    KeptEarlierFiles result;
+    for (const Found &one : found) {
+        const bool mixed = mixedCommit(one.pid);
+        result.mixed |= mixed;
+        if (!one.mark)
+            result.files.push_back({one.kept, one.path, one.missing});
+        else if (!mixed && !one.ours)
+            ::unlink(one.kept.c_str());
+    }
+    return result;
+}
+
 std::vector<std::string> KeptEarlierFilesOf(const std::string &path) {
     std::vector<std::string> kept;
-    const std::string target = FileBehindLinks(path);
-    if (NameOf(target).empty())
-        return kept;
-    const std::string folder = FolderOf(target);
-    const std::string stem = KeptStem(folder, NameOf(target));
-    std::error_code failed;
-    for (std::filesystem::directory_iterator entry(folder, failed), end; !failed && entry != end;
-         entry.increment(failed)) {
-        const std::string name = entry->path().filename().string();
-        bool ours = false;
-        if (name.compare(0, stem.size(), stem) != 0 || !OfAProcessGoneOrThis(name.c_str() + stem.size(), ours))
-            continue;
-        const std::string file = folder + "/" + name;
-        // A second link of the file itself (a commit cut before its rename)
-        // holds nothing the file does not. This process's own is left alone.
-        struct stat spare {}, now {};
-        if (::lstat(file.c_str(), &spare) == 0 && ::stat(target.c_str(), &now) == 0 && spare.st_dev == now.st_dev &&
-            spare.st_ino == now.st_ino) {
-            if (!ours)
-                ::unlink(file.c_str());
-            continue;
-        }
-        kept.push_back(file);
-    }
-    std::sort(kept.begin(), kept.end());
+    for (const KeptEarlierFiles::File &file : KeptEarlierFilesOfSet({path}).files)
+        kept.push_back(file.kept);
     return kept;
+}
+
+std::string UserNamed(uid_t uid) {
+    struct passwd entry {};
+    struct passwd *found = nullptr;
+    char text[4096];
+    const std::string number = "uid " + std::to_string(uid);
+    if (::getpwuid_r(uid, &entry, text, sizeof text, &found) != 0 || !found || !found->pw_name)
+        return number;
+    return std::string(found->pw_name) + " (" + number + ")";
+}
+
+std::string StickyFolderRefusal(const std::string &target) {
+    const std::string folder = FolderOf(target);
+    struct stat file {}, holder {};
+    if (::lstat(target.c_str(), &file) != 0 || ::stat(folder.c_str(), &holder) != 0 ||
+        (holder.st_mode & S_ISVTX) == 0)
+        return "";
+    const uid_t self = ::geteuid();
+    if (self == 0 || self == file.st_uid || self == holder.st_uid)
+        return "";
+    return "the folder " + folder + " lets only a file's owner replace it, and " + NameOf(target) + " belongs to " +
+           UserNamed(file.st_uid);
 }
 
 void RemoveLeftoversOf(const std::string &path) {
@@ -292,6 +368,12 @@ bool SafeFile::Prepare(const std::string &path_) {
             return FailWith(errno);
         if ((old.st_mode & 0222) == 0)
             return FailWith(EACCES);
+        if (S_ISREG(old.st_mode)) {
+            if (std::string sticky = StickyFolderRefusal(target); !sticky.empty()) {
+                Fail(sticky);
+                return false;
+            }
+        }
         mode = old.st_mode & 07777;
         // A pipe, a terminal or a character device keeps nothing to replace:
         // it is written in place and stays what it is.

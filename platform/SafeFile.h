@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +16,9 @@ namespace platform {
 // "Can not write file <path>: <cause>." with the path the caller gave.
 //
 // The new file keeps the earlier file's mode; a file made new gets 0666 less
-// the umask. A read-only file is refused ("Permission denied"), for root too.
+// the umask. A read-only file is refused ("Permission denied"), for root too,
+// and so is another user's file in a sticky folder (StickyFolderRefusal),
+// which the rename could not replace.
 // The temporary is ".<name>.saving-<pid>-<n>", the name cut where the file
 // system's name limit needs it. A signal that ends the process (SIGINT,
 // SIGTERM, SIGHUP) removes it (platform/HeldTemporaries.h), and the
@@ -118,17 +122,50 @@ std::string TemporaryStemOf(const std::string &target);
 // not put back may be the only copy of the earlier file.
 std::string KeptStemOf(const std::string &target);
 
-// The earlier files of path that sets kept and did not put back (a put-back
-// that failed, SIGKILL between two renames), sorted, for the caller to report:
-// the files beside them may be of two runs. Those of this process count too (a
-// window's earlier run), so call it where this process commits none of path's
-// set. One of a process gone that is only a second link of the file itself
-// holds nothing else and is removed.
+// What commits of sets cut short (a put-back that failed, SIGKILL between two
+// renames) left beside the files of paths, the files of one set: the earlier
+// files they kept, for the caller to report, and whether the files are now a
+// mixed set of two runs. Those of this process count too (a window's earlier
+// run), so call it where this process commits none of the set.
+//
+// A kept file that is still the file under its target's name marks a rename
+// the commit did not do. Where the same commit renamed another file of the
+// set whose file was not written since, the set is mixed, and the marks stay
+// (they take no room): once a later run replaces their files, they are the
+// earlier files of them. Marks of a commit that renamed nothing it kept, or
+// whose renamed files were all written again since, hold nothing else: those
+// of a process gone are removed. Files kept with no mark beside them (a
+// SIGKILL after the last rename) are of a set that was replaced whole, unless
+// a target is missing: an earlier file moved aside where no link could be
+// made, whose rename was not done. Files such a commit left alone carry no
+// mark, so the set is then said to miss files, not to be whole.
+struct KeptEarlierFiles {
+    struct File {
+        std::string kept;      // "<folder>/<name>.earlier-<pid>-<n>"
+        std::string path;      // the path of paths it is the earlier file of
+        bool missing = false;  // no file is under path now
+    };
+    std::vector<File> files;  // by path, each path's sorted
+    bool mixed = false;
+};
+KeptEarlierFiles KeptEarlierFilesOfSet(const std::vector<std::string> &paths);
+
+// The kept earlier files of path alone (KeptEarlierFilesOfSet), sorted.
 std::vector<std::string> KeptEarlierFilesOf(const std::string &path);
 
 // Removes the temporaries of path that processes now gone left behind, as the
 // next Open of path does.
 void RemoveLeftoversOf(const std::string &path);
+
+// "alice (uid 1001)", or "uid 1001" for a user without a name here.
+std::string UserNamed(uid_t uid);
+
+// Why this process may not rename a file over target, an existing file, in a
+// folder with the sticky bit (a team's drop folder, mode 1777), where only the
+// file's owner, the folder's owner or root may: "the folder /x lets only a
+// file's owner replace it, and <name> belongs to alice (uid 1001)". "" where it may,
+// or where the folder is not sticky.
+std::string StickyFolderRefusal(const std::string &target);
 
 // Writes bytes to a file whole or not at all; false with the reason in *error.
 bool WriteFileWhole(const std::string &path, std::string_view bytes, std::string *error);

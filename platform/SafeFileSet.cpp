@@ -62,6 +62,10 @@ bool SafeFileSet::Keep(const SafeFile &file, int group, Kept &kept, std::string 
     }
     if (!S_ISREG(old.st_mode))
         return true;
+    // The rename would be refused, and a link made here could not be removed
+    // again: nothing is kept nor renamed.
+    if (cause = StickyFolderRefusal(target); !cause.empty())
+        return false;
     const std::string stem = KeptStemOf(target);
     for (int n = 0; n < 1000; ++n) {
         const std::string candidate = stem + std::to_string(n);
@@ -109,10 +113,10 @@ bool SafeFileSet::MoveAside(SafeFile &file, int group, Kept &kept) {
     return true;
 }
 
-void SafeFileSet::PutBack(const SafeFile &file, Kept &kept) {
+bool SafeFileSet::PutBack(const SafeFile &file, Kept &kept) {
     const std::string &target = file.Target();
     if (kept.name.empty() && !kept.absent)
-        return;
+        return true;
     int failed = 0;
     if (!kept.name.empty())
         failed = ::rename(kept.name.c_str(), target.c_str()) == 0 ? 0 : errno;
@@ -129,9 +133,11 @@ void SafeFileSet::PutBack(const SafeFile &file, Kept &kept) {
     // Put back, or the only copy of the earlier file now: no signal touches it.
     ReleaseTemporary(kept.putBack);
     kept = Kept();
+    return failed == 0;
 }
 
 void SafeFileSet::Drop(Kept &kept) {
+    // Its failure leaves a file that the next run names (KeptEarlierFilesOfSet).
     if (!kept.name.empty() && !kept.aside)
         ::unlink(kept.name.c_str());
     ReleaseTemporary(kept.putBack);
@@ -180,10 +186,17 @@ bool SafeFileSet::Commit() {
         error = files[renamed]->Error();
         failedPath = files[renamed]->Path();
         // The file that failed goes back first where it was moved aside.
-        if (kept[renamed].moved)
-            PutBack(*files[renamed], kept[renamed]);
+        bool back = !kept[renamed].moved || PutBack(*files[renamed], kept[renamed]);
         for (std::size_t i = renamed; i-- > 0;)
-            PutBack(*files[i], kept[i]);
+            back &= PutBack(*files[i], kept[i]);
+        // A set left mixed keeps the links of the files it did not replace:
+        // they mark the renames not done (KeptEarlierFilesOfSet).
+        if (!back)
+            for (std::size_t i = renamed; i < files.size(); ++i)
+                if (!kept[i].name.empty() && !kept[i].aside) {
+                    ReleaseTemporary(kept[i].putBack);
+                    kept[i] = Kept();
+                }
     }
     for (Kept &earlier : kept)
         Drop(earlier);

@@ -19,7 +19,10 @@ namespace platform {
 // not there before goes again): the folder holds the earlier set whole, and
 // Error() names the file that failed, "Can not write file <path>: <cause>.".
 // Should an earlier file not go back, Error() says so and names the kept file,
-// which no cleanup removes (KeptEarlierFilesOf finds it).
+// which no cleanup removes (KeptEarlierFilesOfSet finds it, and the links
+// left of the files not replaced show the set mixed). Another user's file in
+// a sticky folder, which no rename may replace, fails the commit before
+// anything is kept or renamed (StickyFolderRefusal).
 //
 // A signal that ends the process (SIGINT, SIGTERM, SIGHUP, or one handed on
 // with EndWithCleanupOn) at any step of the commit, on any thread, leaves the
@@ -28,7 +31,7 @@ namespace platform {
 // decision for the whole set; once the last rename is settled, it leaves the
 // new set. SIGKILL cannot be handled: between the first and the last rename
 // (microseconds) it leaves the files renamed so far new, and their kept
-// earlier files beside them, for KeptEarlierFilesOf to find.
+// earlier files beside them, for KeptEarlierFilesOfSet to find.
 //
 // The set owns its files; Cancel (or the set going) removes every temporary
 // and leaves the earlier files as they are.
@@ -66,8 +69,9 @@ class SafeFileSet {
     // Moves the earlier file aside where no link was made; false (the file
     // failed with the cause) when it cannot be moved.
     static bool MoveAside(SafeFile &file, int group, Kept &kept);
-    // Makes the target as it was before: the earlier file back, or no file.
-    void PutBack(const SafeFile &file, Kept &kept);
+    // Makes the target as it was before: the earlier file back, or no file;
+    // false when it could not.
+    bool PutBack(const SafeFile &file, Kept &kept);
     static void Drop(Kept &kept);
 
     std::vector<std::unique_ptr<SafeFile>> files;  // in the order added

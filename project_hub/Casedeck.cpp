@@ -142,11 +142,12 @@ LUCIDRA_EXPORT std::int32_t PrjCfgCheckData() {
     }
 }
 
-// Private, for the host shell: the blocks without a grid, for Check's status.
+// Private, for the host shell: what no run gets past (the blocks without a
+// grid, every die at 0 mA), for Check's status.
 LUCIDRA_EXPORT const char16_t *PrjCfgGetBlocksWithoutGrid() {
     static std::u16string note;
     try {
-        note = TheHub().BlocksWithoutGridNote();
+        note = TheHub().RunRefusalNote();
         return note.c_str();
     } catch (...) {
         return u"";

@@ -73,7 +73,8 @@ using PrjCfgCheckDataFn = std::int32_t (*)();
 // Private, for the host shell: the blocks of the lamp and the dice geometry that
 // have no grid, as the solver will name them, with where to mesh them ("Grid in
 // 1 block not found: "Lens" (ID=2). Mesh it on the Grids page of the lamp
-// geometry."); "" when every block has its grid.
+// geometry."), followed by the word that every die stands at 0 mA, where it
+// does; "" when no run is kept from its start so.
 using PrjCfgGetBlocksWithoutGridFn = const char16_t *(*)();
 using PrjCfgGetNChangesActiveGeometryFn = std::int32_t (*)();
 // Appends the dice geometry as "%ActiveGeometry" with its block sections: 1 on success.

@@ -756,6 +756,14 @@ bool Hub::CheckData() {
     return !phosphors || phosphors() != 0;
 }
 
+std::u16string Hub::RunRefusalNote() {
+    std::u16string note = BlocksWithoutGridNote();
+    auto drive = Library(Electric).Entry<ElGetDriveRefusalFn>("ElGetDriveRefusal");
+    if (const char16_t *text = drive ? drive() : nullptr; text && *text)
+        note += (note.empty() ? u"" : u" ") + std::u16string(text, platform::Utf16Length(text));
+    return note;
+}
+
 std::u16string Hub::BlocksWithoutGridNote() {
     std::u16string note;
     const std::pair<LibraryId, std::u16string> drawings[] = {{Geometry, u"lamp"}, {Rotashape, u"dice"}};

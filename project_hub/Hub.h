@@ -64,6 +64,9 @@ class Hub {
     // The blocks of the lamp and the dice geometry that have no grid, as the
     // solver will name them, with where to mesh them; empty when none.
     std::u16string BlocksWithoutGridNote();
+    // What keeps every run of the project from its start, for Check: the
+    // blocks without a grid, and dice that all stand at 0 mA. "" when nothing.
+    std::u16string RunRefusalNote();
     // What waits on the editor pages, one line each ("" when nothing): only what
     // waits for an Apply when some does (*asks true then).
     std::u16string PendingEdit(bool *asks);

@@ -91,17 +91,26 @@ std::string BeamrunSettingsLine(const TBeamrunOptions &options) {
         kindSource = sourceOf("heat");
     }
     std::string line = "Settings: " + kind + " (" + where(kindSource) + ")";
+    std::string unread;
     for (const Source source : {Source::CommandLine, Source::Project}) {
         std::string listed;
         for (std::size_t k = 0; k < table.size() && k < options.sources.size(); ++k) {
             const std::string key = table[k].key;
             if (options.sources[k] != source || key == "heat" || key == "circuit")
                 continue;
-            listed += (listed.empty() ? "" : ", ") + key + "=" + options.values[k];
+            const std::string item = key + "=" + options.values[k];
+            if (!options.circuit && !SolverOptionRead(table[k], options.heatMode)) {
+                unread += (unread.empty() ? "" : ", ") + item;
+                continue;
+            }
+            const std::string used = SolverOptionValueUsed(table[k], options.values[k]);
+            listed += (listed.empty() ? "" : ", ") + item + (used.empty() ? "" : " (" + used + " used)");
         }
         if (!listed.empty())
             line += "; from the " + where(source) + ": " + listed;
     }
+    if (!unread.empty())
+        line += "; not read by this run: " + unread + " (only an unsteady heat run starts from a temperature file)";
     return line + "; the rest at their defaults.";
 }
 
@@ -159,9 +168,14 @@ std::string ParseBeamrunOptions(const std::vector<std::string> &arguments, int t
                 return "option --" + name + " needs a value";
             value = arguments[++i];
         }
+        // --heat=0: plain ray tracing, in place of the project's heat mode.
+        if (option.target == TSolverOptionTarget::HeatMode && value == "0")
+            value.clear();
         // A value whose bound depends on the run is checked once the run is known.
-        if (const std::string takes = SolverOptionValueError(option, value, 0); !takes.empty())
-            return "--" + name + " takes " + takes + (value.empty() ? "" : ", not " + value);
+        else if (const std::string takes = SolverOptionValueError(option, value, 0); !takes.empty())
+            return "--" + name + " takes " +
+                   (option.target == TSolverOptionTarget::HeatMode ? "0 (ray tracing) or " + takes : takes) +
+                   (value.empty() ? "" : ", not " + value);
         options.values[static_cast<std::size_t>(k)] = value;
         options.sources[static_cast<std::size_t>(k)] = Source::CommandLine;
         given.push_back(static_cast<std::size_t>(k));
@@ -171,7 +185,9 @@ std::string ParseBeamrunOptions(const std::vector<std::string> &arguments, int t
     options.heatMode = IntValue(options.Value("heat"), 0);
     for (std::size_t k = 0; k < options.values.size(); ++k) {
         const std::string &value = options.values[k];
-        if (options.sources[k] == Source::Default)
+        // The run kind left empty is ray tracing (--heat=0).
+        if (options.sources[k] == Source::Default || (SolverOptions()[k].target == TSolverOptionTarget::HeatMode &&
+                                                       value.empty()))
             continue;
         const std::string takes = SolverOptionValueError(SolverOptions()[k], value, options.heatMode);
         if (takes.empty())
@@ -217,7 +233,8 @@ std::string BeamrunHelp(int threadsDefault) {
         "\n"
         "The run settings the project holds (its \"%Solver\" section, as the Solver page\n"
         "saves them: Nray=200000;, heat=3; ...) are the defaults of the run; the options\n"
-        "below override them, and --heat or --circuit replaces the project's run kind.\n"
+        "below override them, and --heat or --circuit replaces the project's run kind\n"
+        "(--heat=0 ray-traces a project stored in a heat mode).\n"
         "Without a project setting an option has the default shown. The summary says\n"
         "which settings the run used and where each came from.\n"
         "\n"
@@ -257,6 +274,8 @@ std::string BeamrunHelp(int threadsDefault) {
         else
             left += "\n" + std::string(25, ' ');
         std::string help = option.help;
+        if (option.target == TSolverOptionTarget::HeatMode)
+            help += "; 0 plain ray tracing (for a project stored in a heat mode)";
         if (option.target == TSolverOptionTarget::Threads)
             help += " (default " + std::to_string(threadsDefault) + ")";
         else if (*option.fallback)

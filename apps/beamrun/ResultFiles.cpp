@@ -93,14 +93,53 @@ std::vector<std::string> TResultFiles::SuffixesOfRun(int heatMode, bool circuit,
     return suffixes;
 }
 
-std::vector<std::string> TResultFiles::Unwritable(const std::vector<std::string> &suffixes) const {
+namespace {
+
+// Whether two names lead to one file: the same file on the disk, or, where
+// none is there yet, the same path.
+bool SameFile(const std::string &a, const std::string &b) {
+    struct stat one {}, two {};
+    if (::stat(a.c_str(), &one) == 0 && ::stat(b.c_str(), &two) == 0)
+        return one.st_dev == two.st_dev && one.st_ino == two.st_ino;
+    std::error_code failed;
+    const std::filesystem::path x = std::filesystem::weakly_canonical(platform::FileBehindLinks(a), failed);
+    const std::filesystem::path y = std::filesystem::weakly_canonical(platform::FileBehindLinks(b), failed);
+    return !failed && x == y;
+}
+
+}  // namespace
+
+std::string TResultFiles::LinkRefusal(const std::string &suffix, const std::vector<std::string> &inputs) const {
+    const std::string path = Path(suffix);
+    std::error_code failed;
+    // A hard link is only replaced under its own name; a symbolic link has the
+    // write go through it.
+    if (!std::filesystem::is_symlink(path, failed))
+        return "";
+    const std::string leadsTo = "it is a symbolic link to ";
+    for (const std::string &input : inputs)
+        if (!input.empty() && SameFile(path, input))
+            return leadsTo + input + ", which the run reads";
+    for (const std::string &other : Suffixes())
+        if (other != suffix && SameFile(path, Path(other)))
+            return leadsTo + Path(other) + ", another result of the project";
+    return "";
+}
+
+std::vector<std::string> TResultFiles::Unwritable(const std::vector<std::string> &suffixes,
+                                                  const std::vector<std::string> &inputs) const {
     for (const std::string &suffix : Suffixes())
         platform::RemoveLeftoversOf(Path(suffix));
+    std::vector<std::string> read = inputs;
+    read.insert(read.begin(), project);
     std::vector<std::string> refused;
     for (const std::string &suffix : suffixes) {
         const std::string path = Path(suffix);
         // What the results' writer will do: a temporary beside the file, renamed over it.
-        if (const std::string cause = platform::SafeFile::Refusal(path); !cause.empty())
+        std::string cause = LinkRefusal(suffix, read);
+        if (cause.empty())
+            cause = platform::SafeFile::Refusal(path);
+        if (!cause.empty())
             refused.push_back(path + ": " + cause);
     }
     return refused;
@@ -123,33 +162,24 @@ std::string TResultFiles::Lock(platform::ResultsLock &lock, const std::vector<st
            ".\nNothing was run: without it another run could write the results of " + project + " at the same time.";
 }
 
-namespace {
-
-// Whether target was written after the earlier file was kept aside: a later
-// run replaced what the cut run left there. The kept file's status changed
-// last when it was set aside (its link made, or its target renamed over), so
-// a file written since is newer than that.
-bool WrittenSinceKept(const std::string &kept, const std::string &target) {
-    struct stat aside {}, now {};
-    if (::lstat(kept.c_str(), &aside) != 0 || ::stat(target.c_str(), &now) != 0 || !S_ISREG(now.st_mode))
-        return false;
-    return now.st_mtim.tv_sec != aside.st_ctim.tv_sec ? now.st_mtim.tv_sec > aside.st_ctim.tv_sec
-                                                      : now.st_mtim.tv_nsec > aside.st_ctim.tv_nsec;
-}
-
-}  // namespace
-
 std::string TResultFiles::KeptEarlierWarning() const {
-    std::string kept;
-    bool mixed = false;
+    std::vector<std::string> paths;
     for (const std::string &suffix : Suffixes())
-        for (const std::string &file : platform::KeptEarlierFilesOf(Path(suffix))) {
-            kept += "\n  " + file + " (the earlier " + Path(suffix) + ")";
-            mixed |= !WrittenSinceKept(file, Path(suffix));
-        }
+        paths.push_back(Path(suffix));
+    const platform::KeptEarlierFiles found = platform::KeptEarlierFilesOfSet(paths);
+    std::string kept;
+    bool missing = false;
+    for (const platform::KeptEarlierFiles::File &file : found.files) {
+        kept += "\n  " + file.kept + " (the earlier " + file.path + ")";
+        missing |= file.missing;
+    }
     if (kept.empty())
         return "";
-    if (!mixed)
+    if (!found.mixed && missing)
+        return "Warning: a run that was cut while it replaced these results left some of them missing; their "
+               "earlier files are kept:" +
+               kept;
+    if (!found.mixed)
         return "Warning: a run that was cut while it replaced these results kept earlier files; the results were "
                "written whole since, and the kept files are still there:" +
                kept;

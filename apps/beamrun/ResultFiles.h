@@ -35,10 +35,14 @@ class TResultFiles {
     // Every file of the suffixes that cannot be written beside the project,
     // as "path: reason". Checked by trying what the write will do, without
     // changing anything (platform::SafeFile::Refusal): a folder that takes no
-    // new file or no file of the name is named in the reason. First the
-    // temporaries that runs now gone left beside any result file of the
-    // project are removed, whatever this run writes.
-    std::vector<std::string> Unwritable(const std::vector<std::string> &suffixes) const;
+    // new file or no file of the name, or a sticky folder where another user
+    // owns the file, is named in the reason. A result name that is a symbolic
+    // link to a file the run reads (the project, or one of inputs) or to
+    // another result of the project is refused too: the write would replace
+    // that file. First the temporaries that runs now gone left beside any
+    // result file of the project are removed, whatever this run writes.
+    std::vector<std::string> Unwritable(const std::vector<std::string> &suffixes,
+                                        const std::vector<std::string> &inputs = {}) const;
 
     // Takes the lock that keeps two runs from writing these results at once,
     // held until the run and its commit are over: "" when it is held, or when
@@ -53,6 +57,10 @@ class TResultFiles {
     std::string KeptEarlierWarning() const;
 
   private:
+    // Why the result of suffix, a symbolic link, must not be written through:
+    // it leads to one of inputs or to another result. "" when it may.
+    std::string LinkRefusal(const std::string &suffix, const std::vector<std::string> &inputs) const;
+
     struct TState {
         bool exists = false;
         unsigned long long size = 0, inode = 0, device = 0;

@@ -343,7 +343,7 @@ int main(int argc, char **argv) {
     }
     const std::vector<std::string> unwritable = !std::filesystem::is_regular_file(options.project, projectError)
                                                     ? std::vector<std::string>()
-                                                    : files.Unwritable(suffixes);
+                                                    : files.Unwritable(suffixes, {options.temperatureFile});
     if (!unwritable.empty()) {
         for (const std::string &file : unwritable)
             std::printf("Error: Cannot write %s.\n", file.c_str());

@@ -62,6 +62,18 @@ LUCIDRA_EXPORT std::int32_t ElSaveToFile(const char16_t *file, const char16_t *s
     }
 }
 
+// Private, for the host's Check: "" or why no run of the project can make
+// light, as the solver refuses it.
+LUCIDRA_EXPORT const char16_t *ElGetDriveRefusal() {
+    try {
+        return Electric().linc.EveryDieOff() ? u"Every LED die is switched off (0 mA): the lamp gives no light and "
+                                               u"no heat, so there is nothing to run. Give a die a current."
+                                             : u"";
+    } catch (...) {
+        return u"";
+    }
+}
+
 LUCIDRA_EXPORT void ElHoldView() {
     try {
         Electric().HoldView();

@@ -171,6 +171,27 @@ double TDieCurrent::CurrentAt(double timeMs) const {
     }
 }
 
+double TDieCurrent::PeakCurrent() const {
+    switch (type) {
+    case 0:
+        return std::max(a, 0.0);
+    case 1:
+        // c + a sin: negative values are cut to 0, or turned over by abs.
+        return absFlag ? std::fabs(c) + std::fabs(a) : std::max(c + std::fabs(a), 0.0);
+    case 2:
+        return std::max({a + c, c, 0.0});
+    case 3: {
+        double peak = 0;
+        if (table.HasValues())
+            for (int k = 0; k <= table.N; ++k)
+                peak = std::max(peak, table.y[Ix(k)]);
+        return peak;
+    }
+    default:
+        return 0;
+    }
+}
+
 // ---- TDie ------------------------------------------------------------------------
 
 void TDie::AveragePowers(const Ttivc &curve, double &current, double t1, double t2, const TDieCurrent &waveform,

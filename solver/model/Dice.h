@@ -29,6 +29,9 @@ class TDieCurrent {
     void NextStep(double timeMs, double &step) const;
     // The current at time t (negative sine values as the abs flag says).
     double CurrentAt(double timeMs) const;
+    // The largest current the waveform drives over its period (mA); 0 for a
+    // die switched off.
+    double PeakCurrent() const;
 
     Ttable table;
     bool absFlag = false;

@@ -3,6 +3,8 @@
 #include "phosphor/services/Wstring.h"
 #include "solver/model/LedTypes.h"
 
+#include <algorithm>
+
 std::u16string DriveModeText(int currentSettings) {
     return currentSettings == 1 ? u"Simulation of the Driving Circuit."
                                 : u"Manual Specification of Current in Each LED Chip.";
@@ -34,20 +36,34 @@ std::vector<std::u16string> DriveLines(const TDice &dice, double supplyPowerW) {
     return lines;
 }
 
+namespace {
+
+// Half the last digit of the currents the lines print (%1.2lf mA): a current
+// above the data by less is said as the data's own.
+constexpr double PrintedCurrentMA = 0.005;
+
+}  // namespace
+
 bool OperatingPointExtrapolated(const TDie &die) {
     const int n = die.curve.N();
-    return n > 0 && die.meanCurrent > die.curve.I[static_cast<std::size_t>(n - 1)];
+    return n > 0 && std::max(die.meanCurrent, die.waveform.PeakCurrent()) >
+                        die.curve.I[static_cast<std::size_t>(n - 1)] + PrintedCurrentMA;
 }
 
 std::u16string ExtrapolationLine(const TDie &die) {
     if (!die.led)
         return u"";
     const TIvCoverage coverage = IvCoverage(*die.led, die.curve);
-    if (coverage.Covers(die.T, die.meanCurrent))
+    // A pulse or a sine reaches above its mean: the peak is what the data must cover.
+    const double peak = std::max(die.meanCurrent, die.waveform.PeakCurrent());
+    if (coverage.CoversTemperature(die.T) && coverage.CoversCurrent(peak - PrintedCurrentMA))
         return u"";
-    return ExtrapolationLineStart +
-           FormatPattern(u"\"%ls\" - \"%ls\" ID=%i at %1.2lf K and %1.2lf mA; the data cover %ls.",
-                         {die.typeName, die.name, die.id, die.T, die.meanCurrent, coverage.Text()});
+    const std::u16string current =
+        peak - die.meanCurrent < PrintedCurrentMA
+            ? FormatPattern(u"%1.2lf mA", {die.meanCurrent})
+            : FormatPattern(u"%1.2lf mA at its peak (%1.2lf mA on average)", {peak, die.meanCurrent});
+    return ExtrapolationLineStart + FormatPattern(u"\"%ls\" - \"%ls\" ID=%i at %1.2lf K and %ls; the data cover %ls.",
+                                                  {die.typeName, die.name, die.id, die.T, current, coverage.Text()});
 }
 
 std::vector<std::u16string> TakeIvWarning(TDie &die) {

@@ -30,19 +30,23 @@ double DiceInputPower(const TDice &dice);
 // the heat loops say them after "Mode: ".
 std::u16string DriveModeText(int currentSettings);
 
-// The die's mean current lies above the largest current of its I-V table: its
-// operating point was extrapolated.
+// The die's current, at its mean or at the peak of its waveform, lies above
+// the largest current of its I-V table: its operating point was extrapolated.
 bool OperatingPointExtrapolated(const TDie &die);
 
 // The line that says the die's operating point lies outside what its type's
 // I-V data cover (its temperature outside the measured curves' temperatures,
-// or its mean current above the curve), "" when it lies inside. The fronts put
-// it beside the lamp figures, which are then an extrapolation:
+// or its current above the curve at its mean or at the peak of its waveform),
+// "" when it lies inside, as the numbers the line prints compare. The fronts
+// put it beside the lamp figures, which are then an extrapolation:
 //
 //   Warning: Extrapolated beyond the I-V data: "RoyalBlue" - "Die 1" ID=1 at
 //   360.00 K and 500.00 mA; the data cover 300 K, up to 350 mA.
+//   Warning: Extrapolated beyond the I-V data: "RoyalBlue" - "Die 1" ID=1 at
+//   300.00 K and 700.00 mA at its peak (350.00 mA on average); the data cover
+//   300 K, up to 350 mA.
 //
-// (one line).
+// (one line each).
 std::u16string ExtrapolationLine(const TDie &die);
 // What the line begins with.
 inline constexpr const char16_t *ExtrapolationLineStart = u"Warning: Extrapolated beyond the I-V data: ";

@@ -286,7 +286,12 @@ double FarFieldCellSolidAngle(double areaWeight) {
 }
 
 bool BuildFarFieldGrid(int n, double radiusMm, TFarField &farField) {
+    const int asked = n;
     n = std::clamp(n, 20, 1000);
+    if (n != asked)
+        SendMessageText(FormatPattern(u"Warning: Nmesh=%i is outside the far-field grid's range 20..1000: the grid "
+                                      u"has %i x %i squares.",
+                                      {asked, n, n}));
     SendMessageText(u"Far-Field Grid Generation:+");
     farField.n = n;
     farField.radius = radiusMm;

@@ -149,7 +149,8 @@ double FarFieldCellSolidAngle(double areaWeight);
 
 // Makes the far-field grid of n x n squares (n clamped to 20..1000) on the
 // hemisphere, its value groups and its cell spectra; radius in mm. Reports
-// "Far-Field Grid Generation:+" and "+Ok.".
+// "Far-Field Grid Generation:+" and "+Ok.", after a warning that names the
+// size used where n was clamped.
 bool BuildFarFieldGrid(int n, double radiusMm, TFarField &farField);
 
 // The derived columns of both hemispheres with x = 1 / (rays traced): "I"

@@ -696,8 +696,19 @@ bool TSolver::BuildCellOverlap(const TBound &heterostructure) {
 }
 
 bool TSolver::CheckDiceAndCircuit() {
-    if (dice.currentSettings != 1)
+    if (dice.currentSettings != 1) {
+        // Every die at 0 mA: no light to trace and no heat to spread, so no
+        // run has anything to compute.
+        bool off = dice.Count() > 0;
+        for (int d = 1; off && d <= dice.Count(); ++d)
+            off = !(dice.Die(d).waveform.PeakCurrent() > 0);
+        if (off) {
+            SendMessageText(u"Error: Every LED die is switched off (0 mA): the lamp gives no light and no heat, so "
+                            u"there is nothing to run. Give a die a current.");
+            return false;
+        }
         return dice.BuildIvCurves();
+    }
     auto refuse = [](const std::u16string &text) {
         SendMessageText(text);
         return false;

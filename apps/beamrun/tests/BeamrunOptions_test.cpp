@@ -57,7 +57,7 @@ TEST(BeamrunOptions, Errors) {
         {{"--Nmesh=2.5", "a.kvr"}, "--Nmesh takes an integer, not 2.5"},
         {{"--Radius=1,5", "a.kvr"}, "--Radius takes a real, not 1,5"},
         {{"--Kvasi=yes", "a.kvr"}, "--Kvasi takes Y or N, not yes"},
-        {{"--heat=7", "a.kvr"}, "--heat takes a mode from 1 to 6, not 7"},
+        {{"--heat=7", "a.kvr"}, "--heat takes 0 (ray tracing) or a mode from 1 to 6, not 7"},
         {{"--threads=0", "a.kvr"}, "--threads takes a count of at least 1, not 0"},
         {{"--temperature-file=", "a.kvr"}, "--temperature-file takes a file name"},
         {{"--bogus=1", "a.kvr"}, "unknown option --bogus"},
@@ -146,6 +146,19 @@ TEST(BeamrunOptions, ProjectSettingsAreTheDefaults) {
          3, false, "1000000", ""},
         {"which the command line mends", {{"heat", "3"}, {"Nray2", "5"}}, {"--heat=1", "a.kvr"}, "", 1, false,
          "1000000", "Settings: heat mode 1 (command line); from the project: Nray2=5; the rest at their defaults."},
+        {"a heat-mode project ray-traced", {{"heat", "3"}, {"Nray2", "5"}}, {"--heat=0", "a.kvr"}, "", 0, false,
+         "1000000", "Settings: ray tracing (command line); from the project: Nray2=5; the rest at their defaults."},
+        {"a far-field grid beyond its limit", {{"Nmesh", "5000"}}, {"--Nray=2e4", "a.kvr"}, "", 0, false, "2e4",
+         "Settings: ray tracing (default); from the command line: Nray=2e4; from the project: Nmesh=5000 (1000 "
+         "used); the rest at their defaults."},
+        {"a temperature file a steady run does not read",
+         {{"heat", "4"}, {"temperature-file", "t.cgs"}},
+         {"--heat=3", "a.kvr"}, "", 3, false, "1000000",
+         "Settings: heat mode 3 (command line); not read by this run: temperature-file=t.cgs (only an unsteady "
+         "heat run starts from a temperature file); the rest at their defaults."},
+        {"which an unsteady run reads", {{"heat", "4"}, {"temperature-file", "t.cgs"}}, {"a.kvr"}, "", 4, false,
+         "1000000", "Settings: heat mode 4 (project); from the project: temperature-file=t.cgs; the rest at their "
+         "defaults."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -663,7 +663,8 @@ TEST_F(CutResults, TwoEndingSignalsAMomentApartEndTheRun) {
 // SIGKILL between two renames leaves: each is kept under a name shown beside
 // the results and said, and the next run warns of the mixed set and names
 // them, leaving them as they are; the run after it, over the whole set the
-// last one wrote, still names them but calls that set whole.
+// last one wrote, still names them but calls that set whole, with the earlier
+// photometric file that the cut run never replaced beside them.
 TEST_F(CutResults, AnEarlierResultThatCannotGoBackIsKeptForTheUser) {
     const std::string project = Copy(Example, "blue_white.kvr");
     const std::vector<std::string> rays = {"--no-progress", "--Nray=10000", "--Nmesh=20", project};
@@ -707,6 +708,12 @@ TEST_F(CutResults, AnEarlierResultThatCannotGoBackIsKeptForTheUser) {
             warning += "\n  " + kept + " (the earlier " + File(name) + ")";
             whole += "\n  " + kept + " (the earlier " + File(name) + ")";
         }
+        // The photometric file's link marked its rename not done; the next
+        // run replaced the file, whose earlier bytes the link then holds.
+        const std::string marked = File("blue_white.ies.earlier-" + std::to_string(started.pid) + "-0");
+        EXPECT_EQ(ReadText(marked), earlier.at("blue_white.ies"));
+        keptFiles[marked] = earlier.at("blue_white.ies");
+        whole += "\n  " + marked + " (the earlier " + File("blue_white.ies") + ")";
         for (int run = 1; run <= 2; ++run) {
             const beamrun_testing::Run next = beamrun_testing::RunBeamrun(rays);
             EXPECT_EQ(next.status, 0) << next.output;
@@ -718,6 +725,139 @@ TEST_F(CutResults, AnEarlierResultThatCannotGoBackIsKeptForTheUser) {
         }
         EXPECT_EQ(EntryHolding(".saving-"), "");
     }
+}
+
+// SIGKILL at each step of the commit of a ray-tracing set (the link that
+// keeps each earlier file, each rename, the removal of each kept file), on a
+// file system with links and on one without, where the earlier files are
+// moved aside instead: the next run's warning agrees with the files on disk,
+// which this test reads for itself. No warning where every file is the
+// earlier one; "mixed" exactly where the folder holds files of both runs;
+// "missing" where a result is gone and its earlier file kept (without links
+// the files the commit left alone carry no mark: the warning says what is
+// missing, never that the rest is whole); whole where the folder holds the
+// new set beside kept earlier files.
+TEST_F(CutResults, TheWarningAfterAKillAtEachCommitStepAgreesWithTheDisk) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    const std::vector<std::string> earlierRun = {"--no-progress", "--Nray=10000", "--Nmesh=20", project};
+    const std::vector<std::string> cutRun = {"--no-progress", "--Nray=12000", "--Nmesh=20", project};
+    const std::vector<std::string> names = {"blue_white_rtr.cgs", "blue_white.ffr", "blue_white.ies"};
+    using Fault = platform::testing::RenameFaultSettings;
+    std::vector<Fault> noLinks;
+    for (const std::string &name : names)
+        noLinks.push_back({name, EPERM, 0, 0, true});
+    struct Step {
+        std::string name;
+        Fault kill;
+        bool links;
+    };
+    std::vector<Step> steps;
+    for (const bool links : {true, false}) {
+        const std::string where = links ? "" : ", without links";
+        for (const std::string &name : names)
+            if (links)
+                steps.push_back({"link of " + name, {name, 0, SIGKILL, 0, true}, links});
+        for (const std::string &name : names)
+            steps.push_back({"rename onto " + name + where, {name, 0, SIGKILL}, links});
+        for (const std::string &name : names)
+            steps.push_back(
+                {"removal of the kept " + name + where, {name + ".earlier-*", 0, SIGKILL, 0, false, true}, links});
+    }
+    const std::string mixed = "left them a mixed set of two runs";
+    const std::string missing = "left some of them missing";
+    const std::string whole = "the results were written whole since";
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        for (const fs::directory_entry &entry : fs::directory_iterator(folder))
+            if (entry.path().filename() != "blue_white.kvr")
+                fs::remove(entry.path());
+        ASSERT_EQ(beamrun_testing::RunBeamrun(earlierRun).status, 0);
+        const std::map<std::string, std::string> earlier = Contents();
+        std::vector<Fault> faults = step.links ? std::vector<Fault>() : noLinks;
+        faults.push_back(step.kill);
+        const beamrun_testing::Run cut = beamrun_testing::Finish(
+            beamrun_testing::StartBeamrun(cutRun, platform::testing::RenameFaultEnvironment(faults)));
+        ASSERT_EQ(cut.status, 128 + SIGKILL) << cut.output;
+        // What the disk holds: which results are still the earlier ones, which
+        // are gone, and which earlier files stand beside them, apart from the
+        // file itself.
+        int fromEarlier = 0, gone = 0;
+        std::vector<std::string> keptApart;
+        for (const std::string &name : names) {
+            gone += !fs::exists(File(name));
+            fromEarlier += fs::exists(File(name)) && ReadText(File(name)) == earlier.at(name);
+            for (const fs::directory_entry &entry : fs::directory_iterator(folder))
+                if (entry.path().filename().string().rfind(name + ".earlier-", 0) == 0 &&
+                    (!fs::exists(File(name)) || !fs::equivalent(entry.path(), File(name))))
+                    keptApart.push_back(entry.path().string());
+        }
+        const bool ofBothRuns = fromEarlier > 0 && fromEarlier + gone < int(names.size());
+        const beamrun_testing::Run next = beamrun_testing::RunBeamrun(earlierRun);
+        EXPECT_EQ(next.status, 0) << next.output;
+        EXPECT_EQ(next.output.find(missing) != std::string::npos, gone > 0) << next.output;
+        EXPECT_EQ(next.output.find(mixed) != std::string::npos, ofBothRuns && gone == 0) << next.output;
+        EXPECT_EQ(next.output.find(whole) != std::string::npos, !ofBothRuns && gone == 0 && !keptApart.empty())
+            << next.output;
+        for (const std::string &kept : keptApart)
+            EXPECT_NE(next.output.find("\n  " + kept + " (the earlier "), std::string::npos) << kept << next.output;
+    }
+}
+
+// Every result name planted as a symbolic link: to the project, to another
+// result of the project, to a folder, and, in an unsteady run, to its
+// temperature file. Each run is refused before it runs, naming the cause, and
+// the project, the planted links and what they lead to stay byte for byte. A
+// hard link of the project at a result's name is only a name: the run writes
+// its results, and the project stays.
+TEST_F(CutResults, AResultNameLinkedToAFileTheRunReadsIsRefusedBeforeTheRun) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    ASSERT_EQ(beamrun_testing::RunBeamrun({"--no-progress", "--heat=1", "--StIter=3", "--Iter=300", project}).status,
+              0);
+    const std::string start = File("start_ht.cgs");
+    fs::rename(File("blue_white_ht.cgs"), start);
+    const std::vector<std::string> rays = {"--no-progress", "--Nray=10000", "--Nmesh=20", project};
+    const std::vector<std::string> unsteady = {"--no-progress", "--heat=2", "--TimeMax=2", "--SaveStep=1",
+                                               "--Iter=300", "--temperature-file=" + start, project};
+    fs::create_directory(File("a folder"));
+    const struct {
+        const char *name;
+        std::vector<std::string> arguments;
+        std::vector<std::string> results;
+        std::string to;
+        const char *cause;
+    } cases[] = {
+        {"the project", rays, {"_rtr.cgs", ".ffr", ".ies"}, project, ", which the run reads"},
+        {"another result", rays, {".ies"}, File("blue_white_rtr.cgs"), ", another result of the project"},
+        {"a result the run does not write", rays, {".ffr"}, File("blue_white_ht.cgs"),
+         ", another result of the project"},
+        {"a folder", rays, {"_rtr.cgs"}, File("a folder"), ""},
+        {"the temperature file", unsteady, {"_ht.cgs", "_nst.cgs"}, start, ", which the run reads"},
+    };
+    for (const auto &c : cases)
+        for (const std::string &suffix : c.results) {
+            SCOPED_TRACE(std::string(c.name) + " at " + suffix);
+            const std::string result = File("blue_white" + suffix);
+            fs::remove(result);
+            fs::create_symlink(c.to, result);
+            const std::map<std::string, std::string> before = Contents();
+            const beamrun_testing::Run run = beamrun_testing::RunBeamrun(c.arguments);
+            EXPECT_EQ(run.status, 1) << run.output;
+            const std::string cause = *c.cause ? "it is a symbolic link to " + c.to + c.cause
+                                               : std::string(std::strerror(EISDIR));
+            EXPECT_NE(run.output.find("Error: Cannot write " + result + ": " + cause + ".\n"), std::string::npos)
+                << run.output;
+            EXPECT_NE(run.output.find("Nothing was run: the results cannot be written beside the project.\n"),
+                      std::string::npos)
+                << run.output;
+            EXPECT_TRUE(Contents() == before) << "the folder changed\n" << run.output;
+            fs::remove(result);
+        }
+    const std::string projectBytes = ReadText(project);
+    fs::create_hard_link(project, File("blue_white.ies"));
+    const beamrun_testing::Run run = beamrun_testing::RunBeamrun(rays);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(ReadText(project), projectBytes);
+    EXPECT_NE(ReadText(File("blue_white.ies")), projectBytes);
 }
 
 // Where no second link can be made (vfat, many network file systems), the

@@ -678,6 +678,65 @@ TEST_F(ExampleLampRun, AmbientTemperatureReachesTheDice) {
     EXPECT_EQ(inside.output.find(beyond), std::string::npos) << inside.output;
 }
 
+// The die's drive as the run meets it. Every die at 0 mA is refused before
+// anything runs, in ray tracing and in a heat run with its preliminary pass,
+// and writes nothing. A pulse or a sine whose mean lies within the example's
+// I-V data (up to 350 mA) but whose peak does not is warned of at its peak,
+// with numbers that say why.
+TEST_F(ExampleLampRun, TheDiceDriveIsCheckedBeforeAndAtItsPeak) {
+    const std::string shipped = "|c=0;a=350;w=50;phi=0;r=50;type=0;abs=N;";
+    const std::string beyond = "\nWarning: Extrapolated beyond the I-V data: \"RoyalBlue\" - \"Die 1\" ID=1 at 300.00 K "
+                               "and 700.00 mA at its peak (";
+    const struct {
+        const char *name;
+        const char *drive;
+        std::vector<std::string> arguments;
+        bool refused;
+    } cases[] = {
+        {"every die off, ray tracing", "|c=0;a=0;w=50;phi=0;r=50;type=0;abs=N;", {}, true},
+        {"every die off, a heat run with light", "|c=0;a=0;w=50;phi=0;r=50;type=0;abs=N;",
+         {"--heat=3", "--StIter=3", "--Iter=300", "--Nray1=2000"}, true},
+        {"a 700 mA pulse at 50 % duty", "|c=0;a=700;w=50;phi=0;r=50;type=2;abs=N;", {}, false},
+        {"a sine of 350 +- 350 mA", "|c=350;a=350;w=50;phi=0;r=50;type=1;abs=N;", {}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = beamrun_testing::ReadText(Example);
+        const std::size_t at = text.find(shipped);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, shipped.size(), c.drive);
+        for (const std::filesystem::directory_entry &entry : std::filesystem::directory_iterator(folder))
+            std::filesystem::remove_all(entry.path());
+        const std::string project = File("lamp.kvr");
+        beamrun_testing::WriteText(project, text);
+        std::vector<std::string> arguments = {"--no-progress", "--Nray=20000", "--Nmesh=20"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        arguments.push_back(project);
+        const beamrun_testing::Run run = beamrun_testing::RunBeamrun(arguments);
+        if (c.refused) {
+            EXPECT_EQ(run.status, 1) << run.output;
+            EXPECT_NE(run.output.find("\nError: Every LED die is switched off (0 mA): the lamp gives no light and no "
+                                      "heat, so there is nothing to run. Give a die a current.\n"),
+                      std::string::npos)
+                << run.output;
+            for (const char *step : {"Ray Tracing", "Steady", "Thermal Resistance", "Far-Field", "Results:"})
+                EXPECT_EQ(run.output.find(step), std::string::npos) << step << "\n" << run.output;
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+            continue;
+        }
+        ASSERT_EQ(run.status, 0) << run.output;
+        const std::size_t warned = run.output.find(beyond);
+        ASSERT_NE(warned, std::string::npos) << run.output;
+        // The mean that the line names is the one the drive lines state.
+        const double mean = std::stod(run.output.substr(warned + beyond.size()));
+        EXPECT_NEAR(mean, 350, 1) << run.output;
+        EXPECT_NE(run.output.find(" mA on average); the data cover 300 K, up to 350 mA.\n", warned), std::string::npos)
+            << run.output;
+        EXPECT_EQ(Count(run.output, "Warning: In final solution I-V characteristic of LED <Die 1> ID=1,"), 1)
+            << run.output;
+    }
+}
+
 // The same project at 1 and 8 threads gives the same summary and the same
 // files, byte for byte.
 TEST_F(ExampleLampRun, OneAndEightThreadsGiveTheSameFiles) {

@@ -166,3 +166,55 @@ TEST_F(HeatModes, SkipRayPassCutsTheHeatSteps) {
     EXPECT_EQ(frames(""), full);
     EXPECT_NE(frames("--skip-ray-pass"), full);
 }
+
+// The settings are used as the summary says them. A far-field grid outside its
+// limits is said with the size used, by the solver and in the summary; a
+// temperature file that a steady run never reads is not listed as used; a
+// project stored in a heat mode is ray-traced with --heat=0, as --help says.
+TEST_F(HeatModes, SettingsAreUsedAsSaid) {
+    std::string text = beamrun_testing::ReadText(Example);
+    const std::string solver = "%Solver\n%END";
+    const std::size_t at = text.find(solver);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, solver.size(), "%Solver\nheat=3;\nNray1=2000;\n%END");
+    const std::string project = File("blue_white.kvr");
+    beamrun_testing::WriteText(project, text);
+    const std::string start = File("start.cgs");
+    beamrun_testing::WriteText(start, "no temperatures here\n");
+
+    const beamrun_testing::Run rays =
+        beamrun_testing::RunBeamrun({"--no-progress", "--heat=0", "--Nray=20000", "--Nmesh=5",
+                                     "--temperature-file=" + start, project});
+    ASSERT_EQ(rays.status, 0) << rays.output;
+    EXPECT_NE(rays.output.find("\nWarning: Nmesh=5 is outside the far-field grid's range 20..1000: the grid has "
+                               "20 x 20 squares.\n"),
+              std::string::npos)
+        << rays.output;
+    EXPECT_NE(rays.output.find("\nSettings: ray tracing (command line); from the command line: Nray=20000, "
+                               "Nmesh=5 (20 used); from the project: Nray1=2000; not read by this run: "
+                               "temperature-file=" +
+                               start + " (only an unsteady heat run starts from a temperature file); the rest at "
+                               "their defaults.\n"),
+              std::string::npos)
+        << rays.output;
+    EXPECT_EQ(Count(rays.output, "Starting Ray Tracing."), 1);
+    EXPECT_EQ(rays.output.find("Preliminary"), std::string::npos) << rays.output;
+    EXPECT_TRUE(std::filesystem::exists(File("blue_white_rtr.cgs")));
+    EXPECT_FALSE(std::filesystem::exists(File("blue_white_ht.cgs")));
+
+    // The project's own heat mode, steady, with the file: not read there either.
+    const beamrun_testing::Run steady = beamrun_testing::RunBeamrun(
+        {"--no-progress", "--StIter=3", "--Iter=300", "--Nray2=20000", "--Nmesh=20", "--temperature-file=" + start,
+         project});
+    ASSERT_EQ(steady.status, 0) << steady.output;
+    EXPECT_NE(steady.output.find("\nSettings: heat mode 3 (project); from the command line: Nmesh=20, Iter=300, "
+                                 "Nray2=20000, StIter=3; from the project: Nray1=2000; not read by this run: "
+                                 "temperature-file=" +
+                                 start),
+              std::string::npos)
+        << steady.output;
+    EXPECT_EQ(steady.output.find("Loading temperature"), std::string::npos) << steady.output;
+
+    const std::string help = beamrun_testing::RunBeamrun({"--help"}).output;
+    EXPECT_NE(help.find("(--heat=0 ray-traces a project stored in a heat mode)"), std::string::npos) << help;
+}

@@ -85,6 +85,56 @@ class ResultsLockRoads : public beamrun_testing::BeamrunTest {
     std::string WholeSet(const std::string &base) const {
         return "Results:\n  " + base + "_rtr.cgs\n  " + base + ".ffr\n  " + base + ".ies\n";
     }
+
+    // Users without an entry in the password file, taken through setpriv:
+    // only root can. The reason to skip, or "" when they can be had.
+    static std::string WhyNoUsers() {
+        if (::geteuid() != 0)
+            return "Two users need root to become them (setpriv); this runs as uid " + std::to_string(::geteuid()) +
+                   ".";
+        if (!fs::exists("/usr/bin/setpriv"))
+            return "/usr/bin/setpriv is not installed (util-linux).";
+        return "";
+    }
+
+    // A folder every user reaches, outside this test's private folder, with
+    // a home of mode 1777 for each user's settings, caches and temporaries.
+    struct SharedFolder {
+        fs::path root, home;
+        SharedFolder() {
+            char pattern[] = "/tmp/beamrun-group-XXXXXX";
+            if (!::mkdtemp(pattern))
+                return;
+            root = pattern;
+            fs::permissions(root, fs::perms(0755));
+            home = root / "home";
+            fs::create_directory(home);
+            ::chmod(home.c_str(), 01777);
+        }
+        ~SharedFolder() {
+            if (!root.empty())
+                fs::remove_all(root);
+        }
+        // A program of the program folder (or a full path) as the user, in
+        // the group, with the umask given.
+        beamrun_testing::Started StartAs(int uid, int group, mode_t umask, const std::string &program,
+                                         const std::vector<std::string> &arguments,
+                                         const std::vector<std::string> &more = {}) const {
+            std::vector<std::string> all = {"--reuid=" + std::to_string(uid), "--regid=" + std::to_string(group),
+                                            "--clear-groups",
+                                            program[0] == '/' ? program : platform::ExecutableFolder() + program};
+            all.insert(all.end(), arguments.begin(), arguments.end());
+            const mode_t earlier = ::umask(umask);
+            std::vector<std::string> variables = {"HOME=" + home.string(), "TMPDIR=" + home.string(),
+                                                  "XDG_CONFIG_HOME=" + home.string(),
+                                                  "XDG_CACHE_HOME=" + home.string(),
+                                                  "XDG_RUNTIME_DIR=" + home.string()};
+            variables.insert(variables.end(), more.begin(), more.end());
+            beamrun_testing::Started started = beamrun_testing::StartProgram("/usr/bin/setpriv", all, variables);
+            ::umask(earlier);
+            return started;
+        }
+    };
 };
 
 // A name taken at ".<name>.results-lock" (a symbolic link to the project, a
@@ -205,46 +255,25 @@ TEST_F(ResultsLockRoads, ARunEndedInItsCommitHoldsTheLockUntilTheEarlierSetIsBac
 // project stays byte for byte. The users are uids without an entry in the
 // password file, taken through setpriv: only root can.
 TEST_F(ResultsLockRoads, TwoUsersOfAGroupFolderAreKeptApart) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "Two users need root to become them (setpriv); this runs as uid " << ::geteuid() << ".";
-    if (!fs::exists("/usr/bin/setpriv"))
-        GTEST_SKIP() << "/usr/bin/setpriv is not installed (util-linux).";
+    if (const std::string why = WhyNoUsers(); !why.empty())
+        GTEST_SKIP() << why;
     constexpr int First = 47201, Colleague = 47202, Group = 47200;
-    // Every user reaches it, outside this test's private folder.
-    char pattern[] = "/tmp/beamrun-group-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const fs::path shared = pattern;
-    fs::permissions(shared, fs::perms(0755));
-    const fs::path group = shared / "lamps";
-    const fs::path home = shared / "home";
+    const SharedFolder shared;
+    ASSERT_FALSE(shared.root.empty());
+    const fs::path group = shared.root / "lamps";
     fs::create_directory(group);
-    fs::create_directory(home);
     ASSERT_EQ(::chown(group.c_str(), 0, Group), 0);
     ASSERT_EQ(::chmod(group.c_str(), 02775), 0);
-    ASSERT_EQ(::chmod(home.c_str(), 01777), 0);
     const std::string project = (group / "blue_white.kvr").string();
     fs::copy_file(Example, project);
     ASSERT_EQ(::chown(project.c_str(), First, Group), 0);
     ASSERT_EQ(::chmod(project.c_str(), 0664), 0);
     const std::string projectBytes = ReadText(project);
     const std::string lockFile = (group / ".blue_white.results-lock").string();
-    // Each user's settings, caches and temporaries in the shared home.
-    const std::vector<std::string> environment = {"HOME=" + home.string(), "TMPDIR=" + home.string(),
-                                                  "XDG_CONFIG_HOME=" + home.string(),
-                                                  "XDG_CACHE_HOME=" + home.string(),
-                                                  "XDG_RUNTIME_DIR=" + home.string()};
     // beamrun as the user, with the umask given.
     const auto startAs = [&](int uid, mode_t umask, const std::vector<std::string> &arguments,
                              const std::vector<std::string> &more = {}) {
-        std::vector<std::string> all = {"--reuid=" + std::to_string(uid), "--regid=" + std::to_string(Group),
-                                        "--clear-groups", platform::ExecutableFolder() + "beamrun"};
-        all.insert(all.end(), arguments.begin(), arguments.end());
-        const mode_t earlier = ::umask(umask);
-        std::vector<std::string> variables = environment;
-        variables.insert(variables.end(), more.begin(), more.end());
-        beamrun_testing::Started started = beamrun_testing::StartProgram("/usr/bin/setpriv", all, variables);
-        ::umask(earlier);
-        return started;
+        return shared.StartAs(uid, Group, umask, "beamrun", arguments, more);
     };
     const std::vector<std::string> rays = {"--no-progress", "--Nray=10000", "--Nmesh=20", project};
     const struct {
@@ -288,15 +317,20 @@ TEST_F(ResultsLockRoads, TwoUsersOfAGroupFolderAreKeptApart) {
         for (const char *suffix : {"_rtr.cgs", ".ffr", ".ies"})
             fs::remove(base + suffix);
     }
-    // A lock file left by the first user that only that user may open: the
-    // colleague is refused with the cause, and the file stays as it was.
+    // A lock file left by the first user that only that user may open (a
+    // umask of 077): the colleague is refused with the cause, whose file it
+    // is and how to remove it, and the file stays as it was.
+    const std::string whose = ": it belongs to uid " + std::to_string(First) +
+                              ", and may be left behind by a run of theirs that ended; if no run of theirs is "
+                              "writing these results, remove it (rm '" +
+                              lockFile + "')";
     beamrun_testing::WriteText(lockFile, "beamrun, process 1 on lab1\n");
     ASSERT_EQ(::chown(lockFile.c_str(), First, Group), 0);
     ASSERT_EQ(::chmod(lockFile.c_str(), 0600), 0);
     const std::map<std::string, std::string> before = Entries(group);
     const beamrun_testing::Run refused = beamrun_testing::Finish(startAs(Colleague, 002, rays));
     EXPECT_EQ(refused.status, 1) << refused.output;
-    EXPECT_EQ(refused.output, Refusal(project, lockFile, std::strerror(EACCES)));
+    EXPECT_EQ(refused.output, Refusal(project, lockFile, std::strerror(EACCES) + whose));
     EXPECT_TRUE(Entries(group) == before) << "the folder changed\n" << refused.output;
     // One the colleague may only read, where the file system locks only a file
     // open for writing (NFS): refused with that cause, the file as it was.
@@ -307,9 +341,74 @@ TEST_F(ResultsLockRoads, TwoUsersOfAGroupFolderAreKeptApart) {
     EXPECT_EQ(unlockable.status, 1) << unlockable.output;
     EXPECT_EQ(unlockable.output,
               Refusal(project, lockFile,
-                      "it may only be read here, and this file system locks only a file open for writing"));
+                      "it may only be read here, and this file system locks only a file open for writing" + whose));
     EXPECT_TRUE(Entries(group) == readable) << "the folder changed\n" << unlockable.output;
-    fs::remove_all(shared);
+    // The colleague follows the word: removes the file, and runs.
+    EXPECT_EQ(beamrun_testing::Finish(shared.StartAs(Colleague, Group, 002, "/bin/rm", {lockFile})).status, 0);
+    const beamrun_testing::Run next = beamrun_testing::Finish(startAs(Colleague, 002, rays));
+    EXPECT_EQ(next.status, 0) << next.output;
+    EXPECT_NE(next.output.find(WholeSet((group / "blue_white").string())), std::string::npos) << next.output;
+    EXPECT_EQ(ReadText(project), projectBytes);
+}
+
+// A team's drop folder (mode 1777) holds the first engineer's results, open
+// to the group (0664): the colleague's run is refused before it runs, naming
+// the folder and the owner, as the rename of the commit would be; nothing is
+// left behind, and the first one's results stay byte for byte. In a group's
+// folder (2775) the same results are the colleague's to replace; results the
+// colleague may not write (0644) are refused before the run there too.
+TEST_F(ResultsLockRoads, AnotherUsersResultsAreRefusedBeforeTheRun) {
+    if (const std::string why = WhyNoUsers(); !why.empty())
+        GTEST_SKIP() << why;
+    constexpr int First = 47211, Colleague = 47212, Group = 47210;
+    const SharedFolder shared;
+    ASSERT_FALSE(shared.root.empty());
+    const struct {
+        const char *name;
+        mode_t folderMode, resultsMode;
+        bool refused;
+    } cases[] = {
+        {"a sticky folder", 01777, 0664, true},
+        {"a group's folder", 02775, 0664, false},
+        {"a group's folder, results the group may not write", 02775, 0644, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path drop = shared.root / "drop";
+        fs::create_directory(drop);
+        ASSERT_EQ(::chown(drop.c_str(), 0, Group), 0);
+        ASSERT_EQ(::chmod(drop.c_str(), c.folderMode), 0);
+        const std::string project = (drop / "blue_white.kvr").string();
+        fs::copy_file(Example, project);
+        ASSERT_EQ(::chown(project.c_str(), First, Group), 0);
+        ASSERT_EQ(::chmod(project.c_str(), 0664), 0);
+        const std::vector<std::string> rays = {"--no-progress", "--Nray=10000", "--Nmesh=20", project};
+        const mode_t umask = c.resultsMode == 0664 ? 002 : 022;
+        ASSERT_EQ(beamrun_testing::Finish(shared.StartAs(First, Group, umask, "beamrun", rays)).status, 0);
+        const std::map<std::string, std::string> before = Entries(drop);
+        const beamrun_testing::Run run =
+            beamrun_testing::Finish(shared.StartAs(Colleague, Group, 002, "beamrun", rays));
+        const std::string base = (drop / "blue_white").string();
+        if (!c.refused) {
+            EXPECT_EQ(run.status, 0) << run.output;
+            EXPECT_NE(run.output.find(WholeSet(base)), std::string::npos) << run.output;
+        } else {
+            EXPECT_EQ(run.status, 1) << run.output;
+            std::string expected;
+            for (const char *suffix : {"_rtr.cgs", ".ffr", ".ies"}) {
+                const std::string name = std::string("blue_white") + suffix;
+                expected += "Error: Cannot write " + base + suffix + ": " +
+                            (c.folderMode & S_ISVTX ? "the folder " + drop.string() +
+                                                          " lets only a file's owner replace it, and " + name +
+                                                          " belongs to uid " + std::to_string(First)
+                                                    : std::string(std::strerror(EACCES))) +
+                            ".\n";
+            }
+            EXPECT_EQ(run.output, expected + "Nothing was run: the results cannot be written beside the project.\n");
+            EXPECT_TRUE(Entries(drop) == before) << "the folder changed\n" << run.output;
+        }
+        fs::remove_all(drop);
+    }
 }
 
 }  // namespace

@@ -1267,6 +1267,43 @@ TEST_F(GeometryEditorTest, TheCheckNamesTheBlocksWithoutAGrid) {
     EXPECT_FALSE(window.IsModified());
 }
 
+// Project > Check on a lamp whose every die stands at 0 mA (set by hand,
+// over its whole waveform) says that no run can make light, as the solver
+// refuses such a run before it starts; a die driven again passes.
+TEST_F(GeometryEditorTest, TheCheckNamesALampWhoseDiceAreAllOff) {
+    const std::string shipped = "|c=0;a=350;w=50;phi=0;r=50;type=0;abs=N;";
+    const struct {
+        const char *drive;
+        const char *status;
+    } cases[] = {
+        {"|c=0;a=0;w=50;phi=0;r=50;type=0;abs=N;",
+         "Every LED die is switched off (0 mA): the lamp gives no light and no heat, so there is nothing to run. "
+         "Give a die a current."},
+        {"|c=0;a=-5;w=50;phi=0;r=50;type=2;abs=N;", nullptr},
+        {"|c=0;a=0;w=50;phi=0;r=50;type=2;abs=N;", "Every LED die is switched off (0 mA)"},
+        {"|c=-5;a=5;w=50;phi=0;r=50;type=1;abs=N;", nullptr},
+        {"|c=0;a=350;w=50;phi=0;r=50;type=2;abs=N;", "The project passed the check."},
+        {"|c=-5;a=5;w=50;phi=0;r=50;type=1;abs=Y;", "The project passed the check."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.drive);
+        std::string text = ReadFile(project);
+        const std::size_t at = text.find(shipped);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, shipped.size(), c.drive);
+        const std::string edited = folder.File("off " + std::to_string(&c - cases) + ".kvr");
+        std::ofstream(edited, std::ios::binary) << text;
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(edited)));
+        messages.boxes.clear();
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        // A pulse or a sine that never rises above 0 mA is off too.
+        const std::string status = window.statusBar()->currentMessage().toStdString();
+        EXPECT_EQ(status.rfind(c.status ? c.status : "Every LED die is switched off (0 mA)", 0), 0u) << status;
+        EXPECT_TRUE(messages.boxes.empty());
+        EXPECT_FALSE(window.IsModified());
+    }
+}
+
 // A point moved onto another (the die's top corner onto the layer's) leaves
 // the geometry failing its check, so the blocks it touches cannot be meshed
 // again. Every save road asks before it writes ("Save without the grids of 4

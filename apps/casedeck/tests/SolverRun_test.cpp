@@ -831,11 +831,17 @@ TEST_F(SolverRunOnExample, ATakenResultsLockNameIsRefusedWithTheCause) {
 }
 
 // An earlier result this window's last run could not put back is kept beside
-// the results under its own name: the next run from the same window warns of
-// the mixed set and names the file, which stays as it was; the run after it,
-// over the whole set the last one wrote, still names it but calls the set whole.
+// the results under its own name, and the link it kept of a file it did not
+// replace marks that rename not done: the next run from the same window warns
+// of the mixed set and names the file, which stays as it was; the run after
+// it, over the whole set the last one wrote, still names it but calls the set
+// whole.
 TEST_F(SolverRunOnExample, ThisWindowsNextRunsWarnOfAnEarlierFileItKept) {
-    const std::string kept = folder.File("blue_white_rtr.cgs.earlier-" + std::to_string(::getpid()) + "-0");
+    const std::string stem = ".earlier-" + std::to_string(::getpid()) + "-0";
+    const std::string kept = folder.File("blue_white_rtr.cgs" + stem);
+    std::ofstream(folder.File("blue_white_rtr.cgs")) << "new results";
+    std::ofstream(folder.File("blue_white.ffr")) << "earlier far field";
+    ASSERT_EQ(::link(folder.File("blue_white.ffr").c_str(), folder.File("blue_white.ffr" + stem).c_str()), 0);
     std::ofstream(kept) << "earlier results";
     ASSERT_NO_FATAL_FAILURE(Open());
     solver.Apply("10000", "2");

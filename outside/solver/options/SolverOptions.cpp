@@ -2,6 +2,7 @@
 
 #include "platform/NumberText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -139,6 +140,21 @@ std::string SolverOptionValueError(const TSolverOption &option, const std::strin
         return SolverOptionValueError(unread, text);
     }
     return SolverOptionValueError(option, text);
+}
+
+std::string SolverOptionValueUsed(const TSolverOption &option, const std::string &text) {
+    // The far-field grid's bounds (solver/photometry/FarField.h).
+    std::int32_t value = 0;
+    if (std::string(option.key) != "Nmesh" || !platform::ParseInt32(text, value))
+        return "";
+    const std::int32_t used = std::clamp<std::int32_t>(value, 20, 1000);
+    return used == value ? "" : std::to_string(used);
+}
+
+bool SolverOptionRead(const TSolverOption &option, int heatMode) {
+    if (option.target == TSolverOptionTarget::TemperatureFile)
+        return heatMode > 0 && heatMode % 2 == 0;
+    return true;
 }
 
 std::vector<std::string> DefaultSolverOptionValues() {

@@ -53,6 +53,14 @@ std::string SolverOptionValueError(const TSolverOption &option, const std::strin
 // run takes any count there and never reads it.
 std::string SolverOptionValueError(const TSolverOption &option, const std::string &text, int heatMode);
 
+// The value a run uses for the text where the solver clamps it (Nmesh to
+// 20..1000), "" where it uses the text as it is.
+std::string SolverOptionValueUsed(const TSolverOption &option, const std::string &text);
+
+// Whether a run of the heat mode (0 ray tracing) reads the option: only an
+// unsteady heat run (modes 2, 4, 6) starts from a temperature file.
+bool SolverOptionRead(const TSolverOption &option, int heatMode);
+
 // Values in table order, each its option's fallback.
 std::vector<std::string> DefaultSolverOptionValues();
 

@@ -730,28 +730,45 @@ TEST(HeatSolver, Issue17RefusalsAndFailures) {
     EXPECT_FALSE(std::filesystem::exists(job.File("lamp_first.ffr")));
 }
 
-// A die at 0 mA is switched off: the preliminary pass skips it with a word and
-// the loop runs without its light. With no die giving light the final pass has
-// nothing to trace: the run ends on that error before any result is written.
-TEST(HeatSolver, DieSwitchedOffIsSkippedByThePreliminaryPass) {
-    LampProject project = BlueLamp();
-    project.linking = ReplaceAll(project.linking, "c=0;a=15;", "c=0;a=0;");
-    TSolver solver;
-    HeatJob job(project);
-    ASSERT_EQ(job.Start(solver), "");
-    WriteBytes(job.File("lamp_ht.cgs"), "earlier\n");
-    TakeHostLines();
-    SetMessageCallback(&CollectLine);
-    EXPECT_FALSE(solver.HeatSolver(3));
-    const std::vector<std::string> lines = TakeHostLines();
-    EXPECT_TRUE(Contains(lines, "Ray Tracing for Die \"Blue\" - \"Die 1\" ID=1 skipped: the die is switched off (0 mA)."))
-        << ::testing::PrintToString(lines);
-    EXPECT_TRUE(Contains(lines, "Steady-State Calculations Completed."));
-    EXPECT_TRUE(Contains(lines, "Error: Total light power from all LEDs is zero."));
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string &line) { return line.rfind("Write to", 0) == 0; }),
-              0);
-    EXPECT_EQ(ReadBytes(job.File("lamp_ht.cgs")), "earlier\n");
-    EXPECT_EQ(GetStage(), StageEnded);
+// Every die at 0 mA: no run of any kind has light or heat to compute, so each
+// is refused before anything runs (no preliminary pass, no heat loop, no
+// thermal resistance of 0 K/W), and the earlier results stay. A pulse or a
+// sine that never rises above 0 mA is off too; one that does runs.
+TEST(HeatSolver, EveryDieSwitchedOffIsRefusedBeforeAnythingRuns) {
+    const struct {
+        const char *drive;
+        bool off;
+    } drives[] = {
+        {"c=0;a=0;w=50;phi=0;r=50;type=0;abs=N;", true},
+        {"c=0;a=-5;w=50;phi=0;r=50;type=2;abs=N;", true},
+        {"c=-5;a=5;w=50;phi=0;r=50;type=1;abs=N;", true},
+        {"c=-5;a=5;w=50;phi=0;r=50;type=1;abs=Y;", false},
+    };
+    for (const auto &d : drives)
+        for (const int mode : d.off ? std::vector<int>{0, 1, 3} : std::vector<int>{1}) {
+            SCOPED_TRACE(std::string(d.drive) + " mode " + std::to_string(mode));
+            LampProject project = BlueLamp();
+            project.linking = ReplaceAll(project.linking, "c=0;a=15;w=50;phi=0;r=50;type=0;abs=N;", d.drive);
+            TSolver solver;
+            HeatJob job(project);
+            ASSERT_EQ(job.Start(solver), "");
+            WriteBytes(job.File("lamp_ht.cgs"), "earlier\n");
+            TakeHostLines();
+            SetMessageCallback(&CollectLine);
+            const bool ran = mode == 0 ? solver.RayTracing() : solver.HeatSolver(mode);
+            const std::vector<std::string> lines = TakeHostLines();
+            const std::string refusal = "Error: Every LED die is switched off (0 mA): the lamp gives no light and no "
+                                        "heat, so there is nothing to run. Give a die a current.";
+            EXPECT_EQ(Contains(lines, refusal), d.off) << ::testing::PrintToString(lines);
+            if (!d.off)
+                continue;
+            EXPECT_FALSE(ran);
+            for (const std::string &line : lines)
+                for (const char *step : {"Ray Tracing", "Steady", "Thermal Resistance", "Far-Field", "Write to"})
+                    EXPECT_EQ(line.find(step), std::string::npos) << line;
+            EXPECT_EQ(ReadBytes(job.File("lamp_ht.cgs")), "earlier\n");
+            EXPECT_EQ(GetStage(), StageEnded);
+        }
 }
 
 // A die driven above the last point of its I-V table gets the extrapolation

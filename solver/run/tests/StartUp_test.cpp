@@ -95,6 +95,10 @@ TEST(StartUp, SmallProjectStarts) {
     EXPECT_EQ(solver.lensFacets, 0);
     EXPECT_FALSE(solver.parameters.writeIes);
 
+    // A DC die is driven at a: the fixture's (c=15, a=0) is switched off, and
+    // with it every die of the lamp, which no run gets past.
+    EXPECT_FALSE(solver.CheckDiceAndCircuit());
+    solver.dice.Die(1).waveform.a = 15;
     EXPECT_TRUE(solver.CheckDiceAndCircuit());
     EXPECT_EQ(solver.GetLedTemperature(1), 300);
     EXPECT_EQ(solver.GetLedTemperature(2), -1);

@@ -63,6 +63,7 @@ class TPhosphorBase {
 enum InteractResult : int { InteractNone = 0, InteractScattered = 1, InteractAbsorbed = 2, InteractConverted = 3 };
 
 class TConvers;
+class SectionReader;
 
 // A medium's extinction at one wavelength, for the steps of a photon between
 // conversions: the sum mu of the phosphors' (s + a) N and each one's share of
@@ -104,7 +105,8 @@ class TConvers : public Wbuffer {
     std::u16string RunTest(const Wstring_base &settings, const TestProgress &progress,
                            UniformSource &random);
 
-    bool ReadRecord(int file, int version);
+    // One record inside its section (the reader names what is damaged).
+    bool ReadRecord(SectionReader &reader, int version);
     bool WriteRecord(int file) const;
 
     Wstring resultLine;

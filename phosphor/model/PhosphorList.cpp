@@ -191,6 +191,8 @@ bool TPhosphorList::Read(int file, const char16_t *section) {
     if (!reader.Keys(line, {u"N"}))
         return false;
     line.GetParamInt(u"N", n);
+    if (n < 0)
+        return reader.Fail(FormatPattern(u"the count N=%i is below 0.", {n}));
     if (!SetCount(n)) {
         ReportMessage("ER", u"#ER_OOM", n, u"TPhosphor");
         return false;

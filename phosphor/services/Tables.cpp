@@ -59,6 +59,9 @@ class BlockReader {
             ReportMessage("ER", u"#ER_FOF", name.c_str(), u"");
             return false;
         }
+        // Names of fewer than two characters have no line of their own.
+        if (name.size() < 2)
+            return true;
         while (SectextReadLine(line, file)) {
             const std::u16string text = TrimmedText(line.Str());
             if (text.empty())

@@ -471,6 +471,8 @@ bool TLedList::ReadSection(int file, const char16_t *section) {
     if (!reader.Keys(line, {u"N"}))
         return false;
     line.GetParamInt(u"N", n);
+    if (n < 0)
+        return reader.Fail(FormatPattern(u"the count N=%i is below 0.", {n}));
     if (!Resize(n))
         return false;
     for (int i = 0; i < n; ++i) {

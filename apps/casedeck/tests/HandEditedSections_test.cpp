@@ -7,6 +7,7 @@
 #include "apps/casedeck/tests/PageDriving.h"
 #include "apps/casedeck/tests/ShellTesting.h"
 
+#include <QAction>
 #include <QListWidget>
 
 #include <string>
@@ -111,6 +112,31 @@ TEST_F(ExampleCasedeck, APhosphorNameWithBlanksAfterItIsTickedAndSavedPlain) {
     ASSERT_TRUE(window.SaveProject());
     EXPECT_EQ(SectionLines(ReadFile(edited), "%Conversion"), SectionLines(ReadFile(project), "%Conversion"));
     EXPECT_FALSE(window.IsModified());
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(ExampleCasedeck, AFunctionTheProjectNamesButLacksIsKeptAndNamedByCheck) {
+    const std::string edited = folder.File("no_function.kvr");
+    hub_testing::WriteBytes(edited, Edited(ReadFile(project), "%Glowmix", "EmSpType=0;", "EmSpType=1;EmSpF=#Blue;"));
+    window.show();
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(edited)));
+    EXPECT_TRUE(messages.boxes.empty());
+    ASSERT_EQ(ListItems(window, 7, "Form_Phosphor", "ListBoxPhosphNames"), QStringList{"Garnet"});
+
+    // A look at the page and a save keep the name as written.
+    window.findChild<QAction *>("ActionSave")->trigger();
+    const std::vector<std::string> glowmix = SectionLines(ReadFile(edited), "%Glowmix");
+    ASSERT_GT(glowmix.size(), 5u);
+    EXPECT_NE((";" + glowmix[5]).find(";EmSpF=#Blue;"), std::string::npos) << glowmix[5];
+
+    messages.boxes.clear();
+    window.findChild<QAction *>("ActionCheck")->trigger();
+    bool named = false;
+    for (const std::string &box : messages.boxes)
+        named = named || box.find("Phosphor Garnet: function #Blue is not in the list of functions.") != std::string::npos;
+    EXPECT_TRUE(named) << ::testing::PrintToString(messages.boxes);
+    messages.boxes.clear();
     EXPECT_TRUE(window.close());
     EXPECT_TRUE(dialogs.boxes.empty());
 }

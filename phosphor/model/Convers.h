@@ -160,8 +160,8 @@ class TConversList {
 
     // Links every medium marked used to simulation records of its phosphors
     // (made anew, one per used phosphor in set order). False at once when a
-    // phosphor line names no phosphor of the set.
-    bool Prepare(TPhosphorList &phosphors);
+    // phosphor line names no phosphor of the set (named in *error when given).
+    bool Prepare(TPhosphorList &phosphors, std::u16string *error = nullptr);
     // Builds the used phosphors at temperature T and their simulation tables.
     // False with the reason in error.
     bool BuildTables(double temperature, TPhosphorList &phosphors, std::u16string &error);

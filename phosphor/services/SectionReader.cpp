@@ -192,6 +192,30 @@ bool SectionReader::Mark(const char16_t *mark) {
     return true;
 }
 
+bool SectionReader::SkipTo(const char16_t *mark, const char16_t *stop) {
+    Wbuffer line;
+    int first = 0, last = 0;
+    for (;;) {
+        if (!NonBlank(line))
+            return Fail(u"the section ends where \"" + std::u16string(mark) + u"\" was expected.");
+        const std::u16string text = TrimmedText(line.Str());
+        if (text == mark)
+            break;
+        if (stop && text == stop)
+            return Fail(u"\"" + text + u"\" where \"" + mark + u"\" was expected.");
+        last = Line();
+        if (first == 0)
+            first = last;
+    }
+    if (first > 0)
+        ReportMessage("WR", u"#WR_SCK", section.c_str(),
+                      (first == last ? LineText(first) + u"the line means nothing here and is left out."
+                                     : FormatPattern(u"lines %i to %i: ", {first, last}) +
+                                           u"the lines mean nothing here and are left out.")
+                          .c_str());
+    return true;
+}
+
 bool SectionReader::End(const std::u16string &what) {
     Wbuffer line;
     if (NonBlank(line))

@@ -47,6 +47,10 @@ class SectionReader {
     bool Keys(Wbuffer &line, std::initializer_list<const char16_t *> keys);
     // The next line that is not blank must be the mark (blanks around it aside).
     bool Mark(const char16_t *mark);
+    // Reads up to the mark line. Lines before it that are not blank are left
+    // out, named in a warning; a line equal to stop (or the section's end)
+    // before the mark is damage.
+    bool SkipTo(const char16_t *mark, const char16_t *stop);
     // The next line that is not blank must be the section's end line; what
     // says why in a refusal ("more LED types than N=1").
     bool End(const std::u16string &what);

@@ -57,7 +57,9 @@ std::u16string TLed::Fail(const std::u16string &text) {
 
 bool TLed::Read(SectionReader &reader, int version) {
     Wbuffer line;
-    if (version >= 4 && !reader.Mark(u"#LED"))
+    // Items of version 4 may hold lines of later writers around their parts:
+    // they are left out, with a warning, as the type is saved without them.
+    if (version >= 4 && !reader.SkipTo(u"#LED", u"#END"))
         return false;
     if (!reader.Keys(line, {u"Name"}))
         return false;
@@ -69,7 +71,7 @@ bool TLed::Read(SectionReader &reader, int version) {
     parameters.Assign(PlainParameterText(line.Str()).c_str());
     if (!iv.ReadBlock(reader, version))
         return false;
-    return version < 4 || reader.Mark(u"#END");
+    return version < 4 || reader.SkipTo(u"#END", u"#LED");
 }
 
 bool TLed::ParameterInRange(const char16_t *key, double &value, double min, double max) {
@@ -482,7 +484,9 @@ bool TLedList::ReadSection(int file, const char16_t *section) {
         if (IndexOf(Item(i).name) < i)
             return reader.FailAt(start, u"a second LED type named " + Item(i).name + u".");
     }
-    return reader.End(FormatPattern(u"more LED types than N=%i, or a line that does not belong here", {n}));
+    return reader.End(FormatPattern(u"N=%i or a point count is lower than what the section holds, or a line does "
+                                    u"not belong here",
+                                    {n}));
 }
 
 int TLedList::IndexOf(const std::u16string &typeName) const {

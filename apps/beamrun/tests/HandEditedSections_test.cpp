@@ -99,7 +99,9 @@ struct Edit {
     const char *name;
     bool keepsMeaning;  // then it must run as the unedited project
     std::function<void(Lines &, std::size_t section, std::size_t end)> apply;
-    const char *orNamed = nullptr;  // a refusal may name this in place of the section
+    // What a refusal may name in place of the section: a run refuses a name
+    // that names nothing when it looks it up.
+    std::vector<std::string> orNamed = {};
 };
 
 // The lines that hold a section's own keys: its version and count, the names
@@ -232,7 +234,10 @@ const Edit Edits[] = {
          else
              l[FindStarting(l, "Name=", s)] = "Name=Nothing;" + EndOf(l[s]);
      },
-     "not"},
+     // The medium's phosphor, the medium's phosphor renamed, the dice's LED
+     // type renamed (its die is then no die: the counts differ).
+     {"phosphor Nothing is not in the list", "phosphor Garnet is not in the list",
+      "Different number of LEDs in \"Dice\" (0)"}},
 };
 
 const char *const Sections[] = {"%LED", "%Glowmix", "%Conversion"};
@@ -306,15 +311,17 @@ class HandEditedSections : public beamrun_testing::BeamrunTest {
                 if (edit.keepsMeaning) {
                     EXPECT_EQ(run.status, 0) << run.output;
                     EXPECT_EQ(SummaryOf(run.output), summary) << run.output;
-                    if (std::string(edit.name).find("renamed") == std::string::npos)
+                    if (std::string(edit.name).find("renamed") == std::string::npos) {
                         EXPECT_EQ(Rewritten(project, File("scratch.txt")), plain);
+                    }
                 } else if (run.status == 0) {
                     EXPECT_EQ(SummaryOf(run.output), summary) << run.output;
                 } else {
                     EXPECT_EQ(run.status, 1);
-                    EXPECT_TRUE(run.output.find(std::string("Section ") + section) != std::string::npos ||
-                                (edit.orNamed && run.output.find(edit.orNamed) != std::string::npos))
-                        << run.output;
+                    bool named = run.output.find(std::string("Section ") + section) != std::string::npos;
+                    for (const std::string &name : edit.orNamed)
+                        named = named || run.output.find(name) != std::string::npos;
+                    EXPECT_TRUE(named) << run.output;
                 }
             }
     }

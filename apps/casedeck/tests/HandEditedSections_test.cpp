@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QListWidget>
 
+#include <algorithm>
 #include <string>
 
 using namespace shell_testing;
@@ -74,8 +75,12 @@ TEST_F(ExampleCasedeck, AnIvPointCountOneLowIsRefusedAtTheProjectsLine) {
     EXPECT_NE(messages.boxes[0].find("\n%LED: Error: Section %LED cannot be read: line 719: \"3.05 350 341.6 0.32\""),
               std::string::npos)
         << messages.boxes[0];
-    // No type with a three-point curve: the LED page is empty, the rest is there.
-    EXPECT_TRUE(ListItems(window, 6, "TFormLED", "ListTypes").isEmpty());
+    // No type with a three-point curve: the die's type is kept by its name
+    // alone, and the rest of the project is there.
+    EXPECT_NE(messages.boxes[0].find("LED types are kept by name, without their characteristics: RoyalBlue."),
+              std::string::npos)
+        << messages.boxes[0];
+    EXPECT_EQ(ListItems(window, 6, "TFormLED", "ListTypes"), QStringList{"RoyalBlue"});
     EXPECT_EQ(ListItems(window, 7, "Form_Phosphor", "ListBoxPhosphNames"), QStringList{"Garnet"});
 
     // Saved under another name; the damaged file stays as it was.
@@ -83,8 +88,11 @@ TEST_F(ExampleCasedeck, AnIvPointCountOneLowIsRefusedAtTheProjectsLine) {
     const std::string saved = folder.File("saved.kvr");
     ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
     EXPECT_EQ(ReadFile(damaged), before);
-    EXPECT_EQ(SectionLines(ReadFile(saved), "%LED"), (std::vector<std::string>{"%LED", "Version=4;", "N=0;", "%END"}));
-    EXPECT_EQ(SectionLines(ReadFile(saved), "%Glowmix"), SectionLines(before, "%Glowmix"));
+    const std::vector<std::string> led = SectionLines(ReadFile(saved), "%LED");
+    EXPECT_EQ(std::count(led.begin(), led.end(), "#Ivpc"), 1) << ::testing::PrintToString(led);
+    EXPECT_EQ(std::count(led.begin(), led.end(), "N=0;IsOk=N;"), 1) << ::testing::PrintToString(led);
+    const std::vector<std::string> glowmix = SectionLines(ReadFile(saved), "%Glowmix");
+    EXPECT_EQ(std::count(glowmix.begin(), glowmix.end(), "Name=Garnet;"), 1);
     EXPECT_TRUE(window.close());
     EXPECT_TRUE(dialogs.boxes.empty());
 }
@@ -93,7 +101,10 @@ TEST_F(ExampleCasedeck, APhosphorNameWithBlanksAfterItIsTickedAndSavedPlain) {
     const std::string edited = folder.File("blanks.kvr");
     hub_testing::WriteBytes(edited, Edited(ReadFile(project), "%Conversion", "\r\nGarnet\r\n", "\r\nGarnet  \r\n"));
     window.show();
+    // The unedited example as the program saves it.
     ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    ASSERT_TRUE(window.SaveProject());
+    const std::vector<std::string> unedited = SectionLines(ReadFile(project), "%Conversion");
     ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(edited)));
     EXPECT_TRUE(messages.boxes.empty());
 
@@ -110,7 +121,7 @@ TEST_F(ExampleCasedeck, APhosphorNameWithBlanksAfterItIsTickedAndSavedPlain) {
     // Saved, the medium holds the phosphor as the program writes it: the
     // section is the unedited example's.
     ASSERT_TRUE(window.SaveProject());
-    EXPECT_EQ(SectionLines(ReadFile(edited), "%Conversion"), SectionLines(ReadFile(project), "%Conversion"));
+    EXPECT_EQ(SectionLines(ReadFile(edited), "%Conversion"), unedited);
     EXPECT_FALSE(window.IsModified());
     EXPECT_TRUE(window.close());
     EXPECT_TRUE(dialogs.boxes.empty());

@@ -40,12 +40,10 @@ TEST(LedTypes, SectionVersionsThreeAndFour) {
         ASSERT_TRUE(list.ReadSection(file));
         SectextClose(file);
         // What a later writer put around a type's parts is named as left out.
-        EXPECT_EQ(messages.Take(),
-                  version == 3 ? std::vector<std::string>{}
-                               : std::vector<std::string>{
-                                     "Warning: Section %LED: line 6: the line means nothing here and is left out.",
-                                     "Warning: Section %LED: lines 17 to 18: the lines mean nothing here and are left "
-                                     "out."});
+        const std::vector<std::string> leftOut{
+            "Warning: Section %LED: line 6: the line means nothing here and is left out.",
+            "Warning: Section %LED: lines 17 to 18: the lines mean nothing here and are left out."};
+        EXPECT_EQ(messages.Take(), version == 3 ? std::vector<std::string>() : leftOut);
         ASSERT_EQ(list.Count(), 2);
         EXPECT_EQ(list.Item(1).name, u"Red");
         EXPECT_EQ(list.Item(1).parameters.Str(), u"PtDesc=1;SpDesc=0;IvDesc=2;WlMax=630;");

@@ -28,8 +28,6 @@ std::u16string LineText(int line) { return FormatPattern(u"line %i: ", {line}); 
 
 }  // namespace
 
-const std::u16string &SectionBeingRead() { return CurrentSection(); }
-
 std::u16string TrimmedText(const std::u16string &text) {
     const std::size_t first = text.find_first_not_of(u" \t");
     if (first == std::u16string::npos)

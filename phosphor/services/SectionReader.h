@@ -28,7 +28,6 @@ class SectionReader {
     SectionReader &operator=(const SectionReader &) = delete;
 
     int File() const { return file; }
-    const std::u16string &Section() const { return section; }
     // Goes to the section line; "#ER_SNF" with the section when it is not there.
     bool Open();
 
@@ -59,8 +58,6 @@ class SectionReader {
     bool FailAt(int line, const std::u16string &cause);
     // The number of the line last read.
     int Line() const;
-    // True once the section's end line was read.
-    bool Ended() const { return ended; }
     // The section's end line as read ("%END", or the next section's line when
     // the end line is missing); "" at the end of the file.
     const std::u16string &EndLine() const { return endLine; }
@@ -74,8 +71,6 @@ class SectionReader {
     std::u16string endLine;  // the section line that ended the section, "" at the file's end
 };
 
-// The section being read, "" when none.
-const std::u16string &SectionBeingRead();
 // A line as written by hand made plain: blanks around the line, around each key
 // and each value dropped (blanks inside a value stay; a last ";" stays or stays
 // away as it was).

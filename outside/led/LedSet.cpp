@@ -32,10 +32,13 @@ std::string WithoutCr(std::string line) {
 const char *LineEnd(const std::string &line) { return !line.empty() && line.back() == '\r' ? "\r\n" : "\n"; }
 
 // The lines of the section from its section line to its "%END" (or the end of
-// the file); empty when the file has no such section.
+// the file), after as many empty lines as stand before it in the file, so that
+// the reader's line numbers are the file's; false when the file has no such
+// section.
 bool SectionLines(std::istream &in, const std::string &section, std::vector<std::string> &lines) {
     std::string line;
     bool found = false;
+    std::size_t before = 0;
     while (std::getline(in, line)) {
         line = WithoutCr(line);
         if (!found && line == section)
@@ -44,8 +47,11 @@ bool SectionLines(std::istream &in, const std::string &section, std::vector<std:
             lines.push_back(line);
             if (line.rfind("%END", 0) == 0)
                 break;
+        } else {
+            ++before;
         }
     }
+    lines.insert(lines.begin(), found ? before : 0, std::string());
     return found;
 }
 
@@ -181,8 +187,6 @@ bool LedSet::Load(const std::string &path, const std::string &section, std::u16s
     // on into the sections after it.
     if (lines.back().rfind("%END", 0) != 0)
         lines.push_back("%END");
-    // The solver's reader looks for "%LED"; the copy names the section so.
-    lines.front() = "%LED";
     SectionFile copy(lines);
     const std::u16string section16 = platform::Utf8ToUtf16(section);
     if (copy.Path().empty()) {
@@ -203,12 +207,12 @@ bool LedSet::Load(const std::string &path, const std::string &section, std::u16s
     const SolverMessageCallback previous = MessageCallback();
     SetMessageCallback(CaptureReport);
     TLedList read;
-    const bool ok = read.ReadSection(file);
+    const bool ok = read.ReadSection(file, section16.c_str());
     SetMessageCallback(previous);
     capturedReport = nullptr;
     SectextClose(file);
     if (!ok) {
-        error = u"Section " + section16 + u" not read: " + (report.empty() ? u"invalid format." : report);
+        error = report.empty() ? u"Section " + section16 + u" not read: invalid format." : report;
         return false;
     }
     std::vector<std::unique_ptr<TLed>> loaded;

@@ -390,7 +390,7 @@ void TConversList::RemovePhosphor(const char16_t *phosphorName) {
             medium->lines.Delete(i);
 }
 
-bool TConversList::Prepare(TPhosphorList &phosphors) {
+bool TConversList::Prepare(TPhosphorList &phosphors, std::u16string *error) {
     // Every old link goes before the records it points to.
     for (auto &medium : items)
         medium->links.clear();
@@ -406,8 +406,12 @@ bool TConversList::Prepare(TPhosphorList &phosphors) {
         bool haveMatrix = false, warned = false;
         for (int j = 0; j < medium->lines.Count(); ++j) {
             const int index = phosphors.IndexOf(medium->lines.Text(j));
-            if (index < 0)
+            if (index < 0) {
+                if (error)
+                    *error = u"Conversion medium " + medium->Name.Str() + u": phosphor " +
+                             std::u16string(medium->lines.Text(j)) + u" is not in the list of phosphors.";
                 return false;
+            }
             TPhosphor &phosphor = phosphors.Item(index);
             phosphor.usedByMedium = true;
             if (!phosphor.MatrixIndexText(matrix))

@@ -63,6 +63,7 @@ class TPhosphorBase {
 enum InteractResult : int { InteractNone = 0, InteractScattered = 1, InteractAbsorbed = 2, InteractConverted = 3 };
 
 class TConvers;
+class SectionReader;
 
 // A medium's extinction at one wavelength, for the steps of a photon between
 // conversions: the sum mu of the phosphors' (s + a) N and each one's share of
@@ -104,7 +105,8 @@ class TConvers : public Wbuffer {
     std::u16string RunTest(const Wstring_base &settings, const TestProgress &progress,
                            UniformSource &random);
 
-    bool ReadRecord(int file, int version);
+    // One record inside its section (the reader names what is damaged).
+    bool ReadRecord(SectionReader &reader, int version);
     bool WriteRecord(int file) const;
 
     Wstring resultLine;
@@ -158,8 +160,8 @@ class TConversList {
 
     // Links every medium marked used to simulation records of its phosphors
     // (made anew, one per used phosphor in set order). False at once when a
-    // phosphor line names no phosphor of the set.
-    bool Prepare(TPhosphorList &phosphors);
+    // phosphor line names no phosphor of the set (named in *error when given).
+    bool Prepare(TPhosphorList &phosphors, std::u16string *error = nullptr);
     // Builds the used phosphors at temperature T and their simulation tables.
     // False with the reason in error.
     bool BuildTables(double temperature, TPhosphorList &phosphors, std::u16string &error);

@@ -2,6 +2,7 @@
 #include "phosphor/model/Convers.h"
 
 #include "phosphor/services/Module.h"
+#include "phosphor/services/SectionReader.h"
 #include "phosphor/services/Sectext.h"
 
 void UpgradeConversionSettings(Wstring_base &settings) {
@@ -43,39 +44,36 @@ bool TConvers::WriteRecord(int file) const {
     return true;
 }
 
-bool TConvers::ReadRecord(int file, int recordVersion) {
-    if (file <= 0) {
-        ReportMessage("ER", u"#ER_FOF", Name.Text(), u"");
-        return false;
-    }
+bool TConvers::ReadRecord(SectionReader &reader, int recordVersion) {
     Wbuffer line(1024);
-    // Searched within the section only.
-    if (recordVersion >= 2 && !FindSection(line, file, u"#CONVERSION", u"")) {
-        ReportMessage("ER", u"#ER_SNF", u"#CONVERSION", u"");
+    if (recordVersion >= 2 && !reader.Mark(u"#CONVERSION"))
         return false;
-    }
+    if (!reader.Keys(line, {u"Name"}))
+        return false;
     std::u16string value;
-    if (!SectextReadLine(line, file) || !line.GetParam(u"Name", value)) {
-        ReportInvalidLine(file);
-        return false;
-    }
+    line.GetParam(u"Name", value);
     Name.Assign(value.c_str());
-    // Phosphor lines up to "#End"; a block that runs into the section's end is damaged.
+    // One phosphor name per line up to "#End"; blanks around a name are no part
+    // of it, and a blank line names nothing.
     for (;;) {
-        if (!SectextReadLine(line, file) || line.Contains(u"%END")) {
-            ReportInvalidLine(file);
+        if (!reader.AnyLine(line, u"the \"#End\" line of the phosphors of " + value))
             return false;
-        }
-        if (line.Contains(u"#End"))
+        const std::u16string name = TrimmedText(line.Str());
+        if (name == u"#End")
             break;
-        lines.Add(line.Text());
+        if (name == u"#END" || name == u"#CONVERSION")
+            return reader.Fail(u"the phosphors of " + value + u" have no \"#End\" line.");
+        if (name.empty())
+            continue;
+        if (IndexOfLine(name.c_str()) >= 0)
+            return reader.Fail(u"the phosphor " + name + u" is named twice in " + value + u".");
+        lines.Add(name.c_str());
     }
-    if (!SectextReadLine(line, file)) {
-        ReportInvalidLine(file);
+    if (!reader.AnyLine(line, u"the result line of " + value))
         return false;
-    }
     resultLine.Assign(line.Text());
     const char16_t *stop = u"#END";
+    const int file = reader.File();
     if (!topSpectrum.Read(file, u"#TopSpectrum", stop) || !bottomSpectrum.Read(file, u"#BotSpectrum", stop) ||
         !pattern.Read(file, u"#Pattern", stop))
         return false;
@@ -87,7 +85,8 @@ bool TConvers::ReadRecord(int file, int recordVersion) {
         absorptionLength.IsOk = false;
         return true;
     }
-    return scatteringLength.Read(file, u"#SctLength", stop) && absorptionLength.Read(file, u"#AbsLength", stop);
+    return scatteringLength.Read(file, u"#SctLength", stop) && absorptionLength.Read(file, u"#AbsLength", stop) &&
+           reader.Mark(u"#END");
 }
 
 bool TConversList::Write(int file, const char16_t *section) const {
@@ -110,24 +109,39 @@ bool TConversList::Write(int file, const char16_t *section) const {
 }
 
 bool TConversList::Read(int file, const char16_t *section) {
-    int fileVersion = 0;
-    int n = 0;
-    if (!ReadSectionHead(file, section, CurrentVersion, fileVersion, n))
+    SectionReader reader(file, section);
+    if (!reader.Open())
         return false;
     Wbuffer line(1024);
+    int fileVersion = 0, n = 0;
+    if (!reader.Keys(line, {u"Version"}))
+        return false;
+    line.GetParamInt(u"Version", fileVersion);
+    if (fileVersion > CurrentVersion) {
+        ReportMessage("ER", u"#ER_IFV", u"", u"");
+        return false;
+    }
+    if (!reader.Keys(line, {u"N"}))
+        return false;
+    line.GetParamInt(u"N", n);
+    if (n < 0)
+        return reader.Fail(FormatPattern(u"the count N=%i is below 0.", {n}));
     if (!SetCount(n)) {
         ReportMessage("ER", u"#ER_OOM", n, u"TConvers");
         return false;
     }
-    if (!SectextReadLine(line, file)) {
-        ReportInvalidLine(file);
+    if (!reader.AnyLine(line, u"the settings line"))
         return false;
-    }
-    settings.Assign(line.Text());
+    settings.Assign(PlainParameterText(line.Str()).c_str());
     if (fileVersion < 2)
         UpgradeConversionSettings(settings);
-    for (auto &medium : items)
-        if (!medium->ReadRecord(file, fileVersion))
+    for (int i = 0; i < n; ++i) {
+        const int start = reader.Line() + 1;
+        if (!Item(i).ReadRecord(reader, fileVersion))
             return false;
-    return true;
+        for (int j = 0; j < i; ++j)
+            if (Item(j).Name.Equals(Item(i).Name.Text()))
+                return reader.FailAt(start, u"a second conversion medium named " + Item(i).Name.Str() + u".");
+    }
+    return reader.End(FormatPattern(u"more conversion media than N=%i, or a line that does not belong here", {n}));
 }

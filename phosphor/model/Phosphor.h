@@ -19,6 +19,8 @@
 //
 // Every builder clears its table first, sets IsOk only on success and returns ""
 // or an error text (also left as the phosphor's text); nothing is thrown.
+class SectionReader;
+
 class TPhosphor : public Wbuffer {
   public:
     TPhosphor();
@@ -64,7 +66,8 @@ class TPhosphor : public Wbuffer {
     bool MatrixIndexText(std::u16string &out);
 
     // Section record (see TPhosphorList).
-    bool ReadRecord(int file, int version);
+    // One record inside its section (the reader names what is damaged).
+    bool ReadRecord(SectionReader &reader, int version);
     bool WriteRecord(int file) const;
 
     double wavelengthMin = 100.0;

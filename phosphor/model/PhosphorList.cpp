@@ -1,6 +1,7 @@
 #include "phosphor/model/PhosphorList.h"
 
 #include "phosphor/services/Module.h"
+#include "phosphor/services/SectionReader.h"
 #include "phosphor/services/Sectext.h"
 
 #include <new>
@@ -60,39 +61,30 @@ bool TPhosphor::WriteRecord(int file) const {
     return true;
 }
 
-bool TPhosphor::ReadRecord(int file, int recordVersion) {
-    if (file <= 0) {
-        ReportMessage("ER", u"#ER_FOF", Name.Text(), u"");
-        return false;
-    }
+bool TPhosphor::ReadRecord(SectionReader &reader, int recordVersion) {
     Wbuffer line(1024);
-    if (recordVersion >= 2 && !FindSection(line, file, u"#PHOSPHOR", u"#END")) {
-        ReportMessage("ER", u"#ER_SNF", u"#PHOSPHOR", u"");
+    if (recordVersion >= 2 && !reader.Mark(u"#PHOSPHOR"))
         return false;
-    }
+    if (!reader.Keys(line, {u"Name"}))
+        return false;
     std::u16string value;
-    if (!SectextReadLine(line, file) || !line.GetParam(u"Name", value)) {
-        ReportInvalidLine(file);
-        return false;
-    }
+    line.GetParam(u"Name", value);
     Name.Assign(value.c_str());
-    if (!SectextReadLine(line, file)) {
-        ReportInvalidLine(file);
+    if (!reader.AnyLine(line, u"the parameter line of " + value))
         return false;
-    }
-    params.Assign(line.Text());
+    params.Assign(PlainParameterText(line.Str()).c_str());
     const char16_t *stop = u"#END";
-    if (!sizeDistribution.Read(file, u"#SizeDistr", stop) ||
-        !matrixIndex.Read(file, u"#RefIndMatrix", stop) ||
-        !phosphorIndex.Read(file, u"#RefIndPhosph", stop) ||
-        !absorption.Read(file, u"#AbsIndMatrix", stop) ||
-        !emission.Read(file, u"#EmissSpectrum", stop) ||
-        !quantumEfficiency.Read(file, u"#QuantEff", stop) || !asymmetry.Read(file, u"#GFactor", stop) ||
-        !scatteringCrossSection.Read(file, u"#SctCrSect", stop) ||
-        !absorptionCrossSection.Read(file, u"#AbsCrSect", stop) ||
-        !pattern.Read(file, u"#RadPattern", stop))
+    if (!sizeDistribution.Read(reader.File(), u"#SizeDistr", stop) ||
+        !matrixIndex.Read(reader.File(), u"#RefIndMatrix", stop) ||
+        !phosphorIndex.Read(reader.File(), u"#RefIndPhosph", stop) ||
+        !absorption.Read(reader.File(), u"#AbsIndMatrix", stop) ||
+        !emission.Read(reader.File(), u"#EmissSpectrum", stop) ||
+        !quantumEfficiency.Read(reader.File(), u"#QuantEff", stop) || !asymmetry.Read(reader.File(), u"#GFactor", stop) ||
+        !scatteringCrossSection.Read(reader.File(), u"#SctCrSect", stop) ||
+        !absorptionCrossSection.Read(reader.File(), u"#AbsCrSect", stop) ||
+        !pattern.Read(reader.File(), u"#RadPattern", stop))
         return false;
-    if (recordVersion >= 2 && !effectiveIndex.Read(file, u"#EffRefInd", stop))
+    if (recordVersion >= 2 && !effectiveIndex.Read(reader.File(), u"#EffRefInd", stop))
         return false;
     if (recordVersion < 2 && absorption.IsOk && absorption.HasValues()) {
         // Version-1 absorption tables were scaled at their peak.
@@ -105,11 +97,7 @@ bool TPhosphor::ReadRecord(int file, int recordVersion) {
             }
         params.SetParam(u"AbsCfWl", FormatCompact(absorption.XAt(k), 5));
     }
-    if (recordVersion >= 2 && !FindSection(line, file, u"#END", u"")) {
-        ReportInvalidLine(file);
-        return false;
-    }
-    return true;
+    return recordVersion < 2 || reader.Mark(u"#END");
 }
 
 // ---- TPhosphorList ---------------------------------------------------------------
@@ -188,28 +176,65 @@ bool TPhosphorList::Write(int file, const char16_t *section) const {
 }
 
 bool TPhosphorList::Read(int file, const char16_t *section) {
-    int fileVersion = 0;
-    int n = 0;
-    if (!ReadSectionHead(file, section, CurrentVersion, fileVersion, n))
+    SectionReader reader(file, section);
+    if (!reader.Open())
         return false;
     Wbuffer line(1024);
+    int fileVersion = 0, n = 0;
+    if (!reader.Keys(line, {u"Version"}))
+        return false;
+    line.GetParamInt(u"Version", fileVersion);
+    if (fileVersion > CurrentVersion) {
+        ReportMessage("ER", u"#ER_IFV", u"", u"");
+        return false;
+    }
+    if (!reader.Keys(line, {u"N"}))
+        return false;
+    line.GetParamInt(u"N", n);
+    if (n < 0)
+        return reader.Fail(FormatPattern(u"the count N=%i is below 0.", {n}));
     if (!SetCount(n)) {
         ReportMessage("ER", u"#ER_OOM", n, u"TPhosphor");
         return false;
     }
-    for (auto &phosphor : items)
-        if (!phosphor->ReadRecord(file, fileVersion))
+    for (int i = 0; i < n; ++i) {
+        const int start = reader.Line() + 1;
+        if (!Item(i).ReadRecord(reader, fileVersion))
             return false;
-    // The chart block is looked for inside this section only: a search past
-    // "%END" would swallow the sections after it.
-    Wstring report;
-    Wbuffer chartLine(1024);
-    if (!FindSection(chartLine, file, u"#ChartSett", u"")) {
-        charts.Clear();
-    } else if (!charts.Read(file, u"", u"#End", report)) {
-        ReportMessage("ER", u"#ER_FRS", u"#ChartSett", u"");
-        return false;
+        for (int j = 0; j < i; ++j)
+            if (Item(j).Name.Equals(Item(i).Name.Text()))
+                return reader.FailAt(start, u"a second phosphor named " + Item(i).Name.Str() + u".");
     }
+    // What follows the records is the chart block or the section's end.
+    if (!reader.NonBlank(line)) {
+        charts.Clear();
+        DefaultCharts();
+        return reader.End(u"");
+    }
+    if (TrimmedText(line.Str()) != u"#ChartSett")
+        return reader.Fail(u"\"" + TrimmedText(line.Str()) + u"\" after the last of N=" + FormatPattern(u"%i", {n}) +
+                           u" phosphors: more phosphors than the count, or a line that does not belong here.");
+    if (!reader.Keys(line, {u"Charts"}))
+        return false;
+    int nCharts = 0;
+    line.GetParamInt(u"Charts", nCharts);
+    charts.SetCapacity(nCharts);
+    for (;;) {
+        if (!reader.NonBlank(line))
+            return reader.Fail(u"the section ends inside the chart settings, which have no \"#End\" line.");
+        const std::u16string entry = TrimmedText(line.Str());
+        if (entry == u"#End")
+            break;
+        const std::u16string code = TrimmedText(entry.substr(0, entry.find(u'=')));
+        const int before = charts.Count();
+        if (charts.IndexOf(code.c_str()) >= 0)
+            return reader.Fail(u"a second chart setting " + code + u".");
+        charts.Add(entry.c_str());
+        if (charts.Count() == before)
+            return reader.Fail(u"the chart setting \"" + entry + u"\" cannot be read.");
+    }
+    if (charts.Count() != nCharts)
+        return reader.Fail(FormatPattern(u"%i chart settings under Charts=%i.", {charts.Count(), nCharts}));
     DefaultCharts();
-    return true;
+    return reader.End(u"nothing may follow the chart settings");
 }

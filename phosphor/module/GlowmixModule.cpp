@@ -264,7 +264,12 @@ bool TGlowmixModule::CheckData() {
         editor->StoreControls();
     if (TGlowmixEditor *editor = PhosphorEditor())
         editor->StoreControls();
-    const std::u16string refusal = CheckSets(phosphors, media);
+    std::u16string refusal = CheckSets(phosphors, media);
+    TFunctLib &functions = ModuleFunctLib();
+    if (refusal.empty() && functions.IsLoaded())
+        refusal = CheckFunctionNames(phosphors, [&functions](const std::u16string &name) {
+            return functions.FuncIndex(name.c_str());
+        });
     if (refusal.empty())
         return true;
     ModuleDialogLib().Exclamation(refusal.c_str(), u"Phosphor");

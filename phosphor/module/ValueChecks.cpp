@@ -234,3 +234,18 @@ std::u16string CheckSets(const TPhosphorList &phosphors, const TConversList &med
     }
     return u"";
 }
+
+std::u16string CheckFunctionNames(const TPhosphorList &phosphors,
+                                  const std::function<int(const std::u16string &)> &functionIndex) {
+    for (int i = 0; i < phosphors.Count(); ++i) {
+        const std::u16string &params = phosphors.Item(i).params.Str();
+        for (std::size_t at = params.find(u"=#"); at != std::u16string::npos; at = params.find(u"=#", at + 1)) {
+            const std::size_t end = params.find_first_of(u";(", at + 1);
+            const std::u16string name = params.substr(at + 1, end == std::u16string::npos ? end : end - at - 1);
+            if (functionIndex(name) <= 0)
+                return u"Phosphor " + phosphors.Item(i).Name.Str() + u": function " + name +
+                       u" is not in the list of functions.";
+        }
+    }
+    return u"";
+}

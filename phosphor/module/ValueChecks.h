@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,6 +32,11 @@ std::u16string CheckTestSettings(const Wstring_base &settings);
 // test settings and every medium's phosphors (which must exist in the set).
 // "" or the first refusal, preceded by the phosphor's or medium's name.
 std::u16string CheckSets(const TPhosphorList &phosphors, const TConversList &media);
+// "" when every user function a phosphor's parameters name ("#Blue",
+// "#Blue(wl,T)") is known to functionIndex (an index above 0), else the refusal
+// naming the phosphor and the function.
+std::u16string CheckFunctionNames(const TPhosphorList &phosphors,
+                                  const std::function<int(const std::u16string &)> &functionIndex);
 
 // A field whose edited text was refused: its key and the refusal.
 struct FieldRefusal {

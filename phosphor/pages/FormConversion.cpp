@@ -459,10 +459,24 @@ void TForm_Conversion::StoreTicks(int index) {
     if (index < 0 || index >= module.media.Count())
         return;
     TConvers &medium = module.media.Item(index);
+    const auto ticked = [this](const std::u16string &name) {
+        const QList<QListWidgetItem *> items = listPhosphors->findItems(QString::fromStdU16String(name), Qt::MatchExactly);
+        return items.isEmpty() ? -1 : items.front()->checkState() == Qt::Checked ? 1 : 0;
+    };
+    // A line naming no phosphor of the list stays as written, for Check to name:
+    // no tick stands for it, so none can take it away.
+    std::vector<std::u16string> lines;
+    for (int i = 0; i < medium.lines.Count(); ++i)
+        if (ticked(medium.lines.Text(i)) != 0)
+            lines.push_back(medium.lines.Text(i));
+    for (int i = 0; i < listPhosphors->count(); ++i) {
+        const std::u16string name = listPhosphors->item(i)->text().toStdU16String();
+        if (ticked(name) == 1 && std::find(lines.begin(), lines.end(), name) == lines.end())
+            lines.push_back(name);
+    }
     medium.lines.Clear();
-    for (int i = 0; i < listPhosphors->count(); ++i)
-        if (listPhosphors->item(i)->checkState() == Qt::Checked)
-            medium.lines.Add(listPhosphors->item(i)->text().toStdU16String().c_str());
+    for (const std::u16string &line : lines)
+        medium.lines.Add(line.c_str());
 }
 
 void TForm_Conversion::SpectrumChanged() {

@@ -3,6 +3,7 @@
 #include "phosphor/services/Binders.h"
 #include "phosphor/services/LogMaster.h"
 #include "phosphor/services/Numerics.h"
+#include "phosphor/services/SectionReader.h"
 #include "phosphor/services/Sectext.h"
 #include "phosphor/services/Wstring.h"
 
@@ -67,35 +68,7 @@ void ReportMessage(const char *kind, const char16_t *code, int arg1, const char1
     ReportMessage(kind, code, IntText(arg1).c_str(), arg2);
 }
 
-void ReportInvalidLine(int file) { ReportMessage("ER", u"#ER_IFF", SectextLineIndex(file), u""); }
-
-bool ReadSectionHead(int file, const char16_t *section, int currentVersion, int &fileVersion,
-                     int &count) {
-    if (file < 0) {
-        ReportMessage("ER", u"#ER_FNF", u"", u"");
-        return false;
-    }
-    if (!SectextGoToSection(section, file)) {
-        ReportMessage("ER", u"#ER_SNF", section, u"");
-        return false;
-    }
-    Wbuffer line(1024);
-    fileVersion = 0;
-    if (!SectextReadLine(line, file) || !line.GetParamInt(u"Version", fileVersion)) {
-        ReportInvalidLine(file);
-        return false;
-    }
-    if (fileVersion > currentVersion) {
-        ReportMessage("ER", u"#ER_IFV", u"", u"");
-        return false;
-    }
-    count = 0;
-    if (!SectextReadLine(line, file) || !line.GetParamInt(u"N", count) || count < 0) {
-        ReportInvalidLine(file);
-        return false;
-    }
-    return true;
-}
+void ReportInvalidLine(int file) { ReportDamagedLine(file, u"the line cannot be read."); }
 
 CalculationProgressSink *SetCalculationProgressSink(CalculationProgressSink *sink) {
     CalculationProgressSink *previous = progressSink;

@@ -25,14 +25,9 @@ void ReportMessage(const char *kind, const char16_t *code, const char16_t *arg1,
 void ReportMessage(const char *kind, const char16_t *code, int arg1, int arg2);
 void ReportMessage(const char *kind, const char16_t *code, int arg1, const char16_t *arg2);
 
-// "Invalid file format" naming the line last read from the file.
+// "Invalid file format" naming the line last read from the file (and the
+// section, while a SectionReader reads one).
 void ReportInvalidLine(int file);
-// Starts reading a section of records: goes to the section line, reads its
-// "Version=" line (a version newer than currentVersion is refused) and its "N="
-// line (a count of at least 0). Reports what failed and returns false.
-bool ReadSectionHead(int file, const char16_t *section, int currentVersion, int &fileVersion,
-                     int &count);
-
 // Progress of long calculations (the Mie computation): the library's page layer
 // installs a sink while its editor exists; without one these do nothing.
 class CalculationProgressSink {

@@ -2,6 +2,7 @@
 
 #include "phosphor/services/Module.h"
 #include "phosphor/services/Numerics.h"
+#include "phosphor/services/SectionReader.h"
 #include "phosphor/services/Sectext.h"
 #include "phosphor/services/Wstring.h"
 #include "platform/NumberText.h"
@@ -44,63 +45,84 @@ int ClampedIndex(double t, int n) {
     return static_cast<int>(t);
 }
 
-// Reads one block: finds its name line, parses its header and streams numbers.
+// Reads one block: its name line, its header and its numbers. The name line must
+// be the next line that is not blank, and the numbers must end with the block:
+// a value too many or too few is damage, never a value dropped or taken from
+// the next block.
 class BlockReader {
   public:
     explicit BlockReader(int file_) : file(file_), line(1024) {}
 
-    bool Find(const char16_t *name, const char16_t *stop) {
+    bool Find(const char16_t *name_, const char16_t *) {
+        name = name_ ? name_ : u"";
         if (file <= 0) {
-            ReportMessage("ER", u"#ER_FOF", name, u"");
+            ReportMessage("ER", u"#ER_FOF", name.c_str(), u"");
             return false;
         }
-        if (!FindSection(line, file, name, stop)) {
-            ReportMessage("ER", u"#ER_SNF", name, u"");
-            return false;
+        // Names of fewer than two characters have no line of their own.
+        if (name.size() < 2)
+            return true;
+        while (SectextReadLine(line, file)) {
+            const std::u16string text = TrimmedText(line.Str());
+            if (text.empty())
+                continue;
+            if (text == name)
+                return true;
+            return Fail(u"\"" + text + u"\" where \"" + name + u"\" was expected.");
         }
-        return true;
+        return Fail(u"the file ends where \"" + name + u"\" was expected.");
     }
     bool Header() {
         if (!SectextReadLine(line, file))
-            return Fail();
-        header.Assign(line.Text());
+            return Fail(u"the file ends inside " + name + u".");
+        header.Assign(PlainParameterText(line.Str()).c_str());
         return true;
     }
-    bool Int(const char16_t *key, int &n) { return header.GetParamInt(key, n) || Fail(); }
+    bool Int(const char16_t *key, int &n) { return header.GetParamInt(key, n) || NoKey(key); }
     bool Real(const char16_t *key, double &x) {
         if (!header.GetParamDouble(key, x))
-            return Fail();
-        return std::isfinite(x) || Fail();
+            return NoKey(key);
+        return std::isfinite(x) || Fail(u"the value of " + std::u16string(key) + u" in " + name + u" is no number.");
     }
-    bool Flag(const char16_t *key, bool &b) { return header.GetParamBool(key, b) || Fail(); }
+    bool Flag(const char16_t *key, bool &b) { return header.GetParamBool(key, b) || NoKey(key); }
     // Starts the values on the next line.
     bool BeginValues() {
         if (!SectextReadLine(line, file))
-            return Fail();
+            return Fail(u"the file ends inside " + name + u".");
         return true;
     }
     // The next number, across line ends. A token that is no number (the next
     // block's name line, say) means the values stopped early.
     bool Number(double &v) {
         if (!line.NextTokenFromFile(file, token))
-            return Fail();
+            return Fail(u"the file ends inside " + name + u".");
         std::u16string text = token.Str();
         std::size_t comma = text.find_first_of(u",.");
         if (comma != std::u16string::npos)
             text[comma] = u'.';
         if (!platform::ParseDouble(platform::Utf16ToUtf8(text), v))
-            return Fail();
+            return Fail(u"\"" + token.Str() + u"\" where a value of " + name + u" was expected: fewer values than its count.");
         return true;
     }
-    bool Fail() {
-        ReportMessage("ER", u"#ER_IFF", SectextLineIndex(file), u"");
+    // Nothing may follow the last value on its line.
+    bool EndValues() {
+        return line.IsBlank() || Fail(u"more values in " + name + u" than its count.");
+    }
+    bool Fail() { return Fail(u"the line of " + name + u" cannot be read."); }
+    bool Fail(const std::u16string &cause) {
+        ReportDamagedLine(file, cause);
         return false;
     }
     // Counts must be sane before anything is allocated.
-    bool CheckCount(long long n) { return (n >= 0 && n <= MaxTableValues) || Fail(); }
+    bool CheckCount(long long n) {
+        return (n >= 0 && n <= MaxTableValues) || Fail(u"the count of " + name + u" is out of range.");
+    }
 
   private:
+    bool NoKey(const char16_t *key) { return Fail(u"the header of " + name + u" has no " + key + u"= key."); }
+
     int file;
+    std::u16string name;
     Wbuffer line;
     Wbuffer header;
     Wstring token;
@@ -253,6 +275,8 @@ bool Ttable::Read(int file, const char16_t *name, const char16_t *stop) {
     for (int i = 0; i <= N; ++i)
         if (!reader.Number(x[i]) || !reader.Number(y[i]))
             return false;
+    if (!reader.EndValues())
+        return false;
     IsOk = true;
     return true;
 }
@@ -403,6 +427,8 @@ bool Tarray_one::Read(int file, const char16_t *name, const char16_t *stop) {
     for (double &v : values)
         if (!reader.Number(v))
             return false;
+    if (!reader.EndValues())
+        return false;
     IsOk = true;
     return true;
 }
@@ -542,6 +568,8 @@ bool Tarray_two::Read(int file, const char16_t *name, const char16_t *stop) {
     for (double &v : data)
         if (!reader.Number(v))
             return false;
+    if (!reader.EndValues())
+        return false;
     IsOk = true;
     return true;
 }

@@ -11,8 +11,11 @@
 //   Version=1;IsOk=Y;N=900;min=100;max=1000;
 //   v0 v1 v2 ...                            (only when built; lines of ~800 characters)
 //
-// Reading reports "#ER_FOF", "#ER_SNF" or "#ER_IFF" (with the line number)
-// through the module log and returns false; a failed allocation reports
+// Reading takes the next line that is not blank as the block's name line and
+// the values up to the end of the line with the last of them: another line in
+// its place or a value too many or too few is reported (with the line number,
+// and the section being read, if any) through the module log and returns
+// false; an unopened file reports "#ER_FOF"; a failed allocation reports
 // "#ER_OOM". Lookups never fail: positions outside the range take the end values.
 
 // Arbitrary abscissae: N intervals, x and y of N+1 points.
@@ -31,7 +34,7 @@ class Ttable {
     int FindRange(double threshold, int &lo, int &hi) const;
     // x at which the ascending y reaches v (0 outside).
     double InverseValue(double v) const;
-    bool Read(int file, const char16_t *name, const char16_t *stop);
+    bool Read(int file, const char16_t *name, const char16_t *stop);  // stop: unused, kept for callers
     bool Write(int file, const char16_t *name, const char16_t *end) const;
 
     bool HasValues() const { return !x.empty(); }
@@ -68,7 +71,7 @@ class Tarray_one {
     double InverseValue(double v) const;
     bool NormalizeMax();
     bool DivideBy(double v);
-    bool Read(int file, const char16_t *name, const char16_t *stop);
+    bool Read(int file, const char16_t *name, const char16_t *stop);  // stop: unused, kept for callers
     bool Write(int file, const char16_t *name, const char16_t *end) const;
     // Empties the series, adds the points (x_i, value_i) when the table is built
     // and gives it the colour.
@@ -98,7 +101,7 @@ class Tarray_two {
     bool NormalizeRow(int i);
     // Bilinear and clamped; along x in row 0 only when Np = 0; 0 when not built.
     double Value(double x, double p) const;
-    bool Read(int file, const char16_t *name, const char16_t *stop);
+    bool Read(int file, const char16_t *name, const char16_t *stop);  // stop: unused, kept for callers
     bool Write(int file, const char16_t *name, const char16_t *end) const;
 
     bool HasRows() const { return !data.empty(); }

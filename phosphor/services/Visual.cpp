@@ -88,8 +88,11 @@ bool ICOMBOBOX::SelectText(const char16_t *text) {
 
 const char16_t *ICOMBOBOX::GetText() {
     Assign(u"");
+    // A drop-down list that does not hold the text it was asked to show (a
+    // function the project names but no longer has) shows nothing; the value
+    // stays that text, for Check to name, rather than becoming empty.
     if (combo)
-        Assign(combo->Text().c_str());
+        Assign(combo->IsDropDownList() && combo->ItemIndex() < 0 ? remembered.Text() : combo->Text().c_str());
     return Text();
 }
 

@@ -698,7 +698,7 @@ TEST_F(ConversionSection, RefusedAndDamagedSections) {
     text.replace(text.find("#End\r\n", at), 6, "");
     WriteFile(path, text);
     EXPECT_FALSE(ReadMedia(media, path));
-    EXPECT_EQ(LastLogText().rfind(u"Invalid file format. Line ", 0), 0u);
+    EXPECT_EQ(LastLogText().rfind(u"Section %Conversion cannot be read: line ", 0), 0u);
 
     WriteFile(path, "%Glowmix\r\n%END\r\n");
     EXPECT_FALSE(ReadMedia(media, path));

@@ -46,8 +46,8 @@ TEST(LogMaster, CatalogSizes) {
     log.FillCatalog();
     EXPECT_EQ(log.messages.Count(), 52);
     // "#ER_NSL=Solver %lf not found." is dropped.
-    EXPECT_EQ(log.errors.Count(), 179);
-    EXPECT_EQ(log.warnings.Count(), 29);
+    EXPECT_EQ(log.errors.Count(), 180);
+    EXPECT_EQ(log.warnings.Count(), 30);
     EXPECT_EQ(log.errors.IndexOf(u"#ER_NSL"), -1);
 }
 

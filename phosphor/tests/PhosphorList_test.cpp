@@ -168,16 +168,29 @@ TEST_F(PhosphorSet, DamagedSectionsAreReported) {
     };
     const Case cases[] = {
         {"no section", "%Other\r\n%END\r\n", u"Section %Glowmix not found."},
-        {"no version", "%Glowmix\r\nN=0;\r\n%END\r\n", u"Invalid file format. Line 2."},
-        {"no count", "%Glowmix\r\nVersion=2;\r\nCount=1;\r\n%END\r\n", u"Invalid file format. Line 3."},
-        {"negative count", "%Glowmix\r\nVersion=2;\r\nN=-4;\r\n%END\r\n", u"Invalid file format. Line 3."},
+        {"no version", "%Glowmix\r\nN=0;\r\n%END\r\n",
+         u"Section %Glowmix cannot be read: line 2: \"N=0;\" where \"Version=...;\" was expected."},
+        {"no count", "%Glowmix\r\nVersion=2;\r\nCount=1;\r\n%END\r\n",
+         u"Section %Glowmix cannot be read: line 3: \"Count=1;\" where \"N=...;\" was expected."},
+        {"negative count", "%Glowmix\r\nVersion=2;\r\nN=-4;\r\n%END\r\n",
+         u"Section %Glowmix cannot be read: line 3: the count N=-4 is below 0."},
         {"absurd count", "%Glowmix\r\nVersion=2;\r\nN=2000000000;\r\n%END\r\n",
          u"Failed to allocate memory for array N=2000000000 of TPhosphor."},
-        {"record missing", "%Glowmix\r\nVersion=2;\r\nN=1;\r\n%END\r\n", u"Section #PHOSPHOR not found."},
+        {"record missing", "%Glowmix\r\nVersion=2;\r\nN=1;\r\n%END\r\n",
+         u"Section %Glowmix cannot be read: line 4: the section ends where \"#PHOSPHOR\" was expected."},
         {"record without name", "%Glowmix\r\nVersion=2;\r\nN=1;\r\n#PHOSPHOR\r\nTitle=x;\r\n%END\r\n",
-         u"Invalid file format. Line 5."},
+         u"Section %Glowmix cannot be read: line 5: \"Title=x;\" where \"Name=...;\" was expected."},
         {"block missing", "%Glowmix\r\nVersion=2;\r\nN=1;\r\n#PHOSPHOR\r\nName=a;\r\nSDstrType=0;\r\n#END\r\n%END\r\n",
-         u"Section #SizeDistr not found."},
+         u"Section %Glowmix cannot be read: line 7: \"#END\" where \"#SizeDistr\" was expected."},
+        {"a second record under N=1",
+         "%Glowmix\r\nVersion=2;\r\nN=1;\r\n#PHOSPHOR\r\nName=a;\r\nx\r\n#SizeDistr\r\nVersion=1;IsOk=N;N=0;\r\n"
+         "#RefIndMatrix\r\nVersion=1;IsOk=N;N=0;min=0;max=0;\r\n#RefIndPhosph\r\nVersion=1;IsOk=N;N=0;min=0;max=0;\r\n"
+         "#AbsIndMatrix\r\nVersion=1;IsOk=N;N=0;min=0;max=0;\r\n#EmissSpectrum\r\nVersion=1;IsOk=N;N=0;min=0;max=0;\r\n"
+         "#QuantEff\r\nVersion=1;IsOk=N;N=0;min=0;max=0;\r\n#GFactor\r\nVersion=1;IsOk=N;N=0;min=0;max=0;\r\n"
+         "#SctCrSect\r\nVersion=1;IsOk=N;N=0;min=0;max=0;\r\n#AbsCrSect\r\nVersion=1;IsOk=N;N=0;min=0;max=0;\r\n"
+         "#RadPattern\r\nVersion=1;IsOk=N;Nx=0;Np=-1;x_min=0;x_max=0;p_min=0;p_max=0;\r\n"
+         "#EffRefInd\r\nVersion=1;IsOk=Y;N=1;min=0;max=1;\r\n1 2 3\r\n#END\r\n#PHOSPHOR\r\n%END\r\n",
+         u"Section %Glowmix cannot be read: line 29: more values in #EffRefInd than its count."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -176,7 +176,7 @@ TEST_F(TablesFile, DamagedBlocksAreReported) {
         {"huge count", "#GFactor\nVersion=1;IsOk=Y;N=2000000000;min=0;max=4;\n",
          u"Invalid file format. Line 2."},
         {"block missing before the record end", "#Other\nx\n#END\n#GFactor\nVersion=1;IsOk=N;N=0;min=0;max=0;\n",
-         u"Section #GFactor not found."},
+         u"Invalid file format. Line 1."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 #include "solver/model/IvCurve.h"
 
+#include "phosphor/services/SectionReader.h"
 #include "phosphor/services/Sectext.h"
 #include "phosphor/services/Wstring.h"
 #include "phosphor/services/Wstrings.h"
@@ -16,11 +17,9 @@ namespace {
 
 std::size_t Ix(int i) { return static_cast<std::size_t>(i); }
 
-void ReportBadLine(int file) { SolverReportError(SectextLineIndex(file), u"#ER_IFF", u""); }
-
 // The first four numbers of a point line (blanks or tabs between them, a comma
 // read as the decimal point): voltage, current, light power, efficiency.
-bool ParsePointLine(const std::u16string &line, double (&values)[4]) {
+bool ParsePointLine(const std::u16string &line, double (&values)[4], bool exact = false) {
     int found = 0;
     std::size_t at = 0;
     while (found < 4) {
@@ -37,7 +36,8 @@ bool ParsePointLine(const std::u16string &line, double (&values)[4]) {
         values[found++] = x;
         at = end;
     }
-    return true;
+    // A fifth number is no part of the point: its line was damaged.
+    return !exact || line.find_first_not_of(u" \t\r", at) == std::u16string::npos;
 }
 
 bool IsBlankLine(const std::u16string &line) {
@@ -407,54 +407,59 @@ int TIvTable::CurveAt(double temperatureK) {
 }
 
 bool TIvTable::ReadBlock(int file, int version) {
+    SectionReader reader(file);
+    return ReadBlock(reader, version);
+}
+
+bool TIvTable::ReadBlock(SectionReader &reader, int version) {
     Clear();
-    if (file < 0) {
+    if (reader.File() < 0) {
         SolverReport("ER", u"#ER_FOF");
         return false;
     }
-    const bool ok = version >= 3 ? ReadNewForm(file) : ReadOldForm(file);
+    const bool ok = version >= 3 ? ReadNewForm(reader) : ReadOldForm(reader);
     if (!ok)
         valid = false;
     UpdateRanges();
     return ok;
 }
 
-bool TIvTable::ReadNewForm(int file) {
-    if (!SectextGoToSection(u"#Ivpc", file)) {
-        SolverReportTexts(u"#Ivpc", "ER", u"#ER_SNF", u"");
-        return false;
-    }
+bool TIvTable::ReadNewForm(SectionReader &reader) {
     Wbuffer line;
     int nCurves = 0;
     bool isOk = false;
-    if (!SectextReadLine(line, file) || !line.GetParamInt(u"N", nCurves) || !line.GetParamBool(u"IsOk", isOk)) {
-        ReportBadLine(file);
+    if (!reader.Mark(u"#Ivpc") || !reader.Keys(line, {u"N", u"IsOk"}))
         return false;
-    }
+    line.GetParamInt(u"N", nCurves);
+    line.GetParamBool(u"IsOk", isOk);
     if (nCurves < 0 || nCurves > MaxCurves) {
         SolverReportError(nCurves, u"#ER_OOM", u"Ttivc");
         return false;
     }
     for (int c = 0; c < nCurves; ++c) {
         double temperatureK = 0;
-        if (!SectextReadLine(line, file) || !line.GetParamDouble(u"T", temperatureK) ||
-            !std::isfinite(temperatureK)) {
-            ReportBadLine(file);
+        if (!reader.Keys(line, {u"T"}))
             return false;
-        }
+        line.GetParamDouble(u"T", temperatureK);
+        if (!std::isfinite(temperatureK))
+            return reader.Fail(u"the temperature of a curve is no number.");
+        const std::u16string at = u" of the curve at T=" + FormatCompactText(temperatureK, 6);
         int count = 0;
-        if (!SectextReadLine(line, file) || !ParseIntToken(platform::Utf16ToUtf8(line.Str()), count) || count < 0) {
-            ReportBadLine(file);
+        if (!reader.NonBlank(line, u"the point count" + at))
             return false;
-        }
+        if (!ParseIntToken(platform::Utf16ToUtf8(TrimmedText(line.Str())), count) || count < 0)
+            return reader.Fail(u"\"" + TrimmedText(line.Str()) + u"\" where the point count" + at +
+                               u" was expected.");
         // The points are collected as read, so a damaged count costs no memory.
         Ttivc read;
         for (int k = 0; k < count; ++k) {
+            const std::u16string point = FormatPattern(u"point %i of %i", {k + 1, count}) + at;
             double v[4];
-            if (!SectextReadLine(line, file) || !ParsePointLine(line.Str(), v)) {
-                ReportBadLine(file);
+            if (!reader.NonBlank(line, point))
                 return false;
-            }
+            if (!ParsePointLine(line.Str(), v, true))
+                return reader.Fail(u"\"" + TrimmedText(line.Str()) + u"\" where " + point +
+                                   u" (voltage, current, light power, efficiency) was expected.");
             read.Append(v[1], v[0], v[2], v[3]);
         }
         // Curves go in their place by temperature; a second curve of the same
@@ -469,7 +474,7 @@ bool TIvTable::ReadNewForm(int file) {
     return true;
 }
 
-bool TIvTable::ReadOldForm(int file) {
+bool TIvTable::ReadOldForm(SectionReader &reader) {
     Wbuffer line;
     Wstrings collected;
     Ttivc *collecting = nullptr;
@@ -481,7 +486,7 @@ bool TIvTable::ReadOldForm(int file) {
         collecting = nullptr;
         return ok;
     };
-    while (SectextReadLine(line, file)) {
+    while (reader.Read(line)) {
         double temperatureK = 0;
         if (line.GetParamDouble(u"T", temperatureK)) {
             if (!finish())
@@ -496,16 +501,14 @@ bool TIvTable::ReadOldForm(int file) {
             valid = true;
             return true;
         }
-        if (line.Contains(u"%END")) {
-            collected.Clear();
-            valid = false;
-            return true;
-        }
         if (collecting && !IsBlankLine(line.Str()))
             collected.Add(line.Text());
     }
-    ReportBadLine(file);
-    return false;
+    if (reader.EndLine() == u"%END") {
+        valid = false;
+        return true;
+    }
+    return reader.Fail(u"the section ends inside the I-V data.");
 }
 
 bool FormatIvWarning(int k, const std::u16string &dieName, int dieId, const std::u16string &typeName,

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+class SectionReader;
 class Wstrings;
 
 // Current-voltage characteristics of LED types: the forward voltage, the light
@@ -88,6 +89,8 @@ class TIvTable {
     // Reads the I-V block of an item of "%LED" of the given section version;
     // the table is cleared first.
     bool ReadBlock(int file, int version);
+    // The same inside a section being read: nothing past its end line is read.
+    bool ReadBlock(SectionReader &reader, int version);
     // n empty curves numbered 0..n-1.
     bool Resize(int count);
     // A new empty curve at T in its place by temperature, or nullptr when a curve
@@ -112,8 +115,8 @@ class TIvTable {
     Ttivc current;
 
   private:
-    bool ReadNewForm(int file);
-    bool ReadOldForm(int file);
+    bool ReadNewForm(SectionReader &reader);
+    bool ReadOldForm(SectionReader &reader);
     void Renumber();
 
     std::vector<std::unique_ptr<Ttivc>> curves;

@@ -2,6 +2,7 @@
 
 #include "phosphor/services/Binders.h"
 #include "phosphor/services/Module.h"
+#include "phosphor/services/SectionReader.h"
 #include "phosphor/services/Sectext.h"
 #include "solver/model/LedModel.h"
 #include "solver/model/SolverCatalog.h"
@@ -14,8 +15,6 @@
 namespace {
 
 bool IsBlank(const std::u16string &text) { return text.find_first_not_of(u" \t") == std::u16string::npos; }
-
-void ReportBadLine(int file) { SolverReportError(SectextLineIndex(file), u"#ER_IFF", u""); }
 
 // Grid intervals for a wavelength span: the whole nm count (times a factor),
 // multiplied by 10 until there are at least 100.
@@ -56,32 +55,23 @@ std::u16string TLed::Fail(const std::u16string &text) {
     return error;
 }
 
-bool TLed::Read(int file, int version) {
-    if (file < 0) {
-        SolverReport("ER", u"#ER_FOF");
-        return false;
-    }
+bool TLed::Read(SectionReader &reader, int version) {
     Wbuffer line;
-    if (version >= 4 && !FindSection(line, file, u"#LED", u"#END")) {
-        SolverReportTexts(u"#LED", "ER", u"#ER_SNF", u"");
+    // Items of version 4 may hold lines of later writers around their parts:
+    // they are left out, with a warning, as the type is saved without them.
+    if (version >= 4 && !reader.SkipTo(u"#LED", u"#END"))
         return false;
-    }
+    if (!reader.Keys(line, {u"Name"}))
+        return false;
     std::u16string value;
-    if (!SectextReadLine(line, file) || !line.GetParam(u"Name", value)) {
-        ReportBadLine(file);
-        return false;
-    }
+    line.GetParam(u"Name", value);
     name = value;
-    if (!SectextReadLine(line, file)) {
-        ReportBadLine(file);
+    if (!reader.AnyLine(line, u"the parameter line of " + value))
         return false;
-    }
-    parameters.Assign(line.Text());
-    if (!iv.ReadBlock(file, version))
+    parameters.Assign(PlainParameterText(line.Str()).c_str());
+    if (!iv.ReadBlock(reader, version))
         return false;
-    if (version >= 4)
-        FindSection(line, file, u"#END", u"");
-    return true;
+    return version < 4 || reader.SkipTo(u"#END", u"#LED");
 }
 
 bool TLed::ParameterInRange(const char16_t *key, double &value, double min, double max) {
@@ -460,36 +450,43 @@ bool TLedList::Resize(int n) {
     return true;
 }
 
-bool TLedList::ReadSection(int file) {
+bool TLedList::ReadSection(int file, const char16_t *section) {
     Clear();
     if (file < 0) {
         SolverReport("ER", u"#ER_FNF");
         return false;
     }
-    if (!SectextIsBound() || !SectextGoToSection(u"%LED", file)) {
-        SolverReportTexts(u"%LED", "ER", u"#ER_SNF", u"");
+    SectionReader reader(file, section);
+    if (!SectextIsBound() || !SectextGoToSection(section, file)) {
+        SolverReportTexts(section, "ER", u"#ER_SNF", u"");
         return false;
     }
     Wbuffer line;
     int version = 0, n = 0;
-    if (!SectextReadLine(line, file) || !line.GetParamInt(u"Version", version)) {
-        ReportBadLine(file);
+    if (!reader.Keys(line, {u"Version"}))
         return false;
-    }
+    line.GetParamInt(u"Version", version);
     if (version > HighestVersion) {
         SolverReport("ER", u"#ER_IFV");
         return false;
     }
-    if (!SectextReadLine(line, file) || !line.GetParamInt(u"N", n)) {
-        ReportBadLine(file);
+    if (!reader.Keys(line, {u"N"}))
         return false;
-    }
+    line.GetParamInt(u"N", n);
+    if (n < 0)
+        return reader.Fail(FormatPattern(u"the count N=%i is below 0.", {n}));
     if (!Resize(n))
         return false;
-    for (int i = 0; i < n; ++i)
-        if (!Item(i).Read(file, version))
+    for (int i = 0; i < n; ++i) {
+        const int start = reader.Line() + 1;
+        if (!Item(i).Read(reader, version))
             return false;
-    return true;
+        if (IndexOf(Item(i).name) < i)
+            return reader.FailAt(start, u"a second LED type named " + Item(i).name + u".");
+    }
+    return reader.End(FormatPattern(u"N=%i or a point count is lower than what the section holds, or a line does "
+                                    u"not belong here",
+                                    {n}));
 }
 
 int TLedList::IndexOf(const std::u16string &typeName) const {

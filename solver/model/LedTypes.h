@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class SectionReader;
+
 // LED types of the project ("%LED"): how a kind of die radiates (a pattern over
 // the polar angle, or a ray file), what it emits (a relative spectrum) and its
 // current-voltage characteristic, each described by one parameter text whose
@@ -33,7 +35,7 @@ class TLed {
     void Destroy() { Init(); }
 
     // One item of "%LED" of the given section version.
-    bool Read(int file, int version);
+    bool Read(SectionReader &reader, int version);
 
     // The value of key in [min, max]: a number, or the value of the user function
     // it names (group 7, with T and I of the evaluation point).
@@ -80,9 +82,11 @@ class TLedList {
     TLed &Item(int i) { return *items[static_cast<std::size_t>(i)]; }
     const TLed &Item(int i) const { return *items[static_cast<std::size_t>(i)]; }
 
-    // Reads "%LED" from an open file into fresh types; on failure the types read
-    // so far stay.
-    bool ReadSection(int file);
+    // Reads the section (as the LED library writes "%LED") from an open file
+    // into fresh types, up to its end line and no further: a count, mark or
+    // line that does not match the body is refused naming the section and the
+    // line. On failure the types read so far stay.
+    bool ReadSection(int file, const char16_t *section = u"%LED");
     bool Resize(int n);
     void Clear() { items.clear(); }
     void Destroy() { Clear(); }

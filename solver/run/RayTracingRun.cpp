@@ -313,7 +313,9 @@ bool TSolver::InitEmission() {
     const int savedStage = GetStage();
     SetStage(StageEmission);
     SetProgress(0, 100);
-    if (!media.Prepare(phosphors)) {
+    if (std::u16string why; !media.Prepare(phosphors, &why)) {
+        if (!why.empty())
+            SendMessageText(u"Error: " + why);
         SendMessageText(u"Error: Failed to initialize phosphors for conversion mediums.");
         return false;
     }

@@ -185,7 +185,7 @@ TEST(IvCurve, DamagedNewFormBlocks) {
         std::string message;
     };
     const Case cases[] = {
-        {"no block", "N=1;IsOk=Y;\n", "Error: Section #Ivpc not found."},
+        {"no block", "N=1;IsOk=Y;\n", "Error: Invalid file format. Line 1."},
         {"no IsOk", "#Ivpc\nN=1;\n", "Error: Invalid file format. Line 2."},
         {"no T", "#Ivpc\nN=1;IsOk=Y;\nX=1;\n", "Error: Invalid file format. Line 3."},
         {"count not a number", "#Ivpc\nN=1;IsOk=Y;\nT=300;\nmany\n", "Error: Invalid file format. Line 4."},

@@ -39,7 +39,11 @@ TEST(LedTypes, SectionVersionsThreeAndFour) {
         CatalogMessages messages;
         ASSERT_TRUE(list.ReadSection(file));
         SectextClose(file);
-        EXPECT_TRUE(messages.Take().empty());
+        // What a later writer put around a type's parts is named as left out.
+        const std::vector<std::string> leftOut{
+            "Warning: Section %LED: line 6: the line means nothing here and is left out.",
+            "Warning: Section %LED: lines 17 to 18: the lines mean nothing here and are left out."};
+        EXPECT_EQ(messages.Take(), version == 3 ? std::vector<std::string>() : leftOut);
         ASSERT_EQ(list.Count(), 2);
         EXPECT_EQ(list.Item(1).name, u"Red");
         EXPECT_EQ(list.Item(1).parameters.Str(), u"PtDesc=1;SpDesc=0;IvDesc=2;WlMax=630;");
@@ -65,11 +69,13 @@ TEST(LedTypes, RefusedSections) {
     const Case cases[] = {
         {"version 5", LedSection(5), "Error: Invalid file version.", 0},
         {"no section", "%Glowmix\n%END\n", "Error: Section %LED not found.", 0},
-        {"no N", "%LED\nVersion=4;\nM=2;\n", "Error: Invalid file format. Line 3.", 0},
+        {"no N", "%LED\nVersion=4;\nM=2;\n",
+         "Error: Section %LED cannot be read: line 3: \"M=2;\" where \"N=...;\" was expected.", 0},
         {"no #LED before #END", "%LED\nVersion=4;\nN=1;\n#END\n#LED\nName=A;\nx\n" + IvBlock + "#END\n%END\n",
-         "Error: Section #LED not found.", 1},
-        {"no Name", "%LED\nVersion=3;\nN=1;\nNome=A;\n", "Error: Invalid file format. Line 4.", 1},
-        {"negative count", "%LED\nVersion=3;\nN=-1;\n", "Error: Failed to allocate memory for array N=-1 of TLed.", 0},
+         "Error: Section %LED cannot be read: line 4: \"#END\" where \"#LED\" was expected.", 1},
+        {"no Name", "%LED\nVersion=3;\nN=1;\nNome=A;\n",
+         "Error: Section %LED cannot be read: line 4: \"Nome=A;\" where \"Name=...;\" was expected.", 1},
+        {"negative count", "%LED\nVersion=3;\nN=-1;\n", "Error: Section %LED cannot be read: line 3: the count N=-1 is below 0.", 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -127,8 +127,10 @@ TEST(PhosphorReaders, RefusedSections) {
     const Case cases[] = {
         {"newer version", "%Glowmix\nVersion=3;\nN=0;\n%END\n", "Error: Invalid file version."},
         {"no section", "%LED\n%END\n", "Error: Section %Glowmix not found."},
-        {"no N", "%Glowmix\nVersion=2;\nM=0;\n%END\n", "Error: Invalid file format. Line 3."},
-        {"record without its start", "%Glowmix\nVersion=2;\nN=1;\n#END\n%END\n", "Error: Section #PHOSPHOR not found."},
+        {"no N", "%Glowmix\nVersion=2;\nM=0;\n%END\n",
+         "Error: Section %Glowmix cannot be read: line 3: \"M=0;\" where \"N=...;\" was expected."},
+        {"record without its start", "%Glowmix\nVersion=2;\nN=1;\n#END\n%END\n",
+         "Error: Section %Glowmix cannot be read: line 4: \"#END\" where \"#PHOSPHOR\" was expected."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

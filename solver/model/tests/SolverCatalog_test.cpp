@@ -36,12 +36,12 @@ TEST_F(SolverCatalogTest, ListsHoldTheCatalog) {
     const TLogMaster &log = ModuleLog();
     EXPECT_EQ(log.messages.Count(), 32);
     // "#ER_NSL" has a "%lf" and is refused.
-    EXPECT_EQ(log.errors.Count(), 105);
+    EXPECT_EQ(log.errors.Count(), 106);
     EXPECT_LT(log.errors.IndexOf(u"#ER_NSL"), 0);
-    EXPECT_EQ(log.warnings.Count(), 22);
+    EXPECT_EQ(log.warnings.Count(), 23);
     // Filling again starts over.
     FillSolverCatalog(ModuleLog());
-    EXPECT_EQ(log.errors.Count(), 105);
+    EXPECT_EQ(log.errors.Count(), 106);
 }
 
 TEST_F(SolverCatalogTest, ReportsReachTheCallbackExactly) {

@@ -5,12 +5,12 @@
 #include "platform/Clock.h"
 
 #include <QApplication>
-#include <QThread>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>

@@ -15,6 +15,7 @@
 #include <QTabBar>
 #include <QTableWidget>
 
+#include <fstream>
 #include <functional>
 
 using namespace shell_testing;
@@ -41,6 +42,16 @@ class LibraryQuestions : public ::testing::Test {
   public:
     // The rounds of the table below: each asks its question, answered Yes or No.
     static const char *Button(bool yes) { return yes ? "BitBtnYes" : "BitBtnNo"; }
+
+    // The hub: a save over the project file changed on disk since it was opened
+    // asks first; No leaves the other program's file, Yes replaces it.
+    void SaveOverAChangedFile(bool yes, std::string *shown) {
+        const std::string other = "changed by another program\n";
+        std::ofstream(project, std::ios::binary | std::ios::trunc) << other;
+        AnswerBox(Button(yes), shown);
+        EXPECT_EQ(window.SaveProject(), yes);
+        EXPECT_EQ(ReadFile(project) == other, !yes);
+    }
 
     // Notes: a line typed, then Close (or Esc) asks whether to save it.
     void NotesClosedAfterAnEdit(bool yes, std::string *shown) {
@@ -270,15 +281,20 @@ class LibraryQuestions : public ::testing::Test {
     QWidget *editor = nullptr;
 };
 
-// Every question of the geometry library, one after another in one window, each
-// answered No and then Yes.
+// Every question of the geometry library, and one of the hub's, one after
+// another in one window, each answered No and then Yes.
 TEST_F(LibraryQuestions, EachQuestionIsAskedInABoxAndItsAnswerActs) {
     using Round = void (LibraryQuestions::*)(bool, std::string *);
     const struct {
         const char *name;
         Round round;
-        const char *box;  // caption|text
+        std::string box;  // caption|text
     } questions[] = {
+        // The hub's question, through the Dialog library, before anything is edited.
+        {"changed on disk", &LibraryQuestions::SaveOverAChangedFile,
+         "Casedeck|" + project +
+             " was changed on disk since this project was opened or last saved, by another program or another "
+             "casedeck.\n\nReplace it with this project?"},
         {"colours", &LibraryQuestions::ColourChangeClosed, "Colors|Apply changes ?"},
         {"shading", &LibraryQuestions::PatternChangeClosed, "Shading|Apply changes ?"},
         {"colour defaults", &LibraryQuestions::ColoursSavedAsDefault, "Colors|Save colors as default?"},
@@ -298,8 +314,8 @@ TEST_F(LibraryQuestions, EachQuestionIsAskedInABoxAndItsAnswerActs) {
         }
 }
 
-// A closed points list is gone: reopened, after New or after Open, it is empty
-// and its Apply adds nothing of the rows typed before.
+// A closed points list is gone: reopened, after New or after Open, it is empty,
+// so its Apply cannot add the rows typed before.
 TEST_F(LibraryQuestions, AClosedPointsListReopensEmpty) {
     const struct {
         const char *name;

@@ -1,5 +1,7 @@
 #include "foundation/FDialogs.h"
 
+#include "foundation/DialogSlot.h"
+
 #include <cstdio>
 
 namespace {
@@ -7,14 +9,24 @@ namespace {
 // Default result of a box that nobody answered: OK boxes give OK, the others Cancel.
 int UnansweredResult(int kind) { return kind >= DlgInfo && kind <= DlgWarning ? MrOk : MrCancel; }
 
-class StderrDialogService final : public DialogService {
+const char *Separator(const QString &caption) { return caption.isEmpty() ? "" : ": "; }
+
+void CountSaid() { ProcessDialogSlot().saidOnStderr.fetch_add(1); }
+
+// Says each box on stderr; a question says the answer it takes.
+class StderrService final : public DialogService {
   public:
     int ShowDialogBox(QWidget *, int kind, const QString &text, const QString &caption) override {
-        std::fprintf(stderr, "%s%s%s\n", qPrintable(caption), caption.isEmpty() ? "" : ": ",
-                     qPrintable(text));
-        return UnansweredResult(kind);
+        const int answer = UnansweredResult(kind);
+        std::fprintf(stderr, "%s%s%s%s\n", qPrintable(caption), Separator(caption), qPrintable(text),
+                     kind >= DlgYesNo && kind <= DlgYesNoPlain ? " [answered Cancel]" : "");
+        CountSaid();
+        return answer;
     }
-    bool InputText(QWidget *, const QString &, const QString &, QString &) override {
+    bool InputText(QWidget *, const QString &caption, const QString &prompt, QString &) override {
+        std::fprintf(stderr, "%s%s%s [nothing entered]\n", qPrintable(caption), Separator(caption),
+                     qPrintable(prompt));
+        CountSaid();
         return false;
     }
 };
@@ -23,35 +35,53 @@ class StderrDialogService final : public DialogService {
 
 int DialogService::AskWithButtons(QWidget *, const QString &text, const QStringList &buttons, int,
                                   const QString &caption) {
-    std::fprintf(stderr, "%s%s%s [%s]\n", qPrintable(caption), caption.isEmpty() ? "" : ": ",
+    std::fprintf(stderr, "%s%s%s [%s] [answered with none]\n", qPrintable(caption), Separator(caption),
                  qPrintable(text), qPrintable(buttons.join('|')));
+    CountSaid();
     return 0;
 }
 
 void DialogService::ShowInfoText(QWidget *, const QString &, const QString &caption,
                                  const QString &text) {
     std::fprintf(stderr, "%s\n%s\n", qPrintable(caption), qPrintable(text));
+    CountSaid();
 }
 
 namespace {
 
-DialogService *&InstalledService() {
-    static DialogService *service = nullptr;
-    return service;
+// This library's own road to the service of the process (one per copy of the
+// foundation, by design: only the library itself sets it).
+DialogService *&LibraryRoad() {
+    static DialogService *road = nullptr;
+    return road;
 }
 
 }  // namespace
 
 DialogService *SetDialogService(DialogService *service) {
-    DialogService *previous = InstalledService();
-    InstalledService() = service;
+    return ProcessDialogSlot().service.exchange(service);
+}
+
+DialogService *InstalledDialogService() { return ProcessDialogSlot().service.load(); }
+
+DialogService *StderrDialogService() {
+    static StderrService fallback;
+    return &fallback;
+}
+
+int BoxesSaidOnStderr() { return ProcessDialogSlot().saidOnStderr.load(); }
+
+DialogService *SetLibraryDialogRoad(DialogService *road) {
+    DialogService *previous = LibraryRoad();
+    LibraryRoad() = road;
     return previous;
 }
 
 DialogService *CurrentDialogService() {
-    static StderrDialogService fallback;
-    DialogService *service = InstalledService();
-    return service ? service : &fallback;
+    if (DialogService *road = LibraryRoad())
+        return road;
+    DialogService *service = InstalledDialogService();
+    return service ? service : StderrDialogService();
 }
 
 int ShowDialogBox(QWidget *owner, int kind, const QString &text, const QString &caption) {

@@ -7,8 +7,11 @@ class QWidget;
 
 // The suite's message and input boxes. Model code calls these functions; what
 // actually shows the box is the installed DialogService: the Qt forms
-// (TFormDialog, TFormInput) in a program, a scripted answerer in tests. With no
-// service installed a box is written to stderr and answered with its default.
+// (TFormDialog, TFormInput) in a program, a scripted answerer in tests. There is
+// one service per process (foundation/DialogSlot.h), whichever library asks.
+// Where none is installed, or no box can be shown, a box is said on stderr and
+// answered with its default, the answer that loses nothing: OK for the boxes
+// that only inform, Cancel for the questions.
 
 // Box kinds.
 enum : int {
@@ -36,7 +39,7 @@ class DialogService {
                            QString &text) = 0;
     // A question box whose buttons carry the caller's captions (at most four).
     // Returns the pressed button 1..4, 0 when the box was closed otherwise; the
-    // default answers 0.
+    // default says it on stderr and answers 0.
     virtual int AskWithButtons(QWidget *owner, const QString &text, const QStringList &buttons,
                                int defaultButton, const QString &caption);
     // A longer read-only text in a window of its own whose bounds are kept
@@ -45,10 +48,24 @@ class DialogService {
                               const QString &text);
 };
 
-// Installs the service (nullptr: the stderr default); returns the previous one.
-// The service is not owned.
+// Installs the service of the process (nullptr: the stderr default); returns the
+// previous one. The service is not owned.
 DialogService *SetDialogService(DialogService *service);
+// The service of the process; null when none is installed.
+DialogService *InstalledDialogService();
+// Where this library's boxes go: its own road (SetLibraryDialogRoad), else the
+// service of the process, else stderr.
 DialogService *CurrentDialogService();
+// The service that says boxes on stderr and answers their default.
+DialogService *StderrDialogService();
+// How many boxes of any library of the process were said on stderr so far.
+int BoxesSaidOnStderr();
+
+// A library that hands its boxes to another library of the host first (the
+// geometry library to the Dialog library, whose boxes the host can gather) sets
+// that road here, for its own calls only; the road ends in the service of the
+// process. nullptr removes it. Returns the previous road.
+DialogService *SetLibraryDialogRoad(DialogService *road);
 
 int ShowDialogBox(QWidget *owner, int kind, const QString &text, const QString &caption);
 int NoteBox(QWidget *owner, const QString &text, const QString &caption);

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -222,14 +223,18 @@ void TFormDialog::keyPressEvent(QKeyEvent *event) {
 
 namespace {
 
-bool HaveWidgets() { return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr; }
+// Boxes are widgets: only on the thread of a QApplication.
+bool HaveWidgets() {
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    return app && QThread::currentThread() == app->thread();
+}
 
 }  // namespace
 
 int QtDialogService::ShowDialogBox(QWidget *owner, int kind, const QString &text,
                                    const QString &caption) {
     if (!HaveWidgets())
-        return HasOk(kind) ? MrOk : MrCancel;
+        return StderrDialogService()->ShowDialogBox(owner, kind, text, caption);
     TFormDialog form(owner, kind, text, caption);
     form.exec();
     return form.Result();
@@ -238,7 +243,7 @@ int QtDialogService::ShowDialogBox(QWidget *owner, int kind, const QString &text
 bool QtDialogService::InputText(QWidget *owner, const QString &caption, const QString &prompt,
                                 QString &text) {
     if (!HaveWidgets())
-        return false;
+        return StderrDialogService()->InputText(owner, caption, prompt, text);
     TFormInput form(owner, caption, prompt, text);
     form.exec();
     if (!form.IsAccepted())
@@ -249,11 +254,22 @@ bool QtDialogService::InputText(QWidget *owner, const QString &caption, const QS
 
 int QtDialogService::AskWithButtons(QWidget *owner, const QString &text, const QStringList &buttons,
                                     int defaultButton, const QString &caption) {
-    if (!HaveWidgets() || buttons.isEmpty())
+    if (!HaveWidgets())
+        return StderrDialogService()->AskWithButtons(owner, text, buttons, defaultButton, caption);
+    if (buttons.isEmpty())
         return 0;
     TFormDialog form(owner, text, buttons, defaultButton, caption);
     form.exec();
     return form.Result();
+}
+
+DialogService *ShowingDialogService() {
+    if (!HaveWidgets())
+        return StderrDialogService();
+    if (DialogService *installed = InstalledDialogService())
+        return installed;
+    static QtDialogService forms;
+    return &forms;
 }
 
 void InstallQtDialogService() {

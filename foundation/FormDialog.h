@@ -64,8 +64,8 @@ class TFormDialog : public QDialog {
     QTimer *timerAutoClose = nullptr;
 };
 
-// Shows the Qt forms for the box functions of FDialogs.h. Without a QApplication
-// the boxes are answered with their defaults.
+// Shows the Qt forms for the box functions of FDialogs.h. Without a QApplication,
+// or off its thread, the boxes are said on stderr and answered with their defaults.
 class QtDialogService final : public DialogService {
   public:
     int ShowDialogBox(QWidget *owner, int kind, const QString &text,
@@ -76,5 +76,11 @@ class QtDialogService final : public DialogService {
                        int defaultButton, const QString &caption) override;
 };
 
-// Programs call this once after creating their QApplication.
+// Programs call this once after creating their QApplication: the forms become
+// the service of the process, for every library it loads.
 void InstallQtDialogService();
+
+// Where a library that shows boxes for others (the Dialog library, the geometry
+// library's road to it) shows one: the service of the process when the host
+// installed one, else the suite's forms; stderr where no box can be shown here.
+DialogService *ShowingDialogService();

@@ -4,20 +4,23 @@
 
 struct DialogLibrary;
 
-// Routes the message boxes of the geometry library (the document's and the
-// serializer's) to the Dialog library's entries, so they appear as the host's
-// boxes. Kinds without a Dialog entry, and every box when an entry is missing,
-// go to the service that was installed before (stderr by default).
+// The geometry library's road for its boxes (the document's, the serializer's and
+// the editor's), set with SetLibraryDialogRoad: every box and question goes to
+// the Dialog library's entry of its kind, where the host can gather the boxes
+// that only inform and which shows them with the service of the process. What
+// the Dialog library has no entry for (a text to type, a question with the
+// caller's buttons, a longer text), and a box whose entry is missing, goes
+// straight to that service (ShowingDialogService).
 class DialogRelay final : public DialogService {
   public:
-    DialogRelay(DialogLibrary &dialog, DialogService *fallback);
+    explicit DialogRelay(DialogLibrary &dialog);
     int ShowDialogBox(QWidget *owner, int kind, const QString &text, const QString &caption) override;
     bool InputText(QWidget *owner, const QString &caption, const QString &prompt, QString &text) override;
-    // Where text inputs go instead of the fallback (the Dialog library has none).
-    void SetTextInput(DialogService *service) { textInput = service; }
+    int AskWithButtons(QWidget *owner, const QString &text, const QStringList &buttons, int defaultButton,
+                       const QString &caption) override;
+    void ShowInfoText(QWidget *owner, const QString &positionKey, const QString &caption,
+                      const QString &text) override;
 
   private:
-    DialogService *textInput = nullptr;
     DialogLibrary &dialog;
-    DialogService *fallback;
 };

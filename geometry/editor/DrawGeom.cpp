@@ -461,7 +461,7 @@ void TFormGeom::closeEvent(QCloseEvent *e) {
 
 void TFormGeom::CloseToolWindows() {
     CloseImport();
-    if (pointsList) pointsList->close();
+    ClosePointsList();
     CloseCopyWindow();
     if (measureWindow) measureWindow->CloseForGood();
 }
@@ -813,15 +813,23 @@ void TFormGeom::CloseCopyWindow() {
 }
 
 void TFormGeom::OpenPointsList() {
-    if (!pointsList) {
-        pointsList = new TFormPointsList(this, document);
-        connect(pointsList, &QObject::destroyed, this, [this] { pointsList = nullptr; });
+    // A closed list is freed (on its way out here): the next one starts empty.
+    if (!pointsList || pointsList->isHidden()) {
+        TFormPointsList *list = new TFormPointsList(this, document);
+        connect(list, &QObject::destroyed, this, [this, list] {
+            if (pointsList == list) pointsList = nullptr;
+        });
+        pointsList = list;
     }
     pointsList->show();
     pointsList->raise();
 }
 
 TFormPointsList *TFormGeom::PointsList() const { return pointsList; }
+
+void TFormGeom::ClosePointsList() {
+    if (pointsList) pointsList->close();
+}
 
 // ---- Blinking point ----
 

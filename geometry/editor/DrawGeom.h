@@ -74,8 +74,11 @@ class TFormGeom final : public QWidget {
     TFormCopyRotate *CopyWindow() const;
     void CloseCopyWindow();
     TFormMeasure *MeasureWindow();
+    // Shows the points list; a list closed before is gone, so this one starts empty.
     void OpenPointsList();
     TFormPointsList *PointsList() const;
+    // Closes (and so frees) the points list: the editor closes, a new drawing or one read.
+    void ClosePointsList();
     // The spline / polyline popup of the conversion mode, at a screen position.
     void PopupCurveKindMenu(bool spline, int screenX, int screenY);
     // Converts the selected curves (undoable) when they are of the other kind.

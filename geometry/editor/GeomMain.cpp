@@ -891,6 +891,8 @@ bool TFormGeomMain::ReadFromFile(const QString &fileName, const QString &section
     BeforeAnyAction();
     ++document.RedrawSuspend;
     CancelTool();
+    // Rows typed for the old drawing are not points of the one read.
+    if (formGeom) formGeom->ClosePointsList();
     document.Clear(1);
     document.CurrentFrame = 1;
     ShowPageByName(QStringLiteral("GEOM"));

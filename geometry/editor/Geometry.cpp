@@ -1,7 +1,6 @@
 #include "geometry/editor/Geometry.h"
 
 #include "foundation/FDialogs.h"
-#include "foundation/FormDialog.h"
 #include "foundation/Instance.h"
 #include "foundation/RWUtils.h"
 #include "foundation/Utils.h"
@@ -145,15 +144,8 @@ GeometrySession::GeometrySession() {
 
 void GeometrySession::InstallDialogs() {
     if (dialogRelay || !dialog.Bind()) return;
-    DialogService *installed = SetDialogService(nullptr);
-    SetDialogService(installed);
-    dialogRelay = std::make_unique<DialogRelay>(dialog, CurrentDialogService());
-    // Inside the host this library has a service copy of its own that nobody set:
-    // a text to type (a drawing's text, an id list) takes the suite's input form
-    // rather than the fallback, which answers every input with nothing.
-    static QtDialogService forms;
-    if (!installed) dialogRelay->SetTextInput(&forms);
-    SetDialogService(dialogRelay.get());
+    dialogRelay = std::make_unique<DialogRelay>(dialog);
+    SetLibraryDialogRoad(dialogRelay.get());
 }
 
 DwgComplete &GeometrySession::Document() {

@@ -52,6 +52,10 @@ bool DialogLibrary::Bind() {
             BindEntry(library, "DlgInformationAutoHide", InformationAutoHide);
             BindEntry(library, "DlgStop", Stop);
             BindEntry(library, "DlgExclamation", Exclamation);
+            BindEntry(library, "DlgYesNo", YesNo);
+            BindEntry(library, "DlgYesNoExclamation", YesNoExclamation);
+            BindEntry(library, "DlgYesNoCancel", YesNoCancel);
+            BindEntry(library, "DlgPrintYesNo", PrintYesNo);
         }
     }
     return library.IsLoaded();

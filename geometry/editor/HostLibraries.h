@@ -38,12 +38,16 @@ struct CommLibrary {
     platform::SharedLibrary library;
 };
 
-// Dialog: the message boxes that only inform.
+// Dialog: the message boxes and the questions.
 struct DialogLibrary {
     DlgInformationFn Information = nullptr;
     DlgInformationAutoHideFn InformationAutoHide = nullptr;
     DlgStopFn Stop = nullptr;
     DlgExclamationFn Exclamation = nullptr;
+    DlgYesNoFn YesNo = nullptr;
+    DlgYesNoExclamationFn YesNoExclamation = nullptr;
+    DlgYesNoCancelFn YesNoCancel = nullptr;
+    DlgPrintYesNoFn PrintYesNo = nullptr;
 
     // Binds on the first call; true when the library is there.
     bool Bind();

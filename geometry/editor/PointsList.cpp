@@ -116,6 +116,8 @@ TFormPointsList::TFormPointsList(QWidget *page, DwgComplete &doc)
     : QWidget(page, Qt::Tool), doc(doc) {
     setObjectName(QStringLiteral("FormPointsList"));
     setWindowTitle(QStringLiteral("Points List"));
+    // Rows typed for one drawing never wait for the next: a closed list is freed.
+    setAttribute(Qt::WA_DeleteOnClose);
     setMinimumSize(260, 200);
 
     tabs = new QTabBar(this);

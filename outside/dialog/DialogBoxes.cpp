@@ -81,18 +81,18 @@ std::int32_t ShowBox(const char16_t *entry, BoxKind kind, void *owner, const cha
         return m.capture(m.captureContext, entry, text ? text : u"", caption ? caption : u"");
     const QString boxText = ToQString(text), boxCaption = ToQString(caption);
     const int formKind = FormKind(kind);
-    // Without widgets (or off the GUI thread) the foundation writes the box to
-    // stderr and answers its default.
+    // Where no box can be shown here the foundation says it on stderr and
+    // answers its default.
     if (!HaveWidgets())
-        return FromFormResult(formKind, ShowDialogBox(nullptr, formKind, boxText, boxCaption));
+        return FromFormResult(formKind, StderrDialogService()->ShowDialogBox(nullptr, formKind, boxText, boxCaption));
     QWidget *boxOwner = owner ? static_cast<QWidget *>(owner) : m.mainWindow.data();
     if (kind == BoxKind::YesNoYesToAllNoToAll) {
         TFormYesToAll form(boxOwner, boxText, boxCaption);
         form.exec();
         return form.Result();
     }
-    return FromFormResult(formKind,
-                          QtDialogService().ShowDialogBox(boxOwner, formKind, boxText, boxCaption));
+    // The host's service, the one every library of the process shows its boxes with.
+    return FromFormResult(formKind, ShowingDialogService()->ShowDialogBox(boxOwner, formKind, boxText, boxCaption));
 }
 
 void SetMainWindow(void *window) { State().mainWindow = static_cast<QWidget *>(window); }

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTimer>
@@ -44,6 +46,34 @@ inline void WhenModal(std::function<void(QWidget *)> act) {
             return;
         }
         act(QApplication::activeModalWidget());
+    });
+}
+
+// The next box of the suite that opens (over whatever modal window is open) is
+// checked and answered with the button (BitBtnYes, BitBtnNo, BitBtnCancel,
+// BitBtnOk) as a click answers it; *shown gets "caption|text" of the box. A box
+// refuses a click in its first 250 ms, so the click is repeated until it closes.
+inline void AnswerBox(const char *button, std::string *shown) {
+    QTimer::singleShot(0, [button, shown] {
+        QPointer<QWidget> box;
+        if (!QTest::qWaitFor([&] {
+                QWidget *modal = QApplication::activeModalWidget();
+                if (modal && modal->findChild<QLabel *>("LabelQuestion")) box = modal;
+                return !box.isNull();
+            }, 10000)) {
+            ADD_FAILURE() << "no box opened";
+            return;
+        }
+        *shown = (box->windowTitle() + QLatin1Char('|') + box->findChild<QLabel *>("LabelQuestion")->text()).toStdString();
+        auto *press = box->findChild<QPushButton *>(QLatin1String(button));
+        if (!press || press->isHidden()) {
+            ADD_FAILURE() << "no " << button << " in the box " << *shown;
+            return;
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            if (box && box->isVisible()) QTest::mouseClick(press, Qt::LeftButton);
+            return box.isNull() || !box->isVisible();
+        }, 10000)) << *shown;
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "apps/casedeck/HostLibraries.h"
 #include "foundation/FDialogs.h"
+#include "foundation/FormDialog.h"
 #include "outside/dialog/DialogExports.h"
 #include "platform/Utf16.h"
 #include "project_hub/tests/HubTesting.h"
@@ -22,7 +23,24 @@
 
 namespace shell_testing {
 
-// Answers the shell's own boxes and records them as "text|caption".
+// Fails the test in which a box or question of any library of the process was
+// answered unseen: said on stderr because no service could show it.
+class UnseenBoxGuard {
+  public:
+    UnseenBoxGuard() : before(BoxesSaidOnStderr()) {}
+    ~UnseenBoxGuard() {
+        EXPECT_EQ(BoxesSaidOnStderr(), before) << "a box was answered on stderr, unseen (see the test's output)";
+    }
+    UnseenBoxGuard(const UnseenBoxGuard &) = delete;
+    UnseenBoxGuard &operator=(const UnseenBoxGuard &) = delete;
+
+  private:
+    int before;
+};
+
+// The dialog service of the test's process, as the host installs it: it answers
+// the boxes that reach it and records them as "text|caption". A text to type
+// takes the real input form.
 class ScriptedDialogs final : public DialogService {
   public:
     ScriptedDialogs() { previous = SetDialogService(this); }
@@ -31,7 +49,9 @@ class ScriptedDialogs final : public DialogService {
         boxes.push_back(text.toStdString());
         return answer;
     }
-    bool InputText(QWidget *, const QString &, const QString &, QString &) override { return false; }
+    bool InputText(QWidget *owner, const QString &caption, const QString &prompt, QString &text) override {
+        return QtDialogService().InputText(owner, caption, prompt, text);
+    }
     // Recorded as "text [button|button|...]".
     int AskWithButtons(QWidget *, const QString &text, const QStringList &buttons, int,
                        const QString &) override {
@@ -45,6 +65,7 @@ class ScriptedDialogs final : public DialogService {
     int buttonAnswer = 0;
 
   private:
+    UnseenBoxGuard guard;
     DialogService *previous = nullptr;
 };
 
@@ -125,6 +146,33 @@ inline std::string FakeFolder() {
     }();
     return folder;
 }
+
+// The host's real dialog service, installed for the process as casedeck installs
+// it, and the Dialog library showing its boxes rather than recording them: every
+// box of every library is a real box, answered as a user answers it.
+class HostDialogs {
+  public:
+    explicit HostDialogs(const std::string &folder) : previous(SetDialogService(&forms)) {
+        if (library.LoadFromFolder(folder, "Dialog"))
+            setCapture = library.Function<DlgSetCaptureFn>("DlgSetCapture");
+        if (setCapture)
+            setCapture(nullptr, nullptr);
+    }
+    ~HostDialogs() {
+        if (setCapture)
+            setCapture(&CapturedDialogs::Unexpected, nullptr);
+        SetDialogService(previous);
+    }
+    HostDialogs(const HostDialogs &) = delete;
+    HostDialogs &operator=(const HostDialogs &) = delete;
+
+  private:
+    UnseenBoxGuard guard;
+    QtDialogService forms;
+    DialogService *previous;
+    platform::SharedLibrary library;
+    DlgSetCaptureFn setCapture = nullptr;
+};
 
 inline HostLibraries &FakeLibraries() {
     static HostLibraries libraries;

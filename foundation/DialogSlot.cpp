@@ -1,0 +1,6 @@
+#include "foundation/DialogSlot.h"
+
+DialogSlot &ProcessDialogSlot() {
+    static DialogSlot slot;
+    return slot;
+}

@@ -141,6 +141,12 @@ void FollowCure(DwgComplete &d, const DrawingFinding &f) {
             d.Points[n].Y = float(step.ToY);
             break;
         }
+        case CureAction::Move:
+            for (int i = 1; i <= d.LineCount; ++i) d.SelectLine('Y', i);
+            for (int i = 1; i <= d.ArcCount; ++i) d.SelectArc('Y', i);
+            for (int i = 1; i <= d.SplineCount; ++i) d.SelectSpline('Y', i);
+            d.MoveSelected(float(step.ToX - step.X), float(step.ToY - step.Y));
+            break;
         }
         ASSERT_EQ(error, QString());
     }

@@ -1964,8 +1964,22 @@ bool DwgKontur::FindTouchPoint(double reach, float &x, float &y) const {
             if (p.Chain == q.Chain) continue;
             bool tangent = false;
             TouchCandidates(p, q, zero, {}, points, tangent);
+            const TouchChain &a = chains[std::size_t(p.Chain)], &b = chains[std::size_t(q.Chain)];
+            // Where the objects already end there is nothing to split.
+            auto end = [&](const TouchChain &e, Vec c) {
+                return !e.Circle && (Between(c, e.E0) < zero || Between(c, e.E1) < zero);
+            };
+            // Of candidates within the zero of each other the first stands for them
+            // all: the touch of a tangent pair comes before the crossings that the
+            // rounding of its points makes beside it.
+            std::vector<Vec> taken;
             for (const Vec &c : points) {
                 if (PieceDistance(p, c) >= zero || PieceDistance(q, c) >= zero) continue;
+                bool beside = false;
+                for (const Vec &t : taken) beside |= Between(t, c) < 2 * zero;
+                if (beside) continue;
+                taken.push_back(c);
+                if (end(a, c) && end(b, c)) continue;
                 const double d = Between(c, at);
                 if (d >= best) continue;
                 best = d;
@@ -2202,8 +2216,8 @@ QString DwgKontur::CureText(const DrawingFinding &f) const {
                (f.Steps.empty() ? QStringLiteral("redraw one of them to meet the other at a wider angle.")
                 : f.Steps.front().Action == CureAction::Split
                     ? QStringLiteral("split ") + first +
-                          QStringLiteral(" near their common point, so that its grid nodes there lie closer together "
-                                         "than those of ") +
+                          QStringLiteral(" nearer their common point than its other end, so that its grid nodes "
+                                         "there lie closer together than those of ") +
                           second + QLatin1Char('.')
                     : QStringLiteral("delete ") + first + QLatin1Char('.'));
     }
@@ -2450,8 +2464,9 @@ bool DwgKontur::FindCuspCorner(const BlockGridInput &input) {
                 }
             }
             if (!bad) continue;
-            // The less curved one is split near the point: its nodes there then
-            // come closer together than the other's, which keeps them outside.
+            // The less curved one is split nearer the point than its other end, a
+            // third of the shorter sweep on: its nodes there then come closer
+            // together than the other's, which keeps them outside.
             const bool iFirst = std::fabs(di.Bend) <= std::fabs(dj.Bend);
             const std::int32_t split = iFirst ? li : lj, other = iFirst ? lj : li;
             DrawingFinding f;
@@ -2463,7 +2478,7 @@ bool DwgKontur::FindCuspCorner(const BlockGridInput &input) {
                 const ArcRecType &a = Arcs[na], &o = Arcs[no];
                 const double sweepA = std::fabs(double(a.EndAngle) - a.StartAngle);
                 const double sweepO = std::fabs(double(o.EndAngle) - o.StartAngle);
-                const double phi = std::min(sweepA, sweepO) / 2;
+                const double phi = std::min(sweepA, sweepO) / 3;
                 const PointRecType &pt = Points[at];
                 const double polar = std::atan2(double(a.CentreY) - pt.Y, double(pt.X) - a.CentreX);
                 // Along the arc from its end at the point.

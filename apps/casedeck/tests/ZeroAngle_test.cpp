@@ -96,8 +96,9 @@ const std::vector<Row> &Rows() {
           {"Circle", "Xc=3.2 Yc=1 R=0.6"},
           {"Circle", "Xc=3.5 Yc=1 R=0.3"}},
          // Both circles split at their touch; then the outer one again a
-         // twelfth of a turn on, where the crescent between them meshes.
-         {{"Circle Id=", {{3.8, 1}}}, {"Arc Id=", {{3.2 + 0.6 * 0.8660254, 1 + 0.6 * 0.5}}}},
+         // quarter of a turn on either side, where each horn of the crescent
+         // between them meshes.
+         {{"Circle Id=", {{3.8, 1}}}, {"Arc Id=", {{3.2, 1.6}}}, {"Arc Id=", {{3.2, 0.4}}}},
          // The crescent and the inner ball, and the box round them.
          {{2.75, 1}, {3.5, 1}},
          {{2.5, 0.4}},
@@ -225,6 +226,22 @@ class ZeroAngle : public ExampleCasedeck {
         };
         EXPECT_EQ(count("#WHAT Silicone"), row.nSilicone);
         EXPECT_EQ(count("#WHAT PMMA"), row.nPmma);
+        // A circle split where it is touched is split on the touch itself: a point
+        // lies there exactly, and none a hair beside it.
+        const std::vector<std::pair<double, double>> points = SavedPoints(meshed);
+        for (const Cure &cure : row.cures) {
+            if (std::string(cure.start) != "Circle Id=") continue;
+            for (const auto &[x, y] : cure.splits) {
+                int exact = 0, near = 0;
+                for (const auto &[px, py] : points) {
+                    const double d = std::hypot(px - x, py - y);
+                    exact += d < 1e-6;
+                    near += d >= 1e-6 && d < 0.05;
+                }
+                EXPECT_GE(exact, 1) << x << ", " << y;
+                EXPECT_EQ(near, 0) << x << ", " << y;
+            }
+        }
 
         const beamrun_testing::Run run = beamrun_testing::RunBeamrun(
             {"--no-progress", "--threads=2", "--Nray=20000", "--Nmesh=10", window.FileName().toStdString()});

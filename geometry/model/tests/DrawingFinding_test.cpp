@@ -202,7 +202,8 @@ std::vector<Region> ZeroAngleDrawings() {
                           {'A', {{1, 0}, {2, -1}, {3, 0}}},
                           {'A', {{3, 0}, {2, 1}, {1, 0}}}}),
                     {Pi, Pi, 24 - 2 * Pi}});
-    // A ball inside a ball, touching it; both split at the touch and opposite it.
+    // A ball inside a ball, touching it; both split at the touch and opposite it,
+    // then the outer one again as Check's cure for each horn of the crescent says.
     rows.push_back({"a ball inside a ball split where they touch",
                     {{'A', {{2, 0}, {0, 2}, {-2, 0}}},
                      {'A', {{-2, 0}, {0, -2}, {2, 0}}},
@@ -230,7 +231,15 @@ TEST_F(DrawingFindingTest, ZeroAngleCornersGiveEveryRegionAsABlock) {
                             auto d = MakeDoc();
                             d->AxisSym = false;
                             Draw(*d, row.shapes, {angle, mirrored, size, offset, reversed});
-                            ASSERT_EQ(Validate(*d), QString()) << d->FaultyObjectsText().toStdString();
+                            // The horns of a crescent are split as Check's cure says.
+                            QString message = Validate(*d);
+                            for (int cure = 0; cure < 2 && !message.isEmpty() && !d->LastFindings().empty() &&
+                                               d->LastFindings().front().Kind == FindingKind::SharpCorner;
+                                 ++cure) {
+                                ASSERT_NO_FATAL_FAILURE(FollowCure(*d, d->LastFindings().front()));
+                                message = Validate(*d);
+                            }
+                            ASSERT_EQ(message, QString()) << d->FaultyObjectsText().toStdString();
                             const std::vector<double> areas = BlockAreas(*d);
                             ASSERT_EQ(areas.size(), row.areas.size());
                             // Far from the origin a float coordinate is good to 6e-5.

@@ -145,9 +145,11 @@ class RegionCheck {
                         std::to_string(reference.faces.size());
             else if (Cure().isEmpty() && !Below(message))
                 v.why = "refused without a cure: " + Text(message);
-            return v;
+            // A cure with steps is followed like any other; one the user must
+            // judge (draw larger, redraw) ends it.
+            if (!v.why.empty() || doc.LastFindings().empty() || doc.LastFindings().front().Steps.empty()) return v;
         }
-        if (!message.isEmpty()) v.refusal = Text(message) + " | " + Text(doc.FaultyObjectsText());
+        if (!message.isEmpty() && v.refusal.empty()) v.refusal = Text(message) + " | " + Text(doc.FaultyObjectsText());
         // Follow the cures.
         while (!message.isEmpty()) {
             // Features at the zero's size may be told so, at any step; so may a
@@ -628,5 +630,42 @@ TEST(RegionSharpCorners, AreRefusedExactlyWhenTheGeneratorRefusesThem) {
         EXPECT_EQ(sharp, !meshed.empty()) << meshed;
         EXPECT_EQ(sharp, !w.meshes);
         if (!meshed.empty()) EXPECT_NE(meshed.find("crossing contours"), std::string::npos) << meshed;
+    }
+}
+
+// Crescents between a ball and a ball inside it touching at P, both split at P
+// and at points on either side of it, so that the inner arcs leaving P sweep
+// beta and the outer ones alpha: with even nodes the generator meshes the
+// horns only when the inner arcs' nodes turn faster than the outer ones'.
+// Check refuses exactly the cusps the real generator refuses.
+TEST(RegionCusps, AreRefusedExactlyWhenTheGeneratorRefusesThem) {
+    struct Crescent {
+        double alpha, beta;  // degrees
+        bool meshes;
+    };
+    const Crescent crescents[] = {{90, 72, false}, {90, 90, false}, {72, 90, true}, {60, 90, true}, {45, 120, true}};
+    const double pi = 3.14159265358979323846;
+    for (const Crescent &c : crescents) {
+        // Round (-R, 0) through P = (0, 0), split at P and at +-angle from it.
+        auto split = [&](double radius, double degrees) {
+            const double a = degrees * pi / 180;
+            auto at = [&](double t) { return Point{-radius + radius * std::cos(t), radius * std::sin(t)}; };
+            const Point p{0, 0}, up = at(a), down = at(-a);
+            return std::vector<Item>{A(p.x, p.y, at(a / 2).x, at(a / 2).y, up.x, up.y),
+                                     A(up.x, up.y, at(pi).x, at(pi).y, down.x, down.y),
+                                     A(down.x, down.y, at(-a / 2).x, at(-a / 2).y, p.x, p.y)};
+        };
+        Drawing drawing;
+        drawing.family = "crescent";
+        drawing.description = "crescent, outer arcs " + std::to_string(c.alpha) + ", inner " + std::to_string(c.beta);
+        drawing.expect = Expect::Faces;
+        drawing.items = split(1, c.alpha);
+        for (const Item &item : split(0.5, c.beta)) drawing.items.push_back(item);
+        drawing.extent = 2;
+        RegionCheck check(drawing);
+        const auto [sharp, meshed] = check.SharpCornerAndMesh();
+        SCOPED_TRACE(drawing.description);
+        EXPECT_EQ(sharp, !meshed.empty()) << meshed;
+        EXPECT_EQ(sharp, !c.meshes);
     }
 }

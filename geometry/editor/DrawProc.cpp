@@ -1631,6 +1631,15 @@ void SplitMode(std::uint8_t event) {
         D().ScreenToModel(MX(), MY(), x, y);
         const int corner = D().FindSplitPoint(Of::NearMouse, 8.0f / D().Scale, x, y);
         D().BreakObjectsAt(MX(), MY(), found, x, y);
+        // Where objects touch or cross within the snap, the split lands on the
+        // point Check computes for them.
+        float tx = 0, ty = 0;
+        D().ScreenToModel(MX(), MY(), tx, ty);
+        if (D().FindTouchPoint(8.0 / D().Scale, tx, ty)) {
+            x = tx;
+            y = ty;
+            found = true;
+        }
         if (corner != 0) {
             D().MarkObjectsNearMouse(MX(), MY(), n);
             const float cx = D().Points[corner].X, cy = D().Points[corner].Y;

@@ -17,7 +17,8 @@
 // either passes or gives the next finding. A Split step names the object and a
 // point on it (model units, the coordinates of the points table) where the editor's
 // split tool is to cut it; a MoveEnd step names the object, its end point (X, Y) and
-// where that end is to go (ToX, ToY); a Delete step names an object to delete. A
+// where that end is to go (ToX, ToY); a Delete step names an object to delete; a
+// Move step shifts the whole drawing (every object of the frame). A
 // finding without steps has no cure the editor can follow alone, its line says what
 // the user is to change: an object within the drawing's zero (draw it larger or
 // delete it), edges no walk can order, an object that closes no contour and ends
@@ -39,9 +40,11 @@ enum class FindingKind : std::uint8_t {
     BelowTolerance,     // an object no larger than the drawing's zero
     OutOfContours,      // an object that closes no contour, with no nearby object to join
     SharpCorner,        // two edges of a block meet at an angle too sharp for the mesh generator
+    FarFromOrigin,      // an object so far out that its stored points are coarser than the drawing's zero
 };
 
-enum class CureAction : std::uint8_t { Split, MoveEnd, Delete };
+// Move shifts every object of the frame by (ToX - X, ToY - Y).
+enum class CureAction : std::uint8_t { Split, MoveEnd, Delete, Move };
 
 struct CureStep {
     CureAction Action = CureAction::Split;

@@ -674,6 +674,7 @@ DwgKontur::LeavingDirection DwgKontur::LeaveDirection(std::int32_t signedId) con
         const LineRecType &l = Lines[n];
         const PointRecType &from = Points[signedId > 0 ? l.P1 : l.P2], &to = Points[signedId > 0 ? l.P2 : l.P1];
         d.Angle = std::atan2(double(from.Y) - to.Y, double(to.X) - from.X);
+        d.Reach = std::hypot(double(to.X) - from.X, double(to.Y) - from.Y);
         d.Valid = true;
     } else if (const int n = FindArcById(signedId)) {
         if (!ComputeArcGeometry(n)) return d;
@@ -684,12 +685,18 @@ DwgKontur::LeavingDirection DwgKontur::LeaveDirection(std::int32_t signedId) con
         const bool ccw = (sweep > 0) == (signedId > 0);
         d.Angle = polar + (ccw ? HalfPi : -HalfPi);
         d.Bend = (ccw ? 1.0 : -1.0) / std::max(double(a.Radius), 1e-30);
+        const PointRecType &to = Points[signedId > 0 ? a.EndPoint : a.StartPoint];
+        d.Reach = std::hypot(double(to.X) - from.X, double(to.Y) - from.Y);
         d.Valid = true;
     } else if (const int n = FindSplineById(signedId)) {
         const SplainRecType &s = Splines[n];
         const int count = s.NPoints();
         if (count < 2) return d;
         const SplineCubic c = SegmentCubic(n, signedId > 0 ? 1 : count - 1);
+        // Its first piece: a polyline turns at its next node.
+        const PointRecType &p0 = Points[s.Points[std::size_t(signedId > 0 ? 0 : count - 1)].PointNo];
+        const PointRecType &p1 = Points[s.Points[std::size_t(signedId > 0 ? 1 : count - 2)].PointNo];
+        d.Reach = std::hypot(double(p1.X) - p0.X, double(p1.Y) - p0.Y);
         const double t = signedId > 0 ? 0 : 1, sign = signedId > 0 ? 1 : -1;
         double dx, dy;
         c.Slope(t, dx, dy);
@@ -723,33 +730,34 @@ DwgKontur::LeavingDirection DwgKontur::LeaveDirection(std::int32_t signedId) con
 namespace {
 
 // Counter-clockwise order of edges leaving one point, starting just after the
-// edge the walk came by. Two edges leave along one tangent when their angles
-// differ by less than rounding, or by less than their bends part them within
-// the drawing's zero; then the one bending more to the left lies further round.
+// edge the walk came by. Each edge is placed by where it crosses a small circle
+// round the point, twice the drawing's zero across: the touch finder takes
+// everything nearer than that as the point itself and names any crossing
+// beyond it, so the faces between the edges are those they bound there. One
+// number per edge makes the order a total one, the same at every scale; edges
+// that cross the circle at one place leave along one tangent and one bend,
+// which Check refuses before the walk (FindUnorderedCorners).
 struct TurnKey {
     double Turn = 0;  // 0..2 pi from the edge the walk came by
     double Bend = 0;
 };
 
-bool SameTangent(double a, double b, double bendA, double bendB, double zero) {
-    double gap = std::fabs(std::remainder(a - b, TwoPi));
-    return gap <= std::max(1e-5, std::fabs(bendA - bendB) * zero);
+double ProbeAngle(const DwgKontur::LeavingDirection &d, double zero) {
+    const double reach = std::min(2 * zero, d.Reach);
+    return d.Angle + std::asin(std::clamp(d.Bend * reach / 2, -1.0, 1.0));
 }
 
 TurnKey TurnFrom(const DwgKontur::LeavingDirection &came, const DwgKontur::LeavingDirection &e, double zero) {
-    double turn = std::remainder(e.Angle - came.Angle, TwoPi);
+    double turn = std::remainder(ProbeAngle(e, zero) - ProbeAngle(came, zero), TwoPi);
     if (turn < 0) turn += TwoPi;
-    if (SameTangent(e.Angle, came.Angle, e.Bend, came.Bend, zero)) turn = e.Bend > came.Bend ? 0 : TwoPi;
+    if (turn == 0) turn = e.Bend > came.Bend ? 0 : TwoPi;
     return {turn, e.Bend};
 }
 
-// a before b counter-clockwise: edges leaving along the way the walk came by
-// come first when they bend more to the left than it, last when less.
-bool TurnsBefore(const TurnKey &a, const TurnKey &b, double zero) {
-    auto bucket = [](const TurnKey &k) { return k.Turn == 0 ? 0 : k.Turn == TwoPi ? 2 : 1; };
-    const int ba = bucket(a), bb = bucket(b);
-    if (ba != bb) return ba < bb;
-    if (ba == 1 && !SameTangent(a.Turn, b.Turn, a.Bend, b.Bend, zero)) return a.Turn < b.Turn;
+// a before b counter-clockwise; an edge on the very way the walk came by comes
+// first when it bends more to the left than that way, last when less.
+bool TurnsBefore(const TurnKey &a, const TurnKey &b) {
+    if (a.Turn != b.Turn) return a.Turn < b.Turn;
     return a.Bend < b.Bend;
 }
 
@@ -776,7 +784,7 @@ bool DwgKontur::NextWalkEdge(int tag, int point, std::int32_t previous, int turn
         const LeavingDirection d = LeaveDirection(e);
         if (!d.Valid || !came.Valid) continue;
         const TurnKey key = TurnFrom(came, d, zero);
-        const bool take = !found || (turn > 0 ? TurnsBefore(key, best, zero) : TurnsBefore(best, key, zero));
+        const bool take = !found || (turn > 0 ? TurnsBefore(key, best) : TurnsBefore(best, key));
         if (!take) continue;
         found = true;
         best = key;
@@ -1370,8 +1378,12 @@ void DwgKontur::ValidateGeometry(bool makeGrids, QString &message, QString &grid
         list.resize(std::size_t(count));
         count = 0;
         CollectBoundarySegments(2, list, count, f);
+        // Points stored more coarsely than the zero: every touch would be a guess.
+        if (FindFarObjects(count, list))
+            message = QStringLiteral("Objects too far from the origin for the drawing's zero found.");
         // Objects no larger than the drawing's zero would get arbitrary verdicts.
-        if (FindSmallObjects(count, list)) message = QStringLiteral("Objects smaller than the drawing's zero found.");
+        if (message.isEmpty() && FindSmallObjects(count, list))
+            message = QStringLiteral("Objects smaller than the drawing's zero found.");
         if (message.isEmpty() && FindOverlaps(f)) {
             message = QStringLiteral("Overlapping lines found.");
             // Their cure: the coinciding edges, or else how the lines touch.
@@ -1588,6 +1600,33 @@ struct TouchChain {
     std::vector<double> Along;  // length along the chain to the start of each piece
     double Length() const { return Along.empty() ? 0 : Along.back(); }
 };
+
+// How deep two pieces cut into each other where they come near at a tangent:
+// a straight piece and an arc, or two arcs, from the outside or the inside; 0
+// when they do not cut.
+double CutDepth(const TouchPiece &p, const TouchPiece &q) {
+    if (!p.Arc && !q.Arc) return 0;
+    if (p.Arc != q.Arc) {
+        const TouchPiece &s = p.Arc ? q : p, &k = p.Arc ? p : q;
+        const double length = Between(s.A, s.B);
+        if (length == 0) return 0;
+        const double off = std::fabs((s.B.X - s.A.X) * (k.O.Y - s.A.Y) - (s.B.Y - s.A.Y) * (k.O.X - s.A.X)) / length;
+        return std::max(0.0, k.R - off);
+    }
+    const double d = Between(p.O, q.O);
+    return std::max(0.0, std::min(p.R + q.R - d, d - std::fabs(p.R - q.R)));
+}
+
+// What float storage of the pieces' points (and of an arc's centre) may move
+// them by: a few units of the last place of their largest coordinate.
+double StoredRounding(const TouchPiece &p, const TouchPiece &q) {
+    double m = 0;
+    for (const TouchPiece *k : {&p, &q}) {
+        m = std::max({m, std::fabs(k->A.X), std::fabs(k->A.Y), std::fabs(k->B.X), std::fabs(k->B.Y)});
+        if (k->Arc) m = std::max({m, std::fabs(k->O.X) + k->R, std::fabs(k->O.Y) + k->R});
+    }
+    return 4 * double(std::numeric_limits<float>::epsilon()) * m;
+}
 
 // One fault between two chains (A and B; the same chain when it touches itself), as
 // the touch finder sees it: its kind, the order its cure is told in (edges lying on
@@ -1840,8 +1879,12 @@ std::vector<Touch> FindTouches(const std::vector<TouchChain> &chains, const std:
                     if (whole >= 0) along = whole;
                     const TouchPiece &k = along == p.Chain ? p : q, &o = along == p.Chain ? q : p;
                     keep({FindingKind::Graze, -1, k.Chain, o.Chain, Middle(k), {k.A, k.B}, whole});
+                    continue;
                 }
-                continue;
+                // Neither stays along the other: one that dips across the other by
+                // more than the rounding of its stored points crosses it again
+                // beyond their common end, which is a crossing like any other.
+                if (CutDepth(p, q) <= StoredRounding(p, q)) continue;
             }
             int rank = 7;
             bool endOfA = false;  // at the best touch, an end of a lies on b (not the other way)
@@ -1891,12 +1934,110 @@ std::vector<Touch> FindTouches(const std::vector<TouchChain> &chains, const std:
 
 }  // namespace
 
+bool DwgKontur::FindTouchPoint(double reach, float &x, float &y) const {
+    LinesCrossType list;
+    int count = 0;
+    CollectBoundarySegments(1, list, count, CurrentFrame);
+    list.resize(std::size_t(count));
+    count = 0;
+    CollectBoundarySegments(2, list, count, CurrentFrame);
+    count = std::min(count, int(list.size()));
+    std::vector<TouchChain> chains;
+    std::vector<TouchPiece> pieces;
+    BuildTouchChains(*this, count, list, chains, pieces);
+    const double zero = GeomZero;
+    const Vec at{x, y};
+    std::vector<const TouchPiece *> near;
+    for (const TouchPiece &k : pieces)
+        if (at.X >= k.Box.minX - reach && at.X <= k.Box.maxX + reach && at.Y >= k.Box.minY - reach &&
+            at.Y <= k.Box.maxY + reach && PieceDistance(k, at) < reach + zero)
+            near.push_back(&k);
+    // The points the touch finder computes where two objects meet, as Check's
+    // cures name them: the split lands on the touch itself, not anywhere within
+    // the zero of it.
+    double best = reach;
+    bool found = false;
+    std::vector<Vec> points;
+    for (std::size_t u = 0; u < near.size(); ++u)
+        for (std::size_t v = u + 1; v < near.size(); ++v) {
+            const TouchPiece &p = *near[u], &q = *near[v];
+            if (p.Chain == q.Chain) continue;
+            bool tangent = false;
+            TouchCandidates(p, q, zero, {}, points, tangent);
+            const TouchChain &a = chains[std::size_t(p.Chain)], &b = chains[std::size_t(q.Chain)];
+            // Where the objects already end there is nothing to split.
+            auto end = [&](const TouchChain &e, Vec c) {
+                return !e.Circle && (Between(c, e.E0) < zero || Between(c, e.E1) < zero);
+            };
+            // Of candidates within the zero of each other the first stands for them
+            // all: the touch of a tangent pair comes before the crossings that the
+            // rounding of its points makes beside it.
+            std::vector<Vec> taken;
+            for (const Vec &c : points) {
+                if (PieceDistance(p, c) >= zero || PieceDistance(q, c) >= zero) continue;
+                bool beside = false;
+                for (const Vec &t : taken) beside |= Between(t, c) < 2 * zero;
+                if (beside) continue;
+                taken.push_back(c);
+                if (end(a, c) && end(b, c)) continue;
+                const double d = Between(c, at);
+                if (d >= best) continue;
+                best = d;
+                x = float(c.X);
+                y = float(c.Y);
+                found = true;
+            }
+        }
+    return found;
+}
+
 int DwgKontur::CheckCrossings(int count, const LinesCrossType &list) {
     CrossingCure.clear();
     const std::size_t before = findings.size();
     const int result = FindTouchFindings(count, list, false);
     if (findings.size() > before) CrossingCure = findings[before].Cure;
     return result;
+}
+
+double DwgKontur::StoredStep(double magnitude) {
+    const float m = float(std::fabs(magnitude));
+    return double(std::nextafter(m, std::numeric_limits<float>::infinity())) - double(m);
+}
+
+bool DwgKontur::FindFarObjects(int count, const LinesCrossType &list) {
+    count = std::min(count, int(list.size()));
+    std::vector<TouchChain> chains;
+    std::vector<TouchPiece> pieces;
+    BuildTouchChains(*this, count, list, chains, pieces);
+    double farthest = 0;
+    std::int32_t id = 0;
+    double left = 0, right = 0, top = 0, bottom = 0;
+    bool started = false;
+    for (const TouchChain &c : chains)
+        for (int k = c.First; k < c.First + c.Count; ++k) {
+            const TouchPiece &t = pieces[std::size_t(k)];
+            for (const Vec &v : {t.A, t.B}) {
+                if (!started) left = right = v.X, top = bottom = v.Y;
+                started = true;
+                left = std::min(left, v.X), right = std::max(right, v.X);
+                top = std::min(top, v.Y), bottom = std::max(bottom, v.Y);
+                const double m = std::max(std::fabs(v.X), std::fabs(v.Y));
+                if (m > farthest) farthest = m, id = c.Id;
+            }
+        }
+    if (id == 0 || StoredStep(farthest) <= CoarsestStoredStep()) return false;
+    DrawingFinding f;
+    f.Kind = FindingKind::FarFromOrigin;
+    f.Ids = {AbsId(id)};
+    // Moved by whole units, every coordinate stays exact in float. A drawing
+    // too large for its zero even round the origin has no such cure.
+    const double cx = std::nearbyint((left + right) / 2), cy = std::nearbyint((top + bottom) / 2);
+    if (StoredStep(std::max(right - left, bottom - top) / 2 + 1) <= CoarsestStoredStep())
+        f.Steps.push_back({CureAction::Move, AbsId(id), cx, cy, 0, 0});
+    f.Cure = CureText(f);
+    findings.push_back(std::move(f));
+    SetFlagOfId(Of::Faulty, id);
+    return true;
 }
 
 bool DwgKontur::FindSmallObjects(int count, const LinesCrossType &list) {
@@ -1908,7 +2049,9 @@ bool DwgKontur::FindSmallObjects(int count, const LinesCrossType &list) {
     bool any = false;
     for (const TouchChain &c : chains) {
         const TouchPiece &first = pieces[std::size_t(c.First)];
-        const bool small = c.Circle ? first.R <= zero : c.Length() <= zero;
+        // An arc bent tighter than the zero is a feature of the zero's size too.
+        const bool small = c.Circle || (first.Arc && c.Count == 1) ? first.R <= zero || c.Length() <= zero
+                                                                   : c.Length() <= zero;
         if (!small) continue;
         // Whether to draw it larger or to delete it is the user's call: no step.
         DrawingFinding f;
@@ -2048,13 +2191,35 @@ QString DwgKontur::CureText(const DrawingFinding &f) const {
         return capital(first) + QStringLiteral(" and ") + second +
                QStringLiteral(" leave their common point along one tangent and one bend: redraw one of them to leave it "
                               "at an angle or with another bend.");
+    case FindingKind::FarFromOrigin: {
+        // The object's farthest coordinate.
+        double far = 0;
+        int a = 0, b = 0;
+        GetOrientedEnds(f.Ids[0], a, b);
+        for (int p : {a, b})
+            if (ValidPoint(p)) far = std::max({far, std::fabs(double(Points[p].X)), std::fabs(double(Points[p].Y))});
+        const QString told = capital(first) + QStringLiteral(" lies so far from the origin (about ") +
+                             QString::number(far, 'g', 6) +
+                             QStringLiteral(") that its points are stored only to steps of ") +
+                             QString::number(StoredStep(far), 'g', 3) +
+                             QStringLiteral(", too coarse for the drawing's zero (") + QString::number(double(GeomZero)) +
+                             QStringLiteral("): ");
+        if (f.Steps.empty())
+            return told + QStringLiteral("the drawing is too large for its zero; give it a larger zero.");
+        return told + QStringLiteral("move the drawing toward the origin.");
+    }
     case FindingKind::OutOfContours:
         return capital(first) + QStringLiteral(" closes no contour: join its ends to other objects or delete it.");
     case FindingKind::SharpCorner:
         return capital(first) + QStringLiteral(" and ") + second +
                QStringLiteral(" meet at too sharp an angle to be meshed: ") +
                (f.Steps.empty() ? QStringLiteral("redraw one of them to meet the other at a wider angle.")
-                                : QStringLiteral("delete ") + first + QLatin1Char('.'));
+                : f.Steps.front().Action == CureAction::Split
+                    ? QStringLiteral("split ") + first +
+                          QStringLiteral(" nearer their common point than its other end, so that its grid nodes "
+                                         "there lie closer together than those of ") +
+                          second + QLatin1Char('.')
+                    : QStringLiteral("delete ") + first + QLatin1Char('.'));
     }
     return QString();
 }
@@ -2185,7 +2350,153 @@ bool DwgKontur::FindUnorderedCorners(int frame) {
 
 namespace {
 constexpr int UnsetCornerIntervals = 6;
+
+// One straight piece of a block's boundary as the mesh generator gets it.
+struct BoundaryPiece {
+    double x1, y1, x2, y2;
+};
+
+// Whether two pieces that share no end meet: a crossing, or an end of one on
+// the other. Near is a millionth of their size or of their distance from the
+// origin, whichever is more: the nodes are floats, and a circle's last node
+// lands a few of their steps from its first.
+bool PiecesMeet(const BoundaryPiece &a, const BoundaryPiece &b) {
+    const double size = std::max({std::fabs(a.x2 - a.x1), std::fabs(a.y2 - a.y1), std::fabs(b.x2 - b.x1),
+                                  std::fabs(b.y2 - b.y1), std::fabs(a.x1), std::fabs(a.y1), std::fabs(b.x1),
+                                  std::fabs(b.y1)});
+    // Two float roundings of the largest coordinate: the nodes are floats, and a
+    // zero-angle corner's first nodes lie only a few of them off the other edge.
+    const double near = 2.4e-7 * size;
+    auto same = [&](double px, double py, double qx, double qy) {
+        return std::fabs(px - qx) <= near && std::fabs(py - qy) <= near;
+    };
+    if (same(a.x1, a.y1, b.x1, b.y1) || same(a.x1, a.y1, b.x2, b.y2) || same(a.x2, a.y2, b.x1, b.y1) ||
+        same(a.x2, a.y2, b.x2, b.y2))
+        return false;
+    if (std::max(a.x1, a.x2) + near < std::min(b.x1, b.x2) || std::max(b.x1, b.x2) + near < std::min(a.x1, a.x2) ||
+        std::max(a.y1, a.y2) + near < std::min(b.y1, b.y2) || std::max(b.y1, b.y2) + near < std::min(a.y1, a.y2))
+        return false;
+    // Signed distances of each piece's ends from the other's line.
+    auto side = [](const BoundaryPiece &l, double px, double py) {
+        const double dx = l.x2 - l.x1, dy = l.y2 - l.y1, length = std::hypot(dx, dy);
+        return length > 0 ? (dx * (py - l.y1) - dy * (px - l.x1)) / length : 0.0;
+    };
+    const double s1 = side(a, b.x1, b.y1), s2 = side(a, b.x2, b.y2);
+    const double t1 = side(b, a.x1, a.y1), t2 = side(b, a.x2, a.y2);
+    auto apart = [&](double u, double v) { return (u > near && v > near) || (u < -near && v < -near); };
+    return !apart(s1, s2) && !apart(t1, t2);
+}
+
+// Whether any two pieces of the list meet other than end to end.
+bool PiecesCross(const std::vector<BoundaryPiece> &pieces) {
+    std::vector<std::size_t> order(pieces.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    auto left = [&](std::size_t i) { return std::min(pieces[i].x1, pieces[i].x2); };
+    auto right = [&](std::size_t i) { return std::max(pieces[i].x1, pieces[i].x2); };
+    std::sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) { return left(i) < left(j); });
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::size_t i = order[k];
+        const double size = std::max({right(i) - left(i), std::fabs(pieces[i].y2 - pieces[i].y1), std::fabs(left(i)),
+                                      std::fabs(right(i)), std::fabs(pieces[i].y1)});
+        for (std::size_t m = k + 1; m < order.size() && left(order[m]) <= right(i) + 2e-6 * size + 1e-12; ++m)
+            if (PiecesMeet(pieces[i], pieces[order[m]])) return true;
+    }
+    return false;
+}
+
+// Whether two pieces leaving one node lie on each other: the generator takes
+// them for crossing contours.
+bool PiecesFold(const BoundaryPiece &a, const BoundaryPiece &b) {
+    const double size = std::max({std::fabs(a.x1), std::fabs(a.y1), std::fabs(a.x2), std::fabs(a.y2),
+                                  std::fabs(b.x1), std::fabs(b.y1), std::fabs(b.x2), std::fabs(b.y2)});
+    const double near = 2.4e-7 * size;
+    for (int ea = 0; ea < 2; ++ea)
+        for (int eb = 0; eb < 2; ++eb) {
+            const double px = ea ? a.x2 : a.x1, py = ea ? a.y2 : a.y1, qx = eb ? b.x2 : b.x1, qy = eb ? b.y2 : b.y1;
+            if (std::fabs(px - qx) > near || std::fabs(py - qy) > near) continue;
+            const double ux = (ea ? a.x1 : a.x2) - px, uy = (ea ? a.y1 : a.y2) - py;
+            const double vx = (eb ? b.x1 : b.x2) - qx, vy = (eb ? b.y1 : b.y2) - qy;
+            const double lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
+            if (lu == 0 || lv == 0) continue;
+            // The shorter one's far end lies on the longer one.
+            const double off = std::fabs(ux * vy - uy * vx) / std::max(lu, lv);
+            if (ux * vx + uy * vy > 0 && off <= near + 1e-9 * std::max(lu, lv)) return true;
+        }
+    return false;
+}
+
 }  // namespace
+
+bool DwgKontur::FindCuspCorner(const BlockGridInput &input) {
+    // Two curved edges of the block leaving one point along one tangent: the
+    // block has no width there, and its grid nodes must keep the more curved
+    // edge inside. Pieces of the two that fold onto or cross each other are
+    // what the generator refuses as crossing contours.
+    auto endsOf = [&](std::int32_t id, int &p, int &q) { GetOrientedEnds(id, p, q); };
+    for (std::size_t i = 0; i < input.Edges.size(); ++i) {
+        for (std::size_t j = i + 1; j < input.Edges.size(); ++j) {
+            const std::int32_t ei = input.Edges[i], ej = input.Edges[j];
+            if (AbsId(ei) == AbsId(ej)) continue;
+            const int si = FindSplineById(ei), sj = FindSplineById(ej);
+            const bool curvedI = FindArcById(ei) != 0 || (si && !Splines[std::size_t(si)].IsPolyline);
+            const bool curvedJ = FindArcById(ej) != 0 || (sj && !Splines[std::size_t(sj)].IsPolyline);
+            if (!curvedI || !curvedJ) continue;
+            int pi = 0, qi = 0, pj = 0, qj = 0;
+            endsOf(AbsId(ei), pi, qi);
+            endsOf(AbsId(ej), pj, qj);
+            int at = 0;
+            for (int x : {pi, qi})
+                if (x != 0 && (x == pj || x == qj)) at = x;
+            if (at == 0) continue;
+            const std::int32_t li = pi == at ? AbsId(ei) : -AbsId(ei), lj = pj == at ? AbsId(ej) : -AbsId(ej);
+            const LeavingDirection di = LeaveDirection(li), dj = LeaveDirection(lj);
+            if (!di.Valid || !dj.Valid || std::fabs(std::remainder(di.Angle - dj.Angle, TwoPi)) > 0.1) continue;
+            bool bad = false;
+            for (std::size_t u = 0; u < input.Pieces.size() && !bad; ++u) {
+                if (input.PieceEdges[u] != int(i)) continue;
+                const auto &x = input.Pieces[u];
+                const BoundaryPiece pu{x[0], x[1], x[2], x[3]};
+                for (std::size_t v = 0; v < input.Pieces.size() && !bad; ++v) {
+                    if (input.PieceEdges[v] != int(j)) continue;
+                    const auto &y = input.Pieces[v];
+                    const BoundaryPiece pv{y[0], y[1], y[2], y[3]};
+                    bad = PiecesMeet(pu, pv) || PiecesFold(pu, pv);
+                }
+            }
+            if (!bad) continue;
+            // The less curved one is split nearer the point than its other end, a
+            // third of the shorter sweep on: its nodes there then come closer
+            // together than the other's, which keeps them outside.
+            const bool iFirst = std::fabs(di.Bend) <= std::fabs(dj.Bend);
+            const std::int32_t split = iFirst ? li : lj, other = iFirst ? lj : li;
+            DrawingFinding f;
+            f.Kind = FindingKind::SharpCorner;
+            f.Ids = {AbsId(split), AbsId(other)};
+            const int na = FindArcById(split), no = FindArcById(other);
+            if (na && no && !Arcs[na].IsCircle() && !Arcs[no].IsCircle() && ComputeArcGeometry(na) &&
+                ComputeArcGeometry(no)) {
+                const ArcRecType &a = Arcs[na], &o = Arcs[no];
+                const double sweepA = std::fabs(double(a.EndAngle) - a.StartAngle);
+                const double sweepO = std::fabs(double(o.EndAngle) - o.StartAngle);
+                const double phi = std::min(sweepA, sweepO) / 3;
+                const PointRecType &pt = Points[at];
+                const double polar = std::atan2(double(a.CentreY) - pt.Y, double(pt.X) - a.CentreX);
+                // Along the arc from its end at the point.
+                const double way = (double(a.EndAngle) - a.StartAngle > 0) == (split > 0) ? 1 : -1;
+                const double angle = polar + way * phi;
+                if (a.Radius * phi > 4 * GeomZero)
+                    f.Steps.push_back({CureAction::Split, AbsId(split), a.CentreX + a.Radius * std::cos(angle),
+                                       a.CentreY - a.Radius * std::sin(angle), 0, 0});
+            }
+            f.Cure = CureText(f);
+            findings.push_back(std::move(f));
+            SetFlagOfId(Of::Faulty, split);
+            SetFlagOfId(Of::Faulty, other);
+            return true;
+        }
+    }
+    return false;
+}
 
 bool DwgKontur::FindUnmeshableCorners(int frame) {
     bool any = false;
@@ -2209,6 +2520,10 @@ bool DwgKontur::FindUnmeshableCorners(int frame) {
         // generator's verdict on a corner hardly depends on their number.
         const BlockGridInput input = MakeBlockGridInput(b, UnsetCornerIntervals);
         if (input.Pieces.size() < 3) continue;
+        if (FindCuspCorner(input)) {
+            any = true;
+            continue;
+        }
         std::int32_t ids[2] = {0, 0};
         try {
             std::istringstream text(input.Text.toStdString());
@@ -3051,59 +3366,6 @@ bool IsInternalCheck(const QString &log) {
     return position.match(log).hasMatch();
 }
 
-// One straight piece of a block's boundary as the mesh generator gets it.
-struct BoundaryPiece {
-    double x1, y1, x2, y2;
-};
-
-// Whether two pieces that share no end meet: a crossing, or an end of one on
-// the other. Near is a millionth of their size or of their distance from the
-// origin, whichever is more: the nodes are floats, and a circle's last node
-// lands a few of their steps from its first.
-bool PiecesMeet(const BoundaryPiece &a, const BoundaryPiece &b) {
-    const double size = std::max({std::fabs(a.x2 - a.x1), std::fabs(a.y2 - a.y1), std::fabs(b.x2 - b.x1),
-                                  std::fabs(b.y2 - b.y1), std::fabs(a.x1), std::fabs(a.y1), std::fabs(b.x1),
-                                  std::fabs(b.y1)});
-    // Two float roundings of the largest coordinate: the nodes are floats, and a
-    // zero-angle corner's first nodes lie only a few of them off the other edge.
-    const double near = 2.4e-7 * size;
-    auto same = [&](double px, double py, double qx, double qy) {
-        return std::fabs(px - qx) <= near && std::fabs(py - qy) <= near;
-    };
-    if (same(a.x1, a.y1, b.x1, b.y1) || same(a.x1, a.y1, b.x2, b.y2) || same(a.x2, a.y2, b.x1, b.y1) ||
-        same(a.x2, a.y2, b.x2, b.y2))
-        return false;
-    if (std::max(a.x1, a.x2) + near < std::min(b.x1, b.x2) || std::max(b.x1, b.x2) + near < std::min(a.x1, a.x2) ||
-        std::max(a.y1, a.y2) + near < std::min(b.y1, b.y2) || std::max(b.y1, b.y2) + near < std::min(a.y1, a.y2))
-        return false;
-    // Signed distances of each piece's ends from the other's line.
-    auto side = [](const BoundaryPiece &l, double px, double py) {
-        const double dx = l.x2 - l.x1, dy = l.y2 - l.y1, length = std::hypot(dx, dy);
-        return length > 0 ? (dx * (py - l.y1) - dy * (px - l.x1)) / length : 0.0;
-    };
-    const double s1 = side(a, b.x1, b.y1), s2 = side(a, b.x2, b.y2);
-    const double t1 = side(b, a.x1, a.y1), t2 = side(b, a.x2, a.y2);
-    auto apart = [&](double u, double v) { return (u > near && v > near) || (u < -near && v < -near); };
-    return !apart(s1, s2) && !apart(t1, t2);
-}
-
-// Whether any two pieces of the list meet other than end to end.
-bool PiecesCross(const std::vector<BoundaryPiece> &pieces) {
-    std::vector<std::size_t> order(pieces.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    auto left = [&](std::size_t i) { return std::min(pieces[i].x1, pieces[i].x2); };
-    auto right = [&](std::size_t i) { return std::max(pieces[i].x1, pieces[i].x2); };
-    std::sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) { return left(i) < left(j); });
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const std::size_t i = order[k];
-        const double size = std::max({right(i) - left(i), std::fabs(pieces[i].y2 - pieces[i].y1), std::fabs(left(i)),
-                                      std::fabs(right(i)), std::fabs(pieces[i].y1)});
-        for (std::size_t m = k + 1; m < order.size() && left(order[m]) <= right(i) + 2e-6 * size + 1e-12; ++m)
-            if (PiecesMeet(pieces[i], pieces[order[m]])) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 QString DwgKontur::FormatXY(double x, double y) {
@@ -3125,6 +3387,7 @@ DwgKontur::BlockGridInput DwgKontur::MakeBlockGridInput(int b, int unsetInterval
         if (setting.Intervals == 0) setting.Intervals = std::uint16_t(std::clamp(unsetIntervals, 0, 65535));
         const std::int32_t edge = Contours[c].Objects[std::size_t(k)].EdgeId;
         input.Edges.push_back(edge);
+        const int edgeIndex = int(input.Edges.size()) - 1;
         int count = 0;
         if (setting.Intervals > 0) AppendEdgeNodes(edge, n, list, count, setting);
         if (count == 0) continue;
@@ -3147,6 +3410,7 @@ DwgKontur::BlockGridInput DwgKontur::MakeBlockGridInput(int b, int unsetInterval
                                  QStringLiteral("\r\n");
             input.Text += line.toUtf8();
             input.Pieces.push_back({current.X, current.Y, node.X, node.Y});
+            input.PieceEdges.push_back(edgeIndex);
             current = node;
         }
     }

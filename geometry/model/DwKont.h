@@ -126,6 +126,7 @@ class DwgKontur : public DwgFlags {
     // to the left), for ordering edges that leave a point along one tangent.
     struct LeavingDirection {
         double Angle = 0, Bend = 0;
+        double Reach = 0;  // the straight distance to the edge's other end
         bool Valid = false;
     };
     LeavingDirection LeaveDirection(std::int32_t signedId) const;
@@ -211,6 +212,14 @@ class DwgKontur : public DwgFlags {
     // Checks the drawing again, as Check does but without making grids, and returns
     // its findings; message (when asked for) is Check's message, empty when clean.
     DrawingFindings CheckDrawing(QString *message = nullptr);
+    // The point nearest (x, y), within reach, where two objects of the current
+    // frame touch or cross as Check computes it; false when there is none.
+    bool FindTouchPoint(double reach, float &x, float &y) const;
+    // The step between neighbouring stored (float) coordinates of that size.
+    static double StoredStep(double magnitude);
+    // The coarsest step of stored coordinates at which Check tells a touch from
+    // a gap: a quarter of the drawing's zero.
+    double CoarsestStoredStep() const { return GeomZero / 4; }
 
     // ---- Block tags and selection ----
     void SetActiveMaterial(const QString &text) { ActiveMaterial = text; }
@@ -301,11 +310,15 @@ class DwgKontur : public DwgFlags {
         QByteArray Text;
         std::vector<std::int32_t> Edges;
         std::vector<std::array<double, 4>> Pieces;  // x1, y1, x2, y2
+        std::vector<int> PieceEdges;                // each piece's edge, an index into Edges
         std::vector<GridPointRecType> Starts;       // where each written edge starts
         bool Curved = false;
     };
     // Edges without intervals get unsetIntervals even ones (none when 0).
     BlockGridInput MakeBlockGridInput(int b, int unsetIntervals = 0);
+    // A cusp of a block between two curved edges that its grid nodes fold: a
+    // sharp-corner finding with its cure.
+    bool FindCuspCorner(const BlockGridInput &input);
 
     // ---- Edge grid settings, copying, display ----
     void GetEdgeGridParam(int b, std::int32_t edge, EdgeGridRecType &setting) const;
@@ -340,6 +353,8 @@ class DwgKontur : public DwgFlags {
     // The cures of objects out of contours: a free end beside another object is
     // moved onto it; any other such object is joined or deleted.
     void FindLooseEnds();
+    // Objects whose coordinates float storage keeps more coarsely than the zero.
+    bool FindFarObjects(int count, const LinesCrossType &list);
     // Marks (and adds the findings of) edges leaving a point of the frame along
     // one tangent with one bend, which no walk can order.
     bool FindUnorderedCorners(int frame);

@@ -19,6 +19,9 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace shell_testing {
 
@@ -149,6 +152,18 @@ inline QWidget *ShownTopLevel(const char *name) {
         if (w->objectName() == QLatin1String(name) && w->isVisible())
             return w;
     return nullptr;
+}
+
+// The points of the saved lamp drawing, in user coordinates.
+inline std::vector<std::pair<double, double>> SavedPoints(const std::string &saved) {
+    std::vector<std::pair<double, double>> points;
+    const std::size_t end = saved.find("%END");
+    for (std::size_t at = saved.find("\nPoint#"); at < end; at = saved.find("\nPoint#", at + 1)) {
+        const std::size_t values = saved.find(' ', saved.find('=', at)) + 1;
+        const std::size_t second = saved.find(' ', values) + 1;
+        points.emplace_back(std::stod(saved.substr(values)), std::stod(saved.substr(second)));
+    }
+    return points;
 }
 
 }  // namespace shell_testing

@@ -92,18 +92,6 @@ int NumberOf(const std::string &saved, const std::string &objects) {
     return at == std::string::npos ? -1 : std::stoi(saved.substr(at + key.size()));
 }
 
-// The points of the saved lamp drawing, in user coordinates.
-std::vector<std::pair<double, double>> SavedPoints(const std::string &saved) {
-    std::vector<std::pair<double, double>> points;
-    const std::size_t end = saved.find("%END");
-    for (std::size_t at = saved.find("\nPoint#"); at < end; at = saved.find("\nPoint#", at + 1)) {
-        const std::size_t values = saved.find(' ', saved.find('=', at)) + 1;
-        const std::size_t second = saved.find(' ', values) + 1;
-        points.emplace_back(std::stod(saved.substr(values)), std::stod(saved.substr(second)));
-    }
-    return points;
-}
-
 // The lens's dome and sides as saved: its arcs and the lines of the lamp.
 std::string Arcs(const std::string &saved) {
     std::string arcs;

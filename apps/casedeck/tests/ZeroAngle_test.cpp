@@ -1,7 +1,9 @@
 // Zero-angle corners as a user draws them in the real casedeck: beside and inside
 // the example lamp, typed in "New object", a half disc between tangent lines (its
-// chord level and upright) and a ball resting on a board split at its touch with
-// the split tool, as Check's cure says. Check passes, every region is a block of
+// chord level and upright), a ball resting on a board split at its touch with
+// the split tool, as Check's cure says, and a ball in a ball touching it inside,
+// split at the touch and then as Check's cure for the cusp between them says.
+// Check passes, every region is a block of
 // its own that a click on the Blocks page gives its material alone, the blocks mesh, and
 // beamrun runs the saved project without a failed ray. The rows run one after
 // another in one window, and each in a window of its own.
@@ -29,11 +31,16 @@ struct Object {
     const char *text;
 };
 
+// One of Check's cures, followed with the split tool.
+struct Cure {
+    const char *start;                              // the start of Check's cure
+    std::vector<std::pair<double, double>> splits;  // where the split tool is clicked, a few pixels off
+};
+
 struct Row {
     const char *name;
     std::vector<Object> objects;
-    const char *cure;                               // the start of Check's cure; none when it passes
-    std::vector<std::pair<double, double>> splits;  // where the split tool is clicked, a few pixels off
+    std::vector<Cure> cures;  // in the order Check gives them; none when it passes
     // A point inside each new region given silicone, and inside each given PMMA;
     // and the blocks of each material the saved lamp then holds.
     std::vector<std::pair<double, double>> silicone, pmma;
@@ -49,7 +56,6 @@ const std::vector<Row> &Rows() {
           {"Line", "X1=0.7 Y1=1.5 X2=0.7 Y2=1.8"},
           {"Line", "X1=0.7 Y1=1.8 X2=0.5 Y2=1.8"},
           {"Line", "X1=0.5 Y1=1.8 X2=0.5 Y2=1.5"}},
-         nullptr,
          {},
          // The half disc silicone, the rest of the rectangle PMMA: one click each.
          {{0.6, 1.55}},
@@ -62,7 +68,6 @@ const std::vector<Row> &Rows() {
           {"Line", "X1=0.5 Y1=1.7 X2=0.8 Y2=1.7"},
           {"Line", "X1=0.8 Y1=1.7 X2=0.8 Y2=1.5"},
           {"Line", "X1=0.8 Y1=1.5 X2=0.5 Y2=1.5"}},
-         nullptr,
          {},
          {{0.55, 1.6}},
          {{0.75, 1.6}},
@@ -77,11 +82,26 @@ const std::vector<Row> &Rows() {
           {"Line", "X1=2 Y1=1 X2=3.6 Y2=1"},
           {"Line", "X1=3.6 Y1=1 X2=3.6 Y2=0"},
           {"Circle", "Xc=2.8 Yc=0.4 R=0.4"}},
-         "Circle Id=",
-         {{2.8, 0}},
+         {{"Circle Id=", {{2.8, 0}}}},
          // The board, the ball and the air round it.
          {{2.2, -0.25}, {2.1, 0.9}},
          {{2.8, 0.4}},
+         7,
+         2},
+        {"a ball in a ball in a box beside the lamp, touching inside",
+         {{"Line", "X1=2.4 Y1=0.3 X2=4 Y2=0.3"},
+          {"Line", "X1=4 Y1=0.3 X2=4 Y2=1.7"},
+          {"Line", "X1=4 Y1=1.7 X2=2.4 Y2=1.7"},
+          {"Line", "X1=2.4 Y1=1.7 X2=2.4 Y2=0.3"},
+          {"Circle", "Xc=3.2 Yc=1 R=0.6"},
+          {"Circle", "Xc=3.5 Yc=1 R=0.3"}},
+         // Both circles split at their touch; then the outer one again a
+         // quarter of a turn on either side, where each horn of the crescent
+         // between them meshes.
+         {{"Circle Id=", {{3.8, 1}}}, {"Arc Id=", {{3.2, 1.6}}}, {"Arc Id=", {{3.2, 0.4}}}},
+         // The crescent and the inner ball, and the box round them.
+         {{2.75, 1}, {3.5, 1}},
+         {{2.5, 0.4}},
          7,
          2},
     };
@@ -170,11 +190,11 @@ class ZeroAngle : public ExampleCasedeck {
         ASSERT_NO_FATAL_FAILURE(OpenCopy());
         for (const Object &object : row.objects) ASSERT_NO_FATAL_FAILURE(TypeNewObject(object));
         const std::string noGrid = "These blocks have no grid: ";
-        if (row.cure) {
+        for (const Cure &cure : row.cures) {
             const std::string refusal = Check();
-            EXPECT_NE(refusal.find(row.cure), std::string::npos) << refusal;
+            EXPECT_NE(refusal.find(cure.start), std::string::npos) << refusal;
             messages.boxes.clear();
-            ASSERT_NO_FATAL_FAILURE(SplitWithTheTool(row.splits));
+            ASSERT_NO_FATAL_FAILURE(SplitWithTheTool(cure.splits));
         }
         const std::string verdict = Check();
         ASSERT_EQ(verdict.rfind(noGrid, 0), 0u) << verdict;
@@ -206,6 +226,22 @@ class ZeroAngle : public ExampleCasedeck {
         };
         EXPECT_EQ(count("#WHAT Silicone"), row.nSilicone);
         EXPECT_EQ(count("#WHAT PMMA"), row.nPmma);
+        // A circle split where it is touched is split on the touch itself: a point
+        // lies there exactly, and none a hair beside it.
+        const std::vector<std::pair<double, double>> points = SavedPoints(meshed);
+        for (const Cure &cure : row.cures) {
+            if (std::string(cure.start) != "Circle Id=") continue;
+            for (const auto &[x, y] : cure.splits) {
+                int exact = 0, near = 0;
+                for (const auto &[px, py] : points) {
+                    const double d = std::hypot(px - x, py - y);
+                    exact += d < 1e-6;
+                    near += d >= 1e-6 && d < 0.05;
+                }
+                EXPECT_GE(exact, 1) << x << ", " << y;
+                EXPECT_EQ(near, 0) << x << ", " << y;
+            }
+        }
 
         const beamrun_testing::Run run = beamrun_testing::RunBeamrun(
             {"--no-progress", "--threads=2", "--Nray=20000", "--Nmesh=10", window.FileName().toStdString()});

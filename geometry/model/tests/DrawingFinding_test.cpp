@@ -141,6 +141,12 @@ void FollowCure(DwgComplete &d, const DrawingFinding &f) {
             d.Points[n].Y = float(step.ToY);
             break;
         }
+        case CureAction::Move:
+            for (int i = 1; i <= d.LineCount; ++i) d.SelectLine('Y', i);
+            for (int i = 1; i <= d.ArcCount; ++i) d.SelectArc('Y', i);
+            for (int i = 1; i <= d.SplineCount; ++i) d.SelectSpline('Y', i);
+            d.MoveSelected(float(step.ToX - step.X), float(step.ToY - step.Y));
+            break;
         }
         ASSERT_EQ(error, QString());
     }
@@ -196,7 +202,8 @@ std::vector<Region> ZeroAngleDrawings() {
                           {'A', {{1, 0}, {2, -1}, {3, 0}}},
                           {'A', {{3, 0}, {2, 1}, {1, 0}}}}),
                     {Pi, Pi, 24 - 2 * Pi}});
-    // A ball inside a ball, touching it; both split at the touch and opposite it.
+    // A ball inside a ball, touching it; both split at the touch and opposite it,
+    // then the outer one again as Check's cure for each horn of the crescent says.
     rows.push_back({"a ball inside a ball split where they touch",
                     {{'A', {{2, 0}, {0, 2}, {-2, 0}}},
                      {'A', {{-2, 0}, {0, -2}, {2, 0}}},
@@ -224,7 +231,15 @@ TEST_F(DrawingFindingTest, ZeroAngleCornersGiveEveryRegionAsABlock) {
                             auto d = MakeDoc();
                             d->AxisSym = false;
                             Draw(*d, row.shapes, {angle, mirrored, size, offset, reversed});
-                            ASSERT_EQ(Validate(*d), QString()) << d->FaultyObjectsText().toStdString();
+                            // The horns of a crescent are split as Check's cure says.
+                            QString message = Validate(*d);
+                            for (int cure = 0; cure < 2 && !message.isEmpty() && !d->LastFindings().empty() &&
+                                               d->LastFindings().front().Kind == FindingKind::SharpCorner;
+                                 ++cure) {
+                                ASSERT_NO_FATAL_FAILURE(FollowCure(*d, d->LastFindings().front()));
+                                message = Validate(*d);
+                            }
+                            ASSERT_EQ(message, QString()) << d->FaultyObjectsText().toStdString();
                             const std::vector<double> areas = BlockAreas(*d);
                             ASSERT_EQ(areas.size(), row.areas.size());
                             // Far from the origin a float coordinate is good to 6e-5.

@@ -37,7 +37,21 @@ struct Family {
     int nVariants;
     bool exactShapes;  // may be turned by Pythagorean angles and scaled
     Builder build;
+    // Turned by odd angles (exact shapes by the Pythagorean turns of 22.6, 28.1,
+    // 16.3 and 43.6 degrees too, others by any angle, rounded as typed) and
+    // placed 1, 100 or 10 000 mm from the origin.
+    bool oddTurns = false;
 };
+
+// An arc of the circle round (cx, cy) through (0, 0) that dips depth t below
+// the line y = 0 (dip) or rises t above it (lens), with n from the Pythagorean
+// triple (2n + 1, 2n^2 + 2n, 2n^2 + 2n + 1) t: the circle meets the line at
+// x = 0 and x = 2 (2n + 1) t. n = 1 or 3 (mod 5) makes the radius a multiple
+// of 5 t, so that the point (4/5, -3/5) of the radius from the centre is exact.
+struct Dip {
+    double t, c, rho;  // depth, half chord, radius
+};
+Dip MakeDip(double t, int n) { return {t, (2 * n + 1) * t, (2.0 * n * n + 2 * n + 1) * t}; }
 
 // A board (x -w..w, y -h..0) whose top, drawn from right to left, is split at
 // the given x (ascending); an open cup of height up over it when up > 0.
@@ -231,12 +245,121 @@ const std::vector<Family> &AllFamilies() {
                  s.L({0.5, d}, {0.5, 0});
              }
          }},
+        {"tangent_arcs", 4, true,
+         [](Sketch &s, double r, int v, std::string &said, Expect &) {
+             // Circles split into arcs at the point (0, 0) where they touch.
+             const Point o{0, 0};
+             if (v == 0 || v == 3) {
+                 // Inside: round (-2r, 0) of radius 2r and round (-r, 0) of radius r.
+                 said = v == 0 ? "two arcs tangent from inside: a ball in a ball, both split at their touch"
+                               : "a ball in a ball split at their touch, the outer one also at a third of its turn";
+                 if (v == 0) {
+                     s.A(o, {-2 * r, 2 * r}, {-4 * r, 0});
+                     s.A({-4 * r, 0}, {-2 * r, -2 * r}, o);
+                 } else {
+                     // Its arcs sweep 127 and 233 degrees; the inner ones 180.
+                     const Point q{-2 * r - 2 * r * 3 / 5, 2 * r * 4 / 5};
+                     s.A(o, {-2 * r + 2 * r * 3 / 5, 2 * r * 4 / 5}, q);
+                     s.A(q, {-4 * r, 0}, o);
+                 }
+                 s.A(o, {-r, r}, {-2 * r, 0});
+                 s.A({-2 * r, 0}, {-r, -r}, o);
+             } else if (v == 1) {
+                 said = "two arcs tangent from outside: two balls touching, split at their touch, in a box";
+                 s.A(o, {-r, r}, {-2 * r, 0});
+                 s.A({-2 * r, 0}, {-r, -r}, o);
+                 s.A(o, {2 * r, 2 * r}, {4 * r, 0});
+                 s.A({4 * r, 0}, {2 * r, -2 * r}, o);
+                 s.Loop({{-3 * r, -3 * r}, {5 * r, -3 * r}, {5 * r, 3 * r}, {-3 * r, 3 * r}});
+             } else {
+                 said = "an arc and a circle tangent from inside: a ball split at its touch in a whole ball";
+                 s.C({-2 * r, 0}, 2 * r);
+                 s.A(o, {-r, r}, {-2 * r, 0});
+                 s.A({-2 * r, 0}, {-r, -r}, o);
+             }
+         },
+         true},
+        {"circle_in_circle", 3, true,
+         [](Sketch &s, double r, int v, std::string &said, Expect &) {
+             if (v == 0) {
+                 said = "a circle in a circle touching it from inside";
+                 s.C({-2 * r, 0}, 2 * r);
+                 s.C({-r, 0}, r);
+             } else if (v == 1) {
+                 said = "two circles touching from outside, in a box";
+                 s.C({-r, 0}, r);
+                 s.C({2 * r, 0}, 2 * r);
+                 s.Loop({{-3 * r, -3 * r}, {5 * r, -3 * r}, {5 * r, 3 * r}, {-3 * r, 3 * r}});
+             } else {
+                 said = "a ball in a ball in a box, as in a lamp's lens";
+                 s.Loop({{-5 * r, -2.5 * r}, {0.5 * r, -2.5 * r}, {0.5 * r, 2.5 * r}, {-5 * r, 2.5 * r}});
+                 s.C({-2 * r, 0}, 2 * r);
+                 s.C({-r, 0}, r);
+             }
+         },
+         true},
+        {"depth", 14, false,
+         [](Sketch &s, double, int v, std::string &said, Expect &) {
+             // An arc leaving a board's top where it is split, crossing it again
+             // after a dip t deep (a crossing within the zero), or a lens t high
+             // over the top (a graze within the zero), t from 0.12 to 7.8 zeros.
+             static const int ns[] = {101, 51, 26, 13, 6, 3, 1};
+             const int k = v % 7;
+             const bool dip = v < 7;
+             const Dip d = MakeDip(std::ldexp(1.0, -13 + k), ns[k]);
+             const double w = 2 * d.c + d.rho;
+             char text[200];
+             if (dip) {
+                 // Round (c, rho - t): down to (c, -t), up across the top at 2c, on to q.
+                 const Point q{d.c + 0.8 * d.rho, 0.4 * d.rho - d.t};
+                 std::snprintf(text, sizeof text,
+                               "an arc leaving a board's top, dipping %.9g mm below it and crossing it %.9g mm on",
+                               d.t, 2 * d.c);
+                 Board(s, w, 0.25, {0, q.x}, 0);
+                 s.A({0, 0}, {d.c, -d.t}, q);
+                 s.L(q, {q.x, 0});
+             } else {
+                 std::snprintf(text, sizeof text, "a lens %.9g mm high over %.9g mm of a board's top", d.t,
+                               2 * d.c);
+                 Board(s, w, 0.25, {0, 2 * d.c}, 0.5);
+                 s.A({0, 0}, {d.c, d.t}, {2 * d.c, 0});
+             }
+             said = text;
+         },
+         true},
+        {"zero_size", 10, false,
+         [](Sketch &s, double, int v, std::string &said, Expect &expect) {
+             // Features from just below the zero to three times it.
+             static const double sizes[] = {1, 1.25, 1.5, 2, 3};
+             const double f = sizes[v % 5] * std::ldexp(1.0, -10);
+             expect = Expect::Small;
+             char text[200];
+             Board(s, 0.125, 0.0625, {-f / 2, f / 2}, 0);
+             if (v < 5) {
+                 std::snprintf(text, sizeof text, "a die %.9g mm wide of three lines on a board's top", f);
+                 s.L({-f / 2, 0}, {-f / 2, f});
+                 s.L({-f / 2, f}, {f / 2, f});
+                 s.L({f / 2, f}, {f / 2, 0});
+             } else {
+                 std::snprintf(text, sizeof text, "a half disc %.9g mm across on a board's top", f);
+                 s.A({f / 2, 0}, {0, f / 2}, {-f / 2, 0});
+             }
+             said = text;
+         },
+         true},
     };
     return families;
 }
 
-// The eight turns and mirrors of the axes, and two Pythagorean turns that also
-// grow the drawing five times.
+// Pythagorean turns: (a, b, c) turns by atan(b / a) and grows the drawing c
+// times, so that exact points stay exact.
+struct PythagoreanTurn {
+    int a, b, c;
+};
+constexpr PythagoreanTurn Turns[] = {{1, 0, 1},   {4, 3, 5},   {3, 4, 5},   {12, 5, 13},
+                                     {15, 8, 17}, {24, 7, 25}, {21, 20, 29}};
+
+// The eight turns and mirrors of the axes, then a Pythagorean turn.
 Point Turn(Point p, int orientation, int pythagorean) {
     double x = p.x, y = p.y;
     if (orientation & 4) x = -x;
@@ -245,9 +368,8 @@ Point Turn(Point p, int orientation, int pythagorean) {
         x = -y;
         y = t;
     }
-    if (pythagorean == 1) return {4 * x - 3 * y, 3 * x + 4 * y};
-    if (pythagorean == 2) return {3 * x - 4 * y, 4 * x + 3 * y};
-    return {x, y};
+    const PythagoreanTurn &t = Turns[pythagorean];
+    return {t.a * x - t.b * y, t.b * x + t.a * y};
 }
 
 std::string Number(double v) {
@@ -284,25 +406,40 @@ Drawing Make(std::uint32_t seed) {
                          : scaleKind == 9                        ? 128
                                                                  : 1;
     const bool far = integer(0, 4) == 0;
+    // The odd families: any turn, at one of three distances from the origin.
+    static const Point places[] = {{1, 0}, {96, -28}, {9600, -2800}};
+    const int odd = family.oddTurns ? integer(0, 6) : 0;
+    const int place = family.oddTurns ? integer(0, 2) : 0;
+    const int turn = family.oddTurns && family.exactShapes ? odd : pythagorean;
+    static const double oddDegrees[] = {0, 17.3, 41.7, 73.9, 128.3, 201.1, 333.3};
+    const double oddAngle = family.oddTurns && !family.exactShapes ? oddDegrees[odd] * Pi / 180 : 0;
 
     Drawing d;
     d.family = family.name;
     Sketch sketch;
     std::string said;
     family.build(sketch, r, variant, said, d.expect);
-    const double turned = pythagorean ? 5 : 1;
+    const double turned = Turns[turn].c;
     // Every shape below the zero: the whole drawing is within it.
-    if (scale * turned * r < GeomZero) d.expect = Expect::Refusal;
-    const Point offset = far ? Point{2048, -1024} : Point{0, 0};
+    // (The odd families' shapes reach beyond r: there it is read as drawn, or told
+    // too small.)
+    if (scale * turned * r < GeomZero && d.expect != Expect::Small)
+        d.expect = family.oddTurns ? Expect::Small : Expect::Refusal;
+    const Point offset = family.oddTurns ? places[place] : far ? Point{2048, -1024} : Point{0, 0};
     bool exact = true;
     for (Item &item : sketch.items) {
         for (Point &p : item.p) {
-            p = Turn({p.x * scale, p.y * scale}, orientation, pythagorean);
+            p = Turn({p.x * scale, p.y * scale}, orientation, turn);
+            if (oddAngle != 0)
+                p = {p.x * std::cos(oddAngle) - p.y * std::sin(oddAngle),
+                     p.x * std::sin(oddAngle) + p.y * std::cos(oddAngle)};
             exact &= FloatExact(p.x) && FloatExact(p.y) && FloatExact(p.x + offset.x) && FloatExact(p.y + offset.y);
         }
         item.radius *= scale * turned;
     }
-    const bool placed = far && exact;
+    // A shape that must stay exact is placed only where it does; one rounded
+    // as typed anyway is placed wherever its family says.
+    const bool placed = ((family.oddTurns || far) && exact) || (family.oddTurns && !family.exactShapes);
     for (Item &item : sketch.items)
         for (Point &p : item.p) {
             if (placed) p = {p.x + offset.x, p.y + offset.y};
@@ -311,15 +448,18 @@ Drawing Make(std::uint32_t seed) {
     d.items = std::move(sketch.items);
     std::ostringstream text;
     text << "seed " << seed << ": " << family.name << " " << variant << " (" << said << "), r " << r
-         << ", orientation " << orientation << ", turn " << pythagorean << ", scale " << scale
-         << (placed ? ", far from the origin" : "");
+         << ", orientation " << orientation << ", turn " << turn << ", scale " << scale;
+    if (oddAngle != 0) text << ", turned " << oddDegrees[odd] << " degrees";
+    if (placed) text << ", at (" << offset.x << ", " << offset.y << ")";
     d.description = text.str();
     return d;
 }
 
 std::string Literal(const Drawing &drawing) {
     std::string out = "{\"" + drawing.description + "\", " +
-                      (drawing.expect == Expect::Faces ? "Expect::Faces" : "Expect::Refusal") + ", {";
+                      (drawing.expect == Expect::Faces     ? "Expect::Faces"
+                       : drawing.expect == Expect::Small ? "Expect::Small"
+                                                         : "Expect::Refusal") + ", {";
     for (const Item &item : drawing.items) {
         static const char *kinds[] = {"Item::Line", "Item::Arc", "Item::Circle", "Item::Polyline"};
         out += "{";

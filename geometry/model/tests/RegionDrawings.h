@@ -44,6 +44,7 @@ struct Item {
 enum class Expect {
     Faces,    // exact: refused with a cure, or its blocks are the reference's faces
     Refusal,  // touches within the zero that the reference does not see: refused
+    Small,    // features at the zero's size: as Faces, or told they are too small
 };
 
 struct Drawing {

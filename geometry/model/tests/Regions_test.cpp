@@ -23,6 +23,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -119,9 +120,12 @@ class RegionCheck {
     Verdict Run(bool mesh) {
         Verdict v;
         const QString entered = region_drawings::Enter(doc, drawing);
+        // Beyond the precision of stored points, a shape may be refused as typed.
+        const bool coarse = DwgKontur::StoredStep(drawing.extent) > doc.CoarsestStoredStep();
         if (!entered.isEmpty()) {
             v.refusal = "not entered: " + Text(entered);
-            if (drawing.expect == Expect::Faces) v.why = "the drawing could not be entered: " + Text(entered);
+            if (drawing.expect == Expect::Faces && !coarse)
+                v.why = "the drawing could not be entered: " + Text(entered);
             return v;
         }
         // The drawing as the model stores it (its points in float) is the one
@@ -131,7 +135,8 @@ class RegionCheck {
         QString message = Check();
         Expect expect = drawing.expect;
         for (const region_reference::Face &f : reference.faces)
-            if (Width(f) >= RoundingWidth && Width(f) < region_drawings::GeomZero) expect = Expect::Refusal;
+            if (Width(f) >= RoundingWidth && Width(f) < region_drawings::GeomZero && expect != Expect::Small)
+                expect = Expect::Refusal;
         if (expect == Expect::Refusal) {
             v.refusal = Text(message);
             if (message.isEmpty())
@@ -140,11 +145,23 @@ class RegionCheck {
                         std::to_string(reference.faces.size());
             else if (Cure().isEmpty() && !Below(message))
                 v.why = "refused without a cure: " + Text(message);
-            return v;
+            // A cure with steps is followed like any other; one the user must
+            // judge (draw larger, redraw) ends it.
+            if (!v.why.empty() || doc.LastFindings().empty() || doc.LastFindings().front().Steps.empty()) return v;
         }
-        if (!message.isEmpty()) v.refusal = Text(message) + " | " + Text(doc.FaultyObjectsText());
+        if (!message.isEmpty() && v.refusal.empty()) v.refusal = Text(message) + " | " + Text(doc.FaultyObjectsText());
         // Follow the cures.
         while (!message.isEmpty()) {
+            // Features at the zero's size may be told so, at any step; so may a
+            // drawing too large for its zero wherever it lies.
+            if (!doc.LastFindings().empty()) {
+                const DrawingFinding &first = doc.LastFindings().front();
+                if (expect == Expect::Small && first.Kind == FindingKind::BelowTolerance) return v;
+                if (first.Kind == FindingKind::FarFromOrigin && first.Steps.empty()) {
+                    if (!coarse) v.why = "told too far from the origin, yet it is not: " + Text(first.Cure);
+                    return v;
+                }
+            }
             if (v.cureSteps == MaxCureSteps) {
                 v.why = "still refused after " + std::to_string(MaxCureSteps) + " cures: " + Text(message) + " | " +
                         Text(doc.FaultyObjectsText());
@@ -200,7 +217,38 @@ class RegionCheck {
         int frame = 0;
         doc.GeometryChanged = true;
         doc.ValidateGeometry(false, message, gridMessage, frame);
+        if (misread.empty()) misread = LooseEndRule();
         return message;
+    }
+
+    // "Closes no contour" is said only of an object on no closed path of the
+    // drawing: one whose two ends no other way of objects joins.
+    std::string LooseEndRule() const {
+        for (const DrawingFinding &f : doc.LastFindings()) {
+            if (f.Kind != FindingKind::OutOfContours || f.Ids.empty()) continue;
+            std::multimap<int, std::pair<int, std::int32_t>> joins;  // point: the other end, by which object
+            int a = 0, b = 0, fa = 0, fb = 0;
+            for (const std::int32_t id : ObjectIds()) {
+                doc.GetOrientedEnds(id, a, b);
+                if (a == 0 || a == b) continue;  // a circle or a closed outline
+                joins.insert({a, {b, id}});
+                joins.insert({b, {a, id}});
+                if (id == f.Ids.front()) fa = a, fb = b;
+            }
+            if (fa == 0) return "Check says \"" + Text(f.Cure) + "\" of a closed object";
+            std::vector<int> todo{fa};
+            std::set<int> seen{fa};
+            while (!todo.empty()) {
+                const int p = todo.back();
+                todo.pop_back();
+                for (auto [it, end] = joins.equal_range(p); it != end; ++it)
+                    if (it->second.second != f.Ids.front() && seen.insert(it->second.first).second)
+                        todo.push_back(it->second.first);
+            }
+            if (seen.count(fb))
+                return "Check says \"" + Text(f.Cure) + "\" of an object on a closed path of the drawing";
+        }
+        return "";
     }
 
     // The cure Check named for its refusal: that of its first finding.
@@ -245,11 +293,24 @@ class RegionCheck {
                 doc.DeleteSelected(0);
                 edited = true;
                 break;
+            case CureAction::Move:
+                // The whole drawing, as the user selects it all and moves it.
+                for (const std::int32_t id : ObjectIds()) doc.SelectById('Y', id);
+                doc.MoveSelected(float(step.ToX - step.X), float(step.ToY - step.Y));
+                edited = true;
+                break;
             }
             doc.UnselectAll(false);
             if (!error.isEmpty()) return "a step was refused: " + Text(error);
         }
         return "";
+    }
+
+    std::vector<std::int32_t> ObjectIds() const {
+        std::vector<std::int32_t> ids;
+        region_drawings::ModelCurves(doc, &ids);
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        return ids;
     }
 
     // Meshes every block with the mesh generator; the first failure. Where the
@@ -280,6 +341,9 @@ class RegionCheck {
     const Drawing &drawing;
     Meshing services;
     DwgComplete doc;
+
+  public:
+    std::string misread;  // the first breach of the loose-end rule
 };
 
 // Known failures are written beside the test's output for the engineers who
@@ -326,7 +390,9 @@ class Failures {
     void Add(const Drawing &drawing, const Verdict &v) {
         Note(drawing, v);
         if (v.why.empty()) return;
-        list.push_back(drawing.description + ": " + v.why + "\n" + region_drawings::Literal(drawing));
+        list.push_back(drawing.description + ": " + v.why +
+                       (v.refusal.empty() ? std::string() : "\nCheck first said: " + v.refusal) + "\n" +
+                       region_drawings::Literal(drawing));
         if (firstLiteral.empty()) firstLiteral = region_drawings::Literal(drawing);
     }
     void Report(const std::string &name) {
@@ -355,7 +421,8 @@ TEST_P(RegionFamilies, EachIsRefusedWithACureOrItsBlocksAreTheRegions) {
         if (only && std::uint32_t(std::atoi(only)) != seed) continue;
         const Drawing drawing = region_drawings::Make(seed);
         RegionCheck check(drawing);
-        const Verdict v = check.Run(Meshed(k));
+        Verdict v = check.Run(Meshed(k));
+        if (v.why.empty()) v.why = check.misread;
         failures.Add(drawing, v);
         passed += v.passed && v.cureSteps == 0;
         cured += v.passed && v.cureSteps > 0;
@@ -418,6 +485,14 @@ Item A(double x1, double y1, double xm, double ym, double x2, double y2) {
 Item C(double cx, double cy, double r) { return {Item::Circle, {{cx, cy}, {cx - r, cy}}, r}; }
 Item P(std::vector<Point> points) { return {Item::Polyline, std::move(points), 0}; }
 
+// Items turned by degrees round the origin, then moved by (dx, dy).
+std::vector<Item> Placed(std::vector<Item> items, double degrees, double dx, double dy) {
+    const double a = degrees * 3.14159265358979323846 / 180, c = std::cos(a), s = std::sin(a);
+    for (Item &item : items)
+        for (Point &p : item.p) p = {p.x * c - p.y * s + dx, p.x * s + p.y * c + dy};
+    return items;
+}
+
 const std::vector<Regression> &Regressions() {
     static const std::vector<Regression> table = {
         {"HalfDiscOnABoxBottom", "half disc on the bottom of a box, tangent to its upright sides", Expect::Faces,
@@ -441,6 +516,21 @@ const std::vector<Regression> &Regressions() {
         {"LineEndsAbove", "line ends 0.002 mm above a board's top", Expect::Faces,
          {L(0, -1, 5, -1), L(5, -1, 5, 0), L(5, 0, 0, 0), L(0, 0, 0, -1), L(1, 0.002, 1, 0.5), L(1, 0.5, 2, 0.5),
           L(2, 0.5, 2, 0.002)}},
+        {"BallInABall", "a ball in a ball in a box, touching inside", Expect::Faces,
+         {L(2.4, 0.3, 4, 0.3), L(4, 0.3, 4, 1.7), L(4, 1.7, 2.4, 1.7), L(2.4, 1.7, 2.4, 0.3), C(3.2, 1, 0.6),
+          C(3.5, 1, 0.3)}},
+        {"ArcDippingBelowItsSplitFloor",
+         "an arc leaving a box's floor at its split 16.9 degrees below it, 0.86 um deep, crossing it 0.012 mm on",
+         Expect::Faces,
+         {L(0, 0, 0.05, 0), L(0.05, 0, 0.1, 0), L(0.1, 0, 0.1, 0.075), L(0.1, 0.075, 0, 0.075), L(0, 0.075, 0, 0),
+          A(0.05, 0, 0.055, 0.02, 0.075, 0.025), A(0.075, 0.025, 0.07, 0.005, 0.05, 0)}},
+        {"ArcDippingBelowItsSplitFloorLarger", "the same 1.2 times larger, 1.04 um deep", Expect::Faces,
+         {L(0, 0, 0.06, 0), L(0.06, 0, 0.12, 0), L(0.12, 0, 0.12, 0.09), L(0.12, 0.09, 0, 0.09), L(0, 0.09, 0, 0),
+          A(0.06, 0, 0.066, 0.024, 0.09, 0.03), A(0.09, 0.03, 0.084, 0.006, 0.06, 0)}},
+        {"TenMetresFromTheOrigin", "a 4 mm box with an arc kissing its top, turned 17.3 degrees, at (10 000, 0)",
+         Expect::Faces,
+         Placed({L(0, 0, 4, 0), L(4, 0, 4, 4), L(4, 4, 0, 4), L(0, 4, 0, 0), A(1, 5, 2, 4, 3, 5), L(3, 5, 1, 5)},
+                17.3, 10000, 0)},
         // Generated drawings that failed.
         {"CuspFarFromTheOrigin",
          "seed 96: cusp 0 (corner between a line and an arc leaving it), r 0.625, orientation 3, turn 2, scale 0.015625, far from the origin",
@@ -503,7 +593,9 @@ TEST_P(RegionRegressions, IsRefusedWithACureOrItsBlocksAreTheRegions) {
         for (const Point &p : item.p) drawing.extent = std::max({drawing.extent, std::fabs(p.x), std::fabs(p.y)});
     RegionCheck check(drawing);
     Failures failures;
-    failures.Add(drawing, check.Run(true));
+    Verdict v = check.Run(true);
+    if (v.why.empty()) v.why = check.misread;
+    failures.Add(drawing, v);
     failures.Report(r.key);
 }
 
@@ -538,5 +630,42 @@ TEST(RegionSharpCorners, AreRefusedExactlyWhenTheGeneratorRefusesThem) {
         EXPECT_EQ(sharp, !meshed.empty()) << meshed;
         EXPECT_EQ(sharp, !w.meshes);
         if (!meshed.empty()) EXPECT_NE(meshed.find("crossing contours"), std::string::npos) << meshed;
+    }
+}
+
+// Crescents between a ball and a ball inside it touching at P, both split at P
+// and at points on either side of it, so that the inner arcs leaving P sweep
+// beta and the outer ones alpha: with even nodes the generator meshes the
+// horns only when the inner arcs' nodes turn faster than the outer ones'.
+// Check refuses exactly the cusps the real generator refuses.
+TEST(RegionCusps, AreRefusedExactlyWhenTheGeneratorRefusesThem) {
+    struct Crescent {
+        double alpha, beta;  // degrees
+        bool meshes;
+    };
+    const Crescent crescents[] = {{90, 72, false}, {90, 90, false}, {72, 90, true}, {60, 90, true}, {45, 120, true}};
+    const double pi = 3.14159265358979323846;
+    for (const Crescent &c : crescents) {
+        // Round (-R, 0) through P = (0, 0), split at P and at +-angle from it.
+        auto split = [&](double radius, double degrees) {
+            const double a = degrees * pi / 180;
+            auto at = [&](double t) { return Point{-radius + radius * std::cos(t), radius * std::sin(t)}; };
+            const Point p{0, 0}, up = at(a), down = at(-a);
+            return std::vector<Item>{A(p.x, p.y, at(a / 2).x, at(a / 2).y, up.x, up.y),
+                                     A(up.x, up.y, at(pi).x, at(pi).y, down.x, down.y),
+                                     A(down.x, down.y, at(-a / 2).x, at(-a / 2).y, p.x, p.y)};
+        };
+        Drawing drawing;
+        drawing.family = "crescent";
+        drawing.description = "crescent, outer arcs " + std::to_string(c.alpha) + ", inner " + std::to_string(c.beta);
+        drawing.expect = Expect::Faces;
+        drawing.items = split(1, c.alpha);
+        for (const Item &item : split(0.5, c.beta)) drawing.items.push_back(item);
+        drawing.extent = 2;
+        RegionCheck check(drawing);
+        const auto [sharp, meshed] = check.SharpCornerAndMesh();
+        SCOPED_TRACE(drawing.description);
+        EXPECT_EQ(sharp, !meshed.empty()) << meshed;
+        EXPECT_EQ(sharp, !c.meshes);
     }
 }

@@ -636,7 +636,7 @@ void TSolverPage::RunFinished(const TRunEnd &end) {
         ShowStatus(labelStatus->text() + " (the results of " +
                        Q(std::filesystem::path(shownProject).filename().string()) + ", not of " +
                        Q(std::filesystem::path(now).filename().string()) + ")",
-                   end.Succeeded() ? false : labelStatus->styleSheet().contains("c00000"));
+                   labelStatus->styleSheet().contains("c00000"));
     }
     UpdateControls();
 }
@@ -684,9 +684,10 @@ void TSolverPage::ShowStatus(const QString &text, bool error) {
 }
 
 void TSolverPage::ListResultFiles() {
-    ListResultFilesBeside();
-    if (!resultsBefore)
+    if (!resultsBefore) {
+        ListResultFilesBeside();
         return;
+    }
     // What this run wrote, then what earlier runs left that it did not replace.
     resultFiles->clear();
     for (const std::string &line : resultsBefore->WrittenFilesListed(runHeatMode))

@@ -77,6 +77,8 @@ class TSolverPage : public QWidget {
     void ShowProgress(int stage, int percent);
     void AddLogLine(const std::string &line);
     void ShowStatus(const QString &text, bool error);
+    // The files beside the run's project after its end: those it wrote, then
+    // those of earlier runs it left there, marked so.
     void ListResultFiles();
     // The result files beside the project shown, whichever run wrote them.
     void ListResultFilesBeside();

@@ -115,6 +115,14 @@ Lines ClosingsOnTheirOwn(const std::string &log) {
     return found;
 }
 
+// A list's items, in order.
+QStringList Items(QListWidget *list) {
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->item(i)->text();
+    return items;
+}
+
 // The lamp figures the page shows, by name (without its colon).
 std::map<std::string, std::string> ShownFigures(QWidget *page) {
     std::map<std::string, std::string> figures;
@@ -579,7 +587,11 @@ TEST_F(SolverRunOnExample, StopInThePreliminaryPassLeavesTheEarlierResults) {
                              "Ray Tracing Completed.", "the results so far are kept"})
         EXPECT_EQ(log.find(line), std::string::npos) << line << "\n" << log;
     EXPECT_EQ(solver.Status(), "stopped");
-    EXPECT_EQ(Find<QListWidget>(solver.page, "ResultFiles")->count(), 0);
+    // The list shows what lies beside the project: the earlier run's files.
+    QStringList listed;
+    for (const std::string &file : earlier)
+        listed << QString::fromStdString(file + " (from an earlier run)");
+    EXPECT_EQ(Items(Find<QListWidget>(solver.page, "ResultFiles")), listed);
     EXPECT_TRUE(ShownFigures(solver.page).empty());
     for (const std::string &file : earlier)
         EXPECT_EQ(ReadFile(file), "earlier " + file + "\n");
@@ -962,7 +974,12 @@ TEST_F(SolverRunOnExample, ResultsTheDiskRefusesLeaveTheEarlierRunsFiles) {
         // the step is said again with its outcome.
         EXPECT_NE(solver.Log().find("\nWrite to \"" + results + "\" Error.\n"), std::string::npos) << solver.Log();
         EXPECT_EQ(ClosingsOnTheirOwn(solver.Log()), Lines{}) << solver.Log();
-        EXPECT_EQ(Find<QListWidget>(solver.page, "ResultFiles")->count(), 0);
+        // The earlier run's files, which stay.
+        const std::string base = results.substr(0, results.size() - 8);
+        EXPECT_EQ(Items(Find<QListWidget>(solver.page, "ResultFiles")),
+                  (QStringList{QString::fromStdString(base + "_rtr.cgs (from an earlier run)"),
+                               QString::fromStdString(base + ".ffr (from an earlier run)"),
+                               QString::fromStdString(base + ".ies (from an earlier run)")}));
         EXPECT_FALSE(Find<QGroupBox>(solver.page, "GroupLampFigures")->isVisible());
         EXPECT_TRUE(contents() == before);
     }
@@ -1061,12 +1078,6 @@ bool ThroughFileDialog(CasedeckWindow &window, const char *action, const std::st
     return asked;
 }
 
-QStringList Items(QListWidget *list) {
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i)
-        items << list->item(i)->text();
-    return items;
-}
 
 // The page shows the project that is open. Saved under another name, the
 // project is another one: the run of the earlier name and its figures go, and

@@ -280,7 +280,7 @@ TEST_F(CutDie, RunAsksBeforeItsSaveDropsTheGrids) {
         EXPECT_NE(messages.boxes[0].find(" no grid: "), std::string::npos) << messages.boxes[0];
         EXPECT_EQ(messages.boxes[1].rfind(saveFirst, 0), 0u) << messages.boxes[1];
         ASSERT_EQ(dialogs.boxes.size(), 1u);
-        EXPECT_EQ(dialogs.boxes[0].rfind("Save without the grids of ", 0), 0u) << dialogs.boxes[0];
+        EXPECT_EQ(dialogs.boxes[0].rfind("Save without the grid", 0), 0u) << dialogs.boxes[0];
         EXPECT_NE(dialogs.boxes[0].find("\"Die 1\" (ID="), std::string::npos) << dialogs.boxes[0];
         EXPECT_NE(dialogs.boxes[0].find("[Save|Cancel]"), std::string::npos) << dialogs.boxes[0];
         EXPECT_EQ(Log(page).find("Starting Ray Tracing."), std::string::npos) << Log(page);

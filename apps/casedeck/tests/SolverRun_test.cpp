@@ -380,7 +380,8 @@ TEST_F(SolverRunOnExample, AStoppedRunLeavesTheNextRunsWhole) {
                                     "ray-tracing run's name)",
                              base + "_first.ffr",
                              base + ".ies (replaced the earlier photometric file: a heat run writes it under the "
-                                    "ray-tracing run's name)"}));
+                                    "ray-tracing run's name)",
+                             base + "_rtr.cgs (from an earlier run)"}));
     EXPECT_TRUE(window.close());
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_TRUE(messages.boxes.empty());

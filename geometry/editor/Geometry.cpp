@@ -347,18 +347,8 @@ QString GeometrySession::GridsLostBySave() {
     // Measured against the file, not against the grids in memory: those may
     // have gone before (a save cancelled here, a copy kept aside and read back).
     left.blocks.clear();
-    const QStringList withoutGrid = d.BlocksWithoutGrid();
-    for (const QString &block : withoutGrid)
+    for (const QString &block : d.BlocksWithoutGrid())
         if (gridsInFile.contains(block)) left.blocks << block;
-    // A block the file has a grid for that is cut into new blocks: the file
-    // loses its grid, and the new blocks are the ones without.
-    const QStringList meshed = BlocksMeshed(d);
-    if (left.blocks.isEmpty() && !withoutGrid.isEmpty())
-        for (const QString &block : gridsInFile)
-            if (!meshed.contains(block)) {
-                left.blocks = withoutGrid;
-                break;
-            }
     // Checked since the grids failed: the generator's reasons of then.
     if (!left.blocks.isEmpty() && left.why.isEmpty()) left.why = d.GridFailures().join(QLatin1Char('\n'));
     if (!left.blocks.isEmpty() && left.why.isEmpty())

@@ -34,6 +34,9 @@ bool CheckGeometry(int mode, DwgComplete &document, GeomEditorServices &editor,
     }
     const QStringList missing = nameBlocksWithoutGrid ? document.BlocksWithoutGrid() : QStringList();
     if (!missing.isEmpty()) {
+        // Not meshed again by this check: why the generator failed before.
+        const QStringList failures = gridMessage.isEmpty() ? document.GridFailures() : QStringList();
+        if (!failures.isEmpty()) gridMessage = failures.join(QLatin1Char('\n'));
         if (!gridMessage.isEmpty()) gridMessage += QLatin1Char('\n');
         gridMessage += (missing.size() == 1 ? QStringLiteral("This block has no grid: ")
                                             : QStringLiteral("These blocks have no grid: ")) +

@@ -1028,7 +1028,9 @@ void TFormGrid::ApplyGridParam(bool storeFlag) {
     RunBusy([&] { out = ::ApplyGridParam(document, entry, currentBlock); });
     if (!out.powerShown.isEmpty()) editPower->setText(out.powerShown);
     if (out.scopeBackToSelected) edgeScope->button(0)->setChecked(true);
-    if (out.error.isEmpty()) {
+    // A grid that failed after the setting was stored leaves nothing waiting:
+    // the document holds what the fields show.
+    if (out.error.isEmpty() || out.stored) {
         shownNParts = editNParts->text();
         shownPower = editPower->text();
         shownCoeff = editCoeff->text();

@@ -341,6 +341,8 @@ QString GeometrySession::GridsLostBySave() {
     left.blocks.clear();
     for (const QString &block : d.BlocksWithoutGrid())
         if (gridsInFile.contains(block)) left.blocks << block;
+    // Checked since the grids failed: the generator's reasons of then.
+    if (!left.blocks.isEmpty() && left.why.isEmpty()) left.why = d.GridFailures().join(QLatin1Char('\n'));
     if (!left.blocks.isEmpty() && left.why.isEmpty())
         left.why = QStringLiteral("they could not be meshed again: mesh them on the Grids page.");
     return SaveWithoutGridsQuestion(left);
@@ -494,7 +496,7 @@ void GeometrySession::ClearCheckOnRunInfo() { ::ClearCheckOnRunInfo(); }
 
 void GeometrySession::RunMeshGenerator(bool show, const QString &inputFile, const QString &outputFile,
                                        bool &ok, const QString &coefficient, bool delaunay) {
-    RunMeshGeneratorEntry(*this, show, inputFile, outputFile, delaunay, coefficient, ok);
+    RunMeshGeneratorEntry(*this, show, inputFile, outputFile, delaunay, coefficient, ok, &lastMeshError);
 }
 
 void GeometrySession::CmEnableMainWindow(int enable) {

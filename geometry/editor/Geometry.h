@@ -99,6 +99,7 @@ class GeometrySession final : public GeomEditorServices,
     void ClearCheckOnRunInfo() override;
     void RunMeshGenerator(bool show, const QString &inputFile, const QString &outputFile, bool &ok,
                           const QString &coefficient, bool delaunay) override;
+    QString MeshGeneratorError() override { return lastMeshError; }
     void CmEnableMainWindow(int enable) override;
     void CmProcessMessages() override;
     void CmShowWaitPanel(const QString &text) override;
@@ -162,6 +163,8 @@ class GeometrySession final : public GeomEditorServices,
     // a save asks before it leaves out one of them, also when the grid in
     // memory went before the save (a copy kept aside and read back).
     QStringList gridsInFile;
+    // The launch's message of the last mesh generator run (empty after a mesh).
+    QString lastMeshError;
     // The above while the host tries another project: the file of the project
     // that comes back when the host keeps it.
     QStringList heldGridsInFile;

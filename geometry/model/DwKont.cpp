@@ -3093,6 +3093,13 @@ QStringList DwgKontur::BlocksWithoutGrid() const {
     return blocks;
 }
 
+QStringList DwgKontur::GridFailures() const {
+    QStringList failures;
+    for (int i = 1; i <= ContourCount; ++i)
+        if (IsBlock(i) && !GridUpToDate(i) && !Contours[i].GridFailure.isEmpty()) failures << Contours[i].GridFailure;
+    return failures;
+}
+
 bool DwgKontur::CanBeStructured(int b) const {
     if (!IsBlock(b) || Contours[b].NObjects() != 4) return false;
     for (const KonturObjectRecType &e : Contours[b].Objects)
@@ -3323,11 +3330,13 @@ void DwgKontur::GenerateGrids(int mode, QString &message) {
         Contours[i].GridNeeded = false;
         if (ok) {
             regenerated.push_back(i);
+            Contours[i].GridFailure.clear();
         } else {
             // A failed block is tried again by the next regeneration, even unchanged.
             Contours[i].Checksum = 0;
             ++failed;
             reasons << why;
+            Contours[i].GridFailure = why;
         }
         ++done;
         progress();
@@ -3364,6 +3373,19 @@ QString MesherLogText(const QString &fileName) {
 bool IsInternalCheck(const QString &log) {
     static const QRegularExpression position(QStringLiteral("file: \\S+, line: \\d+"));
     return position.match(log).hasMatch();
+}
+
+// The launch's reason in the words of a block's message: the line after "Can
+// not create grid." (what the program wrote to its standard error, the signal
+// or the exit status that ended it), else a failure of the launch itself.
+QString LaunchReason(const QString &error) {
+    const QString text = error.trimmed();
+    if (text.isEmpty() || text == QLatin1String("Can not create grid.")) return QString();
+    const qsizetype newline = text.indexOf(QLatin1Char('\n'));
+    QString reason = newline < 0 ? QStringLiteral("the grid generator failed: ") + text
+                                 : text.mid(newline + 1).simplified();
+    if (!reason.isEmpty()) reason[0] = reason[0].toLower();
+    return reason;
 }
 
 }  // namespace
@@ -3475,6 +3497,8 @@ void DwgKontur::GenerateBlockGrid(bool show, int b, bool &ok, QString *why) {
                                     "its edges other intervals or the block another grid coefficient.");
         else if (!log.isEmpty())
             reason = QStringLiteral("the grid generator says: ") + log;
+        else if (const QString launch = LaunchReason(Editor().MeshGeneratorError()); !launch.isEmpty())
+            reason = launch;
         else
             reason = QStringLiteral("the grid generator gave no grid it could use.");
         *why = BlockLabel(b) + QStringLiteral(": ") + reason;

@@ -80,6 +80,9 @@ struct KonturRecType {
     std::uint32_t IdMask = 0;
     UnstrGridType Grid;
     bool GridNeeded = false;
+    // Why the last generation of the block's grid failed, as its message
+    // names the block ("Lens" (ID=2): ...); empty after a grid was made.
+    QString GridFailure;
 
     int NObjects() const { return int(Objects.size()); }
 };
@@ -272,6 +275,9 @@ class DwgKontur : public DwgFlags {
     // The blocks whose grid the grids section leaves out, each as its name
     // and number ("Lens" (ID=2)); empty when every block has its grid.
     QStringList BlocksWithoutGrid() const;
+    // Why the grid generation failed for the blocks without a grid, one line
+    // each (blocks never meshed have none); empty when none failed.
+    QStringList GridFailures() const;
     bool CanBeStructured(int b) const;
     void SetBlockGridOptions(int b, bool structuredAllowed, bool delaunay,
                              const QString &coefficient);

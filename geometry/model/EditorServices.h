@@ -43,6 +43,10 @@ class GeomEditorServices {
     // Runs the mesh generator on one block; ok tells whether a usable mesh file was made.
     virtual void RunMeshGenerator(bool show, const QString &inputFile, const QString &outputFile,
                                   bool &ok, const QString &coefficient, bool delaunay) = 0;
+    // Why the last RunMeshGenerator made no mesh, as its box says it ("Can not
+    // create grid." and, on a line of its own, the program's own reason, a
+    // signal or an exit status); empty when it made one or nothing is known.
+    virtual QString MeshGeneratorError() { return QString(); }
 
     // Comm, as bound by the editor.
     virtual void CmEnableMainWindow(int enable) = 0;

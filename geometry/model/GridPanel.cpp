@@ -137,6 +137,7 @@ GridApplyOutcome ApplyGridParam(DwgComplete &doc, const GridPanelEntry &e, int c
         doc.SetBlockGridOptions(e.subMode == GsmByBlock ? currentBlock : 0, e.structuredAllowed,
                                 e.delaunay, e.coefficient);
         doc.Changed();
+        out.stored = true;
         doc.GenerateGrids(0, out.error);
     }
     --doc.RedrawSuspend;

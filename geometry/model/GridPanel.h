@@ -63,6 +63,9 @@ struct GridApplyOutcome {
     QString note;
     QString powerShown;
     bool scopeBackToSelected = false;  // an "Empty" application succeeded
+    // The setting reached the document: an error after it is one of the grid
+    // generation, and the document keeps the setting.
+    bool stored = false;
 };
 GridApplyOutcome ApplyGridParam(DwgComplete &doc, const GridPanelEntry &entry, int currentBlock);
 

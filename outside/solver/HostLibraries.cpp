@@ -149,5 +149,15 @@ TPageHost BindHostLibraries(const std::string &programFolder, const std::string 
         auto keep = check.library;
         host.checkProject = [keep, checkData] { return checkData() == 1; };
     }
+    Bound grids;
+    PrjCfgGetBlocksWithoutGridFn blocksWithoutGrid = nullptr;
+    if (grids.Bind(programFolder, "Casedeck", Slot("PrjCfgGetBlocksWithoutGrid", blocksWithoutGrid))) {
+        auto keep = grids.library;
+        host.blocksWithoutGrid = [keep, blocksWithoutGrid] {
+            const char16_t *note = blocksWithoutGrid();
+            return note ? platform::Utf16ToUtf8(std::u16string_view(note, platform::Utf16Length(note)))
+                        : std::string();
+        };
+    }
     return host;
 }

@@ -34,4 +34,7 @@ struct TPageHost {
     // The hub's Project > Check: false when the geometry failed its check
     // (the geometry libraries showed why).
     std::function<bool()> checkProject;
+    // The hub: the blocks of the drawings without a grid, as the run names
+    // them ("Grid in 2 blocks not found: ..."); "" when every block has one.
+    std::function<std::string()> blocksWithoutGrid;
 };

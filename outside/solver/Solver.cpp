@@ -136,7 +136,7 @@ LUCIDRA_EXPORT std::int32_t RtLoadFromFile(const char16_t *file, const char16_t 
         const bool ok = LoadSolverSection(m.state.Settings(), path, Utf8(section), &warnings);
         // A file that could not be read is not run in place of the one before.
         if (ok)
-            m.state.Loaded(path);
+            m.state.Loaded(path, Utf8(section));
         else
             m.state.Clear();
         if (m.page && !m.page->Running() && !m.holding)
@@ -182,7 +182,7 @@ LUCIDRA_EXPORT std::int32_t RtSaveToFile(const char16_t *file, const char16_t *s
         const std::string path = Utf8(file);
         if (!AppendSolverSection(m.state.Settings(), path, Utf8(section)))
             return 0;
-        m.state.Saved(path);
+        m.state.Saved(path, Utf8(section));
         // The project is under its name once the save is over.
         if (m.page && !m.holding)
             QTimer::singleShot(0, m.page.data(), [page = m.page] {

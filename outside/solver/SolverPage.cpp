@@ -79,6 +79,13 @@ std::string ReadText(const std::string &path) {
     return text.str();
 }
 
+bool SameFile(const std::string &a, const std::string &b) {
+    if (a == b)
+        return true;
+    std::error_code error;
+    return !a.empty() && !b.empty() && std::filesystem::equivalent(a, b, error);
+}
+
 int DefaultThreads() {
     const unsigned cores = std::thread::hardware_concurrency();
     return cores > 0 ? static_cast<int>(cores) : 1;
@@ -362,9 +369,9 @@ bool TSolverPage::Apply() {
 }
 
 void TSolverPage::RunClicked() {
-    std::string project;
-    if (ReadyToRun(project))
-        StartRun(project);
+    TSolverRun::Request request;
+    if (ReadyToRun(request))
+        StartRun(request);
     UpdateControls();
 }
 
@@ -379,7 +386,7 @@ void TSolverPage::StopClicked() {
     UpdateControls();
 }
 
-bool TSolverPage::ReadyToRun(std::string &project) {
+bool TSolverPage::ReadyToRun(TSolverRun::Request &request) {
     // Run applies the page's own settings as typed; what waits on the other
     // pages is settled as a save settles it.
     if (run.Running() || !Apply())
@@ -400,22 +407,60 @@ bool TSolverPage::ReadyToRun(std::string &project) {
             host.warn(text, "Warning");
         return false;
     };
-    // The geometry libraries have told the user why, in their own boxes.
-    const auto checkFailed = [&] {
-        AddLogLine("The project did not pass the check; nothing was run.");
-        ShowStatus("not run: the project did not pass the check", true);
+    // Said on the page only: a box has told the user why already.
+    const auto notRun = [&](const std::string &line, const QString &status) {
+        letGo();
+        AddLogLine(line);
+        ShowStatus(status, true);
         return false;
     };
     // The solver library holds one job per process, shared with the circuit page.
     if (host.canClose && !host.canClose())
         return refuse("Computation are running.");
-    project = state.ProjectFile();
+    std::string project = state.ProjectFile();
     if (project.empty())
         return refuse("The project has not been saved yet: save it before the run.");
     // As Project > Check does: a geometry that fails it cannot be meshed.
     if (host.checkProject && !host.checkProject())
-        return checkFailed();
-    const TSolverRun::Request request = MakeRequest(project);
+        return notRun("The project did not pass the check; nothing was run.",
+                      "not run: the project did not pass the check");
+    // The settings the file holds are the ones run, as beamrun runs them.
+    std::vector<std::string> values = state.Settings().Values();
+    bool fileAsShown = true;
+    if (state.ProjectEditedSinceSave()) {
+        // The solver reads the file, not the editors.
+        if (!host.askYesNoCancel)
+            return refuse("The project has unsaved changes: save it before the run.");
+        switch (host.askYesNoCancel(SaveQuestion, "Solver")) {
+        case TPageHost::Yes:
+            // The hub says why a save failed, or asked and was cancelled.
+            if (!host.saveProject || !host.saveProject(project))
+                return notRun("The project was not saved; nothing was run.", "not run: the project was not saved");
+            project = state.ProjectFile();
+            if (project.empty())
+                return refuse("The saved project file was not found; nothing was run.");
+            break;
+        case TPageHost::No: {
+            TSolverSettings saved;
+            std::vector<std::string> warnings;
+            if (!LoadSolverSection(saved, project, state.Section(), &warnings))
+                return refuse("The project file " + project + " cannot be read; nothing was run.");
+            for (const std::string &warning : warnings)
+                AddLogLine("Warning: " + warning);
+            values = saved.Values();
+            fileAsShown = false;
+            break;
+        }
+        case TPageHost::Cancel:
+            return false;
+        }
+    }
+    // The file holds the drawings as shown: a block without a grid fails the
+    // run at its start, so it is not begun.
+    if (fileAsShown && host.blocksWithoutGrid)
+        if (const std::string missing = host.blocksWithoutGrid(); !missing.empty())
+            return notRun(missing + " Nothing was run.", "not run: blocks have no grid");
+    request = MakeRequest(project, values);
     const bool photometric =
         SavesPhotometricFile(ReadText(host.programFolder + "options.mod"), request.photometricFile);
     const std::vector<std::string> suffixes =
@@ -432,31 +477,13 @@ bool TSolverPage::ReadyToRun(std::string &project) {
             text += "\n" + file;
         return refuse(text);
     }
-    if (state.ProjectEditedSinceSave()) {
-        // The solver reads the file, not the editors.
-        if (!host.askYesNoCancel)
-            return refuse("The project has unsaved changes: save it before the run.");
-        switch (host.askYesNoCancel(SaveQuestion, "Solver")) {
-        case TPageHost::Yes:
-            if (!host.saveProject || !host.saveProject(project))
-                return refuse("The project was not saved; nothing was run.");
-            project = state.ProjectFile();
-            if (project.empty())
-                return refuse("The saved project file was not found; nothing was run.");
-            break;
-        case TPageHost::No:
-            break;
-        case TPageHost::Cancel:
-            return letGo();
-        }
-    }
     return true;
 }
 
-TSolverRun::Request TSolverPage::MakeRequest(const std::string &project) const {
+TSolverRun::Request TSolverPage::MakeRequest(const std::string &project,
+                                             const std::vector<std::string> &values) const {
     const TPageHost &host = state.Host();
     const auto &options = SolverOptions();
-    const std::vector<std::string> &values = state.Settings().Values();
     TSolverRun::Request request;
     request.folder = host.programFolder;
     request.hostPath = host.hostPath;
@@ -514,9 +541,9 @@ TSolverRun::Request TSolverPage::MakeRequest(const std::string &project) const {
     return request;
 }
 
-void TSolverPage::StartRun(const std::string &project) {
+void TSolverPage::StartRun(const TSolverRun::Request &request) {
     const TPageHost &host = state.Host();
-    const TSolverRun::Request request = MakeRequest(project);
+    const std::string &project = request.project;
     ClearRun();
     shownProject = project;
     if (const std::string warning = TResultFiles(project).KeptEarlierWarning(); !warning.empty())
@@ -566,11 +593,7 @@ void TSolverPage::FollowProject() {
     // A save that failed leaves no file of the name: the page stays as it was.
     if (project.empty())
         return;
-    std::error_code error;
-    const bool same = project == shownProject ||
-                      (!project.empty() && !shownProject.empty() &&
-                       std::filesystem::equivalent(project, shownProject, error));
-    if (!same)
+    if (!SameFile(project, shownProject))
         ForgetRun();
 }
 
@@ -605,6 +628,16 @@ void TSolverPage::RunFinished(const TRunEnd &end) {
     }
     ListResultFiles();
     ShowLampFigures(end);
+    // Saved under another name while it ran: the figures and files shown are
+    // still those of the project the run read.
+    if (const std::string now = state.ProjectFile(); !now.empty() && !SameFile(now, shownProject)) {
+        AddLogLine("The project was saved as " + now + " during the run: these are the results of " + shownProject +
+                   ".");
+        ShowStatus(labelStatus->text() + " (the results of " +
+                       Q(std::filesystem::path(shownProject).filename().string()) + ", not of " +
+                       Q(std::filesystem::path(now).filename().string()) + ")",
+                   labelStatus->styleSheet().contains("c00000"));
+    }
     UpdateControls();
 }
 
@@ -651,11 +684,18 @@ void TSolverPage::ShowStatus(const QString &text, bool error) {
 }
 
 void TSolverPage::ListResultFiles() {
+    if (!resultsBefore) {
+        ListResultFilesBeside();
+        return;
+    }
+    // What this run wrote, then what earlier runs left that it did not replace.
     resultFiles->clear();
-    // Only what this run wrote: files of earlier runs are not its results.
-    if (resultsBefore)
-        for (const std::string &line : resultsBefore->WrittenFilesListed(runHeatMode))
-            resultFiles->addItem(Q(line));
+    for (const std::string &line : resultsBefore->WrittenFilesListed(runHeatMode))
+        resultFiles->addItem(Q(line));
+    std::error_code error;
+    for (const std::string &suffix : TResultFiles::Suffixes())
+        if (!resultsBefore->Written(suffix) && std::filesystem::is_regular_file(resultsBefore->Path(suffix), error))
+            resultFiles->addItem(Q(resultsBefore->Path(suffix) + " (from an earlier run)"));
 }
 
 void TSolverPage::ListResultFilesBeside() {

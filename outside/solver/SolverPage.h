@@ -65,17 +65,20 @@ class TSolverPage : public QWidget {
     // A typed value that is no value of its option is refused as the field is
     // left: the status says why and the field shows the stored value again.
     void FieldLeft(std::size_t option);
-    // False when the run must not start (the user was told why).
-    bool ReadyToRun(std::string &project);
-    // The run of the stored settings on the project file.
-    TSolverRun::Request MakeRequest(const std::string &project) const;
-    void StartRun(const std::string &project);
+    // False when the run must not start (the user was told why); else the
+    // run of the project file with the settings it holds.
+    bool ReadyToRun(TSolverRun::Request &request);
+    // The run of settings (values in table order) on the project file.
+    TSolverRun::Request MakeRequest(const std::string &project, const std::vector<std::string> &values) const;
+    void StartRun(const TSolverRun::Request &request);
     // The log, the result files, the bar and the stage of the last run cleared.
     void ClearRun();
     void RunFinished(const TRunEnd &end);
     void ShowProgress(int stage, int percent);
     void AddLogLine(const std::string &line);
     void ShowStatus(const QString &text, bool error);
+    // The files beside the run's project after its end: those it wrote, then
+    // those of earlier runs it left there, marked so.
     void ListResultFiles();
     // The result files beside the project shown, whichever run wrote them.
     void ListResultFilesBeside();

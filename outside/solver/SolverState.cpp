@@ -2,17 +2,20 @@
 
 void TSolverState::RememberChanges() {
     countsKnown = static_cast<bool>(host.projectChanges);
-    otherChangesAtSave = countsKnown ? host.projectChanges() - settings.NChanges() : 0;
+    changesAtSave = countsKnown ? host.projectChanges() : 0;
+    settingsChangesAtSave = settings.NChanges();
     editedBeforeHold = false;
 }
 
-void TSolverState::Loaded(const std::string &file) {
+void TSolverState::Loaded(const std::string &file, const std::string &sectionName) {
     project.Remember(file);
+    section = sectionName;
     RememberChanges();
 }
 
-void TSolverState::Saved(const std::string &file) {
+void TSolverState::Saved(const std::string &file, const std::string &sectionName) {
     project.Remember(file);
+    section = sectionName;
     RememberChanges();
 }
 
@@ -20,6 +23,7 @@ void TSolverState::Clear() {
     settings.Clear();
     project.Forget();
     countsKnown = false;
+    settingsChangesAtSave = settings.NChanges();
     editedBeforeHold = false;
 }
 
@@ -35,9 +39,9 @@ void TSolverState::TakeBackHeld() {
 }
 
 bool TSolverState::CountsMoved() const {
-    if (!countsKnown || !host.projectChanges)
-        return false;
-    return host.projectChanges() - settings.NChanges() != otherChangesAtSave;
+    if (settings.NChanges() != settingsChangesAtSave)
+        return true;
+    return countsKnown && host.projectChanges && host.projectChanges() != changesAtSave;
 }
 
 bool TSolverState::ProjectEditedSinceSave() const { return editedBeforeHold || CountsMoved(); }

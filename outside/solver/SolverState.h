@@ -19,8 +19,10 @@ class TSolverState {
 
     // The section was loaded from or appended to file (the hub calls the page
     // last, so the project's change count is final then).
-    void Loaded(const std::string &file);
-    void Saved(const std::string &file);
+    void Loaded(const std::string &file, const std::string &section = "%Solver");
+    void Saved(const std::string &file, const std::string &section = "%Solver");
+    // The name of the settings' section in the project file.
+    const std::string &Section() const { return section; }
     // Defaults, and no project file.
     void Clear();
     // The project file and whether it was edited, kept while the hub tries
@@ -31,9 +33,9 @@ class TSolverState {
 
     // The project file to run, "" when the project was never saved.
     std::string ProjectFile() const { return project.Current(); }
-    // True when sections the solver reads were edited since the last load or
-    // save. The page's own settings do not count: they reach the solver as run
-    // parameters, not through the file. False without the hub.
+    // True when the project was edited since the last load or save, the page's
+    // own settings included: they are the file's "%Solver" section, which
+    // beamrun runs. Without the hub only the settings are weighed.
     bool ProjectEditedSinceSave() const;
 
   private:
@@ -43,8 +45,10 @@ class TSolverState {
     TPageHost host;
     TSolverSettings settings;
     TProjectFile project;
+    std::string section = "%Solver";
     bool countsKnown = false;
-    int otherChangesAtSave = 0;
+    int changesAtSave = 0;          // the hub's sum, settings included
+    int settingsChangesAtSave = 0;  // the settings' own count
     // Edits made before a hold, which the counts taken after it do not show.
     bool editedBeforeHold = false;
     TProjectFile heldProject;

@@ -85,6 +85,19 @@ class SolverLibrary : public ::testing::Test {
     }
     void Set(const char *field, const char *text) { Find<QLineEdit>(field)->setText(text); }
     void Click(const char *button) { QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton); }
+    // The settings typed applied and saved as the hub saves a project (the
+    // page's section appended last), then Run: the settings are the project's,
+    // and a run of unsaved ones first asks to save them.
+    void ApplySaveAndRun() {
+        Click("ButtonApply");
+        std::string text = ReadBytes(project);
+        const std::size_t section = text.rfind("%Solver");
+        ASSERT_NE(section, std::string::npos);
+        text.erase(section, text.find('\n', text.find("%END", section)) + 1 - section);
+        WriteBytes(project, text);
+        ASSERT_EQ(rt.RtSaveToFile(platform::Utf8ToUtf16(project).c_str(), u"%Solver"), 1);
+        Click("ButtonRun");
+    }
     bool RunEnabled() const { return page->findChild<QPushButton *>("ButtonRun")->isEnabled(); }
     // The run ends on its worker; the page learns it through its event queue.
     bool WaitForRunEnd() {
@@ -116,7 +129,7 @@ TEST_F(SolverLibrary, RunTracesTheLampAndListsItsResultFiles) {
     Open(platform::ExecutableFolder());
     Set("Nray", "20000");
     Set("threads", "2");
-    Click("ButtonRun");
+    ASSERT_NO_FATAL_FAILURE(ApplySaveAndRun());
     EXPECT_FALSE(RunEnabled());
     ASSERT_TRUE(WaitForRunEnd());
     EXPECT_EQ(Status(), "done") << Log();
@@ -148,7 +161,7 @@ TEST_F(SolverLibrary, ModuleOptionOfThePageReachesTheSolver) {
     photometric->setCurrentText("N");
     Set("Nray", "20000");
     Set("threads", "2");
-    Click("ButtonRun");
+    ASSERT_NO_FATAL_FAILURE(ApplySaveAndRun());
     ASSERT_TRUE(WaitForRunEnd());
     EXPECT_EQ(Status(), "done") << Log();
     EXPECT_TRUE(std::filesystem::is_regular_file(Base() + "_rtr.cgs"));
@@ -158,7 +171,7 @@ TEST_F(SolverLibrary, ModuleOptionOfThePageReachesTheSolver) {
     // A pass of 10 rays or fewer makes no photometry, whatever the option says.
     photometric->setCurrentText("Y");
     Set("Nray", "8");
-    Click("ButtonRun");
+    ASSERT_NO_FATAL_FAILURE(ApplySaveAndRun());
     ASSERT_TRUE(WaitForRunEnd());
     EXPECT_FALSE(std::filesystem::exists(Base() + ".ies"));
     EXPECT_EQ(Figure("Luminous flux"), "none: a pass of 10 rays or fewer makes no photometry") << Log();
@@ -182,7 +195,7 @@ TEST_F(SolverLibrary, StopKeepsThePassSoFarAndASecondStopsAtOnce) {
             std::filesystem::remove(Base() + suffix);
         Set("Nray", "10000000");
         Set("threads", "2");
-        Click("ButtonRun");
+        ASSERT_NO_FATAL_FAILURE(ApplySaveAndRun());
         // Some rays traced, so that the photometric file has data.
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
@@ -263,7 +276,7 @@ TEST_F(SolverLibrary, AStoppedTransientRunShowsWhereItsLoopStopped) {
     Set("Nmesh", "20");
     Set("Nray2", "300000");
     Set("threads", "2");
-    Click("ButtonRun");
+    ASSERT_NO_FATAL_FAILURE(ApplySaveAndRun());
     auto *bar = Find<QProgressBar>("ProgressBar");
     // Any point inside the loop will do: a loaded machine may show the bar
     // first far into it, and the stage leaves "Heat" only when the loop ends.
@@ -296,7 +309,7 @@ TEST_F(SolverLibrary, AFailedRunSaysWhy) {
     // A far field inside the lamp.
     Set("Radius", "1");
     Set("Nray", "2000");
-    Click("ButtonRun");
+    ASSERT_NO_FATAL_FAILURE(ApplySaveAndRun());
     ASSERT_TRUE(WaitForRunEnd());
     const std::string log = Log();
     const std::size_t error = log.find("\nError: Far-field radius (1.000000 mm) is smaller than the lamp dimensions");
@@ -345,7 +358,7 @@ TEST_F(SolverLibrary, ResultsThatCannotBeWrittenStopTheRunBeforeItStarts) {
         const std::set<std::string> before = listing();
         Find<QComboBox>("photometric-file")->setCurrentText(c.photometric);
         Set("Nray", "2000");
-        Click("ButtonRun");
+        ASSERT_NO_FATAL_FAILURE(ApplySaveAndRun());
         if (c.refused) {
             std::string expected = "The results cannot be written beside the project, so nothing was run:";
             for (const std::string &suffix : c.inTheWay)

@@ -161,13 +161,31 @@ TEST_F(SolverPageFake, EditedProjectAsksToSaveFirst) {
         EXPECT_TRUE(page->findChild<QPushButton *>("ButtonRun")->isEnabled());
     }
 
-    // After the save nothing is asked; edits of the page's own settings don't count.
+    // After the save nothing is asked.
     fake = FakeHost();
     fake.hubChanges = 6;
-    page->findChild<QLineEdit *>("Nray")->setText("20000");
     ClickRun();
     EXPECT_TRUE(fake.questions.empty());
     EXPECT_EQ(fake.begun, 1);
+}
+
+// The page's settings are the project's "%Solver" section: a typed one is
+// asked about as any edit is, and No runs the settings the file holds.
+TEST_F(SolverPageFake, TypedSettingsAreAskedAboutAndNoRunsTheFilesOwn) {
+    WriteBytes(project, "%Solver\nNray=30000;\n%END\n");
+    std::vector<std::string> warnings;
+    ASSERT_TRUE(LoadSolverSection(state->Settings(), project, "%Solver", &warnings));
+    Load();
+    page->ShowSettings();
+    page->findChild<QLineEdit *>("Nray")->setText("20000");
+    fake.answer = TPageHost::No;
+    ClickRun();
+    ASSERT_EQ(fake.questions.size(), 1u);
+    EXPECT_EQ(fake.questions[0], "Solver: " + SaveQuestion);
+    EXPECT_EQ(fake.begun, 1);
+    // Stored on the page, and still an edit the file lacks.
+    EXPECT_EQ(state->Settings().Value(SolverOptionIndex("Nray")), "20000");
+    EXPECT_TRUE(state->ProjectEditedSinceSave());
 }
 
 }  // namespace

@@ -870,7 +870,12 @@ std::vector<Shot> Shots(Context &context) {
                          auto *progress = page ? page->findChild<QProgressBar *>("ProgressBar") : nullptr;
                          if (!rays || !run || !progress)
                              return nullptr;
+                         // Applied and saved: Run asks to save settings the file lacks.
                          rays->setText("10000000");
+                         if (auto *apply = page->findChild<QPushButton *>("ButtonApply"))
+                             apply->click();
+                         if (!c.window.SaveProject())
+                             return nullptr;
                          run->click();
                          if (!SettleUntil([&] { return progress->value() >= 30 || run->isEnabled(); }, 300000) ||
                              run->isEnabled())
@@ -897,6 +902,10 @@ std::vector<Shot> Shots(Context &context) {
                          if (!rays || !run || !figures || !run->isEnabled())
                              return nullptr;
                          rays->setText("20000");
+                         if (auto *apply = page->findChild<QPushButton *>("ButtonApply"))
+                             apply->click();
+                         if (!c.window.SaveProject())
+                             return nullptr;
                          run->click();
                          if (!SettleUntil([&] { return run->isEnabled(); }, 300000) || !figures->isVisible())
                              return nullptr;

@@ -101,6 +101,22 @@ class CutDie : public ExampleCasedeck {
     // disc of the heterostructure's radius, both T's split as Check says, the
     // new edges meshed, and saved as `saved`.
     void CutTheDie(const std::string &saved) {
+        ASSERT_NO_FATAL_FAILURE(CutWithoutGrids());
+        // Every new edge gets five intervals.
+        const DrawingView gridsView(editor, EditorPageByClick(editor, 2));
+        gridsView.Click(DieMid, 0);
+        Press(editor, "RadioButtonEdgesEmpty");
+        Press(editor, "SpeedButtonNParts5");
+        EditorPageByClick(editor, 0);
+        messages.boxes.clear();
+        ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
+        EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+        EXPECT_EQ(Count(ReadFile(saved), "#NAME Die 1\r\n"), 2);
+    }
+
+    // The example opened and its die cut as above, the new edges not meshed:
+    // Check names the blocks without a grid.
+    void CutWithoutGrids() {
         dialogs.answer = MrNo;
         ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
         editor = ShowPage(window, 2, "FormGeomMain");
@@ -126,17 +142,6 @@ class CutDie : public ExampleCasedeck {
         boxes = Check();
         for (const std::string &box : boxes)
             EXPECT_NE(box.find("no grid"), std::string::npos) << box;
-
-        // Every new edge gets five intervals.
-        const DrawingView gridsView(editor, EditorPageByClick(editor, 2));
-        gridsView.Click(DieMid, 0);
-        Press(editor, "RadioButtonEdgesEmpty");
-        Press(editor, "SpeedButtonNParts5");
-        EditorPageByClick(editor, 0);
-        messages.boxes.clear();
-        ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
-        EXPECT_EQ(messages.boxes, std::vector<std::string>{});
-        EXPECT_EQ(Count(ReadFile(saved), "#NAME Die 1\r\n"), 2);
     }
 
     // The cure: the upper half named a die of its own on the Blocks page, saved.
@@ -253,6 +258,52 @@ TEST_F(CutDie, CheckCircuitPageAndRunsSayIt) {
     EXPECT_EQ(run.output.find("Error:"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("failed"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("End solver: Ok."), std::string::npos) << run.output;
+}
+
+// Run on the cut die before its new edges are meshed: Yes to the save before
+// the run meets the question of the grids the save drops. Cancel leaves the
+// file byte for byte; Save writes it without them, and the run is not begun.
+TEST_F(CutDie, RunAsksBeforeItsSaveDropsTheGrids) {
+    ASSERT_NO_FATAL_FAILURE(CutWithoutGrids());
+    const std::string before = ReadFile(project);
+    QWidget *page = SolverPage();
+    const std::string saveFirst = "Save the project before the run?";
+    for (int button : {2, 1}) {
+        SCOPED_TRACE(button == 1 ? "Save" : "Cancel");
+        messages.boxes.clear();
+        messages.answer = DlgResultYes;
+        dialogs.boxes.clear();
+        dialogs.buttonAnswer = button;
+        ASSERT_NO_FATAL_FAILURE(RunOnThePage(page));
+        // Check's box of the blocks without a grid, then the save question.
+        ASSERT_EQ(messages.boxes.size(), 2u) << testing::PrintToString(messages.boxes);
+        EXPECT_NE(messages.boxes[0].find(" no grid: "), std::string::npos) << messages.boxes[0];
+        EXPECT_EQ(messages.boxes[1].rfind(saveFirst, 0), 0u) << messages.boxes[1];
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].rfind("Save without the grid", 0), 0u) << dialogs.boxes[0];
+        EXPECT_NE(dialogs.boxes[0].find("\"Die 1\" (ID="), std::string::npos) << dialogs.boxes[0];
+        EXPECT_NE(dialogs.boxes[0].find("[Save|Cancel]"), std::string::npos) << dialogs.boxes[0];
+        EXPECT_EQ(Log(page).find("Starting Ray Tracing."), std::string::npos) << Log(page);
+        EXPECT_FALSE(std::filesystem::exists(folder.File("blue_white_rtr.cgs")));
+        if (button == 2) {
+            EXPECT_EQ(ReadFile(project), before);
+            EXPECT_EQ(Status(page), "not run: the project was not saved");
+            EXPECT_TRUE(window.IsModified());
+        } else {
+            EXPECT_NE(ReadFile(project), before);
+            EXPECT_FALSE(window.IsModified());
+            EXPECT_EQ(Status(page), "not run: blocks have no grid");
+            EXPECT_NE(Log(page).find(" not found: \"Die 1\" (ID="), std::string::npos) << Log(page);
+        }
+    }
+    // Saved: the next Run asks nothing and refuses the same way.
+    messages.boxes.clear();
+    dialogs.boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(RunOnThePage(page));
+    EXPECT_EQ(messages.boxes.size(), 1u) << testing::PrintToString(messages.boxes);
+    EXPECT_EQ(dialogs.boxes, std::vector<std::string>{});
+    EXPECT_EQ(Status(page), "not run: blocks have no grid");
+    messages.answer = DlgResultOk;
 }
 
 // Every run kind on the lamp with a die switched off, and with an error in a

@@ -46,15 +46,18 @@ const std::string SaveQuestion =
 
 struct SolverPage {
     QWidget *page = nullptr;
+    CasedeckWindow *window = nullptr;
 
     bool RunEnabled() const { return Find<QPushButton>(page, "ButtonRun")->isEnabled(); }
     std::string Log() const { return Find<QTextEdit>(page, "Log")->toPlainText().toStdString(); }
     std::string Status() const { return Find<QLabel>(page, "LabelStatus")->text().toStdString(); }
-    // Settings typed in and applied, as a user does before a run.
+    // Settings typed in and applied, and the project saved with them, as a
+    // user does before a run (else Run asks to save them).
     void Apply(const char *nRay, const char *threads) {
         TypeInto(page, "Nray", nRay);
         TypeInto(page, "threads", threads);
         ClickButton(page, "ButtonApply");
+        ASSERT_TRUE(window->SaveProject());
     }
     // The run ends on the solver's worker; the page hears of it through its event queue.
     bool WaitForRunEnd() const {
@@ -62,7 +65,7 @@ struct SolverPage {
     }
 };
 
-SolverPage OpenSolverPage(CasedeckWindow &window) { return {ShowPage(window, 10, "SolverPage")}; }
+SolverPage OpenSolverPage(CasedeckWindow &window) { return {ShowPage(window, 10, "SolverPage"), &window}; }
 
 void SelectMaterial(QWidget *page, const QString &name) {
     auto *list = Find<QListWidget>(page, "ListMaterials");
@@ -110,6 +113,14 @@ Lines ClosingsOnTheirOwn(const std::string &log) {
         if (!line.empty() && line[0] == '+')
             found.push_back(line);
     return found;
+}
+
+// A list's items, in order.
+QStringList Items(QListWidget *list) {
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->item(i)->text();
+    return items;
 }
 
 // The lamp figures the page shows, by name (without its colon).
@@ -210,11 +221,11 @@ TEST(SolverRun, EditSaveRunAndReopenAsAUserDoes) {
 
 TEST_F(SolverRunOnExample, UnsavedEditsAreSavedThroughTheHubBeforeTheRun) {
     ASSERT_NO_FATAL_FAILURE(Open());
+    solver.Apply("20000", "2");
     ASSERT_NO_FATAL_FAILURE(SetRefractiveIndexOfPmma(window, "1.5"));
     ASSERT_TRUE(window.IsModified());
     solver = OpenSolverPage(window);
     ASSERT_NE(solver.page, nullptr);
-    solver.Apply("20000", "2");
 
     messages.answer = DlgResultYes;
     ClickButton(solver.page, "ButtonRun");
@@ -277,11 +288,11 @@ TEST_F(SolverRunOnExample, ExitIsRefusedWhileARunGoesOnAndStopKeepsThePassSoFar)
     EXPECT_EQ(Find<QLabel>(solver.page, "LabelStage")->text(), "Stopped");
     EXPECT_TRUE(messages.boxes.empty());
 
-    // The run's settings are an unsaved change of the project.
+    // The run's settings were saved before it: nothing is left to ask.
     dialogs.boxes.clear();
     dialogs.answer = MrNo;
     EXPECT_TRUE(window.close());
-    EXPECT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes, Lines{});
 }
 
 // A project saved when the check still let a circle rest on a level line
@@ -369,7 +380,8 @@ TEST_F(SolverRunOnExample, AStoppedRunLeavesTheNextRunsWhole) {
                                     "ray-tracing run's name)",
                              base + "_first.ffr",
                              base + ".ies (replaced the earlier photometric file: a heat run writes it under the "
-                                    "ray-tracing run's name)"}));
+                                    "ray-tracing run's name)",
+                             base + "_rtr.cgs (from an earlier run)"}));
     EXPECT_TRUE(window.close());
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_TRUE(messages.boxes.empty());
@@ -576,7 +588,11 @@ TEST_F(SolverRunOnExample, StopInThePreliminaryPassLeavesTheEarlierResults) {
                              "Ray Tracing Completed.", "the results so far are kept"})
         EXPECT_EQ(log.find(line), std::string::npos) << line << "\n" << log;
     EXPECT_EQ(solver.Status(), "stopped");
-    EXPECT_EQ(Find<QListWidget>(solver.page, "ResultFiles")->count(), 0);
+    // The list shows what lies beside the project: the earlier run's files.
+    QStringList listed;
+    for (const std::string &file : earlier)
+        listed << QString::fromStdString(file + " (from an earlier run)");
+    EXPECT_EQ(Items(Find<QListWidget>(solver.page, "ResultFiles")), listed);
     EXPECT_TRUE(ShownFigures(solver.page).empty());
     for (const std::string &file : earlier)
         EXPECT_EQ(ReadFile(file), "earlier " + file + "\n");
@@ -965,7 +981,12 @@ TEST_F(SolverRunOnExample, ResultsTheDiskRefusesLeaveTheEarlierRunsFiles) {
         // the step is said again with its outcome.
         EXPECT_NE(solver.Log().find("\nWrite to \"" + results + "\" Error.\n"), std::string::npos) << solver.Log();
         EXPECT_EQ(ClosingsOnTheirOwn(solver.Log()), Lines{}) << solver.Log();
-        EXPECT_EQ(Find<QListWidget>(solver.page, "ResultFiles")->count(), 0);
+        // The earlier run's files, which stay.
+        const std::string base = results.substr(0, results.size() - 8);
+        EXPECT_EQ(Items(Find<QListWidget>(solver.page, "ResultFiles")),
+                  (QStringList{QString::fromStdString(base + "_rtr.cgs (from an earlier run)"),
+                               QString::fromStdString(base + ".ffr (from an earlier run)"),
+                               QString::fromStdString(base + ".ies (from an earlier run)")}));
         EXPECT_FALSE(Find<QGroupBox>(solver.page, "GroupLampFigures")->isVisible());
         EXPECT_TRUE(contents() == before);
     }
@@ -1064,12 +1085,6 @@ bool ThroughFileDialog(CasedeckWindow &window, const char *action, const std::st
     return asked;
 }
 
-QStringList Items(QListWidget *list) {
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i)
-        items << list->item(i)->text();
-    return items;
-}
 
 // The page shows the project that is open. Saved under another name, the
 // project is another one: the run of the earlier name and its figures go, and
@@ -1284,4 +1299,142 @@ TEST(SolverRun, ANameThatIsNotUtf8SurvivesASaveAndTheRun) {
     const std::string expected = run(original);
     ASSERT_NE(expected, "");
     EXPECT_EQ(run(project), expected);
+}
+
+// Saved as another project while a run goes on: when the run ends, the page
+// says whose figures and files it shows; the next save under the new name
+// leaves them.
+TEST_F(SolverRunOnExample, ARunThatEndsAfterASaveAsSaysWhoseResultsItShows) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    solver.Apply("3000000", "2");
+    ClickButton(solver.page, "ButtonRun");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Find<QLabel>(solver.page, "LabelStage")->text() == "Ray tracing" &&
+                   Find<QProgressBar>(solver.page, "ProgressBar")->value() >= 1;
+        },
+        RunTimeoutMs))
+        << solver.Log();
+    const std::string during = folder.File("during.kvr");
+    ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(during)));
+    ClickButton(solver.page, "ButtonStop");
+    ASSERT_TRUE(solver.WaitForRunEnd());
+
+    EXPECT_EQ(solver.Status(),
+              "stopped: the results so far are kept (the results of blue_white.kvr, not of during.kvr)");
+    EXPECT_NE(solver.Log().find("\nThe project was saved as " + during +
+                                " during the run: these are the results of " + project + "."),
+              std::string::npos)
+        << solver.Log();
+    auto *files = Find<QListWidget>(solver.page, "ResultFiles");
+    const std::string base = project.substr(0, project.size() - 4);
+    ASSERT_EQ(files->count(), 3);
+    for (int i = 0; i < files->count(); ++i)
+        EXPECT_EQ(files->item(i)->text().toStdString().rfind(base, 0), 0u) << files->item(i)->text().toStdString();
+    EXPECT_TRUE(Find<QGroupBox>(solver.page, "GroupLampFigures")->isVisible());
+
+    // Saved again, the page is the new project's, which has no results yet.
+    ASSERT_TRUE(window.SaveProject());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return solver.Status() == "ready"; }, 5000)) << solver.Status();
+    EXPECT_EQ(files->count(), 0);
+    EXPECT_FALSE(Find<QGroupBox>(solver.page, "GroupLampFigures")->isVisible());
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// A failed run writes nothing: the list shows the earlier run's files, which
+// still lie beside the project as they were.
+TEST_F(SolverRunOnExample, AFailedRunListsTheEarlierResultsOnDisk) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(Settings(0, {{"Nray", "2000"}, {"threads", "2"}}));
+    Run();
+    ASSERT_EQ(solver.Status(), "done") << solver.Log();
+    const std::string base = project.substr(0, project.size() - 4);
+    const std::vector<std::string> written = {base + "_rtr.cgs", base + ".ffr", base + ".ies"};
+    std::vector<std::string> before;
+    for (const std::string &file : written)
+        before.push_back(ReadFile(file));
+
+    // A far field inside the lamp fails the run.
+    ASSERT_NO_FATAL_FAILURE(Settings(0, {{"Radius", "0.5"}}));
+    Run();
+    ASSERT_EQ(solver.Status().rfind("failed: ", 0), 0u) << solver.Status();
+    Lines listed;
+    for (const QString &item : Items(Find<QListWidget>(solver.page, "ResultFiles")))
+        listed.push_back(item.toStdString());
+    Lines expected;
+    for (const std::string &file : written)
+        expected.push_back(file + " (from an earlier run)");
+    EXPECT_EQ(listed, expected);
+    for (std::size_t i = 0; i < written.size(); ++i)
+        EXPECT_EQ(ReadFile(written[i]), before[i]) << written[i];
+}
+
+// The page's settings are the project's: typed and run, they are asked about
+// as any edit is, saved with Yes, and beamrun without options then runs the
+// same kind with the same rays; No runs the settings the file holds.
+TEST_F(SolverRunOnExample, TypedSettingsAreSavedBeforeTheRunAndBeamrunRunsThemAlike) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    struct Case {
+        const char *name;
+        int heatMode;
+        std::vector<std::pair<const char *, const char *>> typed;
+        const char *stored;  // a line of the saved section
+    };
+    const auto rays = [](const std::string &text) {
+        Lines lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            if (line.find(" Total rays:") != std::string::npos)
+                lines.push_back(line);
+        return lines;
+    };
+    const std::vector<Case> cases = {
+        {"ray tracing", 0, {{"Nray", "50000"}, {"Nmesh", "20"}}, "Nray=50000;"},
+        {"heat mode 3", 3, {{"Nray1", "3000"}, {"Nray2", "4000"}, {"StIter", "3"}, {"Iter", "200"}}, "heat=3;"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Chosen and typed as a user does, not applied.
+        auto *kind = Find<QComboBox>(solver.page, "heat");
+        kind->setFocus();
+        QTest::keyClick(kind, Qt::Key_Home);
+        for (int i = 0; i < c.heatMode; ++i)
+            QTest::keyClick(kind, Qt::Key_Down);
+        ASSERT_EQ(kind->currentIndex(), c.heatMode);
+        for (const auto &[key, value] : c.typed)
+            TypeInto(solver.page, key, value);
+        ASSERT_TRUE(window.IsModified());
+        messages.boxes.clear();
+        messages.answer = DlgResultYes;
+        Run();
+        EXPECT_EQ(messages.boxes, Lines{SaveQuestion});
+        EXPECT_EQ(solver.Status(), "done") << solver.Log();
+        EXPECT_FALSE(window.IsModified());
+        const std::string saved = ReadFile(project);
+        EXPECT_NE(saved.find(std::string("\n") + c.stored), std::string::npos) << saved.substr(saved.rfind("%Solver"));
+        for (const auto &[key, value] : c.typed)
+            EXPECT_NE(saved.find(std::string("\n") + key + "=" + value + ";"), std::string::npos) << key;
+
+        const beamrun_testing::Run run = beamrun_testing::RunBeamrun({"--no-progress", project});
+        ASSERT_EQ(run.status, 0) << run.output;
+        ASSERT_FALSE(rays(run.output).empty()) << run.output;
+        EXPECT_EQ(rays(solver.Log()), rays(run.output)) << run.output;
+        for (const char *line : {"Starting Preliminary Ray Tracing.", "Starting Steady-State Calculations."})
+            EXPECT_EQ(solver.Log().find(line) != std::string::npos, run.output.find(line) != std::string::npos)
+                << line;
+    }
+
+    // No runs the file as it was last saved, its settings included; the
+    // typed ones stay an edit of the project.
+    const std::string log = solver.Log();
+    TypeInto(solver.page, "Nray2", "5000");
+    messages.boxes.clear();
+    messages.answer = DlgResultNo;
+    Run();
+    EXPECT_EQ(messages.boxes, Lines{SaveQuestion});
+    EXPECT_EQ(solver.Status(), "done") << solver.Log();
+    EXPECT_EQ(rays(solver.Log()), rays(log));
+    EXPECT_TRUE(window.IsModified());
+    EXPECT_EQ(ReadFile(project).find("Nray2=5000;"), std::string::npos);
+    messages.answer = DlgResultOk;
 }

@@ -394,9 +394,12 @@ TEST_F(WaitingEditsTest, EveryCommandSettlesWhatWaitsOnEveryPage) {
                                   window.Tabs()->tabBar()->tabRect(TabOf(kind.pageType == 4 ? 6 : 4)).center());
                 break;
             case Road::Run: {
-                // The run takes the settings as applied; it is stopped at once.
+                // The run applies the settings, an edit of the project that it
+                // asks to save; No runs the file as saved. It is stopped at once.
                 QWidget *solver = ShowPage(window, 10, "SolverPage");
+                messages.answer = DlgResultNo;
                 ClickButton(solver, "ButtonRun");
+                messages.answer = DlgResultOk;
                 EXPECT_FALSE(Find<QPushButton>(solver, "ButtonRun")->isEnabled()) << "the run started";
                 if (Find<QPushButton>(solver, "ButtonStop")->isEnabled()) ClickButton(solver, "ButtonStop");
                 ASSERT_TRUE(QTest::qWaitFor([&] { return Find<QPushButton>(solver, "ButtonRun")->isEnabled(); }, 300000));
@@ -412,6 +415,9 @@ TEST_F(WaitingEditsTest, EveryCommandSettlesWhatWaitsOnEveryPage) {
             EXPECT_EQ(dialogs.boxes, asked);
             if (road != Road::Run) {
                 EXPECT_EQ(messages.boxes, kind.told);
+            } else {
+                ASSERT_EQ(messages.boxes.size(), 1u);
+                EXPECT_EQ(messages.boxes[0].rfind("Save the project before the run?", 0), 0u) << messages.boxes[0];
             }
 
             if (answer == Cancel) {

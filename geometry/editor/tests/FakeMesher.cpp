@@ -4,9 +4,10 @@
 // is unset), FAKE_MESHER_SLEEP_MS a delay before anything is written,
 // FAKE_MESHER_LOG a text written to the error log in the current folder,
 // FAKE_MESHER_STDERR a text written to standard error, FAKE_MESHER_STATUS the
-// exit status.
+// exit status, FAKE_MESHER_SIGNAL a signal that ends it at the end instead.
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -32,6 +33,10 @@ int main(int argc, char **argv) {
     }
     if (const char *said = std::getenv("FAKE_MESHER_STDERR"))
         std::fputs(said, stderr);
+    if (const char *signal = std::getenv("FAKE_MESHER_SIGNAL")) {
+        std::signal(std::atoi(signal), SIG_DFL);
+        std::raise(std::atoi(signal));
+    }
     const char *status = std::getenv("FAKE_MESHER_STATUS");
     return status ? std::atoi(status) : 0;
 }

@@ -1,0 +1,161 @@
+// A mesh generator that fails in the real casedeck: this program's folder holds
+// a stand-in for it that ends as the environment says (a signal, an exit status,
+// words on its standard error), while every library is the real one. Every box
+// that speaks of the failed grid gives the generator's reason, and intervals
+// applied before the failed grid are the document's, not an edit that waits.
+#include "apps/casedeck/CasedeckWindow.h"
+#include "apps/casedeck/tests/EditorDriving.h"
+#include "apps/casedeck/tests/ShellTesting.h"
+
+#include <QAction>
+#include <QLineEdit>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace shell_testing;
+
+namespace {
+
+// An edge between the lens and the encapsulant of the example lamp (mm, y up).
+constexpr double EdgeX = 0.29, EdgeY = 1.0;
+const char *IntervalsQuestion =
+    "Grid parameters typed on the Grids page wait for Apply.\n\nApply them? [Apply|Discard|Cancel]";
+
+// How the stand-in ends, set for one scope.
+class MesherEnds {
+  public:
+    MesherEnds(const char *variable, const char *value, const char *said = nullptr) : variable(variable) {
+        ::setenv(variable, value, 1);
+        if (said)
+            ::setenv("FAKE_MESHER_STDERR", said, 1);
+    }
+    ~MesherEnds() {
+        ::unsetenv(variable);
+        ::unsetenv("FAKE_MESHER_STDERR");
+    }
+
+  private:
+    const char *variable;
+};
+
+class MesherFault : public ExampleCasedeck {
+  protected:
+    void SetUp() override {
+        window.resize(1200, 800);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+        editor = ShowPage(window, 1, "FormGeomMain");
+        ASSERT_NE(editor, nullptr);
+    }
+    void TearDown() override {
+        messages.Stop();
+        dialogs.answer = MrNo;
+        dialogs.buttonAnswer = 2;
+        window.close();
+    }
+
+    QLineEdit *Intervals() { return Find<QLineEdit>(editor, "EditNParts"); }
+    // The edge selected on "Grid by Edges" and a count typed for it.
+    void TypeIntervals(const char *count) {
+        EditorPageByClick(editor, 2);
+        Press(editor, "TabGridByEdges");
+        DrawingView(editor, Find<QWidget>(editor, "PaintBoxGrid")).Click(EdgeX, EdgeY);
+        ASSERT_FALSE(Intervals()->text().isEmpty());
+        Intervals()->setFocus();
+        Intervals()->selectAll();
+        QTest::keyClicks(Intervals(), count);
+    }
+
+    QWidget *editor = nullptr;
+};
+
+// The reason the launch gives reaches the Grids page's two boxes, Check's
+// "Grids" box and the save's question, for each way the generator can end;
+// the cases run one after another in one window.
+TEST_F(MesherFault, EveryBoxOfAFailedGridGivesTheGeneratorsReason) {
+    struct Case {
+        const char *name, *variable, *value, *said, *count;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"a signal", "FAKE_MESHER_SIGNAL", "9", nullptr, "7", "the grid generator was ended by signal 9."},
+        {"an exit status", "FAKE_MESHER_STATUS", "3", nullptr, "8", "the grid generator ended with exit status 3."},
+        {"its own words", "FAKE_MESHER_STATUS", "1", "trimoraw: out of memory\n", "9",
+         "the grid generator says: out of memory"},
+    };
+    const std::string file = ReadFile(project);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const MesherEnds ends(c.variable, c.value, c.said);
+        ASSERT_NO_FATAL_FAILURE(TypeIntervals(c.count));
+        messages.boxes.clear();
+        Press(editor, "BitBtnApply");
+        // The launch's box, then the page's.
+        ASSERT_EQ(messages.boxes.size(), 2u) << testing::PrintToString(messages.boxes);
+        std::string launch = c.reason;
+        launch[0] = 'T';
+        EXPECT_EQ(messages.boxes[0], "Can not create grid.\n" + launch);
+        EXPECT_NE(messages.boxes[1].find("grid creation failed.\n"), std::string::npos) << messages.boxes[1];
+        EXPECT_NE(messages.boxes[1].find("): " + c.reason), std::string::npos) << messages.boxes[1];
+
+        // Check meshes again, as does the save; each says why once more.
+        for (int i = 0; i < 2; ++i) {
+            messages.boxes.clear();
+            window.findChild<QAction *>("ActionCheck")->trigger();
+            ASSERT_EQ(messages.boxes.size(), 1u) << testing::PrintToString(messages.boxes);
+            EXPECT_NE(messages.boxes[0].find("): " + c.reason), std::string::npos) << messages.boxes[0];
+            EXPECT_NE(messages.boxes[0].find(" no grid: "), std::string::npos) << messages.boxes[0];
+        }
+        dialogs.boxes.clear();
+        dialogs.buttonAnswer = 2;
+        EXPECT_FALSE(window.SaveProject());
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].rfind("Save without the grid", 0), 0u) << dialogs.boxes[0];
+        EXPECT_NE(dialogs.boxes[0].find("): " + c.reason), std::string::npos) << dialogs.boxes[0];
+        EXPECT_NE(dialogs.boxes[0].find("[Save|Cancel]"), std::string::npos) << dialogs.boxes[0];
+        EXPECT_EQ(dialogs.boxes[0].find("gave no grid it could use"), std::string::npos) << dialogs.boxes[0];
+        EXPECT_EQ(ReadFile(project), file);
+    }
+}
+
+// Intervals applied and then not meshed are the document's: nothing waits for
+// Apply, the save keeps them, and a Discard of a later typing shows them again.
+TEST_F(MesherFault, IntervalsOfAFailedGridAreNoEditThatWaits) {
+    const MesherEnds ends("FAKE_MESHER_STATUS", "3");
+    ASSERT_NO_FATAL_FAILURE(TypeIntervals("7"));
+    Press(editor, "BitBtnApply");
+    ASSERT_EQ(messages.boxes.size(), 2u) << testing::PrintToString(messages.boxes);
+    EXPECT_EQ(Intervals()->text(), "7");
+    EXPECT_TRUE(window.IsModified());
+    // Another page asks nothing: the count is applied.
+    dialogs.boxes.clear();
+    EditorPageByClick(editor, 0);
+    EXPECT_EQ(dialogs.boxes, std::vector<std::string>{});
+
+    // Saved without the grids, as the question offers: the file holds the count.
+    dialogs.buttonAnswer = 1;
+    messages.boxes.clear();
+    ASSERT_TRUE(window.SaveProject());
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].rfind("Save without the grid", 0), 0u) << dialogs.boxes[0];
+    EXPECT_NE(ReadFile(project).find(" 29 7 1.0000000000 S 7 1.0000000000 S "), std::string::npos);
+    EXPECT_FALSE(window.IsModified());
+
+    // A later typing discarded: the count the document holds comes back.
+    ASSERT_NO_FATAL_FAILURE(TypeIntervals("9"));
+    dialogs.boxes.clear();
+    dialogs.buttonAnswer = 2;
+    EditorPageByClick(editor, 0);
+    EXPECT_EQ(dialogs.boxes, std::vector<std::string>{IntervalsQuestion});
+    EXPECT_FALSE(window.IsModified());
+    EditorPageByClick(editor, 2);
+    Press(editor, "TabGridByEdges");
+    DrawingView(editor, Find<QWidget>(editor, "PaintBoxGrid")).Click(EdgeX, EdgeY);
+    EXPECT_EQ(Intervals()->text(), "7");
+}
+
+}  // namespace

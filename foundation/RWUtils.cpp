@@ -4,6 +4,7 @@
 #include "foundation/Utils.h"
 #include "platform/Check.h"
 #include "platform/NumberText.h"
+#include "platform/SectionText.h"
 #include "platform/Utf16.h"
 
 #include <QByteArray>
@@ -462,7 +463,7 @@ void SerOpen(int mode, const QString &fileName, const QString &sectionName,
         bool found = false;
         while (!found && ReadLine(s, line)) {
             ++s.lineCounter;
-            found = line == sectionName;
+            found = platform::IsSectionLine(ToUtf8(line), ToUtf8(sectionName));
         }
         if (!found)
             Latch(s, SerSectionMissing);

@@ -1,6 +1,7 @@
 #include "outside/functions/FunctionSet.h"
 
 #include "outside/sectext/LineCursor.h"
+#include "platform/SectionText.h"
 
 #include <muParser.h>
 
@@ -567,7 +568,7 @@ bool FunctionSet::LoadSectionLines(const std::vector<std::string> &lines, std::s
         return false;
     }
     std::size_t first = 0;
-    while (first < lines.size() && Trimmed(lines[first]) != section)
+    while (first < lines.size() && !platform::IsSectionLine(lines[first], section))
         ++first;
     if (first == lines.size()) {
         // A project without user functions.

@@ -1,5 +1,7 @@
 #include "outside/sectext/LineCursor.h"
 
+#include "platform/SectionText.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -101,8 +103,16 @@ bool LineCursor::GoToSection(std::string_view name) {
     hasPartLine = false;
     std::string line;
     while (FetchCounted(line)) {
-        if (Trimmed(line) == name)
+        if (platform::IsSectionLine(line, name))
             return true;
+    }
+    // A project section is found wherever it stands in the file, also before
+    // the one read last; an item ("#Ivpc") only after the position.
+    if (name.front() == '%' && savedIndex > 0) {
+        Restart();
+        while (lineIndex < savedIndex && FetchCounted(line))
+            if (platform::IsSectionLine(line, name))
+                return true;
     }
     if (position >= 0 && Seek(position)) {
         lineIndex = savedIndex;

@@ -295,8 +295,13 @@ class TGrid {
     // (Parts of the file: "%GRIDS" and "%BLOCKS"); "" or an error text.
     std::u16string ReadGrid(const std::string &file, const std::u16string &section, double scale);
     // Reads one parameter section ("%BLOCKSPARAMETERS" when blocks, else
-    // "%BOUNDSPARAMETERS") from the cursor on; "" or an error text.
-    std::u16string ReadParameterSection(TextCursor &cursor, bool blocks);
+    // "%BOUNDSPARAMETERS") of the drawing whose stretch of the file text is given;
+    // "" or an error text naming the section and the line. An ID that names no
+    // block (no edge of a block) is sent as a warning. Call after ReadGrid.
+    std::u16string ReadParameterSection(std::string_view file, std::string_view stretch, bool blocks);
+    // Both parameter sections of the lamp's drawing ("%Geometry") of the file
+    // text; the first error text, or "".
+    std::u16string ReadParameterSections(std::string_view file);
 
     // The merged grid, cell geometry, bounds, node links, kinds and weights.
     bool Build();

@@ -7,10 +7,12 @@
 #include "solver/model/GridModel.h"
 
 #include "phosphor/services/Wstring.h"
+#include "platform/SectionText.h"
 #include "platform/Utf16.h"
 #include "solver/model/SolverChannel.h"
 #include "solver/model/TextCursor.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -165,11 +167,18 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
     fileName = file16;
     const std::string sectionKey = platform::Utf16ToUtf8(section);
 
-    // First pass: one block per "#GRID" item of "%BLOCKS".
-    if (!in.FindLineWith(sectionKey))
+    // The drawing's solver sections are read within its stretch of the file
+    // only, each up to its own end: none runs into the next.
+    const std::string_view stretch = platform::SectionStretch(in.Text(), sectionKey);
+    if (stretch.empty())
         return u"Error: Invalid project file. Section not found.";
-    if (!in.FindLineWith("%BLOCKS"))
+    const platform::SectionBody blocksBody = platform::FindSectionBody(stretch, "%BLOCKS");
+    if (!blocksBody.found)
         return u"Error: Invalid project file. Section %BLOCK not found.";
+    const platform::SectionBody gridsBody = platform::FindSectionBody(stretch, "%GRIDS");
+
+    // First pass: one block per "#GRID" item of "%BLOCKS".
+    in.OpenText(std::string(blocksBody.body));
     // Each block's id and name, to name the blocks whose grid is missing.
     struct TNamed {
         int id = 0;
@@ -202,13 +211,11 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
     }
 
     // Second pass: the meshes.
-    in.Rewind();
     SetProgress(1, NBlocks() + 1);
-    if (!in.FindLineWith(sectionKey))
-        return u"Error: Invalid project file. Section not found.";
     int nGrids = 0;
     std::vector<bool> meshed(static_cast<std::size_t>(NBlocks()) + 1, false);
-    if (in.FindLineWith("%GRIDS")) {
+    if (gridsBody.found) {
+        in.OpenText(std::string(gridsBody.body));
         while (in.ReadToken(token) && token != "%END") {
             const std::u16string label = platform::Utf8ToUtf16(token);
             for (int i = 1; i <= NBlocks(); ++i) {
@@ -248,10 +255,7 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
     }
 
     // "%BLOCKS" again, after the grids: ids, lines, material, name, features.
-    if (!in.FindLineWith("%BLOCKS")) {
-        SendMessageText(u"Warning: Label %BLOCKS not found.");
-        return u"";
-    }
+    in.OpenText(std::string(blocksBody.body));
     int k = 0;
     while (in.ReadToken(token) && token != "%END") {
         if (token.find("#BLOCK") != std::string::npos) {
@@ -282,26 +286,52 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
     return u"";
 }
 
-std::u16string TGrid::ReadParameterSection(TextCursor &in, bool forBlocks) {
+std::u16string TGrid::ReadParameterSection(std::string_view file, std::string_view stretch, bool forBlocks) {
     const char *header = forBlocks ? "%BLOCKSPARAMETERS" : "%BOUNDSPARAMETERS";
-    if (!in.FindLineWith(header))
+    const platform::SectionBody body = platform::FindSectionBody(stretch, header);
+    if (!body.found)
         return forBlocks ? u"Error: Section %BLOCKSPARAMETERS not found in file."
                          : u"Error: Section %BOUNDSPARAMETERS not found in file.";
-    std::string line;
-    while (in.ReadLine(line) && line != "%END") {
-        if (line.find("#PARAMETER") == std::string::npos)
-            continue;
+    const int nameLine = platform::LineNumberAt(file, static_cast<std::size_t>(stretch.data() - file.data())) +
+                         body.line - 1;
+    std::vector<platform::ParameterItem> items;
+    std::string error;
+    if (!platform::ReadParameterItems(header, body.body, nameLine, body.ended, &items, &error))
+        return u"Error: Invalid project file. " + platform::Utf8ToUtf16(error);
+    // What the IDs may name: the blocks' numbers, or the edges of the blocks.
+    std::vector<int> named;
+    for (int b = 1; b <= NBlocks(); ++b) {
+        if (forBlocks)
+            named.push_back(Block(b).blockId);
+        else if (Block(b).lineIds.size() > 1)
+            named.insert(named.end(), Block(b).lineIds.begin() + 1, Block(b).lineIds.end());
+    }
+    std::sort(named.begin(), named.end());
+    const std::u16string section = platform::Utf8ToUtf16(header);
+    for (const platform::ParameterItem &item : items) {
         const int n = forBlocks ? AddBlockParameter() : AddBoundParameter();
         TParameter &record = forBlocks ? BlockParameter(n) : BoundParameter(n);
-        if (!in.ReadLine(line))
-            break;
-        record.text = platform::Utf8ToUtf16(line);
-        while (in.ReadLine(line) && line != "#END") {
-            const int id = LeadingInt(line);
-            if (id != 0 && !record.AddId(id))
+        record.text = platform::Utf8ToUtf16(item.text);
+        for (const platform::ParameterItem::Id &id : item.ids) {
+            if (!std::binary_search(named.begin(), named.end(), id.id))
+                SendMessageText(FormatPattern(forBlocks ? u"Warning: Section %ls, line %i: ID %i names no block; "
+                                                          u"its parameter is not used."
+                                                        : u"Warning: Section %ls, line %i: ID %i names no edge of "
+                                                          u"a block; its parameter is not used.",
+                                              {section, id.line, id.id})
+                                    .c_str());
+            if (!record.AddId(id.id))
                 return FormatPattern(u"Error: Invalid project file. Too many IDs in parameter %i of section %ls.",
-                                     {n, forBlocks ? u"%BLOCKSPARAMETERS" : u"%BOUNDSPARAMETERS"});
+                                     {n, section});
         }
     }
+    return u"";
+}
+
+std::u16string TGrid::ReadParameterSections(std::string_view file) {
+    const std::string_view stretch = platform::SectionStretch(file, "%Geometry");
+    for (bool blocks : {true, false})
+        if (std::u16string error = ReadParameterSection(file, stretch, blocks); !error.empty())
+            return error;
     return u"";
 }

@@ -174,9 +174,7 @@ TEST(GridReader, ParameterSectionsAfterTheBuild) {
     ASSERT_EQ(grid.bounds.Count(), 7);
     TextCursor in;
     ASSERT_TRUE(in.Open(DataFile("lamp.kvr")));
-    ASSERT_TRUE(in.FindLineWith("%Geometry"));
-    EXPECT_EQ(U8(grid.ReadParameterSection(in, true)), "");
-    EXPECT_EQ(U8(grid.ReadParameterSection(in, false)), "");
+    EXPECT_EQ(U8(grid.ReadParameterSections(in.Text())), "");
     ASSERT_EQ(grid.NBlockParameters(), 1);
     EXPECT_EQ(U8(grid.BlockParameter(1).text), "HEAT=1;T0=300;");
     EXPECT_EQ(grid.BlockParameter(1).Count(), 2);
@@ -185,7 +183,6 @@ TEST(GridReader, ParameterSectionsAfterTheBuild) {
     std::u16string value;
     EXPECT_TRUE(FindParamValue(value, grid.BoundParameter(1), u"OPTIC"));
     EXPECT_EQ(U8(value), "Active");
-    // "x" and "0" are no IDs.
     const TParameter &second = grid.BoundParameter(2);
     ASSERT_EQ(second.Count(), 2);
     EXPECT_EQ(second.Id(1), 1);
@@ -199,12 +196,36 @@ TEST(GridReader, ParameterSectionsRefuseWhatDoesNotFit) {
     std::string ids;
     for (int i = 1; i <= 8; ++i)
         ids += std::to_string(i) + "\n";
-    TextCursor in;
-    in.OpenText("%BLOCKSPARAMETERS\n#PARAMETER1\nT0=1;\n" + ids + "#END\n%END\n");
-    EXPECT_EQ(U8(grid.ReadParameterSection(in, true)),
-              "Error: Invalid project file. Too many IDs in parameter 1 of section %BLOCKSPARAMETERS.");
-    in.OpenText("%BLOCKS\n%END\n");
-    EXPECT_EQ(U8(grid.ReadParameterSection(in, false)), "Error: Section %BOUNDSPARAMETERS not found in file.");
+    struct Case {
+        const char *name;
+        std::string text;
+        bool blocks;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"too many IDs", "%BLOCKSPARAMETERS\n#PARAMETER1\nT0=1;\n" + ids + "#END\n%END\n", true,
+         "Error: Invalid project file. Too many IDs in parameter 1 of section %BLOCKSPARAMETERS."},
+        {"section missing", "%BLOCKS\n%END\n", false, "Error: Section %BOUNDSPARAMETERS not found in file."},
+        {"an item absorbs the next", "%X\n%BOUNDSPARAMETERS\n#PARAMETER1\nR=0;\n3\n#PARAMETER2\nR=1;\n4\n#END\n%END\n",
+         false,
+         "Error: Invalid project file. Section %BOUNDSPARAMETERS, line 6: the item \"#PARAMETER1\" of line 3 has no "
+         "#END line before this one."},
+        {"the last item runs into the next section",
+         "%BOUNDSPARAMETERS\n#PARAMETER1\nR=0;\n3\n%END\n%Functions\n%END\n", false,
+         "Error: Invalid project file. Section %BOUNDSPARAMETERS, line 2: the item \"#PARAMETER1\" of line 2 has "
+         "no #END line before %END."},
+        {"no ID", "%BLOCKSPARAMETERS\n#PARAMETER1\nT0=1;\nx\n#END\n%END\n", true,
+         "Error: Invalid project file. Section %BLOCKSPARAMETERS, line 4: \"x\" in the item \"#PARAMETER1\" of "
+         "line 2 is no ID."},
+        {"an ID twice", "%BLOCKSPARAMETERS\n#PARAMETER1\nT0=1;\n1\n#END\n#PARAMETER2\nT0=2;\n1\n#END\n%END\n",
+         true, "Error: Invalid project file. Section %BLOCKSPARAMETERS, line 8: ID 1 is listed again (line 4)."},
+        {"no end of the section", "%BLOCKSPARAMETERS\n#PARAMETER1\nT0=1;\n1\n#END\n%BOUNDSPARAMETERS\n%END\n",
+         true, "Error: Invalid project file. Section %BLOCKSPARAMETERS, line 5: the section has no %END line."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(U8(grid.ReadParameterSection(c.text, c.text, c.blocks)), c.error);
+    }
 }
 
 }  // namespace

@@ -544,12 +544,17 @@ void SerKey(const QString &key) {
     switch (s.mode) {
     case SerTextRead: {
         QString line;
-        ReadLine(s, line);  // past the end of the file the line is empty
-        ++s.lineCounter;
+        // Blank lines between records, blanks around the key and its case are
+        // what a hand edit leaves: the record is the same.
+        bool more = true;
+        do {
+            more = ReadLine(s, line);  // past the end of the file the line is empty
+            ++s.lineCounter;
+        } while (more && TrimBlanks(line).isEmpty());
         s.recordLine = line;
         s.readPosition = 0;
         const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals < 0 || QStringView(line).left(equals) != key) {
+        if (equals < 0 || TrimBlanks(line.left(equals)).compare(key, Qt::CaseInsensitive) != 0) {
             Latch(s, SerInvalidFormat);
             return;
         }

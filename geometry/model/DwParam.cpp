@@ -204,6 +204,7 @@ void DwgParam::WriteBoundsParametersSection() {
 bool DwgParam::CheckParameterSections(const std::string &text, const std::string &section, std::string *error,
                                       std::vector<std::string> *warnings) const {
     const std::string_view stretch = platform::SectionStretch(text, section);
+    if (stretch.empty()) return true;
     const int firstLine = platform::LineNumberAt(text, static_cast<std::size_t>(stretch.data() - text.data()));
     for (const bool blocks : {true, false}) {
         const char *header = blocks ? "%BLOCKSPARAMETERS" : "%BOUNDSPARAMETERS";

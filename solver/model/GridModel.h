@@ -209,7 +209,8 @@ struct TParameter {
     std::vector<int> ids = std::vector<int>(1, 0);
 };
 
-// The value of key in the record's text (keys exact and case-sensitive).
+// The value of key in the record's text; blanks around a key or value and
+// the case of the key do not count.
 bool FindParamValue(std::u16string &value, const TParameter &record, const std::u16string &key);
 
 // One bound: a line of the drawing between two blocks (two sides) or between a

@@ -161,15 +161,15 @@ std::u16string RestOfLineText(TextCursor &in) {
 
 std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &section, double scale) {
     const std::u16string file16 = platform::Utf8ToUtf16(file);
-    TextCursor in;
-    if (!in.Open(file))
+    TextCursor source;
+    if (!source.Open(file))
         return FormatPattern(u"Error: File \"%ls\" not found.", {file16});
     fileName = file16;
     const std::string sectionKey = platform::Utf16ToUtf8(section);
 
     // The drawing's solver sections are read within its stretch of the file
     // only, each up to its own end: none runs into the next.
-    const std::string_view stretch = platform::SectionStretch(in.Text(), sectionKey);
+    const std::string_view stretch = platform::SectionStretch(source.Text(), sectionKey);
     if (stretch.empty())
         return u"Error: Invalid project file. Section not found.";
     const platform::SectionBody blocksBody = platform::FindSectionBody(stretch, "%BLOCKS");
@@ -178,6 +178,7 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
     const platform::SectionBody gridsBody = platform::FindSectionBody(stretch, "%GRIDS");
 
     // First pass: one block per "#GRID" item of "%BLOCKS".
+    TextCursor in;
     in.OpenText(std::string(blocksBody.body));
     // Each block's id and name, to name the blocks whose grid is missing.
     struct TNamed {

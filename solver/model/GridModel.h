@@ -295,6 +295,8 @@ class TGrid {
     // Reads the blocks and meshes of the geometry section from the project file
     // (Parts of the file: "%GRIDS" and "%BLOCKS"); "" or an error text.
     std::u16string ReadGrid(const std::string &file, const std::u16string &section, double scale);
+    // The section ReadGrid read last ("%GRIDS" or "%BLOCKS"): the one an error names.
+    std::u16string readSection;
     // Reads one parameter section ("%BLOCKSPARAMETERS" when blocks, else
     // "%BOUNDSPARAMETERS") of the drawing whose stretch of the file text is given;
     // "" or an error text naming the section and the line. An ID that names no

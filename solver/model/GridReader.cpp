@@ -13,6 +13,7 @@
 #include "solver/model/TextCursor.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -29,16 +30,32 @@ const char16_t *const ErrEmptyBound = u"Error: Ivalid project file. Boundary wit
 const char16_t *const ErrBoundCell = u"Error: invalid cell in bound";
 const char16_t *const ErrBlockEnd = u"Error: Invalid end of block section.";
 
-// "name=<count>" with a count of at least 0; false when the name differs or the
-// count is not a number.
+// "name=<count>" on a line of its own, with a count of at least 0; blanks
+// around the name and the count and the name's case do not count. False when
+// the name differs or the count is not a number.
 bool ReadCount(TextCursor &in, const char *name, int &count) {
-    std::string token;
-    if (!in.ReadToken(token))
+    const auto trimmed = [](std::string_view text) {
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r'))
+            text.remove_prefix(1);
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+            text.remove_suffix(1);
+        return text;
+    };
+    std::string line;
+    do {
+        if (!in.ReadLine(line))
+            return false;
+    } while (trimmed(line).empty());
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos)
         return false;
-    const std::size_t eq = token.find('=');
-    if (eq == std::string::npos || token.compare(0, eq, name) != 0)
+    const std::string_view key = trimmed(std::string_view(line).substr(0, eq));
+    const std::string_view expected(name);
+    if (key.size() != expected.size() ||
+        !std::equal(key.begin(), key.end(), expected.begin(),
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
         return false;
-    return ParseIntToken(std::string_view(token).substr(eq + 1), count) && count >= 0;
+    return ParseIntToken(trimmed(std::string_view(line).substr(eq + 1)), count) && count >= 0;
 }
 
 bool ReadInt(TextCursor &in, int &value) {
@@ -166,12 +183,14 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
         return FormatPattern(u"Error: File \"%ls\" not found.", {file16});
     fileName = file16;
     const std::string sectionKey = platform::Utf16ToUtf8(section);
+    readSection = section;
 
     // The drawing's solver sections are read within its stretch of the file
     // only, each up to its own end: none runs into the next.
     const std::string_view stretch = platform::SectionStretch(source.Text(), sectionKey);
     if (stretch.empty())
         return u"Error: Invalid project file. Section not found.";
+    readSection = u"%BLOCKS";
     const platform::SectionBody blocksBody = platform::FindSectionBody(stretch, "%BLOCKS");
     if (!blocksBody.found)
         return u"Error: Invalid project file. Section %BLOCK not found.";
@@ -212,6 +231,7 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
     }
 
     // Second pass: the meshes.
+    readSection = u"%GRIDS";
     SetProgress(1, NBlocks() + 1);
     int nGrids = 0;
     std::vector<bool> meshed(static_cast<std::size_t>(NBlocks()) + 1, false);
@@ -256,6 +276,7 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
     }
 
     // "%BLOCKS" again, after the grids: ids, lines, material, name, features.
+    readSection = u"%BLOCKS";
     in.OpenText(std::string(blocksBody.body));
     int k = 0;
     while (in.ReadToken(token) && token != "%END") {

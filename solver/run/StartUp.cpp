@@ -330,7 +330,8 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
         // The reader's own error first, as a section's is: it names what is
         // missing and the cure, and the fronts end the run with the first error.
         SendMessageText(error.c_str());
-        return u"Error: Failed to read \"Geometry\" grid.";
+        return FormatPattern(u"Error: Failed to read \"Geometry\" grid (section %ls of %%Geometry).",
+                             {lampGrid.readSection});
     }
     if (lampGrid.NBlocks() < 1) {
         SendMessageText(u"+Error.");
@@ -342,7 +343,8 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
         // The reader's own error first, as a section's is: it names what is
         // missing and the cure, and the fronts end the run with the first error.
         SendMessageText(error.c_str());
-        return u"Error: Failed to read \"Active Region\" grid.";
+        return FormatPattern(u"Error: Failed to read \"Active Region\" grid (section %ls of %%ActiveGeometry).",
+                             {diceGrid.readSection});
     }
     if (diceGrid.NBlocks() < 1) {
         SendMessageText(u"+Error.");
@@ -390,8 +392,18 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
         list.ReadToken(token);
         const int n = LeadingInt(token);
         list.ReadLine(line);  // the rest of the count's line
-        for (int i = 1; i <= n && list.ReadLine(line); ++i)
-            lampGrid.materials.Add(platform::Utf8ToUtf16(line));
+        // The count and the records must agree: either way a material would
+        // be lost or made up without a word.
+        std::vector<std::string> records;
+        while (list.ReadLine(line))
+            if (!platform::SectionLineName(line).empty())
+                records.push_back(line);
+        if (static_cast<int>(records.size()) != n)
+            return FormatPattern(u"Error: Invalid project file. Section %%Materials, line %i: the count is %i, but "
+                                 u"%i materials follow.",
+                                 {materials.line + 1, n, static_cast<int>(records.size())});
+        for (const std::string &record : records)
+            lampGrid.materials.Add(platform::Utf8ToUtf16(record));
     }
 
     const int linking = dice.ReadFromFile(project);

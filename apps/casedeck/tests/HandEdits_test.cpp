@@ -95,14 +95,21 @@ std::string Trim(const std::string &line) { return std::string(platform::Section
 int BodyEnd(const Chunk &chunk) { return static_cast<int>(chunk.lines.size()) - 1; }
 
 // The first line of the body that holds a count: "N...=n", "Number of ...=n",
-// "Groups=n" (";" after it or not) or a bare number.
+// "Groups=n" (";" after it or not) or a bare number; a number of digits is
+// no count.
 int CountLine(const Chunk &chunk, std::string *before, long *count, std::string *after) {
     static const std::regex keyed(R"(^((?:N[A-Za-z]*|Number of [A-Za-z ]+|Groups)=)(\d+)(;?\s*)$)");
     static const std::regex bare(R"(^()(\d+)(\s*)$)");
     for (int k = 1; k < BodyEnd(chunk); ++k) {
         std::smatch match;
         const std::string text = TextOf(chunk.lines[k]);
-        if (std::regex_match(text, match, keyed) || std::regex_match(text, match, bare)) {
+        // Settings that are numbers, not counts of records; the parameter
+        // sections hold IDs, no counts.
+        static const std::vector<std::string> settings = {"NDigitsXY=", "Nray=", "Nray1=", "Nray2=", "Nmesh="};
+        const bool parameters = chunk.name == "%BLOCKSPARAMETERS" || chunk.name == "%BOUNDSPARAMETERS";
+        if ((std::regex_match(text, match, keyed) &&
+             std::find(settings.begin(), settings.end(), match[1].str()) == settings.end()) ||
+            (!parameters && std::regex_match(text, match, bare))) {
             *before = match[1];
             *count = std::stol(match[2]);
             *after = match[3].str() + EndOf(chunk.lines[k]);
@@ -363,6 +370,19 @@ beamrun_testing::Run Beamrun(const std::string &project) {
     return beamrun_testing::RunBeamrun({"--no-progress", "--threads=1", "--Nray=2000", "--Nmesh=10", project});
 }
 
+// Where two texts first differ: the line's number and both lines; "" when equal.
+std::string FirstDifference(const std::string &saved, const std::string &reference) {
+    if (saved == reference)
+        return "";
+    std::size_t at = 0;
+    while (at < saved.size() && at < reference.size() && saved[at] == reference[at])
+        ++at;
+    const std::size_t start = at == 0 ? 0 : reference.rfind('\n', at - 1) + 1;
+    const auto lineFrom = [start](const std::string &text) { return text.substr(start, text.find('\n', start) - start); };
+    return "line " + std::to_string(platform::LineNumberAt(reference, at)) + ": saved \"" + lineFrom(saved) +
+           "\", was \"" + lineFrom(reference) + "\"";
+}
+
 std::string Joined(const std::vector<std::string> &boxes) {
     std::string text;
     for (const std::string &box : boxes)
@@ -422,13 +442,13 @@ TEST_P(HandEdits, NamedOrKeptAsMeant) {
         dialogs.boxes.clear();
         const bool opened = window.OpenProjectFile(QString::fromStdString(file));
         const std::string boxes = Joined(messages.boxes) + Joined(dialogs.boxes);
-        if (mutation.keepsMeaning)
+        if (mutation.keepsMeaning) {
             EXPECT_EQ(boxes, "") << "an edit that keeps the meaning was not opened as it was";
+        }
         if (boxes.empty()) {
             ASSERT_TRUE(opened);
             ASSERT_TRUE(window.SaveProject());
-            EXPECT_TRUE(ReadFile(file) == reference) << "opened without a word, but saved otherwise:\n"
-                                                     << ReadFile(file);
+            EXPECT_EQ(FirstDifference(ReadFile(file), reference), "") << "opened without a word, but saved otherwise";
         } else if (!mutation.wholeFile) {
             EXPECT_NE(boxes.find(section), std::string::npos) << "the open does not name the section:\n" << boxes;
         }
@@ -436,7 +456,9 @@ TEST_P(HandEdits, NamedOrKeptAsMeant) {
         if (run.status == 1 && !mutation.keepsMeaning && !mutation.wholeFile) {
             EXPECT_NE(run.output.find(section), std::string::npos) << "beamrun does not name the section:\n"
                                                                    << run.output;
-        } else {
+        } else if (const bool warned = run.output.find("Warning: Section " + section) != std::string::npos;
+                   !warned || mutation.keepsMeaning) {
+            // A run on data that differs says so beside its figures.
             EXPECT_EQ(run.status, 0) << run.output;
             EXPECT_EQ(SummaryOf(run.output), figures) << run.output;
         }
@@ -465,6 +487,7 @@ INSTANTIATE_TEST_SUITE_P(EverySection, HandEdits,
 TEST_F(ExampleCasedeck, ParameterItemsAndKeysThatCannotBeReadAreNamed) {
     window.show();
     ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    ASSERT_TRUE(window.SaveProject());
     const std::string example = ReadFile(project);
     const auto replaced = [&example](const std::string &from, const std::string &to) {
         std::string text = example;

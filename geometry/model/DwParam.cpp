@@ -209,7 +209,9 @@ bool DwgParam::CheckParameterSections(const std::string &text, const std::string
     for (const bool blocks : {true, false}) {
         const char *header = blocks ? "%BLOCKSPARAMETERS" : "%BOUNDSPARAMETERS";
         const platform::SectionBody body = platform::FindSectionBody(stretch, header);
-        if (!body.found) continue;
+        // A file cut inside the section is named by the hub; the save writes it anew.
+        if (!body.found || (!body.ended && body.body.data() + body.body.size() == text.data() + text.size()))
+            continue;
         std::vector<platform::ParameterItem> items;
         if (!platform::ReadParameterItems(header, body.body, firstLine + body.line - 1, body.ended, &items, error))
             return false;

@@ -106,14 +106,6 @@ bool LineCursor::GoToSection(std::string_view name) {
         if (platform::IsSectionLine(line, name))
             return true;
     }
-    // A project section is found wherever it stands in the file, also before
-    // the one read last; an item ("#Ivpc") only after the position.
-    if (name.front() == '%' && savedIndex > 0) {
-        Restart();
-        while (lineIndex < savedIndex && FetchCounted(line))
-            if (platform::IsSectionLine(line, name))
-                return true;
-    }
     if (position >= 0 && Seek(position)) {
         lineIndex = savedIndex;
         hasPartLine = savedHasPart;

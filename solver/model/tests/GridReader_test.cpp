@@ -151,7 +151,7 @@ TEST(GridReader, NamesAreKeptWhole) {
 }
 
 TEST(GridReader, WarningsDoNotStopTheRead) {
-    // "#GR" without a number; "%BLOCKS" only before "%GRIDS".
+    // "#GR" without a number; "%BLOCKS" before "%GRIDS" is read all the same.
     const std::string text =
         "%Geometry\n%BLOCKS\n#BLOCK_4\n#LINES 1\n#GRID #GR\n%END\n%GRIDS\n%GRID0\npoints=3\ncells=1\n"
         "type=triangle\n0 0 1 0 0 1\n%\n1 2 3 -1 -1 -1\n%\n1\n1\n 1\n0\n%END\n";
@@ -160,11 +160,10 @@ TEST(GridReader, WarningsDoNotStopTheRead) {
     MessageCapture messages;
     TGrid grid;
     EXPECT_EQ(U8(grid.ReadGrid(folder.File("w.kvr"), u"%Geometry", 1)), "");
-    EXPECT_EQ(messages.Take(), (std::vector<std::string>{"Warning: Invalid grid number.",
-                                                          "Warning: Label %BLOCKS not found."}));
+    EXPECT_EQ(messages.Take(), (std::vector<std::string>{"Warning: Invalid grid number."}));
     ASSERT_EQ(grid.NBlocks(), 1);
     EXPECT_EQ(grid.Block(1).NCells(), 1);
-    EXPECT_EQ(grid.Block(1).blockId, 0);  // never read: "%BLOCKS" stands before the grids
+    EXPECT_EQ(grid.Block(1).blockId, 4);
 }
 
 TEST(GridReader, ParameterSectionsAfterTheBuild) {

@@ -4,6 +4,7 @@
 #include "foundation/Utils.h"
 #include "platform/Check.h"
 #include "platform/NumberText.h"
+#include "platform/SectionText.h"
 #include "platform/Utf16.h"
 
 #include <QByteArray>
@@ -462,7 +463,7 @@ void SerOpen(int mode, const QString &fileName, const QString &sectionName,
         bool found = false;
         while (!found && ReadLine(s, line)) {
             ++s.lineCounter;
-            found = line == sectionName;
+            found = platform::IsSectionLine(ToUtf8(line), ToUtf8(sectionName));
         }
         if (!found)
             Latch(s, SerSectionMissing);
@@ -543,12 +544,17 @@ void SerKey(const QString &key) {
     switch (s.mode) {
     case SerTextRead: {
         QString line;
-        ReadLine(s, line);  // past the end of the file the line is empty
-        ++s.lineCounter;
+        // Blank lines between records, blanks around the key and its case are
+        // what a hand edit leaves: the record is the same.
+        bool more = true;
+        do {
+            more = ReadLine(s, line);  // past the end of the file the line is empty
+            ++s.lineCounter;
+        } while (more && TrimBlanks(line).isEmpty());
         s.recordLine = line;
         s.readPosition = 0;
         const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals < 0 || QStringView(line).left(equals) != key) {
+        if (equals < 0 || TrimBlanks(line.left(equals)).compare(key, Qt::CaseInsensitive) != 0) {
             Latch(s, SerInvalidFormat);
             return;
         }

@@ -287,7 +287,8 @@ std::vector<Hub::PartRead> Hub::ReadParts(const std::u16string &file, const std:
     for (const ProjectPart &part : fileOrder) {
         const std::string section = Utf8(part.section);
         const std::string stretch = SectionStretch(text, section, SectionNames());
-        PartRead read{&part, !stretch.empty(), !part.trailer || HoldsLine(stretch, Utf8(part.trailer)), true, false,
+        // The section after it belongs to it wherever it stands in the file.
+        PartRead read{&part, !stretch.empty(), !part.trailer || HoldsLine(text, Utf8(part.trailer)), true, false,
                       {}, {}, {}};
         if (read.present && part.solverSections)
             for (const char *name : SolverSections)

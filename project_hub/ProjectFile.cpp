@@ -1,6 +1,7 @@
 #include "project_hub/ProjectFile.h"
 
 #include "platform/SafeFile.h"
+#include "platform/SectionText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,14 +16,12 @@ namespace hub {
 
 namespace {
 
+// A line as a section line reads: blanks, the line end and a byte-order mark
+// do not count, as for every library that reads the file.
 std::string LineAt(const std::string &text, std::size_t start, std::size_t *next) {
-    std::size_t end = text.find('\n', start);
-    *next = end == std::string::npos ? text.size() : end + 1;
-    if (end == std::string::npos)
-        end = text.size();
-    if (end > start && text[end - 1] == '\r')
-        --end;
-    return text.substr(start, end - start);
+    const platform::TextLine line = platform::LineAt(text, start);
+    *next = line.next;
+    return std::string(platform::SectionLineName(line.text));
 }
 
 bool IsOneOf(const std::string &line, const std::vector<std::string> &names) {
@@ -109,7 +108,6 @@ std::string LastLine(const std::string &text) {
     std::string last;
     for (std::size_t at = 0, next = 0; at < text.size(); at = next) {
         std::string line = LineAt(text, at, &next);
-        line.erase(line.find_last_not_of(" \t\r") + 1);
         if (!line.empty())
             last = line;
     }
@@ -125,7 +123,6 @@ std::size_t EndBeforeCutLine(const std::string &text, const std::string &endLine
     const std::size_t previous = lastBreak == 0 ? std::string::npos : text.rfind('\n', lastBreak - 1);
     std::size_t next = 0;
     std::string line = LineAt(text, previous == std::string::npos ? 0 : previous + 1, &next);
-    line.erase(line.find_last_not_of(" \t\r") + 1);
     return line == endLine ? lastBreak + 1 : text.size();
 }
 

@@ -261,8 +261,7 @@ std::u16string SetUpExampleOptics(const std::string &layerText, const std::strin
     if (!grid.Build())
         return u"grid not built";
     TextCursor in;
-    if (!in.Open(path) || !in.FindLineWith("%Geometry") || !grid.ReadParameterSection(in, true).empty() ||
-        !grid.ReadParameterSection(in, false).empty() || !in.FindLineWith("%Materials"))
+    if (!in.Open(path) || !grid.ReadParameterSections(in.Text()).empty() || !in.FindLineWith("%Materials"))
         return u"parameter sets not read";
     std::string line;
     in.ReadLine(line);  // version and count

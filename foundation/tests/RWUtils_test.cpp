@@ -298,9 +298,13 @@ TEST_F(RWUtilsTest, ErrorsAndTheirMessages) {
     SerClose();
     EXPECT_EQ(SerErrorText(), QString("Section %Geometry not found."));
 
-    // Only a whole, exactly equal line is the section line.
-    OpenForReading("%Geometry2\r\n %Geometry\r\n%geometry\r\n", "%Geometry");
+    // Only a whole, exactly equal line is the section line; blanks around the
+    // name and a byte-order mark before it do not count, as for every reader.
+    OpenForReading("%Geometry2\r\n# %Geometry\r\n%geometry\r\n", "%Geometry");
     EXPECT_EQ(SerErrorState(), SerSectionMissing);
+    SerClose();
+    OpenForReading("\xEF\xBB\xBF %Geometry  \r\nA=1 \r\n%END\r\n", "%Geometry");
+    EXPECT_EQ(SerErrorState(), SerNoError);
     SerClose();
 
     // A key that does not match, after lines before the section.

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -280,7 +281,7 @@ bool GeometrySession::Load(const QString &file, const QString &section) {
     listChangeMark = -1;
     viewCheckPending = true;
     if (mainWindow) {
-        const bool read = mainWindow->ReadFromFile(file, section);
+        const bool read = mainWindow->ReadFromFile(file, section) && SolverSectionsReadable(file, section);
         gridsInFile = BlocksMeshed(d);
         return read;
     }
@@ -296,10 +297,32 @@ bool GeometrySession::Load(const QString &file, const QString &section) {
         ok = SerErrorState() == SerSectionMissing;
         if (!ok) SerShowError(applicationWindow);
         MakeEmpty();
+    } else {
+        ok = SolverSectionsReadable(file, section);
     }
     d.CurrentFrame = 1;
     gridsInFile = BlocksMeshed(d);
     return ok;
+}
+
+bool GeometrySession::SolverSectionsReadable(const QString &file, const QString &section) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) return true;  // the drawing's own read said what there was to say
+    const std::string text = in.readAll().toStdString();
+    std::string error;
+    std::vector<std::string> warnings;
+    if (!Document().CheckParameterSections(text, section.toStdString(), &error, &warnings)) {
+        ErrorBox(applicationWindow, QString::fromStdString(error), QString());
+        // A drawing whose parameters the solver cannot read is not opened half.
+        if (mainWindow)
+            mainWindow->MakeEmptyFile();
+        else
+            MakeEmpty();
+        return false;
+    }
+    for (const std::string &warning : warnings)
+        WarningBox(applicationWindow, QString::fromStdString(warning), QString());
+    return true;
 }
 
 bool GeometrySession::Save(const QString &file, const QString &section) {

@@ -50,6 +50,10 @@ class GeometrySession final : public GeomEditorServices,
     // led: the materials are the LED types of libLED.so, else the materials of libMaterials.so.
     void OnShowPage(bool led);
     bool Load(const QString &file, const QString &section);
+    // After a read: the drawing's parameter sections in the file are ones the
+    // solver reads; a refusal is shown and leaves the drawing empty, an ID that
+    // names nothing is shown as a warning.
+    bool SolverSectionsReadable(const QString &file, const QString &section);
     bool Save(const QString &file, const QString &section);
     // Before a save writes: the grids are made as the save makes them, and the
     // question "Save without the grids of 4 blocks?" (with the blocks and why)

@@ -2,6 +2,7 @@
 
 #include "foundation/RWUtils.h"
 #include "foundation/Utils.h"
+#include "platform/SectionText.h"
 
 #include <algorithm>
 
@@ -200,6 +201,34 @@ void DwgParam::WriteBoundsParametersSection() {
     OutputTextFile.WriteLine(QStringLiteral("%END"));
 }
 
+bool DwgParam::CheckParameterSections(const std::string &text, const std::string &section, std::string *error,
+                                      std::vector<std::string> *warnings) const {
+    const std::string_view stretch = platform::SectionStretch(text, section);
+    if (stretch.empty()) return true;
+    const int firstLine = platform::LineNumberAt(text, static_cast<std::size_t>(stretch.data() - text.data()));
+    for (const bool blocks : {true, false}) {
+        const char *header = blocks ? "%BLOCKSPARAMETERS" : "%BOUNDSPARAMETERS";
+        const platform::SectionBody body = platform::FindSectionBody(stretch, header);
+        // A file cut inside the section is named by the hub; the save writes it anew.
+        if (!body.found || (!body.ended && body.body.data() + body.body.size() == text.data() + text.size()))
+            continue;
+        std::vector<platform::ParameterItem> items;
+        if (!platform::ReadParameterItems(header, body.body, firstLine + body.line - 1, body.ended, &items, error))
+            return false;
+        for (const platform::ParameterItem &item : items)
+            for (const platform::ParameterItem::Id &id : item.ids) {
+                const bool names = blocks ? IsBlock(id.id)
+                                          : FindLineById(id.id) || FindArcById(id.id) || FindSplineById(id.id);
+                if (!names)
+                    warnings->push_back("Section " + std::string(header) + ", line " + std::to_string(id.line) +
+                                        ": ID " + std::to_string(id.id) +
+                                        (blocks ? " names no block" : " names no line, arc or spline") +
+                                        "; the next save writes the section from the drawing.");
+            }
+    }
+    return true;
+}
+
 void DwgParam::Clear(int level) {
     DwgKontur::Clear(level);
     if (level >= 1) {
@@ -233,6 +262,10 @@ void DwgParam::ExchangeTable(const QString &countKey, std::vector<ParamRecType> 
             ExchangeString(p.ParText);
         else
             SerString(p.ParText);
+        // Key 0 is no key: an entry under it would go to every edge or block
+        // without one. Two entries under one key leave the text of that key open.
+        if (reading && SerOk() && (p.ParKey == 0 || FindKey(table, i - 1, p.ParKey) != 0))
+            SerSetError(SerInvalidFormat);
     }
     if (reading && !SerOk()) {
         for (int i = 1; i <= count; ++i) table[std::size_t(i)] = ParamRecType();

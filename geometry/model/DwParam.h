@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 constexpr int MaxParams = 1000;
@@ -49,6 +50,13 @@ class DwgParam : public DwgKontur {
 
     void WriteBlocksParametersSection();
     void WriteBoundsParametersSection();
+    // Reads the drawing's parameter sections in the project text as the solver
+    // will (the stretch of `section`) and checks them against the drawing just
+    // read. False with *error naming the section, line and cause when one cannot
+    // be read; an ID that names no block (no edge) is named in *warnings. An
+    // absent section is no error here: the drawing writes it anew.
+    bool CheckParameterSections(const std::string &text, const std::string &section, std::string *error,
+                                std::vector<std::string> *warnings) const;
 
     // ---- Members of the document-wide operations ----
     void Clear(int level);

@@ -1,9 +1,12 @@
 #include "outside/functions/FunctionSet.h"
 
 #include "outside/sectext/LineCursor.h"
+#include "platform/SectionText.h"
 
 #include <muParser.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -244,27 +247,48 @@ class SectionParser {
         return true;
     }
 
+    // Blanks around a mark, a key or a number, and the key's case, are what a
+    // hand edit leaves: the line means the same.
     bool ReadExact(std::string_view expected) {
         std::string_view line;
-        if (!Next(line) || line != expected)
+        if (!Next(line) || platform::SectionLineName(line) != expected)
             return FailFormat();
         return true;
     }
 
-    bool ReadText(std::string_view key, std::string &value) {
+    // The value after "key=" of the next line; false when the line holds another key.
+    bool KeyedLine(std::string_view key, std::string_view &value) {
         std::string_view line;
-        if (!Next(line) || line.size() <= key.size() || line.substr(0, key.size()) != key ||
-            line[key.size()] != '=' || !Unescape(line.substr(key.size() + 1), value))
+        if (!Next(line))
+            return false;
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos)
+            return false;
+        const std::string_view name = platform::SectionLineName(line.substr(0, eq));
+        if (name.size() != key.size() ||
+            !std::equal(name.begin(), name.end(), key.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+            }))
+            return false;
+        value = line.substr(eq + 1);
+        return true;
+    }
+
+    bool ReadText(std::string_view key, std::string &value) {
+        std::string_view text;
+        if (!KeyedLine(key, text) || !Unescape(text, value))
             return FailFormat();
         return true;
     }
 
     bool ReadNumber(std::string_view key, int &value) {
-        std::string_view line;
-        if (!Next(line) || line.size() < key.size() + 3 || line.substr(0, key.size()) != key ||
-            line[key.size()] != '=' || line.back() != ';')
+        std::string_view text;
+        if (!KeyedLine(key, text))
             return FailFormat();
-        std::string_view digits = line.substr(key.size() + 1, line.size() - key.size() - 2);
+        text = platform::SectionLineName(text);
+        if (text.size() < 2 || text.back() != ';')
+            return FailFormat();
+        std::string_view digits = platform::SectionLineName(text.substr(0, text.size() - 1));
         auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
         if (ec != std::errc() || end != digits.data() + digits.size() || value < 0)
             return FailFormat();
@@ -567,7 +591,7 @@ bool FunctionSet::LoadSectionLines(const std::vector<std::string> &lines, std::s
         return false;
     }
     std::size_t first = 0;
-    while (first < lines.size() && Trimmed(lines[first]) != section)
+    while (first < lines.size() && !platform::IsSectionLine(lines[first], section))
         ++first;
     if (first == lines.size()) {
         // A project without user functions.

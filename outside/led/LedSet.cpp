@@ -7,6 +7,7 @@
 #include "phosphor/services/Sectext.h"
 #include "platform/NumberText.h"
 #include "platform/ProgramFolder.h"
+#include "platform/SectionText.h"
 #include "platform/SharedLibrary.h"
 #include "platform/Utf16.h"
 #include "solver/model/SolverCatalog.h"
@@ -41,8 +42,10 @@ bool SectionLines(std::istream &in, const std::string &section, std::vector<std:
     std::size_t before = 0;
     while (std::getline(in, line)) {
         line = WithoutCr(line);
-        if (!found && line == section)
+        if (!found && platform::IsSectionLine(line, section)) {
             found = true;
+            line = section;
+        }
         if (found) {
             lines.push_back(line);
             if (line.rfind("%END", 0) == 0)

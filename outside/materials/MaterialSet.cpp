@@ -3,6 +3,7 @@
 #include "outside/pagekit/NameRule.h"
 #include "outside/pagekit/SectionFile.h"
 #include "platform/NumberText.h"
+#include "platform/SectionText.h"
 #include "platform/Utf16.h"
 
 #include <fstream>
@@ -136,7 +137,7 @@ bool MaterialSet::Load(const std::string &path, const std::string &section, std:
     std::string line;
     bool found = false;
     while (std::getline(in, line))
-        if (WithoutCr(line) == section) {
+        if (platform::IsSectionLine(line, section)) {
             found = true;
             break;
         }

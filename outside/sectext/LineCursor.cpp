@@ -1,5 +1,7 @@
 #include "outside/sectext/LineCursor.h"
 
+#include "platform/SectionText.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -101,7 +103,7 @@ bool LineCursor::GoToSection(std::string_view name) {
     hasPartLine = false;
     std::string line;
     while (FetchCounted(line)) {
-        if (Trimmed(line) == name)
+        if (platform::IsSectionLine(line, name))
             return true;
     }
     if (position >= 0 && Seek(position)) {

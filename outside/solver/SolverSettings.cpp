@@ -1,6 +1,7 @@
 #include "outside/solver/SolverSettings.h"
 
 #include "outside/solver/options/SolverOptions.h"
+#include "platform/SectionText.h"
 
 #include <algorithm>
 #include <fstream>
@@ -127,7 +128,7 @@ bool LoadSolverSection(TSolverSettings &settings, const std::string &file, const
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (!inSection) {
-            if (Trimmed(line) == section)
+            if (platform::IsSectionLine(line, section))
                 inSection = found = true;
             continue;
         }

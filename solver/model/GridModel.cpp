@@ -233,6 +233,24 @@ bool TParameter::AddId(int id) {
     return true;
 }
 
+namespace {
+
+std::u16string_view TrimmedBlanks(std::u16string_view text) {
+    while (!text.empty() && (text.front() == u' ' || text.front() == u'\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == u' ' || text.back() == u'\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool EqualsIgnoringCase(std::u16string_view a, std::u16string_view b) {
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
+}
+
+}  // namespace
+
 bool FindParamValue(std::u16string &value, const TParameter &record, const std::u16string &key) {
     value.clear();
     // Pairs are closed by ";": a last pair without one is not a pair.
@@ -244,8 +262,10 @@ bool FindParamValue(std::u16string &value, const TParameter &record, const std::
             break;
         const std::u16string_view pair(text.data() + start, end - start);
         const std::size_t eq = pair.find(u'=');
-        if (pair.substr(0, eq) == key) {
-            value = eq == std::u16string_view::npos ? std::u16string() : std::u16string(pair.substr(eq + 1));
+        // A text edited by hand: blanks around a key or value and the key's case do not count.
+        if (EqualsIgnoringCase(TrimmedBlanks(pair.substr(0, eq)), key)) {
+            value = eq == std::u16string_view::npos ? std::u16string()
+                                                    : std::u16string(TrimmedBlanks(pair.substr(eq + 1)));
             return true;
         }
         start = end + 1;

@@ -209,7 +209,8 @@ struct TParameter {
     std::vector<int> ids = std::vector<int>(1, 0);
 };
 
-// The value of key in the record's text (keys exact and case-sensitive).
+// The value of key in the record's text; blanks around a key or value and
+// the case of the key do not count.
 bool FindParamValue(std::u16string &value, const TParameter &record, const std::u16string &key);
 
 // One bound: a line of the drawing between two blocks (two sides) or between a
@@ -294,9 +295,16 @@ class TGrid {
     // Reads the blocks and meshes of the geometry section from the project file
     // (Parts of the file: "%GRIDS" and "%BLOCKS"); "" or an error text.
     std::u16string ReadGrid(const std::string &file, const std::u16string &section, double scale);
+    // The section ReadGrid read last ("%GRIDS" or "%BLOCKS"): the one an error names.
+    std::u16string readSection;
     // Reads one parameter section ("%BLOCKSPARAMETERS" when blocks, else
-    // "%BOUNDSPARAMETERS") from the cursor on; "" or an error text.
-    std::u16string ReadParameterSection(TextCursor &cursor, bool blocks);
+    // "%BOUNDSPARAMETERS") of the drawing whose stretch of the file text is given;
+    // "" or an error text naming the section and the line. An ID that names no
+    // block (no edge of a block) is sent as a warning. Call after ReadGrid.
+    std::u16string ReadParameterSection(std::string_view file, std::string_view stretch, bool blocks);
+    // Both parameter sections of the lamp's drawing ("%Geometry") of the file
+    // text; the first error text, or "".
+    std::u16string ReadParameterSections(std::string_view file);
 
     // The merged grid, cell geometry, bounds, node links, kinds and weights.
     bool Build();

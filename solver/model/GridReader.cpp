@@ -7,10 +7,13 @@
 #include "solver/model/GridModel.h"
 
 #include "phosphor/services/Wstring.h"
+#include "platform/SectionText.h"
 #include "platform/Utf16.h"
 #include "solver/model/SolverChannel.h"
 #include "solver/model/TextCursor.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -27,16 +30,32 @@ const char16_t *const ErrEmptyBound = u"Error: Ivalid project file. Boundary wit
 const char16_t *const ErrBoundCell = u"Error: invalid cell in bound";
 const char16_t *const ErrBlockEnd = u"Error: Invalid end of block section.";
 
-// "name=<count>" with a count of at least 0; false when the name differs or the
-// count is not a number.
+// "name=<count>" on a line of its own, with a count of at least 0; blanks
+// around the name and the count and the name's case do not count. False when
+// the name differs or the count is not a number.
 bool ReadCount(TextCursor &in, const char *name, int &count) {
-    std::string token;
-    if (!in.ReadToken(token))
+    const auto trimmed = [](std::string_view text) {
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r'))
+            text.remove_prefix(1);
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+            text.remove_suffix(1);
+        return text;
+    };
+    std::string line;
+    do {
+        if (!in.ReadLine(line))
+            return false;
+    } while (trimmed(line).empty());
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos)
         return false;
-    const std::size_t eq = token.find('=');
-    if (eq == std::string::npos || token.compare(0, eq, name) != 0)
+    const std::string_view key = trimmed(std::string_view(line).substr(0, eq));
+    const std::string_view expected(name);
+    if (key.size() != expected.size() ||
+        !std::equal(key.begin(), key.end(), expected.begin(),
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
         return false;
-    return ParseIntToken(std::string_view(token).substr(eq + 1), count) && count >= 0;
+    return ParseIntToken(trimmed(std::string_view(line).substr(eq + 1)), count) && count >= 0;
 }
 
 bool ReadInt(TextCursor &in, int &value) {
@@ -159,17 +178,27 @@ std::u16string RestOfLineText(TextCursor &in) {
 
 std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &section, double scale) {
     const std::u16string file16 = platform::Utf8ToUtf16(file);
-    TextCursor in;
-    if (!in.Open(file))
+    TextCursor source;
+    if (!source.Open(file))
         return FormatPattern(u"Error: File \"%ls\" not found.", {file16});
     fileName = file16;
     const std::string sectionKey = platform::Utf16ToUtf8(section);
+    readSection = section;
+
+    // The drawing's solver sections are read within its stretch of the file
+    // only, each up to its own end: none runs into the next.
+    const std::string_view stretch = platform::SectionStretch(source.Text(), sectionKey);
+    if (stretch.empty())
+        return u"Error: Invalid project file. Section not found.";
+    readSection = u"%BLOCKS";
+    const platform::SectionBody blocksBody = platform::FindSectionBody(stretch, "%BLOCKS");
+    if (!blocksBody.found)
+        return u"Error: Invalid project file. Section %BLOCK not found.";
+    const platform::SectionBody gridsBody = platform::FindSectionBody(stretch, "%GRIDS");
 
     // First pass: one block per "#GRID" item of "%BLOCKS".
-    if (!in.FindLineWith(sectionKey))
-        return u"Error: Invalid project file. Section not found.";
-    if (!in.FindLineWith("%BLOCKS"))
-        return u"Error: Invalid project file. Section %BLOCK not found.";
+    TextCursor in;
+    in.OpenText(std::string(blocksBody.body));
     // Each block's id and name, to name the blocks whose grid is missing.
     struct TNamed {
         int id = 0;
@@ -202,13 +231,12 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
     }
 
     // Second pass: the meshes.
-    in.Rewind();
+    readSection = u"%GRIDS";
     SetProgress(1, NBlocks() + 1);
-    if (!in.FindLineWith(sectionKey))
-        return u"Error: Invalid project file. Section not found.";
     int nGrids = 0;
     std::vector<bool> meshed(static_cast<std::size_t>(NBlocks()) + 1, false);
-    if (in.FindLineWith("%GRIDS")) {
+    if (gridsBody.found) {
+        in.OpenText(std::string(gridsBody.body));
         while (in.ReadToken(token) && token != "%END") {
             const std::u16string label = platform::Utf8ToUtf16(token);
             for (int i = 1; i <= NBlocks(); ++i) {
@@ -248,10 +276,8 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
     }
 
     // "%BLOCKS" again, after the grids: ids, lines, material, name, features.
-    if (!in.FindLineWith("%BLOCKS")) {
-        SendMessageText(u"Warning: Label %BLOCKS not found.");
-        return u"";
-    }
+    readSection = u"%BLOCKS";
+    in.OpenText(std::string(blocksBody.body));
     int k = 0;
     while (in.ReadToken(token) && token != "%END") {
         if (token.find("#BLOCK") != std::string::npos) {
@@ -282,26 +308,52 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
     return u"";
 }
 
-std::u16string TGrid::ReadParameterSection(TextCursor &in, bool forBlocks) {
+std::u16string TGrid::ReadParameterSection(std::string_view file, std::string_view stretch, bool forBlocks) {
     const char *header = forBlocks ? "%BLOCKSPARAMETERS" : "%BOUNDSPARAMETERS";
-    if (!in.FindLineWith(header))
+    const platform::SectionBody body = platform::FindSectionBody(stretch, header);
+    if (!body.found)
         return forBlocks ? u"Error: Section %BLOCKSPARAMETERS not found in file."
                          : u"Error: Section %BOUNDSPARAMETERS not found in file.";
-    std::string line;
-    while (in.ReadLine(line) && line != "%END") {
-        if (line.find("#PARAMETER") == std::string::npos)
-            continue;
+    const int nameLine = platform::LineNumberAt(file, static_cast<std::size_t>(stretch.data() - file.data())) +
+                         body.line - 1;
+    std::vector<platform::ParameterItem> items;
+    std::string error;
+    if (!platform::ReadParameterItems(header, body.body, nameLine, body.ended, &items, &error))
+        return u"Error: Invalid project file. " + platform::Utf8ToUtf16(error);
+    // What the IDs may name: the blocks' numbers, or the edges of the blocks.
+    std::vector<int> named;
+    for (int b = 1; b <= NBlocks(); ++b) {
+        if (forBlocks)
+            named.push_back(Block(b).blockId);
+        else if (Block(b).lineIds.size() > 1)
+            named.insert(named.end(), Block(b).lineIds.begin() + 1, Block(b).lineIds.end());
+    }
+    std::sort(named.begin(), named.end());
+    const std::u16string section = platform::Utf8ToUtf16(header);
+    for (const platform::ParameterItem &item : items) {
         const int n = forBlocks ? AddBlockParameter() : AddBoundParameter();
         TParameter &record = forBlocks ? BlockParameter(n) : BoundParameter(n);
-        if (!in.ReadLine(line))
-            break;
-        record.text = platform::Utf8ToUtf16(line);
-        while (in.ReadLine(line) && line != "#END") {
-            const int id = LeadingInt(line);
-            if (id != 0 && !record.AddId(id))
+        record.text = platform::Utf8ToUtf16(item.text);
+        for (const platform::ParameterItem::Id &id : item.ids) {
+            if (!std::binary_search(named.begin(), named.end(), id.id))
+                SendMessageText(FormatPattern(forBlocks ? u"Warning: Section %ls, line %i: ID %i names no block; "
+                                                          u"its parameter is not used."
+                                                        : u"Warning: Section %ls, line %i: ID %i names no edge of "
+                                                          u"a block; its parameter is not used.",
+                                              {section, id.line, id.id})
+                                    .c_str());
+            if (!record.AddId(id.id))
                 return FormatPattern(u"Error: Invalid project file. Too many IDs in parameter %i of section %ls.",
-                                     {n, forBlocks ? u"%BLOCKSPARAMETERS" : u"%BOUNDSPARAMETERS"});
+                                     {n, section});
         }
     }
+    return u"";
+}
+
+std::u16string TGrid::ReadParameterSections(std::string_view file) {
+    const std::string_view stretch = platform::SectionStretch(file, "%Geometry");
+    for (bool blocks : {true, false})
+        if (std::u16string error = ReadParameterSection(file, stretch, blocks); !error.empty())
+            return error;
     return u"";
 }

@@ -15,6 +15,7 @@ class TextCursor {
     void OpenText(std::string text);
     void Rewind() { position = 0; }
     bool AtEnd() const { return position >= text.size(); }
+    const std::string &Text() const { return text; }
     std::size_t Position() const { return position; }
     // Bytes left after the cursor (a bound for counts read from the text).
     std::size_t Remaining() const { return position < text.size() ? text.size() - position : 0; }

@@ -10,6 +10,7 @@
 #include "phosphor/services/Module.h"
 #include "phosphor/services/Sectext.h"
 #include "phosphor/services/Wstring.h"
+#include "platform/SectionText.h"
 #include "platform/SharedLibrary.h"
 #include "platform/Utf16.h"
 #include "solver/model/PhosphorReaders.h"
@@ -329,7 +330,8 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
         // The reader's own error first, as a section's is: it names what is
         // missing and the cure, and the fronts end the run with the first error.
         SendMessageText(error.c_str());
-        return u"Error: Failed to read \"Geometry\" grid.";
+        return FormatPattern(u"Error: Failed to read \"Geometry\" grid (section %ls of %%Geometry).",
+                             {lampGrid.readSection});
     }
     if (lampGrid.NBlocks() < 1) {
         SendMessageText(u"+Error.");
@@ -341,7 +343,8 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
         // The reader's own error first, as a section's is: it names what is
         // missing and the cure, and the fronts end the run with the first error.
         SendMessageText(error.c_str());
-        return u"Error: Failed to read \"Active Region\" grid.";
+        return FormatPattern(u"Error: Failed to read \"Active Region\" grid (section %ls of %%ActiveGeometry).",
+                             {diceGrid.readSection});
     }
     if (diceGrid.NBlocks() < 1) {
         SendMessageText(u"+Error.");
@@ -362,28 +365,13 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
     }
     SendMessageText(u"+Ok.");
 
-    // The parameter and materials sections after the lamp's geometry section.
-    // A missing section marks the reading failed; the sections after it are
-    // then only named as not found, and the last text stored is the answer.
+    // The parameter sections of the lamp's drawing and the materials; the
+    // first section that cannot be read is the answer.
     TextCursor in;
     if (!in.Open(file))
         return u"Error: File not found.";
-    std::u16string stored;
-    bool failed = !in.FindLineWith("%Geometry");
-    const bool blockKinds[2] = {true, false};
-    for (bool blocks : blockKinds) {
-        const char16_t *missing = blocks ? u"Error: Section %BLOCKSPARAMETERS not found in file."
-                                         : u"Error: Section %BOUNDSPARAMETERS not found in file.";
-        if (failed) {
-            stored = missing;
-            continue;
-        }
-        const std::u16string text = lampGrid.ReadParameterSection(in, blocks);
-        if (!text.empty()) {
-            stored = text;
-            failed = true;
-        }
-    }
+    if (std::u16string error = lampGrid.ReadParameterSections(in.Text()); !error.empty())
+        return error;
     for (int i = 1; i <= lampGrid.NBoundParameters(); ++i) {
         std::u16string optic;
         const TParameter &parameter = lampGrid.BoundParameter(i);
@@ -393,49 +381,51 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
             break;
         }
     }
-    if (failed || !in.FindLineWith("%Materials")) {
-        stored = u"Error: Section %Materials not found in file.";
-        failed = true;
-    } else {
+    const platform::SectionBody materials = platform::FindSectionBody(in.Text(), "%Materials");
+    if (!materials.found)
+        return u"Error: Section %Materials not found in file.";
+    {
+        TextCursor list;
+        list.OpenText(std::string(materials.body));
         std::string token, line;
-        in.ReadToken(token);
-        in.ReadToken(token);
+        list.ReadToken(token);
+        list.ReadToken(token);
         const int n = LeadingInt(token);
-        in.ReadLine(line);  // the rest of the count's line
-        for (int i = 1; i <= n && in.ReadLine(line); ++i)
-            lampGrid.materials.Add(platform::Utf8ToUtf16(line));
+        list.ReadLine(line);  // the rest of the count's line
+        // The count and the records must agree: either way a material would
+        // be lost or made up without a word.
+        std::vector<std::string> records;
+        while (list.ReadLine(line))
+            if (!platform::SectionLineName(line).empty())
+                records.push_back(line);
+        if (static_cast<int>(records.size()) != n)
+            return FormatPattern(u"Error: Invalid project file. Section %%Materials, line %i: the count is %i, but "
+                                 u"%i materials follow.",
+                                 {materials.line + 1, n, static_cast<int>(records.size())});
+        for (const std::string &record : records)
+            lampGrid.materials.Add(platform::Utf8ToUtf16(record));
     }
 
     const int linking = dice.ReadFromFile(project);
-    if (linking != 0) {
-        stored = u"Error: Failed to read section %LedLinking.";
-        failed = true;
-    } else if (dice.Count() < 1) {
-        stored = u"Error: LED in 'Dice' not specified.";
-        failed = true;
-    }
+    if (linking != 0)
+        return u"Error: Failed to read section %LedLinking.";
+    if (dice.Count() < 1)
+        return u"Error: LED in 'Dice' not specified.";
 
     for (int b = 1; b <= lampGrid.NBlocks(); ++b) {
         TGridBlock &block = lampGrid.Block(b);
-        if (block.material == u"-") {
-            stored = FormatPattern(u"Error: Material of block \"%ls\" is not assigned.", {block.name});
-            failed = true;
-        } else {
-            block.materialIndex = 0;
-            for (int m = 1; m <= lampGrid.materials.Count(); ++m) {
-                std::u16string name;
-                if (lampGrid.GetMaterialName(m, name) && name == block.material)
-                    block.materialIndex = m;
-            }
-            if (block.materialIndex == 0) {
-                stored = FormatPattern(u"Error: Material \"%ls\" is not specified.", {block.material});
-                failed = true;
-            }
+        if (block.material == u"-")
+            return FormatPattern(u"Error: Material of block \"%ls\" is not assigned.", {block.name});
+        block.materialIndex = 0;
+        for (int m = 1; m <= lampGrid.materials.Count(); ++m) {
+            std::u16string name;
+            if (lampGrid.GetMaterialName(m, name) && name == block.material)
+                block.materialIndex = m;
         }
-        if (failed)
-            break;
+        if (block.materialIndex == 0)
+            return FormatPattern(u"Error: Material \"%ls\" is not specified.", {block.material});
     }
-    return stored;
+    return u"";
 }
 
 std::u16string TSolver::CheckHeterostructures() {

@@ -75,9 +75,7 @@ TEST_F(SolverReader, ReadsATwoBlockLampSavedByTheModel) {
     ASSERT_TRUE(grid.Build());
     TextCursor in;
     ASSERT_TRUE(in.Open(file));
-    ASSERT_TRUE(in.FindLineWith("%Geometry"));
-    EXPECT_EQ(U8(grid.ReadParameterSection(in, true)), "");
-    EXPECT_EQ(U8(grid.ReadParameterSection(in, false)), "");
+    EXPECT_EQ(U8(grid.ReadParameterSections(in.Text())), "");
     ASSERT_EQ(grid.NBlockParameters(), 1);
     EXPECT_EQ(U8(grid.BlockParameter(1).text), "HEAT=1;T0=300;");
     ASSERT_EQ(grid.BlockParameter(1).Count(), 2);

@@ -151,7 +151,7 @@ TEST(GridReader, NamesAreKeptWhole) {
 }
 
 TEST(GridReader, WarningsDoNotStopTheRead) {
-    // "#GR" without a number; "%BLOCKS" only before "%GRIDS".
+    // "#GR" without a number; "%BLOCKS" before "%GRIDS" is read all the same.
     const std::string text =
         "%Geometry\n%BLOCKS\n#BLOCK_4\n#LINES 1\n#GRID #GR\n%END\n%GRIDS\n%GRID0\npoints=3\ncells=1\n"
         "type=triangle\n0 0 1 0 0 1\n%\n1 2 3 -1 -1 -1\n%\n1\n1\n 1\n0\n%END\n";
@@ -160,11 +160,10 @@ TEST(GridReader, WarningsDoNotStopTheRead) {
     MessageCapture messages;
     TGrid grid;
     EXPECT_EQ(U8(grid.ReadGrid(folder.File("w.kvr"), u"%Geometry", 1)), "");
-    EXPECT_EQ(messages.Take(), (std::vector<std::string>{"Warning: Invalid grid number.",
-                                                          "Warning: Label %BLOCKS not found."}));
+    EXPECT_EQ(messages.Take(), (std::vector<std::string>{"Warning: Invalid grid number."}));
     ASSERT_EQ(grid.NBlocks(), 1);
     EXPECT_EQ(grid.Block(1).NCells(), 1);
-    EXPECT_EQ(grid.Block(1).blockId, 0);  // never read: "%BLOCKS" stands before the grids
+    EXPECT_EQ(grid.Block(1).blockId, 4);
 }
 
 TEST(GridReader, ParameterSectionsAfterTheBuild) {
@@ -174,9 +173,7 @@ TEST(GridReader, ParameterSectionsAfterTheBuild) {
     ASSERT_EQ(grid.bounds.Count(), 7);
     TextCursor in;
     ASSERT_TRUE(in.Open(DataFile("lamp.kvr")));
-    ASSERT_TRUE(in.FindLineWith("%Geometry"));
-    EXPECT_EQ(U8(grid.ReadParameterSection(in, true)), "");
-    EXPECT_EQ(U8(grid.ReadParameterSection(in, false)), "");
+    EXPECT_EQ(U8(grid.ReadParameterSections(in.Text())), "");
     ASSERT_EQ(grid.NBlockParameters(), 1);
     EXPECT_EQ(U8(grid.BlockParameter(1).text), "HEAT=1;T0=300;");
     EXPECT_EQ(grid.BlockParameter(1).Count(), 2);
@@ -185,7 +182,6 @@ TEST(GridReader, ParameterSectionsAfterTheBuild) {
     std::u16string value;
     EXPECT_TRUE(FindParamValue(value, grid.BoundParameter(1), u"OPTIC"));
     EXPECT_EQ(U8(value), "Active");
-    // "x" and "0" are no IDs.
     const TParameter &second = grid.BoundParameter(2);
     ASSERT_EQ(second.Count(), 2);
     EXPECT_EQ(second.Id(1), 1);
@@ -199,12 +195,36 @@ TEST(GridReader, ParameterSectionsRefuseWhatDoesNotFit) {
     std::string ids;
     for (int i = 1; i <= 8; ++i)
         ids += std::to_string(i) + "\n";
-    TextCursor in;
-    in.OpenText("%BLOCKSPARAMETERS\n#PARAMETER1\nT0=1;\n" + ids + "#END\n%END\n");
-    EXPECT_EQ(U8(grid.ReadParameterSection(in, true)),
-              "Error: Invalid project file. Too many IDs in parameter 1 of section %BLOCKSPARAMETERS.");
-    in.OpenText("%BLOCKS\n%END\n");
-    EXPECT_EQ(U8(grid.ReadParameterSection(in, false)), "Error: Section %BOUNDSPARAMETERS not found in file.");
+    struct Case {
+        const char *name;
+        std::string text;
+        bool blocks;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"too many IDs", "%BLOCKSPARAMETERS\n#PARAMETER1\nT0=1;\n" + ids + "#END\n%END\n", true,
+         "Error: Invalid project file. Too many IDs in parameter 1 of section %BLOCKSPARAMETERS."},
+        {"section missing", "%BLOCKS\n%END\n", false, "Error: Section %BOUNDSPARAMETERS not found in file."},
+        {"an item absorbs the next", "%X\n%BOUNDSPARAMETERS\n#PARAMETER1\nR=0;\n3\n#PARAMETER2\nR=1;\n4\n#END\n%END\n",
+         false,
+         "Error: Invalid project file. Section %BOUNDSPARAMETERS, line 6: the item \"#PARAMETER1\" of line 3 has no "
+         "#END line before this one."},
+        {"the last item runs into the next section",
+         "%BOUNDSPARAMETERS\n#PARAMETER1\nR=0;\n3\n%END\n%Functions\n%END\n", false,
+         "Error: Invalid project file. Section %BOUNDSPARAMETERS, line 2: the item \"#PARAMETER1\" of line 2 has "
+         "no #END line before %END."},
+        {"no ID", "%BLOCKSPARAMETERS\n#PARAMETER1\nT0=1;\nx\n#END\n%END\n", true,
+         "Error: Invalid project file. Section %BLOCKSPARAMETERS, line 4: \"x\" in the item \"#PARAMETER1\" of "
+         "line 2 is no ID."},
+        {"an ID twice", "%BLOCKSPARAMETERS\n#PARAMETER1\nT0=1;\n1\n#END\n#PARAMETER2\nT0=2;\n1\n#END\n%END\n",
+         true, "Error: Invalid project file. Section %BLOCKSPARAMETERS, line 8: ID 1 is listed again (line 4)."},
+        {"no end of the section", "%BLOCKSPARAMETERS\n#PARAMETER1\nT0=1;\n1\n#END\n%BOUNDSPARAMETERS\n%END\n",
+         true, "Error: Invalid project file. Section %BLOCKSPARAMETERS, line 5: the section has no %END line."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(U8(grid.ReadParameterSection(c.text, c.text, c.blocks)), c.error);
+    }
 }
 
 }  // namespace

@@ -94,8 +94,7 @@ inline bool BuildLampGrid(TGrid &grid, const LampProject &project) {
     if (!grid.ReadGrid(path, u"%Geometry", 1).empty() || !grid.Build())
         return false;
     TextCursor in;
-    if (!in.Open(path) || !in.FindLineWith("%Geometry") || !grid.ReadParameterSection(in, true).empty() ||
-        !grid.ReadParameterSection(in, false).empty())
+    if (!in.Open(path) || !grid.ReadParameterSections(in.Text()).empty())
         return false;
     std::istringstream lines(project.materials);
     for (std::string line; std::getline(lines, line);)

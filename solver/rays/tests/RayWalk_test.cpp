@@ -76,8 +76,7 @@ struct Lamp {
         if (!grid.ReadGrid(path, u"%Geometry", 1).empty() || !grid.Build())
             return false;
         TextCursor in;
-        if (!in.Open(path) || !in.FindLineWith("%Geometry") || !grid.ReadParameterSection(in, true).empty() ||
-            !grid.ReadParameterSection(in, false).empty())
+        if (!in.Open(path) || !grid.ReadParameterSections(in.Text()).empty())
             return false;
         const std::vector<std::string> materials =
             blockMaterials.empty() ? std::vector<std::string>{baseMaterial, domeMaterial} : blockMaterials;

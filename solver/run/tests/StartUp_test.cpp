@@ -119,11 +119,11 @@ TEST(StartUp, RefusedProjects) {
          "Error: Material \"Glass\" is not specified.", ""},
         {"empty materials section", [](LampProject &p) { p.materials.clear(); },
          "Error: Material \"Chip\" is not specified.", ""},
-        // The blocks' materials are looked for all the same, and their text is the last.
+        // The first section that cannot be read is named, not what follows from it.
         {"no materials section", [](LampProject &p) { p.materialsSection = "%Materialz"; },
-         "Error: Material \"Chip\" is not specified.", ""},
+         "Error: Section %Materials not found in file.", ""},
         {"no parameter sections", [](LampProject &p) { p.parameterSections = false; },
-         "Error: Material \"Chip\" is not specified.", ""},
+         "Error: Section %BLOCKSPARAMETERS not found in file.", ""},
         {"heterostructure 0.0002 off the axis", [](LampProject &p) { p.x0 = 0.0002; },
          "Error: Boundary with \"Heterostructure\" type must be adjacent to the symmetry axis.", ""},
         {"heterostructure 0.00005 off the axis", [](LampProject &p) { p.x0 = 0.00005; }, "", ""},

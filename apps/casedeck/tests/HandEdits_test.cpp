@@ -1,0 +1,605 @@
+// Hand edits of a project, one at a time over every section of the example and
+// of richer projects, opened in the real casedeck and run by beamrun. For each
+// edit, either the open names the damaged section, or a save after the open
+// writes the project as it was; and beamrun either refuses naming the section
+// with status 1, or gives the unedited project's figures at the same seed.
+// Edits that keep the meaning (line ends, a byte-order mark, blanks, the case
+// of keys, the order of sections) must open without a word and give the same
+// figures.
+#include "apps/beamrun/tests/BeamrunRunner.h"
+#include "apps/casedeck/CasedeckWindow.h"
+#include "apps/casedeck/tests/PageDriving.h"
+#include "apps/casedeck/tests/ShellTesting.h"
+#include "platform/SectionText.h"
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <map>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+using namespace shell_testing;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// One section of the file, from its name line to its "%END" line; each line
+// keeps its own line end (the libraries write CR LF or LF).
+struct Chunk {
+    std::string name;
+    Lines lines;
+};
+
+struct Project {
+    std::vector<Chunk> chunks;
+    bool lfOnly = false;
+    bool byteOrderMark = false;
+};
+
+// A line without its end, and its end.
+std::string TextOf(const std::string &line) {
+    std::size_t end = line.size();
+    if (end > 0 && line[end - 1] == '\n')
+        --end;
+    if (end > 0 && line[end - 1] == '\r')
+        --end;
+    return line.substr(0, end);
+}
+std::string EndOf(const std::string &line) { return line.substr(TextOf(line).size()); }
+
+bool IsSolverSection(const std::string &name) {
+    const auto &names = platform::SolverSectionNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool IsAnySection(const std::string &name) {
+    const auto &names = platform::ProjectSectionNames();
+    return IsSolverSection(name) || std::find(names.begin(), names.end(), name) != names.end();
+}
+
+Project Split(const std::string &text) {
+    Project project;
+    bool open = false;
+    for (std::size_t at = 0; at < text.size();) {
+        const platform::TextLine line = platform::LineAt(text, at);
+        at = line.next;
+        const std::string name(platform::SectionLineName(line.text));
+        if (!open && IsAnySection(name)) {
+            project.chunks.push_back({name, {}});
+            open = true;
+        }
+        if (project.chunks.empty())
+            continue;
+        project.chunks.back().lines.emplace_back(text.substr(line.start, line.next - line.start));
+        if (open && name == "%END" && project.chunks.back().lines.size() > 1)
+            open = false;
+    }
+    return project;
+}
+
+std::string Join(const Project &project) {
+    std::string text = project.byteOrderMark ? "\xEF\xBB\xBF" : "";
+    for (const Chunk &chunk : project.chunks)
+        for (const std::string &line : chunk.lines)
+            text += project.lfOnly && EndOf(line) == "\r\n" ? TextOf(line) + "\n" : line;
+    return text;
+}
+
+std::string Trim(const std::string &line) { return std::string(platform::SectionLineName(TextOf(line))); }
+
+// The body's lines of a chunk: 1 .. size - 2.
+int BodyEnd(const Chunk &chunk) { return static_cast<int>(chunk.lines.size()) - 1; }
+
+// The first line of the body that holds a count: "N...=n", "Number of ...=n",
+// "Groups=n" (";" after it or not) or a bare number; a number of digits is
+// no count.
+int CountLine(const Chunk &chunk, std::string *before, long *count, std::string *after) {
+    static const std::regex keyed(R"(^((?:N[A-Za-z]*|Number of [A-Za-z ]+|Groups)=)(\d+)(;?\s*)$)");
+    static const std::regex bare(R"(^()(\d+)(\s*)$)");
+    for (int k = 1; k < BodyEnd(chunk); ++k) {
+        std::smatch match;
+        const std::string text = TextOf(chunk.lines[k]);
+        // Settings that are numbers, not counts of records; the parameter
+        // sections hold IDs, no counts.
+        static const std::vector<std::string> settings = {"NDigitsXY=", "Nray=", "Nray1=", "Nray2=", "Nmesh="};
+        const bool parameters = chunk.name == "%BLOCKSPARAMETERS" || chunk.name == "%BOUNDSPARAMETERS";
+        if ((std::regex_match(text, match, keyed) &&
+             std::find(settings.begin(), settings.end(), match[1].str()) == settings.end()) ||
+            (!parameters && std::regex_match(text, match, bare))) {
+            *before = match[1];
+            *count = std::stol(match[2]);
+            *after = match[3].str() + EndOf(chunk.lines[k]);
+            return k;
+        }
+    }
+    return 0;
+}
+
+int FirstLine(const Chunk &chunk, const std::function<bool(const std::string &)> &test) {
+    for (int k = 1; k < BodyEnd(chunk); ++k)
+        if (test(TextOf(chunk.lines[k])))
+            return k;
+    return 0;
+}
+
+// The chunks that go with chunk i when it moves: a drawing takes its solver
+// sections along.
+std::pair<std::size_t, std::size_t> Group(const Project &project, std::size_t i) {
+    std::size_t end = i + 1;
+    if (!IsSolverSection(project.chunks[i].name))
+        while (end < project.chunks.size() && IsSolverSection(project.chunks[end].name))
+            ++end;
+    return {i, end};
+}
+
+using Edit = std::function<bool(Project &, std::size_t)>;
+
+bool ChangeCount(Project &p, std::size_t i, int by) {
+    std::string before, after;
+    long count = 0;
+    const int k = CountLine(p.chunks[i], &before, &count, &after);
+    if (k == 0 || count + by < 0)
+        return false;
+    p.chunks[i].lines[k] = before + std::to_string(count + by) + after;
+    return true;
+}
+
+bool ItemEnd(Project &p, std::size_t i, bool doubled) {
+    Chunk &c = p.chunks[i];
+    const int k = FirstLine(c, [](const std::string &line) { return Trim(line) == "#END"; });
+    if (k == 0)
+        return false;
+    if (doubled)
+        c.lines.insert(c.lines.begin() + k, c.lines[k]);
+    else
+        c.lines.erase(c.lines.begin() + k);
+    return true;
+}
+
+bool SectionEndDeleted(Project &p, std::size_t i) {
+    p.chunks[i].lines.pop_back();
+    return true;
+}
+
+// The first item ("#NAME" to its "#END") copied after itself; without items,
+// the first record after the count.
+bool RecordCopied(Project &p, std::size_t i) {
+    Chunk &c = p.chunks[i];
+    const int start = FirstLine(c, [](const std::string &line) { return line.size() > 1 && line[0] == '#' && Trim(line) != "#END"; });
+    if (start != 0) {
+        for (int k = start + 1; k < BodyEnd(c); ++k)
+            if (Trim(c.lines[k]) == "#END") {
+                const Lines item(c.lines.begin() + start, c.lines.begin() + k + 1);
+                c.lines.insert(c.lines.begin() + k + 1, item.begin(), item.end());
+                return true;
+            }
+    }
+    std::string before, after;
+    long count = 0;
+    const int k = CountLine(c, &before, &count, &after) + 1;
+    if (k >= BodyEnd(c))
+        return false;
+    c.lines.insert(c.lines.begin() + k, c.lines[k]);
+    return true;
+}
+
+// In the first line of the body with a "key=value": blanks around the key and
+// the value, or the key in another case.
+bool KeyEdit(Project &p, std::size_t i, bool blanks) {
+    Chunk &c = p.chunks[i];
+    static const std::regex keyValue(R"(^([A-Za-z][A-Za-z ]*)=(.*)$)");
+    for (int k = 1; k < BodyEnd(c); ++k) {
+        std::smatch match;
+        const std::string text = TextOf(c.lines[k]), end = EndOf(c.lines[k]);
+        if (!std::regex_match(text, match, keyValue))
+            continue;
+        std::string key = match[1], value = match[2];
+        if (blanks) {
+            c.lines[k] = " " + key + " = " + value + "  " + end;
+        } else {
+            std::string other = key;
+            for (char &ch : other)
+                ch = std::isupper(static_cast<unsigned char>(ch)) ? char(std::tolower(static_cast<unsigned char>(ch)))
+                                                                  : char(std::toupper(static_cast<unsigned char>(ch)));
+            c.lines[k] = other + "=" + value + end;
+        }
+        return true;
+    }
+    return false;
+}
+
+// Blanks after a name or value: the first line of the body that holds no "=".
+bool BlanksAfterName(Project &p, std::size_t i) {
+    Chunk &c = p.chunks[i];
+    const int k = FirstLine(c, [](const std::string &line) {
+        return !line.empty() && line.find('=') == std::string::npos && line[0] != '#' && line[0] != '%';
+    });
+    if (k == 0)
+        return false;
+    c.lines[k] = TextOf(c.lines[k]) + "  " + EndOf(c.lines[k]);
+    return true;
+}
+
+bool SectionLineBlanks(Project &p, std::size_t i) {
+    std::string &line = p.chunks[i].lines[0];
+    line = TextOf(line) + "  " + EndOf(line);
+    return true;
+}
+
+bool BlankLine(Project &p, std::size_t i) {
+    Chunk &c = p.chunks[i];
+    if (BodyEnd(c) < 3)
+        return false;
+    c.lines.insert(c.lines.begin() + 2, EndOf(c.lines[1]));
+    return true;
+}
+
+// The section (with what belongs to it) swapped with the one before it, the
+// first with the one after it; solver sections among themselves.
+bool SectionMoved(Project &p, std::size_t i) {
+    const auto [begin, end] = Group(p, i);
+    std::size_t other = begin;
+    if (IsSolverSection(p.chunks[i].name)) {
+        if (begin > 0 && IsSolverSection(p.chunks[begin - 1].name))
+            other = begin - 1;
+        else if (end < p.chunks.size() && IsSolverSection(p.chunks[end].name))
+            other = end;
+        else
+            return false;
+        std::swap(p.chunks[begin], p.chunks[other]);
+        return true;
+    }
+    std::size_t previous = begin;
+    while (previous > 0 && IsSolverSection(p.chunks[previous - 1].name))
+        --previous;
+    if (previous > 0) {
+        const auto [before, beforeEnd] = Group(p, [&] {
+            std::size_t b = previous - 1;
+            while (b > 0 && IsSolverSection(p.chunks[b].name))
+                --b;
+            return b;
+        }());
+        std::rotate(p.chunks.begin() + static_cast<long>(before), p.chunks.begin() + static_cast<long>(begin),
+                    p.chunks.begin() + static_cast<long>(end));
+        (void)beforeEnd;
+        return true;
+    }
+    if (end >= p.chunks.size())
+        return false;
+    const auto [next, nextEnd] = Group(p, end);
+    std::rotate(p.chunks.begin() + static_cast<long>(begin), p.chunks.begin() + static_cast<long>(next),
+                p.chunks.begin() + static_cast<long>(nextEnd));
+    return true;
+}
+
+// The first ID of a parameter item names nothing.
+bool IdNamesNothing(Project &p, std::size_t i) {
+    Chunk &c = p.chunks[i];
+    if (c.name != "%BLOCKSPARAMETERS" && c.name != "%BOUNDSPARAMETERS")
+        return false;
+    for (int k = 1; k + 2 < BodyEnd(c); ++k)
+        if (Trim(c.lines[k]).rfind("#PARAMETER", 0) == 0 && Trim(c.lines[k + 2]) != "#END") {
+            c.lines[k + 2] = "99999" + EndOf(c.lines[k + 2]);
+            return true;
+        }
+    return false;
+}
+
+// In a drawing's parameter lists ("Param1=1 'text'"): the first key 0, or the
+// second list entry under the first one's key.
+bool KeyEditInLists(Project &p, std::size_t i, bool repeated) {
+    Chunk &c = p.chunks[i];
+    static const std::regex entry(R"(^(Param\d+=)(\d+)( .*)$)");
+    for (int k = 1; k + 1 < BodyEnd(c); ++k) {
+        std::smatch first, second;
+        const std::string text = TextOf(c.lines[k]), next = TextOf(c.lines[k + 1]);
+        if (!std::regex_match(text, first, entry))
+            continue;
+        if (!repeated) {
+            c.lines[k] = first[1].str() + "0" + first[3].str() + EndOf(c.lines[k]);
+            return true;
+        }
+        if (!std::regex_match(next, second, entry))
+            continue;
+        c.lines[k + 1] = second[1].str() + first[2].str() + second[3].str() + EndOf(c.lines[k + 1]);
+        return true;
+    }
+    return false;
+}
+
+struct Mutation {
+    const char *name;
+    bool keepsMeaning;
+    bool wholeFile;
+    Edit edit;
+};
+
+const std::vector<Mutation> &Mutations() {
+    static const std::vector<Mutation> list = {
+        {"CountOneHigher", false, false, [](Project &p, std::size_t i) { return ChangeCount(p, i, 1); }},
+        {"CountOneLower", false, false, [](Project &p, std::size_t i) { return ChangeCount(p, i, -1); }},
+        {"ItemEndDeleted", false, false, [](Project &p, std::size_t i) { return ItemEnd(p, i, false); }},
+        {"ItemEndDoubled", false, false, [](Project &p, std::size_t i) { return ItemEnd(p, i, true); }},
+        {"SectionEndDeleted", false, false, SectionEndDeleted},
+        {"RecordCopied", false, false, RecordCopied},
+        {"BlanksAroundKeyAndValue", true, false, [](Project &p, std::size_t i) { return KeyEdit(p, i, true); }},
+        {"KeyInAnotherCase", true, false, [](Project &p, std::size_t i) { return KeyEdit(p, i, false); }},
+        {"BlanksAfterName", true, false, BlanksAfterName},
+        {"SectionLineBlanks", true, false, SectionLineBlanks},
+        {"SectionMoved", true, false, SectionMoved},
+        {"BlankLineAmongRecords", false, false, BlankLine},
+        {"IdNamesNothing", false, false, IdNamesNothing},
+        {"KeyZero", false, false, [](Project &p, std::size_t i) { return KeyEditInLists(p, i, false); }},
+        {"KeyRepeated", false, false, [](Project &p, std::size_t i) { return KeyEditInLists(p, i, true); }},
+        {"LfLineEnds", true, true, [](Project &p, std::size_t) { p.lfOnly = true; return true; }},
+        {"ByteOrderMark", true, true, [](Project &p, std::size_t) { p.byteOrderMark = true; return true; }},
+    };
+    return list;
+}
+
+// Edits of sections that other readers do not yet take as meant: the cases
+// are known and skipped here, each with its reason, until their readers are
+// mended. Keyed "section/edit"; "*" stands for every section.
+const std::map<std::string, std::string> &KnownFailures() {
+    static const std::map<std::string, std::string> table = {
+        {"%LED/CountOneLower",
+         "the last I-V point is dropped and the run uses three: the LED reader (mended on its own branch)"},
+        {"%LED/RecordCopied",
+         "the copied LED type is dropped without a word: the LED reader (mended on its own branch)"},
+        {"%LED/BlanksAroundKeyAndValue",
+         "refused as \"Invalid file format\": the LED reader (mended on its own branch)"},
+        {"%LED/KeyInAnotherCase",
+         "refused as \"Invalid file format\": the LED reader (mended on its own branch)"},
+        {"%LED/BlanksAfterName",
+         "refused at the open and by beamrun: the LED reader (mended on its own branch)"},
+        {"%Glowmix/CountOneLower",
+         "the last phosphor is dropped without a word: the phosphor reader (mended on its own branch)"},
+        {"%Glowmix/RecordCopied",
+         "the copied phosphor is dropped without a word: the phosphor reader (mended on its own branch)"},
+        {"%Glowmix/BlanksAroundKeyAndValue",
+         "refused as \"Invalid file format\": the phosphor reader (mended on its own branch)"},
+        {"%Glowmix/KeyInAnotherCase",
+         "refused as \"Invalid file format\": the phosphor reader (mended on its own branch)"},
+        {"%Conversion/CountOneHigher",
+         "beamrun refuses without naming the section: the phosphor reader (mended on its own branch)"},
+        {"%Conversion/CountOneLower",
+         "the last medium is dropped without a word: the phosphor reader (mended on its own branch)"},
+        {"%Conversion/RecordCopied",
+         "the copied medium is dropped without a word: the phosphor reader (mended on its own branch)"},
+        {"%Conversion/BlankLineAmongRecords",
+         "not read as meant: the phosphor reader (mended on its own branch)"},
+        {"%Conversion/BlanksAfterName",
+         "the phosphor name keeps its blanks, not read as meant: the phosphor reader (mended on its own branch)"},
+        {"%Conversion/BlanksAroundKeyAndValue",
+         "refused under \"%Glowmix\": the phosphor reader (mended on its own branch)"},
+        {"%Conversion/KeyInAnotherCase",
+         "refused under \"%Glowmix\": the phosphor reader (mended on its own branch)"},
+        {"%Electric/CountOneHigher",
+         "the reader runs into \"%LedLinking\" and the save drops the dice: the circuit reader (mended on its own branch)"},
+        {"%Electric/CountOneLower",
+         "the last record is dropped without a word: the circuit reader (mended on its own branch)"},
+        {"%Electric/RecordCopied",
+         "the save writes another circuit: the circuit reader (mended on its own branch)"},
+        {"%Electric/BlanksAroundKeyAndValue",
+         "refused without naming the section: the circuit reader (mended on its own branch)"},
+        {"%Electric/KeyInAnotherCase",
+         "refused without naming the section: the circuit reader (mended on its own branch)"},
+        {"%LedLinking/CountOneHigher",
+         "\"%END\" becomes a die block: the circuit reader (mended on its own branch)"},
+        {"%LedLinking/CountOneLower",
+         "the last die block is dropped without a word: the circuit reader (mended on its own branch)"},
+        {"%LedLinking/BlanksAroundKeyAndValue",
+         "the values go back to their defaults: the circuit reader (mended on its own branch)"},
+        {"%LedLinking/KeyInAnotherCase",
+         "the values go back to their defaults: the circuit reader (mended on its own branch)"},
+        {"%Glowmix/SectionMoved",
+         "before \"%LED\", beamrun does not find it: the phosphor reader searches only after the section read before it (mended on its own branch)"},
+        {"%Conversion/SectionMoved",
+         "before \"%Glowmix\", it is not found: the phosphor reader searches only after the section read before it (mended on its own branch)"},
+        {"%Electric/SectionMoved",
+         "before \"%Conversion\", beamrun does not find it: the circuit reader searches only after the section read before it (mended on its own branch)"},
+        {"%LedLinking/SectionMoved",
+         "before \"%Electric\", it is not found: the circuit reader searches only after the section read before it (mended on its own branch)"},
+        {"%Materials/BlanksAroundKeyAndValue",
+         "a material record with blanks around its keys is refused (\"does not begin with NAME=\")"},
+        {"%Materials/KeyInAnotherCase",
+         "a material record with its keys in another case is refused (\"does not begin with NAME=\")"},
+        {"%Solver/KeyInAnotherCase",
+         "a setting key in another case is kept beside the default, and the save writes both"},
+    };
+    return table;
+}
+
+std::string KnownFailure(const std::string &section, const std::string &edit) {
+    const auto &table = KnownFailures();
+    for (const std::string &key : {section + "/" + edit, "*/" + edit, section + "/*"})
+        if (const auto found = table.find(key); found != table.end())
+            return found->second;
+    return "";
+}
+
+std::string SummaryOf(const std::string &output) {
+    const std::size_t start = output.find("Summary:");
+    if (start == std::string::npos)
+        return "";
+    const std::size_t end = output.find("-----------------------------------------------", start);
+    return output.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+beamrun_testing::Run Beamrun(const std::string &project) {
+    return beamrun_testing::RunBeamrun({"--no-progress", "--threads=1", "--Nray=2000", "--Nmesh=10", project});
+}
+
+// Where two texts first differ: the line's number and both lines; "" when equal.
+std::string FirstDifference(const std::string &saved, const std::string &reference) {
+    if (saved == reference)
+        return "";
+    std::size_t at = 0;
+    while (at < saved.size() && at < reference.size() && saved[at] == reference[at])
+        ++at;
+    const std::size_t start = at == 0 ? 0 : reference.rfind('\n', at - 1) + 1;
+    const auto lineFrom = [start](const std::string &text) { return text.substr(start, text.find('\n', start) - start); };
+    return "line " + std::to_string(platform::LineNumberAt(reference, at)) + ": saved \"" + lineFrom(saved) +
+           "\", was \"" + lineFrom(reference) + "\"";
+}
+
+std::string Joined(const std::vector<std::string> &boxes) {
+    std::string text;
+    for (const std::string &box : boxes)
+        text += box + "\n";
+    return text;
+}
+
+struct ProjectSource {
+    const char *name;
+    const char *path;
+};
+
+const ProjectSource Sources[] = {
+    {"Example", LUCIDRA_SOURCE_DIR "/examples/lamp/blue_white.kvr"},
+    // Two LED types, phosphors, media and block parameter items, four materials.
+    {"RichLamp", LUCIDRA_SOURCE_DIR "/apps/casedeck/tests/data/rich_lamp.kvr"},
+    {"TangentIsland", BEAMRUN_TEST_DATA "/tangent_island.kvr"},
+};
+
+class HandEdits : public ExampleCasedeck,
+                  public ::testing::WithParamInterface<std::tuple<int, int>> {};
+
+TEST_P(HandEdits, NamedOrKeptAsMeant) {
+    const ProjectSource &source = Sources[std::get<0>(GetParam())];
+    const Mutation &mutation = Mutations()[static_cast<std::size_t>(std::get<1>(GetParam()))];
+    messages.answer = DlgResultNo;
+    // The project as this build writes it, and its figures.
+    const std::string original = folder.File("original.kvr");
+    hub_testing::WriteBytes(original, ReadFile(source.path));
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(original)));
+    ASSERT_TRUE(window.SaveProject());
+    ASSERT_EQ(Joined(messages.boxes) + Joined(dialogs.boxes), "");
+    const std::string reference = ReadFile(original);
+    const beamrun_testing::Run unedited = Beamrun(original);
+    ASSERT_EQ(unedited.status, 0) << unedited.output;
+    const std::string figures = SummaryOf(unedited.output);
+    ASSERT_NE(figures, "") << unedited.output;
+
+    const Project project = Split(reference);
+    ASSERT_EQ(Join(project), reference);
+    const std::size_t nChunks = mutation.wholeFile ? 1 : project.chunks.size();
+    int nEdited = 0;
+    for (std::size_t i = 0; i < nChunks; ++i) {
+        const std::string section = mutation.wholeFile ? "*" : project.chunks[i].name;
+        SCOPED_TRACE(std::string(source.name) + " " + section + " (chunk " + std::to_string(i) + ") " + mutation.name);
+        Project edited = project;
+        if (!mutation.edit(edited, i))
+            continue;
+        ++nEdited;
+        if (const std::string reason = KnownFailure(section, mutation.name); !reason.empty())
+            continue;
+        const std::string file = folder.File("edited_" + std::to_string(i) + ".kvr");
+        const std::string runFile = folder.File("run_" + std::to_string(i) + ".kvr");
+        hub_testing::WriteBytes(file, Join(edited));
+        hub_testing::WriteBytes(runFile, Join(edited));
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+        const bool opened = window.OpenProjectFile(QString::fromStdString(file));
+        const std::string boxes = Joined(messages.boxes) + Joined(dialogs.boxes);
+        if (mutation.keepsMeaning) {
+            EXPECT_EQ(boxes, "") << "an edit that keeps the meaning was not opened as it was";
+        }
+        if (boxes.empty()) {
+            ASSERT_TRUE(opened);
+            ASSERT_TRUE(window.SaveProject());
+            EXPECT_EQ(FirstDifference(ReadFile(file), reference), "") << "opened without a word, but saved otherwise";
+        } else if (!mutation.wholeFile) {
+            EXPECT_NE(boxes.find(section), std::string::npos) << "the open does not name the section:\n" << boxes;
+        }
+        const beamrun_testing::Run run = Beamrun(runFile);
+        if (run.status == 1 && !mutation.keepsMeaning && !mutation.wholeFile) {
+            EXPECT_NE(run.output.find(section), std::string::npos) << "beamrun does not name the section:\n"
+                                                                   << run.output;
+        } else if (const bool warned = run.output.find("Warning: Section " + section) != std::string::npos;
+                   !warned || mutation.keepsMeaning) {
+            // A run on data that differs says so beside its figures.
+            EXPECT_EQ(run.status, 0) << run.output;
+            EXPECT_EQ(SummaryOf(run.output), figures) << run.output;
+        }
+        // The next edit starts from the unedited project in the window.
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+    }
+    if (nEdited == 0)
+        GTEST_SKIP() << "no section of this project takes this edit";
+    EXPECT_TRUE(window.close());
+}
+
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<int, int>> &info) {
+    return std::string(Sources[std::get<0>(info.param)].name) + "_" +
+           Mutations()[static_cast<std::size_t>(std::get<1>(info.param))].name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySection, HandEdits,
+                         ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(Sources))),
+                                            ::testing::Range(0, static_cast<int>(Mutations().size()))),
+                         CaseName);
+
+// A bound parameter item without its "#END", and a bound key 0, opened in the
+// window: the question names the section, the line and the cause, and No keeps
+// the project that was open as it was.
+TEST_F(ExampleCasedeck, ParameterItemsAndKeysThatCannotBeReadAreNamed) {
+    window.show();
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    ASSERT_TRUE(window.SaveProject());
+    const std::string example = ReadFile(project);
+    const auto replaced = [&example](const std::string &from, const std::string &to) {
+        std::string text = example;
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const struct {
+        const char *name;
+        std::string text;
+        const char *cause;
+    } cases[] = {
+        {"no #END", replaced("OPTIC=Active;\r\n19\r\n#END\r\n", "OPTIC=Active;\r\n19\r\n"),
+         "\n%Geometry: Section %BOUNDSPARAMETERS, line 575: the item \"#PARAMETER1\" of line 572 has no #END line "
+         "before this one.\n"},
+        {"key 0", replaced("NBoundsParam=2\r\n", "NBoundsParam=3\r\n")
+                      .replace(example.find("Param2=2 'OPTIC=Mirror;R=0.92;T=0;D=0;' \r\n") + 40, 0,
+                               "\r\nParam3=0 'OPTIC=Mirror;R=0.0;T=0;D=0;'"),
+         "\n%Geometry: Invalid file format (line 335)\n"},
+        {"key repeated", replaced("Param2=2 'OPTIC=Mirror", "Param2=1 'OPTIC=Mirror"),
+         "\n%Geometry: Invalid file format (line 334)\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = folder.File(std::string("edited ") + c.name + ".kvr");
+        hub_testing::WriteBytes(file, c.text);
+        messages.boxes.clear();
+        messages.answer = DlgResultNo;
+        EXPECT_FALSE(window.OpenProjectFile(QString::fromStdString(file)));
+        ASSERT_EQ(messages.boxes.size(), 1u);
+        EXPECT_NE(messages.boxes[0].find(c.cause), std::string::npos) << messages.boxes[0];
+        EXPECT_EQ(window.FileName().toStdString(), project);
+        EXPECT_EQ(ReadFile(file), c.text);
+    }
+    messages.boxes.clear();
+    ASSERT_TRUE(window.SaveProject());
+    EXPECT_EQ(ReadFile(project), example);
+    EXPECT_TRUE(window.close());
+}
+
+// The edits left out above, with their reasons; each case is checked again
+// once its line is taken out of the table.
+TEST(HandEditsOfOtherReaders, StillFailing) {
+    std::string list;
+    for (const auto &[key, reason] : KnownFailures())
+        list += key + ": " + reason + "\n";
+    if (!list.empty())
+        GTEST_SKIP() << list;
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+#include "platform/SectionText.h"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+bool IsAnySection(std::string_view name) {
+    const auto holds = [name](const std::vector<std::string> &names) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    return holds(ProjectSectionNames()) || holds(SolverSectionNames());
+}
+
+}  // namespace
+
+std::string_view SectionLineName(std::string_view line) {
+    if (line.substr(0, ByteOrderMark.size()) == ByteOrderMark)
+        line.remove_prefix(ByteOrderMark.size());
+    while (!line.empty() && IsBlank(line.front()))
+        line.remove_prefix(1);
+    while (!line.empty() && IsBlank(line.back()))
+        line.remove_suffix(1);
+    return line;
+}
+
+const std::vector<std::string> &ProjectSectionNames() {
+    static const std::vector<std::string> names = {"%Geometry", "%Functions", "%Materials", "%ActiveGeometry",
+                                                   "%LED",      "%Glowmix",   "%Conversion", "%Electric",
+                                                   "%LedLinking", "%Solver"};
+    return names;
+}
+
+const std::vector<std::string> &SolverSectionNames() {
+    static const std::vector<std::string> names = {"%GRIDS", "%BLOCKS", "%BLOCKSPARAMETERS", "%BOUNDSPARAMETERS"};
+    return names;
+}
+
+TextLine LineAt(std::string_view text, std::size_t start) {
+    TextLine line;
+    line.start = start;
+    std::size_t end = text.find('\n', start);
+    line.next = end == std::string_view::npos ? text.size() : end + 1;
+    if (end == std::string_view::npos)
+        end = text.size();
+    if (end > start && text[end - 1] == '\r')
+        --end;
+    line.text = text.substr(start, end - start);
+    return line;
+}
+
+std::size_t FindSectionLine(std::string_view text, std::string_view name, std::size_t from) {
+    for (std::size_t at = from; at < text.size();) {
+        const TextLine line = LineAt(text, at);
+        if (IsSectionLine(line.text, name))
+            return at;
+        at = line.next;
+    }
+    return std::string_view::npos;
+}
+
+std::string_view SectionStretch(std::string_view text, std::string_view section) {
+    const std::size_t begin = FindSectionLine(text, section);
+    if (begin == std::string_view::npos)
+        return {};
+    const auto &names = ProjectSectionNames();
+    for (std::size_t at = LineAt(text, begin).next; at < text.size();) {
+        const TextLine line = LineAt(text, at);
+        const std::string_view name = SectionLineName(line.text);
+        if (name != section && std::find(names.begin(), names.end(), name) != names.end())
+            return text.substr(begin, at - begin);
+        at = line.next;
+    }
+    return text.substr(begin);
+}
+
+SectionBody FindSectionBody(std::string_view text, std::string_view section) {
+    SectionBody result;
+    const std::size_t begin = FindSectionLine(text, section);
+    if (begin == std::string_view::npos)
+        return result;
+    result.found = true;
+    result.line = LineNumberAt(text, begin);
+    const std::size_t bodyStart = LineAt(text, begin).next;
+    for (std::size_t at = bodyStart; at < text.size();) {
+        const TextLine line = LineAt(text, at);
+        const std::string_view name = SectionLineName(line.text);
+        if (name == SectionEndLine || IsAnySection(name)) {
+            result.ended = name == SectionEndLine;
+            result.body = text.substr(bodyStart, at - bodyStart);
+            return result;
+        }
+        at = line.next;
+    }
+    result.body = text.substr(std::min(bodyStart, text.size()));
+    return result;
+}
+
+int LineNumberAt(std::string_view text, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+}
+
+namespace {
+
+bool IsItemLine(std::string_view name) {
+    constexpr std::string_view head = "#PARAMETER";
+    if (name.substr(0, head.size()) != head || name.size() == head.size())
+        return false;
+    return std::all_of(name.begin() + head.size(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A whole decimal number from 1 to the int range.
+bool ParseId(std::string_view text, int *id) {
+    if (text.empty() || text.size() > 9 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    *id = 0;
+    for (char c : text)
+        *id = *id * 10 + (c - '0');
+    return *id >= 1;
+}
+
+}  // namespace
+
+bool ReadParameterItems(std::string_view section, std::string_view body, int nameLine, bool ended,
+                        std::vector<ParameterItem> *items, std::string *error) {
+    items->clear();
+    const auto refuse = [&](int line, const std::string &cause) {
+        *error = "Section " + std::string(section) + ", line " + std::to_string(line) + ": " + cause;
+        items->clear();
+        return false;
+    };
+    const auto itemName = [](const ParameterItem &item, std::string_view head) {
+        return "the item \"" + std::string(head) + "\" of line " + std::to_string(item.line);
+    };
+    ParameterItem item;
+    std::string head;
+    enum { Between, Text, Ids } state = Between;
+    int lineNumber = nameLine;
+    for (std::size_t at = 0; at < body.size();) {
+        const TextLine line = LineAt(body, at);
+        at = line.next;
+        ++lineNumber;
+        const std::string_view name = SectionLineName(line.text);
+        if (name.empty())
+            continue;
+        if (IsItemLine(name)) {
+            if (state != Between)
+                return refuse(lineNumber, itemName(item, head) + " has no #END line before this one.");
+            item = ParameterItem();
+            item.line = lineNumber;
+            head = name;
+            state = Text;
+            continue;
+        }
+        switch (state) {
+        case Between:
+            return refuse(lineNumber, "\"" + std::string(name) + "\" stands outside the items (#PARAMETER ... #END).");
+        case Text:
+            if (name == "#END")
+                return refuse(lineNumber, itemName(item, head) + " has no parameter text.");
+            item.text = std::string(line.text);
+            state = Ids;
+            break;
+        case Ids: {
+            if (name == "#END") {
+                items->push_back(std::move(item));
+                state = Between;
+                break;
+            }
+            int id = 0;
+            if (!ParseId(name, &id))
+                return refuse(lineNumber, "\"" + std::string(name) + "\" in " + itemName(item, head) +
+                                              " is no ID.");
+            for (const ParameterItem &other : *items)
+                for (const ParameterItem::Id &listed : other.ids)
+                    if (listed.id == id)
+                        return refuse(lineNumber, "ID " + std::to_string(id) + " is listed again (line " +
+                                                      std::to_string(listed.line) + ").");
+            for (const ParameterItem::Id &listed : item.ids)
+                if (listed.id == id)
+                    return refuse(lineNumber, "ID " + std::to_string(id) + " is listed again (line " +
+                                                  std::to_string(listed.line) + ").");
+            item.ids.push_back({id, lineNumber});
+            break;
+        }
+        }
+    }
+    if (state != Between)
+        return refuse(item.line, itemName(item, head) + " has no #END line" +
+                                     (ended ? " before %END." : "; the section has no %END either."));
+    if (!ended)
+        return refuse(lineNumber, "the section has no %END line.");
+    return true;
+}
+
+}  // namespace platform

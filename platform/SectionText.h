@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The one reading of a project file's section lines, shared by the hub and every
+// library that finds its section in the file, so that what one calls missing the
+// other never reads. A section line holds the section's name alone: blanks, tabs
+// and a CR around it do not count, nor does a UTF-8 byte-order mark before it
+// (some editors put one at the start of a file). Names are compared exactly:
+// "%BLOCKS" is not "%BLOCKSPARAMETERS".
+
+// The name a line holds, without what does not count.
+std::string_view SectionLineName(std::string_view line);
+inline bool IsSectionLine(std::string_view line, std::string_view name) { return SectionLineName(line) == name; }
+
+// The sections the libraries write, in the order of the file. A drawing section
+// ("%Geometry", "%ActiveGeometry") is followed by the solver sections, which
+// belong to it.
+const std::vector<std::string> &ProjectSectionNames();
+const std::vector<std::string> &SolverSectionNames();
+inline constexpr std::string_view SectionEndLine = "%END";
+
+// One line of a text: where it starts, where the next one starts, and its text
+// without the line end (LF or CR LF).
+struct TextLine {
+    std::size_t start = 0;
+    std::size_t next = 0;
+    std::string_view text;
+};
+TextLine LineAt(std::string_view text, std::size_t start);
+
+// Where the first line holding name starts, searching whole lines from `from`;
+// npos when none does.
+std::size_t FindSectionLine(std::string_view text, std::string_view name, std::size_t from = 0);
+
+// The bytes from the line holding `section` up to the next line holding another
+// of the project's sections (or the end); empty when the section is absent.
+// Wherever the section stands in the file, it is found.
+std::string_view SectionStretch(std::string_view text, std::string_view section);
+
+// The lines of one section: those after its name line up to its "%END" line,
+// searched within text (a drawing's stretch for the solver sections). `line` is
+// the number of the name line within text, counted from 1, so that a reader can
+// name the lines of the body. A section whose "%END" is missing ends where the
+// next section line (or the text) begins, with `ended` false.
+struct SectionBody {
+    bool found = false;
+    bool ended = false;
+    int line = 0;
+    std::string_view body;
+};
+SectionBody FindSectionBody(std::string_view text, std::string_view section);
+
+// The 1-based number of the line in which the byte at offset lies.
+int LineNumberAt(std::string_view text, std::size_t offset);
+
+// One item of "%BLOCKSPARAMETERS" or "%BOUNDSPARAMETERS": the line "#PARAMETER"
+// with its number, the parameter text, one ID a line (a block's number or an
+// edge's id), then "#END". Lines are those of the project file.
+struct ParameterItem {
+    int line = 0;
+    std::string text;
+    struct Id {
+        int id = 0;
+        int line = 0;
+    };
+    std::vector<Id> ids;
+};
+
+// Reads the items of a parameter section's body whose name line is line
+// `nameLine` of the file; `ended` tells whether the body ended in "%END". Blank
+// lines are nothing. An item without its "#END" (the body ends, or the next item
+// starts, inside it), a line that is no ID, or an ID listed twice refuses the
+// whole section: false with *error naming the section, the line and the cause.
+bool ReadParameterItems(std::string_view section, std::string_view body, int nameLine, bool ended,
+                        std::vector<ParameterItem> *items, std::string *error);
+
+}  // namespace platform

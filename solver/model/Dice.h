@@ -1,8 +1,10 @@
 #pragma once
 
+#include "circuit/CircuitSectionText.h"
 #include "phosphor/services/Tables.h"
 #include "solver/model/IvCurve.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,10 @@ class TDice {
   private:
     std::vector<TDie> dice = std::vector<TDie>(1);
 };
+
+// The lines of the section the file stands in, after its name line, up to its
+// "%END" (read through Sectext, numbered as in the file); a fault when it has none.
+std::optional<circuit_text::SectionFault> ReadSectionLines(int file, std::vector<circuit_text::NumberedLine> &lines);
 
 // A version-2 settings text in the form of version 3: phi from radians to
 // degrees, r from the period-to-pulse ratio to the duty cycle in percent.

@@ -183,7 +183,10 @@ TEST(StartUp, RefusedProjects) {
          [](LampProject &p) { p.electric = "%Electric\nVersion=6\n1\n1 0 0 0\n1\n9 1 2  1 1 1 0 1 c=5\nA= W= F= R=\n0\n%END\n"; },
          "Error: Failed to read section %Electric.", "Error: Invalid node number 2 in section %Electric."},
         {"no %LedLinking", [](LampProject &p) { p.linking = ""; }, "Error: Failed to read section %LedLinking.", ""},
-        {"no dice", [](LampProject &p) { p.linking = ReplaceFirst(p.linking, "Nblock=1\nID", "Nblock=0\nxID"); },
+        {"no dice",
+         [](LampProject &p) {
+             p.linking = p.linking.substr(0, p.linking.find("Nblock=1\n")) + "Nblock=0\n%END\n";
+         },
          "Error: LED in 'Dice' not specified.", ""},
         {"conductivity 0",
          [](LampProject &p) { p.materials = ReplaceFirst(p.materials, "COND=0.2;", "COND=0;"); },

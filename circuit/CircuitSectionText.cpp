@@ -332,7 +332,7 @@ class ElectricReader {
         bool numbers = w.size() > n;
         for (std::size_t i = 0; numbers && i < n; ++i)
             numbers = ReadInt(w[i], *fields[i]);
-        // The c text is the rest of the line: a name with blanks in it stays whole.
+        // The c text is the rest of the line, blanks around it dropped.
         const std::u16string rest = Trim(After(line.text, n));
         const std::size_t eq = rest.find(u'=');
         if (!numbers || eq == std::u16string::npos || !SameKey(Trim(rest.substr(0, eq)), u"c")) {
@@ -340,6 +340,11 @@ class ElectricReader {
             return false;
         }
         e.c = Trim(rest.substr(eq + 1));
+        // Texts are single words: one with blanks would not be read back whole.
+        if (std::any_of(e.c.begin(), e.c.end(), IsBlankChar)) {
+            Fail(line.number, u"the element's text c=" + e.c + u" holds blanks.");
+            return false;
+        }
         return true;
     }
 };

@@ -10,7 +10,6 @@
 #include "platform/SharedLibrary.h"
 #include "solver/circuit/Circuit.h"
 #include "solver/model/Dice.h"
-#include "solver/model/SolverChannel.h"
 
 #include <gtest/gtest.h>
 
@@ -37,21 +36,22 @@ void WriteText(const std::string &path, const std::string &text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-std::vector<std::u16string> solverMessages;
-void TakeMessage(const char16_t *line) { solverMessages.emplace_back(line); }
-
 // What the solver reads of the two sections, as comparable text; empty when
-// either reader refuses.
-std::string SolverView(const std::string &path) {
+// either reader refuses, with why in cause.
+std::string SolverView(const std::string &path, std::u16string *cause = nullptr) {
     const std::u16string file = QString::fromStdString(path).toStdU16String();
     std::ostringstream view;
     TCircuit circuit;
+    std::u16string why;
     const int handle = SectextOpen(file.c_str(), u"r");
-    const int read = ReadElectricSection(circuit, handle);
+    const int read = ReadElectricSection(circuit, handle, &why);
     SectextClose(handle);
     TDice dice;
-    if (read != 0 || dice.ReadFromFile(file) != 0)
+    if (read != 0 || dice.ReadFromFile(file) != 0) {
+        if (cause)
+            *cause = read != 0 ? why : dice.readFault;
         return "";
+    }
     const auto u8 = [](const std::u16string &s) { return QString::fromStdU16String(s).toStdString(); };
     for (int i = 1; i <= circuit.NNodes(); ++i)
         view << "node " << circuit.Node(i).id << ' ' << circuit.Node(i).flag << '\n';
@@ -115,11 +115,12 @@ struct HandEdits : ::testing::Test {
         const std::string solverReference = SolverView(unedited);
         ASSERT_FALSE(solverReference.empty());
 
-        for (const hand_edits::Edit &edit : hand_edits::EditsOf(original)) {
+        const std::vector<hand_edits::Edit> edits = hand_edits::EditsOf(original);
+        ASSERT_GE(edits.size(), 25u);
+        for (const hand_edits::Edit &edit : edits) {
             SCOPED_TRACE(edit.name);
             const std::string path = folder.filePath("edited.kvr").toStdString();
             WriteText(path, edit.text);
-            solverMessages.clear();
             const Opened opened = OpenAndSave(path);
             if (edit.refused.empty()) {
                 EXPECT_EQ(opened.loaded, 1);
@@ -157,9 +158,9 @@ struct HandEdits : ::testing::Test {
             // Neither section of a damaged pair is kept.
             EXPECT_NE(opened.saved.find("\nNblock=0\n"), std::string::npos);
             // The solver refuses it for the same cause.
-            EXPECT_EQ(SolverView(path), "");
-            const std::u16string said = u"Error: " + opened.boxes[0].text;
-            EXPECT_NE(std::find(solverMessages.begin(), solverMessages.end(), said), solverMessages.end()) << box;
+            std::u16string cause;
+            EXPECT_EQ(SolverView(path, &cause), "");
+            EXPECT_EQ(cause, opened.boxes[0].text);
         }
     }
 
@@ -171,9 +172,7 @@ platform::SharedLibrary HandEdits::library;
 }  // namespace
 
 TEST_F(HandEdits, OfTheExample) {
-    SetMessageCallback(TakeMessage);
     Walk(ReadText(LUCIDRA_SOURCE_DIR "/examples/lamp/blue_white.kvr"));
-    SetMessageCallback(nullptr);
 }
 
 // Several sources, LED chains of two, three dice with their own waveforms.
@@ -183,7 +182,5 @@ TEST_F(HandEdits, OfACircuitWithSeveralSourcesAndDice) {
     WriteText(path, fixture);
     // The fixture is what the library writes: it reads back byte for byte.
     EXPECT_EQ(OpenAndSave(path).saved, fixture);
-    SetMessageCallback(TakeMessage);
     Walk(fixture);
-    SetMessageCallback(nullptr);
 }

@@ -230,7 +230,7 @@ int TCircuit::NLinkedLeds() const {
     return n;
 }
 
-int ReadElectricSection(TCircuit &circuit, int file) {
+int ReadElectricSection(TCircuit &circuit, int file, std::u16string *fault) {
     if (file < 1)
         return 1;
     circuit.Reset();
@@ -239,16 +239,22 @@ int ReadElectricSection(TCircuit &circuit, int file) {
     // The circuit editor's own reading of the section: the run takes the
     // circuit the editor shows, or refuses the section for the same cause.
     std::vector<circuit_text::NumberedLine> lines;
-    circuit_text::SectionFault fault;
+    circuit_text::SectionFault why;
     circuit_text::ElectricRecords records;
     const auto unended = ReadSectionLines(file, lines);
-    int code = circuit_text::ParseElectric(lines, records, fault);
+    int code = circuit_text::ParseElectric(lines, records, why);
     if (unended) {
-        fault = *unended;
+        why = *unended;
         code = code == 0 ? ReadFailed : code;
     }
+    const auto refuse = [fault](const std::u16string &text) {
+        if (fault)
+            *fault = text;
+        else
+            SendMessageText(u"Error: " + text);
+    };
     if (code != 0) {
-        SendMessageText(u"Error: " + circuit_text::FaultText(u"%Electric", fault));
+        refuse(circuit_text::FaultText(u"%Electric", why));
         return code == 4 ? 4 : records.version == 0 ? 3 : ReadFailed;
     }
 
@@ -280,8 +286,7 @@ int ReadElectricSection(TCircuit &circuit, int file) {
             element.r = read.r;
         }
         if (element.type < ElementWire || element.type > ElementSwitch) {
-            SendMessageText(FormatPattern(u"Error: Invalid type %i of element (ID=%i) in section %%Electric.",
-                                          {element.type, element.id}));
+            refuse(FormatPattern(u"Invalid type %i of element (ID=%i) in section %%Electric.", {element.type, element.id}));
             return ReadFailed;
         }
         circuit.elements.push_back(std::move(element));

@@ -411,6 +411,7 @@ std::optional<circuit_text::SectionFault> ReadSectionLines(int file, std::vector
 
 int TDice::ReadSection(int file) {
     Resize(0);
+    readFault.clear();
     // Every reading decides the mode anew: a section without the key is mode 0.
     currentSettings = 0;
     if (file < 1)
@@ -430,7 +431,7 @@ int TDice::ReadSection(int file) {
     for (const circuit_text::SectionFault &warning : records.warnings)
         SendMessageText(u"Warning: " + circuit_text::FaultText(u"%LedLinking", warning));
     if (code != 0) {
-        SendMessageText(u"Error: " + circuit_text::FaultText(u"%LedLinking", fault));
+        readFault = circuit_text::FaultText(u"%LedLinking", fault);
         return code;
     }
     if (records.blocks.size() > static_cast<std::size_t>(MaxCount))

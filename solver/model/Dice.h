@@ -109,6 +109,8 @@ class TDice {
     // 0 success, 1 no file, 2 no section or Sectext missing, 3 no version, no
     // "Nblock" or a negative one, 4 a newer version, 5 a die line missing.
     int ReadSection(int file);
+    // Why the last reading refused the section (its name, line and cause), or empty.
+    std::u16string readFault;
     // The time step for unsteady runs (ms): at most x, limited by the waveforms
     // (or the circuit period); with whole the length of a whole period.
     double TimeStep(double x, bool whole) const;

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace {
 
 using BoxFn = std::int32_t (*)(void *owner, const char16_t *text, const char16_t *caption);
@@ -280,6 +282,11 @@ bool TRwLib::Line(std::u16string &out, int file) {
         return false;
     out = line;
     return true;
+}
+
+int TRwLib::LineIndex(int file) {
+    auto fn = As<RwFileFn>(Entry("RwLineIndex"));
+    return fn && file > 0 ? std::max(fn(file), 0) : 0;
 }
 
 int TRwLib::WriteLine(const std::u16string &text, int file) {

@@ -132,6 +132,8 @@ class TRwLib : public TCircuitLib {
     bool GoToSection(const std::u16string &section, int file);
     bool Word(std::u16string &out, int file);
     bool Line(std::u16string &out, int file);
+    // The number of the line last read (from 1), 0 when unknown.
+    int LineIndex(int file);
     int WriteLine(const std::u16string &text, int file);
 
   protected:

@@ -1,6 +1,7 @@
 #include "circuit/CircuitFile.h"
 
 #include "circuit/LedLinkingSection.h"
+#include "circuit/WText.h"
 
 int SaveCircuitFile(const ONet &net, const OLedLinc &linc, const std::u16string &file,
                     const std::u16string &section) {
@@ -13,16 +14,39 @@ int SaveCircuitFile(const ONet &net, const OLedLinc &linc, const std::u16string 
 CircuitLoadCodes LoadCircuitFile(ONet &net, OLedLinc &linc, electric::TRwLib &rw, const std::u16string &file,
                                  const std::u16string &section) {
     CircuitLoadCodes codes;
-    const int number = rw.Open(file, u"r");
-    RwSectionSource source(rw, number);
-    codes.circuit = ReadCircuitSection(net, source, section);
+    circuit_text::SectionFault circuitFault;
+    {
+        const int number = rw.Open(file, u"r");
+        RwSectionSource source(rw, number);
+        codes.circuit = ReadCircuitSection(net, source, section, &circuitFault);
+        rw.Close(number);
+    }
     net.EnsureBuiltInContact();
     net.ResetIdCounters();
     // Keys the section lacks (or the whole section) mean the defaults, not the
     // values of the project read before.
     linc.ResetSettings();
-    codes.linking = ReadLedLinking(linc, source, u"%LedLinking");
-    rw.Close(number);
+    LinkingReadNotes notes;
+    {
+        // Opened anew: the section is found wherever it stands in the file.
+        const int number = rw.Open(file, u"r");
+        RwSectionSource source(rw, number);
+        codes.linking = ReadLedLinking(linc, source, u"%LedLinking", &notes);
+        rw.Close(number);
+    }
+    if (codes.circuit == 3 || codes.circuit == 4)
+        codes.refusal = circuit_text::FaultText(section.empty() ? u"%Electric" : section, circuitFault);
+    else if (codes.linking >= 3)
+        codes.refusal = circuit_text::FaultText(u"%LedLinking", notes.fault);
+    else
+        for (const circuit_text::SectionFault &warning : notes.warnings)
+            codes.warnings.push_back(u"%LedLinking" +
+                                     (warning.line > 0 ? u" (line " + ToU16(std::to_string(warning.line)) + u")"
+                                                       : std::u16string()) +
+                                     u": " + warning.cause);
+    // A part of the circuit's sections is no circuit: neither is kept.
+    if (!codes.refusal.empty())
+        ClearCircuitDocument(net, linc);
     return codes;
 }
 

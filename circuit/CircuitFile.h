@@ -14,8 +14,8 @@ class RwSectionSource : public SectionSource {
     RwSectionSource(electric::TRwLib &rw, int file) : rw(rw), file(file) {}
     bool IsOpen() const override { return file > 0 && rw.IsLoaded(); }
     bool GoToSection(const std::u16string &name) override { return rw.GoToSection(name, file); }
-    bool ReadWord(std::u16string &word) override { return rw.Word(word, file); }
     bool ReadLine(std::u16string &line) override { return rw.Line(line, file); }
+    int LineIndex() const override { return rw.LineIndex(file); }
 
   private:
     electric::TRwLib &rw;
@@ -27,14 +27,18 @@ class RwSectionSource : public SectionSource {
 int SaveCircuitFile(const ONet &net, const OLedLinc &linc, const std::u16string &file,
                     const std::u16string &section);
 
-// Result codes of the two readers (CircuitSections.h, LedLinkingSection.h).
+// Result codes of the two readers (CircuitSections.h, LedLinkingSection.h), and
+// what the user is told of them.
 struct CircuitLoadCodes {
     int circuit = 1;
     int linking = 1;
+    std::u16string refusal;                // a damaged section: its name, line and cause
+    std::vector<std::u16string> warnings;  // keys not understood, left out
 };
 // Reads the circuit section and "%LedLinking" through the sectioned-text library.
 // Whatever the file holds, the circuit keeps its built-in element and fresh id
-// counters; without the library nothing is read.
+// counters; without the library nothing is read. A damaged section leaves both
+// empty, as a new project's (the refusal says why).
 CircuitLoadCodes LoadCircuitFile(ONet &net, OLedLinc &linc, electric::TRwLib &rw, const std::u16string &file,
                                  const std::u16string &section);
 

@@ -13,8 +13,6 @@
 
 namespace {
 
-bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
-
 // The text after the first "=" of a "key=value" word, empty without one.
 std::u16string ValueOf(const std::u16string &word) {
     const std::size_t eq = word.find(u'=');
@@ -62,17 +60,31 @@ void StoreContact(ONet &net, int index, int id, int kind, int direction, int wav
 }
 
 // A damaged file may repeat ids, or give one above highestKept, so high that the
-// id counters would overflow past it: such an id gets a fresh one above all others.
+// id counters would overflow past it: such an id gets a fresh one above all
+// others, or, when the ids kept reach the top of int, the lowest one free.
 template <class Get> void MakeIdsUnique(int n, int highestKept, Get id) {
+    std::unordered_set<int> taken;
+    taken.reserve(static_cast<std::size_t>(n));
+    std::vector<int> renewed;
     int high = 0;
-    for (int i = 1; i <= n; ++i)
-        if (id(i) <= highestKept)
+    for (int i = 1; i <= n; ++i) {
+        if (id(i) <= highestKept && taken.insert(id(i)).second)
             high = std::max(high, id(i));
-    std::unordered_set<int> seen;
-    seen.reserve(static_cast<std::size_t>(n));
-    for (int i = 1; i <= n; ++i)
-        if (id(i) > highestKept || !seen.insert(id(i)).second)
+        else
+            renewed.push_back(i);
+    }
+    int free = 0;
+    for (const int i : renewed) {
+        if (high < std::numeric_limits<int>::max()) {
             id(i) = ++high;
+        } else {
+            do
+                ++free;
+            while (taken.count(free) != 0);
+            id(i) = free;
+        }
+        taken.insert(id(i));
+    }
 }
 
 // A file's ids are bounded; a snapshot keeps every id it holds, also those the
@@ -93,115 +105,64 @@ void Restart(ONet &net) {
     net.nodeCounter = net.contactCounter = net.sourceCounter = 0;
 }
 
-// Words of a section with the reader's conversions.
-struct Words {
-    SectionSource &source;
-    bool Word(std::u16string &w) { return source.ReadWord(w); }
-    bool Int(int &v) {
-        std::u16string w;
-        if (!Word(w))
-            return false;
-        v = WTextToInt(w);
-        return true;
+// The circuit made of the section's records. Elements and sources the circuit
+// refuses (a loop, a repeated pair, a second source at a node) are left out, as
+// the editor would not make them.
+void Build(ONet &net, const circuit_text::ElectricRecords &records) {
+    for (const circuit_text::ElectricNode &n : records.nodes) {
+        const int node = net.AddNode(n.x, n.y);
+        if (n.id != 0)
+            net.Node(node).id = n.id;
+        net.Node(node).tag = n.tag;
     }
-    bool Real(double &v) {
-        std::u16string w;
-        if (!Word(w))
-            return false;
-        v = WTextToDouble(w);
-        return true;
-    }
-    bool Value(std::u16string &v) {
-        std::u16string w;
-        if (!Word(w))
-            return false;
-        v = ValueOf(w);
-        return true;
-    }
-};
-
-int ReadRecords(ONet &net, Words &in, int version) {
-    constexpr int Missing = 3;
-    int nNodes = 0;
-    if (!in.Int(nNodes))
-        return Missing;
-    for (int i = 1; i <= nNodes; ++i) {
-        int id = 0, tag = 0;
-        double x = 0, y = 0;
-        if ((version >= 3 && !in.Int(id)) || !in.Real(x) || !in.Real(y) || (version >= 6 && !in.Int(tag)))
-            return Missing;
-        const int node = net.AddNode(x, y);
-        if (id != 0)
-            net.Node(node).id = id;
-        net.Node(node).tag = tag;
-    }
-    int nContacts = 0;
-    if (!in.Int(nContacts))
-        return Missing;
     ContactPairs pairs;
-    for (int i = 1; i <= nContacts; ++i) {
-        int id = 0, first = 0, second = 0, kind = 0, direction = 1, waveform = 2, led = 0, count = 1;
-        std::u16string c;
-        if ((version >= 3 && !in.Int(id)) || !in.Int(first) || !in.Int(second) || !in.Int(kind) ||
-            !in.Int(direction) || !in.Int(waveform) || (version >= 4 && !in.Int(led)) ||
-            (version >= 5 && !in.Int(count)) || !in.Value(c))
-            return Missing;
-        std::u16string values[4];
-        // The value words belong to the record even when the element is refused.
-        if (version >= 2)
-            for (std::u16string &v : values)
-                if (!in.Value(v))
-                    return Missing;
-        const int index = net.AddContact(first, second, pairs);
+    for (const circuit_text::ElectricElement &e : records.elements) {
+        const int index = net.AddContact(e.first, e.second, pairs);
         if (index < 0)
             continue;
-        StoreContact(net, index, id, kind, direction, waveform, led, count, c);
-        if (version >= 2)
+        StoreContact(net, index, e.id, e.kind, e.direction, e.waveform, e.led, e.count, e.c);
+        if (e.hasValues) {
+            const std::u16string *values[] = {&e.a, &e.w, &e.f, &e.r};
             for (int k = 0; k < 4; ++k)
-                net.Contact(index).SetText(SectionOrder[k], values[k]);
+                net.Contact(index).SetText(SectionOrder[k], *values[k]);
+        }
     }
-    int nSources = 0;
-    if (!in.Int(nSources))
-        return Missing;
-    for (int i = 1; i <= nSources; ++i) {
-        int id = 0, node = 0, kind = 0;
-        std::u16string values[4];
-        if ((version >= 3 && !in.Int(id)) || !in.Int(node) || !in.Int(kind))
-            return Missing;
-        for (std::u16string &v : values)
-            if (!in.Value(v))
-                return Missing;
-        const int index = net.AddSource(node, kind);
+    for (const circuit_text::ElectricSource &s : records.sources) {
+        const int index = net.AddSource(s.node, s.kind);
         if (index < 0)
             continue;
-        if (id != 0)
-            net.Source(index).id = id;
+        if (s.id != 0)
+            net.Source(index).id = s.id;
+        const std::u16string *values[] = {&s.a, &s.f, &s.r, &s.t};
         for (int k = 0; k < 4; ++k)
-            net.Source(index).SetText(SourceOrder[k], values[k]);
+            net.Source(index).SetText(SourceOrder[k], *values[k]);
     }
-    return 0;
 }
 
 }  // namespace
 
-bool TextSectionSource::GoToSection(const std::u16string &name) {
-    std::u16string line;
-    while (ReadLine(line))
-        if (line == name)
+std::optional<circuit_text::SectionFault> CollectSection(SectionSource &source,
+                                                          std::vector<circuit_text::NumberedLine> &lines) {
+    return circuit_text::CollectSection(
+        [&source](std::u16string &line, int &number) {
+            if (!source.ReadLine(line))
+                return false;
+            number = source.LineIndex();
             return true;
-    return false;
+        },
+        lines);
 }
 
-bool TextSectionSource::ReadWord(std::u16string &word) {
-    while (at < text.size() && IsSpace(text[at]))
-        ++at;
-    if (at >= text.size())
-        return false;
-    const std::size_t begin = at;
-    while (at < text.size() && !IsSpace(text[at]))
-        ++at;
-    word = text.substr(begin, at - begin);
-    return true;
+bool TextSectionSource::GoToSection(const std::u16string &name) {
+    const std::size_t from = at;
+    const int fromLine = lineIndex;
+    std::u16string line;
+    while (ReadLine(line))
+        if (circuit_text::Trim(line) == circuit_text::Trim(name))
+            return true;
+    at = from;
+    lineIndex = fromLine;
+    return false;
 }
 
 bool TextSectionSource::ReadLine(std::u16string &line) {
@@ -213,7 +174,11 @@ bool TextSectionSource::ReadLine(std::u16string &line) {
     line = text.substr(at, end - at);
     if (!line.empty() && line.back() == u'\r')
         line.pop_back();
+    // A byte-order mark at the start of the text is no part of its first line.
+    if (at == 0 && !line.empty() && line.front() == u'\uFEFF')
+        line.erase(0, 1);
     at = end + 1;
+    ++lineIndex;
     return true;
 }
 
@@ -270,26 +235,27 @@ int WriteCircuitSection(const ONet &net, const std::u16string &path, const std::
     return written ? 0 : 1;
 }
 
-int ReadCircuitSection(ONet &net, SectionSource &source, const std::u16string &section) {
+int ReadCircuitSection(ONet &net, SectionSource &source, const std::u16string &section,
+                       circuit_text::SectionFault *fault) {
     Restart(net);
+    circuit_text::SectionFault why;
     int result = 0;
-    Words in{source};
-    std::u16string word;
-    if (!source.IsOpen())
+    std::vector<circuit_text::NumberedLine> lines;
+    if (!source.IsOpen()) {
         result = 1;
-    else if (!section.empty() && !source.GoToSection(section))
+    } else if (!section.empty() && !source.GoToSection(section)) {
         result = 2;
-    else if (!in.Word(word) || word.substr(0, word.find(u'=')) != u"Version" || word.find(u'=') == word.npos)
+    } else if (const auto unended = CollectSection(source, lines)) {
+        why = *unended;
         result = 3;
-    else {
-        const int version = WTextToInt(ValueOf(word));
-        if (version > 6)
-            result = 4;
-        else if (version < 1)
-            result = 3;
-        else
-            result = ReadRecords(net, in, version);
+    } else {
+        circuit_text::ElectricRecords records;
+        result = circuit_text::ParseElectric(lines, records, why);
+        if (result == 0)
+            Build(net, records);
     }
+    if (fault)
+        *fault = why;
     Finish(net, MaxCircuitId);
     return result;
 }

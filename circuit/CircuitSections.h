@@ -1,23 +1,29 @@
 #pragma once
 
+#include "circuit/CircuitSectionText.h"
 #include "circuit/ONet.h"
 
 #include <optional>
 #include <string>
 #include <vector>
 
-// An open text read by sections: whole lines, or blank-separated words. The
-// sectioned-text library stands behind it in the program; tests and snapshots
-// read from memory.
+// An open text read by sections, line by line. The sectioned-text library stands
+// behind it in the program; tests read from memory.
 class SectionSource {
   public:
     virtual ~SectionSource() = default;
     virtual bool IsOpen() const = 0;
     // Moves to the line after the line equal to name; false when there is none.
     virtual bool GoToSection(const std::u16string &name) = 0;
-    virtual bool ReadWord(std::u16string &word) = 0;
     virtual bool ReadLine(std::u16string &line) = 0;
+    // The number of the line last read (from 1; 0 before the first).
+    virtual int LineIndex() const = 0;
 };
+
+// The section's lines after the current line up to its "%END" line, numbered;
+// a section without its "%END" is a fault.
+std::optional<circuit_text::SectionFault> CollectSection(SectionSource &source,
+                                                          std::vector<circuit_text::NumberedLine> &lines);
 
 // A section source over a text held in memory ("\r\n" or "\n" line ends).
 class TextSectionSource : public SectionSource {
@@ -25,12 +31,13 @@ class TextSectionSource : public SectionSource {
     explicit TextSectionSource(std::u16string text, bool open = true) : text(std::move(text)), open(open) {}
     bool IsOpen() const override { return open; }
     bool GoToSection(const std::u16string &name) override;
-    bool ReadWord(std::u16string &word) override;
     bool ReadLine(std::u16string &line) override;
+    int LineIndex() const override { return lineIndex; }
 
   private:
     std::u16string text;
     std::size_t at = 0;
+    int lineIndex = 0;
     bool open;
 };
 
@@ -46,10 +53,13 @@ class FileSectionSource : public TextSectionSource {
 
 // Appends the circuit section to the file: 0 written, 1 not opened or not written whole.
 int WriteCircuitSection(const ONet &net, const std::u16string &path, const std::u16string &section);
-// Reads the circuit section, versions 1 to 6: 0, or 1 not open, 2 no section,
-// 3 no version word or records missing, 4 a newer version. The circuit is cleared
-// first and whatever the result holds its invariants with the built-in element.
-int ReadCircuitSection(ONet &net, SectionSource &source, const std::u16string &section);
+// Reads the circuit section, versions 1 to 6, up to its "%END": 0, or 1 not open,
+// 2 no section, 3 no version line or records that disagree with their counts,
+// 4 a newer version; fault, when given, then says where and why. The circuit is
+// cleared first, a section refused leaves it so, and whatever the result it
+// holds its invariants with the built-in element.
+int ReadCircuitSection(ONet &net, SectionSource &source, const std::u16string &section,
+                       circuit_text::SectionFault *fault = nullptr);
 // The section text as the writer appends it.
 std::u16string CircuitSectionText(const ONet &net, const std::u16string &section);
 

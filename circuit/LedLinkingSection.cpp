@@ -17,66 +17,39 @@ std::u16string Real(const char *key, double value) {
 
 std::u16string Int(int value) { return ToU16(std::to_string(value)); }
 
-// The text after the first "=" of a key line.
-std::u16string ValueOf(const std::u16string &line) {
-    const std::size_t eq = line.find(u'=');
-    return eq == std::u16string::npos ? std::u16string() : line.substr(eq + 1);
-}
-
-std::u16string KeyOf(const std::u16string &line) { return line.substr(0, line.find(u'=')); }
-
-int ReadBody(OLedLinc &linc, SectionSource &source, const std::u16string &section) {
+int ReadBody(OLedLinc &linc, SectionSource &source, const std::u16string &section, LinkingReadNotes &notes) {
     if (!source.IsOpen())
         return 1;
     if (!source.GoToSection(section))
         return 2;
-    std::u16string line;
-    if (!source.ReadLine(line) || KeyOf(line) != u"Version" || line.find(u'=') == line.npos)
+    std::vector<circuit_text::NumberedLine> lines;
+    if (const auto unended = CollectSection(source, lines)) {
+        notes.fault = *unended;
         return 3;
-    const int version = WTextToInt(ValueOf(line));
-    if (version > 3)
-        return 4;
-    int nBlocks = 0;
-    for (;;) {
-        if (!source.ReadLine(line))
-            return 3;
-        const std::u16string key = KeyOf(line);
-        const std::u16string value = ValueOf(line);
-        if (key == u"Nblock") {
-            nBlocks = WTextToInt(value);
-            break;
-        }
-        if (key == u"CurrentSettings")
-            linc.CurrentSettings = WTextToInt(value);
-        else if (key == u"ChartTime")
-            linc.ChartTime = WTextToDouble(value);
-        else if (key == u"MaxTime")
-            linc.MaxTime = WTextToDouble(value);
-        else if (key == u"TimeStep")
-            linc.TimeStep = WTextToDouble(value);
     }
-    if (nBlocks < 0)
-        return 3;
-    // Blocks are added as their lines come, so a count beyond the lines present
-    // allocates nothing for it.
-    for (int i = 1; i <= nBlocks; ++i) {
-        if (!source.ReadLine(line))
-            return 5;
+    circuit_text::LinkingRecords records;
+    const int result = circuit_text::ParseLedLinking(lines, records, notes.fault);
+    notes.warnings = records.warnings;
+    if (result != 0)
+        return result;
+    if (records.currentSettings)
+        linc.CurrentSettings = *records.currentSettings;
+    if (records.chartTime)
+        linc.ChartTime = *records.chartTime;
+    if (records.maxTime)
+        linc.MaxTime = *records.maxTime;
+    if (records.timeStep)
+        linc.TimeStep = *records.timeStep;
+    for (const circuit_text::LinkingBlock &read : records.blocks) {
         OBlockLed block;
-        if (version > 1) {
-            const std::size_t bar = line.rfind(u'|');
-            if (bar != std::u16string::npos && bar > 0) {
-                block.settings = line.substr(bar + 1);
-                line.resize(bar);
-                if (version == 2)
-                    UpgradeVersion2Settings(block.settings);
-            }
-        }
-        GetParamInt(line, u"ID", block.id);
-        GetParamInt(line, u"N", block.N);
-        GetParamInt(line, u"C", block.C);
-        GetParamValue(line, u"Led", block.ledTypeName);
-        GetParamValue(line, u"Name", block.name);
+        block.id = read.id;
+        block.N = read.n;
+        block.C = read.c;
+        block.ledTypeName = read.led;
+        block.name = read.name;
+        block.settings = read.settings;
+        if (records.version == 2 && !IsBlank(block.settings))
+            UpgradeVersion2Settings(block.settings);
         if (IsBlank(block.settings))
             block.settings = OBlockLed::DefaultSettings;
         linc.AddBlock(block);
@@ -120,9 +93,12 @@ bool WriteLedLinking(const OLedLinc &linc, const std::u16string &path, const std
     return written && file.error() == QFileDevice::NoError;
 }
 
-int ReadLedLinking(OLedLinc &linc, SectionSource &source, const std::u16string &section) {
+int ReadLedLinking(OLedLinc &linc, SectionSource &source, const std::u16string &section, LinkingReadNotes *notes) {
     linc.FreeBlocks();
-    const int result = ReadBody(linc, source, section);
+    LinkingReadNotes read;
+    const int result = ReadBody(linc, source, section, read);
+    if (notes)
+        *notes = read;
     if (result != 0)
         linc.FreeBlocks();
     return result;

@@ -199,7 +199,11 @@ std::string ReadText(const std::string &path) {
 bool RunCircuit(const TSolverEntries &solver, const std::string &hostPath, const TBeamrunOptions &options,
                 const TResultFiles &files, double temperatureK) {
     double fullTimeMs = 100, timeStepMs = 0.01;
-    ReadCircuitTimes(ReadText(options.project), fullTimeMs, timeStepMs);
+    if (const std::string damaged = ReadCircuitTimes(ReadText(options.project), fullTimeMs, timeStepMs);
+        !damaged.empty()) {
+        display->Line(damaged);
+        return false;
+    }
     if (options.circuitTimeMs > 0)
         fullTimeMs = options.circuitTimeMs;
     if (options.circuitStepMs > 0)

@@ -129,13 +129,12 @@ TEST(CircuitSections, OlderVersionsAndFaults) {
     EXPECT_EQ(net.Source(1).Text(SourceText::R), u"2");
     ExpectValidCircuit(net);
 
-    // A repeated pair and node indexes outside 1..n are read and dropped; later records align.
-    const std::u16string v6 = u"%Electric\nVersion=6\n3\n1 0 0 0\n2 0 1 0\n3 1 1 0\n4\n"
+    // A repeated pair is read and dropped; later records align.
+    const std::u16string v6 = u"%Electric\nVersion=6\n3\n1 0 0 0\n2 0 1 0\n3 1 1 0\n3\n"
                               u"1 1 2  6 1 1 0 1 c=\nA=9 W=50 F= R=2\n"
                               u"2 2 1  1 1 2 0 1 c=5\nA= W= F= R=\n"
-                              u"3 1 7  1 1 2 0 1 c=6\nA= W= F= R=\n"
                               u"4 2 3  1 1 2 0 1 c=7\nA=x W= F= R=\n"
-                              u"2\n1 0 0 A=0 F=0 R=0 T=0\n2 3 0 A=1 F=2 R=3 T=4\n%END\n";
+                              u"1\n2 3 0 A=1 F=2 R=3 T=4\n%END\n";
     ASSERT_EQ(Read(net, v6), 0);
     ASSERT_EQ(net.NContacts(), 2);
     EXPECT_EQ(net.Contact(2).id, 4);
@@ -155,6 +154,10 @@ TEST(CircuitSections, OlderVersionsAndFaults) {
         {"no section", u"%Other\n%END\n", 2},
         {"no version", u"%Electric\nVersio=6\n", 3},
         {"counts beyond the lines", u"%Electric\nVersion=6\n5\n1 0 0 0\n", 3},
+        // A record naming a node the section does not hold is no element the user drew.
+        {"an element naming node 7 of 3",
+         u"%Electric\nVersion=6\n3\n1 0 0 0\n2 0 1 0\n3 1 1 0\n1\n3 1 7  1 1 2 0 1 c=6\nA= W= F= R=\n0\n%END\n", 3},
+        {"a source at node 0", u"%Electric\nVersion=6\n1\n1 0 0 0\n0\n1\n1 0 0 A=0 F=0 R=0 T=0\n%END\n", 3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,6 +236,28 @@ TEST(CircuitSections, IdsTheCountersCannotPassAreRenumbered) {
             EXPECT_EQ(CircuitSectionText(reopened, u"%Electric"), saved);
         }
     }
+}
+
+// A snapshot keeps every id, up to the top of int: a repeated one there gets the
+// lowest id free rather than one past the top.
+TEST(CircuitSections, RepeatedIdsAtTheTopOfIntInASnapshot) {
+    const TextList list = {u"Label=1", u"3", u"2147483647 0 0 0", u"2147483647 0 1 0", u"1 1 1 0", u"2\n",
+                           u"2147483647 1 2  6 1 1 0 1 c=", u"", u"", u"", u"",
+                           u"2147483647 2 3  1 1 2 0 1 c=6", u"", u"", u"", u"",
+                           u"2", u"2147483647 1 0", u"", u"", u"", u"", u"2147483647 2 0", u"", u"", u"", u""};
+    ONet net;
+    ASSERT_EQ(ReadSnapshot(net, list, u"Label=1"), 0);
+    ExpectValidCircuit(net);
+    ASSERT_EQ(net.NNodes(), 3);
+    EXPECT_EQ(net.Node(1).id, 2147483647);
+    EXPECT_EQ(net.Node(2).id, 2);
+    EXPECT_EQ(net.Node(3).id, 1);
+    ASSERT_EQ(net.NContacts(), 2);
+    EXPECT_EQ(net.Contact(1).id, 2147483647);
+    EXPECT_EQ(net.Contact(2).id, 1);
+    ASSERT_EQ(net.NSources(), 2);
+    EXPECT_EQ(net.Source(1).id, 2147483647);
+    EXPECT_EQ(net.Source(2).id, 1);
 }
 
 TEST(CircuitSections, SnapshotsKeepOrderAndPrecision) {

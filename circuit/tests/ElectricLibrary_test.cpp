@@ -1,6 +1,7 @@
 #include "circuit/ElectricExports.h"
 
 #include "circuit/LedLinkingSection.h"
+#include "circuit/tests/DialogCapture.h"
 #include "circuit/ui/ElectricModule.h"
 #include "phosphor/services/Sectext.h"
 #include "platform/SharedLibrary.h"
@@ -163,7 +164,15 @@ TEST_F(ElectricLibrary, MissingSectionsDamageAndClear) {
     ASSERT_EQ(load(Example.c_str(), u"%Electric"), 1);
     EXPECT_EQ(load(bare.c_str(), u"%Electric"), 1);
     builtInOnly();
-    EXPECT_EQ(load(newer.c_str(), u"%Electric"), 0);
+    {
+        // The load says why, in a box the host gathers.
+        DialogCapture capture;
+        ASSERT_TRUE(capture.Ready());
+        EXPECT_EQ(load(newer.c_str(), u"%Electric"), 0);
+        ASSERT_EQ(capture.boxes.size(), 1u);
+        EXPECT_EQ(capture.boxes[0].text, u"Invalid file format in section %Electric (line 2): the section does not "
+                                         u"start with its Version line.");
+    }
     EXPECT_EQ(load(u"/nonexistent/x.kvr", u"%Electric"), 0);
     EXPECT_EQ(load(nullptr, nullptr), 0);
 

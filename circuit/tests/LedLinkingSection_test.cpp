@@ -108,7 +108,8 @@ TEST(LedLinkingSection, FailuresLeaveNoBlocks) {
         {"no version", u"%LedLinking\nNblock=1\n", 3},
         {"version 4", u"%LedLinking\nVersion=4\nNblock=0\n%END\n", 4},
         {"no Nblock line", u"%LedLinking\nVersion=3\nMaxTime=1;\n", 3},
-        {"count beyond the lines", u"%LedLinking\nVersion=3\nNblock=2000000000\nID=1;|c=0;\n", 5},
+        {"count beyond the lines", u"%LedLinking\nVersion=3\nNblock=2000000000\nID=1;|c=0;\n%END\n", 5},
+        {"no %END", u"%LedLinking\nVersion=3\nNblock=1\nID=1;|c=0;\n", 3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -53,18 +53,27 @@ ElectricModule::ElectricModule(const std::string &hostProgramPath)
 bool ElectricModule::LoadFromFile(const std::u16string &file, const std::u16string &section) {
     const CircuitLoadCodes codes = Load(file, section);
     changes = 0;
-    return ReadOrAbsent(codes.circuit) && ReadOrAbsent(codes.linking);
+    // The host gathers these boxes under the section's name.
+    if (!codes.refusal.empty())
+        libs.dialog.Stop(codes.refusal, u"Circuit");
+    for (const std::u16string &warning : codes.warnings)
+        libs.dialog.Exclamation(warning, u"Circuit");
+    return codes.refusal.empty() && ReadOrAbsent(codes.circuit) && ReadOrAbsent(codes.linking);
 }
 
 bool ElectricModule::LoadCircuitOf(const std::u16string &file) {
     // Read once aside: a refused file must not cost the circuit on the page.
     ONet trialNet;
     OLedLinc trialLinc;
-    if (LoadCircuitFile(trialNet, trialLinc, libs.rw, file, u"%Electric").circuit != 0) {
-        libs.dialog.Stop(u"Failed to load the circuit from " + file + u".", u"Circuit");
+    if (const CircuitLoadCodes trial = LoadCircuitFile(trialNet, trialLinc, libs.rw, file, u"%Electric");
+        trial.circuit != 0 || !trial.refusal.empty()) {
+        libs.dialog.Stop(u"Failed to load the circuit from " + file + u"." +
+                             (trial.refusal.empty() ? std::u16string() : u" " + trial.refusal),
+                         u"Circuit");
         return false;
     }
-    Load(file, u"%Electric");
+    for (const std::u16string &warning : Load(file, u"%Electric").warnings)
+        libs.dialog.Exclamation(warning, u"Circuit");
     IncChanges();
     return true;
 }
@@ -163,8 +172,10 @@ void ElectricModule::StartStandAlone() {
     if (NothingToLose()) {
         if (!QFileInfo::exists(QString::fromStdU16String(autoSave)))
             libs.dialog.Stop(u"File " + autoSave + u" not found.", u"Circuit");
-        else if (Load(autoSave, u"%NET").circuit != 0)
-            libs.dialog.Stop(u"Failed to load the circuit from " + autoSave + u".", u"Circuit");
+        else if (const CircuitLoadCodes codes = Load(autoSave, u"%NET"); codes.circuit != 0 || !codes.refusal.empty())
+            libs.dialog.Stop(u"Failed to load the circuit from " + autoSave + u"." +
+                                 (codes.refusal.empty() ? std::u16string() : u" " + codes.refusal),
+                             u"Circuit");
         changes = 0;
     }
     RefreshLedTypes();

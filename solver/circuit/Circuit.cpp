@@ -1,5 +1,7 @@
 #include "solver/circuit/Circuit.h"
 
+#include "circuit/CircuitSectionText.h"
+
 #include "phosphor/services/Sectext.h"
 #include "phosphor/services/Wstring.h"
 #include "solver/model/LedTypes.h"
@@ -23,52 +25,7 @@ bool IsBlankText(const std::u16string &text) {
                        [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; });
 }
 
-// Words of "%Electric" through the sectioned-text library.
-class WordReader {
-  public:
-    explicit WordReader(int file) : file(file) {}
-
-    bool Word(std::u16string &word) {
-        Wbuffer text;
-        if (!SectextReadWord(text, file))
-            return false;
-        word = text.Str();
-        return true;
-    }
-    bool Int(int &value) {
-        std::u16string word;
-        if (!Word(word))
-            return false;
-        value = TextToInt(word);
-        return true;
-    }
-    bool Skip(int n) {
-        std::u16string word;
-        for (int i = 0; i < n; ++i)
-            if (!Word(word))
-                return false;
-        return true;
-    }
-    // A "key=value" word: the text after its first "=", empty without one.
-    bool Value(std::u16string &value) {
-        std::u16string word;
-        if (!Word(word))
-            return false;
-        const std::size_t eq = word.find(u'=');
-        value = eq == std::u16string::npos ? std::u16string() : word.substr(eq + 1);
-        return true;
-    }
-
-  private:
-    int file;
-};
-
 constexpr int ReadFailed = 5;
-
-int RefuseNode(int node) {
-    SendMessageText(FormatPattern(u"Error: Invalid node number %i in section %%Electric.", {node}));
-    return ReadFailed;
-}
 
 }  // namespace
 
@@ -273,86 +230,69 @@ int TCircuit::NLinkedLeds() const {
     return n;
 }
 
-int ReadElectricSection(TCircuit &circuit, int file) {
+int ReadElectricSection(TCircuit &circuit, int file, std::u16string *fault) {
     if (file < 1)
         return 1;
     circuit.Reset();
     if (!SectextIsBound() || !SectextGoToSection(u"%Electric", file))
         return 2;
-    const int version = SectextReadVersion(file);
-    if (version < 0)
-        return 3;
-    if (version > 6)
-        return 4;
-
-    Wbuffer line;
-    if (!SectextReadLine(line, file))
-        return ReadFailed;
-    const int nNodes = line.ToInt();
-    if (nNodes < 0)
-        return ReadFailed;
-    WordReader in(file);
-    // Records are read one by one, so a corrupt count ends at the end of the file
-    // instead of allocating for it.
-    circuit.nodes.reserve(Ix(std::min(nNodes, 4096)) + 1);
-    for (int i = 1; i <= nNodes; ++i) {
-        TCircuitNode node;
-        node.Init();
-        if (version >= 3 && !in.Int(node.id))
-            return ReadFailed;
-        if (!in.Skip(2))
-            return ReadFailed;
-        if (version >= 6 && !in.Int(node.flag))
-            return ReadFailed;
-        circuit.nodes.push_back(node);
+    // The circuit editor's own reading of the section: the run takes the
+    // circuit the editor shows, or refuses the section for the same cause.
+    std::vector<circuit_text::NumberedLine> lines;
+    circuit_text::SectionFault why;
+    circuit_text::ElectricRecords records;
+    const auto unended = ReadSectionLines(file, lines);
+    int code = circuit_text::ParseElectric(lines, records, why);
+    if (unended) {
+        why = *unended;
+        code = code == 0 ? ReadFailed : code;
+    }
+    const auto refuse = [fault](const std::u16string &text) {
+        if (fault)
+            *fault = text;
+        else
+            SendMessageText(u"Error: " + text);
+    };
+    if (code != 0) {
+        refuse(circuit_text::FaultText(u"%Electric", why));
+        return code == 4 ? 4 : records.version == 0 ? 3 : ReadFailed;
     }
 
-    int nElements = 0;
-    if (!in.Int(nElements) || nElements < 0)
-        return ReadFailed;
-    circuit.elements.reserve(Ix(std::min(nElements, 4096)) + 1);
-    for (int i = 1; i <= nElements; ++i) {
+    circuit.nodes.reserve(records.nodes.size() + 1);
+    for (const circuit_text::ElectricNode &read : records.nodes) {
+        TCircuitNode node;
+        node.Init();
+        node.id = read.id;
+        node.flag = read.tag;
+        circuit.nodes.push_back(node);
+    }
+    circuit.elements.reserve(records.elements.size() + 1);
+    for (const circuit_text::ElectricElement &read : records.elements) {
         TCircuitElement element;
         element.Init();
-        if (version >= 3 && !in.Int(element.id))
-            return ReadFailed;
-        int linked = 0;
-        if (!in.Int(element.node1) || !in.Int(element.node2) || !in.Int(element.type) || !in.Int(element.state) ||
-            !in.Int(element.waveform))
-            return ReadFailed;
-        if (version >= 4 && !in.Int(linked))
-            return ReadFailed;
-        if (version >= 5 && !in.Int(element.count))
-            return ReadFailed;
-        if (!in.Value(element.value))
-            return ReadFailed;
-        if (version >= 2 && (!in.Value(element.a) || !in.Value(element.w) || !in.Value(element.f) ||
-                             !in.Value(element.r)))
-            return ReadFailed;
-        element.linked = linked != 0;
-        element.count = std::max(element.count, 1);
-        for (int node : {element.node1, element.node2})
-            if (node < 1 || node > nNodes)
-                return RefuseNode(node);
+        element.id = read.id;
+        element.node1 = read.first;
+        element.node2 = read.second;
+        element.type = read.kind;
+        element.state = read.direction;
+        element.waveform = read.waveform;
+        element.linked = read.led != 0;
+        element.count = std::max(read.count, 1);
+        element.value = read.c;
+        if (read.hasValues) {
+            element.a = read.a;
+            element.w = read.w;
+            element.f = read.f;
+            element.r = read.r;
+        }
         if (element.type < ElementWire || element.type > ElementSwitch) {
-            SendMessageText(FormatPattern(u"Error: Invalid type %i of element (ID=%i) in section %%Electric.",
-                                          {element.type, element.id}));
+            refuse(FormatPattern(u"Invalid type %i of element (ID=%i) in section %%Electric.", {element.type, element.id}));
             return ReadFailed;
         }
         circuit.elements.push_back(std::move(element));
     }
-
-    int nGrounds = 0;
-    if (!in.Int(nGrounds) || nGrounds < 0)
-        return ReadFailed;
-    for (int i = 1; i <= nGrounds; ++i) {
-        int node = 0;
-        if ((version >= 3 && !in.Skip(1)) || !in.Int(node) || !in.Skip(5))
-            return ReadFailed;
-        if (node < 1 || node > nNodes)
-            return RefuseNode(node);
-        circuit.grounds.push_back(node);
-    }
+    for (const circuit_text::ElectricSource &read : records.sources)
+        circuit.grounds.push_back(read.node);
     const std::size_t n = circuit.nodes.size(), m = circuit.elements.size();
     circuit.V.assign(n, 0.0);
     circuit.dVdt.assign(n, 0.0);

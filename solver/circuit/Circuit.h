@@ -139,11 +139,13 @@ class TCircuit {
     TDice dice;
 };
 
-// Reads "%Electric" from an open sectioned file into the circuit: 0, or 1 no
-// file, 2 no section (or Sectext not bound), 3 no version, 4 a newer version
-// than 6, 5 a record missing or holding a node number outside 1..node count or
-// an unknown element type (the reason posted to the host).
-int ReadElectricSection(TCircuit &circuit, int file);
+// Reads "%Electric" from an open sectioned file into the circuit, as the circuit
+// editor reads it: 0, or 1 no file, 2 no section (or Sectext not bound), 3 no
+// version, 4 a newer version than 6, 5 records that disagree with their counts,
+// a section without its "%END", a node number outside 1..node count or an
+// unknown element type. The reason (section, line and cause) goes to fault
+// when given, else it is posted to the host.
+int ReadElectricSection(TCircuit &circuit, int file, std::u16string *fault = nullptr);
 
 // Diode records for every chain, their LED types looked up and, for the chains
 // not skipped, one circuit die each with its type's curve at T; "" or the error.

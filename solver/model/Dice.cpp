@@ -1,9 +1,11 @@
 #include "solver/model/Dice.h"
 
+#include "circuit/CircuitSectionText.h"
 #include "phosphor/services/Sectext.h"
 #include "phosphor/services/Wstring.h"
 #include "solver/model/LedTypes.h"
 #include "solver/model/SolverCatalog.h"
+#include "solver/model/SolverChannel.h"
 #include "solver/model/SolverUtils.h"
 #include "solver/model/TableOps.h"
 
@@ -32,15 +34,6 @@ double RoundSignificant6(double x) {
     char text[64];
     std::snprintf(text, sizeof text, "%.5e", x);
     return std::strtod(text, nullptr);
-}
-
-// Blanks and tabs off both ends.
-std::u16string Trimmed(std::u16string_view text) {
-    const std::size_t first = text.find_first_not_of(u" \t");
-    if (first == std::u16string_view::npos)
-        return {};
-    const std::size_t last = text.find_last_not_of(u" \t\r");
-    return std::u16string(text.substr(first, last - first + 1));
 }
 
 bool IsBlank(const std::u16string &text) { return text.find_first_not_of(u" \t\r") == std::u16string::npos; }
@@ -424,68 +417,68 @@ void UpgradeDieSettings(std::u16string &settings) {
     settings = text.Str();
 }
 
+std::optional<circuit_text::SectionFault> ReadSectionLines(int file, std::vector<circuit_text::NumberedLine> &lines) {
+    return circuit_text::CollectSection(
+        [file](std::u16string &line, int &number) {
+            Wbuffer text;
+            if (!SectextReadLine(text, file))
+                return false;
+            line = text.Str();
+            number = SectextLineIndex(file);
+            return true;
+        },
+        lines);
+}
+
 int TDice::ReadSection(int file) {
     Resize(0);
+    readFault.clear();
     // Every reading decides the mode anew: a section without the key is mode 0.
     currentSettings = 0;
     if (file < 1)
         return 1;
     if (!SectextIsBound() || !SectextGoToSection(u"%LedLinking", file))
         return 2;
-    const int version = SectextReadVersion(file);
-    if (version < 0)
-        return 3;
-    if (version > 3)
-        return 4;
-    Wbuffer line;
-    while (SectextReadLine(line, file)) {
-        const std::u16string &text = line.Str();
-        if (Trimmed(text) == u"%END")
-            break;
-        const std::size_t eq = text.find(u'=');
-        const std::u16string key = Trimmed(std::u16string_view(text).substr(0, eq));
-        const std::u16string value = eq == std::u16string::npos ? std::u16string() : text.substr(eq + 1);
-        if (key == u"CurrentSettings") {
-            currentSettings = TextToInt(value);
-        } else if (key == u"MaxTime") {
-            maxTime = TextToDouble(value);
-        } else if (key == u"TimeStep") {
-            timeStep = TextToDouble(value);
-        } else if (key == u"Nblock") {
-            const int n = TextToInt(value);
-            if (n < 0 || n > MaxCount)
-                return 3;
-            Resize(n);
-            for (int i = 1; i <= n; ++i) {
-                if (!SectextReadLine(line, file))
-                    return 5;
-                TDie &die = Die(i);
-                std::u16string link = line.Str();
-                std::u16string settingsText;
-                if (version >= 2) {
-                    const std::size_t bar = link.rfind(u'|');
-                    if (bar != std::u16string::npos) {
-                        if (bar != 0)
-                            settingsText = link.substr(bar + 1);
-                        link.erase(bar);
-                    }
-                    if (version == 2 && !IsBlank(settingsText))
-                        UpgradeDieSettings(settingsText);
-                }
-                if (IsBlank(settingsText))
-                    settingsText = TDieCurrent::DefaultSettings;
-                die.settings = settingsText;
-                const Wstring fields(link.c_str());
-                fields.GetParamInt(u"ID", die.id);
-                fields.GetParamInt(u"N", die.n);
-                fields.GetParamInt(u"C", die.c);
-                fields.GetParam(u"Led", die.typeName);
-                fields.GetParam(u"Name", die.name);
-            }
-            return 0;
-        }
+    // The circuit editor's own reading of the section: the run takes the dice
+    // the editor shows, or refuses the section for the same cause.
+    std::vector<circuit_text::NumberedLine> lines;
+    circuit_text::SectionFault fault;
+    circuit_text::LinkingRecords records;
+    int code = 3;
+    if (const auto unended = ReadSectionLines(file, lines))
+        fault = *unended;
+    else
+        code = circuit_text::ParseLedLinking(lines, records, fault);
+    for (const circuit_text::SectionFault &warning : records.warnings)
+        SendMessageText(u"Warning: " + circuit_text::FaultText(u"%LedLinking", warning));
+    if (code != 0) {
+        readFault = circuit_text::FaultText(u"%LedLinking", fault);
+        return code;
     }
-    return 3;
+    if (records.blocks.size() > static_cast<std::size_t>(MaxCount))
+        return 3;
+    currentSettings = records.currentSettings.value_or(0);
+    if (records.maxTime)
+        maxTime = *records.maxTime;
+    if (records.timeStep)
+        timeStep = *records.timeStep;
+    Resize(static_cast<int>(records.blocks.size()));
+    for (int i = 1; i <= Count(); ++i) {
+        const circuit_text::LinkingBlock &read = records.blocks[static_cast<std::size_t>(i - 1)];
+        TDie &die = Die(i);
+        std::u16string settingsText = read.settings;
+        if (records.version == 2 && !IsBlank(settingsText))
+            UpgradeDieSettings(settingsText);
+        if (IsBlank(settingsText))
+            settingsText = TDieCurrent::DefaultSettings;
+        die.settings = settingsText;
+        die.id = read.id;
+        die.n = read.n;
+        die.c = read.c;
+        die.typeName = read.led;
+        die.name = read.name;
+    }
+    return 0;
 }
 
 double TDice::TimeStep(double x, bool whole) const {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "circuit/CircuitSectionText.h"
 #include "phosphor/services/Tables.h"
 #include "solver/model/IvCurve.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,8 @@ class TDice {
     // 0 success, 1 no file, 2 no section or Sectext missing, 3 no version, no
     // "Nblock" or a negative one, 4 a newer version, 5 a die line missing.
     int ReadSection(int file);
+    // Why the last reading refused the section (its name, line and cause), or empty.
+    std::u16string readFault;
     // The time step for unsteady runs (ms): at most x, limited by the waveforms
     // (or the circuit period); with whole the length of a whole period.
     double TimeStep(double x, bool whole) const;
@@ -130,6 +134,10 @@ class TDice {
   private:
     std::vector<TDie> dice = std::vector<TDie>(1);
 };
+
+// The lines of the section the file stands in, after its name line, up to its
+// "%END" (read through Sectext, numbered as in the file); a fault when it has none.
+std::optional<circuit_text::SectionFault> ReadSectionLines(int file, std::vector<circuit_text::NumberedLine> &lines);
 
 // A version-2 settings text in the form of version 3: phi from radians to
 // degrees, r from the period-to-pulse ratio to the duty cycle in percent.

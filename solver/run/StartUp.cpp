@@ -292,8 +292,9 @@ std::u16string TSolver::ReadProjectSections(const std::u16string &file, bool wit
         if (!ReadParameters(media, handle))
             return fail(u"Error: Failed to read section %Conversion.");
     }
-    if (ReadElectricSection(circuit, handle) != 0)
-        return fail(u"Error: Failed to read section %Electric.");
+    // The cause follows the failure, also where no host takes messages.
+    if (std::u16string cause; ReadElectricSection(circuit, handle, &cause) != 0)
+        return fail((u"Error: Failed to read section %Electric." + (cause.empty() ? u"" : u" " + cause)).c_str());
     SectextClose(handle);
     for (int i = 0; i < leds.Count(); ++i)
         leds.Item(i).iv.UpdateRanges();
@@ -408,7 +409,8 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
 
     const int linking = dice.ReadFromFile(project);
     if (linking != 0)
-        return u"Error: Failed to read section %LedLinking.";
+        return u"Error: Failed to read section %LedLinking." +
+               (dice.readFault.empty() ? std::u16string() : u" " + dice.readFault);
     if (dice.Count() < 1)
         return u"Error: LED in 'Dice' not specified.";
 

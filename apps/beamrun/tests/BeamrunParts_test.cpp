@@ -80,16 +80,25 @@ TEST(ModuleOptions, AnOptionsFileCutShortIsSaid) {
 
 TEST(CircuitTimes, FromTheLinkingSection) {
     double full = 100, step = 0.01;
-    ReadCircuitTimes("%Electric\nMaxTime=5;\n%END\n%LedLinking\nVersion=3;\nCurrentSettings=0;\nChartTime=1;\n"
-                     "MaxTime=2,5e+01;\r\nTimeStep=0;\nNblock=1\nTimeStep=7;\n%END\n",
-                     full, step);
+    EXPECT_EQ(ReadCircuitTimes("%Electric\nMaxTime=5;\n%END\n%LedLinking\nVersion=3;\nCurrentSettings=0;\nChartTime=1;\n"
+                               "MaxTime=2,5e+01;\r\nTimeStep=0;\nNblock=1\nID=1;Led=W;|c=0;\n%END\n",
+                               full, step),
+              "");
     EXPECT_DOUBLE_EQ(full, 25);
     EXPECT_DOUBLE_EQ(step, 0.01);
-    ReadCircuitTimes("%LedLinking\nTimeStep=1.0000e-02;\nMaxTime=x;\n%END\n", full, step);
-    EXPECT_DOUBLE_EQ(full, 25);
-    EXPECT_DOUBLE_EQ(step, 0.01);
-    ReadCircuitTimes("no sections", full, step);
-    EXPECT_DOUBLE_EQ(full, 25);
+    // Read as the editor reads it: blanks and the keys' case are the user's.
+    EXPECT_EQ(ReadCircuitTimes("%LedLinking\r\nversion=3\r\n maxtime = 4 ;\r\nTIMESTEP=0.5;\r\nNblock=0\r\n%END\r\n", full,
+                               step),
+              "");
+    EXPECT_DOUBLE_EQ(full, 4);
+    EXPECT_DOUBLE_EQ(step, 0.5);
+    // A damaged section leaves the times and says where and why.
+    EXPECT_EQ(ReadCircuitTimes("%LedLinking\nVersion=3\nTimeStep=1.0000e-02;\nMaxTime=x;\nNblock=0\n%END\n", full, step),
+              "Error: Invalid file format in section %LedLinking (line 4): the value of MaxTime is not a number.");
+    EXPECT_DOUBLE_EQ(full, 4);
+    EXPECT_DOUBLE_EQ(step, 0.5);
+    EXPECT_EQ(ReadCircuitTimes("no sections", full, step), "");
+    EXPECT_DOUBLE_EQ(full, 4);
 }
 
 TEST(ResultFiles, OnlyWhatChanged) {

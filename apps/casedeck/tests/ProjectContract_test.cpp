@@ -20,6 +20,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <memory>
@@ -426,6 +427,72 @@ TEST_F(ProjectContract, ADamagedProjectOpenedAfterTheExampleShowsNothingOfIt) {
             EXPECT_EQ(ReadFile(mended).find("Name=Warm white;"), std::string::npos);
         }
     }
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// The circuit's node-source count raised by hand beyond its records: the open
+// names the section, its line and the cause; No keeps the project shown, Yes
+// opens the rest with the circuit empty, as the Circuit page shows and Save
+// writes beside the damaged file, which stays as it is.
+TEST_F(ProjectContract, ACircuitCountTooHighIsRefusedNamingItsLine) {
+    const std::string text = ReadFile(project);
+    const std::string record = "\n1\n1 1 0 A=0.0 F=50 R=2 T=0.0\n%END\n";
+    const std::size_t at = text.find(record);
+    ASSERT_NE(at, std::string::npos);
+    std::string bytes = text;
+    bytes[at + 1] = '2';
+    const std::string damaged = folder.File("damaged.kvr");
+    hub_testing::WriteBytes(damaged, bytes);
+    // The section's "%END" is where the second record is missing.
+    const long endLine = std::count(bytes.begin(), bytes.begin() + long(at + record.size() - 5), '\n') + 1;
+    const std::string cause = "%Electric: Invalid file format in section %Electric (line " + std::to_string(endLine) +
+                              "): the node-source count is 2, but 1 source record follows.\n";
+
+    window.resize(1200, 800);
+    window.show();
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    messages.boxes.clear();
+    messages.answer = DlgResultNo;
+    EXPECT_FALSE(window.OpenProjectFile(QString::fromStdString(damaged)));
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_EQ(messages.boxes[0].rfind("Parts of " + damaged + " could not be read:\n" + cause, 0), 0u)
+        << messages.boxes[0];
+    EXPECT_EQ(window.FileName().toStdString(), project);
+    EXPECT_TRUE(Probes[4].showsExample(window));
+
+    messages.boxes.clear();
+    messages.answer = DlgResultYes;
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(damaged)));
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_EQ(messages.boxes[0].rfind("Parts of " + damaged + " could not be read:\n" + cause, 0), 0u)
+        << messages.boxes[0];
+    for (const Probe &probe : Probes)
+        EXPECT_EQ(probe.showsExample(window), std::string(probe.page) != "Circuit") << probe.page;
+    EXPECT_TRUE(window.IsModified());
+
+    QString offered;
+    QTimer::singleShot(0, [&] {
+        if (!QTest::qWaitFor([] { return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()); }, 5000))
+            return;
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        offered = dialog->selectedFiles().value(0);
+        ChooseInFileDialog(dialog, offered);
+    });
+    Action(window, "ActionSave")->trigger();
+    const std::string mended = folder.File("damaged_1.kvr");
+    EXPECT_EQ(QFileInfo(offered).absoluteFilePath(), QFileInfo(QString::fromStdString(mended)).absoluteFilePath());
+    EXPECT_FALSE(window.IsModified());
+    EXPECT_EQ(ReadFile(damaged), bytes);
+    const std::string saved = ReadFile(mended);
+    EXPECT_EQ(Section(saved, "%Electric").find("c=5.6"), std::string::npos);
+    EXPECT_NE(saved.find("Name=Warm white;"), std::string::npos);
+    EXPECT_NE(saved.find("Name=RoyalBlue;"), std::string::npos);
+
+    // What was saved opens without a word.
+    messages.boxes.clear();
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(mended)));
+    EXPECT_TRUE(messages.boxes.empty()) << messages.boxes.front();
     EXPECT_TRUE(window.close());
     EXPECT_TRUE(dialogs.boxes.empty());
 }

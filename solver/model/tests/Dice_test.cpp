@@ -129,11 +129,12 @@ TEST(Dice, LinkingSection) {
     };
     const Case cases[] = {
         {"no section", "%LED\n%END\n", 2},
-        {"no version", "%LedLinking\nNblock=1\n", 3},
-        {"newer version", "%LedLinking\nVersion=4;\nNblock=0\n", 4},
+        {"no version", "%LedLinking\nNblock=1\n%END\n", 3},
+        {"newer version", "%LedLinking\nVersion=4;\nNblock=0\n%END\n", 4},
         {"no Nblock", "%LedLinking\nVersion=3;\nMaxTime=1\n%END\n%Other\nNblock=1\nx\n", 3},
-        {"negative Nblock", "%LedLinking\nVersion=3;\nNblock=-2\n", 3},
-        {"missing die line", "%LedLinking\nVersion=3;\nNblock=2\nID=1;|\n", 5},
+        {"negative Nblock", "%LedLinking\nVersion=3;\nNblock=-2\n%END\n", 3},
+        {"missing die line", "%LedLinking\nVersion=3;\nNblock=2\nID=1;|\n%END\n", 5},
+        {"no %END", "%LedLinking\nVersion=3;\nNblock=1\nID=1;|\n", 3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

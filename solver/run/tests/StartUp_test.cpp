@@ -185,9 +185,14 @@ TEST(StartUp, RefusedProjects) {
         {"no %Electric", [](LampProject &p) { p.electric = ""; }, "Error: Failed to read section %Electric.", ""},
         {"circuit node out of range",
          [](LampProject &p) { p.electric = "%Electric\nVersion=6\n1\n1 0 0 0\n1\n9 1 2  1 1 1 0 1 c=5\nA= W= F= R=\n0\n%END\n"; },
-         "Error: Failed to read section %Electric.", "Error: Invalid node number 2 in section %Electric."},
+         "Error: Failed to read section %Electric. Invalid file format in section %Electric (line 172): the element "
+         "names node 2, but the section has 1 node.",
+         ""},
         {"no %LedLinking", [](LampProject &p) { p.linking = ""; }, "Error: Failed to read section %LedLinking.", ""},
-        {"no dice", [](LampProject &p) { p.linking = ReplaceFirst(p.linking, "Nblock=1\nID", "Nblock=0\nxID"); },
+        {"no dice",
+         [](LampProject &p) {
+             p.linking = p.linking.substr(0, p.linking.find("Nblock=1\n")) + "Nblock=0\n%END\n";
+         },
          "Error: LED in 'Dice' not specified.", ""},
         {"conductivity 0",
          [](LampProject &p) { p.materials = ReplaceFirst(p.materials, "COND=0.2;", "COND=0;"); },
@@ -207,7 +212,8 @@ TEST(StartUp, RefusedProjects) {
         const Started started = Start(solver, project.Text());
         EXPECT_EQ(started.result, c.result);
         if (!c.line.empty()) {
-            EXPECT_NE(std::find(started.lines.begin(), started.lines.end(), c.line), started.lines.end());
+            EXPECT_NE(std::find(started.lines.begin(), started.lines.end(), c.line), started.lines.end())
+                << testing::PrintToString(started.lines);
         }
         EXPECT_EQ(solver.jobReady, c.result.empty());
     }

@@ -132,7 +132,7 @@ bool TConversList::Read(int file, const char16_t *section) {
     }
     if (!reader.AnyLine(line, u"the settings line"))
         return false;
-    settings.Assign(PlainParameterText(line.Str()).c_str());
+    settings.Assign(line.Text());
     if (fileVersion < 2)
         UpgradeConversionSettings(settings);
     for (int i = 0; i < n; ++i) {

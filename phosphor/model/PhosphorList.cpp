@@ -72,7 +72,7 @@ bool TPhosphor::ReadRecord(SectionReader &reader, int recordVersion) {
     Name.Assign(value.c_str());
     if (!reader.AnyLine(line, u"the parameter line of " + value))
         return false;
-    params.Assign(PlainParameterText(line.Str()).c_str());
+    params.Assign(line.Text());
     const char16_t *stop = u"#END";
     if (!sizeDistribution.Read(reader.File(), u"#SizeDistr", stop) ||
         !matrixIndex.Read(reader.File(), u"#RefIndMatrix", stop) ||

@@ -11,9 +11,10 @@
 // against what it says: a count, a mark line or a key that does not match the
 // body is damage, reported once through the module log as
 //   "Section %X cannot be read: line N: <cause>."
-// with the file's own line number, and the read returns false. Blanks around
-// keys and values are dropped and structural keys are read regardless of case;
-// a key a structural line does not know is named in a warning.
+// with the file's own line number, and the read returns false. On the
+// section's own key lines (counts, names, table headers) blanks around keys and
+// values are dropped and keys are read regardless of case; a key such a line
+// does not know is named in a warning. Parameter lines are taken whole.
 //
 // While a reader exists, the module's other reports of a bad line (the table
 // blocks', ReportInvalidLine) name its section too. Readers nest: an inner one

@@ -68,7 +68,8 @@ bool TLed::Read(SectionReader &reader, int version) {
     name = value;
     if (!reader.AnyLine(line, u"the parameter line of " + value))
         return false;
-    parameters.Assign(PlainParameterText(line.Str()).c_str());
+    // Taken whole, as written: what the page shows and saves back unedited.
+    parameters.Assign(line.Text());
     if (!iv.ReadBlock(reader, version))
         return false;
     return version < 4 || reader.SkipTo(u"#END", u"#LED");

@@ -218,8 +218,8 @@ class DwgKontur : public DwgFlags {
     // The step between neighbouring stored (float) coordinates of that size.
     static double StoredStep(double magnitude);
     // The coarsest step of stored coordinates at which Check tells a touch from
-    // a gap: a quarter of the drawing's zero.
-    double CoarsestStoredStep() const { return GeomZero / 4; }
+    // a gap: half the drawing's zero.
+    double CoarsestStoredStep() const { return GeomZero / 2; }
 
     // ---- Block tags and selection ----
     void SetActiveMaterial(const QString &text) { ActiveMaterial = text; }

@@ -353,7 +353,7 @@ class DwgKontur : public DwgFlags {
     // The cures of objects out of contours: a free end beside another object is
     // moved onto it; any other such object is joined or deleted.
     void FindLooseEnds();
-    // Objects whose coordinates float storage keeps more coarsely than the zero.
+    // Objects whose coordinates float storage keeps in steps of more than half the zero.
     bool FindFarObjects(int count, const LinesCrossType &list);
     // Marks (and adds the findings of) edges leaving a point of the frame along
     // one tangent with one bend, which no walk can order.

@@ -1378,7 +1378,7 @@ void DwgKontur::ValidateGeometry(bool makeGrids, QString &message, QString &grid
         list.resize(std::size_t(count));
         count = 0;
         CollectBoundarySegments(2, list, count, f);
-        // Points stored more coarsely than the zero: every touch would be a guess.
+        // Points stored in steps of more than half the zero: every touch would be a guess.
         if (FindFarObjects(count, list))
             message = QStringLiteral("Objects too far from the origin for the drawing's zero found.");
         // Objects no larger than the drawing's zero would get arbitrary verdicts.

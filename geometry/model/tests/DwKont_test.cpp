@@ -1299,7 +1299,8 @@ TEST_F(DwKont, StraightEdgesSharingBothEndsAreRefused) {
 
 // Far from the origin an arc's sampling ends beside its end points, further than
 // GeomZero: a circle split into two arcs on a split line, and a rounded corner, still
-// meet only at their points and pass.
+// meet only at their points and pass. Their 20 m are too large for a zero of 1 um
+// in stored floats, which Check says; with a zero of 10 um they pass.
 TEST_F(DwKont, ArcsFarFromTheOriginMeetAtTheirPoints) {
     const double s = 5000, h = std::sqrt(0.5);
     for (double angle : {0.0, 45.0, 135.0, 217.0})
@@ -1307,6 +1308,7 @@ TEST_F(DwKont, ArcsFarFromTheOriginMeetAtTheirPoints) {
             SCOPED_TRACE(std::to_string(angle) + (reversed ? ", drawn backwards" : ""));
             auto d = MakeDoc();
             d->AxisSym = false;
+            d->GeomZero = 0.01f;
             const double a = angle * 3.14159265358979323846 / 180;
             auto at = [&](double x, double y) {
                 return Point(*d, float(s * (x * std::cos(a) - y * std::sin(a))),
@@ -1330,6 +1332,8 @@ TEST_F(DwKont, ArcsFarFromTheOriginMeetAtTheirPoints) {
             for (const auto &step : draw) step();
             ASSERT_EQ(error, QString());
             EXPECT_EQ(Validate(*d), QString()) << d->FaultyObjectsText().toStdString();
+            d->GeomZero = 0.001f;
+            EXPECT_EQ(Validate(*d), QStringLiteral("Objects too far from the origin for the drawing's zero found."));
         }
 }
 

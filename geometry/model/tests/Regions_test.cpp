@@ -145,11 +145,9 @@ class RegionCheck {
                         std::to_string(reference.faces.size());
             else if (Cure().isEmpty() && !Below(message))
                 v.why = "refused without a cure: " + Text(message);
-            // A cure with steps is followed like any other; one the user must
-            // judge (draw larger, redraw) ends it.
-            if (!v.why.empty() || doc.LastFindings().empty() || doc.LastFindings().front().Steps.empty()) return v;
+            return v;
         }
-        if (!message.isEmpty() && v.refusal.empty()) v.refusal = Text(message) + " | " + Text(doc.FaultyObjectsText());
+        if (!message.isEmpty()) v.refusal = Text(message) + " | " + Text(doc.FaultyObjectsText());
         // Follow the cures.
         while (!message.isEmpty()) {
             // Features at the zero's size may be told so, at any step; so may a
@@ -376,11 +374,7 @@ class RegionFamilies : public ::testing::TestWithParam<std::string> {};
 // drawing that fails and why. Such a family is skipped while it still fails
 // (never when it passes): the failures are listed, and the test says so.
 const std::map<std::string, std::string> &KnownFailing() {
-    static const std::map<std::string, std::string> known = {
-        {"graze", "ArcTwoMicrometresDeep (seeds 31, 103): an arc 0.00195 mm deep over 1 mm of the board's top "
-                  "passes Check and the mesher says \"crossing contours\""},
-        {"ArcTwoMicrometresDeep", "passes Check and the mesher says \"crossing contours\""},
-    };
+    static const std::map<std::string, std::string> known = {};
     return known;
 }
 

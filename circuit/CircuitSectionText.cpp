@@ -22,6 +22,8 @@ std::u16string Lower(std::u16string text) {
 
 bool SameKey(const std::u16string &a, const std::u16string &b) { return Lower(a) == Lower(b); }
 
+bool IsBlankLine(const std::u16string &text) { return std::all_of(text.begin(), text.end(), IsBlankChar); }
+
 std::vector<std::u16string> Words(const std::u16string &text) {
     std::vector<std::u16string> words;
     std::size_t at = 0;
@@ -137,7 +139,7 @@ class ElectricReader {
         if (!Version(out.version))
             return out.version > 6 ? 4 : 3;
         for (const NumberedLine &line : lines)
-            if (&line != &lines.front() && Trim(line.text).empty())
+            if (&line != &lines.front() && IsBlankLine(line.text))
                 return Fail(line.number, u"a blank line among the records.");
         const int v = out.version;
         int nNodes = 0, nElements = 0, nSources = 0;
@@ -273,10 +275,19 @@ class ElectricReader {
         return true;
     }
 
+    // One whole number alone on its line (checked without taking the line apart:
+    // every record line passes here).
     static bool IsCountLine(const NumberedLine &line) {
-        const std::vector<std::u16string> w = Words(line.text);
-        int n = 0;
-        return w.size() == 1 && ReadInt(w[0], n);
+        const std::u16string &t = line.text;
+        std::size_t begin = 0, end = t.size();
+        while (begin < end && IsBlankChar(t[begin]))
+            ++begin;
+        while (end > begin && IsBlankChar(t[end - 1]))
+            --end;
+        if (begin < end && (t[begin] == u'-' || t[begin] == u'+'))
+            ++begin;
+        return begin < end && end - begin <= 9 &&
+               std::all_of(t.begin() + long(begin), t.begin() + long(end), [](char16_t c) { return c >= u'0' && c <= u'9'; });
     }
 
     // A count line; a line that is none after the records of the kind before
@@ -570,13 +581,17 @@ std::optional<SectionFault> CollectSection(const FetchLine &fetch, std::vector<N
     int number = 0, last = 0;
     while (fetch(text, number)) {
         last = number;
-        const std::u16string trimmed = Trim(text);
-        if (trimmed == u"%END")
-            return std::nullopt;
-        // No line of these sections starts with "%": it is the next section's.
-        if (!trimmed.empty() && trimmed[0] == u'%')
+        std::size_t first = 0;
+        while (first < text.size() && IsBlankChar(text[first]))
+            ++first;
+        // No line of these sections starts with "%": "%END" or the next section's.
+        if (first < text.size() && text[first] == u'%') {
+            const std::u16string trimmed = Trim(text);
+            if (trimmed == u"%END")
+                return std::nullopt;
             return SectionFault{number, u"the section has no %END line before " + trimmed + u"."};
-        lines.push_back({text, number});
+        }
+        lines.push_back({std::move(text), number});
     }
     return SectionFault{last, u"the file ends before the section's %END line."};
 }

@@ -9,12 +9,18 @@
 #include "circuit/ElectricExports.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/QtApplication.h"
+#include "outside/dialog/DialogExports.h"
 #include "platform/Utf16.h"
 
 
 namespace {
 
+std::int32_t AnswerOk(void *, const char16_t *, const char16_t *, const char16_t *) { return DlgResultOk; }
+
 void LoadSaveLoadSave(const std::string &bytes) {
+    // A refused section says why in a box: answered at once, never shown.
+    static const bool answered = (fuzz::Bind<DlgSetCaptureFn>("Dialog", "DlgSetCapture")(&AnswerOk, nullptr), true);
+    (void)answered;
     static const auto load = fuzz::Bind<ElLoadFromFileFn>("Electric", "ElLoadFromFile");
     static const auto save = fuzz::Bind<ElSaveToFileFn>("Electric", "ElSaveToFile");
     static const auto clear = fuzz::Bind<ElClearFn>("Electric", "ElClear");

@@ -113,7 +113,7 @@ struct PieceNode {
 void RefinePiece(const std::vector<CurveXy> &original, std::vector<PieceNode> &piece, double tolerance) {
     constexpr int MaxAddedNodes = 256;
     constexpr double MinSpan = 1.0 / 1024;
-    constexpr int Samples = 24;
+    constexpr int Samples = 16;
     const double last = double(original.size()) - 1;
     const std::size_t limit = piece.size() + MaxAddedNodes;
     for (;;) {
@@ -1591,7 +1591,7 @@ void DwgSplains::SplitSpline(int i, int element, int p, QString &error) {
         const auto [offCurve, uP] =
             node != 0 ? std::pair<double, double>{0.0, double(node - 1)}
                       : NearestOnCurve(original, at, double(segment - 1), double(segment));
-        const double tolerance = std::max(0.9 * GeomZero, 2 * offCurve);
+        const double tolerance = std::max(0.5 * GeomZero, 2 * offCurve);
         auto makePiece = [&](const std::vector<std::uint16_t> &list, int fromNode) {
             std::vector<PieceNode> piece;
             int j = fromNode;

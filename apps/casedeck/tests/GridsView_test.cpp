@@ -105,6 +105,8 @@ TEST_F(GridsViewTest, TheBaseEdgeIsMarkedWhereItLies) {
 
 // "Grids Contrast" fades the block grids toward the background and brings them back.
 TEST_F(GridsViewTest, GridsContrastFadesTheBlockGrids) {
+    // "Grid by Edges" shows the grids of every block.
+    Press(editor, "TabGridByEdges");
     ASSERT_NO_FATAL_FAILURE(SlideTo("TrackBarGridsContrast", Qt::Key_End));
     const QImage full = GrabWhen([&](const QImage &) {
         return Find<QSlider>(editor, "TrackBarGridsContrast")->value() == 100;

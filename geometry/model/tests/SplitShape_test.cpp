@@ -471,8 +471,13 @@ TEST_F(SplitShape, ASplitSplineKeepsItsCurve) {
             const double a = i * size / (n - 1), b = size * wave * (unit(random) - 0.5);
             nodes.push_back({origin.x + a * std::cos(turn) - b * std::sin(turn), origin.y + a * std::sin(turn) + b * std::cos(turn)});
         }
-        Reset();
-        ASSERT_NO_FATAL_FAILURE(Curve(nodes, false, false));
+        // Zoomed in, so the split's snap of 8 px reaches no node from between.
+        auto drawn = [&] {
+            Reset();
+            doc->Scale = float(8000 / size);
+            Curve(nodes, false, false);
+        };
+        ASSERT_NO_FATAL_FAILURE(drawn());
         const Shape whole = Snapshot(*doc).begin()->second;
         const std::vector<Xy> curve = whole.SplineCurve(64);
         // The inner nodes, and points between nodes in every segment.
@@ -481,10 +486,7 @@ TEST_F(SplitShape, ASplitSplineKeepsItsCurve) {
         for (const Xy &p : at) {
             SCOPED_TRACE("drawing " + std::to_string(drawing) + ", split at (" + std::to_string(p.x) + ", " +
                          std::to_string(p.y) + ")");
-            Reset();
-            // Zoomed in, so the split's snap of 8 px reaches no node from between.
-            doc->Scale = float(8000 / size);
-            ASSERT_NO_FATAL_FAILURE(Curve(nodes, false, false));
+            ASSERT_NO_FATAL_FAILURE(drawn());
             IncludeMark(doc->Splines[1].Flags, Of::NearMouse);
             QString error;
             doc->SplitAtPoint(Of::NearMouse, error, float(p.x), float(p.y));
@@ -496,7 +498,7 @@ TEST_F(SplitShape, ASplitSplineKeepsItsCurve) {
             // Each way, every sample against the other's curve as a fine chain.
             const std::vector<Xy> wholeChain = whole.SplineCurve(400);
             std::vector<std::vector<Xy>> pieceChains;
-            for (const Shape &piece : pieces) pieceChains.push_back(piece.SplineCurve(100));
+            for (const Shape &piece : pieces) pieceChains.push_back(piece.SplineCurve(400));
             auto chainDistance = [](Xy q, const std::vector<Xy> &chain) {
                 double best = 1e300;
                 for (std::size_t k = 0; k + 1 < chain.size(); ++k) best = std::min(best, SegmentDist(q, chain[k], chain[k + 1]));

@@ -110,11 +110,14 @@ struct PieceNode {
 // original. Nodes taken from the original curve are added in those segments, in
 // halves of their parameter span, until every piece segment lies within the
 // tolerance of the original curve between its nodes' parameters.
-void RefinePiece(const std::vector<CurveXy> &original, std::vector<PieceNode> &piece, double tolerance) {
+void RefinePiece(const std::vector<CurveXy> &original, std::vector<PieceNode> &piece, double tolerance,
+                 double minChord) {
     constexpr int MaxAddedNodes = 256;
     constexpr double MinSpan = 1.0 / 1024;
     constexpr int Samples = 16;
-    const double last = double(original.size()) - 1;
+    // Measured against the original between the piece's own ends only: a piece
+    // that runs on past the split would cross the other piece.
+    const double first = piece.front().u, last = piece.back().u;
     const std::size_t limit = piece.size() + MaxAddedNodes;
     for (;;) {
         std::vector<CurveXy> nodes;
@@ -122,14 +125,21 @@ void RefinePiece(const std::vector<CurveXy> &original, std::vector<PieceNode> &p
         std::vector<std::size_t> split;
         for (std::size_t i = 0; i + 1 < piece.size(); ++i) {
             const double ua = piece[i].u, ub = piece[i + 1].u, span = ub - ua;
-            if (span < MinSpan) continue;
+            // Nodes closer than a few zeros would be cleaned away or read as a touch.
+            if (span < MinSpan || std::hypot(piece[i + 1].at.x - piece[i].at.x, piece[i + 1].at.y - piece[i].at.y) <
+                                      2 * minChord)
+                continue;
             double worst = 0;
             for (int j = 1; j < Samples && worst <= tolerance; ++j) {
                 const CurveXy q = CurveAt(nodes, double(i) + double(j) / Samples);
-                worst = std::max(worst, NearestOnCurve(original, q, std::max(0.0, ua - span / 2),
+                worst = std::max(worst, NearestOnCurve(original, q, std::max(first, ua - span / 2),
                                                        std::min(last, ub + span / 2)).first);
             }
-            if (worst > tolerance) split.push_back(i);
+            // Neighbours more than twice as long or short in parameter make the
+            // uniform curve overshoot its nodes (a loop at a short end segment).
+            const bool graded = (i == 0 || span <= 2 * (ua - piece[i - 1].u)) &&
+                                (i + 2 >= piece.size() || span <= 2 * (piece[i + 2].u - ub));
+            if (worst > tolerance || !graded) split.push_back(i);
         }
         if (split.empty() || piece.size() + split.size() > limit) return;
         for (auto it = split.rbegin(); it != split.rend(); ++it) {
@@ -1560,15 +1570,16 @@ void DwgSplains::SplitSpline(int i, int element, int p, QString &error) {
             }
         }
     } else if (node == 0) {
-        // The segment of the walk point nearest to p; the earliest among equals.
-        BeginSplineWalk(i);
+        // The segment whose curve passes nearest to p; the earliest among equals.
+        // (The nearest walk point may lie in the next segment when p is near a node.)
+        std::vector<CurveXy> curve;
+        for (const SplainNodeRecType &e : s.Points) curve.push_back({Points[e.PointNo].X, Points[e.PointNo].Y});
         double best = -1;
-        float x, y;
-        while (NextSplinePoint(x, y)) {
-            const double d = DistSqr(x, y, target.X, target.Y);
+        for (int j = 1; j < count; ++j) {
+            const double d = NearestOnCurve(curve, {target.X, target.Y}, j - 1.0, double(j)).first;
             if (best < 0 || d < best) {
                 best = d;
-                k = std::max(1, WalkSegment());
+                k = j;
             }
         }
     }
@@ -1608,7 +1619,7 @@ void DwgSplains::SplitSpline(int i, int element, int p, QString &error) {
                 }
                 piece.push_back(n);
             }
-            RefinePiece(original, piece, tolerance);
+            RefinePiece(original, piece, tolerance, 10.0 * GeomZero);
             return piece;
         };
         std::vector<PieceNode> pieces[2] = {makePiece(firstPiece, 1), makePiece(secondPiece, firstOfSecond)};

@@ -67,7 +67,7 @@ class EditorSettingsTest : public ::testing::Test {
         EXPECT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
         QWidget *editor = ShowPage(window, 1, "FormGeomMain");
         EditorPageByClick(editor, 1);
-        PickItem(editor, "ListBoxMaterials", QStringLiteral("\nMosaic"));
+        PickItem(editor, "ListBoxMaterials", QStringLiteral("Mosaic"));
         auto *slider = Find<QSlider>(editor, "TrackBarMosaicSize");
         EXPECT_TRUE(slider && slider->isVisible());
         return slider;

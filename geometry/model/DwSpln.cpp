@@ -1619,7 +1619,7 @@ void DwgSplains::SplitSpline(int i, int element, int p, QString &error) {
                 }
                 piece.push_back(n);
             }
-            RefinePiece(original, piece, tolerance, 10.0 * GeomZero);
+            RefinePiece(original, piece, tolerance, 2.0 * GeomZero);
             return piece;
         };
         std::vector<PieceNode> pieces[2] = {makePiece(firstPiece, 1), makePiece(secondPiece, firstOfSecond)};

@@ -230,12 +230,13 @@ TEST_F(CutDie, CheckCircuitPageAndRunsSayIt) {
     EXPECT_NE(checked[0].find("Die \"Die 1\" is cut into two blocks (ID="), std::string::npos) << checked[0];
     EXPECT_NE(checked[0].find(cure), std::string::npos) << checked[0];
     EXPECT_NE(window.statusBar()->currentMessage().toStdString(), "The project passed the check.");
-    // The Solver page's Run refuses it with the cure and writes nothing.
+    // The Solver page's Run checks first: the check names it with the cure, and nothing runs.
     QWidget *page = SolverPage();
+    messages.boxes.clear();
     ASSERT_NO_FATAL_FAILURE(RunOnThePage(page));
-    EXPECT_NE(Status(page).find("failed: Die \"Die 1\" is cut into two blocks (ID="), std::string::npos)
-        << Status(page);
-    EXPECT_NE(Log(page).find(cure), std::string::npos) << Log(page);
+    EXPECT_NE(Status(page).find("the project did not pass the check"), std::string::npos) << Status(page);
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_NE(messages.boxes[0].find(cure), std::string::npos) << messages.boxes[0];
     EXPECT_FALSE(std::filesystem::exists(folder.File("cut_rtr.cgs")));
 
     // So does beamrun on the saved project.

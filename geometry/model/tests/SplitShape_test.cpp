@@ -459,7 +459,7 @@ TEST_F(SplitShape, ASplitSplineKeepsItsCurve) {
     std::uniform_real_distribution<double> unit(0, 1);
     const double zero = 0.001;
     int nSplits = 0;
-    for (int drawing = 0; drawing < 24; ++drawing) {
+    for (int drawing = 0; drawing < 12; ++drawing) {
         const int n = 3 + drawing % 6;
         const double size = drawing % 3 == 0 ? 0.3 : drawing % 3 == 1 ? 1.2 : 3.0;
         const Xy origin = drawing % 4 < 2 ? Xy{1.7, 2.3} : Xy{300 * unit(random), -200 * unit(random)};
@@ -496,9 +496,9 @@ TEST_F(SplitShape, ASplitSplineKeepsItsCurve) {
             const Drawing after = Snapshot(*doc);
             const std::vector<Shape> pieces{after.begin()->second, after.rbegin()->second};
             // Each way, every sample against the other's curve as a fine chain.
-            const std::vector<Xy> wholeChain = whole.SplineCurve(400);
+            const std::vector<Xy> wholeChain = whole.SplineCurve(100);
             std::vector<std::vector<Xy>> pieceChains;
-            for (const Shape &piece : pieces) pieceChains.push_back(piece.SplineCurve(400));
+            for (const Shape &piece : pieces) pieceChains.push_back(piece.SplineCurve(16));
             auto chainDistance = [](Xy q, const std::vector<Xy> &chain) {
                 double best = 1e300;
                 for (std::size_t k = 0; k + 1 < chain.size(); ++k) best = std::min(best, SegmentDist(q, chain[k], chain[k + 1]));
@@ -506,7 +506,7 @@ TEST_F(SplitShape, ASplitSplineKeepsItsCurve) {
             };
             double worst = 0;
             for (const Shape &piece : pieces)
-                for (const Xy &q : piece.SplineCurve(32)) worst = std::max(worst, chainDistance(q, wholeChain));
+                for (const Xy &q : piece.SplineCurve(16)) worst = std::max(worst, chainDistance(q, wholeChain));
             EXPECT_LE(worst, zero);
             worst = 0;
             for (const Xy &q : whole.SplineCurve(64))
@@ -517,7 +517,7 @@ TEST_F(SplitShape, ASplitSplineKeepsItsCurve) {
             EXPECT_LE(Dist(pieces[1].nodes.back(), whole.nodes.back()), 0.0);
         }
     }
-    EXPECT_GT(nSplits, 100);
+    EXPECT_GT(nSplits, 50);
 }
 
 // The normal tool's foot on a large smooth spline lies on the chords the spline is

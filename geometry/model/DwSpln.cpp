@@ -1558,6 +1558,9 @@ void DwgSplains::SplitSpline(int i, int element, int p, QString &error) {
             nodeBest = d;
         }
     }
+    // The curve as its nodes give it.
+    std::vector<CurveXy> original;
+    for (const SplainNodeRecType &e : s.Points) original.push_back({Points[e.PointNo].X, Points[e.PointNo].Y});
     int k = 1;
     if (node == 0 && s.IsPolyline) {
         double best = -1;
@@ -1572,11 +1575,9 @@ void DwgSplains::SplitSpline(int i, int element, int p, QString &error) {
     } else if (node == 0) {
         // The segment whose curve passes nearest to p; the earliest among equals.
         // (The nearest walk point may lie in the next segment when p is near a node.)
-        std::vector<CurveXy> curve;
-        for (const SplainNodeRecType &e : s.Points) curve.push_back({Points[e.PointNo].X, Points[e.PointNo].Y});
         double best = -1;
         for (int j = 1; j < count; ++j) {
-            const double d = NearestOnCurve(curve, {target.X, target.Y}, j - 1.0, double(j)).first;
+            const double d = NearestOnCurve(original, {target.X, target.Y}, j - 1.0, double(j)).first;
             if (best < 0 || d < best) {
                 best = d;
                 k = j;
@@ -1594,9 +1595,8 @@ void DwgSplains::SplitSpline(int i, int element, int p, QString &error) {
 
     if (!s.IsPolyline) {
         // The pieces keep the curve: nodes of the original curve are added beside
-        // the split (not closer to it than p lies, for a p off the curve).
-        std::vector<CurveXy> original;
-        for (const SplainNodeRecType &e : s.Points) original.push_back({Points[e.PointNo].X, Points[e.PointNo].Y});
+        // the split. A p off the curve (a normal's foot on the walk's chords)
+        // widens the tolerance to twice its distance.
         const CurveXy at{target.X, target.Y};
         const int segment = node != 0 ? node - 1 : k;
         const auto [offCurve, uP] =

@@ -1,9 +1,11 @@
 #include "geometry/editor/AnalyzeGeom.h"
 
 #include "foundation/FDialogs.h"
+#include "foundation/Utils.h"
 #include "geometry/model/DwComplete.h"
 
 #include <cstdint>
+#include <set>
 
 bool CheckGeometry(int mode, DwgComplete &document, GeomEditorServices &editor,
                    const std::function<void()> &showGeometryPage, bool nameBlocksWithoutGrid) {
@@ -87,4 +89,43 @@ QString SaveWithoutGridsQuestion(const GridsLeftOut &left) {
                    : QStringLiteral("Save without the grids of ") + QString::number(n) + QStringLiteral(" blocks?")) +
            QStringLiteral("\n") + left.blocks.join(QStringLiteral(", ")) +
            QStringLiteral(".\nThe solver needs the grid of every block; ") + left.why;
+}
+
+QString CutDiceMessage(const DwgComplete &document) {
+    const auto tag = [&](int b, const char *key) {
+        return GetParamStr(QLatin1String(key), QString(), document.Contours[b].Description).trimmed();
+    };
+    const auto unnamed = [](const QString &name) {
+        return name.isEmpty() || name == QLatin1String("-") || name == QLatin1String("No Name");
+    };
+    const auto edges = [&](int b) {
+        std::set<std::int32_t> ids;
+        for (const auto &[k, e] : document.BlockEdges(b)) {
+            const std::int32_t id = document.Contours[k].Objects[std::size_t(e)].EdgeId;
+            ids.insert(id < 0 ? -id : id);
+        }
+        return ids;
+    };
+    for (int b = 1; b <= document.ContourCount; ++b) {
+        if (!document.IsBlock(b) || tag(b, "$M").isEmpty()) continue;
+        const QString name = tag(b, "$N");
+        const std::set<std::int32_t> own = edges(b);
+        for (int a = 1; a < b; ++a) {
+            if (!document.IsBlock(a) || tag(a, "$M").isEmpty() || tag(a, "$N") != name) continue;
+            const QString pair = QStringLiteral(" (ID=") + QString::number(a) + QStringLiteral(" and ID=") +
+                                 QString::number(b) + QStringLiteral(") on the Dice page");
+            bool touch = false;
+            for (std::int32_t id : edges(a)) touch |= own.count(id) != 0;
+            if (touch)
+                return QStringLiteral("Die \"") + (unnamed(name) ? QStringLiteral("-") : name) +
+                       QStringLiteral("\" is cut into two blocks") + pair +
+                       QStringLiteral(": one die is one block. Delete the cut, or give one of them a name of its "
+                                      "own on the Blocks page to make it a die of its own.");
+            if (!unnamed(name))
+                return QStringLiteral("Die \"") + name + QStringLiteral("\" names two blocks") + pair +
+                       QStringLiteral(": one die name belongs to one block. Give one of them a name of its own on "
+                                      "the Blocks page.");
+        }
+    }
+    return QString();
 }

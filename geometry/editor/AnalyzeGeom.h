@@ -42,3 +42,9 @@ GridsLeftOut UpdateGridsBeforeSave(DwgComplete &document, GeomEditorServices &ed
 // "Save without the grids of 4 blocks?" with the blocks and why; empty when
 // no block is named.
 QString SaveWithoutGridsQuestion(const GridsLeftOut &left);
+
+// The dice drawing's blocks as the solver takes its dice: a die (a block with a
+// material) cut into blocks that share an edge and one name, or one name given
+// to two dice apart. The message names the blocks and the cure, as a run does;
+// empty when every die is one block of its own name.
+QString CutDiceMessage(const DwgComplete &document);

@@ -1610,6 +1610,19 @@ void ConcentricArcsMode(std::uint8_t event) {
 
 // ---- Splitting ----
 
+// Why a split click changed nothing: the objects near it end at the point it took.
+QString NothingSplitText(bool snapped, float x, float y) {
+    double ux = 0, uy = 0;
+    D().ModelToUser(x, y, ux, uy);
+    const QString at = QStringLiteral("X=") + D().FormatCoord(ux) + QStringLiteral(" Y=") + D().FormatCoord(uy);
+    if (snapped)
+        return QStringLiteral("Nothing split: the click snapped to the point at ") + at +
+               QStringLiteral(", where the objects near the click end or which they do not pass through. "
+                              "Click farther from that point, or zoom in.");
+    return QStringLiteral("Nothing split at ") + at +
+           QStringLiteral(": the objects near the click end there or do not pass through it.");
+}
+
 void SplitMode(std::uint8_t event) {
     switch (event) {
     case MeEnter:
@@ -1640,6 +1653,7 @@ void SplitMode(std::uint8_t event) {
             y = ty;
             found = true;
         }
+        bool snapped = false;
         if (corner != 0) {
             D().MarkObjectsNearMouse(MX(), MY(), n);
             const float cx = D().Points[corner].X, cy = D().Points[corner].Y;
@@ -1647,7 +1661,7 @@ void SplitMode(std::uint8_t event) {
                               D().CountMarkedPassingThrough(Of::NearMouse, cx, cy)) {
                 x = cx;
                 y = cy;
-                found = true;
+                found = snapped = true;
             }
         }
         if (!found) break;
@@ -1656,9 +1670,10 @@ void SplitMode(std::uint8_t event) {
         QString error;
         D().StoreUndo();
         D().RedrawSuspend++;
-        D().SplitAtPoint(Of::NearMouse, error, x, y);
+        const int nSplit = D().SplitAtPoint(Of::NearMouse, error, x, y);
         D().RedrawSuspend--;
         D().Redraw();
+        if (error.isEmpty() && nSplit == 0) error = NothingSplitText(snapped, x, y);
         RefuseWith(error);
         break;
     }

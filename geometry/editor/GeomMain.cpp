@@ -45,6 +45,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 TFormGeomMain *currentWindow = nullptr;
@@ -573,7 +575,7 @@ QWidget *TFormGeomMain::BuildGridsTools() {
     row->addWidget(trackBarCoinsMarkSize);
     connect(trackBarCoinsMarkSize, &QSlider::valueChanged, this, [this](int value) {
         if (!interfaceEvents) return;
-        settings.CoinsideMarkSize = value;
+        settings.CoinsideMarkSize = document.MarkerHalfSize = value;
         ThrottledRedraw();
     });
     row->addWidget(new QLabel(QStringLiteral("Grids Contrast"), sheet));
@@ -581,7 +583,7 @@ QWidget *TFormGeomMain::BuildGridsTools() {
     row->addWidget(trackBarGridsContrast);
     connect(trackBarGridsContrast, &QSlider::valueChanged, this, [this](int value) {
         if (!interfaceEvents) return;
-        settings.GridsContrast = value;
+        settings.GridsContrast = document.GridsContrast = value;
         ThrottledRedraw();
     });
     checkBoxMaterialInGrids = new QCheckBox(QStringLiteral("Show material"), sheet);
@@ -696,6 +698,8 @@ QWidget *TFormGeomMain::BuildViewControls() {
 void TFormGeomMain::ApplySettings() {
     PickMode = settings.PickMode ? 1 : 0;
     document.GridContrast = settings.GridsGeomContrast;
+    document.GridsContrast = settings.GridsContrast;
+    document.MarkerHalfSize = settings.CoinsideMarkSize;
     document.MosaicSize = settings.MosaicSize;
     document.ShowCoinsideMarks = settings.DsplayCoinsideUser;
     document.ShowAutoCoinsideMarks = settings.DsplayCoinsideAuto;
@@ -718,6 +722,7 @@ void TFormGeomMain::WriteSettings() {
     settings.ActiveColor = document.CurrentColour >= 1 && document.CurrentColour <= 12 ? document.CurrentColour
                                                                                        : settings.ActiveColor;
     settings.ActiveWidth = document.CurrentWidth;
+    settings.MosaicSize = std::clamp(document.MosaicSize, 6, 36);
     settings.ColorScheme = GetColorScheme();
     platform::IniFile &image = SettingsFile();
     settings.Write(image, editorName);

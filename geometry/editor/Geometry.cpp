@@ -26,6 +26,11 @@ namespace {
 
 const char16_t *Wide(const QString &text) { return reinterpret_cast<const char16_t *>(text.utf16()); }
 
+bool IsDiceSection(QString section) {
+    if (section.startsWith(QLatin1Char('%'))) section.remove(0, 1);
+    return section.compare(QLatin1String("ActiveGeometry"), Qt::CaseInsensitive) == 0;
+}
+
 // Without Comm a docked window is a plain child of the host window: this keeps
 // it at the host window's size.
 class FollowParentSize final : public QObject {
@@ -245,6 +250,7 @@ void GeometrySession::MakeNew() {
 std::int32_t GeometrySession::ChangeCount() { return Document().ChangeCount; }
 
 void GeometrySession::OnShowPage(bool led) {
+    diceDrawing = led;
     DwgComplete &d = Document();
     const HoverPause pause(d);
     if (fitPageOnFirstShow) {
@@ -276,6 +282,7 @@ void GeometrySession::OnShowPage(bool led) {
 }
 
 bool GeometrySession::Load(const QString &file, const QString &section) {
+    diceDrawing = IsDiceSection(section);
     DwgComplete &d = Document();
     const HoverPause pause(d);
     listChangeMark = -1;
@@ -326,6 +333,7 @@ bool GeometrySession::SolverSectionsReadable(const QString &file, const QString 
 }
 
 bool GeometrySession::Save(const QString &file, const QString &section) {
+    diceDrawing = IsDiceSection(section);
     DwgComplete &d = Document();
     const HoverPause pause(d);
     // Marks that wait for Apply stay waiting: the file gets the marks as applied.
@@ -392,8 +400,14 @@ bool GeometrySession::MarksWait() const {
 bool GeometrySession::Check() {
     const HoverPause pause(Document());
     const AppliedMarks marks(Document(), MarksWait());
-    return CheckGeometry(
-        1, Document(), *this, [this] { if (mainWindow) ShowPageByName(QStringLiteral("GEOM")); }, true);
+    if (!CheckGeometry(
+            1, Document(), *this, [this] { if (mainWindow) ShowPageByName(QStringLiteral("GEOM")); }, true))
+        return false;
+    // What the run refuses of the dice, Check refuses first.
+    const QString dice = diceDrawing ? CutDiceMessage(Document()) : QString();
+    if (dice.isEmpty()) return true;
+    WarningBox(CurrentPageWindow(), dice, QStringLiteral("Geometry"));
+    return false;
 }
 
 QString GeometrySession::ExportToTextFile(const QString &file, int frame) {

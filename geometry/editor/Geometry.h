@@ -158,6 +158,9 @@ class GeometrySession final : public GeomEditorServices,
     bool keepAliveBusy = false;
     // Change count of the materials (or LED) list last merged; -1 merges at the next show.
     std::int32_t listChangeMark = -1;
+    // This drawing is the dice ("%ActiveGeometry", the LED list's page): its
+    // blocks with a material are the dice the solver drives.
+    bool diceDrawing = false;
     // The first page show after the library was loaded fits the view to the page.
     bool fitPageOnFirstShow = true;
     // A drawing was read since the last page show: the next one, with the drawing

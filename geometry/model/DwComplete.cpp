@@ -4,6 +4,7 @@
 #include "foundation/FDialogs.h"
 #include "foundation/KbdUtils.h"
 #include "foundation/Utils.h"
+#include "geometry/model/GridPanel.h"
 #include "platform/Clock.h"
 #include "platform/SafeFile.h"
 
@@ -386,6 +387,8 @@ void DwgComplete::Redraw() {
         if (ViewMode == 2 && RedrawState == RsDrawing) DrawEdgeNodes();
         if (!FastMode && RedrawState == RsDrawing) DwgPoints::Redraw();
         if (ViewMode == 2 && !FastMode && (ShowCoinsideMarks || ShowAutoCoinsideMarks)) DrawMarks();
+        // The base edge that "Auto Grid By Blocks" measures its blocks' edges by.
+        if (ViewMode == 2 && !FastMode && GridViewMode == GsmAutoByBlocks) DrawBaseEdgeMarks();
         if (RedrawState == RsDrawing) DrawMarkers();
         if (!ErrorsShown) DrawIds();
     }
@@ -801,7 +804,7 @@ int DwgComplete::FindSplitPoint(int element, float distance, float x, float y) c
     return best;
 }
 
-void DwgComplete::SplitAtPoint(int mode, QString &error, float x, float y) {
+int DwgComplete::SplitAtPoint(int mode, QString &error, float x, float y) {
     error.clear();
     DuplicateCheck = false;
     const int element = mode == 0 ? int(Of::Selected) : mode;
@@ -809,8 +812,10 @@ void DwgComplete::SplitAtPoint(int mode, QString &error, float x, float y) {
     // Where no object passes there is nothing to split, and no point is made.
     if (n == 0 && !MarkedObjectPassesThrough(element, x, y)) {
         DuplicateCheck = true;
-        return;
+        return 0;
     }
+    // Each object split gives way to two.
+    const int edgesBefore = LineCount + ArcCount + SplineCount;
     if (n == 0) {
         AddPoint(error, x, y);
         if (error.isEmpty()) n = PointCount;
@@ -834,6 +839,7 @@ void DwgComplete::SplitAtPoint(int mode, QString &error, float x, float y) {
     }
     DuplicateCheck = true;
     Redraw();
+    return std::max(0, LineCount + ArcCount + SplineCount - edgesBefore);
 }
 
 void DwgComplete::BreakObjectsAt(int mouseX, int mouseY, bool &found, float &x, float &y) {

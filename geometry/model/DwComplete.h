@@ -110,8 +110,8 @@ class DwgComplete : public DwgTopLayer {
     // at a point found within 8 pixels of (x, y) or added there.
     // The split never moves an edge: the point is one that an object to split passes
     // through, and only the objects that pass through it are split, never at their
-    // own ends.
-    void SplitAtPoint(int mode, QString &error, float x, float y);
+    // own ends. Returns the number of objects split.
+    int SplitAtPoint(int mode, QString &error, float x, float y);
     // The point within distance of (x, y) that most objects of the current frame
     // carrying the mark pass through, the nearest among equals (a point at (x, y)
     // itself first); none where fewer pass than at (x, y); 0 when none.

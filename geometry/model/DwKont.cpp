@@ -4233,7 +4233,7 @@ void DwgKontur::DrawBlockGrid(int k) {
         line = SchemeColor(k == CurrentGridBlock || c.Selected ? 13 : 12);
     }
     BeginUpdate();
-    SetPen(PmCopy, PsSolid, ShadeColor(GridContrast, line, fill), 0);
+    SetPen(PmCopy, PsSolid, ShadeColor(GridsContrast, line, fill), 0);
     if (c.GridKind == 1) {
         std::array<GridPointsType, 4> sides;
         std::array<int, 4> counts{};

@@ -187,8 +187,12 @@ class DwgMain {
     bool MouseViewChange = false;
     int GridState = GsOff;
     int LabelPlacement = 0;
+    // Half size of the matching marks on the Grids page (the editor's " Mark Size").
     int MarkerHalfSize = 4;
+    // Percentages toward the line colour: the drawing grid's dots (Geometry page)
+    // and the block grids (Grids page).
     int GridContrast = 30;
+    int GridsContrast = 100;
     bool ShowObjectIds = false;
     bool ShowPointIds = false;
     bool IdsPending = false;

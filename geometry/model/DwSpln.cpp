@@ -53,6 +53,106 @@ SplineCubic Chord(const ModelPoint &a, const ModelPoint &b) {
     return c;
 }
 
+// A uniform Catmull-Rom curve through nodes (both ends repeated) at the global
+// parameter u in 0..n-1: segment floor(u), parameter u - floor(u).
+struct CurveXy {
+    double x = 0, y = 0;
+};
+
+CurveXy CurveAt(const std::vector<CurveXy> &nodes, double u) {
+    const int n = int(nodes.size());
+    if (n == 1) return nodes.front();
+    const int k = std::clamp(int(std::floor(u)), 0, n - 2);
+    const double t = std::clamp(u - k, 0.0, 1.0);
+    auto e = [&](int i) { return nodes[std::size_t(std::clamp(i, 0, n - 1))]; };
+    const CurveXy e0 = e(k - 1), e1 = e(k), e2 = e(k + 1), e3 = e(k + 2);
+    auto c = [t](double p0, double p1, double p2, double p3) {
+        return 0.5 * (2 * p1 + (p2 - p0) * t + (2 * p0 - 5 * p1 + 4 * p2 - p3) * t * t +
+                      (3 * p1 - p0 - 3 * p2 + p3) * t * t * t);
+    };
+    return {c(e0.x, e1.x, e2.x, e3.x), c(e0.y, e1.y, e2.y, e3.y)};
+}
+
+// The distance from q to the curve between the parameters ua and ub, and the
+// parameter of the nearest point: samples, then a ternary search around the best.
+std::pair<double, double> NearestOnCurve(const std::vector<CurveXy> &nodes, CurveXy q, double ua, double ub) {
+    auto dist2 = [&](double u) {
+        const CurveXy c = CurveAt(nodes, u);
+        return (c.x - q.x) * (c.x - q.x) + (c.y - q.y) * (c.y - q.y);
+    };
+    constexpr int Samples = 32;
+    int best = 0;
+    for (int i = 1; i <= Samples; ++i)
+        if (dist2(ua + (ub - ua) * i / Samples) < dist2(ua + (ub - ua) * best / Samples)) best = i;
+    double lo = ua + (ub - ua) * std::max(0, best - 1) / Samples;
+    double hi = ua + (ub - ua) * std::min(Samples, best + 1) / Samples;
+    for (int i = 0; i < 50; ++i) {
+        const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+        if (dist2(m1) < dist2(m2))
+            hi = m2;
+        else
+            lo = m1;
+    }
+    const double u = (lo + hi) / 2;
+    return {std::sqrt(dist2(u)), u};
+}
+
+// One node of a spline piece: where it lies on the original curve (its global
+// parameter), its position, and its point number (0 for a node still to be made).
+struct PieceNode {
+    double u = 0;
+    CurveXy at;
+    int pointNo = 0;
+};
+
+// A piece of a uniform Catmull-Rom curve through the original's nodes ends with
+// its own repeated end, so the segments beside the split bend away from the
+// original. Nodes taken from the original curve are added in those segments, in
+// halves of their parameter span, until every piece segment lies within the
+// tolerance of the original curve between its nodes' parameters.
+void RefinePiece(const std::vector<CurveXy> &original, std::vector<PieceNode> &piece, double tolerance,
+                 double minChord) {
+    constexpr int MaxAddedNodes = 256;
+    constexpr double MinSpan = 1.0 / 1024;
+    constexpr int Samples = 16;
+    // Measured against the original between the piece's own ends only: a piece
+    // that runs on past the split would cross the other piece.
+    const double first = piece.front().u, last = piece.back().u;
+    const std::size_t limit = piece.size() + MaxAddedNodes;
+    for (;;) {
+        std::vector<CurveXy> nodes;
+        for (const PieceNode &n : piece) nodes.push_back(n.at);
+        std::vector<std::size_t> split;
+        for (std::size_t i = 0; i + 1 < piece.size(); ++i) {
+            const double ua = piece[i].u, ub = piece[i + 1].u, span = ub - ua;
+            // Nodes closer than a few zeros would be cleaned away or read as a touch.
+            if (span < MinSpan || std::hypot(piece[i + 1].at.x - piece[i].at.x, piece[i + 1].at.y - piece[i].at.y) <
+                                      2 * minChord)
+                continue;
+            double worst = 0;
+            for (int j = 1; j < Samples && worst <= tolerance; ++j) {
+                const CurveXy q = CurveAt(nodes, double(i) + double(j) / Samples);
+                worst = std::max(worst, NearestOnCurve(original, q, std::max(first, ua - span / 2),
+                                                       std::min(last, ub + span / 2)).first);
+            }
+            // Neighbours more than twice as long or short in parameter make the
+            // uniform curve overshoot its nodes (a loop at a short end segment).
+            const bool graded = (i == 0 || span <= 2 * (ua - piece[i - 1].u)) &&
+                                (i + 2 >= piece.size() || span <= 2 * (piece[i + 2].u - ub));
+            if (worst > tolerance || !graded) split.push_back(i);
+        }
+        if (split.empty() || piece.size() + split.size() > limit) return;
+        for (auto it = split.rbegin(); it != split.rend(); ++it) {
+            PieceNode added;
+            added.u = (piece[*it].u + piece[*it + 1].u) / 2;
+            const CurveXy c = CurveAt(original, added.u);
+            // Where the new point will be stored.
+            added.at = {double(float(c.x)), double(float(c.y))};
+            piece.insert(piece.begin() + std::ptrdiff_t(*it + 1), added);
+        }
+    }
+}
+
 }  // namespace
 
 DwgSplains::DwgSplains(GeomEditorServices *editor, ProjectHubServices *hub,
@@ -1458,6 +1558,9 @@ void DwgSplains::SplitSpline(int i, int element, int p, QString &error) {
             nodeBest = d;
         }
     }
+    // The curve as its nodes give it.
+    std::vector<CurveXy> original;
+    for (const SplainNodeRecType &e : s.Points) original.push_back({Points[e.PointNo].X, Points[e.PointNo].Y});
     int k = 1;
     if (node == 0 && s.IsPolyline) {
         double best = -1;
@@ -1470,15 +1573,14 @@ void DwgSplains::SplitSpline(int i, int element, int p, QString &error) {
             }
         }
     } else if (node == 0) {
-        // The segment of the walk point nearest to p; the earliest among equals.
-        BeginSplineWalk(i);
+        // The segment whose curve passes nearest to p; the earliest among equals.
+        // (The nearest walk point may lie in the next segment when p is near a node.)
         double best = -1;
-        float x, y;
-        while (NextSplinePoint(x, y)) {
-            const double d = DistSqr(x, y, target.X, target.Y);
+        for (int j = 1; j < count; ++j) {
+            const double d = NearestOnCurve(original, {target.X, target.Y}, j - 1.0, double(j)).first;
             if (best < 0 || d < best) {
                 best = d;
-                k = std::max(1, WalkSegment());
+                k = j;
             }
         }
     }
@@ -1490,6 +1592,51 @@ void DwgSplains::SplitSpline(int i, int element, int p, QString &error) {
     secondPiece.push_back(std::uint16_t(p));
     for (int j = firstOfSecond; j <= count; ++j)
         if (!isP(j)) secondPiece.push_back(s.Points[j - 1].PointNo);
+
+    if (!s.IsPolyline) {
+        // The pieces keep the curve: nodes of the original curve are added beside
+        // the split. A p off the curve (a normal's foot on the walk's chords)
+        // widens the tolerance to twice its distance.
+        const CurveXy at{target.X, target.Y};
+        const int segment = node != 0 ? node - 1 : k;
+        const auto [offCurve, uP] =
+            node != 0 ? std::pair<double, double>{0.0, double(node - 1)}
+                      : NearestOnCurve(original, at, double(segment - 1), double(segment));
+        const double tolerance = std::max(0.5 * GeomZero, 2 * offCurve);
+        auto makePiece = [&](const std::vector<std::uint16_t> &list, int fromNode) {
+            std::vector<PieceNode> piece;
+            int j = fromNode;
+            for (std::uint16_t q : list) {
+                PieceNode n;
+                n.pointNo = q;
+                n.at = {Points[q].X, Points[q].Y};
+                if (q == p) {
+                    n.u = uP;
+                } else {
+                    while (j <= count && isP(j)) ++j;
+                    n.u = double(j - 1);
+                    ++j;
+                }
+                piece.push_back(n);
+            }
+            RefinePiece(original, piece, tolerance, 2.0 * GeomZero);
+            return piece;
+        };
+        std::vector<PieceNode> pieces[2] = {makePiece(firstPiece, 1), makePiece(secondPiece, firstOfSecond)};
+        std::vector<std::uint16_t> *lists[2] = {&firstPiece, &secondPiece};
+        for (int q = 0; q < 2; ++q) {
+            lists[q]->clear();
+            for (PieceNode &n : pieces[q]) {
+                if (n.pointNo == 0) {
+                    AddPoint(error, float(n.at.x), float(n.at.y));
+                    if (!error.isEmpty()) return;
+                    n.pointNo = PointCount;
+                    Points[PointCount].Frame = s.Frame;
+                }
+                lists[q]->push_back(std::uint16_t(n.pointNo));
+            }
+        }
+    }
 
     const std::int32_t oldId = s.Id;
     const bool coinside = s.Coinside, polyline = s.IsPolyline;

@@ -195,6 +195,8 @@ void DwgTexts::SelectNear(const QString &kinds, int mode, bool &found, float x, 
     for (int i = 1; i <= TextCount; ++i) {
         TextLabelRecType &t = Texts[i];
         ExcludeMark(t.Flags, Of::WorkMark);
+        // Texts of other frames are not drawn, so not picked either.
+        if (t.Frame != CurrentFrame) continue;
         bool toggled = false;
         if (std::fabs(double(x) - t.X) <= t.HalfWidth + tol &&
             std::fabs(double(y) - t.Y) <= t.HalfHeight + tol && t.Side == side) {
@@ -233,6 +235,7 @@ void DwgTexts::SelectInRect(const QString &kinds, char mode, const BoundsType &b
     if (!KindIn(kinds, 'T')) return;
     for (int i = 1; i <= TextCount; ++i) {
         TextLabelRecType &t = Texts[i];
+        if (t.Frame != CurrentFrame) continue;
         if (PointInRect(t.X - t.HalfWidth, t.Y - t.HalfHeight, box) &&
             PointInRect(t.X + t.HalfWidth, t.Y + t.HalfHeight, box))
             SelectText(mode, i);

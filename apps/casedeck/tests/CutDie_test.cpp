@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -139,9 +140,11 @@ class CutDie : public ExampleCasedeck {
             Press(editor, "SpeedButtonBreak");
             DrawingView(editor, drawing).Click(x, DieMid);
         }
+        // The new blocks want grids, and the die is cut.
         boxes = Check();
-        for (const std::string &box : boxes)
-            EXPECT_NE(box.find("no grid"), std::string::npos) << box;
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_NE(boxes[0].find("no grid"), std::string::npos) << boxes[0];
+        EXPECT_NE(boxes[1].find("is cut into two blocks"), std::string::npos) << boxes[1];
     }
 
     // The cure: the upper half named a die of its own on the Blocks page, saved.
@@ -226,12 +229,19 @@ TEST_F(CutDie, CheckCircuitPageAndRunsSayIt) {
 
     const std::string cure = "on the Dice page: one die is one block. Delete the cut, or give one of them a name of "
                              "its own on the Blocks page to make it a die of its own.";
-    // The Solver page's Run refuses it with the cure and writes nothing.
+    // Check refuses it first, with the run's words and cure.
+    const std::vector<std::string> checked = Check();
+    ASSERT_EQ(checked.size(), 1u);
+    EXPECT_NE(checked[0].find("Die \"Die 1\" is cut into two blocks (ID="), std::string::npos) << checked[0];
+    EXPECT_NE(checked[0].find(cure), std::string::npos) << checked[0];
+    EXPECT_NE(window.statusBar()->currentMessage().toStdString(), "The project passed the check.");
+    // The Solver page's Run checks first: the check names it with the cure, and nothing runs.
     QWidget *page = SolverPage();
+    messages.boxes.clear();
     ASSERT_NO_FATAL_FAILURE(RunOnThePage(page));
-    EXPECT_NE(Status(page).find("failed: Die \"Die 1\" is cut into two blocks (ID="), std::string::npos)
-        << Status(page);
-    EXPECT_NE(Log(page).find(cure), std::string::npos) << Log(page);
+    EXPECT_NE(Status(page).find("the project did not pass the check"), std::string::npos) << Status(page);
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_NE(messages.boxes[0].find(cure), std::string::npos) << messages.boxes[0];
     EXPECT_FALSE(std::filesystem::exists(folder.File("cut_rtr.cgs")));
 
     // So does beamrun on the saved project.
@@ -248,6 +258,7 @@ TEST_F(CutDie, CheckCircuitPageAndRunsSayIt) {
     ASSERT_EQ(named.size(), 2u);
     EXPECT_NE(named[1].find("\"RoyalBlue\"-\"Die 2\""), std::string::npos) << named[1];
     EXPECT_NE(named[1].find(" c=0 a=0"), std::string::npos) << named[1];
+    EXPECT_EQ(Check(), std::vector<std::string>{});
     messages.boxes.clear();
     EXPECT_TRUE(window.SaveProject());
     run = beamrun_testing::RunBeamrun({"--no-progress", "--heat=3", "--Nray1=2000", "--Nray2=2000", "--Nmesh=10",

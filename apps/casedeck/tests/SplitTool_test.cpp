@@ -17,7 +17,9 @@
 #include <QTabBar>
 
 #include <cmath>
+#include <algorithm>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -297,4 +299,101 @@ TEST_F(SplitTool, ACrossingBesideACornerIsSplitWhereTheyMeet) {
     }
     EXPECT_EQ(atCrossing, 1);
     EXPECT_EQ(atCorner, 1);
+}
+
+namespace {
+
+using Xy = std::pair<double, double>;
+
+// Uniform Catmull-Rom through the nodes, the end nodes repeated, as points along it.
+std::vector<Xy> SplineCurve(const std::vector<Xy> &nodes, int perSegment) {
+    std::vector<Xy> e{nodes.front()};
+    e.insert(e.end(), nodes.begin(), nodes.end());
+    e.push_back(nodes.back());
+    std::vector<Xy> out;
+    for (std::size_t k = 1; k + 2 < e.size(); ++k)
+        for (int i = 0; i <= perSegment; ++i) {
+            const double t = double(i) / perSegment;
+            auto c = [t](double p0, double p1, double p2, double p3) {
+                return 0.5 * (2 * p1 + (p2 - p0) * t + (2 * p0 - 5 * p1 + 4 * p2 - p3) * t * t +
+                              (3 * p1 - p0 - 3 * p2 + p3) * t * t * t);
+            };
+            out.emplace_back(c(e[k - 1].first, e[k].first, e[k + 1].first, e[k + 2].first),
+                             c(e[k - 1].second, e[k].second, e[k + 1].second, e[k + 2].second));
+        }
+    return out;
+}
+
+double DistanceToChain(const Xy &p, const std::vector<Xy> &chain) {
+    double best = 1e300;
+    for (std::size_t k = 0; k + 1 < chain.size(); ++k) {
+        const double dx = chain[k + 1].first - chain[k].first, dy = chain[k + 1].second - chain[k].second;
+        const double l2 = dx * dx + dy * dy;
+        const double t = l2 > 0 ? std::clamp(((p.first - chain[k].first) * dx + (p.second - chain[k].second) * dy) / l2,
+                                             0.0, 1.0)
+                                : 0.0;
+        best = std::min(best, std::hypot(p.first - chain[k].first - t * dx, p.second - chain[k].second - t * dy));
+    }
+    return best;
+}
+
+// The smooth splines of a saved drawing, as their nodes (user coordinates).
+std::vector<std::vector<Xy>> SavedSplines(const std::string &saved) {
+    const std::vector<Xy> points = SavedPoints(saved);
+    std::vector<std::vector<Xy>> splines;
+    const std::size_t end = saved.find("%END");
+    for (std::size_t at = saved.find("\nSplain#"); at < end; at = saved.find("\nSplain#", at + 1)) {
+        std::istringstream fields(saved.substr(saved.find('=', at) + 1, saved.find('\r', at) - saved.find('=', at) - 1));
+        std::string id, kind;
+        int n = 0;
+        fields >> id >> kind >> n;
+        if (kind != "N") continue;
+        std::vector<Xy> nodes;
+        for (int i = 0, p = 0; i < n && fields >> p; ++i) nodes.push_back(points.at(std::size_t(p - 1)));
+        splines.push_back(nodes);
+    }
+    return splines;
+}
+
+}  // namespace
+
+// A spline dome on a board with a box standing through it: the cure's splits at
+// the two crossings leave the dome where it was typed, within the drawing's zero,
+// every typed node in place.
+TEST_F(SplitTool, ASplineDomeSplitByTheCureKeepsItsCurve) {
+    const std::vector<Xy> dome = {{2, 0}, {2.6, 0.7}, {3.4, 0.8}, {4, 0}};
+    ASSERT_NO_FATAL_FAILURE(OpenCopy());
+    for (const Object &object : {Object{"Splain", "X1=2 Y1=0 X2=2.6 Y2=0.7 X3=3.4 Y3=0.8 X4=4 Y4=0"},
+                                 Object{"Line", "X1=2 Y1=0 X2=4 Y2=0"},
+                                 Object{"PoliLine", "X1=2.8 Y1=0.5 X2=2.8 Y2=1.2 X3=3.3 Y3=1.2 X4=3.3 Y4=0.5 X5=2.8 Y5=0.5"}})
+        ASSERT_NO_FATAL_FAILURE(TypeNewObject(object));
+    const std::string refusal = Check();
+    ASSERT_NE(refusal.find("where they meet."), std::string::npos) << refusal;
+    // Where the box's sides cross the dome.
+    const std::vector<Xy> curve = SplineCurve(dome, 400);
+    std::vector<Xy> crossings;
+    for (double x : {2.8, 3.3})
+        for (std::size_t k = 0; k + 1 < curve.size(); ++k)
+            if ((curve[k].first - x) * (curve[k + 1].first - x) <= 0 && curve[k].first != curve[k + 1].first) {
+                const double t = (x - curve[k].first) / (curve[k + 1].first - curve[k].first);
+                crossings.emplace_back(x, curve[k].second + t * (curve[k + 1].second - curve[k].second));
+                break;
+            }
+    ASSERT_EQ(crossings.size(), 2u);
+    ASSERT_NO_FATAL_FAILURE(SplitWithTheTool(crossings));
+    const std::string verdict = Check();
+    EXPECT_TRUE(NoGrid(verdict)) << verdict;
+
+    const std::vector<std::vector<Xy>> pieces = SavedSplines(Saved());
+    ASSERT_EQ(pieces.size(), 3u);
+    double worst = 0;
+    for (const std::vector<Xy> &piece : pieces)
+        for (const Xy &p : SplineCurve(piece, 64)) worst = std::max(worst, DistanceToChain(p, curve));
+    EXPECT_LE(worst, 0.001);
+    for (const Xy &node : dome) {
+        bool kept = false;
+        for (const std::vector<Xy> &piece : pieces)
+            for (const Xy &q : piece) kept |= std::hypot(q.first - node.first, q.second - node.second) < 1e-6;
+        EXPECT_TRUE(kept) << node.first << ", " << node.second;
+    }
 }

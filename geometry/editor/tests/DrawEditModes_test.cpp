@@ -67,6 +67,25 @@ TEST_F(EditModesTest, SplitNormalAndMerge) {
     EXPECT_EQ(doc->PointCount, before - 1);
 }
 
+// A click on a line 4 px from another line's end snaps to that end, which the
+// clicked line does not pass through: nothing is split, and the box says why.
+TEST_F(EditModesTest, ASplitThatSnapsAwaySaysWhy) {
+    Line(0, 0, 10, 0);
+    Line(5, 0.4, 5, 5);
+    doc->Redraw();
+    Tool("SpeedButtonBreak");
+    Click(At(5, 0));
+    EXPECT_EQ(doc->LineCount, 2);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].rfind("Nothing split: the click snapped to the point at X=5", 0), 0u) << boxes.boxes[0];
+    EXPECT_NE(boxes.boxes[0].find("Y=0.4"), std::string::npos) << boxes.boxes[0];
+    // Away from that end the line splits, without a word.
+    boxes.boxes.clear();
+    Click(At(2, 0));
+    EXPECT_EQ(doc->LineCount, 3);
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
 TEST_F(EditModesTest, PointToGridCurvePointsAndTextEditing) {
     doc->GridStep = 1;
     doc->GridShown = true;

@@ -87,6 +87,24 @@ TEST_F(DwText, TextIsPickedOnlyOnItsOwnSide) {
     EXPECT_EQ(doc->CountSelected(QStringLiteral("L")), 0);
 }
 
+// A text of another frame is not drawn, so neither a click nor a rectangle picks
+// it, and deleting the selection leaves it.
+TEST_F(DwText, TextIsPickedOnlyInItsOwnFrame) {
+    const int n = Text(100, 100, "Hidden");
+    doc->Texts[n].Frame = 2;
+    bool found = false;
+    doc->SelectNear(QStringLiteral("*"), 0, found, 50, 50);
+    EXPECT_FALSE(found);
+    doc->SelectInRect(QStringLiteral("*"), 'Y', BoundsType{0, 200, 0, 200});
+    EXPECT_EQ(doc->CountSelected(QStringLiteral("T")), 0);
+    doc->DeleteSelected(0);
+    EXPECT_EQ(doc->TextCount, 1);
+    doc->CurrentFrame = 2;
+    doc->SelectNear(QStringLiteral("*"), 0, found, 50, 50);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(doc->CountSelected(QStringLiteral("T")), 1);
+}
+
 TEST_F(DwText, CurrentTextIsReplacedOrDeleted) {
     Text(10, 10, "One");
     const int n = Text(50, 50, "Two");

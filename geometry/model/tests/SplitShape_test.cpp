@@ -394,15 +394,17 @@ TEST_F(SplitShape, APieceTracesItsObjectAndNothingElseChanges) {
                         bool old = false;
                         for (const Xy &p : pointsBefore) old |= p.x == q.x && p.y == q.y;
                         for (const Shape &c : came) old |= c.kind == 'A' && c.nodes[1].x == q.x && c.nodes[1].y == q.y;
+                        // A node a spline piece takes from its curve, away from the split.
+                        for (const Shape &c : came)
+                            for (const Xy &w : c.nodes)
+                                old |= c.kind == 'S' && w.x == q.x && w.y == q.y && Dist(q, at) > zero &&
+                                       before.at(target).Distance(q) <= zero;
                         EXPECT_TRUE(old) << "a new point at (" << q.x << ", " << q.y << ")";
                     }
                 }
                 if (gone.empty()) continue;
-                // A smooth spline's pieces bend beside the split (the next test).
-                if (kind != Kind::Spline || !targetSplit) {
-                    EXPECT_LE(Farthest(came, gone), zero);
-                    EXPECT_LE(Farthest(gone, came), zero);
-                }
+                EXPECT_LE(Farthest(came, gone), zero);
+                EXPECT_LE(Farthest(gone, came), zero);
                 // Every corner stays: each node of a split object is a node of its pieces.
                 for (const Shape &g : gone) {
                     if (g.kind == 'A' || g.kind == 'C') continue;
@@ -419,8 +421,7 @@ TEST_F(SplitShape, APieceTracesItsObjectAndNothingElseChanges) {
 }
 
 // A smooth spline split between its nodes keeps every node and meets at the split
-// point; the uniform curve's segments beside the split bend to their new ends, so
-// only the segments away from it keep their course within the drawing's zero.
+// point; the segments away from the split keep their course within the drawing's zero.
 TEST_F(SplitShape, ASplineKeepsItsNodesAndItsFarSegments) {
     ASSERT_NO_FATAL_FAILURE(Curve({{0, 0}, {1, 1}, {2, 0.5}, {3, 1.5}, {4, 0}, {5, 1}}, false, false));
     const Shape whole = Snapshot(*doc).begin()->second;
@@ -433,7 +434,14 @@ TEST_F(SplitShape, ASplineKeepsItsNodesAndItsFarSegments) {
     ASSERT_EQ(doc->SplineCount, 2);
     const Drawing after = Snapshot(*doc);
     const Shape &first = after.begin()->second, &second = after.rbegin()->second;
-    EXPECT_EQ(first.nodes.size() + second.nodes.size(), whole.nodes.size() + 2);
+    // Nodes of the curve beside the split may come in; none goes.
+    EXPECT_GE(first.nodes.size() + second.nodes.size(), whole.nodes.size() + 2);
+    for (const Xy &v : whole.nodes) {
+        bool kept = false;
+        for (const Shape *piece : {&first, &second})
+            for (const Xy &w : piece->nodes) kept |= v.x == w.x && v.y == w.y;
+        EXPECT_TRUE(kept) << "node (" << v.x << ", " << v.y << ") lost";
+    }
     EXPECT_LE(Dist(first.nodes.back(), at), 1e-6);
     EXPECT_LE(Dist(second.nodes.front(), at), 1e-6);
     // The first segment of the first piece and the last of the second.
@@ -441,6 +449,75 @@ TEST_F(SplitShape, ASplineKeepsItsNodesAndItsFarSegments) {
         EXPECT_LE(std::min(first.Distance(curve[i]), second.Distance(curve[i])), 0.001);
         EXPECT_LE(std::min(first.Distance(curve[4 * 65 + i]), second.Distance(curve[4 * 65 + i])), 0.001);
     }
+}
+
+// Generated smooth splines of 3 to 8 nodes at odd angles, sizes and places, split
+// at every inner node and between nodes: every sample of each piece lies within
+// the drawing's zero of the original curve, and the pieces cover it end to end.
+TEST_F(SplitShape, ASplitSplineKeepsItsCurve) {
+    std::mt19937 random(81005);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const double zero = 0.001;
+    int nSplits = 0;
+    for (int drawing = 0; drawing < 12; ++drawing) {
+        const int n = 3 + drawing % 6;
+        const double size = drawing % 3 == 0 ? 0.3 : drawing % 3 == 1 ? 1.2 : 3.0;
+        const Xy origin = drawing % 4 < 2 ? Xy{1.7, 2.3} : Xy{300 * unit(random), -200 * unit(random)};
+        const double turn = 2 * Pi * unit(random);
+        // Nodes along a wavy course, turned; some sharply bent, some gently.
+        std::vector<Xy> nodes;
+        const double wave = drawing % 2 ? 0.9 : 0.25;
+        for (int i = 0; i < n; ++i) {
+            const double a = i * size / (n - 1), b = size * wave * (unit(random) - 0.5);
+            nodes.push_back({origin.x + a * std::cos(turn) - b * std::sin(turn), origin.y + a * std::sin(turn) + b * std::cos(turn)});
+        }
+        // Zoomed in, so the split's snap of 8 px reaches no node from between.
+        auto drawn = [&] {
+            Reset();
+            doc->Scale = float(8000 / size);
+            Curve(nodes, false, false);
+        };
+        ASSERT_NO_FATAL_FAILURE(drawn());
+        const Shape whole = Snapshot(*doc).begin()->second;
+        const std::vector<Xy> curve = whole.SplineCurve(64);
+        // The inner nodes, and points between nodes in every segment.
+        std::vector<Xy> at(whole.nodes.begin() + 1, whole.nodes.end() - 1);
+        for (int k = 0; k + 1 < n; ++k) at.push_back(curve[std::size_t(65 * k + 5 + random() % 55)]);
+        for (const Xy &p : at) {
+            SCOPED_TRACE("drawing " + std::to_string(drawing) + ", split at (" + std::to_string(p.x) + ", " +
+                         std::to_string(p.y) + ")");
+            ASSERT_NO_FATAL_FAILURE(drawn());
+            IncludeMark(doc->Splines[1].Flags, Of::NearMouse);
+            QString error;
+            doc->SplitAtPoint(Of::NearMouse, error, float(p.x), float(p.y));
+            ASSERT_EQ(error, QString());
+            ASSERT_EQ(doc->SplineCount, 2);
+            ++nSplits;
+            const Drawing after = Snapshot(*doc);
+            const std::vector<Shape> pieces{after.begin()->second, after.rbegin()->second};
+            // Each way, every sample against the other's curve as a fine chain.
+            const std::vector<Xy> wholeChain = whole.SplineCurve(100);
+            std::vector<std::vector<Xy>> pieceChains;
+            for (const Shape &piece : pieces) pieceChains.push_back(piece.SplineCurve(16));
+            auto chainDistance = [](Xy q, const std::vector<Xy> &chain) {
+                double best = 1e300;
+                for (std::size_t k = 0; k + 1 < chain.size(); ++k) best = std::min(best, SegmentDist(q, chain[k], chain[k + 1]));
+                return best;
+            };
+            double worst = 0;
+            for (const Shape &piece : pieces)
+                for (const Xy &q : piece.SplineCurve(16)) worst = std::max(worst, chainDistance(q, wholeChain));
+            EXPECT_LE(worst, zero);
+            worst = 0;
+            for (const Xy &q : whole.SplineCurve(64))
+                worst = std::max(worst, std::min(chainDistance(q, pieceChains[0]), chainDistance(q, pieceChains[1])));
+            EXPECT_LE(worst, zero);
+            EXPECT_EQ(doc->Splines[1].Points.back().PointNo, doc->Splines[2].Points.front().PointNo);
+            EXPECT_LE(Dist(pieces[0].nodes.front(), whole.nodes.front()), 0.0);
+            EXPECT_LE(Dist(pieces[1].nodes.back(), whole.nodes.back()), 0.0);
+        }
+    }
+    EXPECT_GT(nSplits, 50);
 }
 
 // The normal tool's foot on a large smooth spline lies on the chords the spline is

@@ -264,9 +264,15 @@ class NewBlockTags : public ExampleCasedeck {
         for (const Edit &edit : row.edits) ASSERT_NO_FATAL_FAILURE(Apply(edit));
         messages.boxes.clear();
         window.findChild<QAction *>("ActionCheck")->trigger();
-        // The only box the check may show: the new blocks have no grid yet.
-        for (const std::string &box : messages.boxes)
-            EXPECT_NE(box.find("no grid"), std::string::npos) << box;
+        // The only boxes the check may show: the new blocks have no grid yet,
+        // and a die cut in two is named as the run would name it.
+        bool cutNamed = false;
+        for (const std::string &box : messages.boxes) {
+            const bool cut = box.find("is cut into two blocks") != std::string::npos;
+            cutNamed = cutNamed || cut;
+            EXPECT_TRUE(cut || box.find("no grid") != std::string::npos) << box;
+        }
+        EXPECT_EQ(cutNamed, row.dice == CutInTwo);
 
         const std::string saved = folder.File("tags_saved.kvr");
         messages.boxes.clear();

@@ -346,6 +346,12 @@ const std::vector<Mutation> &Mutations() {
 // mended. Keyed "section/edit"; "*" stands for every section.
 const std::map<std::string, std::string> &KnownFailures() {
     static const std::map<std::string, std::string> table = {
+        {"%Glowmix/SectionMoved",
+         "before \"%LED\", it is not found: the phosphor library's search runs only forward from the section read before it"},
+        {"%Conversion/SectionMoved",
+         "before \"%Glowmix\", it is not found: the phosphor library's search runs only forward from the section read before it"},
+        {"%Electric/SectionMoved",
+         "before \"%Conversion\", it is not found: the circuit library's search runs only forward from the section read before it"},
         {"%Materials/BlanksAroundKeyAndValue",
          "a material record with blanks around its keys is refused (\"does not begin with NAME=\")"},
         {"%Materials/KeyInAnotherCase",

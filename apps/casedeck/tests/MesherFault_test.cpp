@@ -175,6 +175,31 @@ TEST_F(MesherFault, IntervalsOfAFailedGridAreNoEditThatWaits) {
     EXPECT_EQ(Intervals()->text(), "7");
 }
 
+// Check on a project saved without a failed grid is no change: no mark, and
+// Run asks no save first (it refuses the blocks without a grid at once).
+TEST_F(MesherFault, CheckOfAFailedGridIsNoChange) {
+    ASSERT_NO_FATAL_FAILURE(SaveWithoutTheLensGridAndReopen());
+    const std::string file = ReadFile(project);
+    const MesherEnds ends("FAKE_MESHER_SIGNAL", "9");
+    for (int i = 0; i < 2; ++i) {
+        messages.boxes.clear();
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        ASSERT_EQ(messages.boxes.size(), 1u) << testing::PrintToString(messages.boxes);
+        EXPECT_NE(messages.boxes[0].find(" no grid: "), std::string::npos) << messages.boxes[0];
+        EXPECT_FALSE(window.IsModified());
+        EXPECT_FALSE(window.isWindowModified());
+    }
+    QWidget *page = ShowPage(window, 10, "SolverPage");
+    messages.boxes.clear();
+    ClickButton(page, "ButtonRun");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Find<QPushButton>(page, "ButtonRun")->isEnabled(); }));
+    for (const std::string &box : messages.boxes)
+        EXPECT_EQ(box.find("Save the project before the run?"), std::string::npos) << box;
+    EXPECT_EQ(Find<QLabel>(page, "LabelStatus")->text().toStdString(), "not run: blocks have no grid");
+    EXPECT_FALSE(window.IsModified());
+    EXPECT_EQ(ReadFile(project), file);
+}
+
 // Run on a file saved without a grid, after an edit, answered No (the file as
 // saved is run): refused by the page, as the shown drawings are, whatever the
 // drawings in memory hold; nothing is begun and nothing written.

@@ -3443,6 +3443,9 @@ void DwgKontur::GenerateBlockGrid(bool show, int b, bool &ok, QString *why) {
     ok = false;
     if (!IsBlock(b)) return;
     KonturRecType &block = Contours[b];
+    // A block that had no grid and still has none is unchanged: a check that
+    // tries its mesh again is no edit of the project.
+    const bool hadGrid = block.GridValid;
     const QString folder = MeshExchangeFolder();
     const QString inName = QDir(folder).filePath(QStringLiteral("Grid_In.$$$"));
     const QString outName = QDir(folder).filePath(QStringLiteral("Grid_Out.$$$"));
@@ -3511,7 +3514,7 @@ void DwgKontur::GenerateBlockGrid(bool show, int b, bool &ok, QString *why) {
         if (show && ViewMode == 2) DrawBlockGrid(b);
     }
     QFile::remove(outName);
-    Changed();
+    if (ok || hadGrid) Changed();
 }
 
 namespace {

@@ -9,6 +9,8 @@
 #include "outside/solver/options/SolverOptions.h"
 #include "platform/KeptPipes.h"
 #include "platform/NumberText.h"
+#include "platform/Utf16.h"
+#include "solver/model/GridModel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -89,6 +91,26 @@ bool SameFile(const std::string &a, const std::string &b) {
 int DefaultThreads() {
     const unsigned cores = std::thread::hardware_concurrency();
     return cores > 0 ? static_cast<int>(cores) : 1;
+}
+
+// The blocks of the project file whose grid the file leaves out, read as the
+// solver reads them (lamp, then dice); "" when the file has every grid or
+// fails in another way, which the run then says.
+std::string GridsMissingFromFile(const std::string &project) {
+    const std::pair<const char16_t *, const char *> drawings[] = {{u"%Geometry", "lamp"},
+                                                                  {u"%ActiveGeometry", "dice"}};
+    for (const auto &[section, drawing] : drawings) {
+        TGrid grid;
+        std::string error = platform::Utf16ToUtf8(grid.ReadGrid(project, section, 1));
+        if (error.rfind("Error: ", 0) == 0)
+            error.erase(0, 7);
+        if (error == "Grid not found.")
+            return std::string("Grid not found in the ") + drawing + " geometry of " + project +
+                   ": mesh it on its Grids page.";
+        if (error.rfind("Grid in ", 0) == 0)
+            return error;
+    }
+    return "";
 }
 
 }  // namespace
@@ -455,11 +477,13 @@ bool TSolverPage::ReadyToRun(TSolverRun::Request &request) {
             return false;
         }
     }
-    // The file holds the drawings as shown: a block without a grid fails the
-    // run at its start, so it is not begun.
-    if (fileAsShown && host.blocksWithoutGrid)
-        if (const std::string missing = host.blocksWithoutGrid(); !missing.empty())
-            return notRun(missing + " Nothing was run.", "not run: blocks have no grid");
+    // A block without a grid fails the run at its start, so it is not begun:
+    // the drawings as shown when the file holds them, else the file as saved.
+    const std::string missing = !fileAsShown             ? GridsMissingFromFile(project)
+                                : host.blocksWithoutGrid ? host.blocksWithoutGrid()
+                                                         : std::string();
+    if (!missing.empty())
+        return notRun(missing + " Nothing was run.", "not run: blocks have no grid");
     request = MakeRequest(project, values);
     const bool photometric =
         SavesPhotometricFile(ReadText(host.programFolder + "options.mod"), request.photometricFile);

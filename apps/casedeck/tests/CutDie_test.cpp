@@ -314,6 +314,18 @@ TEST_F(CutDie, RunAsksBeforeItsSaveDropsTheGrids) {
     EXPECT_EQ(messages.boxes.size(), 1u) << testing::PrintToString(messages.boxes);
     EXPECT_EQ(dialogs.boxes, std::vector<std::string>{});
     EXPECT_EQ(Status(page), "not run: blocks have no grid");
+
+    // A setting typed, and No to the save before the run: the file as saved
+    // runs, and it has no grid of the die, so the page refuses it before any
+    // run (whichever refusal comes first).
+    TypeInto(page, "Nray", "3000");
+    messages.boxes.clear();
+    messages.answer = DlgResultNo;
+    ASSERT_NO_FATAL_FAILURE(RunOnThePage(page));
+    EXPECT_EQ(Status(page).rfind("not run: ", 0), 0u) << Status(page) << Log(page);
+    EXPECT_EQ(Log(page).find("Starting Ray Tracing."), std::string::npos) << Log(page);
+    EXPECT_EQ(Log(page).find("Error: Grid"), std::string::npos) << Log(page);
+    EXPECT_FALSE(std::filesystem::exists(folder.File("blue_white_rtr.cgs")));
     messages.answer = DlgResultOk;
 }
 

@@ -8,7 +8,10 @@
 #include "apps/casedeck/tests/ShellTesting.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
 
 #include <cstdlib>
 #include <string>
@@ -68,6 +71,20 @@ class MesherFault : public ExampleCasedeck {
         Intervals()->setFocus();
         Intervals()->selectAll();
         QTest::keyClicks(Intervals(), count);
+    }
+
+    // Intervals that the generator cannot mesh, saved without the lens's grid
+    // as the question offers, and the project opened again.
+    void SaveWithoutTheLensGridAndReopen() {
+        const MesherEnds ends("FAKE_MESHER_SIGNAL", "9");
+        ASSERT_NO_FATAL_FAILURE(TypeIntervals("7"));
+        Press(editor, "BitBtnApply");
+        dialogs.buttonAnswer = 1;
+        ASSERT_TRUE(window.SaveProject());
+        dialogs.buttonAnswer = 2;
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+        ASSERT_FALSE(window.IsModified());
+        ASSERT_FALSE(window.isWindowModified());
     }
 
     QWidget *editor = nullptr;
@@ -156,6 +173,59 @@ TEST_F(MesherFault, IntervalsOfAFailedGridAreNoEditThatWaits) {
     Press(editor, "TabGridByEdges");
     DrawingView(editor, Find<QWidget>(editor, "PaintBoxGrid")).Click(EdgeX, EdgeY);
     EXPECT_EQ(Intervals()->text(), "7");
+}
+
+// Check on a project saved without a failed grid is no change: no mark, and
+// Run asks no save first (it refuses the blocks without a grid at once).
+TEST_F(MesherFault, CheckOfAFailedGridIsNoChange) {
+    ASSERT_NO_FATAL_FAILURE(SaveWithoutTheLensGridAndReopen());
+    const std::string file = ReadFile(project);
+    const MesherEnds ends("FAKE_MESHER_SIGNAL", "9");
+    for (int i = 0; i < 2; ++i) {
+        messages.boxes.clear();
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        ASSERT_EQ(messages.boxes.size(), 1u) << testing::PrintToString(messages.boxes);
+        EXPECT_NE(messages.boxes[0].find(" no grid: "), std::string::npos) << messages.boxes[0];
+        EXPECT_FALSE(window.IsModified());
+        EXPECT_FALSE(window.isWindowModified());
+    }
+    QWidget *page = ShowPage(window, 10, "SolverPage");
+    messages.boxes.clear();
+    ClickButton(page, "ButtonRun");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Find<QPushButton>(page, "ButtonRun")->isEnabled(); }));
+    for (const std::string &box : messages.boxes)
+        EXPECT_EQ(box.find("Save the project before the run?"), std::string::npos) << box;
+    EXPECT_EQ(Find<QLabel>(page, "LabelStatus")->text().toStdString(), "not run: blocks have no grid");
+    EXPECT_FALSE(window.IsModified());
+    EXPECT_EQ(ReadFile(project), file);
+}
+
+// Run on a file saved without a grid, after an edit, answered No (the file as
+// saved is run): refused by the page, as the shown drawings are, whatever the
+// drawings in memory hold; nothing is begun and nothing written.
+TEST_F(MesherFault, RunOfTheFileAsSavedRefusesItsBlocksWithoutAGrid) {
+    ASSERT_NO_FATAL_FAILURE(SaveWithoutTheLensGridAndReopen());
+    const std::string file = ReadFile(project);
+    QWidget *page = ShowPage(window, 10, "SolverPage");
+    TypeInto(page, "Nray", "3000");
+    messages.boxes.clear();
+    messages.answer = DlgResultNo;
+    ClickButton(page, "ButtonRun");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Find<QPushButton>(page, "ButtonRun")->isEnabled(); }));
+    messages.answer = DlgResultOk;
+    // Whatever box comes first, the save question was answered No and the
+    // page refused the file's blocks without a grid.
+    bool asked = false;
+    for (const std::string &box : messages.boxes)
+        asked = asked || box.rfind("Save the project before the run?", 0) == 0;
+    EXPECT_TRUE(asked) << testing::PrintToString(messages.boxes);
+    const std::string log = Find<QTextEdit>(page, "Log")->toPlainText().toStdString();
+    EXPECT_EQ(Find<QLabel>(page, "LabelStatus")->text().toStdString(), "not run: blocks have no grid") << log;
+    EXPECT_NE(log.find("Grid in 1 block not found: \"Lens\" (ID="), std::string::npos) << log;
+    EXPECT_EQ(log.find("Error: Grid"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Starting Ray Tracing."), std::string::npos) << log;
+    EXPECT_EQ(ReadFile(project), file);
+    EXPECT_TRUE(window.IsModified());
 }
 
 }  // namespace

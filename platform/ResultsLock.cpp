@@ -61,6 +61,15 @@ bool MayRemove(const std::string &file, const struct stat &found) {
     return (holder.st_mode & S_ISVTX) == 0 || self == 0 || self == found.st_uid || self == holder.st_uid;
 }
 
+// A name as a shell reads it back whole: in single quotes, each quote in it
+// closed, escaped and opened again.
+std::string ShellQuoted(const std::string &name) {
+    std::string quoted = "'";
+    for (const char c : name)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 }  // namespace
 
 ResultsLock::Result ResultsLock::Acquire(const std::string &base) {
@@ -94,7 +103,7 @@ ResultsLock::Result ResultsLock::Acquire(const std::string &base) {
         const std::string owner = UserNamed(found.st_uid);
         cause += ": it belongs to " + owner + ", and may be left behind by a run of theirs that ended; if no run " +
                  "of theirs is writing these results, " + (MayRemove(name, found) ? "remove it" : owner + " or the "
-                 "folder's owner can remove it") + " (rm '" + name + "')";
+                 "folder's owner can remove it") + " (rm " + ShellQuoted(name) + ")";
     }
     return Result::Unavailable;
 }

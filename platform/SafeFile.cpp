@@ -279,6 +279,25 @@ std::string StickyFolderRefusal(const std::string &target) {
            UserNamed(file.st_uid);
 }
 
+std::string InputReplacedBy(const std::string &target, const std::vector<std::string> &inputs) {
+    struct stat file {}, folder {};
+    if (::stat(target.c_str(), &file) != 0 || !S_ISREG(file.st_mode) ||
+        ::stat(FolderOf(target).c_str(), &folder) != 0)
+        return "";
+    for (const std::string &input : inputs) {
+        if (input.empty())
+            continue;
+        // The name the input's links lead to, in the same folder: one file, one entry.
+        const std::string named = FileBehindLinks(input);
+        struct stat one {}, holder {};
+        if (NameOf(named) == NameOf(target) && ::stat(named.c_str(), &one) == 0 && one.st_dev == file.st_dev &&
+            one.st_ino == file.st_ino && ::stat(FolderOf(named).c_str(), &holder) == 0 &&
+            holder.st_dev == folder.st_dev && holder.st_ino == folder.st_ino)
+            return "it leads to " + input + ", which the run reads";
+    }
+    return "";
+}
+
 void RemoveLeftoversOf(const std::string &path) {
     const std::string target = FileBehindLinks(path);
     if (NameOf(target).empty())

@@ -167,6 +167,13 @@ std::string UserNamed(uid_t uid);
 // or where the folder is not sticky.
 std::string StickyFolderRefusal(const std::string &target);
 
+// Why replacing target (a SafeFile's Target()) would write over one of
+// inputs, the files a run reads: target is the very file an input names,
+// through its links: "it leads to <input>, which the run reads". "" when it
+// is none of them. A hard link of an input under another name is replaced
+// under its own name only, and the input stays: it is no refusal.
+std::string InputReplacedBy(const std::string &target, const std::vector<std::string> &inputs);
+
 // Writes bytes to a file whole or not at all; false with the reason in *error.
 bool WriteFileWhole(const std::string &path, std::string_view bytes, std::string *error);
 

@@ -144,16 +144,22 @@ void SafeFileSet::Drop(Kept &kept) {
     kept = Kept();
 }
 
-bool SafeFileSet::Commit() {
+bool SafeFileSet::Commit(const std::vector<std::string> &inputs) {
     error.clear();
     failedPath.clear();
-    for (const auto &file : files)
+    for (const auto &file : files) {
+        // Links are followed where each file was opened: checked now, after the
+        // last write, on the targets the renames replace.
+        const std::string read = file->InPlace() ? "" : InputReplacedBy(file->Target(), inputs);
+        if (!read.empty())
+            file->Fail(read);
         if (!file->Flush()) {
             error = file->Error();
             failedPath = file->Path();
             Cancel();
             return false;
         }
+    }
     // Every earlier file is kept, the last one too: a signal up to the end of
     // the commit puts the whole earlier set back.
     const int group = HoldGroup();

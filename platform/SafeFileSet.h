@@ -22,7 +22,10 @@ namespace platform {
 // which no cleanup removes (KeptEarlierFilesOfSet finds it, and the links
 // left of the files not replaced show the set mixed). Another user's file in
 // a sticky folder, which no rename may replace, fails the commit before
-// anything is kept or renamed (StickyFolderRefusal).
+// anything is kept or renamed (StickyFolderRefusal), and so does a file
+// whose target is one of the inputs Commit is given, the files the run read
+// (InputReplacedBy): a symbolic link made under a result's name while the run
+// went leads there.
 //
 // A signal that ends the process (SIGINT, SIGTERM, SIGHUP, or one handed on
 // with EndWithCleanupOn) at any step of the commit, on any thread, leaves the
@@ -48,8 +51,9 @@ class SafeFileSet {
     SafeFile &Add();
 
     // False with the reason in Error() when a file failed before or fails
-    // now; the set is empty afterwards either way.
-    bool Commit();
+    // now; the set is empty afterwards either way. No file is written over
+    // one of inputs.
+    bool Commit(const std::vector<std::string> &inputs = {});
     void Cancel();
 
     const std::string &Error() const { return error; }

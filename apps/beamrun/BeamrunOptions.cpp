@@ -6,6 +6,13 @@
 
 namespace {
 
+// A heat mode of 0, however written ("0", "+0", "00"): plain ray tracing, on
+// the command line and stored in the project alike.
+bool IsRayTracingMode(const std::string &value) {
+    std::int32_t mode = -1;
+    return platform::ParseInt32(value, mode) && mode == 0;
+}
+
 int IntValue(const std::string &text, int fallback) {
     std::int32_t value = 0;
     return platform::ParseInt32(text, value) ? value : fallback;
@@ -169,7 +176,7 @@ std::string ParseBeamrunOptions(const std::vector<std::string> &arguments, int t
             value = arguments[++i];
         }
         // --heat=0: plain ray tracing, in place of the project's heat mode.
-        if (option.target == TSolverOptionTarget::HeatMode && value == "0")
+        if (option.target == TSolverOptionTarget::HeatMode && IsRayTracingMode(value))
             value.clear();
         // A value whose bound depends on the run is checked once the run is known.
         else if (const std::string takes = SolverOptionValueError(option, value, 0); !takes.empty())
@@ -187,7 +194,7 @@ std::string ParseBeamrunOptions(const std::vector<std::string> &arguments, int t
         const std::string &value = options.values[k];
         // The run kind left empty is ray tracing (--heat=0).
         if (options.sources[k] == Source::Default || (SolverOptions()[k].target == TSolverOptionTarget::HeatMode &&
-                                                       value.empty()))
+                                                       (value.empty() || IsRayTracingMode(value))))
             continue;
         const std::string takes = SolverOptionValueError(SolverOptions()[k], value, options.heatMode);
         if (takes.empty())

@@ -494,7 +494,7 @@ bool TSolverPage::ReadyToRun(TSolverRun::Request &request) {
     if (const std::string refusal = TResultFiles(project).Lock(resultsLock, suffixes); !refusal.empty())
         return refuse(refusal);
     // A long run must not end in results that cannot be written.
-    const std::vector<std::string> unwritable = TResultFiles(project).Unwritable(suffixes);
+    const std::vector<std::string> unwritable = TResultFiles(project).Unwritable(suffixes, {request.temperatureFile});
     if (!unwritable.empty()) {
         std::string text = "The results cannot be written beside the project, so nothing was run:";
         for (const std::string &file : unwritable)

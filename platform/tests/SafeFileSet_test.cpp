@@ -121,6 +121,67 @@ TEST_F(SafeFileSetTest, CommitsEveryFileAndKeepsNothingElse) {
         EXPECT_EQ(entries.at(name).bytes, std::string("new ") + name);
 }
 
+// A result name that leads to a file the run reads (the project, planted as a
+// link while the run went): the commit refuses it, naming both, before it
+// renames anything; the input stays byte for byte and the earlier set whole.
+// A hard link, or a link made after the file was opened, is replaced under
+// the result's own name, and the input stays all the same.
+TEST_F(SafeFileSetTest, NoFileIsWrittenOverAnInputOfTheRun) {
+    const struct {
+        const char *shape;
+        bool refused;
+        bool plantedAfterOpen;
+        const char *input;  // as the run names it
+    } cases[] = {
+        {"link", true, false, "p.kvr"},
+        {"chain", true, false, "p.kvr"},
+        {"linked folder", true, false, "p.kvr"},
+        {"input named by a link", true, false, "q.kvr"},
+        {"hard link", false, false, "p.kvr"},
+        {"link", false, true, "p.kvr"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.shape) + (c.plantedAfterOpen ? ", planted after the open" : ""));
+        for (const fs::directory_entry &entry : fs::directory_iterator(folder))
+            fs::remove_all(entry.path());
+        Put("p.kvr", "the project");
+        Put("a.txt", "earlier a");
+        Put("b.txt", "earlier b");
+        fs::create_symlink("p.kvr", File("q.kvr"));
+        const auto plant = [&] {
+            const std::string shape = c.shape;
+            if (shape == "link" || shape == "input named by a link")
+                fs::create_symlink("p.kvr", File("c.txt"));
+            else if (shape == "chain") {
+                fs::create_symlink("p.kvr", File("l1"));
+                fs::create_symlink("l1", File("c.txt"));
+            } else if (shape == "linked folder") {
+                fs::create_directory_symlink(folder, File("here"));
+                fs::create_symlink(File("here/p.kvr"), File("c.txt"));
+            } else
+                fs::create_hard_link(File("p.kvr"), File("c.txt"));
+        };
+        if (!c.plantedAfterOpen)
+            plant();
+        const auto before = Entries();
+        platform::SafeFileSet set;
+        WriteSet(set);
+        if (c.plantedAfterOpen)
+            plant();
+        EXPECT_EQ(set.Commit({File(c.input)}), !c.refused);
+        EXPECT_EQ(Read(File("p.kvr")), "the project");
+        if (c.refused) {
+            EXPECT_EQ(set.Error(), "Can not write file " + File("c.txt") + ": it leads to " + File(c.input) +
+                                       ", which the run reads.");
+            EXPECT_EQ(set.FailedPath(), File("c.txt"));
+            EXPECT_EQ(Entries(), before);
+        } else {
+            EXPECT_EQ(Read(File("a.txt")), "new a.txt");
+            EXPECT_EQ(Read(File("c.txt")), "new c.txt");
+        }
+    }
+}
+
 // A rename the disk refuses (the middle file, the last one; over earlier
 // files, beside a file that was not there, through a link): the files already
 // replaced go back, the earlier ones byte for byte and as the same files, and

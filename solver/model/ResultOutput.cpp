@@ -57,8 +57,9 @@ bool WriteResultBytes(const std::string &path, bool append, std::string_view byt
 
 void ReportResultWriteFailure() { SendMessageUtf8("Error: " + ResultOutput().Error()); }
 
-void TResultOutput::Begin() {
+void TResultOutput::Begin(std::vector<std::string> inputs_) {
     Cancel();
+    inputs = std::move(inputs_);
     collecting = true;
 }
 
@@ -101,7 +102,7 @@ bool TResultOutput::Write(const std::string &path, bool append, std::string_view
 }
 
 bool TResultOutput::Commit() {
-    const bool whole = !Failed() && (files.Commit() || Fail(files.FailedPath(), files.Error()));
+    const bool whole = !Failed() && (files.Commit(inputs) || Fail(files.FailedPath(), files.Error()));
     files.Cancel();
     collecting = false;
     return whole;
@@ -109,6 +110,7 @@ bool TResultOutput::Commit() {
 
 void TResultOutput::Cancel() {
     files.Cancel();
+    inputs.clear();
     collecting = false;
     error.clear();
     failedPath.clear();

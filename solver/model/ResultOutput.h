@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The result files of one run, written as a set (platform::SafeFileSet): while
 // a set is open every file goes to a temporary beside it, and Commit replaces
@@ -22,7 +23,9 @@
 // (ResultOutput()), used by the run thread only.
 class TResultOutput {
   public:
-    void Begin();
+    // Opens a set; its commit writes over none of inputs, the files the run
+    // reads (the project, a temperature file), whatever links lead there.
+    void Begin(std::vector<std::string> inputs = {});
     bool Collecting() const { return collecting; }
 
     // Writes the first part of a file (append false) or a further part. False
@@ -44,6 +47,7 @@ class TResultOutput {
 
     bool collecting = false;
     platform::SafeFileSet files;  // in the order begun
+    std::vector<std::string> inputs;
     std::string error;
     std::string failedPath;
 };

@@ -729,7 +729,7 @@ bool TSolver::HeatSolver(int mode) {
     }
     parameters.runMode = mode;
     parameters.lightHeat = mode >= 3 ? 1 : 0;
-    ResultOutput().Begin();
+    ResultOutput().Begin(RunInputs());
     TGridHeatModel model(heat, dice);
     TElectroThermal loops(parameters, flags, dice, circuitRun, model);
     loops.procedure2 = procedure2;

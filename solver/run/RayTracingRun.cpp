@@ -208,7 +208,7 @@ bool FillSurfaceValues(TSurface &surface, TBound &bound, int sectors, bool heter
 bool TSolver::RayTracing() {
     parameters.runMode = 7;
     parameters.lightHeat = 0;
-    ResultOutput().Begin();
+    ResultOutput().Begin(RunInputs());
     bool ok = jobReady && CheckDiceAndCircuit() && AverageDicePowers();
     if (ok)
         PostDrive();

@@ -1,6 +1,7 @@
 #include "solver/run/Solver.h"
 
 #include "phosphor/services/Wstring.h"
+#include "platform/Utf16.h"
 #include "solver/model/ResultOutput.h"
 #include "solver/model/SolverUtils.h"
 
@@ -201,6 +202,13 @@ void TSolver::SetProcedure(HeatIterationProc p1, HeatIterationProc p2, HeatTimeP
 
 double TSolver::GetLedTemperature(int die) const {
     return die >= 1 && die <= dice.Count() ? dice.Die(die).T : -1;
+}
+
+std::vector<std::string> TSolver::RunInputs() const {
+    std::vector<std::string> inputs = {platform::Utf16ToUtf8(projectFile)};
+    if (parameters.temperatureFile)
+        inputs.push_back(platform::Utf16ToUtf8(parameters.temperatureFileName));
+    return inputs;
 }
 
 void TSolver::EndRun() {

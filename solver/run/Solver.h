@@ -129,6 +129,9 @@ class TSolver {
     void EndRun();
 
     bool CheckDiceAndCircuit();
+    // The files a run reads, which its results never replace: the project and
+    // the temperature file given.
+    std::vector<std::string> RunInputs() const;
 
     // The ray-tracing run (RayTracingRun.cpp). The dice's mean powers over
     // their own periods (a run without the driving circuit).

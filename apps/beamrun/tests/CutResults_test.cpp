@@ -437,6 +437,54 @@ TEST_F(CutResults, AResultPipeThatNoProcessReadsIsRefusedBeforeTheRun) {
     EXPECT_EQ(EntryHolding(".saving-"), "");
 }
 
+// A link to the project planted under the photometric file's name after the
+// check before the run, while the run writes its far field (a pipe with a
+// small buffer, which holds the run there until it is read): the commit
+// refuses it, naming both files, the project stays byte for byte, and the
+// earlier results stay whole.
+TEST_F(CutResults, AResultLinkedToTheProjectDuringTheRunIsRefusedAtTheCommit) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    const std::vector<std::string> arguments = {"--no-progress", "--Nray=10000", "--Nmesh=20", project};
+    ASSERT_EQ(beamrun_testing::RunBeamrun(arguments).status, 0);
+    const std::string farField = File("blue_white.ffr");
+    const std::string photometric = File("blue_white.ies");
+    ASSERT_GT(fs::file_size(farField), 3 * 4096u);
+    fs::remove(farField);
+    std::map<std::string, std::string> before = Contents();
+    ASSERT_EQ(::mkfifo(farField.c_str(), 0644), 0);
+    const int reading = ::open(farField.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reading, 0);
+    ASSERT_GT(::fcntl(reading, F_SETPIPE_SZ, 4096), 0);
+    const beamrun_testing::Started started = beamrun_testing::StartBeamrun(arguments);
+    // The far field's first bytes: the run is past its check and waits on the
+    // pipe, the photometric file not yet opened.
+    struct pollfd wait {reading, POLLIN, 0};
+    while (::poll(&wait, 1, -1) < 0 && errno == EINTR) {
+    }
+    fs::remove(photometric);
+    fs::create_symlink("blue_white.kvr", photometric);
+    ::fcntl(reading, F_SETFL, ::fcntl(reading, F_GETFL) & ~O_NONBLOCK);
+    std::string written;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(reading, buffer, sizeof buffer)) > 0;)
+        written.append(buffer, std::size_t(n));
+    ::close(reading);
+    const beamrun_testing::Run run = beamrun_testing::Finish(started);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("Can not write file " + photometric + ": it leads to " + project +
+                              ", which the run reads."),
+              std::string::npos)
+        << run.output;
+    EXPECT_GT(written.size(), 3 * 4096u);
+    EXPECT_TRUE(fs::is_symlink(photometric));
+    EXPECT_TRUE(fs::is_fifo(farField));
+    // The project and the earlier ray file as they were, and nothing left beside them.
+    fs::remove(farField);
+    fs::remove(photometric);
+    before.erase("blue_white.ies");
+    EXPECT_EQ(Contents(), before);
+}
+
 // Names up to the file system's limit: results whose names take all 255
 // bytes are written (their temporaries' names are cut); a project whose
 // results' names would pass the limit is refused before the run.

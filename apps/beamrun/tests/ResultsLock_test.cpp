@@ -343,6 +343,27 @@ TEST_F(ResultsLockRoads, TwoUsersOfAGroupFolderAreKeptApart) {
               Refusal(project, lockFile,
                       "it may only be read here, and this file system locks only a file open for writing" + whose));
     EXPECT_TRUE(Entries(group) == readable) << "the folder changed\n" << unlockable.output;
+    // A project name with a quote in it: the shell, given the word as said,
+    // removes that lock file and no other.
+    const std::string quoted = (group / "it's.kvr").string();
+    const std::string quotedLock = (group / ".it's.results-lock").string();
+    fs::copy_file(project, quoted);
+    ASSERT_EQ(::chown(quoted.c_str(), First, Group), 0);
+    beamrun_testing::WriteText(quotedLock, "beamrun, process 1 on lab1\n");
+    ASSERT_EQ(::chown(quotedLock.c_str(), First, Group), 0);
+    ASSERT_EQ(::chmod(quotedLock.c_str(), 0600), 0);
+    const beamrun_testing::Run quotedRun =
+        beamrun_testing::Finish(startAs(Colleague, 002, {"--no-progress", "--Nray=10000", "--Nmesh=20", quoted}));
+    EXPECT_EQ(quotedRun.status, 1) << quotedRun.output;
+    const std::size_t from = quotedRun.output.find("(rm ");
+    const std::size_t to = quotedRun.output.find(").\n", from);
+    ASSERT_NE(to, std::string::npos) << quotedRun.output;
+    const std::string word = quotedRun.output.substr(from + 1, to - from - 1);
+    EXPECT_EQ(beamrun_testing::Finish(shared.StartAs(Colleague, Group, 002, "/bin/sh", {"-c", word})).status, 0)
+        << word;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(quotedLock))) << word;
+    EXPECT_TRUE(fs::exists(lockFile));
+    fs::remove(quoted);
     // The colleague follows the word: removes the file, and runs.
     EXPECT_EQ(beamrun_testing::Finish(shared.StartAs(Colleague, Group, 002, "/bin/rm", {lockFile})).status, 0);
     const beamrun_testing::Run next = beamrun_testing::Finish(startAs(Colleague, 002, rays));

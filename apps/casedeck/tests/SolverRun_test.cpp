@@ -846,6 +846,28 @@ TEST_F(SolverRunOnExample, ATakenResultsLockNameIsRefusedWithTheCause) {
     EXPECT_TRUE(window.close());
 }
 
+// An unsteady run's heat result named by a symbolic link to the temperature
+// file the run starts from: Run is refused with a box that names both, and
+// nothing runs; the link and the temperature file stay as they were.
+TEST_F(SolverRunOnExample, AResultLinkedToTheTemperatureFileIsRefused) {
+    const std::string start = folder.File("start_ht.cgs");
+    std::ofstream(start) << "earlier temperatures";
+    const std::string result = folder.File("blue_white_ht.cgs");
+    std::filesystem::create_symlink(start, result);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(
+        Settings(2, {{"TimeMax", "2"}, {"SaveStep", "1"}, {"threads", "2"}, {"temperature-file", start.c_str()}}));
+    ClickButton(solver.page, "ButtonRun");
+    EXPECT_EQ(messages.boxes, Lines{"The results cannot be written beside the project, so nothing was run:\n" +
+                                    result + ": it is a symbolic link to " + start + ", which the run reads"})
+        << solver.Log();
+    EXPECT_EQ(solver.Log().find("Project Filename:"), std::string::npos) << solver.Log();
+    EXPECT_TRUE(std::filesystem::is_symlink(result));
+    EXPECT_EQ(ReadFile(start), "earlier temperatures");
+    dialogs.answer = MrNo;
+    EXPECT_TRUE(window.close());
+}
+
 // An earlier result this window's last run could not put back is kept beside
 // the results under its own name, and the link it kept of a file it did not
 // replace marks that rename not done: the next run from the same window warns

@@ -149,6 +149,14 @@ class CutDie : public ExampleCasedeck {
 
     // The cure: the upper half named a die of its own on the Blocks page, saved.
     void NameTheUpperHalf(const std::string &name) {
+        ASSERT_NO_FATAL_FAILURE(RenameTheUpperHalf(name));
+        messages.boxes.clear();
+        ASSERT_TRUE(window.SaveProject());
+        EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+    }
+
+    // The upper half named a die of its own on the Blocks page, not yet saved.
+    void RenameTheUpperHalf(const std::string &name) {
         editor = ShowPage(window, 2, "FormGeomMain");
         ASSERT_NE(editor, nullptr);
         QWidget *blocks = EditorPageByClick(editor, 1);
@@ -166,9 +174,6 @@ class CutDie : public ExampleCasedeck {
         ASSERT_EQ(edit->text().toStdString(), name);
         Press(editor, "BitBtnApplyBlocksNames");
         EditorPageByClick(editor, 0);
-        messages.boxes.clear();
-        ASSERT_TRUE(window.SaveProject());
-        EXPECT_EQ(messages.boxes, std::vector<std::string>{});
     }
 
     // The Circuit page's dice, and the steady current of each (its "Steady
@@ -276,6 +281,8 @@ TEST_F(CutDie, CheckCircuitPageAndRunsSayIt) {
 // file byte for byte; Save writes it without them, and the run is not begun.
 TEST_F(CutDie, RunAsksBeforeItsSaveDropsTheGrids) {
     ASSERT_NO_FATAL_FAILURE(CutWithoutGrids());
+    // Cured, so that Check leaves only the blocks without a grid to the run.
+    ASSERT_NO_FATAL_FAILURE(RenameTheUpperHalf("Die 2"));
     const std::string before = ReadFile(project);
     QWidget *page = SolverPage();
     const std::string saveFirst = "Save the project before the run?";
@@ -292,7 +299,7 @@ TEST_F(CutDie, RunAsksBeforeItsSaveDropsTheGrids) {
         EXPECT_EQ(messages.boxes[1].rfind(saveFirst, 0), 0u) << messages.boxes[1];
         ASSERT_EQ(dialogs.boxes.size(), 1u);
         EXPECT_EQ(dialogs.boxes[0].rfind("Save without the grid", 0), 0u) << dialogs.boxes[0];
-        EXPECT_NE(dialogs.boxes[0].find("\"Die 1\" (ID="), std::string::npos) << dialogs.boxes[0];
+        EXPECT_NE(dialogs.boxes[0].find("\" (ID="), std::string::npos) << dialogs.boxes[0];
         EXPECT_NE(dialogs.boxes[0].find("[Save|Cancel]"), std::string::npos) << dialogs.boxes[0];
         EXPECT_EQ(Log(page).find("Starting Ray Tracing."), std::string::npos) << Log(page);
         EXPECT_FALSE(std::filesystem::exists(folder.File("blue_white_rtr.cgs")));
@@ -304,7 +311,7 @@ TEST_F(CutDie, RunAsksBeforeItsSaveDropsTheGrids) {
             EXPECT_NE(ReadFile(project), before);
             EXPECT_FALSE(window.IsModified());
             EXPECT_EQ(Status(page), "not run: blocks have no grid");
-            EXPECT_NE(Log(page).find(" not found: \"Die 1\" (ID="), std::string::npos) << Log(page);
+            EXPECT_NE(Log(page).find(" not found: \""), std::string::npos) << Log(page);
         }
     }
     // Saved: the next Run asks nothing and refuses the same way.

@@ -394,3 +394,16 @@ TEST_F(HandEditedSections, TheExampleIsRefusedNamingTheSectionOrRunsAsItWas) {
 TEST_F(HandEditedSections, TwoPhosphorsAndTwoMediaAreRefusedNamingTheSectionOrRunAsTheyWere) {
     EditEach(RicherProject(beamrun_testing::ReadText(Example)));
 }
+
+TEST_F(HandEditedSections, AMediumWhosePhosphorListLostItsEndIsRefusedForThat) {
+    Lines lines = SplitLines(beamrun_testing::ReadText(Example));
+    const std::size_t conversion = Find(lines, "%Conversion");
+    lines.erase(lines.begin() + static_cast<long>(Find(lines, "#End", Find(lines, "Garnet", conversion))));
+    const std::string project = File("edited.kvr");
+    beamrun_testing::WriteText(project, Joined(lines));
+    const beamrun_testing::Run run = Run(project);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("Section %Conversion"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("have no \"#End\" line"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("named twice"), std::string::npos) << run.output;
+}

@@ -61,10 +61,11 @@ bool TConvers::ReadRecord(SectionReader &reader, int recordVersion) {
         const std::u16string name = TrimmedText(line.Str());
         if (name == u"#End")
             break;
-        if (name == u"#END" || name == u"#CONVERSION")
-            return reader.Fail(u"the phosphors of " + value + u" have no \"#End\" line.");
         if (name.empty())
             continue;
+        // A mark or a parameter line is no phosphor name: the list lost its end.
+        if (name.front() == u'#' || name.find(u';') != std::u16string::npos)
+            return reader.Fail(u"the phosphors of " + value + u" have no \"#End\" line.");
         if (IndexOfLine(name.c_str()) >= 0)
             return reader.Fail(u"the phosphor " + name + u" is named twice in " + value + u".");
         lines.Add(name.c_str());

@@ -464,25 +464,69 @@ int Wstring_base::ReplaceCodes(char16_t marker) {
     return count;
 }
 
-std::size_t Wstring_base::FindParam(const char16_t *key) const {
-    std::u16string pattern = u";";
-    pattern += key ? key : u"";
-    pattern += u'=';
-    std::u16string working = u";" + text;
-    std::size_t at = working.find(pattern);
-    if (at == std::u16string::npos)
-        return std::u16string::npos;
-    // Index in the text of the first character after "key=".
-    return at + pattern.size() - 1;
+namespace {
+
+bool IsParamBlank(char16_t ch) { return ch == u' ' || ch == u'\t'; }
+
+char16_t FoldCase(char16_t ch) { return ch >= u'a' && ch <= u'z' ? static_cast<char16_t>(ch - u'a' + u'A') : ch; }
+
+bool SameKey(const std::u16string &text, std::size_t from, std::size_t to, const std::u16string &key) {
+    if (to - from != key.size())
+        return false;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        if (FoldCase(text[from + i]) != FoldCase(key[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool Wstring_base::FindParam(const char16_t *key, std::size_t &start, std::size_t &end) const {
+    const std::u16string wanted = key ? key : u"";
+    // A key written exactly wins; otherwise a hand-edited line is read as meant:
+    // blanks around its keys and values and the case of its keys do not count.
+    for (int pass = 0; pass < 2; ++pass) {
+        std::size_t piece = 0;
+        while (piece <= text.size()) {
+            std::size_t stop = text.find(u';', piece);
+            if (stop == std::u16string::npos)
+                stop = text.size();
+            const std::size_t equals = text.find(u'=', piece);
+            if (equals != std::u16string::npos && equals < stop) {
+                std::size_t from = piece, to = equals;
+                bool match = false;
+                if (pass == 0) {
+                    match = text.compare(from, to - from, wanted) == 0;
+                } else {
+                    while (from < to && IsParamBlank(text[from]))
+                        ++from;
+                    while (to > from && IsParamBlank(text[to - 1]))
+                        --to;
+                    match = SameKey(text, from, to, wanted);
+                }
+                if (match) {
+                    start = equals + 1;
+                    end = stop;
+                    while (start < end && IsParamBlank(text[start]))
+                        ++start;
+                    while (end > start && IsParamBlank(text[end - 1]))
+                        --end;
+                    return true;
+                }
+            }
+            piece = stop + 1;
+        }
+    }
+    return false;
 }
 
 bool Wstring_base::GetParam(const char16_t *key, std::u16string &value) const {
     value.clear();
-    std::size_t start = FindParam(key);
-    if (start == std::u16string::npos)
+    std::size_t start = 0, end = 0;
+    if (!FindParam(key, start, end))
         return false;
-    std::size_t end = text.find(u';', start);
-    value = text.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
+    value = text.substr(start, end - start);
     return true;
 }
 
@@ -521,14 +565,12 @@ bool Wstring_base::GetParamBool(const char16_t *key, bool &b) const {
 
 bool Wstring_base::SetParam(const char16_t *key, const char16_t *value) {
     const std::u16string newValue = value ? value : u"";
-    std::size_t start = FindParam(key);
+    std::size_t start = 0, end = 0;
     std::u16string result;
-    bool replaced = start != std::u16string::npos;
+    bool replaced = FindParam(key, start, end);
     if (replaced) {
-        std::size_t end = text.find(u';', start);
-        result = text.substr(0, start) + newValue;
-        if (end != std::u16string::npos)
-            result += text.substr(end);
+        // Only the value changes: the key and the blanks around it stay as written.
+        result = text.substr(0, start) + newValue + text.substr(end);
     } else {
         result = text;
         // A last pair without its ";" must not swallow the new pair.

@@ -97,8 +97,9 @@ class Wstring_base {
     Wstring_base() = default;
     Wstring_base(const Wstring_base &) = default;
     Wstring_base &operator=(const Wstring_base &) = default;
-    // Where the value of key starts, or npos when the key is absent.
-    std::size_t FindParam(const char16_t *key) const;
+    // The value of key as [start, end), blanks around it left out; false when
+    // no pair names the key.
+    bool FindParam(const char16_t *key, std::size_t &start, std::size_t &end) const;
 
     std::u16string text;
 };

@@ -56,6 +56,43 @@ TEST(Wstring, SetParamReplacesInPlaceOrAppends) {
     EXPECT_EQ(t.Str(), u"IsOk=Y;N=-12;");
 }
 
+TEST(Wstring, HandEditedParameterLinesReadAsMeantAndStoreKeepsThem) {
+    // Blanks around keys and values and the case of keys are what a hand edit
+    // adds; the values must read as written and a store must not erase them.
+    const char16_t *const edits[] = {
+        u"EmSpMax=560;Distr=Lambertian;",     u"EmSpMax = 560 ; Distr = Lambertian ; ",
+        u"emspmax=560;distr=Lambertian;",     u"  EMSPMAX=560;\tDistr=\tLambertian\t;",
+        u"EmSpMax= 560;Distr =Lambertian",
+    };
+    for (const char16_t *text : edits) {
+        SCOPED_TRACE(std::string(text, text + std::char_traits<char16_t>::length(text)));
+        bool found = false;
+        EXPECT_EQ(Value(text, u"EmSpMax", &found), u"560");
+        EXPECT_TRUE(found);
+        EXPECT_EQ(Value(text, u"Distr", &found), u"Lambertian");
+        EXPECT_TRUE(found);
+        double x = 0;
+        EXPECT_TRUE(Wstring(text).GetParamNumber(u"EmSpMax", x));
+        EXPECT_EQ(x, 560);
+        // Storing what was read keeps the line as written.
+        Wbuffer stored(text);
+        EXPECT_TRUE(stored.SetParam(u"EmSpMax", u"560"));
+        EXPECT_TRUE(stored.SetParam(u"Distr", u"Lambertian"));
+        EXPECT_EQ(stored.Str(), text);
+        EXPECT_TRUE(stored.SetParam(u"EmSpMax", u"600"));
+        EXPECT_EQ(Value(stored.Text(), u"EmSpMax"), u"600");
+        EXPECT_EQ(Value(stored.Text(), u"Distr"), u"Lambertian");
+        EXPECT_EQ(stored.Str().find(u"EmSpMax=;"), std::u16string::npos);
+    }
+    // A key written exactly wins over one that differs only in case.
+    EXPECT_EQ(Value(u"C=1;c=2;", u"c"), u"2");
+    EXPECT_EQ(Value(u"c=2;C=1;", u"C"), u"1");
+    // Blanks inside a key still make another key.
+    bool found = true;
+    Value(u"Em SpMax=560;", u"EmSpMax", &found);
+    EXPECT_FALSE(found);
+}
+
 TEST(Wstring, TypedParameters) {
     Wstring s(u"b1=y;b2=yes;b3=1;b4=Y;d1=0,7;d2=1e5;d3=1,234.5;i1=1e5;i2=-42x;d4=abc;");
     bool b = true;

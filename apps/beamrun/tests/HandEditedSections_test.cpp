@@ -102,7 +102,46 @@ struct Edit {
     // What a refusal may name in place of the section: a run refuses a name
     // that names nothing when it looks it up.
     std::vector<std::string> orNamed = {};
+    // A parameter line is kept as written: compare what it reads, not its text.
+    bool keptAsWritten = false;
 };
+
+// Each "key=value" pair of the records' parameter lines rewritten by edit.
+void EditParameterLines(Lines &lines, std::size_t section, std::size_t end,
+                        const std::function<std::string(const std::string &, const std::string &)> &edit) {
+    for (std::size_t i = section + 1; i < end; ++i) {
+        const std::string bare = Bare(lines[i]);
+        if (bare.find("WlMax=") == std::string::npos && bare.find("EmSpMax=") == std::string::npos &&
+            bare.find("Spectrum=") == std::string::npos)
+            continue;
+        std::string edited;
+        std::size_t start = 0;
+        while (start < bare.size()) {
+            std::size_t stop = bare.find(';', start);
+            if (stop == std::string::npos)
+                stop = bare.size();
+            const std::string pair = bare.substr(start, stop - start);
+            const std::size_t equals = pair.find('=');
+            edited += equals == std::string::npos ? pair : edit(pair.substr(0, equals), pair.substr(equals + 1));
+            edited += stop < bare.size() ? ";" : "";
+            start = stop + 1;
+        }
+        lines[i] = edited + EndOf(lines[i]);
+    }
+}
+
+std::string Lowered(std::string text) {
+    for (char &c : text)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return text;
+}
+
+std::size_t Count(const std::string &text, const std::string &what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
 
 // The lines that hold a section's own keys: its version and count, the names
 // and the I-V block's count line.
@@ -238,6 +277,20 @@ const Edit Edits[] = {
      // type renamed (its die is then no die: the counts differ).
      {"phosphor Nothing is not in the list", "phosphor Garnet is not in the list",
       "Different number of LEDs in \"Dice\" (0)"}},
+    {"blanks around the parameter lines' keys and values", true,
+     [](Lines &l, std::size_t s, std::size_t e) {
+         EditParameterLines(l, s, e, [](const std::string &key, const std::string &value) {
+             return " " + key + " = " + value + " ";
+         });
+     },
+     {}, true},
+    {"the parameter lines' keys in another case", true,
+     [](Lines &l, std::size_t s, std::size_t e) {
+         EditParameterLines(l, s, e, [](const std::string &key, const std::string &value) {
+             return Lowered(key) + "=" + value;
+         });
+     },
+     {}, true},
 };
 
 const char *const Sections[] = {"%LED", "%Glowmix", "%Conversion"};
@@ -311,8 +364,13 @@ class HandEditedSections : public beamrun_testing::BeamrunTest {
                 if (edit.keepsMeaning) {
                     EXPECT_EQ(run.status, 0) << run.output;
                     EXPECT_EQ(SummaryOf(run.output), summary) << run.output;
-                    if (std::string(edit.name).find("renamed") == std::string::npos) {
-                        EXPECT_EQ(Rewritten(project, File("scratch.txt")), plain);
+                    const std::string rewritten = Rewritten(project, File("scratch.txt"));
+                    if (edit.keptAsWritten) {
+                        // Read whole and written back with no value emptied.
+                        ASSERT_FALSE(rewritten.empty());
+                        EXPECT_LE(Count(rewritten, "=;"), Count(plain, "=;"));
+                    } else if (std::string(edit.name).find("renamed") == std::string::npos) {
+                        EXPECT_EQ(rewritten, plain);
                     }
                 } else if (run.status == 0) {
                     EXPECT_EQ(SummaryOf(run.output), summary) << run.output;
@@ -335,4 +393,17 @@ TEST_F(HandEditedSections, TheExampleIsRefusedNamingTheSectionOrRunsAsItWas) {
 
 TEST_F(HandEditedSections, TwoPhosphorsAndTwoMediaAreRefusedNamingTheSectionOrRunAsTheyWere) {
     EditEach(RicherProject(beamrun_testing::ReadText(Example)));
+}
+
+TEST_F(HandEditedSections, AMediumWhosePhosphorListLostItsEndIsRefusedForThat) {
+    Lines lines = SplitLines(beamrun_testing::ReadText(Example));
+    const std::size_t conversion = Find(lines, "%Conversion");
+    lines.erase(lines.begin() + static_cast<long>(Find(lines, "#End", Find(lines, "Garnet", conversion))));
+    const std::string project = File("edited.kvr");
+    beamrun_testing::WriteText(project, Joined(lines));
+    const beamrun_testing::Run run = Run(project);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("Section %Conversion"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("have no \"#End\" line"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("named twice"), std::string::npos) << run.output;
 }

@@ -56,18 +56,6 @@ std::map<int, std::string> ParameterTexts(const std::string &saved, const std::s
     return texts;
 }
 
-// Picked by the user from a drop-down list with the keyboard.
-void Choose(QWidget *parent, const char *combo, const QString &item) {
-    auto *list = Find<QComboBox>(parent, combo);
-    ASSERT_TRUE(list && list->isVisible()) << combo;
-    const int index = list->findText(item);
-    ASSERT_GE(index, 0) << item.toStdString();
-    list->setFocus();
-    QTest::keyClick(list, Qt::Key_Home);
-    for (int i = 0; i < index; ++i) QTest::keyClick(list, Qt::Key_Down);
-    ASSERT_EQ(list->currentIndex(), index);
-}
-
 void Tick(QWidget *parent, const char *box, bool ticked) {
     auto *check = Find<QAbstractButton>(parent, box);
     ASSERT_TRUE(check && check->isVisible() && check->isEnabled()) << box;

@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -39,6 +40,18 @@ inline void PickItem(QWidget *parent, const char *list, const QString &start) {
             return;
         }
     ADD_FAILURE() << "no item " << start.toStdString() << " in " << list;
+}
+
+// Picked by the user from a drop-down list with the keyboard.
+inline void Choose(QWidget *parent, const char *combo, const QString &item) {
+    auto *list = Find<QComboBox>(parent, combo);
+    ASSERT_TRUE(list && list->isVisible()) << combo;
+    const int index = list->findText(item);
+    ASSERT_GE(index, 0) << item.toStdString();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Home);
+    for (int i = 0; i < index; ++i) QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(list->currentIndex(), index);
 }
 
 // The next modal window gets handled once it shows (the call that opens it blocks).

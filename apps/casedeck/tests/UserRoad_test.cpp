@@ -66,18 +66,6 @@ QWidget *ShownWindow(const char *name) {
     return nullptr;
 }
 
-// Picked by the user from a drop-down list with the keyboard.
-void Choose(QWidget *parent, const char *combo, const QString &item) {
-    auto *list = Find<QComboBox>(parent, combo);
-    ASSERT_TRUE(list && list->isVisible()) << combo;
-    const int index = list->findText(item);
-    ASSERT_GE(index, 0) << item.toStdString();
-    list->setFocus();
-    QTest::keyClick(list, Qt::Key_Home);
-    for (int i = 0; i < index; ++i) QTest::keyClick(list, Qt::Key_Down);
-    ASSERT_EQ(list->currentIndex(), index);
-}
-
 // "Ok" of the parameter dialog, enabled once its timer has seen the form's edit.
 void ApplyAndClose(QWidget *dialog) {
     auto *ok = Find<QAbstractButton>(dialog, "BitBtnOk");

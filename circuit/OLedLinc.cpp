@@ -87,6 +87,25 @@ bool OLedLinc::EveryDieOff() const {
     return true;
 }
 
+std::u16string OLedLinc::DriveRefusal(const ONet &net) const {
+    if (EveryDieOff())
+        return u"Every LED die is switched off (0 mA): the lamp gives no light and no heat, so there is nothing to "
+               u"run. Give a die a current.";
+    if (CurrentSettings != 1 || blocks.empty())
+        return u"";
+    std::vector<int> sources;
+    for (int i = 1; i <= net.NContacts(); ++i) {
+        const OContact &c = net.Contact(i);
+        if (c.kind != 5 && c.kind != 6)
+            continue;
+        // A voltage not given is the run's own refusal; one that is no number reads as 0 V.
+        if (IsBlank(c.Text(ContactText::A)) || WTextToDouble(c.Text(ContactText::A)) != 0)
+            return u"";
+        sources.push_back(c.id);
+    }
+    return DeadSupplyText(sources);
+}
+
 int OLedLinc::CountUnlinked() const {
     int n = 0;
     for (const ONetLed &l : netLeds) {

@@ -63,6 +63,9 @@ class OLedLinc {
     // Every die set by hand (CurrentSettings 0) at 0 mA over its whole
     // waveform: a run makes no light and no heat. False without dice.
     bool EveryDieOff() const;
+    // "" or why no run can make light, as the solver refuses it: every die off
+    // when set by hand, every voltage source of net at 0 V when driven by it.
+    std::u16string DriveRefusal(const ONet &net) const;
 
     // The current mode and the chart and run times of a project that gives none.
     void ResetSettings();

@@ -245,3 +245,16 @@ int GetWord(const std::u16string &text, std::u16string &out, int n, int start) {
     out.clear();
     return 0;
 }
+
+std::u16string DeadSupplyText(const std::vector<int> &sourceIds) {
+    const std::string tail = ": no current reaches the LED dice, so the lamp gives no light and no heat and there "
+                             "is nothing to run. Give ";
+    if (sourceIds.empty())
+        return ToU16("The driving circuit has no voltage source" + tail + "it one on the Circuit page.");
+    std::string ids;
+    for (int id : sourceIds)
+        ids += (ids.empty() ? "ID=" : ", ID=") + std::to_string(id);
+    const bool one = sourceIds.size() == 1;
+    return ToU16((one ? "The voltage source of the driving circuit (" : "Every voltage source of the driving circuit (") +
+                 ids + ") is at 0 V" + tail + (one ? "the source" : "a source") + " a voltage (A) on the Circuit page.");
+}

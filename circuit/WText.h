@@ -48,6 +48,11 @@ inline int MaxInt(int a, int b) { return a > b ? a : b; }
 
 // 6 significant digits for 0.001 < |x| < 10000 and for 0, else 4 in exponent form.
 std::u16string FormatCircuitNumber(double x);
+
+// Why no run can make light when every voltage source of the driving circuit
+// stands at 0 V (or there is none): no current reaches a die. Names the sources
+// by id; the editor's check and the solver both say it, the solver after "Error: ".
+std::u16string DeadSupplyText(const std::vector<int> &sourceIds);
 // The n-th word (blanks and tabs separate) from position start: out and the position
 // just after it; out empty and 0 when the text ends first.
 int GetWord(const std::u16string &text, std::u16string &out, int n, int start);

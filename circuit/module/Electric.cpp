@@ -65,10 +65,10 @@ LUCIDRA_EXPORT std::int32_t ElSaveToFile(const char16_t *file, const char16_t *s
 // Private, for the host's Check: "" or why no run of the project can make
 // light, as the solver refuses it.
 LUCIDRA_EXPORT const char16_t *ElGetDriveRefusal() {
+    static std::u16string refusal;
     try {
-        return Electric().linc.EveryDieOff() ? u"Every LED die is switched off (0 mA): the lamp gives no light and "
-                                               u"no heat, so there is nothing to run. Give a die a current."
-                                             : u"";
+        refusal = Electric().linc.DriveRefusal(Electric().net);
+        return refusal.c_str();
     } catch (...) {
         return u"";
     }

@@ -482,8 +482,11 @@ bool TSolverPage::ReadyToRun(TSolverRun::Request &request) {
     const std::string missing = !fileAsShown             ? GridsMissingFromFile(project)
                                 : host.blocksWithoutGrid ? host.blocksWithoutGrid()
                                                          : std::string();
+    // The note names the blocks without a grid first, then a drive that makes no light.
     if (!missing.empty())
-        return notRun(missing + " Nothing was run.", "not run: blocks have no grid");
+        return notRun(missing + " Nothing was run.", missing.rfind("Grid in ", 0) == 0
+                                                         ? "not run: blocks have no grid"
+                                                         : "not run: the lamp makes no light");
     request = MakeRequest(project, values);
     const bool photometric =
         SavesPhotometricFile(ReadText(host.programFolder + "options.mod"), request.photometricFile);

@@ -5,6 +5,7 @@
 
 #include "solver/run/Solver.h"
 
+#include "circuit/WText.h"
 #include "phosphor/services/Binders.h"
 #include "phosphor/services/LogMaster.h"
 #include "phosphor/services/Module.h"
@@ -724,5 +725,18 @@ bool TSolver::CheckDiceAndCircuit() {
     error = CheckCircuit(circuit);
     if (!error.empty())
         return refuse(error);
+    // Every source at 0 V drives no die: refused before anything runs, as
+    // dice all set to 0 mA are.
+    std::vector<int> sources;
+    bool live = false;
+    for (int e = 1; e <= circuit.NElements(); ++e) {
+        const TCircuitElement &element = circuit.Element(e);
+        if (element.type != ElementSource && element.type != ElementIdealSource)
+            continue;
+        sources.push_back(element.id);
+        live = live || element.PeakSourceVoltage() > 0;
+    }
+    if (!live)
+        return refuse(u"Error: " + DeadSupplyText(sources));
     return dice.BuildIvCurves();
 }

@@ -678,33 +678,54 @@ TEST_F(ExampleLampRun, AmbientTemperatureReachesTheDice) {
     EXPECT_EQ(inside.output.find(beyond), std::string::npos) << inside.output;
 }
 
-// The die's drive as the run meets it. Every die at 0 mA is refused before
-// anything runs, in ray tracing and in a heat run with its preliminary pass,
-// and writes nothing. A pulse or a sine whose mean lies within the example's
+// The die's drive as the run meets it. Every die at 0 mA, and a driving
+// circuit whose source stands at 0 V, is refused before anything runs, in ray
+// tracing and in a heat run with its preliminary pass, and writes nothing. A pulse or a sine whose mean lies within the example's
 // I-V data (up to 350 mA) but whose peak does not is warned of at its peak,
 // with numbers that say why.
 TEST_F(ExampleLampRun, TheDiceDriveIsCheckedBeforeAndAtItsPeak) {
     const std::string shipped = "|c=0;a=350;w=50;phi=0;r=50;type=0;abs=N;";
     const std::string beyond = "\nWarning: Extrapolated beyond the I-V data: \"RoyalBlue\" - \"Die 1\" ID=1 at 300.00 K "
                                "and 700.00 mA at its peak (";
+    const char *diceOff = "Every LED die is switched off (0 mA): the lamp gives no light and no heat, so there is "
+                          "nothing to run. Give a die a current.";
+    const char *supplyOff = "The voltage source of the driving circuit (ID=1) is at 0 V: no current reaches the LED "
+                            "dice, so the lamp gives no light and no heat and there is nothing to run. Give the "
+                            "source a voltage (A) on the Circuit page.";
     const struct {
         const char *name;
-        const char *drive;
+        const char *drive;  // the die's settings, "" as shipped
         std::vector<std::string> arguments;
-        bool refused;
+        const char *refusal;  // nullptr: runs
+        std::vector<std::pair<std::string, std::string>> circuit = {};
     } cases[] = {
-        {"every die off, ray tracing", "|c=0;a=0;w=50;phi=0;r=50;type=0;abs=N;", {}, true},
+        {"every die off, ray tracing", "|c=0;a=0;w=50;phi=0;r=50;type=0;abs=N;", {}, diceOff},
         {"every die off, a heat run with light", "|c=0;a=0;w=50;phi=0;r=50;type=0;abs=N;",
-         {"--heat=3", "--StIter=3", "--Iter=300", "--Nray1=2000"}, true},
-        {"a 700 mA pulse at 50 % duty", "|c=0;a=700;w=50;phi=0;r=50;type=2;abs=N;", {}, false},
-        {"a sine of 350 +- 350 mA", "|c=350;a=350;w=50;phi=0;r=50;type=1;abs=N;", {}, false},
+         {"--heat=3", "--StIter=3", "--Iter=300", "--Nray1=2000"}, diceOff},
+        {"the circuit's source at 0 V", "", {}, supplyOff, {{"\nA=5 W=50 F= R=2\n", "\nA=0 W=50 F= R=2\n"}}},
+        {"the circuit's source at 0 V, a heat run with light", "",
+         {"--heat=3", "--StIter=3", "--Iter=300", "--Nray1=2000"}, supplyOff,
+         {{"\nA=5 W=50 F= R=2\n", "\nA=0,0 W=50 F= R=2\n"}}},
+        {"a 700 mA pulse at 50 % duty", "|c=0;a=700;w=50;phi=0;r=50;type=2;abs=N;", {}, nullptr},
+        {"a sine of 350 +- 350 mA", "|c=350;a=350;w=50;phi=0;r=50;type=1;abs=N;", {}, nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         std::string text = beamrun_testing::ReadText(Example);
-        const std::size_t at = text.find(shipped);
-        ASSERT_NE(at, std::string::npos);
-        text.replace(at, shipped.size(), c.drive);
+        if (*c.drive) {
+            const std::size_t at = text.find(shipped);
+            ASSERT_NE(at, std::string::npos);
+            text.replace(at, shipped.size(), c.drive);
+        }
+        // The circuit's cases run the lamp by its driving circuit.
+        std::vector<std::pair<std::string, std::string>> edits = c.circuit;
+        if (!edits.empty())
+            edits.emplace_back("\nCurrentSettings=0;\n", "\nCurrentSettings=1;\n");
+        for (const auto &[from, to] : edits) {
+            const std::size_t at = text.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            text.replace(at, from.size(), to);
+        }
         for (const std::filesystem::directory_entry &entry : std::filesystem::directory_iterator(folder))
             std::filesystem::remove_all(entry.path());
         const std::string project = File("lamp.kvr");
@@ -713,12 +734,9 @@ TEST_F(ExampleLampRun, TheDiceDriveIsCheckedBeforeAndAtItsPeak) {
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         arguments.push_back(project);
         const beamrun_testing::Run run = beamrun_testing::RunBeamrun(arguments);
-        if (c.refused) {
+        if (c.refusal) {
             EXPECT_EQ(run.status, 1) << run.output;
-            EXPECT_NE(run.output.find("\nError: Every LED die is switched off (0 mA): the lamp gives no light and no "
-                                      "heat, so there is nothing to run. Give a die a current.\n"),
-                      std::string::npos)
-                << run.output;
+            EXPECT_NE(run.output.find(std::string("\nError: ") + c.refusal + "\n"), std::string::npos) << run.output;
             for (const char *step : {"Ray Tracing", "Steady", "Thermal Resistance", "Far-Field", "Results:"})
                 EXPECT_EQ(run.output.find(step), std::string::npos) << step << "\n" << run.output;
             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);

@@ -14,7 +14,7 @@ namespace {
 
 struct RandomState {
     std::mutex lock;
-    std::int64_t seed = 28;
+    std::int64_t seed = InitialRandomSeed;
     const std::int64_t multiplier = 16807;
     const std::int64_t modulus = 2147483647;
 };

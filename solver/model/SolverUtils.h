@@ -28,6 +28,9 @@ double RandomUniform();
 // unlocked streams of its threads and takes it back after the pass.
 std::int64_t RandomSeed();
 void SetRandomSeed(std::int64_t seed);
+// The seed at load; every job starts from it again, so that a project run
+// twice in one process gives the bytes of a run in a fresh one.
+constexpr std::int64_t InitialRandomSeed = 28;
 
 struct TPoint;
 // direction = (r cos 2 pi u, r sin 2 pi u, c) with r = sqrt(1 - c^2), z negated

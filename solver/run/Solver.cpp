@@ -98,6 +98,7 @@ void TSolver::Reset() {
 
 std::u16string TSolver::StartSolver(const std::u16string &hostPath, const std::u16string &project,
                                     SolverMessageCallback callback, int sectors, double temperatureK) {
+    SetRandomSeed(InitialRandomSeed);
     std::u16string error = Start(callback, hostPath, project);
     if (!error.empty())
         return error;

@@ -19,6 +19,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -28,6 +30,8 @@ struct Module {
     QPointer<TSolverPage> page;
     // The hub tries another project: the page's run waits for its outcome.
     bool holding = false;
+    // What the project's section said before the page was made, shown when it is.
+    std::vector<std::string> unshown;
 
     Module(const std::string &folder, const std::string &hostPath)
         : state(BindHostLibraries(folder, hostPath, &applicationWindow)) {}
@@ -56,10 +60,12 @@ Module &State() {
 
 void Report(Module &m, const std::vector<std::string> &lines) {
     for (const std::string &line : lines) {
-        if (m.page)
+        if (m.page) {
             m.page->ShowMessage("Warning: " + line);
-        else
+        } else {
             std::fprintf(stderr, "Solver: %s\n", line.c_str());
+            m.unshown.push_back("Warning: " + line);
+        }
     }
     if (m.page && !m.page->Running())
         m.page->ShowSettings();
@@ -78,6 +84,9 @@ LUCIDRA_EXPORT void RtShowQuiro(void *applicationWindow, void *pageWindow) {
             m.page = new TSolverPage(m.state, parent);
             if (parent && m.state.Host().dock)
                 m.state.Host().dock(m.page, parent);
+            for (const std::string &line : m.unshown)
+                m.page->ShowMessage(line);
+            m.unshown.clear();
         }
         m.page->RefreshSettings();
         m.page->show();
@@ -117,6 +126,7 @@ LUCIDRA_EXPORT void RtClear() {
     try {
         Module &m = State();
         m.state.Clear();
+        m.unshown.clear();
         if (m.page && !m.page->Running()) {
             m.page->ShowSettings();
             if (!m.holding)
@@ -134,6 +144,7 @@ LUCIDRA_EXPORT std::int32_t RtLoadFromFile(const char16_t *file, const char16_t 
         std::vector<std::string> warnings;
         const std::string path = Utf8(file);
         const bool ok = LoadSolverSection(m.state.Settings(), path, Utf8(section), &warnings);
+        m.unshown.clear();
         // A file that could not be read is not run in place of the one before.
         if (ok)
             m.state.Loaded(path, Utf8(section));
@@ -222,7 +233,7 @@ LUCIDRA_EXPORT void RtSettlePendingEdit(std::int32_t apply) {
 
 LUCIDRA_EXPORT std::int32_t RtGetNChanges() {
     try {
-        return State().state.Settings().NChanges();
+        return State().state.SettingsChanges();
     } catch (...) {
         return 0;
     }

@@ -1,9 +1,11 @@
 #include "outside/solver/SolverSettings.h"
 
 #include "outside/solver/options/SolverOptions.h"
+#include "platform/NumberText.h"
 #include "platform/SectionText.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
@@ -45,6 +47,10 @@ std::string TSolverSettings::Normalized(std::size_t option, const std::string &t
     // (ray tracing instead of a heat mode, the machine's cores, no temperature file).
     if (value.empty() && std::string(spec.fallback).empty())
         return value;
+    // Heat mode 0, however written, is ray tracing, as beamrun reads it.
+    if (std::int32_t mode = -1; spec.target == TSolverOptionTarget::HeatMode && platform::ParseInt32(value, mode) &&
+                                mode == 0)
+        return "";
     if (IsNumberKind(spec))
         std::replace(value.begin(), value.end(), ',', '.');
     const std::string what = SolverOptionValueError(spec, value);

@@ -4,6 +4,7 @@ void TSolverState::RememberChanges() {
     countsKnown = static_cast<bool>(host.projectChanges);
     changesAtSave = countsKnown ? host.projectChanges() : 0;
     settingsChangesAtSave = settings.NChanges();
+    linesAtSave = settings.Lines();
     editedBeforeHold = false;
 }
 
@@ -24,6 +25,7 @@ void TSolverState::Clear() {
     project.Forget();
     countsKnown = false;
     settingsChangesAtSave = settings.NChanges();
+    linesAtSave = settings.Lines();
     editedBeforeHold = false;
 }
 
@@ -38,8 +40,13 @@ void TSolverState::TakeBackHeld() {
     editedBeforeHold = heldEdited;
 }
 
+int TSolverState::SettingsChanges() const {
+    return settings.NChanges() == settingsChangesAtSave || settings.Lines() == linesAtSave ? settingsChangesAtSave
+                                                                                         : settings.NChanges();
+}
+
 bool TSolverState::CountsMoved() const {
-    if (settings.NChanges() != settingsChangesAtSave)
+    if (SettingsChanges() != settingsChangesAtSave)
         return true;
     return countsKnown && host.projectChanges && host.projectChanges() != changesAtSave;
 }

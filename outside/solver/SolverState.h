@@ -5,6 +5,7 @@
 #include "outside/solver/SolverSettings.h"
 
 #include <string>
+#include <vector>
 
 // What the Solver library keeps between page openings: the settings, the
 // project file they were last loaded from or saved to, and the project's change
@@ -37,6 +38,9 @@ class TSolverState {
     // own settings included: they are the file's "%Solver" section, which
     // beamrun runs. Without the hub only the settings are weighed.
     bool ProjectEditedSinceSave() const;
+    // The settings' change count as the project counts it: settings typed and
+    // typed back to what was last loaded or saved count as no change.
+    int SettingsChanges() const;
 
   private:
     void RememberChanges();
@@ -49,6 +53,7 @@ class TSolverState {
     bool countsKnown = false;
     int changesAtSave = 0;          // the hub's sum, settings included
     int settingsChangesAtSave = 0;  // the settings' own count
+    std::vector<std::string> linesAtSave;  // and their section's lines
     // Edits made before a hold, which the counts taken after it do not show.
     bool editedBeforeHold = false;
     TProjectFile heldProject;

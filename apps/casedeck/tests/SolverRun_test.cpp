@@ -1460,3 +1460,113 @@ TEST_F(SolverRunOnExample, TypedSettingsAreSavedBeforeTheRunAndBeamrunRunsThemAl
     EXPECT_EQ(ReadFile(project).find("Nray2=5000;"), std::string::npos);
     messages.answer = DlgResultOk;
 }
+
+// The project's stored settings are what the page shows and runs: heat=0 is
+// ray tracing, as beamrun reads it, with no word at the open; a stored value
+// the page refuses is said in its log once it opens, and the default kept. A
+// setting changed and changed back is no change. Every run starts its random
+// numbers anew, so the first and the second run in the window write the bytes
+// beamrun writes for the same file.
+TEST_F(SolverRunOnExample, StoredSettingsRunTwiceAsBeamrunRunsThemOnce) {
+    std::string text = ReadFile(project);
+    const std::string empty = "%Solver\n%END";
+    const std::size_t at = text.find(empty);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, empty.size(), "%Solver\nheat=0;\nNray=20000;\nNmesh=20;\nthreads=2;\nImin=abc;\n%END");
+    std::ofstream(project, std::ios::binary | std::ios::trunc) << text;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_TRUE(messages.boxes.empty());
+    EXPECT_EQ(Find<QComboBox>(solver.page, "heat")->currentIndex(), 0);
+    EXPECT_EQ(Find<QLineEdit>(solver.page, "Nray")->text(), "20000");
+    EXPECT_EQ(Find<QLineEdit>(solver.page, "Imin")->text(), "0.01");
+    EXPECT_NE(solver.Log().find("Warning: Imin takes a real, not \"abc\". The default is kept."), std::string::npos)
+        << solver.Log();
+    EXPECT_FALSE(window.IsModified());
+
+    // Typed and applied, then typed back: the title's mark follows the value.
+    const struct {
+        const char *key;
+        const char *changed, *back;
+    } edits[] = {{"Nray", "30000", "20000"}, {"Nmesh", "25", "20"}};
+    for (const auto &edit : edits) {
+        SCOPED_TRACE(edit.key);
+        TypeInto(solver.page, edit.key, edit.changed);
+        ClickButton(solver.page, "ButtonApply");
+        EXPECT_TRUE(window.IsModified());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.isWindowModified(); }));
+        TypeInto(solver.page, edit.key, edit.back);
+        ClickButton(solver.page, "ButtonApply");
+        EXPECT_FALSE(window.IsModified());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isWindowModified(); }));
+    }
+    auto *kind = Find<QComboBox>(solver.page, "heat");
+    kind->setCurrentIndex(3);
+    ClickButton(solver.page, "ButtonApply");
+    EXPECT_TRUE(window.IsModified());
+    kind->setCurrentIndex(0);
+    ClickButton(solver.page, "ButtonApply");
+    EXPECT_FALSE(window.IsModified());
+
+    const std::string base = project.substr(0, project.size() - 4);
+    const auto results = [&] {
+        std::vector<std::string> bytes;
+        for (const char *suffix : {"_rtr.cgs", ".ffr", "_first.ffr", ".ies"})
+            bytes.push_back(ReadFile(base + suffix));
+        return bytes;
+    };
+    messages.boxes.clear();
+    Run();
+    EXPECT_TRUE(messages.boxes.empty());
+    ASSERT_EQ(solver.Status(), "done") << solver.Log();
+    const std::vector<std::string> first = results();
+    ASSERT_FALSE(first[0].empty());
+    Run();
+    ASSERT_EQ(solver.Status(), "done") << solver.Log();
+    EXPECT_TRUE(results() == first) << "the second run differs from the first";
+    EXPECT_EQ(ReadFile(project), text);
+
+    const beamrun_testing::Run run = beamrun_testing::RunBeamrun({"--no-progress", project});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("\nSettings: ray tracing (project); "), std::string::npos) << run.output;
+    EXPECT_TRUE(results() == first) << "beamrun's run differs from the window's";
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// A lamp driven by its circuit whose one source stands at 0 V makes no light:
+// Project > Check names the source, Run on the page refuses it before anything
+// runs, and beamrun refuses it alike; the earlier results stay.
+TEST_F(SolverRunOnExample, ACircuitAtZeroVoltsIsRefusedBeforeTheRun) {
+    const std::string refusal = "The voltage source of the driving circuit (ID=1) is at 0 V: no current reaches the "
+                                "LED dice, so the lamp gives no light and no heat and there is nothing to run. Give "
+                                "the source a voltage (A) on the Circuit page.";
+    std::string text = ReadFile(project);
+    for (const auto &[from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"\nCurrentSettings=0;\n", "\nCurrentSettings=1;\n"}, {"\nA=5 W=50 F= R=2\n", "\nA=0 W=50 F= R=2\n"}}) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    std::ofstream(project, std::ios::binary | std::ios::trunc) << text;
+    const std::string base = project.substr(0, project.size() - 4);
+    std::ofstream(base + "_rtr.cgs", std::ios::binary) << "earlier results\n";
+
+    ASSERT_NO_FATAL_FAILURE(Open());
+    window.findChild<QAction *>("ActionCheck")->trigger();
+    EXPECT_EQ(window.statusBar()->currentMessage().toStdString(), refusal);
+    solver = OpenSolverPage(window);
+    messages.boxes.clear();
+    ClickButton(solver.page, "ButtonRun");
+    EXPECT_TRUE(solver.RunEnabled());
+    EXPECT_EQ(solver.Status(), "not run: the lamp makes no light");
+    EXPECT_NE(solver.Log().find(refusal + " Nothing was run."), std::string::npos) << solver.Log();
+    EXPECT_EQ(solver.Log().find("Project Filename:"), std::string::npos) << solver.Log();
+
+    const beamrun_testing::Run run = beamrun_testing::RunBeamrun({"--no-progress", "--Nray=20000", project});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("\nError: " + refusal + "\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Starting Ray Tracing."), std::string::npos) << run.output;
+    EXPECT_EQ(ReadFile(base + "_rtr.cgs"), "earlier results\n");
+    EXPECT_EQ(ReadFile(project), text);
+    EXPECT_TRUE(window.close());
+}

@@ -106,8 +106,9 @@ std::string BeamrunSettingsLine(const TBeamrunOptions &options) {
             if (options.sources[k] != source || key == "heat" || key == "circuit")
                 continue;
             const std::string item = key + "=" + options.values[k];
-            if (!options.circuit && !SolverOptionRead(table[k], options.heatMode)) {
-                unread += (unread.empty() ? "" : ", ") + item;
+            if (const std::string why = options.circuit ? "" : SolverOptionUnread(table[k], options.heatMode);
+                !why.empty()) {
+                unread += (unread.empty() ? "" : ", ") + item + " (" + why + ")";
                 continue;
             }
             const std::string used = SolverOptionValueUsed(table[k], options.values[k]);
@@ -117,7 +118,7 @@ std::string BeamrunSettingsLine(const TBeamrunOptions &options) {
             line += "; from the " + where(source) + ": " + listed;
     }
     if (!unread.empty())
-        line += "; not read by this run: " + unread + " (only an unsteady heat run starts from a temperature file)";
+        line += "; not read by this run: " + unread;
     return line + "; the rest at their defaults.";
 }
 
@@ -248,7 +249,9 @@ std::string BeamrunHelp(int threadsDefault) {
         "A run has one outcome: an error in a step ends it before any result is\n"
         "written, and the files of earlier runs stay as they were; otherwise it\n"
         "succeeds (what does not end it is a warning). A die at 0 mA is switched off:\n"
-        "it emits nothing, and a preliminary pass skips it with a word.\n"
+        "it emits nothing, and a preliminary pass skips it with a word. A lamp that\n"
+        "cannot make light is refused before anything runs: every die at 0 mA, or,\n"
+        "driven by its circuit, every voltage source at 0 V (the refusal names them).\n"
         "\n"
         "The first Ctrl-C ends the current loop (a ray pass, the steady or unsteady heat\n"
         "loop, the circuit's time loop) and keeps what it computed: the results are\n"

@@ -120,7 +120,8 @@ TEST(BeamrunOptions, ProjectSettingsAreTheDefaults) {
     };
     const Case cases[] = {
         {"the project's", {{"Nray", "200000"}, {"heat", "3"}}, {"a.kvr"}, "", 3, false, "200000",
-         "Settings: heat mode 3 (project); from the project: Nray=200000; the rest at their defaults."},
+         "Settings: heat mode 3 (project); not read by this run: Nray=200000 (a heat run traces Nray1 and Nray2 "
+         "rays); the rest at their defaults."},
         {"the command line over the project's",
          {{"Nray", "200000"}, {"Nmesh", "40"}},
          {"--Nray=1000000", "a.kvr"}, "", 0, false, "1000000",
@@ -145,9 +146,19 @@ TEST(BeamrunOptions, ProjectSettingsAreTheDefaults) {
          "Solver page",
          3, false, "1000000", ""},
         {"which the command line mends", {{"heat", "3"}, {"Nray2", "5"}}, {"--heat=1", "a.kvr"}, "", 1, false,
-         "1000000", "Settings: heat mode 1 (command line); from the project: Nray2=5; the rest at their defaults."},
+         "1000000",
+         "Settings: heat mode 1 (command line); not read by this run: Nray2=5 (only heat modes 3 to 6 make a final "
+         "pass); the rest at their defaults."},
         {"a heat-mode project ray-traced", {{"heat", "3"}, {"Nray2", "5"}}, {"--heat=0", "a.kvr"}, "", 0, false,
-         "1000000", "Settings: ray tracing (command line); from the project: Nray2=5; the rest at their defaults."},
+         "1000000",
+         "Settings: ray tracing (command line); not read by this run: Nray2=5 (only heat modes 3 to 6 make a final "
+         "pass); the rest at their defaults."},
+        {"heat settings a ray-tracing run does not read",
+         {{"heat", "4"}, {"Nray1", "2000"}, {"StIter", "3"}, {"TimeMax", "5"}, {"Nmesh", "40"}},
+         {"--heat=0", "a.kvr"}, "", 0, false, "1000000",
+         "Settings: ray tracing (command line); from the project: Nmesh=40; not read by this run: Nray1=2000 (only "
+         "heat modes 3 and 4 make a preliminary pass), StIter=3 (only a heat run reads it), TimeMax=5 (only an "
+         "unsteady heat run reads it); the rest at their defaults."},
         {"heat 0 written with a sign", {{"heat", "3"}}, {"--heat=+0", "a.kvr"}, "", 0, false, "1000000",
          "Settings: ray tracing (command line); the rest at their defaults."},
         {"heat 0 written with a leading zero", {{"heat", "3"}}, {"--heat=00", "a.kvr"}, "", 0, false, "1000000",

@@ -190,11 +190,12 @@ TEST_F(HeatModes, SettingsAreUsedAsSaid) {
                                "20 x 20 squares.\n"),
               std::string::npos)
         << rays.output;
+    // Nor the project's rays of a preliminary pass, which ray tracing does not make.
     EXPECT_NE(rays.output.find("\nSettings: ray tracing (command line); from the command line: Nray=20000, "
-                               "Nmesh=5 (20 used); from the project: Nray1=2000; not read by this run: "
-                               "temperature-file=" +
-                               start + " (only an unsteady heat run starts from a temperature file); the rest at "
-                               "their defaults.\n"),
+                               "Nmesh=5 (20 used); not read by this run: temperature-file=" +
+                               start +
+                               " (only an unsteady heat run starts from a temperature file), Nray1=2000 (only heat "
+                               "modes 3 and 4 make a preliminary pass); the rest at their defaults.\n"),
               std::string::npos)
         << rays.output;
     EXPECT_EQ(Count(rays.output, "Starting Ray Tracing."), 1);
@@ -217,4 +218,8 @@ TEST_F(HeatModes, SettingsAreUsedAsSaid) {
 
     const std::string help = beamrun_testing::RunBeamrun({"--help"}).output;
     EXPECT_NE(help.find("(--heat=0 ray-traces a project stored in a heat mode)"), std::string::npos) << help;
+    EXPECT_NE(help.find("A lamp that\ncannot make light is refused before anything runs: every die at 0 mA, or,\n"
+                        "driven by its circuit, every voltage source at 0 V"),
+              std::string::npos)
+        << help;
 }

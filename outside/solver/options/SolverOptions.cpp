@@ -151,10 +151,25 @@ std::string SolverOptionValueUsed(const TSolverOption &option, const std::string
     return used == value ? "" : std::to_string(used);
 }
 
-bool SolverOptionRead(const TSolverOption &option, int heatMode) {
+std::string SolverOptionUnread(const TSolverOption &option, int heatMode) {
+    const bool unsteady = heatMode > 0 && heatMode % 2 == 0;
     if (option.target == TSolverOptionTarget::TemperatureFile)
-        return heatMode > 0 && heatMode % 2 == 0;
-    return true;
+        return unsteady ? "" : "only an unsteady heat run starts from a temperature file";
+    if (option.target != TSolverOptionTarget::Parameter)
+        return "";
+    const std::string key = option.key;
+    // A heat run traces its passes with Nray1 and Nray2 rays in place of Nray.
+    if (key == "Nray")
+        return heatMode == 0 ? "" : "a heat run traces Nray1 and Nray2 rays";
+    if (key == "Nray1")
+        return heatMode == 3 || heatMode == 4 ? "" : "only heat modes 3 and 4 make a preliminary pass";
+    if (key == "Nray2")
+        return heatMode >= 3 ? "" : "only heat modes 3 to 6 make a final pass";
+    if (option.type == 2 && heatMode == 0)
+        return "only a heat run reads it";
+    if (option.type == 3 && !unsteady)
+        return "only an unsteady heat run reads it";
+    return "";
 }
 
 std::vector<std::string> DefaultSolverOptionValues() {

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <system_error>
 #include <vector>
 
@@ -180,6 +181,10 @@ namespace {
 // replaced what the cut run left there. The kept file's status changed last
 // when it was set aside (its link made, or its target renamed over), so a
 // file written since is newer than that.
+bool Before(const struct timespec &a, const struct timespec &b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
+}
+
 bool WrittenSinceKept(const struct stat &kept, const struct stat &now) {
     return now.st_mtim.tv_sec != kept.st_ctim.tv_sec ? now.st_mtim.tv_sec > kept.st_ctim.tv_sec
                                                      : now.st_mtim.tv_nsec > kept.st_ctim.tv_nsec;
@@ -197,6 +202,14 @@ KeptEarlierFiles KeptEarlierFilesOfSet(const std::vector<std::string> &paths) {
         bool current = false;  // renamed, and the target not written since
     };
     std::vector<Found> found;
+    // Each path's file as it is now, for the files renamed in without an earlier one.
+    struct Target {
+        std::string path;
+        struct stat now {};
+    };
+    std::vector<Target> targets;
+    // The moment each commit began to keep earlier files (their earliest change).
+    std::map<long long, struct timespec> keptFrom;
     for (const std::string &path : paths) {
         const std::string target = FileBehindLinks(path);
         if (NameOf(target).empty())
@@ -205,6 +218,8 @@ KeptEarlierFiles KeptEarlierFilesOfSet(const std::vector<std::string> &paths) {
         const std::string stem = KeptStem(folder, NameOf(target));
         struct stat now {};
         const bool there = ::stat(target.c_str(), &now) == 0 && S_ISREG(now.st_mode);
+        if (there)
+            targets.push_back({path, now});
         std::vector<Found> ofPath;
         std::error_code failed;
         for (std::filesystem::directory_iterator entry(folder, failed), end; !failed && entry != end;
@@ -222,20 +237,32 @@ KeptEarlierFiles KeptEarlierFilesOfSet(const std::vector<std::string> &paths) {
             one.mark = there && kept.st_dev == now.st_dev && kept.st_ino == now.st_ino;
             one.missing = !there;
             one.current = !one.mark && there && !WrittenSinceKept(kept, now);
+            const auto [from, first] = keptFrom.emplace(one.pid, kept.st_ctim);
+            if (!first && Before(kept.st_ctim, from->second))
+                from->second = kept.st_ctim;
             ofPath.push_back(one);
         }
         std::sort(ofPath.begin(), ofPath.end(), [](const Found &a, const Found &b) { return a.kept < b.kept; });
         found.insert(found.end(), ofPath.begin(), ofPath.end());
     }
-    // One commit is one process: its marks and its renamed files together.
+    // One commit is one process: the renames it did not do (a link still the
+    // target's file, an earlier file moved aside from a name left free) and
+    // those it did (a kept file's target not written since, or a file that had
+    // no earlier one, renamed in after the commit began to keep) together.
     const auto mixedCommit = [&](long long pid) {
-        bool mark = false, current = false;
+        bool notDone = false, done = false;
         for (const Found &one : found)
             if (one.pid == pid) {
-                mark |= one.mark;
-                current |= one.current;
+                notDone |= one.mark || one.missing;
+                done |= one.current;
             }
-        return mark && current;
+        for (const Target &target : targets) {
+            const bool kept = std::any_of(found.begin(), found.end(), [&](const Found &one) {
+                return one.pid == pid && one.path == target.path;
+            });
+            done |= !kept && !Before(target.now.st_ctim, keptFrom[pid]);
+        }
+        return notDone && done;
     };
     KeptEarlierFiles result;
     for (const Found &one : found) {

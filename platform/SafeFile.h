@@ -128,17 +128,18 @@ std::string KeptStemOf(const std::string &target);
 // mixed set of two runs. Those of this process count too (a window's earlier
 // run), so call it where this process commits none of the set.
 //
-// A kept file that is still the file under its target's name marks a rename
-// the commit did not do. Where the same commit renamed another file of the
-// set whose file was not written since, the set is mixed, and the marks stay
+// A kept file that is still the file under its target's name, or one whose
+// target's name is free (moved aside where no link could be made; a commit
+// moves every such file aside before its first rename), marks a rename the
+// commit did not do. Where the same commit renamed another file of the set
+// (its kept file's target not written since, or a file with no earlier one
+// changed after the commit began to keep), the set is mixed, and the marks stay
 // (they take no room): once a later run replaces their files, they are the
 // earlier files of them. Marks of a commit that renamed nothing it kept, or
 // whose renamed files were all written again since, hold nothing else: those
-// of a process gone are removed. Files kept with no mark beside them (a
-// SIGKILL after the last rename) are of a set that was replaced whole, unless
-// a target is missing: an earlier file moved aside where no link could be
-// made, whose rename was not done. Files such a commit left alone carry no
-// mark, so the set is then said to miss files, not to be whole.
+// of a process gone are removed (an earlier file moved aside stays: it is its
+// only copy). Files kept with no mark beside them (a SIGKILL after the last
+// rename) are of a set that was replaced whole.
 struct KeptEarlierFiles {
     struct File {
         std::string kept;      // "<folder>/<name>.earlier-<pid>-<n>"

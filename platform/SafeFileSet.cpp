@@ -176,8 +176,21 @@ bool SafeFileSet::Commit(const std::vector<std::string> &inputs) {
             return false;
         }
     }
+    // Every earlier file that takes no link is moved aside before the first
+    // new file is renamed in, and the files that had no earlier one are
+    // renamed in first: should the process be killed, the names left free and
+    // the links still in place mark on the disk the renames not done, beside
+    // any that were (KeptEarlierFilesOfSet).
+    std::size_t moved = 0;
+    while (moved < files.size() && MoveAside(*files[moved], group, kept[moved]))
+        ++moved;
+    std::vector<std::size_t> order;
+    for (const bool absent : {true, false})
+        for (std::size_t i = 0; i < files.size(); ++i)
+            if (kept[i].absent == absent)
+                order.push_back(i);
     std::size_t renamed = 0;
-    while (renamed < files.size() && MoveAside(*files[renamed], group, kept[renamed]) && files[renamed]->Commit())
+    while (moved == files.size() && renamed < order.size() && files[order[renamed]]->Commit())
         ++renamed;
     bool whole = renamed == files.size();
     if (whole && !SettleGroup(group)) {
@@ -189,19 +202,23 @@ bool SafeFileSet::Commit(const std::vector<std::string> &inputs) {
         return false;
     }
     if (!whole) {
-        error = files[renamed]->Error();
-        failedPath = files[renamed]->Path();
-        // The file that failed goes back first where it was moved aside.
-        bool back = !kept[renamed].moved || PutBack(*files[renamed], kept[renamed]);
-        for (std::size_t i = renamed; i-- > 0;)
-            back &= PutBack(*files[i], kept[i]);
+        const std::size_t failed = moved < files.size() ? moved : order[renamed];
+        error = files[failed]->Error();
+        failedPath = files[failed]->Path();
+        // The files moved aside and not replaced go back first, then the replaced ones.
+        bool back = true;
+        for (std::size_t k = order.size(); k-- > renamed;)
+            if (kept[order[k]].moved)
+                back &= PutBack(*files[order[k]], kept[order[k]]);
+        for (std::size_t k = renamed; k-- > 0;)
+            back &= PutBack(*files[order[k]], kept[order[k]]);
         // A set left mixed keeps the links of the files it did not replace:
         // they mark the renames not done (KeptEarlierFilesOfSet).
         if (!back)
-            for (std::size_t i = renamed; i < files.size(); ++i)
-                if (!kept[i].name.empty() && !kept[i].aside) {
-                    ReleaseTemporary(kept[i].putBack);
-                    kept[i] = Kept();
+            for (std::size_t k = renamed; k < order.size(); ++k)
+                if (Kept &left = kept[order[k]]; !left.name.empty() && !left.aside) {
+                    ReleaseTemporary(left.putBack);
+                    left = Kept();
                 }
     }
     for (Kept &earlier : kept)

@@ -11,10 +11,11 @@ namespace platform {
 // Files that belong together (the result files of one run), replaced all or
 // none. Each is a SafeFile of the set, written by the caller; Commit first
 // makes every one whole on the disk, then renames them over their targets in
-// the order they were added. Until the last rename is done the earlier files
+// the order they were added, those that replace no earlier file first. Until the last rename is done the earlier files
 // are kept beside them as "<name>.earlier-<pid>-<n>" (a second link; where the
-// file system takes no link, the earlier file itself, moved aside by a rename
-// just before the new one takes its place, which needs no room on the disk).
+// file system takes no link, the earlier file itself, moved aside by a rename,
+// which needs no room on the disk: all of them before the first new file is
+// renamed in, so that a free name marks a rename not done).
 // A rename that fails puts back the files already replaced (a file that was
 // not there before goes again): the folder holds the earlier set whole, and
 // Error() names the file that failed, "Can not write file <path>: <cause>.".

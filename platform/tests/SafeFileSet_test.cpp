@@ -331,11 +331,12 @@ TEST_F(SafeFileSetTest, WithoutLinksTheEarlierFileIsMovedAside) {
     EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
-// SIGKILL between two renames (at the rename of b.txt, after a.txt was
-// replaced), with links and without: the temporaries are leftovers that the
+// SIGKILL between two renames (at the rename of b.txt, after the new c.txt,
+// which had no earlier file, and a.txt were renamed in), with links and
+// without: the set is found mixed; the temporaries are leftovers that the
 // next writer removes; the earlier a.txt, now its only copy, stays beside it
 // under its shown name and is found; a kept file that is only a second link
-// of the earlier b.txt, still in place, goes.
+// of the earlier b.txt, still in place, goes once b.txt is looked at alone.
 TEST_F(SafeFileSetTest, AKilledCommitLeavesTheEarlierFilesShown) {
     using Fault = platform::testing::RenameFaultSettings;
     for (const bool links : {true, false}) {
@@ -366,17 +367,65 @@ TEST_F(SafeFileSetTest, AKilledCommitLeavesTheEarlierFilesShown) {
             platform::RemoveLeftoversOf(File(name));
         const std::string keptA = File("a.txt.earlier-" + std::to_string(child) + "-0");
         const std::string keptB = File("b.txt.earlier-" + std::to_string(child) + "-0");
+        EXPECT_TRUE(platform::KeptEarlierFilesOfSet({File("a.txt"), File("b.txt"), File("c.txt")}).mixed);
         EXPECT_EQ(platform::KeptEarlierFilesOf(File("a.txt")), std::vector<std::string>{keptA});
         EXPECT_EQ(platform::KeptEarlierFilesOf(File("b.txt")),
                   links ? std::vector<std::string>{} : std::vector<std::string>{keptB});
         const auto after = Entries();
         const std::string shown = "a.txt " + fs::path(keptA).filename().string() + " " +
-                                  (links ? std::string("b.txt") : fs::path(keptB).filename().string()) + " ";
+                                  (links ? std::string("b.txt") : fs::path(keptB).filename().string()) + " c.txt ";
         EXPECT_EQ(Listed(after), shown);
         EXPECT_EQ(Read(File("a.txt")), "new a.txt");
         EXPECT_EQ(Read(keptA), "earlier a");
         EXPECT_EQ(Read(links ? File("b.txt") : keptB), "earlier b");
     }
+}
+
+// SIGKILL at every rename of a commit, with links and where the file system
+// takes none (the earlier files then moved aside): the next look at the set
+// says it mixed exactly where its files are, some new and some not (an
+// earlier file, or none where one was). The new c.txt had no earlier file.
+TEST_F(SafeFileSetTest, AKilledCommitIsSaidMixedAsTheFilesAre) {
+    using Fault = platform::testing::RenameFaultSettings;
+    const std::vector<std::string> set = {File("a.txt"), File("b.txt"), File("c.txt")};
+    for (const bool links : {true, false})
+        for (const char *at : {"a.txt.earlier-*", "b.txt.earlier-*", "a.txt", "b.txt", "c.txt"}) {
+            const bool movedAside = std::string(at).back() == '*';
+            if (links && movedAside)
+                continue;
+            SCOPED_TRACE(std::string(at) + (links ? "" : ", no links"));
+            fs::remove_all(folder);
+            fs::create_directory(folder);
+            Put("a.txt", "earlier a");
+            Put("b.txt", "earlier b");
+            std::vector<Fault> faults = {{at, 0, SIGKILL}};
+            if (!links)
+                for (const char *name : {"a.txt", "b.txt"})
+                    faults.push_back({name, EPERM, 0, 0, true});
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ArmInThisChild(faults);
+                platform::SafeFileSet files;
+                WriteSet(files);
+                files.Commit();
+                ::_exit(3);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status));
+            ASSERT_EQ(WTERMSIG(status), SIGKILL);
+            // The reference: the bytes under the set's names.
+            bool someNew = false, someNot = false;
+            for (const char *name : {"a.txt", "b.txt", "c.txt"}) {
+                const std::string bytes = fs::exists(File(name)) ? Read(File(name)) : "";
+                someNew |= bytes.rfind("new ", 0) == 0;
+                someNot |= std::string(name) != "c.txt" && bytes.rfind("new ", 0) != 0;
+            }
+            EXPECT_EQ(platform::KeptEarlierFilesOfSet(set).mixed, someNew && someNot);
+            // Asked again, as the run after the next would: the same word.
+            EXPECT_EQ(platform::KeptEarlierFilesOfSet(set).mixed, someNew && someNot);
+        }
 }
 
 // A signal that ends the process at each step of the commit leaves the

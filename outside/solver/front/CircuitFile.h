@@ -16,10 +16,13 @@ class TCircuitFile {
     // The file to hand to CircuitSolver.
     const std::string &WorkPath() const { return file.TemporaryPath(); }
     // The end of the run, given CircuitSolver's answer: after a success the
-    // results replace the earlier file. "" or why the run failed, naming the
-    // results file where the solver named the file it was given.
+    // results replace the earlier file, unless its name now leads to the
+    // project (a link made while the run went), as a set's commit refuses.
+    // "" or why the run failed, naming the results file where the solver
+    // named the file it was given.
     std::string Finish(const std::string &answer);
 
   private:
     platform::SafeFile file;
+    std::string project;
 };

@@ -269,7 +269,9 @@ void TCurrentPage::ShowBlocks() {
         char id[16];
         std::snprintf(id, sizeof id, "(ID %2.1i)", block.id);
         const QString name = block.name == u"-" ? QStringLiteral("<No Name>") : "\"" + Q(block.name) + "\"";
-        list->addItem("\"" + Q(block.ledTypeName) + "\"-" + name + QString::fromLatin1(id));
+        // A die cut in two is listed as Check and the run name it.
+        list->addItem("\"" + Q(block.ledTypeName) + "\"-" + name + QString::fromLatin1(id) +
+                      Q(SharedDieNote(module.dw, linc, b)));
     }
     clicking = false;
     selectedBlock = 0;

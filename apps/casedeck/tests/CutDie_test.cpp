@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -222,11 +223,15 @@ TEST_F(CutDie, CheckCircuitPageAndRunsSayIt) {
     const std::string saved = folder.File("cut.kvr");
     ASSERT_NO_FATAL_FAILURE(CutTheDie(saved));
     // Both halves keep the die's type and name; the Circuit page lists the
-    // second at 0 mA.
+    // second at 0 mA, and each with the cut as Check names it.
     const std::vector<std::string> dice = CircuitDice();
     ASSERT_EQ(dice.size(), 2u);
     EXPECT_EQ(dice[0].substr(0, dice[0].find("(ID")), "\"RoyalBlue\"-\"Die 1\"");
     EXPECT_EQ(dice[1].substr(0, dice[1].find("(ID")), "\"RoyalBlue\"-\"Die 1\"");
+    const std::size_t cut = dice[0].find(" - cut into two blocks (ID=");
+    ASSERT_NE(cut, std::string::npos) << dice[0];
+    const std::string pair = dice[0].substr(cut, dice[0].find(" on the Dice page: one die is one block c=") - cut);
+    EXPECT_NE(dice[1].find(pair + " on the Dice page: one die is one block c="), std::string::npos) << dice[1];
     EXPECT_NE(dice[0].find(" a=350"), std::string::npos) << dice[0];
     EXPECT_NE(dice[1].find(" c=0 a=0"), std::string::npos) << dice[1];
     messages.boxes.clear();
@@ -238,6 +243,9 @@ TEST_F(CutDie, CheckCircuitPageAndRunsSayIt) {
     const std::vector<std::string> checked = Check();
     ASSERT_EQ(checked.size(), 1u);
     EXPECT_NE(checked[0].find("Die \"Die 1\" is cut into two blocks (ID="), std::string::npos) << checked[0];
+    // The Circuit page named the same blocks.
+    EXPECT_NE(checked[0].find(pair.substr(std::strlen(" - cut into two blocks"))), std::string::npos)
+        << checked[0] << "\n" << pair;
     EXPECT_NE(checked[0].find(cure), std::string::npos) << checked[0];
     EXPECT_NE(window.statusBar()->currentMessage().toStdString(), "The project passed the check.");
     // The Solver page's Run checks first: the check names it with the cure, and nothing runs.
@@ -262,6 +270,8 @@ TEST_F(CutDie, CheckCircuitPageAndRunsSayIt) {
     const std::vector<std::string> named = CircuitDice();
     ASSERT_EQ(named.size(), 2u);
     EXPECT_NE(named[1].find("\"RoyalBlue\"-\"Die 2\""), std::string::npos) << named[1];
+    for (const std::string &die : named)
+        EXPECT_EQ(die.find(" - "), std::string::npos) << die;
     EXPECT_NE(named[1].find(" c=0 a=0"), std::string::npos) << named[1];
     EXPECT_EQ(Check(), std::vector<std::string>{});
     messages.boxes.clear();

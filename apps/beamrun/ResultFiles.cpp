@@ -175,7 +175,8 @@ std::string TResultFiles::KeptEarlierWarning() const {
     }
     if (kept.empty())
         return "";
-    if (!found.mixed && missing)
+    // A missing result is said first: the earlier file beside it is what to look at.
+    if (missing)
         return "Warning: a run that was cut while it replaced these results left some of them missing; their "
                "earlier files are kept:" +
                kept;

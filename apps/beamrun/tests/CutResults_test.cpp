@@ -781,10 +781,11 @@ TEST_F(CutResults, AnEarlierResultThatCannotGoBackIsKeptForTheUser) {
 // moved aside instead: the next run's warning agrees with the files on disk,
 // which this test reads for itself. No warning where every file is the
 // earlier one; "mixed" exactly where the folder holds files of both runs;
-// "missing" where a result is gone and its earlier file kept (without links
-// the files the commit left alone carry no mark: the warning says what is
-// missing, never that the rest is whole); whole where the folder holds the
-// new set beside kept earlier files.
+// "missing" where a result is gone and its earlier file kept; whole where the
+// folder holds the new set beside kept earlier files. Without links the
+// commit moves every earlier file aside before its first rename, and a result
+// new to the set (the photometric file, deleted before the cut run) is
+// renamed in first: each kill leaves on disk what it did not do.
 TEST_F(CutResults, TheWarningAfterAKillAtEachCommitStepAgreesWithTheDisk) {
     const std::string project = Copy(Example, "blue_white.kvr");
     const std::vector<std::string> earlierRun = {"--no-progress", "--Nray=10000", "--Nmesh=20", project};
@@ -798,6 +799,7 @@ TEST_F(CutResults, TheWarningAfterAKillAtEachCommitStepAgreesWithTheDisk) {
         std::string name;
         Fault kill;
         bool links;
+        bool newIes = false;  // the earlier set has no photometric file
     };
     std::vector<Step> steps;
     for (const bool links : {true, false}) {
@@ -805,8 +807,13 @@ TEST_F(CutResults, TheWarningAfterAKillAtEachCommitStepAgreesWithTheDisk) {
         for (const std::string &name : names)
             if (links)
                 steps.push_back({"link of " + name, {name, 0, SIGKILL, 0, true}, links});
-        for (const std::string &name : names)
+            else
+                steps.push_back({"move aside of " + name + where, {name + ".earlier-*", 0, SIGKILL}, links});
+        for (const std::string &name : names) {
             steps.push_back({"rename onto " + name + where, {name, 0, SIGKILL}, links});
+            steps.push_back({"rename onto " + name + where + ", the photometric file new", {name, 0, SIGKILL}, links,
+                             true});
+        }
         for (const std::string &name : names)
             steps.push_back(
                 {"removal of the kept " + name + where, {name + ".earlier-*", 0, SIGKILL, 0, false, true}, links});
@@ -821,6 +828,8 @@ TEST_F(CutResults, TheWarningAfterAKillAtEachCommitStepAgreesWithTheDisk) {
                 fs::remove(entry.path());
         ASSERT_EQ(beamrun_testing::RunBeamrun(earlierRun).status, 0);
         const std::map<std::string, std::string> earlier = Contents();
+        if (step.newIes)
+            fs::remove(File("blue_white.ies"));
         std::vector<Fault> faults = step.links ? std::vector<Fault>() : noLinks;
         faults.push_back(step.kill);
         const beamrun_testing::Run cut = beamrun_testing::Finish(
@@ -832,8 +841,10 @@ TEST_F(CutResults, TheWarningAfterAKillAtEachCommitStepAgreesWithTheDisk) {
         int fromEarlier = 0, gone = 0;
         std::vector<std::string> keptApart;
         for (const std::string &name : names) {
-            gone += !fs::exists(File(name));
-            fromEarlier += fs::exists(File(name)) && ReadText(File(name)) == earlier.at(name);
+            // A result the earlier set did not have is of it while it is not there.
+            const bool notInEarlier = step.newIes && name == "blue_white.ies";
+            gone += !fs::exists(File(name)) && !notInEarlier;
+            fromEarlier += fs::exists(File(name)) ? ReadText(File(name)) == earlier.at(name) : notInEarlier;
             for (const fs::directory_entry &entry : fs::directory_iterator(folder))
                 if (entry.path().filename().string().rfind(name + ".earlier-", 0) == 0 &&
                     (!fs::exists(File(name)) || !fs::equivalent(entry.path(), File(name))))

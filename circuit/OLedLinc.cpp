@@ -98,8 +98,9 @@ std::u16string OLedLinc::DriveRefusal(const ONet &net) const {
         const OContact &c = net.Contact(i);
         if (c.kind != 5 && c.kind != 6)
             continue;
-        // A voltage not given is the run's own refusal; one that is no number reads as 0 V.
-        if (IsBlank(c.Text(ContactText::A)) || WTextToDouble(c.Text(ContactText::A)) != 0)
+        // An ideal source's voltage not given is the run's own refusal; a
+        // voltage that is no number reads as 0 V.
+        if ((c.kind == 6 && IsBlank(c.Text(ContactText::A))) || WTextToDouble(c.Text(ContactText::A)) != 0)
             return u"";
         sources.push_back(c.id);
     }

@@ -255,6 +255,7 @@ std::u16string DeadSupplyText(const std::vector<int> &sourceIds) {
     for (int id : sourceIds)
         ids += (ids.empty() ? "ID=" : ", ID=") + std::to_string(id);
     const bool one = sourceIds.size() == 1;
-    return ToU16((one ? "The voltage source of the driving circuit (" : "Every voltage source of the driving circuit (") +
-                 ids + ") is at 0 V" + tail + (one ? "the source" : "a source") + " a voltage (A) on the Circuit page.");
+    const std::string sources = one ? "The voltage source" : "Every voltage source";
+    return ToU16(sources + " of the driving circuit (" + ids + ") is at 0 V" + tail + (one ? "the source" : "a source") +
+                 " a voltage (A) on the Circuit page.");
 }

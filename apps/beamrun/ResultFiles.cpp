@@ -173,8 +173,12 @@ std::string TResultFiles::KeptEarlierWarning() const {
         kept += "\n  " + file.kept + " (the earlier " + file.path + ")";
         missing |= file.missing;
     }
+    // Marks alone (a result new to the set renamed in, the rest not yet
+    // replaced) keep no earlier file apart, but the set is mixed all the same.
     if (kept.empty())
-        return "";
+        return found.mixed ? "Warning: a run that was cut while it replaced these results left them a mixed set of "
+                             "two runs."
+                           : "";
     // A missing result is said first: the earlier file beside it is what to look at.
     if (missing)
         return "Warning: a run that was cut while it replaced these results left some of them missing; their "

@@ -58,15 +58,22 @@ Module &State() {
     return *module;
 }
 
+void ShowUnshown(Module &m) {
+    for (const std::string &line : m.unshown)
+        m.page->ShowMessage(line);
+    m.unshown.clear();
+}
+
+// A project the hub only tries says its warnings once it is kept, after the
+// page has let the last project's run go.
 void Report(Module &m, const std::vector<std::string> &lines) {
     for (const std::string &line : lines) {
-        if (m.page) {
-            m.page->ShowMessage("Warning: " + line);
-        } else {
+        if (!m.page)
             std::fprintf(stderr, "Solver: %s\n", line.c_str());
-            m.unshown.push_back("Warning: " + line);
-        }
+        m.unshown.push_back("Warning: " + line);
     }
+    if (m.page && !m.holding)
+        ShowUnshown(m);
     if (m.page && !m.page->Running())
         m.page->ShowSettings();
 }
@@ -84,9 +91,8 @@ LUCIDRA_EXPORT void RtShowQuiro(void *applicationWindow, void *pageWindow) {
             m.page = new TSolverPage(m.state, parent);
             if (parent && m.state.Host().dock)
                 m.state.Host().dock(m.page, parent);
-            for (const std::string &line : m.unshown)
-                m.page->ShowMessage(line);
-            m.unshown.clear();
+            if (!m.holding)
+                ShowUnshown(m);
         }
         m.page->RefreshSettings();
         m.page->show();
@@ -181,6 +187,11 @@ LUCIDRA_EXPORT void RtReleaseRun(std::int32_t kept) {
                 m.page->ForgetRun();
             m.page->ShowSettings();
         }
+        // The tried project's warnings go with it when the last one is kept.
+        if (kept)
+            m.unshown.clear();
+        else if (m.page)
+            ShowUnshown(m);
     } catch (...) {
     }
 }

@@ -1527,8 +1527,8 @@ TEST_F(SolverRunOnExample, StoredSettingsRunTwiceAsBeamrunRunsThemOnce) {
 
     const beamrun_testing::Run run = beamrun_testing::RunBeamrun({"--no-progress", project});
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("\nSettings: ray tracing (default); from the project: Nray=20000, Nmesh=20, "
-                              "threads=2; the rest at their defaults."),
+    EXPECT_NE(run.output.find("\nSettings: ray tracing (default); from the project: threads=2, Nray=20000, Nmesh=20; "
+                              "the rest at their defaults."),
               std::string::npos)
         << run.output;
     EXPECT_TRUE(results() == first) << "beamrun's run differs from the window's";

@@ -177,14 +177,14 @@ std::string KeptStemOf(const std::string &target) {
 
 namespace {
 
-// Whether target was written after the earlier file was kept: a later run
-// replaced what the cut run left there. The kept file's status changed last
-// when it was set aside (its link made, or its target renamed over), so a
-// file written since is newer than that.
 bool Before(const struct timespec &a, const struct timespec &b) {
     return a.tv_sec != b.tv_sec ? a.tv_sec < b.tv_sec : a.tv_nsec < b.tv_nsec;
 }
 
+// Whether target was written after the earlier file was kept: a later run
+// replaced what the cut run left there. The kept file's status changed last
+// when it was set aside (its link made, or its target renamed over), so a
+// file written since is newer than that.
 bool WrittenSinceKept(const struct stat &kept, const struct stat &now) {
     return now.st_mtim.tv_sec != kept.st_ctim.tv_sec ? now.st_mtim.tv_sec > kept.st_ctim.tv_sec
                                                      : now.st_mtim.tv_nsec > kept.st_ctim.tv_nsec;

@@ -327,9 +327,11 @@ std::u16string BuildCircuitDiodes(TCircuit &circuit, bool skipLinked, TLedList &
         if (built[Ix(index)])
             continue;
         TLed &led = leds.Item(index);
-        if (!led.BuildIvCurve(temperatureK))
+        if (!led.BuildIvCurve(temperatureK)) {
+            led.ReportBuildError();
             return FormatPattern(u"Error: Failed to create iv chracteristic for temperature T=%ls LED %ls.",
                                  {FormatCompactText(temperatureK, 4), led.name});
+        }
         built[Ix(index)] = true;
     }
     for (std::size_t k = 0; k < chains.size(); ++k) {

@@ -512,6 +512,8 @@ bool TDice::BuildIvCurves() {
     for (int i = 1; i <= Count(); ++i) {
         TDie &die = Die(i);
         if (!die.led || !die.led->BuildIvCurve(die.T)) {
+            if (die.led)
+                die.led->ReportBuildError();
             SolverReport("ER", u"Failed to create iv-characteristic.");
             return false;
         }
@@ -538,8 +540,10 @@ std::u16string TDice::PrepareEmission() {
             return answer;
         TLed &led = *die.led;
         double light = 0;
-        if (!TDie::BuildSpectrum(die.spectrum, die.waveform, led, die.curve, light))
+        if (!TDie::BuildSpectrum(die.spectrum, die.waveform, led, die.curve, light)) {
+            led.ReportBuildError();
             return answer;
+        }
         // A die switched off has no spectrum where it depends on the current:
         // it sends no photons and needs none.
         if (!die.spectrum.HasValues() && !(light > 0)) {

@@ -331,6 +331,12 @@ bool TLed::BuildIvCurve(double temperatureK) {
     return built;
 }
 
+void TLed::ReportBuildError() const {
+    // The I-V builder's own fallback says no more than the caller's line.
+    if (!error.empty() && error != u"Failed to create iv-characteristic.")
+        SolverReport("ER", error.c_str());
+}
+
 bool TLed::BuildIvFromModel(const std::vector<double> &currents, double temperatureK) {
     error.clear();
     Ttivc &curve = iv.current;

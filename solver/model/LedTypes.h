@@ -50,6 +50,9 @@ class TLed {
     bool BuildIvCurve(double temperatureK);
     // The curve from the physical model or the user functions at the currents.
     bool BuildIvFromModel(const std::vector<double> &currents, double temperatureK);
+    // Posts why the last builder failed (the error text, as an error), for a
+    // caller whose own error line names only what could not be built.
+    void ReportBuildError() const;
 
     std::u16string error;
     std::u16string name;

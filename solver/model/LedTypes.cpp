@@ -331,10 +331,14 @@ bool TLed::BuildIvCurve(double temperatureK) {
     return built;
 }
 
-void TLed::ReportBuildError() const {
+std::u16string TLed::BuildErrorCause() const {
     // The I-V builder's own fallback says no more than the caller's line.
-    if (!error.empty() && error != u"Failed to create iv-characteristic.")
-        SolverReport("ER", error.c_str());
+    return error == u"Failed to create iv-characteristic." ? u"" : error;
+}
+
+void TLed::ReportBuildError() const {
+    if (const std::u16string cause = BuildErrorCause(); !cause.empty())
+        SolverReport("ER", cause.c_str());
 }
 
 bool TLed::BuildIvFromModel(const std::vector<double> &currents, double temperatureK) {

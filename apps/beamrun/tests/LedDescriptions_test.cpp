@@ -91,12 +91,13 @@ void WriteRayFile(const std::string &path, double lxUm, double lyUm, int nRays, 
 
 class LedDescriptions : public beamrun_testing::BeamrunTest {
   protected:
-    beamrun_testing::Run RunWith(const std::string &type, const std::vector<std::pair<int, std::string>> &functions) {
+    beamrun_testing::Run RunWith(const std::string &type, const std::vector<std::pair<int, std::string>> &functions,
+                                 const std::string &kind = "--Nray=40000") {
         const std::string text = ExampleWith(type, functions);
         EXPECT_FALSE(text.empty());
         const std::string project = File("lamp.kvr");
         beamrun_testing::WriteText(project, text);
-        return beamrun_testing::RunBeamrun({"--no-progress", "--threads=2", "--Nray=40000", "--Nmesh=20", project});
+        return beamrun_testing::RunBeamrun({"--no-progress", "--threads=2", kind, "--Nmesh=20", project});
     }
 };
 
@@ -292,4 +293,13 @@ TEST_F(LedDescriptions, ADescriptionTheRunCannotUseIsRefusedWithItsCause) {
         EXPECT_EQ(run.output.find("Starting Ray Tracing."), std::string::npos) << run.output;
         EXPECT_FALSE(std::filesystem::exists(File("lamp_rtr.cgs")));
     }
+    // The driving circuit's run alone says it on its one line.
+    const beamrun_testing::Run circuit =
+        RunWith("PtDesc=0;" + spectrum + "IvDesc=1;LPFunc=#Light;GFunct=0.7;", {{7, "Light=0.33*I+0*T"}}, "--circuit");
+    EXPECT_NE(circuit.status, 0) << circuit.output;
+    EXPECT_NE(circuit.output.find("\nError: Failed to create iv chracteristic for temperature T=300 LED RoyalBlue. "
+                                  "Function of iv-characteristic not found.\n"),
+              std::string::npos)
+        << circuit.output;
+    EXPECT_FALSE(std::filesystem::exists(File("lamp_circuit.txt")));
 }

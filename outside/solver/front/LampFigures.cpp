@@ -214,9 +214,18 @@ std::vector<TLampFigureRow> LampFigureRows(const TLampFigures &figures) {
         return rows;
     rows.push_back({"Chromaticity x", Printed("%.4f", figures.x)});
     rows.push_back({"Chromaticity y", Printed("%.4f", figures.y)});
-    rows.push_back({"Correlated colour temperature", Printed("%.0f K", figures.cctK)});
+    // Light far from the Planckian locus has no colour temperature (CIE 15:2004,
+    // 9.5: beyond |Duv| = 0.05 it means nothing), and the rendering index
+    // compares with a black body at that temperature: the solver's 0 K and
+    // Ra 0 of such light are no figures.
+    const bool white = figures.cctK >= 1000 && std::fabs(figures.duv) <= MaxDuvForColourTemperature;
+    rows.push_back({"Correlated colour temperature",
+                    white ? Printed("%.0f K", figures.cctK)
+                          : "none (the light lies " + Printed("%.4f", std::fabs(figures.duv)) +
+                                " from the Planckian locus; a colour temperature needs |Duv| <= 0.05)"});
     rows.push_back({"Duv", Printed("%+.4f", figures.duv)});
-    rows.push_back({"Colour rendering index Ra", Printed("%.1f", figures.cri)});
+    rows.push_back({"Colour rendering index Ra", white ? Printed("%.1f", figures.cri)
+                                                       : std::string("none (no colour temperature to compare with)")});
     return rows;
 }
 

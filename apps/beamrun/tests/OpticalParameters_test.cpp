@@ -84,7 +84,7 @@ TEST_F(OpticalParameters, EachParameterMovesTheFigureItDecides) {
          "Energy to bottom hemisphere", 18, 40, true, ""},
         {"a smooth floor", {{Mirror, "OPTIC=Smooth;"}}, "Energy to bottom hemisphere", 14, 30, true, ""},
         {"the cup without phosphor", {{Filled, "CM=N;"}}, "Ray without conversion", 85, 100, true,
-         "\n Correlated colour temperature:      none (the light lies "},
+         "\n Correlated colour temperature:      none (|Duv| "},
         // The phosphor as a thin layer on the die in place of the filling.
         {"a conversion layer on the die",
          {{Filled, "CM=N;"}, {Heterostructure, "OPTIC=Active;CM=Y;Conv=Warm white;REFIND=1.41;ABSCF=0.02;CD=20;"}},
@@ -124,11 +124,11 @@ TEST_F(OpticalParameters, LightFarFromWhiteHasNoColourTemperature) {
     EXPECT_LT(duv, -0.05) << figures;
     char distance[32];
     std::snprintf(distance, sizeof distance, "%.4f", -duv);
-    EXPECT_NE(figures.find("\n Correlated colour temperature:      none (the light lies " + std::string(distance) +
-                           " from the Planckian locus; a colour temperature needs |Duv| <= 0.05)\n"),
+    EXPECT_NE(figures.find("\n Correlated colour temperature:      none (|Duv| " + std::string(distance) +
+                           " > 0.05: too far from white)\n"),
               std::string::npos)
         << figures;
-    EXPECT_NE(figures.find("\n Colour rendering index Ra:          none (no colour temperature to compare with)\n"),
+    EXPECT_NE(figures.find("\n Colour rendering index Ra:          none (no colour temperature)\n"),
               std::string::npos)
         << figures;
     EXPECT_GT(Figure(figures, "Luminous flux"), 0) << figures;

@@ -61,8 +61,8 @@ std::string ExampleWith(const std::string &type, const std::vector<std::pair<int
 // A ray file of the outside ray tracer: a header of 1024 UTF-16 characters,
 // then six little-endian floats per ray (x, y, z in um, theta and phi in
 // degrees, flux). The rays leave a square of the given side, centred on the
-// axis, straight up.
-void WriteRayFile(const std::string &path, double lxUm, double lyUm, int nRays, double sideUm) {
+// axis, straight up, each with the same flux.
+void WriteRayFile(const std::string &path, double lxUm, double lyUm, int nRays, double sideUm, float flux = 1) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     const std::string header = "QUIRORAYFILE=1;Lx=" + std::to_string(lxUm) + ";Ly=" + std::to_string(lyUm) + ";Hz=1;";
     for (int i = 0; i < 1024; ++i) {
@@ -77,7 +77,7 @@ void WriteRayFile(const std::string &path, double lxUm, double lyUm, int nRays, 
                                  0.0f,
                                  0.0f,
                                  0.0f,
-                                 1.0f};
+                                 flux};
         for (float value : record) {
             std::uint32_t bits;
             std::memcpy(&bits, &value, 4);
@@ -221,19 +221,27 @@ TEST_F(LedDescriptions, EveryDescriptionReachesTheFigures) {
 }
 
 // A ray file of rays straight up lights the lamp as the pattern "along the
-// axis only" does: the same figures within the noise of the rays.
+// axis only" does: the same figures within the noise of the rays. The rays'
+// fluxes count relative to their mean: a dim file is warned of and runs alike.
 TEST_F(LedDescriptions, ARayFileStraightUpRunsAsThePatternAlongTheAxis) {
-    const std::string rays = File("die.ray");
-    WriteRayFile(rays, 400 * std::sqrt(2.0), 400 * std::sqrt(2.0), 10000, 400);
     const std::string rest = "SpDesc=0;IvDesc=2;WlMax=450;Delta1=12;Delta2=10;Gamma=1;GFunct=0.7;";
     const beamrun_testing::Run axis = RunWith("PtDesc=2;" + rest, {});
-    const beamrun_testing::Run file = RunWith("PtDesc=4;QuiroFile=" + rays + ";QuiroSide=Y;" + rest, {});
     ASSERT_EQ(axis.status, 0) << axis.output;
-    ASSERT_EQ(file.status, 0) << file.output;
-    for (const char *figure : {"Energy to top hemisphere", "Luminous flux"}) {
-        SCOPED_TRACE(figure);
-        EXPECT_NEAR(Figure(file.output, figure), Figure(axis.output, figure), 0.03 * Figure(axis.output, figure))
+    for (const float flux : {1.0f, 0.02f}) {
+        SCOPED_TRACE(flux);
+        const std::string rays = File("die.ray");
+        WriteRayFile(rays, 400 * std::sqrt(2.0), 400 * std::sqrt(2.0), 10000, 400, flux);
+        const beamrun_testing::Run file = RunWith("PtDesc=4;QuiroFile=" + rays + ";QuiroSide=Y;" + rest, {});
+        ASSERT_EQ(file.status, 0) << file.output;
+        EXPECT_EQ(file.output.find("\nWarning: Small average intensity in ray-file \"" + rays + "\".\n") !=
+                      std::string::npos,
+                  flux < 0.05)
             << file.output;
+        for (const char *figure : {"Energy to top hemisphere", "Luminous flux"}) {
+            SCOPED_TRACE(figure);
+            EXPECT_NEAR(Figure(file.output, figure), Figure(axis.output, figure), 0.03 * Figure(axis.output, figure))
+                << file.output;
+        }
     }
 }
 
@@ -243,6 +251,8 @@ TEST_F(LedDescriptions, ARayFileStraightUpRunsAsThePatternAlongTheAxis) {
 TEST_F(LedDescriptions, ADescriptionTheRunCannotUseIsRefusedWithItsCause) {
     const std::string rays = File("small.ray");
     WriteRayFile(rays, 500, 500, 400, 400);
+    const std::string dark = File("dark.ray");
+    WriteRayFile(dark, 400 * std::sqrt(2.0), 400 * std::sqrt(2.0), 400, 400, 0);
     const std::string spectrum = "SpDesc=0;WlMax=450;Delta1=12;Delta2=10;Gamma=1;";
     struct Case {
         const char *name;
@@ -275,6 +285,10 @@ TEST_F(LedDescriptions, ADescriptionTheRunCannotUseIsRefusedWithItsCause) {
          "PtDesc=4;QuiroFile=" + File("none.ray") + ";QuiroSide=Y;" + spectrum + "IvDesc=2;GFunct=0.7;",
          {},
          {"Error: Failed open QUIRO ray-file \"" + File("none.ray") + "\".", "Error: Failed to use QUIRO ray-file."}},
+        {"ray file without light",
+         "PtDesc=4;QuiroFile=" + dark + ";QuiroSide=Y;" + spectrum + "IvDesc=2;GFunct=0.7;",
+         {},
+         {"Error: Average intensity too small in ray-file \"" + dark + "\".", "Error: Failed to use QUIRO ray-file."}},
         {"ray file of another die",
          "PtDesc=4;QuiroFile=" + rays + ";QuiroSide=Y;" + spectrum + "IvDesc=2;GFunct=0.7;",
          {},

@@ -373,16 +373,6 @@ void TDie::ReleaseRunData() {
     photonEnergy = 0;
 }
 
-void TDie::SampleDirection(double wavelength, double &x, double &y, double &z) const {
-    const double a = RandomUniform();
-    const double b = RandomUniform();
-    const double c = led ? led->pattern.Value(b, wavelength) : 1;
-    const double s = 1 - c * c > 0 ? std::sqrt(1 - c * c) : 0;
-    x = s * std::cos(TwoPi * a);
-    y = s * std::sin(TwoPi * a);
-    z = c;
-}
-
 bool TDie::FormatIvWarning(int k, std::u16string &line) const {
     return ::FormatIvWarning(k, name, id, typeName, line);
 }

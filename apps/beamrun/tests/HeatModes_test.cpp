@@ -266,3 +266,25 @@ TEST_F(HeatModes, BoundHeatParametersReachTheDieTemperature) {
         << refused.output;
     EXPECT_FALSE(std::filesystem::exists(File("lamp_ht.cgs")));
 }
+
+// --sectors cuts the axisymmetric lamp into azimuthal sectors: the heat
+// results hold one three-dimensional frame per sector, named by its middle
+// angle, and a lamp the same all round keeps the die's temperature.
+TEST_F(HeatModes, SectorsSplitTheResultsAndKeepASymmetricLamp) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    const auto ledK = [](const beamrun_testing::Run &run) {
+        const std::size_t at = run.output.find("\nLED 1: ");
+        return at == std::string::npos ? 0.0 : std::stod(run.output.substr(at + 8));
+    };
+    const beamrun_testing::Run whole = beamrun_testing::RunBeamrun({"--no-progress", "--heat=1", "--StIter=5", project});
+    ASSERT_EQ(whole.status, 0) << whole.output;
+    EXPECT_EQ(Count(beamrun_testing::ReadText(File("blue_white_ht.cgs")), "Angle="), 0);
+    const beamrun_testing::Run cut =
+        beamrun_testing::RunBeamrun({"--no-progress", "--heat=1", "--StIter=5", "--sectors=4", project});
+    ASSERT_EQ(cut.status, 0) << cut.output;
+    EXPECT_NEAR(ledK(cut), ledK(whole), 0.01) << cut.output;
+    EXPECT_GT(ledK(whole), 300.01) << whole.output;
+    const std::string frames = beamrun_testing::ReadText(File("blue_white_ht.cgs"));
+    for (const char *sector : {"P Angle=45 ", "P Angle=135 ", "P Angle=225 ", "P Angle=315 "})
+        EXPECT_EQ(Count(frames, sector), 1) << sector;
+}

@@ -780,7 +780,9 @@ bool TraceOneRay(TRayState &ray, TRayThread &thread) {
         if (step == StepEndNormal)
             return true;
     }
-    return Faded(ray, thread);
+    if (ray.weight <= pass.iMin)
+        return Faded(ray, thread);
+    return Ends(thread, RayOutcome::Faded, true);
 }
 
 bool EmitAtHeterostructure(TRayState &ray, TRayThread &thread) {

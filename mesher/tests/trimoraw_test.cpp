@@ -224,6 +224,55 @@ TEST(trimoraw, OptionWords) {
     }
 }
 
+// The option words as the program reads them, by what they do to the mesh: a
+// square of 20 intervals a side meshed with size growth has fewer nodes, the
+// more so the larger the factor; a word the program ignores, or a factor of
+// 1 (a comma ends the number), meshes as without it; the switch file grows as
+// "-a" does.
+TEST(trimoraw, OptionWordsReachTheMesh) {
+    const char *const square = "0 0 1 0 0 20 1 1\n1 0 1 1 0 20 2 1\n1 1 0 1 0 20 3 1\n0 1 0 0 0 20 4 1\n";
+    const auto nodes = [&](const std::vector<std::string> &words, bool switchFile) {
+        Folder f;
+        f.write("Grid_In.$$$", square);
+        if (switchFile)
+            f.write("pp", "");
+        std::vector<std::string> all = {"Grid_In.$$$", "Grid_Out.$$$"};
+        all.insert(all.end(), words.begin(), words.end());
+        EXPECT_EQ(RunTrimoraw(f, all), 0);
+        EXPECT_FALSE(f.has("trimoraw_error.log")) << f.read("trimoraw_error.log");
+        std::istringstream mesh(f.read("Grid_Out.$$$"));
+        int n = 0;
+        mesh >> n;
+        return n;
+    };
+    const int plain = nodes({}, false), grown = nodes({"-a"}, false);
+    EXPECT_GT(plain, 400);
+    EXPECT_LT(grown, plain);
+    struct Case {
+        std::vector<std::string> words;
+        bool switchFile;
+        int expected;  // 0: fewer than "-a" gives
+    };
+    const Case cases[] = {
+        {{"-a", "1.25"}, false, grown}, {{"-a", "1.6"}, false, 0},   {{"-A", "1.6"}, false, plain},
+        {{"-a", "1,6"}, false, plain},  {{"-t", "1.6"}, false, plain}, {{}, true, grown},
+        {{"-t"}, true, grown},
+    };
+    for (const Case &c : cases) {
+        std::string text;
+        for (const std::string &w : c.words)
+            text += w + " ";
+        SCOPED_TRACE(text + (c.switchFile ? "with pp" : ""));
+        const int n = nodes(c.words, c.switchFile);
+        if (c.expected > 0)
+            EXPECT_EQ(n, c.expected);
+        else
+            EXPECT_LT(n, grown);
+    }
+    // A factor read up to its first character that cannot continue it.
+    EXPECT_EQ(nodes({"-a", "2x"}, false), nodes({"-a", "2"}, false));
+}
+
 TEST(trimoraw, SwitchFileAndPlotTogether) {
     Folder f;
     f.write("Grid_In.$$$", Square);

@@ -336,9 +336,13 @@ std::u16string BuildCircuitDiodes(TCircuit &circuit, bool skipLinked, TLedList &
         if (built[Ix(index)])
             continue;
         TLed &led = leds.Item(index);
-        if (!led.BuildIvCurve(temperatureK))
+        if (!led.BuildIvCurve(temperatureK)) {
+            // A circuit run alone has no message channel: the cause goes with the line.
+            const std::u16string cause = led.BuildErrorCause();
             return FormatPattern(u"Error: Failed to create iv chracteristic for temperature T=%ls LED %ls.",
-                                 {FormatCompactText(temperatureK, 4), led.name});
+                                 {FormatCompactText(temperatureK, 4), led.name}) +
+                   (cause.empty() ? u"" : u" " + cause);
+        }
         built[Ix(index)] = true;
     }
     for (std::size_t k = 0; k < chains.size(); ++k) {

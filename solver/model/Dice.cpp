@@ -373,16 +373,6 @@ void TDie::ReleaseRunData() {
     photonEnergy = 0;
 }
 
-void TDie::SampleDirection(double wavelength, double &x, double &y, double &z) const {
-    const double a = RandomUniform();
-    const double b = RandomUniform();
-    const double c = led ? led->pattern.Value(b, wavelength) : 1;
-    const double s = 1 - c * c > 0 ? std::sqrt(1 - c * c) : 0;
-    x = s * std::cos(TwoPi * a);
-    y = s * std::sin(TwoPi * a);
-    z = c;
-}
-
 bool TDie::FormatIvWarning(int k, std::u16string &line) const {
     return ::FormatIvWarning(k, name, id, typeName, line);
 }
@@ -512,6 +502,8 @@ bool TDice::BuildIvCurves() {
     for (int i = 1; i <= Count(); ++i) {
         TDie &die = Die(i);
         if (!die.led || !die.led->BuildIvCurve(die.T)) {
+            if (die.led)
+                die.led->ReportBuildError();
             SolverReport("ER", u"Failed to create iv-characteristic.");
             return false;
         }
@@ -538,8 +530,10 @@ std::u16string TDice::PrepareEmission() {
             return answer;
         TLed &led = *die.led;
         double light = 0;
-        if (!TDie::BuildSpectrum(die.spectrum, die.waveform, led, die.curve, light))
+        if (!TDie::BuildSpectrum(die.spectrum, die.waveform, led, die.curve, light)) {
+            led.ReportBuildError();
             return answer;
+        }
         // A die switched off has no spectrum where it depends on the current:
         // it sends no photons and needs none.
         if (!die.spectrum.HasValues() && !(light > 0)) {

@@ -60,9 +60,6 @@ struct TDie {
     static bool BuildSpectrum(Tarray_one &target, const TDieCurrent &waveform, TLed &led, const Ttivc &curve,
                               double &light);
     void UpdatePhotonEnergy();
-    // An emission direction drawn from the type's angle-sampling table at the
-    // wavelength (nm).
-    void SampleDirection(double wavelength, double &x, double &y, double &z) const;
     bool FormatIvWarning(int k, std::u16string &line) const;
     // Frees what a run builds: the I-V curve and the spectrum (or its photon
     // sampling table).

@@ -210,20 +210,6 @@ int TGridBlock::AddExtraNode(int step, int node) {
     return NNodes() + NExtra();
 }
 
-int TGridBlock::FindNode(int first, int last, const TPoint &p, double distance) const {
-    if (first < 1)
-        first = 1;
-    if (last < first) {
-        first = 1;
-        last = NNodes();
-    }
-    last = std::min(last, NNodes());
-    for (int i = first; i <= last; ++i)
-        if (Distance(NodeAt(i), p) < distance)
-            return i;
-    return 0;
-}
-
 // ---- TParameter ---------------------------------------------------------------------
 
 bool TParameter::AddId(int id) {

@@ -146,9 +146,6 @@ class TGridBlock {
     // the number under which the results file lists it: node count + extra count.
     int AddExtraNode(int step, int node);
     int ExtraNode(int j) const { return extra[static_cast<std::size_t>(j)]; }
-    // The first node of first..last (all nodes when last < first) nearer than
-    // distance to p; 0 when none.
-    int FindNode(int first, int last, const TPoint &p, double distance) const;
 
     // Cell geometry (centres, areas, counter-clockwise order), plane and 3-D.
     void ComputeCellGeometry();

@@ -331,6 +331,16 @@ bool TLed::BuildIvCurve(double temperatureK) {
     return built;
 }
 
+std::u16string TLed::BuildErrorCause() const {
+    // The I-V builder's own fallback says no more than the caller's line.
+    return error == u"Failed to create iv-characteristic." ? u"" : error;
+}
+
+void TLed::ReportBuildError() const {
+    if (const std::u16string cause = BuildErrorCause(); !cause.empty())
+        SolverReport("ER", cause.c_str());
+}
+
 bool TLed::BuildIvFromModel(const std::vector<double> &currents, double temperatureK) {
     error.clear();
     Ttivc &curve = iv.current;

@@ -50,6 +50,11 @@ class TLed {
     bool BuildIvCurve(double temperatureK);
     // The curve from the physical model or the user functions at the currents.
     bool BuildIvFromModel(const std::vector<double> &currents, double temperatureK);
+    // Why the last builder failed, for a caller whose own error line names only
+    // what could not be built; empty when the error text says no more.
+    std::u16string BuildErrorCause() const;
+    // Posts that cause as an error line, when there is one.
+    void ReportBuildError() const;
 
     std::u16string error;
     std::u16string name;

@@ -691,6 +691,23 @@ int WalkCells(TRayState &ray, double kappa, TRayThread &thread) {
     return 0;
 }
 
+namespace {
+
+// A ray whose weight fell to the minimum intensity ends where it is: what it
+// still carries is absorbed there (in the cell it is in), not counted as light
+// that left the lamp in the direction it last had.
+bool Faded(TRayState &ray, TRayThread &thread) {
+    if (!(ray.weight > 0))
+        return Ends(thread, RayOutcome::Absorbed, true);
+    if (ray.cell > 0)
+        AddCellW(thread, ray.position, ray.position, ray.direction, ray.cell,
+                 ray.weight * RayPhotonEnergy(ray.wavelength), 0);
+    ray.weight = 0;
+    return Ends(thread, RayOutcome::Faded, true);
+}
+
+}  // namespace
+
 bool TraceOneRay(TRayState &ray, TRayThread &thread) {
     const TRayPass &pass = *thread.pass;
     TScene &scene = *pass.scene;
@@ -730,7 +747,7 @@ bool TraceOneRay(TRayState &ray, TRayThread &thread) {
         if (s == -2)
             return Ends(thread, RayOutcome::Left, true);
         if (ray.weight <= pass.iMin)
-            return Ends(thread, ray.weight > 0 ? RayOutcome::Faded : RayOutcome::Absorbed, true);
+            return Faded(ray, thread);
         if (s == 0)
             return Ends(thread, thread.outcome == RayOutcome::Running ? RayOutcome::Lost : thread.outcome, false);
         if (++ray.interactions > MaxInteractions) {
@@ -763,7 +780,9 @@ bool TraceOneRay(TRayState &ray, TRayThread &thread) {
         if (step == StepEndNormal)
             return true;
     }
-    return Ends(thread, ray.weight > 0 ? RayOutcome::Faded : RayOutcome::Absorbed, true);
+    if (ray.weight <= pass.iMin)
+        return Faded(ray, thread);
+    return Ends(thread, RayOutcome::Faded, true);
 }
 
 bool EmitAtHeterostructure(TRayState &ray, TRayThread &thread) {

@@ -353,6 +353,28 @@ TEST_F(ExampleLampRun, WhitePointAndFigures) {
     EXPECT_EQ(run.output.rfind("\n Colour rendering index Ra:"), run.output.rfind('\n', run.output.size() - 2));
 }
 
+// A ray that fades to the minimum intensity ("Imin") inside the lamp is
+// absorbed where it ends: the higher the minimum, the less light leaves, never
+// more, and what leaves and what is lost still make up what the dice emitted.
+TEST_F(ExampleLampRun, RaysFadedInsideTheLampLeaveNoLight) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    double lastOut = 101;
+    for (const char *minimum : {"--Imin=0.01", "--Imin=0.5", "--Imin=0.9"}) {
+        SCOPED_TRACE(minimum);
+        const beamrun_testing::Run run =
+            beamrun_testing::RunBeamrun({"--no-progress", "--threads=2", "--Nray=20000", "--Nmesh=20", minimum, project});
+        ASSERT_EQ(run.status, 0) << run.output;
+        const double top = PercentAfter(run.output, " Energy to top hemisphere:      ");
+        const double bottom = PercentAfter(run.output, " Energy to bottom hemisphere:   ");
+        const double loss = PercentAfter(run.output, " Energy loss  :                 ");
+        EXPECT_NEAR(top + bottom + loss, 100, 0.02) << run.output;
+        EXPECT_LE(top + bottom, lastOut) << run.output;
+        lastOut = top + bottom;
+    }
+    // Most rays fade in the phosphor before 0.9: most of the light stays.
+    EXPECT_LT(lastOut, 55);
+}
+
 // Every run says which current drove the die before its figures. The example
 // sets the die's current by hand (350 mA); in circuit mode with its supply
 // raised to 6 V the circuit's operating point, about 508 mA, drives it: beyond

@@ -223,3 +223,73 @@ TEST_F(HeatModes, SettingsAreUsedAsSaid) {
               std::string::npos)
         << help;
 }
+
+// The heat parameters of a bound, as the lamp's block-parameter form stores
+// them, reach the die's temperature in a steady run: the cup's floor and walls
+// held at 330 K lift the die by about the 30 K; a weak heat exchange there
+// leaves the small lamp hot, and radiation beside it cools it somewhat. A
+// resistance layer without a conductivity is refused with its bound.
+TEST_F(HeatModes, BoundHeatParametersReachTheDieTemperature) {
+    const std::string cup = "OPTIC=Mirror;R=0.92;T=0;D=0;";
+    const auto steady = [&](const std::string &from, const std::string &to) {
+        std::string text = beamrun_testing::ReadText(Example);
+        // The parameter text is stored with the drawing and in the solver's section.
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+        const std::string project = File("lamp.kvr");
+        beamrun_testing::WriteText(project, text);
+        return beamrun_testing::RunBeamrun({"--no-progress", "--heat=1", "--StIter=30", project});
+    };
+    const auto ledK = [](const beamrun_testing::Run &run) {
+        const std::size_t at = run.output.find("\nLED 1: ");
+        return at == std::string::npos ? 0.0 : std::stod(run.output.substr(at + 8));
+    };
+    const beamrun_testing::Run example = steady(cup, cup);
+    ASSERT_EQ(example.status, 0) << example.output;
+    const double exampleK = ledK(example);
+    EXPECT_GT(exampleK, 305) << example.output;
+    EXPECT_LT(exampleK, 330) << example.output;
+
+    const beamrun_testing::Run held = steady(cup, "HEAT=1;T0=330;ALPHA=100000;EPS=0;" + cup);
+    ASSERT_EQ(held.status, 0) << held.output;
+    EXPECT_NEAR(ledK(held), exampleK + 30, 1) << held.output;
+
+    const beamrun_testing::Run weak = steady(cup, "HEAT=1;T0=300;ALPHA=5;EPS=0;" + cup);
+    const beamrun_testing::Run radiating = steady(cup, "HEAT=1;T0=300;ALPHA=5;EPS=1;" + cup);
+    ASSERT_EQ(weak.status, 0) << weak.output;
+    ASSERT_EQ(radiating.status, 0) << radiating.output;
+    EXPECT_GT(ledK(weak), exampleK + 100) << weak.output;
+    EXPECT_LT(ledK(radiating), ledK(weak) - 100) << radiating.output;
+    EXPECT_GT(ledK(radiating), exampleK + 100) << radiating.output;
+
+    std::filesystem::remove(File("lamp_ht.cgs"));
+    const beamrun_testing::Run refused = steady("OPTIC=Active;", "HEAT=2;COND=0;THICK=100;OPTIC=Active;");
+    EXPECT_NE(refused.status, 0) << refused.output;
+    EXPECT_NE(refused.output.find("\nError: Invalid thermal conductivity of thermal resistance layer (Boundary ID 19): "
+                                  "k = 0 \u2013 k must be greater than 1e-16.\n"),
+              std::string::npos)
+        << refused.output;
+    EXPECT_FALSE(std::filesystem::exists(File("lamp_ht.cgs")));
+}
+
+// --sectors cuts the axisymmetric lamp into azimuthal sectors: the heat
+// results hold one three-dimensional frame per sector, named by its middle
+// angle, and a lamp the same all round keeps the die's temperature.
+TEST_F(HeatModes, SectorsSplitTheResultsAndKeepASymmetricLamp) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    const auto ledK = [](const beamrun_testing::Run &run) {
+        const std::size_t at = run.output.find("\nLED 1: ");
+        return at == std::string::npos ? 0.0 : std::stod(run.output.substr(at + 8));
+    };
+    const beamrun_testing::Run whole = beamrun_testing::RunBeamrun({"--no-progress", "--heat=1", "--StIter=5", project});
+    ASSERT_EQ(whole.status, 0) << whole.output;
+    EXPECT_EQ(Count(beamrun_testing::ReadText(File("blue_white_ht.cgs")), "Angle="), 0);
+    const beamrun_testing::Run cut =
+        beamrun_testing::RunBeamrun({"--no-progress", "--heat=1", "--StIter=5", "--sectors=4", project});
+    ASSERT_EQ(cut.status, 0) << cut.output;
+    EXPECT_NEAR(ledK(cut), ledK(whole), 0.01) << cut.output;
+    EXPECT_GT(ledK(whole), 300.01) << whole.output;
+    const std::string frames = beamrun_testing::ReadText(File("blue_white_ht.cgs"));
+    for (const char *sector : {"P Angle=45 ", "P Angle=135 ", "P Angle=225 ", "P Angle=315 "})
+        EXPECT_EQ(Count(frames, sector), 1) << sector;
+}

@@ -1215,6 +1215,32 @@ TEST_F(SolverRunOnExample, ThePageShowsTheLampFiguresBeamrunPrints) {
     EXPECT_TRUE(messages.boxes.empty());
 }
 
+// Blue light alone (the cup without its phosphor) lies far from the Planckian
+// locus: the page says it has no colour temperature and no Ra, as beamrun does,
+// in place of 0 K and 0.
+TEST_F(SolverRunOnExample, LightFarFromWhiteShowsNoColourTemperature) {
+    std::string text = ReadFile(project);
+    const std::string filled = "CM=Y;Conv=Warm white;";
+    ASSERT_NE(text.find(filled), std::string::npos);
+    for (std::size_t at = text.find(filled); at != std::string::npos; at = text.find(filled, at))
+        text.replace(at, filled.size(), "CM=N;");
+    beamrun_testing::WriteText(project, text);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    solver.Apply("20000", "2");
+    ASSERT_TRUE(window.SaveProject());
+    ASSERT_NO_FATAL_FAILURE(Run());
+    ASSERT_EQ(solver.Status(), "done") << solver.Log();
+    std::map<std::string, std::string> shown;
+    for (QLabel *name : Find<QGroupBox>(solver.page, "GroupLampFigures")->findChildren<QLabel *>())
+        if (auto *value = qobject_cast<QLabel *>(name->buddy()))
+            shown[name->text().toStdString()] = value->text().toStdString();
+    EXPECT_EQ(shown["Correlated colour temperature:"].rfind("none (|Duv| 0.", 0), 0u) << shown.size();
+    EXPECT_EQ(shown["Colour rendering index Ra:"], "none (no colour temperature)");
+    EXPECT_EQ(shown["Luminous flux:"].find(" lm"), shown["Luminous flux:"].size() - 3);
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
 // On a smaller screen the lamp figures make room for themselves in their
 // column: the settings and the right column do not overlap, and every figure
 // is whole inside its box.

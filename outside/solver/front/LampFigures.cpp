@@ -214,9 +214,19 @@ std::vector<TLampFigureRow> LampFigureRows(const TLampFigures &figures) {
         return rows;
     rows.push_back({"Chromaticity x", Printed("%.4f", figures.x)});
     rows.push_back({"Chromaticity y", Printed("%.4f", figures.y)});
-    rows.push_back({"Correlated colour temperature", Printed("%.0f K", figures.cctK)});
+    // Light far from the Planckian locus has no colour temperature (CIE 15:2004,
+    // 9.5: beyond |Duv| = 0.05 it means nothing), and the rendering index
+    // compares with a black body at that temperature: the solver's 0 K and
+    // Ra 0 of such light are no figures.
+    const bool nearLocus = std::fabs(figures.duv) <= MaxDuvForColourTemperature;
+    const bool white = nearLocus && figures.cctK >= 1000;
+    rows.push_back({"Correlated colour temperature",
+                    white       ? Printed("%.0f K", figures.cctK)
+                    : nearLocus ? std::string("none (below 1000 K)")
+                                : "none (|Duv| " + Printed("%.4f", std::fabs(figures.duv)) + " > 0.05: too far from white)"});
     rows.push_back({"Duv", Printed("%+.4f", figures.duv)});
-    rows.push_back({"Colour rendering index Ra", Printed("%.1f", figures.cri)});
+    rows.push_back({"Colour rendering index Ra", white ? Printed("%.1f", figures.cri)
+                                                       : std::string("none (no colour temperature)")});
     return rows;
 }
 

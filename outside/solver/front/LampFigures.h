@@ -35,6 +35,9 @@ std::string ReadFarFieldColour(const std::string &ffrText, TLampFigures &figures
 // colour figures first, for the efficacy of the radiation).
 std::string ReadPhotometricFlux(const std::string &iesText, TLampFigures &figures);
 
+// The largest |Duv| at which light has a colour temperature and a rendering index.
+constexpr double MaxDuvForColourTemperature = 0.05;
+
 // Duv: the signed distance in CIE 1960 (u, v) from the chromaticity to the
 // nearest point of the Planckian locus, positive above the locus.
 double PlanckianDuv(double x, double y);

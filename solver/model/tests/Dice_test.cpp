@@ -268,12 +268,6 @@ TEST(Dice, CurvesAndEmission) {
     }
     EXPECT_TRUE(led.pattern.IsOk);
     EXPECT_EQ(led.pattern.Nx, 1000);
-    for (int k = 0; k < 100; ++k) {
-        double x, y, z;
-        dice.Die(1).SampleDirection(460, x, y, z);
-        EXPECT_NEAR(x * x + y * y + z * z, 1, 1e-12);
-        EXPECT_GE(z, 0);
-    }
 
     // A falling curve fails validation; a type without curves cannot be built.
     led.iv.Curve(0).V[3] = 1;

@@ -135,10 +135,6 @@ TEST(GridModel, BlockCopyAndExtraNodes) {
     EXPECT_TRUE(target.BoundAt(1).nodes.empty());  // no chain in the source, none in the copy
     EXPECT_EQ(target.ExtraNode(2), 3);
     EXPECT_EQ(target.extraCapacity, 2);
-
-    TPoint p = Point(0.1, 0);
-    EXPECT_EQ(target.FindNode(0, -1, p, 0.2), 1);
-    EXPECT_EQ(target.FindNode(2, 3, p, 0.2), 0);
 }
 
 }  // namespace

@@ -486,15 +486,19 @@ TEST(RayWalk, RaysEndAbsorbedInAMediumFadedOrLost) {
         EXPECT_NEAR(lamp.CellW(lamp.CellAt(0.25, 0.75)), RayPhotonEnergy(450), 1e-12);
     }
     {
-        // Below the minimum intensity the walk ends normally where it is.
+        // Below the minimum intensity the walk ends normally where it is, and
+        // what the ray still carries is absorbed there: the lamp keeps all of it
+        // and none leaves.
         Lamp lamp;
         ASSERT_TRUE(lamp.Build());
         lamp.pass.iMin = 0.7;
         TRayState ray = lamp.RayAt(P(0.25, 0, 0.6), P(0, 0, 1));
         ASSERT_TRUE(TraceOneRay(ray, lamp.thread));
         EXPECT_EQ(lamp.thread.outcome, RayOutcome::Faded);
-        EXPECT_NEAR(ray.weight, std::exp(-0.4), 1e-12);
+        EXPECT_EQ(ray.weight, 0);
         EXPECT_NEAR(ray.position.z, 1.0, 1e-12);
+        EXPECT_NEAR(lamp.CellW(lamp.CellAt(0.25, 0.75)) + lamp.CellW(lamp.CellAt(0.25, 1.25)), RayPhotonEnergy(450),
+                    1e-12);
     }
     {
         // A ray whose cell is nowhere near it finds no way out: lost, counted by nobody here.

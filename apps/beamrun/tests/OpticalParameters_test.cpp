@@ -1,0 +1,166 @@
+// The optical parameters of the example lamp's blocks, bounds and materials,
+// each changed as the block-parameter forms and the Materials page store it,
+// reach beamrun's figures: the floor mirror's fractions, a smooth floor, the
+// phosphor filling or a conversion layer on the die, materials whose indices
+// are user functions of the wavelength. Values the run cannot use are refused
+// before the rays with the solver's words.
+
+#include "apps/beamrun/tests/BeamrunRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string Example = LUCIDRA_SOURCE_DIR "/examples/lamp/blue_white.kvr";
+
+double Figure(const std::string &output, const std::string &label) {
+    const std::size_t at = output.find("\n " + label + ":");
+    if (at == std::string::npos)
+        return std::nan("");
+    return std::stod(output.substr(output.find(':', at) + 1));
+}
+
+using Edits = std::vector<std::pair<std::string, std::string>>;
+
+// The example with every occurrence of each text replaced: a parameter text
+// is stored with the drawing and again in the solver's sections.
+std::string ExampleWith(const Edits &edits) {
+    std::string text = beamrun_testing::ReadText(Example);
+    for (const auto &[from, to] : edits) {
+        std::size_t at = text.find(from);
+        if (at == std::string::npos)
+            return "";
+        for (; at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+const std::string Mirror = "OPTIC=Mirror;R=0.92;T=0;D=0;";
+const std::string Filled = "CM=Y;Conv=Warm white;";
+const std::string Heterostructure = "OPTIC=Active;";
+
+class OpticalParameters : public beamrun_testing::BeamrunTest {
+  protected:
+    beamrun_testing::Run RunWith(const Edits &edits) {
+        const std::string text = ExampleWith(edits);
+        EXPECT_FALSE(text.empty());
+        const std::string project = File("lamp.kvr");
+        beamrun_testing::WriteText(project, text);
+        return beamrun_testing::RunBeamrun({"--no-progress", "--threads=2", "--Nray=40000", "--Nmesh=20", project});
+    }
+};
+
+}  // namespace
+
+// Each parameter moves the figure it decides out of the example's band into
+// its own. The example gives about 3 % of the light to the bottom hemisphere,
+// 23 % of its rays leave unconverted, 32 % of the energy is lost and 84 lm leave.
+TEST_F(OpticalParameters, EachParameterMovesTheFigureItDecides) {
+    const beamrun_testing::Run example = RunWith({});
+    ASSERT_EQ(example.status, 0) << example.output;
+    struct Case {
+        const char *name;
+        Edits edits;
+        const char *figure;
+        double low, high;  // of the figure
+        bool moves;        // the example's figure lies outside them
+        const char *said;  // a line the run says, or ""
+    };
+    const Case cases[] = {
+        {"the example", {}, "Energy to bottom hemisphere", 1, 5, false, ""},
+        {"a floor mirror of half the reflection", {{Mirror, "OPTIC=Mirror;R=0.5;T=0;D=0;"}}, "Luminous flux", 35, 70, true,
+         ""},
+        {"a floor mirror that lets light through", {{Mirror, "OPTIC=Mirror;R=0.5;T=0.42;D=0;"}},
+         "Energy to bottom hemisphere", 8, 18, true, ""},
+        // Diffuse scattering from a floor with light on both sides goes both ways.
+        {"a floor that scatters diffusely", {{Mirror, "OPTIC=Mirror;R=0.02;T=0;D=0.9;"}},
+         "Energy to bottom hemisphere", 18, 40, true, ""},
+        {"a smooth floor", {{Mirror, "OPTIC=Smooth;"}}, "Energy to bottom hemisphere", 14, 30, true, ""},
+        {"the cup without phosphor", {{Filled, "CM=N;"}}, "Ray without conversion", 85, 100, true,
+         "\n Correlated colour temperature:      none (|Duv| "},
+        // The phosphor as a thin layer on the die in place of the filling.
+        {"a conversion layer on the die",
+         {{Filled, "CM=N;"}, {Heterostructure, "OPTIC=Active;CM=Y;Conv=Warm white;REFIND=1.41;ABSCF=0.02;CD=20;"}},
+         "Ray without conversion", 45, 80, true, ""},
+        // A lens that takes the blue below 500 nm: more is lost.
+        {"a lens material of user functions of the wavelength",
+         {{"RERFINDEX=1.49;ABSORINDEX=0.05;", "RERFINDEX=#nPmma;ABSORINDEX=#kPmma;"},
+          {"Text=0;Wavelength\r\nVariables=wl;T;\r\nFunctions=0;",
+           "Text=0;Wavelength\r\nVariables=wl;T;\r\nFunctions=2;\r\n#FUNCTION\r\nName=nPmma\r\n"
+           "Body=1.49+0*wl+0*T\r\n#END\r\n#FUNCTION\r\nName=kPmma\r\nBody=0.05+5*(wl<500)+0*T\r\n#END"}},
+         "Energy loss  ", 38, 55, true, ""},
+        {"a lens of next to no absorption", {{"ABSORINDEX=0.05;", "ABSORINDEX=0.00005;"}}, "Luminous flux", 75, 95,
+         false, "\nWarning: Material \"PMMA\" has zero absorbtion coefficient.\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const beamrun_testing::Run run = c.edits.empty() ? example : RunWith(c.edits);
+        ASSERT_EQ(run.status, 0) << run.output;
+        const double figure = Figure(run.output, c.figure);
+        EXPECT_GE(figure, c.low) << run.output;
+        EXPECT_LE(figure, c.high) << run.output;
+        if (c.moves) {
+            const double before = Figure(example.output, c.figure);
+            EXPECT_TRUE(before < c.low || before > c.high) << before;
+        }
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+    }
+}
+
+// Blue light alone lies far from the Planckian locus: its colour temperature
+// and rendering index are said to be none, not 0 K and 0.
+TEST_F(OpticalParameters, LightFarFromWhiteHasNoColourTemperature) {
+    const beamrun_testing::Run run = RunWith({{Filled, "CM=N;"}});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string figures = run.output.substr(run.output.find("Lamp figures:\n"));
+    const double duv = Figure(figures, "Duv");
+    EXPECT_LT(duv, -0.05) << figures;
+    char distance[32];
+    std::snprintf(distance, sizeof distance, "%.4f", -duv);
+    EXPECT_NE(figures.find("\n Correlated colour temperature:      none (|Duv| " + std::string(distance) +
+                           " > 0.05: too far from white)\n"),
+              std::string::npos)
+        << figures;
+    EXPECT_NE(figures.find("\n Colour rendering index Ra:          none (no colour temperature)\n"),
+              std::string::npos)
+        << figures;
+    EXPECT_GT(Figure(figures, "Luminous flux"), 0) << figures;
+}
+
+// Values the run cannot use end it before the rays, in the solver's words,
+// and leave no results.
+TEST_F(OpticalParameters, ValuesTheRunCannotUseAreRefused) {
+    struct Case {
+        const char *name;
+        Edits edits;
+        const char *said;
+    };
+    const Case cases[] = {
+        {"mirror fractions over 1", {{Mirror, "OPTIC=Mirror;R=0.6;T=0.3;D=0.2;"}},
+         "Error: Invalid parameters for mirror surface on  boundary ID 14."},
+        {"a conversion medium the project lacks", {{"Conv=Warm white;", "Conv=Cold white;"}},
+         "Error: Invalid conversion medium Cold white."},
+        {"a conversion layer that absorbs nothing",
+         {{Heterostructure, "OPTIC=Active;CM=Y;Conv=Warm white;REFIND=1.41;ABSCF=0;CD=20;"}},
+         "Error: Invalid absorption coefficient  (k = 0) of conversion layer on  boundary ID 19."},
+        // 50 um on a die of 0.4 mm radius: more than a hundredth of it.
+        {"a conversion layer that is not thin",
+         {{Heterostructure, "OPTIC=Active;CM=Y;Conv=Warm white;REFIND=1.41;ABSCF=0.02;CD=50;"}},
+         "Error: Conversion layer isn't thin on active surfase."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const beamrun_testing::Run run = RunWith(c.edits);
+        EXPECT_NE(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("\n" + std::string(c.said) + "\n"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Ray Tracing Completed."), std::string::npos) << run.output;
+        EXPECT_FALSE(std::filesystem::exists(File("lamp_rtr.cgs")));
+    }
+}

@@ -2161,3 +2161,26 @@ TEST_F(GeometryEditorTest, TheMeasureToolGivesTheDistanceAndDirectionBetweenTwoC
     EXPECT_EQ(ShownTopLevel("FormMeasure"), nullptr);
     EXPECT_FALSE(window.IsModified());
 }
+
+// The cursor resting over a tool shows the tool's hint 16 px right of and below
+// it; moved onto the next tool, the next hint shows, and a move onto the drawing
+// takes the hint away.
+TEST_F(GeometryEditorTest, AToolsHintShowsBesideTheRestingCursor) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    QWidget *page = Find<QWidget>(editor, "FormGeom");
+    auto *hint = Find<QLabel>(page, "StaticTextHint");
+    const struct {
+        const char *tool, *hint;
+    } tools[] = {{"SpeedButtonFlag", " Put Flag "}, {"SpeedButtonMeasure", " Measure Distances and Orientation "}};
+    for (const auto &t : tools) {
+        SCOPED_TRACE(t.tool);
+        auto *tool = Find<QWidget>(editor, t.tool);
+        const QPoint at = tool->mapToGlobal(tool->rect().center());
+        QCursor::setPos(at);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hint->isVisible() && hint->text() == QLatin1String(t.hint); }, 10000))
+            << hint->text().toStdString();
+        EXPECT_EQ(hint->pos(), page->mapFromGlobal(at) + QPoint(16, 16));
+    }
+    QCursor::setPos(drawing->mapToGlobal(drawing->rect().center()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !hint->isVisible(); }, 10000));
+}

@@ -2184,3 +2184,114 @@ TEST_F(GeometryEditorTest, AToolsHintShowsBesideTheRestingCursor) {
     QCursor::setPos(drawing->mapToGlobal(drawing->rect().center()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !hint->isVisible(); }, 10000));
 }
+
+// The arc tools with the mouse, one after another in one window, each read back
+// from the coordinate box of the object it made or changed: the circle by centre
+// and a point, the arc by three points, the arc by centre from a start angle to
+// where the mouse ends, the radius dragged, an end slid along its circle, and a
+// circle made concentric with an arc.
+TEST_F(GeometryEditorTest, EachArcToolMakesTheArcItNames) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    const DrawingView view(editor, drawing);
+    const double tol = 2 / view.Scale();
+    const double r45 = std::numbers::sqrt2 / 2;
+    // A place on the circle about (xc, yc) at that angle (clicks on an arc's own
+    // points take the point).
+    const auto on = [](double xc, double yc, double r, double degrees) {
+        return std::pair(xc + r * std::cos(degrees * std::numbers::pi / 180), yc + r * std::sin(degrees * std::numbers::pi / 180));
+    };
+    const auto select = [&](double x, double y) {
+        Press(editor, "SpeedButtonSelect");
+        UnselectAll();
+        view.Click(x, y);
+        return EditBoxValues();
+    };
+    const auto drag = [&](std::vector<std::pair<double, double>> path) {
+        SendMouse(drawing, QEvent::MouseMove, view.At(path[0].first, path[0].second), Qt::NoButton);
+        SendMouse(drawing, QEvent::MouseButtonPress, view.At(path[0].first, path[0].second), Qt::LeftButton);
+        for (const auto &[x, y] : path) SendMouse(drawing, QEvent::MouseMove, view.At(x, y), Qt::LeftButton);
+        SendMouse(drawing, QEvent::MouseButtonRelease, view.At(path.back().first, path.back().second), Qt::NoButton);
+        QApplication::processEvents();
+    };
+    const auto expectArc = [&](std::map<std::string, double> arc, double xc, double yc, double r) {
+        EXPECT_NEAR(arc["Xc"], xc, tol);
+        EXPECT_NEAR(arc["Yc"], yc, tol);
+        EXPECT_NEAR(arc["R"], r, tol);
+    };
+    const int arcs = NumberOf(Saved(), "arcs");
+
+    {
+        SCOPED_TRACE("circle");
+        Press(editor, "SpeedButtonToolCircle");
+        view.Click(1.95, 0.4);
+        view.Click(2.15, 0.4);
+        expectArc(select(1.95, 0.6), 1.95, 0.4, 0.2);
+    }
+    {
+        SCOPED_TRACE("arc by three points");
+        Press(editor, "SpeedButtonToolArc");
+        view.Click(1.75, 1.0);
+        view.Click(2.15, 1.0);
+        view.Click(1.95, 1.2);
+        const auto [x, y] = on(1.95, 1.0, 0.2, 135);
+        expectArc(select(x, y), 1.95, 1.0, 0.2);
+    }
+    {
+        SCOPED_TRACE("arc by centre");
+        Press(editor, "SpeedButtonToolArcByCenter");
+        view.Click(1.95, 1.6);
+        view.Click(2.15, 1.6);
+        for (double degrees : {10, 30, 50, 70, 90})
+            view.Move(1.95 + 0.2 * std::cos(degrees * std::numbers::pi / 180),
+                      1.6 + 0.2 * std::sin(degrees * std::numbers::pi / 180));
+        view.Click(1.95, 1.8);
+        const auto [x, y] = on(1.95, 1.6, 0.2, 20);
+        std::map<std::string, double> arc = select(x, y);
+        expectArc(arc, 1.95, 1.6, 0.2);
+        EXPECT_EQ(arc["A1"], 0);
+        EXPECT_EQ(arc["A2"], 90);
+    }
+    {
+        SCOPED_TRACE("radius dragged out by 0.1");
+        UnselectAll();
+        Press(editor, "SpeedButtonDeltaRadius");
+        view.Click(1.95 + 0.2 * r45, 1.6 + 0.2 * r45);
+        std::vector<std::pair<double, double>> path;
+        for (double r = 0.2; r <= 0.3 + 1e-9; r += 0.025) path.emplace_back(1.95 + r * r45, 1.6 + r * r45);
+        drag(path);
+        DrawingKey(Qt::Key_Escape);
+        const auto [x, y] = on(1.95, 1.6, 0.3, 20);
+        expectArc(select(x, y), 1.95, 1.6, 0.3);
+    }
+    {
+        SCOPED_TRACE("end slid along its circle");
+        UnselectAll();
+        Press(editor, "SpeedButtonMoveByArc");
+        view.Click(2.15, 1.0);
+        std::vector<std::pair<double, double>> path;
+        for (double degrees = 0; degrees >= -30; degrees -= 7.5)
+            path.emplace_back(1.95 + 0.2 * std::cos(degrees * std::numbers::pi / 180),
+                              1.0 + 0.2 * std::sin(degrees * std::numbers::pi / 180));
+        drag(path);
+        DrawingKey(Qt::Key_Escape);
+        const auto [x, y] = on(1.95, 1.0, 0.2, 135);
+        std::map<std::string, double> arc = select(x, y);
+        expectArc(arc, 1.95, 1.0, 0.2);
+        // The end stays on the arc's own circle, 30 degrees further round.
+        std::map<std::string, double> end = select(path.back().first, path.back().second);
+        EXPECT_NEAR(std::hypot(end["X"] - arc["Xc"], end["Y"] - arc["Yc"]), arc["R"], 2e-4);
+        EXPECT_NEAR(end["Y"], 0.9, tol);
+    }
+    {
+        SCOPED_TRACE("circle made concentric with the arc by centre");
+        Press(editor, "SpeedButtonTwoArcs");
+        view.Click(1.95, 0.6);
+        const auto [x, y] = on(1.95, 1.6, 0.3, 20);
+        view.Click(x, y);
+        DrawingKey(Qt::Key_Escape);
+        const auto [cx, cy] = on(1.95, 1.6, 0.2, 120);
+        expectArc(select(cx, cy), 1.95, 1.6, 0.2);
+    }
+    DrawingKey(Qt::Key_Escape);
+    EXPECT_EQ(NumberOf(Saved(), "arcs"), arcs + 3);
+}

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabBar>
+#include <QToolTip>
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QStatusBar>
@@ -2163,8 +2164,9 @@ TEST_F(GeometryEditorTest, TheMeasureToolGivesTheDistanceAndDirectionBetweenTwoC
 }
 
 // The cursor resting over a tool shows the tool's hint 16 px right of and below
-// it; moved onto the next tool, the next hint shows, and a move onto the drawing
-// takes the hint away.
+// it, in the page's own hint and not as the toolkit's tooltip; moved onto the
+// next tool, the next hint replaces it without going away first, and a move onto
+// the drawing takes the hint away.
 TEST_F(GeometryEditorTest, AToolsHintShowsBesideTheRestingCursor) {
     QWidget *drawing = EditorPageByClick(editor, 0);
     QWidget *page = Find<QWidget>(editor, "FormGeom");
@@ -2176,10 +2178,16 @@ TEST_F(GeometryEditorTest, AToolsHintShowsBesideTheRestingCursor) {
         SCOPED_TRACE(t.tool);
         auto *tool = Find<QWidget>(editor, t.tool);
         const QPoint at = tool->mapToGlobal(tool->rect().center());
+        const bool first = &t == tools;
         QCursor::setPos(at);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return hint->isVisible() && hint->text() == QLatin1String(t.hint); }, 10000))
-            << hint->text().toStdString();
+        bool hidden = false;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            hidden = hidden || !hint->isVisible();
+            return hint->isVisible() && hint->text() == QLatin1String(t.hint);
+        }, 10000)) << hint->text().toStdString();
+        if (!first) EXPECT_FALSE(hidden);
         EXPECT_EQ(hint->pos(), page->mapFromGlobal(at) + QPoint(16, 16));
+        EXPECT_FALSE(QToolTip::isVisible());
     }
     QCursor::setPos(drawing->mapToGlobal(drawing->rect().center()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !hint->isVisible(); }, 10000));

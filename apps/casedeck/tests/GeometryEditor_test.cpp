@@ -2197,7 +2197,7 @@ TEST_F(GeometryEditorTest, AToolsHintShowsBesideTheRestingCursor) {
 // from the coordinate box of the object it made or changed: the circle by centre
 // and a point, the arc by three points, the arc by centre from a start angle to
 // where the mouse ends, the radius dragged, an end slid along its circle, and a
-// circle made concentric with an arc.
+// circle made concentric with an arc. The project read back saves the same.
 TEST_F(GeometryEditorTest, EachArcToolMakesTheArcItNames) {
     QWidget *drawing = EditorPageByClick(editor, 0);
     const DrawingView view(editor, drawing);
@@ -2301,5 +2301,49 @@ TEST_F(GeometryEditorTest, EachArcToolMakesTheArcItNames) {
         expectArc(select(cx, cy), 1.95, 1.6, 0.2);
     }
     DrawingKey(Qt::Key_Escape);
-    EXPECT_EQ(NumberOf(Saved(), "arcs"), arcs + 3);
+    const std::string saved = Saved();
+    EXPECT_EQ(NumberOf(saved, "arcs"), arcs + 3);
+    // Read back, the drawing is saved as it was.
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    editor = ShowPage(window, 1, "FormGeomMain");
+    EXPECT_EQ(Saved(), saved);
+}
+
+// A text typed into the "New object" box that cannot be read is refused with what
+// is wrong in it, and nothing reaches the drawing; a comma is read as the decimal
+// point.
+TEST_F(GeometryEditorTest, TheNewObjectBoxNamesWhatItCannotReadAndTakesACommaAsThePoint) {
+    EditorPageByClick(editor, 0);
+    const std::string original = Saved();
+    const struct {
+        const char *kind, *text, *message;
+    } refused[] = {
+        {"Line", "X1=2 Y1=0.2 X2=2.2", "Parameter Y2 not found."},
+        {"Line", "X1=2 Q1=0.2 X2=2.2 Y2=0.2", "Invalid parameter #2: Y1 expected."},
+        {"Line", "X1=2 Y1=0.2 X2=2.2 Y2=0.2 Z=1", "Unexpected characters at end of the command."},
+        {"Line", "X1= Y1=0.2 X2=2.2 Y2=0.2", "Parameter X1 - value not specified."},
+        {"Line", "X1=2..1 Y1=0.2 X2=2.2 Y2=0.2", "Parameter X1 - invalid value."},
+        {"Circle", "Xc=2 Yc=0.5 R=0", "Invalid radius."},
+        {"Arc", "Xc=2 Yc=0.5 R=-1 A1=0 A2=90", "Invalid radius."},
+        {"PoliLine", "X1=2 Y1=0.5", "At least two points needed."},
+        {"Splain", "X1=2 Y1=0.5", "At least two points needed."},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(std::string(r.kind) + " " + r.text);
+        messages.boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(TypeNewObject(r.kind, r.text));
+        EXPECT_EQ(messages.boxes, std::vector<std::string>{r.message});
+        EXPECT_FALSE(window.IsModified());
+    }
+    EXPECT_EQ(Saved(), original);
+
+    messages.boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(TypeNewObject("Line", "X1=1,9 Y1=0,25 X2=2,2 Y2=0,25"));
+    EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+    const std::string saved = Saved();
+    EXPECT_EQ(NumberOf(saved, "lines"), NumberOf(original, "lines") + 1);
+    std::set<std::pair<double, double>> points;
+    for (const auto &[x, y] : SavedPoints(saved)) points.emplace(std::round(x * 1e4) / 1e4, std::round(y * 1e4) / 1e4);
+    EXPECT_EQ(points.count({1.9, 0.25}), 1u);
+    EXPECT_EQ(points.count({2.2, 0.25}), 1u);
 }

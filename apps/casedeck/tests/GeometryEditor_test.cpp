@@ -2347,3 +2347,21 @@ TEST_F(GeometryEditorTest, TheNewObjectBoxNamesWhatItCannotReadAndTakesACommaAsT
     EXPECT_EQ(points.count({1.9, 0.25}), 1u);
     EXPECT_EQ(points.count({2.2, 0.25}), 1u);
 }
+
+// Each background picked in the list paints the drawing in its scheme's
+// background: white, silver, grey-pink, grey, black, mint, sky, cream.
+TEST_F(GeometryEditorTest, EachBackgroundPickedPaintsTheDrawing) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    const DrawingView view(editor, drawing);
+    const QRgb backgrounds[] = {qRgb(0xFF, 0xFF, 0xFF), qRgb(0xC0, 0xC0, 0xC0), qRgb(0xA0, 0xA0, 0xA4),
+                                qRgb(0x80, 0x80, 0x80), qRgb(0, 0, 0),          qRgb(0xC0, 0xDC, 0xC0),
+                                qRgb(0xA6, 0xCA, 0xF0), qRgb(0xFD, 0xFD, 0x9D)};
+    const QPoint empty = view.At(2.2, 2.2);
+    for (int scheme : {2, 3, 4, 5, 6, 7, 8, 1}) {
+        SCOPED_TRACE(scheme);
+        ASSERT_NO_FATAL_FAILURE(Choose(editor, "ComboBoxBackground", QString::number(scheme)));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return drawing->grab().toImage().pixel(empty) == backgrounds[scheme - 1]; }))
+            << std::hex << drawing->grab().toImage().pixel(empty);
+    }
+    EXPECT_FALSE(window.IsModified());
+}

@@ -2365,3 +2365,72 @@ TEST_F(GeometryEditorTest, EachBackgroundPickedPaintsTheDrawing) {
     }
     EXPECT_FALSE(window.IsModified());
 }
+
+// The text's edit tool gives its words to the input box and takes the words typed;
+// Cancel there, or the same words again, leaves the drawing, its change count and
+// Undo as they were. The
+// font-size button makes the selected text 1.1 times as high.
+TEST_F(GeometryEditorTest, TheTextEditToolRewordsAndTheSizeButtonGrowsTheText) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    const DrawingView view(editor, drawing);
+    const auto answer = [](const char *words) {
+        WhenModal([words](QWidget *box) {
+            QApplication::setActiveWindow(box);
+            auto *input = Find<QLineEdit>(box, "EditInput");
+            input->setFocus();
+            if (!words) {
+                QTest::keyClick(input, Qt::Key_Escape);
+                return;
+            }
+            input->selectAll();
+            QTest::keyClicks(input, QString::fromLatin1(words));
+            QTest::mouseClick(Find<QAbstractButton>(box, "BitBtnAccept"), Qt::LeftButton);
+        });
+    };
+    const auto height = [](const std::string &saved) {
+        std::istringstream values(saved.substr(saved.find('=', saved.find("\nText#1=")) + 1));
+        double x = 0, y = 0, h = 0;
+        values >> x >> y >> h;
+        return h;
+    };
+    answer("Cap");
+    Press(editor, "SpeedButtonText");
+    view.Click(2.2, 0.9);
+    ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+    DrawingKey(Qt::Key_Escape);
+    const std::string put = Saved();
+    ASSERT_NE(put.find("'Cap'"), std::string::npos);
+    const int changes = libraries.getNChanges();
+
+    // Cancel, and the same words accepted again: no edit.
+    Press(editor, "SpeedButtonEditText");
+    for (const char *words : {static_cast<const char *>(nullptr), "Cap"}) {
+        SCOPED_TRACE(words ? words : "Cancel");
+        answer(words);
+        view.Click(2.2, 0.9);
+        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+        EXPECT_EQ(libraries.getNChanges(), changes);
+        EXPECT_FALSE(window.IsModified());
+        EXPECT_EQ(Saved(), put);
+    }
+    // One Undo still takes back the text put, not a step of the Cancel.
+    UndoKey();
+    EXPECT_EQ(NumberOf(Saved(), "texts"), NumberOf(put, "texts") - 1);
+    RedoKey();
+    ASSERT_EQ(Saved(), put);
+
+    answer("Lid");
+    view.Click(2.2, 0.9);
+    ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+    DrawingKey(Qt::Key_Escape);
+    std::string saved = Saved();
+    EXPECT_EQ(saved.find("'Cap'"), std::string::npos);
+    EXPECT_NE(saved.find("'Lid'"), std::string::npos);
+
+    Press(editor, "SpeedButtonSelect");
+    UnselectAll();
+    view.Click(2.2, 0.9);
+    Press(editor, "SpeedButtonScaleTextsPlus");
+    saved = Saved();
+    EXPECT_NEAR(height(saved), 1.1 * height(put), 1e-6 + 1e-6 * height(put));
+}

@@ -4,6 +4,7 @@
 #include "foundation/ColorType.h"
 #include "foundation/FDialogs.h"
 #include "foundation/Instance.h"
+#include "foundation/MkHint.h"
 #include "foundation/RWUtils.h"
 #include "foundation/Utils.h"
 #include "geometry/editor/DrawProc.h"
@@ -17,7 +18,6 @@
 #include "geometry/editor/ScParam.h"
 #include "geometry/editor/ToolGlyphs.h"
 #include "geometry/model/DwComplete.h"
-#include "platform/Clock.h"
 #include "platform/SafeFile.h"
 
 #include <QApplication>
@@ -43,7 +43,6 @@ namespace {
 
 const QString Geom = QStringLiteral("Geom");
 const QString Geometry = QStringLiteral("Geometry");
-constexpr std::uint32_t HintRestMs = 1500;
 
 struct ToolDef {
     const char *name;
@@ -260,9 +259,10 @@ void TFormGeom::BuildToolPanel(QWidget *panel) {
         auto *button = new QToolButton(panel);
         const QString name = QLatin1String(tool.name);
         button->setObjectName(name);
-        button->setToolTip(QString());
+        // Shown by hint slot 2, not as the toolkit's tooltip.
+        button->setToolTip(QLatin1String(tool.hint));
         button->setStatusTip(QLatin1String(tool.hint));
-        button->setProperty("hint", QLatin1String(tool.hint));
+        button->installEventFilter(this);
         button->setIcon(ToolGlyph(name));
         button->setIconSize(QSize(20, 20));
         button->setFixedSize(25, 25);
@@ -383,32 +383,16 @@ QAbstractButton *TFormGeom::Button(const QString &name) const {
 
 void TFormGeom::SetCursorShape(int n) { paintBox->setCursor(EditorCursor(n)); }
 
+bool TFormGeom::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::ToolTip) return true;
+    return QWidget::eventFilter(watched, event);
+}
+
 void TFormGeom::ProcessHint() {
-    const QPoint cursor = QCursor::pos();
-    if (adapter.MouseInArea && paintBox->rect().contains(paintBox->mapFromGlobal(cursor))) {
-        staticTextHint->hide();
-        return;
-    }
-    auto *button = qobject_cast<QToolButton *>(QApplication::widgetAt(cursor));
-    const QString hint = button && button->parentWidget() == panelMainTools ? button->property("hint").toString() : QString();
-    if (hint.isEmpty()) {
-        staticTextHint->hide();
-        return;
-    }
-    // The hint appears once the cursor has rested on the button.
-    if (cursor != hintCursor) {
-        hintCursor = cursor;
-        hintRestStart = platform::TickCountMs();
-        staticTextHint->hide();
-        return;
-    }
-    std::uint32_t rest = hintRestStart;
-    if (!IntervalPassed(rest, HintRestMs) || staticTextHint->isVisible()) return;
-    staticTextHint->setText(QLatin1Char(' ') + hint + QLatin1Char(' '));
-    staticTextHint->adjustSize();
-    staticTextHint->move(mapFromGlobal(cursor) + QPoint(16, 16));
-    staticTextHint->raise();
-    staticTextHint->show();
+    if (adapter.MouseInArea && paintBox->rect().contains(paintBox->mapFromGlobal(QCursor::pos())))
+        HideHint(2, staticTextHint);
+    else
+        UpdateHint(2, this, {panelMainTools}, staticTextHint);
 }
 
 // ---- Page messages ----

@@ -110,6 +110,7 @@ class TFormGeom final : public QWidget {
 
   protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -142,6 +143,4 @@ class TFormGeom final : public QWidget {
     bool ownsAfterDraw = false;
     bool blinkingAllowed = true;
     bool blinkPhase = true;
-    QPoint hintCursor;
-    std::uint32_t hintRestStart = 0;
 };

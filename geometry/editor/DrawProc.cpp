@@ -1137,11 +1137,17 @@ void EditTextMode(std::uint8_t event) {
         D().SelectAtScreenPoint(QStringLiteral("T"), 0, found, MX(), MY());
         if (!found || D().CurrentText == 0) break;
         ShowPrompt(2);
-        QString text = D().GetCurrentText();
+        const QString before = D().GetCurrentText();
+        QString text = before;
         bool ok = false;
         InputText(page, QStringLiteral("Text"), QStringLiteral("Text"), ok, text);
-        D().StoreUndo();
-        D().SetCurrentText(ok ? text : D().GetCurrentText(), ok);
+        // Cancel, or the same words again, is no edit: no change counted, no Undo step.
+        if (ok && text != before) {
+            D().StoreUndo();
+            D().SetCurrentText(text, true);
+        } else {
+            D().SelectText('N', D().CurrentText);
+        }
         D().Redraw();
         ShowPrompt(1);
         break;

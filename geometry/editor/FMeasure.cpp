@@ -17,7 +17,8 @@ void TFormMeasure::DisplayMeasureInfo(const QString &text) {
         hide();
         return;
     }
-    label->setText(text);
+    // The text breaks its lines with CR, which a label does not take as a break.
+    label->setText(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
     label->adjustSize();
     resize(label->width() + 8, label->height() + 4);
     show();

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabBar>
+#include <QToolTip>
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QStatusBar>
@@ -26,6 +27,7 @@
 #include <map>
 #include <numbers>
 #include <set>
+#include <sstream>
 #include <vector>
 
 #include <sys/stat.h>
@@ -1923,4 +1925,512 @@ TEST_F(GeometryEditorTest, ARefusedFragmentLeavesUndoRedoAndTheBufferAsTheyWere)
     ChooseMenuItemAt(drawing, view.At(2.0, 1.7), "PopUpMenuPasteSelected");
     EXPECT_EQ(lineCount(), 3);
     EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+}
+
+// "Export segments..." of the drawing's menu writes every edge as straight
+// chords in user coordinates: a line as itself, a polyline by its points, an arc
+// and a circle by the fewest equal chords whose length is within 1 % of the
+// curve's (4 for a quarter circle, 13 for a whole one: 1 - sin(x)/x < 0.01), a
+// spline as a chain from its first point to its last. A write that fails keeps
+// the earlier file and names the cause.
+TEST_F(GeometryEditorTest, ExportSegmentsWritesEveryEdgeAsChords) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    ASSERT_NO_FATAL_FAILURE(TypeNewObject("Line", "X1=2 Y1=0.2 X2=2.6 Y2=0.2"));
+    ASSERT_NO_FATAL_FAILURE(TypeNewObject("PoliLine", "X1=2 Y1=1 X2=2.3 Y2=1.1 X3=2.6 Y3=1"));
+    ASSERT_NO_FATAL_FAILURE(TypeNewObject("Arc", "Xc=2.5 Yc=1.5 R=0.3 A1=90 A2=180"));
+    ASSERT_NO_FATAL_FAILURE(TypeNewObject("Circle", "Xc=2.5 Yc=0.6 R=0.2"));
+    ASSERT_NO_FATAL_FAILURE(TypeNewObject("Splain", "X1=3 Y1=0.2 X2=3.2 Y2=0.5 X3=3.4 Y3=0.2"));
+    UnselectAll();
+    const DrawingView view(editor, drawing);
+    const std::string file = folder.File("edges.txt");
+    messages.boxes.clear();
+    ChooseFileItemAt(drawing, view.At(3, 2), "PopUpMenuExportSegments", file);
+    EXPECT_EQ(messages.boxes, std::vector<std::string>{"Export Ok."});
+
+    struct Chord {
+        double x1, y1, x2, y2;
+    };
+    std::vector<Chord> all;
+    std::ifstream in(file);
+    for (std::string row; std::getline(in, row);) {
+        std::istringstream values(row);
+        Chord c{};
+        ASSERT_TRUE(values >> c.x1 >> c.y1 >> c.x2 >> c.y2) << row;
+        all.push_back(c);
+    }
+    // The lamp's own edges lie left of x = 1.6, ours right of it, apart.
+    const auto within = [&](double left, double right, double bottom, double top) {
+        std::vector<Chord> found;
+        for (const Chord &c : all)
+            if (std::min(c.x1, c.x2) >= left && std::max(c.x1, c.x2) <= right && std::min(c.y1, c.y2) >= bottom &&
+                std::max(c.y1, c.y2) <= top)
+                found.push_back(c);
+        return found;
+    };
+    const auto near = [](double a, double b) { return std::fabs(a - b) < 1e-5; };
+    EXPECT_EQ(all.size() - within(-2, 1.6, -1, 3).size(), 1u + 2u + 4u + 13u + within(2.9, 3.5, 0.1, 0.7).size());
+
+    const std::vector<Chord> line = within(1.9, 2.7, 0.1, 0.3);
+    ASSERT_EQ(line.size(), 1u);
+    EXPECT_TRUE(near(line[0].x1, 2) && near(line[0].y1, 0.2) && near(line[0].x2, 2.6) && near(line[0].y2, 0.2));
+    const std::vector<Chord> polyline = within(1.9, 2.7, 0.95, 1.15);
+    ASSERT_EQ(polyline.size(), 2u);
+    EXPECT_TRUE(near(polyline[0].x1, 2) && near(polyline[0].y1, 1) && near(polyline[0].x2, 2.3) &&
+                near(polyline[0].y2, 1.1) && near(polyline[1].x1, 2.3) && near(polyline[1].x2, 2.6) &&
+                near(polyline[1].y2, 1));
+
+    // Each curve as one chain of equal chords with every end on its circle.
+    const struct {
+        const char *name;
+        std::vector<Chord> chords;
+        double xc, yc, r, angle;
+        std::size_t n;
+    } curves[] = {{"quarter arc", within(2.1, 2.6, 1.4, 1.9), 2.5, 1.5, 0.3, std::numbers::pi / 2, 4},
+                  {"circle", within(2.2, 2.8, 0.35, 0.85), 2.5, 0.6, 0.2, 2 * std::numbers::pi, 13}};
+    for (const auto &c : curves) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.chords.size(), c.n);
+        double length = 0;
+        for (std::size_t i = 0; i < c.n; ++i) {
+            const Chord &s = c.chords[i];
+            EXPECT_NEAR(std::hypot(s.x1 - c.xc, s.y1 - c.yc), c.r, 1e-5);
+            EXPECT_NEAR(std::hypot(s.x2 - c.xc, s.y2 - c.yc), c.r, 1e-5);
+            if (i > 0) EXPECT_TRUE(near(s.x1, c.chords[i - 1].x2) && near(s.y1, c.chords[i - 1].y2)) << i;
+            length += std::hypot(s.x2 - s.x1, s.y2 - s.y1);
+        }
+        EXPECT_LT(1 - length / (c.r * c.angle), 0.01);
+        EXPECT_NEAR(std::hypot(c.chords.front().x2 - c.chords.front().x1, c.chords.front().y2 - c.chords.front().y1),
+                    std::hypot(c.chords.back().x2 - c.chords.back().x1, c.chords.back().y2 - c.chords.back().y1), 1e-5);
+    }
+    const std::vector<Chord> spline = within(2.9, 3.5, 0.1, 0.7);
+    ASSERT_GE(spline.size(), 2u);
+    EXPECT_TRUE(near(spline.front().x1, 3) && near(spline.front().y1, 0.2));
+    EXPECT_TRUE(near(spline.back().x2, 3.4) && near(spline.back().y2, 0.2));
+    for (std::size_t i = 1; i < spline.size(); ++i)
+        EXPECT_TRUE(near(spline[i].x1, spline[i - 1].x2) && near(spline[i].y1, spline[i - 1].y2)) << i;
+
+    // Again onto the same file, cut short by the file size limit.
+    const std::string written = ReadFile(file);
+    messages.boxes.clear();
+    {
+        platform::testing::FileSizeLimit cut(64);
+        ChooseFileItemAt(drawing, view.At(3, 2), "PopUpMenuExportSegments", file);
+    }
+    EXPECT_EQ(messages.boxes, std::vector<std::string>{"Can not write file " + file + ": File too large."});
+    EXPECT_EQ(ReadFile(file), written);
+}
+
+// A flag put with the flag tool is in the saved section where it was clicked,
+// comes back with the project, goes with Undo and returns with Redo, and a click
+// beside its pole picks it for the delete button.
+TEST_F(GeometryEditorTest, AFlagPutWithTheFlagToolIsSavedUndoneAndDeleted) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    const DrawingView view(editor, drawing);
+    ASSERT_EQ(NumberOf(ReadFile(project), "flags"), 0);
+    Press(editor, "SpeedButtonFlag");
+    view.Click(1.9, 0.6);
+    DrawingKey(Qt::Key_Escape);
+    Press(editor, "SpeedButtonSelect");
+    EXPECT_TRUE(window.IsModified());
+    const std::string saved = Saved();
+    ASSERT_EQ(NumberOf(saved, "flags"), 1);
+    const auto flagAt = [](const std::string &text) {
+        std::istringstream values(text.substr(text.find('=', text.find("Flag#1")) + 1));
+        std::pair<double, double> at;
+        values >> at.first >> at.second;
+        return at;
+    };
+    const auto at = flagAt(saved);
+    EXPECT_NEAR(at.first, 1.9, 1.5 / view.Scale());
+    EXPECT_NEAR(at.second, 0.6, 1.5 / view.Scale());
+
+    UndoKey();
+    EXPECT_EQ(NumberOf(Saved(), "flags"), 0);
+    RedoKey();
+    EXPECT_EQ(Saved(), saved);
+
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    editor = ShowPage(window, 1, "FormGeomMain");
+    drawing = EditorPageByClick(editor, 0);
+    EXPECT_EQ(Saved(), saved);
+
+    // 5 px left of the pole, halfway up the pennant.
+    const DrawingView again(editor, drawing);
+    const QPoint foot = again.At(at.first, at.second);
+    const QPoint beside(foot.x() - 5, foot.y() - 8);
+    UnselectAll();
+    SendMouse(drawing, QEvent::MouseMove, beside, Qt::NoButton);
+    SendMouse(drawing, QEvent::MouseButtonPress, beside, Qt::LeftButton);
+    SendMouse(drawing, QEvent::MouseButtonRelease, beside, Qt::NoButton);
+    QApplication::processEvents();
+    Press(editor, "SpeedButtonDelete");
+    const std::string deleted = Saved();
+    EXPECT_EQ(NumberOf(deleted, "flags"), 0);
+    EXPECT_EQ(NumberOf(deleted, "lines"), NumberOf(saved, "lines"));
+    EXPECT_EQ(NumberOf(deleted, "arcs"), NumberOf(saved, "arcs"));
+}
+
+// The text tool's input box: blanks alone are refused with its caption and the
+// box stays for the words; an apostrophe is typed as a double quote, which the
+// section's quoting keeps; Esc puts no text.
+TEST_F(GeometryEditorTest, TheTextToolsInputBoxRefusesBlanksAndTypesApostrophesAsQuotes) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    const DrawingView view(editor, drawing);
+    const int texts = NumberOf(Saved(), "texts");
+    bool stayed = false;
+    WhenModal([&](QWidget *box) {
+        QApplication::setActiveWindow(box);
+        auto *input = Find<QLineEdit>(box, "EditInput");
+        input->setFocus();
+        QTest::keyClicks(input, QStringLiteral("   "));
+        QTest::keyClick(input, Qt::Key_Return);
+        stayed = box->isVisible() && input->hasFocus();
+        input->clear();
+        QTest::keyClicks(input, QStringLiteral("Lamp's cap"));
+        QTest::mouseClick(Find<QAbstractButton>(box, "BitBtnAccept"), Qt::LeftButton);
+    });
+    dialogs.boxes.clear();
+    Press(editor, "SpeedButtonText");
+    view.Click(2.3, 0.9);
+    ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0], "No text entered.");
+    std::string saved = Saved();
+    EXPECT_EQ(NumberOf(saved, "texts"), texts + 1);
+    EXPECT_NE(saved.find("'Lamp\"s cap'"), std::string::npos);
+
+    // Esc in the box: the second click puts nothing.
+    WhenModal([](QWidget *box) {
+        QApplication::setActiveWindow(box);
+        auto *input = Find<QLineEdit>(box, "EditInput");
+        input->setFocus();
+        QTest::keyClicks(input, QStringLiteral("Dropped"));
+        QTest::keyClick(input, Qt::Key_Escape);
+    });
+    view.Click(2.3, 1.3);
+    ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+    DrawingKey(Qt::Key_Escape);
+    Press(editor, "SpeedButtonSelect");
+    saved = Saved();
+    EXPECT_EQ(NumberOf(saved, "texts"), texts + 1);
+    EXPECT_EQ(saved.find("Dropped"), std::string::npos);
+}
+
+// The measure tool: two clicks near corners of the lamp take the corners, and
+// its window gives both ends, the steps, the distance and the direction in whole
+// degrees counter-clockwise from +x (atan2 of the corners' own coordinates).
+TEST_F(GeometryEditorTest, TheMeasureToolGivesTheDistanceAndDirectionBetweenTwoCorners) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    const DrawingView view(editor, drawing);
+    const double off = 3 / view.Scale();  // a click 3 px beside the corner
+    const struct {
+        double x1, y1, x2, y2;
+    } cases[] = {{0.4, 0, 0.96, 0.1}, {0.96, 0.1, 0.4, 0}, {0.4, 0, 0.4, 0.2}, {0.4, 0.1, 0.4, 0.1}};
+    Press(editor, "SpeedButtonMeasure");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x1 << ' ' << c.y1 << " to " << c.x2 << ' ' << c.y2);
+        view.Click(c.x1 + off, c.y1 - off);
+        view.Click(c.x2 - off, c.y2 + off);
+        QWidget *measure = ShownTopLevel("FormMeasure");
+        ASSERT_NE(measure, nullptr);
+        const QString text = Find<QLabel>(measure, "LabelMeasure")->text();
+        std::map<std::string, double> values;
+        static const QRegularExpression item(QStringLiteral("([A-Za-z0-9]+)=(-?[0-9.]+) (mm|deg\\.)"));
+        for (auto it = item.globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            values[m.captured(1).toStdString()] = m.captured(2).toDouble();
+        }
+        ASSERT_EQ(values.size(), 8u) << text.toStdString();
+        EXPECT_NEAR(values["X1"], c.x1, 1e-4);
+        EXPECT_NEAR(values["Y1"], c.y1, 1e-4);
+        EXPECT_NEAR(values["X2"], c.x2, 1e-4);
+        EXPECT_NEAR(values["Y2"], c.y2, 1e-4);
+        EXPECT_NEAR(values["Dx"], c.x2 - c.x1, 1e-4);
+        EXPECT_NEAR(values["Dy"], c.y2 - c.y1, 1e-4);
+        const double d = std::hypot(c.x2 - c.x1, c.y2 - c.y1);
+        EXPECT_NEAR(values["Distance"], d, 1e-4);
+        const double angle = d < 1e-5 ? 0 : std::fmod(std::atan2(c.y2 - c.y1, c.x2 - c.x1) * 180 / std::numbers::pi + 360, 360);
+        EXPECT_EQ(values["Angle"], std::nearbyint(angle));
+        // Six lines, as the window shows them.
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 6) << text.toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QLatin1String("X1=")) && lines[4].startsWith(QLatin1String("Distance=")) &&
+                    lines[5].startsWith(QLatin1String("Angle=")) && lines[5].endsWith(QLatin1String(" deg.")));
+    }
+    DrawingKey(Qt::Key_Escape);
+    EXPECT_EQ(ShownTopLevel("FormMeasure"), nullptr);
+    EXPECT_FALSE(window.IsModified());
+}
+
+// The cursor resting over a tool shows the tool's hint 16 px right of and below
+// it, in the page's own hint and not as the toolkit's tooltip; moved onto the
+// next tool, the next hint replaces it without going away first, and a move onto
+// the drawing takes the hint away.
+TEST_F(GeometryEditorTest, AToolsHintShowsBesideTheRestingCursor) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    QWidget *page = Find<QWidget>(editor, "FormGeom");
+    auto *hint = Find<QLabel>(page, "StaticTextHint");
+    const struct {
+        const char *tool, *hint;
+    } tools[] = {{"SpeedButtonFlag", " Put Flag "}, {"SpeedButtonMeasure", " Measure Distances and Orientation "}};
+    for (const auto &t : tools) {
+        SCOPED_TRACE(t.tool);
+        auto *tool = Find<QWidget>(editor, t.tool);
+        const QPoint at = tool->mapToGlobal(tool->rect().center());
+        const bool first = &t == tools;
+        QCursor::setPos(at);
+        bool hidden = false;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            hidden = hidden || !hint->isVisible();
+            return hint->isVisible() && hint->text() == QLatin1String(t.hint);
+        }, 10000)) << hint->text().toStdString();
+        if (!first) EXPECT_FALSE(hidden);
+        EXPECT_EQ(hint->pos(), page->mapFromGlobal(at) + QPoint(16, 16));
+        EXPECT_FALSE(QToolTip::isVisible());
+    }
+    QCursor::setPos(drawing->mapToGlobal(drawing->rect().center()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !hint->isVisible(); }, 10000));
+}
+
+// The arc tools with the mouse, one after another in one window, each read back
+// from the coordinate box of the object it made or changed: the circle by centre
+// and a point, the arc by three points, the arc by centre from a start angle to
+// where the mouse ends, the radius dragged, an end slid along its circle, and a
+// circle made concentric with an arc. The project read back saves the same.
+TEST_F(GeometryEditorTest, EachArcToolMakesTheArcItNames) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    const DrawingView view(editor, drawing);
+    const double tol = 2 / view.Scale();
+    const double r45 = std::numbers::sqrt2 / 2;
+    // A place on the circle about (xc, yc) at that angle (clicks on an arc's own
+    // points take the point).
+    const auto on = [](double xc, double yc, double r, double degrees) {
+        return std::pair(xc + r * std::cos(degrees * std::numbers::pi / 180), yc + r * std::sin(degrees * std::numbers::pi / 180));
+    };
+    const auto select = [&](double x, double y) {
+        Press(editor, "SpeedButtonSelect");
+        UnselectAll();
+        view.Click(x, y);
+        return EditBoxValues();
+    };
+    const auto drag = [&](std::vector<std::pair<double, double>> path) {
+        SendMouse(drawing, QEvent::MouseMove, view.At(path[0].first, path[0].second), Qt::NoButton);
+        SendMouse(drawing, QEvent::MouseButtonPress, view.At(path[0].first, path[0].second), Qt::LeftButton);
+        for (const auto &[x, y] : path) SendMouse(drawing, QEvent::MouseMove, view.At(x, y), Qt::LeftButton);
+        SendMouse(drawing, QEvent::MouseButtonRelease, view.At(path.back().first, path.back().second), Qt::NoButton);
+        QApplication::processEvents();
+    };
+    const auto expectArc = [&](std::map<std::string, double> arc, double xc, double yc, double r) {
+        EXPECT_NEAR(arc["Xc"], xc, tol);
+        EXPECT_NEAR(arc["Yc"], yc, tol);
+        EXPECT_NEAR(arc["R"], r, tol);
+    };
+    const int arcs = NumberOf(Saved(), "arcs");
+
+    {
+        SCOPED_TRACE("circle");
+        Press(editor, "SpeedButtonToolCircle");
+        view.Click(1.95, 0.4);
+        view.Click(2.15, 0.4);
+        expectArc(select(1.95, 0.6), 1.95, 0.4, 0.2);
+    }
+    {
+        SCOPED_TRACE("arc by three points");
+        Press(editor, "SpeedButtonToolArc");
+        view.Click(1.75, 1.0);
+        view.Click(2.15, 1.0);
+        view.Click(1.95, 1.2);
+        const auto [x, y] = on(1.95, 1.0, 0.2, 135);
+        expectArc(select(x, y), 1.95, 1.0, 0.2);
+    }
+    {
+        SCOPED_TRACE("arc by centre");
+        Press(editor, "SpeedButtonToolArcByCenter");
+        view.Click(1.95, 1.6);
+        view.Click(2.15, 1.6);
+        for (double degrees : {10, 30, 50, 70, 90})
+            view.Move(1.95 + 0.2 * std::cos(degrees * std::numbers::pi / 180),
+                      1.6 + 0.2 * std::sin(degrees * std::numbers::pi / 180));
+        view.Click(1.95, 1.8);
+        const auto [x, y] = on(1.95, 1.6, 0.2, 20);
+        std::map<std::string, double> arc = select(x, y);
+        expectArc(arc, 1.95, 1.6, 0.2);
+        EXPECT_EQ(arc["A1"], 0);
+        EXPECT_EQ(arc["A2"], 90);
+    }
+    {
+        SCOPED_TRACE("radius dragged out by 0.1");
+        UnselectAll();
+        Press(editor, "SpeedButtonDeltaRadius");
+        view.Click(1.95 + 0.2 * r45, 1.6 + 0.2 * r45);
+        std::vector<std::pair<double, double>> path;
+        for (double r = 0.2; r <= 0.3 + 1e-9; r += 0.025) path.emplace_back(1.95 + r * r45, 1.6 + r * r45);
+        drag(path);
+        DrawingKey(Qt::Key_Escape);
+        const auto [x, y] = on(1.95, 1.6, 0.3, 20);
+        expectArc(select(x, y), 1.95, 1.6, 0.3);
+    }
+    {
+        SCOPED_TRACE("end slid along its circle");
+        UnselectAll();
+        Press(editor, "SpeedButtonMoveByArc");
+        view.Click(2.15, 1.0);
+        std::vector<std::pair<double, double>> path;
+        for (double degrees = 0; degrees >= -30; degrees -= 7.5)
+            path.emplace_back(1.95 + 0.2 * std::cos(degrees * std::numbers::pi / 180),
+                              1.0 + 0.2 * std::sin(degrees * std::numbers::pi / 180));
+        drag(path);
+        DrawingKey(Qt::Key_Escape);
+        const auto [x, y] = on(1.95, 1.0, 0.2, 135);
+        std::map<std::string, double> arc = select(x, y);
+        expectArc(arc, 1.95, 1.0, 0.2);
+        // The end stays on the arc's own circle, 30 degrees further round.
+        std::map<std::string, double> end = select(path.back().first, path.back().second);
+        EXPECT_NEAR(std::hypot(end["X"] - arc["Xc"], end["Y"] - arc["Yc"]), arc["R"], 2e-4);
+        EXPECT_NEAR(end["Y"], 0.9, tol);
+    }
+    {
+        SCOPED_TRACE("circle made concentric with the arc by centre");
+        Press(editor, "SpeedButtonTwoArcs");
+        view.Click(1.95, 0.6);
+        const auto [x, y] = on(1.95, 1.6, 0.3, 20);
+        view.Click(x, y);
+        DrawingKey(Qt::Key_Escape);
+        const auto [cx, cy] = on(1.95, 1.6, 0.2, 120);
+        expectArc(select(cx, cy), 1.95, 1.6, 0.2);
+    }
+    DrawingKey(Qt::Key_Escape);
+    const std::string saved = Saved();
+    EXPECT_EQ(NumberOf(saved, "arcs"), arcs + 3);
+    // Read back, the drawing is saved as it was.
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    editor = ShowPage(window, 1, "FormGeomMain");
+    EXPECT_EQ(Saved(), saved);
+}
+
+// A text typed into the "New object" box that cannot be read is refused with what
+// is wrong in it, and nothing reaches the drawing; a comma is read as the decimal
+// point.
+TEST_F(GeometryEditorTest, TheNewObjectBoxNamesWhatItCannotReadAndTakesACommaAsThePoint) {
+    EditorPageByClick(editor, 0);
+    const std::string original = Saved();
+    const struct {
+        const char *kind, *text, *message;
+    } refused[] = {
+        {"Line", "X1=2 Y1=0.2 X2=2.2", "Parameter Y2 not found."},
+        {"Line", "X1=2 Q1=0.2 X2=2.2 Y2=0.2", "Invalid parameter #2: Y1 expected."},
+        {"Line", "X1=2 Y1=0.2 X2=2.2 Y2=0.2 Z=1", "Unexpected characters at end of the command."},
+        {"Line", "X1= Y1=0.2 X2=2.2 Y2=0.2", "Parameter X1 - value not specified."},
+        {"Line", "X1=2..1 Y1=0.2 X2=2.2 Y2=0.2", "Parameter X1 - invalid value."},
+        {"Circle", "Xc=2 Yc=0.5 R=0", "Invalid radius."},
+        {"Arc", "Xc=2 Yc=0.5 R=-1 A1=0 A2=90", "Invalid radius."},
+        {"PoliLine", "X1=2 Y1=0.5", "At least two points needed."},
+        {"Splain", "X1=2 Y1=0.5", "At least two points needed."},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(std::string(r.kind) + " " + r.text);
+        messages.boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(TypeNewObject(r.kind, r.text));
+        EXPECT_EQ(messages.boxes, std::vector<std::string>{r.message});
+        EXPECT_FALSE(window.IsModified());
+    }
+    EXPECT_EQ(Saved(), original);
+
+    messages.boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(TypeNewObject("Line", "X1=1,9 Y1=0,25 X2=2,2 Y2=0,25"));
+    EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+    const std::string saved = Saved();
+    EXPECT_EQ(NumberOf(saved, "lines"), NumberOf(original, "lines") + 1);
+    std::set<std::pair<double, double>> points;
+    for (const auto &[x, y] : SavedPoints(saved)) points.emplace(std::round(x * 1e4) / 1e4, std::round(y * 1e4) / 1e4);
+    EXPECT_EQ(points.count({1.9, 0.25}), 1u);
+    EXPECT_EQ(points.count({2.2, 0.25}), 1u);
+}
+
+// Each background picked in the list paints the drawing in its scheme's
+// background: white, silver, grey-pink, grey, black, mint, sky, cream.
+TEST_F(GeometryEditorTest, EachBackgroundPickedPaintsTheDrawing) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    const DrawingView view(editor, drawing);
+    const QRgb backgrounds[] = {qRgb(0xFF, 0xFF, 0xFF), qRgb(0xC0, 0xC0, 0xC0), qRgb(0xA0, 0xA0, 0xA4),
+                                qRgb(0x80, 0x80, 0x80), qRgb(0, 0, 0),          qRgb(0xC0, 0xDC, 0xC0),
+                                qRgb(0xA6, 0xCA, 0xF0), qRgb(0xFD, 0xFD, 0x9D)};
+    const QPoint empty = view.At(2.2, 2.2);
+    for (int scheme : {2, 3, 4, 5, 6, 7, 8, 1}) {
+        SCOPED_TRACE(scheme);
+        ASSERT_NO_FATAL_FAILURE(Choose(editor, "ComboBoxBackground", QString::number(scheme)));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return drawing->grab().toImage().pixel(empty) == backgrounds[scheme - 1]; }))
+            << std::hex << drawing->grab().toImage().pixel(empty);
+    }
+    EXPECT_FALSE(window.IsModified());
+}
+
+// The text's edit tool gives its words to the input box and takes the words typed;
+// Cancel there, or the same words again, leaves the drawing, its change count and
+// Undo as they were. The
+// font-size button makes the selected text 1.1 times as high.
+TEST_F(GeometryEditorTest, TheTextEditToolRewordsAndTheSizeButtonGrowsTheText) {
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    const DrawingView view(editor, drawing);
+    const auto answer = [](const char *words) {
+        WhenModal([words](QWidget *box) {
+            QApplication::setActiveWindow(box);
+            auto *input = Find<QLineEdit>(box, "EditInput");
+            input->setFocus();
+            if (!words) {
+                QTest::keyClick(input, Qt::Key_Escape);
+                return;
+            }
+            input->selectAll();
+            QTest::keyClicks(input, QString::fromLatin1(words));
+            QTest::mouseClick(Find<QAbstractButton>(box, "BitBtnAccept"), Qt::LeftButton);
+        });
+    };
+    const auto height = [](const std::string &saved) {
+        std::istringstream values(saved.substr(saved.find('=', saved.find("\nText#1=")) + 1));
+        double x = 0, y = 0, h = 0;
+        values >> x >> y >> h;
+        return h;
+    };
+    answer("Cap");
+    Press(editor, "SpeedButtonText");
+    view.Click(2.2, 0.9);
+    ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+    DrawingKey(Qt::Key_Escape);
+    const std::string put = Saved();
+    ASSERT_NE(put.find("'Cap'"), std::string::npos);
+    const int changes = libraries.getNChanges();
+
+    // Cancel, and the same words accepted again: no edit.
+    Press(editor, "SpeedButtonEditText");
+    for (const char *words : {static_cast<const char *>(nullptr), "Cap"}) {
+        SCOPED_TRACE(words ? words : "Cancel");
+        answer(words);
+        view.Click(2.2, 0.9);
+        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+        EXPECT_EQ(libraries.getNChanges(), changes);
+        EXPECT_FALSE(window.IsModified());
+        EXPECT_EQ(Saved(), put);
+    }
+    // One Undo still takes back the text put, not a step of the Cancel.
+    UndoKey();
+    EXPECT_EQ(NumberOf(Saved(), "texts"), NumberOf(put, "texts") - 1);
+    RedoKey();
+    ASSERT_EQ(Saved(), put);
+
+    answer("Lid");
+    view.Click(2.2, 0.9);
+    ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+    DrawingKey(Qt::Key_Escape);
+    std::string saved = Saved();
+    EXPECT_EQ(saved.find("'Cap'"), std::string::npos);
+    EXPECT_NE(saved.find("'Lid'"), std::string::npos);
+
+    Press(editor, "SpeedButtonSelect");
+    UnselectAll();
+    view.Click(2.2, 0.9);
+    Press(editor, "SpeedButtonScaleTextsPlus");
+    saved = Saved();
+    EXPECT_NEAR(height(saved), 1.1 * height(put), 1e-6 + 1e-6 * height(put));
 }

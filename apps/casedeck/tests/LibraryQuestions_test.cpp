@@ -358,4 +358,65 @@ TEST_F(LibraryQuestions, AClosedPointsListReopensEmpty) {
     }
 }
 
+// The points list is typed with the keys alone: Enter goes from cell to cell and
+// on from the last cell of the last row into a new row, Down on the last row
+// opens one too, Insert puts an empty row before the current one and Delete
+// takes an empty row away again. The rows typed so become the drawing's points.
+TEST_F(LibraryQuestions, ThePointsListIsTypedWithTheKeysAlone) {
+    EditorPageByClick(editor, 0);
+    const auto points = [&] {
+        EXPECT_TRUE(window.SaveProject());
+        const std::string saved = ReadFile(project);
+        const std::string key = "Number of points=";
+        return std::stoi(saved.substr(saved.find(key) + key.size()));
+    };
+    const int before = points();
+    QWidget *list = OpenPointsList();
+    ASSERT_NE(list, nullptr);
+    QTableWidget *grid = Grid(list);
+    ASSERT_NO_FATAL_FAILURE(ActivateWindow(grid->window()));
+    grid->setFocus();
+    grid->setCurrentCell(0, 1);
+    QTest::keyClick(grid, Qt::Key_F2);
+    // Typed as a user types: each key to whatever has the keyboard (a key on
+    // the grid opens the current cell's editor with it).
+    const auto type = [&](const QString &text) {
+        for (const QChar c : text) {
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_TRUE(focus == grid || (focus && grid->viewport()->isAncestorOf(focus)));
+            QTest::keyClick(focus, c.toLatin1());
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    };
+    for (const char *value : {"2.1", "0.3", "2.2", "0.4"}) ASSERT_NO_FATAL_FAILURE(type(QString::fromLatin1(value)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Cell(grid, 1, 2) == QLatin1String("0.4"); }));
+    EXPECT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(grid->currentRow(), 2);
+    if (QWidget *edit = QApplication::focusWidget(); edit && grid->viewport()->isAncestorOf(edit))
+        QTest::keyClick(edit, Qt::Key_Escape);
+    grid->setFocus();
+    // Down on the last row: one row more; Delete takes the empty rows away.
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(grid->rowCount(), 4);
+    QTest::keyClick(grid, Qt::Key_Delete);
+    QTest::keyClick(grid, Qt::Key_Delete);
+    EXPECT_EQ(grid->rowCount(), 2);
+    // Insert before the first row, then Delete on it.
+    grid->setCurrentCell(0, 1);
+    QTest::keyClick(grid, Qt::Key_Insert);
+    EXPECT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(Cell(grid, 0, 1), QString());
+    EXPECT_EQ(Cell(grid, 1, 1), QLatin1String("2.1"));
+    EXPECT_EQ(Cell(grid, 2, 1), QLatin1String("2.2"));
+    QTest::keyClick(grid, Qt::Key_Delete);
+    EXPECT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(Cell(grid, 0, 1), QLatin1String("2.1"));
+    EXPECT_EQ(Cell(grid, 1, 1), QLatin1String("2.2"));
+    Press(list, "ButtonApply");
+    EXPECT_EQ(Cell(grid, 0, 0), "Y");
+    EXPECT_EQ(Cell(grid, 1, 0), "Y");
+    ClosePointsList(list);
+    EXPECT_EQ(points(), before + 2);
+}
+
 }  // namespace

@@ -72,6 +72,8 @@ bool TPhosphor::ReadRecord(SectionReader &reader, int recordVersion) {
     Name.Assign(value.c_str());
     if (!reader.AnyLine(line, u"the parameter line of " + value))
         return false;
+    paramLine = reader.Line();
+    paramSection = reader.Section();
     params.Assign(line.Text());
     const char16_t *stop = u"#END";
     if (!sizeDistribution.Read(reader.File(), u"#SizeDistr", stop) ||

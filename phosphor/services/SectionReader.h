@@ -29,6 +29,7 @@ class SectionReader {
     SectionReader &operator=(const SectionReader &) = delete;
 
     int File() const { return file; }
+    const std::u16string &Section() const { return section; }
     // Goes to the section line; "#ER_SNF" with the section when it is not there.
     bool Open();
 

@@ -477,6 +477,7 @@ int TDice::ReadSection(int file) {
         die.c = read.c;
         die.typeName = read.led;
         die.name = read.name;
+        die.line = read.line;
     }
     return 0;
 }

@@ -138,13 +138,24 @@ std::pair<std::size_t, std::size_t> Group(const Project &project, std::size_t i)
 
 using Edit = std::function<bool(Project &, std::size_t)>;
 
-bool ChangeCount(Project &p, std::size_t i, int by) {
+bool ChangeCount(Project &p, std::size_t i, long by) {
     std::string before, after;
     long count = 0;
     const int k = CountLine(p.chunks[i], &before, &count, &after);
     if (k == 0 || count + by < 0)
         return false;
     p.chunks[i].lines[k] = before + std::to_string(count + by) + after;
+    return true;
+}
+
+// A count far beyond what the body holds: read before anything is made of it.
+bool HugeCount(Project &p, std::size_t i) {
+    std::string before, after;
+    long count = 0;
+    const int k = CountLine(p.chunks[i], &before, &count, &after);
+    if (k == 0)
+        return false;
+    p.chunks[i].lines[k] = before + "1000000000" + after;
     return true;
 }
 
@@ -276,9 +287,43 @@ bool SectionMoved(Project &p, std::size_t i) {
     return true;
 }
 
-// The first ID of a parameter item names nothing.
+// The first die block line's value of key (up to its ";") replaced.
+bool DieLineValue(Project &p, std::size_t i, const std::string &key, const std::string &value) {
+    Chunk &c = p.chunks[i];
+    if (c.name != "%LedLinking")
+        return false;
+    const int k = FirstLine(c, [](const std::string &line) { return line.rfind("ID=", 0) == 0; });
+    if (k == 0)
+        return false;
+    std::string &line = c.lines[k];
+    const std::size_t start = line.find(key + "=");
+    if (start == std::string::npos)
+        return false;
+    line.replace(start + key.size() + 1, line.find(';', start) - start - key.size() - 1, value);
+    return true;
+}
+
+// A name followed by blanks: a block's material ("#WHAT"), or the first
+// "Name=", "NAME=" or "Led=" value of the body.
+bool NameWithBlanks(Project &p, std::size_t i) {
+    Chunk &c = p.chunks[i];
+    static const std::regex named(R"(^(#WHAT [^ ]+|(?:.*;)?(?:Name|NAME|Led)=[^;|]+)(.*)$)");
+    for (int k = 1; k < BodyEnd(c); ++k) {
+        std::smatch match;
+        const std::string text = TextOf(c.lines[k]);
+        if (std::regex_match(text, match, named) && match[1].str().back() != '-') {
+            c.lines[k] = match[1].str() + "  " + match[2].str() + EndOf(c.lines[k]);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The first ID of a parameter item, or of a die block, names nothing.
 bool IdNamesNothing(Project &p, std::size_t i) {
     Chunk &c = p.chunks[i];
+    if (c.name == "%LedLinking")
+        return DieLineValue(p, i, "ID", "99999");
     if (c.name != "%BLOCKSPARAMETERS" && c.name != "%BOUNDSPARAMETERS")
         return false;
     for (int k = 1; k + 2 < BodyEnd(c); ++k)
@@ -333,6 +378,9 @@ const std::vector<Mutation> &Mutations() {
         {"SectionMoved", true, false, SectionMoved},
         {"BlankLineAmongRecords", false, false, BlankLine},
         {"IdNamesNothing", false, false, IdNamesNothing},
+        {"LedTypeNamesNothing", false, false, [](Project &p, std::size_t i) { return DieLineValue(p, i, "Led", "Amber"); }},
+        {"NameWithBlanks", true, false, NameWithBlanks},
+        {"CountHuge", false, false, HugeCount},
         {"KeyZero", false, false, [](Project &p, std::size_t i) { return KeyEditInLists(p, i, false); }},
         {"KeyRepeated", false, false, [](Project &p, std::size_t i) { return KeyEditInLists(p, i, true); }},
         {"LfLineEnds", true, true, [](Project &p, std::size_t) { p.lfOnly = true; return true; }},
@@ -356,6 +404,7 @@ const std::map<std::string, std::string> &KnownFailures() {
          "a material record with blanks around its keys is refused (\"does not begin with NAME=\")"},
         {"%Materials/KeyInAnotherCase",
          "a material record with its keys in another case is refused (\"does not begin with NAME=\")"},
+        {"%Materials/NameWithBlanks", "a material's name with blanks after it is kept so, and saved with them"},
         {"%Solver/KeyInAnotherCase",
          "a setting key in another case is kept beside the default, and the save writes both"},
     };

@@ -251,7 +251,7 @@ bool DwgParam::CheckParameterSections(const std::string &text, const std::string
         // The drawing's copy (its tables in "%Geometry") is the project's: the
         // save writes the section from it. Where a hand edit made the two
         // disagree, the user hears which was taken.
-        const std::string what = blocks ? "block" : "line";
+        const std::string what = blocks ? "block" : "edge";
         const std::string taken = "; %Geometry is taken over " + std::string(header) +
                                   ", and the next save writes the drawing's parameters here.";
         const auto drawingText = [&](int id) -> std::optional<std::string> {

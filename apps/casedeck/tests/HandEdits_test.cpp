@@ -629,7 +629,7 @@ TEST_F(ExampleCasedeck, ParameterValuesEditedByHandGiveWayToTheDrawing) {
              "white;\"; %Geometry is taken over %BLOCKSPARAMETERS, and " + taken},
         {"%BOUNDSPARAMETERS", "R=0.92;", " R = 0.5 ;",
          "Section %BOUNDSPARAMETERS, line " + LineOf(example, "%BOUNDSPARAMETERS", "#PARAMETER2") +
-             ": the item gives lines 14, 15, 18, 23, 28 \"OPTIC=Mirror; R = 0.5 ;T=0;D=0;\", the drawing "
+             ": the item gives edges 14, 15, 18, 23, 28 \"OPTIC=Mirror; R = 0.5 ;T=0;D=0;\", the drawing "
              "(%Geometry) \"OPTIC=Mirror;R=0.92;T=0;D=0;\"; %Geometry is taken over %BOUNDSPARAMETERS, and " + taken},
     };
     for (const auto &c : cases) {

@@ -34,6 +34,7 @@ CircuitLoadCodes LoadCircuitFile(ONet &net, OLedLinc &linc, electric::TRwLib &rw
         codes.linking = ReadLedLinking(linc, source, u"%LedLinking", &notes);
         rw.Close(number);
     }
+    codes.blockLines = notes.blockLines;
     if (codes.circuit == 3 || codes.circuit == 4)
         codes.refusal = circuit_text::FaultText(section.empty() ? u"%Electric" : section, circuitFault);
     else if (codes.linking >= 3)

@@ -1,6 +1,8 @@
 #include "circuit/DieList.h"
 
+#include "circuit/CircuitSectionText.h"
 #include "circuit/WText.h"
+#include "platform/SectionText.h"
 
 #include <QFile>
 #include <QString>
@@ -40,6 +42,63 @@ bool RebuildDieList(DwSystem &dw, OLedLinc &linc, DiceGeometrySource &dice, elec
     dw.changeCount = n;
     comm.HideWaitPanel();
     return true;
+}
+
+namespace {
+
+// The dice of a drawing's "%BLOCKS": each block's id and material tag ("-" none).
+std::vector<std::pair<int, std::u16string>> DiceBlocks(const std::string &projectText) {
+    std::vector<std::pair<int, std::u16string>> blocks;
+    const std::string_view stretch = platform::SectionStretch(projectText, "%ActiveGeometry");
+    const platform::SectionBody body = platform::FindSectionBody(stretch, "%BLOCKS");
+    int id = 0;
+    for (std::size_t at = 0; at < body.body.size();) {
+        const platform::TextLine line = platform::LineAt(body.body, at);
+        at = line.next;
+        const std::string_view text = platform::SectionLineName(line.text);
+        if (text.rfind("#BLOCK_", 0) == 0) {
+            id = WTextToInt(ToU16(std::string(text.substr(7))));
+        } else if (text.rfind("#WHAT", 0) == 0) {
+            const std::u16string tag = circuit_text::Trim(ToU16(std::string(text.substr(5))));
+            blocks.emplace_back(id, tag.empty() ? u"-" : tag);
+        }
+    }
+    return blocks;
+}
+
+std::u16string LineOf(const std::vector<int> &blockLines, int i) {
+    const int line = i >= 1 && i <= static_cast<int>(blockLines.size()) ? blockLines[static_cast<std::size_t>(i - 1)]
+                                                                          : 0;
+    return u"%LedLinking" + (line > 0 ? u" (line " + ToU16(std::to_string(line)) + u")" : std::u16string()) + u": ";
+}
+
+}  // namespace
+
+std::vector<std::u16string> DieLinesUnmatched(const OLedLinc &linc, const std::vector<int> &blockLines,
+                                              const std::string &projectText,
+                                              const std::vector<std::u16string> &ledTypes) {
+    std::vector<std::u16string> warnings;
+    const auto dice = DiceBlocks(projectText);
+    for (int i = 1; i <= linc.Nblock(); ++i) {
+        const OBlockLed &block = linc.Block(i);
+        const std::u16string id = ToU16(std::to_string(block.id));
+        const auto die = std::find_if(dice.begin(), dice.end(), [&](const auto &d) {
+            return d.first == block.id && d.second != u"-";
+        });
+        if (die == dice.end())
+            warnings.push_back(LineOf(blockLines, i) + u"block ID=" + id +
+                               u" names no die of the dice geometry. The Circuit page leaves it out, with its "
+                               u"current settings and its link.");
+        else if (die->second != block.ledTypeName)
+            warnings.push_back(LineOf(blockLines, i) + u"block ID=" + id + u" has Led=" + block.ledTypeName +
+                               u", but its die is of LED type \"" + die->second +
+                               u"\" in the dice geometry. The Circuit page takes that type and unlinks the die.");
+        if (!ledTypes.empty() &&
+            std::find(ledTypes.begin(), ledTypes.end(), block.ledTypeName) == ledTypes.end())
+            warnings.push_back(LineOf(blockLines, i) + u"block ID=" + id + u" has Led=" + block.ledTypeName +
+                               u", which names no LED type of %LED.");
+    }
+    return warnings;
 }
 
 LinkCheck CheckBeforeLinking(ONet &net, OLedLinc &linc, DiceGeometrySource &dice, electric::TDialogLib &dialog,

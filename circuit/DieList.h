@@ -35,6 +35,16 @@ class HubDiceSource : public DiceGeometrySource {
 bool RebuildDieList(DwSystem &dw, OLedLinc &linc, DiceGeometrySource &dice, electric::TCommLib &comm,
                     electric::TDialogLib &dialog, const std::u16string &diceFile);
 
+// The die blocks of a project as read, against the dice geometry the same
+// project file holds ("%ActiveGeometry" with its "%BLOCKS") and the LED types
+// (none known: not checked). The page show makes the die list anew from the dice
+// geometry, so a block line whose ID names no die, or whose LED type is not its
+// die's, would change there without a word: one warning per such line, naming
+// it ("%LedLinking (line 811): ..."). blockLines are the blocks' lines in the file.
+std::vector<std::u16string> DieLinesUnmatched(const OLedLinc &linc, const std::vector<int> &blockLines,
+                                              const std::string &projectText,
+                                              const std::vector<std::u16string> &ledTypes);
+
 enum class LinkCheck { ListFailed, Refused, Passed };
 // The Link button before its dialog: the block list is read from a fresh dump
 // unless the page show has just rebuilt it ("Failed to load list of block."),

@@ -41,6 +41,7 @@ int ReadBody(OLedLinc &linc, SectionSource &source, const std::u16string &sectio
     if (records.timeStep)
         linc.TimeStep = *records.timeStep;
     for (const circuit_text::LinkingBlock &read : records.blocks) {
+        notes.blockLines.push_back(read.line);
         OBlockLed block;
         block.id = read.id;
         block.N = read.n;

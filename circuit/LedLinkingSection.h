@@ -13,6 +13,7 @@ bool WriteLedLinking(const OLedLinc &linc, const std::u16string &path, const std
 struct LinkingReadNotes {
     circuit_text::SectionFault fault;                  // why it was refused
     std::vector<circuit_text::SectionFault> warnings;  // keys not understood, left out
+    std::vector<int> blockLines;                       // the file's line of each block read
 };
 // Reads versions 1 to 3 up to the section's "%END": 0, or 1 not open, 2 no
 // section, 3 no version or Nblock line or damaged lines, 4 a newer version,

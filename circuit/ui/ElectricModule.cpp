@@ -51,8 +51,17 @@ ElectricModule::ElectricModule(const std::string &hostProgramPath)
 }
 
 bool ElectricModule::LoadFromFile(const std::u16string &file, const std::u16string &section) {
-    const CircuitLoadCodes codes = Load(file, section);
+    CircuitLoadCodes codes = Load(file, section);
     changes = 0;
+    // Said now, not when the page show makes the die list anew from the dice.
+    if (codes.refusal.empty() && codes.linking == 0) {
+        QFile project(QString::fromStdU16String(file));
+        RefreshLedTypes();
+        if (project.open(QIODevice::ReadOnly))
+            for (std::u16string &warning :
+                 DieLinesUnmatched(linc, codes.blockLines, project.readAll().toStdString(), ledTypes))
+                codes.warnings.push_back(std::move(warning));
+    }
     // The host gathers these boxes under the section's name.
     if (!codes.refusal.empty())
         libs.dialog.Stop(codes.refusal, u"Circuit");

@@ -187,7 +187,8 @@ class SectionParser {
         if (!ReadNumber("Version", version))
             return false;
         if (version > SectionVersion)
-            return Fail("Invalid program version.");
+            return Fail("Invalid program version (section " + std::string(section) + ", line " +
+                        std::to_string(pos) + ").");
         if (version < 1)
             return FailFormat();
         int nGroups = 0;
@@ -593,7 +594,7 @@ bool FunctionSet::LoadSectionLines(const std::vector<std::string> &lines, std::s
     std::size_t first = 0;
     while (first < lines.size() && !platform::IsSectionLine(lines[first], section))
         ++first;
-    if (first == lines.size()) {
+    if (first == lines.size() || (first + 1 < lines.size() && platform::IsSectionLine(lines[first + 1], "%END"))) {
         // A project without user functions.
         Clear();
         return true;

@@ -21,6 +21,7 @@
 
 #include "outside/functions/FormFunctions.h"
 #include "outside/functions/FunctionSet.h"
+#include "outside/pagekit/HostLink.h"
 #include "platform/Export.h"
 #include "platform/Utf16.h"
 
@@ -62,6 +63,8 @@ struct Module {
     // The editor shown without modality, GUI thread only.
     QPointer<functions::TFormFunctions> editor;
     std::unique_ptr<LockedBackend> editorBackend;
+    // Dialog's boxes, for a section that cannot be read.
+    pagekit::HostLink host;
 };
 
 // muparser brings in the OpenMP runtime, which takes static TLS and keeps
@@ -249,8 +252,15 @@ LUCIDRA_EXPORT std::int32_t FnLoadFromFile(const char16_t *fileName, const char1
         const std::string path = ToUtf8(fileName);
         const std::string name = ToUtf8(section);
         Module &m = State();
-        std::lock_guard lock(m.mutex);
-        return m.set.LoadSection(path, name) ? 1 : 0;
+        std::string error;
+        {
+            std::lock_guard lock(m.mutex);
+            if (m.set.LoadSection(path, name, &error))
+                return 1;
+        }
+        // The caller knows only that the read failed: the box says where and why.
+        m.host.Stop(platform::Utf8ToUtf16(error), u"Functions");
+        return 0;
     } catch (...) {
         return 0;
     }

@@ -14,6 +14,18 @@
 namespace {
 
 constexpr double Pi = std::numbers::pi;
+
+// Where in the project a phosphor's refusal lies, or "" for one not read from a file.
+std::u16string PlaceOf(const TPhosphor &phosphor) {
+    if (phosphor.paramLine <= 0)
+        return u"";
+    std::u16string place =
+        FormatPattern(u" Section %ls, line %i", {phosphor.paramSection, phosphor.paramLine});
+    if (!phosphor.refusedKey.empty())
+        place += u", key " + phosphor.refusedKey;
+    return place + u".";
+}
+
 constexpr int SpectrumIntervals = 900;  // result and test spectra: 1 nm over [100, 1000]
 constexpr double SpectrumMin = 100;
 constexpr double SpectrumMax = 1000;
@@ -459,14 +471,16 @@ bool TConversList::BuildTables(double temperature, TPhosphorList &phosphors, std
         phosphor.SetTemperature(temperatureText.c_str());
         // Errors name the phosphor: a medium may hold several.
         const std::u16string named = u"Phosphor " + phosphor.Name.Str() + u": ";
+        phosphor.refusedKey.clear();
         const std::u16string built = phosphor.Build(false);
         if (IsError(built)) {
-            error = named + built;
+            error = named + built + PlaceOf(phosphor);
             return false;
         }
         // Text or a negative concentration is refused, never read as 0.
+        phosphor.refusedKey.clear();
         if (const std::u16string concError = phosphor.GetConcentration(base->Conc); !concError.empty()) {
-            error = named + concError;
+            error = named + concError + PlaceOf(phosphor);
             return false;
         }
         base->quantumEfficiency.CopyFrom(phosphor.quantumEfficiency);

@@ -125,12 +125,9 @@ bool TConversList::Read(int file, const char16_t *section) {
     if (!reader.Keys(line, {u"N"}))
         return false;
     line.GetParamInt(u"N", n);
-    if (n < 0)
-        return reader.Fail(FormatPattern(u"the count N=%i is below 0.", {n}));
-    if (!SetCount(n)) {
-        ReportMessage("ER", u"#ER_OOM", n, u"TConvers");
+    if (!reader.Count(n, MaxCount, u"N"))
         return false;
-    }
+    Clear();
     if (!reader.AnyLine(line, u"the settings line"))
         return false;
     settings.Assign(line.Text());
@@ -138,7 +135,7 @@ bool TConversList::Read(int file, const char16_t *section) {
         UpgradeConversionSettings(settings);
     for (int i = 0; i < n; ++i) {
         const int start = reader.Line() + 1;
-        if (!Item(i).ReadRecord(reader, fileVersion))
+        if (!Add().ReadRecord(reader, fileVersion))
             return false;
         for (int j = 0; j < i; ++j)
             if (Item(j).Name.Equals(Item(i).Name.Text()))

@@ -104,6 +104,7 @@ void TPhosphor::CompileIfAsked(bool compile) {
 
 bool TPhosphor::GetParamValue(const char16_t *key, double &result, double min, double max) {
     Assign(u"");
+    refusedKey = key;
     std::u16string value;
     if (!params.GetParam(key, value)) {
         Assign(u"Parameter not found.");
@@ -136,6 +137,7 @@ bool TPhosphor::GetParamValue(const char16_t *key, double &result, double min, d
         Assign(u"Invalid parameter.");
         return false;
     }
+    refusedKey.clear();
     return true;
 }
 

@@ -78,6 +78,11 @@ class TPhosphor : public Wbuffer {
     bool needsRayleigh = false;
     bool patternUsesAsymmetry = false;
     int simulationIndex = -1;
+    // Where a refusal points: the record's parameter line in the section it was
+    // read from (0 when not read from a file), and the key GetParamValue refused.
+    int paramLine = 0;
+    std::u16string paramSection;
+    std::u16string refusedKey;
 
     Wstring Name;
     Wstring params;

@@ -72,6 +72,8 @@ bool TPhosphor::ReadRecord(SectionReader &reader, int recordVersion) {
     Name.Assign(value.c_str());
     if (!reader.AnyLine(line, u"the parameter line of " + value))
         return false;
+    paramLine = reader.Line();
+    paramSection = reader.Section();
     params.Assign(line.Text());
     const char16_t *stop = u"#END";
     if (!sizeDistribution.Read(reader.File(), u"#SizeDistr", stop) ||
@@ -191,15 +193,12 @@ bool TPhosphorList::Read(int file, const char16_t *section) {
     if (!reader.Keys(line, {u"N"}))
         return false;
     line.GetParamInt(u"N", n);
-    if (n < 0)
-        return reader.Fail(FormatPattern(u"the count N=%i is below 0.", {n}));
-    if (!SetCount(n)) {
-        ReportMessage("ER", u"#ER_OOM", n, u"TPhosphor");
+    if (!reader.Count(n, MaxCount, u"N"))
         return false;
-    }
+    Clear();
     for (int i = 0; i < n; ++i) {
         const int start = reader.Line() + 1;
-        if (!Item(i).ReadRecord(reader, fileVersion))
+        if (!Add().ReadRecord(reader, fileVersion))
             return false;
         for (int j = 0; j < i; ++j)
             if (Item(j).Name.Equals(Item(i).Name.Text()))

@@ -110,6 +110,14 @@ bool SectionReader::Read(Wbuffer &line) {
     return true;
 }
 
+bool SectionReader::Count(int n, int max, const char16_t *key) {
+    if (n < 0)
+        return Fail(FormatPattern(u"the count %ls=%i is below 0.", {std::u16string(key), n}));
+    if (n > max)
+        return Fail(FormatPattern(u"the count %ls=%i is above %i.", {std::u16string(key), n, max}));
+    return true;
+}
+
 bool SectionReader::AnyLine(Wbuffer &line, const std::u16string &what) {
     if (Read(line))
         return true;

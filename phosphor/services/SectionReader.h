@@ -29,6 +29,7 @@ class SectionReader {
     SectionReader &operator=(const SectionReader &) = delete;
 
     int File() const { return file; }
+    const std::u16string &Section() const { return section; }
     // Goes to the section line; "#ER_SNF" with the section when it is not there.
     bool Open();
 
@@ -54,6 +55,11 @@ class SectionReader {
     // The next line that is not blank must be the section's end line; what
     // says why in a refusal ("more LED types than N=1").
     bool End(const std::u16string &what);
+    // A record count just read: at least 0 and at most max, else damage named at
+    // its line. Records are then collected as they are read, never made ahead
+    // from the count, so a count the body does not hold costs no memory: the
+    // body ends where a record was expected and that line is named.
+    bool Count(int n, int max, const char16_t *key);
     // Reports the damage at the line last read; false.
     bool Fail(const std::u16string &cause);
     bool FailAt(int line, const std::u16string &cause);

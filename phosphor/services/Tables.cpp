@@ -104,6 +104,21 @@ class BlockReader {
             return Fail(u"\"" + token.Str() + u"\" where a value of " + name + u" was expected: fewer values than its count.");
         return true;
     }
+    // The count values of a built table, collected as read: a count beyond
+    // what the block holds fails at the line where the values stop, before
+    // the table is made.
+    bool Values(long long count, std::vector<double> &out) {
+        out.clear();
+        if (!BeginValues())
+            return false;
+        for (long long i = 0; i < count; ++i) {
+            double v = 0;
+            if (!Number(v))
+                return false;
+            out.push_back(v);
+        }
+        return EndValues();
+    }
     // Nothing may follow the last value on its line.
     bool EndValues() {
         return line.IsBlank() || Fail(u"more values in " + name + u" than its count.");
@@ -266,17 +281,19 @@ bool Ttable::Read(int file, const char16_t *name, const char16_t *stop) {
         return false;
     if (n == 0)
         return true;
-    if (!reader.CheckCount(n) || !reader.Flag(u"IsOk", ok) || !SetSize(n))
+    if (!reader.CheckCount(n) || !reader.Flag(u"IsOk", ok))
+        return false;
+    std::vector<double> read;
+    if (ok && !reader.Values(2 * (static_cast<long long>(n) + 1), read))
+        return false;
+    if (!SetSize(n))
         return false;
     if (!ok)
         return true;
-    if (!reader.BeginValues())
-        return false;
-    for (int i = 0; i <= N; ++i)
-        if (!reader.Number(x[i]) || !reader.Number(y[i]))
-            return false;
-    if (!reader.EndValues())
-        return false;
+    for (int i = 0; i <= N; ++i) {
+        x[i] = read[2 * static_cast<std::size_t>(i)];
+        y[i] = read[2 * static_cast<std::size_t>(i) + 1];
+    }
     IsOk = true;
     return true;
 }
@@ -416,19 +433,16 @@ bool Tarray_one::Read(int file, const char16_t *name, const char16_t *stop) {
         return true;
     if (!reader.CheckCount(n) || !std::isfinite(hi - lo))
         return reader.Fail();
+    std::vector<double> read;
+    if (ok && !reader.Values(static_cast<long long>(n) + 1, read))
+        return false;
     min = lo;
     max = hi;
     if (!SetSize(n))
         return false;
     if (!ok)
         return true;
-    if (!reader.BeginValues())
-        return false;
-    for (double &v : values)
-        if (!reader.Number(v))
-            return false;
-    if (!reader.EndValues())
-        return false;
+    values = std::move(read);
     IsOk = true;
     return true;
 }
@@ -555,6 +569,9 @@ bool Tarray_two::Read(int file, const char16_t *name, const char16_t *stop) {
         !reader.CheckCount((static_cast<long long>(nx) + 1) * (static_cast<long long>(np) + 1)) ||
         !std::isfinite(xhi - xlo) || !std::isfinite(phi - plo))
         return reader.Fail();
+    std::vector<double> read;
+    if (ok && !reader.Values((static_cast<long long>(nx) + 1) * (static_cast<long long>(np) + 1), read))
+        return false;
     x_min = xlo;
     x_max = xhi;
     p_min = plo;
@@ -563,13 +580,7 @@ bool Tarray_two::Read(int file, const char16_t *name, const char16_t *stop) {
         return false;
     if (!ok)
         return true;
-    if (!reader.BeginValues())
-        return false;
-    for (double &v : data)
-        if (!reader.Number(v))
-            return false;
-    if (!reader.EndValues())
-        return false;
+    data = std::move(read);
     IsOk = true;
     return true;
 }

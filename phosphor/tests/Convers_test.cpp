@@ -691,7 +691,7 @@ TEST_F(ConversionSection, RefusedAndDamagedSections) {
     text.replace(text.find("N=1;", at), 4, "N=2000000000;");
     WriteFile(path, text);
     EXPECT_FALSE(ReadMedia(media, path));
-    EXPECT_EQ(LastLogText(), u"Failed to allocate memory for array N=2000000000 of TConvers.");
+    EXPECT_EQ(LastLogText(), u"Section %Conversion cannot be read: line 23: the count N=2000000000 is above 100000.");
 
     // Phosphor lines that never reach "#End" stop at the section's end.
     text = good;

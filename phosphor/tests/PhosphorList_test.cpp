@@ -175,7 +175,9 @@ TEST_F(PhosphorSet, DamagedSectionsAreReported) {
         {"negative count", "%Glowmix\r\nVersion=2;\r\nN=-4;\r\n%END\r\n",
          u"Section %Glowmix cannot be read: line 3: the count N=-4 is below 0."},
         {"absurd count", "%Glowmix\r\nVersion=2;\r\nN=2000000000;\r\n%END\r\n",
-         u"Failed to allocate memory for array N=2000000000 of TPhosphor."},
+         u"Section %Glowmix cannot be read: line 3: the count N=2000000000 is above 100000."},
+        // Nothing is made from the count: the body ends where the first record was expected.
+        {"count the body does not hold", "%Glowmix\r\nVersion=2;\r\nN=99999;\r\n%END\r\n", u"Section %Glowmix cannot be read: line 4: the section ends where \"#PHOSPHOR\" was expected."},
         {"record missing", "%Glowmix\r\nVersion=2;\r\nN=1;\r\n%END\r\n",
          u"Section %Glowmix cannot be read: line 4: the section ends where \"#PHOSPHOR\" was expected."},
         {"record without name", "%Glowmix\r\nVersion=2;\r\nN=1;\r\n#PHOSPHOR\r\nTitle=x;\r\n%END\r\n",

@@ -288,6 +288,7 @@ int ReadElectricSection(TCircuit &circuit, int file, std::u16string *fault) {
         element.linked = read.led != 0;
         element.count = std::max(read.count, 1);
         element.value = read.c;
+        element.line = read.line;
         if (read.hasValues) {
             element.a = read.a;
             element.w = read.w;
@@ -323,7 +324,9 @@ std::u16string BuildCircuitDiodes(TCircuit &circuit, bool skipLinked, TLedList &
             continue;
         element.ledIndex = leds.IndexOf(element.value);
         if (element.ledIndex < 0)
-            return FormatPattern(u"Error: Invalid diod (ID=%i).", {element.id});
+            return FormatPattern(u"Error: Invalid diod (ID=%i). Section %%Electric, line %i: its LED type \"%ls\" "
+                                 u"is not in section %%LED.",
+                                 {element.id, element.line, element.value});
         chains.push_back(e);
     }
     if (chains.empty())

@@ -81,6 +81,7 @@ struct TCircuitElement {
     int state = 1;         // chain polarity, or a switch's initial state (< 0 closed)
     int switchState = 0;
     bool linked = true;    // the chain's LEDs are dice of the lamp
+    int line = 0;          // of its record in "%Electric", for messages
     double sourceCurrent = 0;
     double chainResistance = 1e-8;
     double savedCurrent = 0;

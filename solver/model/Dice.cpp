@@ -467,6 +467,7 @@ int TDice::ReadSection(int file) {
         die.c = read.c;
         die.typeName = read.led;
         die.name = read.name;
+        die.line = read.line;
     }
     return 0;
 }

@@ -84,6 +84,7 @@ struct TDie {
     int n = 0;
     int c = 0;
     int block = 0;
+    int line = 0;  // of the die's block line in "%LedLinking", for messages
     Ttivc curve;
     Tarray_one spectrum;
     TLed *led = nullptr;  // the die's LED type, owned by the type list

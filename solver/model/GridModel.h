@@ -167,6 +167,7 @@ class TGridBlock {
     std::u16string label;
     std::u16string features = u"-";
     std::u16string material = u"-";
+    int materialLine = 0;  // of its "#WHAT" line in the file, for messages
     std::u16string name;
     std::uint8_t rectangles = 0;
     int extraCapacity = 0;

@@ -6,6 +6,7 @@
 
 #include "solver/model/GridModel.h"
 
+#include "phosphor/services/SectionReader.h"
 #include "phosphor/services/Wstring.h"
 #include "platform/SectionText.h"
 #include "platform/Utf16.h"
@@ -295,7 +296,10 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
                 block.lineIds[static_cast<std::size_t>(b)] = std::abs(lineId);
             }
         } else if (token == "#WHAT") {
-            Block(k).material = RestOfLineText(in);
+            Block(k).materialLine = platform::LineNumberAt(
+                source.Text(), static_cast<std::size_t>(blocksBody.body.data() - source.Text().data()) + in.Position());
+            // The writer trims the tag: blanks around it are a hand edit's.
+            Block(k).material = TrimmedText(RestOfLineText(in));
         } else if (token == "#NAME") {
             std::u16string name = RestOfLineText(in);
             Block(k).name = name == u"-" ? u"No Name" : name;

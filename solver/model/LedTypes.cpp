@@ -484,12 +484,13 @@ bool TLedList::ReadSection(int file, const char16_t *section) {
     if (!reader.Keys(line, {u"N"}))
         return false;
     line.GetParamInt(u"N", n);
-    if (n < 0)
-        return reader.Fail(FormatPattern(u"the count N=%i is below 0.", {n}));
-    if (!Resize(n))
+    if (!reader.Count(n, MaxCount, u"N"))
         return false;
+    Clear();
     for (int i = 0; i < n; ++i) {
         const int start = reader.Line() + 1;
+        items.push_back(std::make_unique<TLed>());
+        items.back()->Init();
         if (!Item(i).Read(reader, version))
             return false;
         if (IndexOf(Item(i).name) < i)

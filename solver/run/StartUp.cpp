@@ -9,6 +9,7 @@
 #include "phosphor/services/Binders.h"
 #include "phosphor/services/LogMaster.h"
 #include "phosphor/services/Module.h"
+#include "phosphor/services/SectionReader.h"
 #include "phosphor/services/Sectext.h"
 #include "phosphor/services/Wstring.h"
 #include "platform/SectionText.h"
@@ -274,8 +275,9 @@ std::u16string TSolver::Setup(const std::u16string &project) {
 
 std::u16string TSolver::ReadProjectSections(const std::u16string &file, bool withPhosphors) {
     TFunctLib &functions = ModuleFunctLib();
+    bool functionsRead = true;
     if (functions.IsLoaded()) {
-        functions.LoadFromFile(file.c_str(), u"%Functions");
+        functionsRead = functions.LoadFromFile(file.c_str(), u"%Functions");
         functions.Compile();
     }
     const int handle = SectextOpen(file.c_str(), u"r");
@@ -285,6 +287,10 @@ std::u16string TSolver::ReadProjectSections(const std::u16string &file, bool wit
         SectextClose(handle);
         return std::u16string(text);
     };
+    // A run without the user functions a damaged section held would use
+    // whatever the names meet; the library's box says where and why.
+    if (!functionsRead)
+        return fail(u"Error: Failed to read section %Functions.");
     if (!leds.ReadSection(handle))
         return fail(u"Error: Failed to read section %LED.");
     if (withPhosphors) {
@@ -422,11 +428,14 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
         block.materialIndex = 0;
         for (int m = 1; m <= lampGrid.materials.Count(); ++m) {
             std::u16string name;
-            if (lampGrid.GetMaterialName(m, name) && name == block.material)
+            // Blanks around a name are a hand edit's, not a name of their own.
+            if (lampGrid.GetMaterialName(m, name) && TrimmedText(name) == block.material)
                 block.materialIndex = m;
         }
         if (block.materialIndex == 0)
-            return FormatPattern(u"Error: Material \"%ls\" is not specified.", {block.material});
+            return FormatPattern(u"Error: Material \"%ls\" is not specified. Section %%BLOCKS, line %i: the material "
+                                 u"of block \"%ls\", which section %%Materials does not hold.",
+                                 {block.material, block.materialLine, block.name});
     }
     return u"";
 }
@@ -573,7 +582,9 @@ std::u16string TSolver::CheckHeterostructures() {
                 break;
             }
         if (found == 0)
-            return FormatPattern(u"Error: LED for block ID=%i not found in circuit.", {block.blockId});
+            return FormatPattern(u"Error: LED for block ID=%i not found in circuit. Section %%LedLinking holds no "
+                                 u"block line with ID=%i, the die's block in section %%ActiveGeometry.",
+                                 {block.blockId, block.blockId});
         TDie &die = dice.Die(found);
         if (die.name == u"-")
             die.name = u"No Name";
@@ -584,8 +595,10 @@ std::u16string TSolver::CheckHeterostructures() {
         }
         if (die.typeName != block.material)
             // The second number: the block's LED type, counted from 1 in "%LED".
-            return FormatPattern(u"Error: Differnent LED for block ID=%i in \"Dice\" (%i) and \"Circuit\".",
-                                 {block.blockId, ledType[Ix(b)] + 1});
+            return FormatPattern(u"Error: Differnent LED for block ID=%i in \"Dice\" (%i) and \"Circuit\". "
+                                 u"Section %%LedLinking, line %i: its LED type is \"%ls\", the die's block in "
+                                 u"section %%ActiveGeometry is of type \"%ls\".",
+                                 {block.blockId, ledType[Ix(b)] + 1, die.line, die.typeName, block.material});
         if (!circuitMode && !die.waveform.Parse(die.settings))
             return FormatPattern(u"Error: Invalid current parameters in block ID=%i.", {block.blockId});
         if (circuitMode) {

@@ -138,13 +138,24 @@ std::pair<std::size_t, std::size_t> Group(const Project &project, std::size_t i)
 
 using Edit = std::function<bool(Project &, std::size_t)>;
 
-bool ChangeCount(Project &p, std::size_t i, int by) {
+bool ChangeCount(Project &p, std::size_t i, long by) {
     std::string before, after;
     long count = 0;
     const int k = CountLine(p.chunks[i], &before, &count, &after);
     if (k == 0 || count + by < 0)
         return false;
     p.chunks[i].lines[k] = before + std::to_string(count + by) + after;
+    return true;
+}
+
+// A count far beyond what the body holds: read before anything is made of it.
+bool HugeCount(Project &p, std::size_t i) {
+    std::string before, after;
+    long count = 0;
+    const int k = CountLine(p.chunks[i], &before, &count, &after);
+    if (k == 0)
+        return false;
+    p.chunks[i].lines[k] = before + "1000000000" + after;
     return true;
 }
 
@@ -276,9 +287,43 @@ bool SectionMoved(Project &p, std::size_t i) {
     return true;
 }
 
-// The first ID of a parameter item names nothing.
+// The first die block line's value of key (up to its ";") replaced.
+bool DieLineValue(Project &p, std::size_t i, const std::string &key, const std::string &value) {
+    Chunk &c = p.chunks[i];
+    if (c.name != "%LedLinking")
+        return false;
+    const int k = FirstLine(c, [](const std::string &line) { return line.rfind("ID=", 0) == 0; });
+    if (k == 0)
+        return false;
+    std::string &line = c.lines[k];
+    const std::size_t start = line.find(key + "=");
+    if (start == std::string::npos)
+        return false;
+    line.replace(start + key.size() + 1, line.find(';', start) - start - key.size() - 1, value);
+    return true;
+}
+
+// A name followed by blanks: a block's material ("#WHAT"), or the first
+// "Name=", "NAME=" or "Led=" value of the body.
+bool NameWithBlanks(Project &p, std::size_t i) {
+    Chunk &c = p.chunks[i];
+    static const std::regex named(R"(^(#WHAT [^ ]+|(?:.*;)?(?:Name|NAME|Led)=[^;|]+)(.*)$)");
+    for (int k = 1; k < BodyEnd(c); ++k) {
+        std::smatch match;
+        const std::string text = TextOf(c.lines[k]);
+        if (std::regex_match(text, match, named) && match[1].str().back() != '-') {
+            c.lines[k] = match[1].str() + "  " + match[2].str() + EndOf(c.lines[k]);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The first ID of a parameter item, or of a die block, names nothing.
 bool IdNamesNothing(Project &p, std::size_t i) {
     Chunk &c = p.chunks[i];
+    if (c.name == "%LedLinking")
+        return DieLineValue(p, i, "ID", "99999");
     if (c.name != "%BLOCKSPARAMETERS" && c.name != "%BOUNDSPARAMETERS")
         return false;
     for (int k = 1; k + 2 < BodyEnd(c); ++k)
@@ -333,6 +378,9 @@ const std::vector<Mutation> &Mutations() {
         {"SectionMoved", true, false, SectionMoved},
         {"BlankLineAmongRecords", false, false, BlankLine},
         {"IdNamesNothing", false, false, IdNamesNothing},
+        {"LedTypeNamesNothing", false, false, [](Project &p, std::size_t i) { return DieLineValue(p, i, "Led", "Amber"); }},
+        {"NameWithBlanks", true, false, NameWithBlanks},
+        {"CountHuge", false, false, HugeCount},
         {"KeyZero", false, false, [](Project &p, std::size_t i) { return KeyEditInLists(p, i, false); }},
         {"KeyRepeated", false, false, [](Project &p, std::size_t i) { return KeyEditInLists(p, i, true); }},
         {"LfLineEnds", true, true, [](Project &p, std::size_t) { p.lfOnly = true; return true; }},
@@ -356,6 +404,7 @@ const std::map<std::string, std::string> &KnownFailures() {
          "a material record with blanks around its keys is refused (\"does not begin with NAME=\")"},
         {"%Materials/KeyInAnotherCase",
          "a material record with its keys in another case is refused (\"does not begin with NAME=\")"},
+        {"%Materials/NameWithBlanks", "a material's name with blanks after it is kept so, and saved with them"},
         {"%Solver/KeyInAnotherCase",
          "a setting key in another case is kept beside the default, and the save writes both"},
     };
@@ -537,6 +586,159 @@ TEST_F(ExampleCasedeck, ParameterItemsAndKeysThatCannotBeReadAreNamed) {
     messages.boxes.clear();
     ASSERT_TRUE(window.SaveProject());
     EXPECT_EQ(ReadFile(project), example);
+    EXPECT_TRUE(window.close());
+}
+
+// The example as this build saves it, edited once at the first `from` after the
+// first line holding `after`; "" when either is not there.
+std::string EditedAfter(const std::string &text, const std::string &after, const std::string &from,
+                        const std::string &to) {
+    const std::size_t section = text.find(after);
+    const std::size_t at = section == std::string::npos ? section : text.find(from, section);
+    if (at == std::string::npos)
+        return "";
+    return std::string(text).replace(at, from.size(), to);
+}
+
+std::string LineOf(const std::string &text, const std::string &after, const std::string &what) {
+    return std::to_string(platform::LineNumberAt(text, text.find(what, text.find(after))));
+}
+
+// A value of the solver's copy of the parameters edited by hand: the drawing's
+// copy in "%Geometry" is the project's. The open says which was taken over
+// which, naming the block or lines, and Save and the run go by the drawing.
+// Both sections, one after the other in one window.
+TEST_F(ExampleCasedeck, ParameterValuesEditedByHandGiveWayToTheDrawing) {
+    window.show();
+    messages.answer = DlgResultNo;
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    ASSERT_TRUE(window.SaveProject());
+    const std::string example = ReadFile(project);
+    const beamrun_testing::Run unedited = Beamrun(project);
+    ASSERT_EQ(unedited.status, 0) << unedited.output;
+    const std::string taken = "the next save writes the drawing's parameters here.";
+    const struct {
+        const char *section;
+        const char *from;
+        const char *to;
+        std::string named;
+    } cases[] = {
+        {"%BLOCKSPARAMETERS", "CM=Y;", "CM=N;",
+         "Section %BLOCKSPARAMETERS, line " + LineOf(example, "%BLOCKSPARAMETERS", "#PARAMETER1") +
+             ": the item gives block 8 \"CM=N;Conv=Warm white;\", the drawing (%Geometry) \"CM=Y;Conv=Warm "
+             "white;\"; %Geometry is taken over %BLOCKSPARAMETERS, and " + taken},
+        {"%BOUNDSPARAMETERS", "R=0.92;", " R = 0.5 ;",
+         "Section %BOUNDSPARAMETERS, line " + LineOf(example, "%BOUNDSPARAMETERS", "#PARAMETER2") +
+             ": the item gives edges 14, 15, 18, 23, 28 \"OPTIC=Mirror; R = 0.5 ;T=0;D=0;\", the drawing "
+             "(%Geometry) \"OPTIC=Mirror;R=0.92;T=0;D=0;\"; %Geometry is taken over %BOUNDSPARAMETERS, and " + taken},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.section);
+        const std::string text = EditedAfter(example, std::string("\n") + c.section, c.from, c.to);
+        ASSERT_NE(text, "");
+        const std::string file = folder.File(std::string("edited ") + c.section + ".kvr");
+        hub_testing::WriteBytes(file, text);
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+        const std::string boxes = Joined(messages.boxes) + Joined(dialogs.boxes);
+        EXPECT_NE(boxes.find(c.named), std::string::npos) << boxes;
+        ASSERT_TRUE(window.SaveProject());
+        EXPECT_EQ(FirstDifference(ReadFile(file), example), "");
+        const beamrun_testing::Run run = Beamrun(file);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(SummaryOf(run.output), SummaryOf(unedited.output));
+    }
+    // The same meaning in other blanks and case is no disagreement.
+    const std::string file = folder.File("blanks.kvr");
+    hub_testing::WriteBytes(file, EditedAfter(example, "\n%BOUNDSPARAMETERS", "R=0.92;", " r = 0.92 ;"));
+    messages.boxes.clear();
+    dialogs.boxes.clear();
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+    EXPECT_EQ(Joined(messages.boxes) + Joined(dialogs.boxes), "");
+    EXPECT_TRUE(window.close());
+}
+
+// A die block line of "%LedLinking" that the Circuit page would change when it
+// makes its die list anew from the dice: named on open with its line, kept as
+// written by a save before that, and refused by beamrun naming the section.
+TEST_F(ExampleCasedeck, DieLinesTheDiceDoNotHoldAreNamed) {
+    window.show();
+    messages.answer = DlgResultNo;
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    ASSERT_TRUE(window.SaveProject());
+    const std::string example = ReadFile(project);
+    const std::string line = LineOf(example, "%LedLinking", "ID=1;");
+    const struct {
+        const char *name;
+        const char *from;
+        const char *to;
+        std::vector<std::string> named;
+    } cases[] = {
+        {"ID naming no die", "ID=1;", "ID=7;",
+         {"%LedLinking (line " + line + "): block ID=7 names no die of the dice geometry."}},
+        {"LED type of no die and no %LED", "Led=RoyalBlue;", "Led=Amber;",
+         {"%LedLinking (line " + line + "): block ID=1 has Led=Amber, but its die is of LED type \"RoyalBlue\"",
+          "%LedLinking (line " + line + "): block ID=1 has Led=Amber, which names no LED type of %LED."}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = EditedAfter(example, "\n%LedLinking", c.from, c.to);
+        ASSERT_NE(text, "");
+        const std::string file = folder.File(std::string("edited ") + c.name + ".kvr");
+        hub_testing::WriteBytes(file, text);
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+        const std::string boxes = Joined(messages.boxes) + Joined(dialogs.boxes);
+        for (const std::string &named : c.named)
+            EXPECT_NE(boxes.find(named), std::string::npos) << boxes;
+        ASSERT_TRUE(window.SaveProject());
+        EXPECT_EQ(ReadFile(file), text);
+        const beamrun_testing::Run run = Beamrun(file);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find("Section %LedLinking"), std::string::npos) << run.output;
+    }
+    EXPECT_TRUE(window.close());
+}
+
+// A "%Functions" section that cannot be read is named with its line on open,
+// and beamrun refuses it naming the section.
+TEST_F(ExampleCasedeck, FunctionsRefusalsNameTheLine) {
+    window.show();
+    messages.answer = DlgResultNo;
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    ASSERT_TRUE(window.SaveProject());
+    const std::string example = ReadFile(project);
+    const std::string sectionEnd = LineOf(example, "\n%Functions", "%END");
+    const struct {
+        const char *name;
+        const char *from;
+        const char *to;
+        std::string named;
+    } cases[] = {
+        {"a group more than the section holds", "Groups=8;", "Groups=9;",
+         "%Functions: Invalid format of section %Functions in line " + sectionEnd + "."},
+        {"a newer version", "Version=1;", "Version=9;",
+         "%Functions: Invalid program version (section %Functions, line " +
+             LineOf(example, "\n%Functions", "Version=1;") + ")."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = EditedAfter(example, "\n%Functions", c.from, c.to);
+        ASSERT_NE(text, "");
+        const std::string file = folder.File(std::string("edited ") + c.name + ".kvr");
+        hub_testing::WriteBytes(file, text);
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+        EXPECT_FALSE(window.OpenProjectFile(QString::fromStdString(file)));
+        const std::string boxes = Joined(messages.boxes) + Joined(dialogs.boxes);
+        EXPECT_NE(boxes.find(c.named), std::string::npos) << boxes;
+        EXPECT_EQ(ReadFile(file), text);
+        const beamrun_testing::Run run = Beamrun(file);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find("Failed to read section %Functions."), std::string::npos) << run.output;
+    }
     EXPECT_TRUE(window.close());
 }
 

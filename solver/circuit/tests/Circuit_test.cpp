@@ -189,7 +189,7 @@ TEST(Circuit, ChecksInOrder) {
          "Error: Inductance is zero (ID=8)."},
         {"switch at 0 ms", ReplaceFirst(Version6, "8 2 3  1 1 2 0 1 c=100", "8 2 3  7 -1 2 0 1 c=0"),
          "Error: Time is zero (ID=8)."},
-        {"unknown LED type", ReplaceFirst(Version6, "c=Blue", "c=Green"), "Error: Invalid diod (ID=9)."},
+        {"unknown LED type", ReplaceFirst(Version6, "c=Blue", "c=Green"), "Error: Invalid diod (ID=9). Section %Electric, line 14: its LED type \"Green\" is not in section %LED."},
         {"no ground, no source",
          ReplaceFirst(ReplaceFirst(Version6, "7 1 2  6 1 2 0 1 c=", "7 1 2  1 1 2 0 1 c=5"), "1\n5 1 0 A=0 F=0 R=0 T=0",
                       "0"),

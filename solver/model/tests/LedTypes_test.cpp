@@ -76,6 +76,11 @@ TEST(LedTypes, RefusedSections) {
         {"no Name", "%LED\nVersion=3;\nN=1;\nNome=A;\n",
          "Error: Section %LED cannot be read: line 4: \"Nome=A;\" where \"Name=...;\" was expected.", 1},
         {"negative count", "%LED\nVersion=3;\nN=-1;\n", "Error: Section %LED cannot be read: line 3: the count N=-1 is below 0.", 0},
+        // Nothing is made from a count: the body ends where the first type was expected.
+        {"count the body does not hold", "%LED\nVersion=4;\nN=99999;\n%END\n",
+         "Error: Section %LED cannot be read: line 4: the section ends where \"#LED\" was expected.", 1},
+        {"absurd count", "%LED\nVersion=4;\nN=1000000000;\n%END\n",
+         "Error: Section %LED cannot be read: line 3: the count N=1000000000 is above 100000.", 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

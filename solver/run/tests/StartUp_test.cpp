@@ -116,9 +116,13 @@ TEST(StartUp, RefusedProjects) {
         {"material \"-\"", [](LampProject &p) { p.domeMaterial = "-"; },
          "Error: Material of block \"Dome\" is not assigned.", ""},
         {"unknown material", [](LampProject &p) { p.domeMaterial = "Glass"; },
-         "Error: Material \"Glass\" is not specified.", ""},
+         "Error: Material \"Glass\" is not specified. Section %BLOCKS, line 52: the material of block \"Dome\", which "
+         "section %Materials does not hold.",
+         ""},
         {"empty materials section", [](LampProject &p) { p.materials.clear(); },
-         "Error: Material \"Chip\" is not specified.", ""},
+         "Error: Material \"Chip\" is not specified. Section %BLOCKS, line 46: the material of block \"Die\", which "
+         "section %Materials does not hold.",
+         ""},
         // The first section that cannot be read is named, not what follows from it.
         {"no materials section", [](LampProject &p) { p.materialsSection = "%Materialz"; },
          "Error: Section %Materials not found in file.", ""},
@@ -165,9 +169,13 @@ TEST(StartUp, RefusedProjects) {
          },
          "Error: Different number of LEDs in \"Dice\" (1) and \"Circuit\" (3) sheets.", ""},
         {"die of another block", [](LampProject &p) { p.linking = ReplaceFirst(p.linking, "ID=1;", "ID=4;"); },
-         "Error: LED for block ID=1 not found in circuit.", ""},
+         "Error: LED for block ID=1 not found in circuit. Section %LedLinking holds no block line with ID=1, the die's "
+         "block in section %ActiveGeometry.",
+         ""},
         {"die of another LED type", [](LampProject &p) { p.linking = ReplaceFirst(p.linking, "Led=Blue", "Led=Red"); },
-         "Error: Differnent LED for block ID=1 in \"Dice\" (1) and \"Circuit\".", ""},
+         "Error: Differnent LED for block ID=1 in \"Dice\" (1) and \"Circuit\". Section %LedLinking, line 180: its LED "
+         "type is \"Red\", the die's block in section %ActiveGeometry is of type \"Blue\".",
+         ""},
         {"die of another name", [](LampProject &p) { p.linking = ReplaceFirst(p.linking, "Name=Die 1", "Name=D"); }, "",
          "Warning: Differnent name for block ID=1 in \"Dice\" and \"Circuit\"."},
         {"current settings incomplete", [](LampProject &p) { p.linking = ReplaceFirst(p.linking, "a=0;", ""); },

@@ -2218,7 +2218,7 @@ QString DwgKontur::CureText(const DrawingFinding &f) const {
                     ? QStringLiteral("split ") + first +
                           QStringLiteral(" nearer their common point than its other end, so that its grid nodes "
                                          "there lie closer together than those of ") +
-                          second + QLatin1Char('.')
+                          second + QStringLiteral(", or give the two fewer grid intervals.")
                     : QStringLiteral("delete ") + first + QLatin1Char('.'));
     }
     return QString();
@@ -2404,34 +2404,38 @@ bool PiecesCross(const std::vector<BoundaryPiece> &pieces) {
     return false;
 }
 
-// Whether two pieces leaving one node lie on each other: the generator takes
-// them for crossing contours.
-bool PiecesFold(const BoundaryPiece &a, const BoundaryPiece &b) {
-    const double size = std::max({std::fabs(a.x1), std::fabs(a.y1), std::fabs(a.x2), std::fabs(a.y2),
-                                  std::fabs(b.x1), std::fabs(b.y1), std::fabs(b.x2), std::fabs(b.y2)});
-    const double near = 2.4e-7 * size;
-    for (int ea = 0; ea < 2; ++ea)
-        for (int eb = 0; eb < 2; ++eb) {
-            const double px = ea ? a.x2 : a.x1, py = ea ? a.y2 : a.y1, qx = eb ? b.x2 : b.x1, qy = eb ? b.y2 : b.y1;
-            if (std::fabs(px - qx) > near || std::fabs(py - qy) > near) continue;
-            const double ux = (ea ? a.x1 : a.x2) - px, uy = (ea ? a.y1 : a.y2) - py;
-            const double vx = (eb ? b.x1 : b.x2) - qx, vy = (eb ? b.y1 : b.y2) - qy;
-            const double lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
-            if (lu == 0 || lv == 0) continue;
-            // The shorter one's far end lies on the longer one.
-            const double off = std::fabs(ux * vy - uy * vx) / std::max(lu, lv);
-            if (ux * vx + uy * vy > 0 && off <= near + 1e-9 * std::max(lu, lv)) return true;
+}  // namespace
+
+bool DwgKontur::GridRefusesCrossing(int b, const BlockGridInput &input) const {
+    // The grid's own test before it runs the generator.
+    std::vector<BoundaryPiece> pieces;
+    for (const auto &p : input.Pieces) pieces.push_back({p[0], p[1], p[2], p[3]});
+    if (input.Curved && PiecesCross(pieces)) return true;
+    try {
+        std::istringstream text(input.Text.toStdString());
+        text.imbue(std::locale::classic());
+        const trimora::GParam defaults(2);
+        auto params = std::make_unique<trimora::GParam>(defaults);
+        // With the block's options, as the grid runs the generator.
+        if (Contours[b].Delaunay) {
+            const double factor = QString(Contours[b].Coefficient).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+            params->grow_sizes = true;
+            params->front_growth = factor > 0 ? factor : 1.25;
         }
+        trimora::Mesh mesh(defaults);
+        mesh.read("block", text, std::move(params), true, false);
+        mesh.generate(0xF2);
+    } catch (const std::exception &e) {
+        return std::string_view(e.what()).find("crossing contours") != std::string_view::npos;
+    }
     return false;
 }
 
-}  // namespace
-
-bool DwgKontur::FindCuspCorner(const BlockGridInput &input) {
+bool DwgKontur::FindCuspCorner(int b, const BlockGridInput &input) {
     // Two curved edges of the block leaving one point along one tangent: the
     // block has no width there, and its grid nodes must keep the more curved
-    // edge inside. Pieces of the two that fold onto or cross each other are
-    // what the generator refuses as crossing contours.
+    // edge inside, at the intervals the edges carry.
+    int refused = -1;  // the generator's verdict, asked once
     auto endsOf = [&](std::int32_t id, int &p, int &q) { GetOrientedEnds(id, p, q); };
     for (std::size_t i = 0; i < input.Edges.size(); ++i) {
         for (std::size_t j = i + 1; j < input.Edges.size(); ++j) {
@@ -2451,19 +2455,10 @@ bool DwgKontur::FindCuspCorner(const BlockGridInput &input) {
             const std::int32_t li = pi == at ? AbsId(ei) : -AbsId(ei), lj = pj == at ? AbsId(ej) : -AbsId(ej);
             const LeavingDirection di = LeaveDirection(li), dj = LeaveDirection(lj);
             if (!di.Valid || !dj.Valid || std::fabs(std::remainder(di.Angle - dj.Angle, TwoPi)) > 0.1) continue;
-            bool bad = false;
-            for (std::size_t u = 0; u < input.Pieces.size() && !bad; ++u) {
-                if (input.PieceEdges[u] != int(i)) continue;
-                const auto &x = input.Pieces[u];
-                const BoundaryPiece pu{x[0], x[1], x[2], x[3]};
-                for (std::size_t v = 0; v < input.Pieces.size() && !bad; ++v) {
-                    if (input.PieceEdges[v] != int(j)) continue;
-                    const auto &y = input.Pieces[v];
-                    const BoundaryPiece pv{y[0], y[1], y[2], y[3]};
-                    bad = PiecesMeet(pu, pv) || PiecesFold(pu, pv);
-                }
-            }
-            if (!bad) continue;
+            // Whether its nodes fold or cross there is the generator's call alone:
+            // any reading of our own disagrees with it at some number of intervals.
+            if (refused < 0) refused = GridRefusesCrossing(b, input);
+            if (!refused) return false;
             // The less curved one is split nearer the point than its other end, a
             // third of the shorter sweep on: its nodes there then come closer
             // together than the other's, which keeps them outside.
@@ -2489,6 +2484,8 @@ bool DwgKontur::FindCuspCorner(const BlockGridInput &input) {
                                        a.CentreY - a.Radius * std::sin(angle), 0, 0});
             }
             f.Cure = CureText(f);
+            // Fewer nodes along the two keep them apart too.
+            if (f.Steps.empty()) f.Cure.replace(f.Cure.size() - 1, 1, QStringLiteral(", or give the two fewer grid intervals."));
             findings.push_back(std::move(f));
             SetFlagOfId(Of::Faulty, split);
             SetFlagOfId(Of::Faulty, other);
@@ -2520,7 +2517,7 @@ bool DwgKontur::FindUnmeshableCorners(int frame) {
         // generator's verdict on a corner hardly depends on their number.
         const BlockGridInput input = MakeBlockGridInput(b, UnsetCornerIntervals);
         if (input.Pieces.size() < 3) continue;
-        if (FindCuspCorner(input)) {
+        if (FindCuspCorner(b, input)) {
             any = true;
             continue;
         }
@@ -3409,7 +3406,6 @@ DwgKontur::BlockGridInput DwgKontur::MakeBlockGridInput(int b, int unsetInterval
         if (setting.Intervals == 0) setting.Intervals = std::uint16_t(std::clamp(unsetIntervals, 0, 65535));
         const std::int32_t edge = Contours[c].Objects[std::size_t(k)].EdgeId;
         input.Edges.push_back(edge);
-        const int edgeIndex = int(input.Edges.size()) - 1;
         int count = 0;
         if (setting.Intervals > 0) AppendEdgeNodes(edge, n, list, count, setting);
         if (count == 0) continue;
@@ -3432,7 +3428,6 @@ DwgKontur::BlockGridInput DwgKontur::MakeBlockGridInput(int b, int unsetInterval
                                  QStringLiteral("\r\n");
             input.Text += line.toUtf8();
             input.Pieces.push_back({current.X, current.Y, node.X, node.Y});
-            input.PieceEdges.push_back(edgeIndex);
             current = node;
         }
     }

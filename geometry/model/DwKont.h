@@ -316,7 +316,6 @@ class DwgKontur : public DwgFlags {
         QByteArray Text;
         std::vector<std::int32_t> Edges;
         std::vector<std::array<double, 4>> Pieces;  // x1, y1, x2, y2
-        std::vector<int> PieceEdges;                // each piece's edge, an index into Edges
         std::vector<GridPointRecType> Starts;       // where each written edge starts
         bool Curved = false;
     };
@@ -324,7 +323,9 @@ class DwgKontur : public DwgFlags {
     BlockGridInput MakeBlockGridInput(int b, int unsetIntervals = 0);
     // A cusp of a block between two curved edges that its grid nodes fold: a
     // sharp-corner finding with its cure.
-    bool FindCuspCorner(const BlockGridInput &input);
+    bool FindCuspCorner(int b, const BlockGridInput &input);
+    // Whether the grid of block b refuses its input as crossing contours.
+    bool GridRefusesCrossing(int b, const BlockGridInput &input) const;
 
     // ---- Edge grid settings, copying, display ----
     void GetEdgeGridParam(int b, std::int32_t edge, EdgeGridRecType &setting) const;

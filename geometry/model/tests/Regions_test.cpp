@@ -26,6 +26,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -207,6 +208,40 @@ class RegionCheck {
         bool sharp = false;
         for (const DrawingFinding &f : doc.LastFindings()) sharp = sharp || f.Kind == FindingKind::SharpCorner;
         return {sharp, Mesh()};
+    }
+
+    // Check's verdict on a cusp and the generator's, every edge carrying the
+    // given intervals: whether Check names a sharp corner (its cure), and the
+    // grid's message.
+    std::tuple<bool, QString, std::string> CuspVerdictAt(int intervals) {
+        region_drawings::Enter(doc, drawing);
+        Check();
+        SetIntervals(intervals);
+        Check();
+        QString cure;
+        for (const DrawingFinding &f : doc.LastFindings())
+            if (f.Kind == FindingKind::SharpCorner && cure.isEmpty()) cure = f.Cure;
+        QString message;
+        doc.GenerateGrids(0, message);
+        return {!cure.isEmpty(), cure, Text(message)};
+    }
+
+    // As a user gives the smallest arc its intervals and then "Empty edges"
+    // theirs by length.
+    void SetIntervals(int intervals) {
+        std::int32_t base = 0;
+        float radius = std::numeric_limits<float>::max();
+        for (int i = 1; i <= doc.ArcCount; ++i)
+            if (doc.ComputeArcGeometry(i) && doc.Arcs[std::size_t(i)].Radius < radius)
+                radius = doc.Arcs[std::size_t(i)].Radius, base = doc.Arcs[std::size_t(i)].Id;
+        for (int c = 1; c <= doc.ContourCount; ++c)
+            for (KonturObjectRecType &e : doc.Contours[std::size_t(c)].Objects)
+                e.GridFwd.Intervals = e.GridBack.Intervals = 0;
+        EdgeGridRecType setting;
+        setting.Intervals = std::uint16_t(intervals);
+        bool applied = false;
+        QString message;
+        doc.ApplyEdgeGridParam(1, base, applied, setting, message);
     }
 
   private:
@@ -661,5 +696,55 @@ TEST(RegionCusps, AreRefusedExactlyWhenTheGeneratorRefusesThem) {
         SCOPED_TRACE(drawing.description);
         EXPECT_EQ(sharp, !meshed.empty()) << meshed;
         EXPECT_EQ(sharp, !c.meshes);
+    }
+}
+
+// A crescent between a ball and a ball inside it, the outer one split 60
+// degrees either side of their touch (Check's own cure for its horns), as
+// drawn, mirrored, turned 37 degrees and with the split points typed to four
+// places: at every number of intervals the edges carry (the smallest arc's,
+// the others' by length), Check refuses the horns exactly when the grid does,
+// and then says to split further or to give fewer intervals.
+TEST(RegionCusps, CheckAgreesWithTheGeneratorAtTheIntervalsTheEdgesCarry) {
+    const std::vector<Item> crescent = {
+        L(2.4, 0.3, 4, 0.3), L(4, 0.3, 4, 1.7), L(4, 1.7, 2.4, 1.7), L(2.4, 1.7, 2.4, 0.3),
+        A(3.8, 1, 3.2 + 0.6 * 0.8660254037844386, 1.3, 3.5, 1.5196152422706632),
+        A(3.5, 1.5196152422706632, 2.6, 1, 3.5, 0.4803847577293368),
+        A(3.5, 0.4803847577293368, 3.2 + 0.6 * 0.8660254037844386, 0.7, 3.8, 1),
+        A(3.8, 1, 3.5, 1.3, 3.2, 1), A(3.2, 1, 3.5, 0.7, 3.8, 1)};
+    // The outer ball split where the cure's points are typed to four places.
+    const std::vector<Item> typed = {
+        L(2.4, 0.3, 4, 0.3), L(4, 0.3, 4, 1.7), L(4, 1.7, 2.4, 1.7), L(2.4, 1.7, 2.4, 0.3),
+        A(3.8, 1, 3.2 + 0.6 * 0.8660254037844386, 1.3, 3.5, 1.5196), A(3.5, 1.5196, 2.6, 1, 3.5, 0.4804),
+        A(3.5, 0.4804, 3.2 + 0.6 * 0.8660254037844386, 0.7, 3.8, 1), A(3.8, 1, 3.5, 1.3, 3.2, 1),
+        A(3.2, 1, 3.5, 0.7, 3.8, 1)};
+    std::vector<Item> mirrored = crescent;
+    for (Item &item : mirrored)
+        for (Point &p : item.p) p.x = 6.4 - p.x;
+    const struct {
+        const char *name;
+        std::vector<Item> items;
+    } placings[] = {{"as drawn", crescent}, {"mirrored", mirrored}, {"turned 37 degrees", Placed(crescent, 37, 1, 0)},
+                    {"split as typed", typed}};
+    for (const auto &placing : placings) {
+        // Every count as drawn; about the counts the grid was seen to refuse otherwise.
+        std::vector<int> counts{2, 5, 20, 25, 27, 28, 30, 35, 40};
+        if (placing.name == std::string("as drawn"))
+            for (int n = 3; n <= 39; ++n)
+                if (std::find(counts.begin(), counts.end(), n) == counts.end()) counts.push_back(n);
+        for (const int intervals : counts) {
+            Drawing drawing;
+            drawing.family = "crescent";
+            drawing.description = std::string("crescent ") + placing.name + ", " + std::to_string(intervals) + " intervals";
+            drawing.expect = Expect::Faces;
+            drawing.items = placing.items;
+            for (const Item &item : drawing.items)
+                for (const Point &p : item.p) drawing.extent = std::max({drawing.extent, std::fabs(p.x), std::fabs(p.y)});
+            RegionCheck check(drawing);
+            const auto [sharp, cure, meshed] = check.CuspVerdictAt(intervals);
+            SCOPED_TRACE(drawing.description);
+            EXPECT_EQ(sharp, !meshed.empty()) << "Check: " << Text(cure) << " | grid: " << meshed;
+            if (sharp) EXPECT_TRUE(cure.contains(QStringLiteral("fewer grid intervals"))) << Text(cure);
+        }
     }
 }

@@ -1378,7 +1378,8 @@ void DwgKontur::ValidateGeometry(bool makeGrids, QString &message, QString &grid
         list.resize(std::size_t(count));
         count = 0;
         CollectBoundarySegments(2, list, count, f);
-        // Points stored in steps of more than half the zero: every touch would be a guess.
+        // Points stored in steps of more than a quarter of the zero: touches at the
+        // zero's depth would be guesses.
         if (FindFarObjects(count, list))
             message = QStringLiteral("Objects too far from the origin for the drawing's zero found.");
         // Objects no larger than the drawing's zero would get arbitrary verdicts.
@@ -2206,7 +2207,12 @@ QString DwgKontur::CureText(const DrawingFinding &f) const {
                              QStringLiteral("): ");
         if (f.Steps.empty())
             return told + QStringLiteral("the drawing is too large for its zero; give it a larger zero.");
-        return told + QStringLiteral("move the drawing toward the origin.");
+        // The step's shift, as the tool that takes a typed one asks for it.
+        const CureStep &step = f.Steps.front();
+        return told + QStringLiteral("select the whole drawing and move it toward the origin by dX=") +
+               QString::number(step.ToX - step.X, 'g', 9) + QStringLiteral(" dY=") +
+               QString::number(step.ToY - step.Y, 'g', 9) +
+               QStringLiteral(" with \"Move Selected Objects by Explicit Shift\".");
     }
     case FindingKind::OutOfContours:
         return capital(first) + QStringLiteral(" closes no contour: join its ends to other objects or delete it.");

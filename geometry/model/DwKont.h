@@ -221,8 +221,9 @@ class DwgKontur : public DwgFlags {
     // The step between neighbouring stored (float) coordinates of that size.
     static double StoredStep(double magnitude);
     // The coarsest step of stored coordinates at which Check tells a touch from
-    // a gap: half the drawing's zero.
-    double CoarsestStoredStep() const { return GeomZero / 2; }
+    // a gap: a quarter of the drawing's zero, so that a gap or a dip under the
+    // zero keeps one verdict wherever Check lets the drawing pass.
+    double CoarsestStoredStep() const { return GeomZero / 4; }
 
     // ---- Block tags and selection ----
     void SetActiveMaterial(const QString &text) { ActiveMaterial = text; }
@@ -360,7 +361,7 @@ class DwgKontur : public DwgFlags {
     // The cures of objects out of contours: a free end beside another object is
     // moved onto it; any other such object is joined or deleted.
     void FindLooseEnds();
-    // Objects whose coordinates float storage keeps in steps of more than half the zero.
+    // Objects whose coordinates float storage keeps in steps of more than a quarter of the zero.
     bool FindFarObjects(int count, const LinesCrossType &list);
     // Marks (and adds the findings of) edges leaving a point of the frame along
     // one tangent with one bend, which no walk can order.

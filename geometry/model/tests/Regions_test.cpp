@@ -244,6 +244,21 @@ class RegionCheck {
         doc.ApplyEdgeGridParam(1, base, applied, setting, message);
     }
 
+    // Check's first finding as drawn; when it tells the drawing too far out,
+    // its cure followed and Check's first finding then. Empty cure: it passes.
+    std::pair<DrawingFinding, DrawingFinding> FarVerdict() {
+        region_drawings::Enter(doc, drawing);
+        Check();
+        const DrawingFinding none;
+        const DrawingFinding first = doc.LastFindings().empty() ? none : doc.LastFindings().front();
+        if (first.Kind != FindingKind::FarFromOrigin) return {first, first};
+        bool edited = false;
+        const std::string refused = Follow(edited);
+        EXPECT_TRUE(refused.empty() && edited) << refused;
+        Check();
+        return {first, doc.LastFindings().empty() ? none : doc.LastFindings().front()};
+    }
+
   private:
     QString Check() {
         QString message, gridMessage;
@@ -745,6 +760,46 @@ TEST(RegionCusps, CheckAgreesWithTheGeneratorAtTheIntervalsTheEdgesCarry) {
             SCOPED_TRACE(drawing.description);
             EXPECT_EQ(sharp, !meshed.empty()) << "Check: " << Text(cure) << " | grid: " << meshed;
             if (sharp) EXPECT_TRUE(cure.contains(QStringLiteral("fewer grid intervals"))) << Text(cure);
+        }
+    }
+}
+
+// A ball in a ball with the inner one's centre moved inward by less than the
+// zero, at 0 to 8 000 mm from the origin: wherever Check does not tell it too
+// far out it gives the verdict it gives at the origin, and where it does, it
+// names the shift and the tool that takes it, which bring the drawing near.
+TEST(RegionFarDrawings, KeepOneVerdictOrAreToldHowFarToMove) {
+    for (const double inward : {0.4e-3, 0.8e-3}) {
+        QString atOrigin;
+        for (const double x : {0.0, 2000.0, 4000.0, 6000.0, 8000.0, 12000.0}) {
+            Drawing drawing;
+            drawing.family = "far ball in a ball";
+            drawing.description = "ball in a ball, inner centre " + std::to_string(inward) + " mm inward, at x " +
+                                  std::to_string(x);
+            drawing.expect = Expect::Faces;
+            drawing.items = {L(x + 2.4, 0.3, x + 4, 0.3), L(x + 4, 0.3, x + 4, 1.7), L(x + 4, 1.7, x + 2.4, 1.7),
+                             L(x + 2.4, 1.7, x + 2.4, 0.3), C(x + 3.2, 1, 0.6), C(x + 3.5 - inward, 1, 0.3)};
+            drawing.extent = x + 4;
+            RegionCheck check(drawing);
+            const auto [first, after] = check.FarVerdict();
+            SCOPED_TRACE(drawing.description + ": " + Text(first.Cure));
+            // The cure names the objects by their ids, which stay.
+            if (x == 0) {
+                atOrigin = after.Cure;
+                EXPECT_FALSE(atOrigin.isEmpty());
+                continue;
+            }
+            if (first.Kind != FindingKind::FarFromOrigin) {
+                EXPECT_EQ(Text(first.Cure), Text(atOrigin));
+            } else {
+                // Moved, it is near enough (what float storage dropped out there
+                // stays dropped: its verdict is that of the stored drawing).
+                EXPECT_NE(after.Kind, FindingKind::FarFromOrigin) << Text(after.Cure);
+                ASSERT_FALSE(first.Steps.empty());
+                EXPECT_TRUE(first.Cure.contains(QStringLiteral("\"Move Selected Objects by Explicit Shift\"")));
+                EXPECT_TRUE(first.Cure.contains(QStringLiteral("dX=-") + QString::number(std::nearbyint(x + 3.2))))
+                    << Text(first.Cure);
+            }
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "foundation/RWUtils.h"
 #include "foundation/Utils.h"
 #include "mesher/contour.h"
+#include "mesher/errors.h"
 #include "mesher/gparam.h"
 #include "mesher/mesh.h"
 #include "platform/Check.h"
@@ -2393,8 +2394,8 @@ bool PiecesMeet(const BoundaryPiece &a, const BoundaryPiece &b) {
     return !apart(s1, s2) && !apart(t1, t2);
 }
 
-// Whether any two pieces of the list meet other than end to end.
-bool PiecesCross(const std::vector<BoundaryPiece> &pieces) {
+// Whether any two pieces of the list meet other than end to end; which two, when asked.
+bool PiecesCross(const std::vector<BoundaryPiece> &pieces, std::pair<std::size_t, std::size_t> *which = nullptr) {
     std::vector<std::size_t> order(pieces.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     auto left = [&](std::size_t i) { return std::min(pieces[i].x1, pieces[i].x2); };
@@ -2405,18 +2406,25 @@ bool PiecesCross(const std::vector<BoundaryPiece> &pieces) {
         const double size = std::max({right(i) - left(i), std::fabs(pieces[i].y2 - pieces[i].y1), std::fabs(left(i)),
                                       std::fabs(right(i)), std::fabs(pieces[i].y1)});
         for (std::size_t m = k + 1; m < order.size() && left(order[m]) <= right(i) + 2e-6 * size + 1e-12; ++m)
-            if (PiecesMeet(pieces[i], pieces[order[m]])) return true;
+            if (PiecesMeet(pieces[i], pieces[order[m]])) {
+                if (which) *which = {i, order[m]};
+                return true;
+            }
     }
     return false;
 }
 
 }  // namespace
 
-bool DwgKontur::GridRefusesCrossing(int b, const BlockGridInput &input) const {
+bool DwgKontur::GridRefusesCrossing(int b, const BlockGridInput &input, std::vector<int> *where) const {
     // The grid's own test before it runs the generator.
     std::vector<BoundaryPiece> pieces;
     for (const auto &p : input.Pieces) pieces.push_back({p[0], p[1], p[2], p[3]});
-    if (input.Curved && PiecesCross(pieces)) return true;
+    std::pair<std::size_t, std::size_t> met;
+    if (input.Curved && PiecesCross(pieces, &met)) {
+        if (where) *where = {input.PieceEdges[met.first], input.PieceEdges[met.second]};
+        return true;
+    }
     try {
         std::istringstream text(input.Text.toStdString());
         text.imbue(std::locale::classic());
@@ -2432,7 +2440,14 @@ bool DwgKontur::GridRefusesCrossing(int b, const BlockGridInput &input) const {
         mesh.read("block", text, std::move(params), true, false);
         mesh.generate(0xF2);
     } catch (const std::exception &e) {
-        return std::string_view(e.what()).find("crossing contours") != std::string_view::npos;
+        const bool crossing = std::string_view(e.what()).find("crossing contours") != std::string_view::npos;
+        // The generator names the contour, that is the edge, where it found it.
+        const auto *named = dynamic_cast<const trimora::input_error *>(&e);
+        if (crossing && where && named && named->name().rfind("contour ", 0) == 0) {
+            const int number = std::atoi(named->name().c_str() + 8);
+            if (number >= 1 && number <= int(input.Edges.size())) *where = {number - 1};
+        }
+        return crossing;
     }
     return false;
 }
@@ -2441,7 +2456,10 @@ bool DwgKontur::FindCuspCorner(int b, const BlockGridInput &input) {
     // Two curved edges of the block leaving one point along one tangent: the
     // block has no width there, and its grid nodes must keep the more curved
     // edge inside, at the intervals the edges carry.
-    int refused = -1;  // the generator's verdict, asked once
+    int refused = -1;         // the generator's verdict, asked once
+    std::vector<int> where;   // the edges it names, indices into input.Edges
+    std::pair<std::size_t, std::size_t> first{0, 0}, blamed{0, 0};
+    bool anyCusp = false, found = false;
     auto endsOf = [&](std::int32_t id, int &p, int &q) { GetOrientedEnds(id, p, q); };
     for (std::size_t i = 0; i < input.Edges.size(); ++i) {
         for (std::size_t j = i + 1; j < input.Edges.size(); ++j) {
@@ -2463,42 +2481,62 @@ bool DwgKontur::FindCuspCorner(int b, const BlockGridInput &input) {
             if (!di.Valid || !dj.Valid || std::fabs(std::remainder(di.Angle - dj.Angle, TwoPi)) > 0.1) continue;
             // Whether its nodes fold or cross there is the generator's call alone:
             // any reading of our own disagrees with it at some number of intervals.
-            if (refused < 0) refused = GridRefusesCrossing(b, input);
+            if (refused < 0) refused = GridRefusesCrossing(b, input, &where);
             if (!refused) return false;
-            // The less curved one is split nearer the point than its other end, a
-            // third of the shorter sweep on: its nodes there then come closer
-            // together than the other's, which keeps them outside.
-            const bool iFirst = std::fabs(di.Bend) <= std::fabs(dj.Bend);
-            const std::int32_t split = iFirst ? li : lj, other = iFirst ? lj : li;
-            DrawingFinding f;
-            f.Kind = FindingKind::SharpCorner;
-            f.Ids = {AbsId(split), AbsId(other)};
-            const int na = FindArcById(split), no = FindArcById(other);
-            if (na && no && !Arcs[na].IsCircle() && !Arcs[no].IsCircle() && ComputeArcGeometry(na) &&
-                ComputeArcGeometry(no)) {
-                const ArcRecType &a = Arcs[na], &o = Arcs[no];
-                const double sweepA = std::fabs(double(a.EndAngle) - a.StartAngle);
-                const double sweepO = std::fabs(double(o.EndAngle) - o.StartAngle);
-                const double phi = std::min(sweepA, sweepO) / 3;
-                const PointRecType &pt = Points[at];
-                const double polar = std::atan2(double(a.CentreY) - pt.Y, double(pt.X) - a.CentreX);
-                // Along the arc from its end at the point.
-                const double way = (double(a.EndAngle) - a.StartAngle > 0) == (split > 0) ? 1 : -1;
-                const double angle = polar + way * phi;
-                if (a.Radius * phi > 4 * GeomZero)
-                    f.Steps.push_back({CureAction::Split, AbsId(split), a.CentreX + a.Radius * std::cos(angle),
-                                       a.CentreY - a.Radius * std::sin(angle), 0, 0});
-            }
-            f.Cure = CureText(f);
-            // Fewer nodes along the two keep them apart too.
-            if (f.Steps.empty()) f.Cure.replace(f.Cure.size() - 1, 1, QStringLiteral(", or give the two fewer grid intervals."));
-            findings.push_back(std::move(f));
-            SetFlagOfId(Of::Faulty, split);
-            SetFlagOfId(Of::Faulty, other);
-            return true;
+            // Of several cusps, the one where the generator met the crossing: a
+            // cured one blamed again would loop.
+            auto named = [&](std::size_t k) { return std::find(where.begin(), where.end(), int(k)) != where.end(); };
+            const int score = int(named(i)) + int(named(j));
+            if (!anyCusp) first = {i, j};
+            anyCusp = true;
+            if (score == 0 || (found && score < 2)) continue;
+            if (!found || score == 2) blamed = {i, j};
+            found = true;
         }
     }
-    return false;
+    // A crossing the generator names away from every cusp is not theirs.
+    if (!anyCusp || (!found && !where.empty())) return false;
+    const auto [i, j] = found ? blamed : first;
+    const std::int32_t ei = input.Edges[i], ej = input.Edges[j];
+    int pi = 0, qi = 0, pj = 0, qj = 0;
+    endsOf(AbsId(ei), pi, qi);
+    endsOf(AbsId(ej), pj, qj);
+    int at = 0;
+    for (int x : {pi, qi})
+        if (x != 0 && (x == pj || x == qj)) at = x;
+    const std::int32_t li = pi == at ? AbsId(ei) : -AbsId(ei), lj = pj == at ? AbsId(ej) : -AbsId(ej);
+    const LeavingDirection di = LeaveDirection(li), dj = LeaveDirection(lj);
+    // The less curved one is split nearer the point than its other end, a
+    // third of the shorter sweep on: its nodes there then come closer
+    // together than the other's, which keeps them outside.
+    const bool iFirst = std::fabs(di.Bend) <= std::fabs(dj.Bend);
+    const std::int32_t split = iFirst ? li : lj, other = iFirst ? lj : li;
+    DrawingFinding f;
+    f.Kind = FindingKind::SharpCorner;
+    f.Ids = {AbsId(split), AbsId(other)};
+    const int na = FindArcById(split), no = FindArcById(other);
+    if (na && no && !Arcs[na].IsCircle() && !Arcs[no].IsCircle() && ComputeArcGeometry(na) &&
+        ComputeArcGeometry(no)) {
+        const ArcRecType &a = Arcs[na], &o = Arcs[no];
+        const double sweepA = std::fabs(double(a.EndAngle) - a.StartAngle);
+        const double sweepO = std::fabs(double(o.EndAngle) - o.StartAngle);
+        const double phi = std::min(sweepA, sweepO) / 3;
+        const PointRecType &pt = Points[at];
+        const double polar = std::atan2(double(a.CentreY) - pt.Y, double(pt.X) - a.CentreX);
+        // Along the arc from its end at the point.
+        const double way = (double(a.EndAngle) - a.StartAngle > 0) == (split > 0) ? 1 : -1;
+        const double angle = polar + way * phi;
+        if (a.Radius * phi > 4 * GeomZero)
+            f.Steps.push_back({CureAction::Split, AbsId(split), a.CentreX + a.Radius * std::cos(angle),
+                               a.CentreY - a.Radius * std::sin(angle), 0, 0});
+    }
+    f.Cure = CureText(f);
+    // Fewer nodes along the two keep them apart too.
+    if (f.Steps.empty()) f.Cure.replace(f.Cure.size() - 1, 1, QStringLiteral(", or give the two fewer grid intervals."));
+    findings.push_back(std::move(f));
+    SetFlagOfId(Of::Faulty, split);
+    SetFlagOfId(Of::Faulty, other);
+    return true;
 }
 
 bool DwgKontur::FindUnmeshableCorners(int frame) {
@@ -3412,6 +3450,7 @@ DwgKontur::BlockGridInput DwgKontur::MakeBlockGridInput(int b, int unsetInterval
         if (setting.Intervals == 0) setting.Intervals = std::uint16_t(std::clamp(unsetIntervals, 0, 65535));
         const std::int32_t edge = Contours[c].Objects[std::size_t(k)].EdgeId;
         input.Edges.push_back(edge);
+        const int edgeIndex = int(input.Edges.size()) - 1;
         int count = 0;
         if (setting.Intervals > 0) AppendEdgeNodes(edge, n, list, count, setting);
         if (count == 0) continue;
@@ -3434,6 +3473,7 @@ DwgKontur::BlockGridInput DwgKontur::MakeBlockGridInput(int b, int unsetInterval
                                  QStringLiteral("\r\n");
             input.Text += line.toUtf8();
             input.Pieces.push_back({current.X, current.Y, node.X, node.Y});
+            input.PieceEdges.push_back(edgeIndex);
             current = node;
         }
     }

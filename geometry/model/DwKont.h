@@ -317,6 +317,7 @@ class DwgKontur : public DwgFlags {
         QByteArray Text;
         std::vector<std::int32_t> Edges;
         std::vector<std::array<double, 4>> Pieces;  // x1, y1, x2, y2
+        std::vector<int> PieceEdges;                // each piece's edge, an index into Edges
         std::vector<GridPointRecType> Starts;       // where each written edge starts
         bool Curved = false;
     };
@@ -325,8 +326,9 @@ class DwgKontur : public DwgFlags {
     // A cusp of a block between two curved edges that its grid nodes fold: a
     // sharp-corner finding with its cure.
     bool FindCuspCorner(int b, const BlockGridInput &input);
-    // Whether the grid of block b refuses its input as crossing contours.
-    bool GridRefusesCrossing(int b, const BlockGridInput &input) const;
+    // Whether the grid of block b refuses its input as crossing contours; where
+    // (when asked) gets the edges it names, indices into input.Edges.
+    bool GridRefusesCrossing(int b, const BlockGridInput &input, std::vector<int> *where = nullptr) const;
 
     // ---- Edge grid settings, copying, display ----
     void GetEdgeGridParam(int b, std::int32_t edge, EdgeGridRecType &setting) const;

@@ -759,7 +759,9 @@ TEST(RegionCusps, CheckAgreesWithTheGeneratorAtTheIntervalsTheEdgesCarry) {
             const auto [sharp, cure, meshed] = check.CuspVerdictAt(intervals);
             SCOPED_TRACE(drawing.description);
             EXPECT_EQ(sharp, !meshed.empty()) << "Check: " << Text(cure) << " | grid: " << meshed;
-            if (sharp) EXPECT_TRUE(cure.contains(QStringLiteral("fewer grid intervals"))) << Text(cure);
+            if (sharp) {
+                EXPECT_TRUE(cure.contains(QStringLiteral("fewer grid intervals"))) << Text(cure);
+            }
         }
     }
 }

@@ -2453,6 +2453,15 @@ bool DwgKontur::GridRefusesCrossing(int b, const BlockGridInput &input, std::vec
 }
 
 bool DwgKontur::FindCuspCorner(int b, const BlockGridInput &input) {
+    DrawingFinding f;
+    if (!CuspFinding(b, input, f)) return false;
+    SetFlagOfId(Of::Faulty, f.Ids[0]);
+    SetFlagOfId(Of::Faulty, f.Ids[1]);
+    findings.push_back(std::move(f));
+    return true;
+}
+
+bool DwgKontur::CuspFinding(int b, const BlockGridInput &input, DrawingFinding &f) {
     // Two curved edges of the block leaving one point along one tangent: the
     // block has no width there, and its grid nodes must keep the more curved
     // edge inside, at the intervals the edges carry.
@@ -2511,7 +2520,7 @@ bool DwgKontur::FindCuspCorner(int b, const BlockGridInput &input) {
     // together than the other's, which keeps them outside.
     const bool iFirst = std::fabs(di.Bend) <= std::fabs(dj.Bend);
     const std::int32_t split = iFirst ? li : lj, other = iFirst ? lj : li;
-    DrawingFinding f;
+    f = DrawingFinding();
     f.Kind = FindingKind::SharpCorner;
     f.Ids = {AbsId(split), AbsId(other)};
     const int na = FindArcById(split), no = FindArcById(other);
@@ -2533,9 +2542,6 @@ bool DwgKontur::FindCuspCorner(int b, const BlockGridInput &input) {
     f.Cure = CureText(f);
     // Fewer nodes along the two keep them apart too.
     if (f.Steps.empty()) f.Cure.replace(f.Cure.size() - 1, 1, QStringLiteral(", or give the two fewer grid intervals."));
-    findings.push_back(std::move(f));
-    SetFlagOfId(Of::Faulty, split);
-    SetFlagOfId(Of::Faulty, other);
     return true;
 }
 
@@ -3530,7 +3536,12 @@ void DwgKontur::GenerateBlockGrid(bool show, int b, bool &ok, QString *why) {
         else if (!enclosing)
             reason = QStringLiteral("its boundary gives only ") + QString::number(segments) +
                      QStringLiteral(" segments; a region needs at least 3: give its edges more intervals.");
-        else if (crossing)
+        else if (DrawingFinding cusp; (crossing || MesherLogText(logName).contains(QLatin1String("crossing contours"))) &&
+                                      CuspFinding(b, input, cusp)) {
+            // A cusp whose nodes cross at these intervals: the same words as Check's.
+            reason = cusp.Cure;
+            reason[0] = reason[0].toLower();
+        } else if (crossing)
             reason = QStringLiteral("its curved edges, cut into straight pieces at their grid nodes, cross its "
                                     "other edges: give the curved edges more intervals.");
         else if (ok)

@@ -326,6 +326,8 @@ class DwgKontur : public DwgFlags {
     // A cusp of a block between two curved edges that its grid nodes fold: a
     // sharp-corner finding with its cure.
     bool FindCuspCorner(int b, const BlockGridInput &input);
+    // The finding of such a cusp where the grid refuses the input, without marks.
+    bool CuspFinding(int b, const BlockGridInput &input, DrawingFinding &f);
     // Whether the grid of block b refuses its input as crossing contours; where
     // (when asked) gets the edges it names, indices into input.Edges.
     bool GridRefusesCrossing(int b, const BlockGridInput &input, std::vector<int> *where = nullptr) const;

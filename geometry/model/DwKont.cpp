@@ -1383,7 +1383,7 @@ void DwgKontur::ValidateGeometry(bool makeGrids, QString &message, QString &grid
         // zero's depth would be guesses.
         if (FindFarObjects(count, list))
             message = QStringLiteral("Objects too far from the origin for the drawing's zero found.");
-        // Objects no larger than the drawing's zero would get arbitrary verdicts.
+        // Objects no larger than twice the drawing's zero would get arbitrary verdicts.
         if (message.isEmpty() && FindSmallObjects(count, list))
             message = QStringLiteral("Objects smaller than the drawing's zero found.");
         if (message.isEmpty() && FindOverlaps(f)) {
@@ -2049,11 +2049,14 @@ bool DwgKontur::FindSmallObjects(int count, const LinesCrossType &list) {
     std::vector<TouchPiece> pieces;
     BuildTouchChains(*this, count, list, chains, pieces);
     bool any = false;
+    // Within twice the zero, where a feature touches or crosses another is a guess
+    // at the zero's own depth: its cures would come back without end.
+    const double size = 2 * zero;
     for (const TouchChain &c : chains) {
         const TouchPiece &first = pieces[std::size_t(c.First)];
-        // An arc bent tighter than the zero is a feature of the zero's size too.
-        const bool small = c.Circle || (first.Arc && c.Count == 1) ? first.R <= zero || c.Length() <= zero
-                                                                   : c.Length() <= zero;
+        // An arc bent that tight is a feature of the zero's size too.
+        const bool small = c.Circle || (first.Arc && c.Count == 1) ? first.R <= size || c.Length() <= size
+                                                                   : c.Length() <= size;
         if (!small) continue;
         // Whether to draw it larger or to delete it is the user's call: no step.
         DrawingFinding f;
@@ -2187,7 +2190,7 @@ QString DwgKontur::CureText(const DrawingFinding &f) const {
         return capital(first) + QStringLiteral(" ends beside ") + second + QStringLiteral(": move its end onto ") +
                second + QLatin1Char('.');
     case FindingKind::BelowTolerance:
-        return capital(first) + QStringLiteral(" is no larger than the drawing's zero (") +
+        return capital(first) + QStringLiteral(" is no larger than twice the drawing's zero (") +
                QString::number(double(GeomZero)) + QStringLiteral("): draw it larger or delete it.");
     case FindingKind::ZeroAngle:
         return capital(first) + QStringLiteral(" and ") + second +

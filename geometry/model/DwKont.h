@@ -374,7 +374,7 @@ class DwgKontur : public DwgFlags {
     // edges run so close beyond their common end that the mesh generator, from
     // the grid nodes it would be given, takes them for crossing contours.
     bool FindUnmeshableCorners(int frame);
-    // Marks (and adds the findings of) edges no larger than the drawing's zero.
+    // Marks (and adds the findings of) edges no larger than twice the drawing's zero.
     bool FindSmallObjects(int count, const LinesCrossType &list);
     // The touch finder's findings (only edges lying on each other, when asked),
     // worded and added; the edges involved are marked Faulty. Result as CheckCrossings.

@@ -314,3 +314,22 @@ TEST_F(ZeroAngle, ABallInABallAtManyIntervalsIsToldWhatToDo) {
     }
 }
 
+
+// A ball 1.5 um in radius dipping under a box's floor beside the lamp: Check
+// tells it smaller than the drawing's zero, with what to do, at once and again
+// on the next Check, never a crossing cure that comes back after each split.
+TEST_F(ZeroAngle, AFeatureOfTheZerosSizeIsToldSo) {
+    ASSERT_NO_FATAL_FAILURE(OpenCopy());
+    for (const Object &object : {Object{"Line", "X1=1.7 Y1=1.2 X2=1.8 Y2=1.2"}, Object{"Line", "X1=1.8 Y1=1.2 X2=1.8 Y2=1.3"},
+                                 Object{"Line", "X1=1.8 Y1=1.3 X2=1.7 Y2=1.3"}, Object{"Line", "X1=1.7 Y1=1.3 X2=1.7 Y2=1.2"},
+                                 Object{"Circle", "Xc=1.75 Yc=1.201 R=0.0015"}})
+        ASSERT_NO_FATAL_FAILURE(TypeNewObject(object));
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const std::string refusal = Check();
+        EXPECT_EQ(refusal.rfind("Objects smaller than the drawing's zero found.", 0), 0u) << refusal;
+        EXPECT_NE(refusal.find("Circle Id="), std::string::npos) << refusal;
+        EXPECT_NE(refusal.find("draw it larger or delete it."), std::string::npos) << refusal;
+        EXPECT_EQ(refusal.find("split"), std::string::npos) << refusal;
+    }
+}

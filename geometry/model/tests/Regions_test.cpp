@@ -150,6 +150,7 @@ class RegionCheck {
         }
         if (!message.isEmpty()) v.refusal = Text(message) + " | " + Text(doc.FaultyObjectsText());
         // Follow the cures.
+        QString lastCure;
         while (!message.isEmpty()) {
             // Features at the zero's size may be told so, at any step; so may a
             // drawing too large for its zero wherever it lies.
@@ -167,6 +168,12 @@ class RegionCheck {
                 return v;
             }
             const QString cure = Cure();
+            // A cure followed that comes back word for word would be followed forever.
+            if (!cure.isEmpty() && cure == lastCure) {
+                v.why = "after " + std::to_string(v.cureSteps) + " cure(s), the cure repeats: " + Text(cure);
+                return v;
+            }
+            lastCure = cure;
             if (cure.isEmpty()) {
                 v.why = (v.cureSteps ? "after " + std::to_string(v.cureSteps) + " cure(s), " : std::string()) +
                         "refused without a cure: " + Text(message) + " | " + Text(doc.FaultyObjectsText());
@@ -590,9 +597,10 @@ const std::vector<Regression> &Regressions() {
           {Item::Line, {{0, -2.5}, {0, 2.5}}, 0},
           {Item::Line, {{0, 2.5}, {-0.625, 2.5}}, 0},
           {Item::Circle, {{0.625, -0}, {0.625, 0.625}}, 0.625}}},
+        // Its lines of 1.5 um are features of the zero's size: told so.
         {"BulletOnABoardAtOnePointFiveMicrometres",
          "seed 316: bullet 1 (a bullet lying on a board, its flat side a piece of the board's top, in a cup), r 0.3125, orientation 7, turn 2, scale 0.000976562",
-         Expect::Faces,
+         Expect::Small,
          {{Item::Line, {{0.00396728515625, -0.0048828125}, {-0.00579833984375, 0.00244140625}}, 0},
           {Item::Line, {{-0.00579833984375, 0.00244140625}, {-0.0048828125, 0.003662109375}}, 0},
           {Item::Line, {{-0.0048828125, 0.003662109375}, {-0.00244140625, 0.0018310546875}}, 0},
@@ -618,6 +626,10 @@ const std::vector<Regression> &Regressions() {
           {Item::Line, {{1, 0.5}, {-1, 0.5}}, 0},
           {Item::Line, {{-1, 0.5}, {-1, 0}}, 0},
           {Item::Arc, {{-0.498046875, 0}, {0, 0.001953125}, {0.498046875, 0}}, 0}}},
+        {"BallOfTheZerosSizeDippingUnderAFloor",
+         "a ball 1.5 um in radius, its centre 1 um above a box's floor (as typed in the lamp)", Expect::Small,
+         {L(1.7, 1.2, 1.8, 1.2), L(1.8, 1.2, 1.8, 1.3), L(1.8, 1.3, 1.7, 1.3), L(1.7, 1.3, 1.7, 1.2),
+          C(1.75, 1.201, 0.0015)}},
     };
     return table;
 }
@@ -767,41 +779,52 @@ TEST(RegionCusps, CheckAgreesWithTheGeneratorAtTheIntervalsTheEdgesCarry) {
 }
 
 // A ball in a ball with the inner one's centre moved inward by less than the
-// zero, at 0 to 8 000 mm from the origin: wherever Check does not tell it too
-// far out it gives the verdict it gives at the origin, and where it does, it
-// names the shift and the tool that takes it, which bring the drawing near.
+// zero, turned by odd angles and moved 2 000 to 12 000 mm out along odd
+// directions: wherever Check does not tell it too far out it gives the verdict
+// it gives turned at the origin, and where it does, it names the shift and the
+// tool that takes it, which bring the drawing near.
 TEST(RegionFarDrawings, KeepOneVerdictOrAreToldHowFarToMove) {
-    for (const double inward : {0.4e-3, 0.8e-3}) {
-        QString atOrigin;
-        for (const double x : {0.0, 2000.0, 4000.0, 6000.0, 8000.0, 12000.0}) {
-            Drawing drawing;
-            drawing.family = "far ball in a ball";
-            drawing.description = "ball in a ball, inner centre " + std::to_string(inward) + " mm inward, at x " +
-                                  std::to_string(x);
-            drawing.expect = Expect::Faces;
-            drawing.items = {L(x + 2.4, 0.3, x + 4, 0.3), L(x + 4, 0.3, x + 4, 1.7), L(x + 4, 1.7, x + 2.4, 1.7),
-                             L(x + 2.4, 1.7, x + 2.4, 0.3), C(x + 3.2, 1, 0.6), C(x + 3.5 - inward, 1, 0.3)};
-            drawing.extent = x + 4;
-            RegionCheck check(drawing);
-            const auto [first, after] = check.FarVerdict();
-            SCOPED_TRACE(drawing.description + ": " + Text(first.Cure));
-            // The cure names the objects by their ids, which stay.
-            if (x == 0) {
-                atOrigin = after.Cure;
-                EXPECT_FALSE(atOrigin.isEmpty());
-                continue;
-            }
-            if (first.Kind != FindingKind::FarFromOrigin) {
-                EXPECT_EQ(Text(first.Cure), Text(atOrigin));
-            } else {
-                // Moved, it is near enough (what float storage dropped out there
-                // stays dropped: its verdict is that of the stored drawing).
-                EXPECT_NE(after.Kind, FindingKind::FarFromOrigin) << Text(after.Cure);
-                ASSERT_FALSE(first.Steps.empty());
-                EXPECT_TRUE(first.Cure.contains(QStringLiteral("\"Move Selected Objects by Explicit Shift\"")));
-                EXPECT_TRUE(first.Cure.contains(QStringLiteral("dX=-") + QString::number(std::nearbyint(x + 3.2))))
-                    << Text(first.Cure);
+    const double pi = 3.14159265358979323846;
+    for (const double inward : {0.4e-3, 0.8e-3})
+        for (const double turn : {0.0, 17.3, 123.7, 251.1}) {
+            const std::vector<Item> ball = {L(2.4, 0.3, 4, 0.3), L(4, 0.3, 4, 1.7),   L(4, 1.7, 2.4, 1.7),
+                                            L(2.4, 1.7, 2.4, 0.3), C(3.2, 1, 0.6), C(3.5 - inward, 1, 0.3)};
+            QString atOrigin;
+            for (const double distance : {0.0, 2000.0, 4000.0, 6000.0, 7000.0, 8000.0, 12000.0}) {
+                const double way = (turn + 41.3) * pi / 180;
+                const double dx = distance * std::cos(way), dy = distance * std::sin(way);
+                Drawing drawing;
+                drawing.family = "far ball in a ball";
+                drawing.description = "ball in a ball, inner centre " + std::to_string(inward) + " mm inward, turned " +
+                                      std::to_string(turn) + ", at " + std::to_string(distance) + " mm";
+                drawing.expect = Expect::Faces;
+                drawing.items = Placed(ball, turn, dx, dy);
+                for (const Item &item : drawing.items)
+                    for (const Point &p : item.p)
+                        drawing.extent = std::max({drawing.extent, std::fabs(p.x), std::fabs(p.y)});
+                RegionCheck check(drawing);
+                const auto [first, after] = check.FarVerdict();
+                SCOPED_TRACE(drawing.description + ": " + Text(first.Cure));
+                // The cure names the objects by their ids, which stay.
+                if (distance == 0) {
+                    atOrigin = after.Cure;
+                    EXPECT_FALSE(atOrigin.isEmpty());
+                    continue;
+                }
+                // Floats step by more than a quarter of the zero from 4 096 mm on.
+                const bool far = DwgKontur::StoredStep(drawing.extent) > 0.25e-3;
+                EXPECT_EQ(first.Kind == FindingKind::FarFromOrigin, far);
+                if (first.Kind != FindingKind::FarFromOrigin) {
+                    EXPECT_EQ(Text(first.Cure), Text(atOrigin));
+                } else {
+                    // Moved, it is near enough (what float storage dropped out there
+                    // stays dropped: its verdict is that of the stored drawing).
+                    EXPECT_NE(after.Kind, FindingKind::FarFromOrigin) << Text(after.Cure);
+                    ASSERT_FALSE(first.Steps.empty());
+                    EXPECT_TRUE(first.Cure.contains(QStringLiteral("\"Move Selected Objects by Explicit Shift\"")));
+                    EXPECT_TRUE(first.Cure.contains(QStringLiteral("dX=") + QString::number(-first.Steps.front().X)))
+                        << Text(first.Cure);
+                }
             }
         }
-    }
 }

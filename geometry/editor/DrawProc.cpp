@@ -241,6 +241,15 @@ void ShowPrompt(int n) {
     }
 }
 
+// A word on what the last click did, in the prompt's place until the next prompt.
+void ShowNote(const QString &text) {
+    QLabel *line = otherStatusLine ? otherStatusLine.data() : page ? page->PanelStatus() : nullptr;
+    if (line) {
+        line->setText(QLatin1Char(' ') + text);
+        line->repaint();
+    }
+}
+
 int CurrentStage() { return stage; }
 
 bool IsToolInProgress() { return multiClick && stage > 1; }
@@ -1629,6 +1638,20 @@ QString NothingSplitText(bool snapped, float x, float y) {
            QStringLiteral(": the objects near the click end there or do not pass through it.");
 }
 
+// Where a split landed away from the click: the corner it snapped to, or the
+// point where the objects near the click meet.
+QString SplitElsewhereText(bool snapped, int nSplit, float x, float y) {
+    double ux = 0, uy = 0;
+    D().ModelToUser(x, y, ux, uy);
+    const QString at = QStringLiteral("X=") + D().FormatCoord(ux) + QStringLiteral(" Y=") + D().FormatCoord(uy);
+    const QString what = nSplit == 1 ? QStringLiteral("1 object") : QString::number(nSplit) + QStringLiteral(" objects");
+    if (snapped)
+        return QStringLiteral("Split ") + what + QStringLiteral(" at the point ") + at +
+               QStringLiteral(" near the click. To split elsewhere, click farther from that point, or zoom in.");
+    return QStringLiteral("Split ") + what + QStringLiteral(" at ") + at +
+           QStringLiteral(", where the objects near the click meet.");
+}
+
 void SplitMode(std::uint8_t event) {
     switch (event) {
     case MeEnter:
@@ -1642,9 +1665,14 @@ void SplitMode(std::uint8_t event) {
     case MeClick: {
         int n = 0;
         D().MarkObjectsNearMouse(MX(), MY(), n);
-        if (n == 0) break;
+        if (n == 0) {
+            ShowNote(QStringLiteral("Nothing split: no object near the click."));
+            break;
+        }
         bool found = false;
         float x = 0, y = 0;
+        float clickX = 0, clickY = 0;
+        D().ScreenToModel(MX(), MY(), clickX, clickY);
         // A click within the snap of a corner or an end on the objects splits there,
         // unless the objects cross nearby where more of them pass than at the corner.
         D().ScreenToModel(MX(), MY(), x, y);
@@ -1654,23 +1682,31 @@ void SplitMode(std::uint8_t event) {
         // point Check computes for them.
         float tx = 0, ty = 0;
         D().ScreenToModel(MX(), MY(), tx, ty);
+        bool touch = false;
         if (D().FindTouchPoint(8.0 / D().Scale, tx, ty)) {
             x = tx;
             y = ty;
-            found = true;
+            found = touch = true;
         }
         bool snapped = false;
         if (corner != 0) {
             D().MarkObjectsNearMouse(MX(), MY(), n);
             const float cx = D().Points[corner].X, cy = D().Points[corner].Y;
-            if (!found || D().CountMarkedPassingThrough(Of::NearMouse, x, y) <=
-                              D().CountMarkedPassingThrough(Of::NearMouse, cx, cy)) {
+            // A crossing beside a corner where the objects near the click only end
+            // keeps the crossing: the corner would split nothing.
+            const bool crossingWins = found && D().CountMarkedSplitAt(Of::NearMouse, x, y) >= 2 &&
+                                      D().CountMarkedSplitAt(Of::NearMouse, cx, cy) == 0;
+            if (!crossingWins && (!found || D().CountMarkedPassingThrough(Of::NearMouse, x, y) <=
+                                                D().CountMarkedPassingThrough(Of::NearMouse, cx, cy))) {
                 x = cx;
                 y = cy;
                 found = snapped = true;
             }
         }
-        if (!found) break;
+        if (!found) {
+            ShowNote(QStringLiteral("Nothing split: the objects near the click do not meet at one point there."));
+            break;
+        }
         // Every object near the click that passes through the point is split there.
         D().MarkObjectsNearMouse(MX(), MY(), n);
         QString error;
@@ -1681,6 +1717,12 @@ void SplitMode(std::uint8_t event) {
         D().Redraw();
         if (error.isEmpty() && nSplit == 0) error = NothingSplitText(snapped, x, y);
         RefuseWith(error);
+        // A split away from the click, beyond the hand's few pixels, says where and why.
+        const double away = std::hypot(double(x) - clickX, double(y) - clickY) * D().Scale;
+        if (error.isEmpty() && nSplit > 0 && (snapped || touch) && away > 1)
+            ShowNote(SplitElsewhereText(snapped, nSplit, x, y));
+        else if (error.isEmpty())
+            ShowPrompt(1);
         break;
     }
     case MeEsc:

@@ -37,7 +37,7 @@ enum class FindingKind : std::uint8_t {
     CoincidingEdges,    // two objects lie on each other along a stretch
     Graze,              // two objects share an end and stay within the drawing's zero beyond it
     ZeroAngle,          // edges leave a point along one tangent and one bend: no walk can order them
-    BelowTolerance,     // an object no larger than the drawing's zero
+    BelowTolerance,     // an object no larger than twice the drawing's zero
     OutOfContours,      // an object that closes no contour, with no nearby object to join
     SharpCorner,        // two edges of a block meet at an angle too sharp for the mesh generator
     FarFromOrigin,      // an object so far out that its stored points are coarser than the drawing's zero

@@ -762,6 +762,25 @@ int DwgComplete::CountMarkedPassingThrough(int element, float x, float y) const 
     return n;
 }
 
+int DwgComplete::CountMarkedSplitAt(int element, float x, float y) const {
+    // Those that pass through the point away from their own ends: a split there cuts them.
+    const double zero2 = double(GeomZero) * GeomZero;
+    auto away = [&](int p) { return p == 0 || DistSqr(Points[p].X, Points[p].Y, x, y) > zero2; };
+    int n = 0;
+    for (int i = 1; i <= LineCount; ++i)
+        n += HasMark(Lines[i].Flags, element) && Lines[i].Frame == CurrentFrame && LinePassesThrough(i, x, y) &&
+             away(Lines[i].P1) && away(Lines[i].P2);
+    for (int i = 1; i <= ArcCount; ++i)
+        n += HasMark(Arcs[i].Flags, element) && Arcs[i].Frame == CurrentFrame && ArcPassesThrough(i, x, y) &&
+             (Arcs[i].IsCircle() || (away(Arcs[i].StartPoint) && away(Arcs[i].EndPoint)));
+    for (int i = 1; i <= SplineCount; ++i) {
+        int first = 0, last = 0;
+        GetSplineEnds(i, first, last);
+        n += HasMark(Splines[i].Flags, element) && SplinePassesThrough(i, x, y) && away(first) && away(last);
+    }
+    return n;
+}
+
 bool DwgComplete::MarkedObjectPassesThrough(int element, float x, float y) const {
     return CountMarkedPassingThrough(element, x, y) > 0;
 }
@@ -782,6 +801,9 @@ int DwgComplete::FindSplitPoint(int element, float distance, float x, float y) c
     // Where more of the objects meet comes first (a foot beside a corner is where
     // the cure splits), then the nearest; none where fewer meet than at (x, y).
     const int need = std::max(1, CountMarkedPassingThrough(element, x, y));
+    // A crossing beside a corner where the objects only end stays the crossing:
+    // the corner would split nothing.
+    const bool crossing = CountMarkedSplitAt(element, x, y) >= 2;
     int best = 0, bestCount = 0;
     double bestD = 0;
     const double zero2 = double(GeomZero) * GeomZero;
@@ -795,6 +817,7 @@ int DwgComplete::FindSplitPoint(int element, float distance, float x, float y) c
             continue;
         }
         if (best != 0 && bestD <= zero2) continue;
+        if (crossing && CountMarkedSplitAt(element, Points[i].X, Points[i].Y) == 0) continue;
         if (count >= need && (best == 0 || count > bestCount || (count == bestCount && d < bestD))) {
             best = i;
             bestCount = count;

@@ -118,6 +118,8 @@ class DwgComplete : public DwgTopLayer {
     int FindSplitPoint(int element, float distance, float x, float y) const;
     // How many of the objects carrying the mark pass within GeomZero of (x, y).
     int CountMarkedPassingThrough(int element, float x, float y) const;
+    // Of those, the ones a split at the point would cut (it is not their end).
+    int CountMarkedSplitAt(int element, float x, float y) const;
     bool MarkedObjectPassesThrough(int element, float x, float y) const;
     void BreakObjectsAt(int mouseX, int mouseY, bool &found, float &x, float &y);
     void EditSelectedByText(const QString &text, QString &error);

@@ -7,6 +7,7 @@
 #include "foundation/RWUtils.h"
 #include "foundation/Utils.h"
 #include "mesher/contour.h"
+#include "mesher/errors.h"
 #include "mesher/gparam.h"
 #include "mesher/mesh.h"
 #include "platform/Check.h"
@@ -1378,10 +1379,11 @@ void DwgKontur::ValidateGeometry(bool makeGrids, QString &message, QString &grid
         list.resize(std::size_t(count));
         count = 0;
         CollectBoundarySegments(2, list, count, f);
-        // Points stored in steps of more than half the zero: every touch would be a guess.
+        // Points stored in steps of more than a quarter of the zero: touches at the
+        // zero's depth would be guesses.
         if (FindFarObjects(count, list))
             message = QStringLiteral("Objects too far from the origin for the drawing's zero found.");
-        // Objects no larger than the drawing's zero would get arbitrary verdicts.
+        // Objects no larger than twice the drawing's zero would get arbitrary verdicts.
         if (message.isEmpty() && FindSmallObjects(count, list))
             message = QStringLiteral("Objects smaller than the drawing's zero found.");
         if (message.isEmpty() && FindOverlaps(f)) {
@@ -2047,11 +2049,14 @@ bool DwgKontur::FindSmallObjects(int count, const LinesCrossType &list) {
     std::vector<TouchPiece> pieces;
     BuildTouchChains(*this, count, list, chains, pieces);
     bool any = false;
+    // Within twice the zero, where a feature touches or crosses another is a guess
+    // at the zero's own depth: its cures would come back without end.
+    const double size = 2 * zero;
     for (const TouchChain &c : chains) {
         const TouchPiece &first = pieces[std::size_t(c.First)];
-        // An arc bent tighter than the zero is a feature of the zero's size too.
-        const bool small = c.Circle || (first.Arc && c.Count == 1) ? first.R <= zero || c.Length() <= zero
-                                                                   : c.Length() <= zero;
+        // An arc bent that tight is a feature of the zero's size too.
+        const bool small = c.Circle || (first.Arc && c.Count == 1) ? first.R <= size || c.Length() <= size
+                                                                   : c.Length() <= size;
         if (!small) continue;
         // Whether to draw it larger or to delete it is the user's call: no step.
         DrawingFinding f;
@@ -2185,7 +2190,7 @@ QString DwgKontur::CureText(const DrawingFinding &f) const {
         return capital(first) + QStringLiteral(" ends beside ") + second + QStringLiteral(": move its end onto ") +
                second + QLatin1Char('.');
     case FindingKind::BelowTolerance:
-        return capital(first) + QStringLiteral(" is no larger than the drawing's zero (") +
+        return capital(first) + QStringLiteral(" is no larger than twice the drawing's zero (") +
                QString::number(double(GeomZero)) + QStringLiteral("): draw it larger or delete it.");
     case FindingKind::ZeroAngle:
         return capital(first) + QStringLiteral(" and ") + second +
@@ -2206,7 +2211,12 @@ QString DwgKontur::CureText(const DrawingFinding &f) const {
                              QStringLiteral("): ");
         if (f.Steps.empty())
             return told + QStringLiteral("the drawing is too large for its zero; give it a larger zero.");
-        return told + QStringLiteral("move the drawing toward the origin.");
+        // The step's shift, as the tool that takes a typed one asks for it.
+        const CureStep &step = f.Steps.front();
+        return told + QStringLiteral("select the whole drawing and move it toward the origin by dX=") +
+               QString::number(step.ToX - step.X, 'g', 9) + QStringLiteral(" dY=") +
+               QString::number(step.ToY - step.Y, 'g', 9) +
+               QStringLiteral(" with \"Move Selected Objects by Explicit Shift\".");
     }
     case FindingKind::OutOfContours:
         return capital(first) + QStringLiteral(" closes no contour: join its ends to other objects or delete it.");
@@ -2218,7 +2228,7 @@ QString DwgKontur::CureText(const DrawingFinding &f) const {
                     ? QStringLiteral("split ") + first +
                           QStringLiteral(" nearer their common point than its other end, so that its grid nodes "
                                          "there lie closer together than those of ") +
-                          second + QLatin1Char('.')
+                          second + QStringLiteral(", or give the two fewer grid intervals.")
                     : QStringLiteral("delete ") + first + QLatin1Char('.'));
     }
     return QString();
@@ -2387,8 +2397,8 @@ bool PiecesMeet(const BoundaryPiece &a, const BoundaryPiece &b) {
     return !apart(s1, s2) && !apart(t1, t2);
 }
 
-// Whether any two pieces of the list meet other than end to end.
-bool PiecesCross(const std::vector<BoundaryPiece> &pieces) {
+// Whether any two pieces of the list meet other than end to end; which two, when asked.
+bool PiecesCross(const std::vector<BoundaryPiece> &pieces, std::pair<std::size_t, std::size_t> *which = nullptr) {
     std::vector<std::size_t> order(pieces.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     auto left = [&](std::size_t i) { return std::min(pieces[i].x1, pieces[i].x2); };
@@ -2399,39 +2409,69 @@ bool PiecesCross(const std::vector<BoundaryPiece> &pieces) {
         const double size = std::max({right(i) - left(i), std::fabs(pieces[i].y2 - pieces[i].y1), std::fabs(left(i)),
                                       std::fabs(right(i)), std::fabs(pieces[i].y1)});
         for (std::size_t m = k + 1; m < order.size() && left(order[m]) <= right(i) + 2e-6 * size + 1e-12; ++m)
-            if (PiecesMeet(pieces[i], pieces[order[m]])) return true;
+            if (PiecesMeet(pieces[i], pieces[order[m]])) {
+                if (which) *which = {i, order[m]};
+                return true;
+            }
     }
-    return false;
-}
-
-// Whether two pieces leaving one node lie on each other: the generator takes
-// them for crossing contours.
-bool PiecesFold(const BoundaryPiece &a, const BoundaryPiece &b) {
-    const double size = std::max({std::fabs(a.x1), std::fabs(a.y1), std::fabs(a.x2), std::fabs(a.y2),
-                                  std::fabs(b.x1), std::fabs(b.y1), std::fabs(b.x2), std::fabs(b.y2)});
-    const double near = 2.4e-7 * size;
-    for (int ea = 0; ea < 2; ++ea)
-        for (int eb = 0; eb < 2; ++eb) {
-            const double px = ea ? a.x2 : a.x1, py = ea ? a.y2 : a.y1, qx = eb ? b.x2 : b.x1, qy = eb ? b.y2 : b.y1;
-            if (std::fabs(px - qx) > near || std::fabs(py - qy) > near) continue;
-            const double ux = (ea ? a.x1 : a.x2) - px, uy = (ea ? a.y1 : a.y2) - py;
-            const double vx = (eb ? b.x1 : b.x2) - qx, vy = (eb ? b.y1 : b.y2) - qy;
-            const double lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
-            if (lu == 0 || lv == 0) continue;
-            // The shorter one's far end lies on the longer one.
-            const double off = std::fabs(ux * vy - uy * vx) / std::max(lu, lv);
-            if (ux * vx + uy * vy > 0 && off <= near + 1e-9 * std::max(lu, lv)) return true;
-        }
     return false;
 }
 
 }  // namespace
 
-bool DwgKontur::FindCuspCorner(const BlockGridInput &input) {
+bool DwgKontur::GridRefusesCrossing(int b, const BlockGridInput &input, std::vector<int> *where) const {
+    // The grid's own test before it runs the generator.
+    std::vector<BoundaryPiece> pieces;
+    for (const auto &p : input.Pieces) pieces.push_back({p[0], p[1], p[2], p[3]});
+    std::pair<std::size_t, std::size_t> met;
+    if (input.Curved && PiecesCross(pieces, &met)) {
+        if (where) *where = {input.PieceEdges[met.first], input.PieceEdges[met.second]};
+        return true;
+    }
+    try {
+        std::istringstream text(input.Text.toStdString());
+        text.imbue(std::locale::classic());
+        const trimora::GParam defaults(2);
+        auto params = std::make_unique<trimora::GParam>(defaults);
+        // With the block's options, as the grid runs the generator.
+        if (Contours[b].Delaunay) {
+            const double factor = QString(Contours[b].Coefficient).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+            params->grow_sizes = true;
+            params->front_growth = factor > 0 ? factor : 1.25;
+        }
+        trimora::Mesh mesh(defaults);
+        mesh.read("block", text, std::move(params), true, false);
+        mesh.generate(0xF2);
+    } catch (const std::exception &e) {
+        const bool crossing = std::string_view(e.what()).find("crossing contours") != std::string_view::npos;
+        // The generator names the contour, that is the edge, where it found it.
+        const auto *named = dynamic_cast<const trimora::input_error *>(&e);
+        if (crossing && where && named && named->name().rfind("contour ", 0) == 0) {
+            const int number = std::atoi(named->name().c_str() + 8);
+            if (number >= 1 && number <= int(input.Edges.size())) *where = {number - 1};
+        }
+        return crossing;
+    }
+    return false;
+}
+
+bool DwgKontur::FindCuspCorner(int b, const BlockGridInput &input) {
+    DrawingFinding f;
+    if (!CuspFinding(b, input, f)) return false;
+    SetFlagOfId(Of::Faulty, f.Ids[0]);
+    SetFlagOfId(Of::Faulty, f.Ids[1]);
+    findings.push_back(std::move(f));
+    return true;
+}
+
+bool DwgKontur::CuspFinding(int b, const BlockGridInput &input, DrawingFinding &f) {
     // Two curved edges of the block leaving one point along one tangent: the
     // block has no width there, and its grid nodes must keep the more curved
-    // edge inside. Pieces of the two that fold onto or cross each other are
-    // what the generator refuses as crossing contours.
+    // edge inside, at the intervals the edges carry.
+    int refused = -1;         // the generator's verdict, asked once
+    std::vector<int> where;   // the edges it names, indices into input.Edges
+    std::pair<std::size_t, std::size_t> first{0, 0}, blamed{0, 0};
+    bool anyCusp = false, found = false;
     auto endsOf = [&](std::int32_t id, int &p, int &q) { GetOrientedEnds(id, p, q); };
     for (std::size_t i = 0; i < input.Edges.size(); ++i) {
         for (std::size_t j = i + 1; j < input.Edges.size(); ++j) {
@@ -2451,51 +2491,61 @@ bool DwgKontur::FindCuspCorner(const BlockGridInput &input) {
             const std::int32_t li = pi == at ? AbsId(ei) : -AbsId(ei), lj = pj == at ? AbsId(ej) : -AbsId(ej);
             const LeavingDirection di = LeaveDirection(li), dj = LeaveDirection(lj);
             if (!di.Valid || !dj.Valid || std::fabs(std::remainder(di.Angle - dj.Angle, TwoPi)) > 0.1) continue;
-            bool bad = false;
-            for (std::size_t u = 0; u < input.Pieces.size() && !bad; ++u) {
-                if (input.PieceEdges[u] != int(i)) continue;
-                const auto &x = input.Pieces[u];
-                const BoundaryPiece pu{x[0], x[1], x[2], x[3]};
-                for (std::size_t v = 0; v < input.Pieces.size() && !bad; ++v) {
-                    if (input.PieceEdges[v] != int(j)) continue;
-                    const auto &y = input.Pieces[v];
-                    const BoundaryPiece pv{y[0], y[1], y[2], y[3]};
-                    bad = PiecesMeet(pu, pv) || PiecesFold(pu, pv);
-                }
-            }
-            if (!bad) continue;
-            // The less curved one is split nearer the point than its other end, a
-            // third of the shorter sweep on: its nodes there then come closer
-            // together than the other's, which keeps them outside.
-            const bool iFirst = std::fabs(di.Bend) <= std::fabs(dj.Bend);
-            const std::int32_t split = iFirst ? li : lj, other = iFirst ? lj : li;
-            DrawingFinding f;
-            f.Kind = FindingKind::SharpCorner;
-            f.Ids = {AbsId(split), AbsId(other)};
-            const int na = FindArcById(split), no = FindArcById(other);
-            if (na && no && !Arcs[na].IsCircle() && !Arcs[no].IsCircle() && ComputeArcGeometry(na) &&
-                ComputeArcGeometry(no)) {
-                const ArcRecType &a = Arcs[na], &o = Arcs[no];
-                const double sweepA = std::fabs(double(a.EndAngle) - a.StartAngle);
-                const double sweepO = std::fabs(double(o.EndAngle) - o.StartAngle);
-                const double phi = std::min(sweepA, sweepO) / 3;
-                const PointRecType &pt = Points[at];
-                const double polar = std::atan2(double(a.CentreY) - pt.Y, double(pt.X) - a.CentreX);
-                // Along the arc from its end at the point.
-                const double way = (double(a.EndAngle) - a.StartAngle > 0) == (split > 0) ? 1 : -1;
-                const double angle = polar + way * phi;
-                if (a.Radius * phi > 4 * GeomZero)
-                    f.Steps.push_back({CureAction::Split, AbsId(split), a.CentreX + a.Radius * std::cos(angle),
-                                       a.CentreY - a.Radius * std::sin(angle), 0, 0});
-            }
-            f.Cure = CureText(f);
-            findings.push_back(std::move(f));
-            SetFlagOfId(Of::Faulty, split);
-            SetFlagOfId(Of::Faulty, other);
-            return true;
+            // Whether its nodes fold or cross there is the generator's call alone:
+            // any reading of our own disagrees with it at some number of intervals.
+            if (refused < 0) refused = GridRefusesCrossing(b, input, &where);
+            if (!refused) return false;
+            // Of several cusps, the one where the generator met the crossing: a
+            // cured one blamed again would loop.
+            auto named = [&](std::size_t k) { return std::find(where.begin(), where.end(), int(k)) != where.end(); };
+            const int score = int(named(i)) + int(named(j));
+            if (!anyCusp) first = {i, j};
+            anyCusp = true;
+            if (score == 0 || (found && score < 2)) continue;
+            if (!found || score == 2) blamed = {i, j};
+            found = true;
         }
     }
-    return false;
+    // A crossing the generator names away from every cusp is not theirs.
+    if (!anyCusp || (!found && !where.empty())) return false;
+    const auto [i, j] = found ? blamed : first;
+    const std::int32_t ei = input.Edges[i], ej = input.Edges[j];
+    int pi = 0, qi = 0, pj = 0, qj = 0;
+    endsOf(AbsId(ei), pi, qi);
+    endsOf(AbsId(ej), pj, qj);
+    int at = 0;
+    for (int x : {pi, qi})
+        if (x != 0 && (x == pj || x == qj)) at = x;
+    const std::int32_t li = pi == at ? AbsId(ei) : -AbsId(ei), lj = pj == at ? AbsId(ej) : -AbsId(ej);
+    const LeavingDirection di = LeaveDirection(li), dj = LeaveDirection(lj);
+    // The less curved one is split nearer the point than its other end, a
+    // third of the shorter sweep on: its nodes there then come closer
+    // together than the other's, which keeps them outside.
+    const bool iFirst = std::fabs(di.Bend) <= std::fabs(dj.Bend);
+    const std::int32_t split = iFirst ? li : lj, other = iFirst ? lj : li;
+    f = DrawingFinding();
+    f.Kind = FindingKind::SharpCorner;
+    f.Ids = {AbsId(split), AbsId(other)};
+    const int na = FindArcById(split), no = FindArcById(other);
+    if (na && no && !Arcs[na].IsCircle() && !Arcs[no].IsCircle() && ComputeArcGeometry(na) &&
+        ComputeArcGeometry(no)) {
+        const ArcRecType &a = Arcs[na], &o = Arcs[no];
+        const double sweepA = std::fabs(double(a.EndAngle) - a.StartAngle);
+        const double sweepO = std::fabs(double(o.EndAngle) - o.StartAngle);
+        const double phi = std::min(sweepA, sweepO) / 3;
+        const PointRecType &pt = Points[at];
+        const double polar = std::atan2(double(a.CentreY) - pt.Y, double(pt.X) - a.CentreX);
+        // Along the arc from its end at the point.
+        const double way = (double(a.EndAngle) - a.StartAngle > 0) == (split > 0) ? 1 : -1;
+        const double angle = polar + way * phi;
+        if (a.Radius * phi > 4 * GeomZero)
+            f.Steps.push_back({CureAction::Split, AbsId(split), a.CentreX + a.Radius * std::cos(angle),
+                               a.CentreY - a.Radius * std::sin(angle), 0, 0});
+    }
+    f.Cure = CureText(f);
+    // Fewer nodes along the two keep them apart too.
+    if (f.Steps.empty()) f.Cure.replace(f.Cure.size() - 1, 1, QStringLiteral(", or give the two fewer grid intervals."));
+    return true;
 }
 
 bool DwgKontur::FindUnmeshableCorners(int frame) {
@@ -2520,7 +2570,7 @@ bool DwgKontur::FindUnmeshableCorners(int frame) {
         // generator's verdict on a corner hardly depends on their number.
         const BlockGridInput input = MakeBlockGridInput(b, UnsetCornerIntervals);
         if (input.Pieces.size() < 3) continue;
-        if (FindCuspCorner(input)) {
+        if (FindCuspCorner(b, input)) {
             any = true;
             continue;
         }
@@ -3489,7 +3539,12 @@ void DwgKontur::GenerateBlockGrid(bool show, int b, bool &ok, QString *why) {
         else if (!enclosing)
             reason = QStringLiteral("its boundary gives only ") + QString::number(segments) +
                      QStringLiteral(" segments; a region needs at least 3: give its edges more intervals.");
-        else if (crossing)
+        else if (DrawingFinding cusp; (crossing || MesherLogText(logName).contains(QLatin1String("crossing contours"))) &&
+                                      CuspFinding(b, input, cusp)) {
+            // A cusp whose nodes cross at these intervals: the same words as Check's.
+            reason = cusp.Cure;
+            reason[0] = reason[0].toLower();
+        } else if (crossing)
             reason = QStringLiteral("its curved edges, cut into straight pieces at their grid nodes, cross its "
                                     "other edges: give the curved edges more intervals.");
         else if (ok)

@@ -221,8 +221,9 @@ class DwgKontur : public DwgFlags {
     // The step between neighbouring stored (float) coordinates of that size.
     static double StoredStep(double magnitude);
     // The coarsest step of stored coordinates at which Check tells a touch from
-    // a gap: half the drawing's zero.
-    double CoarsestStoredStep() const { return GeomZero / 2; }
+    // a gap: a quarter of the drawing's zero, so that a gap or a dip under the
+    // zero keeps one verdict wherever Check lets the drawing pass.
+    double CoarsestStoredStep() const { return GeomZero / 4; }
 
     // ---- Block tags and selection ----
     void SetActiveMaterial(const QString &text) { ActiveMaterial = text; }
@@ -324,7 +325,12 @@ class DwgKontur : public DwgFlags {
     BlockGridInput MakeBlockGridInput(int b, int unsetIntervals = 0);
     // A cusp of a block between two curved edges that its grid nodes fold: a
     // sharp-corner finding with its cure.
-    bool FindCuspCorner(const BlockGridInput &input);
+    bool FindCuspCorner(int b, const BlockGridInput &input);
+    // The finding of such a cusp where the grid refuses the input, without marks.
+    bool CuspFinding(int b, const BlockGridInput &input, DrawingFinding &f);
+    // Whether the grid of block b refuses its input as crossing contours; where
+    // (when asked) gets the edges it names, indices into input.Edges.
+    bool GridRefusesCrossing(int b, const BlockGridInput &input, std::vector<int> *where = nullptr) const;
 
     // ---- Edge grid settings, copying, display ----
     void GetEdgeGridParam(int b, std::int32_t edge, EdgeGridRecType &setting) const;
@@ -359,7 +365,7 @@ class DwgKontur : public DwgFlags {
     // The cures of objects out of contours: a free end beside another object is
     // moved onto it; any other such object is joined or deleted.
     void FindLooseEnds();
-    // Objects whose coordinates float storage keeps in steps of more than half the zero.
+    // Objects whose coordinates float storage keeps in steps of more than a quarter of the zero.
     bool FindFarObjects(int count, const LinesCrossType &list);
     // Marks (and adds the findings of) edges leaving a point of the frame along
     // one tangent with one bend, which no walk can order.
@@ -368,7 +374,7 @@ class DwgKontur : public DwgFlags {
     // edges run so close beyond their common end that the mesh generator, from
     // the grid nodes it would be given, takes them for crossing contours.
     bool FindUnmeshableCorners(int frame);
-    // Marks (and adds the findings of) edges no larger than the drawing's zero.
+    // Marks (and adds the findings of) edges no larger than twice the drawing's zero.
     bool FindSmallObjects(int count, const LinesCrossType &list);
     // The touch finder's findings (only edges lying on each other, when asked),
     // worded and added; the edges involved are marked Faulty. Result as CheckCrossings.

@@ -2434,3 +2434,46 @@ TEST_F(GeometryEditorTest, TheTextEditToolRewordsAndTheSizeButtonGrowsTheText) {
     saved = Saved();
     EXPECT_NEAR(height(saved), 1.1 * height(put), 1e-6 + 1e-6 * height(put));
 }
+
+// A text is picked only in its own frame: inside the lens, a text of frame 1 and
+// one of frame 2 (not shown while frame 1 is current), as a hand edit leaves
+// them. A click inside the shown one's frame picks it and Delete removes it; a
+// click beside it, or where the other one lies, picks nothing, and Delete keeps
+// them.
+TEST_F(GeometryEditorTest, ATextIsPickedOnlyInItsOwnFrame) {
+    const std::string file = folder.ExampleCopy("texts.kvr");
+    std::string text = ReadFile(file);
+    const std::string none = "Number of texts=0\r\n";
+    ASSERT_NE(text.find(none), std::string::npos);
+    text.replace(text.find(none), none.size(),
+                 "Number of texts=2\r\n"
+                 "Text#1=0.4000000000 1.6000000000 0.0500000000 1 5 N 0.0000000000 0.0000000000 0.0000000000 "
+                 "0.0000000000 1 'Shown'\r\n"
+                 "Text#2=0.9000000000 1.6000000000 0.0500000000 2 5 N 0.0000000000 0.0000000000 0.0000000000 "
+                 "0.0000000000 1 'Hidden'\r\n");
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    dialogs.answer = MrNo;
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+    editor = ShowPage(window, 1, "FormGeomMain");
+    ASSERT_NE(editor, nullptr);
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    const DrawingView view(editor, drawing);
+    const struct {
+        const char *name;
+        double x, y;
+        const char *left;  // the texts the saved project then holds
+    } clicks[] = {{"beside the shown text's frame", 0.4, 1.85, "'Shown'|'Hidden'"},
+                  {"where the text of the other frame lies", 0.9, 1.6, "'Shown'|'Hidden'"},
+                  {"inside the shown text's frame", 0.4, 1.6, "'Hidden'"}};
+    for (const auto &c : clicks) {
+        SCOPED_TRACE(c.name);
+        UnselectAll();
+        view.Click(c.x, c.y);
+        Press(editor, "SpeedButtonDelete");
+        const std::string saved = Saved();
+        std::string left;
+        for (const char *t : {"'Shown'", "'Hidden'"})
+            if (saved.find(std::string(t) + "\r\n") != std::string::npos) left += (left.empty() ? "" : "|") + std::string(t);
+        EXPECT_EQ(left, c.left);
+    }
+}

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QTabBar>
@@ -299,6 +300,50 @@ TEST_F(SplitTool, ACrossingBesideACornerIsSplitWhereTheyMeet) {
     }
     EXPECT_EQ(atCrossing, 1);
     EXPECT_EQ(atCorner, 1);
+}
+
+// A split click that lands away from where it was clicked, or splits nothing,
+// says so on the editor's status line: a crossing beside a corner of a box of
+// lines, the corner itself, and empty space, one after another in one window.
+// Where the line says it split, the saved drawing holds a point.
+TEST_F(SplitTool, AClickThatSplitsElsewhereOrNothingSaysWhy) {
+    ASSERT_NO_FATAL_FAILURE(OpenCopy());
+    for (const Object &object : {Object{"Line", "X1=2 Y1=-1 X2=5 Y2=-1"}, Object{"Line", "X1=5 Y1=-1 X2=5 Y2=0"},
+                                 Object{"Line", "X1=5 Y1=0 X2=2 Y2=0"}, Object{"Line", "X1=2 Y1=0 X2=2 Y2=-1"},
+                                 Object{"Line", "X1=4.99 Y1=0.4 X2=4.99 Y2=-0.4"}})
+        ASSERT_NO_FATAL_FAILURE(TypeNewObject(object));
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    const DrawingView view(editor, drawing);
+    auto *status = Find<QLabel>(editor, "PanelStatus");
+    Press(editor, "SpeedButtonBreak");
+    const QString prompt = status->text();
+    auto click = [&](double x, double y) {
+        const QPoint p = view.At(x, y) + QPoint(3, -2);
+        SendMouse(drawing, QEvent::MouseMove, p, Qt::NoButton);
+        SendMouse(drawing, QEvent::MouseButtonPress, p, Qt::LeftButton);
+        SendMouse(drawing, QEvent::MouseButtonRelease, p, Qt::NoButton);
+        QApplication::processEvents();
+        return status->text().trimmed().toStdString();
+    };
+    const struct {
+        const char *name;
+        double x, y;
+        const char *start;  // of the status line after the click
+    } clicks[] = {{"the crossing beside the corner", 4.99, 0, "Split 2 objects at X=4.99"},
+                  {"empty space inside the box", 3.5, -0.5, "Nothing split: no object near the click."}};
+    for (const auto &c : clicks) {
+        SCOPED_TRACE(c.name);
+        messages.boxes.clear();
+        const std::string said = click(c.x, c.y);
+        EXPECT_EQ(said.rfind(c.start, 0), 0u) << said;
+        EXPECT_NE(QString::fromStdString(said), prompt.trimmed());
+        EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+    }
+    ASSERT_NO_FATAL_FAILURE(FocusOn(&window, drawing));
+    KeyToFocus(Qt::Key_Escape);
+    int atCrossing = 0;
+    for (const auto &[x, y] : SavedPoints(Saved())) atCrossing += std::hypot(x - 4.99, y) < 1e-4;
+    EXPECT_EQ(atCrossing, 1);
 }
 
 namespace {

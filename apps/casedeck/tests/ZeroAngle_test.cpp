@@ -184,9 +184,8 @@ class ZeroAngle : public ExampleCasedeck {
     }
 
     // A fresh copy of the example in this window, the row typed, Check's cure (if
-    // any) followed with the tool, each new region made silicone and every new edge
-    // given five intervals, saved, checked and run.
-    void Follow(const Row &row) {
+    // any) followed with the tool, and each new region given its material.
+    void DrawAndCure(const Row &row) {
         ASSERT_NO_FATAL_FAILURE(OpenCopy());
         for (const Object &object : row.objects) ASSERT_NO_FATAL_FAILURE(TypeNewObject(object));
         const std::string noGrid = "These blocks have no grid: ";
@@ -207,12 +206,30 @@ class ZeroAngle : public ExampleCasedeck {
         PickItem(editor, "ListBoxMaterials", QStringLiteral("PMMA"));
         for (const auto &[x, y] : row.pmma) blocksView.Click(x, y);
         Press(editor, "BitBtnApplyMaterials");
-        // The new edges take five intervals, picked with the lens's bottom.
+    }
+
+    // Intervals for the edges of the Grids page's scope, picked with the lens's
+    // bottom; the boxes the page shows for them.
+    std::vector<std::string> GiveIntervals(const char *scope, const char *count) {
         const DrawingView gridsView(editor, EditorPageByClick(editor, 2));
         gridsView.Click(0.3, 1.0);
-        Press(editor, "RadioButtonEdgesEmpty");
-        Press(editor, "SpeedButtonNParts5");
+        messages.boxes.clear();
+        Press(editor, scope);
+        Press(editor, count);
+        const std::vector<std::string> boxes = messages.boxes;
         EditorPageByClick(editor, 0);
+        return boxes;
+    }
+
+    // The row drawn and cured, every new edge given five intervals, saved,
+    // checked and run.
+    void Follow(const Row &row) {
+        ASSERT_NO_FATAL_FAILURE(DrawAndCure(row));
+        GiveIntervals("RadioButtonEdgesEmpty", "SpeedButtonNParts5");
+        ASSERT_NO_FATAL_FAILURE(SaveCheckAndRun(row));
+    }
+
+    void SaveCheckAndRun(const Row &row) {
         messages.boxes.clear();
         const std::string meshed = Saved();
         EXPECT_EQ(messages.boxes, std::vector<std::string>{});
@@ -272,3 +289,47 @@ TEST_P(ZeroAngleRow, EachRowInAWindowOfItsOwn) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, ZeroAngleRow, ::testing::Range<std::size_t>(0, Rows().size()));
 
+// The ball in a ball cured as Check says passes at five intervals, but its
+// crescent's horns cross at 25 or 30: the Grids page names the block, the two
+// arcs and what to do, Check then says it in the same words, and fewer
+// intervals, as both say, mesh and run.
+TEST_F(ZeroAngle, ABallInABallAtManyIntervalsIsToldWhatToDo) {
+    const Row &row = Rows()[3];
+    for (const char *many : {"SpeedButtonNParts25", "SpeedButtonNParts30"}) {
+        SCOPED_TRACE(many);
+        ASSERT_NO_FATAL_FAILURE(DrawAndCure(row));
+        const std::vector<std::string> boxes = GiveIntervals("RadioButtonEdgesEmpty", many);
+        const std::string sharp = "meet at too sharp an angle to be meshed";
+        bool told = false;
+        for (const std::string &box : boxes)
+            told = told || (box.find("(ID=") != std::string::npos && box.find(sharp) != std::string::npos &&
+                            box.find("fewer grid intervals") != std::string::npos);
+        EXPECT_TRUE(told) << testing::PrintToString(boxes);
+        const std::string refusal = Check();
+        EXPECT_NE(refusal.find("(ID="), std::string::npos) << refusal;
+        EXPECT_NE(refusal.find(sharp), std::string::npos) << refusal;
+        EXPECT_NE(refusal.find("fewer grid intervals"), std::string::npos) << refusal;
+        GiveIntervals("RadioButtonEdgesAll", "SpeedButtonNParts5");
+        ASSERT_NO_FATAL_FAILURE(SaveCheckAndRun(row));
+    }
+}
+
+
+// A ball 1.5 um in radius dipping under a box's floor beside the lamp: Check
+// tells it smaller than the drawing's zero, with what to do, at once and again
+// on the next Check, never a crossing cure that comes back after each split.
+TEST_F(ZeroAngle, AFeatureOfTheZerosSizeIsToldSo) {
+    ASSERT_NO_FATAL_FAILURE(OpenCopy());
+    for (const Object &object : {Object{"Line", "X1=1.7 Y1=1.2 X2=1.8 Y2=1.2"}, Object{"Line", "X1=1.8 Y1=1.2 X2=1.8 Y2=1.3"},
+                                 Object{"Line", "X1=1.8 Y1=1.3 X2=1.7 Y2=1.3"}, Object{"Line", "X1=1.7 Y1=1.3 X2=1.7 Y2=1.2"},
+                                 Object{"Circle", "Xc=1.75 Yc=1.201 R=0.0015"}})
+        ASSERT_NO_FATAL_FAILURE(TypeNewObject(object));
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const std::string refusal = Check();
+        EXPECT_EQ(refusal.rfind("Objects smaller than the drawing's zero found.", 0), 0u) << refusal;
+        EXPECT_NE(refusal.find("Circle Id="), std::string::npos) << refusal;
+        EXPECT_NE(refusal.find("draw it larger or delete it."), std::string::npos) << refusal;
+        EXPECT_EQ(refusal.find("split"), std::string::npos) << refusal;
+    }
+}

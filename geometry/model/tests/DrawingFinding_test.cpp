@@ -374,7 +374,7 @@ TEST_F(DrawingFindingTest, EachRefusalNamesACureThatEndsInAPassingDrawing) {
          [](const std::vector<QString> &n) {
              QString line = n[0];
              line[0] = line[0].toUpper();
-             return line + " is no larger than the drawing's zero (0.001): draw it larger or delete it.";
+             return line + " is no larger than twice the drawing's zero (0.001): draw it larger or delete it.";
          },
          {}},
     };

@@ -485,9 +485,10 @@ TEST_F(DwKont, ANewBlockTakesTagsOnlyWhereItOverlapsTheOldBlock) {
          },
          {{7, 3, true}, {3, 7, true}, {12, 5, false}}},
     };
+    // The farthest place stays where floats still step under a quarter of the zero.
     const struct {
         double scale, ox, oy;
-    } places[] = {{1, 20, 0}, {7.5, 300, -70}, {100, 5000, 200}};
+    } places[] = {{1, 20, 0}, {7.5, 300, -70}, {100, 2000, 200}};
     for (const auto &place : places) {
         for (const Row &row : rows) {
             SCOPED_TRACE(std::string(row.name) + " at scale " + std::to_string(place.scale));

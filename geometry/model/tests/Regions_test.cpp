@@ -26,6 +26,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -149,6 +150,7 @@ class RegionCheck {
         }
         if (!message.isEmpty()) v.refusal = Text(message) + " | " + Text(doc.FaultyObjectsText());
         // Follow the cures.
+        QString lastCure;
         while (!message.isEmpty()) {
             // Features at the zero's size may be told so, at any step; so may a
             // drawing too large for its zero wherever it lies.
@@ -166,6 +168,12 @@ class RegionCheck {
                 return v;
             }
             const QString cure = Cure();
+            // A cure followed that comes back word for word would be followed forever.
+            if (!cure.isEmpty() && cure == lastCure) {
+                v.why = "after " + std::to_string(v.cureSteps) + " cure(s), the cure repeats: " + Text(cure);
+                return v;
+            }
+            lastCure = cure;
             if (cure.isEmpty()) {
                 v.why = (v.cureSteps ? "after " + std::to_string(v.cureSteps) + " cure(s), " : std::string()) +
                         "refused without a cure: " + Text(message) + " | " + Text(doc.FaultyObjectsText());
@@ -207,6 +215,55 @@ class RegionCheck {
         bool sharp = false;
         for (const DrawingFinding &f : doc.LastFindings()) sharp = sharp || f.Kind == FindingKind::SharpCorner;
         return {sharp, Mesh()};
+    }
+
+    // Check's verdict on a cusp and the generator's, every edge carrying the
+    // given intervals: whether Check names a sharp corner (its cure), and the
+    // grid's message.
+    std::tuple<bool, QString, std::string> CuspVerdictAt(int intervals) {
+        region_drawings::Enter(doc, drawing);
+        Check();
+        SetIntervals(intervals);
+        Check();
+        QString cure;
+        for (const DrawingFinding &f : doc.LastFindings())
+            if (f.Kind == FindingKind::SharpCorner && cure.isEmpty()) cure = f.Cure;
+        QString message;
+        doc.GenerateGrids(0, message);
+        return {!cure.isEmpty(), cure, Text(message)};
+    }
+
+    // As a user gives the smallest arc its intervals and then "Empty edges"
+    // theirs by length.
+    void SetIntervals(int intervals) {
+        std::int32_t base = 0;
+        float radius = std::numeric_limits<float>::max();
+        for (int i = 1; i <= doc.ArcCount; ++i)
+            if (doc.ComputeArcGeometry(i) && doc.Arcs[std::size_t(i)].Radius < radius)
+                radius = doc.Arcs[std::size_t(i)].Radius, base = doc.Arcs[std::size_t(i)].Id;
+        for (int c = 1; c <= doc.ContourCount; ++c)
+            for (KonturObjectRecType &e : doc.Contours[std::size_t(c)].Objects)
+                e.GridFwd.Intervals = e.GridBack.Intervals = 0;
+        EdgeGridRecType setting;
+        setting.Intervals = std::uint16_t(intervals);
+        bool applied = false;
+        QString message;
+        doc.ApplyEdgeGridParam(1, base, applied, setting, message);
+    }
+
+    // Check's first finding as drawn; when it tells the drawing too far out,
+    // its cure followed and Check's first finding then. Empty cure: it passes.
+    std::pair<DrawingFinding, DrawingFinding> FarVerdict() {
+        region_drawings::Enter(doc, drawing);
+        Check();
+        const DrawingFinding none;
+        const DrawingFinding first = doc.LastFindings().empty() ? none : doc.LastFindings().front();
+        if (first.Kind != FindingKind::FarFromOrigin) return {first, first};
+        bool edited = false;
+        const std::string refused = Follow(edited);
+        EXPECT_TRUE(refused.empty() && edited) << refused;
+        Check();
+        return {first, doc.LastFindings().empty() ? none : doc.LastFindings().front()};
     }
 
   private:
@@ -540,9 +597,10 @@ const std::vector<Regression> &Regressions() {
           {Item::Line, {{0, -2.5}, {0, 2.5}}, 0},
           {Item::Line, {{0, 2.5}, {-0.625, 2.5}}, 0},
           {Item::Circle, {{0.625, -0}, {0.625, 0.625}}, 0.625}}},
+        // Its lines of 1.5 um are features of the zero's size: told so.
         {"BulletOnABoardAtOnePointFiveMicrometres",
          "seed 316: bullet 1 (a bullet lying on a board, its flat side a piece of the board's top, in a cup), r 0.3125, orientation 7, turn 2, scale 0.000976562",
-         Expect::Faces,
+         Expect::Small,
          {{Item::Line, {{0.00396728515625, -0.0048828125}, {-0.00579833984375, 0.00244140625}}, 0},
           {Item::Line, {{-0.00579833984375, 0.00244140625}, {-0.0048828125, 0.003662109375}}, 0},
           {Item::Line, {{-0.0048828125, 0.003662109375}, {-0.00244140625, 0.0018310546875}}, 0},
@@ -568,6 +626,10 @@ const std::vector<Regression> &Regressions() {
           {Item::Line, {{1, 0.5}, {-1, 0.5}}, 0},
           {Item::Line, {{-1, 0.5}, {-1, 0}}, 0},
           {Item::Arc, {{-0.498046875, 0}, {0, 0.001953125}, {0.498046875, 0}}, 0}}},
+        {"BallOfTheZerosSizeDippingUnderAFloor",
+         "a ball 1.5 um in radius, its centre 1 um above a box's floor (as typed in the lamp)", Expect::Small,
+         {L(1.7, 1.2, 1.8, 1.2), L(1.8, 1.2, 1.8, 1.3), L(1.8, 1.3, 1.7, 1.3), L(1.7, 1.3, 1.7, 1.2),
+          C(1.75, 1.201, 0.0015)}},
     };
     return table;
 }
@@ -662,4 +724,107 @@ TEST(RegionCusps, AreRefusedExactlyWhenTheGeneratorRefusesThem) {
         EXPECT_EQ(sharp, !meshed.empty()) << meshed;
         EXPECT_EQ(sharp, !c.meshes);
     }
+}
+
+// A crescent between a ball and a ball inside it, the outer one split 60
+// degrees either side of their touch (Check's own cure for its horns), as
+// drawn, mirrored, turned 37 degrees and with the split points typed to four
+// places: at every number of intervals the edges carry (the smallest arc's,
+// the others' by length), Check refuses the horns exactly when the grid does,
+// and then says to split further or to give fewer intervals.
+TEST(RegionCusps, CheckAgreesWithTheGeneratorAtTheIntervalsTheEdgesCarry) {
+    const std::vector<Item> crescent = {
+        L(2.4, 0.3, 4, 0.3), L(4, 0.3, 4, 1.7), L(4, 1.7, 2.4, 1.7), L(2.4, 1.7, 2.4, 0.3),
+        A(3.8, 1, 3.2 + 0.6 * 0.8660254037844386, 1.3, 3.5, 1.5196152422706632),
+        A(3.5, 1.5196152422706632, 2.6, 1, 3.5, 0.4803847577293368),
+        A(3.5, 0.4803847577293368, 3.2 + 0.6 * 0.8660254037844386, 0.7, 3.8, 1),
+        A(3.8, 1, 3.5, 1.3, 3.2, 1), A(3.2, 1, 3.5, 0.7, 3.8, 1)};
+    // The outer ball split where the cure's points are typed to four places.
+    const std::vector<Item> typed = {
+        L(2.4, 0.3, 4, 0.3), L(4, 0.3, 4, 1.7), L(4, 1.7, 2.4, 1.7), L(2.4, 1.7, 2.4, 0.3),
+        A(3.8, 1, 3.2 + 0.6 * 0.8660254037844386, 1.3, 3.5, 1.5196), A(3.5, 1.5196, 2.6, 1, 3.5, 0.4804),
+        A(3.5, 0.4804, 3.2 + 0.6 * 0.8660254037844386, 0.7, 3.8, 1), A(3.8, 1, 3.5, 1.3, 3.2, 1),
+        A(3.2, 1, 3.5, 0.7, 3.8, 1)};
+    std::vector<Item> mirrored = crescent;
+    for (Item &item : mirrored)
+        for (Point &p : item.p) p.x = 6.4 - p.x;
+    const struct {
+        const char *name;
+        std::vector<Item> items;
+    } placings[] = {{"as drawn", crescent}, {"mirrored", mirrored}, {"turned 37 degrees", Placed(crescent, 37, 1, 0)},
+                    {"split as typed", typed}};
+    for (const auto &placing : placings) {
+        // Every count as drawn; about the counts the grid was seen to refuse otherwise.
+        std::vector<int> counts{2, 5, 20, 25, 27, 28, 30, 35, 40};
+        if (placing.name == std::string("as drawn"))
+            for (int n = 3; n <= 39; ++n)
+                if (std::find(counts.begin(), counts.end(), n) == counts.end()) counts.push_back(n);
+        for (const int intervals : counts) {
+            Drawing drawing;
+            drawing.family = "crescent";
+            drawing.description = std::string("crescent ") + placing.name + ", " + std::to_string(intervals) + " intervals";
+            drawing.expect = Expect::Faces;
+            drawing.items = placing.items;
+            for (const Item &item : drawing.items)
+                for (const Point &p : item.p) drawing.extent = std::max({drawing.extent, std::fabs(p.x), std::fabs(p.y)});
+            RegionCheck check(drawing);
+            const auto [sharp, cure, meshed] = check.CuspVerdictAt(intervals);
+            SCOPED_TRACE(drawing.description);
+            EXPECT_EQ(sharp, !meshed.empty()) << "Check: " << Text(cure) << " | grid: " << meshed;
+            if (sharp) {
+                EXPECT_TRUE(cure.contains(QStringLiteral("fewer grid intervals"))) << Text(cure);
+            }
+        }
+    }
+}
+
+// A ball in a ball with the inner one's centre moved inward by less than the
+// zero, turned by odd angles and moved 2 000 to 12 000 mm out along odd
+// directions: wherever Check does not tell it too far out it gives the verdict
+// it gives turned at the origin, and where it does, it names the shift and the
+// tool that takes it, which bring the drawing near.
+TEST(RegionFarDrawings, KeepOneVerdictOrAreToldHowFarToMove) {
+    const double pi = 3.14159265358979323846;
+    for (const double inward : {0.4e-3, 0.8e-3})
+        for (const double turn : {0.0, 17.3, 123.7, 251.1}) {
+            const std::vector<Item> ball = {L(2.4, 0.3, 4, 0.3), L(4, 0.3, 4, 1.7),   L(4, 1.7, 2.4, 1.7),
+                                            L(2.4, 1.7, 2.4, 0.3), C(3.2, 1, 0.6), C(3.5 - inward, 1, 0.3)};
+            QString atOrigin;
+            for (const double distance : {0.0, 2000.0, 4000.0, 6000.0, 7000.0, 8000.0, 12000.0}) {
+                const double way = (turn + 41.3) * pi / 180;
+                const double dx = distance * std::cos(way), dy = distance * std::sin(way);
+                Drawing drawing;
+                drawing.family = "far ball in a ball";
+                drawing.description = "ball in a ball, inner centre " + std::to_string(inward) + " mm inward, turned " +
+                                      std::to_string(turn) + ", at " + std::to_string(distance) + " mm";
+                drawing.expect = Expect::Faces;
+                drawing.items = Placed(ball, turn, dx, dy);
+                for (const Item &item : drawing.items)
+                    for (const Point &p : item.p)
+                        drawing.extent = std::max({drawing.extent, std::fabs(p.x), std::fabs(p.y)});
+                RegionCheck check(drawing);
+                const auto [first, after] = check.FarVerdict();
+                SCOPED_TRACE(drawing.description + ": " + Text(first.Cure));
+                // The cure names the objects by their ids, which stay.
+                if (distance == 0) {
+                    atOrigin = after.Cure;
+                    EXPECT_FALSE(atOrigin.isEmpty());
+                    continue;
+                }
+                // Floats step by more than a quarter of the zero from 4 096 mm on.
+                const bool far = DwgKontur::StoredStep(drawing.extent) > 0.25e-3;
+                EXPECT_EQ(first.Kind == FindingKind::FarFromOrigin, far);
+                if (first.Kind != FindingKind::FarFromOrigin) {
+                    EXPECT_EQ(Text(first.Cure), Text(atOrigin));
+                } else {
+                    // Moved, it is near enough (what float storage dropped out there
+                    // stays dropped: its verdict is that of the stored drawing).
+                    EXPECT_NE(after.Kind, FindingKind::FarFromOrigin) << Text(after.Cure);
+                    ASSERT_FALSE(first.Steps.empty());
+                    EXPECT_TRUE(first.Cure.contains(QStringLiteral("\"Move Selected Objects by Explicit Shift\"")));
+                    EXPECT_TRUE(first.Cure.contains(QStringLiteral("dX=") + QString::number(-first.Steps.front().X)))
+                        << Text(first.Cure);
+                }
+            }
+        }
 }

@@ -504,6 +504,21 @@ void SerClose() {
     if (!s.open)
         return;
     switch (s.mode) {
+    case SerTextRead:
+        // A record the exchange did not ask for would be lost by the next save:
+        // after the last one only "%END" may follow. A file cut before it is
+        // left to whoever reads the file as a whole.
+        if (Active(s) && !s.sectionName.isEmpty()) {
+            QString line;
+            bool more = true;
+            do {
+                more = ReadLine(s, line);
+                ++s.lineCounter;
+            } while (more && TrimBlanks(line).isEmpty());
+            if (more && platform::SectionLineName(ToUtf8(line)) != "%END")
+                Latch(s, SerInvalidFormat);
+        }
+        break;
     case SerTextWrite:
         if (s.file) {
             if (s.error == SerNoError && !s.recordLine.isEmpty())

@@ -103,6 +103,7 @@ TEST_F(MaterialsTest, BrokenSectionIsRefusedWholeAndLeavesNoOldMaterials) {
         {"line without NAME=", "%Materials\n1 2\nNAME=A;COND=1;\nCOND=2;NAME=B;\n%END\n"},
         {"version above 4", "%Materials\n5 1\nNAME=A;COND=1;\n%END\n"},
         {"no count", "%Materials\n1\nNAME=A;\n%END\n"},
+        {"more materials than the count", "%Materials\n1 1\nNAME=A;COND=1;\nNAME=A;COND=1;\n%END\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

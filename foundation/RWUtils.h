@@ -83,6 +83,9 @@ void SerClose();
 // Starts a record: reads the next line, which must begin with key + "=" (state 3
 // otherwise), or writes the pending line and starts key + "=".
 void SerKey(const QString &key);
+// Text read: whether the next record SerKey would read is key's; reads nothing.
+// False in the other modes and while an error is latched.
+bool SerNextKeyIs(const QString &key);
 
 // Typed routines: read into or write from the value according to the mode. A call
 // without SerKey before it adds to / takes from the current record line.

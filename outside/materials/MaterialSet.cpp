@@ -170,7 +170,7 @@ bool MaterialSet::Load(const std::string &path, const std::string &section, std:
                 return false;
             }
             ++lineNo;
-            line = WithoutCr(line);
+            line = platform::TidyKeyedRecord(WithoutCr(line));
             if (line.rfind("NAME=", 0) != 0) {
                 error = SectionError(section, "material " + std::to_string(i) + " does not begin with NAME=.");
                 return false;

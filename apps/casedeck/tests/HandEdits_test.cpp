@@ -366,26 +366,12 @@ const std::vector<Mutation> &Mutations() {
 // mended. Keyed "section/edit"; "*" stands for every section.
 const std::map<std::string, std::string> &KnownFailures() {
     static const std::map<std::string, std::string> table = {
-        {"%Glowmix/SectionMoved",
-         "before \"%LED\", it is not found: the phosphor library's search runs only forward from the section read before it"},
-        {"%Conversion/SectionMoved",
-         "before \"%Glowmix\", it is not found: the phosphor library's search runs only forward from the section read before it"},
-        {"%Electric/SectionMoved",
-         "before \"%Conversion\", it is not found: the circuit library's search runs only forward from the section read before it"},
-        {"%Materials/BlanksAroundKeyAndValue",
-         "a material record with blanks around its keys is refused (\"does not begin with NAME=\")"},
-        {"%Materials/KeyInAnotherCase",
-         "a material record with its keys in another case is refused (\"does not begin with NAME=\")"},
         {"%GRIDS/CountOneHigher",
          "a grid's inner counts one off: beamrun fails building the grid (\"failed to tranform bound\") without "
          "naming the section: the grid reader"},
         {"%GRIDS/CountOneLower",
          "a grid's inner counts one off: beamrun fails building the grid (\"failed to tranform bound\") without "
          "naming the section: the grid reader"},
-        {"%Solver/UnknownRecordAtEnd",
-         "an unknown setting is kept without a word and written back by the save (nothing lost, but not refused)"},
-        {"%Solver/KeyInAnotherCase",
-         "a setting key in another case is kept beside the default, and the save writes both"},
     };
     return table;
 }

@@ -66,7 +66,7 @@ std::size_t FindSectionLine(std::string_view text, std::string_view name, std::s
 
 std::string TidyKeyedRecord(std::string_view record) {
     const auto trimmed = [](std::string_view text) {
-        const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+        const auto blank = [](char c) { return c == ' ' || c == '\t'; };
         while (!text.empty() && blank(text.front()))
             text.remove_prefix(1);
         while (!text.empty() && blank(text.back()))

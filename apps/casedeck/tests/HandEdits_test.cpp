@@ -366,12 +366,6 @@ const std::vector<Mutation> &Mutations() {
 // mended. Keyed "section/edit"; "*" stands for every section.
 const std::map<std::string, std::string> &KnownFailures() {
     static const std::map<std::string, std::string> table = {
-        {"%GRIDS/CountOneHigher",
-         "a grid's inner counts one off: beamrun fails building the grid (\"failed to tranform bound\") without "
-         "naming the section: the grid reader"},
-        {"%GRIDS/CountOneLower",
-         "a grid's inner counts one off: beamrun fails building the grid (\"failed to tranform bound\") without "
-         "naming the section: the grid reader"},
     };
     return table;
 }

@@ -170,6 +170,13 @@ std::u16string ReadBlockMesh(TextCursor &in, TGridBlock &block, double scale) {
             int cell = 0;
             if (!ReadInt(in, cell) || cell < 1 || cell > nCells)
                 return ErrBoundCell;
+            // A cell of a bound has an edge on it (or on no stretch, code 0): a
+            // cell without one is a damaged line (an ID edited, a count one off
+            // across lines).
+            const auto &neighbours = block.CellAt(cell).neighbours;
+            if (std::find(neighbours.begin() + 1, neighbours.end(), -b) == neighbours.end() &&
+                std::find(neighbours.begin() + 1, neighbours.end(), 0) == neighbours.end())
+                return ErrBoundCell;
             bound.cells[static_cast<std::size_t>(l)] = cell;
             bound.codes[static_cast<std::size_t>(l)] = -b;
         }

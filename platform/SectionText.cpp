@@ -76,7 +76,8 @@ std::string TidyKeyedRecord(std::string_view record) {
     std::string tidy;
     for (std::size_t begin = 0;;) {
         const std::size_t close = record.find(';', begin);
-        const std::string_view pair = trimmed(record.substr(begin, close == std::string_view::npos ? close : close - begin));
+        const std::size_t length = close == std::string_view::npos ? close : close - begin;
+        const std::string_view pair = trimmed(record.substr(begin, length));
         const std::size_t equals = pair.find('=');
         if (equals == std::string_view::npos) {
             tidy += pair;

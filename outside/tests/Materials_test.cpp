@@ -134,7 +134,8 @@ TEST_F(MaterialsTest, HandEditedBlanksAndCaseAreReadAsMeant) {
 }
 
 TEST_F(MaterialsTest, ApplyWithoutEditsKeepsTheStoredText) {
-    const std::string section = "%Materials\n1 1\nNAME=Resin;COND=0,2;RHO=1100;CP=1300;RERFINDEX=1.5;ABSORINDEX=0;\n%END\n";
+    const std::string section =
+        "%Materials\n1 1\nNAME=Resin;COND=0,2;RHO=1100;CP=1300;RERFINDEX=1.5;ABSORINDEX=0;\n%END\n";
     ASSERT_TRUE(LoadText(section));
     QWidget *page = OpenPage();
     ASSERT_NE(page, nullptr);

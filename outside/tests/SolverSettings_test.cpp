@@ -18,7 +18,8 @@ TEST(SolverSettings, SectionKeepsUnknownLinesAndWritesOneLinePerOptionInTableOrd
     TSolverSettings settings;
     std::vector<std::string> warnings;
     ASSERT_TRUE(LoadSolverSection(settings, file, "%Solver", &warnings));
-    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(warnings, std::vector<std::string>{
+                            "Section %Solver, line 6: the key \"Future\" is not known; the line is kept as it is."});
     EXPECT_EQ(settings.Value(Option("Nray")), "20000");
     EXPECT_EQ(settings.Value(Option("T")), "310");
     EXPECT_EQ(settings.Value(Option("Nmesh")), "50");

@@ -1,6 +1,8 @@
 #include "circuit/CircuitSections.h"
 
 #include "circuit/WText.h"
+#include "platform/SectionText.h"
+
 
 #include <QFile>
 #include <QString>
@@ -156,10 +158,19 @@ std::optional<circuit_text::SectionFault> CollectSection(SectionSource &source,
 bool TextSectionSource::GoToSection(const std::u16string &name) {
     const std::size_t from = at;
     const int fromLine = lineIndex;
-    std::u16string line;
-    while (ReadLine(line))
-        if (circuit_text::Trim(line) == circuit_text::Trim(name))
-            return true;
+    const auto next = [this](std::string &line) {
+        std::u16string text;
+        if (!ReadLine(text))
+            return false;
+        line = ToU8(text);
+        return true;
+    };
+    const auto restart = [this] {
+        at = 0;
+        lineIndex = 0;
+    };
+    if (platform::SearchSectionLine(ToU8(circuit_text::Trim(name)), fromLine, next, restart))
+        return true;
     at = from;
     lineIndex = fromLine;
     return false;

@@ -176,6 +176,28 @@ QString TrimBlanks(const QString &text) {
     return text.mid(from, to - from);
 }
 
+// The next record line: blank lines between records are what a hand edit
+// leaves, not records. Returns the number of lines taken; past the end of the
+// file the line is empty.
+int ReadRecordLine(SerStateType &s, QString &line) {
+    int nLines = 0;
+    bool more = true;
+    do {
+        more = ReadLine(s, line);
+        ++nLines;
+    } while (more && TrimBlanks(line).isEmpty());
+    return nLines;
+}
+
+// Where the record line's "=" stands when the line is key's record (blanks
+// around the key and its case do not count); -1 otherwise.
+qsizetype RecordKeyEnd(const QString &line, const QString &key) {
+    const qsizetype equals = line.indexOf(QLatin1Char('='));
+    if (equals < 0 || TrimBlanks(line.left(equals)).compare(key, Qt::CaseInsensitive) != 0)
+        return -1;
+    return equals;
+}
+
 void CloseFiles(SerStateType &s) {
     if (s.file) {
         s.file->close();
@@ -504,6 +526,21 @@ void SerClose() {
     if (!s.open)
         return;
     switch (s.mode) {
+    case SerTextRead:
+        // A record the exchange did not ask for would be lost by the next save:
+        // after the last one only "%END" may follow. A file cut before it is
+        // left to whoever reads the file as a whole.
+        if (Active(s) && !s.sectionName.isEmpty()) {
+            QString line;
+            bool more = true;
+            do {
+                more = ReadLine(s, line);
+                ++s.lineCounter;
+            } while (more && TrimBlanks(line).isEmpty());
+            if (more && platform::SectionLineName(ToUtf8(line)) != "%END")
+                Latch(s, SerInvalidFormat);
+        }
+        break;
     case SerTextWrite:
         if (s.file) {
             if (s.error == SerNoError && !s.recordLine.isEmpty())
@@ -537,6 +574,17 @@ void SerClose() {
     s.open = false;
 }
 
+bool SerNextKeyIs(const QString &key) {
+    SerStateType &s = State();
+    if (!Active(s) || s.mode != SerTextRead)
+        return false;
+    const qsizetype position = s.contentPosition;
+    QString line;
+    ReadRecordLine(s, line);
+    s.contentPosition = position;
+    return RecordKeyEnd(line, key) >= 0;
+}
+
 void SerKey(const QString &key) {
     SerStateType &s = State();
     if (!Active(s))
@@ -544,17 +592,11 @@ void SerKey(const QString &key) {
     switch (s.mode) {
     case SerTextRead: {
         QString line;
-        // Blank lines between records, blanks around the key and its case are
-        // what a hand edit leaves: the record is the same.
-        bool more = true;
-        do {
-            more = ReadLine(s, line);  // past the end of the file the line is empty
-            ++s.lineCounter;
-        } while (more && TrimBlanks(line).isEmpty());
+        s.lineCounter += ReadRecordLine(s, line);
         s.recordLine = line;
         s.readPosition = 0;
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals < 0 || TrimBlanks(line.left(equals)).compare(key, Qt::CaseInsensitive) != 0) {
+        const qsizetype equals = RecordKeyEnd(line, key);
+        if (equals < 0) {
             Latch(s, SerInvalidFormat);
             return;
         }

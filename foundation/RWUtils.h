@@ -77,12 +77,15 @@ enum : int {
 // must outlive the exchange): read from position 0, write after cutting it to size 0.
 void SerOpen(int mode, const QString &fileName, const QString &sectionName,
              MemoryStream *stream);
-// Ends the exchange. Text write: writes the pending record line and "%END". Stream
-// read: the stream must continue with "$END", else state 3. Stream write: writes "$END".
+// Ends the exchange. Text read of a section: the next non-blank line must be "%END", else state 3.
+// Text write: writes the pending line and "%END". Stream read: "$END" must follow, else 3; write: writes it.
 void SerClose();
 // Starts a record: reads the next line, which must begin with key + "=" (state 3
 // otherwise), or writes the pending line and starts key + "=".
 void SerKey(const QString &key);
+// Text read: whether the next record SerKey would read is key's; reads nothing.
+// False in the other modes and while an error is latched.
+bool SerNextKeyIs(const QString &key);
 
 // Typed routines: read into or write from the value according to the mode. A call
 // without SerKey before it adds to / takes from the current record line.

@@ -64,6 +64,49 @@ std::size_t FindSectionLine(std::string_view text, std::string_view name, std::s
     return std::string_view::npos;
 }
 
+std::string TidyKeyedRecord(std::string_view record) {
+    const auto trimmed = [](std::string_view text) {
+        const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+        while (!text.empty() && blank(text.front()))
+            text.remove_prefix(1);
+        while (!text.empty() && blank(text.back()))
+            text.remove_suffix(1);
+        return text;
+    };
+    std::string tidy;
+    for (std::size_t begin = 0;;) {
+        const std::size_t close = record.find(';', begin);
+        const std::size_t length = close == std::string_view::npos ? close : close - begin;
+        const std::string_view pair = trimmed(record.substr(begin, length));
+        const std::size_t equals = pair.find('=');
+        if (equals == std::string_view::npos) {
+            tidy += pair;
+        } else {
+            for (char c : trimmed(pair.substr(0, equals)))
+                tidy += c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+            tidy += '=';
+            tidy += trimmed(pair.substr(equals + 1));
+        }
+        if (close == std::string_view::npos)
+            return tidy;
+        tidy += ';';
+        begin = close + 1;
+    }
+}
+
+bool SearchSectionLine(std::string_view name, int nLinesBefore, const std::function<bool(std::string &)> &next,
+                       const std::function<void()> &restart) {
+    std::string line;
+    while (next(line))
+        if (IsSectionLine(line, name))
+            return true;
+    restart();
+    for (int k = 1; k <= nLinesBefore && next(line); ++k)
+        if (IsSectionLine(line, name))
+            return true;
+    return false;
+}
+
 std::string_view SectionStretch(std::string_view text, std::string_view section) {
     const std::size_t begin = FindSectionLine(text, section);
     if (begin == std::string_view::npos)

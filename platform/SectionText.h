@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,23 @@ TextLine LineAt(std::string_view text, std::size_t start);
 // Where the first line holding name starts, searching whole lines from `from`;
 // npos when none does.
 std::size_t FindSectionLine(std::string_view text, std::string_view name, std::size_t from = 0);
+
+// The one search for a section line in a file read line by line (the
+// sectioned-text library, the circuit's own reader): forward from the current
+// line to the end, then from the first line up to where it began, so that a
+// section's place in the file never decides whether it is found. `next` gives
+// the next line's text (false at the end), `restart` goes back to the first
+// line; nLinesBefore lines had been read when the search began. True with the
+// source just after the section line; false leaves the caller to put its place
+// back.
+bool SearchSectionLine(std::string_view name, int nLinesBefore, const std::function<bool(std::string &)> &next,
+                       const std::function<void()> &restart);
+
+// A record of "KEY=value;" pairs as a hand edit may leave it (blanks around
+// the record, its keys and values; keys in small letters) in the form the
+// program writes: keys in capitals, no blanks around keys and values. Values
+// keep their case and inner blanks; text after the last ";" is kept trimmed.
+std::string TidyKeyedRecord(std::string_view record);
 
 // The bytes from the line holding `section` up to the next line holding another
 // of the project's sections (or the end); empty when the section is absent.

@@ -332,6 +332,26 @@ TEST_F(RWUtilsTest, ErrorsAndTheirMessages) {
     SerClose();
     EXPECT_EQ(SerErrorText(), QString("Invalid file format (line 3)"));
 
+    // A record after the last one read would be lost by the next save: refused
+    // naming its line. Blank lines before "%END" and a file cut there are not.
+    const struct {
+        const char *text;
+        const char *error;
+    } tails[] = {
+        {"%G\r\nA=1 \r\nParam3=3 'x' \r\n%END\r\n", "Invalid file format (line 3)"},
+        {"%G\r\nA=1 \r\n\r\nFoo=1\r\n%END\r\n", "Invalid file format (line 4)"},
+        {"%G\r\nA=1 \r\n\r\n %END \r\nB=2\r\n", ""},
+        {"%G\r\nA=1 \r\n", ""},
+    };
+    for (const auto &tail : tails) {
+        SCOPED_TRACE(tail.text);
+        OpenForReading(tail.text, "%G");
+        SerKey("A");
+        SerInteger(a);
+        SerClose();
+        EXPECT_EQ(SerErrorText(), QString(tail.error));
+    }
+
     // Version too new: latched by the caller; the first error wins.
     OpenForReading("%G\r\nA=1 \r\n", "%G");
     SerSetError(SerInvalidVersion);

@@ -370,7 +370,9 @@ void DwgParam::Exchange() {
     const int mode = SerMode();
     const bool stream = mode == SerStreamRead || mode == SerStreamWrite;
     const bool reading = mode == SerTextRead || mode == SerStreamRead;
-    if (!stream && Version <= 10) {
+    // Older versions have no tables; one that holds them anyway (a hand edit of
+    // the version line) keeps them, or the next save would lose them.
+    if (!stream && Version <= 10 && !(mode == SerTextRead && SerNextKeyIs(QStringLiteral("NBlocksParam")))) {
         if (reading) BlockParamCount = BoundParamCount = 0;
         return;
     }

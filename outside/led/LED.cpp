@@ -194,12 +194,15 @@ LUCIDRA_EXPORT std::int32_t LdLoadFromFile(const char16_t *file, const char16_t 
         Module &m = State();
         std::lock_guard lock(m.mutex);
         std::u16string error;
+        std::u16string warnings;
         bool blocked = false;
-        if (!m.set.Load(Utf8(file), Utf8(section), error, &blocked)) {
+        if (!m.set.Load(Utf8(file), Utf8(section), error, &blocked, &warnings)) {
             ShowStop(error);
             // -1: the section could not be read here and now; nothing says the file is damaged.
             return blocked ? -1 : 0;
         }
+        if (!warnings.empty())
+            m.host.Warn(warnings, u"LED Characteristics");
         m.Forget();
         if (m.page)
             m.page->Reload();

@@ -58,11 +58,11 @@ bool SectionLines(std::istream &in, const std::string &section, std::vector<std:
     return found;
 }
 
-// Messages the solver's reader reports while it reads; the first one is kept.
-std::u16string *capturedReport = nullptr;
+// Messages the solver's reader reports while it reads, in order.
+std::vector<std::u16string> *capturedReport = nullptr;
 void CaptureReport(const char16_t *line) {
-    if (capturedReport && capturedReport->empty() && line)
-        *capturedReport = line;
+    if (capturedReport && line)
+        capturedReport->push_back(line);
 }
 
 // A file of its own for the section in the temporary folder, removed when
@@ -168,7 +168,8 @@ std::u16string LedSet::NamedList() const {
     return list;
 }
 
-bool LedSet::Load(const std::string &path, const std::string &section, std::u16string &error, bool *blocked) {
+bool LedSet::Load(const std::string &path, const std::string &section, std::u16string &error, bool *blocked,
+                  std::u16string *warnings) {
     if (blocked)
         *blocked = false;
     // Whatever the file holds, nothing of the project before stays.
@@ -205,7 +206,7 @@ bool LedSet::Load(const std::string &path, const std::string &section, std::u16s
         error = u"Section " + section16 + u" not read: no temporary file.";
         return false;
     }
-    std::u16string report;
+    std::vector<std::u16string> report;
     capturedReport = &report;
     const SolverMessageCallback previous = MessageCallback();
     SetMessageCallback(CaptureReport);
@@ -215,9 +216,14 @@ bool LedSet::Load(const std::string &path, const std::string &section, std::u16s
     capturedReport = nullptr;
     SectextClose(file);
     if (!ok) {
-        error = report.empty() ? u"Section " + section16 + u" not read: invalid format." : report;
+        error = report.empty() ? u"Section " + section16 + u" not read: invalid format." : report.front();
         return false;
     }
+    // Lines the reader left out would be missing from the next save: said now.
+    if (warnings)
+        for (const std::u16string &line : report)
+            if (line.rfind(u"Warning", 0) == 0)
+                *warnings += (warnings->empty() ? u"" : u"\n") + line;
     std::vector<std::unique_ptr<TLed>> loaded;
     for (int i = 0; i < read.Count(); ++i) {
         loaded.push_back(std::make_unique<TLed>());

@@ -37,7 +37,9 @@ class LedSet {
     // Reads the section from the file; a file without it gives an empty set.
     // *blocked (when given) is set when the section could not be read for a
     // reason outside the file: its temporary copy could not be written.
-    bool Load(const std::string &path, const std::string &section, std::u16string &error, bool *blocked = nullptr);
+    // *warnings (when given) gets the reader's warnings of a section that was read.
+    bool Load(const std::string &path, const std::string &section, std::u16string &error, bool *blocked = nullptr,
+              std::u16string *warnings = nullptr);
     std::string SectionText(const std::string &section) const;
     // Appends the section to the file.
     bool Save(const std::string &path, const std::string &section, std::u16string &error) const;

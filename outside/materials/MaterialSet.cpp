@@ -136,7 +136,8 @@ bool MaterialSet::Load(const std::string &path, const std::string &section, std:
     }
     std::string line;
     bool found = false;
-    while (std::getline(in, line))
+    int lineNo = 0;
+    while (std::getline(in, line) && ++lineNo > 0)
         if (platform::IsSectionLine(line, section)) {
             found = true;
             break;
@@ -160,17 +161,31 @@ bool MaterialSet::Load(const std::string &path, const std::string &section, std:
             error = SectionError(section, "version " + versionText + " is not supported.");
             return false;
         }
+        ++lineNo;
+        const int countLine = lineNo;
         for (int i = 1; i <= count; ++i) {
             if (!std::getline(in, line) || WithoutCr(line).rfind("%END", 0) == 0) {
-                error = SectionError(section, "it holds fewer materials than its count " + countText + ".");
+                error = SectionError(section, "line " + std::to_string(countLine) + ": the count is " + countText +
+                                                  ", but " + std::to_string(i - 1) + " materials follow.");
                 return false;
             }
-            line = WithoutCr(line);
+            ++lineNo;
+            line = platform::TidyKeyedRecord(WithoutCr(line));
             if (line.rfind("NAME=", 0) != 0) {
                 error = SectionError(section, "material " + std::to_string(i) + " does not begin with NAME=.");
                 return false;
             }
             read.push_back(line);
+        }
+        // A material past the count would be dropped by the next save.
+        int extra = 0;
+        while (std::getline(in, line) && platform::SectionLineName(line) != "%END")
+            if (!platform::SectionLineName(line).empty())
+                ++extra;
+        if (extra > 0) {
+            error = SectionError(section, "line " + std::to_string(countLine) + ": the count is " + countText +
+                                              ", but " + std::to_string(count + extra) + " materials follow.");
+            return false;
         }
     }
     lines = std::move(read);

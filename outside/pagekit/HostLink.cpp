@@ -66,8 +66,14 @@ void HostLink::Undock(QWidget *page) {
         unregister(page);
 }
 
-void HostLink::Stop(const std::u16string &text, const std::u16string &caption) {
-    if (auto box = reinterpret_cast<DlgBoxFn>(DialogEntry("DlgStop"))) {
+void HostLink::Stop(const std::u16string &text, const std::u16string &caption) { Box("DlgStop", text, caption); }
+
+void HostLink::Warn(const std::u16string &text, const std::u16string &caption) {
+    Box("DlgExclamation", text, caption);
+}
+
+void HostLink::Box(const char *entry, const std::u16string &text, const std::u16string &caption) {
+    if (auto box = reinterpret_cast<DlgBoxFn>(DialogEntry(entry))) {
         box(applicationWindow, text.c_str(), caption.c_str());
         return;
     }

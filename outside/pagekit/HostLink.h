@@ -20,8 +20,11 @@ class HostLink {
     void Undock(QWidget *page);
     // A stop box (error) with the caption.
     void Stop(const std::u16string &text, const std::u16string &caption);
+    // A warning box with the caption.
+    void Warn(const std::u16string &text, const std::u16string &caption);
 
   private:
+    void Box(const char *entry, const std::u16string &text, const std::u16string &caption);
     void *DialogEntry(const char *name);
     void *CommEntry(const char *name);
 

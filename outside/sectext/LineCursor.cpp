@@ -101,11 +101,9 @@ bool LineCursor::GoToSection(std::string_view name) {
     const std::size_t savedPos = partPos;
 
     hasPartLine = false;
-    std::string line;
-    while (FetchCounted(line)) {
-        if (platform::IsSectionLine(line, name))
-            return true;
-    }
+    if (platform::SearchSectionLine(
+            name, savedIndex, [this](std::string &line) { return FetchCounted(line); }, [this] { Restart(); }))
+        return true;
     if (position >= 0 && Seek(position)) {
         lineIndex = savedIndex;
         hasPartLine = savedHasPart;

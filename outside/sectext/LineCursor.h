@@ -20,9 +20,10 @@ class LineCursor {
 
     bool NextLine(std::string &line);
     bool NextWord(std::string &word);
-    // Moves to the line after the next line that, without its surrounding blanks,
-    // equals the name, searching forward from the current line. When there is
-    // none the position stays where it was and the result is false.
+    // Moves to the line after a line that, without its surrounding blanks,
+    // equals the name, searching forward from the current line and then from
+    // the first line. When there is none the position stays where it was and
+    // the result is false.
     bool GoToSection(std::string_view name);
     int LineIndex() const { return lineIndex; }
 

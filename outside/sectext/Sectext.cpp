@@ -12,8 +12,9 @@
 // tables, so different threads may work on different handles.
 //
 // A section line is a line that, without its surrounding blanks, equals the name
-// searched for. Searching goes forward from the current line; a failed search
-// leaves the position where it was.
+// searched for. Searching goes forward from the current line, then from the
+// first line, so that a section's place in the file does not decide whether it
+// is found; a failed search leaves the position where it was.
 
 #include "outside/sectext/LineCursor.h"
 #include "platform/Export.h"
@@ -302,7 +303,7 @@ LUCIDRA_EXPORT std::int32_t RwListCurrentIndex(std::int32_t list) {
     return OnList(list, std::int32_t(0), [](OpenList *l) { return l ? std::int32_t(l->list.LineIndex()) : std::int32_t(0); });
 }
 
-// Searches forward for a section line as RwGoToSection does; returns its index
+// Searches for a section line as RwGoToSection does; returns its index
 // (the next read gives the line after it), or 0 with the position unchanged.
 LUCIDRA_EXPORT std::int32_t RwListIndexToSection(const char16_t *name, std::int32_t list) {
     if (!name)

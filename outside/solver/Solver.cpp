@@ -159,6 +159,14 @@ LUCIDRA_EXPORT std::int32_t RtLoadFromFile(const char16_t *file, const char16_t 
         if (m.page && !m.page->Running() && !m.holding)
             m.page->ForgetRun();
         Report(m, warnings);
+        // What the open could not take is said where the user opened the
+        // project, not only on a page that may not be shown.
+        if (!warnings.empty() && m.state.Host().warn) {
+            std::string text;
+            for (const std::string &line : warnings)
+                text += (text.empty() ? "" : "\n") + line;
+            m.state.Host().warn(text, "Warning");
+        }
         return ok ? 1 : 0;
     } catch (...) {
         return 0;

@@ -5,6 +5,7 @@
 #include "platform/SectionText.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -20,6 +21,19 @@ std::string Trimmed(const std::string &text) {
     while (end > begin && blank(text[end - 1]))
         --end;
     return text.substr(begin, end - begin);
+}
+
+int SolverOptionIndexAnyCase(const std::string &key) {
+    const auto &options = SolverOptions();
+    const auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return text;
+    };
+    for (std::size_t i = 0; i < options.size(); ++i)
+        if (lower(key) == lower(options[i].key))
+            return static_cast<int>(i);
+    return -1;
 }
 
 bool IsNumberKind(const TSolverOption &option) {
@@ -79,18 +93,30 @@ std::string TSolverSettings::Apply(const std::vector<std::pair<std::size_t, std:
     return "";
 }
 
-void TSolverSettings::ReadLines(const std::vector<std::string> &lines, std::vector<std::string> *warnings) {
+void TSolverSettings::ReadLines(const std::vector<std::string> &lines, std::vector<std::string> *warnings,
+                                int firstLine) {
     std::vector<std::string> next = DefaultSolverOptionValues();
     std::vector<std::string> kept;
-    for (const std::string &raw : lines) {
-        std::string line = raw;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        std::string line = lines[k];
+        const std::string where = firstLine > 0 ? "line " + std::to_string(firstLine + int(k)) + ": " : "";
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
             line.pop_back();
         if (Trimmed(line).empty())
             continue;
         const std::size_t eq = line.find('=');
-        const int option = eq == std::string::npos ? -1 : SolverOptionIndex(Trimmed(line.substr(0, eq)));
+        // Keys are read regardless of case, as the options file's are.
+        const int option = eq == std::string::npos ? -1 : SolverOptionIndexAnyCase(Trimmed(line.substr(0, eq)));
         if (option < 0) {
+            // Kept, so that the save loses nothing, but named: a misspelt key
+            // would otherwise leave its setting at the default without a word.
+            if (warnings) {
+                const std::string key = Trimmed(line.substr(0, eq));
+                warnings->push_back(where +
+                                    (eq == std::string::npos ? "\"" + Trimmed(line) + "\" is no setting"
+                                                             : "the key \"" + key + "\" is not known") +
+                                    "; the line is kept as it is.");
+            }
             kept.push_back(line);
             continue;
         }
@@ -102,7 +128,7 @@ void TSolverSettings::ReadLines(const std::vector<std::string> &lines, std::vect
         if (error.empty())
             next[static_cast<std::size_t>(option)] = std::move(value);
         else if (warnings)
-            warnings->push_back(error + " The default is kept.");
+            warnings->push_back(where + error + " The default is kept.");
     }
     if (next != values || kept != keptLines)
         ++nChanges;
@@ -129,11 +155,13 @@ bool LoadSolverSection(TSolverSettings &settings, const std::string &file, const
     std::vector<std::string> body;
     bool inSection = false;
     bool found = false;
+    int sectionLine = 0;
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (!inSection) {
+            ++sectionLine;
             if (platform::IsSectionLine(line, section))
                 inSection = found = true;
             continue;
@@ -147,8 +175,13 @@ bool LoadSolverSection(TSolverSettings &settings, const std::string &file, const
         settings.Clear();
         return false;
     }
-    if (found)
-        settings.ReadLines(body, warnings);
+    if (found) {
+        std::vector<std::string> read;
+        settings.ReadLines(body, &read, sectionLine + 1);
+        if (warnings)
+            for (const std::string &warning : read)
+                warnings->push_back("Section " + section + ", " + warning);
+    }
     else
         settings.Clear();
     return true;

@@ -29,8 +29,9 @@ class TSolverSettings {
 
     // The lines of a section body (without the section and "%END" lines): known
     // keys take their value, a value the option refuses keeps the default and is
-    // reported in *warnings; other lines are kept.
-    void ReadLines(const std::vector<std::string> &lines, std::vector<std::string> *warnings);
+    // reported in *warnings; other lines are kept and named in *warnings too.
+    // firstLine is the file's number of the first line, for the warnings (0: none).
+    void ReadLines(const std::vector<std::string> &lines, std::vector<std::string> *warnings, int firstLine = 0);
     // The section body: one "key=value;" line per option in table order, then the
     // kept lines.
     std::vector<std::string> Lines() const;

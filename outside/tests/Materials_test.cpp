@@ -103,6 +103,7 @@ TEST_F(MaterialsTest, BrokenSectionIsRefusedWholeAndLeavesNoOldMaterials) {
         {"line without NAME=", "%Materials\n1 2\nNAME=A;COND=1;\nCOND=2;NAME=B;\n%END\n"},
         {"version above 4", "%Materials\n5 1\nNAME=A;COND=1;\n%END\n"},
         {"no count", "%Materials\n1\nNAME=A;\n%END\n"},
+        {"more materials than the count", "%Materials\n1 1\nNAME=A;COND=1;\nNAME=A;COND=1;\n%END\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,8 +126,16 @@ TEST_F(MaterialsTest, PageEditsKeepKeysItDoesNotShow) {
                        "ABSORINDEX=0.1;OPAQUE=N;NOTE=kept;\n%END\n");
 }
 
+// Blanks around keys, values and the record, and keys in small letters, are
+// what a hand edit leaves: read as meant and saved in the program's form.
+TEST_F(MaterialsTest, HandEditedBlanksAndCaseAreReadAsMeant) {
+    ASSERT_TRUE(LoadText("%Materials\n1 2\n name = Glass ;COND= 1;\t\nNAME=A B;Cond =2;  \n%END\n"));
+    EXPECT_EQ(Saved(), "%Materials\n1 2\nNAME=Glass;COND=1;\nNAME=A B;COND=2;\n%END\n");
+}
+
 TEST_F(MaterialsTest, ApplyWithoutEditsKeepsTheStoredText) {
-    const std::string section = "%Materials\n1 1\nNAME=Resin;COND=0,2;RHO= 1100;CP=1300;RERFINDEX=1.5;ABSORINDEX=0;\n%END\n";
+    const std::string section =
+        "%Materials\n1 1\nNAME=Resin;COND=0,2;RHO=1100;CP=1300;RERFINDEX=1.5;ABSORINDEX=0;\n%END\n";
     ASSERT_TRUE(LoadText(section));
     QWidget *page = OpenPage();
     ASSERT_NE(page, nullptr);

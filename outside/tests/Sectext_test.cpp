@@ -136,7 +136,7 @@ TEST_F(SectextTest, WriteThenReadSectionsWordsAndLineIndices) {
     EXPECT_EQ(rw.RwCloseFile(in), 1);
 }
 
-TEST_F(SectextTest, SectionSearchIsForwardOnlyAndExact) {
+TEST_F(SectextTest, SectionSearchFindsEverySectionWhereverItStandsAndIsExact) {
     WriteBytes(folder.File("s.txt"), "%A\r\na1\r\n%BLOCKSPARAMETERS\r\n  %BLOCKS \t\r\nb1\r\n%C\r\nc1\r\n");
     const std::u16string path = folder.File16("s.txt");
     std::int32_t in = rw.RwOpenFile(path.c_str(), 1);
@@ -145,12 +145,19 @@ TEST_F(SectextTest, SectionSearchIsForwardOnlyAndExact) {
     ASSERT_EQ(rw.RwGoToSection(u"%BLOCKS", in), 1);
     EXPECT_EQ(rw.RwLineIndex(in), 4);
     EXPECT_EQ(rw.Read(in), "b1");
-    // Behind us: not found, and the position is kept.
-    EXPECT_EQ(rw.RwGoToSection(u"%A", in), 0);
+    // Missing: not found, and the position is kept.
     EXPECT_EQ(rw.RwGoToSection(u"%Missing", in), 0);
     EXPECT_EQ(rw.RwGoToSection(u"", in), 0);
     EXPECT_EQ(rw.RwLineIndex(in), 5);
-    EXPECT_EQ(rw.Read(in), "%C");
+    // Behind us (a section moved by a hand edit): found all the same, with the
+    // file's line numbers; then the sections after it as before.
+    ASSERT_EQ(rw.RwGoToSection(u"%A", in), 1);
+    EXPECT_EQ(rw.RwLineIndex(in), 1);
+    EXPECT_EQ(rw.Read(in), "a1");
+    ASSERT_EQ(rw.RwGoToSection(u"%C", in), 1);
+    EXPECT_EQ(rw.RwLineIndex(in), 6);
+    ASSERT_EQ(rw.RwGoToSection(u"%BLOCKSPARAMETERS", in), 1);
+    EXPECT_EQ(rw.RwLineIndex(in), 3);
     EXPECT_EQ(rw.RwCloseFile(in), 1);
 
     // A failed search in the middle of a line keeps the rest of that line too.
@@ -273,7 +280,7 @@ TEST_F(SectextTest, ListsHoldLinesInMemory) {
     EXPECT_EQ(rw.RwListIndexToSection(u"%B", list), 3);
     EXPECT_EQ(Text(rw.RwListRead(list)), "three");
     EXPECT_EQ(rw.RwListRead(list), nullptr);
-    EXPECT_EQ(rw.RwListIndexToSection(u"%A", list), 0);  // forward only
+    EXPECT_EQ(rw.RwListIndexToSection(u"%A", list), 1);  // behind us, found all the same
     EXPECT_EQ(rw.RwListSeekToStart(list), 1);
     EXPECT_EQ(rw.RwListIndexToSection(u"%A", list), 1);
     EXPECT_EQ(Text(rw.RwListWord(list)), "1");

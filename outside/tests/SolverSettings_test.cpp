@@ -18,7 +18,8 @@ TEST(SolverSettings, SectionKeepsUnknownLinesAndWritesOneLinePerOptionInTableOrd
     TSolverSettings settings;
     std::vector<std::string> warnings;
     ASSERT_TRUE(LoadSolverSection(settings, file, "%Solver", &warnings));
-    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(warnings, std::vector<std::string>{
+                            "Section %Solver, line 6: the key \"Future\" is not known; the line is kept as it is."});
     EXPECT_EQ(settings.Value(Option("Nray")), "20000");
     EXPECT_EQ(settings.Value(Option("T")), "310");
     EXPECT_EQ(settings.Value(Option("Nmesh")), "50");
@@ -40,14 +41,19 @@ TEST(SolverSettings, SectionKeepsUnknownLinesAndWritesOneLinePerOptionInTableOrd
 TEST(SolverSettings, AbsentSectionOrBadStoredValueGivesDefaults) {
     TempFolder folder;
     const std::string file = folder.File("lamp.kvr");
-    WriteBytes(file, "%Solver\nNray=many;\nImin=0,5;\n%END\n");
+    // Keys in another case or with blanks are read; an unknown one is kept and named.
+    WriteBytes(file, "x\n%Solver\nNray=many;\nImin=0,5;\n nMESH = 20; \nFoo=1;\n%END\n");
     TSolverSettings settings;
     std::vector<std::string> warnings;
     ASSERT_TRUE(LoadSolverSection(settings, file, "%Solver", &warnings));
     EXPECT_EQ(settings.Value(Option("Nray")), "1000000");
     EXPECT_EQ(settings.Value(Option("Imin")), "0.5");
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0], "Nray takes a count of at least 1, not \"many\". The default is kept.");
+    EXPECT_EQ(settings.Value(Option("Nmesh")), "20");
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[0],
+              "Section %Solver, line 3: Nray takes a count of at least 1, not \"many\". The default is kept.");
+    EXPECT_EQ(warnings[1], "Section %Solver, line 6: the key \"Foo\" is not known; the line is kept as it is.");
+    EXPECT_EQ(settings.Lines().back(), "Foo=1;");
 
     WriteBytes(file, "%LED\n%END\n");
     ASSERT_TRUE(LoadSolverSection(settings, file, "%Solver", nullptr));

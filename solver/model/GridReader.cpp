@@ -74,6 +74,24 @@ bool ExpectToken(TextCursor &in, const char *expected) {
     return in.ReadToken(token) && token == expected;
 }
 
+// A count of a block's bounds, or of a bound's cells, stands alone on its line
+// as the writers put it: with a count one off the reader would take a cell for
+// a count, which is then not alone on its line.
+bool ReadCountAlone(TextCursor &in, int &value) {
+    if (!ReadInt(in, value))
+        return false;
+    const std::string &text = in.Text();
+    std::size_t start = std::min(in.Position(), text.size());
+    while (start > 0 && text[start - 1] != ' ' && text[start - 1] != '\t' && text[start - 1] != '\n')
+        --start;
+    while (start > 0 && (text[start - 1] == ' ' || text[start - 1] == '\t'))
+        --start;
+    if (start > 0 && text[start - 1] != '\n')
+        return false;
+    std::string rest;
+    return !in.ReadLine(rest) || rest.find_first_not_of(" \t\r") == std::string::npos;
+}
+
 // Digits from the start of the text up to the first non-digit; 0 for none.
 int LeadingDigits(std::string_view text) {
     std::size_t end = 0;
@@ -138,12 +156,12 @@ std::u16string ReadBlockMesh(TextCursor &in, TGridBlock &block, double scale) {
         return ErrCellEnd;
 
     int nBounds = 0;
-    if (!ReadInt(in, nBounds) || nBounds < 1 || static_cast<std::size_t>(nBounds) > in.Remaining() / 2)
+    if (!ReadCountAlone(in, nBounds) || nBounds < 1 || static_cast<std::size_t>(nBounds) > in.Remaining() / 2)
         return ErrNoBounds;
     block.SetBoundCount(nBounds);
     for (int b = 1; b <= nBounds; ++b) {
         int m = 0;
-        if (!ReadInt(in, m) || m < 1 || static_cast<std::size_t>(m) > in.Remaining() / 2)
+        if (!ReadCountAlone(in, m) || m < 1 || static_cast<std::size_t>(m) > in.Remaining() / 2)
             return ErrEmptyBound;
         TBlockBound &bound = block.BoundAt(b);
         bound.m = m;
@@ -152,6 +170,13 @@ std::u16string ReadBlockMesh(TextCursor &in, TGridBlock &block, double scale) {
         for (int l = 1; l <= m; ++l) {
             int cell = 0;
             if (!ReadInt(in, cell) || cell < 1 || cell > nCells)
+                return ErrBoundCell;
+            // A cell of a bound has an edge on it (or on no stretch, code 0): a
+            // cell without one is a damaged line (an ID edited, a count one off
+            // across lines).
+            const auto &neighbours = block.CellAt(cell).neighbours;
+            if (std::find(neighbours.begin() + 1, neighbours.end(), -b) == neighbours.end() &&
+                std::find(neighbours.begin() + 1, neighbours.end(), 0) == neighbours.end())
                 return ErrBoundCell;
             bound.cells[static_cast<std::size_t>(l)] = cell;
             bound.codes[static_cast<std::size_t>(l)] = -b;
@@ -246,8 +271,14 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
                 ++nGrids;
                 meshed[static_cast<std::size_t>(i)] = true;
                 const std::u16string error = ReadBlockMesh(in, Block(i), scale);
-                if (!error.empty())
-                    return error;
+                if (!error.empty()) {
+                    // Named with the section and the line where the reading stopped.
+                    const std::size_t at = static_cast<std::size_t>(gridsBody.body.data() - source.Text().data()) +
+                                           (in.Position() > 0 ? in.Position() - 1 : 0);
+                    return FormatPattern(error.back() == u'.' ? u"%ls Section %%GRIDS, line %i."
+                                                              : u"%ls. Section %%GRIDS, line %i.",
+                                         {error, platform::LineNumberAt(source.Text(), at)});
+                }
                 SetProgressDone(nGrids);
                 break;
             }

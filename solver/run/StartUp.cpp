@@ -405,7 +405,7 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
         std::vector<std::string> records;
         while (list.ReadLine(line))
             if (!platform::SectionLineName(line).empty())
-                records.push_back(line);
+                records.push_back(platform::TidyKeyedRecord(line));
         if (static_cast<int>(records.size()) != n)
             return FormatPattern(u"Error: Invalid project file. Section %%Materials, line %i: the count is %i, but "
                                  u"%i materials follow.",

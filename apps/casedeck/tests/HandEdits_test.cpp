@@ -94,12 +94,14 @@ std::string Trim(const std::string &line) { return std::string(platform::Section
 // The body's lines of a chunk: 1 .. size - 2.
 int BodyEnd(const Chunk &chunk) { return static_cast<int>(chunk.lines.size()) - 1; }
 
-// The first line of the body that holds a count: "N...=n", "Number of ...=n",
-// "Groups=n" (";" after it or not) or a bare number; a number of digits is
-// no count.
-int CountLine(const Chunk &chunk, std::string *before, long *count, std::string *after) {
+// The nth line (from 0) of the body that holds a count: "N...=n", "Number of
+// ...=n", "Groups=n" (";" after it or not), a bare number, or in "%Materials"
+// the version and count line; a number of digits is no count.
+int CountLine(const Chunk &chunk, int nth, std::string *before, long *count, std::string *after) {
     static const std::regex keyed(R"(^((?:N[A-Za-z]*|Number of [A-Za-z ]+|Groups)=)(\d+)(;?\s*)$)");
     static const std::regex bare(R"(^()(\d+)(\s*)$)");
+    static const std::regex versioned(R"(^(\d+ +)(\d+)(\s*)$)");
+    const std::regex &plain = chunk.name == "%Materials" ? versioned : bare;
     for (int k = 1; k < BodyEnd(chunk); ++k) {
         std::smatch match;
         const std::string text = TextOf(chunk.lines[k]);
@@ -109,7 +111,9 @@ int CountLine(const Chunk &chunk, std::string *before, long *count, std::string 
         const bool parameters = chunk.name == "%BLOCKSPARAMETERS" || chunk.name == "%BOUNDSPARAMETERS";
         if ((std::regex_match(text, match, keyed) &&
              std::find(settings.begin(), settings.end(), match[1].str()) == settings.end()) ||
-            (!parameters && std::regex_match(text, match, bare))) {
+            (!parameters && std::regex_match(text, match, plain))) {
+            if (nth-- > 0)
+                continue;
             *before = match[1];
             *count = std::stol(match[2]);
             *after = match[3].str() + EndOf(chunk.lines[k]);
@@ -136,12 +140,18 @@ std::pair<std::size_t, std::size_t> Group(const Project &project, std::size_t i)
     return {i, end};
 }
 
-using Edit = std::function<bool(Project &, std::size_t)>;
+// An edit of chunk i; variant counts the places in the chunk the edit can
+// reach (every count of a section), false when none is left.
+using Edit = std::function<bool(Project &, std::size_t, int variant)>;
 
-bool ChangeCount(Project &p, std::size_t i, long by) {
+Edit Once(std::function<bool(Project &, std::size_t)> edit) {
+    return [edit](Project &p, std::size_t i, int variant) { return variant == 0 && edit(p, i); };
+}
+
+bool ChangeCount(Project &p, std::size_t i, int nth, int by) {
     std::string before, after;
     long count = 0;
-    const int k = CountLine(p.chunks[i], &before, &count, &after);
+    const int k = CountLine(p.chunks[i], nth, &before, &count, &after);
     if (k == 0 || count + by < 0)
         return false;
     p.chunks[i].lines[k] = before + std::to_string(count + by) + after;
@@ -152,7 +162,7 @@ bool ChangeCount(Project &p, std::size_t i, long by) {
 bool HugeCount(Project &p, std::size_t i) {
     std::string before, after;
     long count = 0;
-    const int k = CountLine(p.chunks[i], &before, &count, &after);
+    const int k = CountLine(p.chunks[i], 0, &before, &count, &after);
     if (k == 0)
         return false;
     p.chunks[i].lines[k] = before + "1000000000" + after;
@@ -176,6 +186,15 @@ bool SectionEndDeleted(Project &p, std::size_t i) {
     return true;
 }
 
+// A record no reader asks for, just before the section's "%END".
+bool UnknownRecordAtEnd(Project &p, std::size_t i) {
+    Chunk &c = p.chunks[i];
+    if (c.lines.size() < 2 || Trim(c.lines.back()) != "%END")
+        return false;
+    c.lines.insert(c.lines.end() - 1, "Foo=1" + EndOf(c.lines.back()));
+    return true;
+}
+
 // The first item ("#NAME" to its "#END") copied after itself; without items,
 // the first record after the count.
 bool RecordCopied(Project &p, std::size_t i) {
@@ -191,7 +210,7 @@ bool RecordCopied(Project &p, std::size_t i) {
     }
     std::string before, after;
     long count = 0;
-    const int k = CountLine(c, &before, &count, &after) + 1;
+    const int k = CountLine(c, 0, &before, &count, &after) + 1;
     if (k >= BodyEnd(c))
         return false;
     c.lines.insert(c.lines.begin() + k, c.lines[k]);
@@ -365,26 +384,27 @@ struct Mutation {
 
 const std::vector<Mutation> &Mutations() {
     static const std::vector<Mutation> list = {
-        {"CountOneHigher", false, false, [](Project &p, std::size_t i) { return ChangeCount(p, i, 1); }},
-        {"CountOneLower", false, false, [](Project &p, std::size_t i) { return ChangeCount(p, i, -1); }},
-        {"ItemEndDeleted", false, false, [](Project &p, std::size_t i) { return ItemEnd(p, i, false); }},
-        {"ItemEndDoubled", false, false, [](Project &p, std::size_t i) { return ItemEnd(p, i, true); }},
-        {"SectionEndDeleted", false, false, SectionEndDeleted},
-        {"RecordCopied", false, false, RecordCopied},
-        {"BlanksAroundKeyAndValue", true, false, [](Project &p, std::size_t i) { return KeyEdit(p, i, true); }},
-        {"KeyInAnotherCase", true, false, [](Project &p, std::size_t i) { return KeyEdit(p, i, false); }},
-        {"BlanksAfterName", true, false, BlanksAfterName},
-        {"SectionLineBlanks", true, false, SectionLineBlanks},
-        {"SectionMoved", true, false, SectionMoved},
-        {"BlankLineAmongRecords", false, false, BlankLine},
-        {"IdNamesNothing", false, false, IdNamesNothing},
-        {"LedTypeNamesNothing", false, false, [](Project &p, std::size_t i) { return DieLineValue(p, i, "Led", "Amber"); }},
-        {"NameWithBlanks", true, false, NameWithBlanks},
-        {"CountHuge", false, false, HugeCount},
-        {"KeyZero", false, false, [](Project &p, std::size_t i) { return KeyEditInLists(p, i, false); }},
-        {"KeyRepeated", false, false, [](Project &p, std::size_t i) { return KeyEditInLists(p, i, true); }},
-        {"LfLineEnds", true, true, [](Project &p, std::size_t) { p.lfOnly = true; return true; }},
-        {"ByteOrderMark", true, true, [](Project &p, std::size_t) { p.byteOrderMark = true; return true; }},
+        {"CountOneHigher", false, false, [](Project &p, std::size_t i, int n) { return ChangeCount(p, i, n, 1); }},
+        {"CountOneLower", false, false, [](Project &p, std::size_t i, int n) { return ChangeCount(p, i, n, -1); }},
+        {"ItemEndDeleted", false, false, Once([](Project &p, std::size_t i) { return ItemEnd(p, i, false); })},
+        {"ItemEndDoubled", false, false, Once([](Project &p, std::size_t i) { return ItemEnd(p, i, true); })},
+        {"SectionEndDeleted", false, false, Once(SectionEndDeleted)},
+        {"RecordCopied", false, false, Once(RecordCopied)},
+        {"UnknownRecordAtEnd", false, false, Once(UnknownRecordAtEnd)},
+        {"BlanksAroundKeyAndValue", true, false, Once([](Project &p, std::size_t i) { return KeyEdit(p, i, true); })},
+        {"KeyInAnotherCase", true, false, Once([](Project &p, std::size_t i) { return KeyEdit(p, i, false); })},
+        {"BlanksAfterName", true, false, Once(BlanksAfterName)},
+        {"SectionLineBlanks", true, false, Once(SectionLineBlanks)},
+        {"SectionMoved", true, false, Once(SectionMoved)},
+        {"BlankLineAmongRecords", false, false, Once(BlankLine)},
+        {"IdNamesNothing", false, false, Once(IdNamesNothing)},
+        {"LedTypeNamesNothing", false, false, Once([](Project &p, std::size_t i) { return DieLineValue(p, i, "Led", "Amber"); })},
+        {"NameWithBlanks", true, false, Once(NameWithBlanks)},
+        {"CountHuge", false, false, Once(HugeCount)},
+        {"KeyZero", false, false, Once([](Project &p, std::size_t i) { return KeyEditInLists(p, i, false); })},
+        {"KeyRepeated", false, false, Once([](Project &p, std::size_t i) { return KeyEditInLists(p, i, true); })},
+        {"LfLineEnds", true, true, Once([](Project &p, std::size_t) { p.lfOnly = true; return true; })},
+        {"ByteOrderMark", true, true, Once([](Project &p, std::size_t) { p.byteOrderMark = true; return true; })},
     };
     return list;
 }
@@ -394,19 +414,6 @@ const std::vector<Mutation> &Mutations() {
 // mended. Keyed "section/edit"; "*" stands for every section.
 const std::map<std::string, std::string> &KnownFailures() {
     static const std::map<std::string, std::string> table = {
-        {"%Glowmix/SectionMoved",
-         "before \"%LED\", it is not found: the phosphor library's search runs only forward from the section read before it"},
-        {"%Conversion/SectionMoved",
-         "before \"%Glowmix\", it is not found: the phosphor library's search runs only forward from the section read before it"},
-        {"%Electric/SectionMoved",
-         "before \"%Conversion\", it is not found: the circuit library's search runs only forward from the section read before it"},
-        {"%Materials/BlanksAroundKeyAndValue",
-         "a material record with blanks around its keys is refused (\"does not begin with NAME=\")"},
-        {"%Materials/KeyInAnotherCase",
-         "a material record with its keys in another case is refused (\"does not begin with NAME=\")"},
-        {"%Materials/NameWithBlanks", "a material's name with blanks after it is kept so, and saved with them"},
-        {"%Solver/KeyInAnotherCase",
-         "a setting key in another case is kept beside the default, and the save writes both"},
     };
     return table;
 }
@@ -489,43 +496,48 @@ TEST_P(HandEdits, NamedOrKeptAsMeant) {
     for (std::size_t i = 0; i < nChunks; ++i) {
         const std::string section = mutation.wholeFile ? "*" : project.chunks[i].name;
         SCOPED_TRACE(std::string(source.name) + " " + section + " (chunk " + std::to_string(i) + ") " + mutation.name);
-        Project edited = project;
-        if (!mutation.edit(edited, i))
-            continue;
-        ++nEdited;
-        if (const std::string reason = KnownFailure(section, mutation.name); !reason.empty())
-            continue;
-        const std::string file = folder.File("edited_" + std::to_string(i) + ".kvr");
-        const std::string runFile = folder.File("run_" + std::to_string(i) + ".kvr");
-        hub_testing::WriteBytes(file, Join(edited));
-        hub_testing::WriteBytes(runFile, Join(edited));
-        messages.boxes.clear();
-        dialogs.boxes.clear();
-        const bool opened = window.OpenProjectFile(QString::fromStdString(file));
-        const std::string boxes = Joined(messages.boxes) + Joined(dialogs.boxes);
-        if (mutation.keepsMeaning) {
-            EXPECT_EQ(boxes, "") << "an edit that keeps the meaning was not opened as it was";
+        for (int variant = 0;; ++variant) {
+            SCOPED_TRACE("place " + std::to_string(variant));
+            Project edited = project;
+            if (!mutation.edit(edited, i, variant))
+                break;
+            ++nEdited;
+            if (const std::string reason = KnownFailure(section, mutation.name); !reason.empty())
+                continue;
+            const std::string tag = std::to_string(i) + "_" + std::to_string(variant);
+            const std::string file = folder.File("edited_" + tag + ".kvr");
+            const std::string runFile = folder.File("run_" + tag + ".kvr");
+            hub_testing::WriteBytes(file, Join(edited));
+            hub_testing::WriteBytes(runFile, Join(edited));
+            messages.boxes.clear();
+            dialogs.boxes.clear();
+            const bool opened = window.OpenProjectFile(QString::fromStdString(file));
+            const std::string boxes = Joined(messages.boxes) + Joined(dialogs.boxes);
+            if (mutation.keepsMeaning) {
+                EXPECT_EQ(boxes, "") << "an edit that keeps the meaning was not opened as it was";
+            }
+            if (boxes.empty()) {
+                ASSERT_TRUE(opened);
+                ASSERT_TRUE(window.SaveProject());
+                EXPECT_EQ(FirstDifference(ReadFile(file), reference), "")
+                    << "opened without a word, but saved otherwise";
+            } else if (!mutation.wholeFile) {
+                EXPECT_NE(boxes.find(section), std::string::npos) << "the open does not name the section:\n" << boxes;
+            }
+            const beamrun_testing::Run run = Beamrun(runFile);
+            if (run.status == 1 && !mutation.keepsMeaning && !mutation.wholeFile) {
+                EXPECT_NE(run.output.find(section), std::string::npos) << "beamrun does not name the section:\n"
+                                                                       << run.output;
+            } else if (const bool warned = run.output.find("Warning: Section " + section) != std::string::npos;
+                       !warned || mutation.keepsMeaning) {
+                // A run on data that differs says so beside its figures.
+                EXPECT_EQ(run.status, 0) << run.output;
+                EXPECT_EQ(SummaryOf(run.output), figures) << run.output;
+            }
+            // The next edit starts from the unedited project in the window.
+            messages.boxes.clear();
+            dialogs.boxes.clear();
         }
-        if (boxes.empty()) {
-            ASSERT_TRUE(opened);
-            ASSERT_TRUE(window.SaveProject());
-            EXPECT_EQ(FirstDifference(ReadFile(file), reference), "") << "opened without a word, but saved otherwise";
-        } else if (!mutation.wholeFile) {
-            EXPECT_NE(boxes.find(section), std::string::npos) << "the open does not name the section:\n" << boxes;
-        }
-        const beamrun_testing::Run run = Beamrun(runFile);
-        if (run.status == 1 && !mutation.keepsMeaning && !mutation.wholeFile) {
-            EXPECT_NE(run.output.find(section), std::string::npos) << "beamrun does not name the section:\n"
-                                                                   << run.output;
-        } else if (const bool warned = run.output.find("Warning: Section " + section) != std::string::npos;
-                   !warned || mutation.keepsMeaning) {
-            // A run on data that differs says so beside its figures.
-            EXPECT_EQ(run.status, 0) << run.output;
-            EXPECT_EQ(SummaryOf(run.output), figures) << run.output;
-        }
-        // The next edit starts from the unedited project in the window.
-        messages.boxes.clear();
-        dialogs.boxes.clear();
     }
     if (nEdited == 0)
         GTEST_SKIP() << "no section of this project takes this edit";

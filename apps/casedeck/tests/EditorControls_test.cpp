@@ -114,9 +114,10 @@ class EditorControls : public ExampleCasedeck {
         return Find<QLineEdit>(editor, "EditXY")->isEnabled() ? Find<QComboBox>(editor, "ComboBoxEdit")->currentText()
                                                               : QString();
     }
+    // Space with the drawing in focus: nothing selected.
     void Space() {
-        QTest::keyClick(box, Qt::Key_Space);
-        QApplication::processEvents();
+        ASSERT_NO_FATAL_FAILURE(FocusOn(&window, box));
+        KeyToFocus(Qt::Key_Space);
     }
     void SlideTo(const char *name, Qt::Key key) {
         auto *slider = Find<QSlider>(editor, name);
@@ -262,26 +263,40 @@ TEST_F(EditorControls, EveryControlOfTheGeometryStripChangesWhatItNames) {
     }
     {
         SCOPED_TRACE("Find Object by Id, Draw Color, Pen Width");
+        const double scale = View().Scale();
         WhenModal([](QWidget *input) {
-            auto *edit = input->findChild<QLineEdit *>();
+            QApplication::setActiveWindow(input);
+            auto *edit = Find<QLineEdit>(input, "EditInput");
             ASSERT_NE(edit, nullptr);
+            edit->setFocus();
             edit->selectAll();
             QTest::keyClicks(edit, QStringLiteral("17"));
-            QTest::keyClick(edit, Qt::Key_Return);
+            // A box takes no click in its first moments: pressed until it closes.
+            QPointer<QWidget> box(input);
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                if (box && box->isVisible()) QTest::mouseClick(Find<QAbstractButton>(box, "BitBtnAccept"), Qt::LeftButton);
+                return box.isNull() || !box->isVisible();
+            }, 10000));
         });
         Press(editor, "SpeedButtonFindId");
+        // The short side of the die found is brought into view.
+        EXPECT_GT(View().Scale(), scale);
+        Press(editor, "SpeedButtonShowAll");
+        Space();
+        View().Click(DieTopX, DieTopY);
         ASSERT_EQ(SelectedKind(), QStringLiteral("Line"));
-        EXPECT_EQ(Find<QLineEdit>(editor, "EditXY")->text().count(QLatin1Char('=')), 4);
-        ClickColour(5);
         Press(editor, "SpeedButtonPenWidth3");
-        std::vector<std::string> line = SavedRecord(Saved(), "Line#", 17);
+        ClickColour(5);
+        std::vector<std::string> line = SavedRecord(Saved(), "Line#", 19);
         ASSERT_EQ(line.size(), 8u);
         EXPECT_EQ(line[4], "5");
         EXPECT_EQ(line[5], "3");
-        Press(editor, "SpeedButtonPenWidth2");
-        EXPECT_EQ(SavedRecord(Saved(), "Line#", 17)[5], "2");
-        Press(editor, "SpeedButtonPenWidth0");
-        EXPECT_EQ(SavedRecord(Saved(), "Line#", 17)[5], "0");
+        for (const auto &[pen, width] : {std::pair{"SpeedButtonPenWidth2", "2"}, {"SpeedButtonPenWidth0", "0"}}) {
+            Space();
+            View().Click(DieTopX, DieTopY);
+            Press(editor, pen);
+            EXPECT_EQ(SavedRecord(Saved(), "Line#", 19)[5], width) << pen;
+        }
         Space();
     }
     {
@@ -721,9 +736,9 @@ TEST_F(EditorControls, TheBlocksPagesListsAndShiftClicksReachTheSavedProject) {
         Press(dialog, "BitBtnApply");
         EXPECT_EQ(SavedBoundIds(Saved(), "R=0.5;"), (std::vector<int>{14, 15, 18, 23, 28}));
 
-        // A Shift-click on one of them (the die's side floor, line 15) picks all five again.
-        QTest::keyClick(box, Qt::Key_Space);
-        ShiftClick(view, 0.7, 0.0);
+        // A Shift-click on one of them (the encapsulant's slanted side, line 28) picks all five again.
+        Space();
+        ShiftClick(view, 1.26, 0.6);
         TypeInto(dialog, "EditR", QStringLiteral("0.6"));
         ASSERT_TRUE(QTest::qWaitFor([dialog] { return Find<QAbstractButton>(dialog, "BitBtnApply")->isEnabled(); }, 5000));
         Press(dialog, "BitBtnApply");

@@ -286,6 +286,8 @@ TEST_F(EditorControls, EveryControlOfTheGeometryStripChangesWhatItNames) {
         View().Click(DieTopX, DieTopY);
         ASSERT_EQ(SelectedKind(), QStringLiteral("Line"));
         Press(editor, "SpeedButtonPenWidth3");
+        // The pick mode keeps its button beside the pen's.
+        EXPECT_TRUE(Find<QAbstractButton>(editor, "SpeedButtonPickOff")->isChecked());
         ClickColour(5);
         std::vector<std::string> line = SavedRecord(Saved(), "Line#", 19);
         ASSERT_EQ(line.size(), 8u);

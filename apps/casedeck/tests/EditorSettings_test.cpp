@@ -153,6 +153,8 @@ TEST_F(EditorSettingsTest, EverySettingSetThroughItsControlIsKept) {
     ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
     QWidget *editor = ShowPage(window, 1, "FormGeomMain");
     EditorPageByClick(editor, 0);
+    // The pen and the pick mode, on one strip, each keep their own button pressed.
+    EXPECT_TRUE(Find<QAbstractButton>(editor, "SpeedButtonPickOn")->isChecked());
     EXPECT_EQ(Find<QSlider>(editor, "TrackBarGeomGridContrast")->value(), 0);
     EXPECT_EQ(Find<QComboBox>(editor, "ComboBoxBackground")->currentText(), QStringLiteral("3"));
     EXPECT_TRUE(Find<QAbstractButton>(editor, "SpeedButtonPenWidth2")->isChecked());

@@ -8,6 +8,7 @@
 #include "foundation/Utils.h"
 #include "geometry/editor/BlocktuneFunc.h"
 #include "geometry/editor/DrawProc.h"
+#include "geometry/editor/GenGrid.h"
 #include "geometry/editor/InfBlocks.h"
 #include "geometry/editor/MntWindows.h"
 #include "geometry/editor/PBoxEvents.h"
@@ -448,7 +449,7 @@ void TFormTransport::LoadMaterials() {
         pageControlMode->setCurrentIndex(0);
     }
     SetMaterialsOrFeaturesMode();
-    document.MarkAutoCoinsideEdges();
+    MarkCoinsideEdges();
     // The blocks as they are now are what leaving the page keeps.
     KeepCommitted();
     document.Redraw();
@@ -577,11 +578,30 @@ void TFormTransport::PendingClick(bool &pending, Change change) {
 bool TFormTransport::ApplyClicks(bool &pending) {
     if (!pending) return false;
     pending = false;
-    document.MarkAutoCoinsideEdges();
+    const std::int32_t count = document.ChangeCount;
+    MarkCoinsideEdges();
+    document.ChangeCount = count;
     KeepCommitted();
     document.Redraw();
     ++document.ChangeCount;
     return true;
+}
+
+// The automatic coincide marks follow the blocks' materials. A mark that came or
+// went changes the grids of the blocks on either side: they are meshed again
+// here, as after a check, or a save would find them stale and leave them out.
+void TFormTransport::MarkCoinsideEdges() {
+    document.MarkAutoCoinsideEdges();
+    GeomEditorServices &editor = document.Editor();
+    QString message;
+    TakeMeshGeneratorError();
+    editor.CmEnableMainWindow(0);
+    document.GenerateGrids(1, message);
+    editor.CmEnableMainWindow(1);
+    if (message.isEmpty()) return;
+    const QString reason = TakeMeshGeneratorError();
+    if (!reason.isEmpty()) ErrorBox(this, reason, QStringLiteral("Grid"));
+    ErrorBox(this, message, QStringLiteral("Grids"));
 }
 
 bool TFormTransport::CancelClicks(bool &pending) {

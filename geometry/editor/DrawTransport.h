@@ -140,6 +140,7 @@ class TFormTransport final : public QWidget {
     void PendingClick(bool &pending, Change change);
     // Apply and cancel of the materials' or the features' clicks; false when none wait.
     bool ApplyClicks(bool &pending);
+    void MarkCoinsideEdges();
     bool CancelClicks(bool &pending);
 
     TPBoxEv &adapter;

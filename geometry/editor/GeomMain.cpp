@@ -26,6 +26,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
@@ -359,9 +360,12 @@ QWidget *TFormGeomMain::BuildGeometryTools() {
         const char *name;
         int width;
     } widths[] = {{"SpeedButtonPenWidth0", 0}, {"SpeedButtonPenWidth2", 2}, {"SpeedButtonPenWidth3", 3}};
+    // Each row of buttons is exclusive in itself only: the pen and the pick
+    // mode share the strip, and one must not release the other.
+    auto *widthGroup = new QButtonGroup(sheet);
     for (const auto &w : widths) {
         auto *b = Button(sheet, w.name, QString::number(w.width == 0 ? 1 : w.width), QStringLiteral("Pen Width"), true);
-        b->setAutoExclusive(true);
+        widthGroup->addButton(b);
         const int width = w.width;
         connect(b, &QToolButton::clicked, this, [this, width] {
             if (interfaceEvents) SelectPenWidth(width);
@@ -372,8 +376,9 @@ QWidget *TFormGeomMain::BuildGeometryTools() {
 
     auto *pickOff = Button(sheet, "SpeedButtonPickOff", QStringLiteral("Elastic"), QStringLiteral("Elastic Lines and Arcs"), true);
     auto *pickOn = Button(sheet, "SpeedButtonPickOn", QStringLiteral("Pt-Pt"), QStringLiteral("Point-To-Point Lines and Arcs"), true);
+    auto *pickGroup = new QButtonGroup(sheet);
     for (QToolButton *b : {pickOff, pickOn}) {
-        b->setAutoExclusive(true);
+        pickGroup->addButton(b);
         row->addWidget(b);
     }
     auto pick = [this](int mode) {

@@ -564,11 +564,6 @@ void DwgComplete::SelectOneContactObjects(int &n) {
     DwgTopLayer::SelectOneContactObjects(n);
 }
 
-void DwgComplete::SelectBoundsByParamKey() {
-    DwgTopLayer::SelectByBoundsParamKey(PickedBoundKey);
-    Redraw();
-}
-
 void DwgComplete::FindBoundAtScreenPoint(int mouseX, int mouseY, std::uint16_t &key,
                                          bool &found) const {
     float x, y;

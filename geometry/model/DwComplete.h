@@ -86,9 +86,6 @@ class DwgComplete : public DwgTopLayer {
     void SelectInScreenRect(const QString &kinds, char mode, int left, int top, int right,
                             int bottom);
     void SelectOneContactObjects(int &n);
-    // Exactly the edges of the current frame whose bound key is that of the last
-    // edge picked; full redraw.
-    void SelectBoundsByParamKey();
     void FindBoundAtScreenPoint(int mouseX, int mouseY, std::uint16_t &key, bool &found) const;
     void MarkObjectsNearMouse(int mouseX, int mouseY, int &n);
     void GetFlaggedBounds(int element, bool &any, ModelBox &box) const;

@@ -80,16 +80,7 @@ class CutDie : public ExampleCasedeck {
     }
 
     void TypeNewObject(const char *object, const char *text) {
-        auto *kinds = Find<QTabBar>(editor, "TabControlEdit");
-        QTest::mouseClick(kinds, Qt::LeftButton, {}, kinds->tabRect(1).center());
-        auto *kind = Find<QComboBox>(editor, "ComboBoxEdit");
-        kind->setFocus();
-        QTest::keyClick(kind, Qt::Key_Home);
-        while (kind->currentText() != QLatin1String(object) && kind->currentIndex() + 1 < kind->count())
-            QTest::keyClick(kind, Qt::Key_Down);
-        ASSERT_EQ(kind->currentText(), object);
-        TypeInto(editor, "EditXY", QString::fromLatin1(text));
-        QTest::keyClick(Find<QLineEdit>(editor, "EditXY"), Qt::Key_Return);
+        shell_testing::TypeNewObject(&window, editor, object, text);
     }
 
     // Project > Check: the boxes it showed, the hub's and the editors'.

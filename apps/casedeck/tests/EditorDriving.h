@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -52,6 +53,25 @@ inline void Choose(QWidget *parent, const char *combo, const QString &item) {
     QTest::keyClick(list, Qt::Key_Home);
     for (int i = 0; i < index; ++i) QTest::keyClick(list, Qt::Key_Down);
     ASSERT_EQ(list->currentIndex(), index);
+}
+
+// A new object typed on the "New object" tab of the coordinate box and applied
+// with Enter. The box is given the keyboard as a click into it would: a kind
+// already shown is no new choice and leaves the keyboard on the list, where a
+// blank is the drawing's.
+inline void TypeNewObject(QWidget *window, QWidget *editor, const char *kindName, const char *text) {
+    auto *kinds = Find<QTabBar>(editor, "TabControlEdit");
+    QTest::mouseClick(kinds, Qt::LeftButton, {}, kinds->tabRect(1).center());
+    auto *kind = Find<QComboBox>(editor, "ComboBoxEdit");
+    kind->setFocus();
+    QTest::keyClick(kind, Qt::Key_Home);
+    while (kind->currentText() != QLatin1String(kindName) && kind->currentIndex() + 1 < kind->count())
+        QTest::keyClick(kind, Qt::Key_Down);
+    ASSERT_EQ(kind->currentText(), kindName);
+    auto *box = Find<QLineEdit>(editor, "EditXY");
+    ASSERT_NO_FATAL_FAILURE(FocusOn(window, box));
+    TypeInto(editor, "EditXY", QString::fromLatin1(text));
+    QTest::keyClick(box, Qt::Key_Return);
 }
 
 // The next modal window gets handled once it shows (the call that opens it blocks).

@@ -147,22 +147,8 @@ class GeometryEditorTest : public ExampleCasedeck {
         }
         return values;
     }
-    // A new object typed on the "New object" tab of the coordinate box, applied with Enter.
-    // The box is given the keyboard as a click into it would: a kind already shown is
-    // no new choice and leaves the keyboard on the list, where a blank is the drawing's.
     void TypeNewObject(const char *kindName, const char *text) {
-        auto *kinds = Find<QTabBar>(editor, "TabControlEdit");
-        QTest::mouseClick(kinds, Qt::LeftButton, {}, kinds->tabRect(1).center());
-        auto *kind = Find<QComboBox>(editor, "ComboBoxEdit");
-        kind->setFocus();
-        QTest::keyClick(kind, Qt::Key_Home);
-        while (kind->currentText() != QLatin1String(kindName) && kind->currentIndex() + 1 < kind->count())
-            QTest::keyClick(kind, Qt::Key_Down);
-        ASSERT_EQ(kind->currentText(), kindName);
-        auto *box = Find<QLineEdit>(editor, "EditXY");
-        ASSERT_NO_FATAL_FAILURE(FocusOn(&window, box));
-        TypeInto(editor, "EditXY", QString::fromLatin1(text));
-        QTest::keyClick(box, Qt::Key_Return);
+        shell_testing::TypeNewObject(&window, editor, kindName, text);
     }
     // Space in the drawing: nothing selected.
     void UnselectAll() { DrawingKey(Qt::Key_Space); }

@@ -17,22 +17,6 @@ using namespace shell_testing;
 
 namespace {
 
-// Runs act with the file dialog it brings up answered with file; true when it came up.
-bool AnsweringFileDialog(const std::function<void()> &act, const std::string &file) {
-    bool asked = false;
-    QTimer answer;
-    answer.setSingleShot(true);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (!QTest::qWaitFor([] { return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()); }, 2000))
-            return;
-        asked = true;
-        ChooseInFileDialog(qobject_cast<QFileDialog *>(QApplication::activeModalWidget()), QString::fromStdString(file));
-    });
-    answer.start(0);
-    act();
-    return asked;
-}
-
 // The example with the view it was saved with replaced.
 std::string WithView(std::string text, const std::string &scale, const std::string &offset) {
     text = std::regex_replace(text, std::regex("\nScale=[^\r\n]*"), "\nScale=" + scale, std::regex_constants::format_first_only);

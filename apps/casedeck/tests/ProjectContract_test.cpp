@@ -88,27 +88,6 @@ QAction *Action(CasedeckWindow &window, const char *name) {
     return action;
 }
 
-// The file dialog that the action brings up, if any, answered with the file.
-// The answer waits on a timer of its own, so that an action that asks nothing
-// leaves no answer behind for a later dialog. True when the dialog came up.
-bool AnsweringFileDialog(const std::function<void()> &act, const std::string &file, QString *offered = nullptr) {
-    bool asked = false;
-    QTimer answer;
-    answer.setSingleShot(true);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (!QTest::qWaitFor([] { return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()); }, 2000))
-            return;
-        asked = true;
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (offered)
-            *offered = dialog->selectedFiles().value(0);
-        ChooseInFileDialog(dialog, QString::fromStdString(file));
-    });
-    answer.start(0);
-    act();
-    return asked;
-}
-
 bool TriggerAnsweringFileDialog(QAction *action, const std::string &file) {
     return AnsweringFileDialog([action] { action->trigger(); }, file);
 }

@@ -9,13 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QString>
+#include <QTimer>
+#include <QTest>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -206,6 +210,28 @@ inline void ChooseInFileDialog(QFileDialog *dialog, const QString &file) {
     ASSERT_NE(name, nullptr);
     name->setText(QFileInfo(file).absoluteFilePath());
     QMetaObject::invokeMethod(dialog, "accept");
+}
+
+// The file dialog that act brings up, if any, answered with the file. The answer
+// waits on a timer of its own, so that an action that asks nothing leaves no
+// answer behind for a later dialog. True when the dialog came up; *offered gets
+// the file it offered first.
+inline bool AnsweringFileDialog(const std::function<void()> &act, const std::string &file,
+                                QString *offered = nullptr) {
+    bool asked = false;
+    QTimer answer;
+    answer.setSingleShot(true);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (!QTest::qWaitFor([] { return qobject_cast<QFileDialog *>(QApplication::activeModalWidget()); }, 2000))
+            return;
+        asked = true;
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (offered) *offered = dialog->selectedFiles().value(0);
+        ChooseInFileDialog(dialog, QString::fromStdString(file));
+    });
+    answer.start(0);
+    act();
+    return asked;
 }
 
 }  // namespace shell_testing

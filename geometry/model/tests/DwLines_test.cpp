@@ -249,26 +249,3 @@ TEST_F(DwLines, IdLabelThatFitsNowhereIsNotDrawn) {
     EXPECT_NE(editor.bitmap, before);
 }
 
-TEST_F(DwLines, ShiftPickSelectsTheEdgesOfThePickedBoundKey) {
-    // Three parallel lines at y = 0, 2, 4; the outer two share key 2, the
-    // middle one has none, and a copy of the first in another frame has key 2.
-    for (int i = 0; i < 3; ++i) Line(*doc, Point(*doc, 0, 2.0f * i), Point(*doc, 10, 2.0f * i));
-    Line(*doc, Point(*doc, 0, 6), Point(*doc, 10, 6));
-    doc->Lines[1].BoundKey = 2;
-    doc->Lines[3].BoundKey = 2;
-    doc->Lines[4].BoundKey = 2;
-    doc->Lines[4].Frame = 2;
-    doc->PointsPickable = false;
-    bool found = false;
-    doc->SelectAtScreenPoint(QStringLiteral("L"), 0, found, 50, 0);
-    ASSERT_TRUE(found);
-    doc->SelectBoundsByParamKey();
-    const bool expected[] = {false, true, false, true, false};
-    for (int i = 1; i <= 4; ++i) EXPECT_EQ(HasMark(doc->Lines[i].Flags, Of::Selected), expected[i]) << i;
-
-    // The middle line picked: the edges without a key.
-    doc->UnselectAll(false);
-    doc->SelectAtScreenPoint(QStringLiteral("L"), 0, found, 50, 20);
-    doc->SelectBoundsByParamKey();
-    for (int i = 1; i <= 4; ++i) EXPECT_EQ(HasMark(doc->Lines[i].Flags, Of::Selected), i == 2) << i;
-}

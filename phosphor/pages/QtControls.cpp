@@ -209,6 +209,13 @@ class SideSplitter : public QSplitter {
         : QSplitter(Qt::Horizontal, parent), kept(kept), width(width) {}
 
   protected:
+    // A side shown is laid out at once, as a layout does, not at the next pass
+    // of the event loop.
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::ShowToParent && count() == 2 && (watched == widget(0) || watched == widget(1)))
+            KeepWidth();
+        return QSplitter::eventFilter(watched, event);
+    }
     bool event(QEvent *event) override {
         const bool handled = QSplitter::event(event);
         if (event->type() == QEvent::LayoutRequest)
@@ -247,6 +254,8 @@ QSplitter *MakeSideSplitter(const char *name, QWidget *first, QWidget *second, K
     splitter->setChildrenCollapsible(false);
     splitter->addWidget(first);
     splitter->addWidget(second);
+    first->installEventFilter(splitter);
+    second->installEventFilter(splitter);
     splitter->setStretchFactor(kept, 0);
     splitter->setStretchFactor(1 - kept, 1);
     QObject::connect(splitter, &QSplitter::splitterMoved, splitter,

@@ -8,16 +8,20 @@
 #include "circuit/ElectricExports.h"
 #include "platform/SharedLibrary.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
 
+#include <cmath>
 #include <functional>
+#include <sstream>
 
 using namespace shell_testing;
 
@@ -652,4 +656,212 @@ TEST_F(CircuitTabs, UndoGivesBackTheLoadedCircuitWhateverItsIds) {
     ASSERT_TRUE(window.SaveProject());
     EXPECT_EQ(circuit(ReadFile(high)), loaded);
     EXPECT_TRUE(messages.boxes.empty());
+}
+
+namespace {
+
+// The counts of the saved circuit: nodes, elements (the built-in one too) and
+// node sources, and the node lines.
+struct SavedCircuit {
+    int nodes = -1, elements = -1, sources = -1;
+    std::vector<std::string> nodeLines;
+};
+
+SavedCircuit ReadSavedCircuit(const std::string &saved) {
+    SavedCircuit circuit;
+    std::istringstream in(saved.substr(saved.find("%Electric")));
+    std::string line;
+    std::getline(in, line);  // the section name
+    std::getline(in, line);  // the version
+    in >> circuit.nodes;
+    std::getline(in, line);
+    for (int i = 0; i < circuit.nodes && std::getline(in, line); ++i)
+        circuit.nodeLines.push_back(line.substr(0, line.find('\r')));
+    in >> circuit.elements;
+    std::getline(in, line);
+    for (int i = 0; i < 2 * circuit.elements; ++i)
+        std::getline(in, line);
+    in >> circuit.sources;
+    return circuit;
+}
+
+}  // namespace
+
+// Every tool button and display setting of the Circuit sheet once: each tool
+// makes in the saved circuit what it names, each setting changes the drawing,
+// the zoom buttons the scale; the display settings are put back at the end, as
+// they belong to the library, not to the project.
+TEST_F(CircuitTabs, EveryToolAndSettingOfTheCircuitSheetDoesWhatItNames) {
+    QTest::mouseClick(Find<QRadioButton>(page, "RadioButtonCircuit"), Qt::LeftButton, {}, QPoint(8, 8));
+    EXPECT_TRUE(Find<QWidget>(page, "TabSheet1")->isVisible());
+    QWidget *box = Find<QWidget>(page, "PaintBox1");
+    const auto drawing = [box] { return box->grab().toImage(); };
+    const auto saved = [this] {
+        EXPECT_TRUE(window.SaveProject());
+        return ReadSavedCircuit(ReadFile(project));
+    };
+    const auto tool = [this](const char *name) { QTest::mouseClick(Find<QWidget>(page, name), Qt::LeftButton); };
+    auto *list = Find<QListWidget>(page, "ListBox1");
+
+    // Zoom in and out about the centre: the position label at a corner pixel.
+    auto *label = Find<QLabel>(page, "LabelXY");
+    const QPoint corner(box->width() / 10, box->height() / 10);
+    const auto modelAt = [&] {
+        QTest::mouseMove(box, corner + QPoint(1, 1));
+        QTest::mouseMove(box, corner);
+        return label->text();
+    };
+    const QString home = modelAt();
+    ClickButton(page, "BitBtnPlus");
+    EXPECT_NE(modelAt(), home);
+    ClickButton(page, "BitBtnMinus");
+    EXPECT_EQ(modelAt(), home);
+
+    // The settings group and each of its controls.
+    auto *settings = Find<QWidget>(page, "GroupBoxSettings");
+    EXPECT_FALSE(settings->isVisible());
+    QTest::mouseClick(Find<QWidget>(page, "BitBtn3"), Qt::LeftButton);
+    ASSERT_TRUE(settings->isVisible());
+    const auto tick = [this](const char *name) {
+        auto *check = Find<QCheckBox>(page, name);
+        QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(6, check->height() / 2));
+    };
+    const auto stepUp = [this](const char *name) {
+        auto *spin = Find<QSpinBox>(page, name);
+        spin->setFocus();
+        QTest::keyClick(spin, Qt::Key_Up);
+    };
+    const auto stepDown = [this](const char *name) {
+        auto *spin = Find<QSpinBox>(page, name);
+        spin->setFocus();
+        QTest::keyClick(spin, Qt::Key_Down);
+    };
+    const auto ticked = [this](const char *name) { return Find<QCheckBox>(page, name)->isChecked(); };
+    const bool initially[] = {ticked("CheckBox1"), ticked("CheckBox2"), ticked("CheckBox3"), ticked("CheckBox4")};
+    if (!ticked("CheckBox1"))
+        tick("CheckBox1");
+    const int gridAt = Find<QSpinBox>(page, "UpDown2")->value();
+    ASSERT_LT(gridAt, 5);
+    const QString grids[] = {"5", "10", "20", "40", "80"};
+    const struct {
+        const char *name;
+        std::function<void()> act;
+        const char *edit;
+        QString shown;
+    } controls[] = {
+        {"Grid Mesh", [&] { stepUp("UpDown2"); }, "Edit5", grids[gridAt]},
+        {"Show Grid", [&] { tick("CheckBox1"); }, nullptr, {}},
+        {"Line Thickness", [&] { stepUp("UpDown1"); }, "Edit4",
+         QString::number(Find<QSpinBox>(page, "UpDown1")->value() + 1)},
+        {"Picture Size", [&] { stepUp("UpDown3"); }, "Edit6",
+         QString::number(2 * (Find<QSpinBox>(page, "UpDown3")->value() + 1))},
+        {"Show Node ID", [&] { tick("CheckBox3"); }, nullptr, {}},
+        {"Show Contact ID", [&] { tick("CheckBox4"); }, nullptr, {}},
+    };
+    for (const auto &c : controls) {
+        SCOPED_TRACE(c.name);
+        const QImage before = drawing();
+        c.act();
+        if (c.edit) {
+            EXPECT_EQ(Find<QLineEdit>(page, c.edit)->text(), c.shown);
+        }
+        EXPECT_NE(drawing(), before);
+    }
+    // Bound to the grid, a node clicked between grid points lands on one.
+    if (!ticked("CheckBox2"))
+        tick("CheckBox2");
+    const CanvasPixels canvas(page);
+    const double step = 1.0 / Find<QLineEdit>(page, "Edit5")->text().toDouble();
+    SavedCircuit before = saved();
+    tool("BitBtnNewNode");
+    canvas.Click(0.5 + 0.37 * step, 0.15 + 0.41 * step);
+    SavedCircuit after = saved();
+    ASSERT_EQ(after.nodes, before.nodes + 1);
+    double boundX = 0, boundY = 0;
+    {
+        std::istringstream node(after.nodeLines.back());
+        int id = 0;
+        node >> id >> boundX >> boundY;
+        EXPECT_NEAR(boundX / step, std::round(boundX / step), 1e-3) << after.nodeLines.back();
+        EXPECT_NEAR(boundY / step, std::round(boundY / step), 1e-3) << after.nodeLines.back();
+    }
+    // The settings put back as they were.
+    const char *boxes[] = {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4"};
+    for (int i = 0; i < 4; ++i)
+        if (ticked(boxes[i]) != initially[i])
+            tick(boxes[i]);
+    for (const char *name : {"UpDown2", "UpDown1", "UpDown3"})
+        stepDown(name);
+    QTest::mouseClick(Find<QWidget>(page, "BitBtn2"), Qt::LeftButton);
+    EXPECT_FALSE(settings->isVisible());
+
+    // Each element tool: two clicks on empty canvas make its element.
+    const struct {
+        const char *button, *entry;
+    } elements[] = {{"BitBtnRes", "R="},    {"BitBtnCap", "C="},     {"BitBtnDiod", "Diode="},
+                    {"BitBtnInd", "L="},    {"BitBtnSourse", "V="},  {"BitBtnLock", "T="},
+                    {"BitBtnNewElement", nullptr}};
+    double x = 0.1;
+    for (const auto &e : elements) {
+        SCOPED_TRACE(e.button);
+        before = saved();
+        const int entries = list->count();
+        tool(e.button);
+        canvas.Click(x, 0.3);
+        canvas.Click(x, 0.5);
+        x += 0.12;
+        after = saved();
+        EXPECT_EQ(after.elements, before.elements + 1);
+        EXPECT_EQ(after.nodes, before.nodes + 2);
+        if (e.entry) {
+            ASSERT_EQ(list->count(), entries + 1);
+            EXPECT_TRUE(list->item(list->count() - 1)->text().contains(e.entry))
+                << list->item(list->count() - 1)->text().toStdString();
+        } else {
+            EXPECT_EQ(list->count(), entries) << "a wire is no entry";
+        }
+    }
+    // Ground on the upper node of the wire; a break in the middle of the
+    // inductance; the lower node of the capacitor merged into a free node; the
+    // free node moved.
+    const double wireX = x - 0.12;
+    const struct {
+        const char *what, *button;
+        std::function<void()> clicks;
+        int nodes, elements, sources;
+    } edits[] = {
+        {"ground", "BitBtnZero", [&] { canvas.Click(wireX, 0.3); }, 0, 0, 1},
+        {"break", "BitBtnBreak", [&] { canvas.Click(0.46, 0.42); }, 1, 1, 0},
+        {"merge", "BitBtnUnion", [&] { canvas.Click(boundX, boundY); canvas.Click(0.22, 0.5); },
+         -1, 0, 0},
+    };
+    for (const auto &e : edits) {
+        SCOPED_TRACE(e.what);
+        before = saved();
+        tool(e.button);
+        e.clicks();
+        after = saved();
+        EXPECT_EQ(after.nodes, before.nodes + e.nodes);
+        EXPECT_EQ(after.elements, before.elements + e.elements);
+        EXPECT_EQ(after.sources, before.sources + e.sources);
+    }
+    EXPECT_TRUE(messages.boxes.empty()) << messages.boxes.front();
+
+    // Move: the node of the wire's lower end dragged to the right.
+    before = saved();
+    tool("BitBtnMove");
+    const QPoint from = canvas.Pixel(wireX, 0.5), to = canvas.Pixel(wireX + 0.05, 0.55);
+    QTest::mouseClick(box, Qt::LeftButton, {}, from);
+    QMouseEvent press(QEvent::MouseButtonPress, from, box->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(box, &press);
+    QMouseEvent move(QEvent::MouseMove, to, box->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, box->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(box, &release);
+    after = saved();
+    EXPECT_EQ(after.nodes, before.nodes);
+    EXPECT_NE(after.nodeLines, before.nodeLines);
+    tool("BitBtnSelect");
 }

@@ -7,6 +7,7 @@
 #include "apps/casedeck/tests/EditorDriving.h"
 #include "apps/casedeck/tests/ShellTesting.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QFileDialog>
@@ -61,6 +62,18 @@ QWidget *FocusTarget(QWidget *page, const char *field) {
     if (auto *combo = page->findChild<QComboBox *>(field); combo && combo->lineEdit())
         return combo->lineEdit();
     return Find<QWidget>(page, field);
+}
+
+// An item of an editable list picked from its drop-down with the mouse.
+void PickFromDropDown(QWidget *page, const char *name, const QString &item) {
+    auto *combo = Find<QComboBox>(page, name);
+    const int index = combo->findText(item);
+    ASSERT_GE(index, 0) << item.toStdString();
+    combo->showPopup();
+    QAbstractItemView *view = combo->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(index, 0)).center());
+    ASSERT_EQ(combo->currentText(), item);
 }
 
 // The number of points drawn by the first series of a chart.
@@ -422,4 +435,59 @@ TEST_F(PageControls, EveryConversionControlChangesThePageAndTheSavedMedia) {
     ClickButton(page, "BitBtnTestRun");
     EXPECT_TRUE(Find<QWidget>(page, "BitBtnTestRun")->isVisible());
     EXPECT_FALSE(Find<QWidget>(page, "PanelProgress")->isVisible());
+}
+
+// A user function made in Tools > Functions is offered by the pages' lists of
+// its group at once: the phosphor's emission drawn from it, the conversion
+// test's spectrum a function of the current, whose field then shows; both are
+// saved by name and the test runs on them.
+TEST_F(PageControls, UserFunctionsMadeInToolsFunctionsReachThePagesLists) {
+    const struct {
+        const char *group, *name, *expression;
+    } functions[] = {{"Wavelength", "Peak", "exp(-((wl-560)/40)^2)"},
+                     {"Spectrum", "Blue", "exp(-((wl-450)/15)^2)*I/350"}};
+    WhenModal([&functions](QWidget *dialog) {
+        ASSERT_EQ(dialog->objectName(), "FormFunctions");
+        for (const auto &f : functions) {
+            Choose(dialog, "ComboGroups", f.group);
+            QTest::mouseClick(dialog->findChild<QPushButton *>("BitBtnNew"), Qt::LeftButton);
+            TypeInto(dialog, "EditName", f.name);
+            TypeInto(dialog, "EditExpression", f.expression);
+        }
+        QTest::mouseClick(dialog->findChild<QPushButton *>("BitBtnOk"), Qt::LeftButton);
+    });
+    QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(messages.boxes.empty()) << messages.boxes.front();
+
+    QWidget *phosphor = ShowPage(window, PhosphorPageType, "Form_Phosphor");
+    ASSERT_NE(phosphor, nullptr);
+    ClickItem(phosphor, "ListBoxOptical", 0);
+    ClickRadio(phosphor, "EmSpType", 1);
+    Choose(phosphor, "EmSpF", "#Peak");
+    ClickButton(phosphor, "BitBtnApplyEmissSpectrum");
+    EXPECT_TRUE(messages.boxes.empty()) << messages.boxes.front();
+    EXPECT_GT(PointsDrawn(phosphor, "ChartEmissSpectrum"), 10);
+
+    QWidget *conversion = ShowPage(window, ConversionPageType, "Form_Conversion");
+    ASSERT_NE(conversion, nullptr);
+    auto *current = Find<QWidget>(conversion, "Current");
+    EXPECT_FALSE(current->isVisible());
+    auto *spectrum = Find<QComboBox>(conversion, "Spectrum");
+    EXPECT_GE(spectrum->findText("#Peak(wl,T)"), 0);
+    PickFromDropDown(conversion, "Spectrum", "#Blue(wl,T,J)");
+    EXPECT_TRUE(current->isVisible());
+    ASSERT_NO_FATAL_FAILURE(FocusOn(&window, current));
+    TypeInto(conversion, "Current", "200");
+    TypeInto(conversion, "NRays", "2000");
+    ClickButton(conversion, "BitBtnTestRun");
+    EXPECT_TRUE(messages.boxes.empty()) << messages.boxes.front();
+    EXPECT_TRUE(Find<QPlainTextEdit>(conversion, "MemoReport")->toPlainText().startsWith("Diagnostic results:"));
+
+    const std::string saved = Saved();
+    EXPECT_NE(SavedParameters(saved, "Garnet").find("EmSpType=1;"), std::string::npos);
+    EXPECT_NE(SavedParameters(saved, "Garnet").find("EmSpF=#Peak;"), std::string::npos);
+    EXPECT_NE(saved.find("Spectrum=#Blue(wl,T,J);"), std::string::npos);
+    EXPECT_NE(saved.find("Current=200;"), std::string::npos);
+    PickFromDropDown(conversion, "Spectrum", "#Peak(wl,T)");
+    EXPECT_FALSE(current->isVisible());
 }

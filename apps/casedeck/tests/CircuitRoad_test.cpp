@@ -18,7 +18,9 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
+#include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <sstream>
@@ -864,4 +866,54 @@ TEST_F(CircuitTabs, EveryToolAndSettingOfTheCircuitSheetDoesWhatItNames) {
     EXPECT_EQ(after.nodes, before.nodes);
     EXPECT_NE(after.nodeLines, before.nodeLines);
     tool("BitBtnSelect");
+}
+
+// The Current page's controls the other tests leave: the phase, the rectifier
+// and the preview's Apply; each reaches the die's saved settings or the chart.
+TEST_F(CircuitTabs, PhaseRectifierAndPreviewOfTheCurrentPage) {
+    ASSERT_TRUE(Find<QWidget>(page, "TabSheet2")->isVisible());
+    auto *chart = Find<QCustomPlot>(page, "ChartCurrent");
+    ASSERT_NE(chart, nullptr);
+    QCPGraph *current = chart->graph(chart->graphCount() - 1);
+    QTest::mouseClick(Find<QRadioButton>(Find<QWidget>(page, "RadioGroup1"), "Item1"), Qt::LeftButton, {},
+                      QPoint(8, 8));
+    ASSERT_NO_FATAL_FAILURE(FocusOn(&window, Find<QLineEdit>(page, "Edit2")));
+    TypeInto(page, "Edit2", "100");
+    KeyToFocus(Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(FocusOn(&window, Find<QLineEdit>(page, "Edit7")));
+    TypeInto(page, "Edit7", "90");
+    KeyToFocus(Qt::Key_Return);
+    // Two periods of the 50 Hz wave.
+    ASSERT_NO_FATAL_FAILURE(FocusOn(&window, Find<QLineEdit>(page, "Edit9")));
+    TypeInto(page, "Edit9", "40");
+    KeyToFocus(Qt::Key_Return);
+    const auto drawn = [current] {
+        std::vector<double> values;
+        for (auto it = current->data()->constBegin(); it != current->data()->constEnd(); ++it)
+            values.push_back(it->value);
+        return values;
+    };
+    ClickButton(page, "BitBtnChart");
+    const std::vector<double> wave = drawn();
+    ASSERT_GT(wave.size(), 50u);
+    const auto zeros = [](const std::vector<double> &values) {
+        return std::count_if(values.begin(), values.end(), [](double v) { return std::abs(v) < 1e-9; });
+    };
+    EXPECT_GT(zeros(wave), static_cast<long>(wave.size() / 3)) << "half-waves with gaps of no current";
+    EXPECT_NEAR(wave.front(), 100, 1e-6) << "a phase of 90 degrees starts at the top";
+
+    auto *rectifier = Find<QCheckBox>(page, "CheckBox5");
+    ASSERT_TRUE(rectifier->isVisible());
+    const int before = libraries.getNChanges();
+    QTest::mouseClick(rectifier, Qt::LeftButton, {}, QPoint(6, rectifier->height() / 2));
+    EXPECT_GT(libraries.getNChanges(), before);
+    const std::vector<double> rectified = drawn();
+    EXPECT_LT(zeros(rectified), static_cast<long>(rectified.size() / 10)) << "the negative half-waves mirrored";
+
+    ASSERT_TRUE(window.SaveProject());
+    const std::string saved = ReadFile(project);
+    const std::string linking = saved.substr(saved.find("%LedLinking"));
+    for (const char *piece : {"ChartTime=4.0000e+01;", "a=100;", "phi=90;", "type=1;", "abs=Y;"})
+        EXPECT_NE(linking.find(piece), std::string::npos) << piece << " in " << linking;
+    EXPECT_TRUE(messages.boxes.empty()) << messages.boxes.front();
 }

@@ -487,11 +487,12 @@ TEST(PhosphorSettings, ClosingTheShellKeepsEveryLibrarysSection) {
         ShowPage(window, 1, "FormGeomMain");
         ShowPage(window, PhosphorPageType, "Form_Phosphor");
         ShowPage(window, ConversionPageType, "Form_Conversion");
+        ShowPage(window, 9, "TFormTest");
         dialogs.answer = MrNo;
         EXPECT_TRUE(window.close());
     }
     const std::string text = ReadFile(ini);
-    for (const char *section : {"[Phosphor Editor]", "[Conversion Medium]", "[Draw-"})
+    for (const char *section : {"[Phosphor Editor]", "[Conversion Medium]", "[Draw-", "[Electric]"})
         EXPECT_NE(text.find(section), std::string::npos) << section << " in\n" << text;
     // Both geometry editors, the lamp's and the dice's.
     EXPECT_NE(text.find("[Draw-", text.find("[Draw-") + 1), std::string::npos) << text;

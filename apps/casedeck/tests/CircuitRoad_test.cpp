@@ -3,7 +3,7 @@
 // the saved file driven by that circuit.
 #include "apps/beamrun/tests/BeamrunRunner.h"
 #include "apps/casedeck/CasedeckWindow.h"
-#include "apps/casedeck/tests/PageDriving.h"
+#include "apps/casedeck/tests/EditorDriving.h"
 #include "apps/casedeck/tests/ShellTesting.h"
 #include "circuit/ElectricExports.h"
 #include "platform/SharedLibrary.h"
@@ -69,15 +69,6 @@ void ClickEntry(QWidget *page, const QString &text) {
     QListWidgetItem *item = Entry(page, text);
     ASSERT_NE(item, nullptr);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
-}
-
-// The next modal dialog, once it is up, gets the steps.
-void WhenModal(std::function<void(QWidget *)> steps) {
-    QTimer::singleShot(0, [steps] {
-        QWidget *dialog = QApplication::activeModalWidget();
-        ASSERT_NE(dialog, nullptr);
-        steps(dialog);
-    });
 }
 
 // The element dialog of an entry: its value chosen or typed, then OK.
@@ -916,4 +907,85 @@ TEST_F(CircuitTabs, PhaseRectifierAndPreviewOfTheCurrentPage) {
     for (const char *piece : {"ChartTime=4.0000e+01;", "a=100;", "phi=90;", "type=1;", "abs=Y;"})
         EXPECT_NE(linking.find(piece), std::string::npos) << piece << " in " << linking;
     EXPECT_TRUE(messages.boxes.empty()) << messages.boxes.front();
+}
+
+// The element dialog's controls from the page's Edit button: a diode's
+// direction, LED flag and number in series, a resistor turned into a capacity,
+// the supply's waveform and values; then the colour dialog's background. Each
+// reaches the list, the drawing or the saved circuit.
+TEST_F(CircuitTabs, ElementDialogAndColoursDoWhatTheyName) {
+    QTest::mouseClick(Find<QRadioButton>(page, "RadioButtonCircuit"), Qt::LeftButton, {}, QPoint(8, 8));
+    const auto editEntry = [this](const QString &entry, std::function<void(QWidget *)> steps) {
+        ASSERT_NO_FATAL_FAILURE(ClickEntry(page, entry));
+        WhenModal(std::move(steps));
+        ClickButton(page, "BitBtnEdit");
+    };
+    editEntry("Diode=", [](QWidget *dialog) {
+        const QList<QRadioButton *> directions = Find<QWidget>(dialog, "RadioGroup1")->findChildren<QRadioButton *>();
+        ASSERT_EQ(directions.size(), 2);
+        ASSERT_TRUE(directions[1]->isChecked()) << "the example's direction 1 is Backward";
+        QTest::mouseClick(directions[0], Qt::LeftButton, {}, QPoint(6, directions[0]->height() / 2));
+        auto *led = Find<QCheckBox>(dialog, "CheckBox5");
+        ASSERT_TRUE(led->isChecked());
+        QTest::mouseClick(led, Qt::LeftButton, {}, QPoint(6, led->height() / 2));
+        TypeInto(dialog, "EditValue", "2");
+        auto *apply = Find<QPushButton>(dialog, "BitBtn1");
+        ASSERT_TRUE(apply->isEnabled());
+        QTest::mouseClick(apply, Qt::LeftButton);
+        EXPECT_FALSE(apply->isEnabled());
+        ClickButton(dialog, "BitBtn5");
+    });
+    editEntry("R=", [](QWidget *dialog) {
+        auto *type = Find<QComboBox>(dialog, "ComboBoxType");
+        type->setFocus();
+        QTest::keyClick(type, Qt::Key_Down);
+        ASSERT_EQ(type->currentText(), "capacity");
+        EXPECT_EQ(Find<QLabel>(dialog, "LabelCaption")->text(), "Capacity, uF:");
+        TypeInto(dialog, "ComboBoxValue", "4.7");
+        ClickButton(dialog, "BitBtn5");
+    });
+    EXPECT_NE(Entry(page, "C=4.7"), nullptr);
+    editEntry("V=", [](QWidget *dialog) {
+        auto *waveform = Find<QComboBox>(dialog, "ComboBoxSourse");
+        ASSERT_TRUE(waveform->isVisible());
+        waveform->setFocus();
+        QTest::keyClick(waveform, Qt::Key_Down);
+        ASSERT_EQ(waveform->currentText(), "AC");
+        EXPECT_TRUE(Find<QWidget>(dialog, "Edit2")->isVisible());
+        EXPECT_FALSE(Find<QWidget>(dialog, "Edit3")->isVisible());
+        TypeInto(dialog, "Edit1", "12");
+        TypeInto(dialog, "Edit2", "100");
+        ClickButton(dialog, "BitBtn6");
+    });
+    EXPECT_TRUE(messages.boxes.empty()) << messages.boxes.front();
+    ASSERT_TRUE(window.SaveProject());
+    const std::string saved = ReadFile(project);
+    for (const char *line : {"3 1 3  3 -1 2 0 2 c=RoyalBlue", "2 2 3  2 1 2 0 1 c=4.7", "1 1 2  6 1 2 0 1 c=",
+                             "A=12 W=100 F= R=2"})
+        EXPECT_NE(saved.find(line), std::string::npos) << line << " in " << saved.substr(saved.find("%Electric"), 300);
+
+    // The background colour, applied, then kept by Cancel; put back at the end,
+    // as the colours belong to the library.
+    QWidget *box = Find<QWidget>(page, "PaintBox1");
+    const auto background = [box] { return box->grab().toImage().pixelColor(3, 3); };
+    const QColor before = background();
+    const auto colours = [this](const QString &colour, const char *button) {
+        // The dialog closed last goes at the next pass of the event loop.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return window.findChildren<QWidget *>("TFormColor").isEmpty(); }));
+        ClickButton(page, "BitBtn8");
+        QWidget *dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (QWidget *shown : window.findChildren<QWidget *>("TFormColor"))
+                if (shown->isVisible())
+                    dialog = shown;
+            return dialog != nullptr;
+        }));
+        Choose(dialog, "ColorBoxBackGround", colour);
+        ClickButton(dialog, "BitBtn3");
+        ClickButton(dialog, button);
+    };
+    colours("White", "BitBtn2");
+    EXPECT_EQ(background(), QColor(Qt::white));
+    colours(before == QColor(0xC0, 0xC0, 0xC0) ? "Silver" : "Gray", "BitBtn1");
+    EXPECT_EQ(background(), before);
 }

@@ -414,6 +414,34 @@ TEST_F(PageControls, EveryConversionControlChangesThePageAndTheSavedMedia) {
         EXPECT_TRUE(Find<QWidget>(page, chart)->isVisible()) << chart;
     }
 
+    // Each chart's Settings: a logarithmic axis, counted and saved with the project.
+    for (int tab : {0, 2}) {
+        SCOPED_TRACE(tab);
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(tab).center());
+        auto *chart = Find<QCustomPlot>(page, tab == 0 ? "ChartTestSpectrum" : "ChartSctLength");
+        ASSERT_NE(chart->yAxis->scaleType(), QCPAxis::stLogarithmic);
+        const int beforeSettings = libraries.getNChanges();
+        // The stored minimum 0 is no bound of a logarithmic axis: refused, and
+        // the dialog stays open for a minimum above 0.
+        messages.boxes.clear();
+        WhenModal([this](QWidget *dialog) {
+            QTest::mouseClick(dialog->findChild<QCheckBox *>("CheckBoxYLog"), Qt::LeftButton);
+            QTest::mouseClick(dialog->findChild<QPushButton *>("BitBtnApply"), Qt::LeftButton);
+            EXPECT_EQ(messages.boxes,
+                      std::vector<std::string>{"Y Axis, Min: 0 is out of range for a logarithmic axis (above 0)."});
+            ASSERT_TRUE(dialog->isVisible());
+            TypeInto(dialog, "EditYMin", "0.001");
+            QTest::mouseClick(dialog->findChild<QPushButton *>("BitBtnApply"), Qt::LeftButton);
+        });
+        page->findChild<QAction *>("PopMenuSettings")->trigger();
+        EXPECT_EQ(chart->yAxis->scaleType(), QCPAxis::stLogarithmic);
+        EXPECT_EQ(libraries.getNChanges(), beforeSettings + 1);
+        const std::string withSettings = Saved();
+        const std::size_t key = withSettings.find(tab == 0 ? "TestSpectrum" : "SctLength", withSettings.find("#ChartSett"));
+        ASSERT_NE(key, std::string::npos);
+        EXPECT_NE(withSettings.substr(key, withSettings.find('\n', key) - key).find("YLog=Y"), std::string::npos);
+    }
+
     // A smoothing choice rebins when the results are shown again, not at once.
     QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(0).center());
     before = libraries.getNChanges();

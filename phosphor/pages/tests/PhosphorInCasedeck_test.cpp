@@ -166,16 +166,21 @@ TEST_F(PhosphorInCasedeck, ChartsSayHowToFillThemUnzoomOnADoubleClickAndTheirSet
     EXPECT_DOUBLE_EQ(chart->xAxis->range().lower, drawn.lower);
     EXPECT_DOUBLE_EQ(chart->xAxis->range().upper, drawn.upper);
 
-    // New chart settings are saved with the project.
+    // New chart settings are saved with the project; a logarithmic axis is
+    // refused while its fixed minimum is 0.
     const int before = libraries.getNChanges();
-    QTimer::singleShot(0, [] {
+    QTimer::singleShot(0, [this] {
         QWidget *dialog = QApplication::activeModalWidget();
         ASSERT_NE(dialog, nullptr);
         QTest::mouseClick(dialog->findChild<QCheckBox *>("CheckBoxYLog"), Qt::LeftButton);
         QTest::mouseClick(dialog->findChild<QPushButton *>("BitBtnApply"), Qt::LeftButton);
+        EXPECT_EQ(messages.boxes, Lines{"Y Axis, Min: 0 is out of range for a logarithmic axis (above 0)."});
+        dialog->findChild<QLineEdit *>("EditYMin")->setText("1e-3");
+        QTest::mouseClick(dialog->findChild<QPushButton *>("BitBtnApply"), Qt::LeftButton);
     });
     page->findChild<QAction *>("PopMemuChartSettings")->trigger();
     EXPECT_EQ(libraries.getNChanges(), before + 1);
+    EXPECT_EQ(chart->yAxis->scaleType(), QCPAxis::stLogarithmic);
     ASSERT_TRUE(window.SaveProject());
     EXPECT_NE(ReadFile(project).find("YLog=Y"), std::string::npos);
 }

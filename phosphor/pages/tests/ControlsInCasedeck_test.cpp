@@ -3,6 +3,7 @@
 // item, description, field and button changes what it names on the page (the
 // list, the shown panel, the Apply button and its chart, the report), counts
 // where it is an edit, and reaches the saved project.
+#include "apps/beamrun/tests/BeamrunRunner.h"
 #include "apps/casedeck/CasedeckWindow.h"
 #include "apps/casedeck/tests/EditorDriving.h"
 #include "apps/casedeck/tests/ShellTesting.h"
@@ -518,4 +519,41 @@ TEST_F(PageControls, UserFunctionsMadeInToolsFunctionsReachThePagesLists) {
     EXPECT_NE(saved.find("Current=200;"), std::string::npos);
     PickFromDropDown(conversion, "Spectrum", "#Peak(wl,T)");
     EXPECT_FALSE(current->isVisible());
+}
+
+// What the pages set is what beamrun converts with: twice the phosphor's
+// concentration leaves fewer rays unconverted and the light yellower; a medium
+// without its phosphor converts nothing.
+TEST_F(PageControls, ThePhosphorAndTheMediumSetWhatBeamrunConverts) {
+    const auto run = [this] {
+        const beamrun_testing::Run done =
+            beamrun_testing::RunBeamrun({"--no-progress", "--threads=2", "--Nray=50000", project});
+        EXPECT_EQ(done.status, 0) << done.output;
+        return done.output;
+    };
+    using beamrun_testing::Figure;
+    const std::string shipped = run();
+    const double unconverted = Figure(shipped, "Ray without conversion");
+    ASSERT_GT(unconverted, 5) << shipped;
+    ASSERT_LT(unconverted, 60) << shipped;
+
+    QWidget *phosphor = ShowPage(window, PhosphorPageType, "Form_Phosphor");
+    ASSERT_NE(phosphor, nullptr);
+    ClickItem(phosphor, "ListBoxParameters", 0);
+    ASSERT_NO_FATAL_FAILURE(FocusOn(&window, Find<QWidget>(phosphor, "Conc")));
+    TypeInto(phosphor, "Conc", "4e8");
+    KeyToFocus(Qt::Key_Tab);
+    Saved();
+    const std::string denser = run();
+    EXPECT_LT(Figure(denser, "Ray without conversion"), unconverted) << denser;
+    EXPECT_GT(Figure(denser, "Chromaticity y"), Figure(shipped, "Chromaticity y")) << denser;
+
+    QWidget *conversion = ShowPage(window, ConversionPageType, "Form_Conversion");
+    ASSERT_NE(conversion, nullptr);
+    ClickTick(Find<QListWidget>(conversion, "CheckListBoxPhosphors"), "Garnet");
+    Saved();
+    const std::string none = run();
+    // Every ray that leaves the lamp leaves it unconverted.
+    EXPECT_NEAR(Figure(none, "Ray without conversion") + Figure(none, "Absorbed rays"), 100, 0.02) << none;
+    EXPECT_TRUE(messages.boxes.empty()) << messages.boxes.front();
 }

@@ -36,8 +36,6 @@
 namespace {
 
 const char *const IniSection = "Conversion Medium";
-// The narrowest a pane can be dragged or read from the settings file.
-constexpr int MinimumPaneWidth = 60;
 
 QString Param(const Wstring_base &text, const char16_t *key) {
     std::u16string value;

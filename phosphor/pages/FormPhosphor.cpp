@@ -32,8 +32,6 @@
 namespace {
 
 const char *const IniSection = "Phosphor Editor";
-// The narrowest a pane can be dragged or read from the settings file.
-constexpr int MinimumPaneWidth = 60;
 
 struct PropertyInfo {
     const char *suffix;     // of the panel's, chart's and handler's names

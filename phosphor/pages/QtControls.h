@@ -72,6 +72,8 @@ void ShowDockedPage(QWidget &page);
 // when the page is resized, starts at *width and writes each dragged width back
 // there, so that the page can store it in its settings.
 enum class KeptSide { First, Second };
+// The narrowest a pane can be dragged or read from the settings file.
+constexpr int MinimumPaneWidth = 60;
 QSplitter *MakeSideSplitter(const char *name, QWidget *first, QWidget *second, KeptSide side, int *width,
                             QWidget *parent);
 

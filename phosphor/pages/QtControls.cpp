@@ -6,11 +6,11 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QEvent>
-#include <QResizeEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
 

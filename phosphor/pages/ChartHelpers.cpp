@@ -103,9 +103,39 @@ std::uint32_t SeriesColorOf(int i) {
     return Colours[((i % 10) + 10) % 10];
 }
 
+std::u16string ChartSettingsRefusal(const Wstring_base &text) {
+    for (const char16_t *axis : {u"X", u"Y"}) {
+        const std::u16string name = std::u16string(axis) + u" Axis, ";
+        double value[2] = {0, 0};
+        bool fixed[2] = {false, false};
+        std::u16string field[2];
+        const char16_t *const ends[2] = {u"Min", u"Max"};
+        for (int i = 0; i < 2; ++i) {
+            const std::u16string key = axis + std::u16string(ends[i]);
+            fixed[i] = !Flag(text, (key + u"Auto").c_str());
+            text.GetParam(key.c_str(), field[i]);
+            if (fixed[i] && !Bound(text, key.c_str(), value[i]))
+                return name + ends[i] + u": \"" + field[i] + u"\" is not a number.";
+        }
+        if (fixed[0] && fixed[1] && !(value[1] > value[0]))
+            return std::u16string(axis) + u" Axis: Max " + field[1] + u" is not above Min " + field[0] + u".";
+        if (Flag(text, (std::u16string(axis) + u"Log").c_str()))
+            for (int i = 0; i < 2; ++i)
+                if (fixed[i] && !(value[i] > 0))
+                    return name + ends[i] + u": " + (field[i].empty() ? u"0" : field[i]) +
+                           u" is out of range for a logarithmic axis (above 0).";
+    }
+    return u"";
+}
+
 bool ApplyChartSettings(const Wstring_base &text, QCustomPlot *chart) {
     if (!chart)
         return false;
+    if (!ChartSettingsRefusal(text).empty()) {
+        MakeAutomaticLinear(*chart);
+        AdjustAxisLabels(*chart);
+        return false;
+    }
     AxisBounds x, y;
     x.autoMin = Flag(text, u"XMinAuto");
     x.autoMax = Flag(text, u"XMaxAuto");
@@ -113,26 +143,15 @@ bool ApplyChartSettings(const Wstring_base &text, QCustomPlot *chart) {
     y.autoMax = Flag(text, u"YMaxAuto");
     const bool xLog = Flag(text, u"XLog");
     const bool yLog = Flag(text, u"YLog");
-    bool ok = true;
+    // Fixed bounds only: the refusal above has read them as numbers.
     if (!x.autoMin)
-        ok = Bound(text, u"XMin", x.min) && ok;
+        Bound(text, u"XMin", x.min);
     if (!x.autoMax)
-        ok = Bound(text, u"XMax", x.max) && ok;
+        Bound(text, u"XMax", x.max);
     if (!y.autoMin)
-        ok = Bound(text, u"YMin", y.min) && ok;
+        Bound(text, u"YMin", y.min);
     if (!y.autoMax)
-        ok = Bound(text, u"YMax", y.max) && ok;
-    for (const auto &[bounds, logarithmic] : {std::pair{x, xLog}, std::pair{y, yLog}}) {
-        if (!bounds.autoMin && !bounds.autoMax && !(bounds.max > bounds.min))
-            ok = false;
-        if (logarithmic && ((!bounds.autoMin && !(bounds.min > 0)) || (!bounds.autoMax && !(bounds.max > 0))))
-            ok = false;
-    }
-    if (!ok) {
-        MakeAutomaticLinear(*chart);
-        AdjustAxisLabels(*chart);
-        return false;
-    }
+        Bound(text, u"YMax", y.max);
     SetAxisLogarithmic(*chart->xAxis, xLog);
     SetAxisLogarithmic(*chart->yAxis, yLog);
     SetAxisLabels(*chart->xAxis, xLog ? QStringLiteral("0.0E+0") : QStringLiteral("##0.###"), true);

@@ -34,6 +34,11 @@ std::uint32_t SeriesColorOf(int i);
 // linear and give false.
 bool ApplyChartSettings(const Wstring_base &text, QCustomPlot *chart);
 
+// Why ApplyChartSettings would refuse the text, naming the axis and the bound
+// ("Y Axis, Min: 0 is out of range for a logarithmic axis (above 0)."); empty
+// when the text applies.
+std::u16string ChartSettingsRefusal(const Wstring_base &text);
+
 // Rescales the chart and picks the label formats from the data: exponent labels
 // beyond 9999 or below 0.01 and on logarithmic axes; a flat curve at a large
 // value gets ±5 % around it.

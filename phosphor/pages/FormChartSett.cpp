@@ -1,5 +1,8 @@
 #include "phosphor/pages/FormChartSett.h"
 
+#include "phosphor/pages/ChartHelpers.h"
+#include "phosphor/services/Binders.h"
+#include "phosphor/services/Module.h"
 #include "phosphor/services/Wstring.h"
 
 #include <QCheckBox>
@@ -40,7 +43,17 @@ TFormChartSett::TFormChartSett(QWidget *owner) : QDialog(owner) {
     apply->setDefault(true);
     auto *cancel = new QPushButton("Cancel", this);
     cancel->setObjectName("BitBtnCancel");
-    connect(apply, &QPushButton::clicked, this, &QDialog::accept);
+    // Settings the chart could not take are refused here, naming the bound,
+    // rather than dropped when the chart is drawn.
+    connect(apply, &QPushButton::clicked, this, [this] {
+        Wstring text;
+        Store(text);
+        const std::u16string refusal = ChartSettingsRefusal(text);
+        if (refusal.empty())
+            accept();
+        else
+            ModuleDialogLib().Exclamation(refusal.c_str(), u"Chart Settings");
+    });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

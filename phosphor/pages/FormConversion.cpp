@@ -67,28 +67,27 @@ TForm_Conversion::TForm_Conversion(TGlowmixModule &owner, ControlStore &controlS
     : module(owner), store(controlStore) {
     setObjectName("Form_Conversion");
     setWindowTitle("Conversion");
-    int convWidth = 200, conversWidth = 400, smoothPatternIndex = 0, smoothSpectrumIndex = 0;
+    int smoothPatternIndex = 0, smoothSpectrumIndex = 0;
     if (module.PhosphorEditor()) {
         const platform::IniFile ini(EditorSettingsFile());
-        convWidth = ini.ReadInteger(IniSection, "ConvWidth", 200);
-        conversWidth = ini.ReadInteger(IniSection, "ConversWidth", 400);
+        convWidth = std::max(ini.ReadInteger(IniSection, "ConvWidth", 200), MinimumPaneWidth);
+        conversWidth = std::max(ini.ReadInteger(IniSection, "ConversWidth", 400), 2 * MinimumPaneWidth);
         smoothPatternIndex = ini.ReadInteger(IniSection, "SmoothPattern", 0);
         smoothSpectrumIndex = ini.ReadInteger(IniSection, "SmoothSpectrum", 0);
     }
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    left = new QWidget(this);
+    left = new QWidget;
     left->setObjectName("PanelConvers");
-    left->setFixedWidth(std::max(conversWidth, 300));
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     auto *lists = new QHBoxLayout;
     leftLayout->addLayout(lists, 1);
 
-    groupMedia = new QGroupBox("Conversion Mediums", left);
+    groupMedia = new QGroupBox("Conversion Mediums");
     groupMedia->setObjectName("GroupBoxConvNames");
-    groupMedia->setFixedWidth(std::clamp(convWidth, 120, std::max(conversWidth, 300) - 120));
+    groupMedia->setMinimumWidth(MinimumPaneWidth);
     listNames = new QListWidget(groupMedia);
     listNames->setObjectName("ListBoxConvNames");
     buttonNew = new QPushButton("New", groupMedia);
@@ -101,15 +100,14 @@ TForm_Conversion::TForm_Conversion(TGlowmixModule &owner, ControlStore &controlS
     mediaLayout->addWidget(listNames, 1);
     for (QPushButton *b : {buttonNew, buttonRename, buttonDelete})
         mediaLayout->addWidget(b);
-    lists->addWidget(groupMedia);
-
-    groupPhosphors = new QGroupBox("List of Phosphors", left);
+    groupPhosphors = new QGroupBox("List of Phosphors");
     groupPhosphors->setObjectName("GroupBoxConvPhosphors");
     listPhosphors = new QListWidget(groupPhosphors);
     listPhosphors->setObjectName("CheckListBoxPhosphors");
     auto *phosphorsLayout = new QVBoxLayout(groupPhosphors);
     phosphorsLayout->addWidget(listPhosphors);
-    lists->addWidget(groupPhosphors, 1);
+    lists->addWidget(MakeSideSplitter("SplitterConvNames", groupMedia, groupPhosphors, KeptSide::First, &convWidth, left),
+                     1);
 
     groupTest = new QGroupBox("Diagnostic of Conversion Medium", left);
     groupTest->setObjectName("PanelDiagnostic");
@@ -157,9 +155,7 @@ TForm_Conversion::TForm_Conversion(TGlowmixModule &owner, ControlStore &controlS
     strip->addWidget(buttonStop);
     leftLayout->addWidget(progressStrip);
     progressStrip->hide();
-    layout->addWidget(left);
-
-    groupResults = new QGroupBox(this);
+    groupResults = new QGroupBox;
     groupResults->setObjectName("GroupBoxResults");
     auto *results = new QHBoxLayout(groupResults);
     resultTabs = new QTabWidget(groupResults);
@@ -245,7 +241,8 @@ TForm_Conversion::TForm_Conversion(TGlowmixModule &owner, ControlStore &controlS
     report->setReadOnly(true);
     report->setFont(QFont("DejaVu Sans Mono", 9));
     results->addWidget(report, 2);
-    layout->addWidget(groupResults, 1);
+    left->setMinimumWidth(2 * MinimumPaneWidth);
+    layout->addWidget(MakeSideSplitter("SplitterConvers", left, groupResults, KeptSide::First, &conversWidth, this));
 
     chartMenu = new QMenu(this);
     chartMenu->addAction("Settings", this, [this] { ChartSettings(); })->setObjectName("PopMenuSettings");
@@ -392,8 +389,8 @@ void TForm_Conversion::Close() {
     if (module.PhosphorEditor()) {
         // Read now: other libraries of the host write the same file meanwhile.
         platform::IniFile ini(EditorSettingsFile());
-        ini.WriteInteger(IniSection, "ConvWidth", groupMedia->width());
-        ini.WriteInteger(IniSection, "ConversWidth", left->width());
+        ini.WriteInteger(IniSection, "ConvWidth", convWidth);
+        ini.WriteInteger(IniSection, "ConversWidth", conversWidth);
         ini.WriteInteger(IniSection, "SmoothPattern", smoothPattern->currentIndex());
         ini.WriteInteger(IniSection, "SmoothSpectrum", smoothSpectrum->currentIndex());
         ini.UpdateFile();

@@ -98,6 +98,10 @@ class TForm_Conversion : public QWidget, public TestProgressSink {
     int selected = -1;
     bool running = false;
 
+    // The stored widths of the left panel and the "Conversion Mediums" group;
+    // they follow the user's drags of the splitters.
+    int conversWidth = 400;
+    int convWidth = 200;
     QWidget *left = nullptr;
     QGroupBox *groupMedia = nullptr;
     QListWidget *listNames = nullptr;

@@ -149,8 +149,8 @@ TForm_Phosphor::TForm_Phosphor(TGlowmixModule &owner, ControlStore &controlStore
     log.SetWindow(this);
 
     const platform::IniFile ini(EditorSettingsFile());
-    const int phosphWidth = ini.ReadInteger(IniSection, "PhosphWidth", 140);
-    const int propListWidth = ini.ReadInteger(IniSection, "PropListWidth", 230);
+    phosphWidth = std::max(ini.ReadInteger(IniSection, "PhosphWidth", 140), MinimumPaneWidth);
+    propListWidth = std::max(ini.ReadInteger(IniSection, "PropListWidth", 230), MinimumPaneWidth);
 
     labelTimer = new QTimer(this);
     labelTimer->setInterval(100);
@@ -182,8 +182,6 @@ TForm_Phosphor::TForm_Phosphor(TGlowmixModule &owner, ControlStore &controlStore
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     BuildLeft(this);
-    groupPhosphors->setFixedWidth(phosphWidth);
-    layout->addWidget(groupPhosphors);
 
     groupPhosphor = new QGroupBox(this);
     groupPhosphor->setObjectName("GroupBoxPhosphor");
@@ -193,17 +191,18 @@ TForm_Phosphor::TForm_Phosphor(TGlowmixModule &owner, ControlStore &controlStore
     auto *parameters = new QWidget(tabs);
     parameters->setObjectName("TabSheetParameters");
     auto *split = new QHBoxLayout(parameters);
-    auto *area = new QWidget(parameters);
+    auto *area = new QWidget;
     area->setObjectName("PanelProperties");
     BuildPanels(area);
-    split->addWidget(area, 1);
     navigation = BuildNavigation();
-    navigation->setParent(parameters);
-    navigation->setFixedWidth(propListWidth);
-    split->addWidget(navigation);
+    navigation->setMinimumWidth(MinimumPaneWidth);
+    split->addWidget(MakeSideSplitter("SplitterNavigation", area, navigation, KeptSide::Second, &propListWidth,
+                                      parameters));
     tabs->addTab(parameters, "Parameters");
     right->addWidget(tabs);
-    layout->addWidget(groupPhosphor, 1);
+    groupPhosphors->setMinimumWidth(MinimumPaneWidth);
+    layout->addWidget(
+        MakeSideSplitter("SplitterPhosphors", groupPhosphors, groupPhosphor, KeptSide::First, &phosphWidth, this));
 
     // Leaving a field puts it into the phosphor, where a text that is no value of
     // the field is refused at once.
@@ -707,8 +706,8 @@ void TForm_Phosphor::OnShowPage() {
 void TForm_Phosphor::Close() {
     // Read now: other libraries of the host have written the same file meanwhile.
     platform::IniFile ini(EditorSettingsFile());
-    ini.WriteInteger(IniSection, "PhosphWidth", groupPhosphors->width());
-    ini.WriteInteger(IniSection, "PropListWidth", navigation->width());
+    ini.WriteInteger(IniSection, "PhosphWidth", phosphWidth);
+    ini.WriteInteger(IniSection, "PropListWidth", propListWidth);
     ini.UpdateFile();
     // The project these edits belonged to is closed with the page.
     changes = 0;

@@ -152,6 +152,10 @@ class TForm_Phosphor : public QWidget, public LogWindow, public CalculationProgr
     bool firstShowDone = false;
     bool busy = false;
 
+    // The stored widths of the "Phosphors" group and the navigation panel; they
+    // follow the user's drags of the splitters.
+    int phosphWidth = 140;
+    int propListWidth = 230;
     QGroupBox *groupPhosphors = nullptr;
     QListWidget *listNames = nullptr;
     QPushButton *buttonNew = nullptr;

@@ -5,11 +5,16 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QResizeEvent>
+#include <QSplitter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -192,4 +197,68 @@ std::unique_ptr<EditControl> MakeEditControl(QLineEdit *edit) { return std::make
 std::unique_ptr<ComboControl> MakeComboControl(QComboBox *combo) { return std::make_unique<ComboAdapter>(combo); }
 std::unique_ptr<RadioGroupControl> MakeRadioGroupControl(RadioGroupBox *group) {
     return std::make_unique<RadioAdapter>(group);
+}
+
+namespace {
+
+// Lays the kept side out at its width whenever the splitter lays itself out
+// (a resize, the other side shown); drags move the width itself.
+class SideSplitter : public QSplitter {
+  public:
+    SideSplitter(int kept, const int *width, QWidget *parent)
+        : QSplitter(Qt::Horizontal, parent), kept(kept), width(width) {}
+
+  protected:
+    // A side shown is laid out at once, as a layout does, not at the next pass
+    // of the event loop.
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::ShowToParent && count() == 2 && (watched == widget(0) || watched == widget(1)))
+            KeepWidth();
+        return QSplitter::eventFilter(watched, event);
+    }
+    bool event(QEvent *event) override {
+        const bool handled = QSplitter::event(event);
+        if (event->type() == QEvent::LayoutRequest)
+            KeepWidth();
+        return handled;
+    }
+    void resizeEvent(QResizeEvent *event) override {
+        QSplitter::resizeEvent(event);
+        KeepWidth();
+    }
+
+  private:
+    void KeepWidth() {
+        if (count() != 2 || !widget(0)->isVisibleTo(this) || !widget(1)->isVisibleTo(this))
+            return;
+        const int total = QSplitter::width() - handleWidth();
+        const int keptMinimum = widget(kept)->minimumWidth();
+        const int room = total - std::max(widget(1 - kept)->minimumSizeHint().width(), widget(1 - kept)->minimumWidth());
+        QList<int> sizes{0, 0};
+        sizes[kept] = std::max(keptMinimum, std::min(*width, room));
+        sizes[1 - kept] = total - sizes[kept];
+        if (sizes != this->sizes())
+            setSizes(sizes);
+    }
+    int kept;
+    const int *width;
+};
+
+}  // namespace
+
+QSplitter *MakeSideSplitter(const char *name, QWidget *first, QWidget *second, KeptSide side, int *width,
+                            QWidget *parent) {
+    const int kept = side == KeptSide::First ? 0 : 1;
+    auto *splitter = new SideSplitter(kept, width, parent);
+    splitter->setObjectName(name);
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(first);
+    splitter->addWidget(second);
+    first->installEventFilter(splitter);
+    second->installEventFilter(splitter);
+    splitter->setStretchFactor(kept, 0);
+    splitter->setStretchFactor(1 - kept, 1);
+    QObject::connect(splitter, &QSplitter::splitterMoved, splitter,
+                     [splitter, kept, width] { *width = splitter->sizes().value(kept, *width); });
+    return splitter;
 }

@@ -14,6 +14,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
+class QSplitter;
 
 // The registry's abstract controls over Qt widgets. A widget placed by a layout
 // keeps its place: the layout already puts each caption beside its control.
@@ -67,6 +68,15 @@ void DockPage(QWidget &page, void *parentWindow);
 void ShowDockedPage(QWidget &page);
 
 // The four kinds, each over one widget the page owns.
+// Two panes side by side; the user drags the split. One side keeps its width
+// when the page is resized, starts at *width and writes each dragged width back
+// there, so that the page can store it in its settings.
+enum class KeptSide { First, Second };
+// The narrowest a pane can be dragged or read from the settings file.
+constexpr int MinimumPaneWidth = 60;
+QSplitter *MakeSideSplitter(const char *name, QWidget *first, QWidget *second, KeptSide side, int *width,
+                            QWidget *parent);
+
 std::unique_ptr<LabelControl> MakeLabelControl(QLabel *label);
 std::unique_ptr<EditControl> MakeEditControl(QLineEdit *edit);
 std::unique_ptr<ComboControl> MakeComboControl(QComboBox *combo);

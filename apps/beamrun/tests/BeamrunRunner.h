@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -110,6 +111,13 @@ inline Run Finish(const Started &started) {
 }
 
 inline Run RunBeamrun(const std::vector<std::string> &arguments) { return Finish(StartBeamrun(arguments)); }
+
+// The number after "label:" at the start of a line of a run's output (the lamp
+// figures, the summary), NaN when missing.
+inline double Figure(const std::string &output, const std::string &label) {
+    const std::size_t at = output.find("\n " + label + ":");
+    return at == std::string::npos ? std::nan("") : std::stod(output.substr(output.find(':', at) + 1));
+}
 
 // Runs beamrun with a terminal (a pseudo-terminal) as its output, as a user at
 // a console sees it: with the progress bar.

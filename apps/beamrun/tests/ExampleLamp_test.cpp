@@ -316,17 +316,7 @@ TEST(ExampleLamp, PhosphorVolumeFraction) {
     EXPECT_LT(fraction, 0.20);
 }
 
-namespace {
-
-// The number after a label of beamrun's lamp figures, NaN when missing.
-double Figure(const std::string &output, const std::string &label) {
-    const std::size_t at = output.find("\n " + label + ":");
-    if (at == std::string::npos)
-        return std::nan("");
-    return std::stod(output.substr(output.find(':', at) + 1));
-}
-
-}  // namespace
+using beamrun_testing::Figure;
 
 // A white lamp: between 3000 and 6500 K, within 0.01 of the Planckian locus;
 // and the figures agree with the solver's own summary.

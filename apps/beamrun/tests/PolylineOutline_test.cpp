@@ -31,10 +31,7 @@ double After(const std::string &output, const std::string &label) {
     return at == std::string::npos ? std::nan("") : std::stod(output.substr(at + 1 + label.size()));
 }
 
-double Figure(const std::string &output, const std::string &name) {
-    const std::size_t at = output.find("\n " + name + ":");
-    return at == std::string::npos ? std::nan("") : std::stod(output.substr(output.find(':', at) + 1));
-}
+using beamrun_testing::Figure;
 
 // A die (radius 0.4) with its phosphor layer under a silicone block whose
 // outer side (x = 1.5) and top (y = 1.5) are one open polyline or two lines,

@@ -3,21 +3,27 @@
 // the saved file driven by that circuit.
 #include "apps/beamrun/tests/BeamrunRunner.h"
 #include "apps/casedeck/CasedeckWindow.h"
-#include "apps/casedeck/tests/PageDriving.h"
+#include "apps/casedeck/tests/EditorDriving.h"
 #include "apps/casedeck/tests/ShellTesting.h"
 #include "circuit/ElectricExports.h"
 #include "platform/SharedLibrary.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
+#include <qcustomplot.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <sstream>
 
 using namespace shell_testing;
 
@@ -63,15 +69,6 @@ void ClickEntry(QWidget *page, const QString &text) {
     QListWidgetItem *item = Entry(page, text);
     ASSERT_NE(item, nullptr);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
-}
-
-// The next modal dialog, once it is up, gets the steps.
-void WhenModal(std::function<void(QWidget *)> steps) {
-    QTimer::singleShot(0, [steps] {
-        QWidget *dialog = QApplication::activeModalWidget();
-        ASSERT_NE(dialog, nullptr);
-        steps(dialog);
-    });
 }
 
 // The element dialog of an entry: its value chosen or typed, then OK.
@@ -652,4 +649,343 @@ TEST_F(CircuitTabs, UndoGivesBackTheLoadedCircuitWhateverItsIds) {
     ASSERT_TRUE(window.SaveProject());
     EXPECT_EQ(circuit(ReadFile(high)), loaded);
     EXPECT_TRUE(messages.boxes.empty());
+}
+
+namespace {
+
+// The counts of the saved circuit: nodes, elements (the built-in one too) and
+// node sources, and the node lines.
+struct SavedCircuit {
+    int nodes = -1, elements = -1, sources = -1;
+    std::vector<std::string> nodeLines;
+};
+
+SavedCircuit ReadSavedCircuit(const std::string &saved) {
+    SavedCircuit circuit;
+    std::istringstream in(saved.substr(saved.find("%Electric")));
+    std::string line;
+    std::getline(in, line);  // the section name
+    std::getline(in, line);  // the version
+    in >> circuit.nodes;
+    std::getline(in, line);
+    for (int i = 0; i < circuit.nodes && std::getline(in, line); ++i)
+        circuit.nodeLines.push_back(line.substr(0, line.find('\r')));
+    in >> circuit.elements;
+    std::getline(in, line);
+    for (int i = 0; i < 2 * circuit.elements; ++i)
+        std::getline(in, line);
+    in >> circuit.sources;
+    return circuit;
+}
+
+}  // namespace
+
+// Every tool button and display setting of the Circuit sheet once: each tool
+// makes in the saved circuit what it names, each setting changes the drawing,
+// the zoom buttons the scale; the display settings are put back at the end, as
+// they belong to the library, not to the project.
+TEST_F(CircuitTabs, EveryToolAndSettingOfTheCircuitSheetDoesWhatItNames) {
+    QTest::mouseClick(Find<QRadioButton>(page, "RadioButtonCircuit"), Qt::LeftButton, {}, QPoint(8, 8));
+    EXPECT_TRUE(Find<QWidget>(page, "TabSheet1")->isVisible());
+    QWidget *box = Find<QWidget>(page, "PaintBox1");
+    const auto drawing = [box] { return box->grab().toImage(); };
+    const auto saved = [this] {
+        EXPECT_TRUE(window.SaveProject());
+        return ReadSavedCircuit(ReadFile(project));
+    };
+    const auto tool = [this](const char *name) { QTest::mouseClick(Find<QWidget>(page, name), Qt::LeftButton); };
+    auto *list = Find<QListWidget>(page, "ListBox1");
+
+    // Zoom in and out about the centre: the position label at a corner pixel.
+    auto *label = Find<QLabel>(page, "LabelXY");
+    const QPoint corner(box->width() / 10, box->height() / 10);
+    const auto modelAt = [&] {
+        QTest::mouseMove(box, corner + QPoint(1, 1));
+        QTest::mouseMove(box, corner);
+        return label->text();
+    };
+    const QString home = modelAt();
+    ClickButton(page, "BitBtnPlus");
+    EXPECT_NE(modelAt(), home);
+    ClickButton(page, "BitBtnMinus");
+    EXPECT_EQ(modelAt(), home);
+
+    // The settings group and each of its controls.
+    auto *settings = Find<QWidget>(page, "GroupBoxSettings");
+    EXPECT_FALSE(settings->isVisible());
+    QTest::mouseClick(Find<QWidget>(page, "BitBtn3"), Qt::LeftButton);
+    ASSERT_TRUE(settings->isVisible());
+    const auto tick = [this](const char *name) {
+        auto *check = Find<QCheckBox>(page, name);
+        QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(6, check->height() / 2));
+    };
+    const auto stepUp = [this](const char *name) {
+        auto *spin = Find<QSpinBox>(page, name);
+        spin->setFocus();
+        QTest::keyClick(spin, Qt::Key_Up);
+    };
+    const auto stepDown = [this](const char *name) {
+        auto *spin = Find<QSpinBox>(page, name);
+        spin->setFocus();
+        QTest::keyClick(spin, Qt::Key_Down);
+    };
+    const auto ticked = [this](const char *name) { return Find<QCheckBox>(page, name)->isChecked(); };
+    const bool initially[] = {ticked("CheckBox1"), ticked("CheckBox2"), ticked("CheckBox3"), ticked("CheckBox4")};
+    if (!ticked("CheckBox1"))
+        tick("CheckBox1");
+    const int gridAt = Find<QSpinBox>(page, "UpDown2")->value();
+    ASSERT_LT(gridAt, 5);
+    const QString grids[] = {"5", "10", "20", "40", "80"};
+    const struct {
+        const char *name;
+        std::function<void()> act;
+        const char *edit;
+        QString shown;
+    } controls[] = {
+        {"Grid Mesh", [&] { stepUp("UpDown2"); }, "Edit5", grids[gridAt]},
+        {"Show Grid", [&] { tick("CheckBox1"); }, nullptr, {}},
+        {"Line Thickness", [&] { stepUp("UpDown1"); }, "Edit4",
+         QString::number(Find<QSpinBox>(page, "UpDown1")->value() + 1)},
+        {"Picture Size", [&] { stepUp("UpDown3"); }, "Edit6",
+         QString::number(2 * (Find<QSpinBox>(page, "UpDown3")->value() + 1))},
+        {"Show Node ID", [&] { tick("CheckBox3"); }, nullptr, {}},
+        {"Show Contact ID", [&] { tick("CheckBox4"); }, nullptr, {}},
+    };
+    for (const auto &c : controls) {
+        SCOPED_TRACE(c.name);
+        const QImage before = drawing();
+        c.act();
+        if (c.edit) {
+            EXPECT_EQ(Find<QLineEdit>(page, c.edit)->text(), c.shown);
+        }
+        EXPECT_NE(drawing(), before);
+    }
+    // Bound to the grid, a node clicked between grid points lands on one.
+    if (!ticked("CheckBox2"))
+        tick("CheckBox2");
+    const CanvasPixels canvas(page);
+    const double step = 1.0 / Find<QLineEdit>(page, "Edit5")->text().toDouble();
+    SavedCircuit before = saved();
+    tool("BitBtnNewNode");
+    canvas.Click(0.5 + 0.37 * step, 0.15 + 0.41 * step);
+    SavedCircuit after = saved();
+    ASSERT_EQ(after.nodes, before.nodes + 1);
+    double boundX = 0, boundY = 0;
+    {
+        std::istringstream node(after.nodeLines.back());
+        int id = 0;
+        node >> id >> boundX >> boundY;
+        EXPECT_NEAR(boundX / step, std::round(boundX / step), 1e-3) << after.nodeLines.back();
+        EXPECT_NEAR(boundY / step, std::round(boundY / step), 1e-3) << after.nodeLines.back();
+    }
+    // The settings put back as they were.
+    const char *boxes[] = {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4"};
+    for (int i = 0; i < 4; ++i)
+        if (ticked(boxes[i]) != initially[i])
+            tick(boxes[i]);
+    for (const char *name : {"UpDown2", "UpDown1", "UpDown3"})
+        stepDown(name);
+    QTest::mouseClick(Find<QWidget>(page, "BitBtn2"), Qt::LeftButton);
+    EXPECT_FALSE(settings->isVisible());
+
+    // Each element tool: two clicks on empty canvas make its element.
+    const struct {
+        const char *button, *entry;
+    } elements[] = {{"BitBtnRes", "R="},    {"BitBtnCap", "C="},     {"BitBtnDiod", "Diode="},
+                    {"BitBtnInd", "L="},    {"BitBtnSourse", "V="},  {"BitBtnLock", "T="},
+                    {"BitBtnNewElement", nullptr}};
+    double x = 0.1;
+    for (const auto &e : elements) {
+        SCOPED_TRACE(e.button);
+        before = saved();
+        const int entries = list->count();
+        tool(e.button);
+        canvas.Click(x, 0.3);
+        canvas.Click(x, 0.5);
+        x += 0.12;
+        after = saved();
+        EXPECT_EQ(after.elements, before.elements + 1);
+        EXPECT_EQ(after.nodes, before.nodes + 2);
+        if (e.entry) {
+            ASSERT_EQ(list->count(), entries + 1);
+            EXPECT_TRUE(list->item(list->count() - 1)->text().contains(e.entry))
+                << list->item(list->count() - 1)->text().toStdString();
+        } else {
+            EXPECT_EQ(list->count(), entries) << "a wire is no entry";
+        }
+    }
+    // Ground on the upper node of the wire; a break in the middle of the
+    // inductance; the lower node of the capacitor merged into a free node; the
+    // free node moved.
+    const double wireX = x - 0.12;
+    const struct {
+        const char *what, *button;
+        std::function<void()> clicks;
+        int nodes, elements, sources;
+    } edits[] = {
+        {"ground", "BitBtnZero", [&] { canvas.Click(wireX, 0.3); }, 0, 0, 1},
+        {"break", "BitBtnBreak", [&] { canvas.Click(0.46, 0.42); }, 1, 1, 0},
+        {"merge", "BitBtnUnion", [&] { canvas.Click(boundX, boundY); canvas.Click(0.22, 0.5); },
+         -1, 0, 0},
+    };
+    for (const auto &e : edits) {
+        SCOPED_TRACE(e.what);
+        before = saved();
+        tool(e.button);
+        e.clicks();
+        after = saved();
+        EXPECT_EQ(after.nodes, before.nodes + e.nodes);
+        EXPECT_EQ(after.elements, before.elements + e.elements);
+        EXPECT_EQ(after.sources, before.sources + e.sources);
+    }
+    EXPECT_TRUE(messages.boxes.empty()) << messages.boxes.front();
+
+    // Move: the node of the wire's lower end dragged to the right.
+    before = saved();
+    tool("BitBtnMove");
+    const QPoint from = canvas.Pixel(wireX, 0.5), to = canvas.Pixel(wireX + 0.05, 0.55);
+    QTest::mouseClick(box, Qt::LeftButton, {}, from);
+    QMouseEvent press(QEvent::MouseButtonPress, from, box->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(box, &press);
+    QMouseEvent move(QEvent::MouseMove, to, box->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, box->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(box, &release);
+    after = saved();
+    EXPECT_EQ(after.nodes, before.nodes);
+    EXPECT_NE(after.nodeLines, before.nodeLines);
+    tool("BitBtnSelect");
+}
+
+// The Current page's controls the other tests leave: the phase, the rectifier
+// and the preview's Apply; each reaches the die's saved settings or the chart.
+TEST_F(CircuitTabs, PhaseRectifierAndPreviewOfTheCurrentPage) {
+    ASSERT_TRUE(Find<QWidget>(page, "TabSheet2")->isVisible());
+    auto *chart = Find<QCustomPlot>(page, "ChartCurrent");
+    ASSERT_NE(chart, nullptr);
+    QCPGraph *current = chart->graph(chart->graphCount() - 1);
+    QTest::mouseClick(Find<QRadioButton>(Find<QWidget>(page, "RadioGroup1"), "Item1"), Qt::LeftButton, {},
+                      QPoint(8, 8));
+    ASSERT_NO_FATAL_FAILURE(FocusOn(&window, Find<QLineEdit>(page, "Edit2")));
+    TypeInto(page, "Edit2", "100");
+    KeyToFocus(Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(FocusOn(&window, Find<QLineEdit>(page, "Edit7")));
+    TypeInto(page, "Edit7", "90");
+    KeyToFocus(Qt::Key_Return);
+    // Two periods of the 50 Hz wave.
+    ASSERT_NO_FATAL_FAILURE(FocusOn(&window, Find<QLineEdit>(page, "Edit9")));
+    TypeInto(page, "Edit9", "40");
+    KeyToFocus(Qt::Key_Return);
+    const auto drawn = [current] {
+        std::vector<double> values;
+        for (auto it = current->data()->constBegin(); it != current->data()->constEnd(); ++it)
+            values.push_back(it->value);
+        return values;
+    };
+    ClickButton(page, "BitBtnChart");
+    const std::vector<double> wave = drawn();
+    ASSERT_GT(wave.size(), 50u);
+    const auto zeros = [](const std::vector<double> &values) {
+        return std::count_if(values.begin(), values.end(), [](double v) { return std::abs(v) < 1e-9; });
+    };
+    EXPECT_GT(zeros(wave), static_cast<long>(wave.size() / 3)) << "half-waves with gaps of no current";
+    EXPECT_NEAR(wave.front(), 100, 1e-6) << "a phase of 90 degrees starts at the top";
+
+    auto *rectifier = Find<QCheckBox>(page, "CheckBox5");
+    ASSERT_TRUE(rectifier->isVisible());
+    const int before = libraries.getNChanges();
+    QTest::mouseClick(rectifier, Qt::LeftButton, {}, QPoint(6, rectifier->height() / 2));
+    EXPECT_GT(libraries.getNChanges(), before);
+    const std::vector<double> rectified = drawn();
+    EXPECT_LT(zeros(rectified), static_cast<long>(rectified.size() / 10)) << "the negative half-waves mirrored";
+
+    ASSERT_TRUE(window.SaveProject());
+    const std::string saved = ReadFile(project);
+    const std::string linking = saved.substr(saved.find("%LedLinking"));
+    for (const char *piece : {"ChartTime=4.0000e+01;", "a=100;", "phi=90;", "type=1;", "abs=Y;"})
+        EXPECT_NE(linking.find(piece), std::string::npos) << piece << " in " << linking;
+    EXPECT_TRUE(messages.boxes.empty()) << messages.boxes.front();
+}
+
+// The element dialog's controls from the page's Edit button: a diode's
+// direction, LED flag and number in series, a resistor turned into a capacity,
+// the supply's waveform and values; then the colour dialog's background. Each
+// reaches the list, the drawing or the saved circuit.
+TEST_F(CircuitTabs, ElementDialogAndColoursDoWhatTheyName) {
+    QTest::mouseClick(Find<QRadioButton>(page, "RadioButtonCircuit"), Qt::LeftButton, {}, QPoint(8, 8));
+    const auto editEntry = [this](const QString &entry, std::function<void(QWidget *)> steps) {
+        ASSERT_NO_FATAL_FAILURE(ClickEntry(page, entry));
+        WhenModal(std::move(steps));
+        ClickButton(page, "BitBtnEdit");
+    };
+    editEntry("Diode=", [](QWidget *dialog) {
+        const QList<QRadioButton *> directions = Find<QWidget>(dialog, "RadioGroup1")->findChildren<QRadioButton *>();
+        ASSERT_EQ(directions.size(), 2);
+        ASSERT_TRUE(directions[1]->isChecked()) << "the example's direction 1 is Backward";
+        QTest::mouseClick(directions[0], Qt::LeftButton, {}, QPoint(6, directions[0]->height() / 2));
+        auto *led = Find<QCheckBox>(dialog, "CheckBox5");
+        ASSERT_TRUE(led->isChecked());
+        QTest::mouseClick(led, Qt::LeftButton, {}, QPoint(6, led->height() / 2));
+        TypeInto(dialog, "EditValue", "2");
+        auto *apply = Find<QPushButton>(dialog, "BitBtn1");
+        ASSERT_TRUE(apply->isEnabled());
+        QTest::mouseClick(apply, Qt::LeftButton);
+        EXPECT_FALSE(apply->isEnabled());
+        ClickButton(dialog, "BitBtn5");
+    });
+    editEntry("R=", [](QWidget *dialog) {
+        auto *type = Find<QComboBox>(dialog, "ComboBoxType");
+        type->setFocus();
+        QTest::keyClick(type, Qt::Key_Down);
+        ASSERT_EQ(type->currentText(), "capacity");
+        EXPECT_EQ(Find<QLabel>(dialog, "LabelCaption")->text(), "Capacity, uF:");
+        TypeInto(dialog, "ComboBoxValue", "4.7");
+        ClickButton(dialog, "BitBtn5");
+    });
+    EXPECT_NE(Entry(page, "C=4.7"), nullptr);
+    editEntry("V=", [](QWidget *dialog) {
+        auto *waveform = Find<QComboBox>(dialog, "ComboBoxSourse");
+        ASSERT_TRUE(waveform->isVisible());
+        waveform->setFocus();
+        QTest::keyClick(waveform, Qt::Key_Down);
+        ASSERT_EQ(waveform->currentText(), "AC");
+        EXPECT_TRUE(Find<QWidget>(dialog, "Edit2")->isVisible());
+        EXPECT_FALSE(Find<QWidget>(dialog, "Edit3")->isVisible());
+        TypeInto(dialog, "Edit1", "12");
+        TypeInto(dialog, "Edit2", "100");
+        ClickButton(dialog, "BitBtn6");
+    });
+    EXPECT_TRUE(messages.boxes.empty()) << messages.boxes.front();
+    ASSERT_TRUE(window.SaveProject());
+    const std::string saved = ReadFile(project);
+    for (const char *line : {"3 1 3  3 -1 2 0 2 c=RoyalBlue", "2 2 3  2 1 2 0 1 c=4.7", "1 1 2  6 1 2 0 1 c=",
+                             "A=12 W=100 F= R=2"})
+        EXPECT_NE(saved.find(line), std::string::npos) << line << " in " << saved.substr(saved.find("%Electric"), 300);
+
+    // The background colour, applied, then kept by Cancel; put back at the end,
+    // as the colours belong to the library.
+    QWidget *box = Find<QWidget>(page, "PaintBox1");
+    const auto background = [box] { return box->grab().toImage().pixelColor(3, 3); };
+    const QColor before = background();
+    const auto colours = [this](const QString &colour, const char *button) {
+        // The dialog closed last goes at the next pass of the event loop.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return window.findChildren<QWidget *>("TFormColor").isEmpty(); }));
+        ClickButton(page, "BitBtn8");
+        QWidget *dialog = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (QWidget *shown : window.findChildren<QWidget *>("TFormColor"))
+                if (shown->isVisible())
+                    dialog = shown;
+            return dialog != nullptr;
+        }));
+        Choose(dialog, "ColorBoxBackGround", colour);
+        ClickButton(dialog, "BitBtn3");
+        ClickButton(dialog, button);
+    };
+    colours("White", "BitBtn2");
+    EXPECT_EQ(background(), QColor(Qt::white));
+    colours(before == QColor(0xC0, 0xC0, 0xC0) ? "Silver" : "Gray", "BitBtn1");
+    EXPECT_EQ(background(), before);
 }

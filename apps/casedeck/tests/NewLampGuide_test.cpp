@@ -163,11 +163,7 @@ std::string CircuitPage() {
     return platform::Utf16ToUtf8(CircuitSectionText(ONet(), u"%Electric") + LedLinkingText(linking));
 }
 
-// The number after a label of beamrun's lamp figures, NaN when missing.
-double Figure(const std::string &output, const std::string &label) {
-    const std::size_t at = output.find("\n " + label + ":");
-    return at == std::string::npos ? std::nan("") : std::stod(output.substr(output.find(':', at) + 1));
-}
+using beamrun_testing::Figure;
 
 class NewLampGuide : public beamrun_testing::BeamrunTest {};
 

@@ -141,11 +141,7 @@ const std::vector<Drawing> &Drawings() {
     return drawings;
 }
 
-// The number after "name:" on a line of the run's output, NaN when missing.
-double Figure(const std::string &output, const std::string &name) {
-    const std::size_t at = output.find("\n " + name + ":");
-    return at == std::string::npos ? std::nan("") : std::stod(output.substr(output.find(':', at) + 1));
-}
+using beamrun_testing::Figure;
 
 // The materials of the saved blocks section, each with its count.
 std::map<std::string, int> BlockMaterials(const std::string &saved) {

@@ -29,17 +29,27 @@ TEST(ChartHelpers, ApplyChartSettingsSetsBoundsOrFallsBackToAutomatic) {
         bool xAutoMin;
         double xMin;
         bool yLog;
+        const char16_t *refusal;  // what the settings dialog says
     };
     const Case cases[] = {
-        {"no XMinAuto fixes the bottom minimum", u"XMaxAuto=Y;YMinAuto=Y;YMaxAuto=Y;XMin=400;", true, false, 400, false},
-        {"absent XMin is 0", u"XMaxAuto=Y;YMinAuto=Y;YMaxAuto=Y;", true, false, 0, false},
-        {"logarithmic left axis", u"XMinAuto=Y;XMaxAuto=Y;YMinAuto=Y;YMaxAuto=Y;YLog=Y;", true, true, 0, true},
-        {"bound that is no number", u"XMinAuto=N;XMaxAuto=Y;YMinAuto=Y;YMaxAuto=Y;XMin=abc;", false, true, 0, false},
-        {"crossing fixed bounds", u"YMinAuto=Y;YMaxAuto=Y;XMin=5;XMax=1;", false, true, 0, false},
-        {"log axis fixed at 0", u"XMinAuto=Y;XMaxAuto=Y;YMaxAuto=Y;YLog=Y;YMin=0;", false, true, 0, false},
+        {"no XMinAuto fixes the bottom minimum", u"XMaxAuto=Y;YMinAuto=Y;YMaxAuto=Y;XMin=400;", true, false, 400, false,
+         u""},
+        {"absent XMin is 0", u"XMaxAuto=Y;YMinAuto=Y;YMaxAuto=Y;", true, false, 0, false, u""},
+        {"logarithmic left axis", u"XMinAuto=Y;XMaxAuto=Y;YMinAuto=Y;YMaxAuto=Y;YLog=Y;", true, true, 0, true, u""},
+        {"bound that is no number", u"XMinAuto=N;XMaxAuto=Y;YMinAuto=Y;YMaxAuto=Y;XMin=abc;", false, true, 0, false,
+         u"X Axis, Min: \"abc\" is not a number."},
+        {"crossing fixed bounds", u"YMinAuto=Y;YMaxAuto=Y;XMin=5;XMax=1;", false, true, 0, false,
+         u"X Axis: Max 1 is not above Min 5."},
+        {"log axis fixed at 0", u"XMinAuto=Y;XMaxAuto=Y;YMaxAuto=Y;YLog=Y;YMin=0;", false, true, 0, false,
+         u"Y Axis, Min: 0 is out of range for a logarithmic axis (above 0)."},
+        {"an empty fixed maximum", u"XMinAuto=Y;XMaxAuto=Y;YMinAuto=Y;YMax=;", false, true, 0, false,
+         u"Y Axis, Max: \"\" is not a number."},
+        {"log axis with no maximum", u"XMinAuto=Y;XMaxAuto=Y;YMinAuto=Y;YLog=Y;", false, true, 0, false,
+         u"Y Axis, Max: 0 is out of range for a logarithmic axis (above 0)."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        EXPECT_EQ(ChartSettingsRefusal(Wstring(c.text)), c.refusal);
         QCustomPlot plot;
         plot.resize(400, 300);
         AddLine(plot, {450, 500, 700}, {0.1, 1, 0.5}, "a");

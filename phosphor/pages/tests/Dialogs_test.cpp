@@ -99,7 +99,7 @@ TEST(ChartSettingsDialog, RunReturnsWhetherApplyWasPressed) {
             dialog->findChild<QCheckBox *>("CheckBoxYLog")->setChecked(true);
             QTest::mouseClick(dialog->findChild<QPushButton *>(button), Qt::LeftButton);
         });
-        Wstring text(u"XMinAuto=Y;");
+        Wstring text(u"XMinAuto=Y;XMaxAuto=Y;YMinAuto=Y;YMaxAuto=Y;");
         const bool apply = std::string(button) == "BitBtnApply";
         EXPECT_EQ(RunChartSettings(text), apply ? 1 : 0);
         std::u16string log;

@@ -19,6 +19,7 @@
 #include <QStatusBar>
 #include <QStyleOptionViewItem>
 #include <QTabBar>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
 #include <qcustomplot.h>
@@ -165,16 +166,21 @@ TEST_F(PhosphorInCasedeck, ChartsSayHowToFillThemUnzoomOnADoubleClickAndTheirSet
     EXPECT_DOUBLE_EQ(chart->xAxis->range().lower, drawn.lower);
     EXPECT_DOUBLE_EQ(chart->xAxis->range().upper, drawn.upper);
 
-    // New chart settings are saved with the project.
+    // New chart settings are saved with the project; a logarithmic axis is
+    // refused while its fixed minimum is 0.
     const int before = libraries.getNChanges();
-    QTimer::singleShot(0, [] {
+    QTimer::singleShot(0, [this] {
         QWidget *dialog = QApplication::activeModalWidget();
         ASSERT_NE(dialog, nullptr);
         QTest::mouseClick(dialog->findChild<QCheckBox *>("CheckBoxYLog"), Qt::LeftButton);
         QTest::mouseClick(dialog->findChild<QPushButton *>("BitBtnApply"), Qt::LeftButton);
+        EXPECT_EQ(messages.boxes, Lines{"Y Axis, Min: 0 is out of range for a logarithmic axis (above 0)."});
+        dialog->findChild<QLineEdit *>("EditYMin")->setText("1e-3");
+        QTest::mouseClick(dialog->findChild<QPushButton *>("BitBtnApply"), Qt::LeftButton);
     });
     page->findChild<QAction *>("PopMemuChartSettings")->trigger();
     EXPECT_EQ(libraries.getNChanges(), before + 1);
+    EXPECT_EQ(chart->yAxis->scaleType(), QCPAxis::stLogarithmic);
     ASSERT_TRUE(window.SaveProject());
     EXPECT_NE(ReadFile(project).find("YLog=Y"), std::string::npos);
 }
@@ -486,14 +492,72 @@ TEST(PhosphorSettings, ClosingTheShellKeepsEveryLibrarysSection) {
         ShowPage(window, 1, "FormGeomMain");
         ShowPage(window, PhosphorPageType, "Form_Phosphor");
         ShowPage(window, ConversionPageType, "Form_Conversion");
+        ShowPage(window, 9, "TFormTest");
         dialogs.answer = MrNo;
         EXPECT_TRUE(window.close());
     }
     const std::string text = ReadFile(ini);
-    for (const char *section : {"[Phosphor Editor]", "[Conversion Medium]", "[Draw-"})
+    for (const char *section : {"[Phosphor Editor]", "[Conversion Medium]", "[Draw-", "[Electric]"})
         EXPECT_NE(text.find(section), std::string::npos) << section << " in\n" << text;
     // Both geometry editors, the lamp's and the dice's.
     EXPECT_NE(text.find("[Draw-", text.find("[Draw-") + 1), std::string::npos) << text;
+    std::filesystem::remove(ini);
+}
+
+// Each pane a page keeps in the settings file is the width the user dragged it
+// to, in the next casedeck too.
+TEST(PhosphorSettings, DraggedPaneWidthsComeBackInTheNextShell) {
+    ScriptedDialogs dialogs;
+    HostLibraries &libraries = RealLibraries();
+    CapturedDialogs messages(LUCIDRA_BIN_DIR);
+    const std::string ini = platform::SettingsFileLocation(platform::ExecutablePath() + ".ini");
+    std::filesystem::remove(ini);
+    const struct {
+        int pageType;
+        const char *pageName, *splitter;
+        int kept, drag;
+    } panes[] = {{PhosphorPageType, "Form_Phosphor", "SplitterPhosphors", 0, 70},
+                 {PhosphorPageType, "Form_Phosphor", "SplitterNavigation", 1, -50},
+                 {ConversionPageType, "Form_Conversion", "SplitterConvers", 0, 90},
+                 {ConversionPageType, "Form_Conversion", "SplitterConvNames", 0, -40}};
+    std::vector<int> dragged;
+    dialogs.answer = MrNo;
+    TestFolder folder;
+    const std::string project = folder.ExampleCopy();
+    for (int shell = 0; shell < 2; ++shell) {
+        CasedeckWindow window(libraries);
+        window.resize(1300, 850);
+        window.show();
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+        for (std::size_t i = 0; i < std::size(panes); ++i) {
+            const auto &pane = panes[i];
+            SCOPED_TRACE(pane.splitter);
+            QWidget *page = ShowPage(window, pane.pageType, pane.pageName);
+            ASSERT_NE(page, nullptr);
+            auto *splitter = Find<QSplitter>(page, pane.splitter);
+            ASSERT_NE(splitter, nullptr);
+            if (shell == 1) {
+                EXPECT_EQ(splitter->sizes()[pane.kept], dragged[i]);
+                continue;
+            }
+            const int before = splitter->sizes()[pane.kept];
+            QSplitterHandle *handle = splitter->handle(1);
+            const QPoint from = handle->rect().center();
+            const QPoint to = from + QPoint(pane.drag, 0);
+            QMouseEvent press(QEvent::MouseButtonPress, from, handle->mapToGlobal(from), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(handle, &press);
+            QMouseEvent move(QEvent::MouseMove, to, handle->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(handle, &move);
+            QMouseEvent release(QEvent::MouseButtonRelease, to, handle->mapToGlobal(to), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(handle, &release);
+            dragged.push_back(splitter->sizes()[pane.kept]);
+            EXPECT_EQ(dragged.back(), before + (pane.kept == 0 ? pane.drag : -pane.drag));
+        }
+        EXPECT_TRUE(window.close());
+    }
     std::filesystem::remove(ini);
 }
 

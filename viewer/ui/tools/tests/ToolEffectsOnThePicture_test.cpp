@@ -257,5 +257,36 @@ TEST_F(ToolEffectsTest, ContoursFilledInTheirWindowAreDrawnOnThePicture) {
     EXPECT_LT(changed, after.width() * after.height() / 10);
 }
 
+// "Block": a block switched off takes the inactive block colour over its
+// cells, and its flood comes back when it is on again.
+TEST_F(ToolEffectsTest, ABlockSwitchedOffInItsWindowIsDrawnInactive) {
+    OpenLastFrame();
+    ViewComplete &view = window->View();
+    // The colours of the own centres of block 0's cells.
+    auto coloursOfBlock = [&] {
+        std::multiset<TColor> colours;
+        for (const Centre &c : OwnCentres())
+            if (view.cells[std::size_t(c.cell - 1)].block == 0)
+                colours.insert(testing::PixelAt(box->OwnSlot(), c.at.x(), c.at.y()));
+        return colours;
+    };
+    const std::multiset<TColor> flood = coloursOfBlock();
+    ASSERT_GT(flood.size(), 2u);
+    ASSERT_EQ(flood.count(view.inactiveBlockColor), 0u);
+    QWidget *blocks = Command("MenuItemBlock", ViewerTool::BlocksList);
+    ASSERT_NE(blocks, nullptr);
+    auto *list = In<QListWidget>(blocks, "CheckListBoxBlocks");
+    ASSERT_EQ(list->count(), view.NBlocks());
+    list->item(0)->setCheckState(Qt::Unchecked);
+    Ticks(5);
+    EXPECT_FALSE(view.IsBlockOn(0));
+    const std::multiset<TColor> off = coloursOfBlock();
+    EXPECT_EQ(off.size(), flood.size());
+    EXPECT_EQ(off.count(view.inactiveBlockColor), off.size());
+    list->item(0)->setCheckState(Qt::Checked);
+    Ticks(5);
+    EXPECT_EQ(coloursOfBlock(), flood);
+}
+
 }  // namespace
 }  // namespace viewer

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
@@ -436,6 +437,41 @@ TEST_F(Probe2dMouseTest, TheExitQuestionDuringTheListTakesItsAnswer) {
     EXPECT_LE(looks, 20);
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(FilesOfTheList().isEmpty());
+}
+
+// "Store values" from the window the main window opened: the list holds the
+// header and one line per grid point, x varying slowest.
+TEST_F(Probe2dMouseTest, StoreValuesWritesAGridPointPerLine) {
+    SaveAnswer save(ListFile());
+    TFormProbe2d *form = FixedRectangle(true, "4", "3");
+    form->findChild<QPushButton *>("BitBtnStoreValues")->click();
+    QApplication::processEvents();
+    EXPECT_EQ(save.asked, 1);
+    ASSERT_FALSE(dialogs.shown.empty());
+    EXPECT_EQ(dialogs.shown.back().text, "Values list has been stored.");
+    QFile file(ListFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromLatin1(file.readAll()).split("\r\n");
+    ASSERT_EQ(lines.takeLast(), "");
+    ASSERT_EQ(lines.size(), 4 * 3 + 1);
+    auto cells = [](const QString &line) {
+        QStringList all = line.split('\t');
+        for (QString &cell : all)
+            cell = cell.trimmed();
+        return all;
+    };
+    const QStringList header = cells(lines[0]);
+    EXPECT_EQ(header.mid(0, 2), QStringList({"X", "Y"}));
+    EXPECT_GT(header.size(), 2);
+    const double expected[][2] = {{0, 0}, {0, 2.5}, {0, 5}, {10.0 / 3, 0}, {10, 5}};
+    const int rows[] = {1, 2, 3, 4, 12};
+    for (int i = 0; i < 5; ++i) {
+        const QStringList line = cells(lines[rows[i]]);
+        EXPECT_NEAR(line[0].toDouble(), expected[i][0], 1e-4) << rows[i];
+        EXPECT_NEAR(line[1].toDouble(), expected[i][1], 1e-4) << rows[i];
+    }
+    file.close();
+    form->close();
 }
 
 }  // namespace

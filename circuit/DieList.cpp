@@ -78,6 +78,8 @@ std::vector<std::u16string> DieLinesUnmatched(const OLedLinc &linc, const std::v
                                               const std::string &projectText,
                                               const std::vector<std::u16string> &ledTypes) {
     std::vector<std::u16string> warnings;
+    // A file without a dice geometry (a circuit kept on its own) gives nothing to match.
+    const bool hasDice = !platform::SectionStretch(projectText, "%ActiveGeometry").empty();
     const auto dice = DiceBlocks(projectText);
     for (int i = 1; i <= linc.Nblock(); ++i) {
         const OBlockLed &block = linc.Block(i);
@@ -85,11 +87,11 @@ std::vector<std::u16string> DieLinesUnmatched(const OLedLinc &linc, const std::v
         const auto die = std::find_if(dice.begin(), dice.end(), [&](const auto &d) {
             return d.first == block.id && d.second != u"-";
         });
-        if (die == dice.end())
+        if (hasDice && die == dice.end())
             warnings.push_back(LineOf(blockLines, i) + u"block ID=" + id +
                                u" names no die of the dice geometry. The Circuit page leaves it out, with its "
                                u"current settings and its link.");
-        else if (die->second != block.ledTypeName)
+        else if (hasDice && die->second != block.ledTypeName)
             warnings.push_back(LineOf(blockLines, i) + u"block ID=" + id + u" has Led=" + block.ledTypeName +
                                u", but its die is of LED type \"" + die->second +
                                u"\" in the dice geometry. The Circuit page takes that type and unlinks the die.");

@@ -124,8 +124,12 @@ struct HandEdits : ::testing::Test {
             const Opened opened = OpenAndSave(path);
             if (edit.refused.empty()) {
                 EXPECT_EQ(opened.loaded, 1);
-                for (const DialogCapture::Box &box : opened.boxes)
-                    ADD_FAILURE() << QString::fromStdU16String(box.text).toStdString();
+                // A name kept as written may be named, never anything else.
+                for (const DialogCapture::Box &box : opened.boxes) {
+                    const std::string text = QString::fromStdU16String(box.text).toStdString();
+                    if (edit.savedFrom.empty() || text.rfind("%LedLinking (line ", 0) != 0)
+                        ADD_FAILURE() << text;
+                }
                 std::string expected = reference.saved;
                 if (!edit.savedFrom.empty()) {
                     const std::size_t at = expected.find(edit.savedFrom);

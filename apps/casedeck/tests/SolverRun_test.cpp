@@ -1501,12 +1501,15 @@ TEST_F(SolverRunOnExample, StoredSettingsRunTwiceAsBeamrunRunsThemOnce) {
     text.replace(at, empty.size(), "%Solver\nheat=0;\nNray=20000;\nNmesh=20;\nthreads=2;\nImin=abc;\n%END");
     std::ofstream(project, std::ios::binary | std::ios::trunc) << text;
     ASSERT_NO_FATAL_FAILURE(Open());
-    EXPECT_TRUE(messages.boxes.empty());
+    // Only the refused value is named at the open, with its section and line.
+    const std::string refused = "Imin takes a real, not \"abc\". The default is kept.";
+    ASSERT_EQ(messages.boxes.size(), 1u) << ::testing::PrintToString(messages.boxes);
+    EXPECT_NE(messages.boxes[0].find("Section %Solver, line"), std::string::npos) << messages.boxes[0];
+    EXPECT_NE(messages.boxes[0].find(refused), std::string::npos) << messages.boxes[0];
     EXPECT_EQ(Find<QComboBox>(solver.page, "heat")->currentIndex(), 0);
     EXPECT_EQ(Find<QLineEdit>(solver.page, "Nray")->text(), "20000");
     EXPECT_EQ(Find<QLineEdit>(solver.page, "Imin")->text(), "0.01");
-    EXPECT_NE(solver.Log().find("Warning: Imin takes a real, not \"abc\". The default is kept."), std::string::npos)
-        << solver.Log();
+    EXPECT_NE(solver.Log().find(refused), std::string::npos) << solver.Log();
     EXPECT_FALSE(window.IsModified());
 
     // Typed and applied, then typed back: the title's mark follows the value.

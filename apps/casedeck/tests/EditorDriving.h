@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -166,6 +167,16 @@ class DrawingView {
     QPointF origin;
     double sx = 1, sy = 1;
 };
+
+// The mouse rests at a point of the drawing until the point lights up (the
+// read-out shows its coordinates), as before a click that is to take it.
+inline void HoverPoint(QWidget *editor, QWidget *drawing, QPoint at, const char *shownY) {
+    QCursor::setPos(drawing->mapToGlobal(at));
+    SendMouse(drawing, QEvent::MouseMove, at, Qt::NoButton);
+    auto *readOut = Find<QLabel>(editor, "LabelXY");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readOut->text().contains(QLatin1String(shownY)); }))
+        << readOut->text().toStdString();
+}
 
 // The editor's page by a click on its tab (the Geometry page's check runs), fitted
 // to the window; returns its drawing.

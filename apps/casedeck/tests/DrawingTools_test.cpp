@@ -1,0 +1,265 @@
+// The drawing page's tools that move, align and copy, its measure and its search
+// for dangling lines, each used once as a user does in the real casedeck beside
+// the example lamp: the tool's button, clicks on the picture, its window's fields
+// typed and confirmed. Each row checks the saved drawing and the change mark, and
+// Undo gives back the drawing as it was.
+#include "apps/casedeck/CasedeckWindow.h"
+#include "apps/casedeck/tests/EditorDriving.h"
+#include "apps/casedeck/tests/ShellTesting.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace shell_testing;
+
+namespace {
+
+using Xy = std::pair<double, double>;
+
+// Two lone lines right of the lamp (mm, y up): A level, B slanting up.
+const Xy A1{2.5, 0.5}, A2{3, 0.5}, B1{2.5, 0.8}, B2{3, 0.9};
+
+class DrawingTools : public ExampleCasedeck {
+  protected:
+    void SetUp() override {
+        window.resize(1200, 800);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+        editor = ShowPage(window, 1, "FormGeomMain");
+        ASSERT_NE(editor, nullptr);
+        EditorPageByClick(editor, 0);
+    }
+    void TearDown() override {
+        messages.Stop();
+        dialogs.answer = MrNo;
+        window.close();
+    }
+
+    std::string Saved() {
+        EXPECT_TRUE(window.SaveProject());
+        return ReadFile(window.FileName().toStdString());
+    }
+    void DrawingKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        ASSERT_NO_FATAL_FAILURE(FocusOn(&window, drawing));
+        KeyToFocus(key, modifiers);
+    }
+    // Nothing selected, then the object under the click.
+    void Select(Xy at) {
+        DrawingKey(Qt::Key_Space);
+        view->Click(at.first, at.second);
+    }
+    // Points picked one after another: the mouse rests on each until it lights up.
+    void SelectPoints(std::initializer_list<Xy> points) {
+        DrawingKey(Qt::Key_Space);
+        for (const Xy &p : points) {
+            const QPoint at = view->At(p.first, p.second) + QPoint(2, -1);
+            const std::string shown = "Y=" + QString::number(p.second, 'f', 4).toStdString();
+            ASSERT_NO_FATAL_FAILURE(HoverPoint(editor, drawing, at, shown.c_str()));
+            SendMouse(drawing, QEvent::MouseButtonPress, at, Qt::LeftButton);
+            SendMouse(drawing, QEvent::MouseButtonRelease, at, Qt::NoButton);
+            QApplication::processEvents();
+        }
+    }
+    void Drag(Xy from, QPoint by) {
+        const QPoint p = view->At(from.first, from.second);
+        SendMouse(drawing, QEvent::MouseMove, p, Qt::NoButton);
+        SendMouse(drawing, QEvent::MouseButtonPress, p, Qt::LeftButton);
+        for (int step = 1; step <= 4; ++step)
+            SendMouse(drawing, QEvent::MouseMove, p + by * step / 4, Qt::LeftButton);
+        SendMouse(drawing, QEvent::MouseButtonRelease, p + by, Qt::NoButton);
+        QApplication::processEvents();
+    }
+
+    QWidget *editor = nullptr;
+    QWidget *drawing = nullptr;
+    const DrawingView *view = nullptr;
+};
+
+// The saved points as a sorted list, to compare drawings whatever the numbering.
+std::vector<Xy> Sorted(std::vector<Xy> points) {
+    std::sort(points.begin(), points.end());
+    return points;
+}
+
+// Every point of want has one of got within tol, and the counts agree.
+void ExpectSamePoints(const std::vector<Xy> &got, const std::vector<Xy> &want, double tol) {
+    ASSERT_EQ(got.size(), want.size());
+    std::vector<bool> used(got.size());
+    for (const Xy &w : want) {
+        bool found = false;
+        for (std::size_t i = 0; i < got.size() && !found; ++i)
+            if (!used[i] && std::hypot(got[i].first - w.first, got[i].second - w.second) <= tol) used[i] = found = true;
+        EXPECT_TRUE(found) << "no point at " << w.first << ", " << w.second;
+    }
+}
+
+}  // namespace
+
+TEST_F(DrawingTools, EachToolChangesTheSavedDrawingAndUndoGivesItBack) {
+    TypeNewObject(&window, editor, "Line", "X1=2.5 Y1=0.5 X2=3 Y2=0.5");
+    TypeNewObject(&window, editor, "Line", "X1=2.5 Y1=0.8 X2=3 Y2=0.9");
+    drawing = EditorPageByClick(editor, 0);
+    const DrawingView fitted(editor, drawing);
+    view = &fitted;
+    const double px = 1 / fitted.Scale();  // one pixel in mm
+    const std::vector<Xy> typed = SavedPoints(Saved());
+
+    struct Row {
+        const char *name;
+        std::function<void()> use;
+        // The points the saved drawing holds afterwards, from those before.
+        std::function<std::vector<Xy>(std::vector<Xy>)> expect;
+        double tol;
+        const char *box;  // what the tool says, if anything
+    };
+    const auto shifted = [](std::vector<Xy> points, std::initializer_list<Xy> which, Xy by, bool copy) {
+        for (const Xy &w : which) {
+            auto it = std::find_if(points.begin(), points.end(), [&](const Xy &p) {
+                return std::hypot(p.first - w.first, p.second - w.second) < 1e-6;
+            });
+            EXPECT_NE(it, points.end());
+            if (it == points.end()) continue;
+            const Xy moved{w.first + by.first, w.second + by.second};
+            if (copy)
+                points.push_back(moved);
+            else
+                *it = moved;
+        }
+        return points;
+    };
+    const Xy mid{(A1.first + A2.first) / 2, A1.second};
+    const std::vector<Row> rows = {
+        {"Move Selected Objects by Mouse",
+         [&] {
+             Select(mid);
+             Press(editor, "SpeedButtonMoveXY");
+             Drag(mid, QPoint(30, -20));
+             DrawingKey(Qt::Key_Escape);
+             DrawingKey(Qt::Key_Escape);
+         },
+         [&](std::vector<Xy> p) { return shifted(p, {A1, A2}, {30 * px, 20 * px}, false); }, 1.5 * px, nullptr},
+        {"Move Horizontally by Mouse",
+         [&] {
+             Select(mid);
+             Press(editor, "SpeedButtonMoveX");
+             Drag(mid, QPoint(25, -20));
+             DrawingKey(Qt::Key_Escape);
+             DrawingKey(Qt::Key_Escape);
+         },
+         [&](std::vector<Xy> p) { return shifted(p, {A1, A2}, {25 * px, 0}, false); }, 1.5 * px, nullptr},
+        {"Move Selected Objects by Explicit Shift",
+         [&] {
+             Select(mid);
+             WhenModal([](QWidget *box) {
+                 TypeInto(box, "EditDx", "0.2");
+                 TypeInto(box, "EditDy", "-0,1");
+                 QTest::mouseClick(Find<QPushButton>(box, "BitBtnOk"), Qt::LeftButton);
+             });
+             Press(editor, "SpeedButtonMoveDxDy");
+         },
+         [&](std::vector<Xy> p) { return shifted(p, {A1, A2}, {0.2, -0.1}, false); }, 1e-6, nullptr},
+        {"Align Selected Points Horizontally",
+         [&] {
+             SelectPoints({A1, B2});
+             Press(editor, "SpeedButtonAlignH");
+         },
+         // The X of the point picked first.
+         [&](std::vector<Xy> p) { return shifted(p, {B2}, {A1.first - B2.first, 0}, false); }, 1e-6, nullptr},
+        {"Align Selected Points Vertically",
+         [&] {
+             SelectPoints({B2, A1});
+             Press(editor, "SpeedButtonAlignV");
+         },
+         // The Y of the point picked first.
+         [&](std::vector<Xy> p) { return shifted(p, {A1}, {0, B2.second - A1.second}, false); }, 1e-6, nullptr},
+        {"Duplicate Selected Objects at Specified Shift",
+         [&] {
+             Select(mid);
+             Press(editor, "SpeedButtonCopyToPoint");
+             view->Click(2.6, 0.2);
+             view->Click(2.9, 0.0);
+             DrawingKey(Qt::Key_Escape);
+             DrawingKey(Qt::Key_Escape);
+         },
+         [&](std::vector<Xy> p) { return shifted(p, {A1, A2}, {0.3, -0.2}, true); }, 1.5 * px, nullptr},
+        {"Duplicate at Preset Shift Horizontally",
+         [&] {
+             Select(mid);
+             Press(editor, "SpeedButtonCopyMoveX");
+             DrawingKey(Qt::Key_Escape);
+         },
+         [&](std::vector<Xy> p) { return shifted(p, {A1, A2}, {50 * px, 0}, true); }, 1.5 * px, nullptr},
+        {"Multiply Selected Objects: two copies 0.4 mm apart along +X",
+         [&] {
+             DrawingKey(Qt::Key_Space);
+             Press(editor, "SpeedButtonCopySelected");
+             QWidget *copy = ShownTopLevel("FormCopyRotate");
+             ASSERT_NE(copy, nullptr);
+             view->Click(mid.first, mid.second);
+             ClickButton(copy, "ButtonEnterParam");
+             TypeInto(copy, "EditRepeatCopy", "2");
+             TypeInto(copy, "EditStepCopy", "0.4");
+             for (const char *box : {"CheckBoxUp", "CheckBoxDown", "CheckBoxLeft", "CheckBoxRight"}) {
+                 auto *check = Find<QCheckBox>(copy, box);
+                 if (check->isChecked() != (box == std::string("CheckBoxRight")))
+                     QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(6, check->height() / 2));
+             }
+             ClickButton(copy, "ButtonExecute");
+             ClickButton(copy, "ButtonClose");
+             EXPECT_EQ(ShownTopLevel("FormCopyRotate"), nullptr);
+         },
+         [&](std::vector<Xy> p) {
+             p = shifted(p, {A1, A2}, {0.4, 0}, true);
+             return shifted(p, {A1, A2}, {0.8, 0}, true);
+         },
+         1e-5, nullptr},
+        {"Measure Distances and Orientation",
+         [&] {
+             Press(editor, "SpeedButtonMeasure");
+             view->Click(A1.first, A1.second);
+             view->Click(B2.first, B2.second);
+             QWidget *measure = ShownTopLevel("FormMeasure");
+             ASSERT_NE(measure, nullptr);
+             EXPECT_TRUE(Find<QLabel>(measure, "LabelMeasure")->text().contains("Distance=0.6403 mm"))
+                 << Find<QLabel>(measure, "LabelMeasure")->text().toStdString();
+             DrawingKey(Qt::Key_Escape);
+             DrawingKey(Qt::Key_Escape);
+         },
+         nullptr, 0, nullptr},
+        {"Analyze for Dangling Lines",
+         [&] { Press(editor, "SpeedButton1Contact"); },
+         nullptr, 0, "2 objects with one contact found."},
+    };
+
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string before = Saved();
+        const std::vector<Xy> points = SavedPoints(before);
+        ASSERT_FALSE(window.IsModified());
+        messages.boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(row.use());
+        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+        EXPECT_EQ(messages.boxes, row.box ? std::vector<std::string>{row.box} : std::vector<std::string>{});
+        if (!row.expect) {
+            // Looking changes nothing.
+            EXPECT_FALSE(window.IsModified());
+            EXPECT_EQ(Saved(), before);
+            continue;
+        }
+        EXPECT_TRUE(window.IsModified());
+        const std::string after = Saved();
+        ExpectSamePoints(SavedPoints(after), row.expect(points), row.tol);
+        DrawingKey(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(window.IsModified());
+        EXPECT_EQ(Sorted(SavedPoints(Saved())), Sorted(points));
+    }
+    EXPECT_EQ(Sorted(SavedPoints(Saved())), Sorted(typed));
+}

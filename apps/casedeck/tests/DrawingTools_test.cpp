@@ -263,3 +263,102 @@ TEST_F(DrawingTools, EachToolChangesTheSavedDrawingAndUndoGivesItBack) {
     }
     EXPECT_EQ(Sorted(SavedPoints(Saved())), Sorted(typed));
 }
+
+namespace {
+
+int NumberOf(const std::string &saved, const std::string &objects) {
+    const std::string key = "Number of " + objects + "=";
+    const auto at = saved.find(key);
+    return at == std::string::npos ? -1 : std::stoi(saved.substr(at + key.size()));
+}
+
+}  // namespace
+
+// The tools that draw or reshape, each once beside the lamp: what it adds to the
+// saved drawing (objects and where their points lie), the change mark, and Undo.
+TEST_F(DrawingTools, EachDrawingToolAddsWhatItNamesAndUndoTakesItBack) {
+    TypeNewObject(&window, editor, "Line", "X1=2.5 Y1=0.5 X2=3 Y2=0.5");
+    TypeNewObject(&window, editor, "Line", "X1=2.5 Y1=0.8 X2=3 Y2=0.9");
+    drawing = EditorPageByClick(editor, 0);
+    const DrawingView fitted(editor, drawing);
+    view = &fitted;
+    const double px = 1 / fitted.Scale();
+    const auto clicks = [&](std::initializer_list<Xy> at) {
+        for (const Xy &p : at) view->Click(p.first, p.second);
+    };
+    const auto escape = [&](int times) {
+        for (int i = 0; i < times; ++i) DrawingKey(Qt::Key_Escape);
+    };
+    struct Row {
+        const char *name;
+        std::function<void()> use;
+        int points, lines, splains, texts;  // added
+        std::vector<Xy> at;                 // new points, within 1.5 px
+    };
+    const std::vector<Row> rows = {
+        {"Add Point", [&] { Press(editor, "SpeedButtonToolPoint"); clicks({{2.7, 0.2}}); escape(1); }, 1, 0, 0, 0,
+         {{2.7, 0.2}}},
+        {"Add Line", [&] { Press(editor, "SpeedButtonLineFree"); view->Click(2.55, 0.1); view->Move(2.75, 0.3); view->Click(2.95, 0.35); escape(1); },
+         2, 1, 0, 0, {{2.55, 0.1}, {2.95, 0.35}}},
+        {"Add Vertical or Horizontal Line",
+         [&] { Press(editor, "SpeedButtonLineFixed"); view->Click(2.55, 0.1); view->Move(2.75, 0.15); view->Click(2.95, 0.15); escape(1); },
+         2, 1, 0, 0, {{2.55, 0.1}, {2.95, 0.1}}},
+        {"Add Rectangle", [&] { Press(editor, "SpeedButtonRect"); view->Click(2.55, 0.4); view->Move(2.75, 0.2); view->Click(2.95, 0.1); escape(1); },
+         4, 4, 0, 0, {{2.55, 0.4}, {2.95, 0.4}, {2.95, 0.1}, {2.55, 0.1}}},
+        {"Polyline", [&] { Press(editor, "SpeedButtonPolyline"); clicks({{2.55, 0.1}, {2.75, 0.3}, {2.95, 0.1}}); escape(2); },
+         3, 0, 1, 0, {{2.55, 0.1}, {2.75, 0.3}, {2.95, 0.1}}},
+        {"Spline", [&] { Press(editor, "SpeedButtonSplain"); clicks({{2.55, 0.1}, {2.75, 0.3}, {2.95, 0.1}}); escape(2); },
+         3, 0, 1, 0, {{2.55, 0.1}, {2.75, 0.3}, {2.95, 0.1}}},
+        // From (2.75, 0.2) onto line A: a normal to its foot, and A split there.
+        {"Add Normal Splitting an Existing Line", [&] { Press(editor, "SpeedButtonPerpLineBreak"); clicks({{2.6, 0.5}, {2.75, 0.2}}); escape(2); },
+         2, 2, 0, 0, {{2.75, 0.2}, {2.75, 0.5}}},
+        {"Split Line by Normal Projection", [&] { Press(editor, "SpeedButtonPerpBreakOnly"); clicks({{2.6, 0.5}, {2.75, 0.2}}); escape(2); },
+         1, 1, 0, 0, {{2.75, 0.5}}},
+        {"Callout",
+         [&] {
+             WhenModal([](QWidget *box) {
+                 QApplication::setActiveWindow(box);
+                 auto *input = Find<QLineEdit>(box, "EditInput");
+                 input->setFocus();
+                 QTest::keyClicks(input, QStringLiteral("Cap"));
+                 QTest::mouseClick(Find<QAbstractButton>(box, "BitBtnAccept"), Qt::LeftButton);
+             });
+             Press(editor, "SpeedButtonTextCallOut");
+             view->Click(2.7, 0.2);
+             ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+             escape(1);
+         },
+         0, 0, 0, 1, {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string before = Saved();
+        const std::vector<Xy> points = SavedPoints(before);
+        messages.boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(row.use());
+        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+        Press(editor, "SpeedButtonSelect");
+        EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+        EXPECT_TRUE(window.IsModified());
+        const std::string after = Saved();
+        EXPECT_EQ(NumberOf(after, "points"), NumberOf(before, "points") + row.points);
+        EXPECT_EQ(NumberOf(after, "lines"), NumberOf(before, "lines") + row.lines);
+        EXPECT_EQ(NumberOf(after, "splains"), NumberOf(before, "splains") + row.splains);
+        EXPECT_EQ(NumberOf(after, "texts"), NumberOf(before, "texts") + row.texts);
+        const std::vector<Xy> now = SavedPoints(after);
+        for (const Xy &w : row.at) {
+            bool found = false;
+            for (const Xy &p : now) found |= std::hypot(p.first - w.first, p.second - w.second) <= 1.5 * px;
+            EXPECT_TRUE(found) << "no point at " << w.first << ", " << w.second;
+        }
+        // One step takes the whole object back, a curve too: no curve of one
+        // point is left to be saved.
+        DrawingKey(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(window.IsModified());
+        const std::string undone = Saved();
+        EXPECT_EQ(Sorted(SavedPoints(undone)), Sorted(points));
+        EXPECT_EQ(NumberOf(undone, "lines"), NumberOf(before, "lines"));
+        EXPECT_EQ(NumberOf(undone, "splains"), NumberOf(before, "splains"));
+        EXPECT_EQ(NumberOf(undone, "texts"), NumberOf(before, "texts"));
+    }
+}

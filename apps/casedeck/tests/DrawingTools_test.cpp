@@ -8,6 +8,9 @@
 #include "apps/casedeck/tests/ShellTesting.h"
 
 #include <QCheckBox>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -76,6 +79,28 @@ class DrawingTools : public ExampleCasedeck {
             SendMouse(drawing, QEvent::MouseMove, p + by * step / 4, Qt::LeftButton);
         SendMouse(drawing, QEvent::MouseButtonRelease, p + by, Qt::NoButton);
         QApplication::processEvents();
+    }
+
+    // The copy window on a page (0 Copy, 1 Rotate, 2 Flip): the object picked,
+    // the centre clicked, the page's fields set, Execute and Close.
+    void CopyWindow(int page, Xy object, Xy centre, const std::function<void(QWidget *)> &fields) {
+        DrawingKey(Qt::Key_Space);
+        Press(editor, "SpeedButtonCopySelected");
+        QWidget *copy = ShownTopLevel("FormCopyRotate");
+        ASSERT_NE(copy, nullptr);
+        auto *pages = Find<QTabWidget>(copy, "PageControlCopy");
+        QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(page).center());
+        ASSERT_EQ(pages->currentIndex(), page);
+        view->Click(object.first, object.second);
+        if (page != 0) {
+            ClickButton(copy, "ButtonSelectCenter");
+            view->Click(centre.first, centre.second);
+        }
+        ClickButton(copy, "ButtonEnterParam");
+        fields(copy);
+        ClickButton(copy, "ButtonExecute");
+        ClickButton(copy, "ButtonClose");
+        EXPECT_EQ(ShownTopLevel("FormCopyRotate"), nullptr);
     }
 
     QWidget *editor = nullptr;
@@ -219,6 +244,23 @@ TEST_F(DrawingTools, EachToolChangesTheSavedDrawingAndUndoGivesItBack) {
          [&](std::vector<Xy> p) {
              p = shifted(p, {A1, A2}, {0.4, 0}, true);
              return shifted(p, {A1, A2}, {0.8, 0}, true);
+         },
+         1e-5, nullptr},
+        // A positive angle turns clockwise on the screen; the copy shares the centre.
+        {"Multiply Selected Objects: one copy turned 90 degrees about A's left end",
+         [&] { ASSERT_NO_FATAL_FAILURE(CopyWindow(1, mid, A1, [](QWidget *copy) {
+                   TypeInto(copy, "EditRepeatRotate", "1");
+                   TypeInto(copy, "EditAngleRotate", "90");
+               })); },
+         [&](std::vector<Xy> p) { return shifted(p, {A2}, {A1.first - A2.first, -(A2.first - A1.first) - A2.second + A1.second}, true); },
+         1e-5, nullptr},
+        {"Multiply Selected Objects: B flipped upside down about A's left end",
+         [&] { ASSERT_NO_FATAL_FAILURE(CopyWindow(2, {2.75, 0.85}, A1, [](QWidget *copy) {
+                   QTest::mouseClick(Find<QRadioButton>(copy, "RadioFlipVertical"), Qt::LeftButton, {}, QPoint(6, 6));
+               })); },
+         [&](std::vector<Xy> p) {
+             p = shifted(p, {B1}, {0, 2 * (A1.second - B1.second)}, true);
+             return shifted(p, {B2}, {0, 2 * (A1.second - B2.second)}, true);
          },
          1e-5, nullptr},
         {"Measure Distances and Orientation",

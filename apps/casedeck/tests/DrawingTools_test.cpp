@@ -325,6 +325,10 @@ TEST_F(DrawingTools, EachDrawingToolAddsWhatItNamesAndUndoTakesItBack) {
     const DrawingView fitted(editor, drawing);
     view = &fitted;
     const double px = 1 / fitted.Scale();
+    // A polyline between A and B, and a line ending 4 px left of A's left end.
+    TypeNewObject(&window, editor, "PoliLine", "X1=2.55 Y1=0.65 X2=2.75 Y2=0.7 X3=2.95 Y3=0.65");
+    const std::string c = "X1=" + std::to_string(A1.first - 4 * px) + " Y1=0.5 X2=2.3 Y2=0.65";
+    TypeNewObject(&window, editor, "Line", c.c_str());
     const auto clicks = [&](std::initializer_list<Xy> at) {
         for (const Xy &p : at) view->Click(p.first, p.second);
     };
@@ -356,6 +360,12 @@ TEST_F(DrawingTools, EachDrawingToolAddsWhatItNamesAndUndoTakesItBack) {
          2, 2, 0, 0, {{2.75, 0.2}, {2.75, 0.5}}},
         {"Split Line by Normal Projection", [&] { Press(editor, "SpeedButtonPerpBreakOnly"); clicks({{2.6, 0.5}, {2.75, 0.2}}); escape(2); },
          1, 1, 0, 0, {{2.75, 0.5}}},
+        {"Merge All Points in the Rectangle", [&] { Press(editor, "SpeedButtonLinkRect"); clicks({{A1.first - 2 * px, A1.second}}); escape(1); },
+         -1, 0, 0, 0, {}},
+        {"Add point to spline or Polyline", [&] { Press(editor, "SpeedButtonInsSplainPoint"); clicks({{2.65, 0.675}}); escape(1); },
+         1, 0, 0, 0, {{2.65, 0.675}}},
+        {"Continue spline", [&] { Press(editor, "SpeedButtonProlongSplain"); clicks({{2.85, 0.675}, {2.95, 0.75}}); escape(2); },
+         1, 0, 0, 0, {{2.95, 0.75}}},
         {"Callout",
          [&] {
              WhenModal([](QWidget *box) {

@@ -12,6 +12,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QLineEdit>
+#include <QMenu>
 
 #include <algorithm>
 #include <cmath>
@@ -340,6 +341,14 @@ TEST_F(DrawingTools, EachDrawingToolAddsWhatItNamesAndUndoTakesItBack) {
         std::function<void()> use;
         int points, lines, splains, texts;  // added
         std::vector<Xy> at;                 // new points, within 1.5 px
+        const char *kinds = nullptr;        // of the saved curves afterwards: Y polyline, N spline
+    };
+    // The kind letter of each saved curve, in order.
+    const auto kinds = [](const std::string &saved) {
+        std::string letters;
+        for (std::size_t at = saved.find("\nSplain#"); at < saved.find("%END"); at = saved.find("\nSplain#", at + 1))
+            letters += saved.at(saved.find(' ', at) + 1);
+        return letters;
     };
     const std::vector<Row> rows = {
         {"Add Point", [&] { Press(editor, "SpeedButtonToolPoint"); clicks({{2.7, 0.2}}); escape(1); }, 1, 0, 0, 0,
@@ -366,6 +375,20 @@ TEST_F(DrawingTools, EachDrawingToolAddsWhatItNamesAndUndoTakesItBack) {
          1, 0, 0, 0, {{2.65, 0.675}}},
         {"Continue spline", [&] { Press(editor, "SpeedButtonProlongSplain"); clicks({{2.85, 0.675}, {2.95, 0.75}}); escape(2); },
          1, 0, 0, 0, {{2.95, 0.75}}},
+        {"Convert: spline <-> polyline",
+         [&] {
+             Press(editor, "SpeedButtonSplainPolyline");
+             clicks({{2.65, 0.675}});
+             auto *menu = Find<QMenu>(editor, "PopupMenuSplainPolyline");
+             ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
+             QAction *spline = nullptr;
+             for (QAction *a : menu->actions())
+                 if (a->objectName() == QLatin1String("PopUpMenuSpline")) spline = a;
+             ASSERT_NE(spline, nullptr);
+             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(spline).center());
+             escape(1);
+         },
+         0, 0, 0, 0, {}, "N"},
         {"Callout",
          [&] {
              WhenModal([](QWidget *box) {
@@ -397,6 +420,7 @@ TEST_F(DrawingTools, EachDrawingToolAddsWhatItNamesAndUndoTakesItBack) {
         EXPECT_EQ(NumberOf(after, "lines"), NumberOf(before, "lines") + row.lines);
         EXPECT_EQ(NumberOf(after, "splains"), NumberOf(before, "splains") + row.splains);
         EXPECT_EQ(NumberOf(after, "texts"), NumberOf(before, "texts") + row.texts);
+        if (row.kinds) EXPECT_EQ(kinds(after), row.kinds);
         const std::vector<Xy> now = SavedPoints(after);
         for (const Xy &w : row.at) {
             bool found = false;
@@ -411,6 +435,7 @@ TEST_F(DrawingTools, EachDrawingToolAddsWhatItNamesAndUndoTakesItBack) {
         EXPECT_EQ(Sorted(SavedPoints(undone)), Sorted(points));
         EXPECT_EQ(NumberOf(undone, "lines"), NumberOf(before, "lines"));
         EXPECT_EQ(NumberOf(undone, "splains"), NumberOf(before, "splains"));
+        EXPECT_EQ(kinds(undone), kinds(before));
         EXPECT_EQ(NumberOf(undone, "texts"), NumberOf(before, "texts"));
     }
 }

@@ -1,18 +1,17 @@
-// The drawing page's tools that move, align and copy, its measure and its search
-// for dangling lines, each used once as a user does in the real casedeck beside
-// the example lamp: the tool's button, clicks on the picture, its window's fields
-// typed and confirmed. Each row checks the saved drawing and the change mark, and
-// Undo gives back the drawing as it was.
+// The drawing page's tools, each used once as a user does in the real casedeck
+// beside the example lamp: the tool's button, clicks on the picture, its
+// window's fields typed and confirmed. Each row checks the saved drawing and the
+// change mark, and Undo gives back the drawing as it was.
 #include "apps/casedeck/CasedeckWindow.h"
 #include "apps/casedeck/tests/EditorDriving.h"
 #include "apps/casedeck/tests/ShellTesting.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QLineEdit>
-#include <QMenu>
 
 #include <algorithm>
 #include <cmath>
@@ -307,16 +306,6 @@ TEST_F(DrawingTools, EachToolChangesTheSavedDrawingAndUndoGivesItBack) {
     EXPECT_EQ(Sorted(SavedPoints(Saved())), Sorted(typed));
 }
 
-namespace {
-
-int NumberOf(const std::string &saved, const std::string &objects) {
-    const std::string key = "Number of " + objects + "=";
-    const auto at = saved.find(key);
-    return at == std::string::npos ? -1 : std::stoi(saved.substr(at + key.size()));
-}
-
-}  // namespace
-
 // The tools that draw or reshape, each once beside the lamp: what it adds to the
 // saved drawing (objects and where their points lie), the change mark, and Undo.
 TEST_F(DrawingTools, EachDrawingToolAddsWhatItNamesAndUndoTakesItBack) {
@@ -420,7 +409,9 @@ TEST_F(DrawingTools, EachDrawingToolAddsWhatItNamesAndUndoTakesItBack) {
         EXPECT_EQ(NumberOf(after, "lines"), NumberOf(before, "lines") + row.lines);
         EXPECT_EQ(NumberOf(after, "splains"), NumberOf(before, "splains") + row.splains);
         EXPECT_EQ(NumberOf(after, "texts"), NumberOf(before, "texts") + row.texts);
-        if (row.kinds) EXPECT_EQ(kinds(after), row.kinds);
+        if (row.kinds) {
+            EXPECT_EQ(kinds(after), row.kinds);
+        }
         const std::vector<Xy> now = SavedPoints(after);
         for (const Xy &w : row.at) {
             bool found = false;

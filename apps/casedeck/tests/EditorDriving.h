@@ -198,6 +198,13 @@ inline QWidget *ShownTopLevel(const char *name) {
     return nullptr;
 }
 
+// The count a saved project's geometry section gives ("lines", "arcs").
+inline int NumberOf(const std::string &saved, const std::string &objects) {
+    const std::string key = "Number of " + objects + "=";
+    const auto at = saved.find(key);
+    return at == std::string::npos ? -1 : std::stoi(saved.substr(at + key.size()));
+}
+
 // The points of the saved lamp drawing, in user coordinates.
 inline std::vector<std::pair<double, double>> SavedPoints(const std::string &saved) {
     std::vector<std::pair<double, double>> points;

@@ -41,13 +41,6 @@ const char *NoArc = "No arc passes through these points: they lie on one line or
 // A point inside the lens's dome and one inside the die (mm, y up).
 constexpr double LensX = 0.3, LensY = 1.6;
 
-// The count a saved project's geometry section gives ("lines", "arcs").
-int NumberOf(const std::string &saved, const std::string &objects) {
-    const std::string key = "Number of " + objects + "=";
-    const auto at = saved.find(key);
-    return at == std::string::npos ? -1 : std::stoi(saved.substr(at + key.size()));
-}
-
 class GeometryEditorTest : public ExampleCasedeck {
   protected:
     void SetUp() override {

@@ -378,6 +378,24 @@ TEST_F(DrawingTools, EachDrawingToolAddsWhatItNamesAndUndoTakesItBack) {
              escape(1);
          },
          0, 0, 0, 0, {}, "N"},
+        // A rectangle drawn around B from its top-left corner, applied with a
+        // double click; Delete takes what it selected.
+        {"Select Objects in The Rectangle",
+         [&] {
+             Press(editor, "SpeedButtonSelectRect");
+             const QPoint topLeft = view->At(B1.first, B2.second) + QPoint(-6, -6);
+             const QPoint bottomRight = view->At(B2.first, B1.second) + QPoint(6, 6);
+             SendMouse(drawing, QEvent::MouseMove, topLeft + QPoint(35, 35), Qt::NoButton);
+             SendMouse(drawing, QEvent::MouseButtonPress, topLeft + QPoint(35, 35), Qt::LeftButton);
+             SendMouse(drawing, QEvent::MouseMove, bottomRight, Qt::LeftButton);
+             SendMouse(drawing, QEvent::MouseButtonRelease, bottomRight, Qt::NoButton);
+             SendMouse(drawing, QEvent::MouseButtonDblClick, bottomRight, Qt::LeftButton);
+             SendMouse(drawing, QEvent::MouseButtonRelease, bottomRight, Qt::NoButton);
+             QApplication::processEvents();
+             escape(1);
+             Press(editor, "SpeedButtonDelete");
+         },
+         -2, -1, 0, 0, {}},
         {"Callout",
          [&] {
              WhenModal([](QWidget *box) {

@@ -1235,8 +1235,10 @@ void CurveMode(std::uint8_t event) {
         MouseModel(x, y);
         if (D().AxisSym && x < 0) break;
         QString error;
-        D().StoreUndo();
         if (!curveStarted) {
+            // One undo step per curve: a step per click would give back curves
+            // of one point, which the drawing then keeps and saves.
+            D().StoreUndo();
             D().NewSpline(error);
             if (!error.isEmpty()) {
                 RefuseWith(error);
@@ -1257,15 +1259,13 @@ void CurveMode(std::uint8_t event) {
     case MeSpace:
     case MeEsc:
         if (stage == 2) {
-            QString error;
             D().BeginUpdate();
             finishCurve();
             ShowPrompt(1);
-            D().NewSpline(error);
-            curveStarted = error.isEmpty();
+            // The next click starts the next curve, after its own undo step.
+            curveStarted = false;
             if (event == MeEsc) D().DrawIds();
             D().EndUpdate();
-            if (event == MeEsc) RefuseWith(error);
             break;
         }
         if (event == MeSpace) break;
@@ -1281,7 +1281,9 @@ void CurveMode(std::uint8_t event) {
         EndMode(event);
         break;
     case MeUndoRedo:
-        ShowPrompt(curveStarted ? 2 : 1);
+        // The curve being drawn went with the step undone.
+        curveStarted = false;
+        ShowPrompt(1);
         break;
     default:
         break;

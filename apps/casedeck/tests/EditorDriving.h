@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -167,6 +168,16 @@ class DrawingView {
     double sx = 1, sy = 1;
 };
 
+// The mouse rests at a point of the drawing until the point lights up (the
+// read-out shows its coordinates), as before a click that is to take it.
+inline void HoverPoint(QWidget *editor, QWidget *drawing, QPoint at, const char *shownY) {
+    QCursor::setPos(drawing->mapToGlobal(at));
+    SendMouse(drawing, QEvent::MouseMove, at, Qt::NoButton);
+    auto *readOut = Find<QLabel>(editor, "LabelXY");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readOut->text().contains(QLatin1String(shownY)); }))
+        << readOut->text().toStdString();
+}
+
 // The editor's page by a click on its tab (the Geometry page's check runs), fitted
 // to the window; returns its drawing.
 inline QWidget *EditorPageByClick(QWidget *editor, int index) {
@@ -185,6 +196,13 @@ inline QWidget *ShownTopLevel(const char *name) {
         if (w->objectName() == QLatin1String(name) && w->isVisible())
             return w;
     return nullptr;
+}
+
+// The count a saved project's geometry section gives ("lines", "arcs").
+inline int NumberOf(const std::string &saved, const std::string &objects) {
+    const std::string key = "Number of " + objects + "=";
+    const auto at = saved.find(key);
+    return at == std::string::npos ? -1 : std::stoi(saved.substr(at + key.size()));
 }
 
 // The points of the saved lamp drawing, in user coordinates.

@@ -41,13 +41,6 @@ const char *NoArc = "No arc passes through these points: they lie on one line or
 // A point inside the lens's dome and one inside the die (mm, y up).
 constexpr double LensX = 0.3, LensY = 1.6;
 
-// The count a saved project's geometry section gives ("lines", "arcs").
-int NumberOf(const std::string &saved, const std::string &objects) {
-    const std::string key = "Number of " + objects + "=";
-    const auto at = saved.find(key);
-    return at == std::string::npos ? -1 : std::stoi(saved.substr(at + key.size()));
-}
-
 class GeometryEditorTest : public ExampleCasedeck {
   protected:
     void SetUp() override {
@@ -169,15 +162,6 @@ class GeometryEditorTest : public ExampleCasedeck {
             }
         });
         ChooseMenuItemAt(drawing, at, item);
-    }
-    // The mouse rests at a point of the drawing until the point lights up (the
-    // read-out shows its coordinates), as before a click that is to take it.
-    void HoverPoint(QWidget *drawing, QPoint at, const char *shownY) {
-        QCursor::setPos(drawing->mapToGlobal(at));
-        SendMouse(drawing, QEvent::MouseMove, at, Qt::NoButton);
-        auto *readOut = Find<QLabel>(editor, "LabelXY");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return readOut->text().contains(QLatin1String(shownY)); }))
-            << readOut->text().toStdString();
     }
     // The palette's cell i (2 (column - 1) + row) and its rectangle inside the frame.
     QRect PaletteCell(int i) {
@@ -966,7 +950,7 @@ TEST_F(GeometryEditorTest, ARefusedPasteOrFragmentCountsNoChange) {
              ChooseMenuItemAt(drawing, view.At(1.5, 1.1), "PopUpMenuCopySelected");
              UnselectAll();
              const QPoint end = view.At(1.5, 1.2) + QPoint(2, 1);
-             ASSERT_NO_FATAL_FAILURE(HoverPoint(drawing, end, "Y=1.2000"));
+             ASSERT_NO_FATAL_FAILURE(HoverPoint(editor, drawing, end, "Y=1.2000"));
              ChooseMenuItemAt(drawing, end, "PopUpMenuPasteSelected");
          },
          "This line already exists."},
@@ -1709,7 +1693,7 @@ TEST_F(GeometryEditorTest, APasteMakesEveryCopyThatDoesNotLandOnItsLike) {
         const bool undoable = undo->isEnabled();
         messages.boxes.clear();
         const QPoint corner = view.At(2, 2.2) + QPoint(2, 1);
-        ASSERT_NO_FATAL_FAILURE(HoverPoint(drawing, corner, "Y=2.2000"));
+        ASSERT_NO_FATAL_FAILURE(HoverPoint(editor, drawing, corner, "Y=2.2000"));
         ChooseMenuItemAt(drawing, corner, "PopUpMenuPasteSelected");
         EXPECT_EQ(messages.boxes, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
         const bool pasted = c.lines + c.arcs > 0;
@@ -1819,7 +1803,7 @@ TEST_F(GeometryEditorTest, AQuickMoveOffALitPointLetsItGo) {
         SCOPED_TRACE(c.shown);
         UnselectAll();
         const QPoint lit = view.At(c.litX, 0.4) + QPoint(2, 1);
-        ASSERT_NO_FATAL_FAILURE(HoverPoint(drawing, lit, c.shown));
+        ASSERT_NO_FATAL_FAILURE(HoverPoint(editor, drawing, lit, c.shown));
         ChooseMenuItemAt(drawing, view.At(2.0, c.pasteY), "PopUpMenuPasteSelected");
         EXPECT_EQ(messages.boxes, std::vector<std::string>{});
         EXPECT_EQ(NumberOf(Saved(), "lines"), lines + ++pasted);

@@ -89,12 +89,6 @@ double Figure(const std::string &output, const std::string &name) {
     return at == std::string::npos ? std::nan("") : std::stod(output.substr(output.find(':', at) + 1));
 }
 
-int NumberOf(const std::string &saved, const std::string &objects) {
-    const std::string key = "Number of " + objects + "=";
-    const auto at = saved.find(key);
-    return at == std::string::npos ? -1 : std::stoi(saved.substr(at + key.size()));
-}
-
 // The lens's dome and sides as saved: its arcs and the lines of the lamp.
 std::string Arcs(const std::string &saved) {
     std::string arcs;

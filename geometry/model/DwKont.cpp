@@ -1565,11 +1565,18 @@ void TouchCandidates(const TouchPiece &p, const TouchPiece &q, double zero, cons
     tangent = d >= p.R + q.R - zero || d <= std::fabs(p.R - q.R) + zero;
     if (d == 0) return;
     const Vec u{(q.O.X - p.O.X) / d, (q.O.Y - p.O.Y) / d};
+    const std::size_t onCentreLine = points.size();
     for (double sign : {-1.0, 1.0}) {
         points.push_back({p.O.X + sign * p.R * u.X, p.O.Y + sign * p.R * u.Y});
         points.push_back({q.O.X + sign * q.R * u.X, q.O.Y + sign * q.R * u.Y});
     }
     if (d >= p.R + q.R || d <= std::fabs(p.R - q.R)) return;
+    // Circles tangent within the zero touch at one point on the line of their
+    // centres, though rounding of the stored centres may make them cut a hair:
+    // the crossings that hair makes beside the touch are that touch.
+    if (tangent)
+        for (std::size_t i = onCentreLine; i < points.size(); ++i)
+            if (PieceDistance(p, points[i]) < zero && PieceDistance(q, points[i]) < zero) return;
     // The two intersections are mirror images across the line of the centres.
     auto mirror = [&](Vec v) {
         const double t = (v.X - p.O.X) * u.X + (v.Y - p.O.Y) * u.Y;

@@ -19,6 +19,7 @@
 #include <QTabBar>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -153,13 +154,13 @@ class ZeroAngle : public ExampleCasedeck {
     }
 
     // The split tool clicked three pixels right and two up of each point, as a
-    // hand misses it; the tool ends with Esc.
-    void SplitWithTheTool(const std::vector<std::pair<double, double>> &at) {
+    // hand misses it (or off as asked); the tool ends with Esc.
+    void SplitWithTheTool(const std::vector<std::pair<double, double>> &at, QPoint off = QPoint(3, -2)) {
         QWidget *drawing = EditorPageByClick(editor, 0);
         const DrawingView view(editor, drawing);
         Press(editor, "SpeedButtonBreak");
         for (const auto &[x, y] : at) {
-            const QPoint p = view.At(x, y) + QPoint(3, -2);
+            const QPoint p = view.At(x, y) + off;
             SendMouse(drawing, QEvent::MouseMove, p, Qt::NoButton);
             SendMouse(drawing, QEvent::MouseButtonPress, p, Qt::LeftButton);
             SendMouse(drawing, QEvent::MouseButtonRelease, p, Qt::NoButton);
@@ -331,5 +332,46 @@ TEST_F(ZeroAngle, AFeatureOfTheZerosSizeIsToldSo) {
         EXPECT_NE(refusal.find("Circle Id="), std::string::npos) << refusal;
         EXPECT_NE(refusal.find("draw it larger or delete it."), std::string::npos) << refusal;
         EXPECT_EQ(refusal.find("split"), std::string::npos) << refusal;
+    }
+}
+
+// The ball in a ball far out, where float storage rounds the inner centre so
+// that it cuts the outer circle by a hair: the split tool clicked on the touch
+// splits both circles on it, not where the hair crosses, and Check then gives
+// the cusp cure it gives at the origin.
+TEST_F(ZeroAngle, ABallInABallFarOutIsSplitOnItsTouch) {
+    for (const auto &[dx, dy] : {std::pair{2000.3, 0.0}, std::pair{1414.37, 1414.61}, std::pair{2000.3, 0.07}}) {
+        SCOPED_TRACE(testing::Message() << dx << ", " << dy);
+        ASSERT_NO_FATAL_FAILURE(OpenCopy());
+        auto n = [](double v) {
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, "%.10g", v);
+            return std::string(buffer);
+        };
+        const double box[][2] = {{2.4, 0.3}, {4, 0.3}, {4, 1.7}, {2.4, 1.7}};
+        std::vector<std::string> typed;
+        for (int i = 0; i < 4; ++i)
+            typed.push_back("X1=" + n(box[i][0] + dx) + " Y1=" + n(box[i][1] + dy) + " X2=" + n(box[(i + 1) % 4][0] + dx) +
+                            " Y2=" + n(box[(i + 1) % 4][1] + dy));
+        typed.push_back("Xc=" + n(3.2 + dx) + " Yc=" + n(1 + dy) + " R=0.6");
+        typed.push_back("Xc=" + n(3.5 + dx) + " Yc=" + n(1 + dy) + " R=0.3");
+        for (std::size_t i = 0; i < typed.size(); ++i)
+            ASSERT_NO_FATAL_FAILURE(TypeNewObject({i < 4 ? "Line" : "Circle", typed[i].c_str()}));
+        const std::string refusal = Check();
+        ASSERT_NE(refusal.find("Circle Id="), std::string::npos) << refusal;
+        const double tx = 3.8 + dx, ty = 1 + dy;
+        messages.boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(SplitWithTheTool({{tx, ty}}, QPoint(0, 0)));
+        const std::string cusp = Check();
+        EXPECT_NE(cusp.find("nearer their common point"), std::string::npos) << cusp;
+        EXPECT_EQ(cusp.find("closes no contour"), std::string::npos) << cusp;
+        int on = 0, beside = 0;
+        for (const auto &[x, y] : SavedPoints(Saved())) {
+            const double d = std::hypot(x - tx, y - ty);
+            on += d < 3e-4;
+            beside += d >= 3e-4 && d < 0.05;
+        }
+        EXPECT_GE(on, 1);
+        EXPECT_EQ(beside, 0);
     }
 }

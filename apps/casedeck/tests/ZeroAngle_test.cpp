@@ -14,10 +14,12 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QTabBar>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -373,5 +375,47 @@ TEST_F(ZeroAngle, ABallInABallFarOutIsSplitOnItsTouch) {
         }
         EXPECT_GE(on, 1);
         EXPECT_EQ(beside, 0);
+    }
+}
+
+// The cusp cure followed at the fitted scale: clicks exactly on the outer
+// circle a little way round from where the inner one touches it split the
+// outer arc where clicked, not at the inner circle's near approach.
+TEST_F(ZeroAngle, TheCuspCureIsSplitWhereClicked) {
+    const Row &row = Rows()[3];
+    ASSERT_NO_FATAL_FAILURE(OpenCopy());
+    for (const Object &object : row.objects) ASSERT_NO_FATAL_FAILURE(TypeNewObject(object));
+    Check();
+    messages.boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(SplitWithTheTool({{3.8, 1}}));
+    const std::string cusp = Check();
+    ASSERT_NE(cusp.find("nearer their common point"), std::string::npos) << cusp;
+    messages.boxes.clear();
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    const DrawingView view(editor, drawing);
+    auto *status = Find<QLabel>(editor, "PanelStatus");
+    const double pixel = 1 / view.Scale(), pi = 3.14159265358979323846;
+    Press(editor, "SpeedButtonBreak");
+    std::vector<std::pair<double, double>> clicked;
+    for (const double degrees : {20.0, 30.0, -30.0, 40.0}) {
+        SCOPED_TRACE(degrees);
+        const double x = 3.2 + 0.6 * std::cos(degrees * pi / 180), y = 1 + 0.6 * std::sin(degrees * pi / 180);
+        const QPoint p = view.At(x, y);
+        SendMouse(drawing, QEvent::MouseMove, p, Qt::NoButton);
+        SendMouse(drawing, QEvent::MouseButtonPress, p, Qt::LeftButton);
+        SendMouse(drawing, QEvent::MouseButtonRelease, p, Qt::NoButton);
+        QApplication::processEvents();
+        EXPECT_EQ(status->text().indexOf(QStringLiteral("Nothing split")), -1) << status->text().toStdString();
+        EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+        clicked.emplace_back(x, y);
+    }
+    ASSERT_NO_FATAL_FAILURE(FocusOn(&window, drawing));
+    KeyToFocus(Qt::Key_Escape);
+    const std::vector<std::pair<double, double>> points = SavedPoints(Saved());
+    for (const auto &[x, y] : clicked) {
+        double nearest = 1e9;
+        for (const auto &[px, py] : points) nearest = std::min(nearest, std::hypot(px - x, py - y));
+        // Within the few pixels the view's read-out rounds to.
+        EXPECT_LT(nearest, 3 * pixel) << x << ", " << y << " (a pixel is " << pixel << " mm)";
     }
 }

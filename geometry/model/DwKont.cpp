@@ -2035,17 +2035,36 @@ bool DwgKontur::FindFarObjects(int count, const LinesCrossType &list) {
             }
         }
     if (id == 0 || StoredStep(farthest) <= CoarsestStoredStep()) return false;
+    // Objects stored finely enough where they lie stay there: the lamp on its
+    // axis must not move with the far ones. The far ones alone are marked.
+    std::int32_t nearId = 0;
+    std::vector<std::int32_t> far;
+    for (const TouchChain &c : chains) {
+        bool coarse = false;
+        for (int k = c.First; k < c.First + c.Count; ++k) {
+            const TouchPiece &t = pieces[std::size_t(k)];
+            for (const Vec &v : {t.A, t.B})
+                coarse |= StoredStep(std::max(std::fabs(v.X), std::fabs(v.Y))) > CoarsestStoredStep();
+        }
+        if (coarse)
+            far.push_back(c.Id);
+        else if (nearId == 0)
+            nearId = c.Id;
+    }
     DrawingFinding f;
     f.Kind = FindingKind::FarFromOrigin;
     f.Ids = {AbsId(id)};
     // Moved by whole units, every coordinate stays exact in float. A drawing
-    // too large for its zero even round the origin has no such cure.
+    // too large for its zero even round the origin has no such cure, nor one
+    // whose other objects lie near the origin already.
     const double cx = std::nearbyint((left + right) / 2), cy = std::nearbyint((top + bottom) / 2);
-    if (StoredStep(std::max(right - left, bottom - top) / 2 + 1) <= CoarsestStoredStep())
+    if (nearId != 0)
+        f.Ids.push_back(AbsId(nearId));
+    else if (StoredStep(std::max(right - left, bottom - top) / 2 + 1) <= CoarsestStoredStep())
         f.Steps.push_back({CureAction::Move, AbsId(id), cx, cy, 0, 0});
     f.Cure = CureText(f);
     findings.push_back(std::move(f));
-    SetFlagOfId(Of::Faulty, id);
+    for (const std::int32_t c : far) SetFlagOfId(Of::Faulty, c);
     return true;
 }
 
@@ -2216,6 +2235,10 @@ QString DwgKontur::CureText(const DrawingFinding &f) const {
                              QString::number(StoredStep(far), 'g', 3) +
                              QStringLiteral(", too coarse for the drawing's zero (") + QString::number(double(GeomZero)) +
                              QStringLiteral("): ");
+        if (f.Ids.size() > 1)
+            return told + second +
+                   QStringLiteral(" and others lie near the origin, so the drawing spans too far for its zero: move the "
+                                  "marked objects nearer the rest or delete them, or give the drawing a larger zero.");
         if (f.Steps.empty())
             return told + QStringLiteral("the drawing is too large for its zero; give it a larger zero.");
         // The step's shift, as the tool that takes a typed one asks for it.

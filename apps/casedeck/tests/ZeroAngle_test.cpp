@@ -419,3 +419,27 @@ TEST_F(ZeroAngle, TheCuspCureIsSplitWhereClicked) {
         EXPECT_LT(nearest, 3 * pixel) << x << ", " << y << " (a pixel is " << pixel << " mm)";
     }
 }
+
+// A box typed 6 000 mm out beside the lamp on its axis: Check tells the box too
+// far from the rest for the zero, marks the box alone and never tells a move of
+// the whole drawing, which would take the lamp off its axis.
+TEST_F(ZeroAngle, FarObjectsBesideTheLampAreToldTooFarFromTheRest) {
+    ASSERT_NO_FATAL_FAILURE(OpenCopy());
+    for (const Object &object : {Object{"Line", "X1=6000 Y1=0 X2=6004 Y2=0"}, Object{"Line", "X1=6004 Y1=0 X2=6004 Y2=4"},
+                                 Object{"Line", "X1=6004 Y1=4 X2=6000 Y2=4"}, Object{"Line", "X1=6000 Y1=4 X2=6000 Y2=0"}})
+        ASSERT_NO_FATAL_FAILURE(TypeNewObject(object));
+    const std::string refusal = Check();
+    EXPECT_NE(refusal.find("lies so far from the origin"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("move the marked objects nearer the rest or delete them, or give the drawing a larger zero."),
+              std::string::npos)
+        << refusal;
+    EXPECT_EQ(refusal.find("dX="), std::string::npos) << refusal;
+    // The four lines of the box are marked, and nothing of the lamp.
+    const std::size_t marked = refusal.find("See the marked objects: ");
+    ASSERT_NE(marked, std::string::npos) << refusal;
+    const std::string names = refusal.substr(marked, refusal.find('\n', marked) - marked);
+    int lines = 0;
+    for (std::size_t at = names.find("line Id="); at != std::string::npos; at = names.find("line Id=", at + 1)) ++lines;
+    EXPECT_EQ(lines, 4) << names;
+    EXPECT_EQ(names.find("arc"), std::string::npos) << names;
+}

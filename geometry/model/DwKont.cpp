@@ -1943,7 +1943,7 @@ std::vector<Touch> FindTouches(const std::vector<TouchChain> &chains, const std:
 
 }  // namespace
 
-bool DwgKontur::FindTouchPoint(double reach, float &x, float &y) const {
+bool DwgKontur::FindTouchPoint(double reach, float &x, float &y, double *other) const {
     LinesCrossType list;
     int count = 0;
     CollectBoundarySegments(1, list, count, CurrentFrame);
@@ -1964,9 +1964,7 @@ bool DwgKontur::FindTouchPoint(double reach, float &x, float &y) const {
     // The points the touch finder computes where two objects meet, as Check's
     // cures name them: the split lands on the touch itself, not anywhere within
     // the zero of it.
-    double best = reach;
-    bool found = false;
-    std::vector<Vec> points;
+    std::vector<Vec> points, found;
     for (std::size_t u = 0; u < near.size(); ++u)
         for (std::size_t v = u + 1; v < near.size(); ++v) {
             const TouchPiece &p = *near[u], &q = *near[v];
@@ -1989,15 +1987,21 @@ bool DwgKontur::FindTouchPoint(double reach, float &x, float &y) const {
                 if (beside) continue;
                 taken.push_back(c);
                 if (end(a, c) && end(b, c)) continue;
-                const double d = Between(c, at);
-                if (d >= best) continue;
-                best = d;
-                x = float(c.X);
-                y = float(c.Y);
-                found = true;
+                if (Between(c, at) < reach) found.push_back(c);
             }
         }
-    return found;
+    if (found.empty()) return false;
+    auto nearer = [&](const Vec &u, const Vec &v) { return Between(u, at) < Between(v, at); };
+    const Vec best = *std::min_element(found.begin(), found.end(), nearer);
+    // The next nearest point apart from it, where several pairs meet at one.
+    if (other) {
+        *other = -1;
+        for (const Vec &c : found)
+            if (Between(c, best) >= 2 * zero && (*other < 0 || Between(c, at) < *other)) *other = Between(c, at);
+    }
+    x = float(best.X);
+    y = float(best.Y);
+    return true;
 }
 
 int DwgKontur::CheckCrossings(int count, const LinesCrossType &list) {

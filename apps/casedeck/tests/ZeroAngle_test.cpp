@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -442,4 +443,68 @@ TEST_F(ZeroAngle, FarObjectsBesideTheLampAreToldTooFarFromTheRest) {
     for (std::size_t at = names.find("line Id="); at != std::string::npos; at = names.find("line Id=", at + 1)) ++lines;
     EXPECT_EQ(lines, 4) << names;
     EXPECT_EQ(names.find("arc"), std::string::npos) << names;
+}
+
+// A ball 3 um in radius dipping under a box's floor: at the fitted scale its two
+// crossings with the floor lie within a pixel, and a click there splits nothing
+// and says to zoom in; zoomed in with the wheel, a click on each crossing splits
+// there and Check's cure does not come back.
+TEST_F(ZeroAngle, CrossingsWithinAPixelAreSplitOnceZoomedIn) {
+    ASSERT_NO_FATAL_FAILURE(OpenCopy());
+    for (const Object &object : {Object{"Line", "X1=1.7 Y1=1.2 X2=1.8 Y2=1.2"}, Object{"Line", "X1=1.8 Y1=1.2 X2=1.8 Y2=1.3"},
+                                 Object{"Line", "X1=1.8 Y1=1.3 X2=1.7 Y2=1.3"}, Object{"Line", "X1=1.7 Y1=1.3 X2=1.7 Y2=1.2"},
+                                 Object{"Circle", "Xc=1.75 Yc=1.201 R=0.003"}})
+        ASSERT_NO_FATAL_FAILURE(TypeNewObject(object));
+    const std::string refusal = Check();
+    ASSERT_NE(refusal.find("Circle Id="), std::string::npos) << refusal;
+    messages.boxes.clear();
+    const double h = std::sqrt(0.003 * 0.003 - 0.001 * 0.001);
+    const std::vector<std::pair<double, double>> crossings = {{1.75 - h, 1.2}, {1.75 + h, 1.2}};
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    auto *status = Find<QLabel>(editor, "PanelStatus");
+    auto click = [&](const DrawingView &view, double x, double y) {
+        const QPoint p = view.At(x, y);
+        SendMouse(drawing, QEvent::MouseMove, p, Qt::NoButton);
+        SendMouse(drawing, QEvent::MouseButtonPress, p, Qt::LeftButton);
+        SendMouse(drawing, QEvent::MouseButtonRelease, p, Qt::NoButton);
+        QApplication::processEvents();
+        return status->text().trimmed().toStdString();
+    };
+    const std::string before = Saved();
+    {
+        const DrawingView view(editor, drawing);
+        Press(editor, "SpeedButtonBreak");
+        const std::string said = click(view, crossings[0].first, crossings[0].second);
+        EXPECT_NE(said.find("Zoom in"), std::string::npos) << said;
+        ASSERT_NO_FATAL_FAILURE(FocusOn(&window, drawing));
+        KeyToFocus(Qt::Key_Escape);
+        EXPECT_EQ(Saved(), before);
+    }
+    // The wheel zooms round the mouse, over the ball.
+    const QPoint over = DrawingView(editor, drawing).At(1.75, 1.2);
+    SendMouse(drawing, QEvent::MouseMove, over, Qt::NoButton);
+    for (int i = 0; i < 26; ++i) {
+        QWheelEvent wheel(over, drawing->mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(drawing, &wheel);
+    }
+    const DrawingView zoomed(editor, drawing);
+    ASSERT_GT(zoomed.Scale(), 5000);
+    Press(editor, "SpeedButtonBreak");
+    for (const auto &[x, y] : crossings) {
+        const std::string said = click(zoomed, x, y);
+        EXPECT_EQ(said.find("Nothing split"), std::string::npos) << said;
+    }
+    ASSERT_NO_FATAL_FAILURE(FocusOn(&window, drawing));
+    KeyToFocus(Qt::Key_Escape);
+    EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+    const std::vector<std::pair<double, double>> points = SavedPoints(Saved());
+    for (const auto &[x, y] : crossings) {
+        double nearest = 1e9;
+        for (const auto &[px, py] : points) nearest = std::min(nearest, std::hypot(px - x, py - y));
+        EXPECT_LT(nearest, 1e-4) << x << ", " << y;
+    }
+    const std::string after = Check();
+    EXPECT_EQ(after.find("Circle Id="), std::string::npos) << after;
+    EXPECT_EQ(after.find("ends on it"), std::string::npos) << after;
 }

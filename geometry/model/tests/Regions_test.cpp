@@ -685,7 +685,9 @@ TEST(RegionSharpCorners, AreRefusedExactlyWhenTheGeneratorRefusesThem) {
         SCOPED_TRACE(drawing.description);
         EXPECT_EQ(sharp, !meshed.empty()) << meshed;
         EXPECT_EQ(sharp, !w.meshes);
-        if (!meshed.empty()) EXPECT_NE(meshed.find("crossing contours"), std::string::npos) << meshed;
+        if (!meshed.empty()) {
+            EXPECT_NE(meshed.find("crossing contours"), std::string::npos) << meshed;
+        }
     }
 }
 

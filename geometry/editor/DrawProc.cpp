@@ -1685,7 +1685,16 @@ void SplitMode(std::uint8_t event) {
         float tx = 0, ty = 0;
         D().ScreenToModel(MX(), MY(), tx, ty);
         bool touch = false;
-        if (D().FindTouchPoint(8.0 / D().Scale, tx, ty)) {
+        double other = -1;
+        if (D().FindTouchPoint(8.0 / D().Scale, tx, ty, &other)) {
+            // Two points where the objects meet, at distances from the click a
+            // hand cannot tell apart at this scale: a split at either is a guess.
+            const double nearest = std::hypot(double(tx) - clickX, double(ty) - clickY);
+            if (other >= 0 && (other - nearest) * D().Scale < 2) {
+                ShowNote(QStringLiteral("Nothing split: the objects near the click meet at more than one point within "
+                                        "a pixel or two of it. Zoom in to split where you mean."));
+                break;
+            }
             x = tx;
             y = ty;
             found = touch = true;

@@ -924,7 +924,10 @@ void DwgComplete::BreakObjectsAt(int mouseX, int mouseY, bool &found, float &x, 
                 ++divisions;
             }
         }
-        if (std::fabs(fc) < 0.001) {
+        // They meet only where each passes within the zero of the point: a near
+        // approach beside the click is no common point, and the click splits the
+        // nearest object where it was clicked.
+        if (fc < double(GeomZero) * GeomZero) {
             found = true;
             x = float(cx);
             y = float(cy);

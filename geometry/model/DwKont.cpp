@@ -1565,11 +1565,18 @@ void TouchCandidates(const TouchPiece &p, const TouchPiece &q, double zero, cons
     tangent = d >= p.R + q.R - zero || d <= std::fabs(p.R - q.R) + zero;
     if (d == 0) return;
     const Vec u{(q.O.X - p.O.X) / d, (q.O.Y - p.O.Y) / d};
+    const std::size_t onCentreLine = points.size();
     for (double sign : {-1.0, 1.0}) {
         points.push_back({p.O.X + sign * p.R * u.X, p.O.Y + sign * p.R * u.Y});
         points.push_back({q.O.X + sign * q.R * u.X, q.O.Y + sign * q.R * u.Y});
     }
     if (d >= p.R + q.R || d <= std::fabs(p.R - q.R)) return;
+    // Circles tangent within the zero touch at one point on the line of their
+    // centres, though rounding of the stored centres may make them cut a hair:
+    // the crossings that hair makes beside the touch are that touch.
+    if (tangent)
+        for (std::size_t i = onCentreLine; i < points.size(); ++i)
+            if (PieceDistance(p, points[i]) < zero && PieceDistance(q, points[i]) < zero) return;
     // The two intersections are mirror images across the line of the centres.
     auto mirror = [&](Vec v) {
         const double t = (v.X - p.O.X) * u.X + (v.Y - p.O.Y) * u.Y;
@@ -1936,7 +1943,7 @@ std::vector<Touch> FindTouches(const std::vector<TouchChain> &chains, const std:
 
 }  // namespace
 
-bool DwgKontur::FindTouchPoint(double reach, float &x, float &y) const {
+bool DwgKontur::FindTouchPoint(double reach, float &x, float &y, double *other) const {
     LinesCrossType list;
     int count = 0;
     CollectBoundarySegments(1, list, count, CurrentFrame);
@@ -1957,9 +1964,7 @@ bool DwgKontur::FindTouchPoint(double reach, float &x, float &y) const {
     // The points the touch finder computes where two objects meet, as Check's
     // cures name them: the split lands on the touch itself, not anywhere within
     // the zero of it.
-    double best = reach;
-    bool found = false;
-    std::vector<Vec> points;
+    std::vector<Vec> points, found;
     for (std::size_t u = 0; u < near.size(); ++u)
         for (std::size_t v = u + 1; v < near.size(); ++v) {
             const TouchPiece &p = *near[u], &q = *near[v];
@@ -1982,15 +1987,21 @@ bool DwgKontur::FindTouchPoint(double reach, float &x, float &y) const {
                 if (beside) continue;
                 taken.push_back(c);
                 if (end(a, c) && end(b, c)) continue;
-                const double d = Between(c, at);
-                if (d >= best) continue;
-                best = d;
-                x = float(c.X);
-                y = float(c.Y);
-                found = true;
+                if (Between(c, at) < reach) found.push_back(c);
             }
         }
-    return found;
+    if (found.empty()) return false;
+    auto nearer = [&](const Vec &u, const Vec &v) { return Between(u, at) < Between(v, at); };
+    const Vec best = *std::min_element(found.begin(), found.end(), nearer);
+    // The next nearest point apart from it, where several pairs meet at one.
+    if (other) {
+        *other = -1;
+        for (const Vec &c : found)
+            if (Between(c, best) >= 2 * zero && (*other < 0 || Between(c, at) < *other)) *other = Between(c, at);
+    }
+    x = float(best.X);
+    y = float(best.Y);
+    return true;
 }
 
 int DwgKontur::CheckCrossings(int count, const LinesCrossType &list) {
@@ -2028,17 +2039,36 @@ bool DwgKontur::FindFarObjects(int count, const LinesCrossType &list) {
             }
         }
     if (id == 0 || StoredStep(farthest) <= CoarsestStoredStep()) return false;
+    // Objects stored finely enough where they lie stay there: the lamp on its
+    // axis must not move with the far ones. The far ones alone are marked.
+    std::int32_t nearId = 0;
+    std::vector<std::int32_t> far;
+    for (const TouchChain &c : chains) {
+        bool coarse = false;
+        for (int k = c.First; k < c.First + c.Count; ++k) {
+            const TouchPiece &t = pieces[std::size_t(k)];
+            for (const Vec &v : {t.A, t.B})
+                coarse |= StoredStep(std::max(std::fabs(v.X), std::fabs(v.Y))) > CoarsestStoredStep();
+        }
+        if (coarse)
+            far.push_back(c.Id);
+        else if (nearId == 0)
+            nearId = c.Id;
+    }
     DrawingFinding f;
     f.Kind = FindingKind::FarFromOrigin;
     f.Ids = {AbsId(id)};
     // Moved by whole units, every coordinate stays exact in float. A drawing
-    // too large for its zero even round the origin has no such cure.
+    // too large for its zero even round the origin has no such cure, nor one
+    // whose other objects lie near the origin already.
     const double cx = std::nearbyint((left + right) / 2), cy = std::nearbyint((top + bottom) / 2);
-    if (StoredStep(std::max(right - left, bottom - top) / 2 + 1) <= CoarsestStoredStep())
+    if (nearId != 0)
+        f.Ids.push_back(AbsId(nearId));
+    else if (StoredStep(std::max(right - left, bottom - top) / 2 + 1) <= CoarsestStoredStep())
         f.Steps.push_back({CureAction::Move, AbsId(id), cx, cy, 0, 0});
     f.Cure = CureText(f);
     findings.push_back(std::move(f));
-    SetFlagOfId(Of::Faulty, id);
+    for (const std::int32_t c : far) SetFlagOfId(Of::Faulty, c);
     return true;
 }
 
@@ -2209,6 +2239,10 @@ QString DwgKontur::CureText(const DrawingFinding &f) const {
                              QString::number(StoredStep(far), 'g', 3) +
                              QStringLiteral(", too coarse for the drawing's zero (") + QString::number(double(GeomZero)) +
                              QStringLiteral("): ");
+        if (f.Ids.size() > 1)
+            return told + second +
+                   QStringLiteral(" and others lie near the origin, so the drawing spans too far for its zero: move the "
+                                  "marked objects nearer the rest or delete them, or give the drawing a larger zero.");
         if (f.Steps.empty())
             return told + QStringLiteral("the drawing is too large for its zero; give it a larger zero.");
         // The step's shift, as the tool that takes a typed one asks for it.

@@ -217,7 +217,9 @@ class DwgKontur : public DwgFlags {
     DrawingFindings CheckDrawing(QString *message = nullptr);
     // The point nearest (x, y), within reach, where two objects of the current
     // frame touch or cross as Check computes it; false when there is none.
-    bool FindTouchPoint(double reach, float &x, float &y) const;
+    // other (when asked) gets the distance from (x, y) to the next such point
+    // apart from it within reach, -1 when there is none.
+    bool FindTouchPoint(double reach, float &x, float &y, double *other = nullptr) const;
     // The step between neighbouring stored (float) coordinates of that size.
     static double StoredStep(double magnitude);
     // The coarsest step of stored coordinates at which Check tells a touch from

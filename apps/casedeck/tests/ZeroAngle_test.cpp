@@ -14,11 +14,15 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -153,13 +157,13 @@ class ZeroAngle : public ExampleCasedeck {
     }
 
     // The split tool clicked three pixels right and two up of each point, as a
-    // hand misses it; the tool ends with Esc.
-    void SplitWithTheTool(const std::vector<std::pair<double, double>> &at) {
+    // hand misses it (or off as asked); the tool ends with Esc.
+    void SplitWithTheTool(const std::vector<std::pair<double, double>> &at, QPoint off = QPoint(3, -2)) {
         QWidget *drawing = EditorPageByClick(editor, 0);
         const DrawingView view(editor, drawing);
         Press(editor, "SpeedButtonBreak");
         for (const auto &[x, y] : at) {
-            const QPoint p = view.At(x, y) + QPoint(3, -2);
+            const QPoint p = view.At(x, y) + off;
             SendMouse(drawing, QEvent::MouseMove, p, Qt::NoButton);
             SendMouse(drawing, QEvent::MouseButtonPress, p, Qt::LeftButton);
             SendMouse(drawing, QEvent::MouseButtonRelease, p, Qt::NoButton);
@@ -332,4 +336,175 @@ TEST_F(ZeroAngle, AFeatureOfTheZerosSizeIsToldSo) {
         EXPECT_NE(refusal.find("draw it larger or delete it."), std::string::npos) << refusal;
         EXPECT_EQ(refusal.find("split"), std::string::npos) << refusal;
     }
+}
+
+// The ball in a ball far out, where float storage rounds the inner centre so
+// that it cuts the outer circle by a hair: the split tool clicked on the touch
+// splits both circles on it, not where the hair crosses, and Check then gives
+// the cusp cure it gives at the origin.
+TEST_F(ZeroAngle, ABallInABallFarOutIsSplitOnItsTouch) {
+    for (const auto &[dx, dy] : {std::pair{2000.3, 0.0}, std::pair{1414.37, 1414.61}, std::pair{2000.3, 0.07}}) {
+        SCOPED_TRACE(testing::Message() << dx << ", " << dy);
+        ASSERT_NO_FATAL_FAILURE(OpenCopy());
+        auto n = [](double v) {
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, "%.10g", v);
+            return std::string(buffer);
+        };
+        const double box[][2] = {{2.4, 0.3}, {4, 0.3}, {4, 1.7}, {2.4, 1.7}};
+        std::vector<std::string> typed;
+        for (int i = 0; i < 4; ++i)
+            typed.push_back("X1=" + n(box[i][0] + dx) + " Y1=" + n(box[i][1] + dy) + " X2=" + n(box[(i + 1) % 4][0] + dx) +
+                            " Y2=" + n(box[(i + 1) % 4][1] + dy));
+        typed.push_back("Xc=" + n(3.2 + dx) + " Yc=" + n(1 + dy) + " R=0.6");
+        typed.push_back("Xc=" + n(3.5 + dx) + " Yc=" + n(1 + dy) + " R=0.3");
+        for (std::size_t i = 0; i < typed.size(); ++i)
+            ASSERT_NO_FATAL_FAILURE(TypeNewObject({i < 4 ? "Line" : "Circle", typed[i].c_str()}));
+        const std::string refusal = Check();
+        ASSERT_NE(refusal.find("Circle Id="), std::string::npos) << refusal;
+        const double tx = 3.8 + dx, ty = 1 + dy;
+        messages.boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(SplitWithTheTool({{tx, ty}}, QPoint(0, 0)));
+        const std::string cusp = Check();
+        EXPECT_NE(cusp.find("nearer their common point"), std::string::npos) << cusp;
+        EXPECT_EQ(cusp.find("closes no contour"), std::string::npos) << cusp;
+        int on = 0, beside = 0;
+        for (const auto &[x, y] : SavedPoints(Saved())) {
+            const double d = std::hypot(x - tx, y - ty);
+            on += d < 3e-4;
+            beside += d >= 3e-4 && d < 0.05;
+        }
+        EXPECT_GE(on, 1);
+        EXPECT_EQ(beside, 0);
+    }
+}
+
+// The cusp cure followed at the fitted scale: clicks exactly on the outer
+// circle a little way round from where the inner one touches it split the
+// outer arc where clicked, not at the inner circle's near approach.
+TEST_F(ZeroAngle, TheCuspCureIsSplitWhereClicked) {
+    const Row &row = Rows()[3];
+    ASSERT_NO_FATAL_FAILURE(OpenCopy());
+    for (const Object &object : row.objects) ASSERT_NO_FATAL_FAILURE(TypeNewObject(object));
+    Check();
+    messages.boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(SplitWithTheTool({{3.8, 1}}));
+    const std::string cusp = Check();
+    ASSERT_NE(cusp.find("nearer their common point"), std::string::npos) << cusp;
+    messages.boxes.clear();
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    const DrawingView view(editor, drawing);
+    auto *status = Find<QLabel>(editor, "PanelStatus");
+    const double pixel = 1 / view.Scale(), pi = 3.14159265358979323846;
+    Press(editor, "SpeedButtonBreak");
+    std::vector<std::pair<double, double>> clicked;
+    for (const double degrees : {20.0, 30.0, -30.0, 40.0}) {
+        SCOPED_TRACE(degrees);
+        const double x = 3.2 + 0.6 * std::cos(degrees * pi / 180), y = 1 + 0.6 * std::sin(degrees * pi / 180);
+        const QPoint p = view.At(x, y);
+        SendMouse(drawing, QEvent::MouseMove, p, Qt::NoButton);
+        SendMouse(drawing, QEvent::MouseButtonPress, p, Qt::LeftButton);
+        SendMouse(drawing, QEvent::MouseButtonRelease, p, Qt::NoButton);
+        QApplication::processEvents();
+        EXPECT_EQ(status->text().indexOf(QStringLiteral("Nothing split")), -1) << status->text().toStdString();
+        EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+        clicked.emplace_back(x, y);
+    }
+    ASSERT_NO_FATAL_FAILURE(FocusOn(&window, drawing));
+    KeyToFocus(Qt::Key_Escape);
+    const std::vector<std::pair<double, double>> points = SavedPoints(Saved());
+    for (const auto &[x, y] : clicked) {
+        double nearest = 1e9;
+        for (const auto &[px, py] : points) nearest = std::min(nearest, std::hypot(px - x, py - y));
+        // Within the few pixels the view's read-out rounds to.
+        EXPECT_LT(nearest, 3 * pixel) << x << ", " << y << " (a pixel is " << pixel << " mm)";
+    }
+}
+
+// A box typed 6 000 mm out beside the lamp on its axis: Check tells the box too
+// far from the rest for the zero, marks the box alone and never tells a move of
+// the whole drawing, which would take the lamp off its axis.
+TEST_F(ZeroAngle, FarObjectsBesideTheLampAreToldTooFarFromTheRest) {
+    ASSERT_NO_FATAL_FAILURE(OpenCopy());
+    for (const Object &object : {Object{"Line", "X1=6000 Y1=0 X2=6004 Y2=0"}, Object{"Line", "X1=6004 Y1=0 X2=6004 Y2=4"},
+                                 Object{"Line", "X1=6004 Y1=4 X2=6000 Y2=4"}, Object{"Line", "X1=6000 Y1=4 X2=6000 Y2=0"}})
+        ASSERT_NO_FATAL_FAILURE(TypeNewObject(object));
+    const std::string refusal = Check();
+    EXPECT_NE(refusal.find("lies so far from the origin"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("move the marked objects nearer the rest or delete them, or give the drawing a larger zero."),
+              std::string::npos)
+        << refusal;
+    EXPECT_EQ(refusal.find("dX="), std::string::npos) << refusal;
+    // The four lines of the box are marked, and nothing of the lamp.
+    const std::size_t marked = refusal.find("See the marked objects: ");
+    ASSERT_NE(marked, std::string::npos) << refusal;
+    const std::string names = refusal.substr(marked, refusal.find('\n', marked) - marked);
+    int lines = 0;
+    for (std::size_t at = names.find("line Id="); at != std::string::npos; at = names.find("line Id=", at + 1)) ++lines;
+    EXPECT_EQ(lines, 4) << names;
+    EXPECT_EQ(names.find("arc"), std::string::npos) << names;
+}
+
+// A ball 3 um in radius dipping under a box's floor: at the fitted scale its two
+// crossings with the floor lie within a pixel, and a click there splits nothing
+// and says to zoom in; zoomed in with the wheel, a click on each crossing splits
+// there and Check's cure does not come back.
+TEST_F(ZeroAngle, CrossingsWithinAPixelAreSplitOnceZoomedIn) {
+    ASSERT_NO_FATAL_FAILURE(OpenCopy());
+    for (const Object &object : {Object{"Line", "X1=1.7 Y1=1.2 X2=1.8 Y2=1.2"}, Object{"Line", "X1=1.8 Y1=1.2 X2=1.8 Y2=1.3"},
+                                 Object{"Line", "X1=1.8 Y1=1.3 X2=1.7 Y2=1.3"}, Object{"Line", "X1=1.7 Y1=1.3 X2=1.7 Y2=1.2"},
+                                 Object{"Circle", "Xc=1.75 Yc=1.201 R=0.003"}})
+        ASSERT_NO_FATAL_FAILURE(TypeNewObject(object));
+    const std::string refusal = Check();
+    ASSERT_NE(refusal.find("Circle Id="), std::string::npos) << refusal;
+    messages.boxes.clear();
+    const double h = std::sqrt(0.003 * 0.003 - 0.001 * 0.001);
+    const std::vector<std::pair<double, double>> crossings = {{1.75 - h, 1.2}, {1.75 + h, 1.2}};
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    auto *status = Find<QLabel>(editor, "PanelStatus");
+    auto click = [&](const DrawingView &view, double x, double y) {
+        const QPoint p = view.At(x, y);
+        SendMouse(drawing, QEvent::MouseMove, p, Qt::NoButton);
+        SendMouse(drawing, QEvent::MouseButtonPress, p, Qt::LeftButton);
+        SendMouse(drawing, QEvent::MouseButtonRelease, p, Qt::NoButton);
+        QApplication::processEvents();
+        return status->text().trimmed().toStdString();
+    };
+    const std::string before = Saved();
+    {
+        const DrawingView view(editor, drawing);
+        Press(editor, "SpeedButtonBreak");
+        const std::string said = click(view, crossings[0].first, crossings[0].second);
+        EXPECT_NE(said.find("Zoom in"), std::string::npos) << said;
+        ASSERT_NO_FATAL_FAILURE(FocusOn(&window, drawing));
+        KeyToFocus(Qt::Key_Escape);
+        EXPECT_EQ(Saved(), before);
+    }
+    // The wheel zooms round the mouse, over the ball.
+    const QPoint over = DrawingView(editor, drawing).At(1.75, 1.2);
+    SendMouse(drawing, QEvent::MouseMove, over, Qt::NoButton);
+    for (int i = 0; i < 26; ++i) {
+        QWheelEvent wheel(over, drawing->mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(drawing, &wheel);
+    }
+    const DrawingView zoomed(editor, drawing);
+    ASSERT_GT(zoomed.Scale(), 5000);
+    Press(editor, "SpeedButtonBreak");
+    for (const auto &[x, y] : crossings) {
+        const std::string said = click(zoomed, x, y);
+        EXPECT_EQ(said.find("Nothing split"), std::string::npos) << said;
+    }
+    ASSERT_NO_FATAL_FAILURE(FocusOn(&window, drawing));
+    KeyToFocus(Qt::Key_Escape);
+    EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+    const std::vector<std::pair<double, double>> points = SavedPoints(Saved());
+    for (const auto &[x, y] : crossings) {
+        double nearest = 1e9;
+        for (const auto &[px, py] : points) nearest = std::min(nearest, std::hypot(px - x, py - y));
+        EXPECT_LT(nearest, 1e-4) << x << ", " << y;
+    }
+    const std::string after = Check();
+    EXPECT_EQ(after.find("Circle Id="), std::string::npos) << after;
+    EXPECT_EQ(after.find("ends on it"), std::string::npos) << after;
 }

@@ -649,13 +649,27 @@ TEST_F(ExampleCasedeck, ParameterValuesEditedByHandGiveWayToTheDrawing) {
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(SummaryOf(run.output), SummaryOf(unedited.output));
     }
-    // The same meaning in other blanks and case is no disagreement.
-    const std::string file = folder.File("blanks.kvr");
-    hub_testing::WriteBytes(file, EditedAfter(example, "\n%BOUNDSPARAMETERS", "R=0.92;", " r = 0.92 ;"));
-    messages.boxes.clear();
-    dialogs.boxes.clear();
-    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
-    EXPECT_EQ(Joined(messages.boxes) + Joined(dialogs.boxes), "");
+    // The same meaning in other blanks, case or order is no disagreement.
+    const struct {
+        const char *section;
+        const char *from;
+        const char *to;
+    } alike[] = {
+        {"%BOUNDSPARAMETERS", "R=0.92;", " r = 0.92 ;"},
+        {"%BLOCKSPARAMETERS", "CM=Y;Conv=Warm white;", "Conv=Warm white;CM=Y;"},
+        {"%BOUNDSPARAMETERS", "OPTIC=Mirror;R=0.92;T=0;D=0;", "D=0; t=0;R=0.92;OPTIC=Mirror;"},
+    };
+    for (const auto &c : alike) {
+        SCOPED_TRACE(c.to);
+        const std::string file = folder.File("alike.kvr");
+        const std::string text = EditedAfter(example, std::string("\n") + c.section, c.from, c.to);
+        ASSERT_NE(text, "");
+        hub_testing::WriteBytes(file, text);
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+        EXPECT_EQ(Joined(messages.boxes) + Joined(dialogs.boxes), "");
+    }
     EXPECT_TRUE(window.close());
 }
 

@@ -79,13 +79,17 @@ std::vector<std::u16string> DieLinesUnmatched(const OLedLinc &linc, const std::v
                                               const std::vector<std::u16string> &ledTypes) {
     std::vector<std::u16string> warnings;
     const auto dice = DiceBlocks(projectText);
+    // A file without a dice drawing (a circuit kept on its own) has no dice to match.
+    const bool diceDrawn = platform::FindSectionBody(projectText, "%ActiveGeometry").found;
     for (int i = 1; i <= linc.Nblock(); ++i) {
         const OBlockLed &block = linc.Block(i);
         const std::u16string id = ToU16(std::to_string(block.id));
         const auto die = std::find_if(dice.begin(), dice.end(), [&](const auto &d) {
             return d.first == block.id && d.second != u"-";
         });
-        if (die == dice.end())
+        if (!diceDrawn) {
+            // Nothing to match against.
+        } else if (die == dice.end())
             warnings.push_back(LineOf(blockLines, i) + u"block ID=" + id +
                                u" names no die of the dice geometry. The Circuit page leaves it out, with its "
                                u"current settings and its link.");

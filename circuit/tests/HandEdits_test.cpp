@@ -124,8 +124,11 @@ struct HandEdits : ::testing::Test {
             const Opened opened = OpenAndSave(path);
             if (edit.refused.empty()) {
                 EXPECT_EQ(opened.loaded, 1);
-                for (const DialogCapture::Box &box : opened.boxes)
-                    ADD_FAILURE() << QString::fromStdU16String(box.text).toStdString();
+                for (const DialogCapture::Box &box : opened.boxes) {
+                    const std::string text = QString::fromStdU16String(box.text).toStdString();
+                    if (edit.warned.empty() || text.find(edit.warned) == std::string::npos)
+                        ADD_FAILURE() << text;
+                }
                 std::string expected = reference.saved;
                 if (!edit.savedFrom.empty()) {
                     const std::size_t at = expected.find(edit.savedFrom);

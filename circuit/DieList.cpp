@@ -78,20 +78,22 @@ std::vector<std::u16string> DieLinesUnmatched(const OLedLinc &linc, const std::v
                                               const std::string &projectText,
                                               const std::vector<std::u16string> &ledTypes) {
     std::vector<std::u16string> warnings;
-    // A file without a dice geometry (a circuit kept on its own) gives nothing to match.
-    const bool hasDice = !platform::SectionStretch(projectText, "%ActiveGeometry").empty();
     const auto dice = DiceBlocks(projectText);
+    // A file without a dice drawing (a circuit kept on its own) has no dice to match.
+    const bool diceDrawn = platform::FindSectionBody(projectText, "%ActiveGeometry").found;
     for (int i = 1; i <= linc.Nblock(); ++i) {
         const OBlockLed &block = linc.Block(i);
         const std::u16string id = ToU16(std::to_string(block.id));
         const auto die = std::find_if(dice.begin(), dice.end(), [&](const auto &d) {
             return d.first == block.id && d.second != u"-";
         });
-        if (hasDice && die == dice.end())
+        if (!diceDrawn) {
+            // Nothing to match against.
+        } else if (die == dice.end())
             warnings.push_back(LineOf(blockLines, i) + u"block ID=" + id +
                                u" names no die of the dice geometry. The Circuit page leaves it out, with its "
                                u"current settings and its link.");
-        else if (hasDice && die->second != block.ledTypeName)
+        else if (die->second != block.ledTypeName)
             warnings.push_back(LineOf(blockLines, i) + u"block ID=" + id + u" has Led=" + block.ledTypeName +
                                u", but its die is of LED type \"" + die->second +
                                u"\" in the dice geometry. The Circuit page takes that type and unlinks the die.");
@@ -120,35 +122,4 @@ LinkCheck CheckBeforeLinking(ONet &net, OLedLinc &linc, DiceGeometrySource &dice
         return LinkCheck::Refused;
     }
     return LinkCheck::Passed;
-}
-
-std::u16string SharedDieNote(const DwSystem &dw, const OLedLinc &linc, int b) {
-    const OBlockLed &die = linc.Block(b);
-    const auto unnamed = [](const std::u16string &name) {
-        return name.empty() || name == u"-" || name == u"No Name";
-    };
-    const auto curvesOf = [&](int id) {
-        for (const DwBlock &block : dw.blocks)
-            if (block.id == id)
-                return block.curves;
-        return std::vector<int>();
-    };
-    const std::vector<int> own = curvesOf(die.id);
-    for (int a = 1; a <= linc.Nblock(); ++a) {
-        const OBlockLed &other = linc.Block(a);
-        if (a == b || other.name != die.name)
-            continue;
-        const std::vector<int> theirs = curvesOf(other.id);
-        const bool touch = std::any_of(own.begin(), own.end(), [&](int curve) {
-            return std::find(theirs.begin(), theirs.end(), curve) != theirs.end();
-        });
-        const int first = std::min(die.id, other.id), second = std::max(die.id, other.id);
-        if (touch)
-            return u" - cut into two blocks (ID=" + ToU16(std::to_string(first)) + u" and ID=" +
-                   ToU16(std::to_string(second)) + u") on the Dice page: one die is one block";
-        if (!unnamed(die.name))
-            return u" - named as block ID=" + ToU16(std::to_string(other.id)) +
-                   u": one die name belongs to one block";
-    }
-    return u"";
 }

@@ -22,6 +22,9 @@ struct Edit {
     // A kept edit that the program keeps as written: the saved sections differ
     // from the unedited project's by this replacement.
     std::string savedFrom, savedTo;
+    // A kept edit the open may name in a warning (where the project holds the
+    // dice and LED types to match): a text its box holds.
+    std::string warned;
 };
 
 struct Lines {
@@ -111,7 +114,7 @@ inline std::vector<Edit> EditsOf(const std::string &project) {
                          const std::string &savedTo = "") {
         Lines edited = base;
         change(edited.lines);
-        edits.push_back({name, edited.Text(), refused, savedFrom, savedTo});
+        edits.push_back({name, edited.Text(), refused, savedFrom, savedTo, ""});
     };
     const auto number = [&](std::size_t i) { return std::stoi(Lines::Plain(base.lines[i])); };
     const auto setNumber = [](std::string &line, int n) {
@@ -228,6 +231,7 @@ inline std::vector<Edit> EditsOf(const std::string &project) {
     add("a block of an LED type the project lacks",
         [&](std::vector<std::string> &l) { l[nblockLine + 1].replace(led, type.size(), ";Led=Nowhere"); }, "",
         type + ";", ";Led=Nowhere;");
+    edits.back().warned = "has Led=Nowhere";
     return edits;
 }
 

@@ -124,10 +124,9 @@ struct HandEdits : ::testing::Test {
             const Opened opened = OpenAndSave(path);
             if (edit.refused.empty()) {
                 EXPECT_EQ(opened.loaded, 1);
-                // A name kept as written may be named, never anything else.
                 for (const DialogCapture::Box &box : opened.boxes) {
                     const std::string text = QString::fromStdU16String(box.text).toStdString();
-                    if (edit.savedFrom.empty() || text.rfind("%LedLinking (line ", 0) != 0)
+                    if (edit.warned.empty() || text.find(edit.warned) == std::string::npos)
                         ADD_FAILURE() << text;
                 }
                 std::string expected = reference.saved;

@@ -48,10 +48,11 @@ QString OneLine(QString text) {
     return text;
 }
 
-// A parameter text as it is meant: blanks around keys and values, the case of
-// keys and empty pairs do not count, so a hand edit of the layout reads alike.
+// A parameter text as it is meant: a set of key=value pairs. Their order,
+// blanks around keys and values, the case of keys and empty pairs do not count,
+// so a hand edit of the layout reads alike.
 std::string MeantParameters(const std::string &text) {
-    std::string meant;
+    std::vector<std::string> pairs;
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t end = std::min(text.find(';', start), text.size());
@@ -63,11 +64,14 @@ std::string MeantParameters(const std::string &text) {
         std::string key(platform::SectionLineName(pair.substr(0, equals)));
         for (char &c : key)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        meant += key;
         if (equals < pair.size())
-            meant += "=" + std::string(platform::SectionLineName(pair.substr(equals + 1)));
-        meant += ';';
+            key += "=" + std::string(platform::SectionLineName(pair.substr(equals + 1)));
+        pairs.push_back(std::move(key));
     }
+    std::sort(pairs.begin(), pairs.end());
+    std::string meant;
+    for (const std::string &pair : pairs)
+        meant += pair + ';';
     return meant;
 }
 

@@ -203,6 +203,7 @@ struct TParameter {
     }
 
     std::u16string text;
+    int line = 0;  // of its "#PARAMETER" line in the file, for messages
     int capacity = 0;
     std::vector<int> ids = std::vector<int>(1, 0);
 };

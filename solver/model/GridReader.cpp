@@ -369,6 +369,7 @@ std::u16string TGrid::ReadParameterSection(std::string_view file, std::string_vi
         const int n = forBlocks ? AddBlockParameter() : AddBoundParameter();
         TParameter &record = forBlocks ? BlockParameter(n) : BoundParameter(n);
         record.text = platform::Utf8ToUtf16(item.text);
+        record.line = item.line;
         for (const platform::ParameterItem::Id &id : item.ids) {
             if (!std::binary_search(named.begin(), named.end(), id.id))
                 SendMessageText(FormatPattern(forBlocks ? u"Warning: Section %ls, line %i: ID %i names no block; "

@@ -186,6 +186,8 @@ class TSolver {
     // heat, ray tracing, unsteady, far field, first far field, photometric file
     std::u16string outputNames[6];
     int heterostructureId = -1;
+    // Where the heterostructure was looked for, named when it is not found.
+    std::u16string heterostructurePlace;
     int heterostructureIndex = 0;  // among the lamp grid's bounds, 0 none
     int lensFacets = 0;            // of a faceted lens, 0 none
     double peakCurrent = 0;        // largest die current of the waveforms, mA

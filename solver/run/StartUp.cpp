@@ -329,6 +329,7 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
     lampGrid.Clear();
     diceGrid.Clear();
     heterostructureId = -1;
+    heterostructurePlace = u" Section %BOUNDSPARAMETERS holds no item with OPTIC=Active.";
     heterostructureIndex = 0;
     const std::string file = Narrow(project);
     SendMessageText(u"Reading File:+");
@@ -384,8 +385,23 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
         std::u16string optic;
         const TParameter &parameter = lampGrid.BoundParameter(i);
         if (FindParamValue(optic, parameter, u"OPTIC") && optic == u"Active") {
-            if (parameter.Count() == 1)
+            std::u16string edges;
+            for (int k = 1; k <= parameter.Count(); ++k)
+                edges += (k == 1 ? u"" : u", ") + platform::Utf8ToUtf16(std::to_string(parameter.Id(k)));
+            if (parameter.Count() == 1) {
                 heterostructureId = parameter.Id(1);
+                heterostructurePlace = FormatPattern(u" Section %%BOUNDSPARAMETERS, line %i: edge %ls of the item "
+                                                     u"with OPTIC=Active is no edge of a block.",
+                                                     {parameter.line, edges});
+            } else {
+                heterostructurePlace = FormatPattern(
+                    parameter.Count() == 0
+                        ? u" Section %%BOUNDSPARAMETERS, line %i: the item with OPTIC=Active gives no edge; "
+                          u"the heterostructure is one edge."
+                        : u" Section %%BOUNDSPARAMETERS, line %i: the item with OPTIC=Active gives edges %ls; "
+                          u"the heterostructure is one edge.",
+                    {parameter.line, edges});
+            }
             break;
         }
     }
@@ -448,7 +464,7 @@ std::u16string TSolver::CheckHeterostructures() {
             break;
         }
     if (heterostructureIndex == 0)
-        return u"Error: Bound with \"Heterostructure\" type not found.";
+        return u"Error: Bound with \"Heterostructure\" type not found." + heterostructurePlace;
     const TBound &bound = lampGrid.bounds.At(heterostructureIndex);
     if (bound.sides < 2)
         return FormatPattern(u"Error: Boundary with \"Heterostructure\" type (ID %i) is assigned to external boundary.",

@@ -661,13 +661,52 @@ TEST_F(ExampleCasedeck, ParameterValuesEditedByHandGiveWayToTheDrawing) {
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(SummaryOf(run.output), SummaryOf(unedited.output));
     }
-    // The same meaning in other blanks and case is no disagreement.
-    const std::string file = folder.File("blanks.kvr");
-    hub_testing::WriteBytes(file, EditedAfter(example, "\n%BOUNDSPARAMETERS", "R=0.92;", " r = 0.92 ;"));
-    messages.boxes.clear();
-    dialogs.boxes.clear();
-    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
-    EXPECT_EQ(Joined(messages.boxes) + Joined(dialogs.boxes), "");
+    // The heterostructure's edge moved by hand beside another: the open takes
+    // the drawing's, and beamrun, run on the file as edited, names the item.
+    {
+        const std::string moved =
+            EditedAfter(EditedAfter(example, "\n%BOUNDSPARAMETERS", "OPTIC=Active;\r\n19\r\n",
+                                    "OPTIC=Active;\r\n19\r\n14\r\n"),
+                        "\n%BOUNDSPARAMETERS", "OPTIC=Mirror;R=0.92;T=0;D=0;\r\n14\r\n", "OPTIC=Mirror;R=0.92;T=0;D=0;\r\n");
+        ASSERT_NE(moved, "");
+        const std::string file = folder.File("moved edge.kvr");
+        hub_testing::WriteBytes(file, moved);
+        const std::string item = "Section %BOUNDSPARAMETERS, line " + LineOf(example, "%BOUNDSPARAMETERS", "#PARAMETER1");
+        const beamrun_testing::Run run = Beamrun(file);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(item + ": the item with OPTIC=Active gives edges 19, 14; the heterostructure is "
+                                         "one edge."),
+                  std::string::npos)
+            << run.output;
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+        const std::string boxes = Joined(messages.boxes) + Joined(dialogs.boxes);
+        EXPECT_NE(boxes.find(item + ": the item gives edge 14 \"OPTIC=Active;\""), std::string::npos) << boxes;
+        ASSERT_TRUE(window.SaveProject());
+        EXPECT_EQ(FirstDifference(ReadFile(file), example), "");
+    }
+    // The same meaning in other blanks, case or order is no disagreement.
+    const struct {
+        const char *section;
+        const char *from;
+        const char *to;
+    } alike[] = {
+        {"%BOUNDSPARAMETERS", "R=0.92;", " r = 0.92 ;"},
+        {"%BLOCKSPARAMETERS", "CM=Y;Conv=Warm white;", "Conv=Warm white;CM=Y;"},
+        {"%BOUNDSPARAMETERS", "OPTIC=Mirror;R=0.92;T=0;D=0;", "D=0; t=0;R=0.92;OPTIC=Mirror;"},
+    };
+    for (const auto &c : alike) {
+        SCOPED_TRACE(c.to);
+        const std::string file = folder.File("alike.kvr");
+        const std::string text = EditedAfter(example, std::string("\n") + c.section, c.from, c.to);
+        ASSERT_NE(text, "");
+        hub_testing::WriteBytes(file, text);
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+        EXPECT_EQ(Joined(messages.boxes) + Joined(dialogs.boxes), "");
+    }
     EXPECT_TRUE(window.close());
 }
 

@@ -184,7 +184,19 @@ TEST(StartUp, RefusedProjects) {
          [](LampProject &p) { p.linking = ReplaceFirst(p.linking, "r=50;type=0", "r=150;type=2"); },
          "Error: Invalid duty cycle. Block ID=1.", ""},
         {"no heterostructure", [](LampProject &p) { p.boundParameters = "#PARAMETER1\nOPTIC=Smooth;\n3\n#END\n"; },
-         "Error: Bound with \"Heterostructure\" type not found.", ""},
+         "Error: Bound with \"Heterostructure\" type not found. Section %BOUNDSPARAMETERS holds no item with "
+         "OPTIC=Active.",
+         ""},
+        {"heterostructure of two edges",
+         [](LampProject &p) { p.boundParameters = "#PARAMETER1\nOPTIC=Active;\n3\n6\n#END\n"; },
+         "Error: Bound with \"Heterostructure\" type not found. Section %BOUNDSPARAMETERS, line 60: the item with "
+         "OPTIC=Active gives edges 3, 6; the heterostructure is one edge.",
+         ""},
+        {"heterostructure on no edge",
+         [](LampProject &p) { p.boundParameters = "#PARAMETER1\nOPTIC=Active;\n99\n#END\n"; },
+         "Error: Bound with \"Heterostructure\" type not found. Section %BOUNDSPARAMETERS, line 60: edge 99 of "
+         "the item with OPTIC=Active is no edge of a block.",
+         ""},
         {"heterostructure outside", [](LampProject &p) { p.boundParameters = "#PARAMETER1\nOPTIC=Active;\n6\n#END\n"; },
          "Error: Boundary with \"Heterostructure\" type (ID 6) is assigned to external boundary.", ""},
         {"heterostructure away from LEDs", [](LampProject &p) { p.dieFeatures = "-"; },

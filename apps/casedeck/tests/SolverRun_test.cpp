@@ -1536,6 +1536,48 @@ TEST_F(SolverRunOnExample, StoredSettingsRunTwiceAsBeamrunRunsThemOnce) {
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
+// File > Save after the settings were changed, or changed and changed back,
+// leaves nothing to save: Run asks only when the settings moved since.
+TEST_F(SolverRunOnExample, RunAsksToSaveOnlySettingsChangedSinceTheSave) {
+    std::string text = ReadFile(project);
+    const std::string empty = "%Solver\n%END";
+    const std::size_t at = text.find(empty);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, empty.size(), "%Solver\nNray=20000;\nNmesh=20;\n%END");
+    std::ofstream(project, std::ios::binary | std::ios::trunc) << text;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto *save = window.findChild<QAction *>("ActionSave");
+    ASSERT_NE(save, nullptr);
+    const struct {
+        const char *name;
+        std::vector<const char *> typed;  // Nray, each typed and applied in turn
+        bool saved;
+    } cases[] = {
+        {"changed and back, saved", {"30000", "20000"}, true},
+        {"changed, saved", {"25000"}, true},
+        {"changed, not saved", {"30000"}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char *value : c.typed) {
+            TypeInto(solver.page, "Nray", value);
+            ClickButton(solver.page, "ButtonApply");
+        }
+        if (c.saved) {
+            save->trigger();
+            EXPECT_FALSE(window.IsModified());
+        }
+        messages.boxes.clear();
+        messages.answer = DlgResultCancel;
+        Run();
+        EXPECT_EQ(messages.boxes, c.saved ? Lines{} : Lines{SaveQuestion});
+        if (c.saved)
+            EXPECT_EQ(solver.Status(), "done") << solver.Log();
+    }
+    messages.answer = DlgResultOk;
+    EXPECT_NE(ReadFile(project).find("\nNray=25000;"), std::string::npos);
+}
+
 // A lamp driven by its circuit whose one source stands at 0 V makes no light:
 // Project > Check names the source, Run on the page refuses it before anything
 // runs, and beamrun refuses it alike; the earlier results stay.

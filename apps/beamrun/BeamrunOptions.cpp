@@ -106,7 +106,7 @@ std::string BeamrunSettingsLine(const TBeamrunOptions &options) {
             if (options.sources[k] != source || key == "heat" || key == "circuit")
                 continue;
             const std::string item = key + "=" + options.values[k];
-            if (const std::string why = options.circuit ? "" : SolverOptionUnread(table[k], options.heatMode);
+            if (const std::string why = SolverOptionUnread(table[k], options.heatMode, options.circuit);
                 !why.empty()) {
                 unread += (unread.empty() ? "" : ", ") + item + " (" + why + ")";
                 continue;

@@ -1571,8 +1571,9 @@ TEST_F(SolverRunOnExample, RunAsksToSaveOnlySettingsChangedSinceTheSave) {
         messages.answer = DlgResultCancel;
         Run();
         EXPECT_EQ(messages.boxes, c.saved ? Lines{} : Lines{SaveQuestion});
-        if (c.saved)
+        if (c.saved) {
             EXPECT_EQ(solver.Status(), "done") << solver.Log();
+        }
     }
     messages.answer = DlgResultOk;
     EXPECT_NE(ReadFile(project).find("\nNray=25000;"), std::string::npos);

@@ -140,6 +140,10 @@ TEST(BeamrunOptions, ProjectSettingsAreTheDefaults) {
          {"a.kvr"}, "", 0, true, "1000000",
          "Settings: the driving circuit (project); not read by this run: threads=3 (the circuit run reads only T "
          "and its times); the rest at their defaults."},
+        {"a stored run kind beamrun does not know", {{"heat", "abc"}}, {"a.kvr"},
+         "the project's run setting heat=abc takes 0 (ray tracing) or a mode from 1 to 6 in this run; give --heat "
+         "or change it on the Solver page",
+         0, false, "1000000", ""},
         {"a stored value that does not fit the run",
          {{"heat", "3"}, {"Nray2", "5"}},
          {"a.kvr"},

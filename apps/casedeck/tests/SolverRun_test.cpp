@@ -1536,6 +1536,30 @@ TEST_F(SolverRunOnExample, StoredSettingsRunTwiceAsBeamrunRunsThemOnce) {
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
+// A stored run kind the page cannot show is said with what it takes, ray
+// tracing included, and ray tracing is kept.
+TEST_F(SolverRunOnExample, AStoredRunKindOutOfRangeNamesWhatIsTaken) {
+    const std::string original = ReadFile(project);
+    window.show();
+    for (const char *stored : {"0.0", "7", "abc"}) {
+        SCOPED_TRACE(stored);
+        std::string text = original;
+        const std::string empty = "%Solver\n%END";
+        const std::size_t at = text.find(empty);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, empty.size(), std::string("%Solver\nheat=") + stored + ";\n%END");
+        std::ofstream(project, std::ios::binary | std::ios::trunc) << text;
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+        solver = OpenSolverPage(window);
+        ASSERT_NE(solver.page, nullptr);
+        EXPECT_NE(solver.Log().find(std::string("Warning: heat takes 0 (ray tracing) or a mode from 1 to 6, not \"") +
+                                    stored + "\". The default is kept."),
+                  std::string::npos)
+            << solver.Log();
+        EXPECT_EQ(Find<QComboBox>(solver.page, "heat")->currentIndex(), 0);
+    }
+}
+
 // File > Save after the settings were changed, or changed and changed back,
 // leaves nothing to save: Run asks only when the settings moved since.
 TEST_F(SolverRunOnExample, RunAsksToSaveOnlySettingsChangedSinceTheSave) {

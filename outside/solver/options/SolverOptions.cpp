@@ -111,8 +111,9 @@ std::string SolverOptionValueError(const TSolverOption &option, const std::strin
             return integer && (value == 0 || (value >= 3 && value <= 20)) ? "" : "0 or a count from 3 to 20";
         if (kind == "positive")
             return integer && value >= 1 ? "" : "a count of at least 1";
+        // Callers take 0 as ray tracing before they get here; it is accepted all the same.
         if (kind == "mode")
-            return integer && value >= 1 && value <= 6 ? "" : "a mode from 1 to 6";
+            return integer && value >= 1 && value <= 6 ? "" : "0 (ray tracing) or a mode from 1 to 6";
         return integer ? "" : "an integer";
     }
     double value = 0;

@@ -1640,3 +1640,47 @@ TEST_F(SolverRunOnExample, ACircuitAtZeroVoltsIsRefusedBeforeTheRun) {
     EXPECT_EQ(ReadFile(project), text);
     EXPECT_TRUE(window.close());
 }
+
+// Check and the run weigh the circuit's sources by one rule: an ideal source
+// with no waveform stands at A times its direction, a source with resistance
+// at its A (none given is 0 V), and a source with a free end (the built-in one
+// the editor adds to a file without it) drives nothing.
+TEST_F(SolverRunOnExample, CheckAndTheRunAgreeOnTheCircuitsSources) {
+    const std::string supplyOff = "The voltage source of the driving circuit (ID=1) is at 0 V: no current reaches the "
+                                  "LED dice, so the lamp gives no light and no heat and there is nothing to run. Give "
+                                  "the source a voltage (A) on the Circuit page.";
+    const std::string original = ReadFile(project);
+    const struct {
+        const char *name;
+        const char *element;  // element 1 and its supply texts
+        bool refused;
+    } cases[] = {
+        {"ideal, no waveform, direction 0", "1 1 2  6 0 0 0 1 c=\nA=5 W=50 F= R=2", true},
+        {"ideal, no waveform, direction 1", "1 1 2  6 1 0 0 1 c=\nA=5 W=50 F= R=2", false},
+        {"with resistance at 0 V", "1 1 2  5 1 1 0 1 c=1\nA=0 W=50 F= R=2", true},
+        {"with resistance, no voltage", "1 1 2  5 1 1 0 1 c=1\nA= W=50 F= R=2", true},
+        {"with resistance at 5 V, no waveform", "1 1 2  5 0 0 0 1 c=1\nA=5 W=50 F= R=2", false},
+    };
+    window.show();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = original;
+        for (const auto &[from, to] : std::vector<std::pair<std::string, std::string>>{
+                 {"\nCurrentSettings=0;\n", "\nCurrentSettings=1;\n"},
+                 {"\n1 1 2  6 1 1 0 1 c=\nA=5 W=50 F= R=2\n", std::string("\n") + c.element + "\n"}}) {
+            const std::size_t at = text.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            text.replace(at, from.size(), to);
+        }
+        std::ofstream(project, std::ios::binary | std::ios::trunc) << text;
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        EXPECT_EQ(window.statusBar()->currentMessage().toStdString(),
+                  c.refused ? supplyOff : "The project passed the check.");
+        const beamrun_testing::Run run = beamrun_testing::RunBeamrun({"--no-progress", "--Nray=20000", project});
+        EXPECT_EQ(run.status, c.refused ? 1 : 0) << run.output;
+        EXPECT_EQ(run.output.find("\nError: " + supplyOff + "\n") != std::string::npos, c.refused) << run.output;
+        EXPECT_EQ(ReadFile(project), text);
+    }
+    EXPECT_TRUE(window.close());
+}

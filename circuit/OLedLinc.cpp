@@ -98,7 +98,9 @@ std::u16string OLedLinc::DriveRefusal(const ONet &net) const {
         for (int node : {net.Contact(i).first, net.Contact(i).second})
             if (node >= 1 && node <= net.NNodes())
                 ++ends[static_cast<std::size_t>(node)];
-    const auto joined = [&](int node) { return node >= 1 && node <= net.NNodes() && ends[static_cast<std::size_t>(node)] > 1; };
+    const auto joined = [&](int node) {
+        return node >= 1 && node <= net.NNodes() && ends[static_cast<std::size_t>(node)] > 1;
+    };
     std::vector<SupplySource> sources;
     for (int i = 1; i <= net.NContacts(); ++i) {
         const OContact &c = net.Contact(i);

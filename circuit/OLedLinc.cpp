@@ -93,18 +93,27 @@ std::u16string OLedLinc::DriveRefusal(const ONet &net) const {
                u"run. Give a die a current.";
     if (CurrentSettings != 1 || blocks.empty())
         return u"";
-    std::vector<int> sources;
+    std::vector<int> ends(static_cast<std::size_t>(net.NNodes()) + 1, 0);
+    for (int i = 1; i <= net.NContacts(); ++i)
+        for (int node : {net.Contact(i).first, net.Contact(i).second})
+            if (node >= 1 && node <= net.NNodes())
+                ++ends[static_cast<std::size_t>(node)];
+    const auto joined = [&](int node) {
+        return node >= 1 && node <= net.NNodes() && ends[static_cast<std::size_t>(node)] > 1;
+    };
+    std::vector<SupplySource> sources;
     for (int i = 1; i <= net.NContacts(); ++i) {
         const OContact &c = net.Contact(i);
         if (c.kind != 5 && c.kind != 6)
             continue;
         // An ideal source's voltage not given is the run's own refusal; a
         // voltage that is no number reads as 0 V.
-        if ((c.kind == 6 && IsBlank(c.Text(ContactText::A))) || WTextToDouble(c.Text(ContactText::A)) != 0)
+        if (c.kind == 6 && IsBlank(c.Text(ContactText::A)))
             return u"";
-        sources.push_back(c.id);
+        sources.push_back({c.id, c.kind, c.waveform, c.direction, WTextToDouble(c.Text(ContactText::A)),
+                           (joined(c.first) ? 1 : 0) + (joined(c.second) ? 1 : 0)});
     }
-    return DeadSupplyText(sources);
+    return SupplyRefusal(sources);
 }
 
 int OLedLinc::CountUnlinked() const {

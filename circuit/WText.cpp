@@ -246,6 +246,24 @@ int GetWord(const std::u16string &text, std::u16string &out, int n, int start) {
     return 0;
 }
 
+double SourcePeakVoltage(const SupplySource &source) {
+    if (source.kind == 5 || (source.waveform >= 1 && source.waveform <= 3))
+        return std::abs(source.amplitude);
+    return std::abs(source.amplitude * source.direction);
+}
+
+std::u16string SupplyRefusal(const std::vector<SupplySource> &sources) {
+    std::vector<int> ids;
+    for (const SupplySource &source : sources) {
+        if (source.endsJoined < 2)
+            continue;
+        if (SourcePeakVoltage(source) > 0)
+            return u"";
+        ids.push_back(source.id);
+    }
+    return DeadSupplyText(ids);
+}
+
 std::u16string DeadSupplyText(const std::vector<int> &sourceIds) {
     const std::string tail = ": no current reaches the LED dice, so the lamp gives no light and no heat and there "
                              "is nothing to run. Give ";

@@ -49,6 +49,27 @@ inline int MaxInt(int a, int b) { return a > b ? a : b; }
 // 6 significant digits for 0.001 < |x| < 10000 and for 0, else 4 in exponent form.
 std::u16string FormatCircuitNumber(double x);
 
+// A voltage source of the driving circuit as the editor's check and the run
+// both weigh it: kind 5 (with resistance) or 6 (ideal), its waveform, its
+// direction (state), A in V, and how many of its two nodes another element touches.
+struct SupplySource {
+    int id = 0;
+    int kind = 6;
+    int waveform = 1;
+    int direction = 1;
+    double amplitude = 0;
+    int endsJoined = 2;
+};
+
+// The highest |voltage| the source gives over time, V, as the run models it: a
+// source with resistance is constant at A; an ideal one reaches A with
+// waveform 1 to 3 and stands at A times its direction with any other.
+double SourcePeakVoltage(const SupplySource &source);
+
+// "" when a source can drive the dice, else DeadSupplyText of the sources that
+// could: one with a free end drives nothing and is left out.
+std::u16string SupplyRefusal(const std::vector<SupplySource> &sources);
+
 // Why no run can make light when every voltage source of the driving circuit
 // stands at 0 V (or there is none): no current reaches a die. Names the sources
 // by id; the editor's check and the solver both say it, the solver after "Error: ".

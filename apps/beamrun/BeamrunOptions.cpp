@@ -106,7 +106,7 @@ std::string BeamrunSettingsLine(const TBeamrunOptions &options) {
             if (options.sources[k] != source || key == "heat" || key == "circuit")
                 continue;
             const std::string item = key + "=" + options.values[k];
-            if (const std::string why = options.circuit ? "" : SolverOptionUnread(table[k], options.heatMode);
+            if (const std::string why = SolverOptionUnread(table[k], options.heatMode, options.circuit);
                 !why.empty()) {
                 unread += (unread.empty() ? "" : ", ") + item + " (" + why + ")";
                 continue;
@@ -181,9 +181,7 @@ std::string ParseBeamrunOptions(const std::vector<std::string> &arguments, int t
             value.clear();
         // A value whose bound depends on the run is checked once the run is known.
         else if (const std::string takes = SolverOptionValueError(option, value, 0); !takes.empty())
-            return "--" + name + " takes " +
-                   (option.target == TSolverOptionTarget::HeatMode ? "0 (ray tracing) or " + takes : takes) +
-                   (value.empty() ? "" : ", not " + value);
+            return "--" + name + " takes " + takes + (value.empty() ? "" : ", not " + value);
         options.values[static_cast<std::size_t>(k)] = value;
         options.sources[static_cast<std::size_t>(k)] = Source::CommandLine;
         given.push_back(static_cast<std::size_t>(k));

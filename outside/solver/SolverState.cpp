@@ -1,10 +1,19 @@
 #include "outside/solver/SolverState.h"
 
+#include <algorithm>
+
+void TSolverState::SettleSettingsCount() {
+    // The count the hub sums now stays the count it sees after, so its sum
+    // taken here or after the save agrees with ours.
+    settingsCountAtSave = SettingsChanges();
+    nChangesAtSave = settings.NChanges();
+    linesAtSave = settings.Lines();
+}
+
 void TSolverState::RememberChanges() {
     countsKnown = static_cast<bool>(host.projectChanges);
     changesAtSave = countsKnown ? host.projectChanges() : 0;
-    settingsChangesAtSave = settings.NChanges();
-    linesAtSave = settings.Lines();
+    SettleSettingsCount();
     editedBeforeHold = false;
 }
 
@@ -24,8 +33,7 @@ void TSolverState::Clear() {
     settings.Clear();
     project.Forget();
     countsKnown = false;
-    settingsChangesAtSave = settings.NChanges();
-    linesAtSave = settings.Lines();
+    SettleSettingsCount();
     editedBeforeHold = false;
 }
 
@@ -41,12 +49,13 @@ void TSolverState::TakeBackHeld() {
 }
 
 int TSolverState::SettingsChanges() const {
-    return settings.NChanges() == settingsChangesAtSave || settings.Lines() == linesAtSave ? settingsChangesAtSave
-                                                                                         : settings.NChanges();
+    if (settings.Lines() == linesAtSave)
+        return settingsCountAtSave;
+    return settingsCountAtSave + std::max(1, settings.NChanges() - nChangesAtSave);
 }
 
 bool TSolverState::CountsMoved() const {
-    if (SettingsChanges() != settingsChangesAtSave)
+    if (SettingsChanges() != settingsCountAtSave)
         return true;
     return countsKnown && host.projectChanges && host.projectChanges() != changesAtSave;
 }

@@ -44,6 +44,7 @@ class TSolverState {
 
   private:
     void RememberChanges();
+    void SettleSettingsCount();
     bool CountsMoved() const;
 
     TPageHost host;
@@ -52,7 +53,8 @@ class TSolverState {
     std::string section = "%Solver";
     bool countsKnown = false;
     int changesAtSave = 0;          // the hub's sum, settings included
-    int settingsChangesAtSave = 0;  // the settings' own count
+    int settingsCountAtSave = 0;    // SettingsChanges() then
+    int nChangesAtSave = 0;         // the settings' own count then
     std::vector<std::string> linesAtSave;  // and their section's lines
     // Edits made before a hold, which the counts taken after it do not show.
     bool editedBeforeHold = false;

@@ -60,15 +60,6 @@ double TCircuitElement::SourceValue(double timeS) const {
     }
 }
 
-double TCircuitElement::PeakSourceVoltage() const {
-    const double amplitude = std::abs(Number(a));
-    // A source with resistance is always constant; the ideal one's kinds 1 to 3
-    // reach their amplitude, any other is the amplitude times the state.
-    if (type == ElementSource || (waveform >= 1 && waveform <= 3))
-        return amplitude;
-    return amplitude * std::abs(state);
-}
-
 double TCircuitElement::ChainCurrent(double u) {
     const int n = NDiodes();
     if (n < 1)

@@ -60,8 +60,6 @@ struct TCircuitElement {
 
     // The source voltage at time t (s): 0 for types 0 to 4.
     double SourceValue(double timeS) const;
-    // The highest |voltage| a source (types 5 and 6) gives over time, V.
-    double PeakSourceVoltage() const;
     // The element's conductance (with conductance set) or its current (stored
     // with the voltage in the circuit's I and U for element e).
     double Current(bool conductance, int e, TCircuit &circuit);

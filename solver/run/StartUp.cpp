@@ -756,16 +756,23 @@ bool TSolver::CheckDiceAndCircuit() {
         return refuse(error);
     // Every source at 0 V drives no die: refused before anything runs, as
     // dice all set to 0 mA are.
-    std::vector<int> sources;
-    bool live = false;
+    std::vector<int> ends(static_cast<std::size_t>(circuit.NNodes()) + 1, 0);
+    for (int e = 1; e <= circuit.NElements(); ++e)
+        for (int node : {circuit.Element(e).node1, circuit.Element(e).node2})
+            if (node >= 1 && node <= circuit.NNodes())
+                ++ends[static_cast<std::size_t>(node)];
+    const auto joined = [&](int node) {
+        return node >= 1 && node <= circuit.NNodes() && ends[static_cast<std::size_t>(node)] > 1;
+    };
+    std::vector<SupplySource> sources;
     for (int e = 1; e <= circuit.NElements(); ++e) {
         const TCircuitElement &element = circuit.Element(e);
         if (element.type != ElementSource && element.type != ElementIdealSource)
             continue;
-        sources.push_back(element.id);
-        live = live || element.PeakSourceVoltage() > 0;
+        sources.push_back({element.id, element.type, element.waveform, element.state, TextToDouble(element.a),
+                           (joined(element.node1) ? 1 : 0) + (joined(element.node2) ? 1 : 0)});
     }
-    if (!live)
-        return refuse(u"Error: " + DeadSupplyText(sources));
+    if (const std::u16string refusal = SupplyRefusal(sources); !refusal.empty())
+        return refuse(u"Error: " + refusal);
     return dice.BuildIvCurves();
 }

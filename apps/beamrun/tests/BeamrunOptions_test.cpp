@@ -138,7 +138,12 @@ TEST(BeamrunOptions, ProjectSettingsAreTheDefaults) {
         {"the project's circuit runs alone",
          {{"heat", "2"}, {"circuit", "Y"}, {"threads", "3"}},
          {"a.kvr"}, "", 0, true, "1000000",
-         "Settings: the driving circuit (project); from the project: threads=3; the rest at their defaults."},
+         "Settings: the driving circuit (project); not read by this run: threads=3 (the circuit run reads only T "
+         "and its times); the rest at their defaults."},
+        {"a stored run kind beamrun does not know", {{"heat", "abc"}}, {"a.kvr"},
+         "the project's run setting heat=abc takes 0 (ray tracing) or a mode from 1 to 6 in this run; give --heat "
+         "or change it on the Solver page",
+         0, false, "1000000", ""},
         {"a stored value that does not fit the run",
          {{"heat", "3"}, {"Nray2", "5"}},
          {"a.kvr"},
@@ -178,6 +183,30 @@ TEST(BeamrunOptions, ProjectSettingsAreTheDefaults) {
         {"which an unsteady run reads", {{"heat", "4"}, {"temperature-file", "t.cgs"}}, {"a.kvr"}, "", 4, false,
          "1000000", "Settings: heat mode 4 (project); from the project: temperature-file=t.cgs; the rest at their "
          "defaults."},
+        // What each run kind leaves unread, given on the command line.
+        {"ray settings a heat run without rays does not read", {},
+         {"--heat=1", "--Nmesh=20", "--Imin=0.3", "--RefInd=1.5", "--Radius=10", "--Distr=1", "--T=310",
+          "--photometric-file=N", "a.kvr"},
+         "", 1, false, "1000000",
+         "Settings: heat mode 1 (command line); from the command line: T=310; not read by this run: "
+         "photometric-file=N (heat modes 1 and 2 trace no rays), Nmesh=20 (heat modes 1 and 2 trace no rays), "
+         "Imin=0.3 (heat modes 1 and 2 trace no rays), Radius=10 (heat modes 1 and 2 trace no rays), RefInd=1.5 "
+         "(heat modes 1 and 2 trace no rays), Distr=1 (heat modes 1 and 2 trace no rays); the rest at their "
+         "defaults."},
+        {"which a heat run with rays reads", {},
+         {"--heat=5", "--Nmesh=20", "--Imin=0.3", "--skip-ray-pass", "a.kvr"}, "", 5, false, "1000000",
+         "Settings: heat mode 5 (command line); from the command line: skip-ray-pass=Y, Nmesh=20, Imin=0.3; the "
+         "rest at their defaults."},
+        {"lamp settings the circuit run does not read", {},
+         {"--circuit", "--Nray=5000", "--Nmesh=20", "--Imin=0.3", "--T=310", "--circuit-time=5", "a.kvr"}, "", 0,
+         true, "5000",
+         "Settings: the driving circuit (command line); from the command line: circuit-time=5, T=310; not read by "
+         "this run: Nray=5000 (the circuit run reads only T and its times), Nmesh=20 (the circuit run reads only T "
+         "and its times), Imin=0.3 (the circuit run reads only T and its times); the rest at their defaults."},
+        {"circuit settings a lamp run does not read", {},
+         {"--circuit-step=0.5", "--skip-ray-pass", "a.kvr"}, "", 0, false, "1000000",
+         "Settings: ray tracing (default); not read by this run: circuit-step=0.5 (only the circuit run reads it), "
+         "skip-ray-pass=Y (only a heat run has heat steps to cut); the rest at their defaults."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

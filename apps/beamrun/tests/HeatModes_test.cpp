@@ -293,3 +293,46 @@ TEST_F(HeatModes, SectorsSplitTheResultsAndKeepASymmetricLamp) {
     for (const char *sector : {"P Angle=45 ", "P Angle=135 ", "P Angle=225 ", "P Angle=315 "})
         EXPECT_EQ(Count(frames, sector), 1) << sector;
 }
+
+// What a run kind does not read is said so, and changes none of its bytes:
+// ray settings in a heat run without rays, lamp settings in the circuit run.
+TEST_F(HeatModes, SettingsARunDoesNotReadAreSaidSo) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    const struct {
+        const char *name;
+        std::vector<std::string> kind, unread;
+        const char *result;
+        const char *said;
+    } cases[] = {
+        {"heat mode 1",
+         {"--heat=1", "--StIter=5", "--Iter=300"},
+         {"--Nmesh=20", "--Imin=0.3", "--RefInd=1.5", "--Radius=10", "--Distr=1"},
+         "blue_white_ht.cgs",
+         "; not read by this run: Nmesh=20 (heat modes 1 and 2 trace no rays), Imin=0.3 (heat modes 1 and 2 trace "
+         "no rays), Radius=10 (heat modes 1 and 2 trace no rays), RefInd=1.5 (heat modes 1 and 2 trace no rays), "
+         "Distr=1 (heat modes 1 and 2 trace no rays); the rest"},
+        {"the circuit",
+         {"--circuit", "--circuit-time=5"},
+         {"--Nray=5000", "--Nmesh=20", "--Imin=0.3"},
+         "blue_white_circuit.txt",
+         "; not read by this run: Nray=5000 (the circuit run reads only T and its times), Nmesh=20 (the circuit run "
+         "reads only T and its times), Imin=0.3 (the circuit run reads only T and its times); the rest"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> plain = {"--no-progress"};
+        plain.insert(plain.end(), c.kind.begin(), c.kind.end());
+        std::vector<std::string> given = plain;
+        given.insert(given.end(), c.unread.begin(), c.unread.end());
+        plain.push_back(project);
+        given.push_back(project);
+        const beamrun_testing::Run without = beamrun_testing::RunBeamrun(plain);
+        ASSERT_EQ(without.status, 0) << without.output;
+        const std::string bytes = beamrun_testing::ReadText(File(c.result));
+        ASSERT_FALSE(bytes.empty());
+        const beamrun_testing::Run with = beamrun_testing::RunBeamrun(given);
+        ASSERT_EQ(with.status, 0) << with.output;
+        EXPECT_NE(with.output.find(c.said), std::string::npos) << with.output;
+        EXPECT_EQ(beamrun_testing::ReadText(File(c.result)), bytes);
+    }
+}

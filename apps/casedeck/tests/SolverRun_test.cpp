@@ -1565,6 +1565,73 @@ TEST_F(SolverRunOnExample, StoredSettingsRunTwiceAsBeamrunRunsThemOnce) {
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
+// A stored run kind the page cannot show is said with what it takes, ray
+// tracing included, and ray tracing is kept.
+TEST_F(SolverRunOnExample, AStoredRunKindOutOfRangeNamesWhatIsTaken) {
+    const std::string original = ReadFile(project);
+    window.show();
+    for (const char *stored : {"0.0", "7", "abc"}) {
+        SCOPED_TRACE(stored);
+        std::string text = original;
+        const std::string empty = "%Solver\n%END";
+        const std::size_t at = text.find(empty);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, empty.size(), std::string("%Solver\nheat=") + stored + ";\n%END");
+        std::ofstream(project, std::ios::binary | std::ios::trunc) << text;
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+        solver = OpenSolverPage(window);
+        ASSERT_NE(solver.page, nullptr);
+        EXPECT_NE(solver.Log().find(std::string("Warning: heat takes 0 (ray tracing) or a mode from 1 to 6, not \"") +
+                                    stored + "\". The default is kept."),
+                  std::string::npos)
+            << solver.Log();
+        EXPECT_EQ(Find<QComboBox>(solver.page, "heat")->currentIndex(), 0);
+    }
+}
+
+// File > Save after the settings were changed, or changed and changed back,
+// leaves nothing to save: Run asks only when the settings moved since.
+TEST_F(SolverRunOnExample, RunAsksToSaveOnlySettingsChangedSinceTheSave) {
+    std::string text = ReadFile(project);
+    const std::string empty = "%Solver\n%END";
+    const std::size_t at = text.find(empty);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, empty.size(), "%Solver\nNray=20000;\nNmesh=20;\n%END");
+    std::ofstream(project, std::ios::binary | std::ios::trunc) << text;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto *save = window.findChild<QAction *>("ActionSave");
+    ASSERT_NE(save, nullptr);
+    const struct {
+        const char *name;
+        std::vector<const char *> typed;  // Nray, each typed and applied in turn
+        bool saved;
+    } cases[] = {
+        {"changed and back, saved", {"30000", "20000"}, true},
+        {"changed, saved", {"25000"}, true},
+        {"changed, not saved", {"30000"}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char *value : c.typed) {
+            TypeInto(solver.page, "Nray", value);
+            ClickButton(solver.page, "ButtonApply");
+        }
+        if (c.saved) {
+            save->trigger();
+            EXPECT_FALSE(window.IsModified());
+        }
+        messages.boxes.clear();
+        messages.answer = DlgResultCancel;
+        Run();
+        EXPECT_EQ(messages.boxes, c.saved ? Lines{} : Lines{SaveQuestion});
+        if (c.saved) {
+            EXPECT_EQ(solver.Status(), "done") << solver.Log();
+        }
+    }
+    messages.answer = DlgResultOk;
+    EXPECT_NE(ReadFile(project).find("\nNray=25000;"), std::string::npos);
+}
+
 // A lamp driven by its circuit whose one source stands at 0 V makes no light:
 // Project > Check names the source, Run on the page refuses it before anything
 // runs, and beamrun refuses it alike; the earlier results stay.
@@ -1600,5 +1667,49 @@ TEST_F(SolverRunOnExample, ACircuitAtZeroVoltsIsRefusedBeforeTheRun) {
     EXPECT_EQ(run.output.find("Starting Ray Tracing."), std::string::npos) << run.output;
     EXPECT_EQ(ReadFile(base + "_rtr.cgs"), "earlier results\n");
     EXPECT_EQ(ReadFile(project), text);
+    EXPECT_TRUE(window.close());
+}
+
+// Check and the run weigh the circuit's sources by one rule: an ideal source
+// with no waveform stands at A times its direction, a source with resistance
+// at its A (none given is 0 V), and a source with a free end (the built-in one
+// the editor adds to a file without it) drives nothing.
+TEST_F(SolverRunOnExample, CheckAndTheRunAgreeOnTheCircuitsSources) {
+    const std::string supplyOff = "The voltage source of the driving circuit (ID=1) is at 0 V: no current reaches the "
+                                  "LED dice, so the lamp gives no light and no heat and there is nothing to run. Give "
+                                  "the source a voltage (A) on the Circuit page.";
+    const std::string original = ReadFile(project);
+    const struct {
+        const char *name;
+        const char *element;  // element 1 and its supply texts
+        bool refused;
+    } cases[] = {
+        {"ideal, no waveform, direction 0", "1 1 2  6 0 0 0 1 c=\nA=5 W=50 F= R=2", true},
+        {"ideal, no waveform, direction 1", "1 1 2  6 1 0 0 1 c=\nA=5 W=50 F= R=2", false},
+        {"with resistance at 0 V", "1 1 2  5 1 1 0 1 c=1\nA=0 W=50 F= R=2", true},
+        {"with resistance, no voltage", "1 1 2  5 1 1 0 1 c=1\nA= W=50 F= R=2", true},
+        {"with resistance at 5 V, no waveform", "1 1 2  5 0 0 0 1 c=1\nA=5 W=50 F= R=2", false},
+    };
+    window.show();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = original;
+        for (const auto &[from, to] : std::vector<std::pair<std::string, std::string>>{
+                 {"\nCurrentSettings=0;\n", "\nCurrentSettings=1;\n"},
+                 {"\n1 1 2  6 1 1 0 1 c=\nA=5 W=50 F= R=2\n", std::string("\n") + c.element + "\n"}}) {
+            const std::size_t at = text.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            text.replace(at, from.size(), to);
+        }
+        std::ofstream(project, std::ios::binary | std::ios::trunc) << text;
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        EXPECT_EQ(window.statusBar()->currentMessage().toStdString(),
+                  c.refused ? supplyOff : "The project passed the check.");
+        const beamrun_testing::Run run = beamrun_testing::RunBeamrun({"--no-progress", "--Nray=20000", project});
+        EXPECT_EQ(run.status, c.refused ? 1 : 0) << run.output;
+        EXPECT_EQ(run.output.find("\nError: " + supplyOff + "\n") != std::string::npos, c.refused) << run.output;
+        EXPECT_EQ(ReadFile(project), text);
+    }
     EXPECT_TRUE(window.close());
 }

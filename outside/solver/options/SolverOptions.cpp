@@ -111,8 +111,9 @@ std::string SolverOptionValueError(const TSolverOption &option, const std::strin
             return integer && (value == 0 || (value >= 3 && value <= 20)) ? "" : "0 or a count from 3 to 20";
         if (kind == "positive")
             return integer && value >= 1 ? "" : "a count of at least 1";
+        // Callers take 0 as ray tracing before they get here; it is accepted all the same.
         if (kind == "mode")
-            return integer && value >= 1 && value <= 6 ? "" : "a mode from 1 to 6";
+            return integer && value >= 1 && value <= 6 ? "" : "0 (ray tracing) or a mode from 1 to 6";
         return integer ? "" : "an integer";
     }
     double value = 0;
@@ -151,13 +152,27 @@ std::string SolverOptionValueUsed(const TSolverOption &option, const std::string
     return used == value ? "" : std::to_string(used);
 }
 
-std::string SolverOptionUnread(const TSolverOption &option, int heatMode) {
-    const bool unsteady = heatMode > 0 && heatMode % 2 == 0;
-    if (option.target == TSolverOptionTarget::TemperatureFile)
-        return unsteady ? "" : "only an unsteady heat run starts from a temperature file";
-    if (option.target != TSolverOptionTarget::Parameter)
-        return "";
+std::string SolverOptionUnread(const TSolverOption &option, int heatMode, bool circuit) {
+    using T = TSolverOptionTarget;
     const std::string key = option.key;
+    const bool circuitTime = option.target == T::CircuitFullTime || option.target == T::CircuitTimeStep;
+    // The circuit solver is given the ambient temperature and its times, nothing else.
+    if (circuit)
+        return circuitTime || option.target == T::Circuit || key == "T" ? ""
+                                                                         : "the circuit run reads only T and its times";
+    if (circuitTime)
+        return "only the circuit run reads it";
+    const bool unsteady = heatMode > 0 && heatMode % 2 == 0;
+    // Heat modes 1 and 2 solve the heat alone: no ray, no far field, no photometry.
+    const bool traces = heatMode == 0 || heatMode >= 3;
+    if (option.target == T::TemperatureFile)
+        return unsteady ? "" : "only an unsteady heat run starts from a temperature file";
+    if (key == "skip-ray-pass")
+        return heatMode > 0 ? "" : "only a heat run has heat steps to cut";
+    if (key == "local-conversion-temperature" || key == "photometric-file")
+        return traces ? "" : "heat modes 1 and 2 trace no rays";
+    if (option.target != T::Parameter)
+        return "";
     // A heat run traces its passes with Nray1 and Nray2 rays in place of Nray.
     if (key == "Nray")
         return heatMode == 0 ? "" : "a heat run traces Nray1 and Nray2 rays";
@@ -165,6 +180,8 @@ std::string SolverOptionUnread(const TSolverOption &option, int heatMode) {
         return heatMode == 3 || heatMode == 4 ? "" : "only heat modes 3 and 4 make a preliminary pass";
     if (key == "Nray2")
         return heatMode >= 3 ? "" : "only heat modes 3 to 6 make a final pass";
+    if (option.type == 1 && key != "T" && !traces)
+        return "heat modes 1 and 2 trace no rays";
     if (option.type == 2 && heatMode == 0)
         return "only a heat run reads it";
     if (option.type == 3 && !unsteady)

@@ -57,9 +57,10 @@ std::string SolverOptionValueError(const TSolverOption &option, const std::strin
 // 20..1000), "" where it uses the text as it is.
 std::string SolverOptionValueUsed(const TSolverOption &option, const std::string &text);
 
-// Why a run of the heat mode (0 ray tracing) does not read the option ("only an
-// unsteady heat run starts from a temperature file"); "" when it reads it.
-std::string SolverOptionUnread(const TSolverOption &option, int heatMode);
+// Why a run of the heat mode (0 ray tracing), or the circuit run, does not read
+// the option ("only an unsteady heat run starts from a temperature file"); ""
+// when it reads it.
+std::string SolverOptionUnread(const TSolverOption &option, int heatMode, bool circuit);
 
 // Values in table order, each its option's fallback.
 std::vector<std::string> DefaultSolverOptionValues();

@@ -50,7 +50,7 @@ TEST(SolverOptions, ValueChecksByKind) {
         {"Nray1", "0", ""},       {"Nray1", "5", ""},                 {"Nray1", "-1", "a count"},
         {"Nmesh", "4.5", "an integer"}, {"Radius", "1,5", "a real"},  {"Radius", "nan", "a real"},
         {"Limit", "Y", ""},       {"Limit", "y", "Y or N"},           {"threads", "0", "a count of at least 1"},
-        {"heat", "6", ""},        {"heat", "7", "a mode from 1 to 6"}, {"temperature-file", "", "a file name"},
+        {"heat", "6", ""},        {"heat", "7", "0 (ray tracing) or a mode from 1 to 6"}, {"temperature-file", "", "a file name"},
         {"lens-facets", "0", ""}, {"lens-facets", "20", ""},          {"lens-facets", "2", "0 or a count from 3 to 20"},
         {"circuit-step", "0", "a time above 0"}, {"circuit", "", ""},  {"circuit", "5", "no value"},
         // A growth factor below 1 would shrink the unsteady steps for ever.

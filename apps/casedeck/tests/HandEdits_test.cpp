@@ -295,6 +295,14 @@ bool SectionMoved(Project &p, std::size_t i) {
     return true;
 }
 
+// A second copy of the section: at the file's front, or for a drawing's own
+// sections just after the first copy.
+bool SectionCopied(Project &p, std::size_t i) {
+    const Chunk copy = p.chunks[i];
+    p.chunks.insert(p.chunks.begin() + static_cast<long>(IsSolverSection(copy.name) ? i + 1 : 0), copy);
+    return true;
+}
+
 // The first ID of a parameter item names nothing.
 bool IdNamesNothing(Project &p, std::size_t i) {
     Chunk &c = p.chunks[i];
@@ -351,6 +359,7 @@ const std::vector<Mutation> &Mutations() {
         {"BlanksAfterName", true, false, Once(BlanksAfterName)},
         {"SectionLineBlanks", true, false, Once(SectionLineBlanks)},
         {"SectionMoved", true, false, Once(SectionMoved)},
+        {"SectionCopied", false, false, Once(SectionCopied)},
         {"BlankLineAmongRecords", false, false, Once(BlankLine)},
         {"IdNamesNothing", false, false, Once(IdNamesNothing)},
         {"KeyZero", false, false, Once([](Project &p, std::size_t i) { return KeyEditInLists(p, i, false); })},
@@ -550,6 +559,86 @@ TEST_F(ExampleCasedeck, ParameterItemsAndKeysThatCannotBeReadAreNamed) {
     messages.boxes.clear();
     ASSERT_TRUE(window.SaveProject());
     EXPECT_EQ(ReadFile(project), example);
+    EXPECT_TRUE(window.close());
+}
+
+// A section held twice, and "%Materials" without its "%END" or with blank lines
+// among its records, opened in the window and run: casedeck and beamrun read
+// each the same way, and a refusal names the section and its lines.
+TEST_F(ExampleCasedeck, SectionsTwiceOrUnendedAreReadAlikeByCasedeckAndBeamrun) {
+    messages.answer = DlgResultNo;
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    ASSERT_TRUE(window.SaveProject());
+    const std::string example = ReadFile(project);
+    const beamrun_testing::Run unedited = Beamrun(project);
+    ASSERT_EQ(unedited.status, 0) << unedited.output;
+    // The libraries end their lines in CR LF or LF: the edits go by whole lines.
+    const auto lineOf = [](const std::string &text, const char *name, std::size_t from = 0) {
+        const std::size_t at = platform::FindSectionLine(text, name, from);
+        EXPECT_NE(at, std::string::npos) << name;
+        return at;
+    };
+    const auto numberOf = [&lineOf](const std::string &text, const char *name, std::size_t from = 0) {
+        return std::to_string(platform::LineNumberAt(text, lineOf(text, name, from)));
+    };
+    std::string glowmix(platform::SectionStretch(example, "%Glowmix"));
+    glowmix.replace(glowmix.find("Conc=2e8"), 8, "Conc=5e8");
+    const std::string glowmixTwice = glowmix + example;
+    const std::string solverTwice = example + std::string(platform::SectionStretch(example, "%Solver"));
+    const std::size_t materials = lineOf(example, "%Materials");
+    const platform::TextLine materialsEnd = platform::LineAt(example, lineOf(example, "%END", materials));
+    const std::string unended = std::string(example).erase(materialsEnd.start, materialsEnd.next - materialsEnd.start);
+    // A blank line after the count line, and blanks on a line after the second record.
+    const platform::TextLine countLine = platform::LineAt(example, platform::LineAt(example, materials).next);
+    const platform::TextLine second = platform::LineAt(example, platform::LineAt(example, countLine.next).next);
+    const std::string blanks = std::string(example)
+                                   .insert(second.next, "  \r\n")
+                                   .insert(countLine.next, "\n");
+    const struct {
+        const char *name;
+        std::string text;
+        const char *section;  // nullptr when the edit keeps the meaning
+        std::string cause;
+    } cases[] = {
+        {"Glowmix twice", glowmixTwice, "%Glowmix",
+         "Section %Glowmix appears twice (lines 1 and " +
+             numberOf(glowmixTwice, "%Glowmix", platform::LineAt(glowmixTwice, 0).next) + ")."},
+        {"Solver twice", solverTwice, "%Solver",
+         "Section %Solver appears twice (lines " + numberOf(example, "%Solver") + " and " +
+             std::to_string(platform::LineNumberAt(example, example.size())) + ")."},
+        {"Materials without %END", unended, "%Materials",
+         "line " + numberOf(unended, "%ActiveGeometry") +
+             ": the section has no \"%END\" line before this one."},
+        {"blank lines among materials", blanks, nullptr, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = folder.File(std::string("edited ") + c.name + ".kvr");
+        const std::string runFile = folder.File(std::string("run ") + c.name + ".kvr");
+        hub_testing::WriteBytes(file, c.text);
+        hub_testing::WriteBytes(runFile, c.text);
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+        const bool opened = window.OpenProjectFile(QString::fromStdString(file));
+        const std::string boxes = Joined(messages.boxes) + Joined(dialogs.boxes);
+        const beamrun_testing::Run run = Beamrun(runFile);
+        if (!c.section) {
+            EXPECT_EQ(boxes, "");
+            ASSERT_TRUE(opened);
+            ASSERT_TRUE(window.SaveProject());
+            EXPECT_EQ(FirstDifference(ReadFile(file), example), "");
+            EXPECT_EQ(run.status, 0) << run.output;
+            EXPECT_EQ(SummaryOf(run.output), SummaryOf(unedited.output)) << run.output;
+            continue;
+        }
+        for (const std::string &said : {std::string("Section ") + c.section, c.cause}) {
+            EXPECT_NE(boxes.find(said), std::string::npos) << boxes;
+            EXPECT_NE(run.output.find(said), std::string::npos) << run.output;
+        }
+        EXPECT_EQ(ReadFile(file), c.text);
+        EXPECT_EQ(run.status, 1);
+    }
+    messages.boxes.clear();
     EXPECT_TRUE(window.close());
 }
 

@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -303,6 +304,37 @@ bool SectionCopied(Project &p, std::size_t i) {
     return true;
 }
 
+// In "%GRIDS", the first cell's first neighbour made another cell: the two no
+// longer name each other.
+bool NeighbourEdited(Project &p, std::size_t i) {
+    Chunk &c = p.chunks[i];
+    if (c.name != "%GRIDS")
+        return false;
+    const int type = FirstLine(c, [](const std::string &line) { return line.rfind("type=", 0) == 0; });
+    if (type == 0)
+        return false;
+    const std::size_t k = TextOf(c.lines[type]) == "type=triangle" ? 3 : 4;
+    int cells = type + 1;
+    while (cells < BodyEnd(c) && Trim(c.lines[cells]) != "%")
+        ++cells;
+    if (++cells >= BodyEnd(c))
+        return false;
+    std::vector<std::string> tokens;
+    std::istringstream in(TextOf(c.lines[cells]));
+    for (std::string token; in >> token;)
+        tokens.push_back(token);
+    for (std::size_t j = k; j < 2 * k && j < tokens.size(); ++j)
+        if (const int neighbour = std::stoi(tokens[j]); neighbour > 0) {
+            tokens[j] = std::to_string(neighbour > 1 ? neighbour - 1 : neighbour + 1);
+            std::string line;
+            for (const std::string &token : tokens)
+                line += token + " ";
+            c.lines[cells] = line + EndOf(c.lines[cells]);
+            return true;
+        }
+    return false;
+}
+
 // The first ID of a parameter item names nothing.
 bool IdNamesNothing(Project &p, std::size_t i) {
     Chunk &c = p.chunks[i];
@@ -360,6 +392,7 @@ const std::vector<Mutation> &Mutations() {
         {"SectionLineBlanks", true, false, Once(SectionLineBlanks)},
         {"SectionMoved", true, false, Once(SectionMoved)},
         {"SectionCopied", false, false, Once(SectionCopied)},
+        {"NeighbourEdited", false, false, Once(NeighbourEdited)},
         {"BlankLineAmongRecords", false, false, Once(BlankLine)},
         {"IdNamesNothing", false, false, Once(IdNamesNothing)},
         {"KeyZero", false, false, Once([](Project &p, std::size_t i) { return KeyEditInLists(p, i, false); })},

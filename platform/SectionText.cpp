@@ -1,6 +1,9 @@
 #include "platform/SectionText.h"
 
+#include "platform/NumberText.h"
+
 #include <algorithm>
+#include <sstream>
 
 namespace platform {
 
@@ -142,6 +145,86 @@ SectionBody FindSectionBody(std::string_view text, std::string_view section) {
     }
     result.body = text.substr(std::min(bodyStart, text.size()));
     return result;
+}
+
+std::string RepeatedSection(std::string_view text) {
+    std::vector<std::pair<std::string, int>> seen;  // within the current drawing for the solver's
+    std::vector<std::pair<std::string, int>> seenSolver;
+    int number = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const TextLine line = LineAt(text, at);
+        at = line.next;
+        ++number;
+        const std::string name(SectionLineName(line.text));
+        const auto &solver = SolverSectionNames();
+        const bool isSolver = std::find(solver.begin(), solver.end(), name) != solver.end();
+        if (!isSolver && !IsAnySection(name))
+            continue;
+        auto &list = isSolver ? seenSolver : seen;
+        for (const auto &[earlier, earlierLine] : list)
+            if (earlier == name)
+                return "Section " + name + " appears twice (lines " + std::to_string(earlierLine) + " and " +
+                       std::to_string(number) + ").";
+        list.emplace_back(name, number);
+        if (!isSolver)
+            seenSolver.clear();
+    }
+    return "";
+}
+
+bool ReadMaterialRecords(std::string_view text, const SectionBody &body, int *version,
+                         std::vector<std::string> *records, std::string *error) {
+    records->clear();
+    const std::size_t bodyStart = static_cast<std::size_t>(body.body.data() - text.data());
+    const std::size_t bodyEnd = bodyStart + body.body.size();
+    if (!body.ended) {
+        *error = bodyEnd < text.size()
+                     ? "line " + std::to_string(LineNumberAt(text, bodyEnd)) +
+                           ": the section has no \"%END\" line before this one."
+                     : "the file ends before the section's \"%END\" line.";
+        return false;
+    }
+    int countLine = 0;
+    std::int32_t count = 0;
+    for (std::size_t at = bodyStart; at < bodyEnd;) {
+        const TextLine line = LineAt(text, at);
+        at = line.next;
+        const std::string_view trimmed = SectionLineName(line.text);
+        // A blank line is nothing, as among the records of the other sections.
+        if (trimmed.empty())
+            continue;
+        const std::string where = "line " + std::to_string(LineNumberAt(text, line.start)) + ": ";
+        if (countLine == 0) {
+            countLine = LineNumberAt(text, line.start);
+            std::istringstream head{std::string(trimmed)};
+            std::string versionText, countText, rest;
+            head >> versionText >> countText;
+            if (!ParseInt32(versionText, *version) || !ParseInt32(countText, count) || count < 0 || (head >> rest)) {
+                *error = where + "invalid version and count line \"" + std::string(trimmed) + "\".";
+                return false;
+            }
+            continue;
+        }
+        // Untrimmed: a value may end in a carriage return of its own.
+        std::string record = TidyKeyedRecord(line.text);
+        if (record.rfind("NAME=", 0) != 0) {
+            *error = where + "material " + std::to_string(records->size() + 1) + " does not begin with NAME=.";
+            records->clear();
+            return false;
+        }
+        records->push_back(std::move(record));
+    }
+    if (countLine == 0) {
+        *error = "line " + std::to_string(body.line) + ": the version and count line is missing.";
+        return false;
+    }
+    if (static_cast<std::int32_t>(records->size()) != count) {
+        *error = "line " + std::to_string(countLine) + ": the count is " + std::to_string(count) + ", but " +
+                 std::to_string(records->size()) + " materials follow.";
+        records->clear();
+        return false;
+    }
+    return true;
 }
 
 int LineNumberAt(std::string_view text, std::size_t offset) {

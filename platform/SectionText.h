@@ -74,6 +74,21 @@ struct SectionBody {
 };
 SectionBody FindSectionBody(std::string_view text, std::string_view section);
 
+// A section that the file holds twice, which no reader could take as meant
+// (one reads the first copy, another the second, and a save keeps one):
+// "Section %Glowmix appears twice (lines a and b)." for the first such
+// section, "" when there is none. The solver sections are checked within each
+// drawing's stretch, where each belongs once.
+std::string RepeatedSection(std::string_view text);
+
+// The records of "%Materials": the version and count line, then one record a
+// line up to "%END", in the form TidyKeyedRecord gives. Blank lines are
+// nothing. False with *error ("line N: ...", lines of the file) when the body
+// has no "%END", a record does not begin with "NAME=", or the count and the
+// records disagree, with no records.
+bool ReadMaterialRecords(std::string_view text, const SectionBody &body, int *version,
+                         std::vector<std::string> *records, std::string *error);
+
 // The 1-based number of the line in which the byte at offset lies.
 int LineNumberAt(std::string_view text, std::size_t offset);
 

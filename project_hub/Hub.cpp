@@ -6,6 +6,7 @@
 #include "project_hub/Texts.h"
 #include "project_hub/WaitingEdits.h"
 #include "platform/SafeFile.h"
+#include "platform/SectionText.h"
 #include "platform/Utf16.h"
 
 #include <QCoreApplication>
@@ -397,6 +398,11 @@ bool Hub::LoadFromFile(const std::u16string &file) {
     }
     // A cut inside a name line leaves the start of a section the file does not hold.
     text.resize(EndBeforeCutLine(text, SectionEnd));
+    // The editors would read one copy and the run another; a save keeps one.
+    if (const std::string repeated = platform::RepeatedSection(text); !repeated.empty()) {
+        Message(path + " cannot be opened: " + repeated);
+        return false;
+    }
     const FileFingerprint print = FileFingerprint::Of(path);
     const std::string canonical = CanonicalPath(path);
 

@@ -134,57 +134,21 @@ bool MaterialSet::Load(const std::string &path, const std::string &section, std:
         error = platform::Utf8ToUtf16("File " + path + " not found.");
         return false;
     }
-    std::string line;
-    bool found = false;
-    int lineNo = 0;
-    while (std::getline(in, line) && ++lineNo > 0)
-        if (platform::IsSectionLine(line, section)) {
-            found = true;
-            break;
-        }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    const std::string text = bytes.str();
+    const platform::SectionBody body = platform::FindSectionBody(text, section);
     std::vector<std::string> read;
-    if (found) {
-        if (!std::getline(in, line)) {
-            error = SectionError(section, "the version and count line is missing.");
-            return false;
-        }
-        std::istringstream head(WithoutCr(line));
-        std::string versionText, countText, rest;
-        std::int32_t version = 0, count = 0;
-        head >> versionText >> countText;
-        if (!platform::ParseInt32(versionText, version) || !platform::ParseInt32(countText, count) || count < 0 ||
-            (head >> rest)) {
-            error = SectionError(section, "invalid version and count line \"" + WithoutCr(line) + "\".");
+    if (body.found) {
+        std::int32_t version = 0;
+        std::string cause;
+        if (!platform::ReadMaterialRecords(text, body, &version, &read, &cause)) {
+            error = SectionError(section, cause);
             return false;
         }
         if (version < 1 || version > HighestVersion) {
-            error = SectionError(section, "version " + versionText + " is not supported.");
-            return false;
-        }
-        ++lineNo;
-        const int countLine = lineNo;
-        for (int i = 1; i <= count; ++i) {
-            if (!std::getline(in, line) || WithoutCr(line).rfind("%END", 0) == 0) {
-                error = SectionError(section, "line " + std::to_string(countLine) + ": the count is " + countText +
-                                                  ", but " + std::to_string(i - 1) + " materials follow.");
-                return false;
-            }
-            ++lineNo;
-            line = platform::TidyKeyedRecord(WithoutCr(line));
-            if (line.rfind("NAME=", 0) != 0) {
-                error = SectionError(section, "material " + std::to_string(i) + " does not begin with NAME=.");
-                return false;
-            }
-            read.push_back(line);
-        }
-        // A material past the count would be dropped by the next save.
-        int extra = 0;
-        while (std::getline(in, line) && platform::SectionLineName(line) != "%END")
-            if (!platform::SectionLineName(line).empty())
-                ++extra;
-        if (extra > 0) {
-            error = SectionError(section, "line " + std::to_string(countLine) + ": the count is " + countText +
-                                              ", but " + std::to_string(count + extra) + " materials follow.");
+            error = SectionError(section, "line " + std::to_string(body.line + 1) + ": version " +
+                                              std::to_string(version) + " is not supported.");
             return false;
         }
     }

@@ -46,3 +46,49 @@ TEST(SectionText, BodyStopsAtItsEndOrTheNextSection) {
     EXPECT_EQ(bounds.body, "#PARAMETER1\nT=0\n#END\n");
     EXPECT_FALSE(FindSectionBody(stretch, "%Solver").found);
 }
+
+TEST(SectionText, ASectionHeldTwiceIsNamedWithBothLines) {
+    const struct {
+        const char *text;
+        const char *said;
+    } cases[] = {
+        // Each drawing holds its own solver sections once.
+        {"%Geometry\n%END\n%GRIDS\n%END\n%ActiveGeometry\n%END\n%GRIDS\n%END\n%LED\n%END\n", ""},
+        {"%Glowmix \nN=1;\n%END\n%LED\n%END\n%Glowmix\n%END\n", "Section %Glowmix appears twice (lines 1 and 6)."},
+        {"%Geometry\n%END\n%BLOCKS\n%END\n%GRIDS\n%END\n%BLOCKS\n%END\n",
+         "Section %BLOCKS appears twice (lines 3 and 7)."},
+        // "%END" and lines that only start like a section are no sections.
+        {"%Solver\n%END\n%Solvers\n%END\n", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(platform::RepeatedSection(c.text), c.said);
+    }
+}
+
+TEST(SectionText, MaterialRecordsAgreeWithTheirCountAndEnd) {
+    const struct {
+        const char *text;
+        const char *error;  // "" when read
+        int nRecords;
+    } cases[] = {
+        {"%Materials\n1 2\n\nNAME=A;\n  \n name = B ;\n%END\n", "", 2},
+        {"%Materials\n1 2\nNAME=A;\nNAME=B;\n%ActiveGeometry\n%END\n",
+         "line 5: the section has no \"%END\" line before this one.", 0},
+        {"%Materials\n1 1\nNAME=A;\n", "the file ends before the section's \"%END\" line.", 0},
+        {"%Materials\n1 3\nNAME=A;\nNAME=B;\n%END\n", "line 2: the count is 3, but 2 materials follow.", 0},
+        {"%Materials\n1 1\nCOND=1;NAME=A;\n%END\n", "line 3: material 1 does not begin with NAME=.", 0},
+        {"%Materials\n1 x\n%END\n", "line 2: invalid version and count line \"1 x\".", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string text = c.text;
+        const platform::SectionBody body = FindSectionBody(text, "%Materials");
+        std::int32_t version = 0;
+        std::vector<std::string> records;
+        std::string error;
+        EXPECT_EQ(platform::ReadMaterialRecords(text, body, &version, &records, &error), *c.error == '\0');
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(static_cast<int>(records.size()), c.nRecords);
+    }
+}

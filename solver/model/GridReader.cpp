@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -101,8 +102,10 @@ int LeadingDigits(std::string_view text) {
     return end > 0 && ParseIntToken(text.substr(0, end), value) ? value : 0;
 }
 
-// The mesh of one block, from the token after its "%GRID" label.
-std::u16string ReadBlockMesh(TextCursor &in, TGridBlock &block, double scale) {
+// The mesh of one block, from the token after its "%GRID" label; lineAt gives
+// the file's line of a position of in.
+std::u16string ReadBlockMesh(TextCursor &in, TGridBlock &block, double scale,
+                             const std::function<int(std::size_t)> &lineAt) {
     int nNodes = 0, nCells = 0;
     // Every node, cell and stretch takes several bytes of the file: larger counts
     // are corrupt and are refused before anything is allocated.
@@ -136,8 +139,10 @@ std::u16string ReadBlockMesh(TextCursor &in, TGridBlock &block, double scale) {
         return ErrPointEnd;
 
     block.SetCellCount(nCells);
+    std::vector<std::size_t> cellStarts(static_cast<std::size_t>(nCells) + 1, 0);
     for (int c = 1; c <= nCells; ++c) {
         TCell &cell = block.CellAt(c);
+        cellStarts[static_cast<std::size_t>(c)] = in.Position();
         cell.SetNodeCount(k);
         for (int j = 1; j <= k; ++j) {
             int node = 0;
@@ -154,6 +159,21 @@ std::u16string ReadBlockMesh(TextCursor &in, TGridBlock &block, double scale) {
     }
     if (!ExpectToken(in, "%"))
         return ErrCellEnd;
+    // Cells beside each other name each other: an edited neighbour would
+    // send rays into the wrong cell without a word.
+    for (int c = 1; c <= nCells; ++c)
+        for (int j = 1; j <= k; ++j) {
+            const int other = block.CellAt(c).neighbours[static_cast<std::size_t>(j)];
+            if (other <= 0)
+                continue;
+            const auto &back = block.CellAt(other).neighbours;
+            if (other != c && std::find(back.begin() + 1, back.end(), c) != back.end())
+                continue;
+            return FormatPattern(u"Error: Invalid project file. Cell %i (line %i) names cell %i (line %i) as its "
+                                 u"neighbour, but that cell does not name it. Section %%GRIDS, %ls.",
+                                 {c, lineAt(cellStarts[static_cast<std::size_t>(c)]), other,
+                                  lineAt(cellStarts[static_cast<std::size_t>(other)]), block.label});
+        }
 
     int nBounds = 0;
     if (!ReadCountAlone(in, nBounds) || nBounds < 1 || static_cast<std::size_t>(nBounds) > in.Remaining() / 2)
@@ -270,7 +290,18 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
                     continue;
                 ++nGrids;
                 meshed[static_cast<std::size_t>(i)] = true;
-                const std::u16string error = ReadBlockMesh(in, Block(i), scale);
+                // The line of the first token at or after a position.
+                const auto lineAt = [&](std::size_t position) {
+                    const std::string_view body = gridsBody.body;
+                    while (position < body.size() && std::isspace(static_cast<unsigned char>(body[position])))
+                        ++position;
+                    return platform::LineNumberAt(
+                        source.Text(),
+                        static_cast<std::size_t>(gridsBody.body.data() - source.Text().data()) + position);
+                };
+                const std::u16string error = ReadBlockMesh(in, Block(i), scale, lineAt);
+                if (error.find(u"Section %GRIDS") != std::u16string::npos)
+                    return error;
                 if (!error.empty()) {
                     // Named with the section and the line where the reading stopped.
                     const std::size_t at = static_cast<std::size_t>(gridsBody.body.data() - source.Text().data()) +

@@ -176,6 +176,15 @@ std::u16string TSolver::Start(SolverMessageCallback callback, const std::u16stri
 std::u16string TSolver::Setup(const std::u16string &project) {
     SetStage(StageSetup);
     MakeOutputNames(project, outputNames);
+    // A section held twice would be read from one copy here and from the other
+    // where the project is edited.
+    {
+        TextCursor in;
+        if (!in.Open(Narrow(project)))
+            return u"Error: File not found.";
+        if (const std::string repeated = platform::RepeatedSection(in.Text()); !repeated.empty())
+            return u"Error: Invalid project file. " + platform::Utf8ToUtf16(repeated);
+    }
     std::u16string error = ReadProjectSections(project, true);
     if (!error.empty())
         return error;
@@ -409,23 +418,11 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
     if (!materials.found)
         return u"Error: Section %Materials not found in file.";
     {
-        TextCursor list;
-        list.OpenText(std::string(materials.body));
-        std::string token, line;
-        list.ReadToken(token);
-        list.ReadToken(token);
-        const int n = LeadingInt(token);
-        list.ReadLine(line);  // the rest of the count's line
-        // The count and the records must agree: either way a material would
-        // be lost or made up without a word.
+        std::int32_t version = 0;
         std::vector<std::string> records;
-        while (list.ReadLine(line))
-            if (!platform::SectionLineName(line).empty())
-                records.push_back(platform::TidyKeyedRecord(line));
-        if (static_cast<int>(records.size()) != n)
-            return FormatPattern(u"Error: Invalid project file. Section %%Materials, line %i: the count is %i, but "
-                                 u"%i materials follow.",
-                                 {materials.line + 1, n, static_cast<int>(records.size())});
+        std::string cause;
+        if (!platform::ReadMaterialRecords(in.Text(), materials, &version, &records, &cause))
+            return u"Error: Invalid project file. Section %Materials, " + platform::Utf8ToUtf16(cause);
         for (const std::string &record : records)
             lampGrid.materials.Add(platform::Utf8ToUtf16(record));
     }

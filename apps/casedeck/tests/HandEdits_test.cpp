@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -338,6 +339,45 @@ bool NameWithBlanks(Project &p, std::size_t i) {
     return false;
 }
 
+// A second copy of the section: at the file's front, or for a drawing's own
+// sections just after the first copy.
+bool SectionCopied(Project &p, std::size_t i) {
+    const Chunk copy = p.chunks[i];
+    p.chunks.insert(p.chunks.begin() + static_cast<long>(IsSolverSection(copy.name) ? i + 1 : 0), copy);
+    return true;
+}
+
+// In "%GRIDS", the first cell's first neighbour made another cell: the two no
+// longer name each other.
+bool NeighbourEdited(Project &p, std::size_t i) {
+    Chunk &c = p.chunks[i];
+    if (c.name != "%GRIDS")
+        return false;
+    const int type = FirstLine(c, [](const std::string &line) { return line.rfind("type=", 0) == 0; });
+    if (type == 0)
+        return false;
+    const std::size_t k = TextOf(c.lines[type]) == "type=triangle" ? 3 : 4;
+    int cells = type + 1;
+    while (cells < BodyEnd(c) && Trim(c.lines[cells]) != "%")
+        ++cells;
+    if (++cells >= BodyEnd(c))
+        return false;
+    std::vector<std::string> tokens;
+    std::istringstream in(TextOf(c.lines[cells]));
+    for (std::string token; in >> token;)
+        tokens.push_back(token);
+    for (std::size_t j = k; j < 2 * k && j < tokens.size(); ++j)
+        if (const int neighbour = std::stoi(tokens[j]); neighbour > 0) {
+            tokens[j] = std::to_string(neighbour > 1 ? neighbour - 1 : neighbour + 1);
+            std::string line;
+            for (const std::string &token : tokens)
+                line += token + " ";
+            c.lines[cells] = line + EndOf(c.lines[cells]);
+            return true;
+        }
+    return false;
+}
+
 // The first ID of a parameter item, or of a die block, names nothing.
 bool IdNamesNothing(Project &p, std::size_t i) {
     Chunk &c = p.chunks[i];
@@ -396,6 +436,8 @@ const std::vector<Mutation> &Mutations() {
         {"BlanksAfterName", true, false, Once(BlanksAfterName)},
         {"SectionLineBlanks", true, false, Once(SectionLineBlanks)},
         {"SectionMoved", true, false, Once(SectionMoved)},
+        {"SectionCopied", false, false, Once(SectionCopied)},
+        {"NeighbourEdited", false, false, Once(NeighbourEdited)},
         {"BlankLineAmongRecords", false, false, Once(BlankLine)},
         {"IdNamesNothing", false, false, Once(IdNamesNothing)},
         {"LedTypeNamesNothing", false, false, Once([](Project &p, std::size_t i) { return DieLineValue(p, i, "Led", "Amber"); })},
@@ -622,6 +664,11 @@ std::string LineOf(const std::string &text, const std::string &after, const std:
 // Both sections, one after the other in one window.
 TEST_F(ExampleCasedeck, ParameterValuesEditedByHandGiveWayToTheDrawing) {
     window.show();
+
+// A section held twice, and "%Materials" without its "%END" or with blank lines
+// among its records, opened in the window and run: casedeck and beamrun read
+// each the same way, and a refusal names the section and its lines.
+TEST_F(ExampleCasedeck, SectionsTwiceOrUnendedAreReadAlikeByCasedeckAndBeamrun) {
     messages.answer = DlgResultNo;
     ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
     ASSERT_TRUE(window.SaveProject());
@@ -790,6 +837,74 @@ TEST_F(ExampleCasedeck, FunctionsRefusalsNameTheLine) {
         EXPECT_EQ(run.status, 1) << run.output;
         EXPECT_NE(run.output.find("Failed to read section %Functions."), std::string::npos) << run.output;
     }
+
+    // The libraries end their lines in CR LF or LF: the edits go by whole lines.
+    const auto lineOf = [](const std::string &text, const char *name, std::size_t from = 0) {
+        const std::size_t at = platform::FindSectionLine(text, name, from);
+        EXPECT_NE(at, std::string::npos) << name;
+        return at;
+    };
+    const auto numberOf = [&lineOf](const std::string &text, const char *name, std::size_t from = 0) {
+        return std::to_string(platform::LineNumberAt(text, lineOf(text, name, from)));
+    };
+    std::string glowmix(platform::SectionStretch(example, "%Glowmix"));
+    glowmix.replace(glowmix.find("Conc=2e8"), 8, "Conc=5e8");
+    const std::string glowmixTwice = glowmix + example;
+    const std::string solverTwice = example + std::string(platform::SectionStretch(example, "%Solver"));
+    const std::size_t materials = lineOf(example, "%Materials");
+    const platform::TextLine materialsEnd = platform::LineAt(example, lineOf(example, "%END", materials));
+    const std::string unended = std::string(example).erase(materialsEnd.start, materialsEnd.next - materialsEnd.start);
+    // A blank line after the count line, and blanks on a line after the second record.
+    const platform::TextLine countLine = platform::LineAt(example, platform::LineAt(example, materials).next);
+    const platform::TextLine second = platform::LineAt(example, platform::LineAt(example, countLine.next).next);
+    const std::string blanks = std::string(example)
+                                   .insert(second.next, "  \r\n")
+                                   .insert(countLine.next, "\n");
+    const struct {
+        const char *name;
+        std::string text;
+        const char *section;  // nullptr when the edit keeps the meaning
+        std::string cause;
+    } cases[] = {
+        {"Glowmix twice", glowmixTwice, "%Glowmix",
+         "Section %Glowmix appears twice (lines 1 and " +
+             numberOf(glowmixTwice, "%Glowmix", platform::LineAt(glowmixTwice, 0).next) + ")."},
+        {"Solver twice", solverTwice, "%Solver",
+         "Section %Solver appears twice (lines " + numberOf(example, "%Solver") + " and " +
+             std::to_string(platform::LineNumberAt(example, example.size())) + ")."},
+        {"Materials without %END", unended, "%Materials",
+         "line " + numberOf(unended, "%ActiveGeometry") +
+             ": the section has no \"%END\" line before this one."},
+        {"blank lines among materials", blanks, nullptr, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = folder.File(std::string("edited ") + c.name + ".kvr");
+        const std::string runFile = folder.File(std::string("run ") + c.name + ".kvr");
+        hub_testing::WriteBytes(file, c.text);
+        hub_testing::WriteBytes(runFile, c.text);
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+        const bool opened = window.OpenProjectFile(QString::fromStdString(file));
+        const std::string boxes = Joined(messages.boxes) + Joined(dialogs.boxes);
+        const beamrun_testing::Run run = Beamrun(runFile);
+        if (!c.section) {
+            EXPECT_EQ(boxes, "");
+            ASSERT_TRUE(opened);
+            ASSERT_TRUE(window.SaveProject());
+            EXPECT_EQ(FirstDifference(ReadFile(file), example), "");
+            EXPECT_EQ(run.status, 0) << run.output;
+            EXPECT_EQ(SummaryOf(run.output), SummaryOf(unedited.output)) << run.output;
+            continue;
+        }
+        for (const std::string &said : {std::string("Section ") + c.section, c.cause}) {
+            EXPECT_NE(boxes.find(said), std::string::npos) << boxes;
+            EXPECT_NE(run.output.find(said), std::string::npos) << run.output;
+        }
+        EXPECT_EQ(ReadFile(file), c.text);
+        EXPECT_EQ(run.status, 1);
+    }
+    messages.boxes.clear();
     EXPECT_TRUE(window.close());
 }
 

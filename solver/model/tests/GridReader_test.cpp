@@ -126,6 +126,13 @@ TEST(GridReader, CorruptedFixturesGiveTheirErrors) {
          "Error: invalid cell in bound. Section %GRIDS, line 18."},
         {"stretch count one high", ReplaceFirst(good, "%\r\n4\r\n2\r\n 1 2", "%\r\n4\r\n3\r\n 1 2"),
          "Error: Ivalid project file. Boundary without cells found. Section %GRIDS, line 20."},
+        // Cells beside each other name each other.
+        {"neighbour that does not name the cell back", ReplaceFirst(good, "-1 -2 -3 1 \r\n%", "-1 -2 -3 2 \r\n%"),
+         "Error: Invalid project file. Cell 1 (line 12) names cell 2 (line 12) as its neighbour, but that cell does "
+         "not name it. Section %GRIDS, %GRID1."},
+        {"neighbour edited away", ReplaceFirst(good, "1 2 5 4 -1 2 -3", "1 2 5 4 -1 0 -3"),
+         "Error: Invalid project file. Cell 2 (line 12) names cell 1 (line 12) as its neighbour, but that cell does "
+         "not name it. Section %GRIDS, %GRID1."},
         {"no block items", noItems, "Error: Geometry not found."},
         {"no grids", noGrids, "Error: Grid not found."},
         {"a block without grid", ReplaceFirst(good, "#GRID #GR2", "#GRID #GR2\r\n#BLOCK_3\r\n#GRID #GR3"),

@@ -664,11 +664,6 @@ std::string LineOf(const std::string &text, const std::string &after, const std:
 // Both sections, one after the other in one window.
 TEST_F(ExampleCasedeck, ParameterValuesEditedByHandGiveWayToTheDrawing) {
     window.show();
-
-// A section held twice, and "%Materials" without its "%END" or with blank lines
-// among its records, opened in the window and run: casedeck and beamrun read
-// each the same way, and a refusal names the section and its lines.
-TEST_F(ExampleCasedeck, SectionsTwiceOrUnendedAreReadAlikeByCasedeckAndBeamrun) {
     messages.answer = DlgResultNo;
     ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
     ASSERT_TRUE(window.SaveProject());
@@ -837,7 +832,19 @@ TEST_F(ExampleCasedeck, FunctionsRefusalsNameTheLine) {
         EXPECT_EQ(run.status, 1) << run.output;
         EXPECT_NE(run.output.find("Failed to read section %Functions."), std::string::npos) << run.output;
     }
+    EXPECT_TRUE(window.close());
+}
 
+// A section held twice, and "%Materials" without its "%END" or with blank lines
+// among its records, opened in the window and run: casedeck and beamrun read
+// each the same way, and a refusal names the section and its lines.
+TEST_F(ExampleCasedeck, SectionsTwiceOrUnendedAreReadAlikeByCasedeckAndBeamrun) {
+    messages.answer = DlgResultNo;
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    ASSERT_TRUE(window.SaveProject());
+    const std::string example = ReadFile(project);
+    const beamrun_testing::Run unedited = Beamrun(project);
+    ASSERT_EQ(unedited.status, 0) << unedited.output;
     // The libraries end their lines in CR LF or LF: the edits go by whole lines.
     const auto lineOf = [](const std::string &text, const char *name, std::size_t from = 0) {
         const std::size_t at = platform::FindSectionLine(text, name, from);

@@ -1581,8 +1581,10 @@ TEST_F(SolverRunOnExample, AStoredRunKindOutOfRangeNamesWhatIsTaken) {
         ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
         solver = OpenSolverPage(window);
         ASSERT_NE(solver.page, nullptr);
-        EXPECT_NE(solver.Log().find(std::string("Warning: heat takes 0 (ray tracing) or a mode from 1 to 6, not \"") +
-                                    stored + "\". The default is kept."),
+        // Named with its section and line, as every refused stored value is.
+        EXPECT_NE(solver.Log().find("Warning: Section %Solver, line "), std::string::npos) << solver.Log();
+        EXPECT_NE(solver.Log().find(std::string("heat takes 0 (ray tracing) or a mode from 1 to 6, not \"") + stored +
+                                    "\". The default is kept."),
                   std::string::npos)
             << solver.Log();
         EXPECT_EQ(Find<QComboBox>(solver.page, "heat")->currentIndex(), 0);

@@ -804,6 +804,18 @@ int DwgComplete::FindSplitPoint(int element, float distance, float x, float y) c
     const double zero2 = double(GeomZero) * GeomZero;
     for (const auto &[d, i] : near) {
         const int count = CountMarkedPassingThrough(element, Points[i].X, Points[i].Y);
+        // An arc's middle point is a place to cut that arc alone: any other object
+        // cut there would bend by as much as the point lies off it.
+        bool inner = false;
+        int ends = 0;
+        PointUse(i, inner, ends);
+        if (inner && ends == 0) {
+            int middleOf = 0;
+            for (int a = 1; a <= ArcCount; ++a)
+                middleOf += Arcs[a].MiddlePoint == i && HasMark(Arcs[a].Flags, element) &&
+                            Arcs[a].Frame == CurrentFrame && ArcPassesThrough(a, Points[i].X, Points[i].Y);
+            if (count > middleOf) continue;
+        }
         // A point at the place itself is the place.
         if (d <= zero2 && count > 0 && (best == 0 || bestD > zero2 || d < bestD)) {
             best = i;

@@ -1427,7 +1427,7 @@ void DwgKontur::ValidateGeometry(bool makeGrids, QString &message, QString &grid
         if (count > 0) {
             message = QStringLiteral("Objects out of contours found.");
             if (faultyFrame == 0) faultyFrame = frame;
-            FindLooseEnds();
+            if (FindLooseEnds()) message = QStringLiteral("Crossing objects found.");
         }
     }
     BuildOrderTable();
@@ -1815,8 +1815,10 @@ void BuildTouchChains(const DwgKontur &d, int count, const LinesCrossType &list,
 // that lie on each other coincide, and edges that meet tangent at a common end graze
 // when one of them stays within the zero of the other all along. One touch per pair
 // of chains, the easiest to cure.
+// shallow: cuts no deeper than the rounding of stored points are crossings too
+// (asked once the contour search found faces that such a cut breaks).
 std::vector<Touch> FindTouches(const std::vector<TouchChain> &chains, const std::vector<TouchPiece> &pieces,
-                               double zero) {
+                               double zero, bool shallow = false) {
     std::vector<Touch> touches;
     // Edges lying on each other are the root of the other touches between them.
     auto first = [](const Touch &t) {
@@ -1893,7 +1895,7 @@ std::vector<Touch> FindTouches(const std::vector<TouchChain> &chains, const std:
                 // Neither stays along the other: one that dips across the other by
                 // more than the rounding of its stored points crosses it again
                 // beyond their common end, which is a crossing like any other.
-                if (CutDepth(p, q) <= StoredRounding(p, q)) continue;
+                if (!shallow && CutDepth(p, q) <= StoredRounding(p, q)) continue;
             }
             int rank = 7;
             bool endOfA = false;  // at the best touch, an end of a lies on b (not the other way)
@@ -2100,7 +2102,7 @@ bool DwgKontur::FindSmallObjects(int count, const LinesCrossType &list) {
     return any;
 }
 
-int DwgKontur::FindTouchFindings(int count, const LinesCrossType &list, bool coincidingOnly) {
+int DwgKontur::FindTouchFindings(int count, const LinesCrossType &list, bool coincidingOnly, bool shallow) {
     count = std::min(count, int(list.size()));
     const double zero = GeomZero;
     std::vector<TouchChain> chains;
@@ -2108,7 +2110,7 @@ int DwgKontur::FindTouchFindings(int count, const LinesCrossType &list, bool coi
     BuildTouchChains(*this, count, list, chains, pieces);
     DrawingFindings found;
     int result = 0;
-    std::vector<Touch> touches = FindTouches(chains, pieces, zero);
+    std::vector<Touch> touches = FindTouches(chains, pieces, zero, shallow);
     if (coincidingOnly)
         touches.erase(std::remove_if(touches.begin(), touches.end(),
                                      [](const Touch &t) { return t.Kind != FindingKind::CoincidingEdges; }),
@@ -2268,11 +2270,12 @@ QString DwgKontur::CureText(const DrawingFinding &f) const {
     return QString();
 }
 
-void DwgKontur::FindLooseEnds() {
+bool DwgKontur::FindLooseEnds() {
     // An object that closes no contour is cured by joining its free end to the
     // object it ends beside, when one lies within a few times the drawing's zero
     // (a gap no zoom shows), else by joining or deleting it.
     const double zero = GeomZero, reach = 10 * zero;
+    bool cut = false;
     std::set<int> frames;
     for (int i = 1; i <= LineCount; ++i)
         if (HasMark(Lines[i].Flags, Of::Faulty)) frames.insert(Lines[i].Frame);
@@ -2291,6 +2294,41 @@ void DwgKontur::FindLooseEnds() {
         std::vector<TouchChain> chains;
         std::vector<TouchPiece> pieces;
         BuildTouchChains(*this, count, list, chains, pieces);
+        // The objects' end points, by point number: whether an object lies on a
+        // closed path of the drawing, one its other objects lead round.
+        std::map<std::int32_t, std::pair<int, int>> ends;
+        std::multimap<int, std::pair<int, std::int32_t>> joins;
+        auto join = [&](std::int32_t id, int a, int b) {
+            ends[id] = {a, b};
+            joins.insert({a, {b, id}});
+            joins.insert({b, {a, id}});
+        };
+        for (int i = 1; i <= LineCount; ++i)
+            if (Lines[i].Frame == f) join(Lines[i].Id, Lines[i].P1, Lines[i].P2);
+        for (int i = 1; i <= ArcCount; ++i)
+            if (Arcs[i].Frame == f && !Arcs[i].IsCircle()) join(Arcs[i].Id, Arcs[i].StartPoint, Arcs[i].EndPoint);
+        for (int i = 1; i <= SplineCount; ++i) {
+            if (Splines[i].Frame != f) continue;
+            int first = 0, last = 0;
+            GetSplineEnds(i, first, last);
+            join(Splines[i].Id, first, last);
+        }
+        auto onClosedPath = [&](std::int32_t id) {
+            const auto it = ends.find(AbsId(id));
+            if (it == ends.end()) return false;
+            const auto [from, to] = it->second;
+            std::vector<int> todo{from};
+            std::set<int> seen{from};
+            while (!todo.empty()) {
+                const int p = todo.back();
+                todo.pop_back();
+                for (auto [j, last] = joins.equal_range(p); j != last; ++j)
+                    if (j->second.second != AbsId(id) && seen.insert(j->second.first).second)
+                        todo.push_back(j->second.first);
+            }
+            return seen.count(to) > 0;
+        };
+        bool unclosed = false;
         for (std::size_t i = 0; i < chains.size(); ++i) {
             const TouchChain &c = chains[i];
             bool faulty = false;
@@ -2334,6 +2372,11 @@ void DwgKontur::FindLooseEnds() {
                 }
             }
             if (best.Ids.empty()) {
+                // On a closed path, its contour is broken elsewhere (below).
+                if (!c.Circle && onClosedPath(c.Id)) {
+                    unclosed = true;
+                    continue;
+                }
                 // Whether it belongs to the lamp is the user's call: no step.
                 best.Kind = FindingKind::OutOfContours;
                 best.Ids = {AbsId(c.Id)};
@@ -2344,9 +2387,19 @@ void DwgKontur::FindLooseEnds() {
                 near.push_back(std::move(best));
             }
         }
+        // Faces on a closed path the walk could not close: the order of the edges
+        // round a point disagrees with where they run, as where one dips across
+        // another by less than the rounding of their stored points, which the
+        // crossing check lets pass as a touch. Here it is a crossing.
+        if (unclosed) {
+            const std::size_t before = findings.size();
+            FindTouchFindings(count, list, false, true);
+            cut |= findings.size() > before;
+        }
     }
     findings.insert(findings.end(), near.begin(), near.end());
     findings.insert(findings.end(), loose.begin(), loose.end());
+    return cut;
 }
 
 bool DwgKontur::FindUnorderedCorners(int frame) {

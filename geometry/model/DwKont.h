@@ -365,8 +365,10 @@ class DwgKontur : public DwgFlags {
 
   private:
     // The cures of objects out of contours: a free end beside another object is
-    // moved onto it; any other such object is joined or deleted.
-    void FindLooseEnds();
+    // moved onto it; an object on no closed path is joined or deleted; one whose
+    // ends are all joined has its contour broken by a cut within the rounding of
+    // stored points, which is named as a crossing. True when such a cut was found.
+    bool FindLooseEnds();
     // Objects whose coordinates float storage keeps in steps of more than a quarter of the zero.
     bool FindFarObjects(int count, const LinesCrossType &list);
     // Marks (and adds the findings of) edges leaving a point of the frame along
@@ -378,9 +380,10 @@ class DwgKontur : public DwgFlags {
     bool FindUnmeshableCorners(int frame);
     // Marks (and adds the findings of) edges no larger than twice the drawing's zero.
     bool FindSmallObjects(int count, const LinesCrossType &list);
-    // The touch finder's findings (only edges lying on each other, when asked),
+    // The touch finder's findings (only edges lying on each other, when asked;
+    // with cuts no deeper than the rounding of stored points, when shallow),
     // worded and added; the edges involved are marked Faulty. Result as CheckCrossings.
-    int FindTouchFindings(int count, const LinesCrossType &list, bool coincidingOnly);
+    int FindTouchFindings(int count, const LinesCrossType &list, bool coincidingOnly, bool shallow = false);
 
     // Contour search.
     void FindCycles(int groups);

@@ -458,8 +458,9 @@ Drawing Make(std::uint32_t seed) {
 std::string Literal(const Drawing &drawing) {
     std::string out = "{\"" + drawing.description + "\", " +
                       (drawing.expect == Expect::Faces     ? "Expect::Faces"
-                       : drawing.expect == Expect::Small ? "Expect::Small"
-                                                         : "Expect::Refusal") + ", {";
+                       : drawing.expect == Expect::Small      ? "Expect::Small"
+                       : drawing.expect == Expect::WithinZero ? "Expect::WithinZero"
+                                                              : "Expect::Refusal") + ", {";
     for (const Item &item : drawing.items) {
         static const char *kinds[] = {"Item::Line", "Item::Arc", "Item::Circle", "Item::Polyline"};
         out += "{";

@@ -45,6 +45,10 @@ enum class Expect {
     Faces,    // exact: refused with a cure, or its blocks are the reference's faces
     Refusal,  // touches within the zero that the reference does not see: refused
     Small,    // features at the zero's size: as Faces, or told they are too small
+    // Crossings and grazes within the zero, not exact: refused with a cure that is
+    // followed to a pass, or told too small; faces thinner than the zero are the
+    // touch itself, not regions.
+    WithinZero,
 };
 
 struct Drawing {

@@ -80,8 +80,14 @@ double Width(const region_reference::Face &f) { return 2 * f.area / f.perimeter;
 // such a drawing is to be refused.
 constexpr double RoundingWidth = 1e-3 * region_drawings::GeomZero;
 
-std::string CompareFaces(const std::vector<double> &blocks, region_reference::Faces reference, double extent) {
-    std::erase_if(reference.faces, [](const region_reference::Face &f) { return Width(f) < RoundingWidth; });
+// Faces thinner than thinnest are left out; where that is the zero, what they
+// hold may have gone to a neighbour.
+std::string CompareFaces(const std::vector<double> &blocks, region_reference::Faces reference, double extent,
+                         double thinnest = RoundingWidth) {
+    double left = 0;
+    for (const region_reference::Face &f : reference.faces)
+        if (Width(f) < thinnest && thinnest > RoundingWidth) left += f.area;
+    std::erase_if(reference.faces, [&](const region_reference::Face &f) { return Width(f) < thinnest; });
     std::ostringstream said;
     said.precision(12);
     const float e = float(extent);
@@ -89,7 +95,7 @@ std::string CompareFaces(const std::vector<double> &blocks, region_reference::Fa
     bool same = blocks.size() == reference.faces.size();
     for (std::size_t k = 0; same && k < blocks.size(); ++k) {
         const region_reference::Face &f = reference.faces[k];
-        same = std::fabs(blocks[k] - f.area) <= 1e-9 * f.area + 4 * ulp * f.perimeter;
+        same = std::fabs(blocks[k] - f.area) <= 1e-9 * f.area + 4 * ulp * f.perimeter + left;
     }
     if (same) return "";
     said << "blocks " << blocks.size() << " (areas";
@@ -136,7 +142,7 @@ class RegionCheck {
         QString message = Check();
         Expect expect = drawing.expect;
         for (const region_reference::Face &f : reference.faces)
-            if (Width(f) >= RoundingWidth && Width(f) < region_drawings::GeomZero && expect != Expect::Small)
+            if (Width(f) >= RoundingWidth && Width(f) < region_drawings::GeomZero && expect == Expect::Faces)
                 expect = Expect::Refusal;
         if (expect == Expect::Refusal) {
             v.refusal = Text(message);
@@ -156,7 +162,9 @@ class RegionCheck {
             // drawing too large for its zero wherever it lies.
             if (!doc.LastFindings().empty()) {
                 const DrawingFinding &first = doc.LastFindings().front();
-                if (expect == Expect::Small && first.Kind == FindingKind::BelowTolerance) return v;
+                if ((expect == Expect::Small || expect == Expect::WithinZero) &&
+                    first.Kind == FindingKind::BelowTolerance)
+                    return v;
                 if (first.Kind == FindingKind::FarFromOrigin && first.Steps.empty()) {
                     if (!coarse) v.why = "told too far from the origin, yet it is not: " + Text(first.Cure);
                     return v;
@@ -193,7 +201,12 @@ class RegionCheck {
             if (edited) reference = region_reference::BoundedFaces(region_drawings::ModelCurves(doc));
         }
         v.passed = true;
-        const std::string faces = CompareFaces(region_drawings::BlockAreas(doc), reference, drawing.extent);
+        const std::vector<double> blocks = region_drawings::BlockAreas(doc);
+        std::string faces = CompareFaces(blocks, reference, drawing.extent);
+        // Faces thinner than the zero may be read as the touch they are.
+        if (!faces.empty() && expect == Expect::WithinZero &&
+            CompareFaces(blocks, reference, drawing.extent, region_drawings::GeomZero).empty())
+            faces.clear();
         if (!faces.empty()) {
             v.why = std::string(v.cureSteps ? "after " + std::to_string(v.cureSteps) + " cure(s), " : "") +
                     "Check passed but the blocks are not the drawing's regions: " + faces;
@@ -829,4 +842,81 @@ TEST(RegionFarDrawings, KeepOneVerdictOrAreToldHowFarToMove) {
                 }
             }
         }
+}
+
+// The lens of a user's drawing: a box's floor split at S, an arc from S up to E
+// and one back from E to S whose circle meets the floor's line again at X. With
+// X beyond S the return arc dips below the floor and crosses it at X (a crossing
+// within the zero when shallow); with X before S it comes down onto the floor
+// at S and stays near it (a graze). The circle cuts the line depth deep, from a
+// tenth of the zero to ten zeros; the drawing is turned by odd angles, mirrored
+// and placed 1 and 100 mm from the origin, its points rounded as typed. No
+// object whose ends are joined is told it closes no contour; each drawing is
+// refused with a cure that the split tool follows to a pass whose blocks are the
+// reference's faces, or is told its feature is too small.
+TEST(RegionCrossingsWithinTheZero, AreNamedAndCuredToTheRegions) {
+    const double pi = 3.14159265358979323846, zero = region_drawings::GeomZero;
+    const Point s{0.05, 0}, e{0.075, 0.025};
+    // The circle through S, E and X = (x, 0): its centre and how deep it cuts the line.
+    auto circle = [&](double x) {
+        const double m = (s.x + x) / 2;
+        const double k = ((e.x - m) * (e.x - m) - (s.x - m) * (s.x - m) + e.y * e.y) / (2 * e.y);
+        const double r = std::hypot(s.x - m, k);
+        return std::tuple<double, double, double>{m, k, r - k};
+    };
+    // X for a depth, on the given side of S (depth grows with |X - S|).
+    auto meeting = [&](double depth, double side) {
+        double lo = 0, hi = 0.04;
+        for (int k = 0; k < 200; ++k) {
+            const double mid = (lo + hi) / 2;
+            (std::get<2>(circle(s.x + side * mid)) < depth ? lo : hi) = mid;
+        }
+        return s.x + side * (lo + hi) / 2;
+    };
+    Failures failures;
+    int passed = 0, cured = 0, small = 0;
+    const double depths[] = {0.1, 0.25, 0.5, 0.86, 1, 1.5, 2, 3, 5, 10};
+    for (const double side : {1.0, -1.0})
+        for (const double depth : depths)
+            for (const double turn : {17.3, 41.7, 128.3, 251.1})
+                for (const bool mirror : {false, true})
+                    for (const double distance : {1.0, 100.0}) {
+                        const auto [m, k, cut] = circle(meeting(depth * zero, side));
+                        // The return arc's middle: halfway round its short way from E to S.
+                        const double ae = std::atan2(e.y - k, e.x - m), as = std::atan2(s.y - k, s.x - m);
+                        const double half = ae + std::remainder(as - ae, 2 * pi) / 2;
+                        const Point mid{m + std::hypot(s.x - m, k) * std::cos(half),
+                                        k + std::hypot(s.x - m, k) * std::sin(half)};
+                        std::vector<Item> items = {L(0, 0, s.x, 0), L(s.x, 0, 0.1, 0), L(0.1, 0, 0.1, 0.075),
+                                                   L(0.1, 0.075, 0, 0.075), L(0, 0.075, 0, 0),
+                                                   A(s.x, s.y, 0.055, 0.02, e.x, e.y),
+                                                   A(e.x, e.y, mid.x, mid.y, s.x, s.y)};
+                        if (mirror)
+                            for (Item &item : items)
+                                for (Point &p : item.p) p.x = -p.x;
+                        const double way = (turn + 23.9) * pi / 180;
+                        items = Placed(items, turn, distance * std::cos(way), distance * std::sin(way));
+                        char said[200];
+                        std::snprintf(said, sizeof said, "%s %.2f zeros deep, turned %.1f%s, at %.0f mm",
+                                      side > 0 ? "a crossing" : "a graze", depth, turn, mirror ? ", mirrored" : "",
+                                      distance);
+                        Drawing drawing;
+                        drawing.family = "lens on a split floor";
+                        drawing.description = said;
+                        drawing.expect = Expect::WithinZero;
+                        drawing.items = items;
+                        for (const Item &item : items)
+                            for (const Point &p : item.p)
+                                drawing.extent = std::max({drawing.extent, std::fabs(p.x), std::fabs(p.y)});
+                        RegionCheck check(drawing);
+                        Verdict v = check.Run(false);
+                        if (v.why.empty()) v.why = check.misread;
+                        failures.Add(drawing, v);
+                        passed += v.passed && v.cureSteps == 0;
+                        cured += v.passed && v.cureSteps > 0;
+                        small += !v.passed;
+                    }
+    std::printf("lens on a split floor: %d passed Check, %d passed after their cures, %d told too small\n", passed,
+                cured, small);
+    failures.Report("RegionCrossingsWithinTheZero");
 }

@@ -588,6 +588,13 @@ const std::vector<Regression> &Regressions() {
          Expect::Faces,
          {L(0, 0, 0.05, 0), L(0.05, 0, 0.1, 0), L(0.1, 0, 0.1, 0.075), L(0.1, 0.075, 0, 0.075), L(0, 0.075, 0, 0),
           A(0.05, 0, 0.055, 0.02, 0.075, 0.025), A(0.075, 0.025, 0.07, 0.005, 0.05, 0)}},
+        // Its split at the first crossing leaves the arc cutting the floor by less
+        // than float rounding there: no contour closed, and every object was told
+        // to join its ends.
+        {"ArcDippingBelowItsSplitFloorAt100mm", "the same at (100, 30)", Expect::WithinZero,
+         Placed({L(0, 0, 0.05, 0), L(0.05, 0, 0.1, 0), L(0.1, 0, 0.1, 0.075), L(0.1, 0.075, 0, 0.075),
+                 L(0, 0.075, 0, 0), A(0.05, 0, 0.055, 0.02, 0.075, 0.025), A(0.075, 0.025, 0.07, 0.005, 0.05, 0)},
+                0, 100, 30)},
         {"ArcDippingBelowItsSplitFloorLarger", "the same 1.2 times larger, 1.04 um deep", Expect::Faces,
          {L(0, 0, 0.06, 0), L(0.06, 0, 0.12, 0), L(0.12, 0, 0.12, 0.09), L(0.12, 0.09, 0, 0.09), L(0, 0.09, 0, 0),
           A(0.06, 0, 0.066, 0.024, 0.09, 0.03), A(0.09, 0.03, 0.084, 0.006, 0.06, 0)}},

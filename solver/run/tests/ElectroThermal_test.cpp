@@ -641,17 +641,29 @@ TEST(HeatSolver, TheCircuitsFirstSolveNamesTheDarkDice) {
         HeatJob job(BlueLamp(true));
         WriteBytes(job.File("circuit.in"), circuitFile(c.direction9, c.direction10));
         TSolver solver;
+        // A host takes the lines, as in a run.
+        ASSERT_EQ(job.Start(solver), "");
         EXPECT_EQ(platform::Utf16ToUtf8(solver.CircuitDriveRefusal(platform::Utf8ToUtf16(job.File("beamrun")),
                                                                    platform::Utf8ToUtf16(job.File("circuit.in")),
                                                                    300)),
                   c.refusal);
         const std::vector<TDarkDie> dark = solver.DarkDice();
-        EXPECT_EQ(platform::Utf16ToUtf8(dark.empty() ? u"" : DarkDiceLine(dark)),
-                  c.dark.empty() ? "" : "Warning: Dark LED dice, no light from them in the figures: " + c.dark + ".");
         // A lit die carries the curve's 20 mA at 3 V.
-        for (int i = 1; i <= solver.dice.Count(); ++i)
-            if (std::none_of(dark.begin(), dark.end(), [&](const TDarkDie &d) { return d.die == &solver.dice.Die(i); }))
+        for (int i = 1; i <= solver.dice.Count(); ++i) {
+            const auto isDark = [&](const TDarkDie &d) { return d.die == &solver.dice.Die(i); };
+            if (std::none_of(dark.begin(), dark.end(), isDark)) {
                 EXPECT_NEAR(solver.dice.Die(i).meanCurrent, 20, 0.5) << i;
+            }
+        }
+        // The drive a run posts before its figures names the dark dice.
+        TakeHostLines();
+        solver.PostDrive();
+        const std::vector<std::string> lines = TakeHostLines();
+        const std::string warning = "Warning: Dark LED dice, no light from them in the figures: " + c.dark + ".";
+        EXPECT_EQ(Contains(lines, warning), !c.dark.empty()) << warning;
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string &line) { return line.rfind("Warning: Dark", 0) == 0; }),
+                  c.dark.empty() ? 0 : 1);
     }
 }
 

@@ -92,7 +92,7 @@ std::u16string DarkDiceList(const std::vector<TDarkDie> &dark) {
             cause = u"no current";
             break;
         default:
-            cause = FormatPattern(u"no light at %1.2lf mA", {die.meanCurrent});
+            cause = FormatPattern(u"no light at %1.2lf mA and %1.3lf V", {die.meanCurrent, d.forwardV});
             break;
         }
         list += (list.empty() ? u"" : u"; ") + FormatPattern(u"\"%ls\" - \"%ls\" ID=%i (LED element ID=%i): %ls",
@@ -105,8 +105,8 @@ std::u16string DarkDiceList(const std::vector<TDarkDie> &dark) {
 
 std::u16string DarkDiceRefusal(const std::vector<TDarkDie> &dark) {
     return u"No LED die gets current from the driving circuit: " + DarkDiceList(dark) +
-           u". The lamp gives no light and no heat, so there is nothing to run. On the Circuit page, join each die's "
-           u"LED element to a live source in its forward direction.";
+           u". The lamp gives no light and no heat, so there is nothing to run. On the Circuit page, drive each "
+           u"die's LED element forward from a live source, above its forward voltage.";
 }
 
 std::u16string DarkDiceLine(const std::vector<TDarkDie> &dark) {

@@ -52,11 +52,13 @@ std::u16string ExtrapolationLine(const TDie &die);
 inline constexpr const char16_t *ExtrapolationLineStart = u"Warning: Extrapolated beyond the I-V data: ";
 
 // Why a die driven by the circuit gives no light over the period: its LED
-// element stands in reverse, no current reaches it, or too little to light it.
+// element stands in reverse, no voltage reaches it, or its forward voltage
+// is too low to light it.
 enum class DarkCause { Lit, Reverse, NoCurrent, TooLittle };
 struct TDarkDie {
     const TDie *die = nullptr;
     DarkCause cause = DarkCause::Lit;
+    double forwardV = 0;  // the highest over the period, per diode of its element
 };
 
 // A die's light below this (W) is no light: the lamp's figures owe it nothing.
@@ -68,8 +70,8 @@ inline constexpr double DarkDieLightW = 1e-9;
 //
 //   No LED die gets current from the driving circuit: "RoyalBlue" - "Die 1"
 //   ID=1 (LED element ID=3): reverse voltage. The lamp gives no light and no
-//   heat, so there is nothing to run. On the Circuit page, join each die's LED
-//   element to a live source in its forward direction.
+//   heat, so there is nothing to run. On the Circuit page, drive each die's
+//   LED element forward from a live source, above its forward voltage.
 std::u16string DarkDiceRefusal(const std::vector<TDarkDie> &dark);
 // The warning of a run where only some dice are dark, put beside its figures:
 //

@@ -570,8 +570,9 @@ std::vector<TDarkDie> TSolver::DarkDice() const {
         const TDie &die = dice.Die(i);
         if (die.meanLight > DarkDieLightW)
             continue;
-        // Reverse: the chain's forward voltage stays below zero over the period.
+        // The chain's forward voltage over the period: below zero all along is reverse.
         double highest = -HUGE_VAL;
+        int count = 1;
         for (int e = 1; e <= circuit.NElements(); ++e) {
             const TCircuitElement &chain = circuit.Element(e);
             if (chain.id != die.n || chain.type != ElementDiodeChain)
@@ -583,13 +584,16 @@ std::vector<TDarkDie> TSolver::DarkDice() const {
             };
             for (int k = 1; k <= recorded; ++k)
                 highest = std::max(highest, chain.state * (potential(chain.node2, k) - potential(chain.node1, k)));
+            count = std::max(chain.count, 1);
             break;
         }
-        // Below half the last digit the drive lines print (%1.2lf mA) is none.
-        const DarkCause cause = recorded > 0 && highest < -1e-6  ? DarkCause::Reverse
-                                : std::fabs(die.meanCurrent) < 0.005 ? DarkCause::NoCurrent
-                                                                     : DarkCause::TooLittle;
-        dark.push_back({&die, cause});
+        if (!(recorded > 0 && std::isfinite(highest)))
+            highest = 0;
+        // Within a microvolt of none: no voltage reaches the element.
+        const DarkCause cause = highest < -1e-6  ? DarkCause::Reverse
+                                : highest < 1e-6 ? DarkCause::NoCurrent
+                                                 : DarkCause::TooLittle;
+        dark.push_back({&die, cause, highest / count});
     }
     return dark;
 }

@@ -846,7 +846,8 @@ TEST_F(ExampleLampRun, ACircuitThatSendsNoCurrentThroughTheDieIsRefusedAtItsFirs
     const std::string refused = "Error: No LED die gets current from the driving circuit: \"RoyalBlue\" - \"Die 1\" "
                                 "ID=1 (LED element ID=3): ";
     const std::string cure = ". The lamp gives no light and no heat, so there is nothing to run. On the Circuit "
-                             "page, join each die's LED element to a live source in its forward direction.\n";
+                             "page, drive each die's LED element forward from a live source, above its forward "
+                             "voltage.\n";
     const struct {
         const char *name;
         std::string circuit;

@@ -1680,8 +1680,8 @@ TEST_F(SolverRunOnExample, ACircuitAtZeroVoltsIsRefusedBeforeTheRun) {
 TEST_F(SolverRunOnExample, ACircuitThatSendsNoCurrentThroughTheDieIsRefusedBeforeTheRun) {
     const std::string refusal = "No LED die gets current from the driving circuit: \"RoyalBlue\" - \"Die 1\" ID=1 "
                                 "(LED element ID=3): reverse voltage. The lamp gives no light and no heat, so there "
-                                "is nothing to run. On the Circuit page, join each die's LED element to a live "
-                                "source in its forward direction.";
+                                "is nothing to run. On the Circuit page, drive each die's LED element forward "
+                                "from a live source, above its forward voltage.";
     const std::string original = ReadFile(project);
     const auto driven = [&](const std::string &supply) {
         std::string text = original;

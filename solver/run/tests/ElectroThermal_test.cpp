@@ -633,8 +633,8 @@ TEST(HeatSolver, TheCircuitsFirstSolveNamesTheDarkDice) {
         {"the second turned round", 1, -1, two, ""},
         {"both turned round", -1, -1, one + "; " + two,
          "No LED die gets current from the driving circuit: " + one + "; " + two +
-             ". The lamp gives no light and no heat, so there is nothing to run. On the Circuit page, join each die's "
-             "LED element to a live source in its forward direction."},
+             ". The lamp gives no light and no heat, so there is nothing to run. On the Circuit page, drive each die's "
+             "LED element forward from a live source, above its forward voltage."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

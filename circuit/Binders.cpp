@@ -299,7 +299,7 @@ int TRwLib::WriteLine(const std::u16string &text, int file) {
 bool TBeamcoreLib::Load(const std::string &path) { return loaded || TCircuitLib::Load(path); }
 
 std::span<const TCircuitLib::EntrySpec> TBeamcoreLib::Entries() const {
-    static constexpr EntrySpec Specs[] = {{"CircuitSolver", true}};
+    static constexpr EntrySpec Specs[] = {{"CircuitSolver", true}, {"CircuitDriveRefusal", true}};
     return Specs;
 }
 

@@ -149,6 +149,8 @@ class TBeamcoreLib : public TCircuitLib {
                                                 double fullTimeS, double timeStepS);
     bool Load(const std::string &path) override;
     CircuitSolverFn Solver() const { return reinterpret_cast<CircuitSolverFn>(Entry("CircuitSolver")); }
+    using DriveRefusalFn = const char16_t *(*)(const char16_t *hostPath, const char16_t *file, double temperatureK);
+    DriveRefusalFn DriveRefusal() const { return reinterpret_cast<DriveRefusalFn>(Entry("CircuitDriveRefusal")); }
 
   protected:
     std::span<const EntrySpec> Entries() const override;

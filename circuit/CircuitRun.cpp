@@ -224,3 +224,31 @@ std::u16string CircuitInputFile() {
         exchange = std::make_unique<TExchangeFolder>();
     return QDir(exchange->path).filePath(QStringLiteral("circuit.in")).toStdU16String();
 }
+
+std::u16string CheckCircuitDrive(const ONet &net, const OLedLinc &linc, electric::CircuitLibs &libs,
+                                 double temperatureK) {
+    if (linc.CurrentSettings != 1 || linc.Nblock() < 1)
+        return u"";
+    // The solver library holds one job per process: a running one is left alone.
+    if (!libs.comm.CanClose())
+        return u"";
+    electric::TBeamcoreLib beamcore;
+    beamcore.Load(libs.LibraryPath("libBeamcore.so"));
+    const auto refusal = beamcore.DriveRefusal();
+    if (!refusal)
+        return u"";
+    const QString input = QFileInfo(QString::fromStdU16String(CircuitInputFile())).dir().filePath("drive.in");
+    const std::u16string file = input.toStdU16String();
+    RemoveFile(file);
+    const bool written = (!libs.functions.IsLoaded() || libs.functions.SaveToFile(file, u"%Functions")) &&
+                         (!libs.led.IsLoaded() || libs.led.SaveToFile(file, u"%LED")) &&
+                         SaveCircuitFile(net, linc, file, u"%Electric") == 0;
+    std::u16string text;
+    if (written) {
+        const std::u16string hostPath = ToU16(libs.hostPath);
+        const char16_t *answer = refusal(hostPath.c_str(), file.c_str(), temperatureK);
+        text = answer ? answer : u"";
+    }
+    RemoveFile(file);
+    return text;
+}

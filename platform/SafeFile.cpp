@@ -67,6 +67,11 @@ std::string KeptStem(const std::string &folder, const std::string &name) {
     return CutName(folder, name) + ".earlier-";
 }
 
+// ".<name>.new-": a set's mark of a file it brings in new; hidden.
+std::string NewMarkStem(const std::string &folder, const std::string &name) {
+    return "." + CutName(folder, name) + ".new-";
+}
+
 // The process of a name "<pid>-<n>" is gone (one of another user counts as
 // running), or is this one, which ours then says.
 bool OfAProcessGoneOrThis(const char *rest, bool &ours, long long &pid) {
@@ -175,6 +180,11 @@ std::string KeptStemOf(const std::string &target) {
     return folder + "/" + KeptStem(folder, NameOf(target)) + std::to_string(::getpid()) + "-";
 }
 
+std::string NewMarkStemOf(const std::string &target) {
+    const std::string folder = FolderOf(target);
+    return folder + "/" + NewMarkStem(folder, NameOf(target)) + std::to_string(::getpid()) + "-";
+}
+
 namespace {
 
 bool Before(const struct timespec &a, const struct timespec &b) {
@@ -200,6 +210,8 @@ KeptEarlierFiles KeptEarlierFilesOfSet(const std::vector<std::string> &paths) {
         bool mark = false;     // still the file under the target's name: not renamed
         bool missing = false;  // moved aside, and the target not there
         bool current = false;  // renamed, and the target not written since
+        bool newMark = false;  // the mark of a file with no earlier one
+        bool madeSince = false;  // its target made after the mark: renamed in
     };
     std::vector<Found> found;
     // Each path's file as it is now, for the files renamed in without an earlier one.
@@ -216,6 +228,7 @@ KeptEarlierFiles KeptEarlierFilesOfSet(const std::vector<std::string> &paths) {
             continue;
         const std::string folder = FolderOf(target);
         const std::string stem = KeptStem(folder, NameOf(target));
+        const std::string newStem = NewMarkStem(folder, NameOf(target));
         struct stat now {};
         const bool there = ::stat(target.c_str(), &now) == 0 && S_ISREG(now.st_mode);
         if (there)
@@ -226,17 +239,23 @@ KeptEarlierFiles KeptEarlierFilesOfSet(const std::vector<std::string> &paths) {
              entry.increment(failed)) {
             const std::string name = entry->path().filename().string();
             Found one;
-            if (name.compare(0, stem.size(), stem) != 0 ||
-                !OfAProcessGoneOrThis(name.c_str() + stem.size(), one.ours, one.pid))
+            one.newMark = name.compare(0, newStem.size(), newStem) == 0;
+            const std::size_t stemSize = one.newMark ? newStem.size() : stem.size();
+            if ((!one.newMark && name.compare(0, stem.size(), stem) != 0) ||
+                !OfAProcessGoneOrThis(name.c_str() + stemSize, one.ours, one.pid))
                 continue;
             struct stat kept {};
             if (::lstat((folder + "/" + name).c_str(), &kept) != 0)
                 continue;
             one.kept = folder + "/" + name;
             one.path = path;
-            one.mark = there && kept.st_dev == now.st_dev && kept.st_ino == now.st_ino;
-            one.missing = !there;
-            one.current = !one.mark && there && !WrittenSinceKept(kept, now);
+            if (one.newMark) {
+                one.madeSince = there && !Before(now.st_ctim, kept.st_ctim);
+            } else {
+                one.mark = there && kept.st_dev == now.st_dev && kept.st_ino == now.st_ino;
+                one.missing = !there;
+                one.current = !one.mark && there && !WrittenSinceKept(kept, now);
+            }
             const auto [from, first] = keptFrom.emplace(one.pid, kept.st_ctim);
             if (!first && Before(kept.st_ctim, from->second))
                 from->second = kept.st_ctim;
@@ -253,8 +272,8 @@ KeptEarlierFiles KeptEarlierFilesOfSet(const std::vector<std::string> &paths) {
         bool notDone = false, done = false;
         for (const Found &one : found)
             if (one.pid == pid) {
-                notDone |= one.mark || one.missing;
-                done |= one.current;
+                notDone |= one.mark || one.missing || (one.newMark && !one.madeSince);
+                done |= one.current || one.madeSince;
             }
         for (const Target &target : targets) {
             const bool kept = std::any_of(found.begin(), found.end(), [&](const Found &one) {
@@ -268,7 +287,7 @@ KeptEarlierFiles KeptEarlierFilesOfSet(const std::vector<std::string> &paths) {
     for (const Found &one : found) {
         const bool mixed = mixedCommit(one.pid);
         result.mixed |= mixed;
-        if (!one.mark)
+        if (!one.mark && !one.newMark)
             result.files.push_back({one.kept, one.path, one.missing});
         else if (!mixed && !one.ours)
             ::unlink(one.kept.c_str());

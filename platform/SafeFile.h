@@ -122,6 +122,12 @@ std::string TemporaryStemOf(const std::string &target);
 // not put back may be the only copy of the earlier file.
 std::string KeptStemOf(const std::string &target);
 
+// "<folder>/.<name>.new-<pid>-": the hidden marks this process leaves, with a
+// number added, beside a target a set brings in new (it had no earlier file)
+// while the set commits: should the commit be cut, a mark whose target is
+// still free tells a rename not done (platform/SafeFileSet.h).
+std::string NewMarkStemOf(const std::string &target);
+
 // What commits of sets cut short (a put-back that failed, SIGKILL between two
 // renames) left beside the files of paths, the files of one set: the earlier
 // files they kept, for the caller to report, and whether the files are now a
@@ -139,7 +145,10 @@ std::string KeptStemOf(const std::string &target);
 // whose renamed files were all written again since, hold nothing else: those
 // of a process gone are removed (an earlier file moved aside stays: it is its
 // only copy). Files kept with no mark beside them (a SIGKILL after the last
-// rename) are of a set that was replaced whole.
+// rename) are of a set that was replaced whole. A new file's mark (NewMarkStemOf)
+// whose target is free marks a rename not done, and one whose target was made
+// since it a rename done, also where the set kept no earlier file at all (its
+// first run cut); marks are never listed, and go with the marks above.
 struct KeptEarlierFiles {
     struct File {
         std::string kept;      // "<folder>/<name>.earlier-<pid>-<n>"

@@ -58,6 +58,7 @@ bool SafeFileSet::Keep(const SafeFile &file, int group, Kept &kept, std::string 
         }
         // A signal after its rename removes the new file.
         kept.putBack = HoldPutBack("", target, group);
+        MarkNew(target, kept);
         return true;
     }
     if (!S_ISREG(old.st_mode))
@@ -96,6 +97,34 @@ bool SafeFileSet::Keep(const SafeFile &file, int group, Kept &kept, std::string 
     return false;
 }
 
+void SafeFileSet::MarkNew(const std::string &target, Kept &kept) {
+    const std::string stem = NewMarkStemOf(target);
+    for (int n = 0; n < 1000; ++n) {
+        const std::string candidate = stem + std::to_string(n);
+        // Held before it exists: a signal while it is made removes it.
+        const int held = HoldTemporary(candidate);
+        const int descriptor = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (descriptor >= 0) {
+            ::close(descriptor);
+            kept.newMark = candidate;
+            kept.markHeld = held;
+            return;
+        }
+        const int failed = errno;
+        ReleaseTemporary(held);
+        if (failed != EEXIST)
+            return;
+    }
+}
+
+void SafeFileSet::DropMark(Kept &kept) {
+    if (!kept.newMark.empty())
+        ::unlink(kept.newMark.c_str());
+    ReleaseTemporary(kept.markHeld);
+    kept.newMark.clear();
+    kept.markHeld = -1;
+}
+
 bool SafeFileSet::MoveAside(SafeFile &file, int group, Kept &kept) {
     if (!kept.aside)
         return true;
@@ -132,6 +161,7 @@ bool SafeFileSet::PutBack(const SafeFile &file, Kept &kept) {
     }
     // Put back, or the only copy of the earlier file now: no signal touches it.
     ReleaseTemporary(kept.putBack);
+    DropMark(kept);
     kept = Kept();
     return failed == 0;
 }
@@ -141,6 +171,7 @@ void SafeFileSet::Drop(Kept &kept) {
     if (!kept.name.empty() && !kept.aside)
         ::unlink(kept.name.c_str());
     ReleaseTemporary(kept.putBack);
+    DropMark(kept);
     kept = Kept();
 }
 

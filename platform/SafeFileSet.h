@@ -15,7 +15,11 @@ namespace platform {
 // are kept beside them as "<name>.earlier-<pid>-<n>" (a second link; where the
 // file system takes no link, the earlier file itself, moved aside by a rename,
 // which needs no room on the disk: all of them before the first new file is
-// renamed in, so that a free name marks a rename not done).
+// renamed in, so that a free name marks a rename not done). A file that
+// replaces no earlier one has a hidden mark of its own beside it
+// (".<name>.new-<pid>-<n>") from before the first rename to the end: a name
+// still free beside its mark is a rename not done, also in a set that kept no
+// earlier file.
 // A rename that fails puts back the files already replaced (a file that was
 // not there before goes again): the folder holds the earlier set whole, and
 // Error() names the file that failed, "Can not write file <path>: <cause>.".
@@ -69,7 +73,13 @@ class SafeFileSet {
         bool absent = false;  // no file was there: putting back removes the new one
         bool aside = false;   // to be moved aside as name at the rename (no link)
         bool moved = false;   // moved aside: the target is gone until the rename
+        std::string newMark;  // of a file with no earlier one (NewMarkStemOf)
+        int markHeld = -1;    // its ticket for removal at a signal
     };
+    // Marks the target free until its rename (a hidden empty file); none
+    // where the folder takes no file, and the set goes on.
+    static void MarkNew(const std::string &target, Kept &kept);
+    static void DropMark(Kept &kept);
     bool Keep(const SafeFile &file, int group, Kept &kept, std::string &cause) const;
     // Moves the earlier file aside where no link was made; false (the file
     // failed with the cause) when it cannot be moved.

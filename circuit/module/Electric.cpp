@@ -67,7 +67,12 @@ LUCIDRA_EXPORT std::int32_t ElSaveToFile(const char16_t *file, const char16_t *s
 LUCIDRA_EXPORT const char16_t *ElGetDriveRefusal() {
     static std::u16string refusal;
     try {
-        refusal = Electric().linc.DriveRefusal(Electric().net);
+        ElectricModule &module = Electric();
+        refusal = module.linc.DriveRefusal(module.net);
+        // Live sources may still send no current forward through any die: the
+        // solver's first solve of the circuit, at the default ambient, says so.
+        if (refusal.empty())
+            refusal = CheckCircuitDrive(module.net, module.linc, module.libs, RunSettings().temperatureK);
         return refusal.c_str();
     } catch (...) {
         return u"";

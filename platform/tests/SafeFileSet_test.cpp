@@ -336,7 +336,8 @@ TEST_F(SafeFileSetTest, WithoutLinksTheEarlierFileIsMovedAside) {
 // without: the set is found mixed; the temporaries are leftovers that the
 // next writer removes; the earlier a.txt, now its only copy, stays beside it
 // under its shown name and is found; a kept file that is only a second link
-// of the earlier b.txt, still in place, goes once b.txt is looked at alone.
+// of the earlier b.txt, still in place, goes once b.txt is looked at alone,
+// and so does the mark of the new c.txt.
 TEST_F(SafeFileSetTest, AKilledCommitLeavesTheEarlierFilesShown) {
     using Fault = platform::testing::RenameFaultSettings;
     for (const bool links : {true, false}) {
@@ -371,6 +372,8 @@ TEST_F(SafeFileSetTest, AKilledCommitLeavesTheEarlierFilesShown) {
         EXPECT_EQ(platform::KeptEarlierFilesOf(File("a.txt")), std::vector<std::string>{keptA});
         EXPECT_EQ(platform::KeptEarlierFilesOf(File("b.txt")),
                   links ? std::vector<std::string>{} : std::vector<std::string>{keptB});
+        // The hidden mark of the new c.txt likewise, and it is never listed.
+        EXPECT_EQ(platform::KeptEarlierFilesOf(File("c.txt")), std::vector<std::string>{});
         const auto after = Entries();
         const std::string shown = "a.txt " + fs::path(keptA).filename().string() + " " +
                                   (links ? std::string("b.txt") : fs::path(keptB).filename().string()) + " c.txt ";
@@ -384,20 +387,25 @@ TEST_F(SafeFileSetTest, AKilledCommitLeavesTheEarlierFilesShown) {
 // SIGKILL at every rename of a commit, with links and where the file system
 // takes none (the earlier files then moved aside): the next look at the set
 // says it mixed exactly where its files are, some new and some not (an
-// earlier file, or none where one was). The new c.txt had no earlier file.
+// earlier file, or none where the set makes one). The new c.txt had no
+// earlier file; in the set's first commit none had, and nothing was kept.
 TEST_F(SafeFileSetTest, AKilledCommitIsSaidMixedAsTheFilesAre) {
     using Fault = platform::testing::RenameFaultSettings;
     const std::vector<std::string> set = {File("a.txt"), File("b.txt"), File("c.txt")};
+    for (const bool first : {false, true})
     for (const bool links : {true, false})
         for (const char *at : {"a.txt.earlier-*", "b.txt.earlier-*", "a.txt", "b.txt", "c.txt"}) {
             const bool movedAside = std::string(at).back() == '*';
-            if (links && movedAside)
+            // Without earlier files nothing is linked nor moved aside.
+            if ((links && movedAside) || (first && (movedAside || !links)))
                 continue;
-            SCOPED_TRACE(std::string(at) + (links ? "" : ", no links"));
+            SCOPED_TRACE(std::string(at) + (links ? "" : ", no links") + (first ? ", the first commit" : ""));
             fs::remove_all(folder);
             fs::create_directory(folder);
-            Put("a.txt", "earlier a");
-            Put("b.txt", "earlier b");
+            if (!first) {
+                Put("a.txt", "earlier a");
+                Put("b.txt", "earlier b");
+            }
             std::vector<Fault> faults = {{at, 0, SIGKILL}};
             if (!links)
                 for (const char *name : {"a.txt", "b.txt"})
@@ -420,11 +428,21 @@ TEST_F(SafeFileSetTest, AKilledCommitIsSaidMixedAsTheFilesAre) {
             for (const char *name : {"a.txt", "b.txt", "c.txt"}) {
                 const std::string bytes = fs::exists(File(name)) ? Read(File(name)) : "";
                 someNew |= bytes.rfind("new ", 0) == 0;
-                someNot |= std::string(name) != "c.txt" && bytes.rfind("new ", 0) != 0;
+                someNot |= bytes.rfind("new ", 0) != 0;
             }
             EXPECT_EQ(platform::KeptEarlierFilesOfSet(set).mixed, someNew && someNot);
             // Asked again, as the run after the next would: the same word.
             EXPECT_EQ(platform::KeptEarlierFilesOfSet(set).mixed, someNew && someNot);
+            // The set written whole since: the marks say nothing more, and go.
+            {
+                platform::SafeFileSet again;
+                WriteSet(again);
+                ASSERT_TRUE(again.Commit()) << again.Error();
+            }
+            const platform::KeptEarlierFiles since = platform::KeptEarlierFilesOfSet(set);
+            EXPECT_FALSE(since.mixed);
+            for (const auto &entry : fs::directory_iterator(folder))
+                EXPECT_EQ(entry.path().filename().string().find(".new-"), std::string::npos) << entry.path();
         }
 }
 

@@ -76,3 +76,39 @@ std::vector<std::u16string> TakeIvWarning(TDie &die) {
     die.flag1 = 1;
     return lines;
 }
+
+namespace {
+
+std::u16string DarkDiceList(const std::vector<TDarkDie> &dark) {
+    std::u16string list;
+    for (const TDarkDie &d : dark) {
+        const TDie &die = *d.die;
+        std::u16string cause;
+        switch (d.cause) {
+        case DarkCause::Reverse:
+            cause = u"reverse voltage";
+            break;
+        case DarkCause::NoCurrent:
+            cause = u"no current";
+            break;
+        default:
+            cause = FormatPattern(u"no light at %1.2lf mA and %1.3lf V", {die.meanCurrent, d.forwardV});
+            break;
+        }
+        list += (list.empty() ? u"" : u"; ") + FormatPattern(u"\"%ls\" - \"%ls\" ID=%i (LED element ID=%i): %ls",
+                                                             {die.typeName, die.name, die.id, die.n, cause});
+    }
+    return list;
+}
+
+}  // namespace
+
+std::u16string DarkDiceRefusal(const std::vector<TDarkDie> &dark) {
+    return u"No LED die gets current from the driving circuit: " + DarkDiceList(dark) +
+           u". The lamp gives no light and no heat, so there is nothing to run. On the Circuit page, drive each "
+           u"die's LED element forward from a live source, above its forward voltage.";
+}
+
+std::u16string DarkDiceLine(const std::vector<TDarkDie> &dark) {
+    return DarkDiceLineStart + DarkDiceList(dark) + u".";
+}

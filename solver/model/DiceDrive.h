@@ -51,6 +51,36 @@ std::u16string ExtrapolationLine(const TDie &die);
 // What the line begins with.
 inline constexpr const char16_t *ExtrapolationLineStart = u"Warning: Extrapolated beyond the I-V data: ";
 
+// Why a die driven by the circuit gives no light over the period: its LED
+// element stands in reverse, no voltage reaches it, or its forward voltage
+// is too low to light it.
+enum class DarkCause { Lit, Reverse, NoCurrent, TooLittle };
+struct TDarkDie {
+    const TDie *die = nullptr;
+    DarkCause cause = DarkCause::Lit;
+    double forwardV = 0;  // the highest over the period, per diode of its element
+};
+
+// A die's light below this (W) is no light: the lamp's figures owe it nothing.
+inline constexpr double DarkDieLightW = 1e-9;
+
+// Why no run can make light when every die of the driving circuit is dark,
+// naming each die, its LED element and the cause; without "Error: ". Both the
+// run and the editor's check say it:
+//
+//   No LED die gets current from the driving circuit: "RoyalBlue" - "Die 1"
+//   ID=1 (LED element ID=3): reverse voltage. The lamp gives no light and no
+//   heat, so there is nothing to run. On the Circuit page, drive each die's
+//   LED element forward from a live source, above its forward voltage.
+std::u16string DarkDiceRefusal(const std::vector<TDarkDie> &dark);
+// The warning of a run where only some dice are dark, put beside its figures:
+//
+//   Warning: Dark LED dice, no light from them in the figures: "RoyalBlue" -
+//   "Die 2" ID=2 (LED element ID=4): no current.
+std::u16string DarkDiceLine(const std::vector<TDarkDie> &dark);
+// What the warning begins with.
+inline constexpr const char16_t *DarkDiceLineStart = u"Warning: Dark LED dice, no light from them in the figures: ";
+
 // The lines of the die's extrapolation warning the first time it is asked
 // for, none after that (the die's warning byte remembers).
 std::vector<std::u16string> TakeIvWarning(TDie &die);

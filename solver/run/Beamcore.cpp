@@ -92,3 +92,15 @@ LUCIDRA_EXPORT const char16_t *CircuitSolver(const char16_t *hostPath, const cha
         return Returned(u"Error: Circuit solver has been crashed.");
     }
 }
+
+// Private, for the circuit editor's check: why no run can make light from the
+// circuit file's driving circuit, solved once as a run's first solve; "" when
+// a die gets current.
+LUCIDRA_EXPORT const char16_t *CircuitDriveRefusal(const char16_t *hostPath, const char16_t *file,
+                                                   double temperatureK) {
+    try {
+        return Returned(Solver().CircuitDriveRefusal(Text(hostPath), Text(file), temperatureK));
+    } catch (...) {
+        return Returned(u"");
+    }
+}

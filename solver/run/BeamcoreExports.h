@@ -28,4 +28,7 @@ using GetLedTemperatureFn = double (*)(std::int32_t die);
 using CircuitSolverFn = const char16_t *(*)(const char16_t *hostPath, const char16_t *file,
                                             BeamcoreCircuitProgressFn progress, double temperatureK,
                                             double fullTimeS, double timeStepS);
+// Private, for the circuit editor's check.
+using CircuitDriveRefusalFn = const char16_t *(*)(const char16_t *hostPath, const char16_t *file,
+                                                  double temperatureK);
 }

@@ -514,20 +514,97 @@ std::u16string TSolver::CircuitSolver(const std::u16string &hostPath, const std:
     return u"";
 }
 
+std::u16string TSolver::CircuitDriveRefusal(const std::u16string &hostPath, const std::u16string &file,
+                                            double temperatureK) {
+    // The circuit file replaces the LED types, the circuit and the dice of a
+    // started job: that job cannot run any more.
+    jobReady = false;
+    driveRefusal.clear();
+    if (!LoadLibraries(hostPath).empty() || !ReadProjectSections(file, false).empty())
+        return u"";
+    BuildLedTypeNames();
+    if (dice.ReadFromFile(file) != 0 || dice.currentSettings != 1 || dice.Count() < 1)
+        return u"";
+    for (int i = 1; i <= dice.Count(); ++i) {
+        TDie &die = dice.Die(i);
+        const int type = FindLedTypeName(die.typeName);
+        if (type < 0)
+            return u"";
+        die.led = &leds.Item(type);
+        die.T = temperatureK;
+    }
+    // The run's own check and first solve.
+    if (!CheckDiceAndCircuit() || !CoupleDiceOverPeriod())
+        return driveRefusal;
+    return u"";
+}
+
 bool TSolver::CoupleDiceOverPeriod() {
+    driveRefusal.clear();
     TGridHeatModel model(heat, dice);
     TElectroThermal loops(parameters, flags, dice, circuitRun, model);
     loops.peakCurrent = peakCurrent;
     loops.CoupleCircuit(-1, -1);
     if (loops.circuitFailed && circuitRun.error.empty())
         SendMessageText(u"Error: Circuit solver has been crashed.");
-    return !loops.circuitFailed;
+    if (loops.circuitFailed)
+        return false;
+    // A circuit whose sources send no current forward through any die makes
+    // nothing to run: said at its first solve, before any pass or loop.
+    const std::vector<TDarkDie> dark = DarkDice();
+    if (dice.Count() > 0 && static_cast<int>(dark.size()) == dice.Count()) {
+        driveRefusal = DarkDiceRefusal(dark);
+        SendMessageText(u"Error: " + driveRefusal);
+        return false;
+    }
+    return true;
+}
+
+std::vector<TDarkDie> TSolver::DarkDice() const {
+    std::vector<TDarkDie> dark;
+    if (dice.currentSettings != 1)
+        return dark;
+    const TCircuitHistory &history = circuit.history;
+    const int recorded = circuitRun.periods > 0 ? history.columns : history.column;
+    for (int i = 1; i <= dice.Count(); ++i) {
+        const TDie &die = dice.Die(i);
+        if (die.meanLight > DarkDieLightW)
+            continue;
+        // The chain's forward voltage over the period: below zero all along is reverse.
+        double highest = -HUGE_VAL;
+        int count = 1;
+        for (int e = 1; e <= circuit.NElements(); ++e) {
+            const TCircuitElement &chain = circuit.Element(e);
+            if (chain.id != die.n || chain.type != ElementDiodeChain)
+                continue;
+            const auto potential = [&](int node, int k) {
+                return node >= 1 && node <= circuit.NNodes() && Ix(node) < history.nodeSeries.size()
+                           ? history.nodeSeries[Ix(node)][Ix(k)]
+                           : 0.0;
+            };
+            for (int k = 1; k <= recorded; ++k)
+                highest = std::max(highest, chain.state * (potential(chain.node2, k) - potential(chain.node1, k)));
+            count = std::max(chain.count, 1);
+            break;
+        }
+        if (!(recorded > 0 && std::isfinite(highest)))
+            highest = 0;
+        // Within a microvolt of none: no voltage reaches the element.
+        const DarkCause cause = highest < -1e-6  ? DarkCause::Reverse
+                                : highest < 1e-6 ? DarkCause::NoCurrent
+                                                 : DarkCause::TooLittle;
+        dark.push_back({&die, cause, highest / count});
+    }
+    return dark;
 }
 
 void TSolver::PostDrive() {
     SendMessageText(u" ");
     for (const std::u16string &line : DriveLines(dice, circuitRun.supplyPowerW))
         SendMessageText(line);
+    // Dice the circuit leaves dark add nothing to the figures: said beside them.
+    if (const std::vector<TDarkDie> dark = DarkDice(); !dark.empty())
+        SendMessageText(DarkDiceLine(dark));
     for (int i = 1; i <= dice.Count(); ++i)
         if (OperatingPointExtrapolated(dice.Die(i)))
             for (const std::u16string &line : TakeIvWarning(dice.Die(i)))
@@ -745,7 +822,10 @@ bool TSolver::HeatSolver(int mode) {
         return result;
     };
 
-    bool ready = CheckDiceAndCircuit() && InitTemperatures() && model.SetupHeat(true);
+    // The driving circuit's first solve says whether any die gets current,
+    // before a temperature file is read or a pass is begun.
+    bool ready = CheckDiceAndCircuit() && (dice.currentSettings != 1 || CoupleDiceOverPeriod()) &&
+                 InitTemperatures() && model.SetupHeat(true);
     if (ready && mode > 2) {
         loops.SelectEmitting(-1);
         ready = SetupFarField();

@@ -4,6 +4,7 @@
 #include "phosphor/model/PhosphorList.h"
 #include "solver/model/CellOverlap.h"
 #include "solver/model/Dice.h"
+#include "solver/model/DiceDrive.h"
 #include "solver/model/GridModel.h"
 #include "solver/model/LedTypes.h"
 #include "solver/model/SolverChannel.h"
@@ -167,7 +168,19 @@ class TSolver {
     // that the preliminary pass leaves (per watt of each die's light), with
     // the dice's light powers lights[i].
     void SumSurfaceDieValues(const std::vector<double> &lights);
+    // The dice's powers over one period of the driving circuit, at the dice's
+    // temperatures; false, with the error said, when the circuit failed or
+    // leaves every die dark (driveRefusal then holds why, without "Error: ").
     bool CoupleDiceOverPeriod();
+    // The dice the driving circuit leaves dark after its last run, with why;
+    // none without the circuit.
+    std::vector<TDarkDie> DarkDice() const;
+    // The editor's check of the driving circuit: the circuit file (functions,
+    // LED types, circuit and LED linking) read and solved once over its period
+    // at temperatureK, as a run's first solve; "" when light reaches a die or
+    // the run itself would refuse the file for another cause.
+    std::u16string CircuitDriveRefusal(const std::u16string &hostPath, const std::u16string &file,
+                                       double temperatureK);
     // The dice's drive as the run computed it (mode, and each die's current,
     // voltage and power), then the warning of every die whose operating point
     // lies beyond its I-V table; every run posts it before its figures.
@@ -192,6 +205,7 @@ class TSolver {
     int lensFacets = 0;            // of a faceted lens, 0 none
     double peakCurrent = 0;        // largest die current of the waveforms, mA
     bool jobReady = false;
+    std::u16string driveRefusal;
     TGrid lampGrid;
     TGrid diceGrid;
     TDice dice;

@@ -785,7 +785,8 @@ TEST_F(CutResults, AnEarlierResultThatCannotGoBackIsKeptForTheUser) {
 // folder holds the new set beside kept earlier files. Without links the
 // commit moves every earlier file aside before its first rename, and a result
 // new to the set (the photometric file, deleted before the cut run) is
-// renamed in first: each kill leaves on disk what it did not do.
+// renamed in first: each kill leaves on disk what it did not do. So does the
+// project's first run, which keeps no earlier file: its new results' marks.
 TEST_F(CutResults, TheWarningAfterAKillAtEachCommitStepAgreesWithTheDisk) {
     const std::string project = Copy(Example, "blue_white.kvr");
     const std::vector<std::string> earlierRun = {"--no-progress", "--Nray=10000", "--Nmesh=20", project};
@@ -799,7 +800,8 @@ TEST_F(CutResults, TheWarningAfterAKillAtEachCommitStepAgreesWithTheDisk) {
         std::string name;
         Fault kill;
         bool links;
-        bool newIes = false;  // the earlier set has no photometric file
+        bool newIes = false;    // the earlier set has no photometric file
+        bool firstRun = false;  // there is no earlier set: every result is new
     };
     std::vector<Step> steps;
     for (const bool links : {true, false}) {
@@ -818,6 +820,9 @@ TEST_F(CutResults, TheWarningAfterAKillAtEachCommitStepAgreesWithTheDisk) {
             steps.push_back(
                 {"removal of the kept " + name + where, {name + ".earlier-*", 0, SIGKILL, 0, false, true}, links});
     }
+    // The project's first run cut: no earlier file to keep, links or not.
+    for (const std::string &name : names)
+        steps.push_back({"rename onto " + name + ", the first run", {name, 0, SIGKILL}, true, false, true});
     const std::string mixed = "left them a mixed set of two runs";
     const std::string missing = "left some of them missing";
     const std::string whole = "the results were written whole since";
@@ -828,8 +833,11 @@ TEST_F(CutResults, TheWarningAfterAKillAtEachCommitStepAgreesWithTheDisk) {
                 fs::remove(entry.path());
         ASSERT_EQ(beamrun_testing::RunBeamrun(earlierRun).status, 0);
         const std::map<std::string, std::string> earlier = Contents();
-        if (step.newIes)
+        if (step.newIes || step.firstRun)
             fs::remove(File("blue_white.ies"));
+        if (step.firstRun)
+            for (const std::string &name : names)
+                fs::remove(File(name));
         std::vector<Fault> faults = step.links ? std::vector<Fault>() : noLinks;
         faults.push_back(step.kill);
         const beamrun_testing::Run cut = beamrun_testing::Finish(
@@ -842,7 +850,7 @@ TEST_F(CutResults, TheWarningAfterAKillAtEachCommitStepAgreesWithTheDisk) {
         std::vector<std::string> keptApart;
         for (const std::string &name : names) {
             // A result the earlier set did not have is of it while it is not there.
-            const bool notInEarlier = step.newIes && name == "blue_white.ies";
+            const bool notInEarlier = step.firstRun || (step.newIes && name == "blue_white.ies");
             gone += !fs::exists(File(name)) && !notInEarlier;
             fromEarlier += fs::exists(File(name)) ? ReadText(File(name)) == earlier.at(name) : notInEarlier;
             for (const fs::directory_entry &entry : fs::directory_iterator(folder))

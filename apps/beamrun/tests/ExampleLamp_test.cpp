@@ -807,3 +807,88 @@ TEST_F(ExampleLampRun, LensFacetsReachTheSolver) {
     EXPECT_EQ(summary("--lens-facets=0"), round);
     EXPECT_NE(summary("--lens-facets=5"), round);
 }
+
+namespace {
+
+// The example's circuit as it is shipped: its supply (element 1, ideal, 5 V)
+// over the resistor (2) and the die's LED element (3).
+const std::string ShippedCircuit = "3\n1 2.0000e-01 4.0000e-01 0\n2 2.0000e-01 6.0000e-01 0\n3 8.0000e-01 6.0000e-01 "
+                                   "0\n3\n1 1 2  6 1 1 0 1 c=\nA=5 W=50 F= R=2\n2 2 3  1 1 2 0 1 c=5.6\nA= W= F= R=\n"
+                                   "3 1 3  3 1 2 1 1 c=RoyalBlue\nA= W= F= R=\n1\n1 1 0 A=0.0 F=50 R=2 T=0.0\n";
+
+// Six nodes, two loops grounded at nodes 1 and 4: elements 1 to 3 in the
+// first, 4 to 6 in the second.
+std::string TwoLoops(const std::string &elements) {
+    return "6\n1 2.0000e-01 4.0000e-01 0\n2 2.0000e-01 6.0000e-01 0\n3 8.0000e-01 6.0000e-01 0\n"
+           "4 1.4000e+00 4.0000e-01 0\n5 1.4000e+00 6.0000e-01 0\n6 2.0000e+00 6.0000e-01 0\n6\n" +
+           elements + "2\n1 1 0 A=0.0 F=50 R=2 T=0.0\n2 4 0 A=0.0 F=50 R=2 T=0.0\n";
+}
+
+// The example in circuit mode with its circuit replaced.
+std::string ExampleDrivenBy(const std::string &circuit) {
+    std::string text = beamrun_testing::ReadText(Example);
+    for (const auto &[from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"\nCurrentSettings=0;\n", "\nCurrentSettings=1;\n"}, {"\n" + ShippedCircuit, "\n" + circuit}}) {
+        const std::size_t at = text.find(from);
+        if (at == std::string::npos)
+            return "";
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+}  // namespace
+
+// Live sources that send no current forward through the die: the run refuses
+// the circuit at its first solve, before any pass or heat loop, naming the die
+// and why, and writes nothing; ray tracing and the heat modes alike.
+TEST_F(ExampleLampRun, ACircuitThatSendsNoCurrentThroughTheDieIsRefusedAtItsFirstSolve) {
+    const std::string refused = "Error: No LED die gets current from the driving circuit: \"RoyalBlue\" - \"Die 1\" "
+                                "ID=1 (LED element ID=3): ";
+    const std::string cure = ". The lamp gives no light and no heat, so there is nothing to run. On the Circuit "
+                             "page, drive each die's LED element forward from a live source, above its forward "
+                             "voltage.\n";
+    const struct {
+        const char *name;
+        std::string circuit;
+        const char *cause;
+    } cases[] = {
+        {"the only source at -5 V",
+         "3\n1 2.0000e-01 4.0000e-01 0\n2 2.0000e-01 6.0000e-01 0\n3 8.0000e-01 6.0000e-01 0\n3\n"
+         "1 1 2  6 1 1 0 1 c=\nA=-5 W=50 F= R=2\n2 2 3  1 1 2 0 1 c=5.6\nA= W= F= R=\n"
+         "3 1 3  3 1 2 1 1 c=RoyalBlue\nA= W= F= R=\n1\n1 1 0 A=0.0 F=50 R=2 T=0.0\n",
+         "reverse voltage"},
+        {"a live source beside a dead one, driving only a resistor",
+         TwoLoops("1 1 2  6 1 1 0 1 c=\nA=0 W=50 F= R=2\n2 2 3  1 1 2 0 1 c=5.6\nA= W= F= R=\n"
+                  "3 1 3  3 1 2 1 1 c=RoyalBlue\nA= W= F= R=\n4 4 5  5 1 1 0 1 c=1\nA=5 W=50 F= R=2\n"
+                  "5 5 6  1 1 2 0 1 c=10\nA= W= F= R=\n6 4 6  1 1 2 0 1 c=10\nA= W= F= R=\n"),
+         "no current"},
+        {"the die's element in a loop no current reaches",
+         TwoLoops("1 1 2  6 1 1 0 1 c=\nA=5 W=50 F= R=2\n2 2 3  1 1 2 0 1 c=5.6\nA= W= F= R=\n"
+                  "3 4 5  3 1 2 1 1 c=RoyalBlue\nA= W= F= R=\n4 1 3  1 1 2 0 1 c=10\nA= W= F= R=\n"
+                  "5 5 6  1 1 2 0 1 c=10\nA= W= F= R=\n6 4 6  1 1 2 0 1 c=10\nA= W= F= R=\n"),
+         "no current"},
+    };
+    const std::string project = File("lamp.kvr");
+    for (const auto &c : cases) {
+        const std::string text = ExampleDrivenBy(c.circuit);
+        ASSERT_FALSE(text.empty()) << c.name;
+        beamrun_testing::WriteText(project, text);
+        beamrun_testing::WriteText(File("lamp_rtr.cgs"), "earlier results\n");
+        for (const char *mode : {"--heat=0", "--heat=3", "--heat=2"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + mode);
+            const beamrun_testing::Run run =
+                beamrun_testing::RunBeamrun({"--no-progress", "--Nray=20000", "--TimeMax=2", mode, project});
+            EXPECT_EQ(run.status, 1) << run.output;
+            EXPECT_NE(run.output.find("\n" + refused + c.cause + cure), std::string::npos) << run.output;
+            for (const char *begun : {"Starting Ray Tracing.", "Starting Preliminary Ray Tracing.",
+                                      "Starting Steady-State Calculations.", "Starting Unsteady Calculations.",
+                                      "Total light power"})
+                EXPECT_EQ(run.output.find(begun), std::string::npos) << begun << "\n" << run.output;
+            EXPECT_EQ(beamrun_testing::ReadText(project), text);
+            EXPECT_EQ(beamrun_testing::ReadText(File("lamp_rtr.cgs")), "earlier results\n");
+            for (const char *suffix : {"_ht.cgs", "_nst.cgs", ".ffr", ".ies"})
+                EXPECT_FALSE(std::filesystem::exists(File(std::string("lamp") + suffix))) << suffix;
+        }
+    }
+}

@@ -1672,6 +1672,60 @@ TEST_F(SolverRunOnExample, ACircuitAtZeroVoltsIsRefusedBeforeTheRun) {
     EXPECT_TRUE(window.close());
 }
 
+// A lamp whose one source is live but drives the die backwards makes no
+// light: Project > Check names the die and why, as the solver's first solve
+// of the circuit finds it; Run on the page refuses it before anything runs,
+// and beamrun alike; the earlier results stay. Turned round, the same window
+// passes the check.
+TEST_F(SolverRunOnExample, ACircuitThatSendsNoCurrentThroughTheDieIsRefusedBeforeTheRun) {
+    const std::string refusal = "No LED die gets current from the driving circuit: \"RoyalBlue\" - \"Die 1\" ID=1 "
+                                "(LED element ID=3): reverse voltage. The lamp gives no light and no heat, so there "
+                                "is nothing to run. On the Circuit page, drive each die's LED element forward "
+                                "from a live source, above its forward voltage.";
+    const std::string original = ReadFile(project);
+    const auto driven = [&](const std::string &supply) {
+        std::string text = original;
+        for (const auto &[from, to] : std::vector<std::pair<std::string, std::string>>{
+                 {"\nCurrentSettings=0;\n", "\nCurrentSettings=1;\n"}, {"\nA=5 W=50 F= R=2\n", "\n" + supply + "\n"}}) {
+            const std::size_t at = text.find(from);
+            EXPECT_NE(at, std::string::npos) << from;
+            if (at != std::string::npos)
+                text.replace(at, from.size(), to);
+        }
+        return text;
+    };
+    const std::string text = driven("A=-5 W=50 F= R=2");
+    std::ofstream(project, std::ios::binary | std::ios::trunc) << text;
+    const std::string base = project.substr(0, project.size() - 4);
+    std::ofstream(base + "_rtr.cgs", std::ios::binary) << "earlier results\n";
+
+    ASSERT_NO_FATAL_FAILURE(Open());
+    window.findChild<QAction *>("ActionCheck")->trigger();
+    EXPECT_EQ(window.statusBar()->currentMessage().toStdString(), refusal);
+    solver = OpenSolverPage(window);
+    messages.boxes.clear();
+    ClickButton(solver.page, "ButtonRun");
+    EXPECT_TRUE(solver.RunEnabled());
+    EXPECT_EQ(solver.Status(), "not run: the lamp makes no light");
+    EXPECT_NE(solver.Log().find(refusal + " Nothing was run."), std::string::npos) << solver.Log();
+    EXPECT_EQ(solver.Log().find("Project Filename:"), std::string::npos) << solver.Log();
+    EXPECT_TRUE(messages.boxes.empty());
+
+    const beamrun_testing::Run run = beamrun_testing::RunBeamrun({"--no-progress", "--Nray=20000", project});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("\nError: " + refusal + "\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Starting Ray Tracing."), std::string::npos) << run.output;
+    EXPECT_EQ(ReadFile(base + "_rtr.cgs"), "earlier results\n");
+    EXPECT_EQ(ReadFile(project), text);
+
+    // The supply turned round: the same window's check passes it.
+    std::ofstream(project, std::ios::binary | std::ios::trunc) << driven("A=5 W=50 F= R=2");
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    window.findChild<QAction *>("ActionCheck")->trigger();
+    EXPECT_EQ(window.statusBar()->currentMessage().toStdString(), "The project passed the check.");
+    EXPECT_TRUE(window.close());
+}
+
 // Check and the run weigh the circuit's sources by one rule: an ideal source
 // with no waveform stands at A times its direction, a source with resistance
 // at its A (none given is 0 V), and a source with a free end (the built-in one

@@ -176,6 +176,9 @@ std::vector<TLampFigureRow> LampFigureRows(const TLampFigures &figures) {
         for (const TDieDrive &die : figures.drive.Dice())
             rows.push_back({die.die, die.drive});
     }
+    // Dice the circuit leaves dark give none of the light below.
+    if (!figures.drive.DarkDice().empty())
+        rows.push_back({"Dark LED dice", figures.drive.DarkDice()});
     // A die beyond its I-V data makes every figure below an extrapolation.
     for (const std::string &what : figures.drive.Extrapolations())
         rows.push_back({"Extrapolated beyond the I-V data", what});

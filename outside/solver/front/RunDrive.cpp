@@ -7,6 +7,13 @@ namespace {
 const std::string Opening = "Drive of the LED dice: ";
 const std::string Supply = " Supply power: ";
 const std::string Extrapolated = "Warning: Extrapolated beyond the I-V data: ";
+const std::string Dark = "Warning: Dark LED dice, no light from them in the figures: ";
+
+std::string WithoutFullStop(std::string text) {
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    return text;
+}
 
 }  // namespace
 
@@ -15,10 +22,12 @@ void TRunDrive::Take(const std::string &line) {
     if (!text.empty() && text.back() == '\r')
         text.pop_back();
     if (text.rfind(Extrapolated, 0) == 0) {
-        std::string what = text.substr(Extrapolated.size());
-        if (!what.empty() && what.back() == '.')
-            what.pop_back();
-        extrapolations.push_back(what);
+        extrapolations.push_back(WithoutFullStop(text.substr(Extrapolated.size())));
+        inBlock = false;
+        return;
+    }
+    if (text.rfind(Dark, 0) == 0) {
+        darkDice = WithoutFullStop(text.substr(Dark.size()));
         inBlock = false;
         return;
     }
@@ -28,6 +37,7 @@ void TRunDrive::Take(const std::string &line) {
             mode.pop_back();
         dice.clear();
         extrapolations.clear();
+        darkDice.clear();
         supplyKnown = false;
         inBlock = true;
         return;

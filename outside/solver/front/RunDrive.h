@@ -17,6 +17,11 @@
 // type's I-V data are kept too: the figures are then an extrapolation.
 //
 //   Warning: Extrapolated beyond the I-V data: "RoyalBlue" - "Die 1" ID=1 at 360.00 K and 500.00 mA; the data cover 300 K, up to 350 mA.
+//
+// So is the line that names the dice the driving circuit leaves dark: the
+// figures have no light of theirs.
+//
+//   Warning: Dark LED dice, no light from them in the figures: "RoyalBlue" - "Die 2" ID=2 (LED element ID=4): no current.
 struct TDieDrive {
     std::string die;    // "\"RoyalBlue\" - \"Die 1\" ID=1"
     std::string drive;  // "348.21 mA, 3.049 V, 1.0617 W"
@@ -37,8 +42,11 @@ class TRunDrive {
     double SupplyPowerW() const { return supplyPowerW; }
     // What follows the warning's opening, without its full stop, per die.
     const std::vector<std::string> &Extrapolations() const { return extrapolations; }
+    // What follows the dark dice warning's opening, without its full stop.
+    const std::string &DarkDice() const { return darkDice; }
 
   private:
+    std::string darkDice;
     std::vector<std::string> extrapolations;
     std::string mode;
     std::vector<TDieDrive> dice;

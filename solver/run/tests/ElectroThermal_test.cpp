@@ -605,6 +605,68 @@ TEST(HeatSolver, EveryModeOnTheSmallLamp) {
     }
 }
 
+// The editor's check of the drive solves the circuit file as a run's first
+// solve: two dice on two chains over a 3 V source, each forward or turned
+// round. Dark dice are named with their cause; only when every die is dark
+// is there a refusal, the run's own words.
+TEST(HeatSolver, TheCircuitsFirstSolveNamesTheDarkDice) {
+    const auto circuitFile = [](int direction9, int direction10) {
+        LampProject project = BlueLamp(true);
+        return project.leds +
+               "%Electric\nVersion=6\n2\n1 0 0 0\n2 0 0 0\n3\n7 1 2  6 1 1 0 1 c=\nA=3 W= F= R=\n"
+               "9 1 2  3 " + std::to_string(direction9) + " 1 1 1 c=Blue\nA= W= F= R=\n"
+               "10 1 2  3 " + std::to_string(direction10) + " 1 1 1 c=Blue\nA= W= F= R=\n"
+               "1\n5 1 0 A=0 F=0 R=0 T=0\n%END\n"
+               "%LedLinking\nVersion=3;\nCurrentSettings=1;\nChartTime=1;\nMaxTime=10;\nTimeStep=1;\nNblock=2\n"
+               "ID=1;Led=Blue;Name=Die 1;N=9;C=1;|c=0;a=15;w=50;phi=0;r=50;type=0;abs=N;\n"
+               "ID=2;Led=Blue;Name=Die 2;N=10;C=1;|c=0;a=15;w=50;phi=0;r=50;type=0;abs=N;\n%END\n";
+    };
+    const std::string one = "\"Blue\" - \"Die 1\" ID=1 (LED element ID=9): reverse voltage";
+    const std::string two = "\"Blue\" - \"Die 2\" ID=2 (LED element ID=10): reverse voltage";
+    const struct {
+        const char *name;
+        int direction9, direction10;
+        std::string dark;     // the dice named dark
+        std::string refusal;  // "" runs
+    } cases[] = {
+        {"both forward", 1, 1, "", ""},
+        {"the second turned round", 1, -1, two, ""},
+        {"both turned round", -1, -1, one + "; " + two,
+         "No LED die gets current from the driving circuit: " + one + "; " + two +
+             ". The lamp gives no light and no heat, so there is nothing to run. On the Circuit page, drive each die's "
+             "LED element forward from a live source, above its forward voltage."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        HeatJob job(BlueLamp(true));
+        WriteBytes(job.File("circuit.in"), circuitFile(c.direction9, c.direction10));
+        TSolver solver;
+        // A host takes the lines, as in a run.
+        ASSERT_EQ(job.Start(solver), "");
+        EXPECT_EQ(platform::Utf16ToUtf8(solver.CircuitDriveRefusal(platform::Utf8ToUtf16(job.File("beamrun")),
+                                                                   platform::Utf8ToUtf16(job.File("circuit.in")),
+                                                                   300)),
+                  c.refusal);
+        const std::vector<TDarkDie> dark = solver.DarkDice();
+        // A lit die carries the curve's 20 mA at 3 V.
+        for (int i = 1; i <= solver.dice.Count(); ++i) {
+            const auto isDark = [&](const TDarkDie &d) { return d.die == &solver.dice.Die(i); };
+            if (std::none_of(dark.begin(), dark.end(), isDark)) {
+                EXPECT_NEAR(solver.dice.Die(i).meanCurrent, 20, 0.5) << i;
+            }
+        }
+        // The drive a run posts before its figures names the dark dice.
+        TakeHostLines();
+        solver.PostDrive();
+        const std::vector<std::string> lines = TakeHostLines();
+        const std::string warning = "Warning: Dark LED dice, no light from them in the figures: " + c.dark + ".";
+        EXPECT_EQ(Contains(lines, warning), !c.dark.empty()) << warning;
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string &line) { return line.rfind("Warning: Dark", 0) == 0; }),
+                  c.dark.empty() ? 0 : 1);
+    }
+}
+
 // The dice currents from the driving circuit (3 V over the LED, constant or
 // pulsed at 50 Hz with half the period on) in a steady and an unsteady run,
 // and in a ray-tracing run.

@@ -55,4 +55,17 @@ TEST(RunDrive, TheDriveBlockOfARun) {
     const TRunDrive manual = Taken({"Drive of the LED dice: Simulation of the Driving Circuit.", " Supply power: 3 W",
                                     "Drive of the LED dice: Manual Specification of Current in Each LED Chip."});
     EXPECT_FALSE(manual.SupplyKnown());
+
+    // The dice the circuit left dark are kept for the figures, of the last block only.
+    const std::string dark = "\"RoyalBlue\" - \"Die 2\" ID=2 (LED element ID=4): no current";
+    const TRunDrive darkened = Taken({"Drive of the LED dice: Simulation of the Driving Circuit.",
+                                      " \"RoyalBlue\" - \"Die 1\" ID=1: 508.21 mA, 3.155 V, 1.6034 W",
+                                      " \"RoyalBlue\" - \"Die 2\" ID=2: 0.00 mA, 0.000 V, 0.0000 W",
+                                      " Electrical input of the dice: 1.6034 W", " Supply power: 3.0490 W",
+                                      "Warning: Dark LED dice, no light from them in the figures: " + dark + ".\r"});
+    EXPECT_EQ(darkened.DarkDice(), dark);
+    EXPECT_EQ(darkened.Dice().size(), 2u);
+    TRunDrive later = darkened;
+    later.Take("Drive of the LED dice: Simulation of the Driving Circuit.");
+    EXPECT_EQ(later.DarkDice(), "");
 }

@@ -3,7 +3,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "solver/model/ResultGrid.h"
-#include "solver/model/TextCursor.h"
+#include "platform/TextCursor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const std::string text = fuzz::Bytes(data, size);

@@ -3,7 +3,7 @@
 #include "phosphor/model/Convers.h"
 #include "phosphor/module/GlowmixExports.h"
 #include "solver/model/GridModel.h"
-#include "solver/model/TextCursor.h"
+#include "platform/TextCursor.h"
 #include "solver/rays/Optics.h"
 
 #include <QCheckBox>

@@ -7,7 +7,7 @@
 #include "platform/Utf16.h"
 #include "solver/model/SolverCatalog.h"
 #include "solver/model/SolverUtils.h"
-#include "solver/model/TextCursor.h"
+#include "platform/TextCursor.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "phosphor/services/Wstring.h"
 #include "platform/Utf16.h"
 #include "solver/model/ResultOutput.h"
-#include "solver/model/TextCursor.h"
+#include "platform/TextCursor.h"
 
 #include <cmath>
 #include <numbers>

@@ -6,7 +6,7 @@
 #include "solver/model/ResultGrid.h"
 #include "solver/model/ResultOutput.h"
 #include "solver/model/SolverChannel.h"
-#include "solver/model/TextCursor.h"
+#include "platform/TextCursor.h"
 
 #include <algorithm>
 #include <cmath>

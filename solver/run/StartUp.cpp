@@ -18,7 +18,7 @@
 #include "solver/model/PhosphorReaders.h"
 #include "solver/model/SolverCatalog.h"
 #include "solver/model/SolverUtils.h"
-#include "solver/model/TextCursor.h"
+#include "platform/TextCursor.h"
 #include "solver/rays/Optics.h"
 
 #include <algorithm>

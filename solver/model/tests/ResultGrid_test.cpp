@@ -3,7 +3,7 @@
 #include "phosphor/services/Module.h"
 #include "platform/Utf16.h"
 #include "solver/model/SolverCatalog.h"
-#include "solver/model/TextCursor.h"
+#include "platform/TextCursor.h"
 #include "solver/model/tests/SolverTesting.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "platform/Utf16.h"
 #include "solver/model/GridModel.h"
-#include "solver/model/TextCursor.h"
+#include "platform/TextCursor.h"
 
 #include <sstream>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "phosphor/model/Convers.h"
 #include "platform/Utf16.h"
-#include "solver/model/TextCursor.h"
+#include "platform/TextCursor.h"
 #include "solver/model/tests/GridFixtures.h"
 #include "solver/model/tests/OutsideFixtures.h"
 #include "solver/rays/Optics.h"

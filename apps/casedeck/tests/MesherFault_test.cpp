@@ -264,7 +264,9 @@ TEST_F(MesherFault, ADamagedGridThatCannotBeMeshedAgainIsAskedForAtSave) {
             << dialogs.boxes[0];
         EXPECT_NE(dialogs.boxes[0].find("the grid generator ended with exit status 3."), std::string::npos)
             << dialogs.boxes[0];
-        if (answer == 2) EXPECT_TRUE(ReadFile(file) == damaged);
+        if (answer == 2) {
+            EXPECT_TRUE(ReadFile(file) == damaged);
+        }
     }
     const std::string saved = ReadFile(file);
     EXPECT_EQ(saved.find("%GRID2\r\n"), std::string::npos);

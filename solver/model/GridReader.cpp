@@ -10,9 +10,9 @@
 #include "phosphor/services/Wstring.h"
 #include "platform/GridBody.h"
 #include "platform/SectionText.h"
+#include "platform/TextCursor.h"
 #include "platform/Utf16.h"
 #include "solver/model/SolverChannel.h"
-#include "platform/TextCursor.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -30,11 +30,6 @@ int LeadingDigits(std::string_view text) {
         ++end;
     int value = 0;
     return end > 0 && ParseIntToken(text.substr(0, end), value) ? value : 0;
-}
-
-bool ReadInt(TextCursor &in, int &value) {
-    std::string token;
-    return in.ReadToken(token) && ParseIntToken(token, value);
 }
 
 // The mesh of one block, read and checked by the reading the geometry
@@ -59,10 +54,11 @@ std::u16string ReadBlockMesh(TextCursor &in, std::string_view file, std::string_
     for (int c = 1; c <= nCells; ++c) {
         TCell &cell = block.CellAt(c);
         cell.SetNodeCount(k);
+        const auto &nodes = mesh.cellNodes[static_cast<std::size_t>(c)];
+        const auto &codes = mesh.neighbours[static_cast<std::size_t>(c)];
         for (int j = 1; j <= k; ++j) {
-            cell.nodes[static_cast<std::size_t>(j)] = mesh.cellNodes[static_cast<std::size_t>(c)][static_cast<std::size_t>(j - 1)];
-            cell.neighbours[static_cast<std::size_t>(j)] =
-                mesh.neighbours[static_cast<std::size_t>(c)][static_cast<std::size_t>(j - 1)];
+            cell.nodes[static_cast<std::size_t>(j)] = nodes[static_cast<std::size_t>(j - 1)];
+            cell.neighbours[static_cast<std::size_t>(j)] = codes[static_cast<std::size_t>(j - 1)];
         }
     }
     const int nBounds = static_cast<int>(mesh.bounds.size()) - 1;
@@ -203,7 +199,8 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
             TGridBlock &block = Block(k);
             for (int b = 1; b <= block.NBounds(); ++b) {
                 int lineId = 0;
-                if (!ReadInt(in, lineId))
+                std::string number;
+                if (!in.ReadToken(number) || !ParseIntToken(number, lineId))
                     return ErrBlockEnd;
                 block.lineIds[static_cast<std::size_t>(b)] = std::abs(lineId);
             }

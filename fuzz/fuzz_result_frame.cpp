@@ -2,8 +2,8 @@
 // frame, for both versions.
 
 #include "fuzz/FuzzSupport.h"
+#include "platform/TextCursor.h"
 #include "solver/model/ResultGrid.h"
-#include "solver/model/TextCursor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const std::string text = fuzz::Bytes(data, size);

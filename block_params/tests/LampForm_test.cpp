@@ -2,8 +2,8 @@
 
 #include "phosphor/model/Convers.h"
 #include "phosphor/module/GlowmixExports.h"
+#include "platform/TextCursor.h"
 #include "solver/model/GridModel.h"
-#include "solver/model/TextCursor.h"
 #include "solver/rays/Optics.h"
 
 #include <QCheckBox>

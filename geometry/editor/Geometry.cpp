@@ -290,6 +290,7 @@ bool GeometrySession::Load(const QString &file, const QString &section) {
     if (mainWindow) {
         const bool read = mainWindow->ReadFromFile(file, section) && SolverSectionsReadable(file, section);
         gridsInFile = BlocksMeshed(d);
+        if (read) DropDamagedGrids(file, section);
         return read;
     }
     d.Clear(1);
@@ -309,7 +310,19 @@ bool GeometrySession::Load(const QString &file, const QString &section) {
     }
     d.CurrentFrame = 1;
     gridsInFile = BlocksMeshed(d);
+    if (ok) DropDamagedGrids(file, section);
     return ok;
+}
+
+void GeometrySession::DropDamagedGrids(const QString &file, const QString &section) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) return;
+    const QStringList damaged = Document().DropDamagedFileGrids(in.readAll().toStdString(), section.toStdString());
+    if (damaged.isEmpty()) return;
+    // The file's grid stays counted as held, so a save that cannot mesh the
+    // block again asks before it goes without it.
+    ErrorBox(applicationWindow, damaged.join(QLatin1Char('\n')), QString());
+    RedrawIfOpen();
 }
 
 bool GeometrySession::SolverSectionsReadable(const QString &file, const QString &section) {

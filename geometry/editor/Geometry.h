@@ -54,6 +54,9 @@ class GeometrySession final : public GeomEditorServices,
     // solver reads; a refusal is shown and leaves the drawing empty, an ID that
     // names nothing is shown as a warning.
     bool SolverSectionsReadable(const QString &file, const QString &section);
+    // After a read: a block whose grid in the file the solver refuses is named
+    // with the solver's words and counts as without a grid.
+    void DropDamagedGrids(const QString &file, const QString &section);
     bool Save(const QString &file, const QString &section);
     // Before a save writes: the grids are made as the save makes them, and the
     // question "Save without the grids of 4 blocks?" (with the blocks and why)

@@ -11,6 +11,7 @@
 #include "mesher/gparam.h"
 #include "mesher/mesh.h"
 #include "platform/Check.h"
+#include "platform/GridBody.h"
 #include "platform/HeldTemporaries.h"
 #include "platform/NumberText.h"
 #include "platform/SafeFile.h"
@@ -3235,6 +3236,28 @@ QStringList DwgKontur::GridFailures() const {
     for (int i = 1; i <= ContourCount; ++i)
         if (IsBlock(i) && !GridUpToDate(i) && !Contours[i].GridFailure.isEmpty()) failures << Contours[i].GridFailure;
     return failures;
+}
+
+QStringList DwgKontur::DropDamagedFileGrids(const std::string &text, const std::string &section) {
+    // The blocks the save writes a grid for, under the labels the writer gives them.
+    std::vector<std::string> labels;
+    std::map<std::string, int> blocks;
+    for (int i = 1; i <= ContourCount; ++i)
+        if (GridUpToDate(i)) {
+            labels.push_back("%GRID" + std::to_string(i));
+            blocks[labels.back()] = i;
+        }
+    QStringList damaged;
+    for (const platform::GridFault &fault : platform::CheckGridsSection(text, section, labels)) {
+        KonturRecType &c = Contours[blocks[fault.label]];
+        if (!c.GridValid) continue;  // named once, for its first damage
+        c.GridValid = false;
+        c.Checksum = 0;
+        c.GridFailure = QString::fromStdString(fault.error);
+        damaged << c.GridFailure + QStringLiteral("\nThe grid of ") + BlockLabel(blocks[fault.label]) +
+                       QStringLiteral(" is taken as missing: Check or Save meshes it again.");
+    }
+    return damaged;
 }
 
 bool DwgKontur::CanBeStructured(int b) const {

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -281,6 +282,12 @@ class DwgKontur : public DwgFlags {
     // Why the grid generation failed for the blocks without a grid, one line
     // each (blocks never meshed have none); empty when none failed.
     QStringList GridFailures() const;
+    // The grids the project text holds for the drawing of `section`, read as
+    // the solver reads them: a block whose written grid the solver refuses
+    // counts as without a grid, and the next regeneration meshes it again, as
+    // after a failed generation. For each such block the solver's text naming
+    // the damage and what becomes of the grid (empty when every grid reads).
+    QStringList DropDamagedFileGrids(const std::string &text, const std::string &section);
     bool CanBeStructured(int b) const;
     void SetBlockGridOptions(int b, bool structuredAllowed, bool delaunay,
                              const QString &coefficient);

@@ -8,90 +8,20 @@
 
 #include "phosphor/services/SectionReader.h"
 #include "phosphor/services/Wstring.h"
+#include "platform/GridBody.h"
 #include "platform/SectionText.h"
+#include "platform/TextCursor.h"
 #include "platform/Utf16.h"
 #include "solver/model/SolverChannel.h"
-#include "solver/model/TextCursor.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
-const char16_t *const ErrPoints = u"Error: Points not found.";
-const char16_t *const ErrCells = u"Error: Cells not found.";
-const char16_t *const ErrType = u"Error: Grid type not found.";
-const char16_t *const ErrPointEnd = u"Error: Invalid end of point section.";
-const char16_t *const ErrCellEnd = u"Error: Invalid end of cell section.";
-const char16_t *const ErrNoBounds = u"Error: Invalid project file. Block without boundaries found.";
-const char16_t *const ErrEmptyBound = u"Error: Ivalid project file. Boundary without cells found.";
-const char16_t *const ErrBoundCell = u"Error: invalid cell in bound";
 const char16_t *const ErrBlockEnd = u"Error: Invalid end of block section.";
-
-// "name=<count>" on a line of its own, with a count of at least 0; blanks
-// around the name and the count and the name's case do not count. False when
-// the name differs or the count is not a number.
-bool ReadCount(TextCursor &in, const char *name, int &count) {
-    const auto trimmed = [](std::string_view text) {
-        while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r'))
-            text.remove_prefix(1);
-        while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-            text.remove_suffix(1);
-        return text;
-    };
-    std::string line;
-    do {
-        if (!in.ReadLine(line))
-            return false;
-    } while (trimmed(line).empty());
-    const std::size_t eq = line.find('=');
-    if (eq == std::string::npos)
-        return false;
-    const std::string_view key = trimmed(std::string_view(line).substr(0, eq));
-    const std::string_view expected(name);
-    if (key.size() != expected.size() ||
-        !std::equal(key.begin(), key.end(), expected.begin(),
-                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
-        return false;
-    return ParseIntToken(trimmed(std::string_view(line).substr(eq + 1)), count) && count >= 0;
-}
-
-bool ReadInt(TextCursor &in, int &value) {
-    std::string token;
-    return in.ReadToken(token) && ParseIntToken(token, value);
-}
-
-bool ReadReal(TextCursor &in, double &value) {
-    std::string token;
-    return in.ReadToken(token) && ParseRealToken(token, value);
-}
-
-bool ExpectToken(TextCursor &in, const char *expected) {
-    std::string token;
-    return in.ReadToken(token) && token == expected;
-}
-
-// A count of a block's bounds, or of a bound's cells, stands alone on its line
-// as the writers put it: with a count one off the reader would take a cell for
-// a count, which is then not alone on its line.
-bool ReadCountAlone(TextCursor &in, int &value) {
-    if (!ReadInt(in, value))
-        return false;
-    const std::string &text = in.Text();
-    std::size_t start = std::min(in.Position(), text.size());
-    while (start > 0 && text[start - 1] != ' ' && text[start - 1] != '\t' && text[start - 1] != '\n')
-        --start;
-    while (start > 0 && (text[start - 1] == ' ' || text[start - 1] == '\t'))
-        --start;
-    if (start > 0 && text[start - 1] != '\n')
-        return false;
-    std::string rest;
-    return !in.ReadLine(rest) || rest.find_first_not_of(" \t\r") == std::string::npos;
-}
 
 // Digits from the start of the text up to the first non-digit; 0 for none.
 int LeadingDigits(std::string_view text) {
@@ -102,113 +32,46 @@ int LeadingDigits(std::string_view text) {
     return end > 0 && ParseIntToken(text.substr(0, end), value) ? value : 0;
 }
 
-// The mesh of one block, from the token after its "%GRID" label; lineAt gives
-// the file's line of a position of in.
-std::u16string ReadBlockMesh(TextCursor &in, TGridBlock &block, double scale,
-                             const std::function<int(std::size_t)> &lineAt) {
-    int nNodes = 0, nCells = 0;
-    // Every node, cell and stretch takes several bytes of the file: larger counts
-    // are corrupt and are refused before anything is allocated.
-    if (!ReadCount(in, "points", nNodes) || static_cast<std::size_t>(nNodes) > in.Remaining() / 4)
-        return ErrPoints;
-    if (!ReadCount(in, "cells", nCells) || static_cast<std::size_t>(nCells) > in.Remaining() / 12)
-        return ErrCells;
-    std::string token;
-    if (!in.ReadToken(token))
-        return ErrType;
-    int k = 0;
-    if (token == "type=rectangle") {
-        k = 4;
-        block.rectangles = 1;
-    } else if (token == "type=triangle") {
-        k = 3;
-        block.rectangles = 0;
-    } else {
-        return ErrType;
-    }
-
+// The mesh of one block, read and checked by the reading the geometry
+// editor's open shares, then made the block's at the scale.
+std::u16string ReadBlockMesh(TextCursor &in, std::string_view file, std::string_view body, TGridBlock &block,
+                             double scale) {
+    platform::GridMesh mesh;
+    const std::string error = platform::ReadGridMesh(in, file, body, platform::Utf16ToUtf8(block.label), &mesh);
+    if (!error.empty())
+        return platform::Utf8ToUtf16(error);
+    const int k = mesh.nodesPerCell;
+    block.rectangles = k == 4 ? 1 : 0;
+    const int nNodes = static_cast<int>(mesh.x.size()) - 1;
     block.SetNodeCount(nNodes);
     for (int i = 1; i <= nNodes; ++i) {
         TPoint &p = block.NodeAt(i);
-        if (!ReadReal(in, p.x) || !ReadReal(in, p.y))
-            return ErrPointEnd;
-        p.x *= scale;
-        p.y *= scale;
+        p.x = mesh.x[static_cast<std::size_t>(i)] * scale;
+        p.y = mesh.y[static_cast<std::size_t>(i)] * scale;
     }
-    if (!ExpectToken(in, "%"))
-        return ErrPointEnd;
-
+    const int nCells = static_cast<int>(mesh.cellNodes.size()) - 1;
     block.SetCellCount(nCells);
-    std::vector<std::size_t> cellStarts(static_cast<std::size_t>(nCells) + 1, 0);
     for (int c = 1; c <= nCells; ++c) {
         TCell &cell = block.CellAt(c);
-        cellStarts[static_cast<std::size_t>(c)] = in.Position();
         cell.SetNodeCount(k);
+        const auto &nodes = mesh.cellNodes[static_cast<std::size_t>(c)];
+        const auto &codes = mesh.neighbours[static_cast<std::size_t>(c)];
         for (int j = 1; j <= k; ++j) {
-            int node = 0;
-            if (!ReadInt(in, node) || node < 1 || node > nNodes)
-                return ErrCellEnd;
-            cell.nodes[static_cast<std::size_t>(j)] = node;
-        }
-        for (int j = 1; j <= k; ++j) {
-            int code = 0;
-            if (!ReadInt(in, code) || code > nCells)
-                return ErrCellEnd;
-            cell.neighbours[static_cast<std::size_t>(j)] = code;
+            cell.nodes[static_cast<std::size_t>(j)] = nodes[static_cast<std::size_t>(j - 1)];
+            cell.neighbours[static_cast<std::size_t>(j)] = codes[static_cast<std::size_t>(j - 1)];
         }
     }
-    if (!ExpectToken(in, "%"))
-        return ErrCellEnd;
-    // Cells beside each other name each other: an edited neighbour would
-    // send rays into the wrong cell without a word.
-    for (int c = 1; c <= nCells; ++c)
-        for (int j = 1; j <= k; ++j) {
-            const int other = block.CellAt(c).neighbours[static_cast<std::size_t>(j)];
-            if (other <= 0)
-                continue;
-            const auto &back = block.CellAt(other).neighbours;
-            if (other != c && std::find(back.begin() + 1, back.end(), c) != back.end())
-                continue;
-            return FormatPattern(u"Error: Invalid project file. Cell %i (line %i) names cell %i (line %i) as its "
-                                 u"neighbour, but that cell does not name it. Section %%GRIDS, %ls.",
-                                 {c, lineAt(cellStarts[static_cast<std::size_t>(c)]), other,
-                                  lineAt(cellStarts[static_cast<std::size_t>(other)]), block.label});
-        }
-
-    int nBounds = 0;
-    if (!ReadCountAlone(in, nBounds) || nBounds < 1 || static_cast<std::size_t>(nBounds) > in.Remaining() / 2)
-        return ErrNoBounds;
+    const int nBounds = static_cast<int>(mesh.bounds.size()) - 1;
     block.SetBoundCount(nBounds);
     for (int b = 1; b <= nBounds; ++b) {
-        int m = 0;
-        if (!ReadCountAlone(in, m) || m < 1 || static_cast<std::size_t>(m) > in.Remaining() / 2)
-            return ErrEmptyBound;
+        const std::vector<int> &cells = mesh.bounds[static_cast<std::size_t>(b)];
         TBlockBound &bound = block.BoundAt(b);
-        bound.m = m;
-        bound.codes.assign(static_cast<std::size_t>(m) + 1, 0);
-        bound.cells.assign(static_cast<std::size_t>(m) + 1, 0);
-        for (int l = 1; l <= m; ++l) {
-            int cell = 0;
-            if (!ReadInt(in, cell) || cell < 1 || cell > nCells)
-                return ErrBoundCell;
-            // A cell of a bound has an edge on it (or on no stretch, code 0): a
-            // cell without one is a damaged line (an ID edited, a count one off
-            // across lines).
-            const auto &neighbours = block.CellAt(cell).neighbours;
-            if (std::find(neighbours.begin() + 1, neighbours.end(), -b) == neighbours.end() &&
-                std::find(neighbours.begin() + 1, neighbours.end(), 0) == neighbours.end())
-                return ErrBoundCell;
-            bound.cells[static_cast<std::size_t>(l)] = cell;
-            bound.codes[static_cast<std::size_t>(l)] = -b;
-        }
+        bound.m = static_cast<int>(cells.size()) - 1;
+        bound.cells = cells;
+        bound.codes.assign(cells.size(), 0);
+        for (std::size_t l = 1; l < cells.size(); ++l)
+            bound.codes[l] = -b;
     }
-    // A boundary code must name one of the block's stretches.
-    for (int c = 1; c <= nCells; ++c)
-        for (int j = 1; j <= k; ++j)
-            if (block.CellAt(c).neighbours[static_cast<std::size_t>(j)] < -nBounds)
-                return ErrBlockEnd;
-    if (!ExpectToken(in, "0"))
-        return ErrBlockEnd;
     return u"";
 }
 
@@ -290,26 +153,9 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
                     continue;
                 ++nGrids;
                 meshed[static_cast<std::size_t>(i)] = true;
-                // The line of the first token at or after a position.
-                const auto lineAt = [&](std::size_t position) {
-                    const std::string_view body = gridsBody.body;
-                    while (position < body.size() && std::isspace(static_cast<unsigned char>(body[position])))
-                        ++position;
-                    return platform::LineNumberAt(
-                        source.Text(),
-                        static_cast<std::size_t>(gridsBody.body.data() - source.Text().data()) + position);
-                };
-                const std::u16string error = ReadBlockMesh(in, Block(i), scale, lineAt);
-                if (error.find(u"Section %GRIDS") != std::u16string::npos)
+                const std::u16string error = ReadBlockMesh(in, source.Text(), gridsBody.body, Block(i), scale);
+                if (!error.empty())
                     return error;
-                if (!error.empty()) {
-                    // Named with the section and the line where the reading stopped.
-                    const std::size_t at = static_cast<std::size_t>(gridsBody.body.data() - source.Text().data()) +
-                                           (in.Position() > 0 ? in.Position() - 1 : 0);
-                    return FormatPattern(error.back() == u'.' ? u"%ls Section %%GRIDS, line %i."
-                                                              : u"%ls. Section %%GRIDS, line %i.",
-                                         {error, platform::LineNumberAt(source.Text(), at)});
-                }
                 SetProgressDone(nGrids);
                 break;
             }
@@ -353,7 +199,8 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
             TGridBlock &block = Block(k);
             for (int b = 1; b <= block.NBounds(); ++b) {
                 int lineId = 0;
-                if (!ReadInt(in, lineId))
+                std::string number;
+                if (!in.ReadToken(number) || !ParseIntToken(number, lineId))
                     return ErrBlockEnd;
                 block.lineIds[static_cast<std::size_t>(b)] = std::abs(lineId);
             }

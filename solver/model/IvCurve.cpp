@@ -4,10 +4,10 @@
 #include "phosphor/services/Sectext.h"
 #include "phosphor/services/Wstring.h"
 #include "phosphor/services/Wstrings.h"
+#include "platform/TextCursor.h"
 #include "platform/Utf16.h"
 #include "solver/model/SolverCatalog.h"
 #include "solver/model/SolverUtils.h"
-#include "solver/model/TextCursor.h"
 
 #include <algorithm>
 #include <cmath>

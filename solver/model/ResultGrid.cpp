@@ -1,9 +1,9 @@
 #include "solver/model/ResultGrid.h"
 
 #include "phosphor/services/Wstring.h"
+#include "platform/TextCursor.h"
 #include "platform/Utf16.h"
 #include "solver/model/ResultOutput.h"
-#include "solver/model/TextCursor.h"
 
 #include <cmath>
 #include <numbers>

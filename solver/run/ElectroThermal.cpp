@@ -1,12 +1,12 @@
 #include "solver/run/ElectroThermal.h"
 
 #include "phosphor/services/Wstring.h"
+#include "platform/TextCursor.h"
 #include "platform/Utf16.h"
 #include "solver/model/DiceDrive.h"
 #include "solver/model/ResultGrid.h"
 #include "solver/model/ResultOutput.h"
 #include "solver/model/SolverChannel.h"
-#include "solver/model/TextCursor.h"
 
 #include <algorithm>
 #include <cmath>

@@ -14,11 +14,11 @@
 #include "phosphor/services/Wstring.h"
 #include "platform/SectionText.h"
 #include "platform/SharedLibrary.h"
+#include "platform/TextCursor.h"
 #include "platform/Utf16.h"
 #include "solver/model/PhosphorReaders.h"
 #include "solver/model/SolverCatalog.h"
 #include "solver/model/SolverUtils.h"
-#include "solver/model/TextCursor.h"
 #include "solver/rays/Optics.h"
 
 #include <algorithm>

@@ -8,6 +8,7 @@
 // figures.
 #include "apps/beamrun/tests/BeamrunRunner.h"
 #include "apps/casedeck/CasedeckWindow.h"
+#include "apps/casedeck/tests/EditorDriving.h"
 #include "apps/casedeck/tests/PageDriving.h"
 #include "apps/casedeck/tests/ShellTesting.h"
 #include "platform/SectionText.h"
@@ -910,6 +911,164 @@ TEST_F(ExampleCasedeck, SectionsTwiceOrUnendedAreReadAlikeByCasedeckAndBeamrun) 
         }
         EXPECT_EQ(ReadFile(file), c.text);
         EXPECT_EQ(run.status, 1);
+    }
+    messages.boxes.clear();
+    EXPECT_TRUE(window.close());
+}
+
+// Hand edits of the lens's grid body in "%GRIDS". beamrun refuses each,
+// naming the section and the line; the open names it in the same words and
+// keeps the rest of the project. The block then counts as without a grid and
+// is meshed again as after a failed generation (by the Grids page's check, or
+// by Save), so the saved file holds the grid beamrun reads, byte for byte as
+// before the edit. The cases run one after another in one window.
+TEST_F(ExampleCasedeck, DamagedGridBodiesAreNamedAsBeamrunNamesThem) {
+    dialogs.buttonAnswer = 2;  // a save question, should one come, is answered Cancel
+    // The example as this build writes it opens without a word and saves byte for byte.
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    ASSERT_TRUE(window.SaveProject());
+    const std::string example = ReadFile(project);
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    EXPECT_EQ(Joined(messages.boxes) + Joined(dialogs.boxes), "");
+    ASSERT_TRUE(window.SaveProject());
+    EXPECT_EQ(FirstDifference(ReadFile(project), example), "");
+    const beamrun_testing::Run unedited = Beamrun(project);
+    ASSERT_EQ(unedited.status, 0) << unedited.output;
+
+    // Shown, the drawing keeps the view it was fitted to: the reference of the saves below.
+    window.resize(1200, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QWidget *editor = ShowPage(window, 1, "FormGeomMain");
+    ASSERT_NE(editor, nullptr);
+    EditorPageByClick(editor, 2);
+    ASSERT_TRUE(window.SaveProject());
+    const std::string reference = ReadFile(project);
+    const auto cells = [&] {
+        const QString text = Find<QLabel>(editor, "LabelTotalCells")->text().trimmed();
+        return text.mid(text.lastIndexOf(' ') + 1).toInt();
+    };
+    const int cellsWhole = cells();
+    ASSERT_GT(cellsWhole, 125);
+
+    // The example's lines, each with its end; "%GRID2" (81 nodes, 125
+    // triangles) is the lens of the lamp drawing.
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < reference.size();) {
+        const platform::TextLine line = platform::LineAt(reference, at);
+        lines.push_back(reference.substr(line.start, line.next - line.start));
+        at = line.next;
+    }
+    const std::size_t label = static_cast<std::size_t>(
+        std::find(lines.begin(), lines.end(), "%GRID2\r\n") - lines.begin());
+    ASSERT_LT(label, lines.size());
+    ASSERT_EQ(lines[label + 1], "points=81\r\n");
+    ASSERT_EQ(lines[label + 13], "%\r\n");
+    const std::size_t firstNodes = label + 4, firstCell = label + 14;
+    const auto tokens = [](const std::string &line) {
+        std::vector<std::string> out;
+        std::istringstream in(TextOf(line));
+        for (std::string token; in >> token;)
+            out.push_back(token);
+        return out;
+    };
+    const auto joined = [](const std::vector<std::string> &words, const std::string &end) {
+        std::string line;
+        for (const std::string &word : words)
+            line += word + " ";
+        return line + end;
+    };
+    const auto firstCellWith = [&](std::size_t k, const std::function<std::string(const std::string &)> &edit) {
+        return [=](std::vector<std::string> &l) {
+            std::vector<std::string> words = tokens(l[firstCell]);
+            words[k] = edit(words[k]);
+            l[firstCell] = joined(words, "\r\n");
+        };
+    };
+    // The first triangle's first neighbour that is a cell (its 4th to 6th number).
+    std::size_t neighbour = 3;
+    while (neighbour < 6 && std::stoi(tokens(lines[firstCell])[neighbour]) <= 0)
+        ++neighbour;
+    ASSERT_LT(neighbour, 6u);
+
+    const struct {
+        const char *name;
+        std::function<void(std::vector<std::string> &)> edit;
+        std::size_t line;  // the line beamrun names, counted from the label
+        const char *cause;
+    } cases[] = {
+        {"node count one high", [&](auto &l) { l[label + 1] = "points=82\r\n"; }, 13,
+         "Error: Invalid end of point section."},
+        {"node count one low", [&](auto &l) { l[label + 1] = "points=80\r\n"; }, 12,
+         "Error: Invalid end of point section."},
+        {"a cell naming a node out of range", firstCellWith(0, [](const std::string &) { return "82"; }), 14,
+         "Error: Invalid end of cell section."},
+        {"a neighbour not naming back",
+         firstCellWith(neighbour, [](const std::string &n) { return std::to_string(std::stoi(n) == 2 ? 3 : 2); }), 14,
+         "names cell"},
+        {"a node line deleted", [&](auto &l) { l.erase(l.begin() + static_cast<long>(firstNodes + 1)); }, 12,
+         "Error: Invalid end of point section."},
+        {"a number made text",
+         [&](auto &l) {
+             std::vector<std::string> words = tokens(l[firstNodes]);
+             words[0] = "zero";
+             l[firstNodes] = joined(words, "\r\n");
+         },
+         4, "Error: Invalid end of point section."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> edited = lines;
+        c.edit(edited);
+        std::string text;
+        for (const std::string &line : edited)
+            text += line;
+        const std::string file = folder.File("damaged grid.kvr");
+        hub_testing::WriteBytes(file, text);
+        const beamrun_testing::Run run = Beamrun(file);
+        EXPECT_EQ(run.status, 1) << run.output;
+        // beamrun's words, from "Error:" to the end of their line.
+        const std::size_t at = run.output.find("Error:");
+        ASSERT_NE(at, std::string::npos) << run.output;
+        const std::string said = run.output.substr(at, run.output.find('\n', at) - at);
+        EXPECT_NE(said.find(c.cause), std::string::npos) << said;
+        EXPECT_NE(said.find("line " + std::to_string(label + 1 + c.line)), std::string::npos) << said;
+        EXPECT_NE(said.find("Section %GRIDS"), std::string::npos) << said;
+
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+        const std::string boxes = Joined(messages.boxes) + Joined(dialogs.boxes);
+        EXPECT_NE(boxes.find(said), std::string::npos) << boxes;
+        EXPECT_NE(boxes.find(said + "\nThe grid of \"Lens\" (ID=2) is taken as missing: Check or Save meshes it again."),
+                  std::string::npos)
+            << boxes;
+        EXPECT_EQ(ReadFile(file), text) << "the open leaves the file as it is";
+        // The rest of the project is kept; the lens counts as without a grid,
+        // and the Grids page, which checks the drawing as it opens, meshes it
+        // again: a change that waits for a save.
+        EXPECT_FALSE(window.IsModified());
+        // Every other case goes to the Save straight from the open.
+        if ((&c - cases) % 2 == 0) {
+            editor = ShowPage(window, 1, "FormGeomMain");
+            ASSERT_NE(editor, nullptr);
+            EditorPageByClick(editor, 0);
+            EditorPageByClick(editor, 2);
+            EXPECT_EQ(cells(), cellsWhole);
+            EXPECT_TRUE(window.IsModified());
+        }
+
+        // Save meshes the block again: no question, and a grid beamrun reads.
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+        ASSERT_TRUE(window.SaveProject());
+        EXPECT_EQ(Joined(messages.boxes) + Joined(dialogs.boxes), "");
+        const std::string saved = ReadFile(file);
+        EXPECT_NE(saved.find("%GRID2\r\npoints="), std::string::npos);
+        const beamrun_testing::Run again = Beamrun(file);
+        EXPECT_EQ(again.status, 0) << again.output;
+        EXPECT_EQ(FirstDifference(saved, reference), "");
+        EXPECT_FALSE(window.IsModified());
     }
     messages.boxes.clear();
     EXPECT_TRUE(window.close());

@@ -228,4 +228,50 @@ TEST_F(MesherFault, RunOfTheFileAsSavedRefusesItsBlocksWithoutAGrid) {
     EXPECT_TRUE(window.IsModified());
 }
 
+// A grid in "%GRIDS" damaged by hand, opened while the generator cannot mesh
+// the block again: the open names the damage, and the save asks before it
+// goes without the grid the file held, with the generator's reason. Cancel
+// leaves the file as it is; Save writes the project without the lens's grid.
+TEST_F(MesherFault, ADamagedGridThatCannotBeMeshedAgainIsAskedForAtSave) {
+    const std::string example = ReadFile(project);
+    const std::string count = "%GRID2\r\npoints=81\r\n";
+    const std::size_t at = example.find(count);
+    ASSERT_NE(at, std::string::npos);
+    std::string damaged = example;
+    damaged.replace(at, count.size(), "%GRID2\r\npoints=82\r\n");
+    const std::string file = folder.File("damaged grid.kvr");
+    hub_testing::WriteBytes(file, damaged);
+
+    const MesherEnds ends("FAKE_MESHER_STATUS", "3");
+    messages.boxes.clear();
+    dialogs.boxes.clear();
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+    ASSERT_EQ(messages.boxes.size(), 1u) << testing::PrintToString(messages.boxes);
+    EXPECT_NE(messages.boxes[0].find("Error: Invalid end of point section. Section %GRIDS, line "), std::string::npos)
+        << messages.boxes[0];
+    EXPECT_NE(messages.boxes[0].find("The grid of \"Lens\" (ID=2) is taken as missing"), std::string::npos)
+        << messages.boxes[0];
+    EXPECT_FALSE(window.IsModified());
+
+    for (const int answer : {2, 1}) {
+        SCOPED_TRACE(answer == 2 ? "Cancel" : "Save");
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+        dialogs.buttonAnswer = answer;
+        EXPECT_EQ(window.SaveProject(), answer == 1);
+        ASSERT_EQ(dialogs.boxes.size(), 1u) << testing::PrintToString(dialogs.boxes);
+        EXPECT_EQ(dialogs.boxes[0].rfind("Save without the grid of 1 block?\n\"Lens\" (ID=2).\n", 0), 0u)
+            << dialogs.boxes[0];
+        EXPECT_NE(dialogs.boxes[0].find("the grid generator ended with exit status 3."), std::string::npos)
+            << dialogs.boxes[0];
+        if (answer == 2) {
+            EXPECT_TRUE(ReadFile(file) == damaged);
+        }
+    }
+    const std::string saved = ReadFile(file);
+    EXPECT_EQ(saved.find("%GRID2\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("%GRID3\r\n"), std::string::npos);
+    EXPECT_FALSE(window.IsModified());
+}
+
 }  // namespace

@@ -3,9 +3,9 @@
 
 #include "geometry/model/tests/LampFixture.h"
 
+#include "platform/TextCursor.h"
 #include "platform/Utf16.h"
 #include "solver/model/GridModel.h"
-#include "solver/model/TextCursor.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "solver/model/GridModel.h"
 
+#include "platform/TextCursor.h"
 #include "platform/Utf16.h"
-#include "solver/model/TextCursor.h"
 #include "solver/model/tests/SolverTesting.h"
 
 #include <gtest/gtest.h>

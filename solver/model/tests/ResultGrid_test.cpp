@@ -1,9 +1,9 @@
 #include "solver/model/ResultGrid.h"
 
 #include "phosphor/services/Module.h"
+#include "platform/TextCursor.h"
 #include "platform/Utf16.h"
 #include "solver/model/SolverCatalog.h"
-#include "solver/model/TextCursor.h"
 #include "solver/model/tests/SolverTesting.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 #include "solver/model/tests/GridFixtures.h"
 #include "solver/model/tests/OutsideFixtures.h"
 
+#include "platform/TextCursor.h"
 #include "platform/Utf16.h"
 #include "solver/model/GridModel.h"
-#include "solver/model/TextCursor.h"
 
 #include <sstream>
 #include <string>

@@ -1,8 +1,8 @@
 #include "solver/rays/RayWalk.h"
 
 #include "phosphor/model/Convers.h"
+#include "platform/TextCursor.h"
 #include "platform/Utf16.h"
-#include "solver/model/TextCursor.h"
 #include "solver/model/tests/GridFixtures.h"
 #include "solver/model/tests/OutsideFixtures.h"
 #include "solver/rays/Optics.h"

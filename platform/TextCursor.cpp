@@ -1,4 +1,4 @@
-#include "solver/model/TextCursor.h"
+#include "platform/TextCursor.h"
 
 #include "platform/NumberText.h"
 

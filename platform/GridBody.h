@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/TextCursor.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// One block's mesh as "%GRIDS" holds it after the block's "%GRID" label:
+// "points=", "cells=", "type=", the nodes, "%", the cells, "%", the boundary
+// stretches and "0". Coordinates are as written (no scale); tables are
+// counted from 1, slot 0 unused.
+struct GridMesh {
+    int nodesPerCell = 0;  // 4 for "type=rectangle", 3 for "type=triangle"
+    std::vector<double> x, y;
+    // Per cell: node numbers and neighbour codes (a cell number, or 0 or less
+    // for the block's boundary), nodesPerCell of each.
+    std::vector<std::array<int, 4>> cellNodes, neighbours;
+    // Per stretch: its cells in order, from slot 1.
+    std::vector<std::vector<int>> bounds;
+};
+
+// The one reading and check of a block's mesh, shared by the solver's grid
+// reader and the geometry editor's open, so that a body one refuses the other
+// never takes without a word. Counts must match the body, cells name nodes of
+// the block, neighbours name each other, stretches name cells that lie on
+// them. `in` is a cursor over `body` (the body of "%GRIDS", a view into the
+// whole project text `file`), just after the label. Returns "" with *mesh
+// filled, or the solver's error text naming the section and the file's line
+// ("Error: Cells not found. Section %GRIDS, line 339."); *mesh is then partly
+// filled.
+std::string ReadGridMesh(TextCursor &in, std::string_view file, std::string_view body, std::string_view label,
+                         GridMesh *mesh);
+
+// Every mesh of a drawing's "%GRIDS" read as the solver reads it: the
+// section's body within the stretch of `drawingSection`, tokens up to "%END",
+// and each token equal to one of `labels` ("%GRID2") reads a mesh. The labels
+// whose mesh is damaged, with the error text; empty when all read (or when
+// the file holds no "%GRIDS" for the drawing).
+struct GridFault {
+    std::string label;
+    std::string error;
+};
+std::vector<GridFault> CheckGridsSection(std::string_view file, std::string_view drawingSection,
+                                         const std::vector<std::string> &labels);
+
+}  // namespace platform

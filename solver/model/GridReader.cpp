@@ -8,6 +8,7 @@
 
 #include "phosphor/services/SectionReader.h"
 #include "phosphor/services/Wstring.h"
+#include "platform/DrawingParameters.h"
 #include "platform/SectionText.h"
 #include "platform/Utf16.h"
 #include "solver/model/SolverChannel.h"
@@ -374,7 +375,8 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
     return u"";
 }
 
-std::u16string TGrid::ReadParameterSection(std::string_view file, std::string_view stretch, bool forBlocks) {
+std::u16string TGrid::ReadParameterSection(std::string_view file, std::string_view stretch, bool forBlocks,
+                                           const platform::DrawingParameterTable *drawing) {
     const char *header = forBlocks ? "%BLOCKSPARAMETERS" : "%BOUNDSPARAMETERS";
     const platform::SectionBody body = platform::FindSectionBody(stretch, header);
     if (!body.found)
@@ -386,6 +388,14 @@ std::u16string TGrid::ReadParameterSection(std::string_view file, std::string_vi
     std::string error;
     if (!platform::ReadParameterItems(header, body.body, nameLine, body.ended, &items, &error))
         return u"Error: Invalid project file. " + platform::Utf8ToUtf16(error);
+    // The drawing's copy is the project's, as the geometry editor takes it on
+    // open: where a hand edit made the section disagree, it is run, and said.
+    std::vector<std::string> warnings;
+    if (drawing && !platform::CompareWithDrawing(header, items, nameLine, *drawing, &warnings)) {
+        for (const std::string &warning : warnings)
+            SendMessageText((u"Warning: " + platform::Utf8ToUtf16(warning)).c_str());
+        items = platform::DrawingItems(*drawing, items, nameLine);
+    }
     // What the IDs may name: the blocks' numbers, or the edges of the blocks.
     std::vector<int> named;
     for (int b = 1; b <= NBlocks(); ++b) {
@@ -419,8 +429,19 @@ std::u16string TGrid::ReadParameterSection(std::string_view file, std::string_vi
 
 std::u16string TGrid::ReadParameterSections(std::string_view file) {
     const std::string_view stretch = platform::SectionStretch(file, "%Geometry");
+    const platform::SectionBody geometry = platform::FindSectionBody(stretch, "%Geometry");
+    bool found = false;
+    platform::DrawingParameterTable drawing[2];
+    std::string error;
+    if (geometry.found &&
+        !platform::ReadDrawingParameters(
+            geometry.body,
+            platform::LineNumberAt(file, static_cast<std::size_t>(stretch.data() - file.data())) + geometry.line - 1,
+            &found, &drawing[0], &drawing[1], &error))
+        return u"Error: Invalid project file. " + platform::Utf8ToUtf16(error);
     for (bool blocks : {true, false})
-        if (std::u16string error = ReadParameterSection(file, stretch, blocks); !error.empty())
+        if (std::u16string error = ReadParameterSection(file, stretch, blocks, found ? &drawing[blocks ? 0 : 1] : nullptr);
+            !error.empty())
             return error;
     return u"";
 }

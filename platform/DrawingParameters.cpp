@@ -65,6 +65,7 @@ bool ParseKey(std::string_view token, int *key) {
 // One record line of the drawing: its key in small letters, what follows the
 // "=", and its line in the file.
 struct Record {
+    std::string_view name;
     std::string key;
     std::string_view value;
     int line = 0;
@@ -141,7 +142,8 @@ bool ReadDrawingParameters(std::string_view body, int nameLine, bool *found, Dra
         ++lineNumber;
         const std::size_t equals = line.text.find('=');
         if (equals != std::string_view::npos)
-            records.push_back({Lower(Trimmed(line.text.substr(0, equals))), line.text.substr(equals + 1), lineNumber});
+            records.push_back({Trimmed(line.text.substr(0, equals)), Lower(Trimmed(line.text.substr(0, equals))),
+                               line.text.substr(equals + 1), lineNumber});
     }
     const auto refuse = [&](int line, const std::string &cause) {
         *error = "Section %Geometry, line " + std::to_string(line) + ": " + cause;
@@ -170,14 +172,16 @@ bool ReadDrawingParameters(std::string_view body, int nameLine, bool *found, Dra
     const auto tableClosed = [&]() {
         return table == nullptr || static_cast<int>(table->entries.size()) == nTable;
     };
+    const auto tableShort = [&]() {
+        return "the table counts " + std::to_string(nTable) + " parameters, but holds " +
+               std::to_string(table->entries.size()) + ".";
+    };
     for (const Record &r : records) {
         const std::string_view key = r.key;
-        const std::string cannot = "the record \"" + std::string(Trimmed(key)) + "\" cannot be read.";
+        const std::string cannot = "the record \"" + std::string(r.name) + "\" cannot be read.";
         if (key == "nblocksparam" || key == "nboundsparam") {
             if (!tableClosed())
-                return refuse(r.line, "the table of line " + std::to_string(tableLine) + " holds " +
-                                          std::to_string(table->entries.size()) + " parameters, not " +
-                                          std::to_string(nTable) + ".");
+                return refuse(tableLine, tableShort());
             const std::vector<std::string_view> tokens = Tokens(r.value);
             if (tokens.size() != 1 || !ParseKey(tokens[0], &nTable))
                 return refuse(r.line, cannot);
@@ -186,9 +190,9 @@ bool ReadDrawingParameters(std::string_view body, int nameLine, bool *found, Dra
             tablesSeen = true;
         } else if (const int i = NumberAfter(key, "param"); i > 0 && table != nullptr) {
             if (i != static_cast<int>(table->entries.size()) + 1 || i > nTable)
-                return refuse(r.line, "the table of line " + std::to_string(tableLine) + " holds " +
-                                          std::to_string(nTable) + " parameters; \"Param" + std::to_string(i) +
-                                          "\" is not the next.");
+                return refuse(r.line, "\"Param" + std::to_string(i) + "\" does not follow the table of line " +
+                                          std::to_string(tableLine) + ", which counts " + std::to_string(nTable) +
+                                          ".");
             std::size_t next = 0;
             const std::vector<std::string_view> tokens = Tokens(r.value);
             DrawingParameterTable::Entry entry;
@@ -231,8 +235,7 @@ bool ReadDrawingParameters(std::string_view body, int nameLine, bool *found, Dra
         }
     }
     if (!tableClosed())
-        return refuse(tableLine, "the table holds " + std::to_string(table->entries.size()) + " parameters, not " +
-                                     std::to_string(nTable) + ".");
+        return refuse(tableLine, tableShort());
     if (nVersion > 10 && !tablesSeen)
         return refuse(nameLine, "the drawing has no NBlocksParam record.");
     for (const auto *kind : {&lines, &arcs, &splines})

@@ -430,18 +430,21 @@ std::u16string TGrid::ReadParameterSection(std::string_view file, std::string_vi
 std::u16string TGrid::ReadParameterSections(std::string_view file) {
     const std::string_view stretch = platform::SectionStretch(file, "%Geometry");
     const platform::SectionBody geometry = platform::FindSectionBody(stretch, "%Geometry");
+    // The drawing's own tables and keys; a drawing without contours (no
+    // drawing the geometry editor wrote) gives nothing to compare with.
     bool found = false;
-    platform::DrawingParameterTable drawing[2];
-    std::string error;
-    if (geometry.found &&
-        !platform::ReadDrawingParameters(
-            geometry.body,
-            platform::LineNumberAt(file, static_cast<std::size_t>(stretch.data() - file.data())) + geometry.line - 1,
-            &found, &drawing[0], &drawing[1], &error))
-        return u"Error: Invalid project file. " + platform::Utf8ToUtf16(error);
-    for (bool blocks : {true, false})
-        if (std::u16string error = ReadParameterSection(file, stretch, blocks, found ? &drawing[blocks ? 0 : 1] : nullptr);
-            !error.empty())
+    platform::DrawingParameterTable blockCopy, boundCopy;
+    std::string unreadable;
+    if (geometry.found) {
+        const int nameLine =
+            platform::LineNumberAt(file, static_cast<std::size_t>(stretch.data() - file.data())) + geometry.line - 1;
+        if (!platform::ReadDrawingParameters(geometry.body, nameLine, &found, &blockCopy, &boundCopy, &unreadable))
+            return u"Error: Invalid project file. " + platform::Utf8ToUtf16(unreadable);
+    }
+    for (bool blocks : {true, false}) {
+        const platform::DrawingParameterTable *copy = !found ? nullptr : blocks ? &blockCopy : &boundCopy;
+        if (std::u16string error = ReadParameterSection(file, stretch, blocks, copy); !error.empty())
             return error;
+    }
     return u"";
 }

@@ -2,12 +2,10 @@
 
 #include "foundation/RWUtils.h"
 #include "foundation/Utils.h"
+#include "platform/DrawingParameters.h"
 #include "platform/SectionText.h"
 
 #include <algorithm>
-#include <cctype>
-#include <optional>
-#include <set>
 
 namespace {
 
@@ -46,40 +44,6 @@ QString OneLine(QString text) {
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return text;
-}
-
-// A parameter text as it is meant: a set of key=value pairs. Their order,
-// blanks around keys and values, the case of keys and empty pairs do not count,
-// so a hand edit of the layout reads alike.
-std::string MeantParameters(const std::string &text) {
-    std::vector<std::string> pairs;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find(';', start), text.size());
-        const std::string_view pair = platform::SectionLineName(std::string_view(text).substr(start, end - start));
-        start = end + 1;
-        if (pair.empty())
-            continue;
-        const std::size_t equals = std::min(pair.find('='), pair.size());
-        std::string key(platform::SectionLineName(pair.substr(0, equals)));
-        for (char &c : key)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (equals < pair.size())
-            key += "=" + std::string(platform::SectionLineName(pair.substr(equals + 1)));
-        pairs.push_back(std::move(key));
-    }
-    std::sort(pairs.begin(), pairs.end());
-    std::string meant;
-    for (const std::string &pair : pairs)
-        meant += pair + ';';
-    return meant;
-}
-
-std::string IdList(const std::vector<int> &ids) {
-    std::string list;
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        list += (i == 0 ? "" : ", ") + std::to_string(ids[i]);
-    return list;
 }
 
 }  // namespace
@@ -250,78 +214,34 @@ bool DwgParam::CheckParameterSections(const std::string &text, const std::string
         if (!body.found || (!body.ended && body.body.data() + body.body.size() == text.data() + text.size()))
             continue;
         std::vector<platform::ParameterItem> items;
-        if (!platform::ReadParameterItems(header, body.body, firstLine + body.line - 1, body.ended, &items, error))
+        const int nameLine = firstLine + body.line - 1;
+        if (!platform::ReadParameterItems(header, body.body, nameLine, body.ended, &items, error))
             return false;
         // The drawing's copy (its tables in "%Geometry") is the project's: the
-        // save writes the section from it. Where a hand edit made the two
-        // disagree, the user hears which was taken.
-        const std::string what = blocks ? "block" : "edge";
-        const std::string taken = "; %Geometry is taken over " + std::string(header) +
-                                  ", and the next save writes the drawing's parameters here.";
-        const auto drawingText = [&](int id) -> std::optional<std::string> {
-            std::uint16_t key = 0;
-            if (blocks) {
-                key = IsBlock(id) ? Contours[id].ParamKey : 0;
-                const int n = FindBlockParam(key);
-                return n ? std::optional(OneLine(BlockParams[std::size_t(n)].ParText).toStdString()) : std::nullopt;
-            }
-            if (const int n = FindLineById(id)) key = Lines[n].BoundKey;
-            else if (const int n = FindArcById(id)) key = Arcs[n].BoundKey;
-            else if (const int n = FindSplineById(id)) key = Splines[n].BoundKey;
-            const int n = FindBoundParam(key);
-            return n ? std::optional(OneLine(BoundParams[std::size_t(n)].ParText).toStdString()) : std::nullopt;
-        };
-        std::set<int> listed;
-        for (const platform::ParameterItem &item : items) {
-            std::vector<int> differ;
-            std::optional<std::string> theirs;
-            for (const platform::ParameterItem::Id &id : item.ids) {
-                listed.insert(id.id);
-                const bool names = blocks ? IsBlock(id.id)
-                                          : FindLineById(id.id) || FindArcById(id.id) || FindSplineById(id.id);
-                if (!names) {
-                    warnings->push_back("Section " + std::string(header) + ", line " + std::to_string(id.line) +
-                                        ": ID " + std::to_string(id.id) +
-                                        (blocks ? " names no block" : " names no line, arc or spline") +
-                                        "; the next save writes the section from the drawing.");
-                    continue;
-                }
-                const std::optional<std::string> drawing = drawingText(id.id);
-                if (drawing && MeantParameters(*drawing) == MeantParameters(item.text))
-                    continue;
-                if (differ.empty())
-                    theirs = drawing;
-                differ.push_back(id.id);
-            }
-            if (!differ.empty())
-                warnings->push_back("Section " + std::string(header) + ", line " + std::to_string(item.line) +
-                                    ": the item gives " + what + (differ.size() > 1 ? "s " : " ") + IdList(differ) +
-                                    " \"" + item.text + "\", the drawing (%Geometry) " +
-                                    (theirs ? "\"" + *theirs + "\"" : std::string("no parameters")) + taken);
-        }
-        // What the drawing gives and no item lists.
-        std::vector<int> unlisted;
-        if (blocks) {
-            for (int b = 1; b <= ContourCount; ++b)
-                if (IsBlock(b) && !listed.count(b) && drawingText(b)) unlisted.push_back(b);
-        } else {
-            const auto collect = [&](const auto &records, int count) {
-                for (int i = 1; i <= count; ++i)
-                    if (records[std::size_t(i)].BoundKey != 0 && !listed.count(records[std::size_t(i)].Id) &&
-                        drawingText(records[std::size_t(i)].Id))
-                        unlisted.push_back(records[std::size_t(i)].Id);
-            };
-            collect(Lines, LineCount);
-            collect(Arcs, ArcCount);
-            collect(Splines, SplineCount);
-        }
-        if (!unlisted.empty())
-            warnings->push_back("Section " + std::string(header) + ", line " +
-                                std::to_string(firstLine + body.line - 1) + ": no item gives " + what +
-                                (unlisted.size() > 1 ? "s " : " ") + IdList(unlisted) +
-                                " the parameters the drawing (%Geometry) gives" + taken);
+        // save writes the section from it, and the solver runs it.
+        platform::CompareWithDrawing(header, items, nameLine, DrawingCopy(blocks), warnings);
     }
     return true;
+}
+
+platform::DrawingParameterTable DwgParam::DrawingCopy(bool blocks) const {
+    platform::DrawingParameterTable copy;
+    const std::vector<ParamRecType> &table = blocks ? BlockParams : BoundParams;
+    for (int i = 1; i <= (blocks ? BlockParamCount : BoundParamCount); ++i)
+        copy.entries.push_back({table[std::size_t(i)].ParKey, OneLine(table[std::size_t(i)].ParText).toStdString()});
+    if (blocks) {
+        for (int b = 1; b <= ContourCount; ++b)
+            if (IsBlock(b)) copy.holders.push_back({b, Contours[b].ParamKey});
+    } else {
+        const auto collect = [&copy](const auto &records, int count) {
+            for (int i = 1; i <= count; ++i)
+                copy.holders.push_back({records[std::size_t(i)].Id, records[std::size_t(i)].BoundKey});
+        };
+        collect(Lines, LineCount);
+        collect(Arcs, ArcCount);
+        collect(Splines, SplineCount);
+    }
+    return copy;
 }
 
 void DwgParam::Clear(int level) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "geometry/model/DwKont.h"
+#include "platform/DrawingParameters.h"
 
 #include <QString>
 
@@ -57,6 +58,8 @@ class DwgParam : public DwgKontur {
     // absent section is no error here: the drawing writes it anew.
     bool CheckParameterSections(const std::string &text, const std::string &section, std::string *error,
                                 std::vector<std::string> *warnings) const;
+    // The drawing's copy of the block (bound) parameters, as the check compares it.
+    platform::DrawingParameterTable DrawingCopy(bool blocks) const;
 
     // ---- Members of the document-wide operations ----
     void Clear(int level);

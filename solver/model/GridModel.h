@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/DrawingParameters.h"
 #include "solver/model/ValueGroup.h"
 
 #include <cmath>
@@ -300,9 +301,14 @@ class TGrid {
     // "%BOUNDSPARAMETERS") of the drawing whose stretch of the file text is given;
     // "" or an error text naming the section and the line. An ID that names no
     // block (no edge of a block) is sent as a warning. Call after ReadGrid.
-    std::u16string ReadParameterSection(std::string_view file, std::string_view stretch, bool blocks);
+    // Where the drawing's copy of the parameters is given and the section
+    // disagrees with it, the drawing's is read in its place, with a warning
+    // for each disagreement.
+    std::u16string ReadParameterSection(std::string_view file, std::string_view stretch, bool blocks,
+                                        const platform::DrawingParameterTable *drawing = nullptr);
     // Both parameter sections of the lamp's drawing ("%Geometry") of the file
-    // text; the first error text, or "".
+    // text, checked against the drawing's own tables and keys when it holds
+    // them; the first error text, or "".
     std::u16string ReadParameterSections(std::string_view file);
 
     // The merged grid, cell geometry, bounds, node links, kinds and weights.

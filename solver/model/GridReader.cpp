@@ -8,6 +8,7 @@
 
 #include "phosphor/services/SectionReader.h"
 #include "phosphor/services/Wstring.h"
+#include "platform/DrawingParameters.h"
 #include "platform/GridBody.h"
 #include "platform/SectionText.h"
 #include "platform/TextCursor.h"
@@ -221,7 +222,8 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
     return u"";
 }
 
-std::u16string TGrid::ReadParameterSection(std::string_view file, std::string_view stretch, bool forBlocks) {
+std::u16string TGrid::ReadParameterSection(std::string_view file, std::string_view stretch, bool forBlocks,
+                                           const platform::DrawingParameterTable *drawing) {
     const char *header = forBlocks ? "%BLOCKSPARAMETERS" : "%BOUNDSPARAMETERS";
     const platform::SectionBody body = platform::FindSectionBody(stretch, header);
     if (!body.found)
@@ -233,6 +235,14 @@ std::u16string TGrid::ReadParameterSection(std::string_view file, std::string_vi
     std::string error;
     if (!platform::ReadParameterItems(header, body.body, nameLine, body.ended, &items, &error))
         return u"Error: Invalid project file. " + platform::Utf8ToUtf16(error);
+    // The drawing's copy is the project's, as the geometry editor takes it on
+    // open: where a hand edit made the section disagree, it is run, and said.
+    std::vector<std::string> warnings;
+    if (drawing && !platform::CompareWithDrawing(header, items, nameLine, *drawing, &warnings)) {
+        for (const std::string &warning : warnings)
+            SendMessageText((u"Warning: " + platform::Utf8ToUtf16(warning)).c_str());
+        items = platform::DrawingItems(*drawing, items, nameLine);
+    }
     // What the IDs may name: the blocks' numbers, or the edges of the blocks.
     std::vector<int> named;
     for (int b = 1; b <= NBlocks(); ++b) {
@@ -266,8 +276,22 @@ std::u16string TGrid::ReadParameterSection(std::string_view file, std::string_vi
 
 std::u16string TGrid::ReadParameterSections(std::string_view file) {
     const std::string_view stretch = platform::SectionStretch(file, "%Geometry");
-    for (bool blocks : {true, false})
-        if (std::u16string error = ReadParameterSection(file, stretch, blocks); !error.empty())
+    const platform::SectionBody geometry = platform::FindSectionBody(stretch, "%Geometry");
+    // The drawing's own tables and keys; a drawing without contours (no
+    // drawing the geometry editor wrote) gives nothing to compare with.
+    bool found = false;
+    platform::DrawingParameterTable blockCopy, boundCopy;
+    std::string unreadable;
+    if (geometry.found) {
+        const int nameLine =
+            platform::LineNumberAt(file, static_cast<std::size_t>(stretch.data() - file.data())) + geometry.line - 1;
+        if (!platform::ReadDrawingParameters(geometry.body, nameLine, &found, &blockCopy, &boundCopy, &unreadable))
+            return u"Error: Invalid project file. " + platform::Utf8ToUtf16(unreadable);
+    }
+    for (bool blocks : {true, false}) {
+        const platform::DrawingParameterTable *copy = !found ? nullptr : blocks ? &blockCopy : &boundCopy;
+        if (std::u16string error = ReadParameterSection(file, stretch, blocks, copy); !error.empty())
             return error;
+    }
     return u"";
 }

@@ -704,8 +704,8 @@ TEST_F(ExampleCasedeck, ParameterValuesEditedByHandGiveWayToTheDrawing) {
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(SummaryOf(run.output), SummaryOf(unedited.output));
     }
-    // The heterostructure's edge moved by hand beside another: the open takes
-    // the drawing's, and beamrun, run on the file as edited, names the item.
+    // The heterostructure's edge moved by hand beside another: the open and
+    // beamrun, run on the file as edited, both take the drawing's and say so.
     {
         const std::string moved =
             EditedAfter(EditedAfter(example, "\n%BOUNDSPARAMETERS", "OPTIC=Active;\r\n19\r\n",
@@ -715,17 +715,16 @@ TEST_F(ExampleCasedeck, ParameterValuesEditedByHandGiveWayToTheDrawing) {
         const std::string file = folder.File("moved edge.kvr");
         hub_testing::WriteBytes(file, moved);
         const std::string item = "Section %BOUNDSPARAMETERS, line " + LineOf(example, "%BOUNDSPARAMETERS", "#PARAMETER1");
+        const std::string named = item + ": the item gives edge 14 \"OPTIC=Active;\"";
         const beamrun_testing::Run run = Beamrun(file);
-        EXPECT_EQ(run.status, 1) << run.output;
-        EXPECT_NE(run.output.find(item + ": the item with OPTIC=Active gives edges 19, 14; the heterostructure is "
-                                         "one edge."),
-                  std::string::npos)
-            << run.output;
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("Warning: " + named), std::string::npos) << run.output;
+        EXPECT_EQ(SummaryOf(run.output), SummaryOf(unedited.output));
         messages.boxes.clear();
         dialogs.boxes.clear();
         ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
         const std::string boxes = Joined(messages.boxes) + Joined(dialogs.boxes);
-        EXPECT_NE(boxes.find(item + ": the item gives edge 14 \"OPTIC=Active;\""), std::string::npos) << boxes;
+        EXPECT_NE(boxes.find(named), std::string::npos) << boxes;
         ASSERT_TRUE(window.SaveProject());
         EXPECT_EQ(FirstDifference(ReadFile(file), example), "");
     }

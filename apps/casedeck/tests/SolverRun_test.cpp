@@ -7,6 +7,7 @@
 #include "apps/casedeck/tests/ShellTesting.h"
 #include "phosphor/services/Sectext.h"
 #include "platform/ProgramFolder.h"
+#include "platform/SectionText.h"
 #include "platform/testing/FileSizeLimit.h"
 
 #include <QAction>
@@ -1213,6 +1214,43 @@ TEST_F(SolverRunOnExample, ThePageShowsTheLampFiguresBeamrunPrints) {
     EXPECT_TRUE(window.close());
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_TRUE(messages.boxes.empty());
+}
+
+// A value of the solver's copy of the bound parameters edited by hand, and
+// the project opened and run from the Solver page without a save: the run
+// takes the drawing's copy, says so in its log, and shows the unedited
+// project's figures.
+TEST_F(SolverRunOnExample, AHandEditedParameterCopyRunsAsTheDrawingsCopy) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    solver.Apply("2000", "1");
+    Run();
+    ASSERT_EQ(solver.Status(), "done") << solver.Log();
+    const std::map<std::string, std::string> unedited = ShownFigures(solver.page);
+    ASSERT_FALSE(unedited.empty());
+    EXPECT_EQ(solver.Log().find("Warning: Section %B"), std::string::npos) << solver.Log();
+
+    std::string text = ReadFile(project);
+    const std::size_t at = text.find("R=0.92;", text.find("\n%BOUNDSPARAMETERS"));
+    ASSERT_NE(at, std::string::npos);
+    hub_testing::WriteBytes(project, text.replace(at, 7, "R=0.5;"));
+    messages.boxes.clear();
+    dialogs.boxes.clear();
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    solver = OpenSolverPage(window);
+    ASSERT_NE(solver.page, nullptr);
+    ASSERT_FALSE(window.IsModified());
+    Run();
+    ASSERT_EQ(solver.Status(), "done") << solver.Log();
+    EXPECT_NE(solver.Log().find("Warning: Section %BOUNDSPARAMETERS, line " +
+                                std::to_string(platform::LineNumberAt(text, at) - 1) +
+                                ": the item gives edges 14, 15, 18, 23, 28 \"OPTIC=Mirror;R=0.5;T=0;D=0;\", the "
+                                "drawing (%Geometry) \"OPTIC=Mirror;R=0.92;T=0;D=0;\"; %Geometry is taken over "
+                                "%BOUNDSPARAMETERS, and the next save writes the drawing's parameters here."),
+              std::string::npos)
+        << solver.Log();
+    EXPECT_EQ(ShownFigures(solver.page), unedited);
+    EXPECT_EQ(ReadFile(project), text);
+    EXPECT_TRUE(window.close());
 }
 
 // Blue light alone (the cup without its phosphor) lies far from the Planckian

@@ -147,6 +147,72 @@ TEST_F(DwParam, TablesGoThroughTheSectionAndUnusedOnesAreDroppedOnReading) {
     EXPECT_TRUE(none.contains("NBlocksParam=0\r\nNBoundsParam=0 \r\n%END"));
 }
 
+// The solver reads the drawing's tables and keys from the text; the drawing's
+// own reader is the reference. Versions 10 (an empty text where the key
+// stands) and 14, and the example with an arc's key and a contour that is no
+// block: each block and edge gets the same text, or none, from both.
+TEST_F(DwParam, TheSolverReadsTheDrawingsCopyAsTheDrawingDoes) {
+    const LampBlocks lamp = BuildLamp(*doc);
+    SetBlocks({lamp.lower}, QStringLiteral("HEAT=1;"));
+    doc->UnselectAll(false);
+    doc->SelectById('Y', lamp.shared);
+    QString message;
+    doc->SetSelectedBoundsParam(QStringLiteral("OPTIC=Active;"), message);
+    const QByteArray lampText = Save(*doc);
+    QByteArray v10 = lampText;
+    v10.replace("Version=14", "Version=10");
+    const int z = int(v10.indexOf("GeomZero="));
+    v10.remove(z, v10.indexOf('\n', z) - z + 1);
+    const int pb = int(v10.indexOf("NBlocksParam="));
+    v10.remove(pb, v10.indexOf("%END") - pb);
+    for (const char *kind : {"Line#", "Arc#", "Splain#", "Contour#"})
+        for (int at = 0; (at = int(v10.indexOf(kind, at))) >= 0; ++at) {
+            // Version 10 carries an empty text where the key stood: last on
+            // an edge's line, after the description on a contour's.
+            const bool edge = kind[0] != 'C';
+            const int from = edge ? int(v10.lastIndexOf(' ', v10.indexOf('\r', at) - 1)) + 1
+                                  : int(v10.indexOf("' ", at)) + 2;
+            const int to = edge ? int(v10.indexOf('\r', at)) : int(v10.indexOf(' ', from));
+            v10.replace(from, to - from, "''");
+        }
+    QFile example(QStringLiteral(LUCIDRA_SOURCE_DIR "/examples/lamp/blue_white.kvr"));
+    ASSERT_TRUE(example.open(QIODevice::ReadOnly));
+    QByteArray edited = example.readAll();
+    edited.replace("Arc#9=58 28 31 30 1 0 0 N 0", "Arc#9=58 28 31 30 1 0 0 N 2");
+    const struct {
+        const char *name;
+        QByteArray text;
+        int nBlockTexts, nBoundTexts;
+    } cases[] = {{"version 14", lampText, 1, 1}, {"version 10", v10, 0, 0}, {"the example", edited, 1, 7}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = MakeDoc();
+        ASSERT_EQ(LoadText(*d, c.text), QString());
+        const std::string text = c.text.toStdString();
+        const platform::SectionBody body = platform::FindSectionBody(text, "%Geometry");
+        bool found = false;
+        platform::DrawingParameterTable read[2];
+        std::string error;
+        ASSERT_TRUE(platform::ReadDrawingParameters(body.body, body.line, &found, &read[0], &read[1], &error)) << error;
+        ASSERT_TRUE(found);
+        for (const bool blocks : {true, false}) {
+            const platform::DrawingParameterTable model = d->DrawingCopy(blocks);
+            const platform::DrawingParameterTable &solver = read[blocks ? 0 : 1];
+            std::vector<int> modelIds, solverIds;
+            for (const auto &h : model.holders) modelIds.push_back(h.id);
+            for (const auto &h : solver.holders) solverIds.push_back(h.id);
+            EXPECT_EQ(solverIds, modelIds);
+            int nTexts = 0;
+            for (const auto &h : model.holders) {
+                const std::string *want = model.TextOf(h.id), *got = solver.TextOf(h.id);
+                nTexts += want != nullptr;
+                EXPECT_EQ(got ? *got : "(none)", want ? *want : "(none)") << h.id;
+            }
+            EXPECT_EQ(nTexts, blocks ? c.nBlockTexts : c.nBoundTexts);
+        }
+    }
+}
+
 TEST_F(DwParam, SolverSectionsListBlocksAndEdgesByPosition) {
     const LampBlocks lamp = BuildLamp(*doc);
     SetBlocks({lamp.upper}, QStringLiteral("A"));

@@ -1,0 +1,326 @@
+#include "platform/DrawingParameters.h"
+
+#include "platform/NumberText.h"
+
+#include <algorithm>
+#include <set>
+
+namespace platform {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char &c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+std::vector<std::string_view> Tokens(std::string_view text) {
+    std::vector<std::string_view> tokens;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && IsBlank(text[at]))
+            ++at;
+        std::size_t end = at;
+        while (end < text.size() && !IsBlank(text[end]))
+            ++end;
+        if (end > at)
+            tokens.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return tokens;
+}
+
+// The number after head in a record key ("contour#12" after "contour#"); 0 when
+// the key is not head and digits.
+int NumberAfter(std::string_view key, std::string_view head) {
+    if (key.substr(0, head.size()) != head || key.size() == head.size() || key.size() > head.size() + 6)
+        return 0;
+    std::int32_t n = 0;
+    return ParseInt32(key.substr(head.size()), n) && n >= 1 && key[head.size()] != '+' && key[head.size()] != '-'
+               ? n
+               : 0;
+}
+
+bool ParseKey(std::string_view token, int *key) {
+    std::int32_t value = 0;
+    if (!ParseInt32(token, value) || value < 0 || value > 65535)
+        return false;
+    *key = value;
+    return true;
+}
+
+// One record line of the drawing: its key in small letters, what follows the
+// "=", and its line in the file.
+struct Record {
+    std::string_view name;
+    std::string key;
+    std::string_view value;
+    int line = 0;
+};
+
+// The text between the first two apostrophes at or after from; npos in *next
+// when there are not two.
+std::string_view Quoted(std::string_view value, std::size_t from, std::size_t *next) {
+    const std::size_t open = value.find('\'', from);
+    const std::size_t close = open == std::string_view::npos ? open : value.find('\'', open + 1);
+    *next = close == std::string_view::npos ? close : close + 1;
+    return close == std::string_view::npos ? std::string_view() : value.substr(open + 1, close - open - 1);
+}
+
+std::string IdList(const std::vector<int> &ids) {
+    std::string list;
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        list += (i == 0 ? "" : ", ") + std::to_string(ids[i]);
+    return list;
+}
+
+}  // namespace
+
+std::string MeantParameters(std::string_view text) {
+    std::vector<std::string> pairs;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(';', start), text.size());
+        const std::string_view pair = SectionLineName(text.substr(start, end - start));
+        start = end + 1;
+        if (pair.empty())
+            continue;
+        const std::size_t equals = std::min(pair.find('='), pair.size());
+        std::string key = Lower(SectionLineName(pair.substr(0, equals)));
+        if (equals < pair.size())
+            key += "=" + std::string(SectionLineName(pair.substr(equals + 1)));
+        pairs.push_back(std::move(key));
+    }
+    std::sort(pairs.begin(), pairs.end());
+    std::string meant;
+    for (const std::string &pair : pairs)
+        meant += pair + ';';
+    return meant;
+}
+
+bool DrawingParameterTable::Holds(int id) const {
+    return std::any_of(holders.begin(), holders.end(), [id](const Holder &h) { return h.id == id; });
+}
+
+const std::string *DrawingParameterTable::TextOf(int id) const {
+    for (const Holder &holder : holders) {
+        if (holder.id != id)
+            continue;
+        if (holder.key == 0)
+            return nullptr;
+        for (const Entry &entry : entries)
+            if (entry.key == holder.key)
+                return &entry.text;
+        return nullptr;
+    }
+    return nullptr;
+}
+
+bool ReadDrawingParameters(std::string_view body, int nameLine, bool *found, DrawingParameterTable *blocks,
+                           DrawingParameterTable *bounds, std::string *error) {
+    *found = false;
+    *blocks = DrawingParameterTable();
+    *bounds = DrawingParameterTable();
+    std::vector<Record> records;
+    int lineNumber = nameLine;
+    for (std::size_t at = 0; at < body.size();) {
+        const TextLine line = LineAt(body, at);
+        at = line.next;
+        ++lineNumber;
+        const std::size_t equals = line.text.find('=');
+        if (equals != std::string_view::npos)
+            records.push_back({Trimmed(line.text.substr(0, equals)), Lower(Trimmed(line.text.substr(0, equals))),
+                               line.text.substr(equals + 1), lineNumber});
+    }
+    const auto refuse = [&](int line, const std::string &cause) {
+        *error = "Section %Geometry, line " + std::to_string(line) + ": " + cause;
+        *blocks = DrawingParameterTable();
+        *bounds = DrawingParameterTable();
+        return false;
+    };
+    const auto record = [&](std::string_view key) {
+        return std::find_if(records.begin(), records.end(), [key](const Record &r) { return r.key == key; });
+    };
+    if (record("number of contours") == records.end())
+        return true;
+    *found = true;
+    const auto version = record("version");
+    std::int32_t nVersion = 0;
+    if (version == records.end())
+        return refuse(nameLine, "the drawing has no Version record.");
+    if (const std::vector<std::string_view> tokens = Tokens(version->value);
+        tokens.empty() || !ParseInt32(tokens[0], nVersion))
+        return refuse(version->line, "the Version record cannot be read.");
+
+    std::vector<DrawingParameterTable::Holder> lines, arcs, splines;
+    DrawingParameterTable *table = nullptr;
+    int nTable = 0, tableLine = 0;
+    bool tablesSeen = false;
+    const auto tableClosed = [&]() {
+        return table == nullptr || static_cast<int>(table->entries.size()) == nTable;
+    };
+    const auto tableShort = [&]() {
+        return "the table counts " + std::to_string(nTable) + " parameters, but holds " +
+               std::to_string(table->entries.size()) + ".";
+    };
+    for (const Record &r : records) {
+        const std::string_view key = r.key;
+        const std::string cannot = "the record \"" + std::string(r.name) + "\" cannot be read.";
+        if (key == "nblocksparam" || key == "nboundsparam") {
+            if (!tableClosed())
+                return refuse(tableLine, tableShort());
+            const std::vector<std::string_view> tokens = Tokens(r.value);
+            if (tokens.size() != 1 || !ParseKey(tokens[0], &nTable))
+                return refuse(r.line, cannot);
+            table = key == "nblocksparam" ? blocks : bounds;
+            tableLine = r.line;
+            tablesSeen = true;
+        } else if (const int i = NumberAfter(key, "param"); i > 0 && table != nullptr) {
+            if (i != static_cast<int>(table->entries.size()) + 1 || i > nTable)
+                return refuse(r.line, "\"Param" + std::to_string(i) + "\" does not follow the table of line " +
+                                          std::to_string(tableLine) + ", which counts " + std::to_string(nTable) +
+                                          ".");
+            std::size_t next = 0;
+            const std::vector<std::string_view> tokens = Tokens(r.value);
+            DrawingParameterTable::Entry entry;
+            entry.text = std::string(Quoted(r.value, 0, &next));
+            if (tokens.empty() || !ParseKey(tokens[0], &entry.key) || next == std::string_view::npos)
+                return refuse(r.line, cannot);
+            // Key 0 is no key, and one key names one text.
+            if (entry.key == 0)
+                return refuse(r.line, "a parameter under key 0.");
+            for (const DrawingParameterTable::Entry &other : table->entries)
+                if (other.key == entry.key)
+                    return refuse(r.line, "key " + std::to_string(entry.key) + " is given twice.");
+            table->entries.push_back(std::move(entry));
+        } else if (const int b = NumberAfter(key, "contour#"); b > 0) {
+            std::size_t next = 0;
+            Quoted(r.value, 0, &next);
+            if (next == std::string_view::npos)
+                return refuse(r.line, cannot);
+            if (nVersion == 10) {
+                Quoted(r.value, next, &next);
+                if (next == std::string_view::npos)
+                    return refuse(r.line, cannot);
+            }
+            const std::vector<std::string_view> tokens = Tokens(r.value.substr(next));
+            const std::size_t notABlock = nVersion > 10 ? 2 : 1;
+            int blockKey = 0;
+            if (tokens.size() <= notABlock || (nVersion > 10 && !ParseKey(tokens[0], &blockKey)))
+                return refuse(r.line, cannot);
+            if (tokens[notABlock] != "Y")
+                blocks->holders.push_back({b, blockKey});
+        } else if (NumberAfter(key, "line#") > 0 || NumberAfter(key, "arc#") > 0 || NumberAfter(key, "splain#") > 0) {
+            const std::vector<std::string_view> tokens = Tokens(r.value);
+            DrawingParameterTable::Holder edge;
+            std::int32_t id = 0;
+            if (tokens.size() < 2 || !ParseInt32(tokens[0], id) ||
+                (nVersion > 10 && !ParseKey(tokens.back(), &edge.key)))
+                return refuse(r.line, cannot);
+            edge.id = id;
+            (key[0] == 'l' ? lines : key[0] == 'a' ? arcs : splines).push_back(edge);
+        }
+    }
+    if (!tableClosed())
+        return refuse(tableLine, tableShort());
+    if (nVersion > 10 && !tablesSeen)
+        return refuse(nameLine, "the drawing has no NBlocksParam record.");
+    for (const auto *kind : {&lines, &arcs, &splines})
+        bounds->holders.insert(bounds->holders.end(), kind->begin(), kind->end());
+    return true;
+}
+
+bool CompareWithDrawing(std::string_view section, const std::vector<ParameterItem> &items, int nameLine,
+                        const DrawingParameterTable &drawing, std::vector<std::string> *warnings) {
+    const bool blocks = section == "%BLOCKSPARAMETERS";
+    const std::string header(section);
+    const std::string what = blocks ? "block" : "edge";
+    const std::string taken =
+        "; %Geometry is taken over " + header + ", and the next save writes the drawing's parameters here.";
+    const std::size_t before = warnings->size();
+    std::set<int> listed;
+    for (const ParameterItem &item : items) {
+        std::vector<int> differ;
+        const std::string *theirs = nullptr;
+        for (const ParameterItem::Id &id : item.ids) {
+            listed.insert(id.id);
+            if (!drawing.Holds(id.id)) {
+                warnings->push_back("Section " + header + ", line " + std::to_string(id.line) + ": ID " +
+                                    std::to_string(id.id) +
+                                    (blocks ? " names no block" : " names no line, arc or spline") +
+                                    "; the next save writes the section from the drawing.");
+                continue;
+            }
+            const std::string *text = drawing.TextOf(id.id);
+            if (text && MeantParameters(*text) == MeantParameters(item.text))
+                continue;
+            if (differ.empty())
+                theirs = text;
+            differ.push_back(id.id);
+        }
+        if (!differ.empty())
+            warnings->push_back("Section " + header + ", line " + std::to_string(item.line) + ": the item gives " +
+                                what + (differ.size() > 1 ? "s " : " ") + IdList(differ) + " \"" + item.text +
+                                "\", the drawing (%Geometry) " +
+                                (theirs ? "\"" + *theirs + "\"" : std::string("no parameters")) + taken);
+    }
+    std::vector<int> unlisted;
+    for (const DrawingParameterTable::Holder &holder : drawing.holders)
+        if (!listed.count(holder.id) && drawing.TextOf(holder.id))
+            unlisted.push_back(holder.id);
+    if (!unlisted.empty())
+        warnings->push_back("Section " + header + ", line " + std::to_string(nameLine) + ": no item gives " + what +
+                            (unlisted.size() > 1 ? "s " : " ") + IdList(unlisted) +
+                            " the parameters the drawing (%Geometry) gives" + taken);
+    return warnings->size() == before;
+}
+
+std::vector<ParameterItem> DrawingItems(const DrawingParameterTable &drawing, const std::vector<ParameterItem> &items,
+                                        int nameLine) {
+    std::vector<ParameterItem> made;
+    for (const DrawingParameterTable::Entry &entry : drawing.entries) {
+        ParameterItem item;
+        item.text = entry.text;
+        const std::string meant = MeantParameters(entry.text);
+        int alike = 0, listing = 0;
+        for (const DrawingParameterTable::Holder &holder : drawing.holders) {
+            if (holder.key != entry.key)
+                continue;
+            int line = 0;
+            for (const ParameterItem &other : items)
+                for (const ParameterItem::Id &id : other.ids)
+                    if (id.id == holder.id) {
+                        line = id.line;
+                        if (listing == 0)
+                            listing = other.line;
+                    }
+            item.ids.push_back({holder.id, line});
+        }
+        if (item.ids.empty())
+            continue;
+        for (const ParameterItem &other : items)
+            if (alike == 0 && MeantParameters(other.text) == meant)
+                alike = other.line;
+        item.line = alike ? alike : listing ? listing : nameLine;
+        for (ParameterItem::Id &id : item.ids)
+            if (id.line == 0)
+                id.line = item.line;
+        made.push_back(std::move(item));
+    }
+    return made;
+}
+
+}  // namespace platform

@@ -252,6 +252,10 @@ std::u16string SetUpExampleOptics(const std::string &layerText, const std::strin
     // The example is stored with CR LF line ends.
     replace("#PARAMETER1\r\nOPTIC=Active;\r\n", "#PARAMETER1\r\n" + layerText + "\r\n");
     replace("#PARAMETER2\r\nOPTIC=Mirror;R=0.92;T=0;D=0;\r\n", "#PARAMETER2\r\n" + mirrorText + "\r\n");
+    // The drawing's own table is the copy the solver runs; the sections above
+    // must agree with it.
+    replace("Param1=1 'OPTIC=Active;'", "Param1=1 '" + layerText + "'");
+    replace("Param2=2 'OPTIC=Mirror;R=0.92;T=0;D=0;'", "Param2=2 '" + mirrorText + "'");
     TempFolder folder;
     const std::string path = folder.File("lamp.kvr");
     WriteBytes(path, project);

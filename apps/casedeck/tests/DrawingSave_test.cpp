@@ -47,7 +47,7 @@ class DrawingSave : public ExampleCasedeck {
         auto *save = window.findChild<QAction *>("ActionSave");
         EXPECT_NE(save, nullptr);
         if (save) save->trigger();
-        EXPECT_FALSE(window.IsModified());
+        EXPECT_FALSE(window.IsModified()) << ::testing::PrintToString(dialogs.boxes);
         return ReadFile(window.FileName().toStdString());
     }
     void DrawingKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -213,8 +213,21 @@ TEST_F(DrawingSave, ASaveChangesNothingTheUserSeesButTheChangeMark) {
     TypeNewObject(&window, editor, "Line", "X1=2.5 Y1=0.5 X2=3 Y2=0.5");
     TypeNewObject(&window, editor, "Line", "X1=2.5 Y1=0.8 X2=3 Y2=0.9");
     drawing = EditorPageByClick(editor, 0);
-    const std::string typed = MenuSave();
+    MenuSave();
     const DrawingView fitted(editor, drawing);
+    // The lens's outer edge moved off its outline, so that Save has a change to
+    // write and asks whether to go on without the grids it cannot make.
+    DrawingKey(Qt::Key_Space);
+    fitted.Click(1.5, 1.1);
+    ASSERT_NE(SelectionShown().find("Line"), std::string::npos) << SelectionShown();
+    WhenModal([](QWidget *box) {
+        TypeInto(box, "EditDx", "0.01");
+        TypeInto(box, "EditDy", "0");
+        QTest::mouseClick(Find<QPushButton>(box, "BitBtnOk"), Qt::LeftButton);
+    });
+    Press(editor, "SpeedButtonMoveDxDy");
+    ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+    DrawingKey(Qt::Key_Space);
     fitted.Click(2.75, 0.5);
     ASSERT_NE(SelectionShown().find("Line"), std::string::npos) << SelectionShown();
     // Zoomed by the wheel over the drawing.
@@ -227,16 +240,16 @@ TEST_F(DrawingSave, ASaveChangesNothingTheUserSeesButTheChangeMark) {
     }
     const DrawingView zoomed(editor, drawing);
     ASSERT_GT(std::fabs(zoomed.Scale() - fitted.Scale()), 0.05 * std::fabs(fitted.Scale()));
-    // A change that is not yet saved, so that Save has something to write.
-    TypeNewObject(&window, editor, "Point", "X=2.9 Y=0.2");
-    zoomed.Click(2.75, 0.5);
     ASSERT_TRUE(window.IsModified());
 
     const std::string selected = SelectionShown();
     const QImage picture = Grab(drawing);
     const QImage whole = Grab(editor);
     const int page = tabs->currentIndex();
-    MenuSave();
+    dialogs.buttonAnswer = 1;  // Save
+    const std::string saved = MenuSave();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].rfind("Save without the grids of 2 blocks?", 0), 0u) << dialogs.boxes[0];
     EXPECT_EQ(SelectionShown(), selected);
     EXPECT_EQ(tabs->currentIndex(), page);
     EXPECT_TRUE(Grab(drawing) == picture) << "the drawing changed on Save";
@@ -248,7 +261,8 @@ TEST_F(DrawingSave, ASaveChangesNothingTheUserSeesButTheChangeMark) {
     // The selection kept acts: Delete takes line A.
     Press(editor, "SpeedButtonDelete");
     const std::string deleted = MenuSave();
-    EXPECT_EQ(NumberOf(deleted, "lines"), NumberOf(typed, "lines") - 1);
+    EXPECT_EQ(NumberOf(deleted, "lines"), NumberOf(saved, "lines") - 1) ;
     EXPECT_FALSE(HasPoint(SavedPoints(deleted), {2.5, 0.5}, 1e-6));
+    EXPECT_TRUE(HasPoint(SavedPoints(deleted), {1.51, 1.2}, 1e-6));
     EXPECT_TRUE(HasPoint(SavedPoints(deleted), {2.5, 0.8}, 1e-6));
 }

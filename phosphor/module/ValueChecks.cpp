@@ -215,10 +215,13 @@ std::u16string CheckSets(const TPhosphorList &phosphors, const TConversList &med
     for (int i = 0; i < phosphors.Count(); ++i) {
         const TPhosphor &p = phosphors.Item(i);
         std::u16string refusal = CheckPhosphorFields(p.params, -1);
-        // A concentration is needed by every medium the phosphor is in.
+        // A concentration is needed by every medium the phosphor is in, and the
+        // run refuses one that packs the particles beyond the whole volume.
         double conc = 0;
         if (refusal.empty())
             refusal = p.GetConcentration(conc);
+        if (refusal.empty())
+            refusal = p.ConcentrationRefusal(conc);
         if (!refusal.empty())
             return u"Phosphor " + p.Name.Str() + u": " + refusal;
     }

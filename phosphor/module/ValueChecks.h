@@ -28,7 +28,8 @@ std::u16string CheckPhosphorFields(const Wstring_base &params, int k);
 // The same for the slab test's settings (the media's common settings string).
 std::u16string CheckTestSettings(const Wstring_base &settings);
 
-// Everything a run reads from the module's sets: every phosphor's fields, the
+// Everything a run reads from the module's sets: every phosphor's fields and
+// the volume fraction of its concentration (TPhosphor::ConcentrationRefusal), the
 // test settings and every medium's phosphors (which must exist in the set).
 // "" or the first refusal, preceded by the phosphor's or medium's name.
 std::u16string CheckSets(const TPhosphorList &phosphors, const TConversList &media);

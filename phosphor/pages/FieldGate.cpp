@@ -4,7 +4,7 @@
 #include "phosphor/services/Wstring.h"
 
 std::vector<FieldRefusal> StoreCheckedFields(ICOMPONENT &registry, std::uint8_t group, Wstring_base &stored,
-                                             FieldCheck check, std::vector<std::u16string> *unchanged) {
+                                             const FieldCheck &check, std::vector<std::u16string> *unchanged) {
     TypedFields typed;
     for (int i = 1; i <= registry.NEdits(); ++i)
         if (IEDIT &entry = registry.Edit(i); entry.groupFlag == group)

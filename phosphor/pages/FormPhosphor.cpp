@@ -749,8 +749,24 @@ bool TForm_Phosphor::StorePhosphor(int index) {
     TPhosphor &p = module.phosphors.Item(index);
     ++suspended;
     std::vector<std::u16string> unchanged;
-    const std::vector<FieldRefusal> refusals =
-        StoreCheckedFields(module.registry, 1, p.params, RefusedPhosphorFields, &unchanged);
+    // A concentration typed is also held against the phosphor's size distribution,
+    // by the rule every run applies.
+    const auto check = [&p](const Wstring_base &stored, const TypedFields &typed) {
+        std::vector<FieldRefusal> refusals = RefusedPhosphorFields(stored, typed);
+        const auto conc = typed.find(u"Conc");
+        double value = 0;
+        const bool refused = std::any_of(refusals.begin(), refusals.end(),
+                                         [](const FieldRefusal &r) { return r.key == u"Conc"; });
+        if (!refused && conc != typed.end() && TextToNumber(conc->second, value) && value >= 0) {
+            std::u16string was;
+            stored.GetParam(u"Conc", was);
+            if (conc->second != was)
+                if (const std::u16string refusal = p.ConcentrationRefusal(value); !refusal.empty())
+                    refusals.push_back({u"Conc", u"Phosphor " + p.Name.Str() + u": " + refusal});
+        }
+        return refusals;
+    };
+    const std::vector<FieldRefusal> refusals = StoreCheckedFields(module.registry, 1, p.params, check, &unchanged);
     --suspended;
     if (tablesStaled)
         unchanged.clear();

@@ -1,0 +1,107 @@
+// A phosphor concentration that packs the particles beyond the whole volume, by
+// the two roads a user has to it: typed on the Phosphor page of the real
+// casedeck, and written into the project by hand and checked there. Both say
+// what beamrun says when it refuses to run such a project.
+#include "apps/beamrun/tests/BeamrunRunner.h"
+#include "apps/casedeck/CasedeckWindow.h"
+#include "apps/casedeck/tests/EditorDriving.h"
+#include "apps/casedeck/tests/ShellTesting.h"
+
+#include <QAction>
+
+#include <string>
+
+using namespace shell_testing;
+
+namespace {
+
+constexpr int PhosphorPageType = 7;
+// The example's garnet (radii about 5 µm) fills the whole volume at about 1.68e9 particles per cm³.
+const std::string Refusal = "Phosphor Garnet: Invalid volume fraction.";
+
+class VolumeFraction : public ExampleCasedeck {
+  protected:
+    void SetUp() override {
+        window.resize(1300, 850);
+        window.show();
+        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+    }
+    void TearDown() override {
+        messages.Stop();
+        dialogs.answer = MrNo;
+        window.close();
+    }
+    static beamrun_testing::Run Run(const std::string &file) {
+        return beamrun_testing::RunBeamrun({"--no-progress", "--threads=2", "--Nray=2000", file});
+    }
+    static std::string WithConcentration(const std::string &text, const std::string &conc) {
+        std::string edited = text;
+        const std::size_t at = edited.find("Conc=2e8;");
+        EXPECT_NE(at, std::string::npos);
+        if (at != std::string::npos) edited.replace(at, 9, "Conc=" + conc + ";");
+        return edited;
+    }
+};
+
+}  // namespace
+
+// Typed: a concentration beyond the whole volume is refused when the field is
+// left, the stored one comes back and Save keeps it; one within is taken, saved
+// and run.
+TEST_F(VolumeFraction, ThePhosphorPageRefusesWhatBeamrunRefuses) {
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    QWidget *phosphor = ShowPage(window, PhosphorPageType, "Form_Phosphor");
+    ASSERT_NE(phosphor, nullptr);
+    auto *parameters = Find<QListWidget>(phosphor, "ListBoxParameters");
+    QTest::mouseClick(parameters->viewport(), Qt::LeftButton, {}, parameters->visualItemRect(parameters->item(0)).center());
+    ASSERT_TRUE(window.SaveProject());
+    const std::string shipped = ReadFile(project);
+
+    for (const char *typed : {"4e9", "1,8e9"}) {
+        SCOPED_TRACE(typed);
+        messages.boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(FocusOn(&window, Find<QWidget>(phosphor, "Conc")));
+        TypeInto(phosphor, "Conc", typed);
+        KeyToFocus(Qt::Key_Tab);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.boxes.empty(); }, 10000));
+        EXPECT_NE(messages.boxes.front().find(Refusal), std::string::npos) << messages.boxes.front();
+        EXPECT_EQ(Find<QLineEdit>(phosphor, "Conc")->text(), QStringLiteral("2e8"));
+        EXPECT_FALSE(window.IsModified());
+        EXPECT_TRUE(window.SaveProject());
+        EXPECT_EQ(ReadFile(project), shipped);
+    }
+
+    messages.boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(FocusOn(&window, Find<QWidget>(phosphor, "Conc")));
+    TypeInto(phosphor, "Conc", "1e9");
+    KeyToFocus(Qt::Key_Tab);
+    EXPECT_TRUE(window.SaveProject());
+    EXPECT_TRUE(messages.boxes.empty()) << messages.boxes.front();
+    EXPECT_EQ(ReadFile(project), WithConcentration(shipped, "1e9"));
+    const beamrun_testing::Run taken = Run(project);
+    EXPECT_EQ(taken.status, 0) << taken.output;
+    EXPECT_EQ(taken.output.find("volume fraction"), std::string::npos) << taken.output;
+
+    // beamrun's own words on the value the page refused.
+    const std::string over = folder.File("over.kvr");
+    beamrun_testing::WriteText(over, WithConcentration(shipped, "4e9"));
+    const beamrun_testing::Run refused = Run(over);
+    EXPECT_NE(refused.output.find("The run failed: " + Refusal), std::string::npos) << refused.output;
+}
+
+// By hand: the project opens (its phosphor as written), Project > Check names the
+// phosphor in beamrun's words, and so does the run's check on the Solver road.
+TEST_F(VolumeFraction, CheckNamesAHandEditedConcentrationAsBeamrunDoes) {
+    const std::string over = folder.File("over.kvr");
+    beamrun_testing::WriteText(over, WithConcentration(ReadFile(project), "4e9"));
+    const beamrun_testing::Run refused = Run(over);
+    EXPECT_NE(refused.output.find("The run failed: " + Refusal), std::string::npos) << refused.output;
+
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(over)));
+    messages.boxes.clear();
+    auto *check = window.findChild<QAction *>("ActionCheck");
+    ASSERT_NE(check, nullptr);
+    check->trigger();
+    ASSERT_FALSE(messages.boxes.empty());
+    EXPECT_NE(messages.boxes.front().find(Refusal), std::string::npos) << messages.boxes.front();
+}

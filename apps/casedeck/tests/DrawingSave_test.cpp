@@ -188,9 +188,10 @@ TEST_F(DrawingSave, DecreaseFontSizeShrinksTheSelectedTextAndUndoGivesItBack) {
     EXPECT_EQ(MenuSave(), before);
 }
 
-// A selection, a zoom, another frame and each page of the editor: File > Save
-// leaves the picture, the coordinate box and the page as they were, and the
-// selection still acts (Delete takes what was selected before the save).
+// Each page of the editor, and on the Geometry page a selection, a zoom and a
+// Save that first asks about the grids it cannot make: File > Save leaves the
+// picture, the coordinate box and the page as they were, and the selection
+// still acts (Delete takes what was selected before the save).
 TEST_F(DrawingSave, ASaveChangesNothingTheUserSeesButTheChangeMark) {
     // Saved twice in a row on the Blocks and Grids pages: nothing moves either.
     auto *tabs = Find<QTabWidget>(editor, "PageControl");

@@ -6,6 +6,7 @@
 #include "apps/casedeck/CasedeckWindow.h"
 #include "apps/casedeck/tests/EditorDriving.h"
 #include "apps/casedeck/tests/ShellTesting.h"
+#include "phosphor/pages/tests/PhosphorPageDriving.h"
 
 #include <QAction>
 
@@ -104,4 +105,62 @@ TEST_F(VolumeFraction, CheckNamesAHandEditedConcentrationAsBeamrunDoes) {
     check->trigger();
     ASSERT_FALSE(messages.boxes.empty());
     EXPECT_NE(messages.boxes.front().find(Refusal), std::string::npos) << messages.boxes.front();
+
+    // Calculate All Properties stops at the same rule, and names the phosphor too.
+    QWidget *phosphor = ShowPage(window, PhosphorPageType, "Form_Phosphor");
+    ASSERT_NE(phosphor, nullptr);
+    Navigate(phosphor, "ListBoxPhosphNames", 0);
+    messages.boxes.clear();
+    ClickButton(phosphor, "BitBtnApplyPhosphor");
+    ASSERT_FALSE(messages.boxes.empty());
+    EXPECT_EQ(messages.boxes.front(), Refusal);
+}
+
+// Every field the volume fraction depends on is held to the rule when it is
+// left: a size that makes the stored concentration overfill is refused by name,
+// the stored value comes back and Save writes the project as it was.
+TEST_F(VolumeFraction, ASizeThatOverfillsTheStoredConcentrationIsRefused) {
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    QWidget *phosphor = ShowPage(window, PhosphorPageType, "Form_Phosphor");
+    ASSERT_NE(phosphor, nullptr);
+    Navigate(phosphor, "ListBoxParameters", 1);
+    ASSERT_TRUE(window.SaveProject());
+    const std::string shipped = ReadFile(project);
+
+    struct Case {
+        const char *field, *typed, *stored;
+    };
+    for (const Case &c : {Case{"SDstrM", "20", "5"}, Case{"SDstrW", "10", "1.5"}, Case{"Conc", "4e9", "2e8"}}) {
+        SCOPED_TRACE(c.field);
+        messages.boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(FocusOn(&window, Find<QWidget>(phosphor, c.field)));
+        TypeInto(phosphor, c.field, c.typed);
+        KeyToFocus(Qt::Key_Tab);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.boxes.empty(); }, 10000));
+        EXPECT_EQ(messages.boxes.front(), Refusal);
+        EXPECT_EQ(Find<QLineEdit>(phosphor, c.field)->text(), QString(c.stored));
+        EXPECT_FALSE(window.IsModified());
+        EXPECT_TRUE(window.SaveProject());
+        EXPECT_EQ(ReadFile(project), shipped);
+    }
+
+    // A new phosphor takes any concentration while it has no size; the size
+    // that completes the distribution is the one refused.
+    AnswerNameInput("Fresh");
+    ClickButton(phosphor, "BitBtnPhosphNew");
+    Navigate(phosphor, "ListBoxParameters", 1);
+    messages.boxes.clear();
+    for (const Case &c : {Case{"Conc", "4e9", ""}, Case{"SDstrM", "5", ""}}) {
+        ASSERT_NO_FATAL_FAILURE(FocusOn(&window, Find<QWidget>(phosphor, c.field)));
+        TypeInto(phosphor, c.field, c.typed);
+        KeyToFocus(Qt::Key_Tab);
+    }
+    EXPECT_TRUE(messages.boxes.empty()) << messages.boxes.front();
+    ASSERT_NO_FATAL_FAILURE(FocusOn(&window, Find<QWidget>(phosphor, "SDstrW")));
+    const QString before = Find<QLineEdit>(phosphor, "SDstrW")->text();
+    TypeInto(phosphor, "SDstrW", "1.5");
+    KeyToFocus(Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.boxes.empty(); }, 10000));
+    EXPECT_EQ(messages.boxes.front(), "Phosphor Fresh: Invalid volume fraction.");
+    EXPECT_EQ(Find<QLineEdit>(phosphor, "SDstrW")->text(), before);
 }

@@ -130,6 +130,15 @@ TEST_F(DrawingSave, PointToGridPutsThePickedPointOnTheGridAndUndoGivesItBack) {
     EXPECT_TRUE(HasPoint(points, on, 1e-6)) << "no point at " << on.first << ", " << on.second;
     EXPECT_FALSE(HasPoint(points, off, 1e-6));
 
+    // Picked again on the grid: nothing changes, so nothing is marked and Undo
+    // has no step of it (its one step gives the point off the grid back).
+    Press(editor, "SpeedButtonPointToGrid");
+    view.Click(on.first, on.second);
+    DrawingKey(Qt::Key_Escape);
+    EXPECT_TRUE(messages.boxes.empty());
+    EXPECT_FALSE(window.IsModified());
+    EXPECT_EQ(MenuSave(), after);
+
     DrawingKey(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(window.IsModified());
     EXPECT_EQ(MenuSave(), before);

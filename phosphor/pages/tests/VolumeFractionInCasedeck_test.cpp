@@ -9,6 +9,7 @@
 #include "phosphor/pages/tests/PhosphorPageDriving.h"
 
 #include <QAction>
+#include <QStatusBar>
 
 #include <string>
 
@@ -163,4 +164,53 @@ TEST_F(VolumeFraction, ASizeThatOverfillsTheStoredConcentrationIsRefused) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.boxes.empty(); }, 10000));
     EXPECT_EQ(messages.boxes.front(), "Phosphor Fresh: Invalid volume fraction.");
     EXPECT_EQ(Find<QLineEdit>(phosphor, "SDstrW")->text(), before);
+}
+
+// A phosphor that no medium lists is read by no run: its fault is said by Check
+// and beside beamrun's figures in the same words, and stops neither. Listed by
+// the medium, the same fault stops both.
+TEST_F(VolumeFraction, AFaultInAPhosphorNoMediumListsIsSaidByBothRoadsAndStopsNeither) {
+    const std::string shipped = ReadFile(project);
+    const std::size_t from = shipped.find("#PHOSPHOR\r\n");
+    const std::size_t to = shipped.find("#END\r\n", from) + 6;
+    ASSERT_NE(from, std::string::npos);
+    const std::string garnet = shipped.substr(from, to - from);
+    for (const char *conc : {"4e9", "abc"}) {
+        SCOPED_TRACE(conc);
+        std::string spare = WithConcentration(garnet, conc);
+        spare.replace(spare.find("Name=Garnet;"), 12, "Name=Spare;");
+        std::string text = shipped;
+        text.insert(to, spare);
+        text.replace(text.find("%Glowmix\r\nVersion=2;\r\nN=1;"), 26, "%Glowmix\r\nVersion=2;\r\nN=2;");
+        const std::string file = folder.File("spare.kvr");
+        beamrun_testing::WriteText(file, text);
+
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+        messages.boxes.clear();
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        ASSERT_EQ(messages.boxes.size(), 1u);
+        const std::string said = messages.boxes.front();
+        EXPECT_EQ(said.rfind("Warning: Phosphor Spare: ", 0), 0u) << said;
+        EXPECT_EQ(window.statusBar()->currentMessage(), "The project passed the check.");
+        const beamrun_testing::Run run = Run(file);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find(said), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("Luminous flux:"), std::string::npos) << run.output;
+
+        // Listed by the medium beside Garnet, the spare stops both.
+        const std::string listed = folder.File("listed.kvr");
+        std::string both = text;
+        both.replace(both.find("Name=Warm white;\r\nGarnet\r\n"), 26, "Name=Warm white;\r\nGarnet\r\nSpare\r\n");
+        beamrun_testing::WriteText(listed, both);
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(listed)));
+        messages.boxes.clear();
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        ASSERT_EQ(messages.boxes.size(), 1u);
+        const std::string refusal = said.substr(std::string("Warning: ").size());
+        EXPECT_EQ(messages.boxes.front(), refusal);
+        EXPECT_EQ(window.statusBar()->currentMessage(), "The project did not pass the check.");
+        const beamrun_testing::Run stopped = Run(listed);
+        EXPECT_NE(stopped.status, 0) << stopped.output;
+        EXPECT_NE(stopped.output.find("The run failed: " + refusal), std::string::npos) << stopped.output;
+    }
 }

@@ -382,17 +382,23 @@ void DwgPoints::AlignSelectedPoints(char axis) {
     for (int i = 1; i <= PointCount; ++i) {
         PointRecType &p = Points[i];
         if (i == first || !HasMark(p.Flags, Of::Selected)) continue;
-        if (axis == 'X')
-            p.X = Points[first].X;
-        else
-            p.Y = Points[first].Y;
+        float &coord = axis == 'X' ? p.X : p.Y;
+        const float target = axis == 'X' ? Points[first].X : Points[first].Y;
+        // A point aligned already is no change.
+        if (coord == target) continue;
+        coord = target;
         ChangedGeometry();
     }
 }
 
 void DwgPoints::SnapPointToGrid(int n) {
     if (!ValidPoint(n)) return;
-    SnapToGrid(Points[n].X, Points[n].Y);
+    float x = Points[n].X, y = Points[n].Y;
+    SnapToGrid(x, y);
+    // A point already on the grid stays as saved: no change, no Undo step.
+    if (x == Points[n].X && y == Points[n].Y) return;
+    Points[n].X = x;
+    Points[n].Y = y;
     ChangedGeometry();
 }
 

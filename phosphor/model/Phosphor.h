@@ -54,6 +54,15 @@ class TPhosphor : public Wbuffer {
 
     // Volume fraction of the particles for a concentration; -1 when it cannot be computed.
     double VolumeFraction(double conc) const;
+    // The one rule for a concentration over the built size distribution, as every
+    // build that mixes the indices applies it: "Invalid volume fraction." when the
+    // fraction is no number in [0, 1] (within 1e-5), else "". Nothing to say
+    // while the size distribution is not built.
+    std::u16string VolumeFractionRefusal(double conc) const;
+    // The same rule over the size distribution a run builds from the parameters
+    // (the stored table may be stale or not built); nothing to say when that
+    // build fails, which the run names itself.
+    std::u16string ConcentrationRefusal(double conc) const;
     std::u16string GetVolumeFraction(double &out);
     // The stored concentration: "Concentration not found." when there is none,
     // "Invalid concentration." when it is not a number or negative.

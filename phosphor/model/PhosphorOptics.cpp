@@ -74,6 +74,22 @@ double TPhosphor::VolumeFraction(double conc) const {
     return s3 * conc * 4.188790203739193 * 1e-12 / s0;
 }
 
+std::u16string TPhosphor::VolumeFractionRefusal(double conc) const {
+    if (!sizeDistribution.IsOk)
+        return u"";
+    const double f = VolumeFraction(conc);
+    return f >= -1e-16 && f <= 1.00001 ? u"" : u"Invalid volume fraction.";
+}
+
+std::u16string TPhosphor::ConcentrationRefusal(double conc) const {
+    TPhosphor sized;
+    sized.params.AssignFrom(params);
+    sized.temperature = temperature;
+    if (IsError(sized.BuildSizeDistribution(false)))
+        return u"";
+    return sized.VolumeFractionRefusal(conc);
+}
+
 std::u16string TPhosphor::GetConcentration(double &conc) const {
     std::u16string text;
     if (!params.GetParam(u"Conc", text) || text.find_first_not_of(u" \t") == std::u16string::npos)
@@ -108,10 +124,9 @@ std::u16string TPhosphor::MixingPrerequisites(double &fraction, int &model) {
         return u"Phosphor refractive index is not constructed.";
     if (!sizeDistribution.IsOk)
         return u"Size distribution is not constructed.";
-    const double f = VolumeFraction(conc);
-    if (!(f >= -1e-16 && f <= 1.00001))
-        return u"Invalid volume fraction.";
-    fraction = std::clamp(f, 0.0, 1.0);
+    if (std::u16string refusal = VolumeFractionRefusal(conc); !refusal.empty())
+        return refusal;
+    fraction = std::clamp(VolumeFraction(conc), 0.0, 1.0);
     return u"";
 }
 

@@ -264,14 +264,22 @@ bool TGlowmixModule::CheckData() {
         editor->StoreControls();
     if (TGlowmixEditor *editor = PhosphorEditor())
         editor->StoreControls();
-    std::u16string refusal = CheckSets(phosphors, media);
+    // A phosphor no medium lists is read by no run: its faults are said, not refused.
+    std::vector<std::u16string> unused;
+    std::u16string refusal = CheckSets(phosphors, media, &unused);
     TFunctLib &functions = ModuleFunctLib();
     if (refusal.empty() && functions.IsLoaded())
         refusal = CheckFunctionNames(phosphors, [&functions](const std::u16string &name) {
             return functions.FuncIndex(name.c_str());
         });
-    if (refusal.empty())
+    if (refusal.empty()) {
+        std::u16string said;
+        for (const std::u16string &warning : unused)
+            said += (said.empty() ? u"" : u"\n") + (u"Warning: " + warning);
+        if (!said.empty())
+            ModuleDialogLib().Exclamation(said.c_str(), u"Phosphor");
         return true;
+    }
     ModuleDialogLib().Exclamation(refusal.c_str(), u"Phosphor");
     return false;
 }

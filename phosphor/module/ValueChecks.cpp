@@ -211,17 +211,40 @@ std::u16string CheckTestSettings(const Wstring_base &settings) {
     return u"";
 }
 
-std::u16string CheckSets(const TPhosphorList &phosphors, const TConversList &media) {
+std::u16string CheckPhosphor(const TPhosphor &p) {
+    std::u16string refusal = CheckPhosphorFields(p.params, -1);
+    // A concentration is needed by every medium the phosphor is in, and the
+    // run refuses one that packs the particles beyond the whole volume.
+    double conc = 0;
+    if (refusal.empty())
+        refusal = p.GetConcentration(conc);
+    if (refusal.empty())
+        refusal = p.ConcentrationRefusal(conc);
+    return refusal.empty() ? refusal : u"Phosphor " + p.Name.Str() + u": " + refusal;
+}
+
+std::u16string CheckPhosphors(const TPhosphorList &phosphors, const TConversList &media,
+                              std::vector<std::u16string> *unused) {
     for (int i = 0; i < phosphors.Count(); ++i) {
         const TPhosphor &p = phosphors.Item(i);
-        std::u16string refusal = CheckPhosphorFields(p.params, -1);
-        // A concentration is needed by every medium the phosphor is in.
-        double conc = 0;
+        const std::u16string refusal = CheckPhosphor(p);
         if (refusal.empty())
-            refusal = p.GetConcentration(conc);
-        if (!refusal.empty())
-            return u"Phosphor " + p.Name.Str() + u": " + refusal;
+            continue;
+        bool listed = false;
+        for (int m = 0; m < media.Count() && !listed; ++m)
+            listed = media.Item(m).IndexOfLine(p.Name.Text()) >= 0;
+        if (listed)
+            return refusal;
+        if (unused)
+            unused->push_back(refusal);
     }
+    return u"";
+}
+
+std::u16string CheckSets(const TPhosphorList &phosphors, const TConversList &media,
+                         std::vector<std::u16string> *unused) {
+    if (std::u16string refusal = CheckPhosphors(phosphors, media, unused); !refusal.empty())
+        return refusal;
     if (media.Count() > 0)
         if (std::u16string refusal = CheckTestSettings(media.settings); !refusal.empty())
             return u"Diagnostic of Conversion Medium: " + refusal;

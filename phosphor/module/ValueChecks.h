@@ -28,10 +28,20 @@ std::u16string CheckPhosphorFields(const Wstring_base &params, int k);
 // The same for the slab test's settings (the media's common settings string).
 std::u16string CheckTestSettings(const Wstring_base &settings);
 
-// Everything a run reads from the module's sets: every phosphor's fields, the
+// One phosphor as a run reads it: its fields, its concentration and the volume
+// fraction of that (TPhosphor::ConcentrationRefusal). "" or the refusal,
+// preceded by the phosphor's name.
+std::u16string CheckPhosphor(const TPhosphor &phosphor);
+// Every phosphor of the set: "" or the first refusal of a phosphor that a medium
+// lists; the refusals of those no medium lists go to `unused` (when given), as
+// no run reads them.
+std::u16string CheckPhosphors(const TPhosphorList &phosphors, const TConversList &media,
+                              std::vector<std::u16string> *unused);
+// Everything a run reads from the module's sets: the phosphors as above, the
 // test settings and every medium's phosphors (which must exist in the set).
 // "" or the first refusal, preceded by the phosphor's or medium's name.
-std::u16string CheckSets(const TPhosphorList &phosphors, const TConversList &media);
+std::u16string CheckSets(const TPhosphorList &phosphors, const TConversList &media,
+                         std::vector<std::u16string> *unused = nullptr);
 // "" when every user function a phosphor's parameters name ("#Blue",
 // "#Blue(wl,T)") is known to functionIndex (an index above 0), else the refusal
 // naming the phosphor and the function.

@@ -3,8 +3,10 @@
 #include "phosphor/services/Visual.h"
 #include "phosphor/services/Wstring.h"
 
+#include <algorithm>
+
 std::vector<FieldRefusal> StoreCheckedFields(ICOMPONENT &registry, std::uint8_t group, Wstring_base &stored,
-                                             FieldCheck check, std::vector<std::u16string> *unchanged) {
+                                             const FieldCheck &check, std::vector<std::u16string> *unchanged) {
     TypedFields typed;
     for (int i = 1; i <= registry.NEdits(); ++i)
         if (IEDIT &entry = registry.Edit(i); entry.groupFlag == group)
@@ -36,8 +38,13 @@ std::vector<FieldRefusal> StoreCheckedFields(ICOMPONENT &registry, std::uint8_t 
 
 std::u16string RefusalText(const std::vector<FieldRefusal> &refusals) {
     std::u16string text;
+    std::vector<std::u16string> said;
+    // Fields refused by one rule together say it once.
     for (const FieldRefusal &refusal : refusals)
-        text += (text.empty() ? u"" : u"\n") + refusal.text;
+        if (std::find(said.begin(), said.end(), refusal.text) == said.end()) {
+            text += (text.empty() ? u"" : u"\n") + refusal.text;
+            said.push_back(refusal.text);
+        }
     return text;
 }
 

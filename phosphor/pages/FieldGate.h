@@ -3,6 +3,7 @@
 #include "phosphor/module/ValueChecks.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,7 +12,7 @@ class ICOMPONENT;
 class Wstring_base;
 
 // Which refusals a page's fields are stored through (ValueChecks.h).
-using FieldCheck = std::vector<FieldRefusal> (*)(const Wstring_base &stored, const TypedFields &typed);
+using FieldCheck = std::function<std::vector<FieldRefusal>(const Wstring_base &stored, const TypedFields &typed)>;
 
 // Stores the registry's fields of a group into `stored`, as the pages do when a
 // field is left, on Save and when another item is chosen. The fields' texts are
@@ -21,7 +22,7 @@ using FieldCheck = std::vector<FieldRefusal> (*)(const Wstring_base &stored, con
 // refusals, none when every field was taken. `unchanged`, when given, gets the
 // keys of the fields that held their stored value already.
 std::vector<FieldRefusal> StoreCheckedFields(ICOMPONENT &registry, std::uint8_t group, Wstring_base &stored,
-                                             FieldCheck check, std::vector<std::u16string> *unchanged = nullptr);
+                                             const FieldCheck &check, std::vector<std::u16string> *unchanged = nullptr);
 
 // The refusals one a line, as a page shows them in one box.
 std::u16string RefusalText(const std::vector<FieldRefusal> &refusals);

@@ -31,6 +31,11 @@
 
 namespace {
 
+// The phosphor's build errors read as a run says them: a set may hold several.
+std::u16string NamedRefusal(const TPhosphor &p, const std::u16string &text) {
+    return u"Phosphor " + p.Name.Str() + u": " + text;
+}
+
 const char *const IniSection = "Phosphor Editor";
 
 struct PropertyInfo {
@@ -749,8 +754,38 @@ bool TForm_Phosphor::StorePhosphor(int index) {
     TPhosphor &p = module.phosphors.Item(index);
     ++suspended;
     std::vector<std::u16string> unchanged;
-    const std::vector<FieldRefusal> refusals =
-        StoreCheckedFields(module.registry, 1, p.params, RefusedPhosphorFields, &unchanged);
+    // A concentration or a size distribution typed anew is held, with the other
+    // fields as they would be stored, to the volume fraction every run refuses.
+    const auto check = [&p](const Wstring_base &stored, const TypedFields &typed) {
+        std::vector<FieldRefusal> refusals = RefusedPhosphorFields(stored, typed);
+        static const std::u16string FractionKeys[] = {u"Conc", u"SDstrType", u"SDstrM", u"SDstrW", u"SDstrF"};
+        TPhosphor edited;
+        edited.params.AssignFrom(stored);
+        edited.temperature = p.temperature;
+        std::vector<std::u16string> changed;
+        for (const std::u16string &key : FractionKeys) {
+            const auto field = typed.find(key);
+            if (field == typed.end())
+                continue;
+            // A field refused on its own already keeps its stored value.
+            if (std::any_of(refusals.begin(), refusals.end(), [&](const FieldRefusal &r) { return r.key == key; }))
+                continue;
+            std::u16string was;
+            stored.GetParam(key.c_str(), was);
+            if (field->second == was)
+                continue;
+            edited.params.SetParam(key.c_str(), field->second.c_str());
+            changed.push_back(key);
+        }
+        double conc = 0;
+        if (changed.empty() || !edited.GetConcentration(conc).empty())
+            return refusals;
+        if (const std::u16string refusal = edited.ConcentrationRefusal(conc); !refusal.empty())
+            for (const std::u16string &key : changed)
+                refusals.push_back({key, NamedRefusal(p, refusal)});
+        return refusals;
+    };
+    const std::vector<FieldRefusal> refusals = StoreCheckedFields(module.registry, 1, p.params, check, &unchanged);
     --suspended;
     if (tablesStaled)
         unchanged.clear();
@@ -1242,7 +1277,7 @@ void TForm_Phosphor::ApplyProperty(int k) {
     if (!p)
         return;
     if (!error.empty()) {
-        ShowModelError(error);
+        ShowModelError(NamedRefusal(*p, error));
         if (QPushButton *apply = panels[static_cast<std::size_t>(k)].apply)
             apply->setEnabled(true);
         return;
@@ -1251,11 +1286,16 @@ void TForm_Phosphor::ApplyProperty(int k) {
     if (k == 8) {
         double fraction = 0;
         const std::u16string fractionError = p->GetVolumeFraction(fraction);
+        double conc = 0;
         if (fractionError.empty()) {
             editVolumeFraction->setText(QString::fromStdU16String(FormatCompactText(fraction, 4)));
+            // The fraction is shown, and said when a run would refuse it.
+            p->GetConcentration(conc);
+            if (const std::u16string refusal = p->VolumeFractionRefusal(conc); !refusal.empty())
+                ShowModelError(NamedRefusal(*p, refusal));
         } else {
             editVolumeFraction->clear();
-            ShowModelError(fractionError);
+            ShowModelError(NamedRefusal(*p, fractionError));
         }
         panels[8].apply->setEnabled(false);
     }
@@ -1278,7 +1318,7 @@ void TForm_Phosphor::CalculateAllProperties() {
     }
     IncChanges();
     if (!error.empty())
-        ShowModelError(error);
+        ShowModelError(NamedRefusal(*p, error));
     ShowTables(selected, 0);
     double fraction = 0;
     const std::u16string fractionError = p->GetVolumeFraction(fraction);
@@ -1286,7 +1326,9 @@ void TForm_Phosphor::CalculateAllProperties() {
         editVolumeFraction->setText(QString::fromStdU16String(FormatCompactText(fraction, 4)));
     } else {
         editVolumeFraction->clear();
-        ShowModelError(fractionError);
+        // Said once: the build has named what stopped it.
+        if (error.empty())
+            ShowModelError(NamedRefusal(*p, fractionError));
     }
 }
 

@@ -287,6 +287,32 @@ TEST(Phosphor, EffectiveIndexAndVolumeFraction) {
     EXPECT_EQ(none.VolumeFraction(1), -1);
 }
 
+// The rule the pages and Check hold a concentration to is the one the run's
+// build applies: around the whole volume, both refuse exactly the same values,
+// whether or not the stored size distribution was built.
+TEST(Phosphor, TheConcentrationRuleIsTheBuildsRule) {
+    TPhosphor sized;
+    sized.params.Assign(Analytic);
+    ASSERT_EQ(sized.BuildSizeDistribution(false), u"");
+    const double perConc = sized.VolumeFraction(1);
+    for (double f : {0.0, 0.5, 0.99, 1.0, 1.000005, 1.0001, 1.2, 3.0}) {
+        SCOPED_TRACE(f);
+        const double conc = f / perConc;
+        TPhosphor p;
+        p.params.Assign(Analytic);
+        p.params.SetParam(u"Conc", FormatPattern(u"%.17g", {conc}).c_str());
+        const std::u16string rule = p.ConcentrationRefusal(conc);
+        EXPECT_EQ(rule, f <= 1.000005 ? u"" : u"Invalid volume fraction.");
+        const std::u16string built = p.Build(false);
+        EXPECT_EQ(built == u"Invalid volume fraction." ? built : u"", rule);
+        EXPECT_EQ(p.VolumeFractionRefusal(conc), rule);
+    }
+    // Nothing built from the parameters, nothing to say: the build names that.
+    TPhosphor broken;
+    broken.params.Assign(u"SDstrType=0;SDstrM=0;SDstrW=1;Conc=1e30;");
+    EXPECT_EQ(broken.ConcentrationRefusal(1e30), u"");
+}
+
 TEST(Phosphor, RayleighTables) {
     TPhosphor p = WithVolumeFraction(0.1, 1);
     ASSERT_EQ(p.BuildRayleigh(true, true, true), u"");

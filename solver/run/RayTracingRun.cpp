@@ -3,6 +3,7 @@
 
 #include "solver/run/RayTracingRun.h"
 
+#include "phosphor/module/ValueChecks.h"
 #include "phosphor/services/Wstring.h"
 #include "platform/Utf16.h"
 #include "solver/model/DiceDrive.h"
@@ -319,6 +320,16 @@ bool TSolver::InitEmission() {
         SendMessageText(u"Error: Failed to initialize phosphors for conversion mediums.");
         return false;
     }
+    // The phosphors this run does not build are held to the rule Check applies:
+    // a fault in one a medium lists stops the run, one in a phosphor no medium
+    // lists is said beside the figures.
+    std::vector<std::u16string> unusedFaults;
+    if (const std::u16string refusal = CheckPhosphors(phosphors, media, &unusedFaults); !refusal.empty()) {
+        SendMessageText(u"Error: " + refusal);
+        return false;
+    }
+    for (const std::u16string &fault : unusedFaults)
+        SendMessageText(u"Warning: " + fault);
     std::u16string error;
     if (!BuildTablesAndRelease(media, phosphors, error, conversionT)) {
         SendMessageText(u"Error: " + error);

@@ -51,8 +51,11 @@ const std::vector<TSolverOption> &SolverOptions() {
          "run", "Ambient temperature, K"},
         {"RefInd", "1", "real", T::Parameter, 1, "refractive index of the medium around the lamp",
          "Refractive index outside"},
-        {"Distr", "0", "integer", T::Parameter, 1, "heterostructure check of the optical set-up",
-         "Heterostructure check"},
+        // The check keeps it in the emitter record, which no emission reads: every
+        // pass emits from the dice by their own patterns.
+        {"Distr", "0", "integer", T::Parameter, 1,
+         "stored with the run parameters and handed to the heterostructure check; no run changes with it",
+         "Emission distribution (stored only)"},
         {"alpha", "100000", "real", T::Parameter, 2,
          "heat transfer coefficient in W/m^2/K of outer surfaces without a condition",
          "Heat transfer coefficient, W/(m²·K)"},

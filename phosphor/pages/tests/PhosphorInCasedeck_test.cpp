@@ -5,6 +5,7 @@
 #include "apps/casedeck/CasedeckWindow.h"
 #include "apps/casedeck/tests/PageDriving.h"
 #include "apps/casedeck/tests/ShellTesting.h"
+#include "phosphor/pages/tests/PhosphorPageDriving.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/testing/FileSizeLimit.h"
@@ -33,25 +34,9 @@ constexpr int PhosphorPageType = 7;
 constexpr int ConversionPageType = 8;
 const std::string ConcRefusal = "Concentration, Np, 1/cm\u00b3: ";
 
-// Answers the next modal name input of the phosphor pages with the text.
-void AnswerNameInput(const QString &name) {
-    QTimer::singleShot(0, [name] {
-        QWidget *dialog = QApplication::activeModalWidget();
-        ASSERT_NE(dialog, nullptr);
-        dialog->findChild<QLineEdit *>("EditName")->setText(name);
-        QTest::mouseClick(dialog->findChild<QPushButton *>("BitBtnOk"), Qt::LeftButton);
-    });
-}
-
 Qt::CheckState TickOf(QListWidget *list, const QString &text) {
     const QList<QListWidgetItem *> items = list->findItems(text, Qt::MatchExactly);
     return items.size() == 1 ? items.front()->checkState() : Qt::PartiallyChecked;
-}
-
-void Navigate(QWidget *page, const char *list, int row) {
-    auto *widget = Find<QListWidget>(page, list);
-    ASSERT_NE(widget, nullptr);
-    QTest::mouseClick(widget->viewport(), Qt::LeftButton, {}, widget->visualItemRect(widget->item(row)).center());
 }
 
 void ChooseDescription(QWidget *page, const char *group, int item) {

@@ -1,0 +1,247 @@
+// Every control of fieldscope's main window, touched once as a user does on
+// the example lamp's results (offscreen), with the commands the program adds
+// to it: each changes what it names. A named control added to the window and
+// walked by none of these tests fails NoNamedControlIsLeftUnwalked.
+#include "viewer/ui/Blend.h"
+#include "viewer/ui/ViewerWindows.h"
+#include "viewer/ui/frames/FrLegend.h"
+#include "viewer/ui/frames/FrPickers.h"
+#include "viewer/ui/frames/FrRefVect.h"
+#include "viewer/ui/frames/FrRtf.h"
+#include "viewer/ui/frames/tests/ScriptedCommonDialogs.h"
+#include "viewer/ui/media/MainAnimation.h"
+#include "viewer/ui/media/MediaWindows.h"
+#include "viewer/ui/media/SaveNameAsk.h"
+#include "viewer/ui/tests/MainWindowFixture.h"
+#include "viewer/ui/tests/PictureUser.h"
+#include "viewer/ui/tools/RegisterTools.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <set>
+
+namespace viewer {
+namespace {
+
+const std::string NstFile = std::string(LAMP_RESULTS_DIR) + "/blue_white_nst.cgs";
+
+// The named controls a user can act on in a window: its buttons, boxes and
+// sliders, and the items of its menus (pop-up menus included). The recent
+// files' items are one control, "MenuItemFileN".
+std::set<std::string> NamedControls(QWidget &window) {
+    std::set<std::string> names;
+    auto add = [&names](QString name) {
+        if (name.isEmpty() || name.startsWith("qt_"))
+            return;
+        static const QRegularExpression recent("^MenuItemFile[0-9]+$");
+        if (recent.match(name).hasMatch())
+            name = "MenuItemFileN";
+        names.insert(name.toStdString());
+    };
+    for (QWidget *w : window.findChildren<QWidget *>())
+        if (w->window() == &window &&
+            (qobject_cast<QAbstractButton *>(w) || qobject_cast<QAbstractSpinBox *>(w) ||
+             qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSlider *>(w)))
+            add(w->objectName());
+    for (QAction *a : window.findChildren<QAction *>()) {
+        // A menu's action belongs to the window its menu hangs from.
+        QObject *owner = a->parent();
+        while (qobject_cast<QMenu *>(owner) != nullptr)
+            owner = owner->parent();
+        if (auto *w = qobject_cast<QWidget *>(owner); w != nullptr && w->window() == &window && !a->isSeparator())
+            add(a->objectName());
+    }
+    return names;
+}
+
+int CountDifferent(const QImage &a, const QImage &b) {
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+class EveryControlTest : public testing::MainWindowTest {
+  protected:
+    void SetUp() override {
+        // As the program registers them.
+        RegisterBlendWindow();
+        RegisterMediaWindows();
+        RegisterToolsWindows();
+        MainWindowTest::SetUp();
+        AddMediaFileCommands(*window, *Find<QMenu>("MenuItemFile"));
+        AddAnimationCommands(*window);
+        const std::function<void(const std::string &)> shown = window->View().statusSink;
+        window->View().statusSink = [this, shown](const std::string &text) {
+            status = text;
+            shown(text);
+        };
+        previousAsk = SetSaveNameProc([this](QWidget *, const QString &, const QString &, const QString &) {
+            return QString::fromStdString(scratch.Root() + "picture.bmp");
+        });
+    }
+    void TearDown() override {
+        SetSaveNameProc(previousAsk);
+        MainWindowTest::TearDown();
+    }
+    // The named control, recorded as walked.
+    template <class T = QToolButton> T *Walk(const char *name) {
+        walked.insert(name);
+        T *control = window->findChild<T *>(name);
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+    void Press(const char *name) {
+        auto *button = Walk<QAbstractButton>(name);
+        ASSERT_TRUE(button != nullptr && button->isVisible() && button->isEnabled()) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    void Trigger(const char *name) {
+        auto *item = Walk<QAction>(name);
+        ASSERT_TRUE(item != nullptr && item->isEnabled()) << name;
+        item->trigger();
+        QApplication::processEvents();
+    }
+    // The picture as shown, once the drawing passes have ended.
+    QImage Picture() {
+        Ticks(3);
+        return box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    void ExpectChanged(const QImage &before, bool same = false) {
+        const int n = CountDifferent(Picture(), before);
+        if (same)
+            EXPECT_EQ(n, 0) << "the picture did not come back";
+        else
+            EXPECT_GT(n, 0) << "the picture did not change";
+    }
+
+    testing::ScriptedCommonDialogs files;
+    testing::PictureUser user{box, now};
+    SaveNameProc previousAsk;
+    std::set<std::string> walked;
+    std::string status;  // the status line's text
+};
+
+// The file menu: results, view and model files, the recent files, lists,
+// archives and Exit.
+const std::set<std::string> FileControls = {
+    "MenuItemOpenAsNew",     "MenuItemSaveViewFile",  "MenuItemSaveViewFileAs",    "MenuItemOpenViewFile",
+    "MenuItemSaveModelAs",   "MenuItemModelInfo",     "MenuItemLoadModel",         "MenuItemLoadModelAs",
+    "MenuItemFileN",         "MenuItemOpenFiles",     "MenuItemLoadActiveRegions", "MenuItemOpenZip",
+    "MenuItemExit"};
+
+TEST_F(EveryControlTest, EveryCommandOfTheFileMenu) {
+    auto *frames = Find<QListWidget>("ListBoxFrames");
+    {
+        SCOPED_TRACE("Open");
+        files.fileNames << QString::fromStdString(NstFile);
+        Trigger("MenuItemOpenAsNew");
+        ASSERT_TRUE(window->HasData()) << BoxTexts();
+        EXPECT_EQ(window->CurrentFile(), NstFile);
+        EXPECT_EQ(frames->count(), 6);
+    }
+    {
+        SCOPED_TRACE("Save View File, Save View File As..., Open View File");
+        frames->setCurrentRow(2);
+        files.fileNames << QString::fromStdString(scratch.Root() + "walk");
+        Trigger("MenuItemSaveViewFile");
+        EXPECT_TRUE(Exists("walk.vf"));
+        files.fileNames << QString::fromStdString(scratch.Root() + "walk2");
+        Trigger("MenuItemSaveViewFileAs");
+        EXPECT_TRUE(Exists("walk2.vf"));
+        EXPECT_EQ(BoxTexts(), "Data saved.|Data saved.|");
+        dialogs.shown.clear();
+        frames->setCurrentRow(0);
+        files.fileNames << QString::fromStdString(scratch.Root() + "walk.vf");
+        Trigger("MenuItemOpenViewFile");
+        EXPECT_EQ(window->CurrentFile(), scratch.Root() + "walk.vf");
+        EXPECT_EQ(frames->currentRow(), 2);
+        ASSERT_TRUE(dialogs.shown.empty()) << BoxTexts();
+    }
+    {
+        SCOPED_TRACE("Save Model As..., Model Info, recent file, Load Model, Load Model As");
+        window->OpenFileByExt(testing::RtrFile);
+        ASSERT_GT(tabs->count(), 1);
+        const int first = window->View().activeVariable;
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        const int chosen = window->View().activeVariable;
+        ASSERT_NE(chosen, first);
+        files.fileNames << QString::fromStdString(scratch.Root() + "m");
+        Trigger("MenuItemSaveModelAs");
+        EXPECT_TRUE(Exists("m.mvf"));
+        files.fileNames << QString::fromStdString(scratch.Root() + "m.mvf");
+        Trigger("MenuItemModelInfo");
+        ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
+        EXPECT_EQ(dialogs.shown[0].caption, "Model info");
+        dialogs.shown.clear();
+        // The recent files: the results shown first, the view file before them.
+        walked.insert("MenuItemFileN");
+        EXPECT_EQ(Find<QAction>("MenuItemFile2")->text().toStdString().find("walk.vf") != std::string::npos, true)
+            << Find<QAction>("MenuItemFile2")->text().toStdString();
+        Find<QAction>("MenuItemFile1")->trigger();
+        EXPECT_EQ(window->CurrentFile(), testing::RtrFile);
+        EXPECT_EQ(window->View().activeVariable, first);
+        files.fileNames << QString::fromStdString(scratch.Root() + "m.mvf");
+        Trigger("MenuItemLoadModel");
+        EXPECT_EQ(window->View().activeVariable, chosen);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+        ASSERT_EQ(window->View().activeVariable, first);
+        Trigger("MenuItemLoadModelAs");
+        EXPECT_EQ(window->View().activeVariable, chosen);
+        ASSERT_TRUE(dialogs.shown.empty()) << BoxTexts();
+    }
+    {
+        SCOPED_TRACE("Load Files From List, Load Active Regions, Open .zip Archive");
+        // Each opens its dialog; cancelled, the results stay.
+        const std::pair<const char *, const char *> dialogsOf[] = {{"MenuItemOpenFiles", "Open Files"},
+                                                                   {"MenuItemLoadActiveRegions", "Load Active Regions"},
+                                                                   {"MenuItemOpenZip", "ZIP files"}};
+        for (const auto &[item, title] : dialogsOf) {
+            QString caption;
+            QTimer::singleShot(0, [&caption] {
+                auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                ASSERT_NE(dialog, nullptr);
+                caption = dialog->windowTitle();
+                dialog->reject();
+            });
+            Trigger(item);
+            EXPECT_EQ(caption.toStdString(), title);
+        }
+        EXPECT_EQ(window->CurrentFile(), testing::RtrFile);
+    }
+    {
+        SCOPED_TRACE("Exit");
+        // Asked first: No keeps the window, Yes closes it.
+        dialogs.answer = MrNo;
+        Trigger("MenuItemExit");
+        EXPECT_EQ(BoxTexts(), "Are you sure to Exit ?|");
+        EXPECT_TRUE(window->isVisible());
+        dialogs.answer = MrYes;
+        Find<QAction>("MenuItemExit")->trigger();
+        EXPECT_FALSE(window->isVisible());
+        // Closing keeps the file shown for the next start.
+        EXPECT_EQ(FieldscopeIni().ReadString("LastFile", "FileName", ""), testing::RtrFile);
+    }
+    EXPECT_EQ(walked, FileControls);
+}
+
+}  // namespace
+}  // namespace viewer

@@ -243,5 +243,115 @@ TEST_F(EveryControlTest, EveryCommandOfTheFileMenu) {
     EXPECT_EQ(walked, FileControls);
 }
 
+// The menus that open a window, and the picture and animation commands.
+const std::set<std::string> MenuControls = {
+    "MenuItemParams",     "MenuItemIzolines",   "MenuItemVectors",     "MenuItemPointProbe",
+    "MenuItemLineProbe",  "MenuItemFrameProbe", "MenuItemTraceProbe",  "MenuItemRadiationPattern",
+    "MenuItemProbe2d",    "MenuItemBlock",      "MenuItemCalculator",  "MenuItemContrast",
+    "MenuItemBlend",      "MenuItemIntegral",   "MenuItemPicture",     "MenuItemSaveAsBmp",
+    "MenuItemCopyToClipboard", "MenuItemCopy50", "MenuItemCopy100",    "MenuItemCopy200",
+    "MenuItemCopy400",    "MenuItemAnimation",  "MenuItemRecordAnimation"};
+
+TEST_F(EveryControlTest, EveryMenuCommandOpensItsWindowOrMakesItsPicture) {
+    window->OpenFileByExt(NstFile);
+    ASSERT_TRUE(window->HasData()) << BoxTexts();
+    struct Case {
+        const char *item;
+        ViewerTool which;
+        const char *title;
+    };
+    const Case cases[] = {
+        {"MenuItemParams", ViewerTool::DisplayParameters, "Flood options"},
+        {"MenuItemIzolines", ViewerTool::Contours, ""},
+        {"MenuItemVectors", ViewerTool::Vectors, ""},
+        {"MenuItemPointProbe", ViewerTool::PointProbe, "Point probe"},
+        {"MenuItemLineProbe", ViewerTool::LineProbe, "Line probe"},
+        {"MenuItemFrameProbe", ViewerTool::FrameProbe, "Frame probe"},
+        {"MenuItemTraceProbe", ViewerTool::TraceProbe, "Trace probes"},
+        {"MenuItemProbe2d", ViewerTool::Probe2d, "2D probe"},
+        {"MenuItemBlock", ViewerTool::BlocksList, "Blocks"},
+        {"MenuItemCalculator", ViewerTool::UserVariables, "Variables"},
+        {"MenuItemContrast", ViewerTool::Contrast, "Contrast"},
+        {"MenuItemBlend", ViewerTool::Translucency, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.item);
+        Trigger(c.item);
+        QWidget *opened = OpenedToolWindow(c.which);
+        ASSERT_NE(opened, nullptr);
+        EXPECT_TRUE(opened->isVisible());
+        if (*c.title != '\0')
+            EXPECT_EQ(opened->windowTitle().toStdString(), c.title);
+        CloseToolWindow(c.which);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    {
+        SCOPED_TRACE("Picture: Save in .bmp-file, Copy to Clipboard");
+        walked.insert("MenuItemPicture");
+        Trigger("MenuItemSaveAsBmp");
+        QImage saved(QString::fromStdString(scratch.Root() + "picture.bmp"));
+        ASSERT_FALSE(saved.isNull());
+        EXPECT_EQ(saved.size(), box->size());
+        walked.insert("MenuItemCopyToClipboard");
+        for (int percent : {50, 100, 200, 400}) {
+            SCOPED_TRACE(percent);
+            Trigger(QString("MenuItemCopy%1").arg(percent).toUtf8().constData());
+            const QImage copied = QGuiApplication::clipboard()->image();
+            EXPECT_NEAR(copied.width(), box->width() * percent / 100, 1);
+            EXPECT_NEAR(copied.height(), box->height() * percent / 100, 1);
+        }
+        std::string told = "Picture saved.|";
+        for (int i = 0; i < 4; ++i)
+            told += "Picture has been copied.|";
+        EXPECT_EQ(BoxTexts(), told);
+        dialogs.shown.clear();
+    }
+    {
+        SCOPED_TRACE("Animation: Record");
+        walked.insert("MenuItemAnimation");
+        Trigger("MenuItemRecordAnimation");
+        QWidget *panel = OpenedToolWindow(ViewerTool::Recorder);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_TRUE(panel->isVisible());
+        EXPECT_EQ(window->InspectState(), 2);
+        QTest::mouseClick(panel->findChild<QToolButton *>("SpeedButtonCloseAni"), Qt::LeftButton);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(window->InspectState(), 1);
+    }
+    {
+        SCOPED_TRACE("Integral: on a series of results");
+        for (int current : {10, 20}) {
+            const std::string integral = "#INTEGRAL\r\nJ = " + std::to_string(current) + "\r\n#END\r\n";
+            WriteFile("led(" + std::to_string(current) + ").cgs", testing::SmallRecord("f") + integral);
+        }
+        window->OpenFileByExt(scratch.Root() + "led(10).cgs");
+        QTimer::singleShot(0, [] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            QTest::mouseClick(dialog->findChild<QPushButton *>("BitBtnOpen"), Qt::LeftButton);
+        });
+        Find<QAction>("MenuItemLoadActiveRegions")->trigger();
+        ASSERT_TRUE(dialogs.shown.empty()) << BoxTexts();
+        Trigger("MenuItemIntegral");
+        QWidget *opened = OpenedToolWindow(ViewerTool::Integral);
+        ASSERT_NE(opened, nullptr);
+        EXPECT_TRUE(opened->isVisible());
+        CloseToolWindow(ViewerTool::Integral);
+    }
+    {
+        SCOPED_TRACE("Radiation Pattern: on the ray-tracing results' pattern category");
+        window->OpenFileByExt(testing::RtrFile);
+        ASSERT_TRUE(window->HasData()) << BoxTexts();
+        auto *categories = Find<QComboBox>("ComboBoxCategoria");
+        for (int i = 0; i < categories->count() && !window->View().radiationPattern; ++i)
+            categories->setCurrentIndex(i);
+        Trigger("MenuItemRadiationPattern");
+        QWidget *opened = OpenedToolWindow(ViewerTool::RadiationPattern);
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(opened->windowTitle().toStdString(), "Radiation Pattern");
+    }
+    EXPECT_EQ(walked, MenuControls);
+}
+
 }  // namespace
 }  // namespace viewer

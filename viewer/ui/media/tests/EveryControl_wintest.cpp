@@ -353,5 +353,215 @@ TEST_F(EveryControlTest, EveryMenuCommandOpensItsWindowOrMakesItsPicture) {
     EXPECT_EQ(walked, MenuControls);
 }
 
+// The button rows under and over the picture, the variable tabs and the
+// picture's navigation.
+const std::set<std::string> RowControls = {
+    "SpeedButtonFloodLeft",   "SpeedButtonContoursLeft",  "SpeedButtonVectorsLeft",  "SpeedButtonGeomLeft",
+    "SpeedButtonGridLeft",    "SpeedButtonFloodRight",    "SpeedButtonContoursRight", "SpeedButtonVectorsRight",
+    "SpeedButtonGeomRight",   "SpeedButtonGridRight",     "PopupMenuGeomWidth",      "ComboBoxPresKind",
+    "SpeedButtonArrowValues", "SpeedButtonOpenWatch",     "SpeedButtonVectScale",    "SpeedButtonLegend",
+    "SpeedButtonReload",      "SpeedButtonProectionNormal", "SpeedButtonProectionDiam", "SpeedButtonZoomIn",
+    "SpeedButtonZoomOut",     "SpeedButtonShowAll",       "SpeedButtonRefresh",      "FrameMoveMain",
+    "TabControlVariable",     "SpeedButtonMatColors",     "ComboBoxCategoria",       "SpeedButtonLogotip",
+    "ComboBoxPolylines"};
+
+TEST_F(EveryControlTest, EveryButtonOfTheRowsChangesThePictureOrOpensItsWindow) {
+    window->OpenFileByExt(NstFile);
+    ASSERT_TRUE(window->HasData()) << BoxTexts();
+    ViewComplete &view = window->View();
+    {
+        SCOPED_TRACE("Display: Point, Cells");
+        // The last frame, heated unevenly.
+        auto *frames = Find<QListWidget>("ListBoxFrames");
+        frames->setCurrentRow(frames->count() - 1);
+        auto *kind = Walk<QComboBox>("ComboBoxPresKind");
+        const QImage before = Picture();
+        kind->setCurrentIndex(1 - kind->currentIndex());
+        EXPECT_EQ(view.valueSource, 2);
+        ExpectChanged(before);
+        kind->setCurrentIndex(1 - kind->currentIndex());
+        ExpectChanged(before, true);
+    }
+    {
+        SCOPED_TRACE("Flood, Cont., Vect., Geom, Grid of either side");
+        // Without an active pair, the first arrows open the vector window, where one is chosen.
+        Press("SpeedButtonVectorsLeft");
+        QWidget *vectors = OpenedToolWindow(ViewerTool::Vectors);
+        ASSERT_NE(vectors, nullptr);
+        QTest::keyClick(vectors->findChild<QComboBox *>("ComboBoxVectPair"), Qt::Key_Down);
+        ASSERT_EQ(view.activePair, 1);
+        Press("SpeedButtonVectorsLeft");
+        CloseToolWindow(ViewerTool::Vectors);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const char *side : {"Left", "Right"})
+            for (const char *what : {"Flood", "Vectors", "Geom", "Grid"}) {
+                const std::string name = std::string("SpeedButton") + what + side;
+                SCOPED_TRACE(name);
+                const QImage before = Picture();
+                Press(name.c_str());
+                ExpectChanged(before);
+                Press(name.c_str());
+                ExpectChanged(before, true);
+            }
+        // The first contours are set up in their window.
+        for (const char *name : {"SpeedButtonContoursLeft", "SpeedButtonContoursRight"}) {
+            SCOPED_TRACE(name);
+            Press(name);
+            EXPECT_NE(OpenedToolWindow(ViewerTool::Contours), nullptr);
+            EXPECT_TRUE(Walk(name)->isChecked());
+            Press(name);
+            CloseToolWindow(ViewerTool::Contours);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    {
+        SCOPED_TRACE("The geometry's line width from the pop-up menu of Geom");
+        walked.insert("PopupMenuGeomWidth");
+        const QImage before = Picture();
+        QTimer::singleShot(0, [] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            EXPECT_EQ(menu->objectName(), "PopupMenuGeomWidth");
+            for (QAction *item : menu->actions())
+                if (item->text() == "4 pixels")
+                    item->trigger();
+            menu->close();
+        });
+        auto *geom = Find<QToolButton>("SpeedButtonGeomRight");
+        emit geom->customContextMenuRequested(geom->rect().center());
+        EXPECT_EQ(view.geometryLineWidth, 4);
+        ExpectChanged(before);
+    }
+    {
+        SCOPED_TRACE("Value: the value under the pointer");
+        const QPoint cell = testing::OverACell(*box, view, box->rect().center());
+        ASSERT_GE(cell.x(), 0);
+        user.MoveTo(cell);
+        auto *label = Find<QLabel>("LabelValue");
+        EXPECT_TRUE(label->isVisible());
+        Press("SpeedButtonArrowValues");
+        user.MoveTo(cell + QPoint(1, 0));
+        EXPECT_FALSE(label->isVisible());
+        Press("SpeedButtonArrowValues");
+        user.MoveTo(cell);
+        EXPECT_TRUE(label->isVisible());
+    }
+    {
+        SCOPED_TRACE("Watch, Legend");
+        Press("SpeedButtonOpenWatch");
+        ASSERT_NE(OpenedToolWindow(ViewerTool::Watch), nullptr);
+        Press("SpeedButtonOpenWatch");
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(OpenedToolWindow(ViewerTool::Watch), nullptr);
+        const bool legend = window->Legend().isVisible();
+        Press("SpeedButtonLegend");
+        EXPECT_NE(window->Legend().isVisible(), legend);
+        Press("SpeedButtonLegend");
+        EXPECT_EQ(window->Legend().isVisible(), legend);
+    }
+    {
+        SCOPED_TRACE("Ref. vect.: with a pair drawn to scale");
+        // The pair chosen above.
+        Press("SpeedButtonVectScale");
+        EXPECT_TRUE(window->RefVect().isVisible());
+        Press("SpeedButtonVectScale");
+        EXPECT_FALSE(window->RefVect().isVisible());
+    }
+    {
+        SCOPED_TRACE("Zoom in, Zoom out, Show all, Refresh, the arrows");
+        const QImage fitted = Picture();
+        const double scale = view.scale;
+        Press("SpeedButtonZoomIn");
+        EXPECT_NEAR(view.scale / scale, 1.2, 1e-4);
+        Press("SpeedButtonZoomOut");
+        Press("SpeedButtonZoomOut");
+        EXPECT_NEAR(view.scale / scale, 1.2 * 0.8333333 * 0.8333333, 1e-4);
+        auto *arrows = Walk<TFrameMove>("FrameMoveMain");
+        const double offset = view.xOffset;
+        QTest::mousePress(arrows, Qt::LeftButton, {}, arrows->GetRectByXY(1, 0).center());
+        arrows->TimerRepeatTimer();
+        QTest::mouseRelease(arrows, Qt::LeftButton, {}, arrows->GetRectByXY(1, 0).center());
+        EXPECT_NE(view.xOffset, offset);
+        Press("SpeedButtonShowAll");
+        EXPECT_NEAR(view.scale, scale, 1e-6 * scale);
+        ExpectChanged(fitted, true);
+        const int pass = box->OwnSlot().SlotPass();
+        Press("SpeedButtonRefresh");
+        EXPECT_GT(box->OwnSlot().SlotPass(), pass);
+    }
+    {
+        SCOPED_TRACE("The variable tabs");
+        walked.insert("TabControlVariable");
+        ASSERT_GT(tabs->count(), 1);
+        const int first = view.activeVariable;
+        const QImage before = Picture();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        EXPECT_NE(view.activeVariable, first);
+        ExpectChanged(before);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    }
+    {
+        SCOPED_TRACE("Materials");
+        const QImage before = Picture();
+        Press("SpeedButtonMatColors");
+        EXPECT_NE(OpenedToolWindow(ViewerTool::MaterialColors), nullptr);
+        ExpectChanged(before);
+        Press("SpeedButtonMatColors");
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ExpectChanged(before, true);
+    }
+    {
+        SCOPED_TRACE("About");
+        Press("SpeedButtonLogotip");
+        ASSERT_EQ(dialogs.shown.size(), 1u) << BoxTexts();
+        EXPECT_EQ(dialogs.shown[0].text.rfind("Glimra VIEW\n", 0), 0u) << dialogs.shown[0].text;
+        dialogs.shown.clear();
+    }
+    {
+        SCOPED_TRACE("Categories");
+        window->OpenFileByExt(testing::RtrFile);
+        auto *categories = Walk<QComboBox>("ComboBoxCategoria");
+        ASSERT_GT(categories->count(), 1);
+        const int category = view.currentCategory;
+        const QImage before = Picture();
+        categories->setCurrentIndex(categories->currentIndex() == 0 ? 1 : 0);
+        EXPECT_NE(view.currentCategory, category);
+        ExpectChanged(before);
+    }
+    {
+        SCOPED_TRACE("Reload, Plain, Oblique and the polylines of a drawing-object group");
+        // Not axisymmetric: the plane can be chosen.
+        auto plane = [](std::string text) { return text.replace(text.find("\nA "), 3, "\nP "); };
+        std::string text = plane(testing::SmallRecord("f1", "2"));
+        const std::string polylines = "#POLYLINES Plot\r\nmirror=No\r\n"
+                                      "$polyline \"p\" style=dash width=2 color=CG spline=yes Title=\"T\" t=0.5\r\n"
+                                      "0 0\r\n3 4\r\n$end\r\n#end\r\n";
+        const std::string path = WriteFile("poly.cgs", text + polylines);
+        window->OpenFileByExt(path);
+        ASSERT_TRUE(window->HasData()) << BoxTexts();
+        auto has = [&view](double v) {
+            return std::find(view.pointValues.begin(), view.pointValues.end(), v) != view.pointValues.end();
+        };
+        ASSERT_TRUE(has(2));
+        WriteFile("poly.cgs", plane(testing::SmallRecord("f1", "5")) + polylines);
+        Press("SpeedButtonReload");
+        EXPECT_TRUE(has(5));
+        const QImage plain = Picture();
+        Press("SpeedButtonProectionDiam");
+        EXPECT_EQ(view.projection, 1);
+        ExpectChanged(plain);
+        Press("SpeedButtonProectionNormal");
+        EXPECT_EQ(view.projection, 0);
+        ExpectChanged(plain, true);
+        auto *list = Walk<QComboBox>("ComboBoxPolylines");
+        ASSERT_EQ(list->count(), 2);
+        const QImage before = Picture();
+        list->setCurrentIndex(1);
+        EXPECT_EQ(view.contentKind, ViewMain::ContentPolylines);
+        ExpectChanged(before);
+    }
+    EXPECT_EQ(walked, RowControls);
+}
+
 }  // namespace
 }  // namespace viewer

@@ -563,5 +563,118 @@ TEST_F(EveryControlTest, EveryButtonOfTheRowsChangesThePictureOrOpensItsWindow) 
     EXPECT_EQ(walked, RowControls);
 }
 
+// The frames list, the legend and the reference vector's frames.
+const std::set<std::string> FramesControls = {
+    "SpeedButtonFrames",         "SpeedButtonNextFrame",         "SpeedButtonPrevFrame", "ListBoxFrames",
+    "SpeedButtonFramesSelectAll", "SpeedButtonFramesUnselectAll", "SpeedButtonAutoMove",  "SpeedButtonCloseFrames",
+    "SpeedButtonClose",          "MenuDynamicCursorOn",          "MenuDynamicCursoroff", "MenuItemFont",
+    "MenuItemSetvalue",          "MenuItemFixedValue",           "MenuItemFixedLength",  "MenuItemWidth1",
+    "MenuItemWidth2",            "MenuItemWidth3"};
+
+TEST_F(EveryControlTest, EveryControlOfTheFramesListLegendAndReferenceVector) {
+    window->OpenFileByExt(NstFile);
+    ASSERT_TRUE(window->HasData()) << BoxTexts();
+    ViewComplete &view = window->View();
+    auto *panel = Find<QWidget>("PanelFrames");
+    auto *frames = Walk<QListWidget>("ListBoxFrames");
+    {
+        SCOPED_TRACE("Frames, Next, Previous, the list, Close");
+        // Shown for several frames; the button hides and shows it.
+        const bool shown = panel->isVisible();
+        Press("SpeedButtonFrames");
+        EXPECT_NE(panel->isVisible(), shown);
+        if (!panel->isVisible())
+            Press("SpeedButtonFrames");
+        ASSERT_TRUE(panel->isVisible());
+        frames->setCurrentRow(3);
+        const QImage third = Picture();
+        EXPECT_EQ(view.currentFrame, 4);
+        Press("SpeedButtonNextFrame");
+        EXPECT_EQ(frames->currentRow(), 4);
+        EXPECT_EQ(view.currentFrame, 5);
+        ExpectChanged(third);
+        Press("SpeedButtonPrevFrame");
+        EXPECT_EQ(view.currentFrame, 4);
+        ExpectChanged(third, true);
+        QTest::mouseClick(frames->viewport(), Qt::LeftButton, {}, frames->visualItemRect(frames->item(1)).center());
+        EXPECT_EQ(view.currentFrame, 2);
+    }
+    {
+        SCOPED_TRACE("Select All, None, Play");
+        Press("SpeedButtonFramesSelectAll");
+        for (const FrameItemType &frame : view.frames)
+            EXPECT_EQ(frame.flag, 1);
+        Press("SpeedButtonFramesUnselectAll");
+        for (const FrameItemType &frame : view.frames)
+            EXPECT_EQ(frame.flag, 0);
+        Press("SpeedButtonAutoMove");
+        EXPECT_NE(OpenedToolWindow(ViewerTool::FramePlayer), nullptr);
+        Press("SpeedButtonAutoMove");
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(OpenedToolWindow(ViewerTool::FramePlayer), nullptr);
+        Press("SpeedButtonCloseFrames");
+        EXPECT_FALSE(panel->isVisible());
+        EXPECT_FALSE(Find<QToolButton>("SpeedButtonFrames")->isChecked());
+    }
+    auto item = [this](QWidget &frame, const char *name) {
+        walked.insert(name);
+        QAction *action = frame.findChild<QAction *>(name);
+        EXPECT_NE(action, nullptr) << name;
+        return action;
+    };
+    auto close = [this](QWidget &frame) {
+        walked.insert("SpeedButtonClose");
+        QTest::mouseClick(frame.findChild<QToolButton *>("SpeedButtonClose"), Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_FALSE(frame.isVisible());
+    };
+    files.fontAccepted = true;
+    {
+        SCOPED_TRACE("The legend: Dynamic cursor on and off, Font, its close button");
+        TFrameLegend &legend = window->Legend();
+        if (!legend.isVisible())
+            QTest::mouseClick(Find<QToolButton>("SpeedButtonLegend"), Qt::LeftButton);
+        ASSERT_TRUE(legend.isVisible());
+        item(legend, "MenuDynamicCursoroff")->trigger();
+        EXPECT_FALSE(view.dynamicLegendCursor);
+        item(legend, "MenuDynamicCursorOn")->trigger();
+        EXPECT_TRUE(view.dynamicLegendCursor);
+        files.font = QFont("Monospace", 17);
+        item(legend, "MenuItemFont")->trigger();
+        EXPECT_EQ(files.fontsAsked, 1);
+        EXPECT_NE(view.legendFont.find("17"), std::string::npos) << view.legendFont;
+        close(legend);
+        EXPECT_FALSE(Find<QToolButton>("SpeedButtonLegend")->isChecked());
+    }
+    {
+        SCOPED_TRACE("The reference vector: Set value, Fixed value and length, Widths, Font, its close button");
+        QWidget *vectors = ShowToolWindow(ViewerTool::Vectors, *window);
+        ASSERT_NE(vectors, nullptr);
+        QTest::keyClick(vectors->findChild<QComboBox *>("ComboBoxVectPair"), Qt::Key_Down);
+        CloseToolWindow(ViewerTool::Vectors);
+        QTest::mouseClick(Find<QToolButton>("SpeedButtonVectScale"), Qt::LeftButton);
+        TFrameRefVect &refVect = window->RefVect();
+        ASSERT_TRUE(refVect.isVisible());
+        item(refVect, "MenuItemSetvalue")->trigger();
+        QApplication::processEvents();
+        EXPECT_NE(OpenedToolWindow(ViewerTool::ReferenceValue), nullptr);
+        CloseToolWindow(ViewerTool::ReferenceValue);
+        item(refVect, "MenuItemFixedLength")->trigger();
+        EXPECT_TRUE(view.refVectorFixedLength);
+        item(refVect, "MenuItemFixedValue")->trigger();
+        EXPECT_FALSE(view.refVectorFixedLength);
+        for (const auto &[name, width] : {std::pair{"MenuItemWidth2", "2"}, {"MenuItemWidth3", "3"}, {"MenuItemWidth1", "0"}}) {
+            item(refVect, name)->trigger();
+            EXPECT_EQ(view.refVectorWidth, width) << name;
+        }
+        files.font = QFont("Monospace", 19);
+        item(refVect, "MenuItemFont")->trigger();
+        EXPECT_NE(view.refVectorFont.find("19"), std::string::npos) << view.refVectorFont;
+        close(refVect);
+        EXPECT_FALSE(Find<QToolButton>("SpeedButtonVectScale")->isChecked());
+    }
+    EXPECT_EQ(walked, FramesControls);
+}
+
 }  // namespace
 }  // namespace viewer

@@ -24,14 +24,20 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrinter>
 #include <QPushButton>
+#include <QSplitter>
+#include <QTextEdit>
+#include <QTextList>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
+#include <cmath>
 #include <set>
 
 namespace viewer {
@@ -674,6 +680,250 @@ TEST_F(EveryControlTest, EveryControlOfTheFramesListLegendAndReferenceVector) {
         EXPECT_FALSE(Find<QToolButton>("SpeedButtonVectScale")->isChecked());
     }
     EXPECT_EQ(walked, FramesControls);
+}
+
+// The drawing tools beside the picture.
+const std::set<std::string> DrawingControls = {
+    "SpeedButtonDrawTools", "SpeedButtonLine",        "SpeedButtonLineHV",      "SpeedButtonRectangle",
+    "FrameWidthMain",       "FrameColorMain",         "SpeedButtonText",        "SpeedButtonTextNote",
+    "SpeedButtonSelect",    "SpeedButtonUnselectAll", "SpeedButtonMove",        "SpeedButtonMoveH",
+    "SpeedButtonMoveV",     "SpeedButtonTextBigger",  "SpeedButtonTextSmaller", "SpeedButtonEditText",
+    "SpeedButtonSelectRect", "SpeedButtonDelete",     "SpeedButtonCloseTools"};
+
+TEST_F(EveryControlTest, EveryDrawingToolDrawsOrChangesItsObjects) {
+    window->OpenFileByExt(NstFile);
+    ASSERT_TRUE(window->HasData()) << BoxTexts();
+    ViewComplete &view = window->View();
+    auto *panel = Find<QWidget>("PanelTools");
+    const QPoint c = box->rect().center();
+    auto pixel = [&view](float x, float y) {
+        return QPoint(int(std::lround(x * view.scale + view.xOffset)), int(std::lround(y * view.scale + view.yOffset)));
+    };
+    auto middle = [&](int n) {
+        const UserLineItem &l = view.lines[std::size_t(n)];
+        return pixel((l.x1 + l.x2) / 2, (l.y1 + l.y2) / 2);
+    };
+    auto label = [&](int n) {
+        view.Redraw();
+        const TextsListType &t = view.texts[std::size_t(n)];
+        return pixel(t.anchorX + t.width / 2, t.anchorY - t.height / 2);
+    };
+    auto typeText = [&view](const QString &text) {
+        testing::AnswerTextWindow(view, [text](QDialog &form) {
+            testing::Control<QLineEdit>(form, "EditPureText")->setText(text);
+            QTest::mouseClick(testing::Control<QPushButton>(form, "BitBtnOk"), Qt::LeftButton);
+        });
+    };
+    {
+        SCOPED_TRACE("Draw tools, Line, H/V line, Rectangle, width and colour");
+        Press("SpeedButtonDrawTools");
+        ASSERT_TRUE(panel->isVisible());
+        const QImage plain = Picture();
+        Press("SpeedButtonLine");
+        user.Click(c + QPoint(-150, -60));
+        user.Click(c + QPoint(-50, -60));
+        ASSERT_EQ(view.lines.size(), 1u);
+        ExpectChanged(plain);
+        Press("SpeedButtonLineHV");
+        user.Click(c + QPoint(-150, 40));
+        user.Click(c + QPoint(-60, 52));
+        ASSERT_EQ(view.lines.size(), 2u);
+        EXPECT_EQ(view.lines[1].y1, view.lines[1].y2) << "straightened";
+        Press("SpeedButtonRectangle");
+        user.Click(c + QPoint(40, 40));
+        user.Click(c + QPoint(120, 100));
+        ASSERT_EQ(view.lines.size(), 3u);
+        EXPECT_TRUE(view.lines[2].rectangle);
+        auto *widths = Walk<TFrameWidth>("FrameWidthMain");
+        QTest::mouseClick(widths, Qt::LeftButton, {}, widths->GetRectByNo(4).center());
+        EXPECT_EQ(view.lines[2].width, widths->GetSelectedWidth());
+        EXPECT_NE(view.lines[2].width, view.lines[0].width);
+        auto *colors = Walk<TFrameColor>("FrameColorMain");
+        QTest::mouseClick(colors, Qt::LeftButton, {}, colors->GetRectByNo(5).center());
+        EXPECT_EQ(view.lines[2].color, colors->GetSelectedColor());
+        EXPECT_NE(view.lines[2].color, view.lines[0].color);
+    }
+    {
+        SCOPED_TRACE("Text, Text with marginal note");
+        typeText("Walk");
+        Press("SpeedButtonText");
+        user.Click(c + QPoint(60, -100));
+        ASSERT_EQ(view.texts.size(), 1u);
+        EXPECT_EQ(view.texts[0].textTemplate, "Walk");
+        EXPECT_FALSE(view.texts[0].leader);
+        typeText("Note");
+        Press("SpeedButtonTextNote");
+        user.Click(c + QPoint(-60, 110));
+        ASSERT_EQ(view.texts.size(), 2u);
+        EXPECT_TRUE(view.texts[1].leader);
+    }
+    {
+        SCOPED_TRACE("Select, Move, Move H, Move V, Unselect");
+        Press("SpeedButtonSelect");
+        user.Click(middle(0));
+        ASSERT_NE(view.lines[0].selection, 0);
+        const UserLineItem start = view.lines[0];
+        Press("SpeedButtonMove");
+        now += 1000;
+        user.Drag(middle(0), middle(0) + QPoint(10, 10));
+        EXPECT_NE(view.lines[0].x1, start.x1);
+        EXPECT_NE(view.lines[0].y1, start.y1);
+        const UserLineItem moved = view.lines[0];
+        // A move keeps the selection: the next move takes the same line.
+        EXPECT_NE(view.lines[0].selection, 0);
+        Press("SpeedButtonMoveH");
+        now += 1000;
+        user.Drag(middle(0), middle(0) + QPoint(10, 10));
+        EXPECT_NE(view.lines[0].x1, moved.x1);
+        EXPECT_EQ(view.lines[0].y1, moved.y1);
+        const UserLineItem across = view.lines[0];
+        Press("SpeedButtonMoveV");
+        now += 1000;
+        user.Drag(middle(0), middle(0) + QPoint(10, 10));
+        EXPECT_EQ(view.lines[0].x1, across.x1);
+        EXPECT_NE(view.lines[0].y1, across.y1);
+        Press("SpeedButtonUnselectAll");
+        EXPECT_EQ(view.lines[0].selection, 0);
+    }
+    {
+        SCOPED_TRACE("Text +, Text -, Edit text");
+        Find<QToolButton>("SpeedButtonSelect")->click();
+        user.Click(label(0));
+        ASSERT_TRUE(view.texts[0].selected);
+        const float size = view.texts[0].size;
+        Press("SpeedButtonTextBigger");
+        EXPECT_NEAR(view.texts[0].size, size * 1.1, 1e-3 * size);
+        Press("SpeedButtonTextSmaller");
+        EXPECT_NEAR(view.texts[0].size, size, 1e-3 * size);
+        typeText("Edited");
+        Press("SpeedButtonEditText");
+        user.Click(label(0));
+        EXPECT_EQ(view.texts[0].textTemplate, "Edited");
+    }
+    {
+        SCOPED_TRACE("Rect select, Delete, Close");
+        Press("SpeedButtonSelectRect");
+        user.Drag({2, 2}, {box->width() - 3, box->height() - 3});
+        for (const UserLineItem &l : view.lines)
+            EXPECT_NE(l.selection, 0);
+        for (const TextsListType &t : view.texts)
+            EXPECT_TRUE(t.selected);
+        const QImage drawn = Picture();
+        Press("SpeedButtonDelete");
+        EXPECT_TRUE(view.lines.empty());
+        EXPECT_TRUE(view.texts.empty());
+        ExpectChanged(drawn);
+        Press("SpeedButtonCloseTools");
+        EXPECT_FALSE(panel->isVisible());
+    }
+    EXPECT_EQ(walked, DrawingControls);
+}
+
+// The report beside the picture and its editing tools.
+const std::set<std::string> ReportControls = {
+    "SpeedButtonRtf", "SpeedButtonRtfTools", "PanelContTools",  "OpenButton",     "SaveButton",
+    "PrintButton",    "ToolButtonSelAll",    "CopyButton",      "CutButton",      "PasteButton",
+    "UndoButton",     "BoldButton",          "ItalicButton",    "UnderlineButton", "BtnCenterAlign",
+    "BtnRightAlign",  "BtnLeftAlign",        "BulletsButton",   "ComboBoxColor",  "ComboBoxFontSize",
+    "ComboBoxFontName", "SpeedButtonCloseRtf"};
+
+TEST_F(EveryControlTest, EveryToolOfTheReportEditsItsText) {
+    window->OpenFileByExt(NstFile);
+    ASSERT_TRUE(window->HasData()) << BoxTexts();
+    auto *panel = Find<QWidget>("PanelRtf");
+    auto *editor = Find<QTextEdit>("Editor");
+    auto *tools = window->findChild<TFrameRtf *>("FrameRtfMain")->findChild<QWidget *>("PanelTools");
+    auto selectAll = [this] { Press("ToolButtonSelAll"); };
+    auto format = [editor] { return editor->textCursor().charFormat(); };
+    {
+        SCOPED_TRACE("Report, Report tools, >>");
+        Press("SpeedButtonRtf");
+        ASSERT_TRUE(panel->isVisible());
+        Press("SpeedButtonRtfTools");
+        EXPECT_TRUE(tools->isVisible());
+        // Narrower than its tools, the panel offers ">>" to widen it.
+        auto *splitter = Find<QSplitter>("SplitterRtf");
+        splitter->setSizes({splitter->width() - 160, 160});
+        QApplication::processEvents();
+        Press("PanelContTools");
+        EXPECT_GE(panel->width(), window->findChild<TFrameRtf *>("FrameRtfMain")->WidthByTools());
+    }
+    {
+        SCOPED_TRACE("Open, Save, Print");
+        const std::string text = "{\\rtf1\\ansi Lamp report\\par}";
+        WriteFile("in.rtf", text);
+        files.fileNames << QString::fromStdString(scratch.Root() + "in.rtf");
+        Press("OpenButton");
+        EXPECT_EQ(editor->toPlainText().trimmed().toStdString(), "Lamp report");
+        files.fileNames << QString::fromStdString(scratch.Root() + "out.rtf");
+        Press("SaveButton");
+        EXPECT_TRUE(Exists("out.rtf"));
+        const std::string pdf = scratch.Root() + "report.pdf";
+        files.setUpPrinter = [&pdf](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QString::fromStdString(pdf));
+            return true;
+        };
+        Press("PrintButton");
+        EXPECT_TRUE(Exists("report.pdf"));
+        EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
+    }
+    {
+        SCOPED_TRACE("All, Copy, Cut, Paste, Undo");
+        selectAll();
+        EXPECT_EQ(editor->textCursor().selectedText().trimmed().toStdString(), "Lamp report");
+        Press("CopyButton");
+        EXPECT_EQ(QGuiApplication::clipboard()->text().trimmed().toStdString(), "Lamp report");
+        Press("CutButton");
+        EXPECT_TRUE(editor->toPlainText().trimmed().isEmpty());
+        Press("PasteButton");
+        Press("PasteButton");
+        EXPECT_EQ(editor->toPlainText().count("Lamp report"), 2);
+        Press("UndoButton");
+        EXPECT_EQ(editor->toPlainText().count("Lamp report"), 1);
+    }
+    {
+        SCOPED_TRACE("Bold, Italic, Underline");
+        selectAll();
+        Press("BoldButton");
+        EXPECT_EQ(format().fontWeight(), QFont::Bold);
+        Press("ItalicButton");
+        EXPECT_TRUE(format().fontItalic());
+        Press("UnderlineButton");
+        EXPECT_TRUE(format().fontUnderline());
+    }
+    {
+        SCOPED_TRACE("Alignments, Bullets");
+        for (const auto &[name, alignment] : {std::pair{"BtnCenterAlign", Qt::AlignHCenter},
+                                              {"BtnRightAlign", Qt::AlignRight}, {"BtnLeftAlign", Qt::AlignLeft}}) {
+            Press(name);
+            EXPECT_TRUE(editor->alignment() & alignment) << name;
+        }
+        Press("BulletsButton");
+        EXPECT_NE(editor->textCursor().currentList(), nullptr);
+    }
+    {
+        SCOPED_TRACE("Colour, size and name of the font");
+        selectAll();
+        auto *colour = Walk<QComboBox>("ComboBoxColor");
+        const QColor before = format().foreground().color();
+        const int item = colour->count() - 1;
+        colour->setCurrentIndex(item);
+        emit colour->activated(item);
+        EXPECT_NE(format().foreground().color(), before);
+        auto *size = Walk<QComboBox>("ComboBoxFontSize");
+        emit size->textActivated("23");
+        EXPECT_EQ(format().fontPointSize(), 23);
+        auto *name = Walk<QComboBox>("ComboBoxFontName");
+        ASSERT_GT(name->count(), 1);
+        const QString chosen = name->itemText(name->count() - 1);
+        emit name->textActivated(chosen);
+        EXPECT_TRUE(format().fontFamilies().toStringList().contains(chosen));
+    }
+    Press("SpeedButtonCloseRtf");
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(Find<QToolButton>("SpeedButtonRtf")->isChecked());
+    EXPECT_EQ(walked, ReportControls);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // to it: each changes what it names. A named control added to the window and
 // walked by none of these tests fails NoNamedControlIsLeftUnwalked.
 #include "viewer/ui/Blend.h"
+#include "viewer/ui/DrawProc.h"
 #include "viewer/ui/ViewerWindows.h"
 #include "viewer/ui/frames/FrLegend.h"
 #include "viewer/ui/frames/FrPickers.h"
@@ -687,7 +688,7 @@ const std::set<std::string> DrawingControls = {
     "SpeedButtonDrawTools", "SpeedButtonLine",        "SpeedButtonLineHV",      "SpeedButtonRectangle",
     "FrameWidthMain",       "FrameColorMain",         "SpeedButtonText",        "SpeedButtonTextNote",
     "SpeedButtonSelect",    "SpeedButtonUnselectAll", "SpeedButtonMove",        "SpeedButtonMoveH",
-    "SpeedButtonMoveV",     "SpeedButtonTextBigger",  "SpeedButtonTextSmaller", "SpeedButtonEditText",
+    "SpeedButtonMoveV",     "SpeedButtonTextBigger",  "SpeedButtonTextSmaller",
     "SpeedButtonSelectRect", "SpeedButtonDelete",     "SpeedButtonCloseTools"};
 
 TEST_F(EveryControlTest, EveryDrawingToolDrawsOrChangesItsObjects) {
@@ -786,7 +787,7 @@ TEST_F(EveryControlTest, EveryDrawingToolDrawsOrChangesItsObjects) {
         EXPECT_EQ(view.lines[0].selection, 0);
     }
     {
-        SCOPED_TRACE("Text +, Text -, Edit text");
+        SCOPED_TRACE("Text +, Text -");
         Find<QToolButton>("SpeedButtonSelect")->click();
         user.Click(label(0));
         ASSERT_TRUE(view.texts[0].selected);
@@ -795,15 +796,18 @@ TEST_F(EveryControlTest, EveryDrawingToolDrawsOrChangesItsObjects) {
         EXPECT_NEAR(view.texts[0].size, size * 1.1, 1e-3 * size);
         Press("SpeedButtonTextSmaller");
         EXPECT_NEAR(view.texts[0].size, size, 1e-3 * size);
-        typeText("Edited");
-        Press("SpeedButtonEditText");
-        user.Click(label(0));
-        EXPECT_EQ(view.texts[0].textTemplate, "Edited");
     }
     {
         SCOPED_TRACE("Rect select, Delete, Close");
+        // The rectangle's corner follows the pointer; a double click selects what it holds.
         Press("SpeedButtonSelectRect");
-        user.Drag({2, 2}, {box->width() - 3, box->height() - 3});
+        window->Tools().area.width = box->width() - 4;
+        window->Tools().area.height = box->height() - 4;
+        const QPoint corner(box->width() - 2, box->height() - 2);
+        now += 1000;
+        user.Click(corner);
+        user.Send(QEvent::MouseButtonDblClick, corner, Qt::LeftButton, Qt::LeftButton);
+        user.Send(QEvent::MouseButtonRelease, corner, Qt::LeftButton, Qt::NoButton);
         for (const UserLineItem &l : view.lines)
             EXPECT_NE(l.selection, 0);
         for (const TextsListType &t : view.texts)
@@ -924,6 +928,26 @@ TEST_F(EveryControlTest, EveryToolOfTheReportEditsItsText) {
     EXPECT_FALSE(panel->isVisible());
     EXPECT_FALSE(Find<QToolButton>("SpeedButtonRtf")->isChecked());
     EXPECT_EQ(walked, ReportControls);
+}
+
+// Walked by other tests of the real main window: "Edit text" by
+// LabelsTest.AScaledLabelKeepsItsSizeOverAppliesAndEdits; the automatic reload
+// (shown for Results.dat) by AutoReloadTest; "3 D" and "3D Led" need an OpenGL
+// context (viewer_media_gl_tests). Hidden as designed: "Open As Previous" and
+// "Bounds".
+const std::set<std::string> WalkedElsewhere = {"SpeedButtonEditText", "CheckBoxAutoReload", "SpeedButton3D",
+                                               "SpeedButton3dLed", "MenuItemOpenAsPrevious", "SpeedButtonBounds"};
+
+// A control added to the main window must be walked by one of the tests above.
+TEST_F(EveryControlTest, NoNamedControlIsLeftUnwalked) {
+    window->OpenFileByExt(NstFile);
+    ASSERT_TRUE(window->HasData()) << BoxTexts();
+    std::set<std::string> walkedAll = WalkedElsewhere;
+    for (const std::set<std::string> *list :
+         {&FileControls, &MenuControls, &RowControls, &FramesControls, &DrawingControls, &ReportControls})
+        walkedAll.insert(list->begin(), list->end());
+    for (const std::string &name : NamedControls(*window))
+        EXPECT_TRUE(walkedAll.count(name)) << name << " is walked by none of the every-control tests";
 }
 
 }  // namespace

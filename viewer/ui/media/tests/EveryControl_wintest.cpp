@@ -689,7 +689,7 @@ const std::set<std::string> DrawingControls = {
     "FrameWidthMain",       "FrameColorMain",         "SpeedButtonText",        "SpeedButtonTextNote",
     "SpeedButtonSelect",    "SpeedButtonUnselectAll", "SpeedButtonMove",        "SpeedButtonMoveH",
     "SpeedButtonMoveV",     "SpeedButtonTextBigger",  "SpeedButtonTextSmaller",
-    "SpeedButtonSelectRect", "SpeedButtonDelete",     "SpeedButtonCloseTools"};
+    "SpeedButtonSelectRect", "SpeedButtonDelete",     "SpeedButtonCloseTools",  "SpeedButtonEditText"};
 
 TEST_F(EveryControlTest, EveryDrawingToolDrawsOrChangesItsObjects) {
     window->OpenFileByExt(NstFile);
@@ -796,6 +796,22 @@ TEST_F(EveryControlTest, EveryDrawingToolDrawsOrChangesItsObjects) {
         EXPECT_NEAR(view.texts[0].size, size * 1.1, 1e-3 * size);
         Press("SpeedButtonTextSmaller");
         EXPECT_NEAR(view.texts[0].size, size, 1e-3 * size);
+    }
+    {
+        SCOPED_TRACE("Edit text");
+        // The selected label opens at once; another is opened by its click.
+        typeText("Edited");
+        Press("SpeedButtonEditText");
+        EXPECT_EQ(view.texts[0].textTemplate, "Edited");
+        EXPECT_TRUE(view.modified);
+        // Close leaves the label as it was.
+        testing::AnswerTextWindow(view, [](QDialog &form) {
+            testing::Control<QLineEdit>(form, "EditPureText")->setText("Dropped");
+            QTest::mouseClick(testing::Control<QPushButton>(form, "BitBtnClose"), Qt::LeftButton);
+        });
+        user.Click(label(1));
+        EXPECT_EQ(view.texts[1].textTemplate, "Note");
+        EXPECT_FALSE(QApplication::activeModalWidget());
     }
     {
         SCOPED_TRACE("Rect select, Delete, Close");
@@ -930,12 +946,11 @@ TEST_F(EveryControlTest, EveryToolOfTheReportEditsItsText) {
     EXPECT_EQ(walked, ReportControls);
 }
 
-// Walked by other tests of the real main window: "Edit text" by
-// LabelsTest.AScaledLabelKeepsItsSizeOverAppliesAndEdits; the automatic reload
+// Walked by other tests of the real main window: the automatic reload
 // (shown for Results.dat) by AutoReloadTest; "3 D" and "3D Led" need an OpenGL
 // context (viewer_media_gl_tests). Hidden as designed: "Open As Previous" and
 // "Bounds".
-const std::set<std::string> WalkedElsewhere = {"SpeedButtonEditText", "CheckBoxAutoReload", "SpeedButton3D",
+const std::set<std::string> WalkedElsewhere = {"CheckBoxAutoReload", "SpeedButton3D",
                                                "SpeedButton3dLed", "MenuItemOpenAsPrevious", "SpeedButtonBounds"};
 
 // A control added to the main window must be walked by one of the tests above.

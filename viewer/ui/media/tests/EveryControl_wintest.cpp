@@ -2,6 +2,7 @@
 // the example lamp's results (offscreen), with the commands the program adds
 // to it: each changes what it names. A named control added to the window and
 // walked by none of these tests fails NoNamedControlIsLeftUnwalked.
+#include "viewer/model/Utils.h"
 #include "viewer/ui/Blend.h"
 #include "viewer/ui/DrawProc.h"
 #include "viewer/ui/ViewerWindows.h"
@@ -24,6 +25,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -138,6 +140,36 @@ class EveryControlTest : public testing::MainWindowTest {
             EXPECT_EQ(n, 0) << "the picture did not come back";
         else
             EXPECT_GT(n, 0) << "the picture did not change";
+    }
+
+    // The named control of a tool window, recorded as walked.
+    template <class T> T *In(QWidget &form, const char *name) {
+        walked.insert(name);
+        T *control = form.findChild<T *>(name);
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+    void Click(QWidget &form, const char *name) {
+        auto *button = In<QAbstractButton>(form, name);
+        ASSERT_TRUE(button != nullptr && button->isVisible() && button->isEnabled()) << name;
+        // A check box or radio button takes clicks on its mark and caption only.
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(std::min(8, button->width() / 2), button->height() / 2));
+        QApplication::processEvents();
+    }
+    // Every named control of the tool window was walked.
+    void ExpectAllWalked(const std::set<std::string> &names) {
+        for (const std::string &name : names)
+            EXPECT_TRUE(walked.count(name)) << name << " is walked by none of the window's steps";
+        EXPECT_GT(names.size(), 3u);
+    }
+    // The results on their last frame, where the temperature has spread.
+    void OpenLastFrame() {
+        window->OpenFileByExt(NstFile);
+        ASSERT_TRUE(window->HasData()) << BoxTexts();
+        auto *frames = Find<QListWidget>("ListBoxFrames");
+        frames->setCurrentRow(frames->count() - 1);
+        Ticks(5);
+        ASSERT_EQ(window->View().currentFrame, frames->count());
     }
 
     testing::ScriptedCommonDialogs files;
@@ -963,6 +995,174 @@ TEST_F(EveryControlTest, NoNamedControlIsLeftUnwalked) {
         walkedAll.insert(list->begin(), list->end());
     for (const std::string &name : NamedControls(*window))
         EXPECT_TRUE(walkedAll.count(name)) << name << " is walked by none of the every-control tests";
+}
+
+// "Flood options", opened from its menu on the last frame: each control changes the
+// picture, the legend or the active variable's settings once applied.
+TEST_F(EveryControlTest, EveryControlOfFloodOptions) {
+    OpenLastFrame();
+    ViewComplete &view = window->View();
+    if (!window->Legend().isVisible())
+        QTest::mouseClick(Find<QToolButton>("SpeedButtonLegend"), Qt::LeftButton);
+    ASSERT_TRUE(window->Legend().isVisible());
+    Find<QAction>("MenuItemParams")->trigger();
+    QApplication::processEvents();
+    QWidget *opened = OpenedToolWindow(ViewerTool::DisplayParameters);
+    ASSERT_NE(opened, nullptr);
+    ASSERT_TRUE(opened->isVisible());
+    QWidget &form = *opened;
+    const std::set<std::string> names = NamedControls(form);
+    walked.clear();
+    auto apply = [&] { Click(form, "BitBtnApply"); };
+    auto legend = [this] {
+        Ticks(3);
+        return window->Legend().grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage automatic = Picture();
+    {
+        SCOPED_TRACE("Picture mono and colored, Scale log and linear, Reverse spectrum");
+        for (const char *name : {"RadioGroupColorKind_1", "RadioGroupScaleKind_1", "CheckBoxRevSpectr"}) {
+            SCOPED_TRACE(name);
+            const QImage before = Picture();
+            Click(form, name);
+            apply();
+            ExpectChanged(before);
+        }
+        EXPECT_FALSE(view.GetActiveParamItem().colored);
+        EXPECT_TRUE(view.GetActiveParamItem().logScale);
+        EXPECT_TRUE(view.GetActiveParamItem().reversed);
+        for (const char *name : {"RadioGroupColorKind_0", "RadioGroupScaleKind_0", "CheckBoxRevSpectr"})
+            Click(form, name);
+        apply();
+        ExpectChanged(automatic, true);
+    }
+    {
+        SCOPED_TRACE("Fill by step with its parts, Smooth");
+        Click(form, "RadioButtonFillByStep");
+        In<QLineEdit>(form, "EditMainStep")->setText("3");
+        apply();
+        ExpectChanged(automatic);
+        EXPECT_FALSE(view.GetActiveParamItem().smooth);
+        EXPECT_EQ(view.GetActiveParamItem().steps, 3);
+        Click(form, "RadioButtonFillSmooth");
+        apply();
+        ExpectChanged(automatic, true);
+    }
+    {
+        SCOPED_TRACE("Ranges: manual with both limits copied, each frame, all frames; keep ranges");
+        Click(form, "RadioButtonRangeManual");
+        Click(form, "SpeedButtonCopyMin");
+        Click(form, "SpeedButtonCopyMax");
+        double minimum = 0, maximum = 0;
+        view.GetVariableLimits(false, view.activeVariable + 1, minimum, maximum);
+        auto *min = In<QLineEdit>(form, "EditValueMin");
+        auto *max = In<QLineEdit>(form, "EditValueMax");
+        EXPECT_EQ(min->text().toStdString(), FormatFloat4(minimum));
+        EXPECT_EQ(max->text().toStdString(), FormatFloat4(maximum));
+        max->setText(QString::fromStdString(FormatFloat4((minimum + maximum) / 2)));
+        apply();
+        EXPECT_EQ(view.GetActiveParamItem().rangeMode, 2);
+        ExpectChanged(automatic);
+        Click(form, "RadioButtonRangesSepMinMax");
+        apply();
+        EXPECT_EQ(view.GetActiveParamItem().rangeMode, 1);
+        Click(form, "RadioButtonRangesAllFrames");
+        apply();
+        EXPECT_EQ(view.GetActiveParamItem().rangeMode, 0);
+        Click(form, "RadioGroupKeepRanges_1");
+        apply();
+        EXPECT_TRUE(view.GetActiveParamItem().keepRanges);
+        Click(form, "RadioGroupKeepRanges_0");
+        apply();
+        EXPECT_FALSE(view.GetActiveParamItem().keepRanges);
+    }
+    {
+        SCOPED_TRACE("Legend: intervals, digits, font, dynamic cursor");
+        QImage before = legend();
+        In<QLineEdit>(form, "EditNPartsLegend")->setText("3");
+        apply();
+        EXPECT_EQ(view.GetActiveParamItem().legendIntervals, 3);
+        EXPECT_GT(CountDifferent(legend(), before), 0);
+        before = legend();
+        auto *digits = In<QComboBox>(form, "ComboBoxNDigits");
+        // The example's temperatures have two decimals: none shows whole degrees.
+        digits->setCurrentIndex(0);
+        emit digits->activated(0);
+        apply();
+        EXPECT_EQ(view.GetActiveParamItem().digits, 0);
+        EXPECT_EQ(window->Legend().LabelTexts().join("|").toStdString(), "312|300|304|308");
+        EXPECT_GT(CountDifferent(legend(), before), 0);
+        QTimer::singleShot(0, [] {
+            auto *dialog = qobject_cast<QFontDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->setCurrentFont(QFont("Monospace", 21));
+            dialog->accept();
+        });
+        Click(form, "SpeedButtonLegendFont");
+        apply();
+        EXPECT_NE(view.legendFont.find("21"), std::string::npos) << view.legendFont;
+        const bool cursor = view.dynamicLegendCursor;
+        Click(form, "CheckBoxLegendArrow");
+        apply();
+        EXPECT_NE(view.dynamicLegendCursor, cursor);
+    }
+    {
+        SCOPED_TRACE("Geometry lines width");
+        auto *widths = In<TFrameWidth>(form, "FrameGeomWidth");
+        const int before = view.geometryLineWidth;
+        QTest::mouseClick(widths, Qt::LeftButton, {}, widths->GetRectByNo(before == 4 ? 3 : 4).center());
+        apply();
+        EXPECT_NE(view.geometryLineWidth, before);
+        EXPECT_EQ(view.geometryLineWidth, widths->GetSelectedWidth());
+        // The example has no marked points: their size waits for them.
+        EXPECT_FALSE(In<QWidget>(form, "FrameSizeMarkPoints")->isEnabled());
+    }
+    {
+        SCOPED_TRACE("Spectrum >>, a mark dragged, Default, <<");
+        Click(form, "SpeedButtonSpectr");
+        auto *group = form.findChild<QWidget *>("GroupBoxSpectr");
+        ASSERT_TRUE(group->isVisible());
+        double defaults[ViewParam::MarkCount];
+        view.GetSpectrumMarks(defaults);
+        auto *bar = In<QWidget>(form, "PaintBoxSpectr");
+        const int top = 7, bottom = bar->height() - 10;
+        const QPoint mark(5, bottom - int(std::lround((bottom - top) * defaults[7])));
+        const QImage before = Picture();
+        QTest::mousePress(bar, Qt::LeftButton, {}, mark);
+        QMouseEvent drag(QEvent::MouseMove, QPointF(mark + QPoint(0, -3)), bar->mapToGlobal(QPointF(mark + QPoint(0, -3))),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &drag);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, mark + QPoint(0, -3));
+        apply();
+        double marks[ViewParam::MarkCount];
+        view.GetSpectrumMarks(marks);
+        EXPECT_GT(marks[7], defaults[7]);
+        ExpectChanged(before);
+        Click(form, "SpeedButtonDefaultSpecrt");
+        apply();
+        view.GetSpectrumMarks(marks);
+        EXPECT_EQ(marks[7], defaults[7]);
+        ExpectChanged(before, true);
+        Click(form, "SpeedButtonCloseSpectr");
+        EXPECT_FALSE(group->isVisible());
+    }
+    {
+        SCOPED_TRACE("Close drops a change, OK applies it and closes");
+        Click(form, "RadioGroupColorKind_1");
+        Click(form, "BitBtnClose");
+        EXPECT_TRUE(view.GetActiveParamItem().colored);
+        EXPECT_EQ(OpenedToolWindow(ViewerTool::DisplayParameters), nullptr);
+        Find<QAction>("MenuItemParams")->trigger();
+        QApplication::processEvents();
+        QWidget *again = OpenedToolWindow(ViewerTool::DisplayParameters);
+        ASSERT_NE(again, nullptr);
+        Click(*again, "RadioGroupColorKind_1");
+        Click(*again, "BitBtnOk");
+        EXPECT_FALSE(view.GetActiveParamItem().colored);
+        EXPECT_EQ(OpenedToolWindow(ViewerTool::DisplayParameters), nullptr);
+        ExpectChanged(automatic);
+    }
+    ExpectAllWalked(names);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QColorDialog>
 #include <QDialog>
 #include <QFontDialog>
 #include <QLabel>
@@ -161,6 +162,15 @@ class EveryControlTest : public testing::MainWindowTest {
         for (const std::string &name : names)
             EXPECT_TRUE(walked.count(name)) << name << " is walked by none of the window's steps";
         EXPECT_GT(names.size(), 3u);
+    }
+    // The next colour dialog takes this colour.
+    static void AnswerColour(QColor colour) {
+        QTimer::singleShot(0, [colour] {
+            auto *dialog = qobject_cast<QColorDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->setCurrentColor(colour);
+            dialog->accept();
+        });
     }
     // The results on their last frame, where the temperature has spread.
     void OpenLastFrame() {
@@ -1161,6 +1171,128 @@ TEST_F(EveryControlTest, EveryControlOfFloodOptions) {
         EXPECT_FALSE(view.GetActiveParamItem().colored);
         EXPECT_EQ(OpenedToolWindow(ViewerTool::DisplayParameters), nullptr);
         ExpectChanged(automatic);
+    }
+    ExpectAllWalked(names);
+}
+
+// "Contours", opened from its menu on the last frame: the levels it fills,
+// inserts, switches and deletes, and their colours and width, on the picture.
+TEST_F(EveryControlTest, EveryControlOfContours) {
+    OpenLastFrame();
+    ViewComplete &view = window->View();
+    const QImage plain = Picture();
+    Find<QAction>("MenuItemIzolines")->trigger();
+    QApplication::processEvents();
+    QWidget *opened = OpenedToolWindow(ViewerTool::Contours);
+    ASSERT_NE(opened, nullptr);
+    ASSERT_TRUE(opened->isVisible());
+    QWidget &form = *opened;
+    const std::set<std::string> names = NamedControls(form);
+    walked.clear();
+    auto *list = In<QListWidget>(form, "CheckListBoxValues");
+    auto *step = In<QLineEdit>(form, "EditStep");
+    auto levels = [list] {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->item(i)->text();
+        return texts.join(" ").toStdString();
+    };
+    auto item = [&view] { return view.GetActiveParamItem(); };
+    QImage contoured;
+    {
+        SCOPED_TRACE("Min and max copied, intervals, Fill list, delta");
+        Click(form, "SpeedButtonCopyMin");
+        Click(form, "SpeedButtonCopyMax");
+        double minimum = 0, maximum = 0;
+        view.GetVariableLimits(false, view.activeVariable + 1, minimum, maximum);
+        EXPECT_EQ(In<QLineEdit>(form, "EditValueMin")->text().toStdString(), FormatFloat4(minimum));
+        EXPECT_EQ(In<QLineEdit>(form, "EditValueMax")->text().toStdString(), FormatFloat4(maximum));
+        Click(form, "RadioButtonIntervals");
+        step->clear();
+        QTest::keyClicks(step, "4");
+        Click(form, "BitBtnFillValues");
+        EXPECT_GE(list->count(), 3) << levels();
+        EXPECT_NE(item().isoValues, "");
+        contoured = Picture();
+        EXPECT_GT(CountDifferent(contoured, plain), 100);
+        // The delta keeps its own text.
+        Click(form, "RadioButtonDelta");
+        EXPECT_NE(step->text().toStdString(), "4");
+        Click(form, "RadioButtonIntervals");
+        EXPECT_EQ(step->text().toStdString(), "4");
+    }
+    {
+        SCOPED_TRACE("Insert, Delete");
+        const int count = list->count();
+        In<QLineEdit>(form, "EditOneValue")->setText("305.5");
+        Click(form, "BitBtnAddOneValue");
+        ASSERT_EQ(list->count(), count + 1);
+        EXPECT_NE(levels().find("305.5"), std::string::npos) << levels();
+        ExpectChanged(contoured);
+        const QImage inserted = Picture();
+        ASSERT_EQ(list->currentItem()->text().toStdString(), "305.5");
+        Click(form, "SpeedButtonDelete");
+        EXPECT_EQ(list->count(), count);
+        EXPECT_EQ(levels().find("305.5"), std::string::npos) << levels();
+        ExpectChanged(inserted);
+    }
+    {
+        SCOPED_TRACE("None, All");
+        Click(form, "SpeedButtonUnselAll");
+        EXPECT_EQ(item().isoValues.find('Y'), std::string::npos);
+        ExpectChanged(plain, true);
+        Click(form, "SpeedButtonSelAll");
+        EXPECT_EQ(item().isoValues.find('N'), std::string::npos);
+        ExpectChanged(plain);
+    }
+    {
+        SCOPED_TRACE("Width, colour, colour modes");
+        auto *widths = In<TFrameWidth>(form, "FrameWidthIzln");
+        const int width = item().isoWidth;
+        QTest::mouseClick(widths, Qt::LeftButton, {}, widths->GetRectByNo(width == 4 ? 3 : 4).center());
+        EXPECT_NE(item().isoWidth, width);
+        ExpectChanged(contoured);
+        QImage before = Picture();
+        AnswerColour(QColor(200, 30, 160));
+        Click(form, "FrameColorIzln");
+        EXPECT_EQ(ToQColor(item().isoColor), QColor(200, 30, 160));
+        ExpectChanged(before);
+        for (int mode : {1, 2, 0}) {
+            SCOPED_TRACE(mode);
+            before = Picture();
+            Click(form, ("RadioGroupColorMode_" + std::to_string(mode)).c_str());
+            EXPECT_EQ(item().isoColorMode, mode);
+            ExpectChanged(before);
+        }
+    }
+    {
+        SCOPED_TRACE("Colors for each value, a line's own colour");
+        // The own colour is drawn while "Colors" is down, as the list shows it.
+        Click(form, "SpeedButtonColors");
+        EXPECT_TRUE(item().isoColorPerValue);
+        ASSERT_TRUE(form.findChild<QWidget *>("PanelColorOneLine")->isVisible());
+        list->setCurrentRow(1);
+        const QImage selected = Picture();
+        AnswerColour(QColor(20, 220, 40));
+        Click(form, "FrameColorOneLine");
+        EXPECT_EQ(list->item(1)->data(Qt::UserRole).toString().toLongLong(), FromQColor(QColor(20, 220, 40)));
+        EXPECT_NE(item().isoValues.find(std::to_string(FromQColor(QColor(20, 220, 40)))), std::string::npos)
+            << item().isoValues;
+        const QImage own = Picture();
+        EXPECT_GT(CountDifferent(own, selected), 0) << "the line's own colour is not drawn";
+        form.findChild<QToolButton *>("SpeedButtonColors")->click();
+        EXPECT_EQ(item().isoValues.find(std::to_string(FromQColor(QColor(20, 220, 40)))), std::string::npos)
+            << item().isoValues;
+        EXPECT_GT(CountDifferent(Picture(), own), 0) << "the own colour stays drawn with Colors up";
+    }
+    {
+        SCOPED_TRACE("Clear, Close");
+        Click(form, "SpeedButtonDeleteAll");
+        EXPECT_EQ(list->count(), 0);
+        EXPECT_EQ(item().isoValues, "");
+        ExpectChanged(plain, true);
+        Click(form, "BitBtnClose");
+        EXPECT_EQ(OpenedToolWindow(ViewerTool::Contours), nullptr);
     }
     ExpectAllWalked(names);
 }

@@ -17,6 +17,7 @@
 #include "viewer/ui/tests/MainWindowFixture.h"
 #include "viewer/ui/tests/PictureUser.h"
 #include "viewer/ui/tools/RegisterTools.h"
+#include "viewer/ui/tools/tests/ScriptedDialogs.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -1293,6 +1294,82 @@ TEST_F(EveryControlTest, EveryControlOfContours) {
         ExpectChanged(plain, true);
         Click(form, "BitBtnClose");
         EXPECT_EQ(OpenedToolWindow(ViewerTool::Contours), nullptr);
+    }
+    ExpectAllWalked(names);
+}
+
+// "Calculator", opened from its menu: a variable is made, edited and deleted,
+// and the help is shown and closed.
+TEST_F(EveryControlTest, EveryControlOfTheCalculator) {
+    OpenLastFrame();
+    ViewComplete &view = window->View();
+    const int t = view.FindVariable("T");
+    ASSERT_GE(t, 0);
+    const QImage before = Picture();
+    Find<QAction>("MenuItemCalculator")->trigger();
+    QApplication::processEvents();
+    QWidget *opened = OpenedToolWindow(ViewerTool::UserVariables);
+    ASSERT_NE(opened, nullptr);
+    ASSERT_TRUE(opened->isVisible());
+    QWidget &form = *opened;
+    const std::set<std::string> names = NamedControls(form);
+    walked.clear();
+    auto *list = In<QListWidget>(form, "ListBoxVariables");
+    testing::ScriptedDialogs script;
+    const int rows = list->count();
+    {
+        SCOPED_TRACE("New");
+        script.inputs = {"Twice = T * 2"};
+        Click(form, "BitBtnNew");
+        ASSERT_TRUE(script.shown.empty()) << script.shown[0].text;
+        const int twice = view.FindVariable("Twice");
+        ASSERT_GE(twice, 0);
+        EXPECT_EQ(list->count(), rows + 1);
+        EXPECT_EQ(view.activeVariable, twice);
+        EXPECT_TRUE(tabs->tabText(tabs->currentIndex()).startsWith("Twice"));
+        ExpectChanged(before);
+    }
+    {
+        SCOPED_TRACE("Edit");
+        const int twice = view.FindVariable("Twice");
+        std::vector<double> doubled;
+        for (std::int32_t c = 1; c <= view.NCells(); ++c)
+            doubled.push_back(view.CellValue(c, twice));
+        list->setCurrentRow(list->count() - 1);
+        script.inputs = {"Twice = T * 3"};
+        Click(form, "BitBtnEdit");
+        ASSERT_TRUE(script.shown.empty()) << script.shown[0].text;
+        EXPECT_NE(script.offered.back().find("T * 2"), std::string::npos) << script.offered.back();
+        for (std::int32_t c = 1; c <= view.NCells(); c += 11)
+            EXPECT_NEAR(view.CellValue(c, twice), 1.5 * doubled[std::size_t(c - 1)], 1e-9 * std::abs(doubled[0]) + 1e-9)
+                << c;
+    }
+    {
+        SCOPED_TRACE("Delete");
+        list->setCurrentRow(list->count() - 1);
+        script.answer = MrYes;
+        Click(form, "BitBtnDelete");
+        ASSERT_EQ(script.shown.size(), 1u);
+        EXPECT_EQ(script.shown[0].text, "Delete variable Twice ?");
+        EXPECT_LT(view.FindVariable("Twice"), 0);
+        EXPECT_EQ(list->count(), rows);
+        for (int i = 0; i < tabs->count(); ++i)
+            EXPECT_FALSE(tabs->tabText(i).startsWith("Twice"));
+    }
+    {
+        SCOPED_TRACE("Help, Close");
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            QWidget *help = QApplication::activeModalWidget();
+            ASSERT_NE(help, nullptr);
+            shown = help->objectName();
+            QTest::mouseClick(help->findChild<QPushButton *>("BitBtnClose"), Qt::LeftButton);
+        });
+        Click(form, "BitBtnHelp");
+        EXPECT_EQ(shown.toStdString(), "FormShHelp");
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        Click(form, "BitBtnClose");
+        EXPECT_EQ(OpenedToolWindow(ViewerTool::UserVariables), nullptr);
     }
     ExpectAllWalked(names);
 }

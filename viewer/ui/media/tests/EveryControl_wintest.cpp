@@ -17,6 +17,7 @@
 #include "viewer/ui/tests/MainWindowFixture.h"
 #include "viewer/ui/tests/PictureUser.h"
 #include "viewer/ui/tools/RegisterTools.h"
+#include "viewer/ui/tools/Watch.h"
 #include "viewer/ui/tools/tests/ScriptedDialogs.h"
 
 #include <QAbstractButton>
@@ -56,7 +57,8 @@ const std::string NstFile = std::string(LAMP_RESULTS_DIR) + "/blue_white_nst.cgs
 std::set<std::string> NamedControls(QWidget &window) {
     std::set<std::string> names;
     auto add = [&names](QString name) {
-        if (name.isEmpty() || name.startsWith("qt_"))
+        // Qt's own (a tab bar's scroll arrows included).
+        if (name.isEmpty() || name.startsWith("qt_") || name == "ScrollLeftButton" || name == "ScrollRightButton")
             return;
         static const QRegularExpression recent("^MenuItemFile[0-9]+$");
         if (recent.match(name).hasMatch())
@@ -1370,6 +1372,70 @@ TEST_F(EveryControlTest, EveryControlOfTheCalculator) {
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         Click(form, "BitBtnClose");
         EXPECT_EQ(OpenedToolWindow(ViewerTool::UserVariables), nullptr);
+    }
+    ExpectAllWalked(names);
+}
+
+// "Watch", opened by its button: the variables chosen in its list are the rows
+// shown once applied, and its font is the grid's.
+TEST_F(EveryControlTest, EveryControlOfTheWatch) {
+    OpenLastFrame();
+    Find<QToolButton>("SpeedButtonOpenWatch")->click();
+    QApplication::processEvents();
+    TFormWatch *watch = TFormWatch::Instance();
+    ASSERT_NE(watch, nullptr);
+    ASSERT_TRUE(watch->isVisible());
+    QWidget &form = *watch;
+    const std::set<std::string> names = NamedControls(form);
+    walked.clear();
+    auto *pages = In<QTabWidget>(form, "PageControlVariables");
+    auto *list = In<QListWidget>(form, "ListBoxVariables");
+    auto rowOf = [watch](const QString &prefix) {
+        for (int row = 0; row < watch->DataRows(); ++row)
+            if (watch->Cell(row, 0).startsWith(prefix))
+                return row;
+        return -1;
+    };
+    const int rows = watch->DataRows();
+    ASSERT_GT(rows, 1);
+    ASSERT_GE(rowOf("T,"), 0);
+    pages->setCurrentIndex(1);
+    {
+        SCOPED_TRACE("Unselect all, Select all, one variable unchecked, Apply");
+        Click(form, "SpeedButtonUnselectAll");
+        Click(form, "BitBtnApply");
+        EXPECT_EQ(pages->currentIndex(), 0);
+        EXPECT_LE(watch->DataRows(), 1);
+        EXPECT_TRUE(watch->Cell(0, 0).isEmpty()) << watch->Cell(0, 0).toStdString();
+        auto *none = form.findChild<QWidget *>("PanelNoVars");
+        EXPECT_TRUE(none->isVisible());
+        pages->setCurrentIndex(1);
+        Click(form, "SpeedButtonSelectAll");
+        Click(form, "BitBtnApply");
+        EXPECT_EQ(watch->DataRows(), rows);
+        EXPECT_FALSE(none->isVisible());
+        pages->setCurrentIndex(1);
+        const QList<QListWidgetItem *> t = list->findItems("T", Qt::MatchStartsWith);
+        ASSERT_FALSE(t.isEmpty());
+        t[0]->setCheckState(Qt::Unchecked);
+        Click(form, "BitBtnApply");
+        EXPECT_EQ(watch->DataRows(), rows - 1);
+        EXPECT_LT(rowOf("T,"), 0);
+    }
+    {
+        SCOPED_TRACE("Font, Close");
+        QTimer::singleShot(0, [] {
+            auto *dialog = qobject_cast<QFontDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->setCurrentFont(QFont("Monospace", 23));
+            dialog->accept();
+        });
+        Click(form, "SpeedButtonFont");
+        EXPECT_EQ(form.findChild<QWidget *>("StringGridWatch")->font().pointSize(), 23);
+        Click(form, "BitBtnClose");
+        QApplication::processEvents();
+        EXPECT_EQ(TFormWatch::Instance(), nullptr);
+        EXPECT_FALSE(Find<QToolButton>("SpeedButtonOpenWatch")->isChecked());
     }
     ExpectAllWalked(names);
 }

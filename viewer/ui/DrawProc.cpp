@@ -469,6 +469,9 @@ void MouseTools::MoveEvent(int event) {
         main.pictureDragAllowed = false;
         break;
     case Click:
+        // The release that ends a drag is no click: it would unselect what was moved.
+        if (std::exchange(dragMoved, false))
+            break;
         if (view.SelectTextAt(true, x, y) || view.SelectLineAt(x, y))
             Redraw();
         break;
@@ -479,6 +482,7 @@ void MouseTools::MoveEvent(int event) {
             moveGuard = true;
             const double k = view.scale > 0 ? 1.0 / view.scale : 1.0;
             view.MoveSelected(float(dx * k), float(dy * k));
+            dragMoved = true;
             view.quickDraw = true;
             Redraw();
             main.delayedDragEndTicks = 0;
@@ -488,6 +492,7 @@ void MouseTools::MoveEvent(int event) {
     }
     case End:
         main.pictureDragAllowed = true;
+        dragMoved = false;
         ShowPrompt(0);
         break;
     default:

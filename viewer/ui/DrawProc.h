@@ -132,6 +132,7 @@ class MouseTools {
     int shownPrompt = 0;
     int lastX = 0, lastY = 0;
     bool moveGuard = false;
+    bool dragMoved = false;  // the drag under way moved the selection
     int bandState = 0;
     std::int32_t lastScrollTick = 0;
     class Overlay;

@@ -192,7 +192,8 @@ void TFormFieldscopeDraw::SetHalfFlag(bool left, bool HalfItemsType::*flag, bool
     // The first contours or vectors need their window to set them up.
     if (on && contours && view.ActiveItem().isoValues.empty() && !OpenedToolWindow(ViewerTool::Contours))
         ShowToolWindow(ViewerTool::Contours, *this);
-    if (on && vectors && view.vectorPairs.empty())
+    // Without an active pair the arrows have nothing to draw: the pair is chosen there.
+    if (on && vectors && (view.vectorPairs.empty() || view.activePair == 0))
         ShowToolWindow(ViewerTool::Vectors, *this);
     view.halfItems[left ? 0 : 1].*flag = on;
     view.Redraw();

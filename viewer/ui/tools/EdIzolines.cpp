@@ -358,7 +358,9 @@ void TFormIzolines::ApplyParam() {
     item.isoValues.clear();
     for (int i = 0; i < listValues->count(); ++i) {
         const QListWidgetItem *level = listValues->item(i);
-        const QString color = colorsEach->isChecked() ? "-1" : level->data(ColorRole).toString();
+        // Own colours are drawn only while "Colors for each value" is down,
+        // as the list shows them; the list keeps them either way.
+        const QString color = colorsEach->isChecked() ? level->data(ColorRole).toString() : "-1";
         if (i > 0)
             item.isoValues += '\n';
         item.isoValues += (level->checkState() == Qt::Checked ? "Y" : "N") +

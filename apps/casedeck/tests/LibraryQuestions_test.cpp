@@ -22,23 +22,7 @@ using namespace shell_testing;
 
 namespace {
 
-class LibraryQuestions : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        window.resize(1200, 800);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
-        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
-        editor = ShowPage(window, 1, "FormGeomMain");
-        ASSERT_NE(editor, nullptr);
-    }
-    void TearDown() override {
-        std::string shown;
-        if (window.IsModified()) AnswerBox("BitBtnNo", &shown);
-        window.close();
-    }
-
+class LibraryQuestions : public ExampleOnLampEditor<ExampleCasedeckShowingBoxes> {
   public:
     // The rounds of the table below: each asks its question, answered Yes or No.
     static const char *Button(bool yes) { return yes ? "BitBtnYes" : "BitBtnNo"; }
@@ -273,12 +257,6 @@ class LibraryQuestions : public ::testing::Test {
         DefaultsSaved(yes, shown, "BitBtnSelectShading");
     }
 
-    HostLibraries &libraries = RealLibraries();
-    HostDialogs dialogs{LUCIDRA_BIN_DIR};
-    TestFolder folder;
-    const std::string project = folder.ExampleCopy();
-    CasedeckWindow window{libraries};
-    QWidget *editor = nullptr;
 };
 
 // Every question of the geometry library, and one of the hub's, one after

@@ -256,7 +256,6 @@ class LibraryQuestions : public ExampleOnLampEditor<ExampleCasedeckShowingBoxes>
         ASSERT_NO_FATAL_FAILURE(ShowFeaturesTab());
         DefaultsSaved(yes, shown, "BitBtnSelectShading");
     }
-
 };
 
 // Every question of the geometry library, and one of the hub's, one after

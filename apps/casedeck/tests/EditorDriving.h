@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -105,6 +106,11 @@ inline void AnswerBox(const char *button, std::string *shown) {
         auto *press = box->findChild<QPushButton *>(QLatin1String(button));
         if (!press || press->isHidden()) {
             ADD_FAILURE() << "no " << button << " in the box " << *shown;
+            // Closed, so that the call that opened it fails rather than waits for ever.
+            if (auto *dialog = qobject_cast<QDialog *>(box.data()))
+                dialog->reject();
+            else
+                box->close();
             return;
         }
         EXPECT_TRUE(QTest::qWaitFor([&] {

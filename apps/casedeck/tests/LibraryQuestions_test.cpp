@@ -335,6 +335,45 @@ TEST_F(LibraryQuestions, AClosedPointsListReopensEmpty) {
     }
 }
 
+// The Grids page picks no points; the drawing gets them back on the way out of
+// it, and every project opened picks as the filter buttons say, even after a
+// window closed on the Grids page (an earlier test's) never left it: going back
+// to the drawing, or opening the example, a click picks a point and the link
+// tool merges two.
+TEST_F(LibraryQuestions, PointsArePickedAgainAfterTheGridsPage) {
+    QTabBar *hostTabs = window.Tabs()->tabBar();
+    const auto clickHostTab = [&](int index) {
+        QTest::mouseClick(hostTabs, Qt::LeftButton, {}, hostTabs->tabRect(index).center());
+        QApplication::processEvents();
+        ASSERT_EQ(window.Tabs()->currentIndex(), index);
+    };
+    // The example opened afresh, its merged lines dropped by No.
+    const auto open = [&] {
+        std::string asked;
+        if (window.IsModified()) AnswerBox("BitBtnNo", &asked);
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+        editor = ShowPage(window, 1, "FormGeomMain");
+    };
+    const struct {
+        const char *name;
+        std::function<void()> road;
+    } roads[] = {
+        {"back to the drawing", [&] { EditorPageByClick(editor, 0); }},
+        {"Open", open},
+    };
+    for (const auto &r : roads) {
+        SCOPED_TRACE(r.name);
+        ASSERT_NO_FATAL_FAILURE(open());
+        EditorPageByClick(editor, 2);
+        ASSERT_NO_FATAL_FAILURE(clickHostTab(1));
+        ASSERT_NO_FATAL_FAILURE(clickHostTab(0));
+        ASSERT_NO_FATAL_FAILURE(r.road());
+        std::string shown;
+        ASSERT_NO_FATAL_FAILURE(FarPointsMerged(true, &shown));
+        EXPECT_EQ(shown, "Geom|Points selected are rather far form each other.\nStill merge ?");
+    }
+}
+
 // The points list is typed with the keys alone: Enter goes from cell to cell and
 // on from the last cell of the last row into a new row, Down on the last row
 // opens one too, Insert puts an empty row before the current one and Delete

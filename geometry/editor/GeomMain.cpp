@@ -921,6 +921,9 @@ bool TFormGeomMain::ReadFromFile(const QString &fileName, const QString &section
         if (!ok) SerShowError(this);
     }
     document.CurrentFrame = 1;
+    // Picking as the filter buttons say, whatever a page left before (a window
+    // closed on the Grids page never left it).
+    ApplySelectFilters();
     BroadcastPageMessage(PeDocumentRead);
     SendPageMessage(PePageShown);
     if (document.RedrawSuspend > 0) --document.RedrawSuspend;
@@ -937,6 +940,7 @@ void TFormGeomMain::MakeEmptyFile() {
     document.CurrentFrame = 1;
     document.AxisSym = (editorFlags & 1) != 0;
     document.MultiBlock = (editorFlags & 2) != 0;
+    ApplySelectFilters();
     BroadcastPageMessage(PeNewDocument);
     SendPageMessage(PePageShown);
     document.ReadSettings(SettingsFile());

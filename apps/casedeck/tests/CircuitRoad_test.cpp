@@ -569,6 +569,9 @@ TEST_F(CircuitTabs, ADirectCurrentIsNotMadeOfANegativeAmplitude) {
 // splitter is dragged, and the canvas gives way.
 TEST_F(CircuitTabs, ModeHintFollowsThePointerAndTheElementColumnWidens) {
     auto *radio = Find<QRadioButton>(page, "RadioButtonCircuit");
+    // The pointer rests on the button it clicks, wherever an earlier window left it:
+    // a sheet that shows under the pointer gets it, hint and all.
+    QTest::mouseMove(radio, QPoint(8, 8));
     QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(8, 8));
     auto *hint = Find<QLabel>(page, "LabelComment");
     auto *position = Find<QLabel>(page, "LabelXY");

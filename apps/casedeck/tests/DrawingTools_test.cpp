@@ -28,23 +28,9 @@ using Xy = std::pair<double, double>;
 // Two lone lines right of the lamp (mm, y up): A level, B slanting up.
 const Xy A1{2.5, 0.5}, A2{3, 0.5}, B1{2.5, 0.8}, B2{3, 0.9};
 
-class DrawingTools : public ExampleCasedeck {
+class DrawingTools : public ExampleOnLampEditor<> {
   protected:
-    void SetUp() override {
-        window.resize(1200, 800);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
-        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
-        editor = ShowPage(window, 1, "FormGeomMain");
-        ASSERT_NE(editor, nullptr);
-        EditorPageByClick(editor, 0);
-    }
-    void TearDown() override {
-        messages.Stop();
-        dialogs.answer = MrNo;
-        window.close();
-    }
+    DrawingTools() : ExampleOnLampEditor(0) {}
 
     std::string Saved() {
         EXPECT_TRUE(window.SaveProject());
@@ -103,7 +89,6 @@ class DrawingTools : public ExampleCasedeck {
         EXPECT_EQ(ShownTopLevel("FormCopyRotate"), nullptr);
     }
 
-    QWidget *editor = nullptr;
     QWidget *drawing = nullptr;
     const DrawingView *view = nullptr;
 };

@@ -56,25 +56,9 @@ std::string SavedHeader(const std::string &saved, const std::string &key) {
     return value;
 }
 
-class EditorControls : public ExampleCasedeck {
+class EditorControls : public ExampleOnLampEditor<> {
   protected:
-    void SetUp() override {
-        window.resize(1200, 800);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
-        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
-        editor = ShowPage(window, 1, "FormGeomMain");
-        ASSERT_NE(editor, nullptr);
-        box = EditorPageByClick(editor, 0);
-        ASSERT_NE(box, nullptr);
-    }
-    void TearDown() override {
-        messages.Stop();
-        dialogs.answer = MrNo;
-        dialogs.buttonAnswer = 2;  // Discard
-        window.close();
-    }
+    EditorControls() : ExampleOnLampEditor(0) {}
 
     QImage Grab() { return box->grab().toImage().convertToFormat(QImage::Format_RGB32); }
     // The drawing once it differs from (or, with same, equals) an earlier grab.
@@ -132,9 +116,6 @@ class EditorControls : public ExampleCasedeck {
         const int w = palette->width() / 6, h = palette->height() / 2;
         QTest::mouseClick(palette, Qt::LeftButton, {}, QPoint(column * w + w / 2, row * h + h / 2));
     }
-
-    QWidget *editor = nullptr;
-    QWidget *box = nullptr;
 };
 
 // The die's left side (line 17, from (0, 0) to (0, 0.1)) and its top (line 19).

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -105,6 +106,11 @@ inline void AnswerBox(const char *button, std::string *shown) {
         auto *press = box->findChild<QPushButton *>(QLatin1String(button));
         if (!press || press->isHidden()) {
             ADD_FAILURE() << "no " << button << " in the box " << *shown;
+            // Closed, so that the call that opened it fails rather than waits for ever.
+            if (auto *dialog = qobject_cast<QDialog *>(box.data()))
+                dialog->reject();
+            else
+                box->close();
             return;
         }
         EXPECT_TRUE(QTest::qWaitFor([&] {
@@ -197,6 +203,56 @@ inline QWidget *ShownTopLevel(const char *name) {
             return w;
     return nullptr;
 }
+
+// The real casedeck with every real library and the host's own dialog service
+// beside a copy of the example lamp (not yet opened): every box of every library
+// is a real box, answered by a click.
+class ExampleCasedeckShowingBoxes : public ::testing::Test {
+  protected:
+    HostLibraries &libraries = RealLibraries();
+    HostDialogs dialogs{LUCIDRA_BIN_DIR};
+    TestFolder folder;
+    const std::string project = folder.ExampleCopy();
+    CasedeckWindow window{libraries};
+
+    // The window closed with the project's changes dropped by No.
+    void CloseDiscarding() {
+        std::string shown;
+        if (window.IsModified()) AnswerBox("BitBtnNo", &shown);
+        window.close();
+    }
+};
+
+// The example lamp opened in the shown and active casedeck of Casedeck, on the
+// Lamp page's geometry editor and, when subPage is one of its pages, on that
+// page fitted to the window (box is its drawing). The window is closed at the
+// end with the changes dropped.
+template <class Casedeck = ExampleCasedeck>
+class ExampleOnLampEditor : public Casedeck {
+  protected:
+    explicit ExampleOnLampEditor(int subPage = -1) : subPage(subPage) {}
+
+    void SetUp() override {
+        this->window.resize(1200, 800);
+        this->window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&this->window));
+        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&this->window));
+        ASSERT_TRUE(this->window.OpenProjectFile(QString::fromStdString(this->project)));
+        editor = ShowPage(this->window, 1, "FormGeomMain");
+        ASSERT_NE(editor, nullptr);
+        if (subPage >= 0) {
+            box = EditorPageByClick(editor, subPage);
+            ASSERT_NE(box, nullptr);
+        }
+    }
+    void TearDown() override { this->CloseDiscarding(); }
+
+    QWidget *editor = nullptr;
+    QWidget *box = nullptr;
+
+  private:
+    int subPage;
+};
 
 // The count a saved project's geometry section gives ("lines", "arcs").
 inline int NumberOf(const std::string &saved, const std::string &objects) {

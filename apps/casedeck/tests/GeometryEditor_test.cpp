@@ -41,23 +41,8 @@ const char *NoArc = "No arc passes through these points: they lie on one line or
 // A point inside the lens's dome and one inside the die (mm, y up).
 constexpr double LensX = 0.3, LensY = 1.6;
 
-class GeometryEditorTest : public ExampleCasedeck {
+class GeometryEditorTest : public ExampleOnLampEditor<> {
   protected:
-    void SetUp() override {
-        window.resize(1200, 800);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
-        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
-        editor = ShowPage(window, 1, "FormGeomMain");
-        ASSERT_NE(editor, nullptr);
-    }
-    void TearDown() override {
-        messages.Stop();
-        dialogs.answer = MrNo;
-        window.close();
-    }
-
     // The die's top corner moved onto the phosphor layer's, so that the layer
     // has no thickness: the drawing fails its check, and the four blocks beside
     // it can no longer be meshed.
@@ -194,8 +179,6 @@ class GeometryEditorTest : public ExampleCasedeck {
         }, 10000));
         return import;
     }
-
-    QWidget *editor = nullptr;
 };
 
 }  // namespace

@@ -100,24 +100,8 @@ struct Model {
     }
 };
 
-class GridsMarksTest : public ExampleCasedeck {
+class GridsMarksTest : public ExampleOnLampEditor<> {
   protected:
-    void SetUp() override {
-        window.resize(1200, 800);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
-        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
-        editor = ShowPage(window, 1, "FormGeomMain");
-        ASSERT_NE(editor, nullptr);
-    }
-    void TearDown() override {
-        messages.Stop();
-        dialogs.answer = MrNo;
-        dialogs.buttonAnswer = Discard;
-        window.close();
-    }
-
     // The Grids page on "Mismatched Edges", fitted; nothing selected.
     void ToMismatchedEdges() {
         EditorPageByClick(editor, 2);
@@ -194,8 +178,6 @@ class GridsMarksTest : public ExampleCasedeck {
         Compare(model, ReadFile(project), false);
         return model;
     }
-
-    QWidget *editor = nullptr;
 };
 
 void GridsMarksTest::RunSequence(Model &model, unsigned seed, int nSteps) {

@@ -18,25 +18,10 @@ namespace {
 // and points just inside the blocks on either side.
 constexpr double EdgeX = 0.29, EdgeY = 1.0;
 
-class GridsViewTest : public ExampleCasedeck {
+class GridsViewTest : public ExampleOnLampEditor<> {
   protected:
-    void SetUp() override {
-        window.resize(1200, 800);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
-        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
-        editor = ShowPage(window, 1, "FormGeomMain");
-        ASSERT_NE(editor, nullptr);
-        box = EditorPageByClick(editor, 2);
-        ASSERT_NE(box, nullptr);
-    }
-    void TearDown() override {
-        messages.Stop();
-        dialogs.answer = MrNo;
-        dialogs.buttonAnswer = 2;  // Discard
-        window.close();
-    }
+    GridsViewTest() : ExampleOnLampEditor(2) {}
+
     DrawingView View() { return DrawingView(editor, box); }
     QImage Grab() { return box->grab().toImage().convertToFormat(QImage::Format_RGB32); }
     // The drawing once a throttled redraw has shown what the test waits for.
@@ -52,9 +37,6 @@ class GridsViewTest : public ExampleCasedeck {
         ASSERT_NO_FATAL_FAILURE(FocusOn(&window, slider));
         QTest::keyClick(slider, key);
     }
-
-    QWidget *editor = nullptr;
-    QWidget *box = nullptr;
 };
 
 int CountColour(const QImage &image, QRgb colour) {

@@ -501,6 +501,64 @@ std::string Joined(const std::vector<std::string> &boxes) {
     return text;
 }
 
+// The real casedeck with a project to edit by hand: each step of a case (the
+// project as this build saves it, an edit written and opened, a save, a run by
+// beamrun) is one call.
+class HandEditedProject : public ExampleCasedeck {
+  protected:
+    // The project at file opened without a word (questions answered No) and saved
+    // by this build: *saved gets its text and, when asked, *figures beamrun's
+    // summary of it.
+    void OpenAndSave(const std::string &file, std::string *saved, std::string *figures = nullptr) {
+        messages.answer = DlgResultNo;
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+        ASSERT_TRUE(window.SaveProject());
+        ASSERT_EQ(Joined(messages.boxes) + Joined(dialogs.boxes), "");
+        *saved = ReadFile(file);
+        if (!figures)
+            return;
+        const beamrun_testing::Run run = Beamrun(file);
+        ASSERT_EQ(run.status, 0) << run.output;
+        *figures = SummaryOf(run.output);
+        ASSERT_NE(*figures, "") << run.output;
+    }
+    // The text written into a file of the test's folder, as by hand; its path.
+    std::string Write(const std::string &name, const std::string &text) {
+        const std::string file = folder.File(name);
+        hub_testing::WriteBytes(file, text);
+        return file;
+    }
+    // The file opened in the window; *boxes gets what the open showed, in both
+    // kinds of box.
+    bool Open(const std::string &file, std::string *boxes) {
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+        const bool opened = window.OpenProjectFile(QString::fromStdString(file));
+        *boxes = Joined(messages.boxes) + Joined(dialogs.boxes);
+        return opened;
+    }
+    // A save of the project open from file writes want there.
+    void ExpectSavedAs(const std::string &file, const std::string &want) {
+        ASSERT_TRUE(window.SaveProject());
+        EXPECT_EQ(FirstDifference(ReadFile(file), want), "") << "saved otherwise than meant";
+    }
+    // Beamrun on file gives the figures, saying each text.
+    void ExpectRunGives(const std::string &file, const std::string &figures, const Lines &said = {}) {
+        const beamrun_testing::Run run = Beamrun(file);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(SummaryOf(run.output), figures) << run.output;
+        for (const std::string &text : said)
+            EXPECT_NE(run.output.find(text), std::string::npos) << run.output;
+    }
+    // Beamrun refuses file with status 1, saying each text.
+    void ExpectRunRefuses(const std::string &file, const Lines &said) {
+        const beamrun_testing::Run run = Beamrun(file);
+        EXPECT_EQ(run.status, 1) << run.output;
+        for (const std::string &text : said)
+            EXPECT_NE(run.output.find(text), std::string::npos) << run.output;
+    }
+};
+
 struct ProjectSource {
     const char *name;
     const char *path;
@@ -513,24 +571,15 @@ const ProjectSource Sources[] = {
     {"TangentIsland", BEAMRUN_TEST_DATA "/tangent_island.kvr"},
 };
 
-class HandEdits : public ExampleCasedeck,
+class HandEdits : public HandEditedProject,
                   public ::testing::WithParamInterface<std::tuple<int, int>> {};
 
 TEST_P(HandEdits, NamedOrKeptAsMeant) {
     const ProjectSource &source = Sources[std::get<0>(GetParam())];
     const Mutation &mutation = Mutations()[static_cast<std::size_t>(std::get<1>(GetParam()))];
-    messages.answer = DlgResultNo;
     // The project as this build writes it, and its figures.
-    const std::string original = folder.File("original.kvr");
-    hub_testing::WriteBytes(original, ReadFile(source.path));
-    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(original)));
-    ASSERT_TRUE(window.SaveProject());
-    ASSERT_EQ(Joined(messages.boxes) + Joined(dialogs.boxes), "");
-    const std::string reference = ReadFile(original);
-    const beamrun_testing::Run unedited = Beamrun(original);
-    ASSERT_EQ(unedited.status, 0) << unedited.output;
-    const std::string figures = SummaryOf(unedited.output);
-    ASSERT_NE(figures, "") << unedited.output;
+    std::string reference, figures;
+    ASSERT_NO_FATAL_FAILURE(OpenAndSave(Write("original.kvr", ReadFile(source.path)), &reference, &figures));
 
     const Project project = Split(reference);
     ASSERT_EQ(Join(project), reference);
@@ -548,22 +597,17 @@ TEST_P(HandEdits, NamedOrKeptAsMeant) {
             if (const std::string reason = KnownFailure(section, mutation.name); !reason.empty())
                 continue;
             const std::string tag = std::to_string(i) + "_" + std::to_string(variant);
-            const std::string file = folder.File("edited_" + tag + ".kvr");
-            const std::string runFile = folder.File("run_" + tag + ".kvr");
-            hub_testing::WriteBytes(file, Join(edited));
-            hub_testing::WriteBytes(runFile, Join(edited));
-            messages.boxes.clear();
-            dialogs.boxes.clear();
-            const bool opened = window.OpenProjectFile(QString::fromStdString(file));
-            const std::string boxes = Joined(messages.boxes) + Joined(dialogs.boxes);
+            const std::string file = Write("edited_" + tag + ".kvr", Join(edited));
+            const std::string runFile = Write("run_" + tag + ".kvr", Join(edited));
+            std::string boxes;
+            const bool opened = Open(file, &boxes);
             if (mutation.keepsMeaning) {
                 EXPECT_EQ(boxes, "") << "an edit that keeps the meaning was not opened as it was";
             }
             if (boxes.empty()) {
                 ASSERT_TRUE(opened);
-                ASSERT_TRUE(window.SaveProject());
-                EXPECT_EQ(FirstDifference(ReadFile(file), reference), "")
-                    << "opened without a word, but saved otherwise";
+                SCOPED_TRACE("opened without a word");
+                ASSERT_NO_FATAL_FAILURE(ExpectSavedAs(file, reference));
             } else if (!mutation.wholeFile) {
                 EXPECT_NE(boxes.find(section), std::string::npos) << "the open does not name the section:\n" << boxes;
             }
@@ -600,11 +644,10 @@ INSTANTIATE_TEST_SUITE_P(EverySection, HandEdits,
 // A bound parameter item without its "#END", and a bound key 0, opened in the
 // window: the question names the section, the line and the cause, and No keeps
 // the project that was open as it was.
-TEST_F(ExampleCasedeck, ParameterItemsAndKeysThatCannotBeReadAreNamed) {
+TEST_F(HandEditedProject, ParameterItemsAndKeysThatCannotBeReadAreNamed) {
     window.show();
-    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
-    ASSERT_TRUE(window.SaveProject());
-    const std::string example = ReadFile(project);
+    std::string example;
+    ASSERT_NO_FATAL_FAILURE(OpenAndSave(project, &example));
     const auto replaced = [&example](const std::string &from, const std::string &to) {
         std::string text = example;
         const std::size_t at = text.find(from);
@@ -628,19 +671,16 @@ TEST_F(ExampleCasedeck, ParameterItemsAndKeysThatCannotBeReadAreNamed) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string file = folder.File(std::string("edited ") + c.name + ".kvr");
-        hub_testing::WriteBytes(file, c.text);
-        messages.boxes.clear();
-        messages.answer = DlgResultNo;
-        EXPECT_FALSE(window.OpenProjectFile(QString::fromStdString(file)));
-        ASSERT_EQ(messages.boxes.size(), 1u);
+        const std::string file = Write(std::string("edited ") + c.name + ".kvr", c.text);
+        std::string boxes;
+        EXPECT_FALSE(Open(file, &boxes));
+        ASSERT_EQ(messages.boxes.size(), 1u) << boxes;
         EXPECT_NE(messages.boxes[0].find(c.cause), std::string::npos) << messages.boxes[0];
         EXPECT_EQ(window.FileName().toStdString(), project);
         EXPECT_EQ(ReadFile(file), c.text);
     }
     messages.boxes.clear();
-    ASSERT_TRUE(window.SaveProject());
-    EXPECT_EQ(ReadFile(project), example);
+    ASSERT_NO_FATAL_FAILURE(ExpectSavedAs(project, example));
     EXPECT_TRUE(window.close());
 }
 
@@ -663,14 +703,10 @@ std::string LineOf(const std::string &text, const std::string &after, const std:
 // copy in "%Geometry" is the project's. The open says which was taken over
 // which, naming the block or lines, and Save and the run go by the drawing.
 // Both sections, one after the other in one window.
-TEST_F(ExampleCasedeck, ParameterValuesEditedByHandGiveWayToTheDrawing) {
+TEST_F(HandEditedProject, ParameterValuesEditedByHandGiveWayToTheDrawing) {
     window.show();
-    messages.answer = DlgResultNo;
-    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
-    ASSERT_TRUE(window.SaveProject());
-    const std::string example = ReadFile(project);
-    const beamrun_testing::Run unedited = Beamrun(project);
-    ASSERT_EQ(unedited.status, 0) << unedited.output;
+    std::string example, figures;
+    ASSERT_NO_FATAL_FAILURE(OpenAndSave(project, &example, &figures));
     const std::string taken = "the next save writes the drawing's parameters here.";
     const struct {
         const char *section;
@@ -691,18 +727,12 @@ TEST_F(ExampleCasedeck, ParameterValuesEditedByHandGiveWayToTheDrawing) {
         SCOPED_TRACE(c.section);
         const std::string text = EditedAfter(example, std::string("\n") + c.section, c.from, c.to);
         ASSERT_NE(text, "");
-        const std::string file = folder.File(std::string("edited ") + c.section + ".kvr");
-        hub_testing::WriteBytes(file, text);
-        messages.boxes.clear();
-        dialogs.boxes.clear();
-        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
-        const std::string boxes = Joined(messages.boxes) + Joined(dialogs.boxes);
+        const std::string file = Write(std::string("edited ") + c.section + ".kvr", text);
+        std::string boxes;
+        ASSERT_TRUE(Open(file, &boxes));
         EXPECT_NE(boxes.find(c.named), std::string::npos) << boxes;
-        ASSERT_TRUE(window.SaveProject());
-        EXPECT_EQ(FirstDifference(ReadFile(file), example), "");
-        const beamrun_testing::Run run = Beamrun(file);
-        EXPECT_EQ(run.status, 0) << run.output;
-        EXPECT_EQ(SummaryOf(run.output), SummaryOf(unedited.output));
+        ASSERT_NO_FATAL_FAILURE(ExpectSavedAs(file, example));
+        ExpectRunGives(file, figures);
     }
     // The heterostructure's edge moved by hand beside another: the open and
     // beamrun, run on the file as edited, both take the drawing's and say so.
@@ -712,21 +742,14 @@ TEST_F(ExampleCasedeck, ParameterValuesEditedByHandGiveWayToTheDrawing) {
                                     "OPTIC=Active;\r\n19\r\n14\r\n"),
                         "\n%BOUNDSPARAMETERS", "OPTIC=Mirror;R=0.92;T=0;D=0;\r\n14\r\n", "OPTIC=Mirror;R=0.92;T=0;D=0;\r\n");
         ASSERT_NE(moved, "");
-        const std::string file = folder.File("moved edge.kvr");
-        hub_testing::WriteBytes(file, moved);
+        const std::string file = Write("moved edge.kvr", moved);
         const std::string item = "Section %BOUNDSPARAMETERS, line " + LineOf(example, "%BOUNDSPARAMETERS", "#PARAMETER1");
         const std::string named = item + ": the item gives edge 14 \"OPTIC=Active;\"";
-        const beamrun_testing::Run run = Beamrun(file);
-        EXPECT_EQ(run.status, 0) << run.output;
-        EXPECT_NE(run.output.find("Warning: " + named), std::string::npos) << run.output;
-        EXPECT_EQ(SummaryOf(run.output), SummaryOf(unedited.output));
-        messages.boxes.clear();
-        dialogs.boxes.clear();
-        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
-        const std::string boxes = Joined(messages.boxes) + Joined(dialogs.boxes);
+        ExpectRunGives(file, figures, {"Warning: " + named});
+        std::string boxes;
+        ASSERT_TRUE(Open(file, &boxes));
         EXPECT_NE(boxes.find(named), std::string::npos) << boxes;
-        ASSERT_TRUE(window.SaveProject());
-        EXPECT_EQ(FirstDifference(ReadFile(file), example), "");
+        ASSERT_NO_FATAL_FAILURE(ExpectSavedAs(file, example));
     }
     // The same meaning in other blanks, case or order is no disagreement.
     const struct {
@@ -740,14 +763,11 @@ TEST_F(ExampleCasedeck, ParameterValuesEditedByHandGiveWayToTheDrawing) {
     };
     for (const auto &c : alike) {
         SCOPED_TRACE(c.to);
-        const std::string file = folder.File("alike.kvr");
         const std::string text = EditedAfter(example, std::string("\n") + c.section, c.from, c.to);
         ASSERT_NE(text, "");
-        hub_testing::WriteBytes(file, text);
-        messages.boxes.clear();
-        dialogs.boxes.clear();
-        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
-        EXPECT_EQ(Joined(messages.boxes) + Joined(dialogs.boxes), "");
+        std::string boxes;
+        ASSERT_TRUE(Open(Write("alike.kvr", text), &boxes));
+        EXPECT_EQ(boxes, "");
     }
     EXPECT_TRUE(window.close());
 }
@@ -755,12 +775,10 @@ TEST_F(ExampleCasedeck, ParameterValuesEditedByHandGiveWayToTheDrawing) {
 // A die block line of "%LedLinking" that the Circuit page would change when it
 // makes its die list anew from the dice: named on open with its line, kept as
 // written by a save before that, and refused by beamrun naming the section.
-TEST_F(ExampleCasedeck, DieLinesTheDiceDoNotHoldAreNamed) {
+TEST_F(HandEditedProject, DieLinesTheDiceDoNotHoldAreNamed) {
     window.show();
-    messages.answer = DlgResultNo;
-    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
-    ASSERT_TRUE(window.SaveProject());
-    const std::string example = ReadFile(project);
+    std::string example;
+    ASSERT_NO_FATAL_FAILURE(OpenAndSave(project, &example));
     const std::string line = LineOf(example, "%LedLinking", "ID=1;");
     const struct {
         const char *name;
@@ -778,31 +796,23 @@ TEST_F(ExampleCasedeck, DieLinesTheDiceDoNotHoldAreNamed) {
         SCOPED_TRACE(c.name);
         const std::string text = EditedAfter(example, "\n%LedLinking", c.from, c.to);
         ASSERT_NE(text, "");
-        const std::string file = folder.File(std::string("edited ") + c.name + ".kvr");
-        hub_testing::WriteBytes(file, text);
-        messages.boxes.clear();
-        dialogs.boxes.clear();
-        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
-        const std::string boxes = Joined(messages.boxes) + Joined(dialogs.boxes);
+        const std::string file = Write(std::string("edited ") + c.name + ".kvr", text);
+        std::string boxes;
+        ASSERT_TRUE(Open(file, &boxes));
         for (const std::string &named : c.named)
             EXPECT_NE(boxes.find(named), std::string::npos) << boxes;
-        ASSERT_TRUE(window.SaveProject());
-        EXPECT_EQ(ReadFile(file), text);
-        const beamrun_testing::Run run = Beamrun(file);
-        EXPECT_EQ(run.status, 1) << run.output;
-        EXPECT_NE(run.output.find("Section %LedLinking"), std::string::npos) << run.output;
+        ASSERT_NO_FATAL_FAILURE(ExpectSavedAs(file, text));
+        ExpectRunRefuses(file, {"Section %LedLinking"});
     }
     EXPECT_TRUE(window.close());
 }
 
 // A "%Functions" section that cannot be read is named with its line on open,
 // and beamrun refuses it naming the section.
-TEST_F(ExampleCasedeck, FunctionsRefusalsNameTheLine) {
+TEST_F(HandEditedProject, FunctionsRefusalsNameTheLine) {
     window.show();
-    messages.answer = DlgResultNo;
-    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
-    ASSERT_TRUE(window.SaveProject());
-    const std::string example = ReadFile(project);
+    std::string example;
+    ASSERT_NO_FATAL_FAILURE(OpenAndSave(project, &example));
     const std::string sectionEnd = LineOf(example, "\n%Functions", "%END");
     const struct {
         const char *name;
@@ -820,17 +830,12 @@ TEST_F(ExampleCasedeck, FunctionsRefusalsNameTheLine) {
         SCOPED_TRACE(c.name);
         const std::string text = EditedAfter(example, "\n%Functions", c.from, c.to);
         ASSERT_NE(text, "");
-        const std::string file = folder.File(std::string("edited ") + c.name + ".kvr");
-        hub_testing::WriteBytes(file, text);
-        messages.boxes.clear();
-        dialogs.boxes.clear();
-        EXPECT_FALSE(window.OpenProjectFile(QString::fromStdString(file)));
-        const std::string boxes = Joined(messages.boxes) + Joined(dialogs.boxes);
+        const std::string file = Write(std::string("edited ") + c.name + ".kvr", text);
+        std::string boxes;
+        EXPECT_FALSE(Open(file, &boxes));
         EXPECT_NE(boxes.find(c.named), std::string::npos) << boxes;
         EXPECT_EQ(ReadFile(file), text);
-        const beamrun_testing::Run run = Beamrun(file);
-        EXPECT_EQ(run.status, 1) << run.output;
-        EXPECT_NE(run.output.find("Failed to read section %Functions."), std::string::npos) << run.output;
+        ExpectRunRefuses(file, {"Failed to read section %Functions."});
     }
     EXPECT_TRUE(window.close());
 }
@@ -838,13 +843,9 @@ TEST_F(ExampleCasedeck, FunctionsRefusalsNameTheLine) {
 // A section held twice, and "%Materials" without its "%END" or with blank lines
 // among its records, opened in the window and run: casedeck and beamrun read
 // each the same way, and a refusal names the section and its lines.
-TEST_F(ExampleCasedeck, SectionsTwiceOrUnendedAreReadAlikeByCasedeckAndBeamrun) {
-    messages.answer = DlgResultNo;
-    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
-    ASSERT_TRUE(window.SaveProject());
-    const std::string example = ReadFile(project);
-    const beamrun_testing::Run unedited = Beamrun(project);
-    ASSERT_EQ(unedited.status, 0) << unedited.output;
+TEST_F(HandEditedProject, SectionsTwiceOrUnendedAreReadAlikeByCasedeckAndBeamrun) {
+    std::string example, figures;
+    ASSERT_NO_FATAL_FAILURE(OpenAndSave(project, &example, &figures));
     // The libraries end their lines in CR LF or LF: the edits go by whole lines.
     const auto lineOf = [](const std::string &text, const char *name, std::size_t from = 0) {
         const std::size_t at = platform::FindSectionLine(text, name, from);
@@ -886,30 +887,22 @@ TEST_F(ExampleCasedeck, SectionsTwiceOrUnendedAreReadAlikeByCasedeckAndBeamrun) 
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string file = folder.File(std::string("edited ") + c.name + ".kvr");
-        const std::string runFile = folder.File(std::string("run ") + c.name + ".kvr");
-        hub_testing::WriteBytes(file, c.text);
-        hub_testing::WriteBytes(runFile, c.text);
-        messages.boxes.clear();
-        dialogs.boxes.clear();
-        const bool opened = window.OpenProjectFile(QString::fromStdString(file));
-        const std::string boxes = Joined(messages.boxes) + Joined(dialogs.boxes);
-        const beamrun_testing::Run run = Beamrun(runFile);
+        const std::string file = Write(std::string("edited ") + c.name + ".kvr", c.text);
+        const std::string runFile = Write(std::string("run ") + c.name + ".kvr", c.text);
+        std::string boxes;
+        const bool opened = Open(file, &boxes);
         if (!c.section) {
             EXPECT_EQ(boxes, "");
             ASSERT_TRUE(opened);
-            ASSERT_TRUE(window.SaveProject());
-            EXPECT_EQ(FirstDifference(ReadFile(file), example), "");
-            EXPECT_EQ(run.status, 0) << run.output;
-            EXPECT_EQ(SummaryOf(run.output), SummaryOf(unedited.output)) << run.output;
+            ASSERT_NO_FATAL_FAILURE(ExpectSavedAs(file, example));
+            ExpectRunGives(runFile, figures);
             continue;
         }
-        for (const std::string &said : {std::string("Section ") + c.section, c.cause}) {
-            EXPECT_NE(boxes.find(said), std::string::npos) << boxes;
-            EXPECT_NE(run.output.find(said), std::string::npos) << run.output;
-        }
+        const Lines said = {std::string("Section ") + c.section, c.cause};
+        for (const std::string &text : said)
+            EXPECT_NE(boxes.find(text), std::string::npos) << boxes;
         EXPECT_EQ(ReadFile(file), c.text);
-        EXPECT_EQ(run.status, 1);
+        ExpectRunRefuses(runFile, said);
     }
     messages.boxes.clear();
     EXPECT_TRUE(window.close());

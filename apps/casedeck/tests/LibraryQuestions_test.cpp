@@ -22,23 +22,7 @@ using namespace shell_testing;
 
 namespace {
 
-class LibraryQuestions : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        window.resize(1200, 800);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
-        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
-        editor = ShowPage(window, 1, "FormGeomMain");
-        ASSERT_NE(editor, nullptr);
-    }
-    void TearDown() override {
-        std::string shown;
-        if (window.IsModified()) AnswerBox("BitBtnNo", &shown);
-        window.close();
-    }
-
+class LibraryQuestions : public ExampleOnLampEditor<ExampleCasedeckShowingBoxes> {
   public:
     // The rounds of the table below: each asks its question, answered Yes or No.
     static const char *Button(bool yes) { return yes ? "BitBtnYes" : "BitBtnNo"; }
@@ -272,13 +256,6 @@ class LibraryQuestions : public ::testing::Test {
         ASSERT_NO_FATAL_FAILURE(ShowFeaturesTab());
         DefaultsSaved(yes, shown, "BitBtnSelectShading");
     }
-
-    HostLibraries &libraries = RealLibraries();
-    HostDialogs dialogs{LUCIDRA_BIN_DIR};
-    TestFolder folder;
-    const std::string project = folder.ExampleCopy();
-    CasedeckWindow window{libraries};
-    QWidget *editor = nullptr;
 };
 
 // Every question of the geometry library, and one of the hub's, one after
@@ -355,6 +332,45 @@ TEST_F(LibraryQuestions, AClosedPointsListReopensEmpty) {
         EXPECT_EQ(Cell(Grid(list), 0, 0), "");
         EXPECT_EQ(Cell(Grid(list), 0, 1), "");
         ClosePointsList(list);
+    }
+}
+
+// The Grids page picks no points; the drawing gets them back on the way out of
+// it, and every project opened picks as the filter buttons say, even after a
+// window closed on the Grids page (an earlier test's) never left it: going back
+// to the drawing, or opening the example, a click picks a point and the link
+// tool merges two.
+TEST_F(LibraryQuestions, PointsArePickedAgainAfterTheGridsPage) {
+    QTabBar *hostTabs = window.Tabs()->tabBar();
+    const auto clickHostTab = [&](int index) {
+        QTest::mouseClick(hostTabs, Qt::LeftButton, {}, hostTabs->tabRect(index).center());
+        QApplication::processEvents();
+        ASSERT_EQ(window.Tabs()->currentIndex(), index);
+    };
+    // The example opened afresh, its merged lines dropped by No.
+    const auto open = [&] {
+        std::string asked;
+        if (window.IsModified()) AnswerBox("BitBtnNo", &asked);
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+        editor = ShowPage(window, 1, "FormGeomMain");
+    };
+    const struct {
+        const char *name;
+        std::function<void()> road;
+    } roads[] = {
+        {"back to the drawing", [&] { EditorPageByClick(editor, 0); }},
+        {"Open", open},
+    };
+    for (const auto &r : roads) {
+        SCOPED_TRACE(r.name);
+        ASSERT_NO_FATAL_FAILURE(open());
+        EditorPageByClick(editor, 2);
+        ASSERT_NO_FATAL_FAILURE(clickHostTab(1));
+        ASSERT_NO_FATAL_FAILURE(clickHostTab(0));
+        ASSERT_NO_FATAL_FAILURE(r.road());
+        std::string shown;
+        ASSERT_NO_FATAL_FAILURE(FarPointsMerged(true, &shown));
+        EXPECT_EQ(shown, "Geom|Points selected are rather far form each other.\nStill merge ?");
     }
 }
 

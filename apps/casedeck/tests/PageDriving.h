@@ -138,6 +138,15 @@ class ExampleCasedeck : public ::testing::Test {
     TestFolder folder;
     const std::string project = folder.ExampleCopy();
     CasedeckWindow window{libraries};
+
+    // The window closed as a user leaving the test's project: its changes and
+    // waiting edits dropped, a later box no longer recorded.
+    void CloseDiscarding() {
+        messages.Stop();
+        dialogs.answer = MrNo;
+        dialogs.buttonAnswer = 2;  // Discard
+        window.close();
+    }
 };
 
 }  // namespace shell_testing

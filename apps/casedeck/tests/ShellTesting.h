@@ -111,7 +111,10 @@ class CapturedDialogs {
 
 // The libraries of the build's program folder, loaded once per test process as
 // casedeck loads them (unloading Qt-using libraries between tests gains nothing).
-// Call it before making a CapturedDialogs of the same folder.
+// Each test gets them as a casedeck just started has them, with a new project:
+// the project an earlier test left in them (its lock, its lists not yet merged
+// into the drawing) would otherwise meet the next window. Call it before making
+// a CapturedDialogs of the same folder.
 inline HostLibraries &RealLibraries() {
     static HostLibraries libraries;
     static const bool loaded = [] {
@@ -123,7 +126,12 @@ inline HostLibraries &RealLibraries() {
         keepLoaded.Stop();
         return ok;
     }();
-    (void)loaded;
+    // Just loaded, they hold nothing yet.
+    static const ::testing::TestInfo *startedFor = ::testing::UnitTest::GetInstance()->current_test_info();
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (loaded && test != startedFor && libraries.createNew)
+        libraries.createNew();
+    startedFor = test;
     return libraries;
 }
 

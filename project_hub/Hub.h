@@ -129,6 +129,8 @@ class Hub {
     };
     // Why a part the library took is damaged all the same; "" when it is not.
     static std::string IncompleteText(const PartRead &part);
+    // What the part's library said, each line under the section it is about.
+    static std::string BoxesOf(const PartRead &part);
     void ClearLibrary(LibraryId id);
     // Names a drawing gives its blocks, for the library that lists them
     // (Materials or LED) to hold without properties.

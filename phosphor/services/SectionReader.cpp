@@ -3,6 +3,7 @@
 #include "phosphor/services/Module.h"
 #include "phosphor/services/Sectext.h"
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -113,6 +114,9 @@ bool SectionReader::Read(Wbuffer &line) {
 bool SectionReader::Count(int n, int max, const char16_t *key) {
     if (n < 0)
         return Fail(FormatPattern(u"the count %ls=%i is below 0.", {std::u16string(key), n}));
+    // A written count beyond int reads as the int's limit: that number was never written.
+    if (n == std::numeric_limits<int>::max())
+        return Fail(FormatPattern(u"the count %ls is above %i.", {std::u16string(key), max}));
     if (n > max)
         return Fail(FormatPattern(u"the count %ls=%i is above %i.", {std::u16string(key), n, max}));
     return true;

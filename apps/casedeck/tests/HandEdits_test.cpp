@@ -915,6 +915,68 @@ TEST_F(ExampleCasedeck, SectionsTwiceOrUnendedAreReadAlikeByCasedeckAndBeamrun) 
     EXPECT_TRUE(window.close());
 }
 
+// Every refusal and warning of the open stands under the section it is about
+// (a part's second section has its own heading), in one wording, with no log
+// kind word; a count the body does not hold is named at its own line. beamrun
+// names the same section and line.
+TEST_F(ExampleCasedeck, MessagesStandUnderTheirSectionInOneWording) {
+    window.show();
+    messages.answer = DlgResultNo;
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    ASSERT_TRUE(window.SaveProject());
+    const std::string example = ReadFile(project);
+    const auto lineAfter = [&example](const char *section, const char *what) {
+        return LineOf(example, std::string("\n") + section, what);
+    };
+    const std::string sourceCount = std::to_string(std::stoi(lineAfter("%Electric", "\n1\n1 1 0 A=")) + 1);
+    const struct {
+        const char *name;
+        const char *section;
+        const char *from;
+        const char *to;
+        std::string line;  // the line named, by the open and by beamrun
+        std::string said;  // under the heading "\n<section>: "
+    } cases[] = {
+        {"medium count too high", "%Conversion", "N=1;", "N=2;", lineAfter("%Conversion", "%END"),
+         "Section %Conversion cannot be read: line "},
+        {"die of another LED type", "%LedLinking", "Led=RoyalBlue;", "Led=Amber;", lineAfter("%LedLinking", "ID=1;"),
+         "%LedLinking (line "},
+        {"I-V point count too high", "%LED", "\n4\n", "\n5\n", lineAfter("%LED", "#END"),
+         "Section %LED cannot be read: line "},
+        {"block count too high", "%LedLinking", "Nblock=1", "Nblock=2000000000", lineAfter("%LedLinking", "Nblock="),
+         "Section %LedLinking cannot be read: line "},
+        {"block count no integer", "%LedLinking", "Nblock=1", "Nblock=2e9", lineAfter("%LedLinking", "Nblock="),
+         "Section %LedLinking cannot be read: line "},
+        {"source count too high", "%Electric", "\n1\n1 1 0 A=", "\n2\n1 1 0 A=", sourceCount,
+         "Section %Electric cannot be read: line "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = EditedAfter(example, std::string("\n") + c.section, c.from, c.to);
+        ASSERT_NE(text, "");
+        const std::string file = folder.File("edited.kvr");
+        hub_testing::WriteBytes(file, text);
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+        window.OpenProjectFile(QString::fromStdString(file));
+        const std::string boxes = Joined(messages.boxes) + Joined(dialogs.boxes);
+        EXPECT_NE(boxes.find(std::string("\n") + c.section + ": " + c.said + c.line), std::string::npos) << boxes;
+        // Only the edited section is named as a heading, with no log kind word.
+        for (const std::string &part : platform::ProjectSectionNames())
+            if (part != c.section)
+                EXPECT_EQ(boxes.find("\n" + part + ": "), std::string::npos) << boxes;
+        EXPECT_EQ(boxes.find(": Error: "), std::string::npos) << boxes;
+        EXPECT_EQ(boxes.find(": Warning: "), std::string::npos) << boxes;
+        const beamrun_testing::Run run = Beamrun(file);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(std::string("Section ") + c.section), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("line " + c.line), std::string::npos) << run.output;
+    }
+    messages.boxes.clear();
+    dialogs.boxes.clear();
+    EXPECT_TRUE(window.close());
+}
+
 // The edits left out above, with their reasons; each case is checked again
 // once its line is taken out of the table.
 TEST(HandEditsOfOtherReaders, StillFailing) {

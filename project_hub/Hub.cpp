@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 namespace hub {
@@ -313,6 +314,7 @@ void Hub::ClearLibraries() {
     Call<RtClearFn>(Solver, "RtClear");
     Call<ElClearFn>(Electric, "ElClear");
     carriedSections.clear();
+    linesBetween.clear();
 }
 
 void Hub::CreateNew() {
@@ -324,10 +326,14 @@ void Hub::CreateNew() {
     savedNChanges = GetNChanges();
 }
 
-std::vector<Hub::PartRead> Hub::ReadParts(const std::u16string &file, const std::string &text) {
+std::vector<Hub::PartRead> Hub::ReadParts(const std::u16string &file, std::string &text) {
     // Nothing of the project shown before may survive into this one, whatever
     // the libraries make of their sections.
     ClearLibraries();
+    linesBetween = LinesBetweenSections(text);
+    // Lines after the last "%END" are the user's, not a section cut short.
+    if (!linesBetween.empty() && !linesBetween.back().after.empty() && EndsWith(text, linesBetween.back().bytes))
+        text.resize(text.size() - linesBetween.back().bytes.size());
     std::vector<PartRead> parts;
     for (const ProjectPart &part : fileOrder) {
         const std::string section = Utf8(part.section);
@@ -703,6 +709,33 @@ bool Hub::WriteParts(const std::string &path, std::string *error) {
             *error = library.FileName() + " failed to save its sections" + (cause.empty() ? "." : ": " + cause + ".");
             return false;
         }
+    }
+    return PutBackLinesBetween(path, error);
+}
+
+bool Hub::PutBackLinesBetween(const std::string &path, std::string *error) {
+    if (linesBetween.empty())
+        return true;
+    // path is the save's own temporary: written anew whole.
+    std::string text;
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        text = bytes.str();
+        if (!in.is_open() || in.bad()) {
+            *error = "The lines between the project's sections could not be read back.";
+            return false;
+        }
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << WithLinesBetween(text, linesBetween);
+    out.close();
+    if (!out) {
+        const std::string cause = platform::WriteFailureCause(path);
+        *error = "The lines between the project's sections could not be written" +
+                 (cause.empty() ? std::string(".") : ": " + cause + ".");
+        return false;
     }
     return true;
 }

@@ -415,11 +415,23 @@ bool KeyEditInLists(Project &p, std::size_t i, bool repeated) {
     return false;
 }
 
+// A note line written by hand after the section's "%END", before the next
+// section line: no reader reads it, and a save keeps it there.
+bool NoteAfterSection(Project &p, std::size_t i) {
+    Chunk &c = p.chunks[i];
+    if (c.lines.size() < 2 || Trim(c.lines.back()) != "%END")
+        return false;
+    c.lines.push_back("checked by hand, 3 May" + EndOf(c.lines.back()));
+    return true;
+}
+
 struct Mutation {
     const char *name;
     bool keepsMeaning;
     bool wholeFile;
     Edit edit;
+    // A save after an open without a word writes the edited text, not the unedited one.
+    bool savedAsEdited = false;
 };
 
 const std::vector<Mutation> &Mutations() {
@@ -447,6 +459,7 @@ const std::vector<Mutation> &Mutations() {
         {"KeyRepeated", false, false, Once([](Project &p, std::size_t i) { return KeyEditInLists(p, i, true); })},
         {"LfLineEnds", true, true, Once([](Project &p, std::size_t) { p.lfOnly = true; return true; })},
         {"ByteOrderMark", true, true, Once([](Project &p, std::size_t) { p.byteOrderMark = true; return true; })},
+        {"NoteAfterSection", true, false, Once(NoteAfterSection), true},
     };
     return list;
 }
@@ -561,7 +574,7 @@ TEST_P(HandEdits, NamedOrKeptAsMeant) {
             if (boxes.empty()) {
                 ASSERT_TRUE(opened);
                 ASSERT_TRUE(window.SaveProject());
-                EXPECT_EQ(FirstDifference(ReadFile(file), reference), "")
+                EXPECT_EQ(FirstDifference(ReadFile(file), mutation.savedAsEdited ? Join(edited) : reference), "")
                     << "opened without a word, but saved otherwise";
             } else if (!mutation.wholeFile) {
                 EXPECT_NE(boxes.find(section), std::string::npos) << "the open does not name the section:\n" << boxes;
@@ -767,12 +780,22 @@ TEST_F(ExampleCasedeck, DieLinesTheDiceDoNotHoldAreNamed) {
         const char *from;
         const char *to;
         std::vector<std::string> named;
+        std::string run = "Section %LedLinking";
     } cases[] = {
         {"ID naming no die", "ID=1;", "ID=7;",
          {"%LedLinking (line " + line + "): block ID=7 names no die of the dice geometry."}},
         {"LED type of no die and no %LED", "Led=RoyalBlue;", "Led=Amber;",
          {"%LedLinking (line " + line + "): block ID=1 has Led=Amber, but its die is of LED type \"RoyalBlue\"",
           "%LedLinking (line " + line + "): block ID=1 has Led=Amber, which names no LED type of %LED."}},
+        // Names are matched exactly, as the LED page and the run match them:
+        // the message says what was compared.
+        {"LED type in another case", "Led=RoyalBlue;", "Led=royalblue;",
+         {"%LedLinking (line " + line + "): block ID=1 has Led=royalblue, but its die is of LED type \"RoyalBlue\" "
+          "in the dice geometry. The names differ only in the case of letters, and names are matched exactly.",
+          "%LedLinking (line " + line + "): block ID=1 has Led=royalblue, which names no LED type of %LED. The "
+          "names differ only in the case of letters, and names are matched exactly."},
+         "its LED type is \"royalblue\", the die's block in section %ActiveGeometry is of type \"RoyalBlue\". "
+         "The names differ only in the case of letters, and names are matched exactly."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -790,7 +813,7 @@ TEST_F(ExampleCasedeck, DieLinesTheDiceDoNotHoldAreNamed) {
         EXPECT_EQ(ReadFile(file), text);
         const beamrun_testing::Run run = Beamrun(file);
         EXPECT_EQ(run.status, 1) << run.output;
-        EXPECT_NE(run.output.find("Section %LedLinking"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(c.run), std::string::npos) << run.output;
     }
     EXPECT_TRUE(window.close());
 }
@@ -974,6 +997,35 @@ TEST_F(ExampleCasedeck, MessagesStandUnderTheirSectionInOneWording) {
     }
     messages.boxes.clear();
     dialogs.boxes.clear();
+    EXPECT_TRUE(window.close());
+}
+
+// A run setting given twice in "%Solver": the open and beamrun name both lines
+// and take the last, as the Solver page then shows and Save writes it.
+TEST_F(ExampleCasedeck, ARunSettingGivenTwiceIsNamedWithBothLines) {
+    window.show();
+    messages.answer = DlgResultNo;
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    ASSERT_TRUE(window.SaveProject());
+    const std::string example = ReadFile(project);
+    const std::string text = EditedAfter(example, "\n%Solver", "Nmesh=50;", "Nmesh=30;\nNmesh=50;");
+    ASSERT_NE(text, "");
+    const int first = platform::LineNumberAt(text, text.find("Nmesh=30;"));
+    const std::string said = "Section %Solver, line " + std::to_string(first + 1) +
+                             ": Nmesh is set again (first on line " + std::to_string(first) +
+                             "); the last setting is taken.";
+    const std::string file = folder.File("edited.kvr");
+    hub_testing::WriteBytes(file, text);
+    messages.boxes.clear();
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+    const std::string boxes = Joined(messages.boxes) + Joined(dialogs.boxes);
+    EXPECT_NE(boxes.find("\n%Solver: " + said), std::string::npos) << boxes;
+    const beamrun_testing::Run run = Beamrun(file);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Warning: The project's run settings: " + said), std::string::npos) << run.output;
+    ASSERT_TRUE(window.SaveProject());
+    EXPECT_EQ(FirstDifference(ReadFile(file), example), "");
+    messages.boxes.clear();
     EXPECT_TRUE(window.close());
 }
 

@@ -202,7 +202,7 @@ bool SectionReader::Mark(const char16_t *mark) {
     return true;
 }
 
-bool SectionReader::SkipTo(const char16_t *mark, const char16_t *stop) {
+bool SectionReader::SkipTo(const char16_t *mark, const char16_t *stop, bool marked) {
     Wbuffer line;
     int first = 0, last = 0;
     for (;;) {
@@ -212,6 +212,8 @@ bool SectionReader::SkipTo(const char16_t *mark, const char16_t *stop) {
         if (text == mark)
             break;
         if (stop && text == stop)
+            return Fail(u"\"" + text + u"\" where \"" + mark + u"\" was expected.");
+        if (marked && first == 0 && text.rfind(u"#", 0) != 0)
             return Fail(u"\"" + text + u"\" where \"" + mark + u"\" was expected.");
         last = Line();
         if (first == 0)

@@ -966,6 +966,9 @@ TEST_F(ExampleCasedeck, MessagesStandUnderTheirSectionInOneWording) {
          "%LedLinking (line "},
         {"I-V point count too high", "%LED", "\n4\n", "\n5\n", lineAfter("%LED", "#END"),
          "Section %LED cannot be read: line "},
+        // The point left over stands where "#END" belongs: refused, never left out.
+        {"I-V point count too low", "%LED", "\n4\n", "\n3\n",
+         std::to_string(std::stoi(lineAfter("%LED", "#END")) - 1), "Section %LED cannot be read: line "},
         {"block count too high", "%LedLinking", "Nblock=1", "Nblock=2000000000", lineAfter("%LedLinking", "Nblock="),
          "Section %LedLinking cannot be read: line "},
         {"block count no integer", "%LedLinking", "Nblock=1", "Nblock=2e9", lineAfter("%LedLinking", "Nblock="),

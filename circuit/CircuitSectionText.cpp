@@ -228,6 +228,8 @@ class ElectricReader {
     const std::vector<NumberedLine> &lines;
     SectionFault &fault;
     std::size_t at = 0;
+    // The line of the last count read: a count the body does not hold is named there.
+    int countLine = 0;
 
     int Fail(int line, const std::u16string &cause) {
         fault = {line, cause};
@@ -309,6 +311,7 @@ class ElectricReader {
             Fail(line->number, u"the " + what + u" count " + Number(n) + u" is out of range.");
             return false;
         }
+        countLine = line->number;
         ++at;
         return true;
     }
@@ -318,7 +321,7 @@ class ElectricReader {
     const NumberedLine *Record(const std::u16string &what, int n, int i, const std::u16string &counted = u"") {
         const NumberedLine *line = Peek();
         if (!line || IsCountLine(*line)) {
-            Fail(line ? line->number : EndLine(),
+            Fail(countLine,
                  u"the " + (counted.empty() ? what : counted) + u" count is " + Number(n) + u", but " +
                      Records(i - 1, what));
             return nullptr;
@@ -415,10 +418,12 @@ class LinkingReader {
         }
         if (nBlocks < 0)
             return Fail(EndLine(), u"the section has no Nblock line.");
+        // A count the body does not hold is named at its own line.
+        const int countLine = lines[at - 1].number;
         std::set<int> ids;
         for (int i = 1; i <= nBlocks; ++i) {
             if (at >= lines.size()) {
-                Fail(EndLine(), u"Nblock is " + Number(nBlocks) + u", but " + Number(i - 1) +
+                Fail(countLine, u"Nblock is " + Number(nBlocks) + u", but " + Number(i - 1) +
                                     (i == 2 ? u" block line follows." : u" block lines follow."));
                 return 5;
             }
@@ -571,8 +576,8 @@ std::u16string Trim(const std::u16string &text) {
 }
 
 std::u16string FaultText(const std::u16string &section, const SectionFault &fault) {
-    return u"Invalid file format in section " + section +
-           (fault.line > 0 ? u" (line " + Number(fault.line) + u")" : std::u16string()) + u": " + fault.cause;
+    return u"Section " + section + u" cannot be read: " +
+           (fault.line > 0 ? u"line " + Number(fault.line) + u": " : std::u16string()) + fault.cause;
 }
 
 std::optional<SectionFault> CollectSection(const FetchLine &fetch, std::vector<NumberedLine> &lines) {

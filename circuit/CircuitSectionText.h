@@ -31,7 +31,7 @@ struct SectionFault {
     std::u16string cause;
 };
 
-// "Invalid file format in section %Electric (line 12): cause"
+// "Section %Electric cannot be read: line 12: cause"
 std::u16string FaultText(const std::u16string &section, const SectionFault &fault);
 
 // Takes the section's lines after its name line up to its "%END" line from

@@ -3,6 +3,7 @@
 #include "circuit/CircuitSectionText.h"
 #include "circuit/WText.h"
 #include "platform/SectionText.h"
+#include "platform/Utf16.h"
 
 #include <QFile>
 #include <QString>
@@ -96,11 +97,17 @@ std::vector<std::u16string> DieLinesUnmatched(const OLedLinc &linc, const std::v
         else if (die->second != block.ledTypeName)
             warnings.push_back(LineOf(blockLines, i) + u"block ID=" + id + u" has Led=" + block.ledTypeName +
                                u", but its die is of LED type \"" + die->second +
-                               u"\" in the dice geometry. The Circuit page takes that type and unlinks the die.");
+                               u"\" in the dice geometry." + platform::CaseOnlyDifference(block.ledTypeName, die->second) +
+                               u" The Circuit page takes that type and unlinks the die.");
         if (!ledTypes.empty() &&
-            std::find(ledTypes.begin(), ledTypes.end(), block.ledTypeName) == ledTypes.end())
+            std::find(ledTypes.begin(), ledTypes.end(), block.ledTypeName) == ledTypes.end()) {
+            std::u16string caseOnly;
+            for (const std::u16string &type : ledTypes)
+                if (caseOnly.empty())
+                    caseOnly = platform::CaseOnlyDifference(block.ledTypeName, type);
             warnings.push_back(LineOf(blockLines, i) + u"block ID=" + id + u" has Led=" + block.ledTypeName +
-                               u", which names no LED type of %LED.");
+                               u", which names no LED type of %LED." + caseOnly);
+        }
     }
     return warnings;
 }

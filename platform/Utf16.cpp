@@ -114,4 +114,14 @@ std::size_t Utf16Length(const char16_t *text) {
     return n;
 }
 
+std::u16string CaseOnlyDifference(std::u16string_view a, std::u16string_view b) {
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; };
+    if (a == b || a.size() != b.size())
+        return u"";
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i]))
+            return u"";
+    return u" The names differ only in the case of letters, and names are matched exactly.";
+}
+
 }  // namespace platform

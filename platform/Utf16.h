@@ -14,4 +14,9 @@ std::string Utf16ToUtf8(std::u16string_view text);
 // Length of a zero-terminated UTF-16 text; 0 for nullptr.
 std::size_t Utf16Length(const char16_t *text);
 
+// LED type and material names are matched exactly. When two names differ only
+// in the case of ASCII letters, the sentence that says so (with a leading
+// blank), for the message that refuses the pair; "" otherwise.
+std::u16string CaseOnlyDifference(std::u16string_view a, std::u16string_view b);
+
 }  // namespace platform

@@ -13,9 +13,11 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 namespace hub {
@@ -56,6 +58,49 @@ std::string JoinedBoxes(const std::vector<LibraryBox> &boxes) {
     for (const LibraryBox &box : boxes)
         text += (text.empty() ? "" : " ") + box.text;
     return text.empty() ? "the section could not be read." : text;
+}
+
+// A line of a library's box without the run log's kind word: the box is the kind.
+std::string WithoutLogKind(const std::string &line) {
+    for (const char *kind : {"Error: ", "Warning: "})
+        if (line.rfind(kind, 0) == 0)
+            return line.substr(std::string(kind).size());
+    return line;
+}
+
+// Where a whole section name first stands in a line; npos when nowhere.
+std::size_t SectionNamedAt(const std::string &line, const std::string &section) {
+    for (std::size_t at = line.find(section); at != std::string::npos; at = line.find(section, at + 1)) {
+        const std::size_t end = at + section.size();
+        if (end == line.size() || !std::isalnum(static_cast<unsigned char>(line[end])))
+            return at;
+    }
+    return std::string::npos;
+}
+
+// A part's boxes, each line under the section it names first of the part's
+// own and the one after it ("\n%Glowmix: ...\n%Conversion: ..."); a line that
+// names neither stays under the part's own. Without boxes, `none` under it.
+std::string BoxesBySection(const std::vector<LibraryBox> &boxes, const std::string &section,
+                           const std::string &trailer, const std::string &none = "the section could not be read.") {
+    std::string own, after;
+    for (const LibraryBox &box : boxes)
+        for (std::size_t at = 0; at < box.text.size();) {
+            std::size_t end = box.text.find('\n', at);
+            if (end == std::string::npos)
+                end = box.text.size();
+            const std::string line = WithoutLogKind(box.text.substr(at, end - at));
+            at = end + 1;
+            if (line.find_first_not_of(" \r") == std::string::npos)
+                continue;
+            const std::size_t ownAt = SectionNamedAt(line, section);
+            const std::size_t afterAt = trailer.empty() ? std::string::npos : SectionNamedAt(line, trailer);
+            std::string &to = afterAt < ownAt ? after : own;
+            to += (to.empty() ? "" : " ") + line;
+        }
+    if (own.empty() && after.empty())
+        own = none;
+    return (own.empty() ? "" : "\n" + section + ": " + own) + (after.empty() ? "" : "\n" + trailer + ": " + after);
 }
 
 // A section carried over from the opened file, appended to the save's
@@ -269,6 +314,7 @@ void Hub::ClearLibraries() {
     Call<RtClearFn>(Solver, "RtClear");
     Call<ElClearFn>(Electric, "ElClear");
     carriedSections.clear();
+    linesBetween.clear();
 }
 
 void Hub::CreateNew() {
@@ -280,10 +326,14 @@ void Hub::CreateNew() {
     savedNChanges = GetNChanges();
 }
 
-std::vector<Hub::PartRead> Hub::ReadParts(const std::u16string &file, const std::string &text) {
+std::vector<Hub::PartRead> Hub::ReadParts(const std::u16string &file, std::string &text) {
     // Nothing of the project shown before may survive into this one, whatever
     // the libraries make of their sections.
     ClearLibraries();
+    linesBetween = LinesBetweenSections(text);
+    // Lines after the last "%END" are the user's, not a section cut short.
+    if (!linesBetween.empty() && !linesBetween.back().after.empty() && EndsWith(text, linesBetween.back().bytes))
+        text.resize(text.size() - linesBetween.back().bytes.size());
     std::vector<PartRead> parts;
     for (const ProjectPart &part : fileOrder) {
         const std::string section = Utf8(part.section);
@@ -318,6 +368,10 @@ std::vector<Hub::PartRead> Hub::ReadParts(const std::u16string &file, const std:
         parts.push_back(std::move(read));
     }
     return parts;
+}
+
+std::string Hub::BoxesOf(const PartRead &part) {
+    return BoxesBySection(part.boxes, Utf8(part.part->section), part.part->trailer ? Utf8(part.part->trailer) : "");
 }
 
 std::string Hub::IncompleteText(const PartRead &part) {
@@ -364,7 +418,7 @@ void Hub::RestoreFrom(const std::string &file) {
     std::string problems;
     for (const PartRead &part : ReadParts(platform::Utf8ToUtf16(file), text))
         if (part.present && !part.read)
-            problems += "\n" + Utf8(part.part->section) + ": " + JoinedBoxes(part.boxes);
+            problems += BoxesOf(part);
     if (!problems.empty())
         Message("The previous project could not be restored completely:" + problems);
 }
@@ -478,12 +532,11 @@ bool Hub::LoadFromFile(const std::u16string &file) {
         if (!part.trailerPresent)
             missing += (missing.empty() ? "" : ", ") + Utf8(part.part->trailer);
         if (part.blocked)
-            blocked += "\n" + section + ": " + JoinedBoxes(part.boxes);
+            blocked += BoxesOf(part);
         else if (!part.read)
             // A library that says nothing failed most likely for what the file lacks.
-            failed += "\n" + section + ": " +
-                      (part.boxes.empty() && !IncompleteText(part).empty() ? IncompleteText(part)
-                                                                           : JoinedBoxes(part.boxes));
+            failed += part.boxes.empty() && !IncompleteText(part).empty() ? "\n" + section + ": " + IncompleteText(part)
+                                                                          : BoxesOf(part);
         else if (const std::string incomplete = IncompleteText(part); !incomplete.empty()) {
             failed += "\n" + section + ": " + incomplete;
             // The solver's sections are made anew from the drawing: it stays.
@@ -494,7 +547,7 @@ bool Hub::LoadFromFile(const std::u16string &file) {
                 continue;
             partial.push_back(part.part->library);
         } else if (!part.boxes.empty())
-            notes += "\n" + section + ": " + JoinedBoxes(part.boxes);
+            notes += BoxesOf(part);
     }
     // A part that could not be read here says nothing of the file: it is not opened, not called damaged.
     if (!blocked.empty()) {
@@ -656,6 +709,33 @@ bool Hub::WriteParts(const std::string &path, std::string *error) {
             *error = library.FileName() + " failed to save its sections" + (cause.empty() ? "." : ": " + cause + ".");
             return false;
         }
+    }
+    return PutBackLinesBetween(path, error);
+}
+
+bool Hub::PutBackLinesBetween(const std::string &path, std::string *error) {
+    if (linesBetween.empty())
+        return true;
+    // path is the save's own temporary: written anew whole.
+    std::string text;
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        text = bytes.str();
+        if (!in.is_open() || in.bad()) {
+            *error = "The lines between the project's sections could not be read back.";
+            return false;
+        }
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << WithLinesBetween(text, linesBetween);
+    out.close();
+    if (!out) {
+        const std::string cause = platform::WriteFailureCause(path);
+        *error = "The lines between the project's sections could not be written" +
+                 (cause.empty() ? std::string(".") : ": " + cause + ".");
+        return false;
     }
     return true;
 }

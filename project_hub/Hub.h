@@ -1,6 +1,7 @@
 #pragma once
 
 #include "project_hub/EditorLibrary.h"
+#include "project_hub/ProjectFile.h"
 #include "project_hub/ProjectLock.h"
 
 #include <map>
@@ -129,6 +130,10 @@ class Hub {
     };
     // Why a part the library took is damaged all the same; "" when it is not.
     static std::string IncompleteText(const PartRead &part);
+    // What the part's library said, each line under the section it is about.
+    static std::string BoxesOf(const PartRead &part);
+    // Puts linesBetween back into the file a save has just written.
+    bool PutBackLinesBetween(const std::string &path, std::string *error);
     void ClearLibrary(LibraryId id);
     // Names a drawing gives its blocks, for the library that lists them
     // (Materials or LED) to hold without properties.
@@ -143,7 +148,9 @@ class Hub {
     void ClearLibraries();
     // Clears every library, then lets each read its section of file (whose
     // bytes are text), gathering the boxes they show.
-    std::vector<PartRead> ReadParts(const std::u16string &file, const std::string &text);
+    // Reads every part of text; lines after its last "%END" are taken off it
+    // and kept, with those between sections, for the next save.
+    std::vector<PartRead> ReadParts(const std::u16string &file, std::string &text);
     // The geometry libraries make their grids as their save will; when the save
     // would leave out grids the file holds, the user is asked before anything is
     // written. False when the user cancelled.
@@ -165,6 +172,8 @@ class Hub {
     // Sections of libraries that cannot save, kept from the last opened file so
     // that a save carries them over unchanged.
     std::map<std::string, std::string> carriedSections;
+    // Lines the user wrote between the opened file's sections, put back by every save.
+    std::vector<LinesBetween> linesBetween;
     int savedNChanges = -1;
     int firstNChanges = -1;
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -162,6 +163,96 @@ bool TemporaryFile::Commit(std::string *error) {
         return true;
     *error = file.Error();
     return false;
+}
+
+namespace {
+
+bool IsKnownSection(std::string_view name) {
+    const auto &own = platform::ProjectSectionNames(), &solver = platform::SolverSectionNames();
+    return std::find(own.begin(), own.end(), name) != own.end() ||
+           std::find(solver.begin(), solver.end(), name) != solver.end();
+}
+
+// Calls visit(name, occurrence, start, next) for each section line and for the
+// "%END" line closing it, and outside(start, next) for every line outside.
+template <typename Visit, typename Outside>
+void WalkSections(const std::string &text, Visit visit, Outside outside) {
+    std::map<std::string, int, std::less<>> seen;
+    std::string open;
+    int occurrence = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const platform::TextLine line = platform::LineAt(text, at);
+        at = line.next;
+        const std::string_view name = platform::SectionLineName(line.text);
+        if (open.empty()) {
+            if (IsKnownSection(name)) {
+                open = std::string(name);
+                occurrence = ++seen[open];
+            } else {
+                outside(line.start, line.next);
+            }
+        } else if (name == "%END") {
+            visit(open, occurrence, line.start, line.next);
+            open.clear();
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<LinesBetween> LinesBetweenSections(const std::string &text) {
+    std::vector<LinesBetween> runs;
+    std::string after;
+    int occurrence = 0;
+    bool fresh = true;
+    WalkSections(
+        text,
+        [&](const std::string &name, int n, std::size_t, std::size_t) {
+            after = name;
+            occurrence = n;
+            fresh = true;
+        },
+        [&](std::size_t start, std::size_t next) {
+            if (fresh)
+                runs.push_back({after, occurrence, ""});
+            fresh = false;
+            runs.back().bytes += text.substr(start, next - start);
+        });
+    return runs;
+}
+
+std::string WithLinesBetween(const std::string &text, const std::vector<LinesBetween> &runs) {
+    if (runs.empty())
+        return text;
+    const auto ended = [](std::string bytes) {
+        if (!bytes.empty() && bytes.back() != '\n')
+            bytes += '\n';
+        return bytes;
+    };
+    std::map<std::pair<std::string, int>, std::size_t> ends;
+    WalkSections(
+        text, [&](const std::string &name, int n, std::size_t, std::size_t next) { ends[{name, n}] = next; },
+        [](std::size_t, std::size_t) {});
+    // Inserted from the back, so that the places found stay where they are.
+    std::vector<std::pair<std::size_t, std::string>> inserts;
+    std::string atEnd;
+    for (const LinesBetween &run : runs) {
+        if (run.after.empty()) {
+            inserts.emplace_back(0, ended(run.bytes));
+        } else if (const auto end = ends.find({run.after, run.occurrence}); end != ends.end()) {
+            inserts.emplace_back(end->second, ended(run.bytes));
+        } else {
+            atEnd += ended(run.bytes);
+        }
+    }
+    std::string out = text;
+    if (!out.empty() && out.back() != '\n' && !atEnd.empty())
+        out += '\n';
+    out += atEnd;
+    std::stable_sort(inserts.begin(), inserts.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (const auto &[at, bytes] : inserts)
+        out.insert(at, bytes);
+    return out;
 }
 
 }  // namespace hub

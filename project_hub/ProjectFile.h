@@ -37,6 +37,22 @@ std::string LastLine(const std::string &text);
 // the file. text.size() when the text does not end so.
 std::size_t EndBeforeCutLine(const std::string &text, const std::string &endLine);
 
+// Lines a user wrote outside every section (before the first, or after a
+// section's "%END" and before the next section line), which no library reads:
+// each run of them with the section it follows, as the `occurrence`-th line
+// holding `after` (from 1; "" and 0 before the first section). The bytes keep
+// their line ends.
+struct LinesBetween {
+    std::string after;
+    int occurrence = 0;
+    std::string bytes;
+};
+std::vector<LinesBetween> LinesBetweenSections(const std::string &text);
+
+// text with each run put back after the "%END" of the section it followed
+// (before the first section, or at the end when that section is gone).
+std::string WithLinesBetween(const std::string &text, const std::vector<LinesBetween> &runs);
+
 // The last of the names that a line of text holds; "" when none.
 std::string LastLineOf(const std::string &text, const std::vector<std::string> &names);
 

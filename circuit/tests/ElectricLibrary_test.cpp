@@ -170,7 +170,7 @@ TEST_F(ElectricLibrary, MissingSectionsDamageAndClear) {
         ASSERT_TRUE(capture.Ready());
         EXPECT_EQ(load(newer.c_str(), u"%Electric"), 0);
         ASSERT_EQ(capture.boxes.size(), 1u);
-        EXPECT_EQ(capture.boxes[0].text, u"Invalid file format in section %Electric (line 2): the section does not "
+        EXPECT_EQ(capture.boxes[0].text, u"Section %Electric cannot be read: line 2: the section does not "
                                          u"start with its Version line.");
     }
     EXPECT_EQ(load(u"/nonexistent/x.kvr", u"%Electric"), 0);

@@ -149,8 +149,8 @@ struct HandEdits : ::testing::Test {
             const std::string box = QString::fromStdU16String(opened.boxes[0].text).toStdString();
             // The section and one of its lines in the edited file.
             std::smatch match;
-            ASSERT_TRUE(std::regex_search(box, match, std::regex("^Invalid file format in section (%[A-Za-z]+) "
-                                                                 "\\(line ([0-9]+)\\): .+")))
+            ASSERT_TRUE(std::regex_search(box, match, std::regex("^Section (%[A-Za-z]+) cannot be read: "
+                                                                 "line ([0-9]+): .+")))
                 << box;
             EXPECT_EQ(match[1].str(), edit.refused) << box;
             const hand_edits::Lines lines(edit.text);

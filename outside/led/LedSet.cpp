@@ -216,7 +216,7 @@ bool LedSet::Load(const std::string &path, const std::string &section, std::u16s
     capturedReport = nullptr;
     SectextClose(file);
     if (!ok) {
-        error = report.empty() ? u"Section " + section16 + u" not read: invalid format." : report.front();
+        error = report.empty() ? u"Section " + section16 + u" cannot be read: invalid format." : report.front();
         return false;
     }
     // Lines the reader left out would be missing from the next save: said now.

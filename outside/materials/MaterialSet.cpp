@@ -35,7 +35,7 @@ const char *const DefaultValues = "COND=1;RHO=1;CP=1;RERFINDEX=1;ABSORINDEX=1e-4
 constexpr double OpticalLowerBound = 1e-16;
 
 std::u16string SectionError(const std::string &section, const std::string &reason) {
-    return platform::Utf8ToUtf16("Section " + section + " not read: " + reason);
+    return platform::Utf8ToUtf16("Section " + section + " cannot be read: " + reason);
 }
 
 std::string WithoutCr(std::string line) {

@@ -97,6 +97,8 @@ void TSolverSettings::ReadLines(const std::vector<std::string> &lines, std::vect
                                 int firstLine) {
     std::vector<std::string> next = DefaultSolverOptionValues();
     std::vector<std::string> kept;
+    // Where each setting was met, so that a repeat is named with both lines.
+    std::vector<int> setOn(next.size(), -1);
     for (std::size_t k = 0; k < lines.size(); ++k) {
         std::string line = lines[k];
         const std::string where = firstLine > 0 ? "line " + std::to_string(firstLine + int(k)) + ": " : "";
@@ -120,6 +122,12 @@ void TSolverSettings::ReadLines(const std::vector<std::string> &lines, std::vect
             kept.push_back(line);
             continue;
         }
+        if (int &first = setOn[static_cast<std::size_t>(option)]; first >= 0 && warnings) {
+            const std::string there = firstLine > 0 ? "line " + std::to_string(firstLine + first) : "an earlier line";
+            warnings->push_back(where + SolverOptions()[static_cast<std::size_t>(option)].key +
+                                " is set again (first on " + there + "); the last setting is taken.");
+        }
+        setOn[static_cast<std::size_t>(option)] = static_cast<int>(k);
         std::string text = Trimmed(line.substr(eq + 1));
         if (!text.empty() && text.back() == ';')
             text.pop_back();

@@ -3,6 +3,7 @@
 #include "phosphor/services/Module.h"
 #include "phosphor/services/Sectext.h"
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -113,6 +114,9 @@ bool SectionReader::Read(Wbuffer &line) {
 bool SectionReader::Count(int n, int max, const char16_t *key) {
     if (n < 0)
         return Fail(FormatPattern(u"the count %ls=%i is below 0.", {std::u16string(key), n}));
+    // A written count beyond int reads as the int's limit: that number was never written.
+    if (n == std::numeric_limits<int>::max())
+        return Fail(FormatPattern(u"the count %ls is above %i.", {std::u16string(key), max}));
     if (n > max)
         return Fail(FormatPattern(u"the count %ls=%i is above %i.", {std::u16string(key), n, max}));
     return true;
@@ -198,7 +202,7 @@ bool SectionReader::Mark(const char16_t *mark) {
     return true;
 }
 
-bool SectionReader::SkipTo(const char16_t *mark, const char16_t *stop) {
+bool SectionReader::SkipTo(const char16_t *mark, const char16_t *stop, bool marked) {
     Wbuffer line;
     int first = 0, last = 0;
     for (;;) {
@@ -208,6 +212,8 @@ bool SectionReader::SkipTo(const char16_t *mark, const char16_t *stop) {
         if (text == mark)
             break;
         if (stop && text == stop)
+            return Fail(u"\"" + text + u"\" where \"" + mark + u"\" was expected.");
+        if (marked && first == 0 && text.rfind(u"#", 0) != 0)
             return Fail(u"\"" + text + u"\" where \"" + mark + u"\" was expected.");
         last = Line();
         if (first == 0)

@@ -50,8 +50,9 @@ class SectionReader {
     bool Mark(const char16_t *mark);
     // Reads up to the mark line. Lines before it that are not blank are left
     // out, named in a warning; a line equal to stop (or the section's end)
-    // before the mark is damage.
-    bool SkipTo(const char16_t *mark, const char16_t *stop);
+    // before the mark is damage. With marked, the lines left out must start
+    // with a part's own "#" line: any other line there is damage.
+    bool SkipTo(const char16_t *mark, const char16_t *stop, bool marked = false);
     // The next line that is not blank must be the section's end line; what
     // says why in a refusal ("more LED types than N=1").
     bool End(const std::u16string &what);

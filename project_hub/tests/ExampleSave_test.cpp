@@ -404,8 +404,11 @@ TEST(ExampleSave, ACutAtAnyByteKeepsEverySectionHeldWhole) {
             EXPECT_EQ(question.find("the file ends inside"), std::string::npos) << question;
             EXPECT_NE(question.find(sections[missing].name), std::string::npos) << question;
         } else {
-            // In the hub's words, or the library's own when it could not read the section.
-            EXPECT_NE(question.find("\n" + damaged + ": "), std::string::npos) << question;
+            // In the hub's words under the part, or the library's own under the
+            // section it is about (a part's trailing section has a heading of its own).
+            EXPECT_TRUE(question.find("\n" + damaged + ": ") != std::string::npos ||
+                        question.find("\n" + sections[k].name + ": Section " + sections[k].name) != std::string::npos)
+                << question;
             const std::string said = "\n" + damaged + ": the file ends inside " +
                                      (damaged == sections[k].name ? std::string("this section.")
                                                                   : "its " + sections[k].name + " section.");

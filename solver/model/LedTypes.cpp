@@ -72,7 +72,9 @@ bool TLed::Read(SectionReader &reader, int version) {
     parameters.Assign(line.Text());
     if (!iv.ReadBlock(reader, version))
         return false;
-    return version < 4 || reader.SkipTo(u"#END", u"#LED");
+    // A later writer's part starts with its "#" line; a bare line there is a
+    // point beyond the curve's count, or other damage, never left out.
+    return version < 4 || reader.SkipTo(u"#END", u"#LED", true);
 }
 
 bool TLed::ParameterInRange(const char16_t *key, double &value, double min, double max) {

@@ -611,7 +611,8 @@ std::u16string TSolver::CheckHeterostructures() {
             return FormatPattern(u"Error: Differnent LED for block ID=%i in \"Dice\" (%i) and \"Circuit\". "
                                  u"Section %%LedLinking, line %i: its LED type is \"%ls\", the die's block in "
                                  u"section %%ActiveGeometry is of type \"%ls\".",
-                                 {block.blockId, ledType[Ix(b)] + 1, die.line, die.typeName, block.material});
+                                 {block.blockId, ledType[Ix(b)] + 1, die.line, die.typeName, block.material}) +
+                   platform::CaseOnlyDifference(die.typeName, block.material);
         if (!circuitMode && !die.waveform.Parse(die.settings))
             return FormatPattern(u"Error: Invalid current parameters in block ID=%i.", {block.blockId});
         if (circuitMode) {

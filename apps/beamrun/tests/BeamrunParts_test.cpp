@@ -94,7 +94,7 @@ TEST(CircuitTimes, FromTheLinkingSection) {
     EXPECT_DOUBLE_EQ(step, 0.5);
     // A damaged section leaves the times and says where and why.
     EXPECT_EQ(ReadCircuitTimes("%LedLinking\nVersion=3\nTimeStep=1.0000e-02;\nMaxTime=x;\nNblock=0\n%END\n", full, step),
-              "Error: Invalid file format in section %LedLinking (line 4): the value of MaxTime is not a number.");
+              "Error: Section %LedLinking cannot be read: line 4: the value of MaxTime is not a number.");
     EXPECT_DOUBLE_EQ(full, 4);
     EXPECT_DOUBLE_EQ(step, 0.5);
     EXPECT_EQ(ReadCircuitTimes("no sections", full, step), "");

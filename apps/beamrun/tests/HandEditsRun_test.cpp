@@ -64,7 +64,7 @@ class HandEditsRun : public beamrun_testing::BeamrunTest {
             const beamrun_testing::Run edited = run(edit.text);
             if (!edit.refused.empty()) {
                 EXPECT_EQ(edited.status, 1) << edited.output;
-                EXPECT_NE(edited.output.find("Invalid file format in section " + edit.refused + " (line "),
+                EXPECT_NE(edited.output.find("Section " + edit.refused + " cannot be read: line "),
                           std::string::npos)
                     << edited.output;
             } else if (edit.savedFrom.empty()) {

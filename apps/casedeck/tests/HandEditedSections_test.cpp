@@ -72,7 +72,7 @@ TEST_F(ExampleCasedeck, AnIvPointCountOneLowIsRefusedAtTheProjectsLine) {
     ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(damaged)));
     ASSERT_EQ(messages.boxes.size(), 1u);
     // The point left over stands on line 719 of the project.
-    EXPECT_NE(messages.boxes[0].find("\n%LED: Error: Section %LED cannot be read: line 719: \"3.05 350 341.6 0.32\""),
+    EXPECT_NE(messages.boxes[0].find("\n%LED: Section %LED cannot be read: line 719: \"3.05 350 341.6 0.32\""),
               std::string::npos)
         << messages.boxes[0];
     // No type with a three-point curve: the die's type is kept by its name

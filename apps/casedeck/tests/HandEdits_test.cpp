@@ -416,11 +416,23 @@ bool KeyEditInLists(Project &p, std::size_t i, bool repeated) {
     return false;
 }
 
+// A note line written by hand after the section's "%END", before the next
+// section line: no reader reads it, and a save keeps it there.
+bool NoteAfterSection(Project &p, std::size_t i) {
+    Chunk &c = p.chunks[i];
+    if (c.lines.size() < 2 || Trim(c.lines.back()) != "%END")
+        return false;
+    c.lines.push_back("checked by hand, 3 May" + EndOf(c.lines.back()));
+    return true;
+}
+
 struct Mutation {
     const char *name;
     bool keepsMeaning;
     bool wholeFile;
     Edit edit;
+    // A save after an open without a word writes the edited text, not the unedited one.
+    bool savedAsEdited = false;
 };
 
 const std::vector<Mutation> &Mutations() {
@@ -448,6 +460,7 @@ const std::vector<Mutation> &Mutations() {
         {"KeyRepeated", false, false, Once([](Project &p, std::size_t i) { return KeyEditInLists(p, i, true); })},
         {"LfLineEnds", true, true, Once([](Project &p, std::size_t) { p.lfOnly = true; return true; })},
         {"ByteOrderMark", true, true, Once([](Project &p, std::size_t) { p.byteOrderMark = true; return true; })},
+        {"NoteAfterSection", true, false, Once(NoteAfterSection), true},
     };
     return list;
 }
@@ -607,7 +620,7 @@ TEST_P(HandEdits, NamedOrKeptAsMeant) {
             if (boxes.empty()) {
                 ASSERT_TRUE(opened);
                 SCOPED_TRACE("opened without a word");
-                ASSERT_NO_FATAL_FAILURE(ExpectSavedAs(file, reference));
+                ASSERT_NO_FATAL_FAILURE(ExpectSavedAs(file, mutation.savedAsEdited ? Join(edited) : reference));
             } else if (!mutation.wholeFile) {
                 EXPECT_NE(boxes.find(section), std::string::npos) << "the open does not name the section:\n" << boxes;
             }
@@ -785,12 +798,22 @@ TEST_F(HandEditedProject, DieLinesTheDiceDoNotHoldAreNamed) {
         const char *from;
         const char *to;
         std::vector<std::string> named;
+        std::string run = "Section %LedLinking";
     } cases[] = {
         {"ID naming no die", "ID=1;", "ID=7;",
          {"%LedLinking (line " + line + "): block ID=7 names no die of the dice geometry."}},
         {"LED type of no die and no %LED", "Led=RoyalBlue;", "Led=Amber;",
          {"%LedLinking (line " + line + "): block ID=1 has Led=Amber, but its die is of LED type \"RoyalBlue\"",
           "%LedLinking (line " + line + "): block ID=1 has Led=Amber, which names no LED type of %LED."}},
+        // Names are matched exactly, as the LED page and the run match them:
+        // the message says what was compared.
+        {"LED type in another case", "Led=RoyalBlue;", "Led=royalblue;",
+         {"%LedLinking (line " + line + "): block ID=1 has Led=royalblue, but its die is of LED type \"RoyalBlue\" "
+          "in the dice geometry. The names differ only in the case of letters, and names are matched exactly.",
+          "%LedLinking (line " + line + "): block ID=1 has Led=royalblue, which names no LED type of %LED. The "
+          "names differ only in the case of letters, and names are matched exactly."},
+         "its LED type is \"royalblue\", the die's block in section %ActiveGeometry is of type \"RoyalBlue\". "
+         "The names differ only in the case of letters, and names are matched exactly."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -802,7 +825,7 @@ TEST_F(HandEditedProject, DieLinesTheDiceDoNotHoldAreNamed) {
         for (const std::string &named : c.named)
             EXPECT_NE(boxes.find(named), std::string::npos) << boxes;
         ASSERT_NO_FATAL_FAILURE(ExpectSavedAs(file, text));
-        ExpectRunRefuses(file, {"Section %LedLinking"});
+        ExpectRunRefuses(file, {c.run});
     }
     EXPECT_TRUE(window.close());
 }
@@ -1062,6 +1085,100 @@ TEST_F(ExampleCasedeck, DamagedGridBodiesAreNamedAsBeamrunNamesThem) {
         EXPECT_EQ(FirstDifference(saved, reference), "");
         EXPECT_FALSE(window.IsModified());
     }
+    messages.boxes.clear();
+    EXPECT_TRUE(window.close());
+}
+
+// Every refusal and warning of the open stands under the section it is about
+// (a part's second section has its own heading), in one wording, with no log
+// kind word; a count the body does not hold is named at its own line. beamrun
+// names the same section and line.
+TEST_F(ExampleCasedeck, MessagesStandUnderTheirSectionInOneWording) {
+    window.show();
+    messages.answer = DlgResultNo;
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    ASSERT_TRUE(window.SaveProject());
+    const std::string example = ReadFile(project);
+    const auto lineAfter = [&example](const char *section, const char *what) {
+        return LineOf(example, std::string("\n") + section, what);
+    };
+    const std::string sourceCount = std::to_string(std::stoi(lineAfter("%Electric", "\n1\n1 1 0 A=")) + 1);
+    const struct {
+        const char *name;
+        const char *section;
+        const char *from;
+        const char *to;
+        std::string line;  // the line named, by the open and by beamrun
+        std::string said;  // under the heading "\n<section>: "
+    } cases[] = {
+        {"medium count too high", "%Conversion", "N=1;", "N=2;", lineAfter("%Conversion", "%END"),
+         "Section %Conversion cannot be read: line "},
+        {"die of another LED type", "%LedLinking", "Led=RoyalBlue;", "Led=Amber;", lineAfter("%LedLinking", "ID=1;"),
+         "%LedLinking (line "},
+        {"I-V point count too high", "%LED", "\n4\n", "\n5\n", lineAfter("%LED", "#END"),
+         "Section %LED cannot be read: line "},
+        // The point left over stands where "#END" belongs: refused, never left out.
+        {"I-V point count too low", "%LED", "\n4\n", "\n3\n",
+         std::to_string(std::stoi(lineAfter("%LED", "#END")) - 1), "Section %LED cannot be read: line "},
+        {"block count too high", "%LedLinking", "Nblock=1", "Nblock=2000000000", lineAfter("%LedLinking", "Nblock="),
+         "Section %LedLinking cannot be read: line "},
+        {"block count no integer", "%LedLinking", "Nblock=1", "Nblock=2e9", lineAfter("%LedLinking", "Nblock="),
+         "Section %LedLinking cannot be read: line "},
+        {"source count too high", "%Electric", "\n1\n1 1 0 A=", "\n2\n1 1 0 A=", sourceCount,
+         "Section %Electric cannot be read: line "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = EditedAfter(example, std::string("\n") + c.section, c.from, c.to);
+        ASSERT_NE(text, "");
+        const std::string file = folder.File("edited.kvr");
+        hub_testing::WriteBytes(file, text);
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+        window.OpenProjectFile(QString::fromStdString(file));
+        const std::string boxes = Joined(messages.boxes) + Joined(dialogs.boxes);
+        EXPECT_NE(boxes.find(std::string("\n") + c.section + ": " + c.said + c.line), std::string::npos) << boxes;
+        // Only the edited section is named as a heading, with no log kind word.
+        for (const std::string &part : platform::ProjectSectionNames())
+            if (part != c.section)
+                EXPECT_EQ(boxes.find("\n" + part + ": "), std::string::npos) << boxes;
+        EXPECT_EQ(boxes.find(": Error: "), std::string::npos) << boxes;
+        EXPECT_EQ(boxes.find(": Warning: "), std::string::npos) << boxes;
+        const beamrun_testing::Run run = Beamrun(file);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(std::string("Section ") + c.section), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("line " + c.line), std::string::npos) << run.output;
+    }
+    messages.boxes.clear();
+    dialogs.boxes.clear();
+    EXPECT_TRUE(window.close());
+}
+
+// A run setting given twice in "%Solver": the open and beamrun name both lines
+// and take the last, as the Solver page then shows and Save writes it.
+TEST_F(ExampleCasedeck, ARunSettingGivenTwiceIsNamedWithBothLines) {
+    window.show();
+    messages.answer = DlgResultNo;
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    ASSERT_TRUE(window.SaveProject());
+    const std::string example = ReadFile(project);
+    const std::string text = EditedAfter(example, "\n%Solver", "Nmesh=50;", "Nmesh=30;\nNmesh=50;");
+    ASSERT_NE(text, "");
+    const int first = platform::LineNumberAt(text, text.find("Nmesh=30;"));
+    const std::string said = "Section %Solver, line " + std::to_string(first + 1) +
+                             ": Nmesh is set again (first on line " + std::to_string(first) +
+                             "); the last setting is taken.";
+    const std::string file = folder.File("edited.kvr");
+    hub_testing::WriteBytes(file, text);
+    messages.boxes.clear();
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+    const std::string boxes = Joined(messages.boxes) + Joined(dialogs.boxes);
+    EXPECT_NE(boxes.find("\n%Solver: " + said), std::string::npos) << boxes;
+    const beamrun_testing::Run run = Beamrun(file);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Warning: The project's run settings: " + said), std::string::npos) << run.output;
+    ASSERT_TRUE(window.SaveProject());
+    EXPECT_EQ(FirstDifference(ReadFile(file), example), "");
     messages.boxes.clear();
     EXPECT_TRUE(window.close());
 }

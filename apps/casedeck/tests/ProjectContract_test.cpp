@@ -346,7 +346,7 @@ TEST_F(ProjectContract, ADamagedProjectOpenedAfterTheExampleShowsNothingOfIt) {
     };
     const Case cases[] = {
         // Cut inside the media: the phosphors before them, whole, stay.
-        {"truncated", text.substr(0, cut), "%Glowmix: ", {"Conversion", "Circuit"}},
+        {"truncated", text.substr(0, cut), "%Conversion: Section %Conversion", {"Conversion", "Circuit"}},
         // The drawings' materials stay on the Materials and LED pages, by name only.
         {"section removed", WithoutSection(text, "%LED"), "Not in the file: %LED.\n", {}},
         {"section garbled", Garbled(text, "%Materials"), "%Materials: ", {}},
@@ -402,7 +402,7 @@ TEST_F(ProjectContract, ADamagedProjectOpenedAfterTheExampleShowsNothingOfIt) {
         EXPECT_EQ(ReadFile(damaged), c.bytes);
         EXPECT_FALSE(window.IsModified());
         EXPECT_EQ(window.FileName().toStdString(), mended);
-        if (std::string(c.part) == "%Glowmix: ") {
+        if (std::string(c.name) == "truncated") {
             EXPECT_EQ(ReadFile(mended).find("Name=Warm white;"), std::string::npos);
         }
     }
@@ -423,10 +423,10 @@ TEST_F(ProjectContract, ACircuitCountTooHighIsRefusedNamingItsLine) {
     bytes[at + 1] = '2';
     const std::string damaged = folder.File("damaged.kvr");
     hub_testing::WriteBytes(damaged, bytes);
-    // The section's "%END" is where the second record is missing.
-    const long endLine = std::count(bytes.begin(), bytes.begin() + long(at + record.size() - 5), '\n') + 1;
-    const std::string cause = "%Electric: Invalid file format in section %Electric (line " + std::to_string(endLine) +
-                              "): the node-source count is 2, but 1 source record follows.\n";
+    // The count's own line is named.
+    const long countLine = std::count(bytes.begin(), bytes.begin() + long(at + 1), '\n') + 1;
+    const std::string cause = "%Electric: Section %Electric cannot be read: line " + std::to_string(countLine) +
+                              ": the node-source count is 2, but 1 source record follows.\n";
 
     window.resize(1200, 800);
     window.show();

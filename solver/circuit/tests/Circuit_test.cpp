@@ -124,24 +124,24 @@ TEST(Circuit, RefusedSections) {
     const Case cases[] = {
         {"no section", "%LED\n%END\n", 2, ""},
         {"no version", "%Electric\n3\n", 3,
-         "Error: Invalid file format in section %Electric (line 4): the file ends before the section's %END line."},
+         "Error: Section %Electric cannot be read: line 4: the file ends before the section's %END line."},
         {"version 7", ReplaceFirst(Version6, "Version=6", "Version=7"), 4,
-         "Error: Invalid file format in section %Electric (line 4): version 7 is newer than this program reads."},
+         "Error: Section %Electric cannot be read: line 4: version 7 is newer than this program reads."},
         {"element node past the count", ReplaceFirst(Version6, "8 2 3  1", "8 2 4  1"), 5,
-         "Error: Invalid file format in section %Electric (line 12): the element names node 4, but the section has "
+         "Error: Section %Electric cannot be read: line 12: the element names node 4, but the section has "
          "3 nodes."},
         {"element node 0", ReplaceFirst(Version2, "2 3 1 1 2 c=100", "0 3 1 1 2 c=100"), 5,
-         "Error: Invalid file format in section %Electric (line 12): the element names node 0, but the section has "
+         "Error: Section %Electric cannot be read: line 12: the element names node 0, but the section has "
          "3 nodes."},
         {"ground node past the count", ReplaceFirst(Version6, "5 1 0 A=0", "5 9 0 A=0"), 5,
-         "Error: Invalid file format in section %Electric (line 17): the source names node 9, but the section has 3 "
+         "Error: Section %Electric cannot be read: line 17: the source names node 9, but the section has 3 "
          "nodes."},
         {"unknown type", ReplaceFirst(Version6, "8 2 3  1", "8 2 3  12"), 5,
          "Error: Invalid type 12 of element (ID=8) in section %Electric."},
         {"truncated", Version6.substr(0, Version6.find("9 3 1")), 5,
-         "Error: Invalid file format in section %Electric (line 13): the file ends before the section's %END line."},
+         "Error: Section %Electric cannot be read: line 13: the file ends before the section's %END line."},
         {"negative count", ReplaceFirst(Version6, "0\n3\n7", "0\n-3\n7"), 5,
-         "Error: Invalid file format in section %Electric (line 9): the element count -3 is out of range."},
+         "Error: Section %Electric cannot be read: line 9: the element count -3 is out of range."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

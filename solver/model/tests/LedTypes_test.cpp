@@ -66,8 +66,19 @@ TEST(LedTypes, RefusedSections) {
         std::string message;
         int typesRead;
     };
+    // The first curve's point count one lower: its last point is left over.
+    const auto pointLeftOver = [](int version) {
+        std::string text = LedSection(version);
+        if (const std::size_t at = text.find("something first\n"); at != std::string::npos)
+            text.erase(at, 16);
+        return text.replace(text.find("\n3\n0 0 0 0"), 3, "\n2\n");
+    };
     const Case cases[] = {
         {"version 5", LedSection(5), "Error: Invalid file version.", 0},
+        {"point count too low, version 3", pointLeftOver(3),
+         "Error: Section %LED cannot be read: line 12: \"3.0 20 18 0.3\" where \"Name=...;\" was expected.", 2},
+        {"point count too low, version 4", pointLeftOver(4),
+         "Error: Section %LED cannot be read: line 13: \"3.0 20 18 0.3\" where \"#END\" was expected.", 1},
         {"no section", "%Glowmix\n%END\n", "Error: Section %LED not found.", 0},
         {"no N", "%LED\nVersion=4;\nM=2;\n",
          "Error: Section %LED cannot be read: line 3: \"M=2;\" where \"N=...;\" was expected.", 0},

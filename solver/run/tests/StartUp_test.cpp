@@ -205,7 +205,7 @@ TEST(StartUp, RefusedProjects) {
         {"no %Electric", [](LampProject &p) { p.electric = ""; }, "Error: Failed to read section %Electric.", ""},
         {"circuit node out of range",
          [](LampProject &p) { p.electric = "%Electric\nVersion=6\n1\n1 0 0 0\n1\n9 1 2  1 1 1 0 1 c=5\nA= W= F= R=\n0\n%END\n"; },
-         "Error: Failed to read section %Electric. Invalid file format in section %Electric (line 172): the element "
+         "Error: Failed to read section %Electric. Section %Electric cannot be read: line 172: the element "
          "names node 2, but the section has 1 node.",
          ""},
         {"no %LedLinking", [](LampProject &p) { p.linking = ""; }, "Error: Failed to read section %LedLinking.", ""},

@@ -568,7 +568,7 @@ std::vector<TDarkDie> TSolver::DarkDice() const {
     const int recorded = circuitRun.periods > 0 ? history.columns : history.column;
     for (int i = 1; i <= dice.Count(); ++i) {
         const TDie &die = dice.Die(i);
-        if (die.meanLight > DarkDieLightW)
+        if (!DieIsDark(die))
             continue;
         // The chain's forward voltage over the period: below zero all along is reverse.
         double highest = -HUGE_VAL;

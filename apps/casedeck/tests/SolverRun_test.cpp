@@ -1723,6 +1723,22 @@ TEST_F(SolverRunOnExample, ACircuitThatSendsNoCurrentThroughTheDieIsRefusedBefor
     ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
     window.findChild<QAction *>("ActionCheck")->trigger();
     EXPECT_EQ(window.statusBar()->currentMessage().toStdString(), "The project passed the check.");
+
+    // While a run holds the solver the drive is not looked at, and Check says so.
+    solver = OpenSolverPage(window);
+    solver.Apply("10000000", "2");
+    ClickButton(solver.page, "ButtonRun");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Find<QLabel>(solver.page, "LabelStage")->text() == "Ray tracing"; },
+                                RunTimeoutMs))
+        << solver.Log();
+    window.findChild<QAction *>("ActionCheck")->trigger();
+    EXPECT_EQ(window.statusBar()->currentMessage().toStdString(),
+              "The driving circuit could not be checked while a run is going: check the project again when the run "
+              "has ended.");
+    ClickButton(solver.page, "ButtonStop");
+    ASSERT_TRUE(solver.WaitForRunEnd());
+    window.findChild<QAction *>("ActionCheck")->trigger();
+    EXPECT_EQ(window.statusBar()->currentMessage().toStdString(), "The project passed the check.");
     EXPECT_TRUE(window.close());
 }
 

@@ -229,9 +229,11 @@ std::u16string CheckCircuitDrive(const ONet &net, const OLedLinc &linc, electric
                                  double temperatureK) {
     if (linc.CurrentSettings != 1 || linc.Nblock() < 1)
         return u"";
-    // The solver library holds one job per process: a running one is left alone.
+    // The solver library holds one job per process: a running one is left
+    // alone, and the check says it did not look rather than pass the drive.
     if (!libs.comm.CanClose())
-        return u"";
+        return u"The driving circuit could not be checked while a run is going: check the project again when the "
+               u"run has ended.";
     electric::TBeamcoreLib beamcore;
     beamcore.Load(libs.LibraryPath("libBeamcore.so"));
     const auto refusal = beamcore.DriveRefusal();

@@ -80,8 +80,8 @@ std::u16string CircuitInputFile();
 // The check of the drive before a run: the circuit as the editor holds it,
 // solved once by the solver library as a run's first solve at temperatureK.
 // Why no run can make light from it (every die dark, each named with its
-// cause), or "" when a die gets current, the dice take their own currents, or
-// the solver cannot tell (a computation holds it, or the input cannot be
-// written); the run then says its own word.
+// cause), that it could not be looked at while a run holds the solver, or ""
+// when a die gets current, the dice take their own currents, or the input
+// cannot be written; the run then says its own word.
 std::u16string CheckCircuitDrive(const ONet &net, const OLedLinc &linc, electric::CircuitLibs &libs,
                                  double temperatureK);

@@ -268,11 +268,15 @@ KeptEarlierFiles KeptEarlierFilesOfSet(const std::vector<std::string> &paths) {
     // target's file, an earlier file moved aside from a name left free) and
     // those it did (a kept file's target not written since, or a file that had
     // no earlier one, renamed in after the commit began to keep) together.
-    const auto mixedCommit = [&](long long pid) {
-        bool notDone = false, done = false;
+    // Where the renames not done are all of files new to the set, no earlier
+    // file is among them: the set is incomplete, not of two runs.
+    enum class Cut { Not, Mixed, Incomplete };
+    const auto cutCommit = [&](long long pid) {
+        bool notDone = false, done = false, earlierLeft = false;
         for (const Found &one : found)
             if (one.pid == pid) {
                 notDone |= one.mark || one.missing || (one.newMark && !one.madeSince);
+                earlierLeft |= one.mark || one.missing;
                 done |= one.current || one.madeSince;
             }
         for (const Target &target : targets) {
@@ -281,18 +285,42 @@ KeptEarlierFiles KeptEarlierFilesOfSet(const std::vector<std::string> &paths) {
             });
             done |= !kept && !Before(target.now.st_ctim, keptFrom[pid]);
         }
-        return notDone && done;
+        return !(notDone && done) ? Cut::Not : earlierLeft ? Cut::Mixed : Cut::Incomplete;
     };
     KeptEarlierFiles result;
     for (const Found &one : found) {
-        const bool mixed = mixedCommit(one.pid);
-        result.mixed |= mixed;
+        const Cut cut = cutCommit(one.pid);
+        result.mixed |= cut == Cut::Mixed;
+        if (cut == Cut::Incomplete && one.newMark && !one.madeSince &&
+            std::find(result.notWritten.begin(), result.notWritten.end(), one.path) == result.notWritten.end())
+            result.notWritten.push_back(one.path);
         if (!one.mark && !one.newMark)
             result.files.push_back({one.kept, one.path, one.missing});
-        else if (!mixed && !one.ours)
+        else if (cut == Cut::Not && !one.ours)
             ::unlink(one.kept.c_str());
     }
     return result;
+}
+
+void RemoveNewMarksOfGone(const std::string &path) {
+    const std::string target = FileBehindLinks(path);
+    if (NameOf(target).empty())
+        return;
+    const std::string folder = FolderOf(target);
+    const std::string stem = NewMarkStem(folder, NameOf(target));
+    std::vector<std::string> gone;
+    std::error_code failed;
+    for (std::filesystem::directory_iterator entry(folder, failed), end; !failed && entry != end;
+         entry.increment(failed)) {
+        const std::string name = entry->path().filename().string();
+        bool ours = false;
+        long long pid = 0;
+        if (name.compare(0, stem.size(), stem) == 0 && OfAProcessGoneOrThis(name.c_str() + stem.size(), ours, pid) &&
+            !ours)
+            gone.push_back(folder + "/" + name);
+    }
+    for (const std::string &mark : gone)
+        ::unlink(mark.c_str());
 }
 
 std::vector<std::string> KeptEarlierFilesOf(const std::string &path) {

@@ -148,7 +148,8 @@ std::string NewMarkStemOf(const std::string &target);
 // rename) are of a set that was replaced whole. A new file's mark (NewMarkStemOf)
 // whose target is free marks a rename not done, and one whose target was made
 // since it a rename done, also where the set kept no earlier file at all (its
-// first run cut); marks are never listed, and go with the marks above.
+// first run cut); marks are never listed, and go with the marks above or
+// when the set is next committed whole.
 struct KeptEarlierFiles {
     struct File {
         std::string kept;      // "<folder>/<name>.earlier-<pid>-<n>"
@@ -157,8 +158,15 @@ struct KeptEarlierFiles {
     };
     std::vector<File> files;  // by path, each path's sorted
     bool mixed = false;
+    // Where the cut commit left free only names of files new to the set (its
+    // first run, say): the set is incomplete rather than mixed, without these.
+    std::vector<std::string> notWritten;
 };
 KeptEarlierFiles KeptEarlierFilesOfSet(const std::vector<std::string> &paths);
+
+// Removes the new files' marks (NewMarkStemOf) of path that processes now
+// gone left: a set that has just replaced path whole owes them nothing.
+void RemoveNewMarksOfGone(const std::string &path);
 
 // The kept earlier files of path alone (KeptEarlierFilesOfSet), sorted.
 std::vector<std::string> KeptEarlierFilesOf(const std::string &path);

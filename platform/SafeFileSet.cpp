@@ -255,6 +255,10 @@ bool SafeFileSet::Commit(const std::vector<std::string> &inputs) {
     for (Kept &earlier : kept)
         Drop(earlier);
     ReleaseTemporary(group);
+    // A dead commit's marks of new files speak of a set that is now replaced.
+    if (whole)
+        for (const auto &file : files)
+            RemoveNewMarksOfGone(file->Target());
     Cancel();
     return whole;
 }

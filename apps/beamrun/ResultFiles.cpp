@@ -174,7 +174,15 @@ std::string TResultFiles::KeptEarlierWarning() const {
         missing |= file.missing;
     }
     // Marks alone (a result new to the set renamed in, the rest not yet
-    // replaced) keep no earlier file apart, but the set is mixed all the same.
+    // replaced) keep no earlier file apart, but the set is mixed all the same;
+    // or, where the names left free were all new to the set, incomplete.
+    if (kept.empty() && !found.notWritten.empty()) {
+        std::string names;
+        for (const std::string &path : found.notWritten)
+            names += (names.empty() ? "" : ", ") + path;
+        return "Warning: a run that was cut while it wrote these results left them an incomplete set: " + names +
+               (found.notWritten.size() == 1 ? " is" : " are") + " missing.";
+    }
     if (kept.empty())
         return found.mixed ? "Warning: a run that was cut while it replaced these results left them a mixed set of "
                              "two runs."

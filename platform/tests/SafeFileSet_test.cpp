@@ -430,19 +430,30 @@ TEST_F(SafeFileSetTest, AKilledCommitIsSaidMixedAsTheFilesAre) {
                 someNew |= bytes.rfind("new ", 0) == 0;
                 someNot |= bytes.rfind("new ", 0) != 0;
             }
-            EXPECT_EQ(platform::KeptEarlierFilesOfSet(set).mixed, someNew && someNot);
-            // Asked again, as the run after the next would: the same word.
-            EXPECT_EQ(platform::KeptEarlierFilesOfSet(set).mixed, someNew && someNot);
-            // The set written whole since: the marks say nothing more, and go.
+            // A first commit cut leaves no file of an earlier run: the set is
+            // incomplete, naming the files it lacks, not mixed.
+            std::vector<std::string> lacking;
+            for (const char *name : {"a.txt", "b.txt", "c.txt"})
+                if (first && someNew && !fs::exists(File(name)))
+                    lacking.push_back(File(name));
+            for (int ask = 0; ask < 2; ++ask) {
+                // Asked again, as the run after the next would: the same word.
+                const platform::KeptEarlierFiles found = platform::KeptEarlierFilesOfSet(set);
+                EXPECT_EQ(found.mixed, someNew && someNot && !first);
+                EXPECT_EQ(found.notWritten, lacking);
+            }
+            // The set written whole since: its commit removes the dead marks,
+            // which then say nothing more.
             {
                 platform::SafeFileSet again;
                 WriteSet(again);
                 ASSERT_TRUE(again.Commit()) << again.Error();
             }
-            const platform::KeptEarlierFiles since = platform::KeptEarlierFilesOfSet(set);
-            EXPECT_FALSE(since.mixed);
             for (const auto &entry : fs::directory_iterator(folder))
                 EXPECT_EQ(entry.path().filename().string().find(".new-"), std::string::npos) << entry.path();
+            const platform::KeptEarlierFiles since = platform::KeptEarlierFilesOfSet(set);
+            EXPECT_FALSE(since.mixed);
+            EXPECT_TRUE(since.notWritten.empty());
         }
 }
 

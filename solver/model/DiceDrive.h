@@ -61,8 +61,11 @@ struct TDarkDie {
     double forwardV = 0;  // the highest over the period, per diode of its element
 };
 
-// A die's light below this (W) is no light: the lamp's figures owe it nothing.
-inline constexpr double DarkDieLightW = 1e-9;
+// A die's light at or below this (W) is no light: the lamp's figures owe it
+// nothing, and a run's figures and heat balance would be noise.
+inline constexpr double DarkDieLightW = 1e-6;
+// The one test of darkness, for the circuit's first solve and the rays alike.
+inline bool DieIsDark(const TDie &die) { return !(die.meanLight > DarkDieLightW); }
 
 // Why no run can make light when every die of the driving circuit is dark,
 // naming each die, its LED element and the cause; without "Error: ". Both the

@@ -533,8 +533,19 @@ std::u16string TSolver::CircuitDriveRefusal(const std::u16string &hostPath, cons
         die.led = &leds.Item(type);
         die.T = temperatureK;
     }
-    // The run's own check and first solve.
-    if (!CheckDiceAndCircuit() || !CoupleDiceOverPeriod())
+    if (!CheckDiceAndCircuit())
+        return driveRefusal;
+    // The check answers at once: a period of very many steps is left to the
+    // run's own first solve, and the check says it did not look.
+    const double period = CircuitSourcePeriod(circuit);
+    const double steps = period > 0 && dice.timeStep > 0 ? period / (dice.timeStep * 0.001) : 0;
+    if (steps > CheckedCircuitSteps)
+        return FormatPattern(u"The driving circuit could not be checked: its period takes %1.0lf time steps, more than "
+                             u"the check solves (%i). The run solves it first and refuses it there if no LED die "
+                             u"gets current.",
+                             {std::trunc(steps), static_cast<int>(CheckedCircuitSteps)});
+    // The run's own first solve.
+    if (!CoupleDiceOverPeriod())
         return driveRefusal;
     return u"";
 }
@@ -568,7 +579,7 @@ std::vector<TDarkDie> TSolver::DarkDice() const {
     const int recorded = circuitRun.periods > 0 ? history.columns : history.column;
     for (int i = 1; i <= dice.Count(); ++i) {
         const TDie &die = dice.Die(i);
-        if (die.meanLight > DarkDieLightW)
+        if (!DieIsDark(die))
             continue;
         // The chain's forward voltage over the period: below zero all along is reverse.
         double highest = -HUGE_VAL;

@@ -345,8 +345,9 @@ bool TSolver::InitEmission() {
     double total = 0;
     for (int i = 1; i <= dice.Count(); ++i) {
         const TDie &die = dice.Die(i);
-        // A die switched off (or left out of this pass) sends no photons.
-        if (!(die.meanLight > 0))
+        // A die switched off, left out of this pass or too weak to count
+        // (as the circuit's first solve judges it) sends no photons.
+        if (DieIsDark(die))
             continue;
         if (die.photonEnergy < 1e-6) {
             SendMessageText(FormatPattern(u"Warning: Photon energy of LED %ls is zero.", {die.typeName}));
@@ -355,7 +356,7 @@ bool TSolver::InitEmission() {
         rate[Ix(i)] = die.meanLight / die.photonEnergy;
         total += rate[Ix(i)];
     }
-    if (total < 1e-9) {
+    if (!(total > 0)) {
         SendMessageText(u"Error: Total light power from all LEDs is zero.");
         return false;
     }

@@ -179,8 +179,11 @@ class TSolver {
     // LED types, circuit and LED linking) read and solved once over its period
     // at temperatureK, as a run's first solve; "" when light reaches a die or
     // the run itself would refuse the file for another cause.
+    // A circuit whose period takes more than CheckedCircuitSteps steps is not
+    // solved: the answer then says so.
     std::u16string CircuitDriveRefusal(const std::u16string &hostPath, const std::u16string &file,
                                        double temperatureK);
+    static constexpr double CheckedCircuitSteps = 20000;
     // The dice's drive as the run computed it (mode, and each die's current,
     // voltage and power), then the warning of every die whose operating point
     // lies beyond its I-V table; every run posts it before its figures.

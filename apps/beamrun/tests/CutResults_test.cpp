@@ -859,10 +859,27 @@ TEST_F(CutResults, TheWarningAfterAKillAtEachCommitStepAgreesWithTheDisk) {
                     keptApart.push_back(entry.path().string());
         }
         const bool ofBothRuns = fromEarlier > 0 && fromEarlier + gone < int(names.size());
+        // The first run cut leaves no earlier file: an incomplete set, naming what it lacks.
+        std::string lacking;
+        for (const std::string &name : names)
+            if (step.firstRun && ofBothRuns && !fs::exists(File(name)))
+                lacking += (lacking.empty() ? "" : ", ") + File(name);
         const beamrun_testing::Run next = beamrun_testing::RunBeamrun(earlierRun);
         EXPECT_EQ(next.status, 0) << next.output;
         EXPECT_EQ(next.output.find(missing) != std::string::npos, gone > 0) << next.output;
-        EXPECT_EQ(next.output.find(mixed) != std::string::npos, ofBothRuns && gone == 0) << next.output;
+        EXPECT_EQ(next.output.find(mixed) != std::string::npos, ofBothRuns && gone == 0 && !step.firstRun)
+            << next.output;
+        if (!lacking.empty())
+            EXPECT_NE(next.output.find("Warning: a run that was cut while it wrote these results left them an "
+                                       "incomplete set: " + lacking + (lacking.find(", ") == std::string::npos
+                                                                           ? " is"
+                                                                           : " are") + " missing.\n"),
+                      std::string::npos)
+                << next.output;
+        EXPECT_EQ(next.output.find("incomplete set") != std::string::npos, !lacking.empty()) << next.output;
+        // The run that replaced the set took the dead run's marks away.
+        for (const fs::directory_entry &entry : fs::directory_iterator(folder))
+            EXPECT_EQ(entry.path().filename().string().find(".new-"), std::string::npos) << entry.path();
         EXPECT_EQ(next.output.find(whole) != std::string::npos, !ofBothRuns && gone == 0 && !keptApart.empty())
             << next.output;
         for (const std::string &kept : keptApart)

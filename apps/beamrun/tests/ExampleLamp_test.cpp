@@ -858,6 +858,12 @@ TEST_F(ExampleLampRun, ACircuitThatSendsNoCurrentThroughTheDieIsRefusedAtItsFirs
          "1 1 2  6 1 1 0 1 c=\nA=-5 W=50 F= R=2\n2 2 3  1 1 2 0 1 c=5.6\nA= W= F= R=\n"
          "3 1 3  3 1 2 1 1 c=RoyalBlue\nA= W= F= R=\n1\n1 1 0 A=0.0 F=50 R=2 T=0.0\n",
          "reverse voltage"},
+        // Too weak for any ray: named dark here, not left to the ray set-up.
+        {"the only source at 0.1 uV",
+         "3\n1 2.0000e-01 4.0000e-01 0\n2 2.0000e-01 6.0000e-01 0\n3 8.0000e-01 6.0000e-01 0\n3\n"
+         "1 1 2  6 1 1 0 1 c=\nA=1e-7 W=50 F= R=2\n2 2 3  1 1 2 0 1 c=5.6\nA= W= F= R=\n"
+         "3 1 3  3 1 2 1 1 c=RoyalBlue\nA= W= F= R=\n1\n1 1 0 A=0.0 F=50 R=2 T=0.0\n",
+         "no current"},
         {"a live source beside a dead one, driving only a resistor",
          TwoLoops("1 1 2  6 1 1 0 1 c=\nA=0 W=50 F= R=2\n2 2 3  1 1 2 0 1 c=5.6\nA= W= F= R=\n"
                   "3 1 3  3 1 2 1 1 c=RoyalBlue\nA= W= F= R=\n4 4 5  5 1 1 0 1 c=1\nA=5 W=50 F= R=2\n"
@@ -875,7 +881,7 @@ TEST_F(ExampleLampRun, ACircuitThatSendsNoCurrentThroughTheDieIsRefusedAtItsFirs
         ASSERT_FALSE(text.empty()) << c.name;
         beamrun_testing::WriteText(project, text);
         beamrun_testing::WriteText(File("lamp_rtr.cgs"), "earlier results\n");
-        for (const char *mode : {"--heat=0", "--heat=3", "--heat=2"}) {
+        for (const char *mode : {"--heat=0", "--heat=3", "--heat=2", "--heat=5"}) {
             SCOPED_TRACE(std::string(c.name) + ", " + mode);
             const beamrun_testing::Run run =
                 beamrun_testing::RunBeamrun({"--no-progress", "--Nray=20000", "--TimeMax=2", mode, project});

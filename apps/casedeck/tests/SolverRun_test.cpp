@@ -1761,6 +1761,39 @@ TEST_F(SolverRunOnExample, ACircuitThatSendsNoCurrentThroughTheDieIsRefusedBefor
     ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
     window.findChild<QAction *>("ActionCheck")->trigger();
     EXPECT_EQ(window.statusBar()->currentMessage().toStdString(), "The project passed the check.");
+
+    // While a run holds the solver the drive is not looked at, and Check says so.
+    solver = OpenSolverPage(window);
+    solver.Apply("10000000", "2");
+    ClickButton(solver.page, "ButtonRun");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Find<QLabel>(solver.page, "LabelStage")->text() == "Ray tracing"; },
+                                RunTimeoutMs))
+        << solver.Log();
+    window.findChild<QAction *>("ActionCheck")->trigger();
+    EXPECT_EQ(window.statusBar()->currentMessage().toStdString(),
+              "The driving circuit could not be checked while a run is going: check the project again when the run "
+              "has ended.");
+    ClickButton(solver.page, "ButtonStop");
+    ASSERT_TRUE(solver.WaitForRunEnd());
+    window.findChild<QAction *>("ActionCheck")->trigger();
+    EXPECT_EQ(window.statusBar()->currentMessage().toStdString(), "The project passed the check.");
+
+    // A pulse of a million steps a period is left to the run, and Check says so
+    // without solving it.
+    std::string pulsed = driven("A=5 W=1 F= R=2");
+    for (const auto &[from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"\n1 1 2  6 1 1 0 1 c=\n", "\n1 1 2  6 1 3 0 1 c=\n"}, {"\nTimeStep=1;\n", "\nTimeStep=0.001;\n"}}) {
+        const std::size_t at = pulsed.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        pulsed.replace(at, from.size(), to);
+    }
+    std::ofstream(project, std::ios::binary | std::ios::trunc) << pulsed;
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    window.findChild<QAction *>("ActionCheck")->trigger();
+    EXPECT_EQ(window.statusBar()->currentMessage().toStdString(),
+              "The driving circuit could not be checked: its period takes 1000000 time steps, more than the check "
+              "solves (20000). The run solves it first and refuses it there if no LED die gets current.");
+    EXPECT_EQ(ReadFile(project), pulsed);
     EXPECT_TRUE(window.close());
 }
 

@@ -3186,11 +3186,13 @@ QStringList DwgKontur::GridFailures() const {
 }
 
 QStringList DwgKontur::DropDamagedFileGrids(const std::string &text, const std::string &section) {
-    // The blocks the save writes a grid for, under the labels the writer gives them.
+    // Every block, under the label the writer gives its grid: a label read
+    // twice or a mesh that does not fit its block's lines names the block,
+    // held or not.
     std::vector<std::string> labels;
     std::map<std::string, int> blocks;
     for (int i = 1; i <= ContourCount; ++i)
-        if (GridUpToDate(i)) {
+        if (IsBlock(i)) {
             labels.push_back("%GRID" + std::to_string(i));
             blocks[labels.back()] = i;
         }
@@ -3202,7 +3204,8 @@ QStringList DwgKontur::DropDamagedFileGrids(const std::string &text, const std::
         c.Checksum = 0;
         c.GridFailure = QString::fromStdString(fault.error);
         damaged << c.GridFailure + QStringLiteral("\nThe grid of ") + BlockLabel(blocks[fault.label]) +
-                       QStringLiteral(" is taken as missing: Check or Save meshes it again.");
+                       QStringLiteral(" is taken as missing: Project > Check, the Grids page or Save "
+                                      "meshes it again.");
     }
     return damaged;
 }

@@ -13,6 +13,8 @@
 #include "apps/casedeck/tests/ShellTesting.h"
 #include "platform/SectionText.h"
 
+#include <QStatusBar>
+
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -996,7 +998,15 @@ TEST_F(ExampleCasedeck, DamagedGridBodiesAreNamedAsBeamrunNamesThem) {
         std::function<void(std::vector<std::string> &)> edit;
         std::size_t line;  // the line beamrun names, counted from the label
         const char *cause;
+        const char *block = "\"Lens\" (ID=2)";  // the block taken as without a grid
     } cases[] = {
+        {"the label made another block's", [&](auto &l) { l[label] = "%GRID3\r\n"; }, 0,
+         "Grid %GRID3 has 13 boundary stretches, but block ID=3 has 4 lines (section %BLOCKS, line ",
+         "\"Encapsulant\" (ID=3)"},
+        {"the grid copied",
+         [&](auto &l) { l.insert(l.begin() + static_cast<long>(label + 56), lines.begin() + static_cast<long>(label),
+                                 lines.begin() + static_cast<long>(label + 56)); },
+         56, "Error: Invalid project file. Grid %GRID2 found twice (lines "},
         {"node count one high", [&](auto &l) { l[label + 1] = "points=82\r\n"; }, 13,
          "Error: Invalid end of point section."},
         {"node count one low", [&](auto &l) { l[label + 1] = "points=80\r\n"; }, 12,
@@ -1040,16 +1050,24 @@ TEST_F(ExampleCasedeck, DamagedGridBodiesAreNamedAsBeamrunNamesThem) {
         ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
         const std::string boxes = Joined(messages.boxes) + Joined(dialogs.boxes);
         EXPECT_NE(boxes.find(said), std::string::npos) << boxes;
-        EXPECT_NE(boxes.find(said + "\nThe grid of \"Lens\" (ID=2) is taken as missing: Check or Save meshes it again."),
+        EXPECT_NE(boxes.find(said + "\nThe grid of " + c.block + " is taken as missing: Project > Check, the "
+                                     "Grids page or Save meshes it again."),
                   std::string::npos)
             << boxes;
         EXPECT_EQ(ReadFile(file), text) << "the open leaves the file as it is";
         // The rest of the project is kept; the lens counts as without a grid,
-        // and the Grids page, which checks the drawing as it opens, meshes it
-        // again: a change that waits for a save.
+        // and Project > Check or the Grids page, which checks the drawing as it
+        // opens, meshes it again: a change that waits for a save.
         EXPECT_FALSE(window.IsModified());
-        // Every other case goes to the Save straight from the open.
-        if ((&c - cases) % 2 == 0) {
+        // Project > Check meshes it again as the Grids page does (every other
+        // case), a change that waits for a save as well.
+        if ((&c - cases) % 2 == 1) {
+            messages.boxes.clear();
+            window.findChild<QAction *>("ActionCheck")->trigger();
+            EXPECT_EQ(Joined(messages.boxes) + Joined(dialogs.boxes), "");
+            EXPECT_EQ(window.statusBar()->currentMessage(), "The project passed the check.");
+            EXPECT_TRUE(window.IsModified());
+        } else {
             editor = ShowPage(window, 1, "FormGeomMain");
             ASSERT_NE(editor, nullptr);
             EditorPageByClick(editor, 0);

@@ -149,6 +149,42 @@ std::string ReadMesh(TextCursor &in, std::string_view label, const LineAt &lineA
                    ") as its neighbour, but that cell does not name it. Section %GRIDS, " + std::string(label) + ".";
         }
 
+    // A cell has distinct corners that enclose an area, and shares an edge
+    // (two nodes) with each cell it names: a node number edited within range
+    // passes every count, yet the solver cannot follow the cell's edges.
+    const auto cellError = [&](int c, const std::string &what) {
+        return "Error: Invalid project file. Cell " + std::to_string(c) + " (line " +
+               std::to_string(lineAt(cellStarts[static_cast<std::size_t>(c)])) + ") " + what + ". Section %GRIDS, " +
+               std::string(label) + ".";
+    };
+    for (int c = 1; c <= nCells; ++c) {
+        const auto &nodes = mesh.cellNodes[static_cast<std::size_t>(c)];
+        double twiceArea = 0;
+        for (int j = 0; j < k; ++j) {
+            const std::size_t a = static_cast<std::size_t>(nodes[static_cast<std::size_t>(j)]);
+            const std::size_t b = static_cast<std::size_t>(nodes[static_cast<std::size_t>((j + 1) % k)]);
+            twiceArea += mesh.x[a] * mesh.y[b] - mesh.x[b] * mesh.y[a];
+            if (std::find(nodes.begin() + j + 1, nodes.begin() + k, nodes[static_cast<std::size_t>(j)]) !=
+                nodes.begin() + k)
+                return cellError(c, "names node " + std::to_string(a) + " twice");
+        }
+        if (twiceArea == 0)
+            return cellError(c, "has zero area");
+        for (int j = 0; j < k; ++j) {
+            const int other = mesh.neighbours[static_cast<std::size_t>(c)][static_cast<std::size_t>(j)];
+            if (other <= 0)
+                continue;
+            const auto &theirs = mesh.cellNodes[static_cast<std::size_t>(other)];
+            const auto shared = std::count_if(nodes.begin(), nodes.begin() + k, [&](int node) {
+                return std::find(theirs.begin(), theirs.begin() + k, node) != theirs.begin() + k;
+            });
+            if (shared < 2)
+                return cellError(c, "names cell " + std::to_string(other) + " (line " +
+                                        std::to_string(lineAt(cellStarts[static_cast<std::size_t>(other)])) +
+                                        ") as its neighbour, but they share no edge");
+        }
+    }
+
     int nBounds = 0;
     if (!ReadCountAlone(in, nBounds) || nBounds < 1 || static_cast<std::size_t>(nBounds) > in.Remaining() / 2)
         return ErrNoBounds;

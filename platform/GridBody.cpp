@@ -289,14 +289,35 @@ std::vector<GridFault> ReadGridsSection(std::string_view file, std::string_view 
         }
     }
 
+    // The labels the blocks of "%BLOCKS" name, as the solver takes them.
+    std::vector<std::string> wanted = labels;
+    if (!linesOf.empty()) {
+        wanted.clear();
+        for (const auto &[label, lines] : linesOf)
+            wanted.push_back(label);
+    }
+    const auto isLabel = [](const std::string &token) {
+        return token.size() > 5 && std::equal(token.begin(), token.begin() + 5, "%GRID", [](char a, char b) {
+                   return std::toupper(static_cast<unsigned char>(a)) == b;
+               });
+    };
+
     TextCursor in;
     in.OpenText(std::string(grids.body));
     std::map<std::string, int> readAt;  // label to the line it was read at
     std::string token;
     while (in.ReadToken(token) && token != "%END" && !(stopAtFirst && !faults.empty())) {
-        if (std::find(labels.begin(), labels.end(), token) == labels.end())
+        const bool isWanted = std::find(wanted.begin(), wanted.end(), token) != wanted.end();
+        if (!isWanted && (linesOf.empty() || !isLabel(token)))
             continue;
         const int line = lineOf(grids.body, in.Position() - 1);
+        if (!isWanted) {
+            // An edited label, or a block's "#GRID" edited or deleted: the mesh would be lost without a word.
+            faults.push_back({token, "Error: Invalid project file. Grid " + token +
+                                         " is named by no block of %BLOCKS. Section %GRIDS, line " +
+                                         std::to_string(line) + "."});
+            continue;
+        }
         if (const auto seen = readAt.find(token); seen != readAt.end()) {
             faults.push_back({token, "Error: Invalid project file. Grid " + token + " found twice (lines " +
                                          std::to_string(seen->second) + " and " + std::to_string(line) +

@@ -38,13 +38,14 @@ std::string ReadGridMesh(TextCursor &in, std::string_view file, std::string_view
 
 // Every mesh of a drawing's "%GRIDS" read as the solver reads it: the
 // section's body within the stretch of `drawingSection`, tokens up to "%END",
-// and each token equal to one of `labels` ("%GRID2") reads a mesh. A label
-// read twice is damage, and so is a mesh whose count of boundary stretches
-// differs from the count of "#LINES" of the block in "%BLOCKS" whose "#GRID"
-// names it. `took` (when given) receives each mesh that reads whole. The
-// faults with their labels and error texts, in file order; with stopAtFirst
-// the reading ends at the first. Empty when all read (or when the file holds
-// no "%GRIDS" for the drawing).
+// and each token equal to a label that a "#GRID" item of the drawing's
+// "%BLOCKS" names (or, without such items, one of `labels`) reads a mesh.
+// Damage besides a mesh's own: a label read twice, a "%GRID" label no block
+// names, a mesh whose count of boundary stretches differs from the count of
+// its block's "#LINES". `took` (when given) receives each mesh that reads
+// whole. The faults with their labels and error texts, in file order; with
+// stopAtFirst the reading ends at the first. Empty when all read (or when
+// the file holds no "%GRIDS" for the drawing).
 struct GridFault {
     std::string label;
     std::string error;

@@ -3198,6 +3198,10 @@ QStringList DwgKontur::DropDamagedFileGrids(const std::string &text, const std::
         }
     QStringList damaged;
     for (const platform::GridFault &fault : platform::CheckGridsSection(text, section, labels)) {
+        if (blocks.count(fault.label) == 0) {  // a label of no block: its mesh names none to drop
+            damaged << QString::fromStdString(fault.error);
+            continue;
+        }
         KonturRecType &c = Contours[blocks[fault.label]];
         if (!c.GridValid) continue;  // named once, for its first damage
         c.GridValid = false;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <map>
+#include <sstream>
 
 namespace platform {
 namespace {
@@ -147,6 +149,42 @@ std::string ReadMesh(TextCursor &in, std::string_view label, const LineAt &lineA
                    ") as its neighbour, but that cell does not name it. Section %GRIDS, " + std::string(label) + ".";
         }
 
+    // A cell has distinct corners that enclose an area, and shares an edge
+    // (two nodes) with each cell it names: a node number edited within range
+    // passes every count, yet the solver cannot follow the cell's edges.
+    const auto cellError = [&](int c, const std::string &what) {
+        return "Error: Invalid project file. Cell " + std::to_string(c) + " (line " +
+               std::to_string(lineAt(cellStarts[static_cast<std::size_t>(c)])) + ") " + what + ". Section %GRIDS, " +
+               std::string(label) + ".";
+    };
+    for (int c = 1; c <= nCells; ++c) {
+        const auto &nodes = mesh.cellNodes[static_cast<std::size_t>(c)];
+        double twiceArea = 0;
+        for (int j = 0; j < k; ++j) {
+            const std::size_t a = static_cast<std::size_t>(nodes[static_cast<std::size_t>(j)]);
+            const std::size_t b = static_cast<std::size_t>(nodes[static_cast<std::size_t>((j + 1) % k)]);
+            twiceArea += mesh.x[a] * mesh.y[b] - mesh.x[b] * mesh.y[a];
+            if (std::find(nodes.begin() + j + 1, nodes.begin() + k, nodes[static_cast<std::size_t>(j)]) !=
+                nodes.begin() + k)
+                return cellError(c, "names node " + std::to_string(a) + " twice");
+        }
+        if (twiceArea == 0)
+            return cellError(c, "has zero area");
+        for (int j = 0; j < k; ++j) {
+            const int other = mesh.neighbours[static_cast<std::size_t>(c)][static_cast<std::size_t>(j)];
+            if (other <= 0)
+                continue;
+            const auto &theirs = mesh.cellNodes[static_cast<std::size_t>(other)];
+            const auto shared = std::count_if(nodes.begin(), nodes.begin() + k, [&](int node) {
+                return std::find(theirs.begin(), theirs.begin() + k, node) != theirs.begin() + k;
+            });
+            if (shared < 2)
+                return cellError(c, "names cell " + std::to_string(other) + " (line " +
+                                        std::to_string(lineAt(cellStarts[static_cast<std::size_t>(other)])) +
+                                        ") as its neighbour, but they share no edge");
+        }
+    }
+
     int nBounds = 0;
     if (!ReadCountAlone(in, nBounds) || nBounds < 1 || static_cast<std::size_t>(nBounds) > in.Remaining() / 2)
         return ErrNoBounds;
@@ -196,24 +234,122 @@ std::string ReadGridMesh(TextCursor &in, std::string_view file, std::string_view
            std::to_string(line) + ".";
 }
 
-std::vector<GridFault> CheckGridsSection(std::string_view file, std::string_view drawingSection,
-                                         const std::vector<std::string> &labels) {
+std::string GridLabelOfName(std::string_view name) {
+    std::size_t end = 3;
+    while (end < name.size() && end < 12 && name[end] >= '0' && name[end] <= '9')
+        ++end;
+    int n = 0;
+    if (name.size() <= 3 || end == 3 || !ParseIntToken(name.substr(3, end - 3), n))
+        n = 0;
+    return "%GRID" + std::to_string(n);
+}
+
+std::vector<GridFault> ReadGridsSection(std::string_view file, std::string_view drawingSection,
+                                        const std::vector<std::string> &labels,
+                                        const std::function<void(const std::string &, GridMesh &)> &took,
+                                        bool stopAtFirst) {
     std::vector<GridFault> faults;
     const std::string_view stretch = SectionStretch(file, drawingSection);
     const SectionBody grids = FindSectionBody(stretch, "%GRIDS");
     if (!grids.found)
         return faults;
+    const auto lineOf = [&](std::string_view body, std::size_t position) {
+        return LineNumberAt(file, static_cast<std::size_t>(body.data() - file.data()) + position);
+    };
+
+    // Each grid label's block in "%BLOCKS": its ID and the count of its "#LINES".
+    struct Lines {
+        int blockId = 0;
+        int count = -1;
+        int line = 0;
+    };
+    std::map<std::string, Lines> linesOf;
+    if (const SectionBody blocks = FindSectionBody(stretch, "%BLOCKS"); blocks.found) {
+        TextCursor in;
+        in.OpenText(std::string(blocks.body));
+        Lines current;
+        std::string token;
+        while (in.ReadToken(token) && token != "%END") {
+            if (token.find("#BLOCK") != std::string::npos) {
+                const std::size_t cut = token.find('_');
+                current = {cut == std::string::npos ? 0 : LeadingInt(std::string_view(token).substr(cut + 1)), -1, 0};
+            } else if (token == "#LINES") {
+                current.line = lineOf(blocks.body, in.Position());
+                std::string rest;
+                in.ReadLine(rest);
+                std::istringstream numbers(rest);
+                current.count = 0;
+                for (std::string number; numbers >> number;)
+                    ++current.count;
+            } else if (token == "#GRID") {
+                std::string name;
+                in.ReadToken(name);
+                linesOf.emplace(GridLabelOfName(name), current);
+            }
+        }
+    }
+
+    // The labels the blocks of "%BLOCKS" name, as the solver takes them.
+    std::vector<std::string> wanted = labels;
+    if (!linesOf.empty()) {
+        wanted.clear();
+        for (const auto &[label, lines] : linesOf)
+            wanted.push_back(label);
+    }
+    const auto isLabel = [](const std::string &token) {
+        return token.size() > 5 && std::equal(token.begin(), token.begin() + 5, "%GRID", [](char a, char b) {
+                   return std::toupper(static_cast<unsigned char>(a)) == b;
+               });
+    };
+
     TextCursor in;
     in.OpenText(std::string(grids.body));
+    std::map<std::string, int> readAt;  // label to the line it was read at
     std::string token;
-    while (in.ReadToken(token) && token != "%END") {
-        if (std::find(labels.begin(), labels.end(), token) == labels.end())
+    while (in.ReadToken(token) && token != "%END" && !(stopAtFirst && !faults.empty())) {
+        const bool isWanted = std::find(wanted.begin(), wanted.end(), token) != wanted.end();
+        if (!isWanted && (linesOf.empty() || !isLabel(token)))
             continue;
+        const int line = lineOf(grids.body, in.Position() - 1);
+        if (!isWanted) {
+            // An edited label, or a block's "#GRID" edited or deleted: the mesh would be lost without a word.
+            faults.push_back({token, "Error: Invalid project file. Grid " + token +
+                                         " is named by no block of %BLOCKS. Section %GRIDS, line " +
+                                         std::to_string(line) + "."});
+            continue;
+        }
+        if (const auto seen = readAt.find(token); seen != readAt.end()) {
+            faults.push_back({token, "Error: Invalid project file. Grid " + token + " found twice (lines " +
+                                         std::to_string(seen->second) + " and " + std::to_string(line) +
+                                         "). Section %GRIDS, line " + std::to_string(line) + "."});
+            continue;
+        }
+        readAt[token] = line;
         GridMesh mesh;
-        if (std::string error = ReadGridMesh(in, file, grids.body, token, &mesh); !error.empty())
+        if (std::string error = ReadGridMesh(in, file, grids.body, token, &mesh); !error.empty()) {
             faults.push_back({token, std::move(error)});
+            continue;
+        }
+        const auto lines = linesOf.find(token);
+        const int stretches = static_cast<int>(mesh.bounds.size()) - 1;
+        if (lines != linesOf.end() && lines->second.count >= 0 && lines->second.count != stretches) {
+            faults.push_back({token, "Error: Invalid project file. Grid " + token + " has " +
+                                         std::to_string(stretches) + " boundary stretches, but block ID=" +
+                                         std::to_string(lines->second.blockId) + " has " +
+                                         std::to_string(lines->second.count) + " lines (section %BLOCKS, line " +
+                                         std::to_string(lines->second.line) + "). Section %GRIDS, line " +
+                                         std::to_string(line) + "."});
+            continue;
+        }
+        if (took)
+            took(token, mesh);
     }
     return faults;
+}
+
+std::vector<GridFault> CheckGridsSection(std::string_view file, std::string_view drawingSection,
+                                         const std::vector<std::string> &labels) {
+    return ReadGridsSection(file, drawingSection, labels, nullptr, false);
 }
 
 }  // namespace platform

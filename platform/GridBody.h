@@ -3,6 +3,7 @@
 #include "platform/TextCursor.h"
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,14 +38,27 @@ std::string ReadGridMesh(TextCursor &in, std::string_view file, std::string_view
 
 // Every mesh of a drawing's "%GRIDS" read as the solver reads it: the
 // section's body within the stretch of `drawingSection`, tokens up to "%END",
-// and each token equal to one of `labels` ("%GRID2") reads a mesh. The labels
-// whose mesh is damaged, with the error text; empty when all read (or when
+// and each token equal to a label that a "#GRID" item of the drawing's
+// "%BLOCKS" names (or, without such items, one of `labels`) reads a mesh.
+// Damage besides a mesh's own: a label read twice, a "%GRID" label no block
+// names, a mesh whose count of boundary stretches differs from the count of
+// its block's "#LINES". `took` (when given) receives each mesh that reads
+// whole. The faults with their labels and error texts, in file order; with
+// stopAtFirst the reading ends at the first. Empty when all read (or when
 // the file holds no "%GRIDS" for the drawing).
 struct GridFault {
     std::string label;
     std::string error;
 };
+std::vector<GridFault> ReadGridsSection(std::string_view file, std::string_view drawingSection,
+                                        const std::vector<std::string> &labels,
+                                        const std::function<void(const std::string &, GridMesh &)> &took,
+                                        bool stopAtFirst);
 std::vector<GridFault> CheckGridsSection(std::string_view file, std::string_view drawingSection,
                                          const std::vector<std::string> &labels);
+
+// The grid label of a "#GRID" item's name ("#GR2" gives "%GRID2"), as the
+// solver matches it; "%GRID0" when the name holds no number.
+std::string GridLabelOfName(std::string_view name);
 
 }  // namespace platform

@@ -3239,23 +3239,30 @@ QStringList DwgKontur::GridFailures() const {
 }
 
 QStringList DwgKontur::DropDamagedFileGrids(const std::string &text, const std::string &section) {
-    // The blocks the save writes a grid for, under the labels the writer gives them.
+    // Every block, under the label the writer gives its grid: a label read
+    // twice or a mesh that does not fit its block's lines names the block,
+    // held or not.
     std::vector<std::string> labels;
     std::map<std::string, int> blocks;
     for (int i = 1; i <= ContourCount; ++i)
-        if (GridUpToDate(i)) {
+        if (IsBlock(i)) {
             labels.push_back("%GRID" + std::to_string(i));
             blocks[labels.back()] = i;
         }
     QStringList damaged;
     for (const platform::GridFault &fault : platform::CheckGridsSection(text, section, labels)) {
+        if (blocks.count(fault.label) == 0) {  // a label of no block: its mesh names none to drop
+            damaged << QString::fromStdString(fault.error);
+            continue;
+        }
         KonturRecType &c = Contours[blocks[fault.label]];
         if (!c.GridValid) continue;  // named once, for its first damage
         c.GridValid = false;
         c.Checksum = 0;
         c.GridFailure = QString::fromStdString(fault.error);
         damaged << c.GridFailure + QStringLiteral("\nThe grid of ") + BlockLabel(blocks[fault.label]) +
-                       QStringLiteral(" is taken as missing: Check or Save meshes it again.");
+                       QStringLiteral(" is taken as missing: Project > Check, the Grids page or Save "
+                                      "meshes it again.");
     }
     return damaged;
 }

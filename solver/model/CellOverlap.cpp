@@ -371,8 +371,7 @@ double CellDiscOverlap(const TGridBlock &block, const TCell &cell, const TPoint 
 double CellDiscSectorOverlap(const TGridBlock &block, const TCell &cell, const TPoint &centre, double radius,
                              double phi0, double dphi) {
     if (dphi * 180 / Pi > 179.999999)
-        SendMessageText(u"\u0423\u0433\u043e\u043b \u0441\u0435\u0433\u043c\u0435\u043d\u0442\u0430 "
-                        u"\u0431\u043e\u043b\u044c\u0448\u0435 180 \u0433\u0440\u0430\u0434\u0443\u0441\u043e\u0432.");
+        SendMessageText(u"Warning: Sector angle of 180 degrees or more.");
     const std::vector<Vec> corners = CornersAround(block, cell, centre);
     if (!(dphi < TwoPi))
         return PolygonInDisc(corners, radius);

@@ -327,20 +327,19 @@ void TGridBlock::ComputeCellCentroids() {
             c0.y += NodeAt(cell.Node(k)).y / cell.n;
         }
         double area = 0, sx = 0, sy = 0;
+        bool negative = false;
         for (int k = 1; k <= cell.n; ++k) {
             const TPoint &a = NodeAt(cell.Node(k));
             const TPoint &b = NodeAt(cell.Node(k + 1));
             const double ak = Shoelace(a, b, c0);
-            if (ak < 0)
-                SendMessageText(FormatPattern(
-                    u"Warning: \u041e\u0442\u0440\u0438\u0446\u0430\u0442\u0435\u043b\u044c\u043d\u0430\u044f "
-                    u"\u0447\u0430\u0441\u0442\u0438\u0447\u043d\u0430\u044f \u043f\u043b\u043e\u0449\u0430\u0434\u044c "
-                    u"\u0443 \u044f\u0447\u0435\u0439\u043a\u0438 \u2116 %i",
-                    {cell.id}));
+            negative = negative || ak < 0;
             area += ak;
             sx += ak * (a.x + b.x + c0.x) / 3;
             sy += ak * (a.y + b.y + c0.y) / 3;
         }
+        if (negative)  // once a cell, however many of its corners' triangles turn
+            SendMessageText(FormatPattern(u"Warning: Negative partial area at cell No. %i of block \"%ls\" (ID=%i).",
+                                          {c, name.empty() ? std::u16string(u"No Name") : name, blockId}));
         TPoint centre;
         if (area != 0) {
             centre.x = sx / area;

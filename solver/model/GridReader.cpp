@@ -24,23 +24,8 @@ namespace {
 
 const char16_t *const ErrBlockEnd = u"Error: Invalid end of block section.";
 
-// Digits from the start of the text up to the first non-digit; 0 for none.
-int LeadingDigits(std::string_view text) {
-    std::size_t end = 0;
-    while (end < text.size() && end < 9 && text[end] >= '0' && text[end] <= '9')
-        ++end;
-    int value = 0;
-    return end > 0 && ParseIntToken(text.substr(0, end), value) ? value : 0;
-}
-
-// The mesh of one block, read and checked by the reading the geometry
-// editor's open shares, then made the block's at the scale.
-std::u16string ReadBlockMesh(TextCursor &in, std::string_view file, std::string_view body, TGridBlock &block,
-                             double scale) {
-    platform::GridMesh mesh;
-    const std::string error = platform::ReadGridMesh(in, file, body, platform::Utf16ToUtf8(block.label), &mesh);
-    if (!error.empty())
-        return platform::Utf8ToUtf16(error);
+// A mesh read whole, made the block's at the scale.
+void TakeBlockMesh(const platform::GridMesh &mesh, TGridBlock &block, double scale) {
     const int k = mesh.nodesPerCell;
     block.rectangles = k == 4 ? 1 : 0;
     const int nNodes = static_cast<int>(mesh.x.size()) - 1;
@@ -73,7 +58,6 @@ std::u16string ReadBlockMesh(TextCursor &in, std::string_view file, std::string_
         for (std::size_t l = 1; l < cells.size(); ++l)
             bound.codes[l] = -b;
     }
-    return u"";
 }
 
 std::u16string RestOfLineText(TextCursor &in) {
@@ -104,7 +88,6 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
     const platform::SectionBody blocksBody = platform::FindSectionBody(stretch, "%BLOCKS");
     if (!blocksBody.found)
         return u"Error: Invalid project file. Section %BLOCK not found.";
-    const platform::SectionBody gridsBody = platform::FindSectionBody(stretch, "%GRIDS");
 
     // First pass: one block per "#GRID" item of "%BLOCKS".
     TextCursor in;
@@ -131,11 +114,11 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
             continue;
         std::string gridName;
         in.ReadToken(gridName);
-        const int n = gridName.size() > 3 ? LeadingDigits(std::string_view(gridName).substr(3)) : 0;
-        if (n == 0)
+        const std::string label = platform::GridLabelOfName(gridName);
+        if (label == "%GRID0")
             SendMessageText(u"Warning: Invalid grid number.");
         TGridBlock block;
-        block.label = FormatPattern(u"%%GRID%i", {n});
+        block.label = platform::Utf8ToUtf16(label);
         AddBlock(block);
         named.push_back(current);
     }
@@ -145,28 +128,30 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
     SetProgress(1, NBlocks() + 1);
     int nGrids = 0;
     std::vector<bool> meshed(static_cast<std::size_t>(NBlocks()) + 1, false);
-    if (gridsBody.found) {
-        in.OpenText(std::string(gridsBody.body));
-        while (in.ReadToken(token) && token != "%END") {
-            const std::u16string label = platform::Utf8ToUtf16(token);
-            for (int i = 1; i <= NBlocks(); ++i) {
-                if (Block(i).label != label)
-                    continue;
-                ++nGrids;
-                meshed[static_cast<std::size_t>(i)] = true;
-                const std::u16string error = ReadBlockMesh(in, source.Text(), gridsBody.body, Block(i), scale);
-                if (!error.empty())
-                    return error;
-                SetProgressDone(nGrids);
-                break;
-            }
-        }
-    }
+    // The reading and checks the geometry editor's open shares, so both name
+    // a damaged mesh alike.
+    std::vector<std::string> labels;
+    for (int i = 1; i <= NBlocks(); ++i)
+        labels.push_back(platform::Utf16ToUtf8(Block(i).label));
+    const std::vector<platform::GridFault> faults = platform::ReadGridsSection(
+        source.Text(), sectionKey, labels,
+        [&](const std::string &label, platform::GridMesh &mesh) {
+            // A label named by two blocks meshes the first, as the solver always has.
+            const auto at = std::find(labels.begin(), labels.end(), label);
+            const int i = static_cast<int>(at - labels.begin()) + 1;
+            ++nGrids;
+            meshed[static_cast<std::size_t>(i)] = true;
+            TakeBlockMesh(mesh, Block(i), scale);
+            SetProgressDone(nGrids);
+        },
+        true);
+    if (!faults.empty())
+        return platform::Utf8ToUtf16(faults.front().error);
     if (NBlocks() < 1)
         return u"Error: Geometry not found.";
     if (nGrids < 1)
         return u"Error: Grid not found.";
-    if (nGrids != NBlocks()) {
+    if (std::find(meshed.begin() + 1, meshed.end(), false) != meshed.end()) {
         // The blocks by name and id, and where the user meshes them.
         std::u16string blocks;
         for (int i = 1; i <= NBlocks(); ++i) {
@@ -177,7 +162,7 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
             blocks += (blocks.empty() ? u"" : u", ") + FormatPattern(u"\"%ls\" (ID=%i)", {name, block.id});
         }
         const std::u16string drawing = section == u"%ActiveGeometry" ? u"dice" : u"lamp";
-        const int missing = NBlocks() - nGrids;
+        const int missing = static_cast<int>(std::count(meshed.begin() + 1, meshed.end(), false));
         return FormatPattern(missing == 1 ? u"Error: Grid in %i block not found: %ls. Mesh it on the Grids page of "
                                             u"the %ls geometry."
                                           : u"Error: Grid in %i blocks not found: %ls. Mesh them on the Grids page "

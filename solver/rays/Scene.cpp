@@ -211,7 +211,7 @@ TPoint TSurface::SegmentNormal(int s, const TPoint &point) const {
     TPoint normal;
     normal.z = 1;
     if (s < 1 || s > n - 1) {
-        SendMessageText(u"Обратились не по адресу//B429");
+        SendMessageText(FormatPattern(u"Warning: Surface segment No. %i out of range; the last one is used.", {s}));
         s = n - 1;
         if (s < 1)
             return normal;
@@ -232,7 +232,7 @@ TPoint TSurface::FacetNormal(int s, const TPoint &point, int nFacets) const {
     TPoint normal;
     normal.z = 1;
     if (s < 1 || s > n - 1) {
-        SendMessageText(u"Обратились не по адресу//B429");
+        SendMessageText(FormatPattern(u"Warning: Surface segment No. %i out of range; the last one is used.", {s}));
         s = n - 1;
         if (s < 1)
             return normal;

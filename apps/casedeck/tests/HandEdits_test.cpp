@@ -13,6 +13,8 @@
 #include "apps/casedeck/tests/ShellTesting.h"
 #include "platform/SectionText.h"
 
+#include <QStatusBar>
+
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -1006,12 +1008,43 @@ TEST_F(ExampleCasedeck, DamagedGridBodiesAreNamedAsBeamrunNamesThem) {
         ++neighbour;
     ASSERT_LT(neighbour, 6u);
 
+    // The lens's lines and grid name in "%BLOCKS".
+    const std::size_t lensLines = static_cast<std::size_t>(
+        std::find(lines.begin(), lines.end(), "#BLOCK_2\r\n") - lines.begin() + 1);
+    const std::size_t lensGrid = static_cast<std::size_t>(
+        std::find(lines.begin(), lines.end(), "#GRID #GR2\r\n") - lines.begin());
+    ASSERT_EQ(lines[lensLines].rfind("#LINES ", 0), 0u);
+    ASSERT_LT(lensGrid, lines.size());
+
     const struct {
         const char *name;
         std::function<void(std::vector<std::string> &)> edit;
         std::size_t line;  // the line beamrun names, counted from the label
         const char *cause;
+        const char *block = "\"Lens\" (ID=2)";  // the block taken as without a grid, if named
     } cases[] = {
+        {"the label made another block's", [&](auto &l) { l[label] = "%GRID3\r\n"; }, 0,
+         "Grid %GRID3 has 13 boundary stretches, but block ID=3 has 4 lines (section %BLOCKS, line ",
+         "\"Encapsulant\" (ID=3)"},
+        {"the label in lower case", [&](auto &l) { l[label] = "%grid2\r\n"; }, 0,
+         "Error: Invalid project file. Grid %grid2 is named by no block of %BLOCKS.", nullptr},
+        {"the label of no block", [&](auto &l) { l[label] = "%GRID9\r\n"; }, 0,
+         "Error: Invalid project file. Grid %GRID9 is named by no block of %BLOCKS.", nullptr},
+        {"the block's grid name of no grid", [&](auto &l) { l[lensGrid] = "#GRID #GR9\r\n"; }, 0,
+         "Error: Invalid project file. Grid %GRID2 is named by no block of %BLOCKS."},
+        {"the block's grid line deleted", [&](auto &l) { l.erase(l.begin() + static_cast<long>(lensGrid)); }, 0,
+         "Error: Invalid project file. Grid %GRID2 is named by no block of %BLOCKS."},
+        {"the block's lines one short",
+         [&](auto &l) {
+             std::vector<std::string> words = tokens(l[lensLines]);
+             words.pop_back();
+             l[lensLines] = joined(words, "\r\n");
+         },
+         0, "Grid %GRID2 has 13 boundary stretches, but block ID=2 has 12 lines (section %BLOCKS, line "},
+        {"the grid copied",
+         [&](auto &l) { l.insert(l.begin() + static_cast<long>(label + 56), lines.begin() + static_cast<long>(label),
+                                 lines.begin() + static_cast<long>(label + 56)); },
+         56, "Error: Invalid project file. Grid %GRID2 found twice (lines "},
         {"node count one high", [&](auto &l) { l[label + 1] = "points=82\r\n"; }, 13,
          "Error: Invalid end of point section."},
         {"node count one low", [&](auto &l) { l[label + 1] = "points=80\r\n"; }, 12,
@@ -1021,6 +1054,11 @@ TEST_F(ExampleCasedeck, DamagedGridBodiesAreNamedAsBeamrunNamesThem) {
         {"a neighbour not naming back",
          firstCellWith(neighbour, [](const std::string &n) { return std::to_string(std::stoi(n) == 2 ? 3 : 2); }), 14,
          "names cell"},
+        {"a cell's node made its neighbour's",
+         firstCellWith(2, [](const std::string &n) { return std::to_string(std::stoi(n) - 1); }), 14,
+         "as its neighbour, but they share no edge"},
+        {"a cell naming a node twice", firstCellWith(1, [&](const std::string &) { return tokens(lines[firstCell])[0]; }),
+         14, " twice. Section %GRIDS, %GRID2."},
         {"a node line deleted", [&](auto &l) { l.erase(l.begin() + static_cast<long>(firstNodes + 1)); }, 12,
          "Error: Invalid end of point section."},
         {"a number made text",
@@ -1055,22 +1093,33 @@ TEST_F(ExampleCasedeck, DamagedGridBodiesAreNamedAsBeamrunNamesThem) {
         ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
         const std::string boxes = Joined(messages.boxes) + Joined(dialogs.boxes);
         EXPECT_NE(boxes.find(said), std::string::npos) << boxes;
-        EXPECT_NE(boxes.find(said + "\nThe grid of \"Lens\" (ID=2) is taken as missing: Check or Save meshes it again."),
-                  std::string::npos)
-            << boxes;
+        // A label that names no block: the drawing keeps the mesh it read in
+        // the file's order, and the save writes it under its block's label.
+        if (c.block)
+            EXPECT_NE(boxes.find(said + "\nThe grid of " + c.block + " is taken as missing: Project > Check, the "
+                                         "Grids page or Save meshes it again."),
+                      std::string::npos)
+                << boxes;
         EXPECT_EQ(ReadFile(file), text) << "the open leaves the file as it is";
         // The rest of the project is kept; the lens counts as without a grid,
-        // and the Grids page, which checks the drawing as it opens, meshes it
-        // again: a change that waits for a save.
+        // and Project > Check or the Grids page, which checks the drawing as it
+        // opens, meshes it again: a change that waits for a save.
         EXPECT_FALSE(window.IsModified());
-        // Every other case goes to the Save straight from the open.
-        if ((&c - cases) % 2 == 0) {
+        // Project > Check meshes it again as the Grids page does (every other
+        // case), a change that waits for a save as well.
+        if ((&c - cases) % 2 == 1) {
+            messages.boxes.clear();
+            window.findChild<QAction *>("ActionCheck")->trigger();
+            EXPECT_EQ(Joined(messages.boxes) + Joined(dialogs.boxes), "");
+            EXPECT_EQ(window.statusBar()->currentMessage(), "The project passed the check.");
+            EXPECT_EQ(window.IsModified(), c.block != nullptr);
+        } else {
             editor = ShowPage(window, 1, "FormGeomMain");
             ASSERT_NE(editor, nullptr);
             EditorPageByClick(editor, 0);
             EditorPageByClick(editor, 2);
             EXPECT_EQ(cells(), cellsWhole);
-            EXPECT_TRUE(window.IsModified());
+            EXPECT_EQ(window.IsModified(), c.block != nullptr);
         }
 
         // Save meshes the block again: no question, and a grid beamrun reads.

@@ -98,8 +98,19 @@ TEST(CellOverlap, HalfDiscSectorPostsItsMessage) {
     EXPECT_NEAR(CellDiscSectorOverlap(block, block.CellAt(1), Origin(), 1, 0, Pi), Pi / 2, 1e-12);
     EXPECT_NEAR(CellDiscSectorOverlap(block, block.CellAt(1), Origin(), 1, Pi, Pi), Pi / 2, 1e-12);
     EXPECT_EQ(messages.Take(),
-              std::vector<std::string>(2, "\u0423\u0433\u043e\u043b \u0441\u0435\u0433\u043c\u0435\u043d\u0442\u0430 "
-                                          "\u0431\u043e\u043b\u044c\u0448\u0435 180 \u0433\u0440\u0430\u0434\u0443\u0441\u043e\u0432."));
+              std::vector<std::string>(2, "Warning: Sector angle of 180 degrees or more."));
+}
+
+// A concave cell, whose centre of nodes lies outside one of its corners'
+// triangles, is named in words with its block.
+TEST(CellOverlap, ANegativePartialAreaNamesTheCellAndItsBlock) {
+    TGridBlock block = OneCell({{0, 0}, {4, 0}, {1, 1}, {0, 4}});
+    block.name = u"Lens";
+    block.blockId = 2;
+    MessageCapture messages;
+    block.ComputeCellCentroids();
+    EXPECT_EQ(messages.Take(),
+              std::vector<std::string>{"Warning: Negative partial area at cell No. 1 of block \"Lens\" (ID=2)."});
 }
 
 TEST(CellOverlap, GeometricRoutines) {

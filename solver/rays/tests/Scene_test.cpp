@@ -242,7 +242,7 @@ TEST(Scene, NormalsAndSides) {
     EXPECT_EQ(flat.z, 1);
     MessageCapture messages;
     cone.SegmentNormal(5, p);
-    EXPECT_EQ(messages.Take(), std::vector<std::string>{"Обратились не по адресу//B429"});
+    EXPECT_EQ(messages.Take(), std::vector<std::string>{"Warning: Surface segment No. 5 out of range; the last one is used."});
 
     EXPECT_EQ(Profile(0, 0, 0, 1).side, 'A');
     EXPECT_EQ(cone.side, 'E');

@@ -92,6 +92,9 @@ TEST_F(ParameterCopies, HandEditedValuesGiveWayToTheDrawing) {
         {"reordered with an empty pair",
          EditedAfter(example, "\n%BOUNDSPARAMETERS", "OPTIC=Mirror;R=0.92;T=0;D=0;", "D=0; t=0;;R=0.92;OPTIC=Mirror;"),
          0, {}},
+        // A drawing older than version 11 keeps no keys: its sections are the
+        // parameters, run as they are without a word.
+        {"drawing of version 10", beamrun_testing::WithDrawingOfVersion10(example), 0, {}},
         // The drawing's own table: key 0 and a key given twice name no text.
         {"drawing key repeated", EditedAfter(example, "NBoundsParam=", "Param2=2 'OPTIC=Mirror", "Param2=1 'OPTIC=Mirror"),
          1,
@@ -100,6 +103,17 @@ TEST_F(ParameterCopies, HandEditedValuesGiveWayToTheDrawing) {
         {"drawing key 0", EditedAfter(example, "NBoundsParam=", "Param2=2 'OPTIC=Mirror", "Param2=0 'OPTIC=Mirror"), 1,
          {"Error: Invalid project file. Section %Geometry, line " + LineOf(example, "NBoundsParam=", "Param2=2") +
           ": a parameter under key 0."}},
+        // A key that names no text would drop the parameters of its edge or block.
+        {"edge key names nothing", EditedAfter(example, "Line#1=", "N 2\r", "N 9\r"), 1,
+         {"Error: Invalid project file. Section %Geometry, line " + LineOf(example, "", "Line#1=") +
+          ": key 9 names no parameter."}},
+        {"block key names nothing", EditedAfter(example, "Contour#8=", "Phosphor;' 1", "Phosphor;' 9"), 1,
+         {"Error: Invalid project file. Section %Geometry, line " + LineOf(example, "", "Contour#8=") +
+          ": key 9 names no parameter."}},
+        {"table key moved", EditedAfter(example, "NBoundsParam=", "Param2=2 'OPTIC=Mirror", "Param2=3 'OPTIC=Mirror"),
+         1,
+         {"Error: Invalid project file. Section %Geometry, line " + LineOf(example, "", "Line#1=") +
+          ": key 2 names no parameter."}},
         {"drawing count one too high", EditedAfter(example, "%Geometry", "NBoundsParam=2", "NBoundsParam=3"), 1,
          {"Error: Invalid project file. Section %Geometry, line " + LineOf(example, "", "NBoundsParam=") +
           ": the table counts 3 parameters, but holds 2."}},

@@ -624,6 +624,11 @@ TEST_F(ExampleCasedeck, ParameterItemsAndKeysThatCannotBeReadAreNamed) {
          "\n%Geometry: Invalid file format (line 335)\n"},
         {"key repeated", replaced("Param2=2 'OPTIC=Mirror", "Param2=1 'OPTIC=Mirror"),
          "\n%Geometry: Invalid file format (line 334)\n"},
+        // A key without its text would drop the edge's parameters at the save.
+        {"edge key names nothing", replaced("Line#1=14 1 2 1 0 0 N 2\r", "Line#1=14 1 2 1 0 0 N 9\r"),
+         "\n%Geometry: Section %Geometry, line 54: key 9 names no parameter.\n"},
+        {"table key moved", replaced("Param2=2 'OPTIC=Mirror", "Param2=3 'OPTIC=Mirror"),
+         "\n%Geometry: Section %Geometry, line 54: key 2 names no parameter.\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -724,6 +729,19 @@ TEST_F(ExampleCasedeck, ParameterValuesEditedByHandGiveWayToTheDrawing) {
         ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
         const std::string boxes = Joined(messages.boxes) + Joined(dialogs.boxes);
         EXPECT_NE(boxes.find(named), std::string::npos) << boxes;
+        ASSERT_TRUE(window.SaveProject());
+        EXPECT_EQ(FirstDifference(ReadFile(file), example), "");
+    }
+    // A drawing of version 10 keeps no keys: its sections are the parameters,
+    // taken without a word, and Save writes them as this version writes them.
+    {
+        const std::string file = folder.File("version 10.kvr");
+        hub_testing::WriteBytes(file, beamrun_testing::WithDrawingOfVersion10(example));
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+        const std::string boxes = Joined(messages.boxes) + Joined(dialogs.boxes);
+        EXPECT_EQ(boxes.find("Section %"), std::string::npos) << boxes;
         ASSERT_TRUE(window.SaveProject());
         EXPECT_EQ(FirstDifference(ReadFile(file), example), "");
     }

@@ -100,8 +100,12 @@ std::string MeantParameters(std::string_view text) {
             continue;
         const std::size_t equals = std::min(pair.find('='), pair.size());
         std::string key = Lower(SectionLineName(pair.substr(0, equals)));
-        if (equals < pair.size())
-            key += "=" + std::string(SectionLineName(pair.substr(equals + 1)));
+        if (equals < pair.size()) {
+            // A number is meant as its value: "9.2E-1" is "0.92".
+            const std::string_view value = SectionLineName(pair.substr(equals + 1));
+            double number = 0;
+            key += "=" + (ParseDouble(value, number) ? FormatShortest(number) : std::string(value));
+        }
         pairs.push_back(std::move(key));
     }
     std::sort(pairs.begin(), pairs.end());
@@ -129,8 +133,8 @@ const std::string *DrawingParameterTable::TextOf(int id) const {
     return nullptr;
 }
 
-bool ReadDrawingParameters(std::string_view body, int nameLine, bool *found, DrawingParameterTable *blocks,
-                           DrawingParameterTable *bounds, std::string *error) {
+bool ReadDrawingParameters(std::string_view section, std::string_view body, int nameLine, bool *found,
+                           DrawingParameterTable *blocks, DrawingParameterTable *bounds, std::string *error) {
     *found = false;
     *blocks = DrawingParameterTable();
     *bounds = DrawingParameterTable();
@@ -146,7 +150,7 @@ bool ReadDrawingParameters(std::string_view body, int nameLine, bool *found, Dra
                                line.text.substr(equals + 1), lineNumber});
     }
     const auto refuse = [&](int line, const std::string &cause) {
-        *error = "Section %Geometry, line " + std::to_string(line) + ": " + cause;
+        *error = "Section " + std::string(section) + ", line " + std::to_string(line) + ": " + cause;
         *blocks = DrawingParameterTable();
         *bounds = DrawingParameterTable();
         return false;

@@ -17,8 +17,8 @@ namespace platform {
 // it at the next save, and the solver runs it. Both say so in the same words.
 
 // A parameter text as it is meant: a set of key=value pairs. Their order,
-// blanks around keys and values, the case of keys and empty pairs do not count,
-// so a hand edit of the layout reads alike.
+// blanks around keys and values, the case of keys, empty pairs and how a number
+// is written do not count, so a hand edit of the layout reads alike.
 std::string MeantParameters(std::string_view text);
 
 // What the drawing gives one section. Entries are the table in its order;
@@ -43,7 +43,7 @@ struct DrawingParameterTable {
     const std::string *TextOf(int id) const;
 };
 
-// Reads the tables and keys from the body of a drawing section (the lines
+// Reads the tables and keys from the body of a drawing section (named section; the lines
 // after its name line, which is line nameLine of the file), as the drawing's
 // own reader does: "NBlocksParam"/"NBoundsParam" with their "Param<i>" records;
 // a block's key after the description of its "Contour#" record, unless the
@@ -51,11 +51,11 @@ struct DrawingParameterTable {
 // "Splain#" record. *found is false when the body holds no contour table or
 // the drawing is older than version 11, which keeps no keys: then the
 // sections are the only copy, with nothing to compare them with. False with
-// *error ("Section %Geometry, line N: ...") when a record cannot be read, a
+// *error ("Section %Geometry, line N: ...", or the section named) when a record cannot be read, a
 // table's count and records disagree, a table holds key 0 or a key twice, or a
 // block or edge carries a key that names no parameter.
-bool ReadDrawingParameters(std::string_view body, int nameLine, bool *found, DrawingParameterTable *blocks,
-                           DrawingParameterTable *bounds, std::string *error);
+bool ReadDrawingParameters(std::string_view section, std::string_view body, int nameLine, bool *found,
+                           DrawingParameterTable *blocks, DrawingParameterTable *bounds, std::string *error);
 
 // Compares the items read from section (named on line nameLine of the file)
 // with the drawing's copy, block by block (edge by edge). True when they agree;

@@ -54,6 +54,9 @@ class GeometrySession final : public GeomEditorServices,
     // solver reads; a refusal is shown and leaves the drawing empty, an ID that
     // names nothing is shown as a warning.
     bool SolverSectionsReadable(const QString &file, const QString &section);
+    // The drawing's parameter tables and keys, checked before the drawing is
+    // read so that a damaged one is named as the solver names it.
+    bool DrawingTablesReadable(const QString &file, const QString &section);
     bool Save(const QString &file, const QString &section);
     // Before a save writes: the grids are made as the save makes them, and the
     // question "Save without the grids of 4 blocks?" (with the blocks and why)

@@ -207,15 +207,6 @@ bool DwgParam::CheckParameterSections(const std::string &text, const std::string
     const std::string_view stretch = platform::SectionStretch(text, section);
     if (stretch.empty()) return true;
     const int firstLine = platform::LineNumberAt(text, static_cast<std::size_t>(stretch.data() - text.data()));
-    // The drawing's tables and keys as the solver reads them, so that both
-    // refuse the same edits in the same words.
-    if (const platform::SectionBody drawing = platform::FindSectionBody(stretch, section); drawing.found) {
-        bool found = false;
-        platform::DrawingParameterTable blockCopy, boundCopy;
-        if (!platform::ReadDrawingParameters(drawing.body, firstLine + drawing.line - 1, &found, &blockCopy,
-                                             &boundCopy, error))
-            return false;
-    }
     for (const bool blocks : {true, false}) {
         const char *header = blocks ? "%BLOCKSPARAMETERS" : "%BOUNDSPARAMETERS";
         const platform::SectionBody body = platform::FindSectionBody(stretch, header);
@@ -232,6 +223,17 @@ bool DwgParam::CheckParameterSections(const std::string &text, const std::string
         platform::CompareWithDrawing(header, items, nameLine, DrawingCopy(blocks), warnings);
     }
     return true;
+}
+
+bool DwgParam::DrawingTablesReadable(const std::string &text, const std::string &section, std::string *error) {
+    const std::string_view stretch = platform::SectionStretch(text, section);
+    const platform::SectionBody drawing = platform::FindSectionBody(stretch, section);
+    if (!drawing.found) return true;
+    const int nameLine = platform::LineNumberAt(text, static_cast<std::size_t>(stretch.data() - text.data())) +
+                         drawing.line - 1;
+    bool found = false;
+    platform::DrawingParameterTable blockCopy, boundCopy;
+    return platform::ReadDrawingParameters(section, drawing.body, nameLine, &found, &blockCopy, &boundCopy, error);
 }
 
 void DwgParam::TakeParameterItems(bool blocks, const std::vector<platform::ParameterItem> &items) {

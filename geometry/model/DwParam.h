@@ -60,6 +60,10 @@ class DwgParam : public DwgKontur {
     // section is no error here: the drawing writes it anew.
     bool CheckParameterSections(const std::string &text, const std::string &section, std::string *error,
                                 std::vector<std::string> *warnings);
+    // The drawing's parameter tables and keys in the project text, read as the
+    // solver reads them, so that both refuse the same edits in the same words:
+    // false with *error naming the section, line and cause.
+    static bool DrawingTablesReadable(const std::string &text, const std::string &section, std::string *error);
     // A drawing without keys takes the block (bound) parameters of the
     // section's items; what names nothing is left to the check to name.
     void TakeParameterItems(bool blocks, const std::vector<platform::ParameterItem> &items);

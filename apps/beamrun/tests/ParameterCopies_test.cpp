@@ -21,6 +21,18 @@ std::string FiguresOf(const std::string &output) {
     return start == std::string::npos ? std::string() : output.substr(start);
 }
 
+// The figures without the row that says which parameters were run.
+std::string FiguresBesideParameters(const std::string &output, std::string *row) {
+    std::string figures = FiguresOf(output);
+    const std::size_t at = figures.find("\n Parameters:");
+    if (at != std::string::npos) {
+        const std::size_t end = figures.find('\n', at + 1);
+        *row = figures.substr(at + 1, end - at - 1);
+        figures.erase(at, end - at);
+    }
+    return figures;
+}
+
 // The text edited once at the first `from` after the line `after`; "" when
 // either is not there.
 std::string EditedAfter(const std::string &text, const std::string &after, const std::string &from,
@@ -87,6 +99,7 @@ TEST_F(ParameterCopies, HandEditedValuesGiveWayToTheDrawing) {
           ": the item gives edge 14 \"OPTIC=Active;\", the drawing (%Geometry) \"OPTIC=Mirror;R=0.92;T=0;D=0;\"; "
           "%Geometry is taken over %BOUNDSPARAMETERS, and " + Taken}},
         {"blanks and case", EditedAfter(example, "\n%BOUNDSPARAMETERS", "R=0.92;", " r = 0.92 ;"), 0, {}},
+        {"a number written otherwise", EditedAfter(example, "\n%BOUNDSPARAMETERS", "R=0.92;", "R=9.2E-1;"), 0, {}},
         {"reordered", EditedAfter(example, "\n%BLOCKSPARAMETERS", "CM=Y;Conv=Warm white;", "Conv=Warm white;CM=Y;"),
          0, {}},
         {"reordered with an empty pair",
@@ -114,6 +127,18 @@ TEST_F(ParameterCopies, HandEditedValuesGiveWayToTheDrawing) {
          1,
          {"Error: Invalid project file. Section %Geometry, line " + LineOf(example, "", "Line#1=") +
           ": key 2 names no parameter."}},
+        // The dice's drawing is read alike.
+        {"dice key 0",
+         EditedAfter(example, "%ActiveGeometry", "NBlocksParam=0\r\n", "NBlocksParam=1\r\nParam1=0 'CM=Y;'\r\n"), 1,
+         {"Error: Invalid project file. Section %ActiveGeometry, line " +
+          std::to_string(std::stoi(LineOf(example, "%ActiveGeometry", "NBlocksParam=")) + 1) +
+          ": a parameter under key 0."}},
+        {"dice item naming no block",
+         EditedAfter(example, "%ActiveGeometry", "%BLOCKSPARAMETERS\r\n", "%BLOCKSPARAMETERS\r\n#PARAMETER1\r\nCM=Y;\r\n5\r\n#END\r\n"),
+         0,
+         {"Warning: Section %BLOCKSPARAMETERS, line " +
+          std::to_string(std::stoi(LineOf(example, "%ActiveGeometry", "%BLOCKSPARAMETERS")) + 3) +
+          ": ID 5 names no block; the next save writes the section from the drawing."}},
         {"drawing count one too high", EditedAfter(example, "%Geometry", "NBoundsParam=2", "NBoundsParam=3"), 1,
          {"Error: Invalid project file. Section %Geometry, line " + LineOf(example, "", "NBoundsParam=") +
           ": the table counts 3 parameters, but holds 2."}},
@@ -128,7 +153,14 @@ TEST_F(ParameterCopies, HandEditedValuesGiveWayToTheDrawing) {
         const beamrun_testing::Run edited = run(c.text);
         EXPECT_EQ(edited.status, c.status) << edited.output;
         if (c.status == 0) {
-            EXPECT_EQ(FiguresOf(edited.output), FiguresOf(unedited.output));
+            // Beside the figures, a pointer to each warning of a section not run.
+            std::string row;
+            EXPECT_EQ(FiguresBesideParameters(edited.output, &row), FiguresOf(unedited.output));
+            for (const std::string &line : c.said)
+                EXPECT_NE(row.find(line.substr(line.find("%B"), line.find(':') - line.find("%B"))),
+                          std::string::npos)
+                    << row;
+            EXPECT_EQ(row.empty(), c.said.empty()) << row;
         }
         for (const std::string &line : c.said)
             EXPECT_NE(edited.output.find(line + "\n"), std::string::npos) << line << "\n" << edited.output;

@@ -621,14 +621,16 @@ TEST_F(ExampleCasedeck, ParameterItemsAndKeysThatCannotBeReadAreNamed) {
         {"key 0", replaced("NBoundsParam=2\r\n", "NBoundsParam=3\r\n")
                       .replace(example.find("Param2=2 'OPTIC=Mirror;R=0.92;T=0;D=0;' \r\n") + 40, 0,
                                "\r\nParam3=0 'OPTIC=Mirror;R=0.0;T=0;D=0;'"),
-         "\n%Geometry: Invalid file format (line 335)\n"},
+         "\n%Geometry: Section %Geometry, line 335: a parameter under key 0.\n"},
         {"key repeated", replaced("Param2=2 'OPTIC=Mirror", "Param2=1 'OPTIC=Mirror"),
-         "\n%Geometry: Invalid file format (line 334)\n"},
+         "\n%Geometry: Section %Geometry, line 334: key 1 is given twice.\n"},
         // A key without its text would drop the edge's parameters at the save.
         {"edge key names nothing", replaced("Line#1=14 1 2 1 0 0 N 2\r", "Line#1=14 1 2 1 0 0 N 9\r"),
          "\n%Geometry: Section %Geometry, line 54: key 9 names no parameter.\n"},
         {"table key moved", replaced("Param2=2 'OPTIC=Mirror", "Param2=3 'OPTIC=Mirror"),
          "\n%Geometry: Section %Geometry, line 54: key 2 names no parameter.\n"},
+        {"dice key 0", replaced("NBlocksParam=0\r\nNBoundsParam=0 \r\n", "NBlocksParam=1\r\nParam1=0 'CM=Y;'\r\nNBoundsParam=0 \r\n"),
+         "Section %ActiveGeometry, line 673: a parameter under key 0.\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -194,7 +194,7 @@ TEST_F(DwParam, TheSolverReadsTheDrawingsCopyAsTheDrawingDoes) {
         bool found = false;
         platform::DrawingParameterTable read[2];
         std::string error;
-        ASSERT_TRUE(platform::ReadDrawingParameters(body.body, body.line, &found, &read[0], &read[1], &error)) << error;
+        ASSERT_TRUE(platform::ReadDrawingParameters("%Geometry", body.body, body.line, &found, &read[0], &read[1], &error)) << error;
         EXPECT_EQ(found, c.nBlockTexts + c.nBoundTexts > 0);
         if (!found) continue;
         for (const bool blocks : {true, false}) {

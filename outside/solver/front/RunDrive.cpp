@@ -7,6 +7,7 @@ namespace {
 const std::string Opening = "Drive of the LED dice: ";
 const std::string Supply = " Supply power: ";
 const std::string Extrapolated = "Warning: Extrapolated beyond the I-V data: ";
+const std::string ParameterWarning = "Warning: Section ";
 
 }  // namespace
 
@@ -22,6 +23,12 @@ void TRunDrive::Take(const std::string &line) {
         inBlock = false;
         return;
     }
+    for (const char *section : {"%BLOCKSPARAMETERS, line ", "%BOUNDSPARAMETERS, line "})
+        if (text.rfind(ParameterWarning + section, 0) == 0) {
+            const std::size_t colon = text.find(':', ParameterWarning.size());
+            passedOver.push_back(text.substr(ParameterWarning.size(), colon - ParameterWarning.size()));
+            return;
+        }
     if (text.rfind(Opening, 0) == 0) {
         mode = text.substr(Opening.size());
         if (!mode.empty() && mode.back() == '.')

@@ -37,9 +37,13 @@ class TRunDrive {
     double SupplyPowerW() const { return supplyPowerW; }
     // What follows the warning's opening, without its full stop, per die.
     const std::vector<std::string> &Extrapolations() const { return extrapolations; }
+    // Where the run took the drawing's parameters over a hand-edited section,
+    // as its warnings name them: "%BOUNDSPARAMETERS, line 576".
+    const std::vector<std::string> &ParameterSectionsPassedOver() const { return passedOver; }
 
   private:
     std::vector<std::string> extrapolations;
+    std::vector<std::string> passedOver;
     std::string mode;
     std::vector<TDieDrive> dice;
     bool inBlock = false;

@@ -100,12 +100,8 @@ std::string MeantParameters(std::string_view text) {
             continue;
         const std::size_t equals = std::min(pair.find('='), pair.size());
         std::string key = Lower(SectionLineName(pair.substr(0, equals)));
-        if (equals < pair.size()) {
-            // A number is meant as its value: "9.2E-1" is "0.92".
-            const std::string_view value = SectionLineName(pair.substr(equals + 1));
-            double number = 0;
-            key += "=" + (ParseDouble(value, number) ? FormatShortest(number) : std::string(value));
-        }
+        if (equals < pair.size())
+            key += "=" + std::string(SectionLineName(pair.substr(equals + 1)));
         pairs.push_back(std::move(key));
     }
     std::sort(pairs.begin(), pairs.end());

@@ -17,8 +17,8 @@ namespace platform {
 // it at the next save, and the solver runs it. Both say so in the same words.
 
 // A parameter text as it is meant: a set of key=value pairs. Their order,
-// blanks around keys and values, the case of keys, empty pairs and how a number
-// is written do not count, so a hand edit of the layout reads alike.
+// blanks around keys and values, the case of keys and empty pairs do not count,
+// so a hand edit of the layout reads alike.
 std::string MeantParameters(std::string_view text);
 
 // What the drawing gives one section. Entries are the table in its order;

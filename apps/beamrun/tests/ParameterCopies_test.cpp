@@ -99,7 +99,6 @@ TEST_F(ParameterCopies, HandEditedValuesGiveWayToTheDrawing) {
           ": the item gives edge 14 \"OPTIC=Active;\", the drawing (%Geometry) \"OPTIC=Mirror;R=0.92;T=0;D=0;\"; "
           "%Geometry is taken over %BOUNDSPARAMETERS, and " + Taken}},
         {"blanks and case", EditedAfter(example, "\n%BOUNDSPARAMETERS", "R=0.92;", " r = 0.92 ;"), 0, {}},
-        {"a number written otherwise", EditedAfter(example, "\n%BOUNDSPARAMETERS", "R=0.92;", "R=9.2E-1;"), 0, {}},
         {"reordered", EditedAfter(example, "\n%BLOCKSPARAMETERS", "CM=Y;Conv=Warm white;", "Conv=Warm white;CM=Y;"),
          0, {}},
         {"reordered with an empty pair",

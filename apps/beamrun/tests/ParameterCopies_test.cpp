@@ -155,10 +155,10 @@ TEST_F(ParameterCopies, HandEditedValuesGiveWayToTheDrawing) {
             // Beside the figures, a pointer to each warning of a section not run.
             std::string row;
             EXPECT_EQ(FiguresBesideParameters(edited.output, &row), FiguresOf(unedited.output));
-            for (const std::string &line : c.said)
-                EXPECT_NE(row.find(line.substr(line.find("%B"), line.find(':') - line.find("%B"))),
-                          std::string::npos)
-                    << row;
+            for (const std::string &line : c.said) {
+                const std::size_t from = line.find("%B");
+                EXPECT_NE(row.find(line.substr(from, line.find(':', from) - from)), std::string::npos) << row;
+            }
             EXPECT_EQ(row.empty(), c.said.empty()) << row;
         }
         for (const std::string &line : c.said)

@@ -129,8 +129,8 @@ const std::string *DrawingParameterTable::TextOf(int id) const {
     return nullptr;
 }
 
-bool ReadDrawingParameters(std::string_view body, int nameLine, bool *found, DrawingParameterTable *blocks,
-                           DrawingParameterTable *bounds, std::string *error) {
+bool ReadDrawingParameters(std::string_view section, std::string_view body, int nameLine, bool *found,
+                           DrawingParameterTable *blocks, DrawingParameterTable *bounds, std::string *error) {
     *found = false;
     *blocks = DrawingParameterTable();
     *bounds = DrawingParameterTable();
@@ -146,7 +146,7 @@ bool ReadDrawingParameters(std::string_view body, int nameLine, bool *found, Dra
                                line.text.substr(equals + 1), lineNumber});
     }
     const auto refuse = [&](int line, const std::string &cause) {
-        *error = "Section %Geometry, line " + std::to_string(line) + ": " + cause;
+        *error = "Section " + std::string(section) + ", line " + std::to_string(line) + ": " + cause;
         *blocks = DrawingParameterTable();
         *bounds = DrawingParameterTable();
         return false;
@@ -164,6 +164,11 @@ bool ReadDrawingParameters(std::string_view body, int nameLine, bool *found, Dra
     if (const std::vector<std::string_view> tokens = Tokens(version->value);
         tokens.empty() || !ParseInt32(tokens[0], nVersion))
         return refuse(version->line, "the Version record cannot be read.");
+    // Older drawings keep no keys: the sections are the only copy.
+    if (nVersion < 11) {
+        *found = false;
+        return true;
+    }
 
     std::vector<DrawingParameterTable::Holder> lines, arcs, splines;
     DrawingParameterTable *table = nullptr;
@@ -211,35 +216,39 @@ bool ReadDrawingParameters(std::string_view body, int nameLine, bool *found, Dra
             Quoted(r.value, 0, &next);
             if (next == std::string_view::npos)
                 return refuse(r.line, cannot);
-            if (nVersion == 10) {
-                Quoted(r.value, next, &next);
-                if (next == std::string_view::npos)
-                    return refuse(r.line, cannot);
-            }
             const std::vector<std::string_view> tokens = Tokens(r.value.substr(next));
-            const std::size_t notABlock = nVersion > 10 ? 2 : 1;
             int blockKey = 0;
-            if (tokens.size() <= notABlock || (nVersion > 10 && !ParseKey(tokens[0], &blockKey)))
+            if (tokens.size() <= 2 || !ParseKey(tokens[0], &blockKey))
                 return refuse(r.line, cannot);
-            if (tokens[notABlock] != "Y")
-                blocks->holders.push_back({b, blockKey});
+            if (tokens[2] != "Y")
+                blocks->holders.push_back({b, blockKey, r.line});
         } else if (NumberAfter(key, "line#") > 0 || NumberAfter(key, "arc#") > 0 || NumberAfter(key, "splain#") > 0) {
             const std::vector<std::string_view> tokens = Tokens(r.value);
             DrawingParameterTable::Holder edge;
             std::int32_t id = 0;
-            if (tokens.size() < 2 || !ParseInt32(tokens[0], id) ||
-                (nVersion > 10 && !ParseKey(tokens.back(), &edge.key)))
+            if (tokens.size() < 2 || !ParseInt32(tokens[0], id) || !ParseKey(tokens.back(), &edge.key))
                 return refuse(r.line, cannot);
             edge.id = id;
+            edge.line = r.line;
             (key[0] == 'l' ? lines : key[0] == 'a' ? arcs : splines).push_back(edge);
         }
     }
     if (!tableClosed())
         return refuse(tableLine, tableShort());
-    if (nVersion > 10 && !tablesSeen)
+    if (!tablesSeen)
         return refuse(nameLine, "the drawing has no NBlocksParam record.");
     for (const auto *kind : {&lines, &arcs, &splines})
         bounds->holders.insert(bounds->holders.end(), kind->begin(), kind->end());
+    // A key without its text would drop the block's (edge's) parameters.
+    const DrawingParameterTable::Holder *dangling = nullptr;
+    for (const DrawingParameterTable *copy : {blocks, bounds})
+        for (const DrawingParameterTable::Holder &holder : copy->holders)
+            if (holder.key != 0 && (dangling == nullptr || holder.line < dangling->line) &&
+                std::none_of(copy->entries.begin(), copy->entries.end(),
+                             [&holder](const DrawingParameterTable::Entry &e) { return e.key == holder.key; }))
+                dangling = &holder;
+    if (dangling != nullptr)
+        return refuse(dangling->line, "key " + std::to_string(dangling->key) + " names no parameter.");
     return true;
 }
 

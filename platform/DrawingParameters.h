@@ -33,6 +33,7 @@ struct DrawingParameterTable {
     struct Holder {
         int id = 0;
         int key = 0;
+        int line = 0;  // of its record in the file; 0 when not read from one
     };
     std::vector<Entry> entries;
     std::vector<Holder> holders;
@@ -42,18 +43,19 @@ struct DrawingParameterTable {
     const std::string *TextOf(int id) const;
 };
 
-// Reads the tables and keys from the body of a drawing section (the lines
+// Reads the tables and keys from the body of a drawing section (named section; the lines
 // after its name line, which is line nameLine of the file), as the drawing's
 // own reader does: "NBlocksParam"/"NBoundsParam" with their "Param<i>" records;
 // a block's key after the description of its "Contour#" record, unless the
 // contour is marked as no block; an edge's key last in its "Line#", "Arc#" or
-// "Splain#" record. Versions below 11 keep no keys (version 10 has an empty
-// text in their place). *found is false when the body holds no contour table:
-// then there is no drawing to compare with. False with *error ("Section
-// %Geometry, line N: ...") when a record cannot be read, a table's count and
-// records disagree, or a table holds key 0 or a key twice.
-bool ReadDrawingParameters(std::string_view body, int nameLine, bool *found, DrawingParameterTable *blocks,
-                           DrawingParameterTable *bounds, std::string *error);
+// "Splain#" record. *found is false when the body holds no contour table or
+// the drawing is older than version 11, which keeps no keys: then the
+// sections are the only copy, with nothing to compare them with. False with
+// *error ("Section %Geometry, line N: ...", or the section named) when a record cannot be read, a
+// table's count and records disagree, a table holds key 0 or a key twice, or a
+// block or edge carries a key that names no parameter.
+bool ReadDrawingParameters(std::string_view section, std::string_view body, int nameLine, bool *found,
+                           DrawingParameterTable *blocks, DrawingParameterTable *bounds, std::string *error);
 
 // Compares the items read from section (named on line nameLine of the file)
 // with the drawing's copy, block by block (edge by edge). True when they agree;

@@ -287,6 +287,7 @@ bool GeometrySession::Load(const QString &file, const QString &section) {
     const HoverPause pause(d);
     listChangeMark = -1;
     viewCheckPending = true;
+    if (!DrawingTablesReadable(file, section)) return false;
     if (mainWindow) {
         const bool read = mainWindow->ReadFromFile(file, section) && SolverSectionsReadable(file, section);
         gridsInFile = BlocksMeshed(d);
@@ -323,6 +324,19 @@ void GeometrySession::DropDamagedGrids(const QString &file, const QString &secti
     // block again asks before it goes without it.
     ErrorBox(applicationWindow, damaged.join(QLatin1Char('\n')), QString());
     RedrawIfOpen();
+}
+
+bool GeometrySession::DrawingTablesReadable(const QString &file, const QString &section) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) return true;  // the drawing's own read says what there is to say
+    std::string error;
+    if (DwgParam::DrawingTablesReadable(in.readAll().toStdString(), section.toStdString(), &error)) return true;
+    ErrorBox(applicationWindow, QString::fromStdString(error), QString());
+    if (mainWindow)
+        mainWindow->MakeEmptyFile();
+    else
+        MakeEmpty();
+    return false;
 }
 
 bool GeometrySession::SolverSectionsReadable(const QString &file, const QString &section) {

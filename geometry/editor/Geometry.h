@@ -57,6 +57,9 @@ class GeometrySession final : public GeomEditorServices,
     // After a read: a block whose grid in the file the solver refuses is named
     // with the solver's words and counts as without a grid.
     void DropDamagedGrids(const QString &file, const QString &section);
+    // The drawing's parameter tables and keys, checked before the drawing is
+    // read so that a damaged one is named as the solver names it.
+    bool DrawingTablesReadable(const QString &file, const QString &section);
     bool Save(const QString &file, const QString &section);
     // Before a save writes: the grids are made as the save makes them, and the
     // question "Save without the grids of 4 blocks?" (with the blocks and why)

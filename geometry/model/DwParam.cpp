@@ -203,7 +203,7 @@ void DwgParam::WriteBoundsParametersSection() {
 }
 
 bool DwgParam::CheckParameterSections(const std::string &text, const std::string &section, std::string *error,
-                                      std::vector<std::string> *warnings) const {
+                                      std::vector<std::string> *warnings) {
     const std::string_view stretch = platform::SectionStretch(text, section);
     if (stretch.empty()) return true;
     const int firstLine = platform::LineNumberAt(text, static_cast<std::size_t>(stretch.data() - text.data()));
@@ -217,11 +217,46 @@ bool DwgParam::CheckParameterSections(const std::string &text, const std::string
         const int nameLine = firstLine + body.line - 1;
         if (!platform::ReadParameterItems(header, body.body, nameLine, body.ended, &items, error))
             return false;
+        if (Version < 11) TakeParameterItems(blocks, items);
         // The drawing's copy (its tables in "%Geometry") is the project's: the
         // save writes the section from it, and the solver runs it.
         platform::CompareWithDrawing(header, items, nameLine, DrawingCopy(blocks), warnings);
     }
     return true;
+}
+
+bool DwgParam::DrawingTablesReadable(const std::string &text, const std::string &section, std::string *error) {
+    const std::string_view stretch = platform::SectionStretch(text, section);
+    const platform::SectionBody drawing = platform::FindSectionBody(stretch, section);
+    if (!drawing.found) return true;
+    const int nameLine = platform::LineNumberAt(text, static_cast<std::size_t>(stretch.data() - text.data())) +
+                         drawing.line - 1;
+    bool found = false;
+    platform::DrawingParameterTable blockCopy, boundCopy;
+    return platform::ReadDrawingParameters(section, drawing.body, nameLine, &found, &blockCopy, &boundCopy, error);
+}
+
+void DwgParam::TakeParameterItems(bool blocks, const std::vector<platform::ParameterItem> &items) {
+    for (const platform::ParameterItem &item : items) {
+        const QString text = QString::fromStdString(item.text);
+        const std::uint16_t key = blocks ? KeyOfText(BlockParams, BlockParamCount, text)
+                                         : KeyOfText(BoundParams, BoundParamCount, text);
+        for (const platform::ParameterItem::Id &id : item.ids) {
+            if (blocks) {
+                if (IsBlock(id.id)) Contours[id.id].ParamKey = key;
+            } else if (const int n = FindLineById(id.id)) {
+                Lines[n].BoundKey = key;
+            } else if (const int n = FindArcById(id.id)) {
+                Arcs[n].BoundKey = key;
+            } else if (const int n = FindSplineById(id.id)) {
+                Splines[n].BoundKey = key;
+            }
+        }
+    }
+    if (blocks)
+        DropUnusedBlockParams();
+    else
+        DropUnusedBoundParams();
 }
 
 platform::DrawingParameterTable DwgParam::DrawingCopy(bool blocks) const {

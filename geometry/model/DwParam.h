@@ -53,11 +53,20 @@ class DwgParam : public DwgKontur {
     void WriteBoundsParametersSection();
     // Reads the drawing's parameter sections in the project text as the solver
     // will (the stretch of `section`) and checks them against the drawing just
-    // read. False with *error naming the section, line and cause when one cannot
-    // be read; an ID that names no block (no edge) is named in *warnings. An
-    // absent section is no error here: the drawing writes it anew.
+    // read. False with *error naming the section, line and cause when one, or
+    // the drawing's own tables and keys, cannot be read; an ID that names no
+    // block (no edge) is named in *warnings. A drawing older than version 11
+    // keeps no keys: it takes its parameters from the sections. An absent
+    // section is no error here: the drawing writes it anew.
     bool CheckParameterSections(const std::string &text, const std::string &section, std::string *error,
-                                std::vector<std::string> *warnings) const;
+                                std::vector<std::string> *warnings);
+    // The drawing's parameter tables and keys in the project text, read as the
+    // solver reads them, so that both refuse the same edits in the same words:
+    // false with *error naming the section, line and cause.
+    static bool DrawingTablesReadable(const std::string &text, const std::string &section, std::string *error);
+    // A drawing without keys takes the block (bound) parameters of the
+    // section's items; what names nothing is left to the check to name.
+    void TakeParameterItems(bool blocks, const std::vector<platform::ParameterItem> &items);
     // The drawing's copy of the block (bound) parameters, as the check compares it.
     platform::DrawingParameterTable DrawingCopy(bool blocks) const;
 

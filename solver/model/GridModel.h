@@ -306,10 +306,11 @@ class TGrid {
     // for each disagreement.
     std::u16string ReadParameterSection(std::string_view file, std::string_view stretch, bool blocks,
                                         const platform::DrawingParameterTable *drawing = nullptr);
-    // Both parameter sections of the lamp's drawing ("%Geometry") of the file
-    // text, checked against the drawing's own tables and keys when it holds
-    // them; the first error text, or "".
-    std::u16string ReadParameterSections(std::string_view file);
+    // Both parameter sections of a drawing ("%Geometry", the lamp's, or
+    // "%ActiveGeometry", the dice's) of the file text, checked against the
+    // drawing's own tables and keys when it holds them; the first error text,
+    // or "".
+    std::u16string ReadParameterSections(std::string_view file, std::string_view drawing = "%Geometry");
 
     // The merged grid, cell geometry, bounds, node links, kinds and weights.
     bool Build();

@@ -259,9 +259,9 @@ std::u16string TGrid::ReadParameterSection(std::string_view file, std::string_vi
     return u"";
 }
 
-std::u16string TGrid::ReadParameterSections(std::string_view file) {
-    const std::string_view stretch = platform::SectionStretch(file, "%Geometry");
-    const platform::SectionBody geometry = platform::FindSectionBody(stretch, "%Geometry");
+std::u16string TGrid::ReadParameterSections(std::string_view file, std::string_view drawing) {
+    const std::string_view stretch = platform::SectionStretch(file, drawing);
+    const platform::SectionBody geometry = platform::FindSectionBody(stretch, drawing);
     // The drawing's own tables and keys; a drawing without contours (no
     // drawing the geometry editor wrote) gives nothing to compare with.
     bool found = false;
@@ -270,7 +270,7 @@ std::u16string TGrid::ReadParameterSections(std::string_view file) {
     if (geometry.found) {
         const int nameLine =
             platform::LineNumberAt(file, static_cast<std::size_t>(stretch.data() - file.data())) + geometry.line - 1;
-        if (!platform::ReadDrawingParameters(geometry.body, nameLine, &found, &blockCopy, &boundCopy, &unreadable))
+        if (!platform::ReadDrawingParameters(drawing, geometry.body, nameLine, &found, &blockCopy, &boundCopy, &unreadable))
             return u"Error: Invalid project file. " + platform::Utf8ToUtf16(unreadable);
     }
     for (bool blocks : {true, false}) {

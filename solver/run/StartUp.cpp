@@ -390,6 +390,10 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
         return u"Error: File not found.";
     if (std::u16string error = lampGrid.ReadParameterSections(in.Text()); !error.empty())
         return error;
+    // The dice's drawing is read as the geometry editor reads it, so that both
+    // refuse and warn alike; its parameters drive nothing in the run.
+    if (std::u16string error = diceGrid.ReadParameterSections(in.Text(), "%ActiveGeometry"); !error.empty())
+        return error;
     for (int i = 1; i <= lampGrid.NBoundParameters(); ++i) {
         std::u16string optic;
         const TParameter &parameter = lampGrid.BoundParameter(i);

@@ -164,6 +164,32 @@ inline Run RunBeamrunOnTerminal(const std::vector<std::string> &arguments) {
     return run;
 }
 
+// The project with its lamp drawing ("%Geometry", the first) as version 10
+// writes it: no tolerance, no parameter tables, and an empty text where each
+// line's, arc's and contour's key stands. Its parameter sections are the only
+// copy of the parameters.
+inline std::string WithDrawingOfVersion10(const std::string &project) {
+    const std::size_t end = project.find("\n%END");
+    std::istringstream in(project.substr(0, end + 1));
+    std::string drawing, line;
+    while (std::getline(in, line)) {
+        if (line.rfind("Version=", 0) == 0) {
+            line = "Version=10\r";
+        } else if (line.rfind("GeomZero=", 0) == 0) {
+            continue;
+        } else if (line.rfind("NBlocksParam=", 0) == 0) {
+            break;
+        } else if (line.rfind("Line#", 0) == 0 || line.rfind("Arc#", 0) == 0 || line.rfind("Splain#", 0) == 0) {
+            line = line.substr(0, line.rfind(' ') + 1) + "''\r";
+        } else if (line.rfind("Contour#", 0) == 0) {
+            const std::size_t key = line.find("' ", line.find('\'')) + 2;
+            line.replace(key, line.find(' ', key) - key, "''");
+        }
+        drawing += line + "\n";
+    }
+    return drawing + project.substr(end + 1);
+}
+
 // A fresh folder per test for projects and their results.
 class BeamrunTest : public ::testing::Test {
   protected:

@@ -21,6 +21,18 @@ std::string FiguresOf(const std::string &output) {
     return start == std::string::npos ? std::string() : output.substr(start);
 }
 
+// The figures without the row that says which parameters were run.
+std::string FiguresBesideParameters(const std::string &output, std::string *row) {
+    std::string figures = FiguresOf(output);
+    const std::size_t at = figures.find("\n Parameters:");
+    if (at != std::string::npos) {
+        const std::size_t end = figures.find('\n', at + 1);
+        *row = figures.substr(at + 1, end - at - 1);
+        figures.erase(at, end - at);
+    }
+    return figures;
+}
+
 // The text edited once at the first `from` after the line `after`; "" when
 // either is not there.
 std::string EditedAfter(const std::string &text, const std::string &after, const std::string &from,
@@ -92,6 +104,9 @@ TEST_F(ParameterCopies, HandEditedValuesGiveWayToTheDrawing) {
         {"reordered with an empty pair",
          EditedAfter(example, "\n%BOUNDSPARAMETERS", "OPTIC=Mirror;R=0.92;T=0;D=0;", "D=0; t=0;;R=0.92;OPTIC=Mirror;"),
          0, {}},
+        // A drawing older than version 11 keeps no keys: its sections are the
+        // parameters, run as they are without a word.
+        {"drawing of version 10", beamrun_testing::WithDrawingOfVersion10(example), 0, {}},
         // The drawing's own table: key 0 and a key given twice name no text.
         {"drawing key repeated", EditedAfter(example, "NBoundsParam=", "Param2=2 'OPTIC=Mirror", "Param2=1 'OPTIC=Mirror"),
          1,
@@ -100,6 +115,29 @@ TEST_F(ParameterCopies, HandEditedValuesGiveWayToTheDrawing) {
         {"drawing key 0", EditedAfter(example, "NBoundsParam=", "Param2=2 'OPTIC=Mirror", "Param2=0 'OPTIC=Mirror"), 1,
          {"Error: Invalid project file. Section %Geometry, line " + LineOf(example, "NBoundsParam=", "Param2=2") +
           ": a parameter under key 0."}},
+        // A key that names no text would drop the parameters of its edge or block.
+        {"edge key names nothing", EditedAfter(example, "Line#1=", "N 2\r", "N 9\r"), 1,
+         {"Error: Invalid project file. Section %Geometry, line " + LineOf(example, "", "Line#1=") +
+          ": key 9 names no parameter."}},
+        {"block key names nothing", EditedAfter(example, "Contour#8=", "Phosphor;' 1", "Phosphor;' 9"), 1,
+         {"Error: Invalid project file. Section %Geometry, line " + LineOf(example, "", "Contour#8=") +
+          ": key 9 names no parameter."}},
+        {"table key moved", EditedAfter(example, "NBoundsParam=", "Param2=2 'OPTIC=Mirror", "Param2=3 'OPTIC=Mirror"),
+         1,
+         {"Error: Invalid project file. Section %Geometry, line " + LineOf(example, "", "Line#1=") +
+          ": key 2 names no parameter."}},
+        // The dice's drawing is read alike.
+        {"dice key 0",
+         EditedAfter(example, "%ActiveGeometry", "NBlocksParam=0\r\n", "NBlocksParam=1\r\nParam1=0 'CM=Y;'\r\n"), 1,
+         {"Error: Invalid project file. Section %ActiveGeometry, line " +
+          std::to_string(std::stoi(LineOf(example, "%ActiveGeometry", "NBlocksParam=")) + 1) +
+          ": a parameter under key 0."}},
+        {"dice item naming no block",
+         EditedAfter(example, "%ActiveGeometry", "%BLOCKSPARAMETERS\r\n", "%BLOCKSPARAMETERS\r\n#PARAMETER1\r\nCM=Y;\r\n5\r\n#END\r\n"),
+         0,
+         {"Warning: Section %BLOCKSPARAMETERS, line " +
+          std::to_string(std::stoi(LineOf(example, "%ActiveGeometry", "%BLOCKSPARAMETERS")) + 3) +
+          ": ID 5 names no block; the next save writes the section from the drawing."}},
         {"drawing count one too high", EditedAfter(example, "%Geometry", "NBoundsParam=2", "NBoundsParam=3"), 1,
          {"Error: Invalid project file. Section %Geometry, line " + LineOf(example, "", "NBoundsParam=") +
           ": the table counts 3 parameters, but holds 2."}},
@@ -114,7 +152,14 @@ TEST_F(ParameterCopies, HandEditedValuesGiveWayToTheDrawing) {
         const beamrun_testing::Run edited = run(c.text);
         EXPECT_EQ(edited.status, c.status) << edited.output;
         if (c.status == 0) {
-            EXPECT_EQ(FiguresOf(edited.output), FiguresOf(unedited.output));
+            // Beside the figures, a pointer to each warning of a section not run.
+            std::string row;
+            EXPECT_EQ(FiguresBesideParameters(edited.output, &row), FiguresOf(unedited.output));
+            for (const std::string &line : c.said) {
+                const std::size_t from = line.find("%B");
+                EXPECT_NE(row.find(line.substr(from, line.find(':', from) - from)), std::string::npos) << row;
+            }
+            EXPECT_EQ(row.empty(), c.said.empty()) << row;
         }
         for (const std::string &line : c.said)
             EXPECT_NE(edited.output.find(line + "\n"), std::string::npos) << line << "\n" << edited.output;

@@ -680,9 +680,16 @@ TEST_F(HandEditedProject, ParameterItemsAndKeysThatCannotBeReadAreNamed) {
         {"key 0", replaced("NBoundsParam=2\r\n", "NBoundsParam=3\r\n")
                       .replace(example.find("Param2=2 'OPTIC=Mirror;R=0.92;T=0;D=0;' \r\n") + 40, 0,
                                "\r\nParam3=0 'OPTIC=Mirror;R=0.0;T=0;D=0;'"),
-         "\n%Geometry: Invalid file format (line 335)\n"},
+         "\n%Geometry: Section %Geometry, line 335: a parameter under key 0.\n"},
         {"key repeated", replaced("Param2=2 'OPTIC=Mirror", "Param2=1 'OPTIC=Mirror"),
-         "\n%Geometry: Invalid file format (line 334)\n"},
+         "\n%Geometry: Section %Geometry, line 334: key 1 is given twice.\n"},
+        // A key without its text would drop the edge's parameters at the save.
+        {"edge key names nothing", replaced("Line#1=14 1 2 1 0 0 N 2\r", "Line#1=14 1 2 1 0 0 N 9\r"),
+         "\n%Geometry: Section %Geometry, line 54: key 9 names no parameter.\n"},
+        {"table key moved", replaced("Param2=2 'OPTIC=Mirror", "Param2=3 'OPTIC=Mirror"),
+         "\n%Geometry: Section %Geometry, line 54: key 2 names no parameter.\n"},
+        {"dice key 0", replaced("NBlocksParam=0\r\nNBoundsParam=0 \r\n", "NBlocksParam=1\r\nParam1=0 'CM=Y;'\r\nNBoundsParam=0 \r\n"),
+         "Section %ActiveGeometry, line 673: a parameter under key 0.\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -765,6 +772,19 @@ TEST_F(HandEditedProject, ParameterValuesEditedByHandGiveWayToTheDrawing) {
         ASSERT_TRUE(Open(file, &boxes));
         EXPECT_NE(boxes.find(named), std::string::npos) << boxes;
         ASSERT_NO_FATAL_FAILURE(ExpectSavedAs(file, example));
+    }
+    // A drawing of version 10 keeps no keys: its sections are the parameters,
+    // taken without a word, and Save writes them as this version writes them.
+    {
+        const std::string file = folder.File("version 10.kvr");
+        hub_testing::WriteBytes(file, beamrun_testing::WithDrawingOfVersion10(example));
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+        const std::string boxes = Joined(messages.boxes) + Joined(dialogs.boxes);
+        EXPECT_EQ(boxes.find("Section %"), std::string::npos) << boxes;
+        ASSERT_TRUE(window.SaveProject());
+        EXPECT_EQ(FirstDifference(ReadFile(file), example), "");
     }
     // The same meaning in other blanks, case or order is no disagreement.
     const struct {

@@ -1248,7 +1248,13 @@ TEST_F(SolverRunOnExample, AHandEditedParameterCopyRunsAsTheDrawingsCopy) {
                                 "%BOUNDSPARAMETERS, and the next save writes the drawing's parameters here."),
               std::string::npos)
         << solver.Log();
-    EXPECT_EQ(ShownFigures(solver.page), unedited);
+    // Beside the figures, where the run passed over the edited section.
+    std::map<std::string, std::string> shown = ShownFigures(solver.page);
+    EXPECT_EQ(shown["Parameters"], "the drawing's (%Geometry), not those of %BOUNDSPARAMETERS, line " +
+                                       std::to_string(platform::LineNumberAt(text, at) - 1) +
+                                       ": see the warning above");
+    shown.erase("Parameters");
+    EXPECT_EQ(shown, unedited);
     EXPECT_EQ(ReadFile(project), text);
     EXPECT_TRUE(window.close());
 }

@@ -148,9 +148,10 @@ TEST_F(DwParam, TablesGoThroughTheSectionAndUnusedOnesAreDroppedOnReading) {
 }
 
 // The solver reads the drawing's tables and keys from the text; the drawing's
-// own reader is the reference. Versions 10 (an empty text where the key
-// stands) and 14, and the example with an arc's key and a contour that is no
-// block: each block and edge gets the same text, or none, from both.
+// own reader is the reference. Version 14, and the example with an arc's key
+// and a contour that is no block: each block and edge gets the same text, or
+// none, from both. Version 10 (an empty text where the key stands) keeps no
+// keys: it gives no copy, and the sections are the parameters.
 TEST_F(DwParam, TheSolverReadsTheDrawingsCopyAsTheDrawingDoes) {
     const LampBlocks lamp = BuildLamp(*doc);
     SetBlocks({lamp.lower}, QStringLiteral("HEAT=1;"));
@@ -193,8 +194,9 @@ TEST_F(DwParam, TheSolverReadsTheDrawingsCopyAsTheDrawingDoes) {
         bool found = false;
         platform::DrawingParameterTable read[2];
         std::string error;
-        ASSERT_TRUE(platform::ReadDrawingParameters(body.body, body.line, &found, &read[0], &read[1], &error)) << error;
-        ASSERT_TRUE(found);
+        ASSERT_TRUE(platform::ReadDrawingParameters("%Geometry", body.body, body.line, &found, &read[0], &read[1], &error)) << error;
+        EXPECT_EQ(found, c.nBlockTexts + c.nBoundTexts > 0);
+        if (!found) continue;
         for (const bool blocks : {true, false}) {
             const platform::DrawingParameterTable model = d->DrawingCopy(blocks);
             const platform::DrawingParameterTable &solver = read[blocks ? 0 : 1];

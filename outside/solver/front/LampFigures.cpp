@@ -182,6 +182,14 @@ std::vector<TLampFigureRow> LampFigureRows(const TLampFigures &figures) {
     // A die beyond its I-V data makes every figure below an extrapolation.
     for (const std::string &what : figures.drive.Extrapolations())
         rows.push_back({"Extrapolated beyond the I-V data", what});
+    // A hand-edited parameter section was not run: the figures are the drawing's.
+    if (const std::vector<std::string> &over = figures.drive.ParameterSectionsPassedOver(); !over.empty()) {
+        std::string where;
+        for (const std::string &one : over)
+            where += (where.empty() ? "" : "; ") + one;
+        rows.push_back({"Parameters", "the drawing's (%Geometry), not those of " + where +
+                                          (over.size() > 1 ? ": see the warnings above" : ": see the warning above")});
+    }
     // Driven by the circuit, the dice take only part of what the supply gives.
     const bool supply = figures.drive.SupplyKnown();
     const double supplyW = figures.drive.SupplyPowerW();

@@ -8,6 +8,7 @@ const std::string Opening = "Drive of the LED dice: ";
 const std::string Supply = " Supply power: ";
 const std::string Extrapolated = "Warning: Extrapolated beyond the I-V data: ";
 const std::string Dark = "Warning: Dark LED dice, no light from them in the figures: ";
+const std::string ParameterWarning = "Warning: Section ";
 
 std::string WithoutFullStop(std::string text) {
     if (!text.empty() && text.back() == '.')
@@ -31,6 +32,12 @@ void TRunDrive::Take(const std::string &line) {
         inBlock = false;
         return;
     }
+    for (const char *section : {"%BLOCKSPARAMETERS, line ", "%BOUNDSPARAMETERS, line "})
+        if (text.rfind(ParameterWarning + section, 0) == 0) {
+            const std::size_t colon = text.find(':', ParameterWarning.size());
+            passedOver.push_back(text.substr(ParameterWarning.size(), colon - ParameterWarning.size()));
+            return;
+        }
     if (text.rfind(Opening, 0) == 0) {
         mode = text.substr(Opening.size());
         if (!mode.empty() && mode.back() == '.')

@@ -44,10 +44,14 @@ class TRunDrive {
     const std::vector<std::string> &Extrapolations() const { return extrapolations; }
     // What follows the dark dice warning's opening, without its full stop.
     const std::string &DarkDice() const { return darkDice; }
+    // Where the run took the drawing's parameters over a hand-edited section,
+    // as its warnings name them: "%BOUNDSPARAMETERS, line 576".
+    const std::vector<std::string> &ParameterSectionsPassedOver() const { return passedOver; }
 
   private:
     std::string darkDice;
     std::vector<std::string> extrapolations;
+    std::vector<std::string> passedOver;
     std::string mode;
     std::vector<TDieDrive> dice;
     bool inBlock = false;

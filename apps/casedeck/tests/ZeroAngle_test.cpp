@@ -626,3 +626,45 @@ TEST_F(ZeroAngle, AGrazingArcIsDeletedAsTheCureSays) {
     const Row row{"a lens on a split floor", {}, {}, {}, {}, 7, 1};
     ASSERT_NO_FATAL_FAILURE(SaveCheckAndRun(row));
 }
+
+// The ball in a ball split on its touch, the point both circles' arcs share
+// there then moved along the inner circle by a fraction of the zero in the saved
+// file: Check gives the horns the verdict it gives them on the touch itself.
+TEST_F(ZeroAngle, ABallInABallWhoseTouchIsMovedWithinTheZeroKeepsItsVerdict) {
+    const Row &row = Rows()[3];
+    for (const double shift : {0.0, 0.26e-3, 0.52e-3, 0.79e-3}) {
+        SCOPED_TRACE(shift);
+        ASSERT_NO_FATAL_FAILURE(OpenCopy());
+        for (const Object &object : row.objects) ASSERT_NO_FATAL_FAILURE(TypeNewObject(object));
+        Check();
+        messages.boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(SplitWithTheTool({{3.8, 1}}, QPoint(0, 0)));
+        std::string saved = Saved();
+        const std::string name = window.FileName().toStdString();
+        // The touch's point, as the file holds it, moved along the inner circle.
+        const std::size_t end = saved.find("Number of lines=");
+        std::size_t at = saved.find("\nPoint#");
+        for (; at < end; at = saved.find("\nPoint#", at + 1)) {
+            const std::size_t values = saved.find(' ', saved.find('=', at)) + 1;
+            const std::size_t second = saved.find(' ', values) + 1;
+            if (std::hypot(std::stod(saved.substr(values)) - 3.8, std::stod(saved.substr(second)) - 1) > 1e-6) continue;
+            char moved[64];
+            std::snprintf(moved, sizeof moved, "%.10f %.10f", 3.5 + 0.3 * std::cos(shift / 0.3),
+                          1 + 0.3 * std::sin(shift / 0.3));
+            saved.replace(values, saved.find(' ', second) - values, moved);
+            break;
+        }
+        ASSERT_LT(at, end);
+        {
+            std::FILE *file = std::fopen(name.c_str(), "wb");
+            ASSERT_NE(file, nullptr);
+            std::fwrite(saved.data(), 1, saved.size(), file);
+            std::fclose(file);
+        }
+        dialogs.answer = MrNo;
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(name)));
+        editor = ShowPage(window, 1, "FormGeomMain");
+        const std::string cusp = Check();
+        EXPECT_NE(cusp.find("meet at too sharp an angle to be meshed"), std::string::npos) << cusp;
+    }
+}

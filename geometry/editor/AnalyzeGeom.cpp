@@ -23,6 +23,19 @@ bool CheckGeometry(int mode, DwgComplete &document, GeomEditorServices &editor,
             if (faultyFrame > 0) document.CurrentFrame = std::uint8_t(faultyFrame);
             if (showGeometryPage) showGeometryPage();
         }
+        if (fault) {
+            // What a cure says to delete is left selected, for the Delete button:
+            // where it grazes another object it may lie within a pixel of it at
+            // every zoom, and a click there picks the other one.
+            bool deleting = false;
+            for (const DrawingFinding &f : document.LastFindings())
+                for (const CureStep &s : f.Steps) {
+                    if (s.Action != CureAction::Delete) continue;
+                    if (!deleting) document.UnselectAll(false);
+                    deleting = true;
+                    document.SelectById('Y', s.Id);
+                }
+        }
         if (faultsShownBefore || fault) document.Redraw();
         editor.CmEnableMainWindow(1);
         if (fault) {

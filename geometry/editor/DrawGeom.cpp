@@ -627,8 +627,19 @@ void TFormGeom::SelectDrawObjects() {
 void TFormGeom::DeleteSelected() {
     if (document.ViewMode != 0) return;
     if (document.CountSelected(QStringLiteral("*")) == 0) return;
+    const int before = document.PointCount + document.LineCount + document.ArcCount + document.SplineCount;
     document.StoreUndo();
     document.DeleteSelected(0);
+    if (document.PointCount + document.LineCount + document.ArcCount + document.SplineCount == before) {
+        // Points that objects use go only with their objects: a click on an arc
+        // often picks its middle point rather than the arc.
+        document.WithdrawUndo();
+        if (QLabel *status = PanelStatus())
+            status->setText(QStringLiteral(" Nothing deleted: the selected points belong to objects. Select the "
+                                           "objects themselves (\"Select Lines,Arcs Only\" picks no points) and "
+                                           "delete them."));
+        return;
+    }
     document.ChangedGeometry();
 }
 

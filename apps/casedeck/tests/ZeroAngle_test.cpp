@@ -271,6 +271,18 @@ class ZeroAngle : public ExampleCasedeck {
         EXPECT_EQ(Figure(run.output, "Failed rays"), 0) << run.output;
     }
 
+    // The wheel zooms round the mouse, held over the place, to the zoom limit.
+    void ZoomInAt(double x, double y) {
+        QWidget *drawing = EditorPageByClick(editor, 0);
+        const QPoint over = DrawingView(editor, drawing).At(x, y);
+        SendMouse(drawing, QEvent::MouseMove, over, Qt::NoButton);
+        for (int i = 0; i < 26; ++i) {
+            QWheelEvent wheel(over, drawing->mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(drawing, &wheel);
+        }
+    }
+
     QWidget *editor = nullptr;
 };
 
@@ -480,14 +492,7 @@ TEST_F(ZeroAngle, CrossingsWithinAPixelAreSplitOnceZoomedIn) {
         KeyToFocus(Qt::Key_Escape);
         EXPECT_EQ(Saved(), before);
     }
-    // The wheel zooms round the mouse, over the ball.
-    const QPoint over = DrawingView(editor, drawing).At(1.75, 1.2);
-    SendMouse(drawing, QEvent::MouseMove, over, Qt::NoButton);
-    for (int i = 0; i < 26; ++i) {
-        QWheelEvent wheel(over, drawing->mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
-        QApplication::sendEvent(drawing, &wheel);
-    }
+    ZoomInAt(1.75, 1.2);
     const DrawingView zoomed(editor, drawing);
     ASSERT_GT(zoomed.Scale(), 5000);
     Press(editor, "SpeedButtonBreak");
@@ -507,4 +512,159 @@ TEST_F(ZeroAngle, CrossingsWithinAPixelAreSplitOnceZoomedIn) {
     const std::string after = Check();
     EXPECT_EQ(after.find("Circle Id="), std::string::npos) << after;
     EXPECT_EQ(after.find("ends on it"), std::string::npos) << after;
+}
+
+// A box beside the lamp, its floor split, and a lens of two arcs on it whose
+// return arc's circle cuts the floor a tenth of a micrometre deep. Check's
+// crossing cure is followed with the split tool; the graze cure then names an
+// arc that lies within a pixel of the floor at every zoom, where a click picks
+// the floor: Check leaves that arc selected, and the Delete button removes it
+// alone. Check passes, and the saved lamp runs.
+TEST_F(ZeroAngle, AGrazingArcIsDeletedAsTheCureSays) {
+    ASSERT_NO_FATAL_FAILURE(OpenCopy());
+    const double ox = 2.5, oy = 0.5, pi = 3.14159265358979323846;
+    auto n = [](double v) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.10g", v);
+        return std::string(buffer);
+    };
+    // An arc typed by its centre, radius and angles, from three points on it.
+    struct Arc {
+        double xc, yc, r, a1, a2;
+    };
+    auto through = [&](double x1, double y1, double x2, double y2, double x3, double y3) {
+        const double d = 2 * (x1 * (y2 - y3) + x2 * (y3 - y1) + x3 * (y1 - y2));
+        const double s1 = x1 * x1 + y1 * y1, s2 = x2 * x2 + y2 * y2, s3 = x3 * x3 + y3 * y3;
+        Arc a;
+        a.xc = (s1 * (y2 - y3) + s2 * (y3 - y1) + s3 * (y1 - y2)) / d;
+        a.yc = (s1 * (x3 - x2) + s2 * (x1 - x3) + s3 * (x2 - x1)) / d;
+        a.r = std::hypot(x1 - a.xc, y1 - a.yc);
+        auto angle = [&](double x, double y) {
+            const double t = std::atan2(y - a.yc, x - a.xc) * 180 / pi;
+            return t < 0 ? t + 360 : t;
+        };
+        double t1 = angle(x1, y1), t2 = angle(x2, y2), t3 = angle(x3, y3);
+        // Counter-clockwise from A1 to A2 through the middle point.
+        auto ccw = [](double from, double to) { return std::fmod(to - from + 720, 360); };
+        if (ccw(t1, t2) > ccw(t1, t3)) std::swap(t1, t3);
+        a.a1 = t1;
+        a.a2 = t3 < t1 ? t3 + 360 : t3;
+        return a;
+    };
+    const Arc up = through(ox + 0.05, oy, ox + 0.055, oy + 0.02, ox + 0.075, oy + 0.025);
+    const Arc back = through(ox + 0.075, oy + 0.025, ox + 0.0683753, oy + 0.0066247, ox + 0.05, oy);
+    std::vector<std::string> typed;
+    const double box[][2] = {{0, 0}, {0.05, 0}, {0.1, 0}, {0.1, 0.075}, {0, 0.075}};
+    for (int i = 0; i < 5; ++i)
+        typed.push_back("X1=" + n(ox + box[i][0]) + " Y1=" + n(oy + box[i][1]) + " X2=" + n(ox + box[(i + 1) % 5][0]) +
+                        " Y2=" + n(oy + box[(i + 1) % 5][1]));
+    for (const Arc &a : {up, back})
+        typed.push_back("Xc=" + n(a.xc) + " Yc=" + n(a.yc) + " R=" + n(a.r) + " A1=" + n(a.a1) + " A2=" + n(a.a2));
+    for (std::size_t i = 0; i < typed.size(); ++i)
+        ASSERT_NO_FATAL_FAILURE(TypeNewObject({i < 5 ? "Line" : "Arc", typed[i].c_str()}));
+
+    // A click on the first arc's middle point picks the point, which goes only
+    // with its arc: Delete says so and changes nothing.
+    {
+        // The drawing's objects, without the view it is saved with.
+        auto objects = [&] {
+            const std::string saved = Saved();
+            const std::size_t from = saved.find("Number of points=");
+            return saved.substr(from, saved.find("Number of contours=") - from);
+        };
+        const std::string drawn = objects();
+        const DrawingView view(editor, EditorPageByClick(editor, 0));
+        Press(editor, "SpeedButtonSelect");
+        view.Click(ox + 0.055, oy + 0.02);
+        Press(editor, "SpeedButtonDelete");
+        const std::string said = Find<QLabel>(editor, "PanelStatus")->text().toStdString();
+        EXPECT_NE(said.find("Nothing deleted: the selected points belong to objects."), std::string::npos) << said;
+        EXPECT_EQ(objects(), drawn);
+    }
+
+    const std::string crossing = Check();
+    ASSERT_NE(crossing.find("where they meet."), std::string::npos) << crossing;
+    // Where the return arc's circle meets the floor again.
+    const double meet = 2 * back.xc - (ox + 0.05);
+    messages.boxes.clear();
+    // S and the crossing lie 4 um apart: zoomed in to tell them apart.
+    ZoomInAt(meet, oy);
+    {
+        QWidget *drawing = Find<QWidget>(editor, "PaintBoxGeom");
+        const DrawingView zoomed(editor, drawing);
+        ASSERT_GT(zoomed.Scale(), 5000);
+        Press(editor, "SpeedButtonBreak");
+        const QPoint p = zoomed.At(meet, oy);
+        SendMouse(drawing, QEvent::MouseMove, p, Qt::NoButton);
+        SendMouse(drawing, QEvent::MouseButtonPress, p, Qt::LeftButton);
+        SendMouse(drawing, QEvent::MouseButtonRelease, p, Qt::NoButton);
+        QApplication::processEvents();
+        const std::string said = Find<QLabel>(editor, "PanelStatus")->text().toStdString();
+        EXPECT_EQ(said.find("Nothing split"), std::string::npos) << said;
+        ASSERT_NO_FATAL_FAILURE(FocusOn(&window, drawing));
+        KeyToFocus(Qt::Key_Escape);
+    }
+    const std::string graze = Check();
+    const std::size_t named = graze.find("stays within the drawing's zero of");
+    ASSERT_NE(named, std::string::npos) << crossing << "\n" << meet << "\n" << graze;
+    const std::size_t del = graze.find(": delete arc Id=", named);
+    ASSERT_NE(del, std::string::npos) << graze;
+    // The named arc alone is selected: Delete takes it and nothing else.
+    EditorPageByClick(editor, 0);
+    Press(editor, "SpeedButtonDelete");
+    const std::string passed = Check();
+    ASSERT_EQ(passed.rfind("These blocks have no grid: ", 0), 0u) << passed;
+
+    QWidget *blocks = EditorPageByClick(editor, 1);
+    const DrawingView blocksView(editor, blocks);
+    PickItem(editor, "ListBoxMaterials", QStringLiteral("Silicone"));
+    // The lens and the rest of the box.
+    blocksView.Click(ox + 0.06, oy + 0.01);
+    blocksView.Click(ox + 0.02, oy + 0.05);
+    Press(editor, "BitBtnApplyMaterials");
+    GiveIntervals("RadioButtonEdgesEmpty", "SpeedButtonNParts5");
+    const Row row{"a lens on a split floor", {}, {}, {}, {}, 7, 1};
+    ASSERT_NO_FATAL_FAILURE(SaveCheckAndRun(row));
+}
+
+// The ball in a ball split on its touch, the point both circles' arcs share
+// there then moved along the inner circle by a fraction of the zero in the saved
+// file: Check gives the horns the verdict it gives them on the touch itself.
+TEST_F(ZeroAngle, ABallInABallWhoseTouchIsMovedWithinTheZeroKeepsItsVerdict) {
+    const Row &row = Rows()[3];
+    for (const double shift : {0.0, 0.26e-3, 0.52e-3, 0.79e-3}) {
+        SCOPED_TRACE(shift);
+        ASSERT_NO_FATAL_FAILURE(OpenCopy());
+        for (const Object &object : row.objects) ASSERT_NO_FATAL_FAILURE(TypeNewObject(object));
+        Check();
+        messages.boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(SplitWithTheTool({{3.8, 1}}, QPoint(0, 0)));
+        std::string saved = Saved();
+        const std::string name = window.FileName().toStdString();
+        // The touch's point, as the file holds it, moved along the inner circle.
+        const std::size_t end = saved.find("Number of lines=");
+        std::size_t at = saved.find("\nPoint#");
+        for (; at < end; at = saved.find("\nPoint#", at + 1)) {
+            const std::size_t values = saved.find(' ', saved.find('=', at)) + 1;
+            const std::size_t second = saved.find(' ', values) + 1;
+            if (std::hypot(std::stod(saved.substr(values)) - 3.8, std::stod(saved.substr(second)) - 1) > 1e-6) continue;
+            char moved[64];
+            std::snprintf(moved, sizeof moved, "%.10f %.10f", 3.5 + 0.3 * std::cos(shift / 0.3),
+                          1 + 0.3 * std::sin(shift / 0.3));
+            saved.replace(values, saved.find(' ', second) - values, moved);
+            break;
+        }
+        ASSERT_LT(at, end);
+        {
+            std::FILE *file = std::fopen(name.c_str(), "wb");
+            ASSERT_NE(file, nullptr);
+            std::fwrite(saved.data(), 1, saved.size(), file);
+            std::fclose(file);
+        }
+        dialogs.answer = MrNo;
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(name)));
+        editor = ShowPage(window, 1, "FormGeomMain");
+        const std::string cusp = Check();
+        EXPECT_NE(cusp.find("meet at too sharp an angle to be meshed"), std::string::npos) << cusp;
+    }
 }

@@ -479,9 +479,15 @@ bool TSolverPage::ReadyToRun(TSolverRun::Request &request) {
     }
     // A block without a grid fails the run at its start, so it is not begun:
     // the drawings as shown when the file holds them, else the file as saved.
-    const std::string missing = !fileAsShown             ? GridsMissingFromFile(project)
-                                : host.blocksWithoutGrid ? host.blocksWithoutGrid()
-                                                         : std::string();
+    std::string missing = !fileAsShown             ? GridsMissingFromFile(project)
+                          : host.blocksWithoutGrid ? host.blocksWithoutGrid()
+                                                   : std::string();
+    // A drive the check left to the run (a period of very many steps) is no
+    // refusal: the run's own first solve decides, so it is only said.
+    if (const std::size_t at = missing.find("The driving circuit could not be checked"); at != std::string::npos) {
+        AddLogLine(missing.substr(at));
+        missing.erase(at > 0 ? at - 1 : at);
+    }
     // The note names the blocks without a grid first, then a drive that makes no light.
     if (!missing.empty())
         return notRun(missing + " Nothing was run.", missing.rfind("Grid in ", 0) == 0

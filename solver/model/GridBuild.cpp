@@ -337,7 +337,12 @@ void TGridBlock::ComputeCellCentroids() {
             sx += ak * (a.x + b.x + c0.x) / 3;
             sy += ak * (a.y + b.y + c0.y) / 3;
         }
-        if (negative)  // once a cell, however many of its corners' triangles turn
+        // Once a cell, however many of its corners' triangles turn. The lamp's
+        // merged grid has no block of its own to name: its cells count on over
+        // every block.
+        if (negative && blockId == 0 && name.empty())
+            SendMessageText(FormatPattern(u"Warning: Negative partial area at cell No. %i of the lamp's merged grid.", {c}));
+        else if (negative)
             SendMessageText(FormatPattern(u"Warning: Negative partial area at cell No. %i of block \"%ls\" (ID=%i).",
                                           {c, name.empty() ? std::u16string(u"No Name") : name, blockId}));
         TPoint centre;

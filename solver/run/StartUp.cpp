@@ -391,9 +391,13 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
     if (std::u16string error = lampGrid.ReadParameterSections(in.Text()); !error.empty())
         return error;
     // The dice's drawing is read as the geometry editor reads it, so that both
-    // refuse and warn alike; its parameters drive nothing in the run.
-    if (std::u16string error = diceGrid.ReadParameterSections(in.Text(), "%ActiveGeometry"); !error.empty())
-        return error;
+    // refuse and warn alike; its parameters drive nothing in the run, so a dice
+    // drawing without parameter sections has none to check.
+    const std::string_view diceDrawing = platform::SectionStretch(in.Text(), "%ActiveGeometry");
+    if (platform::FindSectionBody(diceDrawing, "%BLOCKSPARAMETERS").found ||
+        platform::FindSectionBody(diceDrawing, "%BOUNDSPARAMETERS").found)
+        if (std::u16string error = diceGrid.ReadParameterSections(in.Text(), "%ActiveGeometry"); !error.empty())
+            return error;
     for (int i = 1; i <= lampGrid.NBoundParameters(); ++i) {
         std::u16string optic;
         const TParameter &parameter = lampGrid.BoundParameter(i);

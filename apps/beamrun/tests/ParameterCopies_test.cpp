@@ -152,14 +152,19 @@ TEST_F(ParameterCopies, HandEditedValuesGiveWayToTheDrawing) {
         const beamrun_testing::Run edited = run(c.text);
         EXPECT_EQ(edited.status, c.status) << edited.output;
         if (c.status == 0) {
-            // Beside the figures, a pointer to each warning of a section not run.
+            // Beside the figures, a pointer to each warning of a section the
+            // drawing's copy was taken over; an ID naming nothing changes no copy.
             std::string row;
             EXPECT_EQ(FiguresBesideParameters(edited.output, &row), FiguresOf(unedited.output));
+            bool takenOver = false;
             for (const std::string &line : c.said) {
+                if (line.find(" is taken over ") == std::string::npos)
+                    continue;
+                takenOver = true;
                 const std::size_t from = line.find("%B");
                 EXPECT_NE(row.find(line.substr(from, line.find(':', from) - from)), std::string::npos) << row;
             }
-            EXPECT_EQ(row.empty(), c.said.empty()) << row;
+            EXPECT_EQ(row.empty(), !takenOver) << row;
         }
         for (const std::string &line : c.said)
             EXPECT_NE(edited.output.find(line + "\n"), std::string::npos) << line << "\n" << edited.output;

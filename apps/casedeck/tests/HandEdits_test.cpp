@@ -1112,12 +1112,14 @@ TEST_F(ExampleCasedeck, DamagedGridBodiesAreNamedAsBeamrunNamesThem) {
         dialogs.boxes.clear();
         ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
         const std::string boxes = Joined(messages.boxes) + Joined(dialogs.boxes);
-        EXPECT_NE(boxes.find(said), std::string::npos) << boxes;
+        // The box gives beamrun's words without their "Error: " opening.
+        const std::string words = said.substr(std::string("Error: ").size());
+        EXPECT_NE(boxes.find(words), std::string::npos) << boxes;
         // A label that names no block: the drawing keeps the mesh it read in
         // the file's order, and the save writes it under its block's label.
         if (c.block)
-            EXPECT_NE(boxes.find(said + "\nThe grid of " + c.block + " is taken as missing: Project > Check, the "
-                                         "Grids page or Save meshes it again."),
+            EXPECT_NE(boxes.find(words + " The grid of " + c.block + " is taken as missing: Project > Check, the "
+                                          "Grids page or Save meshes it again."),
                       std::string::npos)
                 << boxes;
         EXPECT_EQ(ReadFile(file), text) << "the open leaves the file as it is";

@@ -247,7 +247,7 @@ TEST_F(MesherFault, ADamagedGridThatCannotBeMeshedAgainIsAskedForAtSave) {
     dialogs.boxes.clear();
     ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
     ASSERT_EQ(messages.boxes.size(), 1u) << testing::PrintToString(messages.boxes);
-    EXPECT_NE(messages.boxes[0].find("Error: Invalid end of point section. Section %GRIDS, line "), std::string::npos)
+    EXPECT_NE(messages.boxes[0].find("Invalid end of point section. Section %GRIDS, line "), std::string::npos)
         << messages.boxes[0];
     EXPECT_NE(messages.boxes[0].find("The grid of \"Lens\" (ID=2) is taken as missing"), std::string::npos)
         << messages.boxes[0];

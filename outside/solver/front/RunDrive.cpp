@@ -33,7 +33,9 @@ void TRunDrive::Take(const std::string &line) {
         return;
     }
     for (const char *section : {"%BLOCKSPARAMETERS, line ", "%BOUNDSPARAMETERS, line "})
-        if (text.rfind(ParameterWarning + section, 0) == 0) {
+        // Only a section the drawing's copy was taken over; an ID naming
+        // nothing leaves the parameters as they were.
+        if (text.rfind(ParameterWarning + section, 0) == 0 && text.find(" is taken over ") != std::string::npos) {
             const std::size_t colon = text.find(':', ParameterWarning.size());
             passedOver.push_back(text.substr(ParameterWarning.size(), colon - ParameterWarning.size()));
             return;

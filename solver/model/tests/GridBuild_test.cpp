@@ -256,13 +256,12 @@ TEST(GridBuild, ZeroAreaCellFailsAndIsNamed) {
     const std::string text =
         "%Geometry\n%END\n%GRIDS\n%GRID1\npoints=4\ncells=2\ntype=triangle\n0 0 1 0 1 1 2 2\n%\n"
         "1 2 3 -1 -1 2  1 3 4 1 -1 -1\n%\n1\n2\n 1 2\n0\n%END\n%BLOCKS\n#BLOCK_1\n#LINES 1\n#GRID #GR1\n%END\n";
+    // The file's reading refuses it, naming the cell's line, before any build.
+    TempFolder folder;
+    WriteBytes(folder.File("p.kvr"), text);
     TGrid grid;
-    MessageCapture messages;
-    bool built = true;
-    ReadAndBuild(grid, text, built);
-    EXPECT_FALSE(built);
-    EXPECT_EQ(messages.Take(),
-              (std::vector<std::string>{"Error: Invalid geometry \xE2\x80\x93 cell 2 of block 1 has zero area."}));
+    EXPECT_EQ(platform::Utf16ToUtf8(grid.ReadGrid(folder.File("p.kvr"), u"%Geometry", 1)),
+              "Error: Invalid project file. Cell 2 (line 10) has zero area. Section %GRIDS, %GRID1.");
 }
 
 TEST(GridBuild, ClockwiseCellsTurnCounterClockwise) {

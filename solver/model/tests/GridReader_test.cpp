@@ -134,7 +134,9 @@ TEST(GridReader, CorruptedFixturesGiveTheirErrors) {
          "Error: Invalid project file. Cell 2 (line 12) names cell 1 (line 12) as its neighbour, but that cell does "
          "not name it. Section %GRIDS, %GRID1."},
         {"no block items", noItems, "Error: Geometry not found."},
-        {"no grids", noGrids, "Error: Grid not found."},
+        // Labels no block names are named at their line.
+        {"no grids", noGrids,
+         "Error: Invalid project file. Grid %GRIDX is named by no block of %BLOCKS. Section %GRIDS, line 6."},
         {"a block without grid", ReplaceFirst(good, "#GRID #GR2", "#GRID #GR2\r\n#BLOCK_3\r\n#GRID #GR3"),
          "Error: Grid in 1 block not found: \"No Name\" (ID=3). Mesh it on the Grids page of the lamp geometry."},
         {"named blocks without grid",

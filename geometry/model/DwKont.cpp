@@ -2304,16 +2304,7 @@ bool DwgKontur::FindLooseEnds() {
             joins.insert({a, {b, id}});
             joins.insert({b, {a, id}});
         };
-        for (int i = 1; i <= LineCount; ++i)
-            if (Lines[i].Frame == f) join(Lines[i].Id, Lines[i].P1, Lines[i].P2);
-        for (int i = 1; i <= ArcCount; ++i)
-            if (Arcs[i].Frame == f && !Arcs[i].IsCircle()) join(Arcs[i].Id, Arcs[i].StartPoint, Arcs[i].EndPoint);
-        for (int i = 1; i <= SplineCount; ++i) {
-            if (Splines[i].Frame != f) continue;
-            int first = 0, last = 0;
-            GetSplineEnds(i, first, last);
-            join(Splines[i].Id, first, last);
-        }
+        ForEachOpenEdgeOfFrame(f, join);
         auto onClosedPath = [&](std::int32_t id) {
             const auto it = ends.find(AbsId(id));
             if (it == ends.end()) return false;
@@ -2410,16 +2401,7 @@ bool DwgKontur::FindUnorderedCorners(int frame) {
         leaving[from].push_back(id);
         leaving[to].push_back(-id);
     };
-    for (int i = 1; i <= LineCount; ++i)
-        if (Lines[i].Frame == frame) add(Lines[i].Id, Lines[i].P1, Lines[i].P2);
-    for (int i = 1; i <= ArcCount; ++i)
-        if (Arcs[i].Frame == frame && !Arcs[i].IsCircle()) add(Arcs[i].Id, Arcs[i].StartPoint, Arcs[i].EndPoint);
-    for (int i = 1; i <= SplineCount; ++i) {
-        if (Splines[i].Frame != frame) continue;
-        int first = 0, last = 0;
-        GetSplineEnds(i, first, last);
-        add(Splines[i].Id, first, last);
-    }
+    ForEachOpenEdgeOfFrame(frame, add);
     const double zero = GeomZero;
     bool any = false;
     for (const auto &[point, ids] : leaving) {

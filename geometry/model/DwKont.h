@@ -371,6 +371,20 @@ class DwgKontur : public DwgFlags {
     std::uint16_t NextSelOrder();
 
   private:
+    // Each edge of the frame with two ends (lines, arcs but circles, splines):
+    // visit(id, first point, last point).
+    template <class Visit> void ForEachOpenEdgeOfFrame(int frame, Visit visit) const {
+        for (int i = 1; i <= LineCount; ++i)
+            if (Lines[i].Frame == frame) visit(Lines[i].Id, Lines[i].P1, Lines[i].P2);
+        for (int i = 1; i <= ArcCount; ++i)
+            if (Arcs[i].Frame == frame && !Arcs[i].IsCircle()) visit(Arcs[i].Id, Arcs[i].StartPoint, Arcs[i].EndPoint);
+        for (int i = 1; i <= SplineCount; ++i) {
+            if (Splines[i].Frame != frame) continue;
+            int first = 0, last = 0;
+            GetSplineEnds(i, first, last);
+            visit(Splines[i].Id, first, last);
+        }
+    }
     // The cures of objects out of contours: a free end beside another object is
     // moved onto it; an object on no closed path is joined or deleted; one whose
     // ends are all joined has its contour broken by a cut within the rounding of

@@ -274,5 +274,100 @@ TEST_F(EveryControlTest, EveryControlOfVectors) {
     ExpectAllWalked(names);
 }
 
+// "Blocks", opened from its menu: blocks switched off and on one by one and
+// all at once, one selected from the list or by Shift+click on the picture,
+// hatched and framed; both marks are kept in the settings for next time.
+TEST_F(EveryControlTest, EveryControlOfBlocks) {
+    OpenLastFrame();
+    ViewComplete &view = window->View();
+    const QImage closed = Picture();
+    Trigger("MenuItemBlock");
+    QWidget *opened = OpenedToolWindow(ViewerTool::BlocksList);
+    ASSERT_NE(opened, nullptr);
+    ASSERT_TRUE(opened->isVisible());
+    QWidget &form = *opened;
+    const std::set<std::string> names = NamedControls(form);
+    walked.clear();
+    // With the window's prompt under the picture.
+    const QImage plain = Picture();
+    auto *list = In<QListWidget>(form, "CheckListBoxBlocks");
+    ASSERT_EQ(list->count(), view.NBlocks());
+    ASSERT_GT(list->count(), 1);
+    for (int b = 0; b < list->count(); ++b)
+        EXPECT_EQ(list->item(b)->text().toStdString(), view.GetBlockMaterialName(b)) << b;
+    // Space on the current item flips its mark.
+    auto flip = [list](int row) {
+        list->setCurrentRow(row);
+        QTest::keyClick(list, Qt::Key_Space);
+        QApplication::processEvents();
+    };
+    {
+        SCOPED_TRACE("A block switched off and on");
+        flip(0);
+        EXPECT_FALSE(view.IsBlockOn(0));
+        ExpectChanged(plain);
+        flip(0);
+        EXPECT_TRUE(view.IsBlockOn(0));
+        ExpectChanged(plain, true);
+    }
+    {
+        SCOPED_TRACE("None, All");
+        Click(form, "SpeedButtonNoneSel");
+        for (int b = 0; b < list->count(); ++b) {
+            EXPECT_FALSE(view.IsBlockOn(b)) << b;
+            EXPECT_EQ(list->item(b)->checkState(), Qt::Unchecked) << b;
+        }
+        ExpectChanged(plain);
+        Click(form, "SpeedButtonSelAll");
+        for (int b = 0; b < list->count(); ++b)
+            EXPECT_TRUE(view.IsBlockOn(b)) << b;
+        ExpectChanged(plain, true);
+    }
+    {
+        SCOPED_TRACE("Hatch selected, Mark block by rectangle, a block selected");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+        EXPECT_EQ(view.selectedBlock, 1);
+        ExpectChanged(plain, true);
+        Click(form, "CheckBoxHatch");
+        EXPECT_TRUE(view.highlightSelectedBlock);
+        ExpectChanged(plain);
+        const QImage hatched = Picture();
+        Click(form, "CheckBoxHatch");
+        EXPECT_FALSE(view.highlightSelectedBlock);
+        ExpectChanged(plain, true);
+        Click(form, "CheckBoxMark");
+        EXPECT_TRUE(view.frameSelectedBlock);
+        ExpectChanged(plain);
+        const QImage framed = Picture();
+        // Shift+click on another block selects it in the list and on the picture.
+        const QPoint other = PixelOfCell([&view](std::int32_t cell) { return view.cells[std::size_t(cell - 1)].block == 0; });
+        ASSERT_GE(other.x(), 0);
+        ClickPicture(other, Qt::ShiftModifier);
+        EXPECT_EQ(list->currentRow(), 0);
+        EXPECT_EQ(view.selectedBlock, 0);
+        ExpectChanged(framed);
+        Click(form, "CheckBoxHatch");
+        EXPECT_TRUE(view.highlightSelectedBlock);
+        EXPECT_GT(CountDifferent(Picture(), hatched), 0);
+    }
+    {
+        SCOPED_TRACE("Close: the marks go from the picture and stay in the settings");
+        Click(form, "BitBtnClose");
+        QApplication::processEvents();
+        EXPECT_EQ(OpenedToolWindow(ViewerTool::BlocksList), nullptr);
+        EXPECT_EQ(view.selectedBlock, -1);
+        ExpectChanged(closed, true);
+        EXPECT_TRUE(FieldscopeIni().ReadBool("Blocks", "Hatch selected", false));
+        EXPECT_TRUE(FieldscopeIni().ReadBool("Blocks", "Mark selected", false));
+        Trigger("MenuItemBlock");
+        QWidget *again = OpenedToolWindow(ViewerTool::BlocksList);
+        ASSERT_NE(again, nullptr);
+        EXPECT_TRUE(again->findChild<QCheckBox *>("CheckBoxHatch")->isChecked());
+        EXPECT_TRUE(again->findChild<QCheckBox *>("CheckBoxMark")->isChecked());
+        EXPECT_TRUE(view.highlightSelectedBlock && view.frameSelectedBlock);
+    }
+    ExpectAllWalked(names);
+}
+
 }  // namespace
 }  // namespace viewer

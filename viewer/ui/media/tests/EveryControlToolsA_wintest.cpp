@@ -3,10 +3,12 @@
 // results (offscreen): each control changes what it names, and no named
 // control of the window is left unwalked.
 #include "viewer/ui/media/tests/EveryControlFixture.h"
+#include "viewer/ui/tools/ProbeTable.h"
 #include "viewer/ui/tools/VectParam.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QTableWidget>
 
 namespace viewer {
 namespace {
@@ -19,6 +21,44 @@ void AnswerModal(std::function<void(QWidget &)> answer) {
         answer(*modal);
     });
 }
+
+QString CellText(const QTableWidget &grid, int row, int column) {
+    const QTableWidgetItem *item = grid.item(row, column);
+    return item ? item->text() : QString();
+}
+
+// A cell of a probe list typed as a user does: its editor opened, the text
+// typed over and Enter.
+void TypeCell(QTableWidget &grid, int row, int column, const QString &text) {
+    // A list in editing opens the editor of the cell made current.
+    grid.setCurrentCell(row, column);
+    QApplication::processEvents();
+    auto *editor = grid.viewport()->findChild<QLineEdit *>();
+    if (editor == nullptr) {
+        grid.editItem(grid.item(row, column));
+        editor = grid.viewport()->findChild<QLineEdit *>();
+    }
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(CellText(grid, row, column), text);
+}
+
+// A move pad pressed on its right arrow and released; its repeat timer's
+// steps then report the release.
+void NudgeRight(TFrameMove &pad) {
+    const QPoint right = pad.GetRectByXY(1, 0).center();
+    QTest::mousePress(&pad, Qt::LeftButton, {}, right);
+    QTest::mouseRelease(&pad, Qt::LeftButton, {}, right);
+    for (int i = 0; i < 10 && pad.Moving(); ++i)
+        pad.TimerRepeatTimer();
+    EXPECT_FALSE(pad.Moving());
+    QApplication::processEvents();
+}
+
 
 // "Vector", opened by the first "Vect." button with no pair active: the pair
 // chosen, added and deleted, and every setting of how it is drawn.
@@ -365,6 +405,121 @@ TEST_F(EveryControlTest, EveryControlOfBlocks) {
         EXPECT_TRUE(again->findChild<QCheckBox *>("CheckBoxHatch")->isChecked());
         EXPECT_TRUE(again->findChild<QCheckBox *>("CheckBoxMark")->isChecked());
         EXPECT_TRUE(view.highlightSelectedBlock && view.frameSelectedBlock);
+    }
+    ExpectAllWalked(names);
+}
+
+// "Point probe", opened from its menu: probes added by Shift+click on the
+// picture, chosen in the list, edited, moved, deleted one by one and all; the
+// list's column widths are kept for the next opening.
+TEST_F(EveryControlTest, EveryControlOfThePointProbe) {
+    OpenLastFrame();
+    ViewComplete &view = window->View();
+    Trigger("MenuItemPointProbe");
+    QWidget *opened = OpenedToolWindow(ViewerTool::PointProbe);
+    ASSERT_NE(opened, nullptr);
+    ASSERT_TRUE(opened->isVisible());
+    QWidget &form = *opened;
+    const std::set<std::string> names = NamedControls(form);
+    walked.clear();
+    auto *probes = In<QTableWidget>(form, "StringGridProbes");
+    auto *values = In<QTableWidget>(form, "StringGridValues");
+    const QImage plain = Picture();
+    auto xy = [&view](int n) {
+        float x = 0, y = 0;
+        EXPECT_TRUE(view.GetPointProbeXY(n, x, y));
+        return QPointF(x, y);
+    };
+    {
+        SCOPED_TRACE("Two probes added on the picture, each chosen in the list");
+        EXPECT_FALSE(In<QToolButton>(form, "SpeedButtonDelete")->isEnabled());
+        // One in the lamp's hot spot, one where it stays cold.
+        const int t = view.FindVariable("T");
+        const QPoint hot = PixelOfCell([&view, t](std::int32_t cell) { return view.CellValue(cell, t) > 306; });
+        const QPoint cold = PixelOfCell([&view, t](std::int32_t cell) { return view.CellValue(cell, t) < 301; });
+        ASSERT_TRUE(hot.x() >= 0 && cold.x() >= 0);
+        ClickPicture(hot, Qt::ShiftModifier);
+        ClickPicture(cold, Qt::ShiftModifier);
+        ASSERT_EQ(view.GetPointProbesCount(), 2);
+        ASSERT_EQ(probes->rowCount(), 2);
+        EXPECT_EQ(probes->currentRow(), 1);
+        ExpectChanged(plain);
+        ASSERT_GT(values->rowCount(), 1);
+        const QString second = CellText(*values, 0, 1);
+        EXPECT_NE(second.toStdString(), "Not available.");
+        const QImage selectedSecond = Picture();
+        QTest::mouseClick(probes->viewport(), Qt::LeftButton, {}, probes->visualItemRect(probes->item(0, 1)).center());
+        EXPECT_EQ(probes->currentRow(), 0);
+        EXPECT_NE(CellText(*values, 0, 1), second) << "the values are the second probe's";
+        ExpectChanged(selectedSecond);
+    }
+    {
+        SCOPED_TRACE("Edit XY: a bad Y refused, Cancel, then Apply XY");
+        const QPointF first = xy(1);
+        Click(form, "BitBtnEdit");
+        EXPECT_TRUE(In<QPushButton>(form, "BitBtnApplyEdit")->isVisible());
+        TypeCell(*probes, 0, 1, CoordinateText(first.x() / 2));
+        TypeCell(*probes, 1, 2, "1a");
+        Click(form, "BitBtnApplyEdit");
+        EXPECT_EQ(BoxTexts(), "Invalid \"Y\" value.|");
+        dialogs.shown.clear();
+        EXPECT_EQ(xy(1), first) << "nothing is written while a row is bad";
+        Click(form, "BitBtnCancelEdit");
+        EXPECT_FALSE(form.findChild<QPushButton *>("BitBtnApplyEdit")->isVisible());
+        EXPECT_EQ(CellText(*probes, 1, 2), CoordinateText(-xy(2).y()));
+        probes->setCurrentCell(0, 1);
+        const QImage before = Picture();
+        const QString shown = CellText(*values, 0, 1);
+        form.findChild<QPushButton *>("BitBtnEdit")->click();
+        TypeCell(*probes, 0, 1, CoordinateText(first.x() / 2));
+        form.findChild<QPushButton *>("BitBtnApplyEdit")->click();
+        QApplication::processEvents();
+        ASSERT_TRUE(dialogs.shown.empty()) << BoxTexts();
+        EXPECT_NEAR(xy(1).x(), first.x() / 2, 1e-2 * std::abs(first.x()));
+        EXPECT_EQ(probes->currentRow(), 0);
+        EXPECT_NE(CellText(*values, 0, 1), shown);
+        ExpectChanged(before);
+    }
+    {
+        SCOPED_TRACE("The move pad");
+        const QPointF start = xy(1);
+        const QImage before = Picture();
+        NudgeRight(*In<TFrameMove>(form, "FrameMovePointProbe"));
+        // On the mirrored half, right is towards the axis.
+        EXPECT_NE(xy(1).x(), start.x());
+        EXPECT_EQ(CellText(*probes, 0, 1), CoordinateText(xy(1).x()));
+        ExpectChanged(before);
+    }
+    {
+        SCOPED_TRACE("Delete, Delete all");
+        const QPointF second = xy(2);
+        Click(form, "SpeedButtonDelete");
+        ASSERT_EQ(view.GetPointProbesCount(), 1);
+        EXPECT_EQ(xy(1), second);
+        EXPECT_EQ(probes->rowCount(), 1);
+        dialogs.answer = MrNo;
+        Click(form, "SpeedButtonDeleteAll");
+        EXPECT_EQ(BoxTexts(), "Delete all probes ?|");
+        EXPECT_EQ(view.GetPointProbesCount(), 1);
+        dialogs.answer = MrYes;
+        form.findChild<QToolButton *>("SpeedButtonDeleteAll")->click();
+        QApplication::processEvents();
+        dialogs.shown.clear();
+        EXPECT_EQ(view.GetPointProbesCount(), 0);
+        EXPECT_FALSE(form.findChild<QWidget *>("GroupBoxValues")->isVisible());
+        ExpectChanged(plain, true);
+    }
+    {
+        SCOPED_TRACE("Close: the list's column widths kept");
+        probes->setColumnWidth(1, 151);
+        Click(form, "BitBtnClose");
+        QApplication::processEvents();
+        EXPECT_EQ(OpenedToolWindow(ViewerTool::PointProbe), nullptr);
+        EXPECT_EQ(view.ActiveProbeKind, ViewProbes::ProbeNone);
+        Find<QAction>("MenuItemPointProbe")->trigger();
+        QWidget *again = OpenedToolWindow(ViewerTool::PointProbe);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->findChild<QTableWidget *>("StringGridProbes")->columnWidth(1), 151);
     }
     ExpectAllWalked(names);
 }

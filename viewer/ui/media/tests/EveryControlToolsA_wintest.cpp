@@ -3,12 +3,21 @@
 // results (offscreen): each control changes what it names, and no named
 // control of the window is left unwalked.
 #include "viewer/ui/media/tests/EveryControlFixture.h"
+#include "viewer/ui/tools/FrChart.h"
+#include "viewer/ui/tools/LinProbe.h"
 #include "viewer/ui/tools/ProbeTable.h"
 #include "viewer/ui/tools/VectParam.h"
 
 #include <QCheckBox>
+#include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
+
+#include <fstream>
+#include <sstream>
+#include <tuple>
 
 namespace viewer {
 namespace {
@@ -60,9 +69,151 @@ void NudgeRight(TFrameMove &pad) {
 }
 
 
+// The walks of the tool windows that chart their values.
+class EveryControlToolsTest : public EveryControlTest {
+  protected:
+    QImage ChartPicture(TFrameChart &chart) {
+        QApplication::processEvents();
+        return chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    // The chart's own controls: the label counts of either axis, the number
+    // of points (the owner samples again), the copies to the clipboard. A
+    // control the window's chart keeps hidden by design is checked hidden.
+    void WalkChart(TFrameChart &chart, const std::function<std::size_t()> &sampled) {
+        auto hidden = [&](const char *name) {
+            auto *control = In<QAbstractButton>(chart, name);
+            ASSERT_NE(control, nullptr);
+            EXPECT_FALSE(control->isVisible() && control->isEnabled()) << name << " is offered";
+        };
+        for (const auto &[minus, plus, x] : {std::tuple{"SpeedButtonXMinus", "SpeedButtonXPlus", true},
+                                             {"SpeedButtonYMinus", "SpeedButtonYPlus", false}}) {
+            SCOPED_TRACE(plus);
+            auto *up = chart.findChild<QAbstractButton *>(plus);
+            if (!up->isVisible() || !up->isEnabled()) {
+                hidden(plus);
+                hidden(minus);
+                continue;
+            }
+            auto parts = [&chart, x = x] {
+                std::uint16_t px = 0, py = 0;
+                chart.GetChartAxisParts(px, py);
+                return x ? px : py;
+            };
+            const int before = parts();
+            const QImage shown = ChartPicture(chart);
+            Click(chart, plus);
+            EXPECT_EQ(parts(), before + 1);
+            EXPECT_GT(CountDifferent(ChartPicture(chart), shown), 0) << "the labels did not change";
+            Click(chart, minus);
+            EXPECT_EQ(parts(), before);
+            EXPECT_EQ(CountDifferent(ChartPicture(chart), shown), 0);
+        }
+        if (auto *apply = chart.findChild<QAbstractButton *>("SpeedButtonApplyNPoints"); !apply->isVisible()) {
+            for (const char *name : {"SpeedButtonApplyNPoints", "SpeedButtonPlus1", "SpeedButtonPlus10",
+                                     "SpeedButtonMinus1", "SpeedButtonMinus10"})
+                hidden(name);
+        } else {
+            SCOPED_TRACE("Number of points");
+            auto *edit = chart.findChild<QLineEdit *>("EditNPoints");
+            const int count = edit->text().toInt();
+            // Quick clicks are merged into one count, given on the timer's fourth step.
+            for (const char *name : {"SpeedButtonPlus10", "SpeedButtonPlus10", "SpeedButtonMinus1",
+                                     "SpeedButtonPlus1", "SpeedButtonMinus10"})
+                Click(chart, name);
+            EXPECT_EQ(edit->text().toInt(), count + 10);
+            for (int i = 0; i < 4; ++i)
+                chart.TimerApplyNPointsTimer();
+            QApplication::processEvents();
+            EXPECT_EQ(sampled(), std::size_t(count + 10));
+            edit->setText("1001");
+            Click(chart, "SpeedButtonApplyNPoints");
+            EXPECT_EQ(BoxTexts(), "Number of points must be between 2 and 1000.|");
+            dialogs.shown.clear();
+            edit->setText(QString::number(count));
+            Click(chart, "SpeedButtonApplyNPoints");
+            EXPECT_EQ(sampled(), std::size_t(count));
+        }
+        for (const char *name : {"SpeedButtonCopyChart", "SpeedButtonPolarToClipboard"}) {
+            SCOPED_TRACE(name);
+            auto *copy = chart.findChild<QAbstractButton *>(name);
+            if (!copy->isVisible()) {
+                hidden(name);
+                continue;
+            }
+            QGuiApplication::clipboard()->clear();
+            Click(chart, name);
+            EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull());
+            EXPECT_EQ(BoxTexts(), "Chart has been copied to clipboad.|");
+            dialogs.shown.clear();
+        }
+        {
+            SCOPED_TRACE("Points");
+            auto *tabs = chart.findChild<QTabBar *>("TabControlChart");
+            auto *copy = chart.findChild<QPushButton *>("BitBtnPointsToClipboard");
+            walked.insert("BitBtnPointsToClipboard");
+            ASSERT_TRUE(tabs->isTabVisible(1));
+            tabs->setCurrentIndex(1);
+            QApplication::processEvents();
+            const QString points = chart.findChild<QPlainTextEdit *>("MemoPoints")->toPlainText();
+            EXPECT_EQ(points.count('\n') + 1, qsizetype(chart.Points().size()));
+            QTest::mouseClick(copy, Qt::LeftButton);
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), points);
+            EXPECT_EQ(BoxTexts(), "Points list has been copied to clipboard.|");
+            dialogs.shown.clear();
+            tabs->setCurrentIndex(0);
+        }
+    }
+
+    // The table page of a probe window: its lines copied and saved as shown.
+    void WalkTable(QWidget &form, const char *pagesName, int lines) {
+        SCOPED_TRACE("Table: Copy all to clipboard, Save to file");
+        auto *pages = In<QTabWidget>(form, pagesName);
+        pages->setCurrentIndex(1);
+        QWidget *table = pages->widget(1);
+        const QString text = table->findChild<QPlainTextEdit *>("MemoTable")->toPlainText();
+        EXPECT_EQ(text.count('\n') + 1, lines);
+        walked.insert("BitBtnPointsToClipboard");
+        QTest::mouseClick(table->findChild<QPushButton *>("BitBtnPointsToClipboard"), Qt::LeftButton);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+        EXPECT_EQ(BoxTexts(), "Table has been copied to clipboard.|");
+        dialogs.shown.clear();
+        files.fileNames << QString::fromStdString(scratch.Root() + "table.txt");
+        Click(*table, "BitBtnPointsSaveToFile");
+        ASSERT_TRUE(dialogs.shown.empty()) << BoxTexts();
+        std::ifstream saved(scratch.Root() + "table.txt", std::ios::binary);
+        std::stringstream read;
+        read << saved.rdbuf();
+        QString expected = text;
+        EXPECT_EQ(read.str(), expected.replace("\n", "\r\n").toStdString() + "\r\n");
+        pages->setCurrentIndex(0);
+    }
+    // The variable tabs over a chart and their pop-up menu's items.
+    void WalkVariableTabs(QWidget &form, const char *pagesName, TFrameChart &chart) {
+        SCOPED_TRACE("Variable tabs and their menu");
+        auto *graph = In<QTabWidget>(form, pagesName)->widget(0);
+        auto *tabs = graph->findChild<QTabBar *>("TabControlChart", Qt::FindDirectChildrenOnly);
+        ASSERT_NE(tabs, nullptr);
+        ASSERT_GT(tabs->count(), 1);
+        const QImage first = ChartPicture(chart);
+        for (int i = tabs->count(); i >= 1; --i) {
+            const std::string item = "MenuVar_" + std::to_string(i);
+            walked.insert(item);
+            QAction *action = form.findChild<QAction *>(QString::fromStdString(item));
+            ASSERT_NE(action, nullptr) << item;
+            action->trigger();
+            QApplication::processEvents();
+            EXPECT_EQ(tabs->currentIndex(), i - 1) << item;
+        }
+        EXPECT_EQ(CountDifferent(ChartPicture(chart), first), 0);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        EXPECT_EQ(tabs->currentIndex(), 1);
+        EXPECT_GT(CountDifferent(ChartPicture(chart), first), 0) << "the chart is the first variable's";
+    }
+};
+
 // "Vector", opened by the first "Vect." button with no pair active: the pair
 // chosen, added and deleted, and every setting of how it is drawn.
-TEST_F(EveryControlTest, EveryControlOfVectors) {
+TEST_F(EveryControlToolsTest, EveryControlOfVectors) {
     OpenLastFrame();
     ViewComplete &view = window->View();
     ASSERT_EQ(view.activePair, 0);
@@ -317,7 +468,7 @@ TEST_F(EveryControlTest, EveryControlOfVectors) {
 // "Blocks", opened from its menu: blocks switched off and on one by one and
 // all at once, one selected from the list or by Shift+click on the picture,
 // hatched and framed; both marks are kept in the settings for next time.
-TEST_F(EveryControlTest, EveryControlOfBlocks) {
+TEST_F(EveryControlToolsTest, EveryControlOfBlocks) {
     OpenLastFrame();
     ViewComplete &view = window->View();
     const QImage closed = Picture();
@@ -412,7 +563,7 @@ TEST_F(EveryControlTest, EveryControlOfBlocks) {
 // "Point probe", opened from its menu: probes added by Shift+click on the
 // picture, chosen in the list, edited, moved, deleted one by one and all; the
 // list's column widths are kept for the next opening.
-TEST_F(EveryControlTest, EveryControlOfThePointProbe) {
+TEST_F(EveryControlToolsTest, EveryControlOfThePointProbe) {
     OpenLastFrame();
     ViewComplete &view = window->View();
     Trigger("MenuItemPointProbe");
@@ -471,11 +622,12 @@ TEST_F(EveryControlTest, EveryControlOfThePointProbe) {
         const QImage before = Picture();
         const QString shown = CellText(*values, 0, 1);
         form.findChild<QPushButton *>("BitBtnEdit")->click();
-        TypeCell(*probes, 0, 1, CoordinateText(first.x() / 2));
+        const QString typed = CoordinateText(first.x() / 2);
+        TypeCell(*probes, 0, 1, typed);
         form.findChild<QPushButton *>("BitBtnApplyEdit")->click();
         QApplication::processEvents();
         ASSERT_TRUE(dialogs.shown.empty()) << BoxTexts();
-        EXPECT_NEAR(xy(1).x(), first.x() / 2, 1e-2 * std::abs(first.x()));
+        EXPECT_FLOAT_EQ(float(xy(1).x()), typed.toFloat());
         EXPECT_EQ(probes->currentRow(), 0);
         EXPECT_NE(CellText(*values, 0, 1), shown);
         ExpectChanged(before);
@@ -520,6 +672,150 @@ TEST_F(EveryControlTest, EveryControlOfThePointProbe) {
         QWidget *again = OpenedToolWindow(ViewerTool::PointProbe);
         ASSERT_NE(again, nullptr);
         EXPECT_EQ(again->findChild<QTableWidget *>("StringGridProbes")->columnWidth(1), 151);
+    }
+    ExpectAllWalked(names);
+}
+
+// "Line probe", opened from its menu: a line placed by two Shift+clicks on the
+// picture and charted; its ends moved, swapped, edited; the chart, its
+// variables and its table; the autohidden list kept in the settings.
+TEST_F(EveryControlToolsTest, EveryControlOfTheLineProbe) {
+    OpenLastFrame();
+    ViewComplete &view = window->View();
+    Trigger("MenuItemLineProbe");
+    QWidget *opened = OpenedToolWindow(ViewerTool::LineProbe);
+    ASSERT_NE(opened, nullptr);
+    ASSERT_TRUE(opened->isVisible());
+    auto &form = static_cast<TFormLinProbe &>(*opened);
+    const std::set<std::string> names = NamedControls(form);
+    walked.clear();
+    TFrameChart &chart = *In<TFrameChart>(form, "FrameChartLinProbe");
+    auto *probes = In<QTableWidget>(form, "StringGridProbes");
+    auto *status = form.findChild<QLabel *>("PanelStatus");
+    const QImage plain = Picture();
+    struct Ends {
+        float x1, y1, x2, y2;
+    };
+    auto ends = [&view] {
+        Ends e{};
+        EXPECT_TRUE(view.GetLineProbeEnds(1, e.x1, e.y1, e.x2, e.y2));
+        return e;
+    };
+    auto sampled = [&chart] { return chart.Points().size(); };
+    {
+        SCOPED_TRACE("A line placed by two Shift+clicks");
+        EXPECT_EQ(status->text().toStdString(), " Shift+Click picture to add first point.");
+        const int t = view.FindVariable("T");
+        const QPoint hot = PixelOfCell([&view, t](std::int32_t cell) { return view.CellValue(cell, t) > 306; });
+        const QPoint cold = PixelOfCell([&view, t](std::int32_t cell) { return view.CellValue(cell, t) < 301; });
+        ASSERT_TRUE(hot.x() >= 0 && cold.x() >= 0);
+        ClickPicture(hot, Qt::ShiftModifier);
+        EXPECT_EQ(status->text().toStdString(), " Shift+Click picture to add second point (Esc-cancel).");
+        ClickPicture(cold, Qt::ShiftModifier);
+        ASSERT_EQ(view.GetLineProbesCount(), 1);
+        EXPECT_EQ(probes->rowCount(), 1);
+        EXPECT_EQ(status->text().toStdString(), " Shift+Click picture to add first point; Alt+Click to move point.");
+        ExpectChanged(plain);
+        EXPECT_TRUE(chart.isVisible());
+        EXPECT_EQ(int(sampled()), view.GetLineProbePoints(1));
+    }
+    WalkVariableTabs(form, "PageControlChartTable", chart);
+    {
+        SCOPED_TRACE("Ends Refine");
+        const std::size_t plainSamples = sampled();
+        Click(form, "CheckBoxRefine");
+        EXPECT_GT(sampled(), plainSamples);
+        form.findChild<QCheckBox *>("CheckBoxRefine")->click();
+        EXPECT_EQ(sampled(), plainSamples);
+    }
+    WalkChart(chart, sampled);
+    WalkTable(form, "PageControlChartTable", int(sampled()) + 1);
+    {
+        SCOPED_TRACE("Move line: X1,Y1, X2,Y2, Both; Swap ends");
+        auto *pad = In<TFrameMove>(form, "FrameMoveLinProbes");
+        Ends before = ends();
+        Click(form, "RadioButtonMoveLine1");
+        NudgeRight(*pad);
+        Ends after = ends();
+        EXPECT_NE(after.x1, before.x1);
+        EXPECT_EQ(after.x2, before.x2);
+        before = after;
+        Click(form, "RadioButtonMoveLine2");
+        NudgeRight(*pad);
+        after = ends();
+        EXPECT_EQ(after.x1, before.x1);
+        EXPECT_NE(after.x2, before.x2);
+        before = after;
+        Click(form, "RadioButtonMoveLine3");
+        NudgeRight(*pad);
+        after = ends();
+        EXPECT_NE(after.x1, before.x1);
+        EXPECT_NE(after.x2, before.x2);
+        const QImage chartBefore = ChartPicture(chart);
+        Click(form, "SpeedButtonSwapEnds");
+        const Ends swapped = ends();
+        EXPECT_EQ(swapped.x1, after.x2);
+        EXPECT_EQ(swapped.y2, after.y1);
+        EXPECT_EQ(CellText(*probes, 0, 1), CoordinateText(swapped.x1));
+        EXPECT_GT(CountDifferent(ChartPicture(chart), chartBefore), 0) << "the chart was not drawn reversed";
+    }
+    {
+        SCOPED_TRACE("Edit XY: a bad Y2 refused, Cancel, Apply XY");
+        const Ends before = ends();
+        Click(form, "BitBtnEdit");
+        TypeCell(*probes, 0, 4, "z");
+        Click(form, "BitBtnApplyEdit");
+        EXPECT_EQ(BoxTexts(), "Invalid \"Y2\" value.|");
+        dialogs.shown.clear();
+        Click(form, "BitBtnCancelEdit");
+        EXPECT_EQ(CellText(*probes, 0, 4), CoordinateText(-before.y2));
+        form.findChild<QPushButton *>("BitBtnEdit")->click();
+        const QString typed = CoordinateText(before.x1 / 2);
+        TypeCell(*probes, 0, 1, typed);
+        form.findChild<QPushButton *>("BitBtnApplyEdit")->click();
+        QApplication::processEvents();
+        ASSERT_TRUE(dialogs.shown.empty()) << BoxTexts();
+        EXPECT_FLOAT_EQ(ends().x1, typed.toFloat());
+    }
+    {
+        SCOPED_TRACE("Auto hide bottom list: the pointer over the chart hides the list");
+        auto *bottom = form.findChild<QWidget *>("PanelBottom");
+        ASSERT_TRUE(bottom->isVisible());
+        Click(form, "CheckBoxAutohide");
+        form.TimerAutohideTick(chart.mapToGlobal(chart.rect().center()));
+        EXPECT_FALSE(bottom->isVisible());
+        // The pointer moved onto the status line brings it back.
+        QEnterEvent over(QPointF(status->rect().center()), QPointF(status->rect().center()),
+                         QPointF(status->mapToGlobal(status->rect().center())));
+        QApplication::sendEvent(status, &over);
+        EXPECT_TRUE(bottom->isVisible());
+    }
+    {
+        SCOPED_TRACE("Delete, Delete all");
+        ClickPicture(box->rect().center() + QPoint(-20, 0), Qt::ShiftModifier);
+        ClickPicture(box->rect().center() + QPoint(-60, 40), Qt::ShiftModifier);
+        ASSERT_EQ(view.GetLineProbesCount(), 2);
+        Click(form, "SpeedButtonDelete");
+        EXPECT_EQ(view.GetLineProbesCount(), 1);
+        EXPECT_EQ(probes->rowCount(), 1);
+        dialogs.answer = MrYes;
+        Click(form, "SpeedButtonDeleteAll");
+        EXPECT_EQ(BoxTexts(), "Delete all probes ?|");
+        dialogs.shown.clear();
+        EXPECT_EQ(view.GetLineProbesCount(), 0);
+        EXPECT_FALSE(chart.isVisible());
+        ExpectChanged(plain, true);
+    }
+    {
+        SCOPED_TRACE("Close: the autohide kept");
+        Click(form, "BitBtnClose");
+        QApplication::processEvents();
+        EXPECT_EQ(OpenedToolWindow(ViewerTool::LineProbe), nullptr);
+        EXPECT_TRUE(FieldscopeIni().ReadBool("LinProbe", "HideBottom", false));
+        Find<QAction>("MenuItemLineProbe")->trigger();
+        QWidget *again = OpenedToolWindow(ViewerTool::LineProbe);
+        ASSERT_NE(again, nullptr);
+        EXPECT_TRUE(again->findChild<QCheckBox *>("CheckBoxAutohide")->isChecked());
     }
     ExpectAllWalked(names);
 }

@@ -4,6 +4,7 @@
 // control of the window is left unwalked.
 #include "viewer/ui/media/tests/EveryControlFixture.h"
 #include "viewer/ui/tools/FrChart.h"
+#include "viewer/ui/tools/FrameProbe.h"
 #include "viewer/ui/tools/LinProbe.h"
 #include "viewer/ui/tools/ProbeTable.h"
 #include "viewer/ui/tools/VectParam.h"
@@ -208,6 +209,21 @@ class EveryControlToolsTest : public EveryControlTest {
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
         EXPECT_EQ(tabs->currentIndex(), 1);
         EXPECT_GT(CountDifferent(ChartPicture(chart), first), 0) << "the chart is the first variable's";
+    }
+    // "Auto hide bottom list": the pointer over the chart hides the list (on
+    // the timer's step), over the status line brings it back.
+    void WalkAutohide(QWidget &form, TFrameChart &chart, const std::function<void(QPoint)> &tick) {
+        SCOPED_TRACE("Auto hide bottom list");
+        auto *bottom = form.findChild<QWidget *>("PanelBottom");
+        auto *status = form.findChild<QLabel *>("PanelStatus");
+        ASSERT_TRUE(bottom->isVisible());
+        Click(form, "CheckBoxAutohide");
+        tick(chart.mapToGlobal(chart.rect().center()));
+        EXPECT_FALSE(bottom->isVisible());
+        const QPointF middle(status->rect().center());
+        QEnterEvent over(middle, middle, status->mapToGlobal(middle));
+        QApplication::sendEvent(status, &over);
+        EXPECT_TRUE(bottom->isVisible());
     }
 };
 
@@ -777,19 +793,7 @@ TEST_F(EveryControlToolsTest, EveryControlOfTheLineProbe) {
         ASSERT_TRUE(dialogs.shown.empty()) << BoxTexts();
         EXPECT_FLOAT_EQ(ends().x1, typed.toFloat());
     }
-    {
-        SCOPED_TRACE("Auto hide bottom list: the pointer over the chart hides the list");
-        auto *bottom = form.findChild<QWidget *>("PanelBottom");
-        ASSERT_TRUE(bottom->isVisible());
-        Click(form, "CheckBoxAutohide");
-        form.TimerAutohideTick(chart.mapToGlobal(chart.rect().center()));
-        EXPECT_FALSE(bottom->isVisible());
-        // The pointer moved onto the status line brings it back.
-        QEnterEvent over(QPointF(status->rect().center()), QPointF(status->rect().center()),
-                         QPointF(status->mapToGlobal(status->rect().center())));
-        QApplication::sendEvent(status, &over);
-        EXPECT_TRUE(bottom->isVisible());
-    }
+    WalkAutohide(form, chart, [&form](QPoint at) { form.TimerAutohideTick(at); });
     {
         SCOPED_TRACE("Delete, Delete all");
         ClickPicture(box->rect().center() + QPoint(-20, 0), Qt::ShiftModifier);
@@ -816,6 +820,100 @@ TEST_F(EveryControlToolsTest, EveryControlOfTheLineProbe) {
         QWidget *again = OpenedToolWindow(ViewerTool::LineProbe);
         ASSERT_NE(again, nullptr);
         EXPECT_TRUE(again->findChild<QCheckBox *>("CheckBoxAutohide")->isChecked());
+    }
+    ExpectAllWalked(names);
+}
+
+// "Frame probe", opened from its menu: probes added by Shift+click, charted
+// over the frames and tabled; edited, moved and deleted.
+TEST_F(EveryControlToolsTest, EveryControlOfTheFrameProbe) {
+    OpenLastFrame();
+    ViewComplete &view = window->View();
+    Trigger("MenuItemFrameProbe");
+    QWidget *opened = OpenedToolWindow(ViewerTool::FrameProbe);
+    ASSERT_NE(opened, nullptr);
+    ASSERT_TRUE(opened->isVisible());
+    auto &form = static_cast<TFormFrameProbe &>(*opened);
+    const std::set<std::string> names = NamedControls(form);
+    walked.clear();
+    TFrameChart &chart = *In<TFrameChart>(form, "FrameChartFrameProbe");
+    auto *probes = In<QTableWidget>(form, "StringGridProbes");
+    const QImage plain = Picture();
+    auto xy = [&view](int n) {
+        float x = 0, y = 0;
+        EXPECT_TRUE(view.GetFrameProbeXY(n, x, y));
+        return QPointF(x, y);
+    };
+    const int frames = Find<QListWidget>("ListBoxFrames")->count();
+    auto sampled = [&chart] { return chart.Points().size(); };
+    const int t = view.FindVariable("T");
+    const QPoint hot = PixelOfCell([&view, t](std::int32_t cell) { return view.CellValue(cell, t) > 306; });
+    const QPoint cold = PixelOfCell([&view, t](std::int32_t cell) { return view.CellValue(cell, t) < 301; });
+    ASSERT_TRUE(hot.x() >= 0 && cold.x() >= 0);
+    {
+        SCOPED_TRACE("Probes added on the picture, charted over every frame");
+        ClickPicture(cold, Qt::ShiftModifier);
+        ClickPicture(hot, Qt::ShiftModifier);
+        ASSERT_EQ(view.GetFrameProbesCount(), 2);
+        EXPECT_EQ(probes->rowCount(), 2);
+        EXPECT_EQ(probes->currentRow(), 1);
+        ExpectChanged(plain);
+        ASSERT_TRUE(chart.isVisible());
+        EXPECT_EQ(int(sampled()), frames);
+        const QImage hotChart = ChartPicture(chart);
+        QTest::mouseClick(probes->viewport(), Qt::LeftButton, {}, probes->visualItemRect(probes->item(0, 1)).center());
+        EXPECT_EQ(probes->currentRow(), 0);
+        EXPECT_GT(CountDifferent(ChartPicture(chart), hotChart), 0) << "the chart is the other probe's";
+        probes->setCurrentCell(1, 1);
+    }
+    WalkVariableTabs(form, "PageControlVars", chart);
+    WalkChart(chart, sampled);
+    WalkTable(form, "PageControlVars", frames + 1);
+    {
+        SCOPED_TRACE("The move pad");
+        const QPointF start = xy(2);
+        const QImage before = Picture();
+        NudgeRight(*In<TFrameMove>(form, "FrameMoveFrameProbe"));
+        EXPECT_NE(xy(2).x(), start.x());
+        EXPECT_EQ(CellText(*probes, 1, 1), CoordinateText(xy(2).x()));
+        ExpectChanged(before);
+    }
+    {
+        SCOPED_TRACE("Begin edit XY: a bad X refused, Cancel edit, Apply edit");
+        const QPointF before = xy(2);
+        Click(form, "BitBtnEdit");
+        TypeCell(*probes, 1, 1, "x");
+        Click(form, "BitBtnApplyEdit");
+        EXPECT_EQ(BoxTexts(), "Invalid \"X\" value.|");
+        dialogs.shown.clear();
+        Click(form, "BitBtnCancelEdit");
+        EXPECT_EQ(CellText(*probes, 1, 1), CoordinateText(before.x()));
+        form.findChild<QPushButton *>("BitBtnEdit")->click();
+        const QString typed = CoordinateText(before.x() / 2);
+        TypeCell(*probes, 1, 1, typed);
+        const QImage chartBefore = ChartPicture(chart);
+        form.findChild<QPushButton *>("BitBtnApplyEdit")->click();
+        QApplication::processEvents();
+        ASSERT_TRUE(dialogs.shown.empty()) << BoxTexts();
+        EXPECT_FLOAT_EQ(float(xy(2).x()), typed.toFloat());
+        EXPECT_GT(CountDifferent(ChartPicture(chart), chartBefore), 0) << "the chart was not drawn again";
+    }
+    WalkAutohide(form, chart, [&form](QPoint at) { form.TimerAutohideTick(at); });
+    {
+        SCOPED_TRACE("Delete, Delete all, Close");
+        Click(form, "SpeedButtonDelete");
+        EXPECT_EQ(view.GetFrameProbesCount(), 1);
+        EXPECT_EQ(probes->rowCount(), 1);
+        dialogs.answer = MrYes;
+        Click(form, "SpeedButtonDeleteAll");
+        EXPECT_EQ(BoxTexts(), "Delete all probes ?|");
+        dialogs.shown.clear();
+        EXPECT_EQ(view.GetFrameProbesCount(), 0);
+        EXPECT_FALSE(chart.isVisible());
+        ExpectChanged(plain, true);
+        Click(form, "BitBtnClose");
+        QApplication::processEvents();
+        EXPECT_EQ(OpenedToolWindow(ViewerTool::FrameProbe), nullptr);
     }
     ExpectAllWalked(names);
 }

@@ -7,6 +7,7 @@
 #include "viewer/ui/tools/FrameProbe.h"
 #include "viewer/ui/tools/LinProbe.h"
 #include "viewer/ui/tools/ProbeTable.h"
+#include "viewer/ui/tools/TraceProbe.h"
 #include "viewer/ui/tools/VectParam.h"
 
 #include <QCheckBox>
@@ -914,6 +915,186 @@ TEST_F(EveryControlToolsTest, EveryControlOfTheFrameProbe) {
         Click(form, "BitBtnClose");
         QApplication::processEvents();
         EXPECT_EQ(OpenedToolWindow(ViewerTool::FrameProbe), nullptr);
+    }
+    ExpectAllWalked(names);
+}
+
+// "Trace probes", opened from its menu: the vector pair chosen in it, traces
+// started by Shift+click on the picture, switched, moved, edited and deleted,
+// and every setting of how they are drawn.
+TEST_F(EveryControlToolsTest, EveryControlOfTheTraceProbe) {
+    OpenLastFrame();
+    ViewComplete &view = window->View();
+    Trigger("MenuItemTraceProbe");
+    QWidget *opened = OpenedToolWindow(ViewerTool::TraceProbe);
+    ASSERT_NE(opened, nullptr);
+    ASSERT_TRUE(opened->isVisible());
+    auto &form = static_cast<TFormTraceProbe &>(*opened);
+    const std::set<std::string> names = NamedControls(form);
+    walked.clear();
+    auto *probes = In<QTableWidget>(form, "StringGridProbes");
+    auto *noTraces = form.findChild<QLabel *>("PanelNoTraces");
+    auto xy = [&view](int n) {
+        float x = 0, y = 0;
+        EXPECT_TRUE(view.GetTraceProbeXY(n, x, y));
+        return QPointF(x, y);
+    };
+    QImage vectors;
+    {
+        SCOPED_TRACE("The vector pair");
+        EXPECT_TRUE(noTraces->isVisible());
+        EXPECT_EQ(noTraces->text().toStdString(), "No active vectors - can't draw traces.");
+        const QImage plain = Picture();
+        auto *pairs = In<QComboBox>(form, "ComboBoxVectPair");
+        ASSERT_GT(pairs->count(), 1);
+        pairs->setCurrentIndex(1);
+        emit pairs->activated(1);
+        QApplication::processEvents();
+        EXPECT_EQ(view.activePair, 1);
+        EXPECT_FALSE(noTraces->isVisible());
+        vectors = Picture();
+        EXPECT_GT(CountDifferent(vectors, plain), 100) << "no vectors drawn";
+    }
+    {
+        SCOPED_TRACE("Traces started on the picture, for all frames and for the current one");
+        // Where the lamp heats, the field runs.
+        const int t = view.FindVariable("T");
+        const QPoint warm = PixelOfCell([&view, t](std::int32_t cell) { return view.CellValue(cell, t) > 304; });
+        ASSERT_GE(warm.x(), 0);
+        ClickPicture(warm + QPoint(4, 4), Qt::ShiftModifier);
+        ASSERT_EQ(view.GetVisibleTraceProbesCount(), 1);
+        ExpectChanged(vectors);
+        Click(form, "RadioGroupFramesMode_1");
+        EXPECT_FALSE(view.TraceAllFrames);
+        ClickPicture(warm + QPoint(24, 2), Qt::ShiftModifier);
+        ASSERT_EQ(view.GetVisibleTraceProbesCount(), 2);
+        EXPECT_EQ(probes->rowCount(), 2);
+        Click(form, "RadioGroupFramesMode_0");
+        EXPECT_TRUE(view.TraceAllFrames);
+        // The second belongs to this frame only: another frame shows the first alone.
+        auto *frames = Find<QListWidget>("ListBoxFrames");
+        const int last = frames->currentRow();
+        frames->setCurrentRow(2);
+        Ticks(3);
+        EXPECT_EQ(view.GetVisibleTraceProbesCount(), 1);
+        EXPECT_EQ(probes->rowCount(), 1);
+        frames->setCurrentRow(last);
+        Ticks(3);
+        EXPECT_EQ(probes->rowCount(), 2);
+    }
+    const QImage traced = Picture();
+    {
+        SCOPED_TRACE("Disable all, Enable all, a row's icon");
+        Click(form, "SpeedButtonAllOff");
+        ExpectChanged(traced);
+        const QImage off = Picture();
+        Click(form, "SpeedButtonAllOn");
+        ExpectChanged(traced, true);
+        const QRect row = probes->visualItemRect(probes->item(0, 0));
+        QTest::mousePress(probes->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 5, row.center().y()));
+        QTest::mouseRelease(probes->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 5, row.center().y()));
+        ExpectChanged(traced);
+        EXPECT_GT(CountDifferent(Picture(), off), 0);
+        QTest::mousePress(probes->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 5, row.center().y()));
+        QTest::mouseRelease(probes->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 5, row.center().y()));
+        ExpectChanged(traced, true);
+    }
+    {
+        SCOPED_TRACE("Color mode, colour, width");
+        for (int mode : {1, 2, 0}) {
+            SCOPED_TRACE(mode);
+            const QImage before = Picture();
+            Click(form, ("RadioGroupColorMode_" + std::to_string(mode)).c_str());
+            EXPECT_EQ(view.TraceColorMode, mode);
+            ExpectChanged(before);
+        }
+        QImage before = Picture();
+        AnswerColour(QColor(200, 30, 160));
+        Click(form, "FrameColorTrace");
+        EXPECT_EQ(ToQColor(view.TraceColor), QColor(200, 30, 160));
+        ExpectChanged(before);
+        auto *widths = In<TFrameWidth>(form, "FrameWidthTrace");
+        before = Picture();
+        const int width = view.TraceWidth;
+        QTest::mouseClick(widths, Qt::LeftButton, {}, widths->GetRectByNo(width == 4 ? 3 : 4).center());
+        EXPECT_NE(view.TraceWidth, width);
+        ExpectChanged(before);
+    }
+    {
+        SCOPED_TRACE("Contrast, arrow size, arrows density, arrow angle");
+        auto *pages = form.findChild<QTabWidget *>("PageControlTrace");
+        struct Bar {
+            const char *name;
+            int value;
+            std::function<int()> held;
+        };
+        const Bar bars[] = {
+            {"TrackBarContrast", 90, [&view] { return int(view.TraceContrast); }},
+            {"TrackBarArrowSize", 30, [&view] { return int(view.TraceArrowLength); }},
+            {"TrackBarArrowDist", 560, [&view] { return 600 - int(view.TraceArrowStep); }},
+            {"TrackBarArrowAngle", 40, [&view] { return int(view.TraceArrowAngle); }},
+        };
+        for (const Bar &bar : bars) {
+            SCOPED_TRACE(bar.name);
+            auto *slider = In<QSlider>(form, bar.name);
+            // Each on its page: "Color, width" or "Format arrow".
+            pages->setCurrentIndex(pages->widget(0)->isAncestorOf(slider) ? 0 : 1);
+            ASSERT_TRUE(slider->isVisible());
+            const QImage before = Picture();
+            ASSERT_NE(slider->value(), bar.value);
+            slider->setValue(bar.value);
+            // Applied on the countdown's step after the last move.
+            for (int i = 0; i < 10 && bar.held() != bar.value; ++i)
+                form.TimerApplyParamTick();
+            EXPECT_EQ(bar.held(), bar.value);
+            ExpectChanged(before);
+        }
+        pages->setCurrentIndex(0);
+    }
+    {
+        SCOPED_TRACE("The move pad: the start moved, its trace counted again on release");
+        probes->setCurrentCell(0, 1);
+        const QPointF start = xy(view.TraceProbeByVisibleNumber(1));
+        const QImage before = Picture();
+        NudgeRight(*In<TFrameMove>(form, "FrameMoveTraceProbe"));
+        EXPECT_NE(xy(view.TraceProbeByVisibleNumber(1)).x(), start.x());
+        ExpectChanged(before);
+    }
+    {
+        SCOPED_TRACE("Begin edit XY: a bad Y refused, Cancel edit, Apply edit");
+        const int n = view.TraceProbeByVisibleNumber(2);
+        const QPointF before = xy(n);
+        Click(form, "BitBtnEdit");
+        TypeCell(*probes, 1, 2, "?");
+        Click(form, "BitBtnApplyEdit");
+        EXPECT_EQ(BoxTexts(), "Invalid \"Y\" value.|");
+        dialogs.shown.clear();
+        EXPECT_EQ(xy(n), before);
+        Click(form, "BitBtnCancelEdit");
+        form.findChild<QPushButton *>("BitBtnEdit")->click();
+        const QString typed = CoordinateText(before.x() / 2);
+        TypeCell(*probes, 1, 1, typed);
+        const QImage picture = Picture();
+        form.findChild<QPushButton *>("BitBtnApplyEdit")->click();
+        QApplication::processEvents();
+        ASSERT_TRUE(dialogs.shown.empty()) << BoxTexts();
+        EXPECT_FLOAT_EQ(float(xy(n).x()), typed.toFloat());
+        ExpectChanged(picture);
+    }
+    {
+        SCOPED_TRACE("Delete, Delete all, Close");
+        Click(form, "SpeedButtonDelete");
+        EXPECT_EQ(view.GetVisibleTraceProbesCount(), 1);
+        EXPECT_EQ(probes->rowCount(), 1);
+        dialogs.answer = MrYes;
+        Click(form, "SpeedButtonDeleteAll");
+        EXPECT_EQ(BoxTexts(), "Delete all traces ?|");
+        dialogs.shown.clear();
+        EXPECT_EQ(view.GetVisibleTraceProbesCount(), 0);
+        ExpectChanged(vectors, true);
+        Click(form, "BitBtnClose");
+        QApplication::processEvents();
+        EXPECT_EQ(OpenedToolWindow(ViewerTool::TraceProbe), nullptr);
     }
     ExpectAllWalked(names);
 }

@@ -6,6 +6,7 @@
 #include "viewer/ui/tools/FrChart.h"
 #include "viewer/ui/tools/FrameProbe.h"
 #include "viewer/ui/tools/LinProbe.h"
+#include "viewer/ui/tools/Probe2d.h"
 #include "viewer/ui/tools/ProbeTable.h"
 #include "viewer/ui/tools/TraceProbe.h"
 #include "viewer/ui/tools/VectParam.h"
@@ -1095,6 +1096,138 @@ TEST_F(EveryControlToolsTest, EveryControlOfTheTraceProbe) {
         Click(form, "BitBtnClose");
         QApplication::processEvents();
         EXPECT_EQ(OpenedToolWindow(ViewerTool::TraceProbe), nullptr);
+    }
+    ExpectAllWalked(names);
+}
+
+// "2D probe", opened from its menu: a rectangle placed on the picture and
+// fixed by a double click, its corners typed, its values stored on a grid
+// given either way, a long store stopped; the grid fields are kept in the
+// settings and the picture's own mouse comes back on closing.
+TEST_F(EveryControlToolsTest, EveryControlOfThe2dProbe) {
+    OpenLastFrame();
+    const QImage unopened = Picture();
+    Trigger("MenuItemProbe2d");
+    QWidget *opened = OpenedToolWindow(ViewerTool::Probe2d);
+    ASSERT_NE(opened, nullptr);
+    ASSERT_TRUE(opened->isVisible());
+    auto &form = static_cast<TFormProbe2d &>(*opened);
+    const std::set<std::string> names = NamedControls(form);
+    walked.clear();
+    auto edit = [&](const char *name) { return In<QLineEdit>(form, name); };
+    auto number = [&](const char *name) { return edit(name)->text().toDouble(); };
+    auto type = [&](const char *name, const QString &text) {
+        edit(name)->clear();
+        QTest::keyClicks(edit(name), text);
+    };
+    auto *pages = In<QTabWidget>(form, "PageControlInterval");
+    auto listLines = [this](const std::string &name) {
+        std::ifstream file(scratch.Root() + name, std::ios::binary);
+        std::string line;
+        int n = 0;
+        while (std::getline(file, line))
+            ++n;
+        return n;
+    };
+    const QImage plain = Picture();
+    {
+        SCOPED_TRACE("A rectangle placed and fixed on the picture");
+        EXPECT_FALSE(form.findChild<QPushButton *>("BitBtnStoreValues")->isEnabled());
+        EXPECT_EQ(window->Tools().Current(), MouseTools::Mode::Custom);
+        const QPoint at = box->rect().center() + QPoint(80, 40);
+        SendToPicture(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+        EXPECT_FALSE(edit("EditX1")->text().isEmpty());
+        SendToPicture(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+        ASSERT_EQ(form.State(), TFormProbe2d::Fixed);
+        EXPECT_TRUE(edit("EditX1")->isEnabled());
+        ExpectChanged(plain);
+    }
+    {
+        SCOPED_TRACE("Apply XY: a negative X refused, then the rectangle moved to the axis");
+        const QString x1 = edit("EditX1")->text();
+        type("EditX1", "-1");
+        Click(form, "BitBtnApplyXY");
+        EXPECT_EQ(BoxTexts(), "X value must be positive.|");
+        dialogs.shown.clear();
+        const QImage before = Picture();
+        type("EditX1", "0");
+        Click(form, "BitBtnApplyXY");
+        ASSERT_TRUE(dialogs.shown.empty()) << BoxTexts();
+        ExpectChanged(before);
+        EXPECT_EQ(form.State(), TFormProbe2d::Fixed);
+    }
+    const double width = std::abs(number("EditX2") - number("EditX1"));
+    const double height = std::abs(number("EditY2") - number("EditY1"));
+    ASSERT_GT(width, 0);
+    ASSERT_GT(height, 0);
+    {
+        SCOPED_TRACE("Store Values: NX by NY, then Dx by Dy");
+        pages->setCurrentIndex(pages->indexOf(form.findChild<QWidget *>("TabSheetNXNY")));
+        type("EditNX", "3");
+        type("EditNY", "x");
+        files.fileNames << QString::fromStdString(scratch.Root() + "grid.txt");
+        Click(form, "BitBtnStoreValues");
+        EXPECT_EQ(BoxTexts(), "Invalid \"NY\" value|");
+        dialogs.shown.clear();
+        type("EditNY", "2");
+        form.findChild<QPushButton *>("BitBtnStoreValues")->click();
+        QApplication::processEvents();
+        EXPECT_EQ(BoxTexts(), "Values list has been stored.|");
+        dialogs.shown.clear();
+        EXPECT_EQ(listLines("grid.txt"), 1 + 3 * 2);
+        pages->setCurrentIndex(pages->indexOf(form.findChild<QWidget *>("TabSheetDxDy")));
+        // Spacings of a half and a third: 3 by 4 points.
+        type("EditDx", QString::number(width / 2, 'g', 12));
+        type("EditDy", QString::number(height / 3, 'g', 12));
+        files.fileNames << QString::fromStdString(scratch.Root() + "steps.txt");
+        form.findChild<QPushButton *>("BitBtnStoreValues")->click();
+        QApplication::processEvents();
+        EXPECT_EQ(BoxTexts(), "Values list has been stored.|");
+        dialogs.shown.clear();
+        EXPECT_EQ(listLines("steps.txt"), 1 + 3 * 4);
+    }
+    {
+        SCOPED_TRACE("Stop: a long list stopped leaves no file");
+        // Every reading of the clock is 5 ms later, so the progress shows.
+        platform::ScopedTickSource clock([this] { return now += 5; });
+        pages->setCurrentIndex(pages->indexOf(form.findChild<QWidget *>("TabSheetNXNY")));
+        type("EditNX", "300");
+        type("EditNY", "300");
+        auto *stop = In<QPushButton>(form, "BitBtnStop");
+        EXPECT_FALSE(stop->isVisible());
+        QTimer user;
+        bool seen = false;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (!stop->isVisible() || seen)
+                return;
+            seen = true;
+            // Through the window, as the platform delivers a click.
+            QTest::mouseClick(stop->window()->windowHandle(), Qt::LeftButton, {},
+                              stop->mapTo(stop->window(), stop->rect().center()));
+        });
+        user.start(0);
+        files.fileNames << QString::fromStdString(scratch.Root() + "long.txt");
+        form.findChild<QPushButton *>("BitBtnStoreValues")->click();
+        user.stop();
+        EXPECT_TRUE(seen);
+        EXPECT_FALSE(Exists("long.txt"));
+        EXPECT_TRUE(dialogs.shown.empty()) << BoxTexts();
+        type("EditNX", "3");
+        type("EditNY", "2");
+    }
+    {
+        SCOPED_TRACE("Close: the grid fields kept, the picture's mouse back");
+        Click(form, "BitBtnClose");
+        QApplication::processEvents();
+        EXPECT_EQ(OpenedToolWindow(ViewerTool::Probe2d), nullptr);
+        EXPECT_EQ(window->Tools().Current(), MouseTools::Mode::Idle);
+        ExpectChanged(unopened, true);
+        EXPECT_EQ(FieldscopeIni().ReadString("Probe2d", "NX", ""), "3");
+        EXPECT_EQ(FieldscopeIni().ReadString("Probe2d", "DX", ""), QString::number(width / 2, 'g', 12).toStdString());
+        Find<QAction>("MenuItemProbe2d")->trigger();
+        QWidget *again = OpenedToolWindow(ViewerTool::Probe2d);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->findChild<QLineEdit *>("EditNY")->text().toStdString(), "2");
     }
     ExpectAllWalked(names);
 }

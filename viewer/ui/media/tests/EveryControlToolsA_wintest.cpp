@@ -3,6 +3,7 @@
 // results (offscreen): each control changes what it names, and no named
 // control of the window is left unwalked.
 #include "viewer/ui/media/tests/EveryControlFixture.h"
+#include "viewer/ui/tools/DiagNapr.h"
 #include "viewer/ui/tools/FrChart.h"
 #include "viewer/ui/tools/FrameProbe.h"
 #include "viewer/ui/tools/LinProbe.h"
@@ -155,6 +156,7 @@ class EveryControlToolsTest : public EveryControlTest {
             auto *copy = chart.findChild<QPushButton *>("BitBtnPointsToClipboard");
             walked.insert("BitBtnPointsToClipboard");
             ASSERT_TRUE(tabs->isTabVisible(1));
+            const int shown = tabs->currentIndex();
             tabs->setCurrentIndex(1);
             QApplication::processEvents();
             const QString points = chart.findChild<QPlainTextEdit *>("MemoPoints")->toPlainText();
@@ -163,7 +165,7 @@ class EveryControlToolsTest : public EveryControlTest {
             EXPECT_EQ(QGuiApplication::clipboard()->text(), points);
             EXPECT_EQ(BoxTexts(), "Points list has been copied to clipboard.|");
             dialogs.shown.clear();
-            tabs->setCurrentIndex(0);
+            tabs->setCurrentIndex(shown);
         }
     }
 
@@ -191,10 +193,13 @@ class EveryControlToolsTest : public EveryControlTest {
         pages->setCurrentIndex(0);
     }
     // The variable tabs over a chart and their pop-up menu's items.
-    void WalkVariableTabs(QWidget &form, const char *pagesName, TFrameChart &chart) {
+    // The variable tabs over a chart in a window's "Graph" page.
+    static QTabBar *GraphTabs(QWidget &form, const char *pagesName) {
+        QWidget *graph = form.findChild<QTabWidget *>(pagesName)->widget(0);
+        return graph->findChild<QTabBar *>("TabControlChart", Qt::FindDirectChildrenOnly);
+    }
+    void WalkVariableTabs(QWidget &form, QTabBar *tabs, TFrameChart &chart) {
         SCOPED_TRACE("Variable tabs and their menu");
-        auto *graph = In<QTabWidget>(form, pagesName)->widget(0);
-        auto *tabs = graph->findChild<QTabBar *>("TabControlChart", Qt::FindDirectChildrenOnly);
         ASSERT_NE(tabs, nullptr);
         ASSERT_GT(tabs->count(), 1);
         const QImage first = ChartPicture(chart);
@@ -737,7 +742,7 @@ TEST_F(EveryControlToolsTest, EveryControlOfTheLineProbe) {
         EXPECT_TRUE(chart.isVisible());
         EXPECT_EQ(int(sampled()), view.GetLineProbePoints(1));
     }
-    WalkVariableTabs(form, "PageControlChartTable", chart);
+    WalkVariableTabs(form, GraphTabs(form, "PageControlChartTable"), chart);
     {
         SCOPED_TRACE("Ends Refine");
         const std::size_t plainSamples = sampled();
@@ -868,7 +873,7 @@ TEST_F(EveryControlToolsTest, EveryControlOfTheFrameProbe) {
         EXPECT_GT(CountDifferent(ChartPicture(chart), hotChart), 0) << "the chart is the other probe's";
         probes->setCurrentCell(1, 1);
     }
-    WalkVariableTabs(form, "PageControlVars", chart);
+    WalkVariableTabs(form, GraphTabs(form, "PageControlVars"), chart);
     WalkChart(chart, sampled);
     WalkTable(form, "PageControlVars", frames + 1);
     {
@@ -1228,6 +1233,87 @@ TEST_F(EveryControlToolsTest, EveryControlOfThe2dProbe) {
         QWidget *again = OpenedToolWindow(ViewerTool::Probe2d);
         ASSERT_NE(again, nullptr);
         EXPECT_EQ(again->findChild<QLineEdit *>("EditNY")->text().toStdString(), "2");
+    }
+    ExpectAllWalked(names);
+}
+
+// "Radiation Pattern", opened from its menu on the ray-tracing results'
+// pattern: the angles 0 and 90 given, one added, refused, chosen and deleted;
+// the polar chart, its variables and points; the autohidden list kept.
+TEST_F(EveryControlToolsTest, EveryControlOfTheRadiationPattern) {
+    window->OpenFileByExt(testing::RtrFile);
+    ASSERT_TRUE(window->HasData()) << BoxTexts();
+    ViewComplete &view = window->View();
+    auto *categories = Find<QComboBox>("ComboBoxCategoria");
+    for (int i = 0; i < categories->count() && !view.radiationPattern; ++i)
+        categories->setCurrentIndex(i);
+    ASSERT_TRUE(view.radiationPattern);
+    Trigger("MenuItemRadiationPattern");
+    QWidget *opened = OpenedToolWindow(ViewerTool::RadiationPattern);
+    ASSERT_NE(opened, nullptr);
+    ASSERT_TRUE(opened->isVisible());
+    auto &form = static_cast<TFormDiagNapr &>(*opened);
+    const std::set<std::string> names = NamedControls(form);
+    walked.clear();
+    TFrameChart &chart = *In<TFrameChart>(form, "FrameChartDiagNapr");
+    auto *list = In<QListWidget>(form, "ListBoxProbes");
+    auto angles = [list] {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->item(i)->text();
+        return texts.join(" ").toStdString();
+    };
+    auto sampled = [&chart] { return chart.Points().size(); };
+    {
+        SCOPED_TRACE("0 and 90 given; another chosen");
+        ASSERT_EQ(angles(), "0 90");
+        EXPECT_EQ(list->currentRow(), 0);
+        ASSERT_TRUE(chart.isVisible());
+        const QImage first = ChartPicture(chart);
+        const QImage picture = Picture();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+        EXPECT_EQ(list->currentRow(), 1);
+        EXPECT_GT(CountDifferent(ChartPicture(chart), first), 0) << "the chart is the first ray's";
+        ExpectChanged(picture);
+    }
+    {
+        SCOPED_TRACE("Add: refused angles, then -30");
+        auto *angle = In<QLineEdit>(form, "EditAngle");
+        for (const auto &[typed, told] : {std::pair{"361", "Invalid angle.|"}, {"12.5", "Invalid angle.|"},
+                                          {"90", "Angle '90' already in list.|"}}) {
+            angle->setText(typed);
+            Click(form, "SpeedButtonAdd");
+            EXPECT_EQ(BoxTexts(), told) << typed;
+            dialogs.shown.clear();
+        }
+        EXPECT_EQ(angles(), "0 90");
+        angle->setText("-30");
+        Click(form, "SpeedButtonAdd");
+        EXPECT_EQ(angles(), "-30 0 90");
+        EXPECT_EQ(list->currentRow(), 0);
+    }
+    WalkVariableTabs(form, In<QTabBar>(form, "TabControlVariables"), chart);
+    WalkChart(chart, sampled);
+    WalkAutohide(form, chart, [&form](QPoint at) { form.Autohide().Tick(at); });
+    {
+        SCOPED_TRACE("Delete, Delete all");
+        list->setCurrentRow(0);
+        Click(form, "SpeedButtonDelete");
+        EXPECT_EQ(angles(), "0 90");
+        dialogs.answer = MrYes;
+        Click(form, "SpeedButtonDeleteAll");
+        EXPECT_EQ(BoxTexts(), "Delete all diagrams ?|");
+        dialogs.shown.clear();
+        EXPECT_EQ(view.GetDiagramProbesCount(), 0);
+        EXPECT_EQ(list->count(), 0);
+        EXPECT_FALSE(chart.isVisible());
+    }
+    {
+        SCOPED_TRACE("Close: the autohide kept");
+        Click(form, "BitBtnClose");
+        QApplication::processEvents();
+        EXPECT_EQ(OpenedToolWindow(ViewerTool::RadiationPattern), nullptr);
+        EXPECT_TRUE(FieldscopeIni().ReadBool("Directional Diagram", "HideBottom", false));
     }
     ExpectAllWalked(names);
 }

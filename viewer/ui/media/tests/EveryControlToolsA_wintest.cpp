@@ -432,9 +432,15 @@ TEST_F(EveryControlToolsTest, EveryControlOfVectors) {
         });
         Click(form, "SpeedButtonRefVectFont");
         EXPECT_NE(view.refVectorFont.find("19"), std::string::npos) << view.refVectorFont;
+        auto arrow = [this, &refVect] {
+            Ticks(3);
+            return refVect.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        const QImage thin = arrow();
         auto *widths = In<TFrameWidth>(form, "FrameWidthRefVect");
-        QTest::mouseClick(widths, Qt::LeftButton, {}, widths->GetRectByNo(2).center());
-        EXPECT_EQ(view.refVectorWidth, "2");
+        QTest::mouseClick(widths, Qt::LeftButton, {}, widths->GetRectByNo(3).center());
+        EXPECT_EQ(view.refVectorWidth, "3");
+        EXPECT_GT(CountDifferent(arrow(), thin), 0) << "the reference arrow kept its width";
         Click(form, "SpeedButtonRefVector");
         EXPECT_FALSE(refVect.isVisible());
         EXPECT_FALSE(Find<QToolButton>("SpeedButtonVectScale")->isChecked());
@@ -743,6 +749,11 @@ TEST_F(EveryControlToolsTest, EveryControlOfTheLineProbe) {
         EXPECT_EQ(int(sampled()), view.GetLineProbePoints(1));
     }
     WalkVariableTabs(form, GraphTabs(form, "PageControlChartTable"), chart);
+    {
+        // The probe keeps its variable (saved with the view).
+        QTabBar *tabs = GraphTabs(form, "PageControlChartTable");
+        EXPECT_EQ(view.GetLineProbeVariable(1), tabs->tabText(tabs->currentIndex()).toStdString());
+    }
     {
         SCOPED_TRACE("Ends Refine");
         const std::size_t plainSamples = sampled();

@@ -418,12 +418,18 @@ TEST_F(EveryControlToolsTest, EveryControlOfVectors) {
         Click(form, "SpeedButtonRefVector");
         EXPECT_TRUE(refVect.isVisible());
         EXPECT_TRUE(Find<QToolButton>("SpeedButtonVectScale")->isChecked());
+        auto arrow = [this, &refVect] {
+            Ticks(3);
+            return refVect.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        // Fixed length keeps the arrow drawn and takes its value from it: no value to set.
         Click(form, "RadioButtonRefVectFixLength");
         EXPECT_TRUE(view.refVectorFixedLength);
         EXPECT_FALSE(form.findChild<QToolButton *>("SpeedButtonRefVectValue")->isEnabled());
         Click(form, "RadioButtonRefVectFixValue");
         EXPECT_FALSE(view.refVectorFixedLength);
         EXPECT_TRUE(form.findChild<QToolButton *>("SpeedButtonRefVectValue")->isEnabled());
+        const QImage plainFont = arrow();
         QTimer::singleShot(0, [] {
             auto *dialog = qobject_cast<QFontDialog *>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
@@ -432,10 +438,7 @@ TEST_F(EveryControlToolsTest, EveryControlOfVectors) {
         });
         Click(form, "SpeedButtonRefVectFont");
         EXPECT_NE(view.refVectorFont.find("19"), std::string::npos) << view.refVectorFont;
-        auto arrow = [this, &refVect] {
-            Ticks(3);
-            return refVect.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        };
+        EXPECT_GT(CountDifferent(arrow(), plainFont), 0) << "the reference value kept its font";
         const QImage thin = arrow();
         auto *widths = In<TFrameWidth>(form, "FrameWidthRefVect");
         QTest::mouseClick(widths, Qt::LeftButton, {}, widths->GetRectByNo(3).center());

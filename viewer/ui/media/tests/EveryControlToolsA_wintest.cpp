@@ -72,10 +72,19 @@ void NudgeRight(TFrameMove &pad) {
     QApplication::processEvents();
 }
 
-
-// The walks of the tool windows that chart their values.
+// The walks of the vector, probe and blocks windows, with the steps the
+// charting probe windows share.
 class EveryControlToolsTest : public EveryControlTest {
   protected:
+    // A pixel of the picture over a cell of the last frame whose temperature
+    // is above (or, with below, under) the given one; (-1, -1) when none.
+    QPoint PixelAtTemperature(double kelvin, bool below = false) {
+        ViewComplete &view = window->View();
+        const int t = view.FindVariable("T");
+        return PixelOfCell([&view, t, kelvin, below](std::int32_t cell) {
+            return below ? view.CellValue(cell, t) < kelvin : view.CellValue(cell, t) > kelvin;
+        });
+    }
     QImage ChartPicture(TFrameChart &chart) {
         QApplication::processEvents();
         return chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -617,9 +626,8 @@ TEST_F(EveryControlToolsTest, EveryControlOfThePointProbe) {
         SCOPED_TRACE("Two probes added on the picture, each chosen in the list");
         EXPECT_FALSE(In<QToolButton>(form, "SpeedButtonDelete")->isEnabled());
         // One in the lamp's hot spot, one where it stays cold.
-        const int t = view.FindVariable("T");
-        const QPoint hot = PixelOfCell([&view, t](std::int32_t cell) { return view.CellValue(cell, t) > 306; });
-        const QPoint cold = PixelOfCell([&view, t](std::int32_t cell) { return view.CellValue(cell, t) < 301; });
+        const QPoint hot = PixelAtTemperature(306);
+        const QPoint cold = PixelAtTemperature(301, true);
         ASSERT_TRUE(hot.x() >= 0 && cold.x() >= 0);
         ClickPicture(hot, Qt::ShiftModifier);
         ClickPicture(cold, Qt::ShiftModifier);
@@ -737,9 +745,8 @@ TEST_F(EveryControlToolsTest, EveryControlOfTheLineProbe) {
     {
         SCOPED_TRACE("A line placed by two Shift+clicks");
         EXPECT_EQ(status->text().toStdString(), " Shift+Click picture to add first point.");
-        const int t = view.FindVariable("T");
-        const QPoint hot = PixelOfCell([&view, t](std::int32_t cell) { return view.CellValue(cell, t) > 306; });
-        const QPoint cold = PixelOfCell([&view, t](std::int32_t cell) { return view.CellValue(cell, t) < 301; });
+        const QPoint hot = PixelAtTemperature(306);
+        const QPoint cold = PixelAtTemperature(301, true);
         ASSERT_TRUE(hot.x() >= 0 && cold.x() >= 0);
         ClickPicture(hot, Qt::ShiftModifier);
         EXPECT_EQ(status->text().toStdString(), " Shift+Click picture to add second point (Esc-cancel).");
@@ -867,9 +874,8 @@ TEST_F(EveryControlToolsTest, EveryControlOfTheFrameProbe) {
     };
     const int frames = Find<QListWidget>("ListBoxFrames")->count();
     auto sampled = [&chart] { return chart.Points().size(); };
-    const int t = view.FindVariable("T");
-    const QPoint hot = PixelOfCell([&view, t](std::int32_t cell) { return view.CellValue(cell, t) > 306; });
-    const QPoint cold = PixelOfCell([&view, t](std::int32_t cell) { return view.CellValue(cell, t) < 301; });
+    const QPoint hot = PixelAtTemperature(306);
+    const QPoint cold = PixelAtTemperature(301, true);
     ASSERT_TRUE(hot.x() >= 0 && cold.x() >= 0);
     {
         SCOPED_TRACE("Probes added on the picture, charted over every frame");
@@ -978,8 +984,7 @@ TEST_F(EveryControlToolsTest, EveryControlOfTheTraceProbe) {
     {
         SCOPED_TRACE("Traces started on the picture, for all frames and for the current one");
         // Where the lamp heats, the field runs.
-        const int t = view.FindVariable("T");
-        const QPoint warm = PixelOfCell([&view, t](std::int32_t cell) { return view.CellValue(cell, t) > 304; });
+        const QPoint warm = PixelAtTemperature(304);
         ASSERT_GE(warm.x(), 0);
         ClickPicture(warm + QPoint(4, 4), Qt::ShiftModifier);
         ASSERT_EQ(view.GetVisibleTraceProbesCount(), 1);

@@ -1,8 +1,9 @@
-// Every control of fieldscope's vector, probe and blocks windows, each window
-// opened as a user opens it from the real main window on the example lamp's
-// results (offscreen): each control changes what it names, and no named
-// control of the window is left unwalked.
+// Every control of fieldscope's vector, probe, blocks, materials and contrast
+// windows, each opened as a user opens it from the real main window on the
+// example lamp's results (offscreen): each control changes what it names, and
+// no named control of the window is left unwalked.
 #include "viewer/ui/media/tests/EveryControlFixture.h"
+#include "viewer/ui/tools/Blocks.h"
 #include "viewer/ui/tools/DiagNapr.h"
 #include "viewer/ui/tools/FrChart.h"
 #include "viewer/ui/tools/FrameProbe.h"
@@ -72,8 +73,8 @@ void NudgeRight(TFrameMove &pad) {
     QApplication::processEvents();
 }
 
-// The walks of the vector, probe and blocks windows, with the steps the
-// charting probe windows share.
+// The walks of the tool windows, with the steps the charting probe windows
+// share.
 class EveryControlToolsTest : public EveryControlTest {
   protected:
     // A pixel of the picture over a cell of the last frame whose temperature
@@ -1335,6 +1336,91 @@ TEST_F(EveryControlToolsTest, EveryControlOfTheRadiationPattern) {
         EXPECT_TRUE(FieldscopeIni().ReadBool("Directional Diagram", "HideBottom", false));
     }
     ExpectAllWalked(names);
+}
+
+// "Materials", opened by its button: a material's colour changed and the
+// change cancelled, the material marked, chosen by Shift+click.
+TEST_F(EveryControlToolsTest, EveryControlOfMaterials) {
+    OpenLastFrame();
+    ViewComplete &view = window->View();
+    QTest::mouseClick(Find<QToolButton>("SpeedButtonMatColors"), Qt::LeftButton);
+    QApplication::processEvents();
+    QWidget *opened = OpenedToolWindow(ViewerTool::MaterialColors);
+    ASSERT_NE(opened, nullptr);
+    ASSERT_TRUE(opened->isVisible());
+    QWidget &form = *opened;
+    const std::set<std::string> names = NamedControls(form);
+    walked.clear();
+    auto *list = In<QListWidget>(form, "ListBoxMaterials");
+    ASSERT_GT(list->count(), 1);
+    const QImage materials = Picture();
+    {
+        SCOPED_TRACE("A colour picked, Cancel");
+        list->setCurrentRow(1);
+        auto *colors = In<TFrameColor>(form, "FrameColorMaterials");
+        EXPECT_FALSE(In<QPushButton>(form, "BitBtnCancelEdit")->isEnabled());
+        QTest::mouseClick(colors, Qt::LeftButton, {}, colors->GetRectByNo(colors->SelectedCell() == 5 ? 6 : 5).center());
+        ExpectChanged(materials);
+        Click(form, "BitBtnCancelEdit");
+        ExpectChanged(materials, true);
+        EXPECT_FALSE(form.findChild<QPushButton *>("BitBtnCancelEdit")->isEnabled());
+    }
+    {
+        SCOPED_TRACE("Mark selected, a material chosen by Shift+click");
+        Click(form, "CheckBoxMarkSelected");
+        EXPECT_EQ(view.markedMaterial, 1);
+        ExpectChanged(materials);
+        const QImage marked = Picture();
+        const QPoint other = PixelOfCell([&view](std::int32_t cell) {
+            return view.GetCellMaterialName(cell) != view.materialList[1].name;
+        });
+        ASSERT_GE(other.x(), 0);
+        ClickPicture(other, Qt::ShiftModifier);
+        EXPECT_NE(list->currentRow(), 1);
+        EXPECT_EQ(view.markedMaterial, list->currentRow());
+        ExpectChanged(marked);
+        form.findChild<QCheckBox *>("CheckBoxMarkSelected")->click();
+        EXPECT_EQ(view.markedMaterial, -1);
+        ExpectChanged(materials, true);
+    }
+    Click(form, "BitBtnClose");
+    QApplication::processEvents();
+    EXPECT_EQ(OpenedToolWindow(ViewerTool::MaterialColors), nullptr);
+    EXPECT_FALSE(Find<QToolButton>("SpeedButtonMatColors")->isChecked());
+    // Three named buttons, all walked above.
+    EXPECT_EQ(names, (std::set<std::string>{"BitBtnCancelEdit", "BitBtnClose", "CheckBoxMarkSelected"}));
+}
+
+// "Contrast", opened from its menu: the flood's and the grid's contrast,
+// each drawn once the bar has rested.
+TEST_F(EveryControlToolsTest, EveryControlOfContrast) {
+    OpenLastFrame();
+    QTest::mouseClick(Find<QToolButton>("SpeedButtonGridLeft"), Qt::LeftButton);
+    Trigger("MenuItemContrast");
+    QWidget *opened = OpenedToolWindow(ViewerTool::Contrast);
+    ASSERT_NE(opened, nullptr);
+    ASSERT_TRUE(opened->isVisible());
+    auto &form = static_cast<TFormColorsInt &>(*opened);
+    const std::set<std::string> names = NamedControls(form);
+    walked.clear();
+    for (const char *name : {"TrackBarSpectr", "TrackBarGrid"}) {
+        SCOPED_TRACE(name);
+        auto *bar = In<QSlider>(form, name);
+        ASSERT_TRUE(bar->isVisible());
+        const QImage before = Picture();
+        bar->setValue(bar->value() > 100 ? 40 : 200);
+        // Drawn on the countdown's sixth step after the last move.
+        EXPECT_TRUE(form.CountdownRunning());
+        for (int i = 0; i < 10 && form.CountdownRunning(); ++i)
+            form.TimerRepaintTick();
+        ExpectChanged(before);
+    }
+    Click(form, "BitBtnCLose");
+    QApplication::processEvents();
+    EXPECT_EQ(OpenedToolWindow(ViewerTool::Contrast), nullptr);
+    EXPECT_TRUE(FieldscopeIni().SectionExists("Contrast"));
+    // The two bars and Close, all walked above.
+    EXPECT_EQ(names, (std::set<std::string>{"BitBtnCLose", "TrackBarGrid", "TrackBarSpectr"}));
 }
 
 }  // namespace

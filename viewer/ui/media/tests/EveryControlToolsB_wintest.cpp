@@ -1,12 +1,14 @@
 // Every control of the integral characteristics window and of the recording
 // panel with its options, opened from fieldscope's main window as a user
 // opens them: each changes what it names.
+#include "viewer/ui/media/FormAutoMove.h"
 #include "viewer/ui/media/FormAviSpeed.h"
 #include "viewer/ui/media/MainRecorder.h"
 #include "viewer/ui/media/tests/AviProbe.h"
 #include "viewer/ui/media/tests/EveryControlFixture.h"
 
 #include <QFileDialog>
+#include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -33,6 +35,15 @@ QRect Difference(const QImage &a, const QImage &b) {
             if (a.pixel(x, y) != b.pixel(x, y))
                 differs |= QRect(x, y, 1, 1);
     return differs;
+}
+
+// Two frames whose triangles differ three times in size: shown alone each
+// fills the picture; at the first frame's scale the second overflows.
+std::string FramesOfTwoSizes() {
+    std::string larger = testing::SmallRecord("f2");
+    const std::string points = "\r\n1 0\r\n0 1\r\n";
+    larger.replace(larger.find(points), points.size(), "\r\n3 0\r\n0 3\r\n");
+    return testing::SmallRecord("f1") + larger;
 }
 
 // "Integral", opened from its menu on a series of three results files: each
@@ -370,12 +381,7 @@ TEST_F(RecordingPanelWalk, EveryControlOfTheRecordingPanelAndItsOptions) {
     }
     {
         SCOPED_TRACE("Options: Scale by Curr.Frame, on two frames of different sizes");
-        // The second frame's triangle is three times the first's: shown alone
-        // each fills the picture; at the first frame's scale the second overflows.
-        std::string larger = testing::SmallRecord("f2");
-        const std::string points = "\r\n1 0\r\n0 1\r\n";
-        larger.replace(larger.find(points), points.size(), "\r\n3 0\r\n0 3\r\n");
-        window->OpenFileByExt(WriteFile("sizes.cgs", testing::SmallRecord("f1") + larger));
+        window->OpenFileByExt(WriteFile("sizes.cgs", FramesOfTwoSizes()));
         ASSERT_EQ(window->View().frames.size(), 2u) << BoxTexts();
         ASSERT_TRUE(window->View().framesDiffer);
         QWidget *again = OpenPanel();
@@ -395,6 +401,161 @@ TEST_F(RecordingPanelWalk, EveryControlOfTheRecordingPanelAndItsOptions) {
     }
     ExpectAllWalked(names);
     ExpectAllWalked(optionNames);
+}
+
+// "Play", opened by its button under the frames list on the heat results: the
+// frames it shows by each choice, the name written on them, the delay, pause
+// and stop, and the choices kept in "AutoMove" for the next opening.
+TEST_F(EveryControlTest, EveryControlOfThePlayer) {
+    window->OpenFileByExt(NstFile);
+    ASSERT_EQ(window->View().frames.size(), 6u) << BoxTexts();
+    ViewComplete &view = window->View();
+    window->ShowListFrame(2, true);
+    Press("SpeedButtonAutoMove");
+    auto *player = dynamic_cast<TFormAutoMove *>(OpenedToolWindow(ViewerTool::FramePlayer));
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->windowTitle().toStdString(), "Play");
+    const std::set<std::string> names = NamedControls(*player);
+    walked.clear();
+    auto *delay = In<QSlider>(*player, "TrackBarDelay");
+    auto *speed = player->findChild<QGroupBox *>("GroupBoxSpeed");
+    delay->setValue(0);
+    EXPECT_EQ(speed->title().toStdString(), "Delay: 0.0 s");
+    // Play pressed; the test gives the beats, 150 ms apart. The rows shown, the first included.
+    auto start = [&] {
+        Click(*player, "SpeedButtonPlay");
+        player->findChild<QTimer *>("TimerPlay")->stop();
+        EXPECT_TRUE(player->IsPlaying());
+    };
+    auto beats = [&](int n, std::vector<int> &shown) {
+        for (int beat = 0; beat < n && player->IsPlaying(); ++beat) {
+            now += 150;
+            player->Tick();
+            if (shown.back() != window->ListFrame())
+                shown.push_back(window->ListFrame());
+        }
+    };
+    auto playAll = [&] {
+        start();
+        std::vector<int> shown{window->ListFrame()};
+        beats(30, shown);
+        EXPECT_FALSE(player->IsPlaying());
+        return shown;
+    };
+    {
+        SCOPED_TRACE("Frame to Start From: Current, First; Frames to Play: All, Selected");
+        Click(*player, "RadioGroupFrames_0");
+        Click(*player, "RadioGroupStart_1");
+        EXPECT_EQ(playAll(), (std::vector<int>{2, 3, 4, 5}));
+        Click(*player, "RadioGroupStart_0");
+        EXPECT_EQ(playAll(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+        view.frames[0].flag = 0;
+        view.frames[3].flag = 0;
+        Click(*player, "RadioGroupFrames_1");
+        EXPECT_EQ(playAll(), (std::vector<int>{1, 2, 4, 5}));
+        Click(*player, "RadioGroupFrames_0");
+    }
+    {
+        SCOPED_TRACE("Display Frame Name, its font: written on the frames while they play");
+        window->ShowListFrame(0, true);
+        const QImage unnamed = Picture();
+        auto *corner = In<QComboBox>(*player, "ComboBoxDisplayFrameName");
+        corner->setCurrentIndex(4);
+        QTimer::singleShot(0, [] {
+            auto *dialog = qobject_cast<QFontDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->setCurrentFont(QFont("Monospace", 26));
+            dialog->accept();
+        });
+        Click(*player, "SpeedButtonFrNamesFont");
+        start();
+        ASSERT_EQ(window->ListFrame(), 0);
+        EXPECT_EQ(view.frameNameCorner, 4);
+        EXPECT_NE(view.frameNameFont.find("26"), std::string::npos) << view.frameNameFont;
+        // The name stands at the top right of the picture.
+        const QRect name = Difference(Picture(), unnamed);
+        ASSERT_FALSE(name.isEmpty());
+        EXPECT_EQ(name.top(), 0);
+        EXPECT_GT(name.left(), box->width() / 2);
+        EXPECT_GE(name.right(), box->width() - 2);
+        std::vector<int> shown{0};
+        beats(30, shown);
+        EXPECT_EQ(view.frameNameCorner, 0) << "the name stays after the play";
+    }
+    {
+        SCOPED_TRACE("Delay, Pause, Stop play");
+        delay->setValue(3);
+        EXPECT_EQ(speed->title().toStdString(), "Delay: 0.3 s");
+        window->ShowListFrame(0, true);
+        start();
+        std::vector<int> shown{window->ListFrame()};
+        beats(1, shown);
+        EXPECT_EQ(shown.size(), 1u) << "a step before its delay";
+        beats(1, shown);
+        EXPECT_EQ(shown.size(), 2u);
+        Click(*player, "SpeedButtonPause");
+        beats(6, shown);
+        EXPECT_EQ(shown.size(), 2u) << "a step while paused";
+        EXPECT_TRUE(player->IsPlaying());
+        Click(*player, "SpeedButtonPause");
+        beats(2, shown);
+        EXPECT_EQ(shown.size(), 3u);
+        Click(*player, "SpeedButtonStop");
+        beats(6, shown);
+        EXPECT_FALSE(player->IsPlaying());
+        EXPECT_EQ(shown.size(), 3u);
+    }
+    {
+        SCOPED_TRACE("Scale by Current Frame, on two frames of different sizes");
+        delay->setValue(0);
+        // Other results close the player; it opens again as it was left.
+        window->OpenFileByExt(WriteFile("sizes.cgs", FramesOfTwoSizes()));
+        ASSERT_TRUE(view.framesDiffer);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(OpenedToolWindow(ViewerTool::FramePlayer), nullptr);
+        Press("SpeedButtonAutoMove");
+        player = dynamic_cast<TFormAutoMove *>(OpenedToolWindow(ViewerTool::FramePlayer));
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(player->findChild<QComboBox *>("ComboBoxDisplayFrameName")->currentIndex(), 4);
+        EXPECT_EQ(player->findChild<QSlider *>("TrackBarDelay")->value(), 0);
+        std::vector<float> scales;
+        for (bool kept : {false, true}) {
+            if (kept)
+                Click(*player, "CheckBoxScaleCurrent");
+            window->ShowListFrame(0, true);
+            Ticks(3);
+            const float first = view.scale;
+            start();
+            std::vector<int> shown{window->ListFrame()};
+            beats(1, shown);
+            ASSERT_EQ(window->ListFrame(), 1);
+            Ticks(3);
+            scales.push_back(view.scale);
+            EXPECT_EQ(view.scale == first, kept) << first << " " << view.scale;
+            beats(10, shown);
+        }
+    }
+    {
+        SCOPED_TRACE("Close: the choices are kept for the next opening");
+        Click(*player, "SpeedButtonClose");
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(OpenedToolWindow(ViewerTool::FramePlayer), nullptr);
+        EXPECT_FALSE(Find<QToolButton>("SpeedButtonAutoMove")->isChecked());
+        platform::IniFile &ini = FieldscopeIni();
+        EXPECT_EQ(ini.ReadInteger("AutoMove", "Delay", -1), 0);
+        EXPECT_TRUE(ini.ReadBool("AutoMove", "AllFrames", false));
+        EXPECT_TRUE(ini.ReadBool("AutoMove", "StartFirst", false));
+        EXPECT_EQ(ini.ReadInteger("AutoMove", "DisplayFrameName", 0), 4);
+        EXPECT_TRUE(ini.ReadBool("AutoMove", "ScaleCurrent", false));
+        EXPECT_NE(ini.ReadString("AutoMove", "DisplayFrameFont", "").find("26"), std::string::npos);
+        Find<QToolButton>("SpeedButtonAutoMove")->click();
+        QWidget *again = OpenedToolWindow(ViewerTool::FramePlayer);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->findChild<QComboBox *>("ComboBoxDisplayFrameName")->currentIndex(), 4);
+        EXPECT_TRUE(again->findChild<QCheckBox *>("CheckBoxScaleCurrent")->isChecked());
+        again->close();
+    }
+    ExpectAllWalked(names);
 }
 
 }  // namespace

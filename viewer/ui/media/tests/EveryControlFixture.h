@@ -76,7 +76,8 @@ inline std::set<std::string> NamedControls(QWidget &window) {
         QObject *owner = a->parent();
         while (qobject_cast<QMenu *>(owner) != nullptr)
             owner = owner->parent();
-        if (auto *w = qobject_cast<QWidget *>(owner); w != nullptr && w->window() == window.window() && !a->isSeparator())
+        if (auto *w = qobject_cast<QWidget *>(owner);
+            w != nullptr && w->window() == window.window() && !a->isSeparator())
             add(a->objectName());
     }
     return names;

@@ -154,8 +154,9 @@ TEST_F(EveryControlTest, EveryControlOfIntegral) {
         table = QGuiApplication::clipboard()->text().toStdString();
         EXPECT_EQ(BoxTexts(), "Table has been copied to clipboard.|");
         dialogs.shown.clear();
-        const std::string headers = "Current, mA\tBias, V\tOutput Power, mW\tExt. Eff.\tWall-Plug Eff.\tT max, K\tT av, "
-                                    "K\tj max, A/cm^2\tj av, A/cm^2\tDiff. Res., Ohm\tDiff. Res., Ohm\r\n";
+        const std::string headers = "Current, mA\tBias, V\tOutput Power, mW\tExt. Eff.\tWall-Plug Eff.\t"
+                                    "T max, K\tT av, K\tj max, A/cm^2\tj av, A/cm^2\tDiff. Res., Ohm\t"
+                                    "Diff. Res., Ohm\r\n";
         ASSERT_EQ(table.substr(0, headers.size()), headers);
         std::istringstream rows(table.substr(headers.size()));
         std::string row;
@@ -518,7 +519,6 @@ TEST_F(EveryControlTest, EveryControlOfThePlayer) {
         ASSERT_NE(player, nullptr);
         EXPECT_EQ(player->findChild<QComboBox *>("ComboBoxDisplayFrameName")->currentIndex(), 4);
         EXPECT_EQ(player->findChild<QSlider *>("TrackBarDelay")->value(), 0);
-        std::vector<float> scales;
         for (bool kept : {false, true}) {
             if (kept)
                 Click(*player, "CheckBoxScaleCurrent");
@@ -530,7 +530,6 @@ TEST_F(EveryControlTest, EveryControlOfThePlayer) {
             beats(1, shown);
             ASSERT_EQ(window->ListFrame(), 1);
             Ticks(3);
-            scales.push_back(view.scale);
             EXPECT_EQ(view.scale == first, kept) << first << " " << view.scale;
             beats(10, shown);
         }

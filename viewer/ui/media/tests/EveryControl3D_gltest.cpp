@@ -20,8 +20,9 @@ class EveryControl3d : public EveryControlTest {
         Press(button);
         QWidget *form = OpenedToolWindow(which);
         EXPECT_NE(form, nullptr);
-        if (form != nullptr)
+        if (form != nullptr) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(form));
+        }
         return form;
     }
     static QImage Grab(QWidget &form) {

@@ -118,8 +118,9 @@ TEST_F(EveryControlTest, EveryControlOfIntegral) {
                 ASSERT_EQ(curves[s]->data()->size(), 3) << s;
                 for (int k = 0; k < 3; ++k) {
                     EXPECT_DOUBLE_EQ(curves[s]->data()->at(k)->key, values[k][0]);
-                    if (q >= 0)
+                    if (q >= 0) {
                         EXPECT_DOUBLE_EQ(curves[s]->data()->at(k)->value, values[k][q]) << s << " " << k;
+                    }
                 }
             }
             // Every point inside the axes.

@@ -52,9 +52,9 @@ namespace viewer {
 
 inline const std::string NstFile = std::string(LAMP_RESULTS_DIR) + "/blue_white_nst.cgs";
 
-// The named controls a user can act on in a window: its buttons, boxes and
-// sliders, and the items of its menus (pop-up menus included). The recent
-// files' items are one control, "MenuItemFileN".
+// The named controls a user can act on in a window, or in a panel of one: its
+// buttons, boxes and sliders, and the items of its menus (pop-up menus
+// included). The recent files' items are one control, "MenuItemFileN".
 inline std::set<std::string> NamedControls(QWidget &window) {
     std::set<std::string> names;
     auto add = [&names](QString name) {
@@ -67,7 +67,7 @@ inline std::set<std::string> NamedControls(QWidget &window) {
         names.insert(name.toStdString());
     };
     for (QWidget *w : window.findChildren<QWidget *>())
-        if (w->window() == &window &&
+        if (w->window() == window.window() &&
             (qobject_cast<QAbstractButton *>(w) || qobject_cast<QAbstractSpinBox *>(w) ||
              qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSlider *>(w)))
             add(w->objectName());
@@ -76,7 +76,8 @@ inline std::set<std::string> NamedControls(QWidget &window) {
         QObject *owner = a->parent();
         while (qobject_cast<QMenu *>(owner) != nullptr)
             owner = owner->parent();
-        if (auto *w = qobject_cast<QWidget *>(owner); w != nullptr && w->window() == &window && !a->isSeparator())
+        if (auto *w = qobject_cast<QWidget *>(owner);
+            w != nullptr && w->window() == window.window() && !a->isSeparator())
             add(a->objectName());
     }
     return names;
@@ -165,7 +166,7 @@ class EveryControlTest : public testing::MainWindowTest {
     void ExpectAllWalked(const std::set<std::string> &names) {
         for (const std::string &name : names)
             EXPECT_TRUE(walked.count(name)) << name << " is walked by none of the window's steps";
-        EXPECT_GT(names.size(), 3u);
+        EXPECT_FALSE(names.empty()) << "the window has no named control";
     }
     // The next colour dialog takes this colour.
     static void AnswerColour(QColor colour) {

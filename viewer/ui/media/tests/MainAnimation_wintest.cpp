@@ -12,6 +12,7 @@
 #include "viewer/ui/media/MainRecorder.h"
 #include "viewer/ui/media/MediaWindows.h"
 #include "viewer/ui/media/SaveNameAsk.h"
+#include "viewer/ui/media/tests/AviProbe.h"
 #include "viewer/ui/tests/MainWindowFixture.h"
 #include "viewer/ui/tests/PictureUser.h"
 
@@ -46,21 +47,7 @@ namespace {
 
 const std::string NstFile = std::string(LAMP_RESULTS_DIR) + "/blue_white_nst.cgs";
 
-// ffprobe's view of the first video stream, key=value.
-std::map<std::string, std::string> Probe(const std::string &file) {
-    QProcess probe;
-    probe.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                            "stream=codec_name,width,height,r_frame_rate,nb_read_frames", "-of",
-                            "default=noprint_wrappers=1", QString::fromStdString(file)});
-    probe.waitForFinished(60000);
-    std::map<std::string, std::string> fields;
-    for (const QString &line : QString::fromUtf8(probe.readAllStandardOutput()).split('\n')) {
-        const int equals = line.indexOf('=');
-        if (equals > 0)
-            fields[line.left(equals).toStdString()] = line.mid(equals + 1).trimmed().toStdString();
-    }
-    return fields;
-}
+using testing::Probe;
 
 class MainAnimation : public testing::MainWindowTest {
   protected:

@@ -147,8 +147,9 @@ TEST_F(EveryControlTest, EveryMenuCommandOpensItsWindowOrMakesItsPicture) {
         QWidget *opened = OpenedToolWindow(c.which);
         ASSERT_NE(opened, nullptr);
         EXPECT_TRUE(opened->isVisible());
-        if (*c.title != '\0')
+        if (*c.title != '\0') {
             EXPECT_EQ(opened->windowTitle().toStdString(), c.title);
+        }
         CloseToolWindow(c.which);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

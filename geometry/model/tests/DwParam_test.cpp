@@ -151,7 +151,8 @@ TEST_F(DwParam, TablesGoThroughTheSectionAndUnusedOnesAreDroppedOnReading) {
 // own reader is the reference. Version 14, and the example with an arc's key
 // and a contour that is no block: each block and edge gets the same text, or
 // none, from both. Version 10 (an empty text where the key stands) keeps no
-// keys: it gives no copy, and the sections are the parameters.
+// keys: it gives its blocks and edges without keys, and the sections are the
+// parameters.
 TEST_F(DwParam, TheSolverReadsTheDrawingsCopyAsTheDrawingDoes) {
     const LampBlocks lamp = BuildLamp(*doc);
     SetBlocks({lamp.lower}, QStringLiteral("HEAT=1;"));
@@ -195,11 +196,12 @@ TEST_F(DwParam, TheSolverReadsTheDrawingsCopyAsTheDrawingDoes) {
         platform::DrawingParameterTable read[2];
         std::string error;
         ASSERT_TRUE(platform::ReadDrawingParameters("%Geometry", body.body, body.line, &found, &read[0], &read[1], &error)) << error;
-        EXPECT_EQ(found, c.nBlockTexts + c.nBoundTexts > 0);
-        if (!found) continue;
+        EXPECT_TRUE(found);
         for (const bool blocks : {true, false}) {
-            const platform::DrawingParameterTable model = d->DrawingCopy(blocks);
+            const platform::DrawingParameterTable model = d->DrawingCopy(blocks, "%Geometry");
             const platform::DrawingParameterTable &solver = read[blocks ? 0 : 1];
+            EXPECT_EQ(solver.keyed, model.keyed);
+            EXPECT_EQ(solver.keyed, c.nBlockTexts + c.nBoundTexts > 0);
             std::vector<int> modelIds, solverIds;
             for (const auto &h : model.holders) modelIds.push_back(h.id);
             for (const auto &h : solver.holders) solverIds.push_back(h.id);

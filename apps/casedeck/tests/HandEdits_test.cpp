@@ -777,7 +777,7 @@ TEST_F(HandEditedProject, ParameterValuesEditedByHandGiveWayToTheDrawing) {
     // taken without a word, and Save writes them as this version writes them.
     {
         const std::string file = folder.File("version 10.kvr");
-        hub_testing::WriteBytes(file, beamrun_testing::WithDrawingOfVersion10(example));
+        hub_testing::WriteBytes(file, beamrun_testing::WithDrawingOfVersion(example, 10));
         messages.boxes.clear();
         dialogs.boxes.clear();
         ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));

@@ -241,8 +241,10 @@ bool ReadDrawingParameters(std::string_view section, std::string_view body, int 
             if (tokens.empty() || next == std::string_view::npos)
                 return refuse(r.line, cannot);
             // Key 0 is no key, and one key names one text.
-            if (!ParseKey(tokens[0], &entry.key) || entry.key == 0)
+            if (!ParseKey(tokens[0], &entry.key))
                 return refuse(r.line, KeyCause(tokens[0], false));
+            if (entry.key == 0)
+                return refuse(r.line, "a parameter under key 0.");
             for (const DrawingParameterTable::Entry &other : table->entries)
                 if (other.key == entry.key)
                     return refuse(r.line, "key " + std::to_string(entry.key) + " is given twice.");
@@ -272,6 +274,20 @@ bool ReadDrawingParameters(std::string_view section, std::string_view body, int 
                                           : misplaced);
             if (keyed && !ParseKey(tokens[0], &blockKey))
                 return refuse(r.line, KeyCause(tokens[0], true));
+            // The name, three marks and the coefficient; then a dropped mark
+            // (version 8 and older) and the checksum.
+            std::size_t afterName = 0, afterCoefficient = 0;
+            Quoted(rest, 0, &afterName);
+            if (afterName != std::string_view::npos)
+                Quoted(rest, afterName, &afterCoefficient);
+            if (afterName == std::string_view::npos || afterCoefficient == std::string_view::npos)
+                return refuse(r.line, misplaced);
+            const std::vector<std::string_view> tail = Tokens(rest.substr(afterCoefficient));
+            std::size_t checksum = nVersion <= 8 ? 1 : 0;
+            std::int64_t sum = 0;
+            if (tail.size() <= checksum || (checksum == 1 && tail[0] != "Y" && tail[0] != "N") ||
+                !ParseInt64(tail[checksum], sum) || sum < 0)
+                return refuse(r.line, misplaced);
             // A contour marked as no block is in no item, but its key is checked alike.
             (tokens[mark] == "Y" ? notBlocks : blocks->holders).push_back({b, blockKey, r.line});
         } else if (NumberAfter(key, "line#") > 0 || NumberAfter(key, "arc#") > 0 || NumberAfter(key, "splain#") > 0) {

@@ -75,7 +75,8 @@ std::string KeyCause(std::string_view token, bool zeroAllowed) {
 std::string MeantValue(std::string_view value) {
     std::string ascii(value);
     if (ascii.find('.') == std::string::npos) {
-        if (const std::size_t comma = ascii.find(','); comma != std::string::npos && ascii.find(',', comma + 1) == std::string::npos)
+        const std::size_t comma = ascii.find(',');
+        if (comma != std::string::npos && ascii.find(',', comma + 1) == std::string::npos)
             ascii[comma] = '.';
     }
     double number = 0;
@@ -219,7 +220,8 @@ bool ReadDrawingParameters(std::string_view section, std::string_view body, int 
     for (const Record &r : records) {
         const std::string_view key = r.key;
         const std::string cannot = "the record \"" + std::string(r.name) + "\" cannot be read.";
-        const std::string misplaced = "the record \"" + std::string(r.name) + "\" is not laid out as in " + layout + ".";
+        const std::string misplaced =
+            "the record \"" + std::string(r.name) + "\" is not laid out as in " + layout + ".";
         if (key == "nblocksparam" || key == "nboundsparam") {
             if (!tableClosed())
                 return refuse(tableLine, tableShort());
@@ -268,12 +270,10 @@ bool ReadDrawingParameters(std::string_view section, std::string_view body, int 
             }
             const std::vector<std::string_view> tokens = Tokens(rest);
             const std::size_t mark = keyed ? 2 : 1;
-            if (tokens.size() <= mark || (tokens[mark] != "Y" && tokens[mark] != "N"))
-                return refuse(r.line, keyed && !tokens.empty() && !ParseKey(tokens[0], &blockKey)
-                                          ? KeyCause(tokens[0], true)
-                                          : misplaced);
-            if (keyed && !ParseKey(tokens[0], &blockKey))
+            if (keyed && !tokens.empty() && !ParseKey(tokens[0], &blockKey))
                 return refuse(r.line, KeyCause(tokens[0], true));
+            if (tokens.size() <= mark || (tokens[mark] != "Y" && tokens[mark] != "N"))
+                return refuse(r.line, misplaced);
             // The name, three marks and the coefficient; then a dropped mark
             // (version 8 and older) and the checksum.
             std::size_t afterName = 0, afterCoefficient = 0;
@@ -283,7 +283,7 @@ bool ReadDrawingParameters(std::string_view section, std::string_view body, int 
             if (afterName == std::string_view::npos || afterCoefficient == std::string_view::npos)
                 return refuse(r.line, misplaced);
             const std::vector<std::string_view> tail = Tokens(rest.substr(afterCoefficient));
-            std::size_t checksum = nVersion <= 8 ? 1 : 0;
+            const std::size_t checksum = nVersion <= 8 ? 1 : 0;
             std::int64_t sum = 0;
             if (tail.size() <= checksum || (checksum == 1 && tail[0] != "Y" && tail[0] != "N") ||
                 !ParseInt64(tail[checksum], sum) || sum < 0)
@@ -333,7 +333,8 @@ bool CompareWithDrawing(std::string_view section, const std::vector<ParameterIte
     const std::string header(section);
     const std::string what = blocks ? "block" : "edge";
     const std::string taken =
-        "; " + drawing.drawing + " is taken over " + header + ", and the next save writes the drawing's parameters here.";
+        "; " + drawing.drawing + " is taken over " + header +
+        ", and the next save writes the drawing's parameters here.";
     const std::size_t before = warnings->size();
     std::set<int> listed;
     for (const ParameterItem &item : items) {

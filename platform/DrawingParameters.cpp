@@ -3,6 +3,7 @@
 #include "platform/NumberText.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace platform {
@@ -62,6 +63,28 @@ bool ParseKey(std::string_view token, int *key) {
     return true;
 }
 
+// Why a key token is refused: keys are stored in 16 bits, and a table's key
+// names a text, so it is never 0.
+std::string KeyCause(std::string_view token, bool zeroAllowed) {
+    return "the key \"" + std::string(token) + "\" is not a whole number from " + (zeroAllowed ? "0" : "1") +
+           " to 65535.";
+}
+
+// A value as the run reads it: a number (with "." or one "," as its decimal
+// point) compares as a number, anything else as text.
+std::string MeantValue(std::string_view value) {
+    std::string ascii(value);
+    if (ascii.find('.') == std::string::npos) {
+        const std::size_t comma = ascii.find(',');
+        if (comma != std::string::npos && ascii.find(',', comma + 1) == std::string::npos)
+            ascii[comma] = '.';
+    }
+    double number = 0;
+    if (!ParseDouble(ascii, number) || !std::isfinite(number))
+        return std::string(value);
+    return "\x01" + FormatShortest(number == 0 ? 0.0 : number);
+}
+
 // One record line of the drawing: its key in small letters, what follows the
 // "=", and its line in the file.
 struct Record {
@@ -101,7 +124,7 @@ std::string MeantParameters(std::string_view text) {
         const std::size_t equals = std::min(pair.find('='), pair.size());
         std::string key = Lower(SectionLineName(pair.substr(0, equals)));
         if (equals < pair.size())
-            key += "=" + std::string(SectionLineName(pair.substr(equals + 1)));
+            key += "=" + MeantValue(SectionLineName(pair.substr(equals + 1)));
         pairs.push_back(std::move(key));
     }
     std::sort(pairs.begin(), pairs.end());
@@ -162,15 +185,28 @@ bool ReadDrawingParameters(std::string_view section, std::string_view body, int 
     if (version == records.end())
         return refuse(nameLine, "the drawing has no Version record.");
     if (const std::vector<std::string_view> tokens = Tokens(version->value);
-        tokens.empty() || !ParseInt32(tokens[0], nVersion))
+        tokens.size() != 1 || !ParseInt32(tokens[0], nVersion) || nVersion < 0 || nVersion > 65535)
         return refuse(version->line, "the Version record cannot be read.");
-    // Older drawings keep no keys: the sections are the only copy.
-    if (nVersion < 11) {
-        *found = false;
-        return true;
-    }
+    // The geometry editor's reader takes every version up to its own, each in
+    // its own layout; the records read here are checked against that layout,
+    // so both programs take the same files.
+    if (nVersion > LatestDrawingVersion)
+        return refuse(version->line, "Invalid program version: the drawing is of version " +
+                                         std::to_string(nVersion) + ", and this program reads versions up to " +
+                                         std::to_string(LatestDrawingVersion) + ".");
+    const std::string layout = "a drawing of version " + std::to_string(nVersion) + " (line " +
+                               std::to_string(version->line) + ")";
+    if (const auto geomZero = record("geomzero"); (geomZero != records.end()) != (nVersion >= 14))
+        return geomZero != records.end()
+                   ? refuse(geomZero->line, "the record \"GeomZero\" is not part of " + layout + ".")
+                   : refuse(version->line, "a drawing of version " + std::to_string(nVersion) +
+                                               " has a GeomZero record, and this one has none.");
+    // Drawings older than version 11 keep no keys: the sections are the only copy.
+    const bool keyed = nVersion >= 11;
+    blocks->drawing = bounds->drawing = std::string(section);
+    blocks->keyed = bounds->keyed = keyed;
 
-    std::vector<DrawingParameterTable::Holder> lines, arcs, splines;
+    std::vector<DrawingParameterTable::Holder> lines, arcs, splines, notBlocks;
     DrawingParameterTable *table = nullptr;
     int nTable = 0, tableLine = 0;
     bool tablesSeen = false;
@@ -184,6 +220,8 @@ bool ReadDrawingParameters(std::string_view section, std::string_view body, int 
     for (const Record &r : records) {
         const std::string_view key = r.key;
         const std::string cannot = "the record \"" + std::string(r.name) + "\" cannot be read.";
+        const std::string misplaced =
+            "the record \"" + std::string(r.name) + "\" is not laid out as in " + layout + ".";
         if (key == "nblocksparam" || key == "nboundsparam") {
             if (!tableClosed())
                 return refuse(tableLine, tableShort());
@@ -202,9 +240,11 @@ bool ReadDrawingParameters(std::string_view section, std::string_view body, int 
             const std::vector<std::string_view> tokens = Tokens(r.value);
             DrawingParameterTable::Entry entry;
             entry.text = std::string(Quoted(r.value, 0, &next));
-            if (tokens.empty() || !ParseKey(tokens[0], &entry.key) || next == std::string_view::npos)
+            if (tokens.empty() || next == std::string_view::npos)
                 return refuse(r.line, cannot);
             // Key 0 is no key, and one key names one text.
+            if (!ParseKey(tokens[0], &entry.key))
+                return refuse(r.line, KeyCause(tokens[0], false));
             if (entry.key == 0)
                 return refuse(r.line, "a parameter under key 0.");
             for (const DrawingParameterTable::Entry &other : table->entries)
@@ -216,18 +256,52 @@ bool ReadDrawingParameters(std::string_view section, std::string_view body, int 
             Quoted(r.value, 0, &next);
             if (next == std::string_view::npos)
                 return refuse(r.line, cannot);
-            const std::vector<std::string_view> tokens = Tokens(r.value.substr(next));
+            // After the description: the key (version 11 on) or a dropped text
+            // (version 10), then the order number and the no-block mark.
+            std::string_view rest = r.value.substr(next);
             int blockKey = 0;
-            if (tokens.size() <= 2 || !ParseKey(tokens[0], &blockKey))
-                return refuse(r.line, cannot);
-            if (tokens[2] != "Y")
-                blocks->holders.push_back({b, blockKey, r.line});
+            if (nVersion == 10) {
+                if (Trimmed(rest).substr(0, 1) != "'")
+                    return refuse(r.line, misplaced);
+                Quoted(rest, 0, &next);
+                if (next == std::string_view::npos)
+                    return refuse(r.line, misplaced);
+                rest = rest.substr(next);
+            }
+            const std::vector<std::string_view> tokens = Tokens(rest);
+            const std::size_t mark = keyed ? 2 : 1;
+            if (keyed && !tokens.empty() && !ParseKey(tokens[0], &blockKey))
+                return refuse(r.line, KeyCause(tokens[0], true));
+            if (tokens.size() <= mark || (tokens[mark] != "Y" && tokens[mark] != "N"))
+                return refuse(r.line, misplaced);
+            // The name, three marks and the coefficient; then a dropped mark
+            // (version 8 and older) and the checksum.
+            std::size_t afterName = 0, afterCoefficient = 0;
+            Quoted(rest, 0, &afterName);
+            if (afterName != std::string_view::npos)
+                Quoted(rest, afterName, &afterCoefficient);
+            if (afterName == std::string_view::npos || afterCoefficient == std::string_view::npos)
+                return refuse(r.line, misplaced);
+            const std::vector<std::string_view> tail = Tokens(rest.substr(afterCoefficient));
+            const std::size_t checksum = nVersion <= 8 ? 1 : 0;
+            std::int64_t sum = 0;
+            if (tail.size() <= checksum || (checksum == 1 && tail[0] != "Y" && tail[0] != "N") ||
+                !ParseInt64(tail[checksum], sum) || sum < 0)
+                return refuse(r.line, misplaced);
+            // A contour marked as no block is in no item, but its key is checked alike.
+            (tokens[mark] == "Y" ? notBlocks : blocks->holders).push_back({b, blockKey, r.line});
         } else if (NumberAfter(key, "line#") > 0 || NumberAfter(key, "arc#") > 0 || NumberAfter(key, "splain#") > 0) {
             const std::vector<std::string_view> tokens = Tokens(r.value);
             DrawingParameterTable::Holder edge;
             std::int32_t id = 0;
-            if (tokens.size() < 2 || !ParseInt32(tokens[0], id) || !ParseKey(tokens.back(), &edge.key))
+            if (tokens.size() < 2 || !ParseInt32(tokens[0], id))
                 return refuse(r.line, cannot);
+            // Last comes the key (version 11 on), a dropped text (version 10)
+            // or the coincidence mark.
+            const std::string_view last = tokens.back();
+            if (keyed ? !ParseKey(last, &edge.key)
+                      : nVersion == 10 ? last.back() != '\'' : last != "Y" && last != "N")
+                return refuse(r.line, keyed && last != "Y" && last != "N" ? KeyCause(last, true) : misplaced);
             edge.id = id;
             edge.line = r.line;
             (key[0] == 'l' ? lines : key[0] == 'a' ? arcs : splines).push_back(edge);
@@ -235,14 +309,15 @@ bool ReadDrawingParameters(std::string_view section, std::string_view body, int 
     }
     if (!tableClosed())
         return refuse(tableLine, tableShort());
-    if (!tablesSeen)
+    if (keyed && !tablesSeen)
         return refuse(nameLine, "the drawing has no NBlocksParam record.");
     for (const auto *kind : {&lines, &arcs, &splines})
         bounds->holders.insert(bounds->holders.end(), kind->begin(), kind->end());
     // A key without its text would drop the block's (edge's) parameters.
     const DrawingParameterTable::Holder *dangling = nullptr;
-    for (const DrawingParameterTable *copy : {blocks, bounds})
-        for (const DrawingParameterTable::Holder &holder : copy->holders)
+    for (const auto &[copy, holders] : {std::pair{blocks, &blocks->holders}, std::pair{blocks, &notBlocks},
+                                        std::pair{bounds, &bounds->holders}})
+        for (const DrawingParameterTable::Holder &holder : *holders)
             if (holder.key != 0 && (dangling == nullptr || holder.line < dangling->line) &&
                 std::none_of(copy->entries.begin(), copy->entries.end(),
                              [&holder](const DrawingParameterTable::Entry &e) { return e.key == holder.key; }))
@@ -258,7 +333,8 @@ bool CompareWithDrawing(std::string_view section, const std::vector<ParameterIte
     const std::string header(section);
     const std::string what = blocks ? "block" : "edge";
     const std::string taken =
-        "; %Geometry is taken over " + header + ", and the next save writes the drawing's parameters here.";
+        "; " + drawing.drawing + " is taken over " + header +
+        ", and the next save writes the drawing's parameters here.";
     const std::size_t before = warnings->size();
     std::set<int> listed;
     for (const ParameterItem &item : items) {
@@ -283,7 +359,7 @@ bool CompareWithDrawing(std::string_view section, const std::vector<ParameterIte
         if (!differ.empty())
             warnings->push_back("Section " + header + ", line " + std::to_string(item.line) + ": the item gives " +
                                 what + (differ.size() > 1 ? "s " : " ") + IdList(differ) + " \"" + item.text +
-                                "\", the drawing (%Geometry) " +
+                                "\", the drawing (" + drawing.drawing + ") " +
                                 (theirs ? "\"" + *theirs + "\"" : std::string("no parameters")) + taken);
     }
     std::vector<int> unlisted;
@@ -293,8 +369,21 @@ bool CompareWithDrawing(std::string_view section, const std::vector<ParameterIte
     if (!unlisted.empty())
         warnings->push_back("Section " + header + ", line " + std::to_string(nameLine) + ": no item gives " + what +
                             (unlisted.size() > 1 ? "s " : " ") + IdList(unlisted) +
-                            " the parameters the drawing (%Geometry) gives" + taken);
+                            " the parameters the drawing (" + drawing.drawing + ") gives" + taken);
     return warnings->size() == before;
+}
+
+std::string IdNamingNothing(std::string_view section, const std::vector<ParameterItem> &items,
+                            const DrawingParameterTable &drawing) {
+    const bool blocks = section == "%BLOCKSPARAMETERS";
+    for (const ParameterItem &item : items)
+        for (const ParameterItem::Id &id : item.ids)
+            if (!drawing.Holds(id.id))
+                return "Section " + std::string(section) + ", line " + std::to_string(id.line) + ": ID " +
+                       std::to_string(id.id) + (blocks ? " names no block" : " names no line, arc or spline") +
+                       " of the drawing (" + drawing.drawing +
+                       "), which is older than version 11 and keeps no parameters of its own.";
+    return std::string();
 }
 
 std::vector<ParameterItem> DrawingItems(const DrawingParameterTable &drawing, const std::vector<ParameterItem> &items,

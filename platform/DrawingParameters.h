@@ -16,9 +16,14 @@ namespace platform {
 // drawing's is the project's: the geometry editor takes it on open and writes
 // it at the next save, and the solver runs it. Both say so in the same words.
 
+// The newest drawing version the geometry editor reads and writes.
+inline constexpr int LatestDrawingVersion = 14;
+
 // A parameter text as it is meant: a set of key=value pairs. Their order,
 // blanks around keys and values, the case of keys and empty pairs do not count,
-// so a hand edit of the layout reads alike.
+// and values that are numbers compare as numbers (9.2E-1 is 0.92, "," may be
+// the decimal point, as the run reads it), so a hand edit of the layout reads
+// alike.
 std::string MeantParameters(std::string_view text);
 
 // What the drawing gives one section. Entries are the table in its order;
@@ -37,6 +42,10 @@ struct DrawingParameterTable {
     };
     std::vector<Entry> entries;
     std::vector<Holder> holders;
+    std::string drawing = "%Geometry";  // the drawing's section, named in messages
+    // False for a drawing older than version 11, which keeps no keys: its
+    // holders are all of key 0, and the sections are the only copy.
+    bool keyed = true;
 
     bool Holds(int id) const;
     // The text the drawing gives the block (edge), nullptr when it gives none.
@@ -46,14 +55,17 @@ struct DrawingParameterTable {
 // Reads the tables and keys from the body of a drawing section (named section; the lines
 // after its name line, which is line nameLine of the file), as the drawing's
 // own reader does: "NBlocksParam"/"NBoundsParam" with their "Param<i>" records;
-// a block's key after the description of its "Contour#" record, unless the
-// contour is marked as no block; an edge's key last in its "Line#", "Arc#" or
-// "Splain#" record. *found is false when the body holds no contour table or
-// the drawing is older than version 11, which keeps no keys: then the
-// sections are the only copy, with nothing to compare them with. False with
-// *error ("Section %Geometry, line N: ...", or the section named) when a record cannot be read, a
-// table's count and records disagree, a table holds key 0 or a key twice, or a
-// block or edge carries a key that names no parameter.
+// a block's key after the description of its "Contour#" record (a contour
+// marked as no block is no holder, but its key is checked); an edge's key last
+// in its "Line#", "Arc#" or "Splain#" record. Each record is read in the layout
+// of the drawing's version, as the geometry editor reads it; a drawing older
+// than version 11 gives its holders without keys (keyed false). *found is false
+// when the body holds no contour table: no drawing to compare with. False with
+// *error ("Section %Geometry, line N: cause") when the version is newer than
+// LatestDrawingVersion, a record is not laid out as its version lays it out or
+// cannot be read, a key is no whole number from 0 (1 in a table) to 65535, a
+// table's count and records disagree, a table holds a key twice, or a contour
+// or edge carries a key that names no parameter.
 bool ReadDrawingParameters(std::string_view section, std::string_view body, int nameLine, bool *found,
                            DrawingParameterTable *blocks, DrawingParameterTable *bounds, std::string *error);
 
@@ -64,6 +76,12 @@ bool ReadDrawingParameters(std::string_view section, std::string_view body, int 
 // and what the drawing gives that no item lists.
 bool CompareWithDrawing(std::string_view section, const std::vector<ParameterItem> &items, int nameLine,
                         const DrawingParameterTable &drawing, std::vector<std::string> *warnings);
+
+// For a drawing that keeps no keys (keyed false), whose sections are the only
+// copy: the refusal of the first ID of items that names no block (edge) of the
+// drawing, since no copy would keep that item's text; empty when every ID names one.
+std::string IdNamingNothing(std::string_view section, const std::vector<ParameterItem> &items,
+                            const DrawingParameterTable &drawing);
 
 // The items of the drawing's copy, as its save writes the section: one for
 // each entry a block (edge) carries, with those in the holders' order. An item

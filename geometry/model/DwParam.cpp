@@ -9,6 +9,8 @@
 
 namespace {
 
+static_assert(GeometryVersion == platform::LatestDrawingVersion);
+
 const QChar Cr(13);
 
 int FindKey(const std::vector<ParamRecType> &table, int count, std::uint16_t key) {
@@ -217,10 +219,18 @@ bool DwgParam::CheckParameterSections(const std::string &text, const std::string
         const int nameLine = firstLine + body.line - 1;
         if (!platform::ReadParameterItems(header, body.body, nameLine, body.ended, &items, error))
             return false;
-        if (Version < 11) TakeParameterItems(blocks, items);
-        // The drawing's copy (its tables in "%Geometry") is the project's: the
-        // save writes the section from it, and the solver runs it.
-        platform::CompareWithDrawing(header, items, nameLine, DrawingCopy(blocks), warnings);
+        const platform::DrawingParameterTable copy = DrawingCopy(blocks, section);
+        if (!copy.keyed) {
+            // The sections are the only copy: they are taken, and an item that
+            // names nothing would be lost at the next save.
+            *error = platform::IdNamingNothing(header, items, copy);
+            if (!error->empty()) return false;
+            TakeParameterItems(blocks, items);
+            continue;
+        }
+        // The drawing's copy (its tables in the drawing's section) is the
+        // project's: the save writes the section from it, and the solver runs it.
+        platform::CompareWithDrawing(header, items, nameLine, copy, warnings);
     }
     return true;
 }
@@ -259,8 +269,10 @@ void DwgParam::TakeParameterItems(bool blocks, const std::vector<platform::Param
         DropUnusedBoundParams();
 }
 
-platform::DrawingParameterTable DwgParam::DrawingCopy(bool blocks) const {
+platform::DrawingParameterTable DwgParam::DrawingCopy(bool blocks, const std::string &section) const {
     platform::DrawingParameterTable copy;
+    copy.drawing = section;
+    copy.keyed = Version >= 11;
     const std::vector<ParamRecType> &table = blocks ? BlockParams : BoundParams;
     for (int i = 1; i <= (blocks ? BlockParamCount : BoundParamCount); ++i)
         copy.entries.push_back({table[std::size_t(i)].ParKey, OneLine(table[std::size_t(i)].ParText).toStdString()});

@@ -65,10 +65,11 @@ class DwgParam : public DwgKontur {
     // false with *error naming the section, line and cause.
     static bool DrawingTablesReadable(const std::string &text, const std::string &section, std::string *error);
     // A drawing without keys takes the block (bound) parameters of the
-    // section's items; what names nothing is left to the check to name.
+    // section's items, once the check found that each ID names one.
     void TakeParameterItems(bool blocks, const std::vector<platform::ParameterItem> &items);
-    // The drawing's copy of the block (bound) parameters, as the check compares it.
-    platform::DrawingParameterTable DrawingCopy(bool blocks) const;
+    // The drawing's copy of the block (bound) parameters, as the check compares
+    // it; section is the drawing's section, named in the messages.
+    platform::DrawingParameterTable DrawingCopy(bool blocks, const std::string &section) const;
 
     // ---- Members of the document-wide operations ----
     void Clear(int level);

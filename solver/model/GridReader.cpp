@@ -223,7 +223,11 @@ std::u16string TGrid::ReadParameterSection(std::string_view file, std::string_vi
     // The drawing's copy is the project's, as the geometry editor takes it on
     // open: where a hand edit made the section disagree, it is run, and said.
     std::vector<std::string> warnings;
-    if (drawing && !platform::CompareWithDrawing(header, items, nameLine, *drawing, &warnings)) {
+    if (drawing && !drawing->keyed) {
+        // The section is the only copy: an item that names nothing has no place to be kept.
+        if (const std::string refusal = platform::IdNamingNothing(header, items, *drawing); !refusal.empty())
+            return u"Error: Invalid project file. " + platform::Utf8ToUtf16(refusal);
+    } else if (drawing && !platform::CompareWithDrawing(header, items, nameLine, *drawing, &warnings)) {
         for (const std::string &warning : warnings)
             SendMessageText((u"Warning: " + platform::Utf8ToUtf16(warning)).c_str());
         items = platform::DrawingItems(*drawing, items, nameLine);

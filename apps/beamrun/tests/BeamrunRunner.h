@@ -164,26 +164,28 @@ inline Run RunBeamrunOnTerminal(const std::vector<std::string> &arguments) {
     return run;
 }
 
-// The project with its lamp drawing ("%Geometry", the first) as version 10
-// writes it: no tolerance, no parameter tables, and an empty text where each
-// line's, arc's and contour's key stands. Its parameter sections are the only
-// copy of the parameters.
-inline std::string WithDrawingOfVersion10(const std::string &project) {
+// The project with its lamp drawing ("%Geometry", the first) as version 10 (or
+// 9) writes it: no tolerance, no parameter tables, and an empty text (nothing)
+// where each line's, arc's and contour's key stands. Its parameter sections are
+// the only copy of the parameters.
+inline std::string WithDrawingOfVersion(const std::string &project, int version) {
     const std::size_t end = project.find("\n%END");
     std::istringstream in(project.substr(0, end + 1));
     std::string drawing, line;
+    // Version 10 keeps an empty text where the key stands; older ones nothing.
+    const std::string dropped = version == 10 ? "''" : "";
     while (std::getline(in, line)) {
         if (line.rfind("Version=", 0) == 0) {
-            line = "Version=10\r";
+            line = "Version=" + std::to_string(version) + "\r";
         } else if (line.rfind("GeomZero=", 0) == 0) {
             continue;
         } else if (line.rfind("NBlocksParam=", 0) == 0) {
             break;
         } else if (line.rfind("Line#", 0) == 0 || line.rfind("Arc#", 0) == 0 || line.rfind("Splain#", 0) == 0) {
-            line = line.substr(0, line.rfind(' ') + 1) + "''\r";
+            line = line.substr(0, line.rfind(' ') + (version == 10 ? 1 : 0)) + dropped + "\r";
         } else if (line.rfind("Contour#", 0) == 0) {
             const std::size_t key = line.find("' ", line.find('\'')) + 2;
-            line.replace(key, line.find(' ', key) - key, "''");
+            line.replace(key, line.find(' ', key) - key + (version == 10 ? 0 : 1), dropped);
         }
         drawing += line + "\n";
     }

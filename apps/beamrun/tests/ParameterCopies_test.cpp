@@ -104,9 +104,50 @@ TEST_F(ParameterCopies, HandEditedValuesGiveWayToTheDrawing) {
         {"reordered with an empty pair",
          EditedAfter(example, "\n%BOUNDSPARAMETERS", "OPTIC=Mirror;R=0.92;T=0;D=0;", "D=0; t=0;;R=0.92;OPTIC=Mirror;"),
          0, {}},
+        // Numbers compare as numbers, as the run reads them.
+        {"number in another notation", EditedAfter(example, "\n%BOUNDSPARAMETERS", "R=0.92;", "R=9.2E-1;"), 0, {}},
+        {"number with a decimal comma", EditedAfter(example, "\n%BOUNDSPARAMETERS", "R=0.92;", "R=0,920;"), 0, {}},
+        {"number against a text", EditedAfter(example, "\n%BOUNDSPARAMETERS", "R=0.92;", "R=0.92x;"), 0,
+         {"Warning: Section %BOUNDSPARAMETERS, line " + mirrorItem +
+          ": the item gives edges 14, 15, 18, 23, 28 \"OPTIC=Mirror;R=0.92x;T=0;D=0;\", the drawing (%Geometry) "
+          "\"OPTIC=Mirror;R=0.92;T=0;D=0;\"; %Geometry is taken over %BOUNDSPARAMETERS, and " + Taken}},
         // A drawing older than version 11 keeps no keys: its sections are the
         // parameters, run as they are without a word.
-        {"drawing of version 10", beamrun_testing::WithDrawingOfVersion10(example), 0, {}},
+        {"drawing of version 10", beamrun_testing::WithDrawingOfVersion(example, 10), 0, {}},
+        {"drawing of version 9", beamrun_testing::WithDrawingOfVersion(example, 9), 0, {}},
+        // ... so an item naming nothing has no copy to keep its text.
+        {"version 10 item naming no block",
+         EditedAfter(beamrun_testing::WithDrawingOfVersion(example, 10), "\n%BLOCKSPARAMETERS", "white;\r\n8\r\n",
+                     "white;\r\n99\r\n"),
+         1,
+         {"Error: Invalid project file. Section %BLOCKSPARAMETERS, line " +
+          std::to_string(std::stoi(LineOf(example, "\n%BLOCKSPARAMETERS", "8\r\n#END")) - 6) +
+          ": ID 99 names no block of the drawing (%Geometry), which is older than version 11 and keeps no "
+          "parameters of its own."}},
+        // Each version in its own layout, as the geometry editor reads it.
+        {"version line edited alone", EditedAfter(example, "%Geometry", "Version=14", "Version=10"), 1,
+         {"Error: Invalid project file. Section %Geometry, line " + LineOf(example, "", "GeomZero=") +
+          ": the record \"GeomZero\" is not part of a drawing of version 10 (line 2)."}},
+        {"newer version", EditedAfter(example, "%Geometry", "Version=14", "Version=15"), 1,
+         {"Error: Invalid project file. Section %Geometry, line 2: Invalid program version: the drawing is of "
+          "version 15, and this program reads versions up to 14."}},
+        // A key that is no 16-bit whole number is refused with its cause.
+        {"table key beyond 16 bits", EditedAfter(example, "NBoundsParam=", "Param2=2 'OPTIC", "Param2=65536 'OPTIC"),
+         1,
+         {"Error: Invalid project file. Section %Geometry, line " + LineOf(example, "NBoundsParam=", "Param2=2") +
+          ": the key \"65536\" is not a whole number from 1 to 65535."}},
+        {"block key of a fraction", EditedAfter(example, "Contour#8=", "Phosphor;' 1", "Phosphor;' 2.5"), 1,
+         {"Error: Invalid project file. Section %Geometry, line " + LineOf(example, "", "Contour#8=") +
+          ": the key \"2.5\" is not a whole number from 0 to 65535."}},
+        {"edge key beyond 16 bits", EditedAfter(example, "Line#1=", "N 2\r", "N 65536\r"), 1,
+         {"Error: Invalid project file. Section %Geometry, line " + LineOf(example, "", "Line#1=") +
+          ": the key \"65536\" is not a whole number from 0 to 65535."}},
+        // A contour that is no block is in no item; its key is checked all the same.
+        {"key on a contour that is no block names nothing", EditedAfter(example, "Contour#1=", "'' 0 1 Y", "'' 9 1 Y"),
+         1,
+         {"Error: Invalid project file. Section %Geometry, line " + LineOf(example, "", "Contour#1=") +
+          ": key 9 names no parameter."}},
+        {"key on a contour that is no block", EditedAfter(example, "Contour#1=", "'' 0 1 Y", "'' 1 1 Y"), 0, {}},
         // The drawing's own table: key 0 and a key given twice name no text.
         {"drawing key repeated", EditedAfter(example, "NBoundsParam=", "Param2=2 'OPTIC=Mirror", "Param2=1 'OPTIC=Mirror"),
          1,
@@ -138,6 +179,14 @@ TEST_F(ParameterCopies, HandEditedValuesGiveWayToTheDrawing) {
          {"Warning: Section %BLOCKSPARAMETERS, line " +
           std::to_string(std::stoi(LineOf(example, "%ActiveGeometry", "%BLOCKSPARAMETERS")) + 3) +
           ": ID 5 names no block; the next save writes the section from the drawing."}},
+        // The dice's drawing is named as its own section.
+        {"dice item the drawing does not give",
+         EditedAfter(example, "%ActiveGeometry", "%BLOCKSPARAMETERS\r\n", "%BLOCKSPARAMETERS\r\n#PARAMETER1\r\nCM=Y;\r\n1\r\n#END\r\n"),
+         0,
+         {"Warning: Section %BLOCKSPARAMETERS, line " +
+          std::to_string(std::stoi(LineOf(example, "%ActiveGeometry", "%BLOCKSPARAMETERS")) + 1) +
+          ": the item gives block 1 \"CM=Y;\", the drawing (%ActiveGeometry) no parameters; %ActiveGeometry is taken "
+          "over %BLOCKSPARAMETERS, and " + Taken}},
         {"drawing count one too high", EditedAfter(example, "%Geometry", "NBoundsParam=2", "NBoundsParam=3"), 1,
          {"Error: Invalid project file. Section %Geometry, line " + LineOf(example, "", "NBoundsParam=") +
           ": the table counts 3 parameters, but holds 2."}},
@@ -162,7 +211,11 @@ TEST_F(ParameterCopies, HandEditedValuesGiveWayToTheDrawing) {
                     continue;
                 takenOver = true;
                 const std::size_t from = line.find("%B");
-                EXPECT_NE(row.find(line.substr(from, line.find(':', from) - from)), std::string::npos) << row;
+                const std::size_t drawing = line.find("; %") + 2;
+                EXPECT_NE(row.find("the drawing's (" + line.substr(drawing, line.find(' ', drawing) - drawing) +
+                                   "), not those of " + line.substr(from, line.find(':', from) - from)),
+                          std::string::npos)
+                    << row;
             }
             EXPECT_EQ(row.empty(), !takenOver) << row;
         }

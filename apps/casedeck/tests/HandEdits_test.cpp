@@ -777,7 +777,7 @@ TEST_F(HandEditedProject, ParameterValuesEditedByHandGiveWayToTheDrawing) {
     // taken without a word, and Save writes them as this version writes them.
     {
         const std::string file = folder.File("version 10.kvr");
-        hub_testing::WriteBytes(file, beamrun_testing::WithDrawingOfVersion10(example));
+        hub_testing::WriteBytes(file, beamrun_testing::WithDrawingOfVersion(example, 10));
         messages.boxes.clear();
         dialogs.boxes.clear();
         ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
@@ -804,6 +804,85 @@ TEST_F(HandEditedProject, ParameterValuesEditedByHandGiveWayToTheDrawing) {
         ASSERT_TRUE(Open(Write("alike.kvr", text), &boxes));
         EXPECT_EQ(boxes, "");
     }
+    // Edits of the drawing's keys and version, one after another in this
+    // window: the open and beamrun say the same words; what opens passes
+    // Check, and its save runs as the example.
+    const std::string diceItem = std::to_string(std::stoi(LineOf(example, "%ActiveGeometry", "%BLOCKSPARAMETERS")) + 1);
+    const struct {
+        const char *name;
+        std::string text;
+        bool opens;
+        std::string words;  // in the box and in beamrun's output; "" for none
+        bool savedAsEdited = false;
+    } edits[] = {
+        {"number in another notation", EditedAfter(example, "\n%BOUNDSPARAMETERS", "R=0.92;", "R=9.2E-1;"), true, ""},
+        {"number with a decimal comma", EditedAfter(example, "\n%BOUNDSPARAMETERS", "R=0.92;", "R=0,920;"), true, ""},
+        {"dice item the drawing does not give",
+         EditedAfter(example, "%ActiveGeometry", "%BLOCKSPARAMETERS\r\n",
+                     "%BLOCKSPARAMETERS\r\n#PARAMETER1\r\nCM=Y;\r\n1\r\n#END\r\n"),
+         true,
+         "Section %BLOCKSPARAMETERS, line " + diceItem +
+             ": the item gives block 1 \"CM=Y;\", the drawing (%ActiveGeometry) no parameters; %ActiveGeometry is "
+             "taken over %BLOCKSPARAMETERS, and " + taken},
+        {"key on a contour that is no block", EditedAfter(example, "Contour#1=", "'' 0 1 Y", "'' 1 1 Y"), true, "",
+         true},
+        {"drawing of version 9", beamrun_testing::WithDrawingOfVersion(example, 9), true, ""},
+        {"key on a contour that is no block names nothing", EditedAfter(example, "Contour#1=", "'' 0 1 Y", "'' 9 1 Y"),
+         false, "Section %Geometry, line " + LineOf(example, "", "Contour#1=") + ": key 9 names no parameter."},
+        {"table key beyond 16 bits", EditedAfter(example, "NBoundsParam=", "Param2=2 'OPTIC", "Param2=65536 'OPTIC"),
+         false,
+         "Section %Geometry, line " + LineOf(example, "NBoundsParam=", "Param2=2") +
+             ": the key \"65536\" is not a whole number from 1 to 65535."},
+        {"block key of a fraction", EditedAfter(example, "Contour#8=", "Phosphor;' 1", "Phosphor;' 2.5"), false,
+         "Section %Geometry, line " + LineOf(example, "", "Contour#8=") +
+             ": the key \"2.5\" is not a whole number from 0 to 65535."},
+        {"version 10 item naming no block",
+         EditedAfter(beamrun_testing::WithDrawingOfVersion(example, 10), "\n%BLOCKSPARAMETERS", "white;\r\n8\r\n",
+                     "white;\r\n99\r\n"),
+         false,
+         "Section %BLOCKSPARAMETERS, line " +
+             std::to_string(std::stoi(LineOf(example, "\n%BLOCKSPARAMETERS", "8\r\n#END")) - 6) +
+             ": ID 99 names no block of the drawing (%Geometry), which is older than version 11 and keeps no "
+             "parameters of its own."},
+        {"version line edited alone", EditedAfter(example, "%Geometry", "Version=14", "Version=10"), false,
+         "Section %Geometry, line " + LineOf(example, "", "GeomZero=") +
+             ": the record \"GeomZero\" is not part of a drawing of version 10 (line 2)."},
+        {"newer version", EditedAfter(example, "%Geometry", "Version=14", "Version=15"), false,
+         "Section %Geometry, line 2: Invalid program version: the drawing is of version 15, and this program reads "
+         "versions up to 14."},
+    };
+    for (const auto &c : edits) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.text, "");
+        const std::string file = Write(std::string(c.name) + ".kvr", c.text);
+        const beamrun_testing::Run run = Beamrun(Write(std::string("run ") + c.name + ".kvr", c.text));
+        std::string boxes;
+        messages.answer = DlgResultNo;
+        EXPECT_EQ(Open(file, &boxes), c.opens) << boxes;
+        if (c.words.empty()) {
+            EXPECT_EQ(boxes, "");
+        } else {
+            EXPECT_NE(boxes.find(c.words), std::string::npos) << boxes;
+            EXPECT_NE(run.output.find((c.opens ? "Warning: " : "Error: Invalid project file. ") + c.words + "\n"),
+                      std::string::npos)
+                << run.output;
+        }
+        if (!c.opens) {
+            EXPECT_EQ(run.status, 1) << run.output;
+            EXPECT_EQ(ReadFile(file), c.text) << "the open leaves the file as it is";
+            continue;
+        }
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(SummaryOf(run.output), figures) << run.output;
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        EXPECT_EQ(Joined(messages.boxes) + Joined(dialogs.boxes), "");
+        EXPECT_EQ(window.statusBar()->currentMessage(), "The project passed the check.");
+        ASSERT_NO_FATAL_FAILURE(ExpectSavedAs(file, c.savedAsEdited ? c.text : example));
+        ExpectRunGives(file, figures);
+    }
+    messages.boxes.clear();
     EXPECT_TRUE(window.close());
 }
 

@@ -6,6 +6,29 @@
 
 namespace {
 
+// A drawing of version 14 as an older version writes it: no tolerance, no
+// tables; version 10 carries an empty text where the key stood (last on an
+// edge's line, after the description on a contour's), older ones nothing, and
+// version 8 and older one more mark before a contour's checksum.
+QByteArray OlderDrawing(QByteArray text, int version) {
+    text.replace("Version=14", "Version=" + QByteArray::number(version));
+    const int z = int(text.indexOf("GeomZero="));
+    text.remove(z, text.indexOf('\n', z) - z + 1);
+    const int pb = int(text.indexOf("NBlocksParam="));
+    text.remove(pb, text.indexOf("%END") - pb);
+    const QByteArray dropped = version == 10 ? "''" : "";
+    for (const char *kind : {"Line#", "Arc#", "Splain#", "Contour#"})
+        for (int at = 0; (at = int(text.indexOf(kind, at))) >= 0; ++at) {
+            const bool edge = kind[0] != 'C';
+            const int from = edge ? int(text.lastIndexOf(' ', text.indexOf('\r', at) - 1)) + (version == 10 ? 1 : 0)
+                                  : int(text.indexOf("' ", at)) + 2;
+            const int to = edge ? int(text.indexOf('\r', at)) : int(text.indexOf(' ', from)) + (version == 10 ? 0 : 1);
+            text.replace(from, to - from, dropped);
+            if (!edge && version <= 8) text.insert(text.lastIndexOf(' ', text.indexOf('\r', at)) + 1, "N ");
+        }
+    return text;
+}
+
 class DwParam : public LampTest {
   public:
     void Select(std::initializer_list<int> blocks) {
@@ -151,7 +174,8 @@ TEST_F(DwParam, TablesGoThroughTheSectionAndUnusedOnesAreDroppedOnReading) {
 // own reader is the reference. Version 14, and the example with an arc's key
 // and a contour that is no block: each block and edge gets the same text, or
 // none, from both. Version 10 (an empty text where the key stands) keeps no
-// keys: it gives no copy, and the sections are the parameters.
+// keys: it gives its blocks and edges without keys, and the sections are the
+// parameters.
 TEST_F(DwParam, TheSolverReadsTheDrawingsCopyAsTheDrawingDoes) {
     const LampBlocks lamp = BuildLamp(*doc);
     SetBlocks({lamp.lower}, QStringLiteral("HEAT=1;"));
@@ -160,22 +184,7 @@ TEST_F(DwParam, TheSolverReadsTheDrawingsCopyAsTheDrawingDoes) {
     QString message;
     doc->SetSelectedBoundsParam(QStringLiteral("OPTIC=Active;"), message);
     const QByteArray lampText = Save(*doc);
-    QByteArray v10 = lampText;
-    v10.replace("Version=14", "Version=10");
-    const int z = int(v10.indexOf("GeomZero="));
-    v10.remove(z, v10.indexOf('\n', z) - z + 1);
-    const int pb = int(v10.indexOf("NBlocksParam="));
-    v10.remove(pb, v10.indexOf("%END") - pb);
-    for (const char *kind : {"Line#", "Arc#", "Splain#", "Contour#"})
-        for (int at = 0; (at = int(v10.indexOf(kind, at))) >= 0; ++at) {
-            // Version 10 carries an empty text where the key stood: last on
-            // an edge's line, after the description on a contour's.
-            const bool edge = kind[0] != 'C';
-            const int from = edge ? int(v10.lastIndexOf(' ', v10.indexOf('\r', at) - 1)) + 1
-                                  : int(v10.indexOf("' ", at)) + 2;
-            const int to = edge ? int(v10.indexOf('\r', at)) : int(v10.indexOf(' ', from));
-            v10.replace(from, to - from, "''");
-        }
+    const QByteArray v10 = OlderDrawing(lampText, 10);
     QFile example(QStringLiteral(LUCIDRA_SOURCE_DIR "/examples/lamp/blue_white.kvr"));
     ASSERT_TRUE(example.open(QIODevice::ReadOnly));
     QByteArray edited = example.readAll();
@@ -195,11 +204,12 @@ TEST_F(DwParam, TheSolverReadsTheDrawingsCopyAsTheDrawingDoes) {
         platform::DrawingParameterTable read[2];
         std::string error;
         ASSERT_TRUE(platform::ReadDrawingParameters("%Geometry", body.body, body.line, &found, &read[0], &read[1], &error)) << error;
-        EXPECT_EQ(found, c.nBlockTexts + c.nBoundTexts > 0);
-        if (!found) continue;
+        EXPECT_TRUE(found);
         for (const bool blocks : {true, false}) {
-            const platform::DrawingParameterTable model = d->DrawingCopy(blocks);
+            const platform::DrawingParameterTable model = d->DrawingCopy(blocks, "%Geometry");
             const platform::DrawingParameterTable &solver = read[blocks ? 0 : 1];
+            EXPECT_EQ(solver.keyed, model.keyed);
+            EXPECT_EQ(solver.keyed, c.nBlockTexts + c.nBoundTexts > 0);
             std::vector<int> modelIds, solverIds;
             for (const auto &h : model.holders) modelIds.push_back(h.id);
             for (const auto &h : solver.holders) solverIds.push_back(h.id);
@@ -212,6 +222,58 @@ TEST_F(DwParam, TheSolverReadsTheDrawingsCopyAsTheDrawingDoes) {
             }
             EXPECT_EQ(nTexts, blocks ? c.nBlockTexts : c.nBoundTexts);
         }
+    }
+}
+
+// Each version in its own layout, and the version line edited alone: the
+// solver takes a drawing exactly when the drawing's own reader takes it, and
+// names the line where it refuses.
+TEST_F(DwParam, TheSolverTakesTheVersionsTheDrawingTakes) {
+    const LampBlocks lamp = BuildLamp(*doc);
+    SetBlocks({lamp.lower}, QStringLiteral("HEAT=1;"));
+    doc->UnselectAll(false);
+    doc->SelectById('Y', lamp.shared);
+    QString message;
+    doc->SetSelectedBoundsParam(QStringLiteral("OPTIC=Active;"), message);
+    const QByteArray v14 = Save(*doc);
+    const auto marked = [](QByteArray text, int version) {
+        const int at = int(text.indexOf("Version="));
+        return text.replace(at, text.indexOf('\r', at) - at, "Version=" + QByteArray::number(version));
+    };
+    const struct {
+        const char *name;
+        QByteArray text;
+        bool taken;
+    } cases[] = {
+        {"14", v14, true},
+        {"10", OlderDrawing(v14, 10), true},
+        {"9", OlderDrawing(v14, 9), true},
+        {"8", OlderDrawing(v14, 8), true},
+        {"14 marked 15", marked(v14, 15), false},
+        {"14 marked 13", marked(v14, 13), false},
+        {"14 marked 11", marked(v14, 11), false},
+        {"14 marked 10", marked(v14, 10), false},
+        {"10 marked 14", marked(OlderDrawing(v14, 10), 14), false},
+        {"10 marked 11", marked(OlderDrawing(v14, 10), 11), false},
+        {"10 marked 9", marked(OlderDrawing(v14, 10), 9), false},
+        {"9 marked 10", marked(OlderDrawing(v14, 9), 10), false},
+        {"9 marked 8", marked(OlderDrawing(v14, 9), 8), false},
+        {"8 marked 9", marked(OlderDrawing(v14, 8), 9), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = MakeDoc();
+        const QString drawing = LoadText(*d, c.text);
+        EXPECT_EQ(drawing.isEmpty(), c.taken) << drawing.toStdString();
+        const std::string text = c.text.toStdString();
+        const platform::SectionBody body = platform::FindSectionBody(text, "%Geometry");
+        bool found = false;
+        platform::DrawingParameterTable read[2];
+        std::string error;
+        EXPECT_EQ(platform::ReadDrawingParameters("%Geometry", body.body, body.line, &found, &read[0], &read[1], &error),
+                  c.taken)
+            << error;
+        EXPECT_EQ(error.rfind("Section %Geometry, line ", 0), c.taken ? std::string::npos : 0) << error;
     }
 }
 

@@ -187,7 +187,7 @@ std::vector<TLampFigureRow> LampFigureRows(const TLampFigures &figures) {
         std::string where;
         for (const std::string &one : over)
             where += (where.empty() ? "" : "; ") + one;
-        rows.push_back({"Parameters", "the drawing's (%Geometry), not those of " + where +
+        rows.push_back({"Parameters", where +
                                           (over.size() > 1 ? ": see the warnings above" : ": see the warning above")});
     }
     // Driven by the circuit, the dice take only part of what the supply gives.

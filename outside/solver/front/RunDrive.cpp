@@ -37,7 +37,10 @@ void TRunDrive::Take(const std::string &line) {
         // nothing leaves the parameters as they were.
         if (text.rfind(ParameterWarning + section, 0) == 0 && text.find(" is taken over ") != std::string::npos) {
             const std::size_t colon = text.find(':', ParameterWarning.size());
-            passedOver.push_back(text.substr(ParameterWarning.size(), colon - ParameterWarning.size()));
+            const std::size_t taken = text.find(" is taken over ");
+            const std::size_t drawing = text.rfind("; ", taken) + 2;
+            passedOver.push_back("the drawing's (" + text.substr(drawing, taken - drawing) + "), not those of " +
+                                 text.substr(ParameterWarning.size(), colon - ParameterWarning.size()));
             return;
         }
     if (text.rfind(Opening, 0) == 0) {

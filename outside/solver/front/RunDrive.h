@@ -45,7 +45,8 @@ class TRunDrive {
     // What follows the dark dice warning's opening, without its full stop.
     const std::string &DarkDice() const { return darkDice; }
     // Where the run took the drawing's parameters over a hand-edited section,
-    // as its warnings name them: "%BOUNDSPARAMETERS, line 576".
+    // as its warnings name them: "the drawing's (%Geometry), not those of
+    // %BOUNDSPARAMETERS, line 576".
     const std::vector<std::string> &ParameterSectionsPassedOver() const { return passedOver; }
 
   private:

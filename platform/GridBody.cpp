@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <limits>
-#include <cstddef>
 #include <map>
 #include <sstream>
 
@@ -330,7 +330,8 @@ std::map<int, DrawnEdge> DrawingEdgeEnds(std::string_view body) {
     }
     std::map<int, DrawnEdge> ends;
     const auto valid = [&points](int n) {
-        return n > 0 && static_cast<std::size_t>(n) < points.size() && !std::isnan(points[static_cast<std::size_t>(n)].x);
+        return n > 0 && static_cast<std::size_t>(n) < points.size() &&
+               !std::isnan(points[static_cast<std::size_t>(n)].x);
     };
     for (const Edge &edge : edges)
         if (edge.id > 0 && valid(edge.first) && valid(edge.last))
@@ -494,7 +495,8 @@ std::vector<GridFault> ReadGridsSection(std::string_view file, std::string_view 
         for (int b = 1; b <= stretches; ++b) {
             const int id = item.lineIds[static_cast<std::size_t>(b - 1)];
             const std::string where = std::to_string(mesh.boundLines[static_cast<std::size_t>(b)]) + ": ";
-            const std::string given = "edge " + std::to_string(id) + ", which \"#LINES\" gives it (section %BLOCKS, line " +
+            const std::string given = "edge " + std::to_string(id) +
+                                      ", which \"#LINES\" gives it (section %BLOCKS, line " +
                                       std::to_string(item.linesLine) + "),";
             const auto edge = edgeEnds.find(id);
             if (edge == edgeEnds.end())
@@ -509,8 +511,8 @@ std::vector<GridFault> ReadGridsSection(std::string_view file, std::string_view 
                        " is not one run of cell edges.";
             const auto [from, to, straight] = edge->second;
             // As the solver joins chains: within a hundredth of the shortest edge.
-            const double tolerance =
-                std::max(shortest / 100, 1e-6 * (std::abs(from.x) + std::abs(from.y) + std::abs(to.x) + std::abs(to.y)));
+            const double scale = std::abs(from.x) + std::abs(from.y) + std::abs(to.x) + std::abs(to.y);
+            const double tolerance = std::max(shortest / 100, 1e-6 * scale);
             // A closed run fits a closed edge (a full circle, whose nodes need
             // not start at its point).
             const bool closed = Distance(first, last) <= tolerance;
@@ -581,11 +583,8 @@ std::vector<GridFault> ReadGridsSection(std::string_view file, std::string_view 
         if (readAt.count(label) != 0)
             continue;
         const BlockItem &item = items[index];
-        faults.push_back({label,
-                          "Error: " + BlocksWithoutGridText({"\"" + item.name + "\" (ID=" + std::to_string(item.blockId) +
-                                                             ")"},
-                                                            drawingSection),
-                          true});
+        const std::string block = "\"" + item.name + "\" (ID=" + std::to_string(item.blockId) + ")";
+        faults.push_back({label, "Error: " + BlocksWithoutGridText({block}, drawingSection), true});
     }
     return faults;
 }

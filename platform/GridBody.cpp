@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstddef>
+#include <cstdlib>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -189,7 +192,9 @@ std::string ReadMesh(TextCursor &in, std::string_view label, const LineAt &lineA
     if (!ReadCountAlone(in, nBounds) || nBounds < 1 || static_cast<std::size_t>(nBounds) > in.Remaining() / 2)
         return ErrNoBounds;
     mesh.bounds.assign(static_cast<std::size_t>(nBounds) + 1, {});
+    mesh.boundLines.assign(static_cast<std::size_t>(nBounds) + 1, 0);
     for (int b = 1; b <= nBounds; ++b) {
+        mesh.boundLines[static_cast<std::size_t>(b)] = lineAt(in.Position());
         int m = 0;
         if (!ReadCountAlone(in, m) || m < 1 || static_cast<std::size_t>(m) > in.Remaining() / 2)
             return ErrEmptyBound;
@@ -244,6 +249,146 @@ std::string GridLabelOfName(std::string_view name) {
     return "%GRID" + std::to_string(n);
 }
 
+std::string BlocksWithoutGridText(const std::vector<std::string> &blocks, std::string_view drawingSection) {
+    std::string list;
+    for (const std::string &block : blocks)
+        list += (list.empty() ? "" : ", ") + block;
+    const bool one = blocks.size() == 1;
+    return "Grid in " + std::to_string(blocks.size()) + (one ? " block" : " blocks") + " not found: " + list +
+           (one ? ". Mesh it" : ". Mesh them") + " on the Grids page of the " +
+           (drawingSection == "%ActiveGeometry" ? "dice" : "lamp") + " geometry.";
+}
+
+namespace {
+
+struct Point {
+    double x = 0, y = 0;
+};
+
+double Distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+std::string PointText(Point p) {
+    const auto number = [](double v) {
+        std::ostringstream out;
+        out << v;
+        return out.str();
+    };
+    return "(" + number(p.x) + ", " + number(p.y) + ")";
+}
+
+// The end points of the drawing's lines, arcs and splines by id, as its
+// records give them: points count in the order of their records; an arc runs
+// from its first to its last point, a full circle (first point 0) starts and
+// ends at its point; a spline runs from its first to its last point. Records
+// that cannot be read are left out: the drawing's own reader names them.
+struct DrawnEdge {
+    Point from, to;
+    bool straight = false;
+};
+std::map<int, DrawnEdge> DrawingEdgeEnds(std::string_view body) {
+    std::vector<Point> points(1);
+    struct Edge {
+        int id, first, last;
+        bool straight;
+    };
+    std::vector<Edge> edges;
+    const auto numberAfter = [](const std::string &key, std::string_view name) {
+        return key.size() > name.size() && key.compare(0, name.size(), name) == 0 &&
+               key.find_first_not_of("0123456789", name.size()) == std::string::npos;
+    };
+    for (std::size_t at = 0; at < body.size();) {
+        const TextLine line = LineAt(body, at);
+        at = line.next;
+        const std::size_t equals = line.text.find('=');
+        if (equals == std::string_view::npos)
+            continue;
+        std::string key(Trimmed(line.text.substr(0, equals)));
+        std::transform(key.begin(), key.end(), key.begin(),
+                       [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+        std::istringstream words{std::string(line.text.substr(equals + 1))};
+        std::vector<std::string> tokens;
+        for (std::string word; words >> word;)
+            tokens.push_back(word);
+        const auto integer = [&tokens](std::size_t i) {
+            int value = -1;
+            return i < tokens.size() && ParseIntToken(tokens[i], value) ? value : -1;
+        };
+        if (numberAfter(key, "point#")) {
+            Point p;
+            if (tokens.size() < 3 || !ParseRealToken(tokens[1], p.x) || !ParseRealToken(tokens[2], p.y))
+                p = {std::nan(""), std::nan("")};
+            points.push_back(p);
+        } else if (numberAfter(key, "line#")) {
+            edges.push_back({integer(0), integer(1), integer(2), true});
+        } else if (numberAfter(key, "arc#")) {
+            edges.push_back({integer(0), integer(1) == 0 ? integer(3) : integer(1), integer(3), false});
+        } else if (numberAfter(key, "splain#")) {
+            const int count = integer(2);
+            edges.push_back(
+                {integer(0), integer(3), count > 0 ? integer(2 + static_cast<std::size_t>(count)) : -1, false});
+        }
+    }
+    std::map<int, DrawnEdge> ends;
+    const auto valid = [&points](int n) {
+        return n > 0 && static_cast<std::size_t>(n) < points.size() &&
+               !std::isnan(points[static_cast<std::size_t>(n)].x);
+    };
+    for (const Edge &edge : edges)
+        if (edge.id > 0 && valid(edge.first) && valid(edge.last))
+            ends.emplace(edge.id, DrawnEdge{points[static_cast<std::size_t>(edge.first)],
+                                            points[static_cast<std::size_t>(edge.last)], edge.straight});
+    return ends;
+}
+
+// The distance of p from the segment a-b.
+double DistanceFromSegment(Point p, Point a, Point b) {
+    const double dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
+    const double t = length2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0) : 0.0;
+    return Distance(p, {a.x + t * dx, a.y + t * dy});
+}
+
+// Where a mesh's stretch b runs: the ends of the run its cells' edges coded -b
+// make (the same point twice for a closed run), its nodes and its shortest
+// edge. False when the edges make no single run.
+bool StretchEnds(const GridMesh &mesh, int b, Point *first, Point *last, std::vector<Point> *nodes, double *shortest) {
+    const int k = mesh.nodesPerCell;
+    std::map<int, int> degree;
+    *shortest = std::numeric_limits<double>::infinity();
+    int anyNode = 0;
+    for (std::size_t c = 1; c < mesh.cellNodes.size(); ++c)
+        for (int j = 0; j < k; ++j) {
+            if (mesh.neighbours[c][static_cast<std::size_t>(j)] != -b)
+                continue;
+            const int from = mesh.cellNodes[c][static_cast<std::size_t>(j)];
+            const int to = mesh.cellNodes[c][static_cast<std::size_t>((j + 1) % k)];
+            ++degree[from];
+            ++degree[to];
+            anyNode = from;
+            *shortest = std::min(*shortest, Distance({mesh.x[static_cast<std::size_t>(from)],
+                                                      mesh.y[static_cast<std::size_t>(from)]},
+                                                     {mesh.x[static_cast<std::size_t>(to)],
+                                                      mesh.y[static_cast<std::size_t>(to)]}));
+        }
+    std::vector<int> odd;
+    for (const auto &[node, count] : degree) {
+        if (count > 2)
+            return false;
+        if (count % 2 == 1)
+            odd.push_back(node);
+    }
+    if (anyNode == 0 || (odd.size() != 2 && !odd.empty()))
+        return false;
+    nodes->clear();
+    for (const auto &[node, count] : degree)
+        nodes->push_back({mesh.x[static_cast<std::size_t>(node)], mesh.y[static_cast<std::size_t>(node)]});
+    const int a = odd.empty() ? anyNode : odd[0], z = odd.empty() ? anyNode : odd[1];
+    *first = {mesh.x[static_cast<std::size_t>(a)], mesh.y[static_cast<std::size_t>(a)]};
+    *last = {mesh.x[static_cast<std::size_t>(z)], mesh.y[static_cast<std::size_t>(z)]};
+    return true;
+}
+
+}  // namespace
+
 std::vector<GridFault> ReadGridsSection(std::string_view file, std::string_view drawingSection,
                                         const std::vector<std::string> &labels,
                                         const std::function<void(const std::string &, GridMesh &)> &took,
@@ -257,49 +402,136 @@ std::vector<GridFault> ReadGridsSection(std::string_view file, std::string_view 
         return LineNumberAt(file, static_cast<std::size_t>(body.data() - file.data()) + position);
     };
 
-    // Each grid label's block in "%BLOCKS": its ID and the count of its "#LINES".
-    struct Lines {
+    // The block items of "%BLOCKS": ID, name, lines and grid label.
+    struct BlockItem {
         int blockId = 0;
-        int count = -1;
-        int line = 0;
+        int line = 0;  // of "#BLOCK"; 0 for "#GRID" before any
+        std::string name = "No Name";
+        std::vector<int> lineIds;
+        int linesCount = -1;
+        int linesLine = 0;
+        bool hasGrid = false;
     };
-    std::map<std::string, Lines> linesOf;
+    std::vector<BlockItem> items;
+    std::map<std::string, std::size_t> itemOf;  // grid label to its block item
     if (const SectionBody blocks = FindSectionBody(stretch, "%BLOCKS"); blocks.found) {
         TextCursor in;
         in.OpenText(std::string(blocks.body));
-        Lines current;
         std::string token;
         while (in.ReadToken(token) && token != "%END") {
             if (token.find("#BLOCK") != std::string::npos) {
                 const std::size_t cut = token.find('_');
-                current = {cut == std::string::npos ? 0 : LeadingInt(std::string_view(token).substr(cut + 1)), -1, 0};
+                items.push_back({});
+                items.back().blockId =
+                    cut == std::string::npos ? 0 : LeadingInt(std::string_view(token).substr(cut + 1));
+                items.back().line = lineOf(blocks.body, in.Position() - 1);
             } else if (token == "#LINES") {
-                current.line = lineOf(blocks.body, in.Position());
+                if (items.empty())
+                    continue;
+                BlockItem &item = items.back();
+                item.linesLine = lineOf(blocks.body, in.Position());
                 std::string rest;
                 in.ReadLine(rest);
                 std::istringstream numbers(rest);
-                current.count = 0;
-                for (std::string number; numbers >> number;)
-                    ++current.count;
+                item.linesCount = 0;
+                item.lineIds.clear();
+                for (std::string number; numbers >> number;) {
+                    int id = 0;
+                    item.lineIds.push_back(ParseIntToken(number, id) ? std::abs(id) : 0);
+                    ++item.linesCount;
+                }
+            } else if (token == "#NAME") {
+                std::string rest;
+                in.ReadLine(rest);
+                const std::string_view name = rest.empty() ? std::string_view() : std::string_view(rest).substr(1);
+                if (!items.empty() && !name.empty() && name != "-")
+                    items.back().name = std::string(name);
             } else if (token == "#GRID") {
                 std::string name;
                 in.ReadToken(name);
-                linesOf.emplace(GridLabelOfName(name), current);
+                if (items.empty())
+                    items.push_back({});
+                items.back().hasGrid = true;
+                itemOf.emplace(GridLabelOfName(name), items.size() - 1);
             }
         }
     }
 
     // The labels the blocks of "%BLOCKS" name, as the solver takes them.
     std::vector<std::string> wanted = labels;
-    if (!linesOf.empty()) {
+    if (!itemOf.empty()) {
         wanted.clear();
-        for (const auto &[label, lines] : linesOf)
+        for (const auto &[label, item] : itemOf)
             wanted.push_back(label);
     }
     const auto isLabel = [](const std::string &token) {
         return token.size() > 5 && std::equal(token.begin(), token.begin() + 5, "%GRID", [](char a, char b) {
                    return std::toupper(static_cast<unsigned char>(a)) == b;
                });
+    };
+    const SectionBody drawing = FindSectionBody(stretch, drawingSection);
+    const std::map<int, DrawnEdge> edgeEnds =
+        drawing.found ? DrawingEdgeEnds(drawing.body) : std::map<int, DrawnEdge>();
+
+    // Why a mesh that reads whole does not fit its block, or "".
+    const auto misfit = [&](const std::string &label, const GridMesh &mesh, int line) -> std::string {
+        const auto at = itemOf.find(label);
+        if (at == itemOf.end())
+            return "";
+        const BlockItem &item = items[at->second];
+        const int stretches = static_cast<int>(mesh.bounds.size()) - 1;
+        if (item.linesCount >= 0 && item.linesCount != stretches)
+            return "Error: Invalid project file. Grid " + label + " has " + std::to_string(stretches) +
+                   " boundary stretches, but block ID=" + std::to_string(item.blockId) + " has " +
+                   std::to_string(item.linesCount) + " lines (section %BLOCKS, line " + std::to_string(item.linesLine) +
+                   "). Section %GRIDS, line " + std::to_string(line) + ".";
+        // Each stretch runs along the drawing's edge that "#LINES" gives it, in
+        // the same place: a grid of another block, or "#LINES" turned round,
+        // would put the edges' bounds and parameters on other edges.
+        if (edgeEnds.empty() || item.linesCount < 0)
+            return "";
+        const std::string opening = "Error: Section %GRIDS cannot be read: line ";
+        const std::string block = "the grid " + label + " of block ID=" + std::to_string(item.blockId);
+        for (int b = 1; b <= stretches; ++b) {
+            const int id = item.lineIds[static_cast<std::size_t>(b - 1)];
+            const std::string where = std::to_string(mesh.boundLines[static_cast<std::size_t>(b)]) + ": ";
+            const std::string given = "edge " + std::to_string(id) +
+                                      ", which \"#LINES\" gives it (section %BLOCKS, line " +
+                                      std::to_string(item.linesLine) + "),";
+            const auto edge = edgeEnds.find(id);
+            if (edge == edgeEnds.end())
+                return opening + where + block + " does not fit the block: its boundary stretch " +
+                       std::to_string(b) + " is " + given + " but the drawing (" + std::string(drawingSection) +
+                       ") holds no line, arc or spline of that ID.";
+            Point first, last;
+            std::vector<Point> nodes;
+            double shortest = 0;
+            if (!StretchEnds(mesh, b, &first, &last, &nodes, &shortest))
+                return opening + where + "boundary stretch " + std::to_string(b) + " of " + block +
+                       " is not one run of cell edges.";
+            const auto [from, to, straight] = edge->second;
+            // As the solver joins chains: within a hundredth of the shortest edge.
+            const double scale = std::abs(from.x) + std::abs(from.y) + std::abs(to.x) + std::abs(to.y);
+            const double tolerance = std::max(shortest / 100, 1e-6 * scale);
+            // A closed run fits a closed edge (a full circle, whose nodes need
+            // not start at its point).
+            const bool closed = Distance(first, last) <= tolerance;
+            const bool along = Distance(first, from) <= tolerance && Distance(last, to) <= tolerance;
+            const bool against = Distance(first, to) <= tolerance && Distance(last, from) <= tolerance;
+            if (closed ? Distance(from, to) > tolerance : !along && !against)
+                return opening + where + block + " does not fit the block: its boundary stretch " +
+                       std::to_string(b) + " runs between " + PointText(first) + " and " + PointText(last) + ", but " +
+                       given + " runs between " + PointText(from) + " and " + PointText(to) + ".";
+            // A straight edge keeps every node of its stretch on it (the mesher
+            // splits a line only along it); arcs and splines meet chords there.
+            if (straight)
+                for (const Point &node : nodes)
+                    if (DistanceFromSegment(node, from, to) > tolerance)
+                        return opening + where + block + " does not fit the block: the node at " + PointText(node) +
+                               " of its boundary stretch " + std::to_string(b) + " lies off " + given +
+                               " a straight line from " + PointText(from) + " to " + PointText(to) + ".";
+        }
+        return "";
     };
 
     TextCursor in;
@@ -308,7 +540,7 @@ std::vector<GridFault> ReadGridsSection(std::string_view file, std::string_view 
     std::string token;
     while (in.ReadToken(token) && token != "%END" && !(stopAtFirst && !faults.empty())) {
         const bool isWanted = std::find(wanted.begin(), wanted.end(), token) != wanted.end();
-        if (!isWanted && (linesOf.empty() || !isLabel(token)))
+        if (!isWanted && (itemOf.empty() || !isLabel(token)))
             continue;
         const int line = lineOf(grids.body, in.Position() - 1);
         if (!isWanted) {
@@ -330,19 +562,29 @@ std::vector<GridFault> ReadGridsSection(std::string_view file, std::string_view 
             faults.push_back({token, std::move(error)});
             continue;
         }
-        const auto lines = linesOf.find(token);
-        const int stretches = static_cast<int>(mesh.bounds.size()) - 1;
-        if (lines != linesOf.end() && lines->second.count >= 0 && lines->second.count != stretches) {
-            faults.push_back({token, "Error: Invalid project file. Grid " + token + " has " +
-                                         std::to_string(stretches) + " boundary stretches, but block ID=" +
-                                         std::to_string(lines->second.blockId) + " has " +
-                                         std::to_string(lines->second.count) + " lines (section %BLOCKS, line " +
-                                         std::to_string(lines->second.line) + "). Section %GRIDS, line " +
-                                         std::to_string(line) + "."});
+        if (std::string error = misfit(token, mesh, line); !error.empty()) {
+            faults.push_back({token, std::move(error)});
             continue;
         }
         if (took)
             took(token, mesh);
+    }
+    if (stopAtFirst && !faults.empty())
+        return faults;
+    // A block item without "#GRID", named under the label its writer gives it.
+    for (const BlockItem &item : items)
+        if (!item.hasGrid)
+            faults.push_back({"%GRID" + std::to_string(item.blockId),
+                              "Error: Section %BLOCKS cannot be read: line " + std::to_string(item.line) +
+                                  ": Block ID=" + std::to_string(item.blockId) +
+                                  " without grid found: the block has no \"#GRID\" line."});
+    // Blocks whose grid the section does not hold at all.
+    for (const auto &[label, index] : itemOf) {
+        if (readAt.count(label) != 0)
+            continue;
+        const BlockItem &item = items[index];
+        const std::string block = "\"" + item.name + "\" (ID=" + std::to_string(item.blockId) + ")";
+        faults.push_back({label, "Error: " + BlocksWithoutGridText({block}, drawingSection), true});
     }
     return faults;
 }

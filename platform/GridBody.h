@@ -22,6 +22,8 @@ struct GridMesh {
     std::vector<std::array<int, 4>> cellNodes, neighbours;
     // Per stretch: its cells in order, from slot 1.
     std::vector<std::vector<int>> bounds;
+    // Per stretch: the file's line of its cell count, from slot 1.
+    std::vector<int> boundLines;
 };
 
 // The one reading and check of a block's mesh, shared by the solver's grid
@@ -42,13 +44,18 @@ std::string ReadGridMesh(TextCursor &in, std::string_view file, std::string_view
 // "%BLOCKS" names (or, without such items, one of `labels`) reads a mesh.
 // Damage besides a mesh's own: a label read twice, a "%GRID" label no block
 // names, a mesh whose count of boundary stretches differs from the count of
-// its block's "#LINES". `took` (when given) receives each mesh that reads
-// whole. The faults with their labels and error texts, in file order; with
-// stopAtFirst the reading ends at the first. Empty when all read (or when
-// the file holds no "%GRIDS" for the drawing).
+// its block's "#LINES", a stretch whose ends are not those of the drawing's
+// edge that "#LINES" gives it (a grid made another block's, "#LINES" turned
+// round), a "#BLOCK" item without "#GRID", and a block whose grid "%GRIDS"
+// does not hold (`missing`; the solver names those together). `took` (when
+// given) receives each mesh that reads whole and fits. The faults with their
+// labels and error texts, in file order (blocks without a grid last); with
+// stopAtFirst the reading ends at the first. Empty when all read (or when the
+// file holds no "%GRIDS" for the drawing).
 struct GridFault {
     std::string label;
     std::string error;
+    bool missing = false;
 };
 std::vector<GridFault> ReadGridsSection(std::string_view file, std::string_view drawingSection,
                                         const std::vector<std::string> &labels,
@@ -56,6 +63,11 @@ std::vector<GridFault> ReadGridsSection(std::string_view file, std::string_view 
                                         bool stopAtFirst);
 std::vector<GridFault> CheckGridsSection(std::string_view file, std::string_view drawingSection,
                                          const std::vector<std::string> &labels);
+
+// "Error: Grid in 1 block not found: "Lens" (ID=2). Mesh it on the Grids page
+// of the lamp geometry.", for the blocks given as ""Lens" (ID=2)" of the drawing
+// section (the dice's for "%ActiveGeometry").
+std::string BlocksWithoutGridText(const std::vector<std::string> &blocks, std::string_view drawingSection);
 
 // The grid label of a "#GRID" item's name ("#GR2" gives "%GRID2"), as the
 // solver matches it; "%GRID0" when the name holds no number.

@@ -3238,7 +3238,9 @@ QStringList DwgKontur::DropDamagedFileGrids(const std::string &text, const std::
             continue;
         }
         KonturRecType &c = Contours[blocks[fault.label]];
-        if (!c.GridValid) continue;  // named once, for its first damage
+        // Named once, for its first damage; a grid the drawing does not hold up
+        // to date (its edges moved since) is meshed again or left out anyway.
+        if (!GridUpToDate(blocks[fault.label])) continue;
         c.GridValid = false;
         c.Checksum = 0;
         c.GridFailure = QString::fromStdString(fault.error);

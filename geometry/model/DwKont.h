@@ -283,8 +283,10 @@ class DwgKontur : public DwgFlags {
     // each (blocks never meshed have none); empty when none failed.
     QStringList GridFailures() const;
     // The grids the project text holds for the drawing of `section`, read as
-    // the solver reads them: a block whose written grid the solver refuses
-    // counts as without a grid, and the next regeneration meshes it again, as
+    // the solver reads them: a block with an up-to-date grid whose written grid
+    // the solver refuses, does not fit the block's edges, or is not in the text
+    // (with its "#GRID" line or without), counts as without a grid, and the
+    // next regeneration meshes it again, as
     // after a failed generation. For each such block the solver's text naming
     // the damage and what becomes of the grid (empty when every grid reads).
     QStringList DropDamagedFileGrids(const std::string &text, const std::string &section);

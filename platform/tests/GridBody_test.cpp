@@ -34,6 +34,59 @@ TEST(GridBody, EveryDamagedMeshIsNamedWithItsLine) {
     EXPECT_EQ(faults[1].error, "Error: invalid cell in bound. Section %GRIDS, line 74.");
     EXPECT_TRUE(platform::CheckGridsSection(text, "%Geometry", {"%GRID1", "%GRID3"}).empty());
     EXPECT_TRUE(platform::CheckGridsSection(text, "%ActiveGeometry", {"%GRID2"}).empty());
+
+    // Meshes that read whole are held against the drawing's edges that their
+    // block's "#LINES" gives each stretch: the square's left, top, right and
+    // bottom are lines 11 to 14 (stretches 1 to 4 of Square's cell).
+    const std::string drawing = "%Geometry\r\nNumber of points=4\r\nPoint#1=1 0.0 0.0 N 1\r\n"
+                                "Point#2=2 1.0 0.0 N 1\r\nPoint#3=3 1.0 1.0 N 1\r\nPoint#4=4 0.0 1.0 N 1\r\n"
+                                "Number of lines=4\r\nLine#1=11 1 4 1 0 0 N 0\r\nLine#2=12 4 3 1 0 0 N 0\r\n"
+                                "Line#3=13 3 2 1 0 0 N 0\r\nLine#4=14 2 1 1 0 0 N 0\r\n%END\r\n%GRIDS\r\n";
+    const auto fits = [&](const std::string &lines, const std::string &grid = Square("%GRID1"),
+                          const std::string &more = "") {
+        return platform::CheckGridsSection(
+            drawing + grid + "%END\r\n%BLOCKS\r\n#BLOCK_1\r\n#LINES " + lines + "\r\n#NAME Lens\r\n#GRID #GR1\r\n" +
+                more + "%END\r\n",
+            "%Geometry", {});
+    };
+    EXPECT_TRUE(fits("11 12 13 14").empty());
+    EXPECT_TRUE(fits("-11 12 -13 14").empty()) << "the sign of an ID is the edge's direction";
+    const struct {
+        const char *name;
+        std::vector<platform::GridFault> faults;
+        std::vector<platform::GridFault> expected;
+    } cases[] = {
+        {"lines turned round", fits("12 13 14 11"),
+         {{"%GRID1", "Error: Section %GRIDS cannot be read: line 23: the grid %GRID1 of block ID=1 does not fit the "
+                     "block: its boundary stretch 1 runs between (0, 1) and (0, 0), but edge 12, which \"#LINES\" "
+                     "gives it (section %BLOCKS, line 35), runs between (0, 1) and (1, 1)."}}},
+        {"an edge of no drawing", fits("11 12 13 99"),
+         {{"%GRID1", "Error: Section %GRIDS cannot be read: line 29: the grid %GRID1 of block ID=1 does not fit the "
+                     "block: its boundary stretch 4 is edge 99, which \"#LINES\" gives it (section %BLOCKS, line "
+                     "35), but the drawing (%Geometry) holds no line, arc or spline of that ID."}}},
+        {"a corner moved", fits("11 12 13 14", Square("%GRID1").replace(Square("%GRID1").find("0 1 1 1 0 0"), 11,
+                                                                        "0 1 1 1 0.5 0")),
+         {{"%GRID1", "Error: Section %GRIDS cannot be read: line 23: the grid %GRID1 of block ID=1 does not fit the "
+                     "block: its boundary stretch 1 runs between (0, 1) and (0.5, 0), but edge 11, which \"#LINES\" "
+                     "gives it (section %BLOCKS, line 35), runs between (0, 0) and (0, 1)."}}},
+        // Blocks without a grid: the block item without "#GRID", and a grid
+        // the section does not hold, named with the solver's words.
+        {"blocks without grids", fits("11 12 13 14", Square("%GRID1"), "#BLOCK_2\r\n#BLOCK_3\r\n#GRID #GR3\r\n"),
+         {{"%GRID2", "Error: Section %BLOCKS cannot be read: line 38: Block ID=2 without grid found: the block has no "
+                     "\"#GRID\" line."},
+          {"%GRID3", "Error: Grid in 1 block not found: \"No Name\" (ID=3). Mesh it on the Grids page of the lamp "
+                     "geometry.",
+           true}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.faults.size(), c.expected.size());
+        for (std::size_t i = 0; i < c.faults.size(); ++i) {
+            EXPECT_EQ(c.faults[i].label, c.expected[i].label);
+            EXPECT_EQ(c.faults[i].error, c.expected[i].error);
+            EXPECT_EQ(c.faults[i].missing, c.expected[i].missing);
+        }
+    }
 }
 
 }  // namespace

@@ -1065,13 +1065,31 @@ bool TGrid::Build() {
             ok = false;  // a third stretch of one line: no sound bound can be made
     SetProgress(0, std::max(bounds.Count(), 1));
     whole.StoreCellNodeNumbers();
+    // A failed bound is followed by the blocks it lies on: its ID alone names an
+    // edge of the drawing, not where to look.
+    const auto sayBlocks = [this](const TBound &bound) {
+        std::u16string blocks;
+        for (const int side : {bound.side1, bound.side2}) {
+            if (side < 1 || side > whole.NBounds())
+                continue;
+            const int b = whole.BoundAt(side).block;
+            if (b < 1 || b > NBlocks())
+                continue;
+            blocks += (blocks.empty() ? u"" : u" and ") +
+                      FormatPattern(u"block \"%ls\" (ID=%i)", {Block(b).name, Block(b).blockId});
+        }
+        if (!blocks.empty())
+            SendMessageText(FormatPattern(u"Error: Bound ID=%i lies on %ls.", {bound.id, blocks}));
+    };
     for (int l = 1; l <= bounds.Count(); ++l) {
         TBound &bound = bounds.At(l);
         if (!bound.Transform(whole)) {
             SendMessageText(FormatPattern(u"Error: failed to tranform bound ID=%i.", {bound.id}));
+            sayBlocks(bound);
             ok = false;
         } else if (bound.sides == 2 && !bound.RewriteNeighbours(whole)) {
             SendMessageText(FormatPattern(u"Error: Failed to rewrite cells neighbours in bound ID=%i.", {bound.id}));
+            sayBlocks(bound);
             ok = false;
         } else {
             SetProgressDone(l);

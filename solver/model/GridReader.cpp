@@ -145,29 +145,25 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
             SetProgressDone(nGrids);
         },
         true);
-    if (!faults.empty())
-        return platform::Utf8ToUtf16(faults.front().error);
+    // Blocks whose grid is not there at all are named together below.
+    for (const platform::GridFault &fault : faults)
+        if (!fault.missing)
+            return platform::Utf8ToUtf16(fault.error);
     if (NBlocks() < 1)
         return u"Error: Geometry not found.";
     if (nGrids < 1)
         return u"Error: Grid not found.";
     if (std::find(meshed.begin() + 1, meshed.end(), false) != meshed.end()) {
         // The blocks by name and id, and where the user meshes them.
-        std::u16string blocks;
+        std::vector<std::string> blocks;
         for (int i = 1; i <= NBlocks(); ++i) {
             if (meshed[static_cast<std::size_t>(i)])
                 continue;
             const TNamed &block = named[static_cast<std::size_t>(i)];
             const std::u16string name = block.name.empty() || block.name == u"-" ? u"No Name" : block.name;
-            blocks += (blocks.empty() ? u"" : u", ") + FormatPattern(u"\"%ls\" (ID=%i)", {name, block.id});
+            blocks.push_back(platform::Utf16ToUtf8(FormatPattern(u"\"%ls\" (ID=%i)", {name, block.id})));
         }
-        const std::u16string drawing = section == u"%ActiveGeometry" ? u"dice" : u"lamp";
-        const int missing = static_cast<int>(std::count(meshed.begin() + 1, meshed.end(), false));
-        return FormatPattern(missing == 1 ? u"Error: Grid in %i block not found: %ls. Mesh it on the Grids page of "
-                                            u"the %ls geometry."
-                                          : u"Error: Grid in %i blocks not found: %ls. Mesh them on the Grids page "
-                                            u"of the %ls geometry.",
-                             {missing, blocks, drawing});
+        return u"Error: " + platform::Utf8ToUtf16(platform::BlocksWithoutGridText(blocks, sectionKey));
     }
 
     // "%BLOCKS" again, after the grids: ids, lines, material, name, features.

@@ -1114,13 +1114,47 @@ TEST_F(ExampleCasedeck, DamagedGridBodiesAreNamedAsBeamrunNamesThem) {
         std::find(lines.begin(), lines.end(), "#GRID #GR2\r\n") - lines.begin());
     ASSERT_EQ(lines[lensLines].rfind("#LINES ", 0), 0u);
     ASSERT_LT(lensGrid, lines.size());
+    // Where a grid's boundary stretch b is counted: after the grid's second "%"
+    // line, each stretch a count line and a line of cells.
+    const auto stretchLine = [](const std::vector<std::string> &l, const std::string &gridLabel, std::size_t b) {
+        std::size_t at = static_cast<std::size_t>(std::find(l.begin(), l.end(), gridLabel + "\r\n") - l.begin());
+        for (int percents = 0; percents < 2 && at < l.size();)
+            percents += l[++at] == "%\r\n" ? 1 : 0;
+        return at + 2 + 2 * (b - 1);
+    };
+    const auto gridBody = [&](const char *gridLabel) {
+        const auto from = std::find(lines.begin(), lines.end(), std::string(gridLabel) + "\r\n");
+        const auto to = std::find_if(from + 1, lines.end(), [](const std::string &line) {
+            return line.rfind("%GRID", 0) == 0 || line == "%END\r\n";
+        });
+        return std::make_pair(from - lines.begin(), to - lines.begin());
+    };
+    const auto [grid3, grid4] = gridBody("%GRID3");
+    const auto [grid4Again, grid5] = gridBody("%GRID4");
+    ASSERT_EQ(grid4, grid4Again);
+    const auto lensLinesAs = [&](const std::function<void(std::vector<std::string> &)> &order) {
+        return [=](std::vector<std::string> &l) {
+            std::vector<std::string> words = tokens(l[lensLines]);
+            std::vector<std::string> ids(words.begin() + 1, words.end());
+            order(ids);
+            ids.insert(ids.begin(), words[0]);
+            l[lensLines] = joined(ids, "\r\n");
+        };
+    };
+    const auto lineOfNumber = [](const std::vector<std::string> &l, const std::string &text) {
+        return static_cast<std::size_t>(std::find(l.begin(), l.end(), text) - l.begin());
+    };
 
     const struct {
         const char *name;
         std::function<void(std::vector<std::string> &)> edit;
         std::size_t line;  // the line beamrun names, counted from the label
-        const char *cause;
+        std::string cause;
         const char *block = "\"Lens\" (ID=2)";  // the block taken as without a grid, if named
+        // The line beamrun names, from 0 in the edited file, where not counted from the
+        // label; none when only the section is named.
+        std::function<std::optional<std::size_t>(const std::vector<std::string> &)> at = nullptr;
+        const char *section = "Section %GRIDS";
     } cases[] = {
         {"the label made another block's", [&](auto &l) { l[label] = "%GRID3\r\n"; }, 0,
          "Grid %GRID3 has 13 boundary stretches, but block ID=3 has 4 lines (section %BLOCKS, line ",
@@ -1167,6 +1201,46 @@ TEST_F(ExampleCasedeck, DamagedGridBodiesAreNamedAsBeamrunNamesThem) {
              l[firstNodes] = joined(words, "\r\n");
          },
          4, "Error: Invalid end of point section."},
+        // A block left without its grid, with or without its "#GRID" line.
+        {"the block's grid line and its grid deleted",
+         [&](auto &l) {
+             l.erase(l.begin() + static_cast<long>(lensGrid));
+             l.erase(l.begin() + static_cast<long>(label), l.begin() + static_cast<long>(label + 56));
+         },
+         0, "Block ID=2 without grid found: the block has no \"#GRID\" line.", "\"Lens\" (ID=2)",
+         [&](const auto &l) { return lineOfNumber(l, "#BLOCK_2\r\n"); }, "Error: Section %BLOCKS cannot be read: line "},
+        {"the grid deleted, the block's grid line kept",
+         [&](auto &l) { l.erase(l.begin() + static_cast<long>(label), l.begin() + static_cast<long>(label + 56)); }, 0,
+         "Error: Grid in 1 block not found: \"Lens\" (ID=2). Mesh it on the Grids page of the lamp geometry.",
+         "\"Lens\" (ID=2)", [](const auto &) { return std::optional<std::size_t>(); },
+         "(section %GRIDS of %Geometry)"},
+        // Grids that read whole but do not fit their blocks.
+        {"two blocks' grids swapped",
+         [&](auto &l) {
+             std::vector<std::string> swapped(lines.begin() + grid4 + 1, lines.begin() + grid5);
+             swapped.push_back(lines[static_cast<std::size_t>(grid4)]);
+             swapped.insert(swapped.end(), lines.begin() + grid3 + 1, lines.begin() + grid4);
+             std::copy(swapped.begin(), swapped.end(), l.begin() + grid3 + 1);
+         },
+         0, "the grid %GRID3 of block ID=3 does not fit the block: its boundary stretch 1 runs between ",
+         "\"Encapsulant\" (ID=3)", [&](const auto &l) { return stretchLine(l, "%GRID3", 1); }},
+        {"the block's lines turned round by one",
+         lensLinesAs([](auto &ids) { std::rotate(ids.begin(), ids.begin() + 1, ids.end()); }), 0,
+         "the grid %GRID2 of block ID=2 does not fit the block: its boundary stretch 1 runs between ",
+         "\"Lens\" (ID=2)", [&](const auto &l) { return stretchLine(l, "%GRID2", 1); }},
+        {"the block's lines reversed", lensLinesAs([](auto &ids) { std::reverse(ids.begin(), ids.end()); }), 0,
+         "the grid %GRID2 of block ID=2 does not fit the block: its boundary stretch 1 runs between ",
+         "\"Lens\" (ID=2)", [&](const auto &l) { return stretchLine(l, "%GRID2", 1); }},
+        {"a node moved off its straight edge",
+         [&](auto &l) {
+             const std::size_t nodes = static_cast<std::size_t>(grid3) + 4;
+             const std::size_t at = l[nodes].find("0.952941 1.000000");
+             ASSERT_NE(at, std::string::npos);
+             l[nodes].replace(at, 17, "0.952941 1.050000");
+         },
+         0, "the grid %GRID3 of block ID=3 does not fit the block: the node at (0.952941, 1.05) of its boundary "
+            "stretch 2 lies off edge 30, which \"#LINES\" gives it (section %BLOCKS, line ",
+         "\"Encapsulant\" (ID=3)", [&](const auto &l) { return stretchLine(l, "%GRID3", 2); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -1184,8 +1258,16 @@ TEST_F(ExampleCasedeck, DamagedGridBodiesAreNamedAsBeamrunNamesThem) {
         ASSERT_NE(at, std::string::npos) << run.output;
         const std::string said = run.output.substr(at, run.output.find('\n', at) - at);
         EXPECT_NE(said.find(c.cause), std::string::npos) << said;
-        EXPECT_NE(said.find("line " + std::to_string(label + 1 + c.line)), std::string::npos) << said;
-        EXPECT_NE(said.find("Section %GRIDS"), std::string::npos) << said;
+        const std::optional<std::size_t> named = c.at ? c.at(edited) : label + c.line;
+        // "line N", not the start of a longer number.
+        const std::string lineNamed = named ? "line " + std::to_string(*named + 1) : "";
+        const std::size_t lineAt = named ? said.find(lineNamed) : 0;
+        if (named) {
+            EXPECT_TRUE(lineAt != std::string::npos && !std::isdigit(static_cast<unsigned char>(
+                                                           said[std::min(lineAt + lineNamed.size(), said.size() - 1)])))
+                << said;
+        }
+        EXPECT_NE((named ? said : run.output).find(c.section), std::string::npos) << run.output;
 
         messages.boxes.clear();
         dialogs.boxes.clear();
@@ -1194,17 +1276,20 @@ TEST_F(ExampleCasedeck, DamagedGridBodiesAreNamedAsBeamrunNamesThem) {
         // The box gives beamrun's words without their "Error: " opening.
         const std::string words = said.substr(std::string("Error: ").size());
         EXPECT_NE(boxes.find(words), std::string::npos) << boxes;
-        // A label that names no block: the drawing keeps the mesh it read in
-        // the file's order, and the save writes it under its block's label.
-        if (c.block)
-            EXPECT_NE(boxes.find(words + " The grid of " + c.block + " is taken as missing: Project > Check, the "
-                                          "Grids page or Save meshes it again."),
-                      std::string::npos)
-                << boxes;
+        // A label that names no block leaves the lens's grid out of the file:
+        // the lens is named as a block without a grid, and meshed again.
+        const std::string missing = " The grid of " + std::string(c.block ? c.block : "\"Lens\" (ID=2)") +
+                                    " is taken as missing: Project > Check, the Grids page or Save meshes it again.";
+        EXPECT_NE(boxes.find(c.block ? words + missing
+                                     : "Grid in 1 block not found: \"Lens\" (ID=2). Mesh it on the Grids page of the "
+                                       "lamp geometry." + missing),
+                  std::string::npos)
+            << boxes;
         EXPECT_EQ(ReadFile(file), text) << "the open leaves the file as it is";
         // The rest of the project is kept; the lens counts as without a grid,
         // and Project > Check or the Grids page, which checks the drawing as it
-        // opens, meshes it again: a change that waits for a save.
+        // opens, meshes it again: a change that waits for a save. The open
+        // itself is no change, as for every section the open reads.
         EXPECT_FALSE(window.IsModified());
         // Project > Check meshes it again as the Grids page does (every other
         // case), a change that waits for a save as well.
@@ -1213,14 +1298,14 @@ TEST_F(ExampleCasedeck, DamagedGridBodiesAreNamedAsBeamrunNamesThem) {
             window.findChild<QAction *>("ActionCheck")->trigger();
             EXPECT_EQ(Joined(messages.boxes) + Joined(dialogs.boxes), "");
             EXPECT_EQ(window.statusBar()->currentMessage(), "The project passed the check.");
-            EXPECT_EQ(window.IsModified(), c.block != nullptr);
+            EXPECT_TRUE(window.IsModified());
         } else {
             editor = ShowPage(window, 1, "FormGeomMain");
             ASSERT_NE(editor, nullptr);
             EditorPageByClick(editor, 0);
             EditorPageByClick(editor, 2);
             EXPECT_EQ(cells(), cellsWhole);
-            EXPECT_EQ(window.IsModified(), c.block != nullptr);
+            EXPECT_TRUE(window.IsModified());
         }
 
         // Save meshes the block again: no question, and a grid beamrun reads.

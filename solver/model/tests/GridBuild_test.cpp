@@ -252,6 +252,26 @@ TEST(GridBuild, ThirdStretchOfOneLineFailsTheBuild) {
     EXPECT_TRUE(messages.Contains("Error: ID corresponding more then two bounds."));
 }
 
+// A stretch that lists a cell without an edge on it (code 0) fails its bound,
+// which is named with the blocks it lies on: its ID alone names only an edge.
+TEST(GridBuild, AFailedBoundIsNamedWithItsBlocks) {
+    StructuredBlock lower{{0, 0.5, 1}, {0, 1}, {1, 2, 3, 4}};
+    StructuredBlock upper{{0, 1}, {1, 2}, {3, 5, 6, 7}};
+    const std::string text = ReplaceFirst(ProjectText({lower, upper}), "2 3 6 5 -1 -2 -3 1", "2 3 6 5 -1 -2 0 1");
+    TGrid grid;
+    MessageCapture messages;
+    bool built = true;
+    ReadAndBuild(grid, text, built);
+    EXPECT_FALSE(built);
+    std::string all;
+    for (const std::string &line : messages.Take())
+        all += line + "\n";
+    EXPECT_NE(all.find("Error: failed to tranform bound ID=3.\nError: Bound ID=3 lies on block \"No Name\" (ID=1) and "
+                       "block \"No Name\" (ID=2).\n"),
+              std::string::npos)
+        << all;
+}
+
 TEST(GridBuild, ZeroAreaCellFailsAndIsNamed) {
     const std::string text =
         "%Geometry\n%END\n%GRIDS\n%GRID1\npoints=4\ncells=2\ntype=triangle\n0 0 1 0 1 1 2 2\n%\n"

@@ -133,7 +133,10 @@ TEST(GridReader, CorruptedFixturesGiveTheirErrors) {
         {"neighbour edited away", ReplaceFirst(good, "1 2 5 4 -1 2 -3", "1 2 5 4 -1 0 -3"),
          "Error: Invalid project file. Cell 2 (line 12) names cell 1 (line 12) as its neighbour, but that cell does "
          "not name it. Section %GRIDS, %GRID1."},
-        {"no block items", noItems, "Error: Geometry not found."},
+        // Block items without "#GRID" are named, the first with its line.
+        {"no block items", noItems,
+         "Error: Section %BLOCKS cannot be read: line 44: Block ID=1 without grid found: the block has no \"#GRID\" "
+         "line."},
         // Labels no block names are named at their line.
         {"no grids", noGrids,
          "Error: Invalid project file. Grid %GRIDX is named by no block of %BLOCKS. Section %GRIDS, line 6."},
@@ -145,7 +148,8 @@ TEST(GridReader, CorruptedFixturesGiveTheirErrors) {
          "Error: Grid in 2 blocks not found: \"Lens cap\" (ID=3), \"No Name\" (ID=4). Mesh them on the Grids page of "
          "the lamp geometry."},
         {"more block items than grids", ReplaceFirst(good, "#GRID #GR2\r\n%END", "#GRID #GR2\r\n#BLOCK_9\r\n%END"),
-         "Error: Block ID=9 without grid found."},
+         "Error: Section %BLOCKS cannot be read: line 56: Block ID=9 without grid found: the block has no \"#GRID\" "
+         "line."},
     };
     TempFolder folder;
     for (const Case &c : cases) {

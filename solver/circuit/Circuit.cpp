@@ -286,10 +286,6 @@ int ReadElectricSection(TCircuit &circuit, int file, std::u16string *fault) {
             element.f = read.f;
             element.r = read.r;
         }
-        if (element.type < ElementWire || element.type > ElementSwitch) {
-            refuse(FormatPattern(u"Invalid type %i of element (ID=%i) in section %%Electric.", {element.type, element.id}));
-            return ReadFailed;
-        }
         circuit.elements.push_back(std::move(element));
     }
     for (const circuit_text::ElectricSource &read : records.sources)

@@ -40,7 +40,8 @@ void TCircuitElement::MakeDiodes() {
 double TCircuitElement::SourceValue(double timeS) const {
     if (type < ElementSource)
         return 0;
-    const double amplitude = Number(a);
+    // A source turned round (direction -1) drives the other way, whatever its waveform.
+    const double amplitude = Number(a) * (state < 0 ? -1 : 1);
     switch (waveform) {
     case 1:
         return amplitude;
@@ -56,7 +57,7 @@ double TCircuitElement::SourceValue(double timeS) const {
         return timeS - period * std::trunc(timeS / period) < period / ratio ? amplitude : 0;
     }
     default:
-        return amplitude * state;
+        return amplitude;
     }
 }
 

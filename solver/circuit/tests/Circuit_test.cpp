@@ -284,8 +284,17 @@ TEST(Circuit, SourceWaveforms) {
     source.waveform = 1;
     EXPECT_EQ(source.SourceValue(0.3), 10);
     source.waveform = 5;
+    EXPECT_EQ(source.SourceValue(0.3), 10);
+    // Turned round, every waveform drives the other way.
     source.state = -1;
     EXPECT_EQ(source.SourceValue(0.3), -10);
+    source.waveform = 1;
+    EXPECT_EQ(source.SourceValue(0.3), -10);
+    source.waveform = 2;
+    EXPECT_NEAR(source.SourceValue(0.005), -10, 1e-12);
+    source.waveform = 3;
+    EXPECT_EQ(source.SourceValue(0.001), -10);
+    EXPECT_EQ(source.SourceValue(0.011), 0);
     source.waveform = 3;
     source.w = u"0";
     EXPECT_EQ(source.SourceValue(0.3), 0);

@@ -364,6 +364,9 @@ int ReadSnapshot(ONet &net, const TextList &list, const std::u16string &label) {
                 return 3;
             int f[8];
             const int position = ints(entry, f, 8);
+            // A kind or direction the section would refuse is a damaged snapshot.
+            if (f[3] < 0 || f[3] > 7 || (f[4] != 1 && f[4] != -1))
+                return 3;
             std::u16string c;
             if (position > 0)
                 GetWord(entry, c, 1, position);

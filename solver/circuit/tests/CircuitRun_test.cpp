@@ -563,9 +563,11 @@ TEST(CircuitRun, Issue17ReverseBiasedChainCarriesNothing) {
     for (bool forward : {true, false}) {
         SCOPED_TRACE(forward ? "forward" : "backward");
         Bench bench;
-        ASSERT_EQ(bench.Load(ElectricSection(2,
+        // The chain beside the source through a wire: two nodes hold one element.
+        ASSERT_EQ(bench.Load(ElectricSection(3,
                                              {{7, 1, 2, ElementIdealSource, "", "3"},
-                                              {9, forward ? 1 : 2, forward ? 2 : 1, ElementDiodeChain, "Blue"}},
+                                              {9, forward ? 1 : 3, forward ? 3 : 1, ElementDiodeChain, "Blue"},
+                                              {8, 2, 3, ElementWire, ""}},
                                              {1}),
                              leds),
                   "");

@@ -1262,7 +1262,7 @@ TEST_F(ExampleCasedeck, ARunSettingGivenTwiceIsNamedWithBothLines) {
 // page, checked and saved, and run by beamrun on the edited and on the saved
 // file alike. What the circuit cannot hold (a second element between two
 // nodes, as a capacitor across the die; counts one off; a node or kind that
-// does not exist; a loop; two grounds on a node) is refused by the open and by
+// does not exist; a loop; a direction of 0; two grounds on a node) is refused by the open and by
 // beamrun at the same line for the same cause, and the file stays as it was.
 TEST_F(HandEditedProject, CircuitEditedByHandIsTakenOrRefusedAsBeamrunTakesIt) {
     window.show();
@@ -1385,6 +1385,7 @@ TEST_F(HandEditedProject, CircuitEditedByHandIsTakenOrRefusedAsBeamrunTakesIt) {
     const std::string noNode = added(false, "4 3 9  1 1 2 0 1 c=10\nA= W= F= R=");
     const std::string unknownKind = added(true, "4 3 4  9 1 2 0 1 c=10\nA= W= F= R=");
     const std::string loop = added(false, "4 3 3  1 1 2 0 1 c=10\nA= W= F= R=");
+    const std::string noDirection = circuit(false, "1 1 2  6 1 1 0 1", "1 1 2  6 0 1 0 1");
     const std::string twoGrounds = circuit(false, ground, "2\n1 1 0 A=0.0 F=50 R=2 T=0.0\n2 1 0 A=0.0 F=50 R=2 T=0.0\n");
     const auto lineOf = [](const std::string &text, const std::string &what) {
         return LineOf(text, "\n%Electric", what);
@@ -1406,6 +1407,8 @@ TEST_F(HandEditedProject, CircuitEditedByHandIsTakenOrRefusedAsBeamrunTakesIt) {
          "the element's kind 9 is none of 0 to 7 (wire, resistance, capacity, diode, inductance, source, supply, "
          "lock)."},
         {"an element from a node to itself", loop, lineOf(loop, "4 3 3"), "the element joins node 3 to itself."},
+        {"a supply of direction 0", noDirection, lineOf(noDirection, "1 1 2  6 0"),
+         "the element's direction 0 is neither 1 nor -1."},
         {"two grounds on a node", twoGrounds, lineOf(twoGrounds, "2 1 0 A="),
          "node 1 holds the source of line " + lineOf(twoGrounds, "1 1 0 A=") + " already; a node holds one source."},
     };

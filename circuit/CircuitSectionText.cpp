@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <map>
 #include <set>
 
 namespace circuit_text {
@@ -143,6 +144,9 @@ class ElectricReader {
                 return Fail(line.number, u"a blank line among the records.");
         const int v = out.version;
         int nNodes = 0, nElements = 0, nSources = 0;
+        // The line of the element joining each pair of nodes, and of the source on each node.
+        std::map<std::pair<int, int>, int> pairs;
+        std::map<int, int> sourceLines;
         if (!Count(u"node", nNodes, nullptr, 0))
             return 3;
         for (int i = 1; i <= nNodes; ++i) {
@@ -188,6 +192,8 @@ class ElectricReader {
                 if (node < 1 || node > nNodes)
                     return Fail(line->number, u"the element names node " + Number(node) + u", but the section has " +
                                                   Number(nNodes) + (nNodes == 1 ? u" node." : u" nodes."));
+            if (const auto why = ElementFault(element, pairs))
+                return Fail(line->number, *why);
             out.elements.push_back(element);
         }
         if (!Count(u"node-source", nSources, u"element", nElements))
@@ -216,6 +222,9 @@ class ElectricReader {
                 return Fail(line->number, u"the source names node " + Number(source.node) +
                                               u", but the section has " + Number(nNodes) +
                                               (nNodes == 1 ? u" node." : u" nodes."));
+            if (const auto [at, added] = sourceLines.emplace(source.node, line->number); !added)
+                return Fail(line->number, u"node " + Number(source.node) + u" holds the source of line " +
+                                              Number(at->second) + u" already; a node holds one source.");
             out.sources.push_back(source);
         }
         if (const NumberedLine *more = Next())
@@ -328,6 +337,34 @@ class ElectricReader {
         }
         ++at;
         return line;
+    }
+
+    // What the circuit editor cannot hold is refused here for the run as well,
+    // so that both take one circuit: a kind or direction it does not know, an
+    // element from a node to itself, a supply whose nodes fall, and a second
+    // element between the same two nodes.
+    static std::optional<std::u16string> ElementFault(const ElectricElement &e,
+                                                      std::map<std::pair<int, int>, int> &pairs) {
+        if (e.kind < 0 || e.kind > 7)
+            return u"the element's kind " + Number(e.kind) +
+                   u" is none of 0 to 7 (wire, resistance, capacity, diode, inductance, source, supply, lock).";
+        if (e.direction != 1 && e.direction != -1)
+            return u"the element's direction " + Number(e.direction) + u" is neither 1 nor -1.";
+        if (e.first == e.second)
+            return u"the element joins node " + Number(e.first) + u" to itself.";
+        // The supply holds its first node at 0 V, so its nodes cannot change
+        // places; every other element is the same turned end for end.
+        if (e.kind == 6 && e.first > e.second)
+            return u"the supply's first node " + Number(e.first) + u" is above its second node " +
+                   Number(e.second) + u"; the lower node comes first, and the direction gives the way round.";
+        const auto [lo, hi] = std::minmax(e.first, e.second);
+        const auto [at, added] = pairs.emplace(std::pair(lo, hi), e.line);
+        if (!added)
+            return u"the element joins nodes " + Number(lo) + u" and " + Number(hi) +
+                   u", as the element of line " + Number(at->second) +
+                   u" does; two nodes are joined by one element, so join this one through a node of its own and "
+                   u"a wire.";
+        return std::nullopt;
     }
 
     bool ElementLine(const NumberedLine &line, int v, ElectricElement &e) {

@@ -107,9 +107,9 @@ void Restart(ONet &net) {
     net.nodeCounter = net.contactCounter = net.sourceCounter = 0;
 }
 
-// The circuit made of the section's records. Elements and sources the circuit
-// refuses (a loop, a repeated pair, a second source at a node) are left out, as
-// the editor would not make them.
+// The circuit made of the section's records, which the reader has checked
+// for all the circuit refuses (a loop, a repeated pair, a second source at a
+// node): every record is taken, as the run takes it.
 void Build(ONet &net, const circuit_text::ElectricRecords &records) {
     for (const circuit_text::ElectricNode &n : records.nodes) {
         const int node = net.AddNode(n.x, n.y);
@@ -122,7 +122,10 @@ void Build(ONet &net, const circuit_text::ElectricRecords &records) {
         const int index = net.AddContact(e.first, e.second, pairs);
         if (index < 0)
             continue;
-        StoreContact(net, index, e.id, e.kind, e.direction, e.waveform, e.led, e.count, e.c);
+        // The circuit keeps the lower node first: a diode or a source written the
+        // other way round keeps its polarity through its direction.
+        const bool turned = e.first > e.second && (e.kind == 3 || e.kind == 5);
+        StoreContact(net, index, e.id, e.kind, turned ? -e.direction : e.direction, e.waveform, e.led, e.count, e.c);
         if (e.hasValues) {
             const std::u16string *values[] = {&e.a, &e.w, &e.f, &e.r};
             for (int k = 0; k < 4; ++k)
@@ -361,6 +364,9 @@ int ReadSnapshot(ONet &net, const TextList &list, const std::u16string &label) {
                 return 3;
             int f[8];
             const int position = ints(entry, f, 8);
+            // A kind or direction the section would refuse is a damaged snapshot.
+            if (f[3] < 0 || f[3] > 7 || (f[4] != 1 && f[4] != -1))
+                return 3;
             std::u16string c;
             if (position > 0)
                 GetWord(entry, c, 1, position);

@@ -54,8 +54,8 @@ class FileSectionSource : public TextSectionSource {
 // Appends the circuit section to the file: 0 written, 1 not opened or not written whole.
 int WriteCircuitSection(const ONet &net, const std::u16string &path, const std::u16string &section);
 // Reads the circuit section, versions 1 to 6, up to its "%END": 0, or 1 not open,
-// 2 no section, 3 no version line or records that disagree with their counts,
-// 4 a newer version; fault, when given, then says where and why. The circuit is
+// 2 no section, 3 no version line, records that disagree with their counts or
+// that the circuit cannot hold (the run refuses them alike), 4 a newer version; fault, when given, then says where and why. The circuit is
 // cleared first, a section refused leaves it so, and whatever the result it
 // holds its invariants with the built-in element.
 int ReadCircuitSection(ONet &net, SectionSource &source, const std::u16string &section,
@@ -67,5 +67,6 @@ std::u16string CircuitSectionText(const ONet &net, const std::u16string &section
 using TextList = std::vector<std::u16string>;
 void WriteSnapshot(const ONet &net, TextList &list, const std::u16string &label);
 // 0, or 2 when the first entry is not label (circuit cleared to the built-in element
-// then), 3 when entries are missing.
+// then), 3 when entries are missing or an element's kind or direction is none the
+// section takes.
 int ReadSnapshot(ONet &net, const TextList &list, const std::u16string &label);

@@ -129,21 +129,54 @@ TEST(CircuitSections, OlderVersionsAndFaults) {
     EXPECT_EQ(net.Source(1).Text(SourceText::R), u"2");
     ExpectValidCircuit(net);
 
-    // A repeated pair is read and dropped; later records align.
-    const std::u16string v6 = u"%Electric\nVersion=6\n3\n1 0 0 0\n2 0 1 0\n3 1 1 0\n3\n"
-                              u"1 1 2  6 1 1 0 1 c=\nA=9 W=50 F= R=2\n"
-                              u"2 2 1  1 1 2 0 1 c=5\nA= W= F= R=\n"
-                              u"4 2 3  1 1 2 0 1 c=7\nA=x W= F= R=\n"
-                              u"1\n2 3 0 A=1 F=2 R=3 T=4\n%END\n";
-    ASSERT_EQ(Read(net, v6), 0);
-    ASSERT_EQ(net.NContacts(), 2);
-    EXPECT_EQ(net.Contact(2).id, 4);
-    EXPECT_EQ(net.Contact(2).Text(ContactText::A), u"x");
-    ASSERT_EQ(net.NSources(), 1);
-    EXPECT_EQ(net.Source(1).id, 2);
-    EXPECT_EQ(net.SourceNode(1), 3);
-    ExpectValidCircuit(net);
-
+    // What the circuit cannot hold is refused whole, at its line, never left
+    // out: the run reads the section through the same rule.
+    const std::u16string head = u"%Electric\nVersion=6\n3\n1 0 0 0\n2 0 1 0\n3 1 1 0\n";
+    const std::u16string supply = u"1 1 2  6 1 1 0 1 c=\nA=9 W=50 F= R=2\n";
+    const std::u16string ground = u"1\n2 1 0 A=1 F=2 R=3 T=4\n";
+    const struct {
+        const char *name;
+        std::u16string text;
+        std::u16string fault;
+    } refused[] = {
+        {"a repeated pair", head + u"2\n" + supply + u"2 1 2  2 1 2 0 1 c=5\nA= W= F= R=\n" + ground + u"%END\n",
+         u"Section %Electric cannot be read: line 10: the element joins nodes 1 and 2, as the element of line 8 "
+         u"does; two nodes are joined by one element, so join this one through a node of its own and a wire."},
+        {"a supply whose nodes fall", head + u"1\n2 2 1  6 1 1 0 1 c=\nA=9 W=50 F= R=2\n" + ground + u"%END\n",
+         u"Section %Electric cannot be read: line 8: the supply's first node 2 is above its second node 1; the "
+         u"lower node comes first, and the direction gives the way round."},
+        {"a direction of 0", head + u"2\n" + supply + u"2 2 3  1 0 2 0 1 c=5\nA= W= F= R=\n" + ground + u"%END\n",
+         u"Section %Electric cannot be read: line 10: the element's direction 0 is neither 1 nor -1."},
+        {"a repeated pair written the other way", head + u"2\n" + supply + u"2 2 1  2 1 2 0 1 c=5\nA= W= F= R=\n" +
+                                                     ground + u"%END\n",
+         u"Section %Electric cannot be read: line 10: the element joins nodes 1 and 2, as the element of line 8 "
+         u"does; two nodes are joined by one element, so join this one through a node of its own and a wire."},
+        {"a loop", head + u"2\n" + supply + u"2 3 3  1 1 2 0 1 c=5\nA= W= F= R=\n" + ground + u"%END\n",
+         u"Section %Electric cannot be read: line 10: the element joins node 3 to itself."},
+        {"an unknown kind", head + u"2\n" + supply + u"2 2 3  8 1 2 0 1 c=5\nA= W= F= R=\n" + ground + u"%END\n",
+         u"Section %Electric cannot be read: line 10: the element's kind 8 is none of 0 to 7 (wire, resistance, "
+         u"capacity, diode, inductance, source, supply, lock)."},
+        {"two sources on a node", head + u"1\n" + supply + u"2\n2 1 0 A=1 F=2 R=3 T=4\n3 1 0 A= F= R= T=\n%END\n",
+         u"Section %Electric cannot be read: line 12: node 1 holds the source of line 11 already; a node holds "
+         u"one source."},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        TextSectionSource source(c.text);
+        circuit_text::SectionFault fault;
+        EXPECT_EQ(ReadCircuitSection(net, source, u"%Electric", &fault), 3);
+        EXPECT_EQ(circuit_text::FaultText(u"%Electric", fault), c.fault);
+        EXPECT_EQ(net.NContacts(), 1);
+        ExpectValidCircuit(net);
+    }
+    // A diode or a source written from the higher node keeps its polarity: the
+    // lower node comes first and the direction turns.
+    ASSERT_EQ(Read(net, head + u"3\n" + supply + u"2 3 1  3 1 2 1 1 c=Blue\nA= W= F= R=\n" +
+                            u"3 3 2  5 -1 1 0 1 c=2\nA=3 W= F= R=\n" + ground + u"%END\n"),
+              0);
+    ASSERT_EQ(net.NContacts(), 3);
+    EXPECT_EQ(std::tuple(net.Contact(2).first, net.Contact(2).second, net.Contact(2).direction), std::tuple(1, 3, -1));
+    EXPECT_EQ(std::tuple(net.Contact(3).first, net.Contact(3).second, net.Contact(3).direction), std::tuple(2, 3, 1));
     struct Case {
         const char *name;
         std::u16string text;

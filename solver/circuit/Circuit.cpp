@@ -40,7 +40,8 @@ void TCircuitElement::MakeDiodes() {
 double TCircuitElement::SourceValue(double timeS) const {
     if (type < ElementSource)
         return 0;
-    const double amplitude = Number(a);
+    // A source turned round (direction -1) drives the other way, whatever its waveform.
+    const double amplitude = Number(a) * (state < 0 ? -1 : 1);
     switch (waveform) {
     case 1:
         return amplitude;
@@ -56,7 +57,7 @@ double TCircuitElement::SourceValue(double timeS) const {
         return timeS - period * std::trunc(timeS / period) < period / ratio ? amplitude : 0;
     }
     default:
-        return amplitude * state;
+        return amplitude;
     }
 }
 
@@ -285,10 +286,6 @@ int ReadElectricSection(TCircuit &circuit, int file, std::u16string *fault) {
             element.w = read.w;
             element.f = read.f;
             element.r = read.r;
-        }
-        if (element.type < ElementWire || element.type > ElementSwitch) {
-            refuse(FormatPattern(u"Invalid type %i of element (ID=%i) in section %%Electric.", {element.type, element.id}));
-            return ReadFailed;
         }
         circuit.elements.push_back(std::move(element));
     }

@@ -581,8 +581,9 @@ std::vector<TDarkDie> TSolver::DarkDice() const {
         const TDie &die = dice.Die(i);
         if (!DieIsDark(die))
             continue;
-        // The chain's forward voltage over the period: below zero all along is reverse.
-        double highest = -HUGE_VAL;
+        // The chain's forward voltage over the period: never above zero and
+        // below it at some time is reverse (a supply turned round, on or off).
+        double highest = -HUGE_VAL, lowest = HUGE_VAL;
         int count = 1;
         for (int e = 1; e <= circuit.NElements(); ++e) {
             const TCircuitElement &chain = circuit.Element(e);
@@ -593,17 +594,20 @@ std::vector<TDarkDie> TSolver::DarkDice() const {
                            ? history.nodeSeries[Ix(node)][Ix(k)]
                            : 0.0;
             };
-            for (int k = 1; k <= recorded; ++k)
-                highest = std::max(highest, chain.state * (potential(chain.node2, k) - potential(chain.node1, k)));
+            for (int k = 1; k <= recorded; ++k) {
+                const double forward = chain.state * (potential(chain.node2, k) - potential(chain.node1, k));
+                highest = std::max(highest, forward);
+                lowest = std::min(lowest, forward);
+            }
             count = std::max(chain.count, 1);
             break;
         }
-        if (!(recorded > 0 && std::isfinite(highest)))
-            highest = 0;
+        if (!(recorded > 0 && std::isfinite(highest) && std::isfinite(lowest)))
+            highest = lowest = 0;
         // Within a microvolt of none: no voltage reaches the element.
-        const DarkCause cause = highest < -1e-6  ? DarkCause::Reverse
-                                : highest < 1e-6 ? DarkCause::NoCurrent
-                                                 : DarkCause::TooLittle;
+        const DarkCause cause = highest >= 1e-6  ? DarkCause::TooLittle
+                                : lowest < -1e-6 ? DarkCause::Reverse
+                                                 : DarkCause::NoCurrent;
         dark.push_back({&die, cause, highest / count});
     }
     return dark;

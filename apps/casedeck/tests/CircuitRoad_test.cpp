@@ -620,7 +620,7 @@ TEST_F(CircuitTabs, UndoGivesBackTheLoadedCircuitWhateverItsIds) {
     const std::size_t begin = text.find("%Electric"), end = text.find("%END", begin);
     text.replace(begin, end - begin,
                  "%Electric\r\nVersion=3\r\n3\r\n999999999 0 1\r\n2 0 0\r\n3 0 2\r\n2\r\n"
-                 "999999998 1 2  6 1 1 c=\r\nA=5 W=50 F= R=2\r\n2 2 3  1 19 2 c=9\r\nA= W= F= R=\r\n0\r\n");
+                 "999999998 1 2  6 1 1 c=\r\nA=5 W=50 F= R=2\r\n2 2 3  1 -1 2 c=9\r\nA= W= F= R=\r\n0\r\n");
     const std::string high = folder.File("high.kvr");
     WriteFile(high, text);
     ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(high)));

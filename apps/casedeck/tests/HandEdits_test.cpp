@@ -13,6 +13,7 @@
 #include "apps/casedeck/tests/ShellTesting.h"
 #include "platform/SectionText.h"
 
+#include <QListWidget>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -1415,6 +1416,178 @@ TEST_F(ExampleCasedeck, ARunSettingGivenTwiceIsNamedWithBothLines) {
     ASSERT_TRUE(window.SaveProject());
     EXPECT_EQ(FirstDifference(ReadFile(file), example), "");
     messages.boxes.clear();
+    EXPECT_TRUE(window.close());
+}
+
+// The driving circuit edited by hand, one case after another in one window,
+// with the currents from the circuit: an element of every kind added on a node
+// of its own, a diode written from its higher node, and the supply turned
+// round with every waveform, each opened without a word, listed on the Circuit
+// page, checked and saved, and run by beamrun on the edited and on the saved
+// file alike. What the circuit cannot hold (a second element between two
+// nodes, as a capacitor across the die; counts one off; a node or kind that
+// does not exist; a loop; a direction of 0; two grounds on a node) is refused by the open and by
+// beamrun at the same line for the same cause, and the file stays as it was.
+TEST_F(HandEditedProject, CircuitEditedByHandIsTakenOrRefusedAsBeamrunTakesIt) {
+    window.show();
+    std::string example;
+    ASSERT_NO_FATAL_FAILURE(OpenAndSave(project, &example));
+    const std::string driven = EditedAfter(example, "\n%LedLinking", "CurrentSettings=0;", "CurrentSettings=1;");
+    ASSERT_NE(driven, "");
+    const std::string nodes = "\n3\n1 2.0000e-01 4.0000e-01 0\n2 2.0000e-01 6.0000e-01 0\n3 8.0000e-01 6.0000e-01 0\n";
+    const std::string supply = "3\n1 1 2  6 1 1 0 1 c=\nA=5 W=50 F= R=2\n";
+    const std::string die = "3 1 3  3 1 2 1 1 c=RoyalBlue\nA= W= F= R=\n";
+    const std::string ground = "1\n1 1 0 A=0.0 F=50 R=2 T=0.0\n";
+    for (const std::string &part : {nodes, supply, die, ground})
+        ASSERT_NE(driven.find(part), std::string::npos) << part;
+    // The section with a fourth node, when asked, and its element records edited.
+    const auto circuit = [&](bool fourthNode, const std::string &from, const std::string &to) {
+        std::string text = driven;
+        if (fourthNode)
+            text.replace(text.find(nodes), nodes.size(), "\n4" + nodes.substr(2) + "4 1.2000e+00 6.0000e-01 0\n");
+        const std::size_t at = text.find(from, text.find("\n%Electric"));
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    // A fourth element after the die's record, the count raised.
+    const auto added = [&](bool fourthNode, const std::string &record) {
+        const std::string more = circuit(fourthNode, die, die + record + "\n");
+        const std::size_t count = more.find(supply);
+        return std::string(more).replace(count, 1, "4");
+    };
+    const std::string dieLine = LineOf(driven, "\n%Electric", die);
+    const std::string dark = "No LED die gets current from the driving circuit: \"RoyalBlue\" - \"Die 1\" ID=1 (LED "
+                             "element ID=3): reverse voltage. The lamp gives no light and no heat, so there is nothing "
+                             "to run.";
+    const struct {
+        const char *name;
+        std::string text;
+        std::string entry;  // on the Circuit page; "" for none (a wire is not listed)
+        std::string saved;  // the element's record as saved
+        std::string refusal;  // Check's and beamrun's, "" when both pass
+    } taken[] = {
+        {"a wire", added(true, "4 3 4  0 1 2 0 1 c=\nA= W= F= R="), "", "4 3 4  0 1 2 0 1 c=\nA= W= F= R=", ""},
+        {"a resistance", added(true, "4 3 4  1 1 2 0 1 c=1000\nA= W= F= R="), "  4: R=1000  ( 4-3 )",
+         "4 3 4  1 1 2 0 1 c=1000\nA= W= F= R=", ""},
+        {"a capacity", added(true, "4 3 4  2 1 2 0 1 c=4.7\nA= W= F= R="), "  4: C=4.7  ( 4-3 )",
+         "4 3 4  2 1 2 0 1 c=4.7\nA= W= F= R=", ""},
+        {"a diode", added(true, "4 3 4  3 1 2 0 1 c=RoyalBlue\nA= W= F= R="), "  4: Diode=RoyalBlue  ( 4-3 )",
+         "4 3 4  3 1 2 0 1 c=RoyalBlue\nA= W= F= R=", ""},
+        {"an inductance", added(true, "4 3 4  4 1 2 0 1 c=0.01\nA= W= F= R="), "  4: L=0.01  ( 4-3 )",
+         "4 3 4  4 1 2 0 1 c=0.01\nA= W= F= R=", ""},
+        {"a source", added(true, "4 3 4  5 1 1 0 1 c=10\nA=1 W=50 F= R=2"), "  4: V=1  ( 4-3 )",
+         "4 3 4  5 1 1 0 1 c=10\nA=1 W=50 F= R=2", ""},
+        {"a second supply", added(true, "4 1 4  6 1 1 0 1 c=\nA=3 W=50 F= R=2"), "  4: V=3  ( 4-1 )",
+         "4 1 4  6 1 1 0 1 c=\nA=3 W=50 F= R=2", ""},
+        {"a lock", added(true, "4 3 4  7 1 2 0 1 c=5\nA= W= F= R="), "  4: T=5  ( 4-3 )",
+         "4 3 4  7 1 2 0 1 c=5\nA= W= F= R=", ""},
+        {"the die written from its higher node", circuit(false, die, "3 3 1  3 -1 2 1 1 c=RoyalBlue\nA= W= F= R=\n"),
+         "  3: Diode=RoyalBlue  ( 3-1 )", "3 1 3  3 1 2 1 1 c=RoyalBlue\nA= W= F= R=", ""},
+        {"the supply turned round, DC", circuit(false, "1 1 2  6 1 1 0 1", "1 1 2  6 -1 1 0 1"), "  1: V=5  ( 2-1 )",
+         "1 1 2  6 -1 1 0 1 c=\nA=5 W=50 F= R=2", dark},
+        {"the supply turned round, pulse", circuit(false, "1 1 2  6 1 1 0 1", "1 1 2  6 -1 3 0 1"),
+         "  1: V=5  ( 2-1 )", "1 1 2  6 -1 3 0 1 c=\nA=5 W=50 F= R=2", dark},
+        {"the supply turned round, waveform 0", circuit(false, "1 1 2  6 1 1 0 1", "1 1 2  6 -1 0 0 1"),
+         "  1: V=5  ( 2-1 )", "1 1 2  6 -1 0 0 1 c=\nA=5 W=50 F= R=2", dark},
+        // Turned round, a sine lights the die in the other half of its period.
+        {"the supply turned round, AC", circuit(false, "1 1 2  6 1 1 0 1", "1 1 2  6 -1 2 0 1"), "  1: V=5  ( 2-1 )",
+         "1 1 2  6 -1 2 0 1 c=\nA=5 W=50 F= R=2", ""},
+    };
+    QWidget *page = nullptr;
+    for (const auto &c : taken) {
+        SCOPED_TRACE(c.name);
+        const std::string file = Write("taken.kvr", c.text);
+        const std::string runFile = Write("taken run.kvr", c.text);
+        std::string boxes;
+        ASSERT_TRUE(Open(file, &boxes));
+        EXPECT_EQ(boxes, "");
+        if (!page)
+            page = ShowPage(window, 9, "TFormTest");
+        ASSERT_NE(page, nullptr);
+        auto *list = Find<QListWidget>(page, "ListBox1");
+        if (!c.entry.empty())
+            EXPECT_EQ(list->findItems(QString::fromStdString(c.entry), Qt::MatchExactly).size(), 1)
+                << c.entry << " in " << [&] {
+                       std::string all;
+                       for (int i = 0; i < list->count(); ++i)
+                           all += list->item(i)->text().toStdString() + "\n";
+                       return all;
+                   }();
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        const std::string checked = window.statusBar()->currentMessage().toStdString();
+        if (c.refusal.empty())
+            EXPECT_EQ(checked, "The project passed the check.");
+        else
+            EXPECT_EQ(checked.rfind(c.refusal, 0), 0u) << checked;
+        ASSERT_TRUE(window.SaveProject());
+        const std::string saved = ReadFile(file);
+        EXPECT_NE(std::string(platform::SectionStretch(saved, "%Electric")).find("\n" + c.saved + "\n"),
+                  std::string::npos)
+            << platform::SectionStretch(saved, "%Electric");
+        // beamrun runs the edited file as casedeck saved it.
+        const beamrun_testing::Run edited = Beamrun(runFile), resaved = Beamrun(file);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(edited.status, 0) << edited.output;
+            EXPECT_NE(SummaryOf(edited.output), "") << edited.output;
+            EXPECT_EQ(SummaryOf(resaved.output), SummaryOf(edited.output)) << resaved.output;
+        } else {
+            for (const beamrun_testing::Run *run : {&edited, &resaved}) {
+                EXPECT_EQ(run->status, 1) << run->output;
+                EXPECT_NE(run->output.find("\nError: " + c.refusal), std::string::npos) << run->output;
+            }
+        }
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+    }
+
+    const std::string pairCause = "the element joins nodes 1 and 3, as the element of line " + dieLine +
+                                  " does; two nodes are joined by one element, so join this one through a node of "
+                                  "its own and a wire.";
+    const std::string acrossDie = added(false, "4 1 3  2 1 2 0 1 c=4.7\nA= W= F= R=");
+    const std::string countHigh = circuit(false, supply, "4" + supply.substr(1));
+    const std::string countLow = circuit(false, supply, "2" + supply.substr(1));
+    const std::string noNode = added(false, "4 3 9  1 1 2 0 1 c=10\nA= W= F= R=");
+    const std::string unknownKind = added(true, "4 3 4  9 1 2 0 1 c=10\nA= W= F= R=");
+    const std::string loop = added(false, "4 3 3  1 1 2 0 1 c=10\nA= W= F= R=");
+    const std::string noDirection = circuit(false, "1 1 2  6 1 1 0 1", "1 1 2  6 0 1 0 1");
+    const std::string twoGrounds = circuit(false, ground, "2\n1 1 0 A=0.0 F=50 R=2 T=0.0\n2 1 0 A=0.0 F=50 R=2 T=0.0\n");
+    const auto lineOf = [](const std::string &text, const std::string &what) {
+        return LineOf(text, "\n%Electric", what);
+    };
+    const struct {
+        const char *name;
+        std::string text;
+        std::string line;
+        std::string cause;
+    } refused[] = {
+        {"a capacity across the die", acrossDie, lineOf(acrossDie, "4 1 3  2"), pairCause},
+        {"the element count one high", countHigh, lineOf(countHigh, "4\n1 1 2  6"),
+         "the element count is 4, but 3 element records follow."},
+        {"the element count one low", countLow, lineOf(countLow, "3 1 3  3"),
+         "the element count is 2, but more element records follow."},
+        {"an element naming node 9", noNode, lineOf(noNode, "4 3 9"),
+         "the element names node 9, but the section has 3 nodes."},
+        {"an element of kind 9", unknownKind, lineOf(unknownKind, "4 3 4  9"),
+         "the element's kind 9 is none of 0 to 7 (wire, resistance, capacity, diode, inductance, source, supply, "
+         "lock)."},
+        {"an element from a node to itself", loop, lineOf(loop, "4 3 3"), "the element joins node 3 to itself."},
+        {"a supply of direction 0", noDirection, lineOf(noDirection, "1 1 2  6 0"),
+         "the element's direction 0 is neither 1 nor -1."},
+        {"two grounds on a node", twoGrounds, lineOf(twoGrounds, "2 1 0 A="),
+         "node 1 holds the source of line " + lineOf(twoGrounds, "1 1 0 A=") + " already; a node holds one source."},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        const std::string file = Write("refused.kvr", c.text);
+        const std::string said = "Section %Electric cannot be read: line " + c.line + ": " + c.cause;
+        std::string boxes;
+        Open(file, &boxes);
+        EXPECT_NE(boxes.find("\n%Electric: " + said), std::string::npos) << boxes;
+        EXPECT_EQ(ReadFile(file), c.text);
+        ExpectRunRefuses(file, {"Error: Failed to read section %Electric. " + said});
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+    }
     EXPECT_TRUE(window.close());
 }
 

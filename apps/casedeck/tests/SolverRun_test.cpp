@@ -1804,9 +1804,9 @@ TEST_F(SolverRunOnExample, ACircuitThatSendsNoCurrentThroughTheDieIsRefusedBefor
 }
 
 // Check and the run weigh the circuit's sources by one rule: an ideal source
-// with no waveform stands at A times its direction, a source with resistance
-// at its A (none given is 0 V), and a source with a free end (the built-in one
-// the editor adds to a file without it) drives nothing.
+// with no waveform stands at A, a source with resistance at its A (none given
+// is 0 V), and a source with a free end (the built-in one the editor adds to a
+// file without it) drives nothing.
 TEST_F(SolverRunOnExample, CheckAndTheRunAgreeOnTheCircuitsSources) {
     const std::string supplyOff = "The voltage source of the driving circuit (ID=1) is at 0 V: no current reaches the "
                                   "LED dice, so the lamp gives no light and no heat and there is nothing to run. Give "
@@ -1817,11 +1817,11 @@ TEST_F(SolverRunOnExample, CheckAndTheRunAgreeOnTheCircuitsSources) {
         const char *element;  // element 1 and its supply texts
         bool refused;
     } cases[] = {
-        {"ideal, no waveform, direction 0", "1 1 2  6 0 0 0 1 c=\nA=5 W=50 F= R=2", true},
+        {"ideal, no waveform, at 0 V", "1 1 2  6 1 0 0 1 c=\nA=0 W=50 F= R=2", true},
         {"ideal, no waveform, direction 1", "1 1 2  6 1 0 0 1 c=\nA=5 W=50 F= R=2", false},
         {"with resistance at 0 V", "1 1 2  5 1 1 0 1 c=1\nA=0 W=50 F= R=2", true},
         {"with resistance, no voltage", "1 1 2  5 1 1 0 1 c=1\nA= W=50 F= R=2", true},
-        {"with resistance at 5 V, no waveform", "1 1 2  5 0 0 0 1 c=1\nA=5 W=50 F= R=2", false},
+        {"with resistance at 5 V, no waveform", "1 1 2  5 1 0 0 1 c=1\nA=5 W=50 F= R=2", false},
     };
     window.show();
     for (const auto &c : cases) {

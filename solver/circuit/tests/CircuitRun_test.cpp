@@ -482,11 +482,13 @@ TEST(CircuitRun, Issue17RunsThatNeverEnded) {
 // light over what the resistor and the diode take.
 TEST(CircuitRun, Issue17FullPowerIsTheSignedMean) {
     Bench bench;
-    ASSERT_EQ(bench.Load(ElectricSection(3,
+    // The capacitor beside the diode through a wire: two nodes hold one element.
+    ASSERT_EQ(bench.Load(ElectricSection(4,
                                          {{1, 1, 2, ElementIdealSource, "", "5", "50", 2},
                                           {2, 2, 3, ElementResistor, "100"},
-                                          {3, 3, 1, ElementCapacitor, "10"},
-                                          {4, 1, 3, ElementDiodeChain, "Shockley"}},
+                                          {3, 3, 4, ElementCapacitor, "10"},
+                                          {4, 1, 3, ElementDiodeChain, "Shockley"},
+                                          {5, 1, 4, ElementWire, ""}},
                                          {1}),
                          ShockleyLedSection("Shockley")),
               "");
@@ -563,9 +565,11 @@ TEST(CircuitRun, Issue17ReverseBiasedChainCarriesNothing) {
     for (bool forward : {true, false}) {
         SCOPED_TRACE(forward ? "forward" : "backward");
         Bench bench;
-        ASSERT_EQ(bench.Load(ElectricSection(2,
+        // The chain beside the source through a wire: two nodes hold one element.
+        ASSERT_EQ(bench.Load(ElectricSection(3,
                                              {{7, 1, 2, ElementIdealSource, "", "3"},
-                                              {9, forward ? 1 : 2, forward ? 2 : 1, ElementDiodeChain, "Blue"}},
+                                              {9, forward ? 1 : 3, forward ? 3 : 1, ElementDiodeChain, "Blue"},
+                                              {8, 2, 3, ElementWire, ""}},
                                              {1}),
                              leds),
                   "");

@@ -137,7 +137,8 @@ TEST(Circuit, RefusedSections) {
          "Error: Section %Electric cannot be read: line 17: the source names node 9, but the section has 3 "
          "nodes."},
         {"unknown type", ReplaceFirst(Version6, "8 2 3  1", "8 2 3  12"), 5,
-         "Error: Invalid type 12 of element (ID=8) in section %Electric."},
+         "Error: Section %Electric cannot be read: line 12: the element's kind 12 is none of 0 to 7 (wire, "
+         "resistance, capacity, diode, inductance, source, supply, lock)."},
         {"truncated", Version6.substr(0, Version6.find("9 3 1")), 5,
          "Error: Section %Electric cannot be read: line 13: the file ends before the section's %END line."},
         {"negative count", ReplaceFirst(Version6, "0\n3\n7", "0\n-3\n7"), 5,
@@ -283,8 +284,17 @@ TEST(Circuit, SourceWaveforms) {
     source.waveform = 1;
     EXPECT_EQ(source.SourceValue(0.3), 10);
     source.waveform = 5;
+    EXPECT_EQ(source.SourceValue(0.3), 10);
+    // Turned round, every waveform drives the other way.
     source.state = -1;
     EXPECT_EQ(source.SourceValue(0.3), -10);
+    source.waveform = 1;
+    EXPECT_EQ(source.SourceValue(0.3), -10);
+    source.waveform = 2;
+    EXPECT_NEAR(source.SourceValue(0.005), -10, 1e-12);
+    source.waveform = 3;
+    EXPECT_EQ(source.SourceValue(0.001), -10);
+    EXPECT_EQ(source.SourceValue(0.011), 0);
     source.waveform = 3;
     source.w = u"0";
     EXPECT_EQ(source.SourceValue(0.3), 0);

@@ -439,8 +439,9 @@ TEST_F(BeamcoreTest, CircuitSolverFailsCleanly) {
               "Error: File not found.");
     solver_testing::TempFolder folder;
     const std::string circuit = folder.File("circuit.in");
-    const std::string electric = "%Electric\nVersion=6\n2\n1 0 0 0\n2 0 0 0\n2\n7 1 2  6 1 1 0 1 c=\nA=3 W= F= R=\n"
-                                 "8 2 1  1 1 1 0 1 c=100\nA= W= F= R=\n1\n5 1 0 A=0 F=0 R=0 T=0\n%END\n";
+    const std::string electric = "%Electric\nVersion=6\n3\n1 0 0 0\n2 0 0 0\n3 0 0 0\n3\n7 1 2  6 1 1 0 1 c=\n"
+                                 "A=3 W= F= R=\n8 2 3  1 1 1 0 1 c=100\nA= W= F= R=\n9 1 3  0 1 1 0 1 c=\n"
+                                 "A= W= F= R=\n1\n5 1 0 A=0 F=0 R=0 T=0\n%END\n";
     solver_testing::WriteBytes(circuit, "%Functions\n%END\n%LED\nVersion=3;\nN=0;\n%END\n" + electric);
     EXPECT_EQ(U8(circuitSolver(HostPath().c_str(), U16(circuit).c_str(), nullptr, 300, 1, 0.1)), "");
     EXPECT_EQ(solver_testing::ReadBytes(circuit).rfind("#TimeDependency\r\n11\r\n", 0), 0u);

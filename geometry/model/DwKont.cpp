@@ -3028,7 +3028,43 @@ int DwgKontur::FindBlockAtScreenPoint(int sx, int sy) const {
             if (ContourContainsPoint(k, x, y) == 1) return k;
         }
     }
-    return 0;
+    // A point within the zero of an edge is on no block, so a block narrower
+    // than twice the zero (a sliver a cure's split leaves) holds no point a
+    // click could hit at any zoom, nor one narrower than the tolerance on the
+    // screen: such a block is picked by a click on its edge.
+    const double thin = std::max(double(e), 2.0 * GeomZero);
+    int best = 0;
+    double bestWidth = 0;
+    for (int k = 1; k <= ContourCount; ++k) {
+        const KonturRecType &c = Contours[k];
+        if (c.Frame != CurrentFrame || !IsBlock(k)) continue;
+        if (x < c.Bounds.minX - e || x > c.Bounds.maxX + e || y < c.Bounds.minY - e || y > c.Bounds.maxY + e)
+            continue;
+        // A strip's width: its area over its length.
+        double area = 0;
+        for (const KonturObjectRecType &edge : c.Objects) {
+            double term = 0;
+            ObjectShoelaceTerm(edge.EdgeId, term);
+            area += edge.EdgeId > 0 ? term : -term;
+        }
+        const double length = std::max(c.Bounds.maxX - c.Bounds.minX, c.Bounds.maxY - c.Bounds.minY);
+        const double width = length > 0 ? std::fabs(area) / length : 0;
+        if (width >= thin || (best && width >= bestWidth)) continue;
+        bool near = false;
+        for (const KonturObjectRecType &edge : c.Objects) near = near || EdgeNearPoint(edge.EdgeId, e, x, y);
+        if (!near) continue;
+        best = k;
+        bestWidth = width;
+    }
+    return best;
+}
+
+bool DwgKontur::EdgeNearPoint(std::int32_t id, float tolerance, float x, float y) const {
+    double measure = 0;
+    if (const int n = FindLineById(id)) return HitTestLine(n, tolerance, x, y) != 0;
+    if (const int n = FindArcById(id)) return HitTestArc(n, x, y, tolerance, measure);
+    if (const int n = FindSplineById(id)) return HitTestSpline(n, tolerance, x, y);
+    return false;
 }
 
 void DwgKontur::FillBlockOutline(int n, PolyPointsType &polygon, int &count) {

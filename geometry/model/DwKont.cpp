@@ -2542,7 +2542,24 @@ bool DwgKontur::CuspFinding(int b, const BlockGridInput &input, DrawingFinding &
     std::vector<int> where;   // the edges it names, indices into input.Edges
     std::pair<std::size_t, std::size_t> first{0, 0}, blamed{0, 0};
     bool anyCusp = false, found = false;
-    auto endsOf = [&](std::int32_t id, int &p, int &q) { GetOrientedEnds(id, p, q); };
+    // Where two edges meet: an end of each at one place, the same point or two
+    // within the zero of each other (a split made on each circle of a touch),
+    // as the crossing test reads chain ends. The edges signed to leave it; the
+    // first one's point (its last end there, when both are).
+    auto meeting = [&](std::int32_t ei, std::int32_t ej, std::int32_t &li, std::int32_t &lj) {
+        int pi = 0, qi = 0, pj = 0, qj = 0;
+        GetOrientedEnds(AbsId(ei), pi, qi);
+        GetOrientedEnds(AbsId(ej), pj, qj);
+        int at = 0;
+        for (int x : {pi, qi})
+            for (int y : {pj, qj})
+                if (x != 0 && y != 0 && SamePlace(x, y)) {
+                    at = x;
+                    li = pi == x ? AbsId(ei) : -AbsId(ei);
+                    lj = pj == y ? AbsId(ej) : -AbsId(ej);
+                }
+        return at;
+    };
     for (std::size_t i = 0; i < input.Edges.size(); ++i) {
         for (std::size_t j = i + 1; j < input.Edges.size(); ++j) {
             const std::int32_t ei = input.Edges[i], ej = input.Edges[j];
@@ -2551,14 +2568,8 @@ bool DwgKontur::CuspFinding(int b, const BlockGridInput &input, DrawingFinding &
             const bool curvedI = FindArcById(ei) != 0 || (si && !Splines[std::size_t(si)].IsPolyline);
             const bool curvedJ = FindArcById(ej) != 0 || (sj && !Splines[std::size_t(sj)].IsPolyline);
             if (!curvedI || !curvedJ) continue;
-            int pi = 0, qi = 0, pj = 0, qj = 0;
-            endsOf(AbsId(ei), pi, qi);
-            endsOf(AbsId(ej), pj, qj);
-            int at = 0;
-            for (int x : {pi, qi})
-                if (x != 0 && (x == pj || x == qj)) at = x;
-            if (at == 0) continue;
-            const std::int32_t li = pi == at ? AbsId(ei) : -AbsId(ei), lj = pj == at ? AbsId(ej) : -AbsId(ej);
+            std::int32_t li = 0, lj = 0;
+            if (meeting(ei, ej, li, lj) == 0) continue;
             const LeavingDirection di = LeaveDirection(li), dj = LeaveDirection(lj);
             if (!di.Valid || !dj.Valid || std::fabs(std::remainder(di.Angle - dj.Angle, TwoPi)) > 0.1) continue;
             // Whether its nodes fold or cross there is the generator's call alone:
@@ -2579,14 +2590,8 @@ bool DwgKontur::CuspFinding(int b, const BlockGridInput &input, DrawingFinding &
     // A crossing the generator names away from every cusp is not theirs.
     if (!anyCusp || (!found && !where.empty())) return false;
     const auto [i, j] = found ? blamed : first;
-    const std::int32_t ei = input.Edges[i], ej = input.Edges[j];
-    int pi = 0, qi = 0, pj = 0, qj = 0;
-    endsOf(AbsId(ei), pi, qi);
-    endsOf(AbsId(ej), pj, qj);
-    int at = 0;
-    for (int x : {pi, qi})
-        if (x != 0 && (x == pj || x == qj)) at = x;
-    const std::int32_t li = pi == at ? AbsId(ei) : -AbsId(ei), lj = pj == at ? AbsId(ej) : -AbsId(ej);
+    std::int32_t li = 0, lj = 0;
+    const int at = meeting(input.Edges[i], input.Edges[j], li, lj);
     const LeavingDirection di = LeaveDirection(li), dj = LeaveDirection(lj);
     // The less curved one is split nearer the point than its other end, a
     // third of the shorter sweep on: its nodes there then come closer
@@ -2666,7 +2671,9 @@ bool DwgKontur::FindUnmeshableCorners(int frame) {
         // Only a corner, where the two edges share an end; edges that merely pass
         // near each other are the grid's to report, with its cure of more intervals.
         const auto a = ends(ids[0]), z = ends(ids[1]);
-        auto sharedEnd = [&](int p) { return p != 0 && (p == z.first || p == z.second); };
+        auto sharedEnd = [&](int p) {
+            return p != 0 && ((z.first != 0 && SamePlace(p, z.first)) || (z.second != 0 && SamePlace(p, z.second)));
+        };
         if (!sharedEnd(a.first) && !sharedEnd(a.second)) continue;
         // The curved one first: where both edges share both ends, deleting it
         // leaves the other to close the block.

@@ -681,7 +681,7 @@ TEST_F(ZeroAngle, ABallInABallWhoseTouchIsMovedWithinTheZeroKeepsItsVerdict) {
     }
 }
 
-// The lens on a split floor at 1.2 times its size: the return arc dips
+// The lens on a split floor at 1.2 times its size: the return arc dips
 // 1.04 um under the floor. Check's crossing cure is followed with the split
 // tool, which leaves a sliver under the floor thinner than twice the zero, so
 // no click lands inside it at any zoom. Check names it as the run would, and

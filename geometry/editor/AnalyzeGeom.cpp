@@ -3,6 +3,7 @@
 #include "foundation/FDialogs.h"
 #include "foundation/Utils.h"
 #include "geometry/model/DwComplete.h"
+#include "platform/BlockMaterial.h"
 
 #include <cstdint>
 #include <set>
@@ -141,4 +142,28 @@ QString CutDiceMessage(const DwgComplete &document) {
         }
     }
     return QString();
+}
+
+QString UnassignedMaterialsMessage(const DwgComplete &document) {
+    QString refusals;
+    QStringList blocks;
+    for (int b = 1; b <= document.ContourCount; ++b) {
+        if (!document.IsBlock(b)) continue;
+        const QString &tags = document.Contours[b].Description;
+        const std::u16string refusal = platform::UnassignedMaterialRefusal(
+            GetParamStr(QStringLiteral("$M"), QString(), tags).toStdU16String(),
+            GetParamStr(QStringLiteral("$N"), QString(), tags).toStdU16String());
+        if (refusal.empty()) continue;
+        // Unnamed blocks read alike: their ids follow.
+        const QString line = QString::fromStdU16String(refusal) + QLatin1Char('\n');
+        if (!refusals.contains(line)) refusals += line;
+        blocks << document.BlockLabel(b);
+    }
+    if (blocks.isEmpty()) return QString();
+    // A sliver a cure's split leaves holds no point a click hits inside: the
+    // Blocks page picks it by a click on its edge.
+    return refusals + (blocks.size() == 1 ? QStringLiteral("See block ") : QStringLiteral("See blocks ")) +
+           blocks.join(QStringLiteral(", ")) +
+           QStringLiteral(". On the Blocks page choose a material, then click inside each block, or on its edge "
+                          "where it is too thin to click inside (zoom in to find it), and Apply.");
 }

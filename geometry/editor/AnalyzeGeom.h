@@ -48,3 +48,7 @@ QString SaveWithoutGridsQuestion(const GridsLeftOut &left);
 // to two dice apart. The message names the blocks and the cure, as a run does;
 // empty when every die is one block of its own name.
 QString CutDiceMessage(const DwgComplete &document);
+
+// The lamp's blocks no run takes for want of a material, in the run's words,
+// with where to give them one; empty when every block has a material.
+QString UnassignedMaterialsMessage(const DwgComplete &document);

@@ -430,10 +430,10 @@ bool GeometrySession::Check() {
     if (!CheckGeometry(
             1, Document(), *this, [this] { if (mainWindow) ShowPageByName(QStringLiteral("GEOM")); }, true))
         return false;
-    // What the run refuses of the dice, Check refuses first.
-    const QString dice = diceDrawing ? CutDiceMessage(Document()) : QString();
-    if (dice.isEmpty()) return true;
-    WarningBox(CurrentPageWindow(), dice, QStringLiteral("Geometry"));
+    // What the run refuses of the dice or the lamp's blocks, Check refuses first.
+    const QString refusal = diceDrawing ? CutDiceMessage(Document()) : UnassignedMaterialsMessage(Document());
+    if (refusal.isEmpty()) return true;
+    WarningBox(CurrentPageWindow(), refusal, QStringLiteral("Geometry"));
     return false;
 }
 

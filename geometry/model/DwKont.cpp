@@ -2542,7 +2542,24 @@ bool DwgKontur::CuspFinding(int b, const BlockGridInput &input, DrawingFinding &
     std::vector<int> where;   // the edges it names, indices into input.Edges
     std::pair<std::size_t, std::size_t> first{0, 0}, blamed{0, 0};
     bool anyCusp = false, found = false;
-    auto endsOf = [&](std::int32_t id, int &p, int &q) { GetOrientedEnds(id, p, q); };
+    // Where two edges meet: an end of each at one place, the same point or two
+    // within the zero of each other (a split made on each circle of a touch),
+    // as the crossing test reads chain ends. The edges signed to leave it; the
+    // first one's point (its last end there, when both are).
+    auto meeting = [&](std::int32_t ei, std::int32_t ej, std::int32_t &li, std::int32_t &lj) {
+        int pi = 0, qi = 0, pj = 0, qj = 0;
+        GetOrientedEnds(AbsId(ei), pi, qi);
+        GetOrientedEnds(AbsId(ej), pj, qj);
+        int at = 0;
+        for (int x : {pi, qi})
+            for (int y : {pj, qj})
+                if (x != 0 && y != 0 && SamePlace(x, y)) {
+                    at = x;
+                    li = pi == x ? AbsId(ei) : -AbsId(ei);
+                    lj = pj == y ? AbsId(ej) : -AbsId(ej);
+                }
+        return at;
+    };
     for (std::size_t i = 0; i < input.Edges.size(); ++i) {
         for (std::size_t j = i + 1; j < input.Edges.size(); ++j) {
             const std::int32_t ei = input.Edges[i], ej = input.Edges[j];
@@ -2551,14 +2568,8 @@ bool DwgKontur::CuspFinding(int b, const BlockGridInput &input, DrawingFinding &
             const bool curvedI = FindArcById(ei) != 0 || (si && !Splines[std::size_t(si)].IsPolyline);
             const bool curvedJ = FindArcById(ej) != 0 || (sj && !Splines[std::size_t(sj)].IsPolyline);
             if (!curvedI || !curvedJ) continue;
-            int pi = 0, qi = 0, pj = 0, qj = 0;
-            endsOf(AbsId(ei), pi, qi);
-            endsOf(AbsId(ej), pj, qj);
-            int at = 0;
-            for (int x : {pi, qi})
-                if (x != 0 && (x == pj || x == qj)) at = x;
-            if (at == 0) continue;
-            const std::int32_t li = pi == at ? AbsId(ei) : -AbsId(ei), lj = pj == at ? AbsId(ej) : -AbsId(ej);
+            std::int32_t li = 0, lj = 0;
+            if (meeting(ei, ej, li, lj) == 0) continue;
             const LeavingDirection di = LeaveDirection(li), dj = LeaveDirection(lj);
             if (!di.Valid || !dj.Valid || std::fabs(std::remainder(di.Angle - dj.Angle, TwoPi)) > 0.1) continue;
             // Whether its nodes fold or cross there is the generator's call alone:
@@ -2579,14 +2590,8 @@ bool DwgKontur::CuspFinding(int b, const BlockGridInput &input, DrawingFinding &
     // A crossing the generator names away from every cusp is not theirs.
     if (!anyCusp || (!found && !where.empty())) return false;
     const auto [i, j] = found ? blamed : first;
-    const std::int32_t ei = input.Edges[i], ej = input.Edges[j];
-    int pi = 0, qi = 0, pj = 0, qj = 0;
-    endsOf(AbsId(ei), pi, qi);
-    endsOf(AbsId(ej), pj, qj);
-    int at = 0;
-    for (int x : {pi, qi})
-        if (x != 0 && (x == pj || x == qj)) at = x;
-    const std::int32_t li = pi == at ? AbsId(ei) : -AbsId(ei), lj = pj == at ? AbsId(ej) : -AbsId(ej);
+    std::int32_t li = 0, lj = 0;
+    const int at = meeting(input.Edges[i], input.Edges[j], li, lj);
     const LeavingDirection di = LeaveDirection(li), dj = LeaveDirection(lj);
     // The less curved one is split nearer the point than its other end, a
     // third of the shorter sweep on: its nodes there then come closer
@@ -2666,7 +2671,9 @@ bool DwgKontur::FindUnmeshableCorners(int frame) {
         // Only a corner, where the two edges share an end; edges that merely pass
         // near each other are the grid's to report, with its cure of more intervals.
         const auto a = ends(ids[0]), z = ends(ids[1]);
-        auto sharedEnd = [&](int p) { return p != 0 && (p == z.first || p == z.second); };
+        auto sharedEnd = [&](int p) {
+            return p != 0 && ((z.first != 0 && SamePlace(p, z.first)) || (z.second != 0 && SamePlace(p, z.second)));
+        };
         if (!sharedEnd(a.first) && !sharedEnd(a.second)) continue;
         // The curved one first: where both edges share both ends, deleting it
         // leaves the other to close the block.
@@ -3028,7 +3035,43 @@ int DwgKontur::FindBlockAtScreenPoint(int sx, int sy) const {
             if (ContourContainsPoint(k, x, y) == 1) return k;
         }
     }
-    return 0;
+    // A point within the zero of an edge is on no block, so a block narrower
+    // than twice the zero (a sliver a cure's split leaves) holds no point a
+    // click could hit at any zoom, nor one narrower than the tolerance on the
+    // screen: such a block is picked by a click on its edge.
+    const double thin = std::max(double(e), 2.0 * GeomZero);
+    int best = 0;
+    double bestWidth = 0;
+    for (int k = 1; k <= ContourCount; ++k) {
+        const KonturRecType &c = Contours[k];
+        if (c.Frame != CurrentFrame || !IsBlock(k)) continue;
+        if (x < c.Bounds.minX - e || x > c.Bounds.maxX + e || y < c.Bounds.minY - e || y > c.Bounds.maxY + e)
+            continue;
+        // A strip's width: its area over its length.
+        double area = 0;
+        for (const KonturObjectRecType &edge : c.Objects) {
+            double term = 0;
+            ObjectShoelaceTerm(edge.EdgeId, term);
+            area += edge.EdgeId > 0 ? term : -term;
+        }
+        const double length = std::max(c.Bounds.maxX - c.Bounds.minX, c.Bounds.maxY - c.Bounds.minY);
+        const double width = length > 0 ? std::fabs(area) / length : 0;
+        if (width >= thin || (best && width >= bestWidth)) continue;
+        bool near = false;
+        for (const KonturObjectRecType &edge : c.Objects) near = near || EdgeNearPoint(edge.EdgeId, e, x, y);
+        if (!near) continue;
+        best = k;
+        bestWidth = width;
+    }
+    return best;
+}
+
+bool DwgKontur::EdgeNearPoint(std::int32_t id, float tolerance, float x, float y) const {
+    double measure = 0;
+    if (const int n = FindLineById(id)) return HitTestLine(n, tolerance, x, y) != 0;
+    if (const int n = FindArcById(id)) return HitTestArc(n, x, y, tolerance, measure);
+    if (const int n = FindSplineById(id)) return HitTestSpline(n, tolerance, x, y);
+    return false;
 }
 
 void DwgKontur::FillBlockOutline(int n, PolyPointsType &polygon, int &count) {

@@ -176,6 +176,8 @@ class DwgKontur : public DwgFlags {
     bool ContourHoldsEdge(int n, std::int32_t id) const;
     // Winding test: 1 inside, 0 on an edge, -1 outside.
     int ContourContainsPoint(int n, float x, float y) const;
+    // Whether the edge (signed id) passes within the tolerance of the point.
+    bool EdgeNearPoint(std::int32_t id, float tolerance, float x, float y) const;
     bool IsBlockAtLevel(int level, int n) const;
     bool ContourHasPoint(int n, int point) const;
     void UpdateIdMask(int n);
@@ -259,6 +261,9 @@ class DwgKontur : public DwgFlags {
     void UnselectBlocksExcept(int n);
     int FindSelectedBlockWithEdge(std::int32_t id) const;
     void MarkSelectedBlockEdges();
+    // The innermost block of the current frame under the screen point; a
+    // click on no block's inside picks the thinnest block too thin to hold a
+    // click whose edge lies within the pick tolerance; 0 when none.
     int FindBlockAtScreenPoint(int sx, int sy) const;
     void DrawBlocks();
     void DrawMultiMaterialBlocks();

@@ -12,6 +12,7 @@
 #include "phosphor/services/SectionReader.h"
 #include "phosphor/services/Sectext.h"
 #include "phosphor/services/Wstring.h"
+#include "platform/BlockMaterial.h"
 #include "platform/SectionText.h"
 #include "platform/SharedLibrary.h"
 #include "platform/TextCursor.h"
@@ -444,8 +445,9 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
 
     for (int b = 1; b <= lampGrid.NBlocks(); ++b) {
         TGridBlock &block = lampGrid.Block(b);
-        if (block.material == u"-")
-            return FormatPattern(u"Error: Material of block \"%ls\" is not assigned.", {block.name});
+        if (const std::u16string unassigned = platform::UnassignedMaterialRefusal(block.material, block.name);
+            !unassigned.empty())
+            return u"Error: " + unassigned;
         block.materialIndex = 0;
         for (int m = 1; m <= lampGrid.materials.Count(); ++m) {
             std::u16string name;

@@ -1405,7 +1405,8 @@ TEST_F(GeometryEditorTest, AnOpenTakenBackLeavesTheSaveQuestionToTheFileOnDisk) 
 
 // A dome typed to meet the axis, in a new project: its end at 90 degrees lies on
 // the axis, so Check finds nothing crossing it; the new block has no grid yet,
-// which the box and the status line say.
+// which the first box says, nor a material, which the second says as a run
+// would, and the project does not pass.
 TEST_F(GeometryEditorTest, ADomeTypedToMeetTheAxisPassesTheCheck) {
     messages.answer = DlgResultNo;
     ASSERT_TRUE(window.NewProject());
@@ -1416,10 +1417,13 @@ TEST_F(GeometryEditorTest, ADomeTypedToMeetTheAxisPassesTheCheck) {
     ASSERT_NO_FATAL_FAILURE(TypeNewObject("Line", "X1=0 Y1=0 X2=0 Y2=1.5"));
     messages.boxes.clear();
     window.findChild<QAction *>("ActionCheck")->trigger();
-    EXPECT_EQ(messages.boxes, std::vector<std::string>{"This block has no grid: \"No Name\" (ID=1).\nMesh it on the Grids "
-                                                       "page: the solver needs the grid of every block."});
-    EXPECT_EQ(window.statusBar()->currentMessage(),
-              "Grid in 1 block not found: \"No Name\" (ID=1). Mesh it on the Grids page of the lamp geometry.");
+    ASSERT_EQ(messages.boxes.size(), 2u);
+    EXPECT_EQ(messages.boxes[0], "This block has no grid: \"No Name\" (ID=1).\nMesh it on the Grids "
+                                 "page: the solver needs the grid of every block.");
+    EXPECT_EQ(messages.boxes[1].rfind("Material of block \"No Name\" is not assigned.\nSee block \"No Name\" (ID=1).", 0),
+              0u)
+        << messages.boxes[1];
+    EXPECT_EQ(window.statusBar()->currentMessage(), "The project did not pass the check.");
 }
 
 // "New object": after Enter or Apply the box keeps the keyboard with its text

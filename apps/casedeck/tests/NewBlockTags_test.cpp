@@ -265,12 +265,14 @@ class NewBlockTags : public ExampleCasedeck {
         messages.boxes.clear();
         window.findChild<QAction *>("ActionCheck")->trigger();
         // The only boxes the check may show: the new blocks have no grid yet,
-        // and a die cut in two is named as the run would name it.
+        // and a die cut in two, or a lamp block without a material, is named
+        // as the run would name it.
         bool cutNamed = false;
         for (const std::string &box : messages.boxes) {
             const bool cut = box.find("is cut into two blocks") != std::string::npos;
+            const bool bare = row.page == 1 && box.rfind("Material of block \"", 0) == 0;
             cutNamed = cutNamed || cut;
-            EXPECT_TRUE(cut || box.find("no grid") != std::string::npos) << box;
+            EXPECT_TRUE(cut || bare || box.find("no grid") != std::string::npos) << box;
         }
         EXPECT_EQ(cutNamed, row.dice == CutInTwo);
 

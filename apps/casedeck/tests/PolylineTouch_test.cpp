@@ -314,9 +314,11 @@ TEST_F(PolylineTouch, UndoAndRedoOfATouchingPolylineKeepTheBlocks) {
     ASSERT_EQ(check(), std::vector<std::string>{});
     ASSERT_NO_FATAL_FAILURE(TypeNewObject({"PoliLine", "X1=1.5 Y1=1.2 X2=1.3 Y2=1.2 X3=1.3 Y3=1.4 X4=1.5 Y4=1.2"}));
     const std::vector<std::string> drawn = check();
-    ASSERT_EQ(drawn.size(), 1u);
+    ASSERT_EQ(drawn.size(), 2u);
     EXPECT_EQ(WithoutIds(drawn[0]), "These blocks have no grid: \"Lens\" (ID=), \"No Name\" (ID=).\nMesh them on the "
                                     "Grids page: the solver needs the grid of every block.");
+    // The new block has no material yet, which the run would refuse.
+    EXPECT_EQ(drawn[1].rfind("Material of block \"No Name\" is not assigned.\n", 0), 0u) << drawn[1];
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_NO_FATAL_FAILURE(key(Qt::Key_Z));

@@ -112,6 +112,38 @@ const std::vector<Row> &Rows() {
     return rows;
 }
 
+// A number as typed into "New object".
+std::string Typed(double v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.10g", v);
+    return std::string(buffer);
+}
+
+// An arc typed by its centre, radius and angles, from three points on it.
+struct Arc {
+    double xc, yc, r, a1, a2;
+};
+Arc through(double x1, double y1, double x2, double y2, double x3, double y3) {
+    const double pi = 3.14159265358979323846;
+    const double d = 2 * (x1 * (y2 - y3) + x2 * (y3 - y1) + x3 * (y1 - y2));
+    const double s1 = x1 * x1 + y1 * y1, s2 = x2 * x2 + y2 * y2, s3 = x3 * x3 + y3 * y3;
+    Arc a;
+    a.xc = (s1 * (y2 - y3) + s2 * (y3 - y1) + s3 * (y1 - y2)) / d;
+    a.yc = (s1 * (x3 - x2) + s2 * (x1 - x3) + s3 * (x2 - x1)) / d;
+    a.r = std::hypot(x1 - a.xc, y1 - a.yc);
+    auto angle = [&](double x, double y) {
+        const double t = std::atan2(y - a.yc, x - a.xc) * 180 / pi;
+        return t < 0 ? t + 360 : t;
+    };
+    double t1 = angle(x1, y1), t2 = angle(x2, y2), t3 = angle(x3, y3);
+    // Counter-clockwise from A1 to A2 through the middle point.
+    auto ccw = [](double from, double to) { return std::fmod(to - from + 720, 360); };
+    if (ccw(t1, t2) > ccw(t1, t3)) std::swap(t1, t3);
+    a.a1 = t1;
+    a.a2 = t3 < t1 ? t3 + 360 : t3;
+    return a;
+}
+
 // The number after "name:" on a line of the run's output, NaN when missing.
 double Figure(const std::string &output, const std::string &name) {
     const std::size_t at = output.find("\n " + name + ":");
@@ -146,9 +178,15 @@ class ZeroAngle : public ExampleCasedeck {
     }
 
     std::string Check() {
+        const std::vector<std::string> boxes = CheckAll();
+        return boxes.empty() ? std::string() : boxes.front();
+    }
+
+    // Every box Check shows, in order.
+    std::vector<std::string> CheckAll() {
         messages.boxes.clear();
         window.findChild<QAction *>("ActionCheck")->trigger();
-        return messages.boxes.empty() ? std::string() : messages.boxes.front();
+        return messages.boxes;
     }
 
     std::string Saved() {
@@ -271,9 +309,10 @@ class ZeroAngle : public ExampleCasedeck {
         EXPECT_EQ(Figure(run.output, "Failed rays"), 0) << run.output;
     }
 
-    // The wheel zooms round the mouse, held over the place, to the zoom limit.
-    void ZoomInAt(double x, double y) {
-        QWidget *drawing = EditorPageByClick(editor, 0);
+    // The wheel zooms round the mouse, held over the place, to the zoom limit,
+    // on the editor's page of that index (fitted first).
+    void ZoomInAt(double x, double y, int page = 0) {
+        QWidget *drawing = EditorPageByClick(editor, page);
         const QPoint over = DrawingView(editor, drawing).At(x, y);
         SendMouse(drawing, QEvent::MouseMove, over, Qt::NoButton);
         for (int i = 0; i < 26; ++i) {
@@ -522,35 +561,8 @@ TEST_F(ZeroAngle, CrossingsWithinAPixelAreSplitOnceZoomedIn) {
 // alone. Check passes, and the saved lamp runs.
 TEST_F(ZeroAngle, AGrazingArcIsDeletedAsTheCureSays) {
     ASSERT_NO_FATAL_FAILURE(OpenCopy());
-    const double ox = 2.5, oy = 0.5, pi = 3.14159265358979323846;
-    auto n = [](double v) {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%.10g", v);
-        return std::string(buffer);
-    };
-    // An arc typed by its centre, radius and angles, from three points on it.
-    struct Arc {
-        double xc, yc, r, a1, a2;
-    };
-    auto through = [&](double x1, double y1, double x2, double y2, double x3, double y3) {
-        const double d = 2 * (x1 * (y2 - y3) + x2 * (y3 - y1) + x3 * (y1 - y2));
-        const double s1 = x1 * x1 + y1 * y1, s2 = x2 * x2 + y2 * y2, s3 = x3 * x3 + y3 * y3;
-        Arc a;
-        a.xc = (s1 * (y2 - y3) + s2 * (y3 - y1) + s3 * (y1 - y2)) / d;
-        a.yc = (s1 * (x3 - x2) + s2 * (x1 - x3) + s3 * (x2 - x1)) / d;
-        a.r = std::hypot(x1 - a.xc, y1 - a.yc);
-        auto angle = [&](double x, double y) {
-            const double t = std::atan2(y - a.yc, x - a.xc) * 180 / pi;
-            return t < 0 ? t + 360 : t;
-        };
-        double t1 = angle(x1, y1), t2 = angle(x2, y2), t3 = angle(x3, y3);
-        // Counter-clockwise from A1 to A2 through the middle point.
-        auto ccw = [](double from, double to) { return std::fmod(to - from + 720, 360); };
-        if (ccw(t1, t2) > ccw(t1, t3)) std::swap(t1, t3);
-        a.a1 = t1;
-        a.a2 = t3 < t1 ? t3 + 360 : t3;
-        return a;
-    };
+    const double ox = 2.5, oy = 0.5;
+    auto n = Typed;
     const Arc up = through(ox + 0.05, oy, ox + 0.055, oy + 0.02, ox + 0.075, oy + 0.025);
     const Arc back = through(ox + 0.075, oy + 0.025, ox + 0.0683753, oy + 0.0066247, ox + 0.05, oy);
     std::vector<std::string> typed;
@@ -667,4 +679,88 @@ TEST_F(ZeroAngle, ABallInABallWhoseTouchIsMovedWithinTheZeroKeepsItsVerdict) {
         const std::string cusp = Check();
         EXPECT_NE(cusp.find("meet at too sharp an angle to be meshed"), std::string::npos) << cusp;
     }
+}
+
+// The lens on a split floor at 1.2 times its size: the return arc dips
+// 1.04 um under the floor. Check's crossing cure is followed with the split
+// tool, which leaves a sliver under the floor thinner than twice the zero, so
+// no click lands inside it at any zoom. Check names it as the run would, and
+// says how to pick it: a click on its edge on the Blocks page gives it its
+// material. Check then passes, and the saved lamp runs.
+TEST_F(ZeroAngle, ASliverTheCrossingCureLeavesIsNamedAndPickedByItsEdge) {
+    ASSERT_NO_FATAL_FAILURE(OpenCopy());
+    const double ox = 2.5, oy = 0.5, k = 1.2;
+    const Arc up = through(ox + k * 0.05, oy, ox + k * 0.055, oy + k * 0.02, ox + k * 0.075, oy + k * 0.025);
+    const Arc back = through(ox + k * 0.075, oy + k * 0.025, ox + k * 0.07, oy + k * 0.005, ox + k * 0.05, oy);
+    std::vector<std::string> typed;
+    const double box[][2] = {{0, 0}, {0.05, 0}, {0.1, 0}, {0.1, 0.075}, {0, 0.075}};
+    for (int i = 0; i < 5; ++i)
+        typed.push_back("X1=" + Typed(ox + k * box[i][0]) + " Y1=" + Typed(oy + k * box[i][1]) +
+                        " X2=" + Typed(ox + k * box[(i + 1) % 5][0]) + " Y2=" + Typed(oy + k * box[(i + 1) % 5][1]));
+    for (const Arc &a : {up, back})
+        typed.push_back("Xc=" + Typed(a.xc) + " Yc=" + Typed(a.yc) + " R=" + Typed(a.r) + " A1=" + Typed(a.a1) +
+                        " A2=" + Typed(a.a2));
+    for (std::size_t i = 0; i < typed.size(); ++i)
+        ASSERT_NO_FATAL_FAILURE(TypeNewObject({i < 5 ? "Line" : "Arc", typed[i].c_str()}));
+    // The return arc's lowest point, and where its circle meets the floor again.
+    const double low = back.yc - back.r, meet = 2 * back.xc - (ox + k * 0.05);
+    ASSERT_NEAR(oy - low, 1.04e-3, 0.01e-3);
+
+    const std::string crossing = Check();
+    ASSERT_NE(crossing.find("where they meet."), std::string::npos) << crossing;
+    messages.boxes.clear();
+    ZoomInAt(meet, oy);
+    {
+        QWidget *drawing = Find<QWidget>(editor, "PaintBoxGeom");
+        const DrawingView zoomed(editor, drawing);
+        Press(editor, "SpeedButtonBreak");
+        const QPoint p = zoomed.At(meet, oy);
+        SendMouse(drawing, QEvent::MouseMove, p, Qt::NoButton);
+        SendMouse(drawing, QEvent::MouseButtonPress, p, Qt::LeftButton);
+        SendMouse(drawing, QEvent::MouseButtonRelease, p, Qt::NoButton);
+        QApplication::processEvents();
+        ASSERT_NO_FATAL_FAILURE(FocusOn(&window, drawing));
+        KeyToFocus(Qt::Key_Escape);
+    }
+    // The drawing passes; the sliver has no material, and the run's words say so.
+    std::vector<std::string> boxes = CheckAll();
+    EXPECT_EQ(window.statusBar()->currentMessage(), "The project did not pass the check.");
+    ASSERT_FALSE(boxes.empty());
+    const std::string named = boxes.back();
+    EXPECT_EQ(named.rfind("Material of block \"No Name\" is not assigned.\n", 0), 0u) << named;
+    EXPECT_NE(named.find("on its edge"), std::string::npos) << named;
+
+    QWidget *blocks = EditorPageByClick(editor, 1);
+    {
+        const DrawingView blocksView(editor, blocks);
+        PickItem(editor, "ListBoxMaterials", QStringLiteral("Silicone"));
+        // The lens and the rest of the box.
+        blocksView.Click(ox + k * 0.075, oy + k * 0.015);
+        blocksView.Click(ox + k * 0.02, oy + k * 0.06);
+        Press(editor, "BitBtnApplyMaterials");
+    }
+    // The sliver alone is left.
+    const std::string left = CheckAll().back();
+    EXPECT_EQ(left.rfind("Material of block \"No Name\" is not assigned.\nSee block \"No Name\" (ID=", 0), 0u)
+        << left;
+    // Zoomed in on the sliver: a click two pixels under its lowest edge.
+    ZoomInAt(back.xc, low, 1);
+    {
+        const DrawingView zoomed(editor, blocks);
+        ASSERT_GT(zoomed.Scale(), 5000);
+        PickItem(editor, "ListBoxMaterials", QStringLiteral("PMMA"));
+        const QPoint p = zoomed.At(back.xc, low) + QPoint(0, 2);
+        SendMouse(blocks, QEvent::MouseMove, p, Qt::NoButton);
+        SendMouse(blocks, QEvent::MouseButtonPress, p, Qt::LeftButton);
+        SendMouse(blocks, QEvent::MouseButtonRelease, p, Qt::NoButton);
+        QApplication::processEvents();
+        Press(editor, "BitBtnApplyMaterials");
+    }
+    boxes = CheckAll();
+    ASSERT_EQ(boxes.size(), 1u) << testing::PrintToString(boxes);
+    EXPECT_EQ(boxes.front().rfind("These blocks have no grid: ", 0), 0u) << boxes.front();
+    GiveIntervals("RadioButtonEdgesEmpty", "SpeedButtonNParts5");
+    // The lens and the box's rest silicone beside the lamp's five; the sliver PMMA beside the lens.
+    const Row row{"a sliver under a split floor", {}, {}, {}, {}, 7, 2};
+    ASSERT_NO_FATAL_FAILURE(SaveCheckAndRun(row));
 }

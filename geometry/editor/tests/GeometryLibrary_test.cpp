@@ -345,14 +345,16 @@ TEST(GeometryLibrary, CheckFailsWithTheModelsMessageOnAnOpenContour) {
         "Exclamation|Geometry|Objects out of contours found.\nSee the marked objects: line Id="))
         << fakes.LastBox().toStdString();
 
-    // Closed, it passes; its block, never meshed, is named as one without a grid.
+    // Closed, the drawing passes; its block, never meshed, is named as one
+    // without a grid, and then, without a material, as the run names it.
     WriteAll(path, ModelDrawing({{0, 0}, {2, 0}, {2, -1}, {0, -1}}, true));
     ASSERT_EQ(g.Load(path, "%Geometry"), 1);
     const std::int32_t boxes = fakes.BoxCount();
-    EXPECT_EQ(g.check(), 1);
-    EXPECT_EQ(fakes.BoxCount(), boxes + 1);
-    EXPECT_EQ(fakes.LastBox(), "Stop|Grids|This block has no grid: \"No Name\" (ID=1).\nMesh it on the Grids page: the "
-                               "solver needs the grid of every block.");
+    EXPECT_EQ(g.check(), 0);
+    EXPECT_EQ(fakes.BoxCount(), boxes + 2);
+    EXPECT_TRUE(fakes.LastBox().startsWith(
+        "Exclamation|Geometry|Material of block \"No Name\" is not assigned.\nSee block \"No Name\" (ID=1)."))
+        << fakes.LastBox().toStdString();
 }
 
 // The dice's materials are the LED types: a type no longer listed leaves its

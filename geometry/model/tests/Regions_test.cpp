@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <set>
@@ -127,6 +128,7 @@ class RegionCheck {
     Verdict Run(bool mesh) {
         Verdict v;
         const QString entered = region_drawings::Enter(doc, drawing);
+        if (entered.isEmpty() && handEdit) handEdit(doc);
         // Beyond the precision of stored points, a shape may be refused as typed.
         const bool coarse = DwgKontur::StoredStep(drawing.extent) > doc.CoarsestStoredStep();
         if (!entered.isEmpty()) {
@@ -228,6 +230,32 @@ class RegionCheck {
         bool sharp = false;
         for (const DrawingFinding &f : doc.LastFindings()) sharp = sharp || f.Kind == FindingKind::SharpCorner;
         return {sharp, Mesh()};
+    }
+
+    // Check's message on the drawing as entered (and edited by hand), its cures
+    // followed while they give steps; when it passes, the real generator's
+    // first failure (empty when every block meshes). Empty message: passed.
+    struct CuredVerdict {
+        QString message;
+        int cureSteps = 0;
+        std::string meshed;
+    };
+    CuredVerdict VerdictAndMesh() {
+        region_drawings::Enter(doc, drawing);
+        if (handEdit) handEdit(doc);
+        CuredVerdict v;
+        for (;;) {
+            v.message = Check();
+            if (v.message.isEmpty()) {
+                v.meshed = Mesh();
+                return v;
+            }
+            bool edited = false;
+            if (v.cureSteps == MaxCureSteps || !Follow(edited).empty()) break;
+            ++v.cureSteps;
+        }
+        v.message += QStringLiteral(" | ") + doc.FaultyObjectsText();
+        return v;
     }
 
     // Check's verdict on a cusp and the generator's, every edge carrying the
@@ -412,6 +440,9 @@ class RegionCheck {
 
   public:
     std::string misread;  // the first breach of the loose-end rule
+    // Applied to the drawing once entered, as a hand edit of the saved file's
+    // coordinates changes it before it is read back.
+    std::function<void(DwgComplete &)> handEdit;
 };
 
 // Known failures are written beside the test's output for the engineers who
@@ -798,6 +829,72 @@ TEST(RegionCusps, CheckAgreesWithTheGeneratorAtTheIntervalsTheEdgesCarry) {
             }
         }
     }
+}
+
+// A ball in a ball touching inside at T, each circle split at a point of its
+// own (two arcs each, the second point opposite), 0.1 to 10 zeros from T on
+// either side, the two points apart or within the zero of each other: typed,
+// and moved there by a hand edit of the saved file's coordinates, which keeps
+// two points however near they lie. Check's cures are followed while they
+// give steps: Check passes only drawings whose every block meshes.
+TEST(RegionCusps, ABallInABallSplitAtAPointOfEachCircleMeshesWhereverCheckPassesIt) {
+    const double pi = 3.14159265358979323846, zero = region_drawings::GeomZero;
+    struct Ball {
+        double cx, cy, r;
+        // The point at an arc's distance from T, going anticlockwise, and quarter turns on.
+        Point At(double along, double quarters = 0) const {
+            const double t = along / r + quarters * 1.5707963267948966;
+            return {cx + r * std::cos(t), cy + r * std::sin(t)};
+        }
+    };
+    const Ball outer{3.2, 1, 0.6}, inner{3.5, 1, 0.3};
+    // A circle as two arcs from its split point round to the opposite one and back.
+    auto halves = [](const Ball &b, double along) {
+        const Point p = b.At(along), q1 = b.At(along, 1), o = b.At(along, 2), q2 = b.At(along, 3);
+        return std::vector<Item>{A(p.x, p.y, q1.x, q1.y, o.x, o.y), A(o.x, o.y, q2.x, q2.y, p.x, p.y)};
+    };
+    const std::vector<Item> box = {L(2.4, 0.3, 4, 0.3), L(4, 0.3, 4, 1.7), L(4, 1.7, 2.4, 1.7), L(2.4, 1.7, 2.4, 0.3)};
+    // The inner ball as entered before the hand edit: split well away from T.
+    const double entered = 0.3 * pi / 4;
+    int passed = 0, refused = 0;
+    const double distances[] = {0, 0.1, 0.26, 0.79, 1.5, 10};
+    for (const double d1 : distances)
+        for (const double side1 : {1.0, -1.0}) {
+            if (d1 == 0 && side1 < 0) continue;
+            // The inner point beside the outer one, opposite it, on T, or further on.
+            for (const double d2 : {side1 * d1, -side1 * d1, 0.0, side1 * (d1 + 0.5)})
+                for (const bool byHand : {false, true}) {
+                    const double a1 = side1 * d1 * zero, a2 = d2 * zero;
+                    Drawing drawing;
+                    drawing.family = "ball in a ball split apart";
+                    drawing.items = box;
+                    for (const Item &item : halves(outer, a1)) drawing.items.push_back(item);
+                    for (const Item &item : halves(inner, byHand ? entered : a2)) drawing.items.push_back(item);
+                    drawing.extent = 4;
+                    RegionCheck check(drawing);
+                    if (byHand)
+                        check.handEdit = [&](DwgComplete &doc) {
+                            for (int quarter = 0; quarter < 4; ++quarter) {
+                                const Point from = inner.At(entered, quarter), to = inner.At(a2, quarter);
+                                int n = 0;
+                                doc.FindNearestPoint(n, float(zero / 100), float(from.x), float(-from.y));
+                                ASSERT_NE(n, 0) << quarter;
+                                doc.Points[std::size_t(n)].X = float(to.x);
+                                doc.Points[std::size_t(n)].Y = float(-to.y);
+                            }
+                        };
+                    const auto v = check.VerdictAndMesh();
+                    SCOPED_TRACE(testing::Message() << "outer split " << side1 * d1 << " zeros from the touch, inner "
+                                                    << d2 << (byHand ? ", moved by hand" : ", typed") << ", "
+                                                    << v.cureSteps << " cure(s) followed");
+                    EXPECT_EQ(v.meshed, "") << "Check passed it";
+                    if (std::getenv("LUCIDRA_REGION_TRACE"))
+                        std::printf("%d cures: %s\n", v.cureSteps, Text(v.message).c_str());
+                    passed += v.message.isEmpty();
+                    refused += !v.message.isEmpty();
+                }
+        }
+    std::printf("ball in a ball split apart: %d passed Check after their cures, %d refused\n", passed, refused);
 }
 
 // A ball in a ball with the inner one's centre moved inward by less than the

@@ -363,6 +363,30 @@ TEST_F(EditorControls, BackFromTheGridsPageAClickPicksAsTheFilterButtonsShow) {
     EXPECT_EQ(messages.boxes, std::vector<std::string>{});
 }
 
+// A new casedeck window's editor starts with the buttons a new drawing has,
+// whatever the last editor over the same geometry library left: points shown
+// and picked, no ids drawn.
+TEST_F(EditorControls, ANewWindowsEditorStartsAsANewDrawingHasIt) {
+    Press(editor, "SpeedButtonObjId");
+    Press(editor, "SpeedButtonShowPoints");
+    ASSERT_FALSE(Find<QAbstractButton>(editor, "SpeedButtonShowPoints")->isChecked());
+    CloseDiscarding();
+
+    CasedeckWindow second{libraries};
+    second.resize(1200, 800);
+    second.show();
+    ASSERT_NO_FATAL_FAILURE(ActivateWindow(&second));
+    ASSERT_TRUE(second.OpenProjectFile(QString::fromStdString(project)));
+    editor = ShowPage(second, 1, "FormGeomMain");
+    ASSERT_NE(editor, nullptr);
+    box = EditorPageByClick(editor, 0);
+    EXPECT_TRUE(Find<QAbstractButton>(editor, "SpeedButtonShowPoints")->isChecked());
+    EXPECT_FALSE(Find<QAbstractButton>(editor, "SpeedButtonObjId")->isChecked());
+    View().Click(0.4, 0.1);
+    EXPECT_EQ(SelectedKind(), QStringLiteral("Point"));
+    second.close();
+}
+
 // The hint check boxes of the Blocks page's strip choose the lines of the hint
 // that follows the mouse over a block.
 TEST_F(EditorControls, TheHintBoxesChooseTheLinesOfTheBlocksHint) {

@@ -927,8 +927,6 @@ bool TFormGeomMain::ReadFromFile(const QString &fileName, const QString &section
         if (!ok) SerShowError(this);
     }
     document.CurrentFrame = 1;
-    // Picking as the filter buttons and the drawing's point display say.
-    ApplySelectFilters();
     BroadcastPageMessage(PeDocumentRead);
     SendPageMessage(PePageShown);
     if (document.RedrawSuspend > 0) --document.RedrawSuspend;
@@ -945,7 +943,6 @@ void TFormGeomMain::MakeEmptyFile() {
     document.CurrentFrame = 1;
     document.AxisSym = (editorFlags & 1) != 0;
     document.MultiBlock = (editorFlags & 2) != 0;
-    ApplySelectFilters();
     BroadcastPageMessage(PeNewDocument);
     SendPageMessage(PePageShown);
     document.ReadSettings(SettingsFile());

@@ -557,8 +557,9 @@ void TFormGrid::MainPageChanged(int pageEvent) {
         modeTabs->button(0)->setChecked(true);
         adapter.Attach(paintBox);
         document.ViewMode = 2;
+        // Edges alone while this page is in front; the page switch that leaves
+        // it gives back what the filter buttons say.
         document.ObjectsPickable = true;
-        pointsPickable = document.PointsPickable;
         document.PointsPickable = false;
         document.InvalidateArcGeometry();
         document.SaveCoinsideMarks();
@@ -584,7 +585,6 @@ void TFormGrid::MainPageChanged(int pageEvent) {
         if (gridPage == this) gridPage = nullptr;
         document.UnselectAll(false);
         document.OnAfterDraw = nullptr;
-        document.PointsPickable = pointsPickable;
     }
 }
 

@@ -145,8 +145,6 @@ class TFormGrid final : public QWidget {
     bool unappliedMatching = false;
     // What the typed fields showed when last filled or applied.
     QString shownNParts, shownPower, shownCoeff;
-    // Points are not picked on this page; the Geometry page's choice comes back.
-    bool pointsPickable = true;
     // A setting is being applied: a second command waits for it.
     bool busy = false;
 };

@@ -242,6 +242,7 @@ TFormGeomMain::~TFormGeomMain() {
     interfaceEvents = false;
     if (!closing) {
         closing = true;
+        SetPageSwitchHooks({}, {});
         CloseAllPages();
     }
     adapter.Enabled = false;
@@ -757,6 +758,10 @@ void TFormGeomMain::FirstShow() {
     firstShowDone = true;
     InitPageWindows();
     SetMainWindow(this, panelChildWindows, [this](QWidget *page, QWidget *panel) { host.DockPage(page, panel); });
+    // Every page picks as the filter buttons say unless it narrows that itself
+    // when shown (the Grids page picks edges alone), so leaving one by any road
+    // gives the user's choice back.
+    SetPageSwitchHooks([this] { ApplySelectFilters(); }, {});
     std::vector<QWidget *> windows{host.ApplicationWindow(), this};
     formGeom = new TFormGeom(adapter, document, unitLabel);
     formTransport = new TFormTransport(adapter, document, [this] { return host.BoundsExists(); });
@@ -800,6 +805,7 @@ void TFormGeomMain::closeEvent(QCloseEvent *event) {
     pictureTimer->stop();
     hintTimer->stop();
     if (formGeom) formGeom->CloseToolWindows();
+    SetPageSwitchHooks({}, {});
     CloseAllPages();
     adapter.Enabled = false;
     WriteSettings();
@@ -921,9 +927,6 @@ bool TFormGeomMain::ReadFromFile(const QString &fileName, const QString &section
         if (!ok) SerShowError(this);
     }
     document.CurrentFrame = 1;
-    // Picking as the filter buttons say, whatever a page left before (a window
-    // closed on the Grids page never left it).
-    ApplySelectFilters();
     BroadcastPageMessage(PeDocumentRead);
     SendPageMessage(PePageShown);
     if (document.RedrawSuspend > 0) --document.RedrawSuspend;
@@ -940,7 +943,6 @@ void TFormGeomMain::MakeEmptyFile() {
     document.CurrentFrame = 1;
     document.AxisSym = (editorFlags & 1) != 0;
     document.MultiBlock = (editorFlags & 2) != 0;
-    ApplySelectFilters();
     BroadcastPageMessage(PeNewDocument);
     SendPageMessage(PePageShown);
     document.ReadSettings(SettingsFile());

@@ -206,6 +206,7 @@ void GeometrySession::OpenEditor(QWidget *application, QWidget *parentWindow, co
     if (!hover) hover = std::make_unique<HoverSearch>(d);
     adapter->PauseHoverSearch = [this] { return PauseHoverSearch(); };
     adapter->ResumeHoverSearch = [this](bool on) { SetHoverSearch(on); };
+    d.ResetEditorSwitches();
     mainWindow = new TFormGeomMain(*this, d, *adapter, settings.EditorName, settings.LengthUnit, settings.Flags);
     Dock(mainWindow, parentWindow);
     mainWindow->show();

@@ -77,6 +77,6 @@ bool IsClosing();
 // Set with the closing flag; pages that must not react while the editor closes read it.
 bool IsClosed();
 
-// Called by ShowPage when the current page changes (the adapter's last-redraw
-// time is reset) and by CloseAllPages (the adapter is disabled).
+// Called by ShowPage when the current page changes, after the old page's leave
+// and before the new page's show, and by CloseAllPages as it begins.
 void SetPageSwitchHooks(std::function<void()> onPageChanged, std::function<void()> onClosing);

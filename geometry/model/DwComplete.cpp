@@ -51,6 +51,20 @@ void DwgComplete::Clear(int level) {
     }
 }
 
+void DwgComplete::ResetEditorSwitches() {
+    ShowPoints = true;
+    MarkNearPoints = false;
+    PointsPickable = true;
+    ObjectsPickable = true;
+    ShowPointIds = false;
+    ShowObjectIds = false;
+    ShowLeftSide = true;
+    ShowRightSide = true;
+    AlignToGrid = false;
+    ShownInfo = 0;
+    ColourGridsByMaterial = false;
+}
+
 bool DwgComplete::IsEmpty() const {
     bool empty = true;
     DwgTopLayer::IsEmpty(empty);

@@ -31,6 +31,10 @@ class DwgComplete : public DwgTopLayer {
 
     // ---- Life and section ----
     void Clear(int level);
+    // The display switches the editor's buttons set and neither the file nor the
+    // settings file holds, as a new document has them: a new editor starts from
+    // them, whatever the last one over this document left (a full clear keeps them).
+    void ResetEditorSwitches();
     bool IsEmpty() const;
     // The whole document through the open serializer (file section or snapshot).
     void ExchangeDocument();

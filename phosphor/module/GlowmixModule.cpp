@@ -266,12 +266,7 @@ bool TGlowmixModule::CheckData() {
         editor->StoreControls();
     // A phosphor no medium lists is read by no run: its faults are said, not refused.
     std::vector<std::u16string> unused;
-    std::u16string refusal = CheckSets(phosphors, media, &unused);
-    TFunctLib &functions = ModuleFunctLib();
-    if (refusal.empty() && functions.IsLoaded())
-        refusal = CheckFunctionNames(phosphors, [&functions](const std::u16string &name) {
-            return functions.FuncIndex(name.c_str());
-        });
+    const std::u16string refusal = CheckSets(phosphors, media, &unused);
     if (refusal.empty()) {
         std::u16string said;
         for (const std::u16string &warning : unused)

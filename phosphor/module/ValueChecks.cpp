@@ -2,6 +2,8 @@
 
 #include "phosphor/model/Convers.h"
 #include "phosphor/model/PhosphorList.h"
+#include "phosphor/services/Binders.h"
+#include "phosphor/services/Module.h"
 #include "phosphor/services/Wstring.h"
 
 #include <cmath>
@@ -211,8 +213,28 @@ std::u16string CheckTestSettings(const Wstring_base &settings) {
     return u"";
 }
 
+namespace {
+
+// "" when every user function the parameters name ("#Blue", "#Blue(wl,T)") is in
+// the Functions library's list, else the refusal naming the first that is not.
+std::u16string UnknownFunction(const std::u16string &params) {
+    TFunctLib &functions = ModuleFunctLib();
+    for (std::size_t at = params.find(u"=#"); at != std::u16string::npos; at = params.find(u"=#", at + 1)) {
+        const std::size_t end = params.find_first_of(u";(", at + 1);
+        const std::u16string name = params.substr(at + 1, end == std::u16string::npos ? end : end - at - 1);
+        if (functions.FuncIndex(name.c_str()) <= 0)
+            return u"function " + name + u" is not in the list of functions.";
+    }
+    return u"";
+}
+
+}  // namespace
+
 std::u16string CheckPhosphor(const TPhosphor &p) {
     std::u16string refusal = CheckPhosphorFields(p.params, -1);
+    // Without the library there is no list to look the names up in.
+    if (refusal.empty() && ModuleFunctLib().IsLoaded())
+        refusal = UnknownFunction(p.params.Str());
     // A concentration is needed by every medium the phosphor is in, and the
     // run refuses one that packs the particles beyond the whole volume.
     double conc = 0;
@@ -254,21 +276,6 @@ std::u16string CheckSets(const TPhosphorList &phosphors, const TConversList &med
             if (phosphors.IndexOf(m.lines.Text(j)) < 0)
                 return u"Conversion medium " + m.Name.Str() + u": phosphor " + std::u16string(m.lines.Text(j)) +
                        u" is not in the list of phosphors.";
-    }
-    return u"";
-}
-
-std::u16string CheckFunctionNames(const TPhosphorList &phosphors,
-                                  const std::function<int(const std::u16string &)> &functionIndex) {
-    for (int i = 0; i < phosphors.Count(); ++i) {
-        const std::u16string &params = phosphors.Item(i).params.Str();
-        for (std::size_t at = params.find(u"=#"); at != std::u16string::npos; at = params.find(u"=#", at + 1)) {
-            const std::size_t end = params.find_first_of(u";(", at + 1);
-            const std::u16string name = params.substr(at + 1, end == std::u16string::npos ? end : end - at - 1);
-            if (functionIndex(name) <= 0)
-                return u"Phosphor " + phosphors.Item(i).Name.Str() + u": function " + name +
-                       u" is not in the list of functions.";
-        }
     }
     return u"";
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,9 +27,10 @@ std::u16string CheckPhosphorFields(const Wstring_base &params, int k);
 // The same for the slab test's settings (the media's common settings string).
 std::u16string CheckTestSettings(const Wstring_base &settings);
 
-// One phosphor as a run reads it: its fields, its concentration and the volume
-// fraction of that (TPhosphor::ConcentrationRefusal). "" or the refusal,
-// preceded by the phosphor's name.
+// One phosphor as a run reads it: its fields, the user functions they name (in
+// the Functions library's list, when the library is loaded), its concentration
+// and the volume fraction of that (TPhosphor::ConcentrationRefusal). "" or the
+// refusal, preceded by the phosphor's name.
 std::u16string CheckPhosphor(const TPhosphor &phosphor);
 // Every phosphor of the set: "" or the first refusal of a phosphor that a medium
 // lists; the refusals of those no medium lists go to `unused` (when given), as
@@ -42,12 +42,6 @@ std::u16string CheckPhosphors(const TPhosphorList &phosphors, const TConversList
 // "" or the first refusal, preceded by the phosphor's or medium's name.
 std::u16string CheckSets(const TPhosphorList &phosphors, const TConversList &media,
                          std::vector<std::u16string> *unused = nullptr);
-// "" when every user function a phosphor's parameters name ("#Blue",
-// "#Blue(wl,T)") is known to functionIndex (an index above 0), else the refusal
-// naming the phosphor and the function.
-std::u16string CheckFunctionNames(const TPhosphorList &phosphors,
-                                  const std::function<int(const std::u16string &)> &functionIndex);
-
 // A field whose edited text was refused: its key and the refusal.
 struct FieldRefusal {
     std::u16string key;

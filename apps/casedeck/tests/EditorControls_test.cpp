@@ -323,6 +323,70 @@ TEST_F(EditorControls, EveryControlOfTheGeometryStripChangesWhatItNames) {
     EXPECT_EQ(messages.boxes, std::vector<std::string>{});
 }
 
+// The Grids page picks edges alone while it is in front; back on the drawing, by
+// whichever pages, a click picks what the filter and point buttons show, one
+// case after another in one window.
+TEST_F(EditorControls, BackFromTheGridsPageAClickPicksAsTheFilterButtonsShow) {
+    const struct {
+        const char *name, *button;
+        bool pointPicked, linePicked;
+    } filters[] = {
+        {"no filter", nullptr, true, true},
+        {"Select Points Only", "SpeedButtonSelPointsOnly", true, false},
+        {"Select Lines,Arcs Only", "SpeedButtonSelLinesOnly", false, true},
+        {"points hidden", "SpeedButtonShowPoints", false, true},
+    };
+    const struct {
+        const char *name;
+        std::vector<int> pages;
+    } roads[] = {{"Grids and back", {2, 0}}, {"Grids, Blocks and back", {2, 1, 0}}};
+    for (const auto &f : filters) {
+        for (const auto &r : roads) {
+            SCOPED_TRACE(std::string(f.name) + ", " + r.name);
+            if (f.button) Press(editor, f.button);
+            for (int page : r.pages) box = EditorPageByClick(editor, page);
+            ASSERT_EQ(Find<QTabWidget>(editor, "PageControl")->currentIndex(), 0);
+            for (const char *name : {"SpeedButtonSelPointsOnly", "SpeedButtonSelLinesOnly"})
+                EXPECT_EQ(Find<QAbstractButton>(editor, name)->isChecked(), f.button && std::string(f.button) == name)
+                    << name;
+            const DrawingView view = View();
+            ASSERT_NO_FATAL_FAILURE(Space());
+            view.Click(0.4, 0.1);
+            EXPECT_EQ(SelectedKind() == QLatin1String("Point"), f.pointPicked) << SelectedKind().toStdString();
+            ASSERT_NO_FATAL_FAILURE(Space());
+            view.Click(DieTopX, DieTopY);
+            EXPECT_EQ(SelectedKind() == QLatin1String("Line"), f.linePicked) << SelectedKind().toStdString();
+            ASSERT_NO_FATAL_FAILURE(Space());
+            if (f.button) Press(editor, f.button);
+        }
+    }
+    EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+}
+
+// A new casedeck window's editor starts with the buttons a new drawing has,
+// whatever the last editor over the same geometry library left: points shown
+// and picked, no ids drawn.
+TEST_F(EditorControls, ANewWindowsEditorStartsAsANewDrawingHasIt) {
+    Press(editor, "SpeedButtonObjId");
+    Press(editor, "SpeedButtonShowPoints");
+    ASSERT_FALSE(Find<QAbstractButton>(editor, "SpeedButtonShowPoints")->isChecked());
+    CloseDiscarding();
+
+    CasedeckWindow second{libraries};
+    second.resize(1200, 800);
+    second.show();
+    ASSERT_NO_FATAL_FAILURE(ActivateWindow(&second));
+    ASSERT_TRUE(second.OpenProjectFile(QString::fromStdString(project)));
+    editor = ShowPage(second, 1, "FormGeomMain");
+    ASSERT_NE(editor, nullptr);
+    box = EditorPageByClick(editor, 0);
+    EXPECT_TRUE(Find<QAbstractButton>(editor, "SpeedButtonShowPoints")->isChecked());
+    EXPECT_FALSE(Find<QAbstractButton>(editor, "SpeedButtonObjId")->isChecked());
+    View().Click(0.4, 0.1);
+    EXPECT_EQ(SelectedKind(), QStringLiteral("Point"));
+    second.close();
+}
+
 // The hint check boxes of the Blocks page's strip choose the lines of the hint
 // that follows the mouse over a block.
 TEST_F(EditorControls, TheHintBoxesChooseTheLinesOfTheBlocksHint) {

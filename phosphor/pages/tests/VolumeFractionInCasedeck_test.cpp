@@ -166,35 +166,48 @@ TEST_F(VolumeFraction, ASizeThatOverfillsTheStoredConcentrationIsRefused) {
     EXPECT_EQ(Find<QLineEdit>(phosphor, "SDstrW")->text(), before);
 }
 
-// A phosphor that no medium lists is read by no run: its fault is said by Check
-// and beside beamrun's figures in the same words, and stops neither. Listed by
-// the medium, the same fault stops both.
+// A phosphor that no medium lists is read by no run: each kind of fault in it is
+// said by Check and beside beamrun's figures in the same words, and stops
+// neither. Listed by the medium, the same fault stops both.
 TEST_F(VolumeFraction, AFaultInAPhosphorNoMediumListsIsSaidByBothRoadsAndStopsNeither) {
     const std::string shipped = ReadFile(project);
     const std::size_t from = shipped.find("#PHOSPHOR\r\n");
     const std::size_t to = shipped.find("#END\r\n", from) + 6;
     ASSERT_NE(from, std::string::npos);
     const std::string garnet = shipped.substr(from, to - from);
-    for (const char *conc : {"4e9", "abc"}) {
-        SCOPED_TRACE(conc);
-        std::string spare = WithConcentration(garnet, conc);
+    const struct {
+        const char *name, *stored, *edited, *fault;
+    } cases[] = {
+        {"an overfilling concentration", "Conc=2e8;", "Conc=4e9;", "Invalid volume fraction."},
+        {"a concentration that is no number", "Conc=2e8;", "Conc=abc;",
+         "Concentration, Np, 1/cm\u00b3: \"abc\" is not a number."},
+        {"a value out of its range", "QEffNu0=0.95;", "QEffNu0=2;",
+         "Quantum Efficiency, \u03b7o, [0-1]: 2 is out of range (between -0.01 and 1.01)."},
+        {"a user function the project lacks", "EmSpMax=560;", "EmSpMax=#Nowhere;",
+         "function #Nowhere is not in the list of functions."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string spare = garnet;
+        ASSERT_NE(spare.find(c.stored), std::string::npos);
+        spare.replace(spare.find(c.stored), std::string(c.stored).size(), c.edited);
         spare.replace(spare.find("Name=Garnet;"), 12, "Name=Spare;");
         std::string text = shipped;
         text.insert(to, spare);
         text.replace(text.find("%Glowmix\r\nVersion=2;\r\nN=1;"), 26, "%Glowmix\r\nVersion=2;\r\nN=2;");
         const std::string file = folder.File("spare.kvr");
         beamrun_testing::WriteText(file, text);
+        const std::string refusal = std::string("Phosphor Spare: ") + c.fault;
 
         ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
         messages.boxes.clear();
         window.findChild<QAction *>("ActionCheck")->trigger();
         ASSERT_EQ(messages.boxes.size(), 1u);
-        const std::string said = messages.boxes.front();
-        EXPECT_EQ(said.rfind("Warning: Phosphor Spare: ", 0), 0u) << said;
+        EXPECT_EQ(messages.boxes.front(), "Warning: " + refusal);
         EXPECT_EQ(window.statusBar()->currentMessage(), "The project passed the check.");
         const beamrun_testing::Run run = Run(file);
         EXPECT_EQ(run.status, 0) << run.output;
-        EXPECT_NE(run.output.find(said), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("Warning: " + refusal), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("Luminous flux:"), std::string::npos) << run.output;
 
         // Listed by the medium beside Garnet, the spare stops both.
@@ -206,7 +219,6 @@ TEST_F(VolumeFraction, AFaultInAPhosphorNoMediumListsIsSaidByBothRoadsAndStopsNe
         messages.boxes.clear();
         window.findChild<QAction *>("ActionCheck")->trigger();
         ASSERT_EQ(messages.boxes.size(), 1u);
-        const std::string refusal = said.substr(std::string("Warning: ").size());
         EXPECT_EQ(messages.boxes.front(), refusal);
         EXPECT_EQ(window.statusBar()->currentMessage(), "The project did not pass the check.");
         const beamrun_testing::Run stopped = Run(listed);

@@ -1012,3 +1012,40 @@ TEST_F(ExampleLampRun, AWeakSupplyGivesNoFigureThatBreaksEnergy) {
         }
     }
 }
+
+// The driving circuit's solve before a run can take long (a sine of millions
+// of steps a period): the progress shows it, and Ctrl-C ends it between its
+// steps, with nothing written and the earlier results kept.
+TEST_F(ExampleLampRun, TheCircuitsSolveBeforeTheRunIsShownAndEndsAtCtrlC) {
+    std::string text = ExampleDrivenBy(ShippedCircuit);
+    for (const auto &[from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"\n1 1 2  6 1 1 0 1 c=\n", "\n1 1 2  6 1 2 0 1 c=\n"},
+             {"\nA=5 W=50 F= R=2\n", "\nA=5 W=2 F= R=2\n"},
+             {"\nTimeStep=1;\n", "\nTimeStep=0.0002;\n"}}) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    const std::string project = File("lamp.kvr");
+    beamrun_testing::WriteText(project, text);
+    beamrun_testing::WriteText(File("lamp_rtr.cgs"), "earlier results\n");
+    beamrun_testing::Started started = beamrun_testing::StartBeamrun({"--Nray=20000", "--Nmesh=20", project});
+    ASSERT_GT(started.pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    auto solving = [&] { return beamrun_testing::ReadText(started.log).find("[driving circuit ") != std::string::npos; };
+    while (!solving() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ::kill(started.pid, SIGINT);
+    const beamrun_testing::Run run = beamrun_testing::Finish(started);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("\nNo result was made: the run was stopped while it solved the driving circuit; the "
+                              "result files of earlier runs are unchanged.\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("Error:"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Starting Ray Tracing."), std::string::npos) << run.output;
+    EXPECT_EQ(beamrun_testing::ReadText(File("lamp_rtr.cgs")), "earlier results\n");
+    EXPECT_EQ(beamrun_testing::ReadText(project), text);
+    for (const char *suffix : {".ffr", ".ies"})
+        EXPECT_FALSE(std::filesystem::exists(File(std::string("lamp") + suffix))) << suffix;
+}

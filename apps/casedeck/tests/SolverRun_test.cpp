@@ -1871,6 +1871,40 @@ TEST_F(SolverRunOnExample, ADriveLeftToTheRunRunsAndOneThatBreaksEnergyDoesNot) 
     EXPECT_TRUE(window.close());
 }
 
+// The driving circuit's solve before the run shows as its own stage, and
+// Stop ends it between its steps: nothing is written, the earlier results stay.
+TEST_F(SolverRunOnExample, StopEndsTheCircuitsSolveBeforeTheRun) {
+    std::string text = ReadFile(project);
+    for (const auto &[from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"\nCurrentSettings=0;\n", "\nCurrentSettings=1;\n"},
+             {"\n1 1 2  6 1 1 0 1 c=\n", "\n1 1 2  6 1 2 0 1 c=\n"},
+             {"\nA=5 W=50 F= R=2\n", "\nA=5 W=2 F= R=2\n"},
+             {"\nTimeStep=1;\n", "\nTimeStep=0.0002;\n"}}) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    std::ofstream(project, std::ios::binary | std::ios::trunc) << text;
+    const std::string base = project.substr(0, project.size() - 4);
+    std::ofstream(base + "_rtr.cgs", std::ios::binary) << "earlier results\n";
+    ASSERT_NO_FATAL_FAILURE(Open());
+    messages.boxes.clear();
+    ClickButton(solver.page, "ButtonRun");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Find<QLabel>(solver.page, "LabelStage")->text() == "Solving the driving circuit"; }, RunTimeoutMs))
+        << solver.Log();
+    ClickButton(solver.page, "ButtonStop");
+    ASSERT_TRUE(solver.WaitForRunEnd());
+    EXPECT_NE(solver.Log().find("No result was made: the run was stopped while it solved the driving circuit; the "
+                                "result files of earlier runs are unchanged."),
+              std::string::npos)
+        << solver.Log();
+    EXPECT_EQ(solver.Log().find("Error:"), std::string::npos) << solver.Log();
+    EXPECT_EQ(ReadFile(base + "_rtr.cgs"), "earlier results\n");
+    EXPECT_EQ(ReadFile(project), text);
+    EXPECT_TRUE(window.close());
+}
+
 // Check and the run weigh the circuit's sources by one rule: an ideal source
 // with no waveform stands at A times its direction, a source with resistance
 // at its A (none given is 0 V), and a source with a free end (the built-in one

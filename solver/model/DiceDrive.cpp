@@ -109,7 +109,8 @@ std::u16string ScaledText(double value, const char16_t *unit) {
 }
 
 std::u16string CurrentText(double currentMA) {
-    return std::fabs(currentMA) >= 0.995 ? FormatPattern(u"%1.2lf mA", {currentMA}) : ScaledText(currentMA * 0.001, u"A");
+    return std::fabs(currentMA) >= 0.995 ? FormatPattern(u"%1.2lf mA", {currentMA})
+                                         : ScaledText(currentMA * 0.001, u"A");
 }
 
 std::u16string VoltageText(double voltageV) {

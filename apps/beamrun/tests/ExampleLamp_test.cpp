@@ -1011,6 +1011,23 @@ TEST_F(ExampleLampRun, AWeakSupplyGivesNoFigureThatBreaksEnergy) {
                 EXPECT_NE(figures.find(cover + "\n"), std::string::npos) << figures;
         }
     }
+
+    // Currents set by hand weigh alike: 10 mA breaks energy, 30 mA runs below the data.
+    for (const auto &[current, refused] : std::vector<std::pair<std::string, bool>>{{"10", true}, {"30", false}}) {
+        SCOPED_TRACE(current + " mA by hand");
+        std::string text = beamrun_testing::ReadText(Example);
+        const std::string shipped = "|c=0;a=350;w=50;phi=0;r=50;type=0;abs=N;";
+        text.replace(text.find(shipped), shipped.size(), "|c=0;a=" + current + ";w=50;phi=0;r=50;type=0;abs=N;");
+        beamrun_testing::WriteText(project, text);
+        const beamrun_testing::Run run =
+            beamrun_testing::RunBeamrun({"--no-progress", "--Nray=20000", "--Nmesh=20", project});
+        EXPECT_EQ(run.status, refused ? 1 : 0) << run.output;
+        EXPECT_EQ(run.output.find("\n" + breaks) != std::string::npos, refused) << run.output;
+        EXPECT_EQ(run.output.find(" mA, below the lowest measured current; the data cover 300 K, 50 to 350 mA.\n") !=
+                      std::string::npos,
+                  !refused)
+            << run.output;
+    }
 }
 
 // The driving circuit's solve before a run can take long (a sine of millions
@@ -1032,7 +1049,9 @@ TEST_F(ExampleLampRun, TheCircuitsSolveBeforeTheRunIsShownAndEndsAtCtrlC) {
     beamrun_testing::Started started = beamrun_testing::StartBeamrun({"--Nray=20000", "--Nmesh=20", project});
     ASSERT_GT(started.pid, 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    auto solving = [&] { return beamrun_testing::ReadText(started.log).find("[driving circuit ") != std::string::npos; };
+    auto solving = [&] {
+        return beamrun_testing::ReadText(started.log).find("[driving circuit ") != std::string::npos;
+    };
     while (!solving() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ::kill(started.pid, SIGINT);

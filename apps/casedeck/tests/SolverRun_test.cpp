@@ -1868,6 +1868,18 @@ TEST_F(SolverRunOnExample, ADriveLeftToTheRunRunsAndOneThatBreaksEnergyDoesNot) 
     EXPECT_EQ(ReadFile(base + "_rtr.cgs"), kept);
     EXPECT_EQ(ReadFile(project), weak);
     EXPECT_TRUE(messages.boxes.empty());
+
+    // A current set by hand on its I-V data alike: 10 mA.
+    const std::string byHand =
+        driven({{"|c=0;a=350;w=50;phi=0;r=50;type=0;abs=N;", "|c=0;a=10;w=50;phi=0;r=50;type=0;abs=N;"}});
+    std::ofstream(project, std::ios::binary | std::ios::trunc) << byHand;
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    window.findChild<QAction *>("ActionCheck")->trigger();
+    EXPECT_EQ(window.statusBar()->currentMessage().toStdString(),
+              "The I-V data give \"RoyalBlue\" - \"Die 1\" ID=1 more light than electrical input: 11.6 mW of light "
+              "from 5.5 mW at 10.00 mA and 0.550 V. Below 50 mA, the lowest current measured, the data run straight to "
+              "0 mA, which no diode does. Drive the die within its I-V data, or give the LED type \"RoyalBlue\" "
+              "measured points at lower currents.");
     EXPECT_TRUE(window.close());
 }
 

@@ -6,6 +6,7 @@
 #include "platform/HeldTemporaries.h"
 #include "platform/SafeFile.h"
 #include "platform/Utf16.h"
+#include "solver/model/DiceDrive.h"
 
 #include <QDir>
 #include <QFile>
@@ -227,13 +228,16 @@ std::u16string CircuitInputFile() {
 
 std::u16string CheckCircuitDrive(const ONet &net, const OLedLinc &linc, electric::CircuitLibs &libs,
                                  double temperatureK) {
-    if (linc.CurrentSettings != 1 || linc.Nblock() < 1)
+    if (linc.Nblock() < 1)
         return u"";
     // The solver library holds one job per process: a running one is left
     // alone, and the check says it did not look rather than pass the drive.
+    // Currents set by hand were weighed before the run began.
     if (!libs.comm.CanClose())
-        return u"The driving circuit could not be checked while a run is going: check the project again when the "
-               u"run has ended.";
+        return linc.CurrentSettings != 1 ? u""
+                                         : DriveNotCheckedStart + std::u16string(u" while a run is going: check the "
+                                                                                 u"project again when the run has "
+                                                                                 u"ended.");
     electric::TBeamcoreLib beamcore;
     beamcore.Load(libs.LibraryPath("libBeamcore.so"));
     const auto refusal = beamcore.DriveRefusal();

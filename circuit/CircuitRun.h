@@ -80,8 +80,9 @@ std::u16string CircuitInputFile();
 // The check of the drive before a run: the circuit as the editor holds it,
 // solved once by the solver library as a run's first solve at temperatureK.
 // Why no run can make light from it (every die dark, each named with its
-// cause), that it could not be looked at while a run holds the solver, or ""
-// when a die gets current, the dice take their own currents, or the input
-// cannot be written; the run then says its own word.
+// cause) or give figures that hold (a die's I-V data give it more light than
+// input, also for currents set by hand), that it could not be looked at while
+// a run holds the solver, or "" when the drive holds or the input cannot be
+// written; the run then says its own word.
 std::u16string CheckCircuitDrive(const ONet &net, const OLedLinc &linc, electric::CircuitLibs &libs,
                                  double temperatureK);

@@ -31,8 +31,10 @@ using ElHoldViewFn = void (*)();
 using ElReleaseViewFn = void (*)(std::int32_t kept);
 // Private, for the host's Check: "" or why no run can make light (every die
 // set by hand at 0 mA, every source at 0 V, or no current forward through any
-// die as the solver's first solve of the circuit finds), or that the drive
-// could not be checked while a run holds the solver: never a pass then.
+// die as the solver's first solve of the circuit finds) or give figures that
+// hold (a die's I-V data give it more light than it takes), or that the drive
+// could not be checked (a run holds the solver, or its period is too long to
+// solve at once): never a pass then.
 using ElGetDriveRefusalFn = const char16_t *(*)();
 // Writes "Electric.txt" into the current folder: 0 written, -1 not.
 using AboutDllFn = std::int32_t (*)();

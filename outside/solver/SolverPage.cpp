@@ -10,6 +10,7 @@
 #include "platform/KeptPipes.h"
 #include "platform/NumberText.h"
 #include "platform/Utf16.h"
+#include "solver/model/DiceDrive.h"
 #include "solver/model/GridModel.h"
 
 #include <QApplication>
@@ -416,6 +417,7 @@ bool TSolverPage::ReadyToRun(TSolverRun::Request &request) {
     const TPageHost &host = state.Host();
     if (host.settleEdits && !host.settleEdits())
         return false;
+    linesBeforeRun.clear();
     // A refusal after the check lets go of what the check took.
     const auto letGo = [&] {
         resultsLock.Release();
@@ -424,6 +426,7 @@ bool TSolverPage::ReadyToRun(TSolverRun::Request &request) {
     };
     const auto refuse = [&](const std::string &text) {
         letGo();
+        LogLinesBeforeRun();
         AddLogLine(text);
         if (host.warn)
             host.warn(text, "Warning");
@@ -432,6 +435,7 @@ bool TSolverPage::ReadyToRun(TSolverRun::Request &request) {
     // Said on the page only: a box has told the user why already.
     const auto notRun = [&](const std::string &line, const QString &status) {
         letGo();
+        LogLinesBeforeRun();
         AddLogLine(line);
         ShowStatus(status, true);
         return false;
@@ -468,7 +472,7 @@ bool TSolverPage::ReadyToRun(TSolverRun::Request &request) {
             if (!LoadSolverSection(saved, project, state.Section(), &warnings))
                 return refuse("The project file " + project + " cannot be read; nothing was run.");
             for (const std::string &warning : warnings)
-                AddLogLine("Warning: " + warning);
+                linesBeforeRun.push_back("Warning: " + warning);
             values = saved.Values();
             fileAsShown = false;
             break;
@@ -484,15 +488,18 @@ bool TSolverPage::ReadyToRun(TSolverRun::Request &request) {
                                                    : std::string();
     // A drive the check left to the run (a period of very many steps) is no
     // refusal: the run's own first solve decides, so it is only said.
-    if (const std::size_t at = missing.find("The driving circuit could not be checked"); at != std::string::npos) {
-        AddLogLine(missing.substr(at));
+    if (const std::size_t at = missing.find(platform::Utf16ToUtf8(DriveNotCheckedStart)); at != std::string::npos) {
+        linesBeforeRun.push_back(missing.substr(at));
         missing.erase(at > 0 ? at - 1 : at);
     }
-    // The note names the blocks without a grid first, then a drive that makes no light.
+    // The note names the blocks without a grid first, then a drive that makes
+    // no light or no figure that holds.
     if (!missing.empty())
-        return notRun(missing + " Nothing was run.", missing.rfind("Grid in ", 0) == 0
-                                                         ? "not run: blocks have no grid"
-                                                         : "not run: the lamp makes no light");
+        return notRun(missing + " Nothing was run.",
+                      missing.rfind("Grid in ", 0) == 0 ? "not run: blocks have no grid"
+                      : missing.find(platform::Utf16ToUtf8(ImpossibleDriveStart)) != std::string::npos
+                          ? "not run: the I-V data break energy"
+                          : "not run: the lamp makes no light");
     request = MakeRequest(project, values);
     const bool photometric =
         SavesPhotometricFile(ReadText(host.programFolder + "options.mod"), request.photometricFile);
@@ -578,6 +585,7 @@ void TSolverPage::StartRun(const TSolverRun::Request &request) {
     const TPageHost &host = state.Host();
     const std::string &project = request.project;
     ClearRun();
+    LogLinesBeforeRun();
     shownProject = project;
     if (const std::string warning = TResultFiles(project).KeptEarlierWarning(); !warning.empty())
         AddLogLine(warning);
@@ -689,6 +697,12 @@ void TSolverPage::ShowProgress(int stage, int percent) {
     percent = std::clamp(percent, 0, 100);
     progressBar->setValue(percent);
     labelStage->setText(TSolverRun::StageName(stage));
+}
+
+void TSolverPage::LogLinesBeforeRun() {
+    for (const std::string &line : linesBeforeRun)
+        AddLogLine(line);
+    linesBeforeRun.clear();
 }
 
 void TSolverPage::AddLogLine(const std::string &text) {

@@ -76,6 +76,10 @@ class TSolverPage : public QWidget {
     void RunFinished(const TRunEnd &end);
     void ShowProgress(int stage, int percent);
     void AddLogLine(const std::string &line);
+    // The lines the checks before a run say (a warning, a note that the run
+    // decides): logged with the run's refusal, or after the log is cleared
+    // for the run that starts.
+    void LogLinesBeforeRun();
     void ShowStatus(const QString &text, bool error);
     // The files beside the run's project after its end: those it wrote, then
     // those of earlier runs it left there, marked so.
@@ -113,6 +117,7 @@ class TSolverPage : public QWidget {
     bool closing = false;   // fields going with the page report no leaving
     bool typed = false;     // the user edited a field since the fields showed the settings
     std::vector<std::string> shownTexts;  // the fields' texts as they showed the settings
+    std::vector<std::string> linesBeforeRun;
     // The solver's step lines: a "...+" opening waits in the last log line
     // for its "+..." closing.
     TStepLines steps;

@@ -76,6 +76,7 @@ const char *TSolverRun::StageName(int stage) {
     case 6: return "Writing results";
     case 7: return "Heat results";
     case 8: return "Emission set-up";
+    case 9: return "Solving the driving circuit";
     case CircuitStage: return "Driving circuit";
     default: return "Idle";
     }

@@ -37,19 +37,29 @@ void TCircuitElement::MakeDiodes() {
         diodes.resize(Ix(std::max(count, 1)) + 1);
 }
 
+double TCircuitElement::NumberOf(const std::u16string &text, int slot) const {
+    TReadNumber &number = numbers[Ix(slot)];
+    if (!number.read || number.text != text) {
+        number.text = text;
+        number.value = Number(text);
+        number.read = true;
+    }
+    return number.value;
+}
+
 double TCircuitElement::SourceValue(double timeS) const {
     if (type < ElementSource)
         return 0;
     // A source turned round (direction -1) drives the other way, whatever its waveform.
-    const double amplitude = Number(a) * (state < 0 ? -1 : 1);
+    const double amplitude = NumberOf(a, 1) * (state < 0 ? -1 : 1);
     switch (waveform) {
     case 1:
         return amplitude;
     case 2:
-        return amplitude * std::sin(2 * std::numbers::pi * Number(w) * timeS + Number(f));
+        return amplitude * std::sin(2 * std::numbers::pi * NumberOf(w, 2) * timeS + NumberOf(f, 3));
     case 3: {
-        const double frequency = Number(w);
-        const double ratio = Number(r);
+        const double frequency = NumberOf(w, 2);
+        const double ratio = NumberOf(r, 4);
         // No period or no pulse length: the source stays off.
         if (!(frequency > 0) || !(ratio > 0))
             return 0;
@@ -131,7 +141,7 @@ double TCircuitElement::Current(bool conductance, int e, TCircuit &circuit) {
     double g = 0, i = 0;
     switch (type) {
     case ElementResistor: {
-        const double resistance = Number(value);
+        const double resistance = NumberOf(value, 0);
         if (resistance > 1e-16) {
             g = 1 / resistance;
             i = uNodes / resistance;
@@ -139,7 +149,7 @@ double TCircuitElement::Current(bool conductance, int e, TCircuit &circuit) {
         break;
     }
     case ElementCapacitor: {
-        const double c = Number(value) * 1e-6;
+        const double c = NumberOf(value, 0) * 1e-6;
         g = c / circuit.dt;
         i = c * (circuit.dVdt[Ix(node2)] - circuit.dVdt[Ix(node1)]);
         break;
@@ -153,7 +163,7 @@ double TCircuitElement::Current(bool conductance, int e, TCircuit &circuit) {
         }
         break;
     case ElementInductor: {
-        const double inductance = Number(value);
+        const double inductance = NumberOf(value, 0);
         if (inductance > 0) {
             g = circuit.dt / inductance;
             i = uNodes * circuit.dt / inductance + circuit.previousI[Ix(e)];
@@ -162,7 +172,7 @@ double TCircuitElement::Current(bool conductance, int e, TCircuit &circuit) {
     }
     case ElementSource: {
         waveform = 1;
-        const double resistance = Number(value);
+        const double resistance = NumberOf(value, 0);
         if (resistance > 1e-16) {
             g = 1 / resistance;
             i = (uNodes - SourceValue(circuit.t)) / resistance;
@@ -347,6 +357,8 @@ std::u16string BuildCircuitDiodes(TCircuit &circuit, bool skipLinked, TLedList &
         die.curve.CopyFrom(led.iv.current);
         die.curve.T = temperatureK;
         die.led = &led;
+        // Its element names it: a circuit run alone has no dice of the lamp.
+        die.n = element.id;
         for (int d = 1; d <= element.NDiodes(); ++d)
             element.Diode(d).die = &die;
     }

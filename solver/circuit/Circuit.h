@@ -2,6 +2,7 @@
 
 #include "solver/model/Dice.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,15 @@ struct TCircuitElement {
 
   private:
     double ChainCurrent(double u);
+    // The number of one of the texts above (0 value, 1 a, 2 w, 3 f, 4 r), read
+    // again only when its text changed: a run asks for them at every Newton step.
+    double NumberOf(const std::u16string &text, int slot) const;
+    struct TReadNumber {
+        std::u16string text;
+        double value = 0;
+        bool read = false;
+    };
+    mutable std::array<TReadNumber, 5> numbers;
 };
 
 // The series recorded by a circuit run: node potentials (series 0 is the time

@@ -3,6 +3,7 @@
 #include "phosphor/services/Sectext.h"
 #include "phosphor/services/Wstring.h"
 #include "platform/Utf16.h"
+#include "solver/model/DiceDrive.h"
 #include "solver/model/LedTypes.h"
 #include "solver/model/SolverChannel.h"
 
@@ -487,6 +488,18 @@ bool TCircuitRun::Run(int mode, bool periodic, CircuitProgress progress, const s
     if (progress)
         progress(0);
 
+    // Without capacitors, inductors or switches the circuit keeps nothing from
+    // one step to the next: a step whose sources give what they gave at the
+    // last solved step has its solution (a pulse's flat parts, a steady
+    // supply), so only the steps where a source changes are solved.
+    bool memoryless = true;
+    for (int e = 1; e <= circuit.NElements(); ++e)
+        if (const int type = circuit.Element(e).type;
+            type == ElementCapacitor || type == ElementInductor || type == ElementSwitch)
+            memoryless = false;
+    std::vector<double> sources, solvedSources;
+    bool solvedOnce = false;
+
     bool result = false;
     // A full time that is not after the start time ends after the first column.
     if (fullTime && !(h > circuit.t))
@@ -502,9 +515,19 @@ bool TCircuitRun::Run(int mode, bool periodic, CircuitProgress progress, const s
             circuit.t += dt;
         }
         circuit.dt = dt;
-        SolveTime(1e-9, 2.0, newtonSteps);
-        fewestNewtonSteps = fewestNewtonSteps > 0 ? std::min(fewestNewtonSteps, newtonSteps) : newtonSteps;
-        mostNewtonSteps = std::max(mostNewtonSteps, newtonSteps);
+        if (memoryless) {
+            sources.clear();
+            for (int e = 1; e <= circuit.NElements(); ++e)
+                if (circuit.Element(e).type >= ElementSource)
+                    sources.push_back(circuit.Element(e).SourceValue(circuit.t));
+        }
+        if (!memoryless || !solvedOnce || sources != solvedSources) {
+            SolveTime(1e-9, 2.0, newtonSteps);
+            fewestNewtonSteps = fewestNewtonSteps > 0 ? std::min(fewestNewtonSteps, newtonSteps) : newtonSteps;
+            mostNewtonSteps = std::max(mostNewtonSteps, newtonSteps);
+            solvedOnce = true;
+            solvedSources.swap(sources);
+        }
         ToggleSwitches();
 
         if (++history.column > history.columns)
@@ -581,6 +604,12 @@ bool TCircuitRun::WriteResults(const std::u16string &file, int f) {
         double light = 0;
         if (die.led && TDie::BuildSpectrum(die.spectrum, die.waveform, *die.led, die.curve, light))
             die.UpdatePhotonEnergy();
+    }
+    // A report of more light than input would pass an impossible figure.
+    if (const std::u16string refusal = ImpossibleDriveRefusal(dice); !refusal.empty()) {
+        error = u"Error: " + refusal;
+        SendMessageText(error);
+        return false;
     }
 
     // Sectext's writer leaves the cause of a failed open, write or close in errno.

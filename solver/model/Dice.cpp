@@ -41,7 +41,8 @@ bool IsBlank(const std::u16string &text) { return text.find_first_not_of(u" \t\r
 // One operating point of the averaging: light P, heat V I - P and current I,
 // each with its weight.
 struct PowerSums {
-    double current = 0, heat = 0, light = 0;
+    double current = 0, heat = 0, light = 0, below = 0;
+    double floor = 0;
 
     void Add(const Ttivc &curve, double i, double weight) {
         double v = 0, p = 0;
@@ -49,11 +50,15 @@ struct PowerSums {
         light += weight * p;
         heat += weight * (v * i - p);
         current += weight * i;
+        // A nanoampere is off, not a current below the data.
+        if (i > 1e-6 && i < floor)
+            below += weight;
     }
     void Divide(double d) {
         current /= d;
         heat /= d;
         light /= d;
+        below /= d;
     }
 };
 
@@ -188,8 +193,9 @@ double TDieCurrent::PeakCurrent() const {
 // ---- TDie ------------------------------------------------------------------------
 
 void TDie::AveragePowers(const Ttivc &curve, double &current, double t1, double t2, const TDieCurrent &waveform,
-                         double &heat, double &light) {
+                         double &heat, double &light, double *shareBelow, double floorMA) {
     PowerSums sums;
+    sums.floor = floorMA;
     switch (waveform.type) {
     case 0:
         sums.Add(curve, std::max(waveform.a, 0.0), 1);
@@ -248,6 +254,7 @@ void TDie::AveragePowers(const Ttivc &curve, double &current, double t1, double 
         } else {
             // A table without length (one point): the current of that instant.
             sums = PowerSums();
+            sums.floor = floorMA;
             sums.Add(curve, waveform.CurrentAt(t1), 1);
         }
         break;
@@ -258,6 +265,8 @@ void TDie::AveragePowers(const Ttivc &curve, double &current, double t1, double 
     current = sums.current;
     heat = sums.heat * 0.001;
     light = sums.light * 0.001;
+    if (shareBelow)
+        *shareBelow = std::clamp(sums.below, 0.0, 1.0);
 }
 
 bool TDie::BuildSpectrum(Tarray_one &target, const TDieCurrent &waveform, TLed &led, const Ttivc &curve,

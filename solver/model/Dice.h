@@ -52,9 +52,11 @@ class TDieCurrent {
 // temperature and waveform, and the powers that follow from them.
 struct TDie {
     // Mean current (mA), heat and light power (W) over [t1, t2] of the waveform
-    // on the curve.
+    // on the curve. With shareBelow, also the share of the interval spent at
+    // currents above 0 and below floorMA (where the curve has no data).
     static void AveragePowers(const Ttivc &curve, double &current, double t1, double t2,
-                              const TDieCurrent &waveform, double &heat, double &light);
+                              const TDieCurrent &waveform, double &heat, double &light,
+                              double *shareBelow = nullptr, double floorMA = 0);
     // The die's emission spectrum over its waveform into target, with the light
     // power (W); false when the type's spectrum cannot be built.
     static bool BuildSpectrum(Tarray_one &target, const TDieCurrent &waveform, TLed &led, const Ttivc &curve,

@@ -36,18 +36,49 @@ bool OperatingPointExtrapolated(const TDie &die);
 
 // The line that says the die's operating point lies outside what its type's
 // I-V data cover (its temperature outside the measured curves' temperatures,
-// or its current above the curve at its mean or at the peak of its waveform),
+// its current above the curve at its mean or at the peak of its waveform, or
+// a lit die below the lowest measured current for 1 % of its period or more),
 // "" when it lies inside, as the numbers the line prints compare. The fronts
 // put it beside the lamp figures, which are then an extrapolation:
 //
 //   Warning: Extrapolated beyond the I-V data: "RoyalBlue" - "Die 1" ID=1 at
-//   360.00 K and 500.00 mA; the data cover 300 K, up to 350 mA.
+//   360.00 K and 500.00 mA; the data cover 300 K, 50 to 350 mA.
 //   Warning: Extrapolated beyond the I-V data: "RoyalBlue" - "Die 1" ID=1 at
 //   300.00 K and 700.00 mA at its peak (350.00 mA on average); the data cover
-//   300 K, up to 350 mA.
+//   300 K, 50 to 350 mA.
+//   Warning: Extrapolated beyond the I-V data: "RoyalBlue" - "Die 1" ID=1 at
+//   300.00 K and 24.75 mA, below the lowest measured current; the data cover
+//   300 K, 50 to 350 mA.
 //
 // (one line each).
 std::u16string ExtrapolationLine(const TDie &die);
+
+// A value in its unit with three significant digits and the prefix that
+// keeps it at 1 or more: 0.0165 A is "16.5 mA", 4.76e-5 V "47.6 uV" (with
+// the micro sign); 0 is "0 A".
+std::u16string ScaledText(double value, const char16_t *unit);
+// A current (mA) and a voltage (V) as the drive lines print them ("16.50 mA",
+// "0.908 V"), or scaled where those would print no digit ("825 uA", "45.4 mV").
+std::u16string CurrentText(double currentMA);
+std::u16string VoltageText(double voltageV);
+
+// Why no run can give figures that hold: a lit die whose I-V data give it
+// more light than electrical input over its waveform (a wall-plug efficiency
+// above 1), which breaks energy and makes the lamp's efficacy and thermal
+// resistance impossible; "" when every die keeps to it. Without "Error: ":
+//
+//   The I-V data give "RoyalBlue" - "Die 1" ID=1 more light than electrical
+//   input: 19.1 mW of light from 15 mW at 16.50 mA and 0.908 V. Below 50 mA,
+//   the lowest current measured, the data run straight to 0 mA, which no diode
+//   does. Drive the die within its I-V data, or give the LED type "RoyalBlue"
+//   measured points at lower currents.
+std::u16string ImpossibleDriveRefusal(const TDice &dice);
+// What the refusal begins with.
+inline constexpr const char16_t *ImpossibleDriveStart = u"The I-V data give ";
+// What the editor's check of the drive begins with when it did not solve the
+// circuit (a run held the solver, or the period takes too many steps): a note
+// that the run decides, not a refusal.
+inline constexpr const char16_t *DriveNotCheckedStart = u"The driving circuit could not be checked";
 // What the line begins with.
 inline constexpr const char16_t *ExtrapolationLineStart = u"Warning: Extrapolated beyond the I-V data: ";
 

@@ -539,7 +539,8 @@ std::u16string TIvCoverage::Text() const {
         text = (highK - lowK > toleranceK ? FormatPattern(u"%1.6g to %1.6g K", {lowK, highK})
                                           : FormatPattern(u"%1.6g K", {lowK})) +
                u", ";
-    return text + FormatPattern(u"up to %1.6g mA", {maxCurrentMA});
+    return text + (minCurrentMA > 0 ? FormatPattern(u"%1.6g to %1.6g mA", {minCurrentMA, maxCurrentMA})
+                                    : FormatPattern(u"up to %1.6g mA", {maxCurrentMA}));
 }
 
 TIvCoverage IvCoverage(const TLed &type, const Ttivc &curve) {
@@ -553,5 +554,10 @@ TIvCoverage IvCoverage(const TLed &type, const Ttivc &curve) {
     }
     if (curve.N() > 0)
         coverage.maxCurrentMA = curve.I[static_cast<std::size_t>(curve.N() - 1)];
+    for (int k = 0; coverage.tabulated && k < curve.N(); ++k)
+        if (curve.I[static_cast<std::size_t>(k)] > 1e-6) {
+            coverage.minCurrentMA = curve.I[static_cast<std::size_t>(k)];
+            break;
+        }
     return coverage;
 }

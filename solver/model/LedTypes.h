@@ -106,21 +106,27 @@ class TLedList {
 
 // What an LED type's I-V data cover. A type described by measured curves
 // (IvDesc=2) covers the temperatures of its curves (within the table's
-// tolerance); one described by its physical model or by functions has a curve
-// at every temperature. Either covers currents up to the last point of the
-// curve it gave. A run or a check beyond that extrapolates.
+// tolerance) and, besides 0 mA, the currents from its lowest measured point
+// up: below it the curve runs straight to the origin, which no diode does. One
+// described by its physical model or by functions has a curve at every
+// temperature and every current up to its last point. A run or a check
+// beyond that extrapolates.
 struct TIvCoverage {
     bool tabulated = false;
     double lowK = 0, highK = 0;  // the curves' temperatures (tabulated only)
     double toleranceK = 0;
+    double minCurrentMA = 0;  // the lowest measured current above 0 (tabulated only)
     double maxCurrentMA = 0;
 
     bool CoversTemperature(double temperatureK) const;
-    bool CoversCurrent(double currentMA) const { return !(currentMA > maxCurrentMA); }
+    // Within half the last digit the lines print (0.01 mA) of the data's own.
+    bool CoversCurrent(double currentMA) const {
+        return !(currentMA > maxCurrentMA + 0.005) && (currentMA <= 1e-6 || currentMA >= minCurrentMA - 0.005);
+    }
     bool Covers(double temperatureK, double currentMA) const {
         return CoversTemperature(temperatureK) && CoversCurrent(currentMA);
     }
-    // "300 K, up to 350 mA", "300 to 350 K, up to 350 mA" or "up to 10000 mA".
+    // "300 K, 50 to 350 mA", "300 to 350 K, 50 to 350 mA" or "up to 10000 mA".
     std::u16string Text() const;
 };
 

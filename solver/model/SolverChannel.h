@@ -41,7 +41,8 @@ enum SolverStage : int {
     StageColour = 5,
     StageWriting = 6,
     StageHeatDone = 7,
-    StageEmission = 8
+    StageEmission = 8,
+    StageCircuit = 9
 };
 
 void SetStage(int stage);

@@ -160,10 +160,39 @@ void TGridHeatModel::WriteFrames(const std::u16string &label) {
 
 // ---- coupling with the dice ------------------------------------------------------------
 
+namespace {
+
+// The run's stop reaches the circuit between its time steps, and the host sees
+// the circuit solved (a period of millions of steps takes minutes).
+const TSolverFlags *circuitFlags = nullptr;
+
+bool OnCircuitStep(std::int32_t percent) {
+    if (percent >= 0)
+        SetProgress(std::min(percent, 100), 100);
+    return !(circuitFlags && circuitFlags->stopComputations);
+}
+
+}  // namespace
+
 double TElectroThermal::CoupleCircuit(double t0, double t1) {
     double end = t1;
     if (dice.currentSettings == 1) {
-        if (!circuit.Run(circuitStarted, false, nullptr, nullptr, t1 * 0.001, dice.timeStep * 0.001)) {
+        const int stage = GetStage();
+        const std::int64_t done = ProgressDone(), total = ProgressTotal();
+        SetStage(StageCircuit);
+        SetProgress(0, 100);
+        circuitFlags = &flags;
+        const bool solved =
+            circuit.Run(circuitStarted, false, OnCircuitStep, nullptr, t1 * 0.001, dice.timeStep * 0.001);
+        circuitFlags = nullptr;
+        SetStage(stage);
+        SetProgress(done, total);
+        // Stopped: the run ends at its stop flag, with no failure to say.
+        if (circuit.stopped) {
+            flags.stopCoupling = true;
+            return parameters.timeMax;
+        }
+        if (!solved) {
             circuitFailed = true;
             flags.stopCoupling = true;
             return parameters.timeMax;
@@ -523,7 +552,7 @@ std::u16string TSolver::CircuitDriveRefusal(const std::u16string &hostPath, cons
     if (!LoadLibraries(hostPath).empty() || !ReadProjectSections(file, false).empty())
         return u"";
     BuildLedTypeNames();
-    if (dice.ReadFromFile(file) != 0 || dice.currentSettings != 1 || dice.Count() < 1)
+    if (dice.ReadFromFile(file) != 0 || dice.Count() < 1)
         return u"";
     for (int i = 1; i <= dice.Count(); ++i) {
         TDie &die = dice.Die(i);
@@ -533,6 +562,16 @@ std::u16string TSolver::CircuitDriveRefusal(const std::u16string &hostPath, cons
         die.led = &leds.Item(type);
         die.T = temperatureK;
     }
+    // Currents set by hand: their operating points on the I-V data at once.
+    if (dice.currentSettings != 1) {
+        for (int i = 1; i <= dice.Count(); ++i) {
+            std::u16string message;
+            TDie &die = dice.Die(i);
+            if (!die.waveform.Parse(die.settings) || !die.waveform.Check(message))
+                return u"";
+        }
+        return dice.BuildIvCurves() ? ImpossibleDriveRefusal(dice) : u"";
+    }
     if (!CheckDiceAndCircuit())
         return driveRefusal;
     // The check answers at once: a period of very many steps is left to the
@@ -540,9 +579,9 @@ std::u16string TSolver::CircuitDriveRefusal(const std::u16string &hostPath, cons
     const double period = CircuitSourcePeriod(circuit);
     const double steps = period > 0 && dice.timeStep > 0 ? period / (dice.timeStep * 0.001) : 0;
     if (steps > CheckedCircuitSteps)
-        return FormatPattern(u"The driving circuit could not be checked: its period takes %1.0lf time steps, more than "
-                             u"the check solves (%i). The run solves it first and refuses it there if no LED die "
-                             u"gets current.",
+        return DriveNotCheckedStart +
+               FormatPattern(u": its period takes %1.0lf time steps, more than the check solves (%i). The run solves "
+                             u"it first and refuses it there if no LED die gets current.",
                              {std::trunc(steps), static_cast<int>(CheckedCircuitSteps)});
     // The run's own first solve.
     if (!CoupleDiceOverPeriod())
@@ -556,6 +595,11 @@ bool TSolver::CoupleDiceOverPeriod() {
     TElectroThermal loops(parameters, flags, dice, circuitRun, model);
     loops.peakCurrent = peakCurrent;
     loops.CoupleCircuit(-1, -1);
+    if (circuitRun.stopped) {
+        SendMessageText(u"No result was made: the run was stopped while it solved the driving circuit; the result "
+                        u"files of earlier runs are unchanged.");
+        return false;
+    }
     if (loops.circuitFailed && circuitRun.error.empty())
         SendMessageText(u"Error: Circuit solver has been crashed.");
     if (loops.circuitFailed)
@@ -568,7 +612,15 @@ bool TSolver::CoupleDiceOverPeriod() {
         SendMessageText(u"Error: " + driveRefusal);
         return false;
     }
-    return true;
+    return KeepsEnergy();
+}
+
+bool TSolver::KeepsEnergy() {
+    driveRefusal = ImpossibleDriveRefusal(dice);
+    if (driveRefusal.empty())
+        return true;
+    SendMessageText(u"Error: " + driveRefusal);
+    return false;
 }
 
 std::vector<TDarkDie> TSolver::DarkDice() const {
@@ -738,8 +790,9 @@ bool TSolver::PreliminaryRayTracing(TElectroThermal &loops) {
                                                 u"switched off (0 mA).",
                                                 {die.typeName, die.name, die.id})
                                 : FormatPattern(u"Ray Tracing for Die \"%ls\" - \"%ls\" ID=%i skipped: the die gives "
-                                                u"no light at %1.2lf mA.",
-                                                {die.typeName, die.name, die.id, die.meanCurrent}));
+                                                u"no light at %ls.",
+                                                {die.typeName, die.name, die.id,
+                                                 CurrentText(die.meanCurrent)}));
             StoreScaled(lampGrid.cellValues, u"I", name, 0);
             for (int j = 1; j <= scene.NSurfaces(); ++j)
                 StoreScaled(scene.Surface(j).values, u"W", perDie, 0);
@@ -876,7 +929,10 @@ bool TSolver::HeatSolver(int mode) {
     if (!loops.powersCoupled)
         loops.CoupleCircuit(-1, -1);
     // The operating point the loop ended at, which the final pass emits with.
+    // Its temperatures may have moved the dice where their data break energy.
     PostDrive();
+    if (!KeepsEnergy())
+        return finish(false);
     // The surfaces' share of the light at the powers the loop ended with, for
     // the results when no final pass replaces it.
     if (mode == 3 || mode == 4) {

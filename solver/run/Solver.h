@@ -169,16 +169,21 @@ class TSolver {
     // the dice's light powers lights[i].
     void SumSurfaceDieValues(const std::vector<double> &lights);
     // The dice's powers over one period of the driving circuit, at the dice's
-    // temperatures; false, with the error said, when the circuit failed or
-    // leaves every die dark (driveRefusal then holds why, without "Error: ").
+    // temperatures; false, with the error said, when the circuit failed,
+    // leaves every die dark or drives one where its data break energy
+    // (driveRefusal then holds why, without "Error: ").
     bool CoupleDiceOverPeriod();
+    // False, with the refusal said and kept, when a die's I-V data give it
+    // more light than electrical input: no figure would hold.
+    bool KeepsEnergy();
     // The dice the driving circuit leaves dark after its last run, with why;
     // none without the circuit.
     std::vector<TDarkDie> DarkDice() const;
     // The editor's check of the driving circuit: the circuit file (functions,
     // LED types, circuit and LED linking) read and solved once over its period
     // at temperatureK, as a run's first solve; "" when light reaches a die or
-    // the run itself would refuse the file for another cause.
+    // the run itself would refuse the file for another cause. Dice driven by
+    // hand are only weighed on their I-V data (ImpossibleDriveRefusal).
     // A circuit whose period takes more than CheckedCircuitSteps steps is not
     // solved: the answer then says so.
     std::u16string CircuitDriveRefusal(const std::u16string &hostPath, const std::u16string &file,

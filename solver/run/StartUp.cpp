@@ -737,7 +737,7 @@ bool TSolver::CheckDiceAndCircuit() {
                             u"there is nothing to run. Give a die a current.");
             return false;
         }
-        return dice.BuildIvCurves();
+        return dice.BuildIvCurves() && KeepsEnergy();
     }
     auto refuse = [](const std::u16string &text) {
         SendMessageText(text);

@@ -19,6 +19,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -673,13 +674,13 @@ TEST_F(ExampleLampRun, AmbientTemperatureReachesTheDice) {
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("LED 1: "), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("\nWarning: " + beyond + " \"RoyalBlue\" - \"Die 1\" ID=1 at 400.00 K and 350.00 mA; "
-                              "the data cover 300 K, up to 350 mA.\n"),
+                              "the data cover 300 K, 50 to 350 mA.\n"),
               std::string::npos)
         << run.output;
     const std::size_t figures = run.output.find("Lamp figures:\n");
     ASSERT_NE(figures, std::string::npos) << run.output;
     EXPECT_NE(run.output.find("\n " + beyond + "   \"RoyalBlue\" - \"Die 1\" ID=1 at 400.00 K and 350.00 mA; the "
-                              "data cover 300 K, up to 350 mA\n",
+                              "data cover 300 K, 50 to 350 mA\n",
                               figures),
               std::string::npos)
         << run.output;
@@ -693,7 +694,7 @@ TEST_F(ExampleLampRun, AmbientTemperatureReachesTheDice) {
 // The die's drive as the run meets it. Every die at 0 mA, and a driving
 // circuit whose source stands at 0 V, is refused before anything runs, in ray
 // tracing and in a heat run with its preliminary pass, and writes nothing. A pulse or a sine whose mean lies within the example's
-// I-V data (up to 350 mA) but whose peak does not is warned of at its peak,
+// I-V data (50 to 350 mA) but whose peak does not is warned of at its peak,
 // with numbers that say why.
 TEST_F(ExampleLampRun, TheDiceDriveIsCheckedBeforeAndAtItsPeak) {
     const std::string shipped = "|c=0;a=350;w=50;phi=0;r=50;type=0;abs=N;";
@@ -710,6 +711,7 @@ TEST_F(ExampleLampRun, TheDiceDriveIsCheckedBeforeAndAtItsPeak) {
         std::vector<std::string> arguments;
         const char *refusal;  // nullptr: runs
         std::vector<std::pair<std::string, std::string>> circuit = {};
+        const char *below = "";  // how long the drive runs below the data
     } cases[] = {
         {"every die off, ray tracing", "|c=0;a=0;w=50;phi=0;r=50;type=0;abs=N;", {}, diceOff},
         {"every die off, a heat run with light", "|c=0;a=0;w=50;phi=0;r=50;type=0;abs=N;",
@@ -719,7 +721,10 @@ TEST_F(ExampleLampRun, TheDiceDriveIsCheckedBeforeAndAtItsPeak) {
          {"--heat=3", "--StIter=3", "--Iter=300", "--Nray1=2000"}, supplyOff,
          {{"\nA=5 W=50 F= R=2\n", "\nA=0,0 W=50 F= R=2\n"}}},
         {"a 700 mA pulse at 50 % duty", "|c=0;a=700;w=50;phi=0;r=50;type=2;abs=N;", {}, nullptr},
-        {"a sine of 350 +- 350 mA", "|c=350;a=350;w=50;phi=0;r=50;type=1;abs=N;", {}, nullptr},
+        // Near its troughs a sine runs below the data's lowest point, 50 mA:
+        // acos(1 - 50/350) / pi of its period.
+        {"a sine of 350 +- 350 mA", "|c=350;a=350;w=50;phi=0;r=50;type=1;abs=N;", {}, nullptr, {},
+         ", below 50 mA for 17 % of its period"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -760,7 +765,9 @@ TEST_F(ExampleLampRun, TheDiceDriveIsCheckedBeforeAndAtItsPeak) {
         // The mean that the line names is the one the drive lines state.
         const double mean = std::stod(run.output.substr(warned + beyond.size()));
         EXPECT_NEAR(mean, 350, 1) << run.output;
-        EXPECT_NE(run.output.find(" mA on average); the data cover 300 K, up to 350 mA.\n", warned), std::string::npos)
+        EXPECT_NE(run.output.find(std::string(" mA on average)") + c.below + "; the data cover 300 K, 50 to 350 mA.\n",
+                                  warned),
+                  std::string::npos)
             << run.output;
         EXPECT_EQ(Count(run.output, "Warning: In final solution I-V characteristic of LED <Die 1> ID=1,"), 1)
             << run.output;
@@ -897,4 +904,167 @@ TEST_F(ExampleLampRun, ACircuitThatSendsNoCurrentThroughTheDieIsRefusedAtItsFirs
                 EXPECT_FALSE(std::filesystem::exists(File(std::string("lamp") + suffix))) << suffix;
         }
     }
+}
+
+// The example's driving circuit swept from a supply too weak to light the die
+// up to its own 5 V. Below its lowest measured point (50 mA) the example's
+// I-V data run straight to 0 mA, so at low currents they give the die more
+// light than electrical input. No run may pass such figures: light above the
+// input is refused with its cause in every run kind, and a lit run below the
+// data says so beside its figures. The reference is energy itself: no lamp
+// gives more than 683 lm per watt, and a lamp cannot be colder than the air.
+TEST_F(ExampleLampRun, AWeakSupplyGivesNoFigureThatBreaksEnergy) {
+    // The die's operating point, from the example's data (V, mA): 0.055 V/mA
+    // below 50 mA, in series with 5.6 ohm (above 50 mA the current is larger
+    // than this gives). Below 21 mA its light (1.155 mW/mA) is above its input.
+    const auto current = [](double supplyV) { return supplyV / (0.055 + 0.0056); };
+    // A lamp run names the die, a circuit run alone its LED element.
+    const std::string breaks = "Error: The I-V data give \"RoyalBlue\" - \"Die 1\" ID=1 more light than electrical "
+                               "input: ";
+    const std::string breaksInCircuit = "Error: The I-V data give the LED element ID=3 (\"RoyalBlue\") more light than "
+                                        "electrical input: ";
+    const std::string why = " Below 50 mA, the lowest current measured, the data run straight to 0 mA, which no "
+                            "diode does. Drive the die within its I-V data, or give the LED type \"RoyalBlue\" "
+                            "measured points at lower currents.\n";
+    const std::string dark = "Error: No LED die gets current from the driving circuit: \"RoyalBlue\" - \"Die 1\" ID=1 "
+                             "(LED element ID=3): too little current for light: ";
+    const std::string below = "Warning: Extrapolated beyond the I-V data: \"RoyalBlue\" - \"Die 1\" ID=1 at ";
+    const std::string project = File("lamp.kvr");
+    const struct {
+        double supplyV;
+        std::vector<const char *> modes;
+    } cases[] = {
+        {4e-5, {"--heat=0"}},  // dark: below a microwatt of light
+        {1e-4, {"--heat=0", "--heat=3", "--heat=2", "--heat=5", "--circuit"}},
+        {0.01, {"--heat=0"}},
+        {0.5, {"--heat=0"}},
+        {1.0, {"--heat=0", "--heat=3", "--circuit"}},
+        {1.2, {"--heat=0"}},
+        {1.3, {"--heat=0"}},
+        {1.5, {"--heat=0", "--heat=3", "--heat=2", "--heat=5", "--circuit"}},
+        {2.0, {"--heat=0"}},
+        {3.0, {"--heat=0"}},
+        {3.1, {"--heat=0"}},
+        {5.0, {"--heat=0", "--heat=3"}},
+    };
+    for (const auto &c : cases) {
+        char supply[32];
+        std::snprintf(supply, sizeof supply, "\nA=%g W=50 F= R=2\n", c.supplyV);
+        const std::string text = ExampleDrivenBy(ShippedCircuit);
+        std::string driven = text;
+        driven.replace(driven.find("\nA=5 W=50 F= R=2\n"), 17, supply);
+        beamrun_testing::WriteText(project, driven);
+        const double ma = current(c.supplyV);
+        for (const char *mode : c.modes) {
+            SCOPED_TRACE(std::to_string(c.supplyV) + " V, " + mode + ", about " + std::to_string(ma) + " mA");
+            for (const char *suffix : {"_rtr.cgs", "_ht.cgs", "_nst.cgs", ".ffr", ".ies", "_circuit.txt"})
+                std::filesystem::remove(File(std::string("lamp") + suffix));
+            const beamrun_testing::Run run =
+                beamrun_testing::RunBeamrun({"--no-progress", "--Nray=20000", "--Nmesh=20", "--TimeMax=2",
+                                             "--StIter=3", "--Iter=300", "--Nray1=2000", mode, project});
+            EXPECT_EQ(beamrun_testing::ReadText(project), driven);
+            if (ma * 1.155e-3 < 1e-6) {
+                EXPECT_EQ(run.status, 1) << run.output;
+                EXPECT_NE(run.output.find(dark), std::string::npos) << run.output;
+                continue;
+            }
+            if (ma < 21) {
+                EXPECT_EQ(run.status, 1) << run.output;
+                const std::size_t at =
+                    run.output.find("\n" + (std::string(mode) == "--circuit" ? breaksInCircuit : breaks));
+                ASSERT_NE(at, std::string::npos) << run.output;
+                EXPECT_NE(run.output.find(why, at), std::string::npos) << run.output;
+                for (const char *begun : {"Starting Ray Tracing.", "Starting Preliminary Ray Tracing.",
+                                          "Starting Steady-State Calculations.", "Starting Unsteady Calculations.",
+                                          "Lamp figures:"})
+                    EXPECT_EQ(run.output.find(begun), std::string::npos) << begun << "\n" << run.output;
+                EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << run.output;
+                continue;
+            }
+            ASSERT_EQ(run.status, 0) << run.output;
+            if (std::string(mode) == "--circuit")
+                continue;
+            // A heat run without light (mode 2) lists no lamp figures.
+            const std::size_t listed = run.output.find("Lamp figures:\n");
+            ASSERT_EQ(listed == std::string::npos, std::string(mode) == "--heat=2") << run.output;
+            const std::string figures = listed == std::string::npos ? "" : run.output.substr(listed);
+            for (const char *efficacy : {"Luminous efficacy per dice W", "Luminous efficacy per supply W"})
+                if (const double lmPerW = Figure(figures, efficacy); !std::isnan(lmPerW))
+                    EXPECT_LE(lmPerW, 683) << efficacy << "\n" << figures;
+            if (const double radiant = Figure(figures, "Radiant flux out"); !std::isnan(radiant))
+                EXPECT_LE(radiant, Figure(figures, "Electrical input of the dice")) << figures;
+            if (const double resistance = Figure(figures, "Lamp thermal resistance"); !std::isnan(resistance))
+                EXPECT_GT(resistance, 0) << figures;
+            // Below the data, said beside the figures, as a warning and as a row.
+            // (A heat run may warn of the die's temperature as well.)
+            const bool extrapolated = ma < 50;
+            const std::string cover = " mA, below the lowest measured current; the data cover 300 K, 50 to 350 mA";
+            EXPECT_EQ(run.output.find(cover + ".\n") != std::string::npos, extrapolated) << run.output;
+            if (!extrapolated)
+                continue;
+            EXPECT_NE(run.output.find("\n" + below), std::string::npos) << run.output;
+            if (!figures.empty())
+                EXPECT_NE(figures.find("\n Extrapolated beyond the I-V data:   \"RoyalBlue\" - \"Die 1\" ID=1 at "),
+                          std::string::npos)
+                    << figures;
+            if (!figures.empty())
+                EXPECT_NE(figures.find(cover + "\n"), std::string::npos) << figures;
+        }
+    }
+
+    // Currents set by hand weigh alike: 10 mA breaks energy, 30 mA runs below the data.
+    for (const auto &[current, refused] : std::vector<std::pair<std::string, bool>>{{"10", true}, {"30", false}}) {
+        SCOPED_TRACE(current + " mA by hand");
+        std::string text = beamrun_testing::ReadText(Example);
+        const std::string shipped = "|c=0;a=350;w=50;phi=0;r=50;type=0;abs=N;";
+        text.replace(text.find(shipped), shipped.size(), "|c=0;a=" + current + ";w=50;phi=0;r=50;type=0;abs=N;");
+        beamrun_testing::WriteText(project, text);
+        const beamrun_testing::Run run =
+            beamrun_testing::RunBeamrun({"--no-progress", "--Nray=20000", "--Nmesh=20", project});
+        EXPECT_EQ(run.status, refused ? 1 : 0) << run.output;
+        EXPECT_EQ(run.output.find("\n" + breaks) != std::string::npos, refused) << run.output;
+        EXPECT_EQ(run.output.find(" mA, below the lowest measured current; the data cover 300 K, 50 to 350 mA.\n") !=
+                      std::string::npos,
+                  !refused)
+            << run.output;
+    }
+}
+
+// The driving circuit's solve before a run can take long (a sine of millions
+// of steps a period): the progress shows it, and Ctrl-C ends it between its
+// steps, with nothing written and the earlier results kept.
+TEST_F(ExampleLampRun, TheCircuitsSolveBeforeTheRunIsShownAndEndsAtCtrlC) {
+    std::string text = ExampleDrivenBy(ShippedCircuit);
+    for (const auto &[from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"\n1 1 2  6 1 1 0 1 c=\n", "\n1 1 2  6 1 2 0 1 c=\n"},
+             {"\nA=5 W=50 F= R=2\n", "\nA=5 W=2 F= R=2\n"},
+             {"\nTimeStep=1;\n", "\nTimeStep=0.0002;\n"}}) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    const std::string project = File("lamp.kvr");
+    beamrun_testing::WriteText(project, text);
+    beamrun_testing::WriteText(File("lamp_rtr.cgs"), "earlier results\n");
+    beamrun_testing::Started started = beamrun_testing::StartBeamrun({"--Nray=20000", "--Nmesh=20", project});
+    ASSERT_GT(started.pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    auto solving = [&] {
+        return beamrun_testing::ReadText(started.log).find("[driving circuit ") != std::string::npos;
+    };
+    while (!solving() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ::kill(started.pid, SIGINT);
+    const beamrun_testing::Run run = beamrun_testing::Finish(started);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("\nNo result was made: the run was stopped while it solved the driving circuit; the "
+                              "result files of earlier runs are unchanged.\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("Error:"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Starting Ray Tracing."), std::string::npos) << run.output;
+    EXPECT_EQ(beamrun_testing::ReadText(File("lamp_rtr.cgs")), "earlier results\n");
+    EXPECT_EQ(beamrun_testing::ReadText(project), text);
+    for (const char *suffix : {".ffr", ".ies"})
+        EXPECT_FALSE(std::filesystem::exists(File(std::string("lamp") + suffix))) << suffix;
 }

@@ -117,7 +117,7 @@ TEST_F(ExampleCasedeck, LedCheckSaysWhenItsFiguresAreExtrapolated) {
                   std::string::npos)
             << shown;
         if (std::strcmp(c.check, "OK: ") != 0) {
-            EXPECT_NE(shown.find(" The I-V data cover 300 K, up to 350 mA."), std::string::npos) << shown;
+            EXPECT_NE(shown.find(" The I-V data cover 300 K, 50 to 350 mA."), std::string::npos) << shown;
         }
     }
     EXPECT_TRUE(messages.boxes.empty());

@@ -1803,6 +1803,120 @@ TEST_F(SolverRunOnExample, ACircuitThatSendsNoCurrentThroughTheDieIsRefusedBefor
     EXPECT_TRUE(window.close());
 }
 
+// A lit pulse whose period takes more steps than Check solves: Check says it
+// left the drive to the run, the Solver page says so in its log and runs, and
+// the run's own first solve gives the figures of the pulse (350 mA on, half
+// the time). A weak supply where the die's I-V data give it more light than
+// it takes is refused by Check and by the page alike, before anything runs.
+TEST_F(SolverRunOnExample, ADriveLeftToTheRunRunsAndOneThatBreaksEnergyDoesNot) {
+    const std::string original = ReadFile(project);
+    const auto driven = [&](const std::vector<std::pair<std::string, std::string>> &edits) {
+        std::string text = original;
+        for (const auto &[from, to] : edits) {
+            const std::size_t at = text.find(from);
+            EXPECT_NE(at, std::string::npos) << from;
+            if (at != std::string::npos)
+                text.replace(at, from.size(), to);
+        }
+        return text;
+    };
+    const std::string pulsed = driven({{"\nCurrentSettings=0;\n", "\nCurrentSettings=1;\n"},
+                                       {"\n1 1 2  6 1 1 0 1 c=\n", "\n1 1 2  6 1 3 0 1 c=\n"},
+                                       {"\nTimeStep=1;\n", "\nTimeStep=0.0005;\n"}});
+    std::ofstream(project, std::ios::binary | std::ios::trunc) << pulsed;
+    const std::string note = "The driving circuit could not be checked: its period takes 40000 time steps, more than "
+                             "the check solves (20000). The run solves it first and refuses it there if no LED die "
+                             "gets current.";
+    ASSERT_NO_FATAL_FAILURE(Open());
+    window.findChild<QAction *>("ActionCheck")->trigger();
+    EXPECT_EQ(window.statusBar()->currentMessage().toStdString(), note);
+    ASSERT_NO_FATAL_FAILURE(solver.Apply("20000", "2"));
+    messages.boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(Run());
+    const std::string log = solver.Log();
+    EXPECT_EQ(solver.Status(), "done") << log;
+    EXPECT_NE(log.find(note + "\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find(note + " Nothing was run."), std::string::npos) << log;
+    EXPECT_LT(log.find(note), log.find("Project Filename:")) << log;
+    const std::map<std::string, std::string> figures = ShownFigures(solver.page);
+    ASSERT_EQ(figures.count("\"RoyalBlue\" - \"Die 1\" ID=1"), 1u) << log;
+    EXPECT_NEAR(std::stod(figures.at("\"RoyalBlue\" - \"Die 1\" ID=1")), 175, 3) << log;
+    ASSERT_EQ(figures.count("Luminous flux"), 1u) << log;
+    EXPECT_GT(std::stod(figures.at("Luminous flux")), 30) << log;
+    EXPECT_EQ(figures.count("Extrapolated beyond the I-V data"), 0u) << log;
+    ExpectResultFiles(project);
+    EXPECT_TRUE(messages.boxes.empty());
+
+    // 1 V: about 16.5 mA, below the data's lowest point of 50 mA.
+    const std::string weak = driven({{"\nCurrentSettings=0;\n", "\nCurrentSettings=1;\n"},
+                                     {"\nA=5 W=50 F= R=2\n", "\nA=1 W=50 F= R=2\n"}});
+    std::ofstream(project, std::ios::binary | std::ios::trunc) << weak;
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    const std::string refusal = "The I-V data give \"RoyalBlue\" - \"Die 1\" ID=1 more light than electrical input: "
+                                "19.1 mW of light from 15 mW at 16.50 mA and 0.908 V. Below 50 mA, the lowest current "
+                                "measured, the data run straight to 0 mA, which no diode does. Drive the die within "
+                                "its I-V data, or give the LED type \"RoyalBlue\" measured points at lower currents.";
+    window.findChild<QAction *>("ActionCheck")->trigger();
+    EXPECT_EQ(window.statusBar()->currentMessage().toStdString(), refusal);
+    solver = OpenSolverPage(window);
+    const std::string base = project.substr(0, project.size() - 4);
+    const std::string kept = ReadFile(base + "_rtr.cgs");
+    ClickButton(solver.page, "ButtonRun");
+    EXPECT_TRUE(solver.RunEnabled());
+    EXPECT_EQ(solver.Status(), "not run: the I-V data break energy");
+    EXPECT_NE(solver.Log().find(refusal + " Nothing was run."), std::string::npos) << solver.Log();
+    EXPECT_EQ(ReadFile(base + "_rtr.cgs"), kept);
+    EXPECT_EQ(ReadFile(project), weak);
+    EXPECT_TRUE(messages.boxes.empty());
+
+    // A current set by hand on its I-V data alike: 10 mA.
+    const std::string byHand =
+        driven({{"|c=0;a=350;w=50;phi=0;r=50;type=0;abs=N;", "|c=0;a=10;w=50;phi=0;r=50;type=0;abs=N;"}});
+    std::ofstream(project, std::ios::binary | std::ios::trunc) << byHand;
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    window.findChild<QAction *>("ActionCheck")->trigger();
+    EXPECT_EQ(window.statusBar()->currentMessage().toStdString(),
+              "The I-V data give \"RoyalBlue\" - \"Die 1\" ID=1 more light than electrical input: 11.6 mW of light "
+              "from 5.5 mW at 10.00 mA and 0.550 V. Below 50 mA, the lowest current measured, the data run straight to "
+              "0 mA, which no diode does. Drive the die within its I-V data, or give the LED type \"RoyalBlue\" "
+              "measured points at lower currents.");
+    EXPECT_TRUE(window.close());
+}
+
+// The driving circuit's solve before the run shows as its own stage, and
+// Stop ends it between its steps: nothing is written, the earlier results stay.
+TEST_F(SolverRunOnExample, StopEndsTheCircuitsSolveBeforeTheRun) {
+    std::string text = ReadFile(project);
+    for (const auto &[from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"\nCurrentSettings=0;\n", "\nCurrentSettings=1;\n"},
+             {"\n1 1 2  6 1 1 0 1 c=\n", "\n1 1 2  6 1 2 0 1 c=\n"},
+             {"\nA=5 W=50 F= R=2\n", "\nA=5 W=2 F= R=2\n"},
+             {"\nTimeStep=1;\n", "\nTimeStep=0.0002;\n"}}) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    std::ofstream(project, std::ios::binary | std::ios::trunc) << text;
+    const std::string base = project.substr(0, project.size() - 4);
+    std::ofstream(base + "_rtr.cgs", std::ios::binary) << "earlier results\n";
+    ASSERT_NO_FATAL_FAILURE(Open());
+    messages.boxes.clear();
+    ClickButton(solver.page, "ButtonRun");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Find<QLabel>(solver.page, "LabelStage")->text() == "Solving the driving circuit"; }, RunTimeoutMs))
+        << solver.Log();
+    ClickButton(solver.page, "ButtonStop");
+    ASSERT_TRUE(solver.WaitForRunEnd());
+    EXPECT_NE(solver.Log().find("No result was made: the run was stopped while it solved the driving circuit; the "
+                                "result files of earlier runs are unchanged."),
+              std::string::npos)
+        << solver.Log();
+    EXPECT_EQ(solver.Log().find("Error:"), std::string::npos) << solver.Log();
+    EXPECT_EQ(ReadFile(base + "_rtr.cgs"), "earlier results\n");
+    EXPECT_EQ(ReadFile(project), text);
+    EXPECT_TRUE(window.close());
+}
+
 // Check and the run weigh the circuit's sources by one rule: an ideal source
 // with no waveform stands at A, a source with resistance at its A (none given
 // is 0 V), and a source with a free end (the built-in one the editor adds to a

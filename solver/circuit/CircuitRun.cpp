@@ -652,17 +652,16 @@ bool TCircuitRun::WriteResults(const std::u16string &file, int f) {
         spectra.push_back({&die.spectrum, static_cast<double>(element.NDiodes())});
     }
     line(FormatPattern(u"Light Power: %ls W", {FormatCompactText(lightPower, 4)}));
-    // Dice the circuit leaves dark are said beside the figures, as the lamp run says them.
+    // Dice the circuit leaves dark are said beside the figures, as the lamp run
+    // says them; beamrun shows the report's warnings.
     std::vector<TDarkDie> dark;
     for (int e = 1; e <= m; ++e) {
         const TCircuitElement &element = circuit.Element(e);
         if (IsChain(element) && DieIsDark(*element.diodes[1].die))
             dark.push_back(DarkDie(*element.diodes[1].die, &element));
     }
-    if (!dark.empty()) {
+    if (!dark.empty())
         line(DarkDiceLine(dark));
-        SendMessageText(DarkDiceLine(dark));
-    }
     if (fullPower > 1e-16) {
         line(u" ");
         line(FormatPattern(u"Eficiency: %ls %%", {FormatCompactText(100 * lightPower / fullPower, 4)}));

@@ -96,8 +96,9 @@ std::u16string DarkDiceList(const std::vector<TDarkDie> &dark) {
             break;
         }
         // A circuit run alone has no die blocks: its dice are their LED elements.
-        const std::u16string named = die.id == 0 ? FormatPattern(u"\"%ls\"", {die.typeName})
-                                                 : FormatPattern(u"\"%ls\" - \"%ls\" ID=%i", {die.typeName, die.name, die.id});
+        const std::u16string named =
+            die.id == 0 ? FormatPattern(u"\"%ls\"", {die.typeName})
+                        : FormatPattern(u"\"%ls\" - \"%ls\" ID=%i", {die.typeName, die.name, die.id});
         list += (list.empty() ? u"" : u"; ") + FormatPattern(u"%ls (LED element ID=%i): %ls", {named, die.n, cause});
     }
     return list;

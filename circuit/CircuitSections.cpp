@@ -48,12 +48,17 @@ std::u16string ContactLine(const OContact &c) {
 }
 
 // Texts read from words may hold no blanks by construction; others are dropped.
-void StoreContact(ONet &net, int index, int id, int kind, int direction, int waveform, int led, int count,
-                  const std::u16string &c) {
+// The ends are as written: a diode or a source written from its higher node
+// keeps its way round once the lower node comes first.
+void StoreContact(ONet &net, int index, int first, int second, int id, int kind, int direction, int waveform,
+                  int led, int count, const std::u16string &c) {
     OContact &contact = net.Contact(index);
     contact.count = count < 1 ? 1 : count;
     contact.direction = direction;
     contact.kind = kind;
+    contact.first = first;
+    contact.second = second;
+    KeepLowerFirst(contact);
     contact.SetText(ContactText::C, c);
     contact.waveform = waveform;
     contact.led = led != 0;
@@ -122,10 +127,7 @@ void Build(ONet &net, const circuit_text::ElectricRecords &records) {
         const int index = net.AddContact(e.first, e.second, pairs);
         if (index < 0)
             continue;
-        // The circuit keeps the lower node first: a diode or a source written the
-        // other way round keeps its polarity through its direction.
-        const bool turned = e.first > e.second && (e.kind == 3 || e.kind == 5);
-        StoreContact(net, index, e.id, e.kind, turned ? -e.direction : e.direction, e.waveform, e.led, e.count, e.c);
+        StoreContact(net, index, e.first, e.second, e.id, e.kind, e.direction, e.waveform, e.led, e.count, e.c);
         if (e.hasValues) {
             const std::u16string *values[] = {&e.a, &e.w, &e.f, &e.r};
             for (int k = 0; k < 4; ++k)
@@ -373,7 +375,7 @@ int ReadSnapshot(ONet &net, const TextList &list, const std::u16string &label) {
             const int index = net.AddContact(f[1], f[2], pairs);
             if (index < 0)
                 continue;
-            StoreContact(net, index, f[0], f[3], f[4], f[5], f[6], f[7], ValueOf(c));
+            StoreContact(net, index, f[1], f[2], f[0], f[3], f[4], f[5], f[6], f[7], ValueOf(c));
             for (int k = 0; k < 4; ++k)
                 net.Contact(index).SetText(SnapshotOrder[k], values[k]);
         }

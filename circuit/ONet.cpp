@@ -15,6 +15,14 @@ bool OContact::SetText(ContactText which, const std::u16string &text) {
     return true;
 }
 
+void KeepLowerFirst(OContact &contact) {
+    if (contact.first <= contact.second)
+        return;
+    std::swap(contact.first, contact.second);
+    if (contact.kind == 3 || contact.kind == 5)
+        contact.direction = -contact.direction;
+}
+
 OBnd::OBnd() : texts{u"0.0", u"50", u"2", u"0.0"} {}
 
 bool OBnd::SetText(SourceText which, const std::u16string &text) {
@@ -185,8 +193,7 @@ void ONet::MoveEnd(OContact &contact, int from, int to) {
         contact.first = to;
     else
         contact.second = to;
-    if (contact.first > contact.second)
-        std::swap(contact.first, contact.second);
+    KeepLowerFirst(contact);
 }
 
 MergeResult ONet::MergeNodes(int first, int second) {

@@ -69,6 +69,10 @@ struct OWatch {
 // True when text can be stored as one word of the circuit section.
 bool IsWordText(const std::u16string &text);
 
+// Puts the element's lower node first. A diode or a source has a way round:
+// its direction turns with the swap, so it drives and conducts as before.
+void KeepLowerFirst(OContact &contact);
+
 // The highest id a file may give: the id counters hand out ids above the highest
 // present, so they keep room to count on. A higher id read is renumbered.
 constexpr int MaxCircuitId = 1000000000;

@@ -354,6 +354,7 @@ std::u16string BuildCircuitDiodes(TCircuit &circuit, bool skipLinked, TLedList &
         die.waveform.type = 3;
         die.typeName = led.name;
         die.name = led.name;
+        die.n = element.id;
         die.curve.CopyFrom(led.iv.current);
         die.curve.T = temperatureK;
         die.led = &led;

@@ -681,6 +681,16 @@ bool TCircuitRun::WriteResults(const std::u16string &file, int f) {
         spectra.push_back({&die.spectrum, static_cast<double>(element.NDiodes())});
     }
     line(FormatPattern(u"Light Power: %ls W", {FormatCompactText(lightPower, 4)}));
+    // Dice the circuit leaves dark are said beside the figures, as the lamp run
+    // says them; beamrun shows the report's warnings.
+    std::vector<TDarkDie> dark;
+    for (int e = 1; e <= m; ++e) {
+        const TCircuitElement &element = circuit.Element(e);
+        if (IsChain(element) && DieIsDark(*element.diodes[1].die))
+            dark.push_back(DarkDie(*element.diodes[1].die, &element));
+    }
+    if (!dark.empty())
+        line(DarkDiceLine(dark));
     if (fullPower > 1e-16) {
         line(u" ");
         line(FormatPattern(u"Eficiency: %ls %%", {FormatCompactText(100 * lightPower / fullPower, 4)}));
@@ -692,6 +702,35 @@ bool TCircuitRun::WriteResults(const std::u16string &file, int f) {
     SumSpectra(spectra, sum);
     sum.Write(out, u"#Spectrum", u"#End");
     return SectextCloseChecked(out) || CannotWrite(file);
+}
+
+TDarkDie TCircuitRun::DarkDie(const TDie &die, const TCircuitElement *chain) const {
+    const TCircuitHistory &history = circuit.history;
+    const int recorded = periods > 0 ? history.columns : history.column;
+    // The chain's forward voltage over the period: never above zero and
+    // below it at some time is reverse (a supply turned round, on or off).
+    double highest = -HUGE_VAL, lowest = HUGE_VAL;
+    int count = 1;
+    if (chain && chain->type == ElementDiodeChain) {
+        const auto potential = [&](int node, int k) {
+            return node >= 1 && node <= circuit.NNodes() && Ix(node) < history.nodeSeries.size()
+                       ? history.nodeSeries[Ix(node)][Ix(k)]
+                       : 0.0;
+        };
+        for (int k = 1; k <= recorded; ++k) {
+            const double forward = chain->state * (potential(chain->node2, k) - potential(chain->node1, k));
+            highest = std::max(highest, forward);
+            lowest = std::min(lowest, forward);
+        }
+        count = std::max(chain->count, 1);
+    }
+    if (!(recorded > 0 && std::isfinite(highest) && std::isfinite(lowest)))
+        highest = lowest = 0;
+    // Within a microvolt of none: no voltage reaches the element.
+    const DarkCause cause = highest >= 1e-6  ? DarkCause::TooLittle
+                            : lowest < -1e-6 ? DarkCause::Reverse
+                                             : DarkCause::NoCurrent;
+    return {&die, cause, highest / count};
 }
 
 bool TCircuitRun::CannotWrite(const std::u16string &file) {

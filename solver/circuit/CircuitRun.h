@@ -4,6 +4,7 @@
 #include "solver/circuit/Circuit.h"
 #include "solver/heat/BiCGStab.h"
 #include "solver/heat/SparseMatrix.h"
+#include "solver/model/DiceDrive.h"
 
 #include <cstdint>
 #include <string>
@@ -76,6 +77,9 @@ class TCircuitRun {
     bool FillDieCurrents(int first, int last);
     // The three result sections over the last f columns.
     bool WriteResults(const std::u16string &file, int f);
+    // Why die, dark, gives no light: from the forward voltage of its chain (the
+    // die's LED element, or none) over the columns the last run recorded.
+    TDarkDie DarkDie(const TDie &die, const TCircuitElement *chain) const;
     // error := why file could not be written; false.
     bool CannotWrite(const std::u16string &file);
     // The mean power (W) of every element (entry e) over the last f recorded

@@ -176,8 +176,11 @@ std::u16string DarkDiceList(const std::vector<TDarkDie> &dark) {
                                   {CurrentText(die.meanCurrent), VoltageText(d.forwardV)});
             break;
         }
-        list += (list.empty() ? u"" : u"; ") + FormatPattern(u"\"%ls\" - \"%ls\" ID=%i (LED element ID=%i): %ls",
-                                                             {die.typeName, die.name, die.id, die.n, cause});
+        // A circuit run alone has no die blocks: its dice are their LED elements.
+        const std::u16string named =
+            die.id == 0 ? FormatPattern(u"\"%ls\"", {die.typeName})
+                        : FormatPattern(u"\"%ls\" - \"%ls\" ID=%i", {die.typeName, die.name, die.id});
+        list += (list.empty() ? u"" : u"; ") + FormatPattern(u"%ls (LED element ID=%i): %ls", {named, die.n, cause});
     }
     return list;
 }

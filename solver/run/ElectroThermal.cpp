@@ -627,40 +627,15 @@ std::vector<TDarkDie> TSolver::DarkDice() const {
     std::vector<TDarkDie> dark;
     if (dice.currentSettings != 1)
         return dark;
-    const TCircuitHistory &history = circuit.history;
-    const int recorded = circuitRun.periods > 0 ? history.columns : history.column;
     for (int i = 1; i <= dice.Count(); ++i) {
         const TDie &die = dice.Die(i);
         if (!DieIsDark(die))
             continue;
-        // The chain's forward voltage over the period: never above zero and
-        // below it at some time is reverse (a supply turned round, on or off).
-        double highest = -HUGE_VAL, lowest = HUGE_VAL;
-        int count = 1;
-        for (int e = 1; e <= circuit.NElements(); ++e) {
-            const TCircuitElement &chain = circuit.Element(e);
-            if (chain.id != die.n || chain.type != ElementDiodeChain)
-                continue;
-            const auto potential = [&](int node, int k) {
-                return node >= 1 && node <= circuit.NNodes() && Ix(node) < history.nodeSeries.size()
-                           ? history.nodeSeries[Ix(node)][Ix(k)]
-                           : 0.0;
-            };
-            for (int k = 1; k <= recorded; ++k) {
-                const double forward = chain.state * (potential(chain.node2, k) - potential(chain.node1, k));
-                highest = std::max(highest, forward);
-                lowest = std::min(lowest, forward);
-            }
-            count = std::max(chain.count, 1);
-            break;
-        }
-        if (!(recorded > 0 && std::isfinite(highest) && std::isfinite(lowest)))
-            highest = lowest = 0;
-        // Within a microvolt of none: no voltage reaches the element.
-        const DarkCause cause = highest >= 1e-6  ? DarkCause::TooLittle
-                                : lowest < -1e-6 ? DarkCause::Reverse
-                                                 : DarkCause::NoCurrent;
-        dark.push_back({&die, cause, highest / count});
+        const TCircuitElement *chain = nullptr;
+        for (int e = 1; e <= circuit.NElements() && !chain; ++e)
+            if (circuit.Element(e).id == die.n && circuit.Element(e).type == ElementDiodeChain)
+                chain = &circuit.Element(e);
+        dark.push_back(circuitRun.DarkDie(die, chain));
     }
     return dark;
 }

@@ -6,6 +6,7 @@
 #include "apps/casedeck/tests/EditorDriving.h"
 #include "apps/casedeck/tests/ShellTesting.h"
 #include "circuit/ElectricExports.h"
+#include "platform/SectionText.h"
 #include "platform/SharedLibrary.h"
 
 #include <QCheckBox>
@@ -682,6 +683,71 @@ SavedCircuit ReadSavedCircuit(const std::string &saved) {
 }
 
 }  // namespace
+
+// Nodes merged with the merge tool move an element's end: a diode or a source
+// whose moved end falls below its other end keeps its way round, so the saved
+// circuit runs as the circuit drawn. Beamrun's circuit run on the saved file
+// gives the report of the merged circuit written by hand, which beamrun takes
+// end for end as written.
+TEST_F(CircuitTabs, MergedNodesKeepADiodeOrASourceTheWayRound) {
+    const std::string four = "1 0.2 0.4 0\n2 0.2 0.6 0\n3 0.8 0.6 0\n4 0.5 0.2 0\n";
+    const std::string head = "1 1 2  6 1 2 0 1 c=\nA=5 W=50 F= R=2\n2 2 3  1 1 2 0 1 c=5.6\nA= W= F= R=\n";
+    const std::string ground = "1\n1 1 0 A=0.0 F=50 R=2 T=0.0\n";
+    const struct {
+        const char *name;
+        std::string before;  // the elements after the supply and the resistance, node 5 a free end
+        std::string merged;  // the moved element as saved
+        std::string byHand;  // the merged elements as written by hand, end for end
+    } cases[] = {
+        {"a diode", "3 4 5  3 1 2 1 1 c=RoyalBlue\nA= W= F= R=\n4 1 4  0 1 2 0 1 c=\nA= W= F= R=\n",
+         "3 3 4  3 -1 2 1 1 c=RoyalBlue\nA= W= F= R=",
+         "3 4 3  3 1 2 1 1 c=RoyalBlue\nA= W= F= R=\n4 1 4  0 1 2 0 1 c=\nA= W= F= R=\n"},
+        {"a source", "3 1 4  3 1 2 1 1 c=RoyalBlue\nA= W= F= R=\n4 4 5  5 1 1 0 1 c=10\nA=2 W=50 F= R=2\n",
+         "4 3 4  5 -1 1 0 1 c=10\nA=2 W=50 F= R=2",
+         "3 1 4  3 1 2 1 1 c=RoyalBlue\nA= W= F= R=\n4 4 3  5 1 1 0 1 c=10\nA=2 W=50 F= R=2\n"},
+    };
+    const auto section = [](const std::string &text, const char *name) {
+        const std::size_t at = text.find(name);
+        return at == std::string::npos ? std::string() : text.substr(at, text.find("#End", at) - at);
+    };
+    const auto report = [&](const std::string &file) {
+        const beamrun_testing::Run run = beamrun_testing::RunBeamrun({"--no-progress", "--circuit", file});
+        EXPECT_EQ(run.status, 0) << run.output;
+        return section(ReadFile(file.substr(0, file.size() - 4) + "_circuit.txt"), "#Report");
+    };
+    std::string example = ReadFile(project);
+    const std::size_t begin = example.find("%Electric"), end = example.find("%END", begin);
+    ASSERT_NE(end, std::string::npos);
+    const auto withCircuit = [&](const std::string &circuit) {
+        return std::string(example).replace(begin, end - begin, "%Electric\nVersion=6\n" + circuit);
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string drawn = folder.File("drawn.kvr"), byHand = folder.File("by hand.kvr");
+        WriteFile(drawn, withCircuit("5\n" + four + "5 0.8 0.2 0\n4\n" + head + c.before + ground));
+        WriteFile(byHand, withCircuit("4\n" + four + "4\n" + head + c.byHand + ground));
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(drawn)));
+        page = ShowPage(window, 9, "TFormTest");
+        ASSERT_NE(page, nullptr);
+        QTest::mouseClick(Find<QRadioButton>(page, "RadioButtonCircuit"), Qt::LeftButton, {}, QPoint(8, 8));
+        const CanvasPixels canvas(page);
+        QTest::mouseClick(Find<QWidget>(page, "BitBtnUnion"), Qt::LeftButton);
+        canvas.Click(0.8, 0.6);
+        canvas.Click(0.8, 0.2);
+        // Undone and done again, the merge is the same.
+        QTest::mouseClick(Find<QWidget>(page, "BitBtnUndo"), Qt::LeftButton);
+        QTest::mouseClick(Find<QWidget>(page, "BitBtnRedo"), Qt::LeftButton);
+        ASSERT_TRUE(window.SaveProject());
+        const std::string saved = ReadFile(drawn);
+        const std::string circuit(platform::SectionStretch(saved, "%Electric"));
+        EXPECT_EQ(ReadSavedCircuit(saved).nodes, 4) << circuit;
+        EXPECT_NE(circuit.find("\n" + c.merged + "\n"), std::string::npos) << circuit;
+        const std::string merged = report(drawn), written = report(byHand);
+        EXPECT_NE(merged.find("Light Power: "), std::string::npos) << merged;
+        EXPECT_EQ(merged, written);
+        EXPECT_TRUE(messages.boxes.empty()) << messages.boxes.front();
+    }
+}
 
 // Every tool button and display setting of the Circuit sheet once: each tool
 // makes in the saved circuit what it names, each setting changes the drawing,

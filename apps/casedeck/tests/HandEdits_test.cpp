@@ -1456,6 +1456,7 @@ TEST_F(HandEditedProject, CircuitEditedByHandIsTakenOrRefusedAsBeamrunTakesIt) {
         return std::string(more).replace(count, 1, "4");
     };
     const std::string dieLine = LineOf(driven, "\n%Electric", die);
+    const std::string aloneReverse = "\"RoyalBlue\" (LED element ID=3): reverse voltage";
     const std::string dark = "No LED die gets current from the driving circuit: \"RoyalBlue\" - \"Die 1\" ID=1 (LED "
                              "element ID=3): reverse voltage. The lamp gives no light and no heat, so there is nothing "
                              "to run.";
@@ -1465,6 +1466,7 @@ TEST_F(HandEditedProject, CircuitEditedByHandIsTakenOrRefusedAsBeamrunTakesIt) {
         std::string entry;  // on the Circuit page; "" for none (a wire is not listed)
         std::string saved;  // the element's record as saved
         std::string refusal;  // Check's and beamrun's, "" when both pass
+        std::string alone = "";  // the causes of dark dice of beamrun --circuit, "" for none
     } taken[] = {
         {"a wire", added(true, "4 3 4  0 1 2 0 1 c=\nA= W= F= R="), "", "4 3 4  0 1 2 0 1 c=\nA= W= F= R=", ""},
         {"a resistance", added(true, "4 3 4  1 1 2 0 1 c=1000\nA= W= F= R="), "  4: R=1000  ( 4-3 )",
@@ -1472,7 +1474,7 @@ TEST_F(HandEditedProject, CircuitEditedByHandIsTakenOrRefusedAsBeamrunTakesIt) {
         {"a capacity", added(true, "4 3 4  2 1 2 0 1 c=4.7\nA= W= F= R="), "  4: C=4.7  ( 4-3 )",
          "4 3 4  2 1 2 0 1 c=4.7\nA= W= F= R=", ""},
         {"a diode", added(true, "4 3 4  3 1 2 0 1 c=RoyalBlue\nA= W= F= R="), "  4: Diode=RoyalBlue  ( 4-3 )",
-         "4 3 4  3 1 2 0 1 c=RoyalBlue\nA= W= F= R=", ""},
+         "4 3 4  3 1 2 0 1 c=RoyalBlue\nA= W= F= R=", "", "\"RoyalBlue\" (LED element ID=4): no current"},
         {"an inductance", added(true, "4 3 4  4 1 2 0 1 c=0.01\nA= W= F= R="), "  4: L=0.01  ( 4-3 )",
          "4 3 4  4 1 2 0 1 c=0.01\nA= W= F= R=", ""},
         {"a source", added(true, "4 3 4  5 1 1 0 1 c=10\nA=1 W=50 F= R=2"), "  4: V=1  ( 4-3 )",
@@ -1484,16 +1486,18 @@ TEST_F(HandEditedProject, CircuitEditedByHandIsTakenOrRefusedAsBeamrunTakesIt) {
         {"the die written from its higher node", circuit(false, die, "3 3 1  3 -1 2 1 1 c=RoyalBlue\nA= W= F= R=\n"),
          "  3: Diode=RoyalBlue  ( 3-1 )", "3 1 3  3 1 2 1 1 c=RoyalBlue\nA= W= F= R=", ""},
         {"the supply turned round, DC", circuit(false, "1 1 2  6 1 1 0 1", "1 1 2  6 -1 1 0 1"), "  1: V=5  ( 2-1 )",
-         "1 1 2  6 -1 1 0 1 c=\nA=5 W=50 F= R=2", dark},
+         "1 1 2  6 -1 1 0 1 c=\nA=5 W=50 F= R=2", dark, aloneReverse},
         {"the supply turned round, pulse", circuit(false, "1 1 2  6 1 1 0 1", "1 1 2  6 -1 3 0 1"),
-         "  1: V=5  ( 2-1 )", "1 1 2  6 -1 3 0 1 c=\nA=5 W=50 F= R=2", dark},
+         "  1: V=5  ( 2-1 )", "1 1 2  6 -1 3 0 1 c=\nA=5 W=50 F= R=2", dark, aloneReverse},
         {"the supply turned round, waveform 0", circuit(false, "1 1 2  6 1 1 0 1", "1 1 2  6 -1 0 0 1"),
-         "  1: V=5  ( 2-1 )", "1 1 2  6 -1 0 0 1 c=\nA=5 W=50 F= R=2", dark},
-        // Turned round, a sine lights the die in the other half of its period.
+         "  1: V=5  ( 2-1 )", "1 1 2  6 -1 0 0 1 c=\nA=5 W=50 F= R=2", dark, aloneReverse},
+        // Turned round, a sine lights the die in the other half of its period;
+        // the circuit run's 10 ms cover only the first half, in reverse.
         {"the supply turned round, AC", circuit(false, "1 1 2  6 1 1 0 1", "1 1 2  6 -1 2 0 1"), "  1: V=5  ( 2-1 )",
-         "1 1 2  6 -1 2 0 1 c=\nA=5 W=50 F= R=2", ""},
+         "1 1 2  6 -1 2 0 1 c=\nA=5 W=50 F= R=2", "", aloneReverse},
     };
     QWidget *page = nullptr;
+    const std::string darkStart = "Warning: Dark LED dice, no light from them in the figures: ";
     for (const auto &c : taken) {
         SCOPED_TRACE(c.name);
         const std::string file = Write("taken.kvr", c.text);
@@ -1535,6 +1539,17 @@ TEST_F(HandEditedProject, CircuitEditedByHandIsTakenOrRefusedAsBeamrunTakesIt) {
                 EXPECT_EQ(run->status, 1) << run->output;
                 EXPECT_NE(run->output.find("\nError: " + c.refusal), std::string::npos) << run->output;
             }
+        }
+        // The circuit run alone keeps its figures and says the dark dice beside
+        // them, on its output and in its results file.
+        const beamrun_testing::Run alone = beamrun_testing::RunBeamrun({"--no-progress", "--circuit", file});
+        EXPECT_EQ(alone.status, 0) << alone.output;
+        const std::string report = ReadFile(folder.File("taken_circuit.txt"));
+        EXPECT_NE(report.find("\nLight Power: "), std::string::npos) << report;
+        const std::string darkLine = c.alone.empty() ? "" : darkStart + c.alone + ".";
+        for (const std::string *said : {&alone.output, &report}) {
+            const std::size_t at = said->find(darkStart);
+            EXPECT_EQ(at == std::string::npos ? "" : said->substr(at, said->find_first_of("\r\n", at) - at), darkLine);
         }
         messages.boxes.clear();
         dialogs.boxes.clear();

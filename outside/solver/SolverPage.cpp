@@ -700,6 +700,10 @@ void TSolverPage::ShowProgress(int stage, int percent) {
 }
 
 void TSolverPage::LogLinesBeforeRun() {
+    // A run starts from an empty log, a refused one too: a refusal said again
+    // replaces the last one.
+    log->clear();
+    steps = TStepLines();
     for (const std::string &line : linesBeforeRun)
         AddLogLine(line);
     linesBeforeRun.clear();

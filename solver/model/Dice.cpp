@@ -190,6 +190,10 @@ double TDieCurrent::PeakCurrent() const {
     }
 }
 
+bool TDieCurrent::Reversed() const {
+    return !(PeakCurrent() > 0) && (a < 0 || (type != 0 && type != 3 && c < 0));
+}
+
 // ---- TDie ------------------------------------------------------------------------
 
 void TDie::AveragePowers(const Ttivc &curve, double &current, double t1, double t2, const TDieCurrent &waveform,

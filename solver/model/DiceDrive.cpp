@@ -159,6 +159,15 @@ std::vector<std::u16string> TakeIvWarning(TDie &die) {
 
 namespace {
 
+// The lowest current the settings ask for, before the waveform cuts it to 0.
+double LowestSet(const TDieCurrent &w) {
+    switch (w.type) {
+    case 0: return w.a;
+    case 1: return w.c - std::fabs(w.a);
+    default: return std::min(w.c, w.c + w.a);
+    }
+}
+
 std::u16string DarkDiceList(const std::vector<TDarkDie> &dark) {
     std::u16string list;
     for (const TDarkDie &d : dark) {
@@ -166,7 +175,9 @@ std::u16string DarkDiceList(const std::vector<TDarkDie> &dark) {
         std::u16string cause;
         switch (d.cause) {
         case DarkCause::Reverse:
-            cause = u"reverse voltage";
+            cause = d.byHand ? FormatPattern(u"a reverse current (%ls at the lowest)",
+                                             {CurrentText(LowestSet(die.waveform))})
+                             : u"reverse voltage";
             break;
         case DarkCause::NoCurrent:
             cause = u"no current";
@@ -176,8 +187,10 @@ std::u16string DarkDiceList(const std::vector<TDarkDie> &dark) {
                                   {CurrentText(die.meanCurrent), VoltageText(d.forwardV)});
             break;
         }
-        list += (list.empty() ? u"" : u"; ") + FormatPattern(u"\"%ls\" - \"%ls\" ID=%i (LED element ID=%i): %ls",
-                                                             {die.typeName, die.name, die.id, die.n, cause});
+        list += (list.empty() ? u"" : u"; ") +
+                (d.byHand ? FormatPattern(u"\"%ls\" - \"%ls\" ID=%i: %ls", {die.typeName, die.name, die.id, cause})
+                          : FormatPattern(u"\"%ls\" - \"%ls\" ID=%i (LED element ID=%i): %ls",
+                                          {die.typeName, die.name, die.id, die.n, cause}));
     }
     return list;
 }
@@ -185,6 +198,10 @@ std::u16string DarkDiceList(const std::vector<TDarkDie> &dark) {
 }  // namespace
 
 std::u16string DarkDiceRefusal(const std::vector<TDarkDie> &dark) {
+    if (!dark.empty() && dark.front().byHand)
+        return u"No LED die gets a current that lights it: " + DarkDiceList(dark) +
+               u". The lamp gives no light and no heat, so there is nothing to run. Give a die a forward current "
+               u"within its I-V data.";
     return u"No LED die gets current from the driving circuit: " + DarkDiceList(dark) +
            u". The lamp gives no light and no heat, so there is nothing to run. On the Circuit page, drive each "
            u"die's LED element forward from a live source, above its forward voltage.";

@@ -1012,21 +1012,44 @@ TEST_F(ExampleLampRun, AWeakSupplyGivesNoFigureThatBreaksEnergy) {
         }
     }
 
-    // Currents set by hand weigh alike: 10 mA breaks energy, 30 mA runs below the data.
-    for (const auto &[current, refused] : std::vector<std::pair<std::string, bool>>{{"10", true}, {"30", false}}) {
-        SCOPED_TRACE(current + " mA by hand");
+    // Currents set by hand weigh alike, before anything runs in every run kind:
+    // 10 mA breaks energy, 30 mA runs below the data, 100 nA is dark and -30 mA
+    // is a reverse current.
+    const std::string darkByHand = "Error: No LED die gets a current that lights it: \"RoyalBlue\" - \"Die 1\" ID=1: ";
+    const struct {
+        const char *current;
+        std::vector<const char *> modes;
+        std::string refusal;  // "" when it runs
+    } byHand[] = {
+        {"10", {"--heat=0"}, breaks},
+        {"30", {"--heat=0"}, ""},
+        {"0.0001", {"--heat=0", "--heat=3", "--heat=5"}, darkByHand + "too little current for light: 100 nA on average, "},
+        {"-30", {"--heat=0", "--heat=5"}, darkByHand + "a reverse current (-30.00 mA at the lowest)."},
+    };
+    for (const auto &c : byHand) {
         std::string text = beamrun_testing::ReadText(Example);
         const std::string shipped = "|c=0;a=350;w=50;phi=0;r=50;type=0;abs=N;";
-        text.replace(text.find(shipped), shipped.size(), "|c=0;a=" + current + ";w=50;phi=0;r=50;type=0;abs=N;");
+        text.replace(text.find(shipped), shipped.size(), std::string("|c=0;a=") + c.current + ";w=50;phi=0;r=50;type=0;abs=N;");
         beamrun_testing::WriteText(project, text);
-        const beamrun_testing::Run run =
-            beamrun_testing::RunBeamrun({"--no-progress", "--Nray=20000", "--Nmesh=20", project});
-        EXPECT_EQ(run.status, refused ? 1 : 0) << run.output;
-        EXPECT_EQ(run.output.find("\n" + breaks) != std::string::npos, refused) << run.output;
-        EXPECT_EQ(run.output.find(" mA, below the lowest measured current; the data cover 300 K, 50 to 350 mA.\n") !=
-                      std::string::npos,
-                  !refused)
-            << run.output;
+        for (const char *mode : c.modes) {
+            SCOPED_TRACE(std::string(c.current) + " mA by hand, " + mode);
+            const beamrun_testing::Run run = beamrun_testing::RunBeamrun(
+                {"--no-progress", "--Nray=20000", "--Nmesh=20", "--TimeMax=2", "--StIter=3", "--Iter=300",
+                 "--Nray1=2000", mode, project});
+            const bool refused = !c.refusal.empty();
+            EXPECT_EQ(run.status, refused ? 1 : 0) << run.output;
+            if (refused)
+                EXPECT_NE(run.output.find("\n" + c.refusal), std::string::npos) << run.output;
+            EXPECT_EQ(run.output.find(" mA, below the lowest measured current; the data cover 300 K, 50 to 350 mA.\n") !=
+                          std::string::npos,
+                      !refused)
+                << run.output;
+            if (!refused)
+                continue;
+            for (const char *begun : {"Starting Ray Tracing.", "Starting Preliminary Ray Tracing.",
+                                      "Starting Steady-State Calculations.", "Starting Unsteady Calculations."})
+                EXPECT_EQ(run.output.find(begun), std::string::npos) << begun << "\n" << run.output;
+        }
     }
 }
 

@@ -1864,7 +1864,10 @@ TEST_F(SolverRunOnExample, ADriveLeftToTheRunRunsAndOneThatBreaksEnergyDoesNot) 
     ClickButton(solver.page, "ButtonRun");
     EXPECT_TRUE(solver.RunEnabled());
     EXPECT_EQ(solver.Status(), "not run: the I-V data break energy");
-    EXPECT_NE(solver.Log().find(refusal + " Nothing was run."), std::string::npos) << solver.Log();
+    EXPECT_EQ(solver.Log(), refusal + " Nothing was run.");
+    // Run again: the log starts from empty, so the refusal is said once.
+    ClickButton(solver.page, "ButtonRun");
+    EXPECT_EQ(solver.Log(), refusal + " Nothing was run.");
     EXPECT_EQ(ReadFile(base + "_rtr.cgs"), kept);
     EXPECT_EQ(ReadFile(project), weak);
     EXPECT_TRUE(messages.boxes.empty());
@@ -1880,6 +1883,30 @@ TEST_F(SolverRunOnExample, ADriveLeftToTheRunRunsAndOneThatBreaksEnergyDoesNot) 
               "from 5.5 mW at 10.00 mA and 0.550 V. Below 50 mA, the lowest current measured, the data run straight to "
               "0 mA, which no diode does. Drive the die within its I-V data, or give the LED type \"RoyalBlue\" "
               "measured points at lower currents.");
+
+    // Dark by hand, as the circuit's dice are dark: 100 nA, and a reverse current.
+    for (const auto &[current, cause] : std::vector<std::pair<std::string, std::string>>{
+             {"0.0001", "too little current for light: 100 nA on average, 5.5 \u00b5V at most"},
+             {"-30", "a reverse current (-30.00 mA at the lowest)"}}) {
+        SCOPED_TRACE(current + " mA by hand");
+        const std::string dark = driven(
+            {{"|c=0;a=350;w=50;phi=0;r=50;type=0;abs=N;", "|c=0;a=" + current + ";w=50;phi=0;r=50;type=0;abs=N;"}});
+        std::ofstream(project, std::ios::binary | std::ios::trunc) << dark;
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+        const std::string darkRefusal = "No LED die gets a current that lights it: \"RoyalBlue\" - \"Die 1\" ID=1: " +
+                                        cause +
+                                        ". The lamp gives no light and no heat, so there is nothing to run. Give a die "
+                                        "a forward current within its I-V data.";
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        EXPECT_EQ(window.statusBar()->currentMessage().toStdString(), darkRefusal);
+        solver = OpenSolverPage(window);
+        ClickButton(solver.page, "ButtonRun");
+        EXPECT_EQ(solver.Status(), "not run: the lamp makes no light");
+        EXPECT_EQ(solver.Log(), darkRefusal + " Nothing was run.");
+        EXPECT_EQ(ReadFile(base + "_rtr.cgs"), kept);
+        EXPECT_EQ(ReadFile(project), dark);
+    }
+    EXPECT_TRUE(messages.boxes.empty());
     EXPECT_TRUE(window.close());
 }
 

@@ -231,6 +231,18 @@ bool RunCircuit(const TSolverEntries &solver, const std::string &hostPath, const
         return false;
     }
     display->Line("Driving Circuit Completed.");
+    // The report's warnings (a die outside its I-V data) go beside its figures
+    // on the screen too: the circuit run has no message channel of its own.
+    std::istringstream report(ReadText(results));
+    bool inReport = false;
+    for (std::string line; std::getline(report, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line == "#Report" || line == "#End")
+            inReport = line == "#Report";
+        else if (inReport && line.rfind("Warning: ", 0) == 0)
+            display->Line(line);
+    }
     return true;
 }
 

@@ -60,6 +60,12 @@ struct TBelowData {
     double floorMA = 0;
 };
 
+// A die of the lamp by its block, one of a circuit run alone by its LED element.
+std::u16string DieName(const TDie &die) {
+    return die.id > 0 ? FormatPattern(u"\"%ls\" - \"%ls\" ID=%i", {die.typeName, die.name, die.id})
+                      : FormatPattern(u"the LED element ID=%i (\"%ls\")", {die.n, die.typeName});
+}
+
 TBelowData BelowData(const TDie &die) {
     TBelowData below;
     if (!die.led)
@@ -92,8 +98,8 @@ std::u16string ExtrapolationLine(const TDie &die) {
         current = CurrentText(die.meanCurrent) + u", below the lowest measured current";
     else if (below)
         current += FormatPattern(u", below %1.6g mA for %1.0lf %% of its period", {coverage.minCurrentMA, 100 * share});
-    return ExtrapolationLineStart + FormatPattern(u"\"%ls\" - \"%ls\" ID=%i at %1.2lf K and %ls; the data cover %ls.",
-                                                  {die.typeName, die.name, die.id, die.T, current, coverage.Text()});
+    return ExtrapolationLineStart + FormatPattern(u"%ls at %1.2lf K and %ls; the data cover %ls.",
+                                                  {DieName(die), die.T, current, coverage.Text()});
 }
 
 std::u16string ScaledText(double value, const char16_t *unit) {
@@ -125,10 +131,7 @@ std::u16string ImpossibleDriveRefusal(const TDice &dice) {
         if (!(d.light > DarkDieLightW) || !(d.heat < -1e-9 * d.light))
             continue;
         const double input = d.light + d.heat;
-        // A die of the lamp by its block, one of a circuit run alone by its LED element.
-        const std::u16string name =
-            die.id > 0 ? FormatPattern(u"\"%ls\" - \"%ls\" ID=%i", {die.typeName, die.name, die.id})
-                       : FormatPattern(u"the LED element ID=%i (\"%ls\")", {die.n, die.typeName});
+        const std::u16string name = DieName(die);
         const std::u16string point =
             ImpossibleDriveStart +
             FormatPattern(u"%ls more light than electrical input: %ls of light from %ls at %ls and %ls.",

@@ -946,6 +946,7 @@ TEST_F(ExampleLampRun, AWeakSupplyGivesNoFigureThatBreaksEnergy) {
         {3.0, {"--heat=0"}},
         {3.1, {"--heat=0"}},
         {5.0, {"--heat=0", "--heat=3"}},
+        {7.0, {"--circuit"}},
     };
     for (const auto &c : cases) {
         char supply[32];
@@ -982,8 +983,19 @@ TEST_F(ExampleLampRun, AWeakSupplyGivesNoFigureThatBreaksEnergy) {
                 continue;
             }
             ASSERT_EQ(run.status, 0) << run.output;
-            if (std::string(mode) == "--circuit")
+            if (std::string(mode) == "--circuit") {
+                // Below or above the data, said on the screen and in the report beside the light power.
+                const std::string warned = "Warning: Extrapolated beyond the I-V data: the LED element ID=3 "
+                                           "(\"RoyalBlue\") at 300.00 K and ";
+                // (The line above models only the currents below the data: 7 V drives about 670 mA.)
+                const bool outside = ma < 50 || c.supplyV >= 7;
+                EXPECT_EQ(run.output.find("\n" + warned) != std::string::npos, outside) << run.output;
+                const std::string report = beamrun_testing::ReadText(File("lamp_circuit.txt"));
+                const std::size_t light = report.find("\nLight Power: ");
+                ASSERT_NE(light, std::string::npos) << report;
+                EXPECT_EQ(report.find("\n" + warned, light) < report.find("\n#End", light), outside) << report;
                 continue;
+            }
             // A heat run without light (mode 2) lists no lamp figures.
             const std::size_t listed = run.output.find("Lamp figures:\n");
             ASSERT_EQ(listed == std::string::npos, std::string(mode) == "--heat=2") << run.output;
@@ -1010,6 +1022,22 @@ TEST_F(ExampleLampRun, AWeakSupplyGivesNoFigureThatBreaksEnergy) {
             if (!figures.empty())
                 EXPECT_NE(figures.find(cover + "\n"), std::string::npos) << figures;
         }
+    }
+
+    // A pulse at half its period, its on-steps below the data: half the
+    // period is below, the switching steps counted once.
+    {
+        std::string text = ExampleDrivenBy(ShippedCircuit);
+        text.replace(text.find("\nA=5 W=50 F= R=2\n"), 17, "\nA=2 W=50 F= R=2\n");
+        text.replace(text.find("\n1 1 2  6 1 1 0 1 c=\n"), 21, "\n1 1 2  6 1 3 0 1 c=\n");
+        beamrun_testing::WriteText(project, text);
+        const beamrun_testing::Run run =
+            beamrun_testing::RunBeamrun({"--no-progress", "--Nray=20000", "--Nmesh=20", project});
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find(" ID=1 at 300.00 K and 33.00 mA at its peak (16.50 mA on average), below 50 mA for "
+                                  "50 % of its period;"),
+                  std::string::npos)
+            << run.output;
     }
 
     // Currents set by hand weigh alike, before anything runs in every run kind:

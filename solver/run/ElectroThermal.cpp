@@ -581,7 +581,7 @@ std::u16string TSolver::CircuitDriveRefusal(const std::u16string &hostPath, cons
     if (steps > CheckedCircuitSteps)
         return DriveNotCheckedStart +
                FormatPattern(u": its period takes %1.0lf time steps, more than the check solves (%i). The run solves "
-                             u"it first and refuses it there if no LED die gets current.",
+                             u"it first and refuses it there if no LED die gets current or the I-V data break energy.",
                              {std::trunc(steps), static_cast<int>(CheckedCircuitSteps)});
     // The run's own first solve.
     if (!CoupleDiceOverPeriod())

@@ -183,7 +183,7 @@ std::u16string DarkDiceList(const std::vector<TDarkDie> &dark) {
                              : u"reverse voltage";
             break;
         case DarkCause::NoCurrent:
-            cause = u"no current";
+            cause = d.byHand ? u"switched off (0 mA)" : u"no current";
             break;
         default:
             cause = FormatPattern(u"too little current for light: %ls on average, %ls at most",

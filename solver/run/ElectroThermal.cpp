@@ -694,7 +694,10 @@ void TSolver::PostDrive() {
     for (const std::u16string &line : DriveLines(dice, circuitRun.supplyPowerW))
         SendMessageText(line);
     // Dice the circuit leaves dark add nothing to the figures: said beside them.
-    if (const std::vector<TDarkDie> dark = DarkDice(); !dark.empty())
+    // A die switched off by hand is meant to be dark: no warning for it.
+    std::vector<TDarkDie> dark = DarkDice();
+    std::erase_if(dark, [](const TDarkDie &d) { return d.byHand && d.cause == DarkCause::NoCurrent; });
+    if (!dark.empty())
         SendMessageText(DarkDiceLine(dark));
     for (int i = 1; i <= dice.Count(); ++i)
         if (OperatingPointExtrapolated(dice.Die(i)))

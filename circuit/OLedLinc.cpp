@@ -81,7 +81,8 @@ bool OLedLinc::EveryDieOff() const {
             !GetParamInt(block.settings, u"type", wave.type))
             return false;
         GetParamBool(block.settings, u"abs", wave.rectifier);
-        if (CurrentWavePeak(wave) > 0)
+        // A reverse current is no switching off: the solver's check names it.
+        if (CurrentWavePeak(wave) > 0 || wave.a < 0 || (wave.type != 0 && wave.c < 0))
             return false;
     }
     return true;

@@ -231,16 +231,16 @@ bool RunCircuit(const TSolverEntries &solver, const std::string &hostPath, const
         return false;
     }
     display->Line("Driving Circuit Completed.");
-    // The run alone has no message channel: what its report warns of (dark
-    // dice) is said from the results file, beside its figures.
-    std::istringstream written(ReadText(results));
-    bool report = false;
-    for (std::string line; std::getline(written, line);) {
+    // The report's warnings (dark dice, a die outside its I-V data) go beside
+    // its figures on the screen too: the circuit run has no message channel of its own.
+    std::istringstream report(ReadText(results));
+    bool inReport = false;
+    for (std::string line; std::getline(report, line);) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line == "#Report" || line == "#End")
-            report = line == "#Report";
-        else if (report && line.rfind("Warning: ", 0) == 0)
+            inReport = line == "#Report";
+        else if (inReport && line.rfind("Warning: ", 0) == 0)
             display->Line(line);
     }
     return true;

@@ -33,10 +33,22 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
 namespace {
+
+// One status for one cause, whether Check or the run's first solve refused the
+// drive; none for another text.
+std::optional<QString> DriveRefusalStatus(const std::string &text) {
+    if (text.find(platform::Utf16ToUtf8(ImpossibleDriveStart)) != std::string::npos)
+        return "not run: the I-V data break energy";
+    for (const char *dark : {"No LED die gets ", "Every LED die is switched off"})
+        if (text.find(dark) != std::string::npos)
+            return "not run: the lamp makes no light";
+    return std::nullopt;
+}
 
 const char *const HeatModeNames[] = {
     "Ray tracing",
@@ -495,11 +507,10 @@ bool TSolverPage::ReadyToRun(TSolverRun::Request &request) {
     // The note names the blocks without a grid first, then a drive that makes
     // no light or no figure that holds.
     if (!missing.empty())
-        return notRun(missing + " Nothing was run.",
-                      missing.rfind("Grid in ", 0) == 0 ? "not run: blocks have no grid"
-                      : missing.find(platform::Utf16ToUtf8(ImpossibleDriveStart)) != std::string::npos
-                          ? "not run: the I-V data break energy"
-                          : "not run: the lamp makes no light");
+        return notRun(missing + " Nothing was run.", missing.rfind("Grid in ", 0) == 0
+                                                         ? "not run: blocks have no grid"
+                                                         : DriveRefusalStatus(missing).value_or(
+                                                               "not run: the lamp makes no light"));
     request = MakeRequest(project, values);
     const bool photometric =
         SavesPhotometricFile(ReadText(host.programFolder + "options.mod"), request.photometricFile);
@@ -665,7 +676,11 @@ void TSolverPage::RunFinished(const TRunEnd &end) {
         QString reason = Q(end.firstError);
         if (reason.startsWith("Error:"))
             reason = reason.mid(6).trimmed();
-        ShowStatus(reason.isEmpty() ? "failed" : "failed: " + reason, true);
+        // The run's own first solve refusing the drive says what Check would have.
+        if (const std::optional<QString> refused = DriveRefusalStatus(end.firstError))
+            ShowStatus(*refused, true);
+        else
+            ShowStatus(reason.isEmpty() ? "failed" : "failed: " + reason, true);
     }
     ListResultFiles();
     ShowLampFigures(end);
@@ -700,6 +715,10 @@ void TSolverPage::ShowProgress(int stage, int percent) {
 }
 
 void TSolverPage::LogLinesBeforeRun() {
+    // A run starts from an empty log, a refused one too: a refusal said again
+    // replaces the last one.
+    log->clear();
+    steps = TStepLines();
     for (const std::string &line : linesBeforeRun)
         AddLogLine(line);
     linesBeforeRun.clear();

@@ -76,9 +76,8 @@ class TSolverPage : public QWidget {
     void RunFinished(const TRunEnd &end);
     void ShowProgress(int stage, int percent);
     void AddLogLine(const std::string &line);
-    // The lines the checks before a run say (a warning, a note that the run
-    // decides): logged with the run's refusal, or after the log is cleared
-    // for the run that starts.
+    // The log emptied for a run, refused or started, and the lines the checks
+    // before it said (a warning, a note that the run decides).
     void LogLinesBeforeRun();
     void ShowStatus(const QString &text, bool error);
     // The files beside the run's project after its end: those it wrote, then

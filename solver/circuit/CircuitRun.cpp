@@ -695,6 +695,14 @@ bool TCircuitRun::WriteResults(const std::u16string &file, int f) {
         line(u" ");
         line(FormatPattern(u"Eficiency: %ls %%", {FormatCompactText(100 * lightPower / fullPower, 4)}));
     }
+    // A die outside its I-V data makes the light power an extrapolation: said
+    // beside it, as the lamp runs say it.
+    for (int i = 1; i <= dice.Count(); ++i)
+        if (const std::u16string warning = ExtrapolationLine(dice.Die(i)); !warning.empty()) {
+            line(u" ");
+            line(warning);
+            SendMessageText(warning);
+        }
     line(u"#End");
 
     // Copies of the dice spectra summed on one grid.

@@ -44,12 +44,16 @@ struct PowerSums {
     double current = 0, heat = 0, light = 0, below = 0;
     double floor = 0;
 
-    void Add(const Ttivc &curve, double i, double weight) {
+    void Add(const Ttivc &curve, double i, double weight, bool countBelow = true) {
         double v = 0, p = 0;
         curve.VoltageAndPower(i, v, p);
         light += weight * p;
         heat += weight * (v * i - p);
         current += weight * i;
+        if (countBelow)
+            CountBelow(i, weight);
+    }
+    void CountBelow(double i, double weight) {
         // A nanoampere is off, not a current below the data.
         if (i > 1e-6 && i < floor)
             below += weight;
@@ -190,6 +194,10 @@ double TDieCurrent::PeakCurrent() const {
     }
 }
 
+bool TDieCurrent::Reversed() const {
+    return !(PeakCurrent() > 0) && (a < 0 || (type != 0 && type != 3 && c < 0));
+}
+
 // ---- TDie ------------------------------------------------------------------------
 
 void TDie::AveragePowers(const Ttivc &curve, double &current, double t1, double t2, const TDieCurrent &waveform,
@@ -246,7 +254,11 @@ void TDie::AveragePowers(const Ttivc &curve, double &current, double t1, double 
         double total = 0;
         for (int k = 1; k <= table.N; ++k) {
             const double length = table.x[Ix(k)] - table.x[Ix(k - 1)];
-            sums.Add(curve, 0.5 * (table.y[Ix(k)] + table.y[Ix(k - 1)]), length);
+            sums.Add(curve, 0.5 * (table.y[Ix(k)] + table.y[Ix(k - 1)]), length, false);
+            // Each end holds half the step: a switching step, on at one end
+            // and off at the other, is half below the data, not wholly.
+            sums.CountBelow(table.y[Ix(k - 1)], 0.5 * length);
+            sums.CountBelow(table.y[Ix(k)], 0.5 * length);
             total += length;
         }
         if (std::fabs(total) > 1e-16) {

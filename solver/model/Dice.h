@@ -34,6 +34,9 @@ class TDieCurrent {
     // The largest current the waveform drives over its period (mA); 0 for a
     // die switched off.
     double PeakCurrent() const;
+    // No forward current at all, and below 0 somewhere: a die set by hand
+    // to a reverse current (which the waveform cuts to 0).
+    bool Reversed() const;
 
     Ttable table;
     bool absFlag = false;

@@ -60,6 +60,12 @@ struct TBelowData {
     double floorMA = 0;
 };
 
+// A die of the lamp by its block, one of a circuit run alone by its LED element.
+std::u16string DieName(const TDie &die) {
+    return die.id > 0 ? FormatPattern(u"\"%ls\" - \"%ls\" ID=%i", {die.typeName, die.name, die.id})
+                      : FormatPattern(u"the LED element ID=%i (\"%ls\")", {die.n, die.typeName});
+}
+
 TBelowData BelowData(const TDie &die) {
     TBelowData below;
     if (!die.led)
@@ -92,8 +98,8 @@ std::u16string ExtrapolationLine(const TDie &die) {
         current = CurrentText(die.meanCurrent) + u", below the lowest measured current";
     else if (below)
         current += FormatPattern(u", below %1.6g mA for %1.0lf %% of its period", {coverage.minCurrentMA, 100 * share});
-    return ExtrapolationLineStart + FormatPattern(u"\"%ls\" - \"%ls\" ID=%i at %1.2lf K and %ls; the data cover %ls.",
-                                                  {die.typeName, die.name, die.id, die.T, current, coverage.Text()});
+    return ExtrapolationLineStart + FormatPattern(u"%ls at %1.2lf K and %ls; the data cover %ls.",
+                                                  {DieName(die), die.T, current, coverage.Text()});
 }
 
 std::u16string ScaledText(double value, const char16_t *unit) {
@@ -125,10 +131,7 @@ std::u16string ImpossibleDriveRefusal(const TDice &dice) {
         if (!(d.light > DarkDieLightW) || !(d.heat < -1e-9 * d.light))
             continue;
         const double input = d.light + d.heat;
-        // A die of the lamp by its block, one of a circuit run alone by its LED element.
-        const std::u16string name =
-            die.id > 0 ? FormatPattern(u"\"%ls\" - \"%ls\" ID=%i", {die.typeName, die.name, die.id})
-                       : FormatPattern(u"the LED element ID=%i (\"%ls\")", {die.n, die.typeName});
+        const std::u16string name = DieName(die);
         const std::u16string point =
             ImpossibleDriveStart +
             FormatPattern(u"%ls more light than electrical input: %ls of light from %ls at %ls and %ls.",
@@ -159,6 +162,15 @@ std::vector<std::u16string> TakeIvWarning(TDie &die) {
 
 namespace {
 
+// The lowest current the settings ask for, before the waveform cuts it to 0.
+double LowestSet(const TDieCurrent &w) {
+    switch (w.type) {
+    case 0: return w.a;
+    case 1: return w.c - std::fabs(w.a);
+    default: return std::min(w.c, w.c + w.a);
+    }
+}
+
 std::u16string DarkDiceList(const std::vector<TDarkDie> &dark) {
     std::u16string list;
     for (const TDarkDie &d : dark) {
@@ -166,10 +178,12 @@ std::u16string DarkDiceList(const std::vector<TDarkDie> &dark) {
         std::u16string cause;
         switch (d.cause) {
         case DarkCause::Reverse:
-            cause = u"reverse voltage";
+            cause = d.byHand ? FormatPattern(u"a reverse current (%ls at the lowest)",
+                                             {CurrentText(LowestSet(die.waveform))})
+                             : u"reverse voltage";
             break;
         case DarkCause::NoCurrent:
-            cause = u"no current";
+            cause = d.byHand ? u"switched off (0 mA)" : u"no current";
             break;
         default:
             cause = FormatPattern(u"too little current for light: %ls on average, %ls at most",
@@ -180,7 +194,9 @@ std::u16string DarkDiceList(const std::vector<TDarkDie> &dark) {
         const std::u16string named =
             die.id == 0 ? FormatPattern(u"\"%ls\"", {die.typeName})
                         : FormatPattern(u"\"%ls\" - \"%ls\" ID=%i", {die.typeName, die.name, die.id});
-        list += (list.empty() ? u"" : u"; ") + FormatPattern(u"%ls (LED element ID=%i): %ls", {named, die.n, cause});
+        list += (list.empty() ? u"" : u"; ") +
+                (d.byHand ? FormatPattern(u"%ls: %ls", {named, cause})
+                          : FormatPattern(u"%ls (LED element ID=%i): %ls", {named, die.n, cause}));
     }
     return list;
 }
@@ -188,6 +204,10 @@ std::u16string DarkDiceList(const std::vector<TDarkDie> &dark) {
 }  // namespace
 
 std::u16string DarkDiceRefusal(const std::vector<TDarkDie> &dark) {
+    if (!dark.empty() && dark.front().byHand)
+        return u"No LED die gets a current that lights it: " + DarkDiceList(dark) +
+               u". The lamp gives no light and no heat, so there is nothing to run. Give a die a forward current "
+               u"within its I-V data.";
     return u"No LED die gets current from the driving circuit: " + DarkDiceList(dark) +
            u". The lamp gives no light and no heat, so there is nothing to run. On the Circuit page, drive each "
            u"die's LED element forward from a live source, above its forward voltage.";

@@ -90,6 +90,7 @@ struct TDarkDie {
     const TDie *die = nullptr;
     DarkCause cause = DarkCause::Lit;
     double forwardV = 0;  // the highest over the period, per diode of its element
+    bool byHand = false;  // its current set by hand, not by the circuit
 };
 
 // A die's light at or below this (W) is no light: the lamp's figures owe it
@@ -100,7 +101,8 @@ inline bool DieIsDark(const TDie &die) { return !(die.meanLight > DarkDieLightW)
 
 // Why no run can make light when every die of the driving circuit is dark,
 // naming each die, its LED element and the cause; without "Error: ". Both the
-// run and the editor's check say it:
+// run and the editor's check say it (for currents set by hand, without the
+// element and with their own advice):
 //
 //   No LED die gets current from the driving circuit: "RoyalBlue" - "Die 1"
 //   ID=1 (LED element ID=3): reverse voltage. The lamp gives no light and no

@@ -570,7 +570,7 @@ std::u16string TSolver::CircuitDriveRefusal(const std::u16string &hostPath, cons
             if (!die.waveform.Parse(die.settings) || !die.waveform.Check(message))
                 return u"";
         }
-        return dice.BuildIvCurves() ? ImpossibleDriveRefusal(dice) : u"";
+        return dice.BuildIvCurves() && !HandDriveHolds() ? driveRefusal : u"";
     }
     if (!CheckDiceAndCircuit())
         return driveRefusal;
@@ -581,7 +581,7 @@ std::u16string TSolver::CircuitDriveRefusal(const std::u16string &hostPath, cons
     if (steps > CheckedCircuitSteps)
         return DriveNotCheckedStart +
                FormatPattern(u": its period takes %1.0lf time steps, more than the check solves (%i). The run solves "
-                             u"it first and refuses it there if no LED die gets current.",
+                             u"it first and refuses it there if no LED die gets current or the I-V data break energy.",
                              {std::trunc(steps), static_cast<int>(CheckedCircuitSteps)});
     // The run's own first solve.
     if (!CoupleDiceOverPeriod())
@@ -615,6 +615,18 @@ bool TSolver::CoupleDiceOverPeriod() {
     return KeepsEnergy();
 }
 
+bool TSolver::HandDriveHolds() {
+    driveRefusal.clear();
+    AverageHandPowers();
+    const std::vector<TDarkDie> dark = DarkDice();
+    if (dice.Count() > 0 && static_cast<int>(dark.size()) == dice.Count()) {
+        driveRefusal = DarkDiceRefusal(dark);
+        SendMessageText(u"Error: " + driveRefusal);
+        return false;
+    }
+    return KeepsEnergy();
+}
+
 bool TSolver::KeepsEnergy() {
     driveRefusal = ImpossibleDriveRefusal(dice);
     if (driveRefusal.empty())
@@ -625,8 +637,24 @@ bool TSolver::KeepsEnergy() {
 
 std::vector<TDarkDie> TSolver::DarkDice() const {
     std::vector<TDarkDie> dark;
-    if (dice.currentSettings != 1)
+    // Set by hand: the same rule on the current's own operating point.
+    if (dice.currentSettings != 1) {
+        for (int i = 1; i <= dice.Count(); ++i) {
+            const TDie &die = dice.Die(i);
+            if (!DieIsDark(die))
+                continue;
+            const double peak = die.waveform.PeakCurrent();
+            double v = 0, p = 0;
+            if (peak > 0)
+                die.curve.VoltageAndPower(peak, v, p);
+            dark.push_back({&die,
+                            die.waveform.Reversed() ? DarkCause::Reverse
+                            : peak > 0              ? DarkCause::TooLittle
+                                                    : DarkCause::NoCurrent,
+                            v, true});
+        }
         return dark;
+    }
     for (int i = 1; i <= dice.Count(); ++i) {
         const TDie &die = dice.Die(i);
         if (!DieIsDark(die))
@@ -645,7 +673,10 @@ void TSolver::PostDrive() {
     for (const std::u16string &line : DriveLines(dice, circuitRun.supplyPowerW))
         SendMessageText(line);
     // Dice the circuit leaves dark add nothing to the figures: said beside them.
-    if (const std::vector<TDarkDie> dark = DarkDice(); !dark.empty())
+    // A die switched off by hand is meant to be dark: no warning for it.
+    std::vector<TDarkDie> dark = DarkDice();
+    std::erase_if(dark, [](const TDarkDie &d) { return d.byHand && d.cause == DarkCause::NoCurrent; });
+    if (!dark.empty())
         SendMessageText(DarkDiceLine(dark));
     for (int i = 1; i <= dice.Count(); ++i)
         if (OperatingPointExtrapolated(dice.Die(i)))

@@ -238,6 +238,11 @@ bool TSolver::AverageDicePowers() {
     // The driving circuit's currents come from its run over the period.
     if (dice.currentSettings == 1)
         return CoupleDiceOverPeriod();
+    AverageHandPowers();
+    return true;
+}
+
+void TSolver::AverageHandPowers() {
     dice.totalLight = 0;
     dice.totalHeat = 0;
     for (int i = 1; i <= dice.Count(); ++i) {
@@ -248,7 +253,6 @@ bool TSolver::AverageDicePowers() {
         dice.totalHeat += die.meanHeat;
     }
     dice.lightValid = dice.totalLight >= 1e-6;
-    return true;
 }
 
 bool TSolver::SetupFarField() {

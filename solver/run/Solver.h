@@ -137,6 +137,8 @@ class TSolver {
     // The ray-tracing run (RayTracingRun.cpp). The dice's mean powers over
     // their own periods (a run without the driving circuit).
     bool AverageDicePowers();
+    // The same for currents set by hand, at the dice's temperatures.
+    void AverageHandPowers();
     // Far-field grid, heterostructure check and emission set-up.
     bool SetupFarField();
     // Phosphor tables and the emitter over the dice grid's cells: the power
@@ -176,6 +178,9 @@ class TSolver {
     // False, with the refusal said and kept, when a die's I-V data give it
     // more light than electrical input: no figure would hold.
     bool KeepsEnergy();
+    // Currents set by hand, weighed at once: false, with the refusal said and
+    // kept, when every die is dark or one breaks energy.
+    bool HandDriveHolds();
     // The dice the driving circuit leaves dark after its last run, with why;
     // none without the circuit.
     std::vector<TDarkDie> DarkDice() const;

@@ -731,13 +731,13 @@ bool TSolver::CheckDiceAndCircuit() {
         // run has anything to compute.
         bool off = dice.Count() > 0;
         for (int d = 1; off && d <= dice.Count(); ++d)
-            off = !(dice.Die(d).waveform.PeakCurrent() > 0);
+            off = !(dice.Die(d).waveform.PeakCurrent() > 0) && !dice.Die(d).waveform.Reversed();
         if (off) {
             SendMessageText(u"Error: Every LED die is switched off (0 mA): the lamp gives no light and no heat, so "
                             u"there is nothing to run. Give a die a current.");
             return false;
         }
-        return dice.BuildIvCurves() && KeepsEnergy();
+        return dice.BuildIvCurves() && HandDriveHolds();
     }
     auto refuse = [](const std::u16string &text) {
         SendMessageText(text);

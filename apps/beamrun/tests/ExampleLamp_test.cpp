@@ -946,6 +946,7 @@ TEST_F(ExampleLampRun, AWeakSupplyGivesNoFigureThatBreaksEnergy) {
         {3.0, {"--heat=0"}},
         {3.1, {"--heat=0"}},
         {5.0, {"--heat=0", "--heat=3"}},
+        {7.0, {"--circuit"}},
     };
     for (const auto &c : cases) {
         char supply[32];
@@ -982,8 +983,19 @@ TEST_F(ExampleLampRun, AWeakSupplyGivesNoFigureThatBreaksEnergy) {
                 continue;
             }
             ASSERT_EQ(run.status, 0) << run.output;
-            if (std::string(mode) == "--circuit")
+            if (std::string(mode) == "--circuit") {
+                // Below or above the data, said on the screen and in the report beside the light power.
+                const std::string warned = "Warning: Extrapolated beyond the I-V data: the LED element ID=3 "
+                                           "(\"RoyalBlue\") at 300.00 K and ";
+                // (The line above models only the currents below the data: 7 V drives about 670 mA.)
+                const bool outside = ma < 50 || c.supplyV >= 7;
+                EXPECT_EQ(run.output.find("\n" + warned) != std::string::npos, outside) << run.output;
+                const std::string report = beamrun_testing::ReadText(File("lamp_circuit.txt"));
+                const std::size_t light = report.find("\nLight Power: ");
+                ASSERT_NE(light, std::string::npos) << report;
+                EXPECT_EQ(report.find("\n" + warned, light) < report.find("\n#End", light), outside) << report;
                 continue;
+            }
             // A heat run without light (mode 2) lists no lamp figures.
             const std::size_t listed = run.output.find("Lamp figures:\n");
             ASSERT_EQ(listed == std::string::npos, std::string(mode) == "--heat=2") << run.output;
@@ -1012,21 +1024,60 @@ TEST_F(ExampleLampRun, AWeakSupplyGivesNoFigureThatBreaksEnergy) {
         }
     }
 
-    // Currents set by hand weigh alike: 10 mA breaks energy, 30 mA runs below the data.
-    for (const auto &[current, refused] : std::vector<std::pair<std::string, bool>>{{"10", true}, {"30", false}}) {
-        SCOPED_TRACE(current + " mA by hand");
-        std::string text = beamrun_testing::ReadText(Example);
-        const std::string shipped = "|c=0;a=350;w=50;phi=0;r=50;type=0;abs=N;";
-        text.replace(text.find(shipped), shipped.size(), "|c=0;a=" + current + ";w=50;phi=0;r=50;type=0;abs=N;");
+    // A pulse at half its period, its on-steps below the data: half the
+    // period is below, the switching steps counted once.
+    {
+        std::string text = ExampleDrivenBy(ShippedCircuit);
+        text.replace(text.find("\nA=5 W=50 F= R=2\n"), 17, "\nA=2 W=50 F= R=2\n");
+        text.replace(text.find("\n1 1 2  6 1 1 0 1 c=\n"), 21, "\n1 1 2  6 1 3 0 1 c=\n");
         beamrun_testing::WriteText(project, text);
         const beamrun_testing::Run run =
             beamrun_testing::RunBeamrun({"--no-progress", "--Nray=20000", "--Nmesh=20", project});
-        EXPECT_EQ(run.status, refused ? 1 : 0) << run.output;
-        EXPECT_EQ(run.output.find("\n" + breaks) != std::string::npos, refused) << run.output;
-        EXPECT_EQ(run.output.find(" mA, below the lowest measured current; the data cover 300 K, 50 to 350 mA.\n") !=
-                      std::string::npos,
-                  !refused)
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find(" ID=1 at 300.00 K and 33.00 mA at its peak (16.50 mA on average), below 50 mA for "
+                                  "50 % of its period;"),
+                  std::string::npos)
             << run.output;
+    }
+
+    // Currents set by hand weigh alike, before anything runs in every run kind:
+    // 10 mA breaks energy, 30 mA runs below the data, 100 nA is dark and -30 mA
+    // is a reverse current.
+    const std::string darkByHand = "Error: No LED die gets a current that lights it: \"RoyalBlue\" - \"Die 1\" ID=1: ";
+    const struct {
+        const char *current;
+        std::vector<const char *> modes;
+        std::string refusal;  // "" when it runs
+    } byHand[] = {
+        {"10", {"--heat=0"}, breaks},
+        {"30", {"--heat=0"}, ""},
+        {"0.0001", {"--heat=0", "--heat=3", "--heat=5"}, darkByHand + "too little current for light: 100 nA on average, "},
+        {"-30", {"--heat=0", "--heat=5"}, darkByHand + "a reverse current (-30.00 mA at the lowest)."},
+    };
+    for (const auto &c : byHand) {
+        std::string text = beamrun_testing::ReadText(Example);
+        const std::string shipped = "|c=0;a=350;w=50;phi=0;r=50;type=0;abs=N;";
+        text.replace(text.find(shipped), shipped.size(), std::string("|c=0;a=") + c.current + ";w=50;phi=0;r=50;type=0;abs=N;");
+        beamrun_testing::WriteText(project, text);
+        for (const char *mode : c.modes) {
+            SCOPED_TRACE(std::string(c.current) + " mA by hand, " + mode);
+            const beamrun_testing::Run run = beamrun_testing::RunBeamrun(
+                {"--no-progress", "--Nray=20000", "--Nmesh=20", "--TimeMax=2", "--StIter=3", "--Iter=300",
+                 "--Nray1=2000", mode, project});
+            const bool refused = !c.refusal.empty();
+            EXPECT_EQ(run.status, refused ? 1 : 0) << run.output;
+            if (refused)
+                EXPECT_NE(run.output.find("\n" + c.refusal), std::string::npos) << run.output;
+            EXPECT_EQ(run.output.find(" mA, below the lowest measured current; the data cover 300 K, 50 to 350 mA.\n") !=
+                          std::string::npos,
+                      !refused)
+                << run.output;
+            if (!refused)
+                continue;
+            for (const char *begun : {"Starting Ray Tracing.", "Starting Preliminary Ray Tracing.",
+                                      "Starting Steady-State Calculations.", "Starting Unsteady Calculations."})
+                EXPECT_EQ(run.output.find(begun), std::string::npos) << begun << "\n" << run.output;
+        }
     }
 }
 

@@ -1798,7 +1798,8 @@ TEST_F(SolverRunOnExample, ACircuitThatSendsNoCurrentThroughTheDieIsRefusedBefor
     window.findChild<QAction *>("ActionCheck")->trigger();
     EXPECT_EQ(window.statusBar()->currentMessage().toStdString(),
               "The driving circuit could not be checked: its period takes 1000000 time steps, more than the check "
-              "solves (20000). The run solves it first and refuses it there if no LED die gets current.");
+              "solves (20000). The run solves it first and refuses it there if no LED die gets current or the I-V data "
+              "break energy.");
     EXPECT_EQ(ReadFile(project), pulsed);
     EXPECT_TRUE(window.close());
 }
@@ -1826,7 +1827,7 @@ TEST_F(SolverRunOnExample, ADriveLeftToTheRunRunsAndOneThatBreaksEnergyDoesNot) 
     std::ofstream(project, std::ios::binary | std::ios::trunc) << pulsed;
     const std::string note = "The driving circuit could not be checked: its period takes 40000 time steps, more than "
                              "the check solves (20000). The run solves it first and refuses it there if no LED die "
-                             "gets current.";
+                             "gets current or the I-V data break energy.";
     ASSERT_NO_FATAL_FAILURE(Open());
     window.findChild<QAction *>("ActionCheck")->trigger();
     EXPECT_EQ(window.statusBar()->currentMessage().toStdString(), note);
@@ -1864,9 +1865,34 @@ TEST_F(SolverRunOnExample, ADriveLeftToTheRunRunsAndOneThatBreaksEnergyDoesNot) 
     ClickButton(solver.page, "ButtonRun");
     EXPECT_TRUE(solver.RunEnabled());
     EXPECT_EQ(solver.Status(), "not run: the I-V data break energy");
-    EXPECT_NE(solver.Log().find(refusal + " Nothing was run."), std::string::npos) << solver.Log();
+    EXPECT_EQ(solver.Log(), refusal + " Nothing was run.");
+    // Run again: the log starts from empty, so the refusal is said once.
+    ClickButton(solver.page, "ButtonRun");
+    EXPECT_EQ(solver.Log(), refusal + " Nothing was run.");
     EXPECT_EQ(ReadFile(base + "_rtr.cgs"), kept);
     EXPECT_EQ(ReadFile(project), weak);
+    EXPECT_TRUE(messages.boxes.empty());
+
+    // The same pulse past the steps Check solves: the run's first solve refuses
+    // it, with the status Check's refusal gives.
+    const std::string weakPulse = driven({{"\nCurrentSettings=0;\n", "\nCurrentSettings=1;\n"},
+                                          {"\n1 1 2  6 1 1 0 1 c=\n", "\n1 1 2  6 1 3 0 1 c=\n"},
+                                          {"\nTimeStep=1;\n", "\nTimeStep=0.0005;\n"},
+                                          {"\nA=5 W=50 F= R=2\n", "\nA=1 W=50 F= R=2\n"}});
+    std::ofstream(project, std::ios::binary | std::ios::trunc) << weakPulse;
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+    window.findChild<QAction *>("ActionCheck")->trigger();
+    EXPECT_EQ(window.statusBar()->currentMessage().toStdString(), note);
+    solver = OpenSolverPage(window);
+    ClickButton(solver.page, "ButtonRun");
+    ASSERT_TRUE(solver.WaitForRunEnd());
+    EXPECT_EQ(solver.Status(), "not run: the I-V data break energy");
+    EXPECT_NE(solver.Log().find("\nError: The I-V data give \"RoyalBlue\" - \"Die 1\" ID=1 more light than electrical "
+                                "input: "),
+              std::string::npos)
+        << solver.Log();
+    EXPECT_EQ(ReadFile(base + "_rtr.cgs"), kept);
+    EXPECT_EQ(ReadFile(project), weakPulse);
     EXPECT_TRUE(messages.boxes.empty());
 
     // A current set by hand on its I-V data alike: 10 mA.
@@ -1880,6 +1906,30 @@ TEST_F(SolverRunOnExample, ADriveLeftToTheRunRunsAndOneThatBreaksEnergyDoesNot) 
               "from 5.5 mW at 10.00 mA and 0.550 V. Below 50 mA, the lowest current measured, the data run straight to "
               "0 mA, which no diode does. Drive the die within its I-V data, or give the LED type \"RoyalBlue\" "
               "measured points at lower currents.");
+
+    // Dark by hand, as the circuit's dice are dark: 100 nA, and a reverse current.
+    for (const auto &[current, cause] : std::vector<std::pair<std::string, std::string>>{
+             {"0.0001", "too little current for light: 100 nA on average, 5.5 \u00b5V at most"},
+             {"-30", "a reverse current (-30.00 mA at the lowest)"}}) {
+        SCOPED_TRACE(current + " mA by hand");
+        const std::string dark = driven(
+            {{"|c=0;a=350;w=50;phi=0;r=50;type=0;abs=N;", "|c=0;a=" + current + ";w=50;phi=0;r=50;type=0;abs=N;"}});
+        std::ofstream(project, std::ios::binary | std::ios::trunc) << dark;
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+        const std::string darkRefusal = "No LED die gets a current that lights it: \"RoyalBlue\" - \"Die 1\" ID=1: " +
+                                        cause +
+                                        ". The lamp gives no light and no heat, so there is nothing to run. Give a die "
+                                        "a forward current within its I-V data.";
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        EXPECT_EQ(window.statusBar()->currentMessage().toStdString(), darkRefusal);
+        solver = OpenSolverPage(window);
+        ClickButton(solver.page, "ButtonRun");
+        EXPECT_EQ(solver.Status(), "not run: the lamp makes no light");
+        EXPECT_EQ(solver.Log(), darkRefusal + " Nothing was run.");
+        EXPECT_EQ(ReadFile(base + "_rtr.cgs"), kept);
+        EXPECT_EQ(ReadFile(project), dark);
+    }
+    EXPECT_TRUE(messages.boxes.empty());
     EXPECT_TRUE(window.close());
 }
 

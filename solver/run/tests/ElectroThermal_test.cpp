@@ -797,17 +797,22 @@ TEST(HeatSolver, Issue17RefusalsAndFailures) {
 // thermal resistance of 0 K/W), and the earlier results stay. A pulse or a
 // sine that never rises above 0 mA is off too; one that does runs.
 TEST(HeatSolver, EveryDieSwitchedOffIsRefusedBeforeAnythingRuns) {
+    const std::string off = "Error: Every LED die is switched off (0 mA): the lamp gives no light and no heat, so "
+                            "there is nothing to run. Give a die a current.";
+    // A reverse current is no switching off: it is named as what it is.
+    const std::string reverse = "Error: No LED die gets a current that lights it: ";
     const struct {
         const char *drive;
-        bool off;
+        std::string refusal;  // the line's start, "" when it runs
+        std::string cause;
     } drives[] = {
-        {"c=0;a=0;w=50;phi=0;r=50;type=0;abs=N;", true},
-        {"c=0;a=-5;w=50;phi=0;r=50;type=2;abs=N;", true},
-        {"c=-5;a=5;w=50;phi=0;r=50;type=1;abs=N;", true},
-        {"c=-5;a=5;w=50;phi=0;r=50;type=1;abs=Y;", false},
+        {"c=0;a=0;w=50;phi=0;r=50;type=0;abs=N;", off, ""},
+        {"c=0;a=-5;w=50;phi=0;r=50;type=2;abs=N;", reverse, ": a reverse current (-5.00 mA at the lowest)."},
+        {"c=-5;a=5;w=50;phi=0;r=50;type=1;abs=N;", reverse, ": a reverse current (-10.00 mA at the lowest)."},
+        {"c=-5;a=5;w=50;phi=0;r=50;type=1;abs=Y;", "", ""},
     };
     for (const auto &d : drives)
-        for (const int mode : d.off ? std::vector<int>{0, 1, 3} : std::vector<int>{1}) {
+        for (const int mode : d.refusal.empty() ? std::vector<int>{1} : std::vector<int>{0, 1, 3}) {
             SCOPED_TRACE(std::string(d.drive) + " mode " + std::to_string(mode));
             LampProject project = BlueLamp();
             project.linking = ReplaceAll(project.linking, "c=0;a=15;w=50;phi=0;r=50;type=0;abs=N;", d.drive);
@@ -819,10 +824,12 @@ TEST(HeatSolver, EveryDieSwitchedOffIsRefusedBeforeAnythingRuns) {
             SetMessageCallback(&CollectLine);
             const bool ran = mode == 0 ? solver.RayTracing() : solver.HeatSolver(mode);
             const std::vector<std::string> lines = TakeHostLines();
-            const std::string refusal = "Error: Every LED die is switched off (0 mA): the lamp gives no light and no "
-                                        "heat, so there is nothing to run. Give a die a current.";
-            EXPECT_EQ(Contains(lines, refusal), d.off) << ::testing::PrintToString(lines);
-            if (!d.off)
+            const auto said = std::find_if(lines.begin(), lines.end(), [&](const std::string &line) {
+                return !d.refusal.empty() && line.rfind(d.refusal, 0) == 0 && line.find(d.cause) != std::string::npos;
+            });
+            EXPECT_EQ(said != lines.end(), !d.refusal.empty()) << ::testing::PrintToString(lines);
+            EXPECT_FALSE(Contains(lines, off) && d.refusal != off) << ::testing::PrintToString(lines);
+            if (d.refusal.empty())
                 continue;
             EXPECT_FALSE(ran);
             for (const std::string &line : lines)

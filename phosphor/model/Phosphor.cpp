@@ -116,15 +116,11 @@ bool TPhosphor::GetParamValue(const char16_t *key, double &result, double min, d
     }
     if (value[0] == u'#') {
         TFunctLib &functions = ModuleFunctLib();
+        if (const std::u16string refusal = functions.UseRefusal(value); !refusal.empty()) {
+            Assign(refusal.c_str());
+            return false;
+        }
         const int index = functions.FuncIndex(value.c_str());
-        if (index <= 0) {
-            Assign(FormatPattern(u"Function with name %ls not found.", {value}).c_str());
-            return false;
-        }
-        if (!functions.CompileState(value.c_str()).empty()) {
-            Assign(FormatPattern(u"Function %ls not compiled.", {value}).c_str());
-            return false;
-        }
         if (!functions.SetGlobalVar(5, u"T", temperature)) {
             Assign(u"Variable T not found.");
             return false;
@@ -139,6 +135,47 @@ bool TPhosphor::GetParamValue(const char16_t *key, double &result, double min, d
     }
     refusedKey.clear();
     return true;
+}
+
+namespace {
+
+// A key a builder reads a user function from, for the description type that
+// reads it. A number field names one only by a leading "#"; a function field
+// is a name whatever it starts with.
+struct FunctionKey {
+    const char16_t *typeKey;
+    int type;
+    const char16_t *key;
+    bool hashOnly;
+};
+
+const FunctionKey FunctionKeys[] = {
+    {u"SDstrType", 1, u"SDstrF", false},    {u"RIndMtType", 1, u"RIndMtF", false},
+    {u"RIndPhType", 1, u"RIndPhF", false},  {u"AbsCfType", 0, u"AbsCfMax", true},
+    {u"AbsCfType", 0, u"AbsCfD1", true},    {u"AbsCfType", 0, u"AbsCfD2", true},
+    {u"AbsCfType", 1, u"AbsCfF", false},    {u"EmSpType", 0, u"EmSpMax", true},
+    {u"EmSpType", 0, u"EmSpD1", true},      {u"EmSpType", 0, u"EmSpD2", true},
+    {u"EmSpType", 1, u"EmSpF", false},      {u"QEffType", 1, u"QEffNu0", true},
+    {u"QEffType", 1, u"QEffT1", true},      {u"QEffType", 1, u"QEffT2", true},
+    {u"QEffType", 2, u"QEffF", false},      {u"GFctrType", 0, u"GFctrF", true},
+    {u"SctSctType", 0, u"SctSctF", false},  {u"AbsSctType", 0, u"AbsSctF", false},
+    {u"PtrnType", 1, u"PtrnFg", false},     {u"PtrnType", 2, u"PtrnFwl", false},
+};
+
+}  // namespace
+
+std::u16string TPhosphor::UserFunctionRefusal() const {
+    TFunctLib &functions = ModuleFunctLib();
+    for (const FunctionKey &f : FunctionKeys) {
+        int type = -1;
+        std::u16string name;
+        if (!params.GetParamInt(f.typeKey, type) || type != f.type || !params.GetParam(f.key, name) ||
+            IsBlankText(name) || (f.hashOnly && name[0] != u'#'))
+            continue;
+        if (std::u16string refusal = functions.UseRefusal(name); !refusal.empty())
+            return refusal;
+    }
+    return u"";
 }
 
 std::u16string TPhosphor::EvaluateOnWavelengths(const std::u16string &function, Tarray_one &table) {

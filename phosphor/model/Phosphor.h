@@ -51,6 +51,10 @@ class TPhosphor : public Wbuffer {
     // function ("#name") of the temperature (group 5, variable T). false with the
     // reason as the phosphor's text.
     bool GetParamValue(const char16_t *key, double &result, double min, double max);
+    // "" when every user function the builders would call for the chosen
+    // descriptions is in the list and compiled, else the first refusal, in the
+    // words the build would give.
+    std::u16string UserFunctionRefusal() const;
 
     // Volume fraction of the particles for a concentration; -1 when it cannot be computed.
     double VolumeFraction(double conc) const;

@@ -213,28 +213,11 @@ std::u16string CheckTestSettings(const Wstring_base &settings) {
     return u"";
 }
 
-namespace {
-
-// "" when every user function the parameters name ("#Blue", "#Blue(wl,T)") is in
-// the Functions library's list, else the refusal naming the first that is not.
-std::u16string UnknownFunction(const std::u16string &params) {
-    TFunctLib &functions = ModuleFunctLib();
-    for (std::size_t at = params.find(u"=#"); at != std::u16string::npos; at = params.find(u"=#", at + 1)) {
-        const std::size_t end = params.find_first_of(u";(", at + 1);
-        const std::u16string name = params.substr(at + 1, end == std::u16string::npos ? end : end - at - 1);
-        if (functions.FuncIndex(name.c_str()) <= 0)
-            return u"function " + name + u" is not in the list of functions.";
-    }
-    return u"";
-}
-
-}  // namespace
-
 std::u16string CheckPhosphor(const TPhosphor &p) {
     std::u16string refusal = CheckPhosphorFields(p.params, -1);
     // Without the library there is no list to look the names up in.
     if (refusal.empty() && ModuleFunctLib().IsLoaded())
-        refusal = UnknownFunction(p.params.Str());
+        refusal = p.UserFunctionRefusal();
     // A concentration is needed by every medium the phosphor is in, and the
     // run refuses one that packs the particles beyond the whole volume.
     double conc = 0;

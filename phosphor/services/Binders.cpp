@@ -217,6 +217,14 @@ std::u16string TFunctLib::CompileState(const char16_t *name) {
     return state ? state : u"";
 }
 
+std::u16string TFunctLib::UseRefusal(const std::u16string &name) {
+    if (FuncIndex(name.c_str()) <= 0)
+        return FormatPattern(u"Function with name %ls not found.", {name});
+    if (!CompileState(name.c_str()).empty())
+        return FormatPattern(u"Function %ls not compiled.", {name});
+    return u"";
+}
+
 bool TFunctLib::SetGlobalVar(int group, const char16_t *name, double value) {
     auto fn = reinterpret_cast<FnSetGlobalVarFn>(Entry("FnSetGlobalVar"));
     return fn && fn(group, name ? name : u"", value) != 0;
@@ -262,15 +270,11 @@ const char16_t *TFunctLib::Evaluate(const Wstring_base &parameters, const char16
         work.Assign(u"Invalid parametr string.");
         return work.Text();
     }
+    if (const std::u16string refusal = UseRefusal(funct); !refusal.empty()) {
+        work.Assign(refusal.c_str());
+        return work.Text();
+    }
     const int index = FuncIndex(funct.c_str());
-    if (index <= 0) {
-        work.Assign(FormatPattern(u"Function with name %ls not found.", {funct}).c_str());
-        return work.Text();
-    }
-    if (!CompileState(funct.c_str()).empty()) {
-        work.Assign(FormatPattern(u"Function %ls not compiled.", {funct}).c_str());
-        return work.Text();
-    }
     // Further variables: each "name=value;" pair in turn; a last pair without its
     // ";" is not set.
     std::u16string_view rest(variables ? variables : u"");

@@ -99,6 +99,9 @@ class TFunctLib : public TVirtualLib {
     int FuncIndex(const char16_t *name);                    // -1 when unbound
     // "" when compiled, else the reason; "Library not found." when unbound.
     std::u16string CompileState(const char16_t *name);
+    // What a run says of a user function it is given by name ("#Peak"): "" when
+    // the list holds it compiled, else why it cannot be used.
+    std::u16string UseRefusal(const std::u16string &name);
     bool SetGlobalVar(int group, const char16_t *name, double value);
     double Execute(int index);
     int NChanges();

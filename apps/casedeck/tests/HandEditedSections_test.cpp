@@ -145,7 +145,7 @@ TEST_F(ExampleCasedeck, AFunctionTheProjectNamesButLacksIsKeptAndNamedByCheck) {
     window.findChild<QAction *>("ActionCheck")->trigger();
     bool named = false;
     for (const std::string &box : messages.boxes)
-        named = named || box.find("Phosphor Garnet: function #Blue is not in the list of functions.") != std::string::npos;
+        named = named || box.find("Phosphor Garnet: Function with name #Blue not found.") != std::string::npos;
     EXPECT_TRUE(named) << ::testing::PrintToString(messages.boxes);
     messages.boxes.clear();
     EXPECT_TRUE(window.close());

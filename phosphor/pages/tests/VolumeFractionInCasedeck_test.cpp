@@ -168,24 +168,42 @@ TEST_F(VolumeFraction, ASizeThatOverfillsTheStoredConcentrationIsRefused) {
 
 // A phosphor that no medium lists is read by no run: each kind of fault in it is
 // said by Check and beside beamrun's figures in the same words, and stops
-// neither. Listed by the medium, the same fault stops both.
+// neither. Listed by the medium, the same fault stops both; a user function the
+// run cannot use is named in those words by Calculate All Properties as well.
 TEST_F(VolumeFraction, AFaultInAPhosphorNoMediumListsIsSaidByBothRoadsAndStopsNeither) {
-    const std::string shipped = ReadFile(project);
+    std::string shipped = ReadFile(project);
+    // Two functions of the temperature: one sound, one whose body does not compile.
+    const std::size_t group = shipped.find("Text=5;Temperature\r\nVariables=T;\r\nFunctions=0;\r\n");
+    ASSERT_NE(group, std::string::npos);
+    shipped.replace(group, 48,
+                    "Text=5;Temperature\r\nVariables=T;\r\nFunctions=2;\r\n#FUNCTION\r\nName=Peak\r\n"
+                    "Body=560+0*T\r\n#END\r\n#FUNCTION\r\nName=Broken\r\nBody=560+*T\r\n#END\r\n");
     const std::size_t from = shipped.find("#PHOSPHOR\r\n");
     const std::size_t to = shipped.find("#END\r\n", from) + 6;
     ASSERT_NE(from, std::string::npos);
     const std::string garnet = shipped.substr(from, to - from);
     const struct {
         const char *name, *stored, *edited, *fault;
+        bool function;
     } cases[] = {
-        {"an overfilling concentration", "Conc=2e8;", "Conc=4e9;", "Invalid volume fraction."},
+        {"an overfilling concentration", "Conc=2e8;", "Conc=4e9;", "Invalid volume fraction.", false},
         {"a concentration that is no number", "Conc=2e8;", "Conc=abc;",
-         "Concentration, Np, 1/cm\u00b3: \"abc\" is not a number."},
+         "Concentration, Np, 1/cm\u00b3: \"abc\" is not a number.", false},
         {"a value out of its range", "QEffNu0=0.95;", "QEffNu0=2;",
-         "Quantum Efficiency, \u03b7o, [0-1]: 2 is out of range (between -0.01 and 1.01)."},
+         "Quantum Efficiency, \u03b7o, [0-1]: 2 is out of range (between -0.01 and 1.01).", false},
         {"a user function the project lacks", "EmSpMax=560;", "EmSpMax=#Nowhere;",
-         "function #Nowhere is not in the list of functions."},
+         "Function with name #Nowhere not found.", true},
+        {"a blank before the name", "EmSpMax=560;", "EmSpMax= #Nowhere;", "Function with name #Nowhere not found.",
+         true},
+        {"a blank after the name", "EmSpD1=50;", "EmSpD1=#Nowhere ;", "Function with name #Nowhere not found.",
+         true},
+        {"a name in another case", "EmSpMax=560;", "EmSpMax=#peak;", "Function with name #peak not found.", true},
+        {"a function that does not compile", "EmSpMax=560;", "EmSpMax=#Broken;", "Function #Broken not compiled.",
+         true},
+        {"a function field naming a lacking function", "EmSpType=0;", "EmSpType=1;EmSpF=#Nowhere;",
+         "Function with name #Nowhere not found.", true},
     };
+    dialogs.answer = MrNo;  // Calculate changes the project the next case replaces
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         std::string spare = garnet;
@@ -224,5 +242,14 @@ TEST_F(VolumeFraction, AFaultInAPhosphorNoMediumListsIsSaidByBothRoadsAndStopsNe
         const beamrun_testing::Run stopped = Run(listed);
         EXPECT_NE(stopped.status, 0) << stopped.output;
         EXPECT_NE(stopped.output.find("The run failed: " + refusal), std::string::npos) << stopped.output;
+        if (!c.function)
+            continue;
+        QWidget *phosphor = ShowPage(window, PhosphorPageType, "Form_Phosphor");
+        ASSERT_NE(phosphor, nullptr);
+        Navigate(phosphor, "ListBoxPhosphNames", 1);
+        messages.boxes.clear();
+        ClickButton(phosphor, "BitBtnApplyPhosphor");
+        ASSERT_FALSE(messages.boxes.empty());
+        EXPECT_EQ(messages.boxes.front(), refusal);
     }
 }

@@ -201,6 +201,24 @@ bool ReadDrawingParameters(std::string_view section, std::string_view body, int 
                    ? refuse(geomZero->line, "the record \"GeomZero\" is not part of " + layout + ".")
                    : refuse(version->line, "a drawing of version " + std::to_string(nVersion) +
                                                " has a GeomZero record, and this one has none.");
+    // A grid's boundary records came with version 3: an older drawing has
+    // none, a newer one has them after each grid (its "UG1" record on).
+    const Record *gridWithoutBounds = nullptr;
+    for (const Record &r : records) {
+        if (r.key == "ug1" && gridWithoutBounds != nullptr)
+            break;
+        if (r.key == "ug1") {
+            gridWithoutBounds = nVersion >= 3 ? &r : nullptr;
+        } else if (r.key == "unstrgridbounds" || r.key == "unstrgridboundsend") {
+            if (nVersion <= 2)
+                return refuse(r.line, "the record \"" + std::string(r.name) + "\" is not part of " + layout + ".");
+            gridWithoutBounds = nullptr;
+        }
+    }
+    if (gridWithoutBounds != nullptr)
+        return refuse(gridWithoutBounds->line, "a drawing of version " + std::to_string(nVersion) +
+                                                   " has an UNSTRGRIDBOUNDS record after each grid, and this "
+                                                   "grid has none.");
     // Drawings older than version 11 keep no keys: the sections are the only copy.
     const bool keyed = nVersion >= 11;
     blocks->drawing = bounds->drawing = std::string(section);

@@ -62,7 +62,8 @@ struct DrawingParameterTable {
 // than version 11 gives its holders without keys (keyed false). *found is false
 // when the body holds no contour table: no drawing to compare with. False with
 // *error ("Section %Geometry, line N: cause") when the version is newer than
-// LatestDrawingVersion, a record is not laid out as its version lays it out or
+// LatestDrawingVersion, a record is not laid out as its version lays it out
+// (a grid's UNSTRGRIDBOUNDS records included), or
 // cannot be read, a key is no whole number from 0 (1 in a table) to 65535, a
 // table's count and records disagree, a table holds a key twice, or a contour
 // or edge carries a key that names no parameter.

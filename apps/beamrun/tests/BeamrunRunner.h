@@ -186,6 +186,8 @@ inline std::string WithDrawingOfVersion(const std::string &project, int version)
         } else if (line.rfind("Contour#", 0) == 0) {
             const std::size_t key = line.find("' ", line.find('\'')) + 2;
             line.replace(key, line.find(' ', key) - key + (version == 10 ? 0 : 1), dropped);
+            // Version 8 and older keep one more mark before the checksum.
+            if (version <= 8) line.insert(line.rfind(' ') + 1, "N ");
         }
         drawing += line + "\n";
     }

@@ -808,6 +808,14 @@ TEST_F(HandEditedProject, ParameterValuesEditedByHandGiveWayToTheDrawing) {
     // Edits of the drawing's keys and version, one after another in this
     // window: the open and beamrun say the same words; what opens passes
     // Check, and its save runs as the example.
+    // Version 8 edited to 2, with and without the grid's boundary records,
+    // which came with version 3.
+    const std::string version2 =
+        EditedAfter(beamrun_testing::WithDrawingOfVersion(example, 8), "%Geometry", "Version=8", "Version=2");
+    std::string version2WithoutGridBounds = version2;
+    const std::size_t gridBounds = version2.find("UNSTRGRIDBOUNDS=");
+    version2WithoutGridBounds.erase(gridBounds,
+                                    version2.find('\n', version2.find("UNSTRGRIDBOUNDSEND=")) + 1 - gridBounds);
     const std::string diceItem = std::to_string(std::stoi(LineOf(example, "%ActiveGeometry", "%BLOCKSPARAMETERS")) + 1);
     const struct {
         const char *name;
@@ -828,6 +836,11 @@ TEST_F(HandEditedProject, ParameterValuesEditedByHandGiveWayToTheDrawing) {
         {"key on a contour that is no block", EditedAfter(example, "Contour#1=", "'' 0 1 Y", "'' 1 1 Y"), true, "",
          true},
         {"drawing of version 9", beamrun_testing::WithDrawingOfVersion(example, 9), true, ""},
+        {"drawing of version 8", beamrun_testing::WithDrawingOfVersion(example, 8), true, ""},
+        {"drawing of version 2", version2WithoutGridBounds, true, ""},
+        {"version 2 with grid boundaries", version2, false,
+         "Section %Geometry, line " + LineOf(version2, "", "UNSTRGRIDBOUNDS=") +
+             ": the record \"UNSTRGRIDBOUNDS\" is not part of a drawing of version 2 (line 2)."},
         {"key on a contour that is no block names nothing", EditedAfter(example, "Contour#1=", "'' 0 1 Y", "'' 9 1 Y"),
          false, "Section %Geometry, line " + LineOf(example, "", "Contour#1=") + ": key 9 names no parameter."},
         {"table key beyond 16 bits", EditedAfter(example, "NBoundsParam=", "Param2=2 'OPTIC", "Param2=65536 'OPTIC"),

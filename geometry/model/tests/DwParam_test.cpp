@@ -229,7 +229,11 @@ TEST_F(DwParam, TheSolverReadsTheDrawingsCopyAsTheDrawingDoes) {
 // solver takes a drawing exactly when the drawing's own reader takes it, and
 // names the line where it refuses.
 TEST_F(DwParam, TheSolverTakesTheVersionsTheDrawingTakes) {
+    UseFakeMesher(UpperBlockMesh());
     const LampBlocks lamp = BuildLamp(*doc);
+    QString generated;
+    doc->GenerateGrids(0, generated);
+    ASSERT_EQ(generated, QString());
     SetBlocks({lamp.lower}, QStringLiteral("HEAT=1;"));
     doc->UnselectAll(false);
     doc->SelectById('Y', lamp.shared);
@@ -240,11 +244,21 @@ TEST_F(DwParam, TheSolverTakesTheVersionsTheDrawingTakes) {
         const int at = int(text.indexOf("Version="));
         return text.replace(at, text.indexOf('\r', at) - at, "Version=" + QByteArray::number(version));
     };
+    ASSERT_TRUE(v14.contains("UNSTRGRIDBOUNDS="));
+    // A triangle grid's boundary records, which drawings before version 3 do not have.
+    const auto withoutGridBounds = [](QByteArray text) {
+        const int from = int(text.indexOf("UNSTRGRIDBOUNDS="));
+        const int end = int(text.indexOf("UNSTRGRIDBOUNDSEND="));
+        return text.remove(from, text.indexOf('\n', end) + 1 - from);
+    };
     const struct {
         const char *name;
         QByteArray text;
         bool taken;
     } cases[] = {
+        {"8 marked 2 without grid bounds", withoutGridBounds(marked(OlderDrawing(v14, 8), 2)), true},
+        {"8 marked 2", marked(OlderDrawing(v14, 8), 2), false},
+        {"8 without grid bounds", withoutGridBounds(OlderDrawing(v14, 8)), false},
         {"14", v14, true},
         {"10", OlderDrawing(v14, 10), true},
         {"9", OlderDrawing(v14, 9), true},

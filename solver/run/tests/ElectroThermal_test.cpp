@@ -511,9 +511,10 @@ LampProject BlueLamp(bool circuit = false) {
     if (circuit) {
         project.linking = ReplaceFirst(ReplaceFirst(project.linking, "CurrentSettings=0;", "CurrentSettings=1;"),
                                        "N=0;C=0;", "N=9;C=1;");
-        // The chain's second node is its anode.
-        project.electric = "%Electric\nVersion=6\n2\n1 0 0 0\n2 0 0 0\n2\n7 1 2  6 1 1 0 1 c=\nA=3 W= F= R=\n"
-                           "9 1 2  3 1 1 1 1 c=Blue\nA= W= F= R=\n1\n5 1 0 A=0 F=0 R=0 T=0\n%END\n";
+        // The chain's second node is its anode, wired to the source's.
+        project.electric = "%Electric\nVersion=6\n3\n1 0 0 0\n2 0 0 0\n3 0 0 0\n3\n7 1 2  6 1 1 0 1 c=\nA=3 W= F= R=\n"
+                           "9 1 3  3 1 1 1 1 c=Blue\nA= W= F= R=\n4 2 3  0 1 1 0 1 c=\nA= W= F= R=\n1\n"
+                           "5 1 0 A=0 F=0 R=0 T=0\n%END\n";
     }
     return project;
 }

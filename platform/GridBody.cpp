@@ -582,7 +582,8 @@ std::vector<GridFault> ReadGridsSection(std::string_view file, std::string_view 
             faults.push_back({"%GRID" + std::to_string(item.blockId),
                               "Error: Section %BLOCKS cannot be read: line " + std::to_string(item.line) +
                                   ": Block ID=" + std::to_string(item.blockId) +
-                                  " without grid found: the block has no \"#GRID\" line."});
+                                  " without grid found: the block has no \"#GRID\" line.",
+                              false, "%BLOCKS"});
     // Blocks whose grid the section does not hold at all.
     for (const auto &[label, index] : itemOf) {
         if (readAt.count(label) != 0)

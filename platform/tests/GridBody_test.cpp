@@ -75,7 +75,8 @@ TEST(GridBody, EveryDamagedMeshIsNamedWithItsLine) {
         // the section does not hold, named with the solver's words.
         {"blocks without grids", fits("11 12 13 14", Square("%GRID1"), "#BLOCK_2\r\n#BLOCK_3\r\n#GRID #GR3\r\n"),
          {{"%GRID2", "Error: Section %BLOCKS cannot be read: line 38: Block ID=2 without grid found: the block has no "
-                     "\"#GRID\" line."},
+                     "\"#GRID\" line.",
+           false, "%BLOCKS"},
           {"%GRID3", "Error: Grid in 1 block not found: \"No Name\" (ID=3). Mesh it on the Grids page of the lamp "
                      "geometry.",
            true}}},
@@ -87,6 +88,7 @@ TEST(GridBody, EveryDamagedMeshIsNamedWithItsLine) {
             EXPECT_EQ(c.faults[i].label, c.expected[i].label);
             EXPECT_EQ(c.faults[i].error, c.expected[i].error);
             EXPECT_EQ(c.faults[i].missing, c.expected[i].missing);
+            EXPECT_EQ(c.faults[i].section, c.expected[i].section);
         }
     }
 

@@ -147,8 +147,10 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
         true);
     // Blocks whose grid is not there at all are named together below.
     for (const platform::GridFault &fault : faults)
-        if (!fault.missing)
+        if (!fault.missing) {
+            readSection = platform::Utf8ToUtf16(fault.section);
             return platform::Utf8ToUtf16(fault.error);
+        }
     if (NBlocks() < 1)
         return u"Error: Geometry not found.";
     if (nGrids < 1)

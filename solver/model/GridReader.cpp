@@ -153,8 +153,7 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
         }
     if (NBlocks() < 1)
         return u"Error: Geometry not found.";
-    if (nGrids < 1)
-        return u"Error: Grid not found.";
+    // No grid at all names every block, as one block without its grid is named.
     if (std::find(meshed.begin() + 1, meshed.end(), false) != meshed.end()) {
         // The blocks by name and id, and where the user meshes them.
         std::vector<std::string> blocks;

@@ -1182,6 +1182,20 @@ TEST_F(ExampleCasedeck, DamagedGridBodiesAreNamedAsBeamrunNamesThem) {
         {"a lens edge's end moved 5 zeros", lensNodeAs("1.500000 1.200000", "1.505000 1.200000"), 0,
          "the grid %GRID2 of block ID=2 does not fit the block: its boundary stretch ", "\"Lens\" (ID=2)",
          [&](const auto &l) { return stretchLine(l, "%GRID2", 10); }},
+        // Every grid of the dice drawing deleted: its block is named as any
+        // block without its grid. At an odd place, so Project > Check (not the
+        // lamp's Grids page) meshes it again.
+        {"the dice grid deleted",
+         [&](auto &l) {
+             const auto dice = std::find(l.begin(), l.end(), "%ActiveGeometry\r\n");
+             const auto grids = std::find(dice, l.end(), "%GRIDS\r\n");
+             const auto first = std::find(grids, l.end(), "%GRID1\r\n");
+             ASSERT_NE(first, l.end());
+             l.erase(first, std::find(first, l.end(), "%END\r\n"));
+         },
+         0, "Error: Grid in 1 block not found: \"Die 1\" (ID=1). Mesh it on the Grids page of the dice geometry.",
+         "\"Die 1\" (ID=1)", [](const auto &) { return std::optional<std::size_t>(); },
+         "(section %GRIDS of %ActiveGeometry)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -1209,6 +1223,9 @@ TEST_F(ExampleCasedeck, DamagedGridBodiesAreNamedAsBeamrunNamesThem) {
                 << said;
         }
         EXPECT_NE((named ? said : run.output).find(c.section), std::string::npos) << run.output;
+        // The run's closing line names the section its first line names.
+        if (std::smatch section; std::regex_search(said, section, std::regex("Section (%[A-Za-z]+)")))
+            EXPECT_NE(run.output.find("(section " + section[1].str() + " of "), std::string::npos) << run.output;
 
         messages.boxes.clear();
         dialogs.boxes.clear();

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
-#include <limits>
 #include <map>
 #include <sstream>
 
@@ -281,11 +280,19 @@ std::string PointText(Point p) {
 // from its first to its last point, a full circle (first point 0) starts and
 // ends at its point; a spline runs from its first to its last point. Records
 // that cannot be read are left out: the drawing's own reader names them.
+// With them the drawing's zero, the distance within which its points are one,
+// taken as the drawing takes it (at least 0.001, which an older file without
+// it has as well).
 struct DrawnEdge {
     Point from, to;
     bool straight = false;
 };
-std::map<int, DrawnEdge> DrawingEdgeEnds(std::string_view body) {
+struct DrawnEdges {
+    std::map<int, DrawnEdge> ends;
+    double zero = 0.001;
+};
+DrawnEdges DrawingEdgeEnds(std::string_view body) {
+    DrawnEdges drawn;
     std::vector<Point> points(1);
     struct Edge {
         int id, first, last;
@@ -313,7 +320,11 @@ std::map<int, DrawnEdge> DrawingEdgeEnds(std::string_view body) {
             int value = -1;
             return i < tokens.size() && ParseIntToken(tokens[i], value) ? value : -1;
         };
-        if (numberAfter(key, "point#")) {
+        if (key == "geomzero") {
+            double zero = 0;
+            if (!tokens.empty() && ParseRealToken(tokens[0], zero) && std::isfinite(zero) && zero > drawn.zero)
+                drawn.zero = zero;
+        } else if (numberAfter(key, "point#")) {
             Point p;
             if (tokens.size() < 3 || !ParseRealToken(tokens[1], p.x) || !ParseRealToken(tokens[2], p.y))
                 p = {std::nan(""), std::nan("")};
@@ -328,16 +339,15 @@ std::map<int, DrawnEdge> DrawingEdgeEnds(std::string_view body) {
                 {integer(0), integer(3), count > 0 ? integer(2 + static_cast<std::size_t>(count)) : -1, false});
         }
     }
-    std::map<int, DrawnEdge> ends;
     const auto valid = [&points](int n) {
         return n > 0 && static_cast<std::size_t>(n) < points.size() &&
                !std::isnan(points[static_cast<std::size_t>(n)].x);
     };
     for (const Edge &edge : edges)
         if (edge.id > 0 && valid(edge.first) && valid(edge.last))
-            ends.emplace(edge.id, DrawnEdge{points[static_cast<std::size_t>(edge.first)],
-                                            points[static_cast<std::size_t>(edge.last)], edge.straight});
-    return ends;
+            drawn.ends.emplace(edge.id, DrawnEdge{points[static_cast<std::size_t>(edge.first)],
+                                                  points[static_cast<std::size_t>(edge.last)], edge.straight});
+    return drawn;
 }
 
 // The distance of p from the segment a-b.
@@ -348,12 +358,11 @@ double DistanceFromSegment(Point p, Point a, Point b) {
 }
 
 // Where a mesh's stretch b runs: the ends of the run its cells' edges coded -b
-// make (the same point twice for a closed run), its nodes and its shortest
-// edge. False when the edges make no single run.
-bool StretchEnds(const GridMesh &mesh, int b, Point *first, Point *last, std::vector<Point> *nodes, double *shortest) {
+// make (the same point twice for a closed run) and its nodes. False when the
+// edges make no single run.
+bool StretchEnds(const GridMesh &mesh, int b, Point *first, Point *last, std::vector<Point> *nodes) {
     const int k = mesh.nodesPerCell;
     std::map<int, int> degree;
-    *shortest = std::numeric_limits<double>::infinity();
     int anyNode = 0;
     for (std::size_t c = 1; c < mesh.cellNodes.size(); ++c)
         for (int j = 0; j < k; ++j) {
@@ -364,10 +373,6 @@ bool StretchEnds(const GridMesh &mesh, int b, Point *first, Point *last, std::ve
             ++degree[from];
             ++degree[to];
             anyNode = from;
-            *shortest = std::min(*shortest, Distance({mesh.x[static_cast<std::size_t>(from)],
-                                                      mesh.y[static_cast<std::size_t>(from)]},
-                                                     {mesh.x[static_cast<std::size_t>(to)],
-                                                      mesh.y[static_cast<std::size_t>(to)]}));
         }
     std::vector<int> odd;
     for (const auto &[node, count] : degree) {
@@ -470,8 +475,8 @@ std::vector<GridFault> ReadGridsSection(std::string_view file, std::string_view 
                });
     };
     const SectionBody drawing = FindSectionBody(stretch, drawingSection);
-    const std::map<int, DrawnEdge> edgeEnds =
-        drawing.found ? DrawingEdgeEnds(drawing.body) : std::map<int, DrawnEdge>();
+    const DrawnEdges drawn = drawing.found ? DrawingEdgeEnds(drawing.body) : DrawnEdges();
+    const std::map<int, DrawnEdge> &edgeEnds = drawn.ends;
 
     // Why a mesh that reads whole does not fit its block, or "".
     const auto misfit = [&](const std::string &label, const GridMesh &mesh, int line) -> std::string {
@@ -505,14 +510,14 @@ std::vector<GridFault> ReadGridsSection(std::string_view file, std::string_view 
                        ") holds no line, arc or spline of that ID.";
             Point first, last;
             std::vector<Point> nodes;
-            double shortest = 0;
-            if (!StretchEnds(mesh, b, &first, &last, &nodes, &shortest))
+            if (!StretchEnds(mesh, b, &first, &last, &nodes))
                 return opening + where + "boundary stretch " + std::to_string(b) + " of " + block +
                        " is not one run of cell edges.";
             const auto [from, to, straight] = edge->second;
-            // As the solver joins chains: within a hundredth of the shortest edge.
+            // Within the drawing's zero a point lies on its edge, as the drawing
+            // itself takes it (a file rounded by another program fits).
             const double scale = std::abs(from.x) + std::abs(from.y) + std::abs(to.x) + std::abs(to.y);
-            const double tolerance = std::max(shortest / 100, 1e-6 * scale);
+            const double tolerance = std::max(drawn.zero, 1e-6 * scale);
             // A closed run fits a closed edge (a full circle, whose nodes need
             // not start at its point).
             const bool closed = Distance(first, last) <= tolerance;
@@ -577,7 +582,8 @@ std::vector<GridFault> ReadGridsSection(std::string_view file, std::string_view 
             faults.push_back({"%GRID" + std::to_string(item.blockId),
                               "Error: Section %BLOCKS cannot be read: line " + std::to_string(item.line) +
                                   ": Block ID=" + std::to_string(item.blockId) +
-                                  " without grid found: the block has no \"#GRID\" line."});
+                                  " without grid found: the block has no \"#GRID\" line.",
+                              false, "%BLOCKS"});
     // Blocks whose grid the section does not hold at all.
     for (const auto &[label, index] : itemOf) {
         if (readAt.count(label) != 0)

@@ -56,6 +56,7 @@ struct GridFault {
     std::string label;
     std::string error;
     bool missing = false;
+    std::string section = "%GRIDS";  // the section the error names
 };
 std::vector<GridFault> ReadGridsSection(std::string_view file, std::string_view drawingSection,
                                         const std::vector<std::string> &labels,

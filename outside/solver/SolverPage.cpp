@@ -110,16 +110,11 @@ int DefaultThreads() {
 // solver reads them (lamp, then dice); "" when the file has every grid or
 // fails in another way, which the run then says.
 std::string GridsMissingFromFile(const std::string &project) {
-    const std::pair<const char16_t *, const char *> drawings[] = {{u"%Geometry", "lamp"},
-                                                                  {u"%ActiveGeometry", "dice"}};
-    for (const auto &[section, drawing] : drawings) {
+    for (const char16_t *section : {u"%Geometry", u"%ActiveGeometry"}) {
         TGrid grid;
         std::string error = platform::Utf16ToUtf8(grid.ReadGrid(project, section, 1));
         if (error.rfind("Error: ", 0) == 0)
             error.erase(0, 7);
-        if (error == "Grid not found.")
-            return std::string("Grid not found in the ") + drawing + " geometry of " + project +
-                   ": mesh it on its Grids page.";
         if (error.rfind("Grid in ", 0) == 0)
             return error;
     }

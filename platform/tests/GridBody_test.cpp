@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -73,7 +75,8 @@ TEST(GridBody, EveryDamagedMeshIsNamedWithItsLine) {
         // the section does not hold, named with the solver's words.
         {"blocks without grids", fits("11 12 13 14", Square("%GRID1"), "#BLOCK_2\r\n#BLOCK_3\r\n#GRID #GR3\r\n"),
          {{"%GRID2", "Error: Section %BLOCKS cannot be read: line 38: Block ID=2 without grid found: the block has no "
-                     "\"#GRID\" line."},
+                     "\"#GRID\" line.",
+           false, "%BLOCKS"},
           {"%GRID3", "Error: Grid in 1 block not found: \"No Name\" (ID=3). Mesh it on the Grids page of the lamp "
                      "geometry.",
            true}}},
@@ -85,7 +88,86 @@ TEST(GridBody, EveryDamagedMeshIsNamedWithItsLine) {
             EXPECT_EQ(c.faults[i].label, c.expected[i].label);
             EXPECT_EQ(c.faults[i].error, c.expected[i].error);
             EXPECT_EQ(c.faults[i].missing, c.expected[i].missing);
+            EXPECT_EQ(c.faults[i].section, c.expected[i].section);
         }
+    }
+
+    // Within the drawing's zero (here 0.002, read from the drawing) a node lies
+    // on its edge, beyond it not: a node inside a straight edge, an arc's end
+    // and a node inside a short sloped edge, on a small block of two cells
+    // (left line 11, top line 12, right arc 13, bottom line 14 from (0.02,
+    // 0.01) to (0, 0)), whose stretches are shorter than a hundred zeros.
+    const auto small = [&](const double movedX[7], const double movedY[7], const char *zero, double factor = 1) {
+        const double x[7] = {0, 0, 0.01, 0.02, 0, 0.01, 0.02}, y[7] = {0, 0.03, 0.03, 0.03, 0, 0.005, 0.01};
+        const double px[6] = {0, 0, 0, 0.02, 0.02, 0.04}, py[6] = {0, 0, 0.03, 0.03, 0.01, 0.02};
+        std::ostringstream nodes, points;
+        nodes.precision(10);
+        points.precision(10);
+        for (int n = 1; n <= 6; ++n)
+            nodes << x[n] * factor + movedX[n] << ' ' << y[n] * factor + movedY[n] << ' ';
+        for (int n = 1; n <= 5; ++n)
+            points << "Point#" << n << '=' << n << ' ' << px[n] * factor << ' ' << py[n] * factor << " N 1\r\n";
+        const std::string drawn = "%Geometry\r\n" + std::string(zero) + "Number of points=5\r\n" + points.str() +
+                                  "Number of lines=3\r\nLine#1=11 1 2 1 0 0 N 0\r\nLine#2=12 2 3 1 0 0 N 0\r\n"
+                                  "Line#3=14 4 1 1 0 0 N 0\r\nNumber of arcs=1\r\nArc#1=13 3 5 4 1 0 0 N 0\r\n%END\r\n";
+        const std::string grid = "%GRID1\r\npoints=6\r\ncells=2\r\ntype=rectangle\r\n" + nodes.str() +
+                                 "\r\n%\r\n1 2 5 4 -2 2 -4 -1 2 3 6 5 -2 -3 -4 1 \r\n%\r\n4\r\n1\r\n 1\r\n2\r\n "
+                                 "1 2\r\n1\r\n 2\r\n2\r\n 2 1\r\n0\r\n";
+        return platform::CheckGridsSection(drawn + "%GRIDS\r\n" + grid +
+                                               "%END\r\n%BLOCKS\r\n#BLOCK_1\r\n#LINES 11 12 13 14\r\n#GRID "
+                                               "#GR1\r\n%END\r\n",
+                                           "%Geometry", {});
+    };
+    const char *const zero = "GeomZero=0.0020000000\r\n";
+    {
+        double none[7] = {}, alsoNone[7] = {};
+        EXPECT_TRUE(small(none, alsoNone, zero).empty());
+    }
+    const struct {
+        const char *name;
+        int node;
+        double dx, dy;  // the direction moved, a unit
+        const char *edge;
+    } moves[] = {
+        {"a node inside a straight edge", 2, 0, 1, "lies off edge 12"},
+        {"an arc's end", 6, 1, 0, "edge 13, which"},
+        {"a node inside a short sloped edge", 5, -0.4472135955, 0.894427191, "lies off edge 14"},
+    };
+    for (const auto &move : moves)
+        for (const double zeros : {0.5, 0.9, 1.5, 5.0}) {
+            SCOPED_TRACE(std::string(move.name) + " moved by " + std::to_string(zeros) + " zeros");
+            double movedX[7] = {}, movedY[7] = {};
+            movedX[move.node] = zeros * 0.002 * move.dx;
+            movedY[move.node] = zeros * 0.002 * move.dy;
+            const std::vector<platform::GridFault> faults = small(movedX, movedY, zero);
+            if (zeros < 1) {
+                EXPECT_TRUE(faults.empty()) << faults.front().error;
+                continue;
+            }
+            ASSERT_EQ(faults.size(), 1u);
+            EXPECT_NE(faults[0].error.find(move.edge), std::string::npos) << faults[0].error;
+        }
+    // Without the drawing's own zero, the drawing's least (0.001) holds.
+    {
+        double movedX[7] = {}, movedY[7] = {};
+        movedY[2] = 0.0015;
+        EXPECT_EQ(small(movedX, movedY, "").size(), 1u);
+        movedY[2] = 0.0009;
+        EXPECT_TRUE(small(movedX, movedY, "").empty());
+    }
+    // The same block drawn larger by an odd factor, its nodes rounded to 3
+    // decimals by another program: they fit.
+    {
+        const double factor = 1.2345678, x[7] = {0, 0, 0.01, 0.02, 0, 0.01, 0.02},
+                     y[7] = {0, 0.03, 0.03, 0.03, 0, 0.005, 0.01};
+        double movedX[7] = {}, movedY[7] = {};
+        for (int n = 1; n <= 6; ++n) {
+            movedX[n] = std::round(x[n] * factor * 1000) / 1000 - x[n] * factor;
+            movedY[n] = std::round(y[n] * factor * 1000) / 1000 - y[n] * factor;
+        }
+        ASSERT_GT(std::abs(movedY[5]), 1e-4) << "the rounding moves the sloped edge's node";
+        const std::vector<platform::GridFault> faults = small(movedX, movedY, "", factor);
+        EXPECT_TRUE(faults.empty()) << faults.front().error;
     }
 }
 

@@ -147,12 +147,13 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
         true);
     // Blocks whose grid is not there at all are named together below.
     for (const platform::GridFault &fault : faults)
-        if (!fault.missing)
+        if (!fault.missing) {
+            readSection = platform::Utf8ToUtf16(fault.section);
             return platform::Utf8ToUtf16(fault.error);
+        }
     if (NBlocks() < 1)
         return u"Error: Geometry not found.";
-    if (nGrids < 1)
-        return u"Error: Grid not found.";
+    // No grid at all names every block, as one block without its grid is named.
     if (std::find(meshed.begin() + 1, meshed.end(), false) != meshed.end()) {
         // The blocks by name and id, and where the user meshes them.
         std::vector<std::string> blocks;

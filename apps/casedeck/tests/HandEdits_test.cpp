@@ -1158,6 +1158,18 @@ TEST_F(ExampleCasedeck, DamagedGridBodiesAreNamedAsBeamrunNamesThem) {
     const auto lineOfNumber = [](const std::vector<std::string> &l, const std::string &text) {
         return static_cast<std::size_t>(std::find(l.begin(), l.end(), text) - l.begin());
     };
+    // A node of the lens on its straight edge 31 (x = 1.5), or the edge's end at
+    // (1.5, 1.2), moved; the drawing's zero is 0.001.
+    const auto lensNodeAs = [&](const std::string &from, const std::string &to) {
+        return [=](std::vector<std::string> &l) {
+            for (std::size_t n = firstNodes; n < label + 13; ++n)
+                if (const std::size_t at = l[n].find(from); at != std::string::npos) {
+                    l[n].replace(at, from.size(), to);
+                    return;
+                }
+            FAIL() << "no node " << from;
+        };
+    };
 
     const struct {
         const char *name;
@@ -1255,6 +1267,28 @@ TEST_F(ExampleCasedeck, DamagedGridBodiesAreNamedAsBeamrunNamesThem) {
          0, "the grid %GRID3 of block ID=3 does not fit the block: the node at (0.952941, 1.05) of its boundary "
             "stretch 2 lies off edge 30, which \"#LINES\" gives it (section %BLOCKS, line ",
          "\"Encapsulant\" (ID=3)", [&](const auto &l) { return stretchLine(l, "%GRID3", 2); }},
+        // Beyond the drawing's zero of its edge a node does not fit.
+        {"a lens node moved 1.5 zeros off its straight edge", lensNodeAs("1.500000 1.133333", "1.501500 1.133333"), 0,
+         "the grid %GRID2 of block ID=2 does not fit the block: the node at (1.5015, 1.13333) of its boundary "
+         "stretch 11 lies off edge 31, which",
+         "\"Lens\" (ID=2)", [&](const auto &l) { return stretchLine(l, "%GRID2", 11); }},
+        {"a lens edge's end moved 5 zeros", lensNodeAs("1.500000 1.200000", "1.505000 1.200000"), 0,
+         "the grid %GRID2 of block ID=2 does not fit the block: its boundary stretch ", "\"Lens\" (ID=2)",
+         [&](const auto &l) { return stretchLine(l, "%GRID2", 10); }},
+        // Every grid of the dice drawing deleted: its block is named as any
+        // block without its grid. At an odd place, so Project > Check (not the
+        // lamp's Grids page) meshes it again.
+        {"the dice grid deleted",
+         [&](auto &l) {
+             const auto dice = std::find(l.begin(), l.end(), "%ActiveGeometry\r\n");
+             const auto grids = std::find(dice, l.end(), "%GRIDS\r\n");
+             const auto first = std::find(grids, l.end(), "%GRID1\r\n");
+             ASSERT_NE(first, l.end());
+             l.erase(first, std::find(first, l.end(), "%END\r\n"));
+         },
+         0, "Error: Grid in 1 block not found: \"Die 1\" (ID=1). Mesh it on the Grids page of the dice geometry.",
+         "\"Die 1\" (ID=1)", [](const auto &) { return std::optional<std::size_t>(); },
+         "(section %GRIDS of %ActiveGeometry)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -1282,6 +1316,9 @@ TEST_F(ExampleCasedeck, DamagedGridBodiesAreNamedAsBeamrunNamesThem) {
                 << said;
         }
         EXPECT_NE((named ? said : run.output).find(c.section), std::string::npos) << run.output;
+        // The run's closing line names the section its first line names.
+        if (std::smatch section; std::regex_search(said, section, std::regex("Section (%[A-Za-z]+)")))
+            EXPECT_NE(run.output.find("(section " + section[1].str() + " of "), std::string::npos) << run.output;
 
         messages.boxes.clear();
         dialogs.boxes.clear();
@@ -1332,6 +1369,44 @@ TEST_F(ExampleCasedeck, DamagedGridBodiesAreNamedAsBeamrunNamesThem) {
         const beamrun_testing::Run again = Beamrun(file);
         EXPECT_EQ(again.status, 0) << again.output;
         EXPECT_EQ(FirstDifference(saved, reference), "");
+        EXPECT_FALSE(window.IsModified());
+    }
+
+    // Within the drawing's zero of its edge a node fits, as in a file rounded
+    // by another program: beamrun runs it with the example's figures (within
+    // the noise of the rays), and the open keeps the lens's grid.
+    const struct {
+        const char *name;
+        std::function<void(std::vector<std::string> &)> edit;
+    } fitting[] = {
+        {"a lens node 0.5 zeros off its straight edge", lensNodeAs("1.500000 1.133333", "1.500500 1.133333")},
+        {"a lens node 0.5 zeros inside", lensNodeAs("1.500000 1.133333", "1.499500 1.133333")},
+        {"a lens node 0.9 zeros off", lensNodeAs("1.500000 1.133333", "1.500900 1.133333")},
+        {"a lens edge's end 0.5 zeros off", lensNodeAs("1.500000 1.200000", "1.500500 1.200000")},
+    };
+    const double flux = beamrun_testing::Figure(unedited.output, "Luminous flux");
+    ASSERT_GT(flux, 0) << unedited.output;
+    for (const auto &c : fitting) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> edited = lines;
+        c.edit(edited);
+        std::string text;
+        for (const std::string &line : edited)
+            text += line;
+        const std::string file = folder.File("rounded grid.kvr");
+        hub_testing::WriteBytes(file, text);
+        const beamrun_testing::Run run = Beamrun(file);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NEAR(beamrun_testing::Figure(run.output, "Luminous flux"), flux, 0.03 * flux) << run.output;
+
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+        EXPECT_EQ(Joined(messages.boxes) + Joined(dialogs.boxes), "");
+        // Check finds the grid whole: nothing meshed again, nothing to save.
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        EXPECT_EQ(Joined(messages.boxes) + Joined(dialogs.boxes), "");
+        EXPECT_EQ(window.statusBar()->currentMessage(), "The project passed the check.");
         EXPECT_FALSE(window.IsModified());
     }
     messages.boxes.clear();

@@ -79,6 +79,9 @@ TEST(GridReader, CorruptedFixturesGiveTheirErrors) {
         const char *expected;
     };
     const std::string noGrids = ReplaceFirst(ReplaceFirst(good, "%GRID1\r\n", "%GRIDX\r\n"), "%GRID2\r\n", "%GRIDY\r\n");
+    // Every grid taken out of "%GRIDS", the section itself kept.
+    const std::size_t gridsAt = good.find("%GRID1\r\n");
+    const std::string allGridsDeleted = good.substr(0, gridsAt) + good.substr(good.find("%END", gridsAt));
     const std::string noItems = ReplaceFirst(ReplaceFirst(good, "#GRID #GR1", ""), "#GRID #GR2", "");
     const Case cases[] = {
         {"section missing", ReplaceFirst(good, "%Geometry\r\n", "%Geo\r\n"),
@@ -147,6 +150,9 @@ TEST(GridReader, CorruptedFixturesGiveTheirErrors) {
                       "#GRID #GR2\r\n#BLOCK_3\r\n#NAME Lens cap\r\n#GRID #GR3\r\n#BLOCK_4\r\n#NAME -\r\n#GRID #GR4"),
          "Error: Grid in 2 blocks not found: \"Lens cap\" (ID=3), \"No Name\" (ID=4). Mesh them on the Grids page of "
          "the lamp geometry."},
+        {"every grid deleted", allGridsDeleted,
+         "Error: Grid in 2 blocks not found: \"Base\" (ID=1), \"No Name\" (ID=2). Mesh them on the Grids page of the "
+         "lamp geometry."},
         {"more block items than grids", ReplaceFirst(good, "#GRID #GR2\r\n%END", "#GRID #GR2\r\n#BLOCK_9\r\n%END"),
          "Error: Section %BLOCKS cannot be read: line 56: Block ID=9 without grid found: the block has no \"#GRID\" "
          "line."},

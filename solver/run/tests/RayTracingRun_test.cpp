@@ -310,7 +310,8 @@ TEST_F(RayTracingRunTest, ExampleLampBalance) {
 }
 
 // The example lamp's die split into four triangles by a node at its centre,
-// with eight sectors: the start-up refused it ("Grid compare failed."). It
+// with eight sectors, each side on the stretch of the square's same side: the
+// start-up refused it ("Grid compare failed."). It
 // starts, every triangle emits its share of the rays, and the pass balances.
 TEST_F(RayTracingRunTest, ExampleLampWithAFourTriangleDie) {
     Lines().clear();
@@ -319,8 +320,8 @@ TEST_F(RayTracingRunTest, ExampleLampWithAFourTriangleDie) {
                                " 1\r\n1\r\n 1\r\n1\r\n 1\r\n1\r\n 1\r\n0\r\n";
     const std::string triangles = "points=5\ncells=4\ntype=triangle\n0.000000 0.000000 565.685425 0.000000 "
                                   "565.685425 565.685425 0.000000 565.685425 282.842712 282.842712 \n%\n"
-                                  "1 2 5 -1 2 4 \n2 3 5 -2 3 1 \n3 4 5 -3 4 2 \n4 1 5 -4 1 3 \n%\n"
-                                  "4\n1\n 1\n1\n 2\n1\n 3\n1\n 4\n0\n";
+                                  "1 2 5 -4 2 4 \n2 3 5 -3 3 1 \n3 4 5 -2 4 2 \n4 1 5 -1 1 3 \n%\n"
+                                  "4\n1\n 4\n1\n 3\n1\n 2\n1\n 1\n0\n";
     const std::string example = ReadBytes(LUCIDRA_SOURCE_DIR "/examples/lamp/blue_white.kvr");
     ASSERT_NE(example.find(square), std::string::npos);
     WriteBytes(path, ReplaceFirst(example, square, triangles));

@@ -213,7 +213,7 @@ bool ReadDrawingParameters(std::string_view section, std::string_view body, int 
             table->entries.push_back(std::move(entry));
         } else if (const int b = NumberAfter(key, "contour#"); b > 0) {
             std::size_t next = 0;
-            Quoted(r.value, 0, &next);
+            const std::string_view description = Quoted(r.value, 0, &next);
             if (next == std::string_view::npos)
                 return refuse(r.line, cannot);
             const std::vector<std::string_view> tokens = Tokens(r.value.substr(next));
@@ -221,7 +221,7 @@ bool ReadDrawingParameters(std::string_view section, std::string_view body, int 
             if (tokens.size() <= 2 || !ParseKey(tokens[0], &blockKey))
                 return refuse(r.line, cannot);
             if (tokens[2] != "Y")
-                blocks->holders.push_back({b, blockKey, r.line});
+                blocks->holders.push_back({b, blockKey, r.line, std::string(description)});
         } else if (NumberAfter(key, "line#") > 0 || NumberAfter(key, "arc#") > 0 || NumberAfter(key, "splain#") > 0) {
             const std::vector<std::string_view> tokens = Tokens(r.value);
             DrawingParameterTable::Holder edge;

@@ -1,5 +1,11 @@
 #include "platform/BlockMaterial.h"
 
+#include "platform/NumberText.h"
+#include "platform/SectionText.h"
+
+#include <algorithm>
+#include <cstdint>
+
 namespace platform {
 
 namespace {
@@ -11,7 +17,60 @@ std::u16string_view Trimmed(std::u16string_view text) {
     return text;
 }
 
+std::string_view Trimmed8(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// No material reads alike however a hand edit wrote it.
+std::string_view Meant(std::string_view material) {
+    material = Trimmed8(material);
+    return material == "-" ? std::string_view() : material;
+}
+
 }  // namespace
+
+std::string DrawingMaterial(std::string_view description) {
+    // The drawing's own reader finds a tag after a ';' or at the start.
+    std::size_t at = 0;
+    while (at <= description.size()) {
+        const std::size_t end = std::min(description.find(';', at), description.size());
+        const std::string_view pair = description.substr(at, end - at);
+        if (pair.substr(0, 3) == "$M=") return std::string(Meant(pair.substr(3)));
+        at = end + 1;
+    }
+    return {};
+}
+
+std::vector<BlockWhat> ReadBlockMaterials(std::string_view body, int nameLine) {
+    std::vector<BlockWhat> whats;
+    int id = 0, lineNumber = nameLine;
+    for (std::size_t at = 0; at < body.size();) {
+        const TextLine line = LineAt(body, at);
+        at = line.next;
+        ++lineNumber;
+        const std::string_view text = Trimmed8(line.text);
+        if (text.substr(0, 7) == "#BLOCK_") {
+            std::int32_t n = 0;
+            id = ParseInt32(Trimmed8(text.substr(7)), n) ? n : 0;
+        } else if (text.substr(0, 5) == "#WHAT" && (text.size() == 5 || text[5] == ' ' || text[5] == '\t')) {
+            whats.push_back({id, std::string(Trimmed8(text.substr(5))), lineNumber});
+        }
+    }
+    return whats;
+}
+
+std::string MaterialDisagreement(int blockId, std::string_view what, int whatLine, std::string_view drawing) {
+    what = Meant(what);
+    drawing = Meant(drawing);
+    if (what == drawing) return {};
+    const auto shown = [](std::string_view m) { return m.empty() ? std::string("no material") : "\"" + std::string(m) + "\""; };
+    return "Section %BLOCKS, line " + std::to_string(whatLine) + ": #WHAT gives block " + std::to_string(blockId) +
+           " " + shown(what) + ", the drawing (%Geometry) " + shown(drawing) +
+           "; %Geometry is taken over %BLOCKS, and the next save writes the drawing's material here.";
+}
 
 std::u16string UnassignedMaterialRefusal(std::u16string_view material, std::u16string_view name) {
     material = Trimmed(material);

@@ -271,7 +271,7 @@ bool ReadDrawingParameters(std::string_view section, std::string_view body, int 
             table->entries.push_back(std::move(entry));
         } else if (const int b = NumberAfter(key, "contour#"); b > 0) {
             std::size_t next = 0;
-            Quoted(r.value, 0, &next);
+            const std::string_view description = Quoted(r.value, 0, &next);
             if (next == std::string_view::npos)
                 return refuse(r.line, cannot);
             // After the description: the key (version 11 on) or a dropped text
@@ -307,7 +307,7 @@ bool ReadDrawingParameters(std::string_view section, std::string_view body, int 
                 !ParseInt64(tail[checksum], sum) || sum < 0)
                 return refuse(r.line, misplaced);
             // A contour marked as no block is in no item, but its key is checked alike.
-            (tokens[mark] == "Y" ? notBlocks : blocks->holders).push_back({b, blockKey, r.line});
+            (tokens[mark] == "Y" ? notBlocks : blocks->holders).push_back({b, blockKey, r.line, std::string(description)});
         } else if (NumberAfter(key, "line#") > 0 || NumberAfter(key, "arc#") > 0 || NumberAfter(key, "splain#") > 0) {
             const std::vector<std::string_view> tokens = Tokens(r.value);
             DrawingParameterTable::Holder edge;

@@ -39,6 +39,7 @@ struct DrawingParameterTable {
         int id = 0;
         int key = 0;
         int line = 0;  // of its record in the file; 0 when not read from one
+        std::string description;  // a block's tags ("$M=...;$N=...;"); "" for an edge
     };
     std::vector<Entry> entries;
     std::vector<Holder> holders;

@@ -150,9 +150,13 @@ QString UnassignedMaterialsMessage(const DwgComplete &document) {
     for (int b = 1; b <= document.ContourCount; ++b) {
         if (!document.IsBlock(b)) continue;
         const QString &tags = document.Contours[b].Description;
-        const std::u16string refusal = platform::UnassignedMaterialRefusal(
-            GetParamStr(QStringLiteral("$M"), QString(), tags).toStdU16String(),
-            GetParamStr(QStringLiteral("$N"), QString(), tags).toStdU16String());
+        const QString material = GetParamStr(QStringLiteral("$M"), QString(), tags).trimmed();
+        std::u16string refusal = platform::UnassignedMaterialRefusal(
+            material.toStdU16String(), GetParamStr(QStringLiteral("$N"), QString(), tags).toStdU16String());
+        // The run matches a material's name exactly against the project's
+        // materials; a drawing read without them has none to match.
+        if (refusal.empty() && document.MaterialCount > 0 && document.FindMaterialBySolverName(material) == 0)
+            refusal = u"Material \"" + material.toStdU16String() + u"\" is not specified: section %Materials does not hold it.";
         if (refusal.empty()) continue;
         // Unnamed blocks read alike: their ids follow.
         const QString line = QString::fromStdU16String(refusal) + QLatin1Char('\n');

@@ -2,6 +2,7 @@
 
 #include "foundation/RWUtils.h"
 #include "foundation/Utils.h"
+#include "platform/BlockMaterial.h"
 #include "platform/DrawingParameters.h"
 #include "platform/SectionText.h"
 
@@ -232,6 +233,20 @@ bool DwgParam::CheckParameterSections(const std::string &text, const std::string
         // project's: the save writes the section from it, and the solver runs it.
         platform::CompareWithDrawing(header, items, nameLine, copy, warnings);
     }
+    // A lamp block's material: the drawing's "$M" is the project's, as the run takes it.
+    if (section == "%Geometry" && Version >= 11) {
+        const platform::SectionBody body = platform::FindSectionBody(stretch, "%BLOCKS");
+        if (body.found)
+            for (const platform::BlockWhat &what :
+                 platform::ReadBlockMaterials(body.body, firstLine + body.line - 1)) {
+                if (!IsBlock(what.id)) continue;
+                const std::string drawing =
+                    platform::DrawingMaterial(Contours[what.id].Description.toStdString());
+                if (std::string warning = platform::MaterialDisagreement(what.id, what.what, what.line, drawing);
+                    !warning.empty())
+                    warnings->push_back(std::move(warning));
+            }
+    }
     return true;
 }
 
@@ -278,11 +293,11 @@ platform::DrawingParameterTable DwgParam::DrawingCopy(bool blocks, const std::st
         copy.entries.push_back({table[std::size_t(i)].ParKey, OneLine(table[std::size_t(i)].ParText).toStdString()});
     if (blocks) {
         for (int b = 1; b <= ContourCount; ++b)
-            if (IsBlock(b)) copy.holders.push_back({b, Contours[b].ParamKey});
+            if (IsBlock(b)) copy.holders.push_back({b, Contours[b].ParamKey, 0, Contours[b].Description.toStdString()});
     } else {
         const auto collect = [&copy](const auto &records, int count) {
             for (int i = 1; i <= count; ++i)
-                copy.holders.push_back({records[std::size_t(i)].Id, records[std::size_t(i)].BoundKey});
+                copy.holders.push_back({records[std::size_t(i)].Id, records[std::size_t(i)].BoundKey, 0, {}});
         };
         collect(Lines, LineCount);
         collect(Arcs, ArcCount);

@@ -8,6 +8,7 @@
 
 #include "phosphor/services/SectionReader.h"
 #include "phosphor/services/Wstring.h"
+#include "platform/BlockMaterial.h"
 #include "platform/DrawingParameters.h"
 #include "platform/GridBody.h"
 #include "platform/SectionText.h"
@@ -274,6 +275,22 @@ std::u16string TGrid::ReadParameterSections(std::string_view file, std::string_v
         if (!platform::ReadDrawingParameters(drawing, geometry.body, nameLine, &found, &blockCopy, &boundCopy, &unreadable))
             return u"Error: Invalid project file. " + platform::Utf8ToUtf16(unreadable);
     }
+    // A lamp block's material, too: the drawing's "$M" is run where a hand
+    // edit of "#WHAT" disagrees with it, and said.
+    if (found && drawing == "%Geometry")
+        for (int b = 1; b <= NBlocks(); ++b) {
+            TGridBlock &block = Block(b);
+            for (const platform::DrawingParameterTable::Holder &holder : blockCopy.holders) {
+                if (holder.id != block.blockId) continue;
+                const std::string material = platform::DrawingMaterial(holder.description);
+                const std::string warning = platform::MaterialDisagreement(
+                    block.blockId, platform::Utf16ToUtf8(block.material), block.materialLine, material);
+                if (warning.empty()) break;
+                SendMessageText((u"Warning: " + platform::Utf8ToUtf16(warning)).c_str());
+                block.material = material.empty() ? u"-" : platform::Utf8ToUtf16(material);
+                break;
+            }
+        }
     for (bool blocks : {true, false}) {
         const platform::DrawingParameterTable *copy = !found ? nullptr : blocks ? &blockCopy : &boundCopy;
         if (std::u16string error = ReadParameterSection(file, stretch, blocks, copy); !error.empty())

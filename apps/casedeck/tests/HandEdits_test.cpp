@@ -945,6 +945,80 @@ TEST_F(HandEditedProject, DieLinesTheDiceDoNotHoldAreNamed) {
     EXPECT_TRUE(window.close());
 }
 
+// A lamp block's material edited by hand in one of its two copies: "#WHAT" in
+// "%BLOCKS" or "$M" in the drawing. The drawing's is the project's: the open
+// and beamrun say the disagreement with its line, Check and the run give one
+// verdict on the drawing's, and Save writes "#WHAT" from it. One window.
+TEST_F(HandEditedProject, BlockMaterialEditedByHandIsJudgedOnTheDrawingsCopy) {
+    window.resize(1200, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    std::string example, figures;
+    ASSERT_NO_FATAL_FAILURE(OpenAndSave(project, &example, &figures));
+    const std::string whatLine = LineOf(example, "#BLOCK_3", "#WHAT");
+    const std::string taken = "; %Geometry is taken over %BLOCKS, and the next save writes the drawing's material here.";
+    const auto said = [&](const std::string &what, const std::string &drawing) {
+        return "Section %BLOCKS, line " + whatLine + ": #WHAT gives block 3 " + what + ", the drawing (%Geometry) " +
+               drawing + taken;
+    };
+    const std::string unassigned = "Material of block \"Encapsulant\" is not assigned.";
+    const struct {
+        const char *after;
+        const char *from;
+        const char *to;
+        std::string named;
+        std::string refusal;  // of Check and the run; "" when both pass
+        const char *saved;    // "#WHAT" of the block as Save writes it
+    } cases[] = {
+        {"#BLOCK_3", "#WHAT Silicone", "#WHAT ", said("no material", "\"Silicone\""), "", "Silicone"},
+        {"#BLOCK_3", "#WHAT Silicone", "#WHAT   -  ", said("no material", "\"Silicone\""), "", "Silicone"},
+        {"#BLOCK_3", "#WHAT Silicone", "#WHAT Foo", said("\"Foo\"", "\"Silicone\""), "", "Silicone"},
+        {"#BLOCK_3", "#WHAT Silicone", "#WHAT silicone", said("\"silicone\"", "\"Silicone\""), "", "Silicone"},
+        {"Contour#3=", "$M=Silicone;", "$M=;", said("\"Silicone\"", "no material"), unassigned, "-"},
+        {"Contour#3=", "$M=Silicone;", "$M=-;", said("\"Silicone\"", "no material"), unassigned, "-"},
+        {"Contour#3=", "$M=Silicone;", "$M= ;", said("\"Silicone\"", "no material"), unassigned, "-"},
+        {"Contour#3=", "$M=Silicone;", "", said("\"Silicone\"", "no material"), unassigned, "-"},
+        // A name the materials do not hold: the open leaves the block without one.
+        {"Contour#3=", "$M=Silicone;", "$M=silicone;", said("\"Silicone\"", "\"silicone\""), unassigned, "-"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+        const std::string text = EditedAfter(example, c.after, c.from, c.to);
+        ASSERT_NE(text, "");
+        const std::string file = Write("material.kvr", text);
+        if (c.refusal.empty())
+            ExpectRunGives(file, figures, {"Warning: " + c.named});
+        else
+            ExpectRunRefuses(file, {"Warning: " + c.named, "Error: Material"});
+        std::string boxes;
+        ASSERT_TRUE(Open(file, &boxes));
+        EXPECT_NE(boxes.find(c.named), std::string::npos) << boxes;
+        ASSERT_NE(ShowPage(window, 1, "FormGeomMain"), nullptr);
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        const std::string checked = Joined(messages.boxes) + Joined(dialogs.boxes);
+        if (c.refusal.empty())
+            EXPECT_EQ(checked, "");
+        else
+            EXPECT_NE(checked.find(c.refusal), std::string::npos) << checked;
+        ASSERT_TRUE(window.SaveProject());
+        // The saved copies agree: the run on the saved file says nothing of them.
+        const std::string saved = ReadFile(file);
+        const std::size_t block = saved.find("#BLOCK_3");
+        ASSERT_NE(block, std::string::npos);
+        const std::string savedWhat = saved.substr(block, saved.find("#NAME", block) - block);
+        EXPECT_NE(savedWhat.find(std::string("#WHAT ") + c.saved), std::string::npos) << savedWhat;
+        const beamrun_testing::Run run = Beamrun(file);
+        EXPECT_EQ(run.output.find("#WHAT gives"), std::string::npos) << run.output;
+        if (c.refusal.empty())
+            EXPECT_EQ(SummaryOf(run.output), figures) << run.output;
+        else
+            EXPECT_NE(run.output.find("Error: " + c.refusal), std::string::npos) << run.output;
+    }
+    EXPECT_TRUE(window.close());
+}
+
 // A "%Functions" section that cannot be read is named with its line on open,
 // and beamrun refuses it naming the section.
 TEST_F(HandEditedProject, FunctionsRefusalsNameTheLine) {

@@ -862,7 +862,10 @@ TEST(RegionCusps, ABallInABallSplitAtAPointOfEachCircleMeshesWhereverCheckPasses
         for (const double side1 : {1.0, -1.0}) {
             if (d1 == 0 && side1 < 0) continue;
             // The inner point beside the outer one, opposite it, on T, or further on.
-            for (const double d2 : {side1 * d1, -side1 * d1, 0.0, side1 * (d1 + 0.5)})
+            // With the outer point on T, the inner one beside it within the zero too.
+            std::vector<double> inners = {side1 * d1, -side1 * d1, 0.0, side1 * (d1 + 0.5)};
+            if (d1 == 0) inners.insert(inners.end(), {0.26, -0.26, 0.79, -0.79});
+            for (const double d2 : inners)
                 for (const bool byHand : {false, true}) {
                     const double a1 = side1 * d1 * zero, a2 = d2 * zero;
                     Drawing drawing;

@@ -307,7 +307,8 @@ bool ReadDrawingParameters(std::string_view section, std::string_view body, int 
                 !ParseInt64(tail[checksum], sum) || sum < 0)
                 return refuse(r.line, misplaced);
             // A contour marked as no block is in no item, but its key is checked alike.
-            (tokens[mark] == "Y" ? notBlocks : blocks->holders).push_back({b, blockKey, r.line, std::string(description)});
+            (tokens[mark] == "Y" ? notBlocks : blocks->holders)
+                .push_back({b, blockKey, r.line, std::string(description)});
         } else if (NumberAfter(key, "line#") > 0 || NumberAfter(key, "arc#") > 0 || NumberAfter(key, "splain#") > 0) {
             const std::vector<std::string_view> tokens = Tokens(r.value);
             DrawingParameterTable::Holder edge;

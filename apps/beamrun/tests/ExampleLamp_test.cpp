@@ -1000,13 +1000,17 @@ TEST_F(ExampleLampRun, AWeakSupplyGivesNoFigureThatBreaksEnergy) {
             const std::size_t listed = run.output.find("Lamp figures:\n");
             ASSERT_EQ(listed == std::string::npos, std::string(mode) == "--heat=2") << run.output;
             const std::string figures = listed == std::string::npos ? "" : run.output.substr(listed);
-            for (const char *efficacy : {"Luminous efficacy per dice W", "Luminous efficacy per supply W"})
-                if (const double lmPerW = Figure(figures, efficacy); !std::isnan(lmPerW))
+            for (const char *efficacy : {"Luminous efficacy per dice W", "Luminous efficacy per supply W"}) {
+                if (const double lmPerW = Figure(figures, efficacy); !std::isnan(lmPerW)) {
                     EXPECT_LE(lmPerW, 683) << efficacy << "\n" << figures;
-            if (const double radiant = Figure(figures, "Radiant flux out"); !std::isnan(radiant))
+                }
+            }
+            if (const double radiant = Figure(figures, "Radiant flux out"); !std::isnan(radiant)) {
                 EXPECT_LE(radiant, Figure(figures, "Electrical input of the dice")) << figures;
-            if (const double resistance = Figure(figures, "Lamp thermal resistance"); !std::isnan(resistance))
+            }
+            if (const double resistance = Figure(figures, "Lamp thermal resistance"); !std::isnan(resistance)) {
                 EXPECT_GT(resistance, 0) << figures;
+            }
             // Below the data, said beside the figures, as a warning and as a row.
             // (A heat run may warn of the die's temperature as well.)
             const bool extrapolated = ma < 50;
@@ -1015,12 +1019,12 @@ TEST_F(ExampleLampRun, AWeakSupplyGivesNoFigureThatBreaksEnergy) {
             if (!extrapolated)
                 continue;
             EXPECT_NE(run.output.find("\n" + below), std::string::npos) << run.output;
-            if (!figures.empty())
+            if (!figures.empty()) {
                 EXPECT_NE(figures.find("\n Extrapolated beyond the I-V data:   \"RoyalBlue\" - \"Die 1\" ID=1 at "),
                           std::string::npos)
                     << figures;
-            if (!figures.empty())
                 EXPECT_NE(figures.find(cover + "\n"), std::string::npos) << figures;
+            }
         }
     }
 

@@ -29,9 +29,10 @@ inline QString FakeMesherPath() {
 }
 
 // The mesh the fake program writes for the upper block: its four corners, two
-// triangles and one triangle on each of its four edges.
+// triangles and one triangle on each of its four edges, each edge coded by its
+// place in the block's "#LINES" (the shared edge, the left, the top, the right).
 inline const char *UpperBlockMesh() {
-    return "4\n0 1\n2 1\n2 2\n0 2\n2\n1 2 3 -2 2 -1 \n1 3 4 -3 -4 1 \n4\n1\n1 \n1\n1 \n1\n2 \n1\n2 \n0\n";
+    return "4\n0 1\n2 1\n2 2\n0 2\n2\n1 2 3 -4 2 -1 \n1 3 4 -3 -2 1 \n4\n1\n1 \n1\n2 \n1\n2 \n1\n1 \n0\n";
 }
 
 struct LampBlocks {

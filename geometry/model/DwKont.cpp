@@ -3263,6 +3263,37 @@ QStringList DwgKontur::GridFailures() const {
     return failures;
 }
 
+namespace {
+
+// The file's mesh is the drawing's grid: the same nodes and cells, in order.
+bool SameTriangles(const UnstrGridType &grid, const platform::GridMesh &mesh) {
+    if (mesh.nodesPerCell != 3 || mesh.x.size() != grid.Nodes.size() + 1 ||
+        mesh.cellNodes.size() != grid.Cells.size() + 1)
+        return false;
+    for (std::size_t i = 0; i < grid.Cells.size(); ++i) {
+        const UnstrGridCellRecType &cell = grid.Cells[i];
+        const std::array<int, 4> &nodes = mesh.cellNodes[i + 1];
+        if (nodes[0] != cell.Node1 || nodes[1] != cell.Node2 || nodes[2] != cell.Node3) return false;
+    }
+    return true;
+}
+
+// The boundary lines as the mesh generator writes them: the count of
+// stretches, each stretch's count and cells, and "0".
+QString BoundaryTextOf(const platform::GridMesh &mesh) {
+    QStringList lines{QString::number(mesh.bounds.size() - 1)};
+    for (std::size_t b = 1; b < mesh.bounds.size(); ++b) {
+        lines << QString::number(mesh.bounds[b].size() - 1);
+        QString cells;
+        for (std::size_t l = 1; l < mesh.bounds[b].size(); ++l) cells += QString::number(mesh.bounds[b][l]) + QLatin1Char(' ');
+        lines << cells;
+    }
+    lines << QStringLiteral("0");
+    return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
 QStringList DwgKontur::DropDamagedFileGrids(const std::string &text, const std::string &section) {
     // Every block, under the label the writer gives its grid: a label read
     // twice or a mesh that does not fit its block's lines names the block,
@@ -3275,7 +3306,9 @@ QStringList DwgKontur::DropDamagedFileGrids(const std::string &text, const std::
             blocks[labels.back()] = i;
         }
     QStringList damaged;
-    for (const platform::GridFault &fault : platform::CheckGridsSection(text, section, labels)) {
+    std::map<std::string, platform::GridMesh> read;
+    const auto took = [&read](const std::string &label, platform::GridMesh &mesh) { read[label] = std::move(mesh); };
+    for (const platform::GridFault &fault : platform::ReadGridsSection(text, section, labels, took, false)) {
         if (blocks.count(fault.label) == 0) {  // a label of no block: its mesh names none to drop
             damaged << QString::fromStdString(fault.error);
             continue;
@@ -3288,6 +3321,25 @@ QStringList DwgKontur::DropDamagedFileGrids(const std::string &text, const std::
         c.Checksum = 0;
         c.GridFailure = QString::fromStdString(fault.error);
         damaged << c.GridFailure + QStringLiteral("\nThe grid of ") + BlockLabel(blocks[fault.label]) +
+                       QStringLiteral(" is taken as missing: Project > Check, the Grids page or Save "
+                                      "meshes it again.");
+    }
+    // A drawing older than version 3 keeps no boundaries with its triangle
+    // grids: they are taken from the file's own mesh of the block, else the
+    // grid is meshed again, as a save without them would not run.
+    for (const auto &[label, b] : blocks) {
+        KonturRecType &c = Contours[b];
+        if (c.GridKind != 2 || !c.GridValid || !c.Grid.BoundaryText.isEmpty()) continue;
+        const auto mesh = read.find(label);
+        if (mesh != read.end() && SameTriangles(c.Grid, mesh->second)) {
+            c.Grid.BoundaryText = BoundaryTextOf(mesh->second);
+            continue;
+        }
+        c.GridValid = false;
+        c.Checksum = 0;
+        c.GridFailure = QStringLiteral("The drawing keeps no boundaries with the grid of ") + BlockLabel(b) +
+                        QStringLiteral(", and %GRIDS holds no mesh of it to take them from.");
+        damaged << c.GridFailure + QStringLiteral("\nThe grid of ") + BlockLabel(b) +
                        QStringLiteral(" is taken as missing: Project > Check, the Grids page or Save "
                                       "meshes it again.");
     }

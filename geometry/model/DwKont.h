@@ -294,6 +294,9 @@ class DwgKontur : public DwgFlags {
     // next regeneration meshes it again, as
     // after a failed generation. For each such block the solver's text naming
     // the damage and what becomes of the grid (empty when every grid reads).
+    // A triangle grid read without its boundaries (a drawing older than
+    // version 3) takes them from the file's mesh of the block, else counts as
+    // without a grid too.
     QStringList DropDamagedFileGrids(const std::string &text, const std::string &section);
     bool CanBeStructured(int b) const;
     void SetBlockGridOptions(int b, bool structuredAllowed, bool delaunay,

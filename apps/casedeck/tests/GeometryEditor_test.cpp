@@ -1234,9 +1234,13 @@ TEST_F(GeometryEditorTest, TheCheckNamesALampWhoseDiceAreAllOff) {
         {"|c=0;a=0;w=50;phi=0;r=50;type=0;abs=N;",
          "Every LED die is switched off (0 mA): the lamp gives no light and no heat, so there is nothing to run. "
          "Give a die a current."},
-        {"|c=0;a=-5;w=50;phi=0;r=50;type=2;abs=N;", nullptr},
+        {"|c=0;a=-5;w=50;phi=0;r=50;type=2;abs=N;",
+         "No LED die gets a current that lights it: \"RoyalBlue\" - \"Die 1\" ID=1: a reverse current (-5.00 mA "
+         "at the lowest)."},
         {"|c=0;a=0;w=50;phi=0;r=50;type=2;abs=N;", "Every LED die is switched off (0 mA)"},
-        {"|c=-5;a=5;w=50;phi=0;r=50;type=1;abs=N;", nullptr},
+        {"|c=-5;a=5;w=50;phi=0;r=50;type=1;abs=N;",
+         "No LED die gets a current that lights it: \"RoyalBlue\" - \"Die 1\" ID=1: a reverse current (-10.00 mA "
+         "at the lowest)."},
         {"|c=0;a=350;w=50;phi=0;r=50;type=2;abs=N;", "The project passed the check."},
         {"|c=-5;a=5;w=50;phi=0;r=50;type=1;abs=Y;", "The project passed the check."},
     };
@@ -1251,7 +1255,7 @@ TEST_F(GeometryEditorTest, TheCheckNamesALampWhoseDiceAreAllOff) {
         ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(edited)));
         messages.boxes.clear();
         window.findChild<QAction *>("ActionCheck")->trigger();
-        // A pulse or a sine that never rises above 0 mA is off too.
+        // A pulse or a sine that never rises above 0 mA is named a reverse current.
         const std::string status = window.statusBar()->currentMessage().toStdString();
         EXPECT_EQ(status.rfind(c.status ? c.status : "Every LED die is switched off (0 mA)", 0), 0u) << status;
         EXPECT_TRUE(messages.boxes.empty());

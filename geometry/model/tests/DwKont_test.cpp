@@ -1503,7 +1503,7 @@ TEST_F(DwKontGrids, ATriangleBlockIsMeshedThroughTheExchangeFiles) {
     ASSERT_EQ(up.Grid.Cells.size(), 2u);
     EXPECT_EQ(up.Grid.Cells[1].Node3, 4);
     EXPECT_EQ(up.Grid.Cells[1].Nbr1, -3);
-    EXPECT_EQ(up.Grid.BoundaryText, QStringLiteral("4\n1\n1 \n1\n1 \n1\n2 \n1\n2 \n0"));
+    EXPECT_EQ(up.Grid.BoundaryText, QStringLiteral("4\n1\n1 \n1\n2 \n1\n2 \n1\n1 \n0"));
     // One input line per interval: the block's four edges, numbered 1 to 4.
     const QList<QByteArray> lines = meshInput.split('\n');
     ASSERT_EQ(lines.size(), 5);
@@ -1515,8 +1515,8 @@ TEST_F(DwKontGrids, ATriangleBlockIsMeshedThroughTheExchangeFiles) {
     doc->Contours[lamp.upper].Checksum = doc->GridChecksum(lamp.upper);
     const QByteArray again = Sections(*doc, &DwgComplete::WriteGridsSection);
     EXPECT_TRUE(again.contains("type=triangle\r\n0.000000 1.000000 2.000000 1.000000 2.000000 2.000000 "
-                               "0.000000 2.000000 \r\n%\r\n1 2 3 -1 -2 2 1 3 4 1 -3 -4 \r\n%\r\n"
-                               "4\r\n1\r\n1 \r\n1\r\n1 \r\n1\r\n2 \r\n1\r\n2 \r\n0\r\n"))
+                               "0.000000 2.000000 \r\n%\r\n1 2 3 -1 -4 2 1 3 4 1 -3 -2 \r\n%\r\n"
+                               "4\r\n1\r\n1 \r\n1\r\n2 \r\n1\r\n2 \r\n1\r\n1 \r\n0\r\n"))
         << again.toStdString();
     (void)grids;
 }
@@ -1823,7 +1823,7 @@ TEST_F(DwKontGrids, TriangleGridsGoThroughTheSection) {
     doc->GenerateGrids(0, message);
     const QByteArray text = Save(*doc);
     EXPECT_TRUE(text.contains("Grid=\r\nUG1=4\r\nUG2="));
-    EXPECT_TRUE(text.contains("U7=1 2 3 -2 2 -1"));
+    EXPECT_TRUE(text.contains("U7=1 2 3 -4 2 -1"));
     EXPECT_TRUE(text.contains("UNSTRGRIDBOUNDS=10 '4' '1' '1 '"));
     auto loaded = MakeDoc();
     ASSERT_EQ(Load(*loaded, Path(QStringLiteral("doc.kvr"))), QString());

@@ -607,16 +607,18 @@ TEST(HeatSolver, EveryModeOnTheSmallLamp) {
 }
 
 // The editor's check of the drive solves the circuit file as a run's first
-// solve: two dice on two chains over a 3 V source, each forward or turned
+// solve: two dice on two chains over a 3 V source (each wired to it through a
+// node of its own), each forward or turned
 // round. Dark dice are named with their cause; only when every die is dark
 // is there a refusal, the run's own words.
 TEST(HeatSolver, TheCircuitsFirstSolveNamesTheDarkDice) {
     const auto circuitFile = [](int direction9, int direction10) {
         LampProject project = BlueLamp(true);
         return project.leds +
-               "%Electric\nVersion=6\n2\n1 0 0 0\n2 0 0 0\n3\n7 1 2  6 1 1 0 1 c=\nA=3 W= F= R=\n"
-               "9 1 2  3 " + std::to_string(direction9) + " 1 1 1 c=Blue\nA= W= F= R=\n"
-               "10 1 2  3 " + std::to_string(direction10) + " 1 1 1 c=Blue\nA= W= F= R=\n"
+               "%Electric\nVersion=6\n4\n1 0 0 0\n2 0 0 0\n3 0 0 0\n4 0 0 0\n5\n7 1 2  6 1 1 0 1 c=\nA=3 W= F= R=\n"
+               "9 1 3  3 " + std::to_string(direction9) + " 1 1 1 c=Blue\nA= W= F= R=\n"
+               "10 1 4  3 " + std::to_string(direction10) + " 1 1 1 c=Blue\nA= W= F= R=\n"
+               "11 2 3  0 1 1 0 1 c=\nA= W= F= R=\n12 2 4  0 1 1 0 1 c=\nA= W= F= R=\n"
                "1\n5 1 0 A=0 F=0 R=0 T=0\n%END\n"
                "%LedLinking\nVersion=3;\nCurrentSettings=1;\nChartTime=1;\nMaxTime=10;\nTimeStep=1;\nNblock=2\n"
                "ID=1;Led=Blue;Name=Die 1;N=9;C=1;|c=0;a=15;w=50;phi=0;r=50;type=0;abs=N;\n"

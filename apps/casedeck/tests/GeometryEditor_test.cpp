@@ -1242,7 +1242,9 @@ TEST_F(GeometryEditorTest, TheCheckNamesALampWhoseDiceAreAllOff) {
          "No LED die gets a current that lights it: \"RoyalBlue\" - \"Die 1\" ID=1: a reverse current (-10.00 mA "
          "at the lowest)."},
         {"|c=0;a=350;w=50;phi=0;r=50;type=2;abs=N;", "The project passed the check."},
-        {"|c=-5;a=5;w=50;phi=0;r=50;type=1;abs=Y;", "The project passed the check."},
+        // Driven again, but below the I-V data's first point, where they break energy.
+        {"|c=-5;a=5;w=50;phi=0;r=50;type=1;abs=Y;",
+         "The I-V data give \"RoyalBlue\" - \"Die 1\" ID=1 more light than electrical input"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.drive);

@@ -869,13 +869,14 @@ TEST_F(CutResults, TheWarningAfterAKillAtEachCommitStepAgreesWithTheDisk) {
         EXPECT_EQ(next.output.find(missing) != std::string::npos, gone > 0) << next.output;
         EXPECT_EQ(next.output.find(mixed) != std::string::npos, ofBothRuns && gone == 0 && !step.firstRun)
             << next.output;
-        if (!lacking.empty())
+        if (!lacking.empty()) {
             EXPECT_NE(next.output.find("Warning: a run that was cut while it wrote these results left them an "
                                        "incomplete set: " + lacking + (lacking.find(", ") == std::string::npos
                                                                            ? " is"
                                                                            : " are") + " missing.\n"),
                       std::string::npos)
                 << next.output;
+        }
         EXPECT_EQ(next.output.find("incomplete set") != std::string::npos, !lacking.empty()) << next.output;
         // The run that replaced the set took the dead run's marks away.
         for (const fs::directory_entry &entry : fs::directory_iterator(folder))

@@ -1070,8 +1070,9 @@ TEST_F(ExampleLampRun, AWeakSupplyGivesNoFigureThatBreaksEnergy) {
                  "--Nray1=2000", mode, project});
             const bool refused = !c.refusal.empty();
             EXPECT_EQ(run.status, refused ? 1 : 0) << run.output;
-            if (refused)
+            if (refused) {
                 EXPECT_NE(run.output.find("\n" + c.refusal), std::string::npos) << run.output;
+            }
             EXPECT_EQ(run.output.find(" mA, below the lowest measured current; the data cover 300 K, 50 to 350 mA.\n") !=
                           std::string::npos,
                       !refused)

@@ -1391,8 +1391,9 @@ TEST_F(ExampleCasedeck, DamagedGridBodiesAreNamedAsBeamrunNamesThem) {
         }
         EXPECT_NE((named ? said : run.output).find(c.section), std::string::npos) << run.output;
         // The run's closing line names the section its first line names.
-        if (std::smatch section; std::regex_search(said, section, std::regex("Section (%[A-Za-z]+)")))
+        if (std::smatch section; std::regex_search(said, section, std::regex("Section (%[A-Za-z]+)"))) {
             EXPECT_NE(run.output.find("(section " + section[1].str() + " of "), std::string::npos) << run.output;
+        }
 
         messages.boxes.clear();
         dialogs.boxes.clear();
@@ -1538,8 +1539,9 @@ TEST_F(ExampleCasedeck, MessagesStandUnderTheirSectionInOneWording) {
         EXPECT_NE(boxes.find(std::string("\n") + c.section + ": " + c.said + c.line), std::string::npos) << boxes;
         // Only the edited section is named as a heading, with no log kind word.
         for (const std::string &part : platform::ProjectSectionNames())
-            if (part != c.section)
+            if (part != c.section) {
                 EXPECT_EQ(boxes.find("\n" + part + ": "), std::string::npos) << boxes;
+            }
         EXPECT_EQ(boxes.find(": Error: "), std::string::npos) << boxes;
         EXPECT_EQ(boxes.find(": Warning: "), std::string::npos) << boxes;
         const beamrun_testing::Run run = Beamrun(file);
@@ -1671,7 +1673,7 @@ TEST_F(HandEditedProject, CircuitEditedByHandIsTakenOrRefusedAsBeamrunTakesIt) {
             page = ShowPage(window, 9, "TFormTest");
         ASSERT_NE(page, nullptr);
         auto *list = Find<QListWidget>(page, "ListBox1");
-        if (!c.entry.empty())
+        if (!c.entry.empty()) {
             EXPECT_EQ(list->findItems(QString::fromStdString(c.entry), Qt::MatchExactly).size(), 1)
                 << c.entry << " in " << [&] {
                        std::string all;
@@ -1679,6 +1681,7 @@ TEST_F(HandEditedProject, CircuitEditedByHandIsTakenOrRefusedAsBeamrunTakesIt) {
                            all += list->item(i)->text().toStdString() + "\n";
                        return all;
                    }();
+        }
         window.findChild<QAction *>("ActionCheck")->trigger();
         const std::string checked = window.statusBar()->currentMessage().toStdString();
         if (c.refusal.empty())

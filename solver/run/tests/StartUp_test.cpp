@@ -290,8 +290,9 @@ TEST(StartUp, DieBlocksOfOneName) {
         const Started started = Start(solver, text);
         EXPECT_EQ(started.result, c.result) << ::testing::PrintToString(started.lines);
         EXPECT_EQ(solver.jobReady, c.result.empty());
-        if (c.result.empty())
+        if (c.result.empty()) {
             EXPECT_EQ(solver.dice.Count(), 2);
+        }
     }
 }
 

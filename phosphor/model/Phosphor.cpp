@@ -164,6 +164,11 @@ const FunctionKey FunctionKeys[] = {
 
 }  // namespace
 
+bool TPhosphor::TakesUserFunction(std::u16string_view key) {
+    return std::any_of(std::begin(FunctionKeys), std::end(FunctionKeys),
+                       [key](const FunctionKey &f) { return f.hashOnly && key == f.key; });
+}
+
 std::u16string TPhosphor::UserFunctionRefusal() const {
     TFunctLib &functions = ModuleFunctLib();
     for (const FunctionKey &f : FunctionKeys) {

@@ -4,6 +4,7 @@
 #include "phosphor/services/Wstring.h"
 
 #include <string>
+#include <string_view>
 
 // One phosphor powder dispersed in a transparent matrix. Every property is
 // described in the parameter string (a constant, an analytic shape or a user
@@ -55,6 +56,10 @@ class TPhosphor : public Wbuffer {
     // descriptions is in the list and compiled, else the first refusal, in the
     // words the build would give.
     std::u16string UserFunctionRefusal() const;
+    // Whether the builders read the key as a number or, when it begins with "#",
+    // as the name of a user function (the fields GetParamValue reads, and the
+    // constant asymmetry factor).
+    static bool TakesUserFunction(std::u16string_view key);
 
     // Volume fraction of the particles for a concentration; -1 when it cannot be computed.
     double VolumeFraction(double conc) const;

@@ -1,6 +1,7 @@
 #include "phosphor/module/ValueChecks.h"
 
 #include "phosphor/model/Convers.h"
+#include "phosphor/model/Phosphor.h"
 #include "phosphor/model/PhosphorList.h"
 #include "phosphor/services/Binders.h"
 #include "phosphor/services/Module.h"
@@ -16,8 +17,9 @@ constexpr int AnyProperty = -2;
 
 // What may stand in a field's place besides a number: nothing, the name of a
 // user function ("#Peak"), or a spectrum function with the argument list its
-// list adds ("#Blue(wl,T)", "#Led(wl,T,J)").
-enum class Function { None, Named, Spectrum };
+// list adds ("#Blue(wl,T)", "#Led(wl,T,J)"). A phosphor's field takes what the
+// phosphor's builders read there.
+enum class Function { None, Named, Spectrum, AsPhosphorReads };
 
 // One field of a panel: its key, the panel's title and the field's caption, the
 // description it belongs to (none: always), its range and the user function that
@@ -31,35 +33,28 @@ struct Field {
     int typeIndex;
     double min, max;
     bool minExcluded;
-    Function function;
+    Function function = Function::AsPhosphorReads;
 };
 
 const Field PhosphorFields[] = {
-    {u"Temperature", nullptr, u"T, K:", AnyProperty, nullptr, 0, 0, Endless, true, Function::None},
-    {u"Conc", u"Concentration", u"Np, 1/cm$179$:", 0, nullptr, 0, 0, Endless, false, Function::None},
-    {u"EmSpMax", u"Emission Spectrum", u"$955$max, nm:", 1, u"EmSpType", 0, 100, 1000, false, Function::Named},
-    {u"EmSpD1", u"Emission Spectrum", u"$916$1, nm:", 1, u"EmSpType", 0, 1, 1000, false, Function::Named},
-    {u"EmSpD2", u"Emission Spectrum", u"$916$2, nm:", 1, u"EmSpType", 0, 1, 1000, false, Function::Named},
-    {u"QEffC", u"Quantum Efficiency", u"$951$, [0-1]:", 2, u"QEffType", 0, 0, 1, false, Function::None},
-    {u"QEffNu0", u"Quantum Efficiency", u"$951$o, [0-1]:", 2, u"QEffType", 1, -0.01, 1.01, false, Function::None},
-    {u"QEffT1", u"Quantum Efficiency", u"T1, K:", 2, u"QEffType", 1, 0, 100000, false, Function::None},
-    {u"QEffT2", u"Quantum Efficiency", u"T2, K:", 2, u"QEffType", 1, 1, 1000, false, Function::None},
-    {u"RIndMtC", u"Refractive Index of Matrix", u"n:", 7, u"RIndMtType", 0, 0.1, 100, false, Function::None},
-    {u"SDstrM", u"Size Distribution of Particles", u"ro, $181$m:", 8, u"SDstrType", 0, 0.001, 900, false,
-     Function::None},
-    {u"SDstrW", u"Size Distribution of Particles", u"$963$, $181$m:", 8, u"SDstrType", 0, 0.001, 100, false,
-     Function::None},
-    {u"RIndPhC", u"Refractive Index of Particles", u"n:", 9, u"RIndPhType", 0, 0.1, 100, false, Function::None},
-    {u"AbsCfMax", u"Absorption Coefficient of Particles", u"$955$max, nm:", 10, u"AbsCfType", 0, 100, 1000, false,
-     Function::Named},
-    {u"AbsCfD1", u"Absorption Coefficient of Particles", u"$916$1, nm:", 10, u"AbsCfType", 0, 1, 1000, false,
-     Function::Named},
-    {u"AbsCfD2", u"Absorption Coefficient of Particles", u"$916$2, nm:", 10, u"AbsCfType", 0, 1, 1000, false,
-     Function::Named},
-    {u"AbsCfC", u"Absorption Coefficient of Particles", u"$945$o, 1/cm:", 10, nullptr, 0, 0, Endless, false,
-     Function::None},
-    {u"AbsCfWl", u"Absorption Coefficient of Particles", u"$955$o, nm:", 10, nullptr, 0, 0, Endless, true,
-     Function::None},
+    {u"Temperature", nullptr, u"T, K:", AnyProperty, nullptr, 0, 0, Endless, true},
+    {u"Conc", u"Concentration", u"Np, 1/cm$179$:", 0, nullptr, 0, 0, Endless, false},
+    {u"EmSpMax", u"Emission Spectrum", u"$955$max, nm:", 1, u"EmSpType", 0, 100, 1000, false},
+    {u"EmSpD1", u"Emission Spectrum", u"$916$1, nm:", 1, u"EmSpType", 0, 1, 1000, false},
+    {u"EmSpD2", u"Emission Spectrum", u"$916$2, nm:", 1, u"EmSpType", 0, 1, 1000, false},
+    {u"QEffC", u"Quantum Efficiency", u"$951$, [0-1]:", 2, u"QEffType", 0, 0, 1, false},
+    {u"QEffNu0", u"Quantum Efficiency", u"$951$o, [0-1]:", 2, u"QEffType", 1, -0.01, 1.01, false},
+    {u"QEffT1", u"Quantum Efficiency", u"T1, K:", 2, u"QEffType", 1, 0, 100000, false},
+    {u"QEffT2", u"Quantum Efficiency", u"T2, K:", 2, u"QEffType", 1, 1, 1000, false},
+    {u"RIndMtC", u"Refractive Index of Matrix", u"n:", 7, u"RIndMtType", 0, 0.1, 100, false},
+    {u"SDstrM", u"Size Distribution of Particles", u"ro, $181$m:", 8, u"SDstrType", 0, 0.001, 900, false},
+    {u"SDstrW", u"Size Distribution of Particles", u"$963$, $181$m:", 8, u"SDstrType", 0, 0.001, 100, false},
+    {u"RIndPhC", u"Refractive Index of Particles", u"n:", 9, u"RIndPhType", 0, 0.1, 100, false},
+    {u"AbsCfMax", u"Absorption Coefficient of Particles", u"$955$max, nm:", 10, u"AbsCfType", 0, 100, 1000, false},
+    {u"AbsCfD1", u"Absorption Coefficient of Particles", u"$916$1, nm:", 10, u"AbsCfType", 0, 1, 1000, false},
+    {u"AbsCfD2", u"Absorption Coefficient of Particles", u"$916$2, nm:", 10, u"AbsCfType", 0, 1, 1000, false},
+    {u"AbsCfC", u"Absorption Coefficient of Particles", u"$945$o, 1/cm:", 10, nullptr, 0, 0, Endless, false},
+    {u"AbsCfWl", u"Absorption Coefficient of Particles", u"$955$o, nm:", 10, nullptr, 0, 0, Endless, true},
 };
 
 const Field TestFields[] = {
@@ -99,6 +94,12 @@ bool IsFunctionName(std::u16string_view name) {
     return true;
 }
 
+Function FunctionOf(const Field &f) {
+    if (f.function != Function::AsPhosphorReads)
+        return f.function;
+    return TPhosphor::TakesUserFunction(f.key) ? Function::Named : Function::None;
+}
+
 // A reference to a user function of the kind the field takes, as a whole text.
 bool IsFunctionReference(std::u16string_view text, Function kind) {
     if (kind == Function::None || text.empty() || text.front() != u'#')
@@ -122,17 +123,20 @@ std::u16string CheckText(const std::u16string &value, const Field &f) {
     const std::size_t first = value.find_first_not_of(u" \t");
     if (first == std::u16string::npos)
         return FieldName(f) + u": no value.";
-    if (IsFunctionReference(value, f.function))
+    // The blanks around a value are not read, as around a number.
+    const std::u16string_view trimmed =
+        std::u16string_view(value).substr(first, value.find_last_not_of(u" \t") - first + 1);
+    const Function function = FunctionOf(f);
+    if (IsFunctionReference(trimmed, function))
         return u"";
     double x = 0;
     if (!TextToNumber(value, x))
         return FieldName(f) + u": \"" + value +
-               (f.function != Function::None ? u"\" is neither a number nor a user function."
-                                             : u"\" is not a number.");
+               (function != Function::None ? u"\" is neither a number nor a user function."
+                                           : u"\" is not a number.");
     const bool below = f.minExcluded ? !(x > f.min) : !(x >= f.min);
     if (below || x > f.max)
-        return FieldName(f) + u": " + value.substr(first, value.find_last_not_of(u" \t") - first + 1) +
-               u" is out of range (" + RangeText(f) + u").";
+        return FieldName(f) + u": " + std::u16string(trimmed) + u" is out of range (" + RangeText(f) + u").";
     return u"";
 }
 

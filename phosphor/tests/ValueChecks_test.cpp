@@ -1,11 +1,14 @@
 #include "phosphor/module/ValueChecks.h"
 
 #include "phosphor/model/Convers.h"
+#include "phosphor/model/Phosphor.h"
 #include "phosphor/model/PhosphorList.h"
 #include "phosphor/services/Wstring.h"
 #include "phosphor/tests/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <string_view>
 
 namespace {
 
@@ -54,6 +57,40 @@ TEST(ValueChecks, PanelFieldsTakeNumbersInRangeOrAUserFunction) {
         params.SetParam(c.key, c.value);
         EXPECT_EQ(U8(CheckPhosphorFields(params, c.k).c_str()), U8(c.refusal));
     }
+}
+
+// Each field of the panels takes a user function exactly where the phosphor's
+// builders read one: "#Nowhere" in a field is accepted by the check when a
+// build names it as a lacking function, and refused as no number where the
+// build reads the field as a number.
+TEST(ValueChecks, AFieldTakesAUserFunctionWhereTheBuildReadsOne) {
+    const Wstring garnet(Garnet);
+    int checked = 0, functions = 0;
+    for (std::u16string_view rest = Garnet; !rest.empty();) {
+        const std::u16string key(rest.substr(0, rest.find(u'=')));
+        rest.remove_prefix(rest.find(u';') + 1);
+        Wstring params(Garnet);
+        params.SetParam(key.c_str(), u"abc");
+        if (CheckPhosphorFields(params, -1).empty())
+            continue;  // no panel field
+        SCOPED_TRACE(U8(key.c_str()));
+        ++checked;
+        params.SetParam(key.c_str(), u"#Nowhere");
+        TPhosphor p;
+        p.params.Assign(params.Text());
+        std::u16string built;
+        for (auto build : {&TPhosphor::BuildSizeDistribution, &TPhosphor::BuildMatrixIndex,
+                           &TPhosphor::BuildPhosphorIndex, &TPhosphor::BuildAbsorption, &TPhosphor::BuildEmission,
+                           &TPhosphor::BuildQuantumEfficiency})
+            built += (p.*build)(false);
+        const bool readAsFunction = built.find(u"Function with name #Nowhere not found.") != std::u16string::npos;
+        functions += readAsFunction;
+        EXPECT_EQ(CheckPhosphorFields(params, -1).empty(), readAsFunction) << U8(built.c_str());
+    }
+    // Every field of the garnet's descriptions (QEffC belongs to another one); the
+    // peaks' and widths' of both shapes and the quenching formula's read functions.
+    EXPECT_EQ(checked, 17);
+    EXPECT_EQ(functions, 9);
 }
 
 TEST(ValueChecks, TestSettingsAndTheSetsAsACheckSeesThem) {
@@ -140,7 +177,8 @@ TEST(ValueChecks, FunctionFieldsTakeOneFunctionNameAndNothingMore) {
         {"another field's key", u"EmSpMax", u"#Peak;Conc=-5", peak + u"#Peak;Conc=-5" + neither},
         {"an equals sign", u"EmSpMax", u"#Peak=1", peak + u"#Peak=1" + neither},
         {"a blank after the hash", u"EmSpMax", u"# Peak", peak + u"# Peak" + neither},
-        {"a blank at the end", u"EmSpMax", u"#Peak ", peak + u"#Peak " + neither},
+        {"blanks around the name, which the build does not read", u"EmSpMax", u" #Peak ", u""},
+        {"a function in the quenching formula", u"QEffT2", u"#Slope", u""},
         {"a hash alone", u"EmSpMax", u"#", peak + u"#" + neither},
         {"an argument list where none belongs", u"EmSpMax", u"#Peak(wl,T)", peak + u"#Peak(wl,T)" + neither},
         {"a spectrum of wavelength and temperature", u"Spectrum", u"#Blue(wl,T)", u""},
@@ -156,8 +194,9 @@ TEST(ValueChecks, FunctionFieldsTakeOneFunctionNameAndNothingMore) {
         SCOPED_TRACE(c.name);
         const TypedFields typed = {{c.key, c.typed}};
         const std::vector<FieldRefusal> refusals =
-            c.key == std::u16string(u"EmSpMax") ? RefusedPhosphorFields(stored, typed)
-                                                : RefusedTestFields(settings, typed);
+            c.key != std::u16string(u"Spectrum") && c.key != std::u16string(u"NRays")
+                ? RefusedPhosphorFields(stored, typed)
+                : RefusedTestFields(settings, typed);
         EXPECT_EQ(U8(refusals.empty() ? u"" : refusals[0].text.c_str()), U8(c.refusal.c_str()));
         EXPECT_LE(refusals.size(), 1u);
     }

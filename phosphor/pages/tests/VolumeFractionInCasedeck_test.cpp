@@ -9,9 +9,12 @@
 #include "phosphor/pages/tests/PhosphorPageDriving.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QStatusBar>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace shell_testing;
 
@@ -35,6 +38,37 @@ class VolumeFraction : public ExampleCasedeck {
     }
     static beamrun_testing::Run Run(const std::string &file) {
         return beamrun_testing::RunBeamrun({"--no-progress", "--threads=2", "--Nray=2000", file});
+    }
+    // The project with user functions of the temperature (name, body) in its list.
+    static std::string WithTemperatureFunctions(std::string text,
+                                                const std::vector<std::pair<std::string, std::string>> &functions) {
+        const std::string empty = "Text=5;Temperature\r\nVariables=T;\r\nFunctions=0;\r\n";
+        const std::size_t group = text.find(empty);
+        EXPECT_NE(group, std::string::npos);
+        if (group == std::string::npos) return text;
+        std::string list = "Text=5;Temperature\r\nVariables=T;\r\nFunctions=" + std::to_string(functions.size()) + ";\r\n";
+        for (const auto &[name, body] : functions)
+            list += "#FUNCTION\r\nName=" + name + "\r\nBody=" + body + "\r\n#END\r\n";
+        return text.replace(group, empty.size(), list);
+    }
+    // The project with a copy of its garnet named Spare, whose parameters have each
+    // stored pair replaced by its edit; listed, the medium lists it beside Garnet.
+    static std::string WithSpare(std::string text, const std::vector<std::pair<std::string, std::string>> &edits,
+                                 bool listed) {
+        const std::size_t from = text.find("#PHOSPHOR\r\n");
+        const std::size_t to = text.find("#END\r\n", from) + 6;
+        EXPECT_NE(from, std::string::npos);
+        std::string spare = text.substr(from, to - from);
+        for (const auto &[stored, edited] : edits) {
+            EXPECT_NE(spare.find(stored), std::string::npos) << stored;
+            if (spare.find(stored) != std::string::npos) spare.replace(spare.find(stored), stored.size(), edited);
+        }
+        spare.replace(spare.find("Name=Garnet;"), 12, "Name=Spare;");
+        text.insert(to, spare);
+        text.replace(text.find("%Glowmix\r\nVersion=2;\r\nN=1;"), 26, "%Glowmix\r\nVersion=2;\r\nN=2;");
+        if (listed)
+            text.replace(text.find("Name=Warm white;\r\nGarnet\r\n"), 26, "Name=Warm white;\r\nGarnet\r\nSpare\r\n");
+        return text;
     }
     static std::string WithConcentration(const std::string &text, const std::string &conc) {
         std::string edited = text;
@@ -171,17 +205,8 @@ TEST_F(VolumeFraction, ASizeThatOverfillsTheStoredConcentrationIsRefused) {
 // neither. Listed by the medium, the same fault stops both; a user function the
 // run cannot use is named in those words by Calculate All Properties as well.
 TEST_F(VolumeFraction, AFaultInAPhosphorNoMediumListsIsSaidByBothRoadsAndStopsNeither) {
-    std::string shipped = ReadFile(project);
     // Two functions of the temperature: one sound, one whose body does not compile.
-    const std::size_t group = shipped.find("Text=5;Temperature\r\nVariables=T;\r\nFunctions=0;\r\n");
-    ASSERT_NE(group, std::string::npos);
-    shipped.replace(group, 48,
-                    "Text=5;Temperature\r\nVariables=T;\r\nFunctions=2;\r\n#FUNCTION\r\nName=Peak\r\n"
-                    "Body=560+0*T\r\n#END\r\n#FUNCTION\r\nName=Broken\r\nBody=560+*T\r\n#END\r\n");
-    const std::size_t from = shipped.find("#PHOSPHOR\r\n");
-    const std::size_t to = shipped.find("#END\r\n", from) + 6;
-    ASSERT_NE(from, std::string::npos);
-    const std::string garnet = shipped.substr(from, to - from);
+    const std::string shipped = WithTemperatureFunctions(ReadFile(project), {{"Peak", "560+0*T"}, {"Broken", "560+*T"}});
     const struct {
         const char *name, *stored, *edited, *fault;
         bool function;
@@ -206,15 +231,8 @@ TEST_F(VolumeFraction, AFaultInAPhosphorNoMediumListsIsSaidByBothRoadsAndStopsNe
     dialogs.answer = MrNo;  // Calculate changes the project the next case replaces
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        std::string spare = garnet;
-        ASSERT_NE(spare.find(c.stored), std::string::npos);
-        spare.replace(spare.find(c.stored), std::string(c.stored).size(), c.edited);
-        spare.replace(spare.find("Name=Garnet;"), 12, "Name=Spare;");
-        std::string text = shipped;
-        text.insert(to, spare);
-        text.replace(text.find("%Glowmix\r\nVersion=2;\r\nN=1;"), 26, "%Glowmix\r\nVersion=2;\r\nN=2;");
         const std::string file = folder.File("spare.kvr");
-        beamrun_testing::WriteText(file, text);
+        beamrun_testing::WriteText(file, WithSpare(shipped, {{c.stored, c.edited}}, false));
         const std::string refusal = std::string("Phosphor Spare: ") + c.fault;
 
         ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
@@ -230,9 +248,7 @@ TEST_F(VolumeFraction, AFaultInAPhosphorNoMediumListsIsSaidByBothRoadsAndStopsNe
 
         // Listed by the medium beside Garnet, the spare stops both.
         const std::string listed = folder.File("listed.kvr");
-        std::string both = text;
-        both.replace(both.find("Name=Warm white;\r\nGarnet\r\n"), 26, "Name=Warm white;\r\nGarnet\r\nSpare\r\n");
-        beamrun_testing::WriteText(listed, both);
+        beamrun_testing::WriteText(listed, WithSpare(shipped, {{c.stored, c.edited}}, true));
         ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(listed)));
         messages.boxes.clear();
         window.findChild<QAction *>("ActionCheck")->trigger();
@@ -251,5 +267,103 @@ TEST_F(VolumeFraction, AFaultInAPhosphorNoMediumListsIsSaidByBothRoadsAndStopsNe
         ClickButton(phosphor, "BitBtnApplyPhosphor");
         ASSERT_FALSE(messages.boxes.empty());
         EXPECT_EQ(messages.boxes.front(), refusal);
+    }
+}
+
+// Every field a run reads as a number or, beginning with "#", as a user function
+// of the temperature takes one by each road: typed on the Phosphor page and
+// calculated, saved and run; written by hand (blanks around the name too) and
+// checked, calculated and run. A function the list lacks is named by all three in
+// one wording, whichever field names it.
+TEST_F(VolumeFraction, EachFieldTheRunReadsAsANumberOrAFunctionTakesOneOnEveryRoad) {
+    const struct {
+        const char *key, *stored;
+        int panel;  // row of "Optical Properties"
+    } fields[] = {{"EmSpMax", "560", 0}, {"EmSpD1", "50", 0},  {"EmSpD2", "50", 0},
+                  {"AbsCfMax", "450", 1}, {"AbsCfD1", "30", 1}, {"AbsCfD2", "30", 1},
+                  {"QEffNu0", "0.95", 2}, {"QEffT1", "450", 2}, {"QEffT2", "30", 2}};
+    // A function per field, of the field's own value.
+    std::vector<std::pair<std::string, std::string>> functions;
+    for (const auto &f : fields) functions.emplace_back(std::string("Known") + f.key, std::string(f.stored) + "+0*T");
+    const std::string base = WithTemperatureFunctions(ReadFile(project), functions);
+    const std::string file = folder.File("functions.kvr");
+    beamrun_testing::WriteText(file, base);
+    dialogs.answer = MrNo;  // Calculate changes the project the next one replaces
+    auto check = [&](const std::string &said) {
+        messages.boxes.clear();
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        EXPECT_EQ(messages.boxes, said.empty() ? std::vector<std::string>{} : std::vector<std::string>{said});
+        EXPECT_EQ(window.statusBar()->currentMessage(),
+                  said.empty() ? "The project passed the check." : "The project did not pass the check.");
+    };
+    auto calculate = [&](QWidget *phosphor, int row, const std::string &said) {
+        Navigate(phosphor, "ListBoxPhosphNames", row);
+        messages.boxes.clear();
+        ClickButton(phosphor, "BitBtnApplyPhosphor");
+        EXPECT_EQ(messages.boxes, said.empty() ? std::vector<std::string>{} : std::vector<std::string>{said});
+    };
+    auto run = [&](const std::string &path, const std::string &refusal) {
+        const beamrun_testing::Run r = Run(path);
+        if (refusal.empty()) {
+            EXPECT_EQ(r.status, 0) << r.output;
+            EXPECT_EQ(r.output.find("Warning"), std::string::npos) << r.output;
+            EXPECT_NE(r.output.find("Luminous flux:"), std::string::npos) << r.output;
+        } else {
+            EXPECT_NE(r.status, 0) << r.output;
+            EXPECT_NE(r.output.find("The run failed: " + refusal), std::string::npos) << r.output;
+        }
+    };
+
+    // Typed: each field takes its function's name when it is left.
+    ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+    QWidget *phosphor = ShowPage(window, PhosphorPageType, "Form_Phosphor");
+    ASSERT_NE(phosphor, nullptr);
+    Navigate(phosphor, "ListBoxPhosphNames", 0);
+    for (const auto &f : fields) {
+        SCOPED_TRACE(f.key);
+        Navigate(phosphor, "ListBoxOptical", f.panel);
+        messages.boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(FocusOn(&window, Find<QWidget>(phosphor, f.key)));
+        TypeInto(phosphor, f.key, QString("#Known") + f.key);
+        KeyToFocus(Qt::Key_Tab);
+        EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+        // The peaks and widths are lists of functions that take typing, the quenching formula's fields edits.
+        auto *combo = phosphor->findChild<QComboBox *>(f.key);
+        const QLineEdit *edit = combo ? combo->lineEdit() : phosphor->findChild<QLineEdit *>(f.key);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->text().toStdString(), std::string("#Known") + f.key);
+    }
+    calculate(phosphor, 0, "");
+    ASSERT_TRUE(window.SaveProject());
+    const std::string saved = ReadFile(file);
+    for (const auto &f : fields)
+        EXPECT_NE(saved.find(std::string(f.key) + "=#Known" + f.key + ";"), std::string::npos) << f.key;
+    check("");
+    run(file, "");
+
+    // By hand, in a phosphor the medium lists: every field names its function,
+    // with blanks around the name or without.
+    for (const char *around : {"", " "}) {
+        SCOPED_TRACE(std::string("blanks: \"") + around + "\"");
+        std::vector<std::pair<std::string, std::string>> edits;
+        for (const auto &f : fields)
+            edits.emplace_back(std::string(f.key) + "=" + f.stored + ";",
+                               std::string(f.key) + "=" + around + "#Known" + f.key + around + ";");
+        beamrun_testing::WriteText(file, WithSpare(base, edits, true));
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+        check("");
+        calculate(ShowPage(window, PhosphorPageType, "Form_Phosphor"), 1, "");
+        run(file, "");
+    }
+    // A function the list lacks, in any one of the fields.
+    const std::string lacking = "Phosphor Spare: Function with name #Nowhere not found.";
+    for (const auto &f : fields) {
+        SCOPED_TRACE(f.key);
+        beamrun_testing::WriteText(
+            file, WithSpare(base, {{std::string(f.key) + "=" + f.stored + ";", std::string(f.key) + "=#Nowhere;"}}, true));
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+        check(lacking);
+        calculate(ShowPage(window, PhosphorPageType, "Form_Phosphor"), 1, lacking);
+        run(file, lacking);
     }
 }

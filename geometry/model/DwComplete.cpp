@@ -52,17 +52,17 @@ void DwgComplete::Clear(int level) {
 }
 
 void DwgComplete::ResetEditorSwitches() {
-    ShowPoints = true;
-    MarkNearPoints = false;
-    PointsPickable = true;
-    ObjectsPickable = true;
-    ShowPointIds = false;
-    ShowObjectIds = false;
-    ShowLeftSide = true;
-    ShowRightSide = true;
-    AlignToGrid = false;
-    ShownInfo = 0;
-    ColourGridsByMaterial = false;
+    ShowPoints = editor_switches::ShowPoints;
+    MarkNearPoints = editor_switches::MarkNearPoints;
+    PointsPickable = editor_switches::PointsPickable;
+    ObjectsPickable = editor_switches::ObjectsPickable;
+    ShowPointIds = editor_switches::ShowPointIds;
+    ShowObjectIds = editor_switches::ShowObjectIds;
+    ShowLeftSide = editor_switches::ShowLeftSide;
+    ShowRightSide = editor_switches::ShowRightSide;
+    AlignToGrid = editor_switches::AlignToGrid;
+    ShownInfo = editor_switches::ShownInfo;
+    ColourGridsByMaterial = editor_switches::ColourGridsByMaterial;
 }
 
 bool DwgComplete::IsEmpty() const {

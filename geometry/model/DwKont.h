@@ -147,11 +147,11 @@ class DwgKontur : public DwgFlags {
     // Blocks page and display switches.
     QString ActiveMaterial;
     QString ActiveFeature;
-    std::uint16_t ShownInfo = 0;
+    std::uint16_t ShownInfo = editor_switches::ShownInfo;
     bool HintsOn = false;
     bool MaterialPattern = false;
     bool HatchSelected = false;
-    bool ColourGridsByMaterial = false;
+    bool ColourGridsByMaterial = editor_switches::ColourGridsByMaterial;
     int MosaicSize = 8;
     QImage HatchBitmap;
     // Grids page: the block being edited, the grid copy in progress, the node view.

@@ -3,6 +3,7 @@
 #include "foundation/ColorType.h"
 #include "foundation/Utils.h"
 #include "geometry/model/EditorServices.h"
+#include "geometry/model/EditorSwitches.h"
 #include "geometry/model/GrdParam.h"
 
 #include <QBrush>
@@ -156,14 +157,14 @@ class DwgMain {
     float YScale = 1.0f;
     std::uint8_t CurrentFrame = 1;
     bool ShowOtherFrames = false;
-    bool ShowRightSide = true;
-    bool ShowLeftSide = true;
+    bool ShowRightSide = editor_switches::ShowRightSide;
+    bool ShowLeftSide = editor_switches::ShowLeftSide;
     std::int32_t AxisSnapPixels = 8;
     bool ShowAxisSnapBand = true;
     std::uint8_t ViewMode = 0;
     std::uint8_t CurrentColour = 0;
     std::uint8_t CurrentWidth = 0;
-    bool AlignToGrid = false;
+    bool AlignToGrid = editor_switches::AlignToGrid;
     bool DuplicateCheck = true;
     std::int32_t ChangeCount = 0;
     bool UndoPending = true;
@@ -193,8 +194,8 @@ class DwgMain {
     // and the block grids (Grids page).
     int GridContrast = 30;
     int GridsContrast = 100;
-    bool ShowObjectIds = false;
-    bool ShowPointIds = false;
+    bool ShowObjectIds = editor_switches::ShowObjectIds;
+    bool ShowPointIds = editor_switches::ShowPointIds;
     bool IdsPending = false;
     std::uint32_t LastRedrawTime = 0;
     PixelRect ClipRect;

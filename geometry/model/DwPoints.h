@@ -53,11 +53,11 @@ class DwgPoints : public DwgMaterials {
     int PointSize = 3;
     int PointWidth = 2;
     int LineMark = 8;
-    bool ShowPoints = true;
+    bool ShowPoints = editor_switches::ShowPoints;
     bool ShowAuxiliary = true;
-    bool MarkNearPoints = false;
-    bool ObjectsPickable = true;
-    bool PointsPickable = true;
+    bool MarkNearPoints = editor_switches::MarkNearPoints;
+    bool ObjectsPickable = editor_switches::ObjectsPickable;
+    bool PointsPickable = editor_switches::PointsPickable;
     QString SelectedPoints;
     std::uint16_t HoveredPoint = 0;
     // Screen pixels around the hovered point within which it stays hovered.

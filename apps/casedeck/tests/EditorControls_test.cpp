@@ -5,6 +5,7 @@
 #include "apps/casedeck/CasedeckWindow.h"
 #include "apps/casedeck/tests/EditorDriving.h"
 #include "apps/casedeck/tests/ShellTesting.h"
+#include "geometry/model/DwComplete.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
 
@@ -363,13 +365,18 @@ TEST_F(EditorControls, BackFromTheGridsPageAClickPicksAsTheFilterButtonsShow) {
     EXPECT_EQ(messages.boxes, std::vector<std::string>{});
 }
 
-// A new casedeck window's editor starts with the buttons a new drawing has,
-// whatever the last editor over the same geometry library left: points shown
-// and picked, no ids drawn.
+// A new casedeck window's editor starts with the switches a new drawing has,
+// whatever the last editor over the same geometry library left: each button and
+// box shows what a drawing made afresh holds, and a click picks as it says.
 TEST_F(EditorControls, ANewWindowsEditorStartsAsANewDrawingHasIt) {
-    Press(editor, "SpeedButtonObjId");
-    Press(editor, "SpeedButtonShowPoints");
+    for (const char *name : {"SpeedButtonMarkNearPoints", "SpeedButtonPointId", "SpeedButtonObjId",
+                             "SpeedButtonSelPointsOnly", "SpeedButtonShowPoints"})
+        Press(editor, name);
     ASSERT_FALSE(Find<QAbstractButton>(editor, "SpeedButtonShowPoints")->isChecked());
+    box = EditorPageByClick(editor, 2);
+    auto *material = Find<QCheckBox>(editor, "CheckBoxMaterialInGrids");
+    QTest::mouseClick(material, Qt::LeftButton, {}, QPoint(6, material->height() / 2));
+    ASSERT_TRUE(material->isChecked());
     CloseDiscarding();
 
     CasedeckWindow second{libraries};
@@ -380,8 +387,15 @@ TEST_F(EditorControls, ANewWindowsEditorStartsAsANewDrawingHasIt) {
     editor = ShowPage(second, 1, "FormGeomMain");
     ASSERT_NE(editor, nullptr);
     box = EditorPageByClick(editor, 0);
-    EXPECT_TRUE(Find<QAbstractButton>(editor, "SpeedButtonShowPoints")->isChecked());
-    EXPECT_FALSE(Find<QAbstractButton>(editor, "SpeedButtonObjId")->isChecked());
+    const auto fresh = std::make_unique<DwgComplete>(nullptr, nullptr);
+    const struct {
+        const char *name;
+        bool on;
+    } shown[] = {{"SpeedButtonShowPoints", fresh->ShowPoints},      {"SpeedButtonMarkNearPoints", fresh->MarkNearPoints},
+                 {"SpeedButtonPointId", fresh->ShowPointIds},      {"SpeedButtonObjId", fresh->ShowObjectIds},
+                 {"SpeedButtonSelPointsOnly", !fresh->ObjectsPickable}, {"SpeedButtonSelLinesOnly", !fresh->PointsPickable}};
+    for (const auto &b : shown) EXPECT_EQ(Find<QAbstractButton>(editor, b.name)->isChecked(), b.on) << b.name;
+    EXPECT_EQ(Find<QCheckBox>(editor, "CheckBoxMaterialInGrids")->isChecked(), fresh->ColourGridsByMaterial);
     View().Click(0.4, 0.1);
     EXPECT_EQ(SelectedKind(), QStringLiteral("Point"));
     second.close();

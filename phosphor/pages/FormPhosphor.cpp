@@ -325,17 +325,19 @@ QWidget *TForm_Phosphor::BuildNavigation() {
         TPhosphor *p = SelectedPhosphor();
         if (!p)
             return;
-        // Only tables that are functions of the temperature go out of date.
-        auto chosenFunction = [this](std::initializer_list<const char16_t *> keys) {
-            for (const char16_t *key : keys)
-                if (ICOMBOBOX *combo = module.registry.FindComboBox(key))
-                    if (combo->combo && combo->combo->ItemIndex() >= 0)
-                        return true;
-            return false;
+        // Only tables that are functions of the temperature go out of date: those
+        // a user function describes, and those whose numbers one gives.
+        auto namesFunction = [p](std::initializer_list<const char16_t *> keys) {
+            std::u16string value;
+            return std::any_of(keys.begin(), keys.end(), [&](const char16_t *key) {
+                return p->params.GetParam(key, value) && value.starts_with(u'#');
+            });
         };
         const int emission = DescriptionIndex(1);
-        if (emission == 1 || (emission == 0 && chosenFunction({u"EmSpD1", u"EmSpD2", u"EmSpMax"})))
+        if (emission == 1 || (emission == 0 && namesFunction({u"EmSpD1", u"EmSpD2", u"EmSpMax"})))
             MarkStale(1);
+        if (DescriptionIndex(2) == 1 && namesFunction({u"QEffNu0", u"QEffT1", u"QEffT2"}))
+            MarkStale(2);
         const PhosphorDescriptions d = Descriptions();
         if (d.scattering == 0)
             MarkStale(3);
@@ -348,7 +350,7 @@ QWidget *TForm_Phosphor::BuildNavigation() {
         if (DescriptionIndex(7) == 1)
             MarkStale(7);
         const int absorption = DescriptionIndex(10);
-        if (absorption == 1 || (absorption == 0 && chosenFunction({u"AbsCfMax", u"AbsCfD1", u"AbsCfD2"})))
+        if (absorption == 1 || (absorption == 0 && namesFunction({u"AbsCfMax", u"AbsCfD1", u"AbsCfD2"})))
             MarkStale(10);
     });
     connect(buttonCalculateAll, &QPushButton::clicked, this, [this] { CalculateAllProperties(); });

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QStatusBar>
+#include <qcustomplot.h>
 
 #include <string>
 #include <utility>
@@ -333,6 +334,13 @@ TEST_F(VolumeFraction, EachFieldTheRunReadsAsANumberOrAFunctionTakesOneOnEveryRo
         ASSERT_NE(edit, nullptr);
         EXPECT_EQ(edit->text().toStdString(), std::string("#Known") + f.key);
     }
+    calculate(phosphor, 0, "");
+    // The functions read the temperature: a new one leaves the three tables out of date.
+    ASSERT_NO_FATAL_FAILURE(FocusOn(&window, Find<QWidget>(phosphor, "Temperature")));
+    TypeInto(phosphor, "Temperature", "350");
+    KeyToFocus(Qt::Key_Tab);
+    for (const char *chart : {"ChartEmissSpectrum", "ChartAbsIndPart", "ChartQuantEff"})
+        EXPECT_EQ(Find<QCustomPlot>(phosphor, chart)->graph(0)->pen().color(), QColor(0xC0, 0xC0, 0xC0)) << chart;
     calculate(phosphor, 0, "");
     ASSERT_TRUE(window.SaveProject());
     const std::string saved = ReadFile(file);

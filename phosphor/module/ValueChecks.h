@@ -11,8 +11,9 @@ class Wstring_base;
 
 // The values of the phosphor and conversion panels as they are stored in a
 // phosphor's parameter string and in the media's common settings. Each field
-// takes a number within its range or, where the panel offers user functions, a
-// function name as the Functions library names them ("#Peak"; the test spectrum
+// takes a number within its range or, where the run reads one there (for a
+// phosphor, TPhosphor::TakesUserFunction), a function name as the Functions
+// library names them ("#Peak", blanks around it not read; the test spectrum
 // with its list's arguments, "#Blue(wl,T)"); an empty field has no value. A refusal names the field
 // by its caption, as the page shows it ("Np, 1/cm³: "abc" is not a number.").
 // The ranges are those that the model's builders and the slab test accept, so a

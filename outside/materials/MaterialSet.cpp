@@ -38,12 +38,6 @@ std::u16string SectionError(const std::string &section, const std::string &reaso
     return platform::Utf8ToUtf16("Section " + section + " cannot be read: " + reason);
 }
 
-std::string WithoutCr(std::string line) {
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return line;
-}
-
 }  // namespace
 
 bool FindPair(const std::string &line, const std::string &key, std::string &value) {

@@ -1958,7 +1958,9 @@ TEST_F(GeometryEditorTest, ExportSegmentsWritesEveryEdgeAsChords) {
             const Chord &s = c.chords[i];
             EXPECT_NEAR(std::hypot(s.x1 - c.xc, s.y1 - c.yc), c.r, 1e-5);
             EXPECT_NEAR(std::hypot(s.x2 - c.xc, s.y2 - c.yc), c.r, 1e-5);
-            if (i > 0) EXPECT_TRUE(near(s.x1, c.chords[i - 1].x2) && near(s.y1, c.chords[i - 1].y2)) << i;
+            if (i > 0) {
+                EXPECT_TRUE(near(s.x1, c.chords[i - 1].x2) && near(s.y1, c.chords[i - 1].y2)) << i;
+            }
             length += std::hypot(s.x2 - s.x1, s.y2 - s.y1);
         }
         EXPECT_LT(1 - length / (c.r * c.angle), 0.01);
@@ -2148,7 +2150,9 @@ TEST_F(GeometryEditorTest, AToolsHintShowsBesideTheRestingCursor) {
             hidden = hidden || !hint->isVisible();
             return hint->isVisible() && hint->text() == QLatin1String(t.hint);
         }, 10000)) << hint->text().toStdString();
-        if (!first) EXPECT_FALSE(hidden);
+        if (!first) {
+            EXPECT_FALSE(hidden);
+        }
         EXPECT_EQ(hint->pos(), page->mapFromGlobal(at) + QPoint(16, 16));
         EXPECT_FALSE(QToolTip::isVisible());
     }

@@ -37,7 +37,7 @@ function(lucidra_add_gtest target)
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS ${label}
-                   TIMEOUT 300
+                   TIMEOUT ${LUCIDRA_TEST_TIMEOUT}
                    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                    ${lock})
 endfunction()

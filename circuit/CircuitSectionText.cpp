@@ -194,6 +194,13 @@ class ElectricReader {
                                                   Number(nNodes) + (nNodes == 1 ? u" node." : u" nodes."));
             if (const auto why = ElementFault(element, pairs))
                 return Fail(line->number, *why);
+            if (element.kind == 6) {
+                if (supplyLine != 0)
+                    return Fail(line->number, u"the element is a second supply (kind 6), as the element of line " +
+                                                  Number(supplyLine) +
+                                                  u" is; a circuit holds one supply, so make this one a source (kind 5).");
+                supplyLine = line->number;
+            }
             out.elements.push_back(element);
         }
         if (!Count(u"node-source", nSources, u"element", nElements))
@@ -230,6 +237,12 @@ class ElectricReader {
         if (const NumberedLine *more = Next())
             return Fail(more->number, u"the node-source count is " + Number(nSources) +
                                           u", but more lines follow before %END.");
+        // The circuit is driven through its one supply, which the editor keeps
+        // and draws; a section without nodes holds no circuit at all, as a
+        // project without the section, and takes the editor's new one.
+        if (supplyLine == 0 && nNodes > 0)
+            return Fail(lines.front().number - 1,
+                        u"the circuit has no supply: no element is of kind 6, and every circuit holds exactly one.");
         return 0;
     }
 
@@ -239,6 +252,8 @@ class ElectricReader {
     std::size_t at = 0;
     // The line of the last count read: a count the body does not hold is named there.
     int countLine = 0;
+    // The line of the supply, the element of kind 6; 0 before it.
+    int supplyLine = 0;
 
     int Fail(int line, const std::u16string &cause) {
         fault = {line, cause};

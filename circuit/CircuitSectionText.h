@@ -66,6 +66,8 @@ struct ElectricRecords {
     std::vector<ElectricElement> elements;
     std::vector<ElectricSource> sources;
 };
+// A circuit holds exactly one supply (kind 6), as the editor keeps it; a
+// section without nodes holds no circuit and is taken as none.
 // 0; 3 no version line or damaged records, 4 a version above 6 (fault set for both).
 int ParseElectric(const std::vector<NumberedLine> &lines, ElectricRecords &out, SectionFault &fault);
 

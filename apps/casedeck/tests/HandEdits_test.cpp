@@ -1590,8 +1590,9 @@ TEST_F(ExampleCasedeck, ARunSettingGivenTwiceIsNamedWithBothLines) {
 // page, checked and saved, and run by beamrun on the edited and on the saved
 // file alike. What the circuit cannot hold (a second element between two
 // nodes, as a capacitor across the die; counts one off; a node or kind that
-// does not exist; a loop; a direction of 0; two grounds on a node) is refused by the open and by
-// beamrun at the same line for the same cause, and the file stays as it was.
+// does not exist; a loop; a direction of 0; two grounds on a node; no supply or
+// a second one) is refused by the open and by beamrun at the same line for the
+// same cause, and the file stays as it was.
 TEST_F(HandEditedProject, CircuitEditedByHandIsTakenOrRefusedAsBeamrunTakesIt) {
     window.show();
     std::string example;
@@ -1643,8 +1644,6 @@ TEST_F(HandEditedProject, CircuitEditedByHandIsTakenOrRefusedAsBeamrunTakesIt) {
          "4 3 4  4 1 2 0 1 c=0.01\nA= W= F= R=", ""},
         {"a source", added(true, "4 3 4  5 1 1 0 1 c=10\nA=1 W=50 F= R=2"), "  4: V=1  ( 4-3 )",
          "4 3 4  5 1 1 0 1 c=10\nA=1 W=50 F= R=2", ""},
-        {"a second supply", added(true, "4 1 4  6 1 1 0 1 c=\nA=3 W=50 F= R=2"), "  4: V=3  ( 4-1 )",
-         "4 1 4  6 1 1 0 1 c=\nA=3 W=50 F= R=2", ""},
         {"a lock", added(true, "4 3 4  7 1 2 0 1 c=5\nA= W= F= R="), "  4: T=5  ( 4-3 )",
          "4 3 4  7 1 2 0 1 c=5\nA= W= F= R=", ""},
         {"the die written from its higher node", circuit(false, die, "3 3 1  3 -1 2 1 1 c=RoyalBlue\nA= W= F= R=\n"),
@@ -1731,6 +1730,20 @@ TEST_F(HandEditedProject, CircuitEditedByHandIsTakenOrRefusedAsBeamrunTakesIt) {
     const std::string loop = added(false, "4 3 3  1 1 2 0 1 c=10\nA= W= F= R=");
     const std::string noDirection = circuit(false, "1 1 2  6 1 1 0 1", "1 1 2  6 0 1 0 1");
     const std::string twoGrounds = circuit(false, ground, "2\n1 1 0 A=0.0 F=50 R=2 T=0.0\n2 1 0 A=0.0 F=50 R=2 T=0.0\n");
+    // The supply's record deleted with its count fixed, with the currents from
+    // the circuit and with currents set by hand; its nodes deleted; every
+    // element deleted; a second supply.
+    const std::string noSupply = circuit(false, supply, "2\n");
+    const std::string noSupplyByHand = EditedAfter(example, "\n%Electric", supply, "2\n");
+    const std::string supplyNodesGone = circuit(false, nodes, "\n1\n3 8.0000e-01 6.0000e-01 0\n");
+    const std::string noElements = [&] {
+        std::string text = driven;
+        const std::size_t from = text.find(supply), to = text.find(ground, from);
+        return text.replace(from, to - from, "0\n");
+    }();
+    const std::string secondSupply = added(true, "4 1 4  6 1 1 0 1 c=\nA=3 W=50 F= R=2");
+    const std::string noSupplyCause =
+        "the circuit has no supply: no element is of kind 6, and every circuit holds exactly one.";
     const auto lineOf = [](const std::string &text, const std::string &what) {
         return LineOf(text, "\n%Electric", what);
     };
@@ -1755,6 +1768,14 @@ TEST_F(HandEditedProject, CircuitEditedByHandIsTakenOrRefusedAsBeamrunTakesIt) {
          "the element's direction 0 is neither 1 nor -1."},
         {"two grounds on a node", twoGrounds, lineOf(twoGrounds, "2 1 0 A="),
          "node 1 holds the source of line " + lineOf(twoGrounds, "1 1 0 A=") + " already; a node holds one source."},
+        {"no supply", noSupply, lineOf(noSupply, "%Electric"), noSupplyCause},
+        {"no supply, currents set by hand", noSupplyByHand, lineOf(noSupplyByHand, "%Electric"), noSupplyCause},
+        {"no element at all", noElements, lineOf(noElements, "%Electric"), noSupplyCause},
+        {"the supply's nodes deleted", supplyNodesGone, lineOf(supplyNodesGone, "1 1 2  6"),
+         "the element names node 2, but the section has 1 node."},
+        {"a second supply", secondSupply, lineOf(secondSupply, "4 1 4  6"),
+         "the element is a second supply (kind 6), as the element of line " + lineOf(secondSupply, "1 1 2  6") +
+             " is; a circuit holds one supply, so make this one a source (kind 5)."},
     };
     for (const auto &c : refused) {
         SCOPED_TRACE(c.name);
@@ -1765,8 +1786,38 @@ TEST_F(HandEditedProject, CircuitEditedByHandIsTakenOrRefusedAsBeamrunTakesIt) {
         EXPECT_NE(boxes.find("\n%Electric: " + said), std::string::npos) << boxes;
         EXPECT_EQ(ReadFile(file), c.text);
         ExpectRunRefuses(file, {"Error: Failed to read section %Electric. " + said});
+        const beamrun_testing::Run alone = beamrun_testing::RunBeamrun({"--no-progress", "--circuit", file});
+        EXPECT_EQ(alone.status, 1) << alone.output;
+        EXPECT_NE(alone.output.find(said), std::string::npos) << alone.output;
         messages.boxes.clear();
         dialogs.boxes.clear();
+    }
+
+    // Nothing drawn, with currents set by hand: no circuit, as a project without
+    // the section; the editor's new circuit is shown and saved, and the figures
+    // stay.
+    const std::string empty = [&] {
+        std::string text = example;
+        const std::size_t from = text.find("\n%Electric\n") + 1, to = text.find("%LedLinking", from);
+        return text.replace(from, to - from, "%Electric\nVersion=6\n0\n0\n0\n%END\n");
+    }();
+    {
+        const std::string file = Write("taken.kvr", empty), runFile = Write("taken run.kvr", empty);
+        std::string boxes;
+        ASSERT_TRUE(Open(file, &boxes));
+        EXPECT_EQ(boxes, "");
+        auto *list = Find<QListWidget>(page, "ListBox1");
+        ASSERT_EQ(list->count(), 1);
+        EXPECT_EQ(list->item(0)->text().toStdString(), "  1: V=220  ( 2-1 )");
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        EXPECT_EQ(window.statusBar()->currentMessage(), "The project passed the check.");
+        ASSERT_TRUE(window.SaveProject());
+        const std::string section(platform::SectionStretch(ReadFile(file), "%Electric"));
+        EXPECT_NE(section.find("\n1\n1 1 2  6 1 2 1 1 c=\nA=220 W=50 F= R=2\n0\n%END"), std::string::npos) << section;
+        const beamrun_testing::Run edited = Beamrun(runFile), resaved = Beamrun(file);
+        EXPECT_EQ(edited.status, 0) << edited.output;
+        EXPECT_NE(SummaryOf(edited.output), "") << edited.output;
+        EXPECT_EQ(SummaryOf(resaved.output), SummaryOf(edited.output)) << resaved.output;
     }
     EXPECT_TRUE(window.close());
 }

@@ -726,19 +726,47 @@ TEST_F(SolverRunOnExample, NoToADamagedProjectLeavesThePagesAsTheyWere) {
 }
 
 // A run whose results could not be written is not started: the box names the
-// file in the way, and the project's folder is left as it was.
+// file in the way and the status says the run was not run, and the project's
+// folder is left as it was. A result name that is a symbolic link to the
+// project under another of its names says the link's own target and that it
+// is the project.
 TEST_F(SolverRunOnExample, ResultsThatCannotBeWrittenStopTheRunBeforeItStarts) {
-    // Root writes into a read-only folder: a folder in the file's way stops anyone.
-    const std::string inTheWay = folder.File("blue_white.ffr");
-    std::filesystem::create_directory(inTheWay);
+    const std::string rays = folder.File("blue_white_rtr.cgs");
+    std::filesystem::create_directory(folder.File("real"));
+    const std::string sameFile = folder.File("real/lamp.kvr");
+    const struct {
+        const char *name;
+        std::string inTheWay;
+        std::function<void()> plant;
+        std::string cause;
+    } cases[] = {
+        // Root writes into a read-only folder: a folder in the file's way stops anyone.
+        {"a folder", folder.File("blue_white.ffr"),
+         [&] { std::filesystem::create_directory(folder.File("blue_white.ffr")); }, "Is a directory"},
+        {"a symbolic link to the project's other name", rays,
+         [&] {
+             std::filesystem::create_hard_link(project, sameFile);
+             std::filesystem::create_symlink("real/lamp.kvr", rays);
+         },
+         "it is a symbolic link to real/lamp.kvr, which is the project " + project},
+    };
     ASSERT_NO_FATAL_FAILURE(Open());
-    ClickButton(solver.page, "ButtonRun");
-    EXPECT_EQ(messages.boxes, Lines{"The results cannot be written beside the project, so nothing was run:\n" +
-                                    inTheWay + ": Is a directory"});
-    EXPECT_TRUE(solver.RunEnabled());
-    EXPECT_EQ(solver.Log().find("Project Filename:"), std::string::npos) << solver.Log();
-    EXPECT_TRUE(std::filesystem::is_directory(inTheWay));
-    EXPECT_FALSE(std::filesystem::exists(folder.File("blue_white_rtr.cgs")));
+    const std::string projectBytes = ReadFile(project);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.plant();
+        messages.boxes.clear();
+        ClickButton(solver.page, "ButtonRun");
+        EXPECT_EQ(messages.boxes, Lines{"The results cannot be written beside the project, so nothing was run:\n" +
+                                        c.inTheWay + ": " + c.cause});
+        EXPECT_EQ(solver.Status(), "not run: the results cannot be written");
+        EXPECT_TRUE(solver.RunEnabled());
+        EXPECT_EQ(solver.Log().find("Project Filename:"), std::string::npos) << solver.Log();
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(c.inTheWay)));
+        EXPECT_EQ(ReadFile(project), projectBytes);
+        EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(rays)));
+        std::filesystem::remove(c.inTheWay);
+    }
     EXPECT_TRUE(window.close());
     EXPECT_TRUE(dialogs.boxes.empty());
 }
@@ -762,6 +790,7 @@ TEST_F(SolverRunOnExample, TwoRunsOfOneProjectAreKeptApart) {
     ClickButton(solver.page, "ButtonRun");
     EXPECT_EQ(messages.boxes,
               Lines{refusal + "beamrun, process " + std::to_string(beamrun.pid) + " on " + host + nothingRun});
+    EXPECT_EQ(solver.Status(), "not run: another run is writing the results");
     EXPECT_TRUE(solver.RunEnabled());
     EXPECT_EQ(solver.Log().find("Project Filename:"), std::string::npos) << solver.Log();
     ::kill(beamrun.pid, SIGTERM);
@@ -825,6 +854,7 @@ TEST_F(SolverRunOnExample, ATakenResultsLockNameIsRefusedWithTheCause) {
                                         ".\nNothing was run: without it another run could write the results of " +
                                         project + " at the same time."})
             << solver.Log();
+        EXPECT_EQ(solver.Status(), "not run: the results lock cannot be taken");
         EXPECT_TRUE(solver.RunEnabled());
         EXPECT_EQ(solver.Log().find("Project Filename:"), std::string::npos) << solver.Log();
         struct stat after {};
@@ -862,6 +892,7 @@ TEST_F(SolverRunOnExample, AResultLinkedToTheTemperatureFileIsRefused) {
     EXPECT_EQ(messages.boxes, Lines{"The results cannot be written beside the project, so nothing was run:\n" +
                                     result + ": it is a symbolic link to " + start + ", which the run reads"})
         << solver.Log();
+    EXPECT_EQ(solver.Status(), "not run: the results cannot be written");
     EXPECT_EQ(solver.Log().find("Project Filename:"), std::string::npos) << solver.Log();
     EXPECT_TRUE(std::filesystem::is_symlink(result));
     EXPECT_EQ(ReadFile(start), "earlier temperatures");

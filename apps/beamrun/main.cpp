@@ -212,6 +212,9 @@ void OnBrokenPipe(int) {
 bool OnCircuitProgress(std::int32_t step) {
     if (display && step >= 0)
         display->Progress(TMessageDisplay::CircuitStage, step);
+    // The loop ends here: its results are the ones so far.
+    if (interrupts != 0)
+        loopStopped = true;
     return interrupts == 0;
 }
 

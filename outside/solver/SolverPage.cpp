@@ -664,6 +664,11 @@ void TSolverPage::RunFinished(const TRunEnd &end) {
         progressBar->setValue(100);
         labelStage->setText(TSolverRun::StageName(4));
         ShowStatus("done", false);
+    } else if (end.StoppedAfterTheResults()) {
+        // The stop found nothing left to stop: the results are the whole run's.
+        progressBar->setValue(100);
+        labelStage->setText("Stopped");
+        ShowStatus("stopped after the results were written whole: they are kept", false);
     } else if (end.stops > 0 || end.loopStopped) {
         progressBar->setValue(end.resultsKept ? std::clamp(run.LoopPercent(), 0, 100) : 0);
         progressBar->setFormat(end.resultsKept ? "stopped at %p%" : "stopped");

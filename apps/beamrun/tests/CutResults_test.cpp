@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -342,8 +343,10 @@ TEST_F(CutResults, AFailedRenameLeavesTheEarlierSet) {
 // pipe; ray tracing on several threads): the earlier set is whole again and
 // nothing else is left. Ended at the removal of a kept earlier file, after the
 // last rename, it leaves the new set whole and no kept file, and says so with
-// the list of the results before it ends by the signal.
-TEST_F(CutResults, ASignalAtTheLastRenameLeavesTheEarlierSet) {
+// the list of the results before it ends by the signal. A Ctrl-C there finds
+// nothing left to stop: the run says its results were written whole, lists
+// them, and ends as a stopped run.
+TEST_F(CutResults, ASignalDuringTheCommitLeavesOneWholeSetAndSaysWhich) {
     const std::string project = Copy(Example, "blue_white.kvr");
     const std::vector<std::string> earlierRun = {"--no-progress", "--Nray=10000", "--Nmesh=20", project};
     ASSERT_EQ(beamrun_testing::RunBeamrun(earlierRun).status, 0);
@@ -380,6 +383,42 @@ TEST_F(CutResults, ASignalAtTheLastRenameLeavesTheEarlierSet) {
                 EXPECT_NE(now.at(name), earlier.at(name)) << name;
             EXPECT_EQ(now.at("blue_white.kvr"), earlier.at("blue_white.kvr"));
         }
+    // The Ctrl-C while the removal of the kept ray file is held, let go once
+    // beamrun has taken the signal (no longer pending).
+    ASSERT_EQ(beamrun_testing::RunBeamrun(earlierRun).status, 0);
+    const std::map<std::string, std::string> earlier = Contents();
+    const std::string gate = (fs::temp_directory_path() / ("kept-gate-" + std::to_string(::getpid()))).string();
+    platform::testing::RenameFaultSettings held = {names[0] + ".earlier-*"};
+    held.onUnlink = true;
+    held.gate = gate;
+    const beamrun_testing::Started started = beamrun_testing::StartBeamrun(
+        {"--no-progress", "--threads=4", "--Nray=20000", "--Nmesh=20", project},
+        platform::testing::RenameFaultEnvironment({held}));
+    ASSERT_GT(started.pid, 0);
+    const auto waitFor = [](const std::function<bool()> &ready) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!ready() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return ready();
+    };
+    ASSERT_TRUE(waitFor([&] { return fs::exists(gate); })) << ReadText(started.log);
+    ::kill(started.pid, SIGINT);
+    const std::string status = "/proc/" + std::to_string(started.pid) + "/status";
+    EXPECT_TRUE(waitFor([&] {
+        const std::string text = ReadText(status);
+        const std::size_t at = text.find("\nShdPnd:\t");
+        return at != std::string::npos && (std::stoull(text.substr(at + 9, 16), nullptr, 16) & (1ull << (SIGINT - 1))) == 0;
+    }));
+    fs::remove(gate);
+    const beamrun_testing::Run stopped = beamrun_testing::Finish(started);
+    EXPECT_EQ(stopped.status, 1) << stopped.output;
+    EXPECT_NE(stopped.output.find("\nStopped by the user after the results were written whole; they are kept.\n" + list),
+              std::string::npos)
+        << stopped.output;
+    const std::map<std::string, std::string> now = Contents();
+    EXPECT_EQ(now.size(), earlier.size()) << stopped.output;
+    for (const std::string &name : names)
+        EXPECT_NE(now.at(name), earlier.at(name)) << name;
 }
 
 // --circuit over the results of an earlier circuit run: a copy of the project

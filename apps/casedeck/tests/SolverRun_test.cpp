@@ -9,6 +9,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/SectionText.h"
 #include "platform/testing/FileSizeLimit.h"
+#include "platform/testing/RenameFault.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -245,6 +246,53 @@ TEST_F(SolverRunOnExample, UnsavedEditsAreSavedThroughTheHubBeforeTheRun) {
 
 // Stop ends the pass and keeps what it traced, as beamrun's first Ctrl-C does;
 // the bar and the status then say the same.
+// A Stop while the run's results are committed (the removal of the kept
+// earlier ray file held until the Stop is pressed) finds nothing left to stop:
+// the page says the results were written whole and lists them, and they are
+// the new run's.
+TEST_F(SolverRunOnExample, AStopWhileTheResultsAreCommittedSaysTheyAreWhole) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    solver.Apply("10000", "2");
+    ASSERT_TRUE(window.SaveProject());
+    ASSERT_NO_FATAL_FAILURE(Run());
+    ASSERT_EQ(solver.Status(), "done") << solver.Log();
+    const std::string rays = folder.File("blue_white_rtr.cgs");
+    const std::string earlierRays = ReadFile(rays);
+    solver.Apply("12000", "2");
+    ASSERT_TRUE(window.SaveProject());
+    const std::string gate = folder.File("gate");
+    platform::testing::RenameFaultSettings held = {"blue_white_rtr.cgs.earlier-*"};
+    held.onUnlink = true;
+    held.gate = gate;
+    // The fault of the environment's form, read by this process's hook.
+    const std::vector<std::string> environment = platform::testing::RenameFaultEnvironment({held});
+    const std::string fault = environment[1].substr(environment[1].find('=') + 1);
+    ASSERT_EQ(::setenv("LUCIDRA_RENAME_FAULT", fault.c_str(), 1), 0);
+    ClickButton(solver.page, "ButtonRun");
+    const bool reached = QTest::qWaitFor([&] { return std::filesystem::exists(gate); }, RunTimeoutMs);
+    if (reached) {
+        ClickButton(solver.page, "ButtonStop");
+        std::filesystem::remove(gate);
+    }
+    ASSERT_TRUE(solver.WaitForRunEnd());
+    ::unsetenv("LUCIDRA_RENAME_FAULT");
+    ASSERT_TRUE(reached) << solver.Log();
+    EXPECT_EQ(platform::testing::RenameFault::Met(), 1);
+    EXPECT_EQ(solver.Status(), "stopped after the results were written whole: they are kept");
+    EXPECT_NE(solver.Log().find("\nStopped by the user after the results were written whole; they are kept."),
+              std::string::npos)
+        << solver.Log();
+    EXPECT_EQ(Find<QListWidget>(solver.page, "ResultFiles")->count(), 3);
+    EXPECT_EQ(Find<QProgressBar>(solver.page, "ProgressBar")->value(), 100);
+    ExpectResultFiles(project);
+    EXPECT_NE(ReadFile(rays), earlierRays);
+    for (const auto &entry : std::filesystem::directory_iterator(folder.File("")))
+        EXPECT_EQ(entry.path().filename().string().find(".earlier-"), std::string::npos) << entry.path();
+    EXPECT_TRUE(messages.boxes.empty());
+    dialogs.answer = MrNo;
+    EXPECT_TRUE(window.close());
+}
+
 TEST_F(SolverRunOnExample, ExitIsRefusedWhileARunGoesOnAndStopKeepsThePassSoFar) {
     ASSERT_NO_FATAL_FAILURE(Open());
     solver.Apply("10000000", "2");

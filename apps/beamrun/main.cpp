@@ -95,8 +95,9 @@ void SayResultsAtSignal(int signal) {
             if (barAtSignal)
                 WriteOut("\r\033[K");
             WriteOut(signal == SIGINT    ? "Stopped by the user"
+                     : signal == SIGTERM ? "Ended by SIGTERM"
                      : signal == SIGHUP  ? "Ended by SIGHUP"
-                                         : "Ended by SIGTERM");
+                                         : "Ended by a signal");
             WriteOut(" after these results were written whole; they are kept.\nResults:\n");
             said = true;
         }

@@ -158,9 +158,14 @@ void RemoveHeld() {
     DoDuties(removing, [](int state) { return state == HeldLock; });
 }
 
+std::atomic<void (*)(int)> lastWord{nullptr};
+
 void OnEndingSignal(int signal) {
     const int saved = errno;
     RemoveHeld();
+    // The sets are settled one way or the other by now: the program may say which.
+    if (void (*say)(int) = lastWord.load(std::memory_order_acquire))
+        say(signal);
     struct sigaction ending {};
     ending.sa_handler = SIG_DFL;
     sigemptyset(&ending.sa_mask);
@@ -194,6 +199,8 @@ void InstallHandlers() {
 }  // namespace
 
 void EndWithCleanupOn(int signal) { Install(signal); }
+
+void SetLastWordAtSignal(void (*say)(int signal)) { lastWord.store(say, std::memory_order_release); }
 
 namespace {
 

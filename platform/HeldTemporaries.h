@@ -71,6 +71,12 @@ LUCIDRA_HELD_API bool SettleGroup(int group);
 // (beamrun gives its third Ctrl-C back).
 LUCIDRA_HELD_API void EndWithCleanupOn(int signal);
 
+// A function the handler of an ending signal calls after its duties, just
+// before the process ends by the signal: the program's last word, once every
+// result set is back or left new. It must be async-signal-safe (stat, write).
+// nullptr: none.
+LUCIDRA_HELD_API void SetLastWordAtSignal(void (*say)(int signal));
+
 // Removes the leftovers of processes that are gone: the entries of folder
 // named "<stem><pid>-<n>" whose pid names no running process. A leftover of a
 // running process (this one included) stays.

@@ -116,13 +116,24 @@ std::string TResultFiles::LinkRefusal(const std::string &suffix, const std::vect
     // write go through it.
     if (!std::filesystem::is_symlink(path, failed))
         return "";
-    const std::string leadsTo = "it is a symbolic link to ";
+    // The link's own target, as ls shows it; where it names the file by
+    // another name (a hard link of it, a link of links), that file is said too.
+    const std::filesystem::path target = std::filesystem::read_symlink(path, failed);
+    const auto leadsTo = [&](const std::string &file, const std::string &tail, const std::string &which) {
+        const std::filesystem::path named = std::filesystem::path(path).parent_path() / target;
+        if (target.empty() || target == file ||
+            named.lexically_normal() == std::filesystem::path(file).lexically_normal())
+            return "it is a symbolic link to " + file + tail;
+        return "it is a symbolic link to " + target.string() + ", which is " + which;
+    };
     for (const std::string &input : inputs)
         if (!input.empty() && SameFile(path, input))
-            return leadsTo + input + ", which the run reads";
+            return leadsTo(input, ", which the run reads",
+                           input == project ? "the project " + project : input + ", a file the run reads");
     for (const std::string &other : Suffixes())
         if (other != suffix && SameFile(path, Path(other)))
-            return leadsTo + Path(other) + ", another result of the project";
+            return leadsTo(Path(other), ", another result of the project",
+                           Path(other) + ", another result of the project");
     return "";
 }
 

@@ -29,14 +29,17 @@
 #include "platform/Utf16.h"
 #include "solver/run/BeamcoreExports.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -48,6 +51,75 @@ namespace {
 
 // The display is reached from the solver's callbacks, which carry no context.
 TMessageDisplay *display = nullptr;
+
+// The result files as they were before the run, in fixed arrays that a
+// signal's handler may read.
+struct TResultBefore {
+    char path[PATH_MAX] = {};
+    bool existed = false;
+    struct stat seen {};
+};
+constexpr int MaxResults = 8;
+TResultBefore resultsBefore[MaxResults];
+int nResultsBefore = 0;
+bool barAtSignal = false;
+
+void WriteOut(const char *text) {
+    for (std::size_t left = std::strlen(text); left > 0;) {
+        const ssize_t n = ::write(STDOUT_FILENO, text, left);
+        if (n <= 0)
+            return;
+        text += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+// The last word of a run ended by a signal. Its results, once written whole
+// (the commit settled, whether or not its kept earlier files are gone yet),
+// stay: they are listed as a stopped run lists them. A set the signal put back
+// is the earlier one, and nothing is said. Async-signal-safe.
+void SayResultsAtSignal(int signal) {
+    if (signal == SIGPIPE)
+        return;
+    bool said = false;
+    for (int i = 0; i < nResultsBefore; ++i) {
+        const TResultBefore &file = resultsBefore[i];
+        struct stat now {};
+        if (::stat(file.path, &now) != 0 || !S_ISREG(now.st_mode))
+            continue;
+        if (file.existed && now.st_dev == file.seen.st_dev && now.st_ino == file.seen.st_ino &&
+            now.st_size == file.seen.st_size && now.st_mtim.tv_sec == file.seen.st_mtim.tv_sec &&
+            now.st_mtim.tv_nsec == file.seen.st_mtim.tv_nsec)
+            continue;
+        if (!said) {
+            if (barAtSignal)
+                WriteOut("\r\033[K");
+            WriteOut(signal == SIGINT    ? "Stopped by the user"
+                     : signal == SIGTERM ? "Ended by SIGTERM"
+                     : signal == SIGHUP  ? "Ended by SIGHUP"
+                                         : "Ended by a signal");
+            WriteOut(" after these results were written whole; they are kept.\nResults:\n");
+            said = true;
+        }
+        WriteOut("  ");
+        WriteOut(file.path);
+        WriteOut("\n");
+    }
+}
+
+// Notes the result files of the project before the run for SayResultsAtSignal.
+void NoteResultsForSignals(const TResultFiles &files, bool bar) {
+    for (const std::string &suffix : TResultFiles::Suffixes()) {
+        const std::string path = files.Path(suffix);
+        if (nResultsBefore == MaxResults || path.size() >= PATH_MAX)
+            return;
+        TResultBefore &file = resultsBefore[nResultsBefore++];
+        std::memcpy(file.path, path.c_str(), path.size() + 1);
+        file.existed = ::stat(file.path, &file.seen) == 0 && S_ISREG(file.seen.st_mode);
+    }
+    barAtSignal = bar;
+    platform::SetLastWordAtSignal(SayResultsAtSignal);
+}
 // The drive the run states, for the lamp figures; the solver's message lock
 // keeps its lines in order.
 TRunDrive runDrive;
@@ -141,6 +213,9 @@ void OnBrokenPipe(int) {
 bool OnCircuitProgress(std::int32_t step) {
     if (display && step >= 0)
         display->Progress(TMessageDisplay::CircuitStage, step);
+    // The loop ends here: its results are the ones so far.
+    if (interrupts != 0)
+        loopStopped = true;
     return interrupts == 0;
 }
 
@@ -372,6 +447,7 @@ int main(int argc, char **argv) {
         std::printf("Warning: The project's run settings: %s\n", warning.c_str());
     TMessageDisplay shown(stdout, options.progress && ::isatty(STDOUT_FILENO));
     display = &shown;
+    NoteResultsForSignals(files, options.progress && ::isatty(STDOUT_FILENO));
     std::signal(SIGINT, OnInterrupt);
 
     double temperatureK = 300;
@@ -450,5 +526,6 @@ int main(int argc, char **argv) {
     if (!writeFailed)
         PrintLampFigures(files);
     std::fflush(stdout);
+    platform::SetLastWordAtSignal(nullptr);
     return end.Succeeded() ? 0 : 1;
 }

@@ -431,15 +431,9 @@ bool TSolverPage::ReadyToRun(TSolverRun::Request &request) {
         platform::CloseKeptPipeEnds();
         return false;
     };
-    const auto refuse = [&](const std::string &text) {
-        letGo();
-        LogLinesBeforeRun();
-        AddLogLine(text);
-        if (host.warn)
-            host.warn(text, "Warning");
-        return false;
-    };
-    // Said on the page only: a box has told the user why already.
+    // Every refusal ends here: "not run: <cause>" on the status line, never
+    // the "ready" that Apply left there. Said on the page only where a box
+    // has told the user why already; refuse shows the box too.
     const auto notRun = [&](const std::string &line, const QString &status) {
         letGo();
         LogLinesBeforeRun();
@@ -447,12 +441,19 @@ bool TSolverPage::ReadyToRun(TSolverRun::Request &request) {
         ShowStatus(status, true);
         return false;
     };
+    const auto refuse = [&](const std::string &text, const QString &status) {
+        notRun(text, status);
+        if (host.warn)
+            host.warn(text, "Warning");
+        return false;
+    };
     // The solver library holds one job per process, shared with the circuit page.
     if (host.canClose && !host.canClose())
-        return refuse("Computation are running.");
+        return refuse("Computation are running.", "not run: another computation is running");
     std::string project = state.ProjectFile();
     if (project.empty())
-        return refuse("The project has not been saved yet: save it before the run.");
+        return refuse("The project has not been saved yet: save it before the run.",
+                      "not run: the project was not saved");
     // As Project > Check does: a geometry that fails it cannot be meshed.
     if (host.checkProject && !host.checkProject())
         return notRun("The project did not pass the check; nothing was run.",
@@ -463,7 +464,8 @@ bool TSolverPage::ReadyToRun(TSolverRun::Request &request) {
     if (state.ProjectEditedSinceSave()) {
         // The solver reads the file, not the editors.
         if (!host.askYesNoCancel)
-            return refuse("The project has unsaved changes: save it before the run.");
+            return refuse("The project has unsaved changes: save it before the run.",
+                          "not run: the project was not saved");
         switch (host.askYesNoCancel(SaveQuestion, "Solver")) {
         case TPageHost::Yes:
             // The hub says why a save failed, or asked and was cancelled.
@@ -471,13 +473,15 @@ bool TSolverPage::ReadyToRun(TSolverRun::Request &request) {
                 return notRun("The project was not saved; nothing was run.", "not run: the project was not saved");
             project = state.ProjectFile();
             if (project.empty())
-                return refuse("The saved project file was not found; nothing was run.");
+                return refuse("The saved project file was not found; nothing was run.",
+                              "not run: the project file was not found");
             break;
         case TPageHost::No: {
             TSolverSettings saved;
             std::vector<std::string> warnings;
             if (!LoadSolverSection(saved, project, state.Section(), &warnings))
-                return refuse("The project file " + project + " cannot be read; nothing was run.");
+                return refuse("The project file " + project + " cannot be read; nothing was run.",
+                              "not run: the project file cannot be read");
             for (const std::string &warning : warnings)
                 linesBeforeRun.push_back("Warning: " + warning);
             values = saved.Values();
@@ -514,14 +518,15 @@ bool TSolverPage::ReadyToRun(TSolverRun::Request &request) {
     // Held from this check to the end of the run and its commit: another run
     // of the project's results (a beamrun, another casedeck) is refused meanwhile.
     if (const std::string refusal = TResultFiles(project).Lock(resultsLock, suffixes); !refusal.empty())
-        return refuse(refusal);
+        return refuse(refusal, resultsLock.Holder().empty() ? "not run: the results lock cannot be taken"
+                                                            : "not run: another run is writing the results");
     // A long run must not end in results that cannot be written.
     const std::vector<std::string> unwritable = TResultFiles(project).Unwritable(suffixes, {request.temperatureFile});
     if (!unwritable.empty()) {
         std::string text = "The results cannot be written beside the project, so nothing was run:";
         for (const std::string &file : unwritable)
             text += "\n" + file;
-        return refuse(text);
+        return refuse(text, "not run: the results cannot be written");
     }
     return true;
 }
@@ -659,6 +664,11 @@ void TSolverPage::RunFinished(const TRunEnd &end) {
         progressBar->setValue(100);
         labelStage->setText(TSolverRun::StageName(4));
         ShowStatus("done", false);
+    } else if (end.StoppedAfterTheResults()) {
+        // The stop found nothing left to stop: the results are the whole run's.
+        progressBar->setValue(100);
+        labelStage->setText("Stopped");
+        ShowStatus("stopped after the results were written whole: they are kept", false);
     } else if (end.stops > 0 || end.loopStopped) {
         progressBar->setValue(end.resultsKept ? std::clamp(run.LoopPercent(), 0, 100) : 0);
         progressBar->setFormat(end.resultsKept ? "stopped at %p%" : "stopped");

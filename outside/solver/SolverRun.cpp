@@ -86,6 +86,9 @@ bool TSolverRun::OnCircuitProgress(std::int32_t percent) {
     TSolverRun *run = activeRun.load();
     if (run && percent >= 0)
         QCoreApplication::postEvent(run, new ProgressEvent(percent));
+    // The loop ends here: its results are the ones so far.
+    if (run && run->stopRequested)
+        run->loopStopped = true;
     return run && !run->stopRequested;
 }
 

@@ -388,7 +388,7 @@ TEST_F(SolverLibrary, RunIsRefusedWhileAnotherComputationRuns) {
     EXPECT_EQ(boxes, std::vector<std::string>{"Computation are running."});
     EXPECT_NE(Log().find("Computation are running."), std::string::npos);
     EXPECT_TRUE(RunEnabled());
-    EXPECT_EQ(Status(), "ready");
+    EXPECT_EQ(Status(), "not run: another computation is running");
 }
 
 TEST_F(SolverLibrary, PageShowKeepsEditsNotYetAppliedAndALoadReplacesThem) {

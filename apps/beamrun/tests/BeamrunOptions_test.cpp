@@ -270,6 +270,9 @@ TEST(MessageDisplay, ContinuationLines) {
     // An opening that ends in a word or a quote keeps a blank before its closing.
     EXPECT_EQ(Shown({"Write to \"/x/l_rtr.cgs\"+", "+Error."}), "Write to \"/x/l_rtr.cgs\" Error.\n");
     EXPECT_EQ(Shown({"Calculation CRI ...+", "+Ok."}), "Calculation CRI ... Ok.\n");
+    // An error message that ends a step starts its own line, also after the progress.
+    EXPECT_EQ(Shown({"Write to \"/x/l_rtr.cgs\"+", "+Error: \"/x/l.ies\" could not be written."}),
+              "Write to \"/x/l_rtr.cgs\"\nError: \"/x/l.ies\" could not be written.\n");
     // A closing after other lines says its step again with the outcome.
     EXPECT_EQ(Shown({"Lamp:+", "other", "+Error."}), "Lamp:\nother\nLamp:Error.\n");
     EXPECT_EQ(Shown({"Open:+"}), "Open:\n");

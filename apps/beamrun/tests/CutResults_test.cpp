@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -313,13 +314,17 @@ TEST_F(CutResults, AFailedRenameLeavesTheEarlierSet) {
         const std::string failed = "Can not write file " + File(c.failing) + ": " + std::strerror(c.error) + ".";
         EXPECT_NE(run.output.find("\nError: " + failed + "\n"), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("\nThe run failed: " + failed + "\n"), std::string::npos) << run.output;
-        // The step line blames the file that failed, not the first of the set.
+        // The step line blames the file that failed, not the first of the set;
+        // a message naming another file starts its own line.
         const std::size_t step = run.output.find("\nWrite to \"");
         ASSERT_NE(step, std::string::npos) << run.output;
-        const std::string stepLine = run.output.substr(step + 1, run.output.find('\n', step + 1) - step - 1);
+        const std::size_t stepEnd = run.output.find('\n', step + 1);
+        const std::string stepLine = run.output.substr(step + 1, stepEnd - step - 1);
         EXPECT_TRUE(stepLine == "Write to \"" + File(c.failing) + "\" Error." ||
-                    stepLine.ends_with(" Error: \"" + File(c.failing) + "\" could not be written."))
-            << stepLine;
+                    (stepLine.ends_with("\"") &&
+                     run.output.substr(stepEnd + 1).starts_with("Error: \"" + File(c.failing) +
+                                                                 "\" could not be written.\n")))
+            << stepLine << "\n" << run.output;
         for (const char *claim : {"End solver: Ok.", "Results:", "Lamp figures:"})
             EXPECT_EQ(run.output.find(claim), std::string::npos) << claim << "\n" << run.output;
         EXPECT_TRUE(Contents() == before) << "the folder changed\n" << run.output;
@@ -336,10 +341,15 @@ TEST_F(CutResults, AFailedRenameLeavesTheEarlierSet) {
 // beamrun ended by a signal at the rename of its last result file, after
 // the ray file and the far field were replaced (SIGTERM, SIGHUP, a broken
 // pipe; ray tracing on several threads): the earlier set is whole again and
-// nothing else is left.
-TEST_F(CutResults, ASignalAtTheLastRenameLeavesTheEarlierSet) {
+// nothing else is left. Ended at the removal of a kept earlier file, after the
+// last rename, it leaves the new set whole and no kept file, and says so with
+// the list of the results before it ends by the signal. A Ctrl-C there finds
+// nothing left to stop: the run says its results were written whole, lists
+// them, and ends as a stopped run.
+TEST_F(CutResults, ASignalDuringTheCommitLeavesOneWholeSetAndSaysWhich) {
     const std::string project = Copy(Example, "blue_white.kvr");
-    ASSERT_EQ(beamrun_testing::RunBeamrun({"--no-progress", "--Nray=10000", "--Nmesh=20", project}).status, 0);
+    const std::vector<std::string> earlierRun = {"--no-progress", "--Nray=10000", "--Nmesh=20", project};
+    ASSERT_EQ(beamrun_testing::RunBeamrun(earlierRun).status, 0);
     const std::map<std::string, std::string> before = Contents();
     for (const int signal : {SIGTERM, SIGHUP, SIGPIPE}) {
         SCOPED_TRACE(strsignal(signal));
@@ -351,6 +361,64 @@ TEST_F(CutResults, ASignalAtTheLastRenameLeavesTheEarlierSet) {
         EXPECT_EQ(run.output.find("Results:"), std::string::npos) << run.output;
         EXPECT_TRUE(Contents() == before) << "the folder changed\n" << run.output;
     }
+    const std::string names[] = {"blue_white_rtr.cgs", "blue_white.ffr", "blue_white.ies"};
+    const std::string list = "Results:\n  " + File(names[0]) + "\n  " + File(names[1]) + "\n  " + File(names[2]) + "\n";
+    for (const int signal : {SIGTERM, SIGHUP})
+        for (const std::string &kept : names) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + " at the removal of the kept " + kept);
+            ASSERT_EQ(beamrun_testing::RunBeamrun(earlierRun).status, 0);
+            const std::map<std::string, std::string> earlier = Contents();
+            platform::testing::RenameFaultSettings fault = {kept + ".earlier-*", 0, signal};
+            fault.onUnlink = true;
+            const beamrun_testing::Run run = beamrun_testing::Finish(beamrun_testing::StartBeamrun(
+                {"--no-progress", "--threads=4", "--Nray=20000", "--Nmesh=20", project},
+                platform::testing::RenameFaultEnvironment({fault})));
+            EXPECT_EQ(run.status, 128 + signal) << run.output;
+            const std::string said = (signal == SIGTERM ? "Ended by SIGTERM" : "Ended by SIGHUP") +
+                                     std::string(" after these results were written whole; they are kept.\n") + list;
+            EXPECT_TRUE(run.output.ends_with(said)) << run.output;
+            const std::map<std::string, std::string> now = Contents();
+            EXPECT_EQ(now.size(), earlier.size()) << run.output;
+            for (const std::string &name : names)
+                EXPECT_NE(now.at(name), earlier.at(name)) << name;
+            EXPECT_EQ(now.at("blue_white.kvr"), earlier.at("blue_white.kvr"));
+        }
+    // The Ctrl-C while the removal of the kept ray file is held, let go once
+    // beamrun has taken the signal (no longer pending).
+    ASSERT_EQ(beamrun_testing::RunBeamrun(earlierRun).status, 0);
+    const std::map<std::string, std::string> earlier = Contents();
+    const std::string gate = (fs::temp_directory_path() / ("kept-gate-" + std::to_string(::getpid()))).string();
+    platform::testing::RenameFaultSettings held = {names[0] + ".earlier-*"};
+    held.onUnlink = true;
+    held.gate = gate;
+    const beamrun_testing::Started started = beamrun_testing::StartBeamrun(
+        {"--no-progress", "--threads=4", "--Nray=20000", "--Nmesh=20", project},
+        platform::testing::RenameFaultEnvironment({held}));
+    ASSERT_GT(started.pid, 0);
+    const auto waitFor = [](const std::function<bool()> &ready) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!ready() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return ready();
+    };
+    ASSERT_TRUE(waitFor([&] { return fs::exists(gate); })) << ReadText(started.log);
+    ::kill(started.pid, SIGINT);
+    const std::string status = "/proc/" + std::to_string(started.pid) + "/status";
+    EXPECT_TRUE(waitFor([&] {
+        const std::string text = ReadText(status);
+        const std::size_t at = text.find("\nShdPnd:\t");
+        return at != std::string::npos && (std::stoull(text.substr(at + 9, 16), nullptr, 16) & (1ull << (SIGINT - 1))) == 0;
+    }));
+    fs::remove(gate);
+    const beamrun_testing::Run stopped = beamrun_testing::Finish(started);
+    EXPECT_EQ(stopped.status, 1) << stopped.output;
+    EXPECT_NE(stopped.output.find("\nStopped by the user after the results were written whole; they are kept.\n" + list),
+              std::string::npos)
+        << stopped.output;
+    const std::map<std::string, std::string> now = Contents();
+    EXPECT_EQ(now.size(), earlier.size()) << stopped.output;
+    for (const std::string &name : names)
+        EXPECT_NE(now.at(name), earlier.at(name)) << name;
 }
 
 // --circuit over the results of an earlier circuit run: a copy of the project
@@ -888,9 +956,11 @@ TEST_F(CutResults, TheWarningAfterAKillAtEachCommitStepAgreesWithTheDisk) {
     }
 }
 
-// Every result name planted as a symbolic link: to the project, to another
-// result of the project, to a folder, and, in an unsteady run, to its
-// temperature file. Each run is refused before it runs, naming the cause, and
+// Every result name planted as a symbolic link: to the project (by its own
+// name, or by another name of the same file: the refusal says the link's own
+// target and that it is the project), to another result of the project, to a
+// folder, and, in an unsteady run, to its temperature file. Each run is
+// refused before it runs, naming the cause, and
 // the project, the planted links and what they lead to stay byte for byte. A
 // hard link of the project at a result's name is only a name: the run writes
 // its results, and the project stays.
@@ -904,19 +974,27 @@ TEST_F(CutResults, AResultNameLinkedToAFileTheRunReadsIsRefusedBeforeTheRun) {
     const std::vector<std::string> unsteady = {"--no-progress", "--heat=2", "--TimeMax=2", "--SaveStep=1",
                                                "--Iter=300", "--temperature-file=" + start, project};
     fs::create_directory(File("a folder"));
+    // The project under another name: the link names it so, and the refusal
+    // says that name and that it is the project.
+    fs::create_directory(File("real"));
+    fs::create_hard_link(project, File("real/lamp.kvr"));
+    const std::string leadsTo = "it is a symbolic link to ";
     const struct {
         const char *name;
         std::vector<std::string> arguments;
         std::vector<std::string> results;
         std::string to;
-        const char *cause;
+        std::string cause;
     } cases[] = {
-        {"the project", rays, {"_rtr.cgs", ".ffr", ".ies"}, project, ", which the run reads"},
-        {"another result", rays, {".ies"}, File("blue_white_rtr.cgs"), ", another result of the project"},
+        {"the project", rays, {"_rtr.cgs", ".ffr", ".ies"}, project, leadsTo + project + ", which the run reads"},
+        {"the project's other name", rays, {"_rtr.cgs", ".ies"}, "real/lamp.kvr",
+         leadsTo + "real/lamp.kvr, which is the project " + project},
+        {"another result", rays, {".ies"}, File("blue_white_rtr.cgs"),
+         leadsTo + File("blue_white_rtr.cgs") + ", another result of the project"},
         {"a result the run does not write", rays, {".ffr"}, File("blue_white_ht.cgs"),
-         ", another result of the project"},
-        {"a folder", rays, {"_rtr.cgs"}, File("a folder"), ""},
-        {"the temperature file", unsteady, {"_ht.cgs", "_nst.cgs"}, start, ", which the run reads"},
+         leadsTo + File("blue_white_ht.cgs") + ", another result of the project"},
+        {"a folder", rays, {"_rtr.cgs"}, File("a folder"), std::strerror(EISDIR)},
+        {"the temperature file", unsteady, {"_ht.cgs", "_nst.cgs"}, start, leadsTo + start + ", which the run reads"},
     };
     for (const auto &c : cases)
         for (const std::string &suffix : c.results) {
@@ -927,8 +1005,7 @@ TEST_F(CutResults, AResultNameLinkedToAFileTheRunReadsIsRefusedBeforeTheRun) {
             const std::map<std::string, std::string> before = Contents();
             const beamrun_testing::Run run = beamrun_testing::RunBeamrun(c.arguments);
             EXPECT_EQ(run.status, 1) << run.output;
-            const std::string cause = *c.cause ? "it is a symbolic link to " + c.to + c.cause
-                                               : std::string(std::strerror(EISDIR));
+            const std::string &cause = c.cause;
             EXPECT_NE(run.output.find("Error: Cannot write " + result + ": " + cause + ".\n"), std::string::npos)
                 << run.output;
             EXPECT_NE(run.output.find("Nothing was run: the results cannot be written beside the project.\n"),

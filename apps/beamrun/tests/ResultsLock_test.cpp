@@ -432,4 +432,51 @@ TEST_F(ResultsLockRoads, AnotherUsersResultsAreRefusedBeforeTheRun) {
     }
 }
 
+// The first engineer's photometric file appears in the drop folder while the
+// colleague's run traces its rays: the run's commit is refused, and every
+// message of it starts its own line, none glued to the step of the write.
+// The first one's file stays as it was, and nothing else is left.
+TEST_F(ResultsLockRoads, AnotherUsersResultMadeDuringTheRunIsSaidOnItsOwnLine) {
+    if (const std::string why = WhyNoUsers(); !why.empty())
+        GTEST_SKIP() << why;
+    constexpr int First = 47221, Colleague = 47222, Group = 47220;
+    const SharedFolder shared;
+    ASSERT_FALSE(shared.root.empty());
+    const fs::path drop = shared.root / "drop";
+    fs::create_directory(drop);
+    ASSERT_EQ(::chmod(drop.c_str(), 01777), 0);
+    const std::string project = (drop / "blue_white.kvr").string();
+    fs::copy_file(Example, project);
+    ASSERT_EQ(::chown(project.c_str(), Colleague, Group), 0);
+    ASSERT_EQ(::chmod(project.c_str(), 0664), 0);
+    const beamrun_testing::Started run = shared.StartAs(
+        Colleague, Group, 002, "beamrun", {"--threads=2", "--Nray=200000000", "--Nmesh=20", project});
+    ASSERT_GT(run.pid, 0);
+    ASSERT_TRUE(WaitFor([&] { return ReadText(run.log).find("[ray tracing ") != std::string::npos; }))
+        << ReadText(run.log);
+    const std::string photometric = (drop / "blue_white.ies").string();
+    ASSERT_EQ(beamrun_testing::Finish(shared.StartAs(First, Group, 002, "/bin/sh",
+                                                     {"-c", "echo first > '" + photometric + "'"}))
+                  .status,
+              0);
+    // A first Ctrl-C ends the pass and keeps its results: the commit comes.
+    ::kill(run.pid, SIGINT);
+    const beamrun_testing::Run ended = beamrun_testing::Finish(run);
+    EXPECT_EQ(ended.status, 1) << ended.output;
+    EXPECT_NE(ended.output.find("\nError: Can not write file " + photometric + ": the folder " + drop.string() +
+                                " lets only a file's owner replace it, and blue_white.ies belongs to uid " +
+                                std::to_string(First) + ".\n"),
+              std::string::npos)
+        << ended.output;
+    for (std::size_t at = ended.output.find("Error:"); at != std::string::npos;
+         at = ended.output.find("Error:", at + 1))
+        EXPECT_TRUE(at == 0 || ended.output[at - 1] == '\n' || ended.output.compare(at - 2, 2, ": ") == 0)
+            << ended.output.substr(ended.output.rfind('\n', at) + 1, 120);
+    std::string names;
+    for (const auto &[name, seen] : Entries(drop))
+        names += name + " ";
+    EXPECT_EQ(names, "blue_white.ies blue_white.kvr ") << ended.output;
+    EXPECT_EQ(ReadText(photometric), "first\n");
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/SectionText.h"
 #include "platform/testing/FileSizeLimit.h"
+#include "platform/testing/RenameFault.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -245,6 +246,53 @@ TEST_F(SolverRunOnExample, UnsavedEditsAreSavedThroughTheHubBeforeTheRun) {
 
 // Stop ends the pass and keeps what it traced, as beamrun's first Ctrl-C does;
 // the bar and the status then say the same.
+// A Stop while the run's results are committed (the removal of the kept
+// earlier ray file held until the Stop is pressed) finds nothing left to stop:
+// the page says the results were written whole and lists them, and they are
+// the new run's.
+TEST_F(SolverRunOnExample, AStopWhileTheResultsAreCommittedSaysTheyAreWhole) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    solver.Apply("10000", "2");
+    ASSERT_TRUE(window.SaveProject());
+    ASSERT_NO_FATAL_FAILURE(Run());
+    ASSERT_EQ(solver.Status(), "done") << solver.Log();
+    const std::string rays = folder.File("blue_white_rtr.cgs");
+    const std::string earlierRays = ReadFile(rays);
+    solver.Apply("12000", "2");
+    ASSERT_TRUE(window.SaveProject());
+    const std::string gate = folder.File("gate");
+    platform::testing::RenameFaultSettings held = {"blue_white_rtr.cgs.earlier-*"};
+    held.onUnlink = true;
+    held.gate = gate;
+    // The fault of the environment's form, read by this process's hook.
+    const std::vector<std::string> environment = platform::testing::RenameFaultEnvironment({held});
+    const std::string fault = environment[1].substr(environment[1].find('=') + 1);
+    ASSERT_EQ(::setenv("LUCIDRA_RENAME_FAULT", fault.c_str(), 1), 0);
+    ClickButton(solver.page, "ButtonRun");
+    const bool reached = QTest::qWaitFor([&] { return std::filesystem::exists(gate); }, RunTimeoutMs);
+    if (reached) {
+        ClickButton(solver.page, "ButtonStop");
+        std::filesystem::remove(gate);
+    }
+    ASSERT_TRUE(solver.WaitForRunEnd());
+    ::unsetenv("LUCIDRA_RENAME_FAULT");
+    ASSERT_TRUE(reached) << solver.Log();
+    EXPECT_EQ(platform::testing::RenameFault::Met(), 1);
+    EXPECT_EQ(solver.Status(), "stopped after the results were written whole: they are kept");
+    EXPECT_NE(solver.Log().find("\nStopped by the user after the results were written whole; they are kept."),
+              std::string::npos)
+        << solver.Log();
+    EXPECT_EQ(Find<QListWidget>(solver.page, "ResultFiles")->count(), 3);
+    EXPECT_EQ(Find<QProgressBar>(solver.page, "ProgressBar")->value(), 100);
+    ExpectResultFiles(project);
+    EXPECT_NE(ReadFile(rays), earlierRays);
+    for (const auto &entry : std::filesystem::directory_iterator(folder.File("")))
+        EXPECT_EQ(entry.path().filename().string().find(".earlier-"), std::string::npos) << entry.path();
+    EXPECT_TRUE(messages.boxes.empty());
+    dialogs.answer = MrNo;
+    EXPECT_TRUE(window.close());
+}
+
 TEST_F(SolverRunOnExample, ExitIsRefusedWhileARunGoesOnAndStopKeepsThePassSoFar) {
     ASSERT_NO_FATAL_FAILURE(Open());
     solver.Apply("10000000", "2");
@@ -726,19 +774,47 @@ TEST_F(SolverRunOnExample, NoToADamagedProjectLeavesThePagesAsTheyWere) {
 }
 
 // A run whose results could not be written is not started: the box names the
-// file in the way, and the project's folder is left as it was.
+// file in the way and the status says the run was not run, and the project's
+// folder is left as it was. A result name that is a symbolic link to the
+// project under another of its names says the link's own target and that it
+// is the project.
 TEST_F(SolverRunOnExample, ResultsThatCannotBeWrittenStopTheRunBeforeItStarts) {
-    // Root writes into a read-only folder: a folder in the file's way stops anyone.
-    const std::string inTheWay = folder.File("blue_white.ffr");
-    std::filesystem::create_directory(inTheWay);
+    const std::string rays = folder.File("blue_white_rtr.cgs");
+    std::filesystem::create_directory(folder.File("real"));
+    const std::string sameFile = folder.File("real/lamp.kvr");
+    const struct {
+        const char *name;
+        std::string inTheWay;
+        std::function<void()> plant;
+        std::string cause;
+    } cases[] = {
+        // Root writes into a read-only folder: a folder in the file's way stops anyone.
+        {"a folder", folder.File("blue_white.ffr"),
+         [&] { std::filesystem::create_directory(folder.File("blue_white.ffr")); }, "Is a directory"},
+        {"a symbolic link to the project's other name", rays,
+         [&] {
+             std::filesystem::create_hard_link(project, sameFile);
+             std::filesystem::create_symlink("real/lamp.kvr", rays);
+         },
+         "it is a symbolic link to real/lamp.kvr, which is the project " + project},
+    };
     ASSERT_NO_FATAL_FAILURE(Open());
-    ClickButton(solver.page, "ButtonRun");
-    EXPECT_EQ(messages.boxes, Lines{"The results cannot be written beside the project, so nothing was run:\n" +
-                                    inTheWay + ": Is a directory"});
-    EXPECT_TRUE(solver.RunEnabled());
-    EXPECT_EQ(solver.Log().find("Project Filename:"), std::string::npos) << solver.Log();
-    EXPECT_TRUE(std::filesystem::is_directory(inTheWay));
-    EXPECT_FALSE(std::filesystem::exists(folder.File("blue_white_rtr.cgs")));
+    const std::string projectBytes = ReadFile(project);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.plant();
+        messages.boxes.clear();
+        ClickButton(solver.page, "ButtonRun");
+        EXPECT_EQ(messages.boxes, Lines{"The results cannot be written beside the project, so nothing was run:\n" +
+                                        c.inTheWay + ": " + c.cause});
+        EXPECT_EQ(solver.Status(), "not run: the results cannot be written");
+        EXPECT_TRUE(solver.RunEnabled());
+        EXPECT_EQ(solver.Log().find("Project Filename:"), std::string::npos) << solver.Log();
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(c.inTheWay)));
+        EXPECT_EQ(ReadFile(project), projectBytes);
+        EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(rays)));
+        std::filesystem::remove(c.inTheWay);
+    }
     EXPECT_TRUE(window.close());
     EXPECT_TRUE(dialogs.boxes.empty());
 }
@@ -762,6 +838,7 @@ TEST_F(SolverRunOnExample, TwoRunsOfOneProjectAreKeptApart) {
     ClickButton(solver.page, "ButtonRun");
     EXPECT_EQ(messages.boxes,
               Lines{refusal + "beamrun, process " + std::to_string(beamrun.pid) + " on " + host + nothingRun});
+    EXPECT_EQ(solver.Status(), "not run: another run is writing the results");
     EXPECT_TRUE(solver.RunEnabled());
     EXPECT_EQ(solver.Log().find("Project Filename:"), std::string::npos) << solver.Log();
     ::kill(beamrun.pid, SIGTERM);
@@ -825,6 +902,7 @@ TEST_F(SolverRunOnExample, ATakenResultsLockNameIsRefusedWithTheCause) {
                                         ".\nNothing was run: without it another run could write the results of " +
                                         project + " at the same time."})
             << solver.Log();
+        EXPECT_EQ(solver.Status(), "not run: the results lock cannot be taken");
         EXPECT_TRUE(solver.RunEnabled());
         EXPECT_EQ(solver.Log().find("Project Filename:"), std::string::npos) << solver.Log();
         struct stat after {};
@@ -862,6 +940,7 @@ TEST_F(SolverRunOnExample, AResultLinkedToTheTemperatureFileIsRefused) {
     EXPECT_EQ(messages.boxes, Lines{"The results cannot be written beside the project, so nothing was run:\n" +
                                     result + ": it is a symbolic link to " + start + ", which the run reads"})
         << solver.Log();
+    EXPECT_EQ(solver.Status(), "not run: the results cannot be written");
     EXPECT_EQ(solver.Log().find("Project Filename:"), std::string::npos) << solver.Log();
     EXPECT_TRUE(std::filesystem::is_symlink(result));
     EXPECT_EQ(ReadFile(start), "earlier temperatures");

@@ -38,6 +38,8 @@ std::string RunEndLine(const TRunEnd &end, const std::string &endSolverText) {
         reason = end.firstError.rfind(prefix, 0) == 0 ? end.firstError.substr(prefix.size()) : end.firstError;
         reason.erase(0, reason.find_first_not_of(' '));
     }
+    if (end.StoppedAfterTheResults())
+        return "Stopped by the user after the results were written whole; they are kept.";
     if (end.stops > 0 || end.loopStopped) {
         const std::string stopped = end.stops > 0 ? "Stopped by the user" : "A loop of the run was stopped";
         if (!reason.empty())

@@ -14,6 +14,12 @@ struct TRunEnd {
 
     // Returned true, was not stopped and no error line came.
     bool Succeeded() const { return returned && stops == 0 && !loopStopped && firstError.empty(); }
+    // A stop that came when nothing was left to stop (the commit of the
+    // results under way): the run returned true, no loop was stopped, no
+    // error came, and the results it wrote are the whole run's.
+    bool StoppedAfterTheResults() const {
+        return stops > 0 && returned && !loopStopped && firstError.empty() && resultsKept;
+    }
 };
 
 // One of the solver's lines that say a loop ended at a stop request.
@@ -36,7 +42,8 @@ std::string ClosedStepLine(const std::string &opening, const std::string &closin
 // solver: Ok.", which it gives in every state) only for a run that succeeded
 // ("" for a run without EndSolver, as the circuit's); a stopped run says so and
 // whether its results were kept (a loop the user did not stop says that it
-// was stopped all the same); a failed one says it failed for its first
+// was stopped all the same; a stop after the results were written whole says
+// so); a failed one says it failed for its first
 // error's reason ("The run failed: Section %LED not found.", not an error line
 // of its own: the error was shown when it came), or, when the solver gave no
 // reason, "Error: The run failed.". A stopped run that then failed (the write

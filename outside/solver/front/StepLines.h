@@ -10,7 +10,9 @@
 // again with its outcome ("Write to "x_rtr.cgs" Error."). A closing with no
 // step open (the solver closes its far-field set-up without having opened
 // it) says "Ok." of nothing shown: it is left out; another outcome shows
-// without its "+". No line a front shows begins with "+".
+// without its "+". A closing that is an error message of its own ("+Error:
+// "x.ies" could not be written.") never joins its step: it ends the step and
+// is a line of its own. No line a front shows begins with "+".
 //
 // One display's lines in order; not thread-safe.
 class TStepLines {

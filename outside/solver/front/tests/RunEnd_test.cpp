@@ -13,7 +13,10 @@ TEST(RunEnd, OkOnlyForARunThatSucceeded) {
         {"failed start", {false, 0, false, "Error: File /x/lamp.kvr not found."}, "The run failed: File /x/lamp.kvr not found."},
         {"error line in a run that returned", {true, 0, false, "Error: Too many lost rays."}, "The run failed: Too many lost rays."},
         {"failed without a word", {false, 0, false, ""}, "Error: The run failed."},
-        {"stopped, results kept", {true, 1, true, ""}, "Stopped by the user; the results so far are kept."},
+        {"stopped, results kept", {true, 1, true, "", true}, "Stopped by the user; the results so far are kept."},
+        // The stop came while the results were committed: nothing was left to stop.
+        {"stopped after the results were written", {true, 1, true, ""},
+         "Stopped by the user after the results were written whole; they are kept."},
         {"stopped at once", {false, 2, false, ""}, "Stopped by the user."},
         // A stop flag the user did not set (another host's, or one left over).
         {"loop stopped, results kept", {true, 0, true, "", true},
@@ -31,7 +34,7 @@ TEST(RunEnd, OkOnlyForARunThatSucceeded) {
     }
     // A circuit run has no EndSolver: its success needs no further line.
     EXPECT_EQ(RunEndLine({true, 0, false, ""}, ""), "");
-    EXPECT_EQ(RunEndLine({true, 1, true, ""}, ""), "Stopped by the user; the results so far are kept.");
+    EXPECT_EQ(RunEndLine({true, 1, true, "", true}, ""), "Stopped by the user; the results so far are kept.");
 }
 
 TEST(RunEnd, TheSolversStopLines) {

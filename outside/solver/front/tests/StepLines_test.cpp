@@ -31,7 +31,8 @@ std::vector<std::string> Shown(const std::vector<std::string> &lines) {
 
 }  // namespace
 
-// Every closing joins the step it closes; none is shown beginning with "+".
+// Every closing but an error message of its own joins the step it closes;
+// none is shown beginning with "+".
 TEST(StepLines, EveryClosingJoinsItsStep) {
     using Lines = std::vector<std::string>;
     const struct {
@@ -52,6 +53,13 @@ TEST(StepLines, EveryClosingJoinsItsStep) {
          {" Electrical input: 1.0675 W", "Far-Field Grid Generation:Ok."}},
         {"a closed step is not closed twice", {"Reading File:+", "+Ok.", "x", "+Ok."}, {"Reading File:Ok.", "x"}},
         {"another outcome of no step", {"x", "+Error."}, {"x", "Error."}},
+        // An error message of its own is never glued to the step it ends.
+        {"an error message as the closing",
+         {"Write to \"x_rtr.cgs\"+", "+Error: \"x.ies\" could not be written.", "+Ok."},
+         {"Write to \"x_rtr.cgs\"", "Error: \"x.ies\" could not be written."}},
+        {"an error message after other lines",
+         {"Write to \"x_rtr.cgs\"+", "x", "+Error: \"x.ies\" could not be written."},
+         {"Write to \"x_rtr.cgs\"", "x", "Error: \"x.ies\" could not be written."}},
         {"a short closing", {"Loading temperature from file:+", "+file not file."},
          {"Loading temperature from file:file not file."}},
         {"an opening left open by the next", {"A:+", "B:+", "+Ok."}, {"A:", "B:Ok."}},

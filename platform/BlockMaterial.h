@@ -37,4 +37,19 @@ std::vector<BlockWhat> ReadBlockMaterials(std::string_view body, int nameLine);
 
 std::string MaterialDisagreement(int blockId, std::string_view what, int whatLine, std::string_view drawing);
 
+// The one rule and wording for a lamp block whose material names none of the
+// project's materials (`materials`, the names "%Materials" holds), for the
+// solver's start, the geometry editor's open and its Check. Names match
+// exactly; blanks around them are a hand edit's. The block is named by its
+// "$N" (`name`) and id, the material's copy by its section and line (no line
+// when `line` is 0). Returns "" when the block has no material or a held one,
+// else the run's words without its "Error: ".
+// The names of the materials the project text's "%Materials" holds, as the
+// solver reads them; false when the section is missing or cannot be read
+// (its reader names that).
+bool HeldMaterialNames(std::string_view text, std::vector<std::string> *names);
+
+std::string UnheldMaterialRefusal(std::string_view material, std::string_view name, int blockId,
+                                  std::string_view section, int line, const std::vector<std::string> &materials);
+
 }  // namespace platform

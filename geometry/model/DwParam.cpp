@@ -247,7 +247,45 @@ bool DwgParam::CheckParameterSections(const std::string &text, const std::string
                     warnings->push_back(std::move(warning));
             }
     }
+    RememberBlockRecords(text, section);
+    // A material the project does not hold is kept as written, and said now in
+    // the words Check and the run use.
+    if (std::vector<std::string> held; section == "%Geometry" && platform::HeldMaterialNames(text, &held))
+        for (int b = 1; b <= ContourCount; ++b)
+            if (const QString refusal = UnheldMaterialOf(b, held); !refusal.isEmpty())
+                warnings->push_back(refusal.toStdString());
     return true;
+}
+
+void DwgParam::RememberBlockRecords(const std::string &text, const std::string &section) {
+    blockRecords.clear();
+    blockRecordsSection = section;
+    const std::string_view stretch = platform::SectionStretch(text, section);
+    const platform::SectionBody drawing = platform::FindSectionBody(stretch, section);
+    if (!drawing.found) return;
+    const int nameLine = platform::LineNumberAt(text, static_cast<std::size_t>(stretch.data() - text.data())) +
+                         drawing.line - 1;
+    bool found = false;
+    platform::DrawingParameterTable blockCopy, boundCopy;
+    std::string error;
+    if (platform::ReadDrawingParameters(section, drawing.body, nameLine, &found, &blockCopy, &boundCopy, &error))
+        blockRecords = std::move(blockCopy.holders);
+}
+
+int DwgParam::BlockRecordLine(int b) const {
+    if (!ValidContour(b)) return 0;
+    const std::string description = Contours[b].Description.toStdString();
+    for (const platform::DrawingParameterTable::Holder &record : blockRecords)
+        if (record.id == b) return record.description == description ? record.line : 0;
+    return 0;
+}
+
+QString DwgParam::UnheldMaterialOf(int b, const std::vector<std::string> &held) const {
+    if (!IsBlock(b)) return QString();
+    const std::string tags = Contours[b].Description.toStdString();
+    return QString::fromStdString(platform::UnheldMaterialRefusal(
+        platform::DrawingMaterial(tags), GetParamStr(QStringLiteral("$N"), QString(), Contours[b].Description).toStdString(),
+        b, blockRecordsSection, BlockRecordLine(b), held));
 }
 
 bool DwgParam::DrawingTablesReadable(const std::string &text, const std::string &section, std::string *error) {

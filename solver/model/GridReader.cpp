@@ -285,9 +285,14 @@ std::u16string TGrid::ReadParameterSections(std::string_view file, std::string_v
                 const std::string material = platform::DrawingMaterial(holder.description);
                 const std::string warning = platform::MaterialDisagreement(
                     block.blockId, platform::Utf16ToUtf8(block.material), block.materialLine, material);
-                if (warning.empty()) break;
-                SendMessageText((u"Warning: " + platform::Utf8ToUtf16(warning)).c_str());
-                block.material = material.empty() ? u"-" : platform::Utf8ToUtf16(material);
+                if (!warning.empty()) {
+                    SendMessageText((u"Warning: " + platform::Utf8ToUtf16(warning)).c_str());
+                    block.material = material.empty() ? u"-" : platform::Utf8ToUtf16(material);
+                }
+                if (holder.line > 0) {
+                    block.materialLine = holder.line;
+                    block.materialSection = u"%Geometry";
+                }
                 break;
             }
         }

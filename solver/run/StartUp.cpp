@@ -455,10 +455,16 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
             if (lampGrid.GetMaterialName(m, name) && TrimmedText(name) == block.material)
                 block.materialIndex = m;
         }
-        if (block.materialIndex == 0)
-            return FormatPattern(u"Error: Material \"%ls\" is not specified. Section %%BLOCKS, line %i: the material "
-                                 u"of block \"%ls\", which section %%Materials does not hold.",
-                                 {block.material, block.materialLine, block.name});
+        if (block.materialIndex == 0) {
+            std::vector<std::string> names;
+            for (int m = 1; m <= lampGrid.materials.Count(); ++m)
+                if (std::u16string name; lampGrid.GetMaterialName(m, name))
+                    names.push_back(platform::Utf16ToUtf8(name));
+            return u"Error: " + platform::Utf8ToUtf16(platform::UnheldMaterialRefusal(
+                                    platform::Utf16ToUtf8(block.material), platform::Utf16ToUtf8(block.name),
+                                    block.blockId, platform::Utf16ToUtf8(block.materialSection),
+                                    block.materialLine, names));
+        }
     }
     return u"";
 }

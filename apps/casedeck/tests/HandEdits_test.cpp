@@ -948,7 +948,10 @@ TEST_F(HandEditedProject, DieLinesTheDiceDoNotHoldAreNamed) {
 // A lamp block's material edited by hand in one of its two copies: "#WHAT" in
 // "%BLOCKS" or "$M" in the drawing. The drawing's is the project's: the open
 // and beamrun say the disagreement with its line, Check and the run give one
-// verdict on the drawing's, and Save writes "#WHAT" from it. One window.
+// verdict on the drawing's, and Save writes "#WHAT" from it. A name the
+// materials do not hold is refused by the open, Check and beamrun in the same
+// words, kept by Save as the file had it, and mended on the Blocks page. One
+// window, one case after another.
 TEST_F(HandEditedProject, BlockMaterialEditedByHandIsJudgedOnTheDrawingsCopy) {
     window.resize(1200, 800);
     window.show();
@@ -962,42 +965,85 @@ TEST_F(HandEditedProject, BlockMaterialEditedByHandIsJudgedOnTheDrawingsCopy) {
                drawing + taken;
     };
     const std::string unassigned = "Material of block \"Encapsulant\" is not assigned.";
-    const struct {
+    const std::string contourLine = LineOf(example, "Contour#3=", "Contour#3=");
+    const auto unheld = [&](const std::string &name, const std::string &caseOnly = "") {
+        return "Material \"" + name + "\" is not specified. Section %Geometry, line " + contourLine +
+               ": block \"Encapsulant\" (ID=3) has the material \"" + name +
+               "\", which section %Materials does not hold (it holds \"Chip\", \"Silicone\", \"PMMA\")" +
+               (caseOnly.empty() ? ""
+                                 : "; \"" + caseOnly +
+                                       "\" differs from it only in the case of letters, and names are matched exactly") +
+               ". Choose a material for the block on the Blocks page, or add \"" + name + "\" on the Materials page.";
+    };
+    struct Edit {
         const char *after;
         const char *from;
         const char *to;
-        std::string named;
-        std::string refusal;  // of Check and the run; "" when both pass
-        const char *saved;    // "#WHAT" of the block as Save writes it
+    };
+    const Edit whatFoo{"#BLOCK_3", "#WHAT Silicone", "#WHAT Foo"};
+    const auto drawing = [](const char *to) { return Edit{"Contour#3=", "$M=Silicone;", to}; };
+    const struct {
+        std::vector<Edit> edits;
+        std::vector<std::string> named;  // by the open; none when empty
+        std::string refusal;             // of Check and the run; "" when both pass
+        const char *savedM;              // the block's "$M" and "#WHAT" as Save writes them
+        const char *savedWhat;
     } cases[] = {
-        {"#BLOCK_3", "#WHAT Silicone", "#WHAT ", said("no material", "\"Silicone\""), "", "Silicone"},
-        {"#BLOCK_3", "#WHAT Silicone", "#WHAT   -  ", said("no material", "\"Silicone\""), "", "Silicone"},
-        {"#BLOCK_3", "#WHAT Silicone", "#WHAT Foo", said("\"Foo\"", "\"Silicone\""), "", "Silicone"},
-        {"#BLOCK_3", "#WHAT Silicone", "#WHAT silicone", said("\"silicone\"", "\"Silicone\""), "", "Silicone"},
-        {"Contour#3=", "$M=Silicone;", "$M=;", said("\"Silicone\"", "no material"), unassigned, "-"},
-        {"Contour#3=", "$M=Silicone;", "$M=-;", said("\"Silicone\"", "no material"), unassigned, "-"},
-        {"Contour#3=", "$M=Silicone;", "$M= ;", said("\"Silicone\"", "no material"), unassigned, "-"},
-        {"Contour#3=", "$M=Silicone;", "", said("\"Silicone\"", "no material"), unassigned, "-"},
-        // A name the materials do not hold: the open leaves the block without one.
-        {"Contour#3=", "$M=Silicone;", "$M=silicone;", said("\"Silicone\"", "\"silicone\""), unassigned, "-"},
+        {{{"#BLOCK_3", "#WHAT Silicone", "#WHAT "}}, {said("no material", "\"Silicone\"")}, "", "Silicone", "Silicone"},
+        {{{"#BLOCK_3", "#WHAT Silicone", "#WHAT   -  "}}, {said("no material", "\"Silicone\"")}, "", "Silicone",
+         "Silicone"},
+        {{whatFoo}, {said("\"Foo\"", "\"Silicone\"")}, "", "Silicone", "Silicone"},
+        {{{"#BLOCK_3", "#WHAT Silicone", "#WHAT silicone"}}, {said("\"silicone\"", "\"Silicone\"")}, "", "Silicone",
+         "Silicone"},
+        {{drawing("$M=;")}, {said("\"Silicone\"", "no material")}, unassigned, "", "-"},
+        {{drawing("$M=-;")}, {said("\"Silicone\"", "no material")}, unassigned, "-", "-"},
+        {{drawing("$M= ;")}, {said("\"Silicone\"", "no material")}, unassigned, " ", "-"},
+        {{drawing("")}, {said("\"Silicone\"", "no material")}, unassigned, nullptr, "-"},
+        // A name the materials do not hold: kept as written until a material is chosen.
+        {{drawing("$M=silicone;")},
+         {said("\"Silicone\"", "\"silicone\""), unheld("silicone", "Silicone")},
+         unheld("silicone", "Silicone"),
+         "silicone",
+         "silicone"},
+        {{drawing("$M=Foo;")}, {said("\"Silicone\"", "\"Foo\""), unheld("Foo")}, unheld("Foo"), "Foo", "Foo"},
+        {{drawing("$M=Foo;"), whatFoo}, {unheld("Foo")}, unheld("Foo"), "Foo", "Foo"},
+        {{drawing("$M= Foo ;"), whatFoo}, {unheld("Foo")}, unheld("Foo"), " Foo ", "Foo"},
+        // Blanks around a held name are a hand edit's: the name is meant.
+        {{drawing("$M= Silicone ;")}, {}, "", " Silicone ", "Silicone"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
-        const std::string text = EditedAfter(example, c.after, c.from, c.to);
+        std::string text = example, trace;
+        for (const Edit &edit : c.edits) {
+            text = EditedAfter(text, edit.after, edit.from, edit.to);
+            trace += std::string(edit.from) + " -> " + edit.to + "; ";
+        }
+        SCOPED_TRACE(trace);
         ASSERT_NE(text, "");
         const std::string file = Write("material.kvr", text);
-        if (c.refusal.empty())
-            ExpectRunGives(file, figures, {"Warning: " + c.named});
-        else
-            ExpectRunRefuses(file, {"Warning: " + c.named, "Error: Material"});
+        Lines warned;
+        for (const std::string &named : c.named)
+            warned.push_back((named.rfind("Section %BLOCKS", 0) == 0 ? "Warning: " : "Error: ") + named);
+        if (c.refusal.empty()) {
+            ExpectRunGives(file, figures, warned);
+        } else {
+            warned.push_back("Error: " + c.refusal);
+            ExpectRunRefuses(file, warned);
+        }
         std::string boxes;
         ASSERT_TRUE(Open(file, &boxes));
-        EXPECT_NE(boxes.find(c.named), std::string::npos) << boxes;
-        ASSERT_NE(ShowPage(window, 1, "FormGeomMain"), nullptr);
-        messages.boxes.clear();
-        dialogs.boxes.clear();
-        window.findChild<QAction *>("ActionCheck")->trigger();
-        const std::string checked = Joined(messages.boxes) + Joined(dialogs.boxes);
+        if (c.named.empty())
+            EXPECT_EQ(boxes, "");
+        for (const std::string &named : c.named)
+            EXPECT_NE(boxes.find(named), std::string::npos) << boxes;
+        QWidget *editor = ShowPage(window, 1, "FormGeomMain");
+        ASSERT_NE(editor, nullptr);
+        const auto check = [&] {
+            messages.boxes.clear();
+            dialogs.boxes.clear();
+            window.findChild<QAction *>("ActionCheck")->trigger();
+            return Joined(messages.boxes) + Joined(dialogs.boxes);
+        };
+        const std::string checked = check();
         if (c.refusal.empty())
             EXPECT_EQ(checked, "");
         else
@@ -1008,13 +1054,40 @@ TEST_F(HandEditedProject, BlockMaterialEditedByHandIsJudgedOnTheDrawingsCopy) {
         const std::size_t block = saved.find("#BLOCK_3");
         ASSERT_NE(block, std::string::npos);
         const std::string savedWhat = saved.substr(block, saved.find("#NAME", block) - block);
-        EXPECT_NE(savedWhat.find(std::string("#WHAT ") + c.saved), std::string::npos) << savedWhat;
+        EXPECT_NE(savedWhat.find(std::string("#WHAT ") + c.savedWhat), std::string::npos) << savedWhat;
+        const std::size_t contour = saved.find("Contour#3=");
+        const std::string savedTags = saved.substr(contour, saved.find('\n', contour) - contour);
+        if (c.savedM)
+            EXPECT_NE(savedTags.find(std::string("'$M=") + c.savedM + ";$N=Encapsulant;"), std::string::npos)
+                << savedTags;
+        else
+            EXPECT_EQ(savedTags.find("$M="), std::string::npos) << savedTags;
+        // What the two copies agree on is written back as read.
+        if (c.named.empty() || c.named.front().rfind("Section %BLOCKS", 0) != 0)
+            EXPECT_EQ(FirstDifference(saved, text), "");
         const beamrun_testing::Run run = Beamrun(file);
         EXPECT_EQ(run.output.find("#WHAT gives"), std::string::npos) << run.output;
         if (c.refusal.empty())
             EXPECT_EQ(SummaryOf(run.output), figures) << run.output;
         else
             EXPECT_NE(run.output.find("Error: " + c.refusal), std::string::npos) << run.output;
+        if (c.refusal.empty())
+            continue;
+        // Mended on the Blocks page: a material chosen for the block replaces
+        // what it had, as a change, and the project runs again.
+        const DrawingView view(editor, EditorPageByClick(editor, 1));
+        PickItem(editor, "ListBoxMaterials", QStringLiteral("Silicone"));
+        view.Click(1.0, 0.6);
+        Press(editor, "BitBtnApplyMaterials");
+        EXPECT_TRUE(window.IsModified());
+        EXPECT_EQ(check(), "");
+        ASSERT_TRUE(window.SaveProject());
+        const std::string mended = ReadFile(file);
+        const std::size_t mendedContour = mended.find("Contour#3=");
+        EXPECT_NE(mended.substr(mendedContour, mended.find('\n', mendedContour) - mendedContour).find("$M=Silicone;"),
+                  std::string::npos);
+        ExpectRunGives(file, figures);
+        EditorPageByClick(editor, 0);
     }
     EXPECT_TRUE(window.close());
 }

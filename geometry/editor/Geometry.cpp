@@ -387,6 +387,9 @@ bool GeometrySession::Save(const QString &file, const QString &section) {
     d.WriteBoundsParametersSection();
     if (!d.OutputTextFile.Close()) return false;
     gridsInFile = BlocksMeshed(d);
+    // Check names a block's record by its line in the file as now written.
+    if (QFile written(file); written.open(QIODevice::ReadOnly))
+        d.RememberBlockRecords(written.readAll().toStdString(), section.toStdString());
     return true;
 }
 

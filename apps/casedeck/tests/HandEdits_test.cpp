@@ -1089,6 +1089,51 @@ TEST_F(HandEditedProject, BlockMaterialEditedByHandIsJudgedOnTheDrawingsCopy) {
         ExpectRunGives(file, figures);
         EditorPageByClick(editor, 0);
     }
+
+    // The Materials page renames, then deletes, the lens's material: the lens
+    // keeps the name it had, and Check, the saved file and beamrun say so in
+    // the same words.
+    const std::string file = Write("material.kvr", example);
+    std::string boxes;
+    ASSERT_TRUE(Open(file, &boxes));
+    const struct {
+        const char *button;
+        const char *pick;
+        const char *name;
+        const char *held;
+    } steps[] = {{"ButtonRename", "PMMA", "Acrylic", R"("Chip", "Silicone", "Acrylic")"},
+                 {"ButtonDelete", "Acrylic", nullptr, R"("Chip", "Silicone")"}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.button);
+        QWidget *materials = ShowPage(window, 4, "TFormMaterials");
+        ASSERT_NE(materials, nullptr);
+        auto *list = Find<QListWidget>(materials, "ListMaterials");
+        const QList<QListWidgetItem *> items = list->findItems(step.pick, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1);
+        list->setCurrentItem(items.front());
+        if (step.name)
+            TypeInto(materials, "EditName", step.name);
+        ClickButton(materials, step.button);
+        // The lens's record is named by its line in the file as last read or written.
+        const auto refusal = [&](const std::string &inFile) {
+            return "Material \"PMMA\" is not specified. Section %Geometry, line " +
+                   LineOf(inFile, "Contour#2=", "Contour#2=") +
+                   ": block \"Lens\" (ID=2) has the material \"PMMA\", which section %Materials does not hold (it "
+                   "holds " +
+                   step.held + "). Choose a material for the block on the Blocks page, or add \"PMMA\" on the Materials page.";
+        };
+        ASSERT_NE(ShowPage(window, 1, "FormGeomMain"), nullptr);
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        const std::string checked = Joined(messages.boxes) + Joined(dialogs.boxes);
+        EXPECT_NE(checked.find(refusal(ReadFile(file))), std::string::npos) << checked;
+        ASSERT_TRUE(window.SaveProject());
+        const std::string saved = ReadFile(file);
+        EXPECT_NE(saved.find("'$M=PMMA;$N=Lens;"), std::string::npos);
+        EXPECT_NE(saved.find("#WHAT PMMA"), std::string::npos);
+        ExpectRunRefuses(file, {"Error: " + refusal(saved)});
+    }
     EXPECT_TRUE(window.close());
 }
 

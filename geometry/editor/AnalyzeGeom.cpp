@@ -157,7 +157,7 @@ QString UnassignedMaterialsMessage(const DwgComplete &document) {
         QString refusal = QString::fromStdU16String(platform::UnassignedMaterialRefusal(
             GetParamStr(QStringLiteral("$M"), QString(), tags).toStdU16String(),
             GetParamStr(QStringLiteral("$N"), QString(), tags).toStdU16String()));
-        if (refusal.isEmpty() && !held.empty()) refusal = document.UnheldMaterialOf(b, held);
+        if (refusal.isEmpty() && !held.empty()) refusal = document.UnheldMaterialOf(b, held, "%Geometry");
         if (refusal.isEmpty()) continue;
         // Unnamed blocks read alike: their ids follow.
         const QString line = refusal + QLatin1Char('\n');
@@ -171,4 +171,15 @@ QString UnassignedMaterialsMessage(const DwgComplete &document) {
            blocks.join(QStringLiteral(", ")) +
            QStringLiteral(". On the Blocks page choose a material, then click inside each block, or on its edge "
                           "where it is too thin to click inside (zoom in to find it), and Apply.");
+}
+
+QString UnheldLedTypesMessage(const DwgComplete &document) {
+    std::vector<std::string> held;
+    for (int m = 1; m <= document.MaterialCount; ++m) held.push_back(document.Materials[m].SolverName.toStdString());
+    if (held.empty()) return QString();
+    QStringList refusals;
+    for (int b = 1; b <= document.ContourCount; ++b)
+        if (const QString refusal = document.UnheldMaterialOf(b, held, "%ActiveGeometry"); !refusal.isEmpty())
+            refusals << refusal;
+    return refusals.join(QLatin1Char('\n'));
 }

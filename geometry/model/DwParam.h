@@ -76,9 +76,10 @@ class DwgParam : public DwgKontur {
     // tags are still as there names the line.
     void RememberBlockRecords(const std::string &text, const std::string &section);
     int BlockRecordLine(int b) const;
-    // A lamp block whose material none of `held` names, in the run's words
-    // with the line of its record; empty when it has none or a held one.
-    QString UnheldMaterialOf(int b, const std::vector<std::string> &held) const;
+    // A block whose material none of `held` names, in the run's words with
+    // the line of its record in the drawing's section; empty when it has none
+    // or a held one. The dice drawing's blocks are dice, their material an LED type.
+    QString UnheldMaterialOf(int b, const std::vector<std::string> &held, const std::string &section) const;
 
     // ---- Members of the document-wide operations ----
     void Clear(int level);

@@ -589,6 +589,18 @@ std::u16string TSolver::CheckHeterostructures() {
     }
     if (const std::u16string cut = CutDie(ledType); !cut.empty())
         return cut;
+    // A die whose LED type %LED does not hold would drop out of the count below.
+    std::vector<std::string> types;
+    for (const std::u16string &type : ledTypeNames) types.push_back(platform::Utf16ToUtf8(type));
+    for (int b = 1; b <= diceGrid.NBlocks(); ++b) {
+        const TGridBlock &block = diceGrid.Block(b);
+        if (ledType[Ix(b)] >= 0) continue;
+        if (const std::string refusal = platform::UnheldMaterialRefusal(
+                platform::Utf16ToUtf8(block.material), platform::Utf16ToUtf8(block.name), block.blockId,
+                platform::Utf16ToUtf8(block.materialSection), block.materialLine, types, true);
+            !refusal.empty())
+            return u"Error: " + platform::Utf8ToUtf16(refusal);
+    }
     const int m = dice.Count();
     const bool circuitMode = dice.currentSettings == 1;
     const int c = circuitMode ? circuit.NLinkedLeds() : m;

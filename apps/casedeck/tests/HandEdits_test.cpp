@@ -1134,6 +1134,69 @@ TEST_F(HandEditedProject, BlockMaterialEditedByHandIsJudgedOnTheDrawingsCopy) {
         EXPECT_NE(saved.find("#WHAT PMMA"), std::string::npos);
         ExpectRunRefuses(file, {"Error: " + refusal(saved)});
     }
+
+    // The die's LED type in the dice drawing goes by the same rule.
+    const std::size_t dice = example.find("%ActiveGeometry");
+    const std::string diceWhat = std::to_string(platform::LineNumberAt(example, example.find("#WHAT RoyalBlue", dice)));
+    const std::string dieLine = std::to_string(platform::LineNumberAt(example, example.find("Contour#1=", dice)));
+    const std::string dieSaid = "Section %BLOCKS, line " + diceWhat + ": #WHAT gives block 1 ";
+    const std::string dieTaken = "; %ActiveGeometry is taken over %BLOCKS, and the next save writes the drawing's "
+                                 "material here.";
+    const std::string dieUnheld =
+        "LED type \"royalblue\" is not specified. Section %ActiveGeometry, line " + dieLine +
+        ": block \"Die 1\" (ID=1) has the LED type \"royalblue\", which section %LED does not hold (it holds "
+        "\"RoyalBlue\"); \"RoyalBlue\" differs from it only in the case of letters, and names are matched exactly. "
+        "Choose an LED type for the die on the Blocks page of the dice geometry, or add \"royalblue\" on the LED page.";
+    const struct {
+        bool drawing, what;
+        std::vector<std::string> named;
+        const char *saved;  // the die's "$M" and "#WHAT" as Save writes them
+    } dieCases[] = {
+        {true, false,
+         {dieSaid + "\"RoyalBlue\", the drawing (%ActiveGeometry) \"royalblue\"" + dieTaken, dieUnheld},
+         "royalblue"},
+        {false, true,
+         {dieSaid + "\"royalblue\", the drawing (%ActiveGeometry) \"RoyalBlue\"" + dieTaken},
+         "RoyalBlue"},
+        {true, true, {dieUnheld}, "royalblue"},
+    };
+    for (const auto &c : dieCases) {
+        SCOPED_TRACE(std::string("die: ") + (c.drawing ? "$M " : "") + (c.what ? "#WHAT" : ""));
+        std::string text = example;
+        if (c.what)
+            text.replace(text.find("#WHAT RoyalBlue", dice), 15, "#WHAT royalblue");
+        if (c.drawing)
+            text.replace(text.find("$M=RoyalBlue;", dice), 13, "$M=royalblue;");
+        const std::string edited = Write("die.kvr", text);
+        const bool refused = c.drawing;
+        Lines warned;
+        for (const std::string &named : c.named)
+            warned.push_back((named.rfind("Section %BLOCKS", 0) == 0 ? "Warning: " : "Error: ") + named);
+        if (refused)
+            ExpectRunRefuses(edited, warned);
+        else
+            ExpectRunGives(edited, figures, warned);
+        ASSERT_TRUE(Open(edited, &boxes));
+        for (const std::string &named : c.named)
+            EXPECT_NE(boxes.find(named), std::string::npos) << boxes;
+        ASSERT_NE(ShowPage(window, 2, "FormGeomMain"), nullptr);
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        const std::string checked = Joined(messages.boxes) + Joined(dialogs.boxes);
+        if (refused)
+            EXPECT_NE(checked.find(dieUnheld), std::string::npos) << checked;
+        else
+            EXPECT_EQ(checked, "");
+        ASSERT_TRUE(window.SaveProject());
+        const std::string saved = ReadFile(edited);
+        EXPECT_NE(saved.find(std::string("'$M=") + c.saved + ";$N=Die 1;", dice), std::string::npos);
+        EXPECT_NE(saved.find(std::string("#WHAT ") + c.saved, dice), std::string::npos);
+        if (refused)
+            ExpectRunRefuses(edited, {"Error: " + dieUnheld});
+        else
+            ExpectRunGives(edited, figures);
+    }
     EXPECT_TRUE(window.close());
 }
 

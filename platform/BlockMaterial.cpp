@@ -62,14 +62,63 @@ std::vector<BlockWhat> ReadBlockMaterials(std::string_view body, int nameLine) {
     return whats;
 }
 
-std::string MaterialDisagreement(int blockId, std::string_view what, int whatLine, std::string_view drawing) {
+std::string MaterialDisagreement(int blockId, std::string_view what, int whatLine, std::string_view drawing,
+                                 std::string_view section) {
     what = Meant(what);
     drawing = Meant(drawing);
     if (what == drawing) return {};
     const auto shown = [](std::string_view m) { return m.empty() ? std::string("no material") : "\"" + std::string(m) + "\""; };
     return "Section %BLOCKS, line " + std::to_string(whatLine) + ": #WHAT gives block " + std::to_string(blockId) +
-           " " + shown(what) + ", the drawing (%Geometry) " + shown(drawing) +
-           "; %Geometry is taken over %BLOCKS, and the next save writes the drawing's material here.";
+           " " + shown(what) + ", the drawing (" + std::string(section) + ") " + shown(drawing) + "; " +
+           std::string(section) + " is taken over %BLOCKS, and the next save writes the drawing's material here.";
+}
+
+bool HeldMaterialNames(std::string_view text, std::vector<std::string> *names) {
+    const SectionBody body = FindSectionBody(text, "%Materials");
+    int version = 0;
+    std::vector<std::string> records;
+    std::string error;
+    if (!body.found || !ReadMaterialRecords(text, body, &version, &records, &error)) return false;
+    names->clear();
+    for (const std::string &record : records) {
+        const std::string_view first = std::string_view(record).substr(0, record.find(';'));
+        if (first.substr(0, 5) == "NAME=") names->emplace_back(Trimmed8(first.substr(5)));
+    }
+    return true;
+}
+
+std::string UnheldMaterialRefusal(std::string_view material, std::string_view name, int blockId,
+                                  std::string_view section, int line, const std::vector<std::string> &materials,
+                                  bool die) {
+    material = Meant(material);
+    if (material.empty()) return {};
+    const auto lower = [](std::string_view text) {
+        std::string low(text);
+        for (char &c : low)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return low;
+    };
+    std::string held, caseOnly;
+    for (const std::string &m : materials) {
+        const std::string_view heldName = Trimmed8(m);
+        if (heldName == material) return {};
+        if (caseOnly.empty() && lower(heldName) == lower(material)) caseOnly = heldName;
+        held += (held.empty() ? "\"" : ", \"") + std::string(heldName) + "\"";
+    }
+    name = Trimmed8(name);
+    const std::string shownName = name.empty() || name == "-" ? "No Name" : std::string(name);
+    const std::string quoted = "\"" + std::string(material) + "\"";
+    std::string text = (die ? "LED type " : "Material ") + quoted + " is not specified. Section " + std::string(section);
+    if (line > 0) text += ", line " + std::to_string(line);
+    text += ": block \"" + shownName + "\" (ID=" + std::to_string(blockId) + ") has the " +
+            (die ? "LED type " : "material ") + quoted + ", which section " + (die ? "%LED" : "%Materials") +
+            " does not hold (it holds " + (held.empty() ? std::string("none") : held) + ")";
+    if (!caseOnly.empty())
+        text += "; \"" + caseOnly + "\" differs from it only in the case of letters, and names are matched exactly";
+    text += die ? ". Choose an LED type for the die on the Blocks page of the dice geometry, or add " + quoted +
+                      " on the LED page."
+                : ". Choose a material for the block on the Blocks page, or add " + quoted + " on the Materials page.";
+    return text;
 }
 
 std::u16string UnassignedMaterialRefusal(std::u16string_view material, std::u16string_view name) {

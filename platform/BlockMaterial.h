@@ -23,9 +23,6 @@ std::u16string UnassignedMaterialRefusal(std::u16string_view material, std::u16s
 // "" when the tag is missing or empty.
 std::string DrawingMaterial(std::string_view description);
 
-// The warning when a "#WHAT" (on line whatLine of "%BLOCKS") disagrees with
-// the drawing's material of block blockId; "" when they agree. "-", blanks and
-// a missing tag all mean no material; names compare exactly.
 // Each "#WHAT" of the body of "%BLOCKS" (its name on line nameLine of the
 // file) with the block it follows ("#BLOCK_<id>") and its line.
 struct BlockWhat {
@@ -35,6 +32,30 @@ struct BlockWhat {
 };
 std::vector<BlockWhat> ReadBlockMaterials(std::string_view body, int nameLine);
 
-std::string MaterialDisagreement(int blockId, std::string_view what, int whatLine, std::string_view drawing);
+// The warning when a "#WHAT" (on line whatLine of "%BLOCKS") disagrees with
+// the drawing's material of block blockId; "" when they agree. "-", blanks and
+// a missing tag all mean no material; names compare exactly. `section` is the
+// drawing's ("%Geometry", or "%ActiveGeometry" for the dice, whose blocks'
+// material is their LED type).
+std::string MaterialDisagreement(int blockId, std::string_view what, int whatLine, std::string_view drawing,
+                                 std::string_view section = "%Geometry");
+
+// The names of the materials the project text's "%Materials" holds, as the
+// solver reads them; false when the section is missing or cannot be read
+// (its reader names that).
+bool HeldMaterialNames(std::string_view text, std::vector<std::string> *names);
+
+// The one rule and wording for a block whose material names none of the
+// project's materials (`materials`: the names "%Materials" holds for a lamp
+// block, the LED types of "%LED" for a die of the dice drawing), for the
+// solver's start, the geometry editor's open and its Check. Names match
+// exactly; blanks around them are a hand edit's. The block is named by its
+// "$N" (`name`) and id, the material's copy by its section and line (no line
+// when `line` is 0); `die` says the block is a die, its material an LED type.
+// Returns "" when the block has no material or a held one, else the run's
+// words without its "Error: ".
+std::string UnheldMaterialRefusal(std::string_view material, std::string_view name, int blockId,
+                                  std::string_view section, int line, const std::vector<std::string> &materials,
+                                  bool die = false);
 
 }  // namespace platform

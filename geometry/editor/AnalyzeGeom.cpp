@@ -147,19 +147,20 @@ QString CutDiceMessage(const DwgComplete &document) {
 QString UnassignedMaterialsMessage(const DwgComplete &document) {
     QString refusals;
     QStringList blocks;
+    // The run matches a material's name exactly against the project's
+    // materials; a drawing read without them has none to match.
+    std::vector<std::string> held;
+    for (int m = 1; m <= document.MaterialCount; ++m) held.push_back(document.Materials[m].SolverName.toStdString());
     for (int b = 1; b <= document.ContourCount; ++b) {
         if (!document.IsBlock(b)) continue;
         const QString &tags = document.Contours[b].Description;
-        const QString material = GetParamStr(QStringLiteral("$M"), QString(), tags).trimmed();
-        std::u16string refusal = platform::UnassignedMaterialRefusal(
-            material.toStdU16String(), GetParamStr(QStringLiteral("$N"), QString(), tags).toStdU16String());
-        // The run matches a material's name exactly against the project's
-        // materials; a drawing read without them has none to match.
-        if (refusal.empty() && document.MaterialCount > 0 && document.FindMaterialBySolverName(material) == 0)
-            refusal = u"Material \"" + material.toStdU16String() + u"\" is not specified: section %Materials does not hold it.";
-        if (refusal.empty()) continue;
+        QString refusal = QString::fromStdU16String(platform::UnassignedMaterialRefusal(
+            GetParamStr(QStringLiteral("$M"), QString(), tags).toStdU16String(),
+            GetParamStr(QStringLiteral("$N"), QString(), tags).toStdU16String()));
+        if (refusal.isEmpty() && !held.empty()) refusal = document.UnheldMaterialOf(b, held, "%Geometry");
+        if (refusal.isEmpty()) continue;
         // Unnamed blocks read alike: their ids follow.
-        const QString line = QString::fromStdU16String(refusal) + QLatin1Char('\n');
+        const QString line = refusal + QLatin1Char('\n');
         if (!refusals.contains(line)) refusals += line;
         blocks << document.BlockLabel(b);
     }
@@ -170,4 +171,15 @@ QString UnassignedMaterialsMessage(const DwgComplete &document) {
            blocks.join(QStringLiteral(", ")) +
            QStringLiteral(". On the Blocks page choose a material, then click inside each block, or on its edge "
                           "where it is too thin to click inside (zoom in to find it), and Apply.");
+}
+
+QString UnheldLedTypesMessage(const DwgComplete &document) {
+    std::vector<std::string> held;
+    for (int m = 1; m <= document.MaterialCount; ++m) held.push_back(document.Materials[m].SolverName.toStdString());
+    if (held.empty()) return QString();
+    QStringList refusals;
+    for (int b = 1; b <= document.ContourCount; ++b)
+        if (const QString refusal = document.UnheldMaterialOf(b, held, "%ActiveGeometry"); !refusal.isEmpty())
+            refusals << refusal;
+    return refusals.join(QLatin1Char('\n'));
 }

@@ -52,3 +52,7 @@ QString CutDiceMessage(const DwgComplete &document);
 // The lamp's blocks no run takes for want of a material, in the run's words,
 // with where to give them one; empty when every block has a material.
 QString UnassignedMaterialsMessage(const DwgComplete &document);
+
+// The dice whose LED type the project's LED types do not hold, in the run's
+// words; empty when every die's type is held.
+QString UnheldLedTypesMessage(const DwgComplete &document);

@@ -387,6 +387,9 @@ bool GeometrySession::Save(const QString &file, const QString &section) {
     d.WriteBoundsParametersSection();
     if (!d.OutputTextFile.Close()) return false;
     gridsInFile = BlocksMeshed(d);
+    // Check names a block's record by its line in the file as now written.
+    if (QFile written(file); written.open(QIODevice::ReadOnly))
+        d.RememberBlockRecords(written.readAll().toStdString(), section.toStdString());
     return true;
 }
 
@@ -432,7 +435,8 @@ bool GeometrySession::Check() {
             1, Document(), *this, [this] { if (mainWindow) ShowPageByName(QStringLiteral("GEOM")); }, true))
         return false;
     // What the run refuses of the dice or the lamp's blocks, Check refuses first.
-    const QString refusal = diceDrawing ? CutDiceMessage(Document()) : UnassignedMaterialsMessage(Document());
+    QString refusal = diceDrawing ? CutDiceMessage(Document()) : UnassignedMaterialsMessage(Document());
+    if (refusal.isEmpty() && diceDrawing) refusal = UnheldLedTypesMessage(Document());
     if (refusal.isEmpty()) return true;
     WarningBox(CurrentPageWindow(), refusal, QStringLiteral("Geometry"));
     return false;

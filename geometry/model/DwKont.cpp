@@ -2870,13 +2870,10 @@ void DwgKontur::RenameMaterial(const QString &oldName, const QString &newName) {
 }
 
 void DwgKontur::UpdateMaterialsList(const QString &list) {
+    // A block keeps a material the list no longer holds (or never held, as a
+    // hand edit gives it): the user's text stays in the file, and Check names
+    // it until a material is chosen for the block.
     RetainMaterials(list);
-    for (int i = 1; i <= ContourCount; ++i) {
-        QString &d = Contours[i].Description;
-        const QString value = GetParamStr(QStringLiteral("$M"), QString(), d);
-        if (!value.isEmpty() && !InSepList(value, QLatin1Char(';'), list))
-            SetParamStr(QStringLiteral("$M"), QString(), d);
-    }
 }
 
 void DwgKontur::GetSelectedBlocksParamKey(int &flags, std::uint16_t &key) const {

@@ -233,8 +233,8 @@ bool DwgParam::CheckParameterSections(const std::string &text, const std::string
         // project's: the save writes the section from it, and the solver runs it.
         platform::CompareWithDrawing(header, items, nameLine, copy, warnings);
     }
-    // A lamp block's material: the drawing's "$M" is the project's, as the run takes it.
-    if (section == "%Geometry" && Version >= 11) {
+    // A block's material: the drawing's "$M" is the project's, as the run takes it.
+    if (Version >= 11) {
         const platform::SectionBody body = platform::FindSectionBody(stretch, "%BLOCKS");
         if (body.found)
             for (const platform::BlockWhat &what :
@@ -242,12 +242,54 @@ bool DwgParam::CheckParameterSections(const std::string &text, const std::string
                 if (!IsBlock(what.id)) continue;
                 const std::string drawing =
                     platform::DrawingMaterial(Contours[what.id].Description.toStdString());
-                if (std::string warning = platform::MaterialDisagreement(what.id, what.what, what.line, drawing);
+                if (std::string warning = platform::MaterialDisagreement(what.id, what.what, what.line, drawing, section);
                     !warning.empty())
                     warnings->push_back(std::move(warning));
             }
     }
+    RememberBlockRecords(text, section);
+    // A material the project does not hold is kept as written, and said now in
+    // the words Check and the run use.
+    // The dice's LED types are the drawing's own list, as the LED page keeps it.
+    std::vector<std::string> held;
+    if (section != "%Geometry")
+        for (int m = 1; m <= MaterialCount; ++m) held.push_back(Materials[m].SolverName.toStdString());
+    if (section == "%Geometry" ? platform::HeldMaterialNames(text, &held) : !held.empty())
+        for (int b = 1; b <= ContourCount; ++b)
+            if (const QString refusal = UnheldMaterialOf(b, held, section); !refusal.isEmpty())
+                warnings->push_back(refusal.toStdString());
     return true;
+}
+
+void DwgParam::RememberBlockRecords(const std::string &text, const std::string &section) {
+    blockRecords.clear();
+    blockRecordsSection = section;
+    const std::string_view stretch = platform::SectionStretch(text, section);
+    const platform::SectionBody drawing = platform::FindSectionBody(stretch, section);
+    if (!drawing.found) return;
+    const int nameLine = platform::LineNumberAt(text, static_cast<std::size_t>(stretch.data() - text.data())) +
+                         drawing.line - 1;
+    bool found = false;
+    platform::DrawingParameterTable blockCopy, boundCopy;
+    std::string error;
+    if (platform::ReadDrawingParameters(section, drawing.body, nameLine, &found, &blockCopy, &boundCopy, &error))
+        blockRecords = std::move(blockCopy.holders);
+}
+
+int DwgParam::BlockRecordLine(int b) const {
+    if (!ValidContour(b)) return 0;
+    const std::string description = Contours[b].Description.toStdString();
+    for (const platform::DrawingParameterTable::Holder &record : blockRecords)
+        if (record.id == b) return record.description == description ? record.line : 0;
+    return 0;
+}
+
+QString DwgParam::UnheldMaterialOf(int b, const std::vector<std::string> &held, const std::string &section) const {
+    if (!IsBlock(b)) return QString();
+    const std::string tags = Contours[b].Description.toStdString();
+    return QString::fromStdString(platform::UnheldMaterialRefusal(
+        platform::DrawingMaterial(tags), GetParamStr(QStringLiteral("$N"), QString(), Contours[b].Description).toStdString(),
+        b, section, section == blockRecordsSection ? BlockRecordLine(b) : 0, held, section != "%Geometry"));
 }
 
 bool DwgParam::DrawingTablesReadable(const std::string &text, const std::string &section, std::string *error) {

@@ -71,11 +71,24 @@ class DwgParam : public DwgKontur {
     // it; section is the drawing's section, named in the messages.
     platform::DrawingParameterTable DrawingCopy(bool blocks, const std::string &section) const;
 
+    // Where each block's record stood in the file last read or written (the
+    // drawing's section of its text), so that a message about a block whose
+    // tags are still as there names the line.
+    void RememberBlockRecords(const std::string &text, const std::string &section);
+    int BlockRecordLine(int b) const;
+    // A block whose material none of `held` names, in the run's words with
+    // the line of its record in the drawing's section; empty when it has none
+    // or a held one. The dice drawing's blocks are dice, their material an LED type.
+    QString UnheldMaterialOf(int b, const std::vector<std::string> &held, const std::string &section) const;
+
     // ---- Members of the document-wide operations ----
     void Clear(int level);
     void Exchange();
 
   private:
+    std::vector<platform::DrawingParameterTable::Holder> blockRecords;
+    std::string blockRecordsSection = "%Geometry";
+
     void ExchangeTable(const QString &countKey, std::vector<ParamRecType> &table,
                        std::uint16_t &count, bool text);
 };

@@ -168,7 +168,10 @@ class TGridBlock {
     std::u16string label;
     std::u16string features = u"-";
     std::u16string material = u"-";
-    int materialLine = 0;  // of its "#WHAT" line in the file, for messages
+    // Where the material that is run stands in the file, for messages: the
+    // "#WHAT" line, or the drawing's record of the block when it has one.
+    int materialLine = 0;
+    std::u16string materialSection = u"%BLOCKS";
     std::u16string name;
     std::uint8_t rectangles = 0;
     int extraCapacity = 0;

@@ -277,17 +277,22 @@ std::u16string TGrid::ReadParameterSections(std::string_view file, std::string_v
     }
     // A lamp block's material, too: the drawing's "$M" is run where a hand
     // edit of "#WHAT" disagrees with it, and said.
-    if (found && drawing == "%Geometry")
+    if (found)
         for (int b = 1; b <= NBlocks(); ++b) {
             TGridBlock &block = Block(b);
             for (const platform::DrawingParameterTable::Holder &holder : blockCopy.holders) {
                 if (holder.id != block.blockId) continue;
                 const std::string material = platform::DrawingMaterial(holder.description);
                 const std::string warning = platform::MaterialDisagreement(
-                    block.blockId, platform::Utf16ToUtf8(block.material), block.materialLine, material);
-                if (warning.empty()) break;
-                SendMessageText((u"Warning: " + platform::Utf8ToUtf16(warning)).c_str());
-                block.material = material.empty() ? u"-" : platform::Utf8ToUtf16(material);
+                    block.blockId, platform::Utf16ToUtf8(block.material), block.materialLine, material, drawing);
+                if (!warning.empty()) {
+                    SendMessageText((u"Warning: " + platform::Utf8ToUtf16(warning)).c_str());
+                    block.material = material.empty() ? u"-" : platform::Utf8ToUtf16(material);
+                }
+                if (holder.line > 0) {
+                    block.materialLine = holder.line;
+                    block.materialSection = platform::Utf8ToUtf16(drawing);
+                }
                 break;
             }
         }

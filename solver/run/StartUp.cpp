@@ -455,10 +455,16 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
             if (lampGrid.GetMaterialName(m, name) && TrimmedText(name) == block.material)
                 block.materialIndex = m;
         }
-        if (block.materialIndex == 0)
-            return FormatPattern(u"Error: Material \"%ls\" is not specified. Section %%BLOCKS, line %i: the material "
-                                 u"of block \"%ls\", which section %%Materials does not hold.",
-                                 {block.material, block.materialLine, block.name});
+        if (block.materialIndex == 0) {
+            std::vector<std::string> names;
+            for (int m = 1; m <= lampGrid.materials.Count(); ++m)
+                if (std::u16string name; lampGrid.GetMaterialName(m, name))
+                    names.push_back(platform::Utf16ToUtf8(name));
+            return u"Error: " + platform::Utf8ToUtf16(platform::UnheldMaterialRefusal(
+                                    platform::Utf16ToUtf8(block.material), platform::Utf16ToUtf8(block.name),
+                                    block.blockId, platform::Utf16ToUtf8(block.materialSection),
+                                    block.materialLine, names));
+        }
     }
     return u"";
 }
@@ -583,6 +589,18 @@ std::u16string TSolver::CheckHeterostructures() {
     }
     if (const std::u16string cut = CutDie(ledType); !cut.empty())
         return cut;
+    // A die whose LED type %LED does not hold would drop out of the count below.
+    std::vector<std::string> types;
+    for (const std::u16string &type : ledTypeNames) types.push_back(platform::Utf16ToUtf8(type));
+    for (int b = 1; b <= diceGrid.NBlocks(); ++b) {
+        const TGridBlock &block = diceGrid.Block(b);
+        if (ledType[Ix(b)] >= 0) continue;
+        if (const std::string refusal = platform::UnheldMaterialRefusal(
+                platform::Utf16ToUtf8(block.material), platform::Utf16ToUtf8(block.name), block.blockId,
+                platform::Utf16ToUtf8(block.materialSection), block.materialLine, types, true);
+            !refusal.empty())
+            return u"Error: " + platform::Utf8ToUtf16(refusal);
+    }
     const int m = dice.Count();
     const bool circuitMode = dice.currentSettings == 1;
     const int c = circuitMode ? circuit.NLinkedLeds() : m;

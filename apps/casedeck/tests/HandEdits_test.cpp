@@ -948,7 +948,10 @@ TEST_F(HandEditedProject, DieLinesTheDiceDoNotHoldAreNamed) {
 // A lamp block's material edited by hand in one of its two copies: "#WHAT" in
 // "%BLOCKS" or "$M" in the drawing. The drawing's is the project's: the open
 // and beamrun say the disagreement with its line, Check and the run give one
-// verdict on the drawing's, and Save writes "#WHAT" from it. One window.
+// verdict on the drawing's, and Save writes "#WHAT" from it. A name the
+// materials do not hold is refused by the open, Check and beamrun in the same
+// words, kept by Save as the file had it, and mended on the Blocks page. One
+// window, one case after another.
 TEST_F(HandEditedProject, BlockMaterialEditedByHandIsJudgedOnTheDrawingsCopy) {
     window.resize(1200, 800);
     window.show();
@@ -962,42 +965,85 @@ TEST_F(HandEditedProject, BlockMaterialEditedByHandIsJudgedOnTheDrawingsCopy) {
                drawing + taken;
     };
     const std::string unassigned = "Material of block \"Encapsulant\" is not assigned.";
-    const struct {
+    const std::string contourLine = LineOf(example, "Contour#3=", "Contour#3=");
+    const auto unheld = [&](const std::string &name, const std::string &caseOnly = "") {
+        return "Material \"" + name + "\" is not specified. Section %Geometry, line " + contourLine +
+               ": block \"Encapsulant\" (ID=3) has the material \"" + name +
+               "\", which section %Materials does not hold (it holds \"Chip\", \"Silicone\", \"PMMA\")" +
+               (caseOnly.empty() ? ""
+                                 : "; \"" + caseOnly +
+                                       "\" differs from it only in the case of letters, and names are matched exactly") +
+               ". Choose a material for the block on the Blocks page, or add \"" + name + "\" on the Materials page.";
+    };
+    struct Edit {
         const char *after;
         const char *from;
         const char *to;
-        std::string named;
-        std::string refusal;  // of Check and the run; "" when both pass
-        const char *saved;    // "#WHAT" of the block as Save writes it
+    };
+    const Edit whatFoo{"#BLOCK_3", "#WHAT Silicone", "#WHAT Foo"};
+    const auto drawing = [](const char *to) { return Edit{"Contour#3=", "$M=Silicone;", to}; };
+    const struct {
+        std::vector<Edit> edits;
+        std::vector<std::string> named;  // by the open; none when empty
+        std::string refusal;             // of Check and the run; "" when both pass
+        const char *savedM;              // the block's "$M" and "#WHAT" as Save writes them
+        const char *savedWhat;
     } cases[] = {
-        {"#BLOCK_3", "#WHAT Silicone", "#WHAT ", said("no material", "\"Silicone\""), "", "Silicone"},
-        {"#BLOCK_3", "#WHAT Silicone", "#WHAT   -  ", said("no material", "\"Silicone\""), "", "Silicone"},
-        {"#BLOCK_3", "#WHAT Silicone", "#WHAT Foo", said("\"Foo\"", "\"Silicone\""), "", "Silicone"},
-        {"#BLOCK_3", "#WHAT Silicone", "#WHAT silicone", said("\"silicone\"", "\"Silicone\""), "", "Silicone"},
-        {"Contour#3=", "$M=Silicone;", "$M=;", said("\"Silicone\"", "no material"), unassigned, "-"},
-        {"Contour#3=", "$M=Silicone;", "$M=-;", said("\"Silicone\"", "no material"), unassigned, "-"},
-        {"Contour#3=", "$M=Silicone;", "$M= ;", said("\"Silicone\"", "no material"), unassigned, "-"},
-        {"Contour#3=", "$M=Silicone;", "", said("\"Silicone\"", "no material"), unassigned, "-"},
-        // A name the materials do not hold: the open leaves the block without one.
-        {"Contour#3=", "$M=Silicone;", "$M=silicone;", said("\"Silicone\"", "\"silicone\""), unassigned, "-"},
+        {{{"#BLOCK_3", "#WHAT Silicone", "#WHAT "}}, {said("no material", "\"Silicone\"")}, "", "Silicone", "Silicone"},
+        {{{"#BLOCK_3", "#WHAT Silicone", "#WHAT   -  "}}, {said("no material", "\"Silicone\"")}, "", "Silicone",
+         "Silicone"},
+        {{whatFoo}, {said("\"Foo\"", "\"Silicone\"")}, "", "Silicone", "Silicone"},
+        {{{"#BLOCK_3", "#WHAT Silicone", "#WHAT silicone"}}, {said("\"silicone\"", "\"Silicone\"")}, "", "Silicone",
+         "Silicone"},
+        {{drawing("$M=;")}, {said("\"Silicone\"", "no material")}, unassigned, "", "-"},
+        {{drawing("$M=-;")}, {said("\"Silicone\"", "no material")}, unassigned, "-", "-"},
+        {{drawing("$M= ;")}, {said("\"Silicone\"", "no material")}, unassigned, " ", "-"},
+        {{drawing("")}, {said("\"Silicone\"", "no material")}, unassigned, nullptr, "-"},
+        // A name the materials do not hold: kept as written until a material is chosen.
+        {{drawing("$M=silicone;")},
+         {said("\"Silicone\"", "\"silicone\""), unheld("silicone", "Silicone")},
+         unheld("silicone", "Silicone"),
+         "silicone",
+         "silicone"},
+        {{drawing("$M=Foo;")}, {said("\"Silicone\"", "\"Foo\""), unheld("Foo")}, unheld("Foo"), "Foo", "Foo"},
+        {{drawing("$M=Foo;"), whatFoo}, {unheld("Foo")}, unheld("Foo"), "Foo", "Foo"},
+        {{drawing("$M= Foo ;"), whatFoo}, {unheld("Foo")}, unheld("Foo"), " Foo ", "Foo"},
+        // Blanks around a held name are a hand edit's: the name is meant.
+        {{drawing("$M= Silicone ;")}, {}, "", " Silicone ", "Silicone"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
-        const std::string text = EditedAfter(example, c.after, c.from, c.to);
+        std::string text = example, trace;
+        for (const Edit &edit : c.edits) {
+            text = EditedAfter(text, edit.after, edit.from, edit.to);
+            trace += std::string(edit.from) + " -> " + edit.to + "; ";
+        }
+        SCOPED_TRACE(trace);
         ASSERT_NE(text, "");
         const std::string file = Write("material.kvr", text);
-        if (c.refusal.empty())
-            ExpectRunGives(file, figures, {"Warning: " + c.named});
-        else
-            ExpectRunRefuses(file, {"Warning: " + c.named, "Error: Material"});
+        Lines warned;
+        for (const std::string &named : c.named)
+            warned.push_back((named.rfind("Section %BLOCKS", 0) == 0 ? "Warning: " : "Error: ") + named);
+        if (c.refusal.empty()) {
+            ExpectRunGives(file, figures, warned);
+        } else {
+            warned.push_back("Error: " + c.refusal);
+            ExpectRunRefuses(file, warned);
+        }
         std::string boxes;
         ASSERT_TRUE(Open(file, &boxes));
-        EXPECT_NE(boxes.find(c.named), std::string::npos) << boxes;
-        ASSERT_NE(ShowPage(window, 1, "FormGeomMain"), nullptr);
-        messages.boxes.clear();
-        dialogs.boxes.clear();
-        window.findChild<QAction *>("ActionCheck")->trigger();
-        const std::string checked = Joined(messages.boxes) + Joined(dialogs.boxes);
+        if (c.named.empty())
+            EXPECT_EQ(boxes, "");
+        for (const std::string &named : c.named)
+            EXPECT_NE(boxes.find(named), std::string::npos) << boxes;
+        QWidget *editor = ShowPage(window, 1, "FormGeomMain");
+        ASSERT_NE(editor, nullptr);
+        const auto check = [&] {
+            messages.boxes.clear();
+            dialogs.boxes.clear();
+            window.findChild<QAction *>("ActionCheck")->trigger();
+            return Joined(messages.boxes) + Joined(dialogs.boxes);
+        };
+        const std::string checked = check();
         if (c.refusal.empty())
             EXPECT_EQ(checked, "");
         else
@@ -1008,13 +1054,148 @@ TEST_F(HandEditedProject, BlockMaterialEditedByHandIsJudgedOnTheDrawingsCopy) {
         const std::size_t block = saved.find("#BLOCK_3");
         ASSERT_NE(block, std::string::npos);
         const std::string savedWhat = saved.substr(block, saved.find("#NAME", block) - block);
-        EXPECT_NE(savedWhat.find(std::string("#WHAT ") + c.saved), std::string::npos) << savedWhat;
+        EXPECT_NE(savedWhat.find(std::string("#WHAT ") + c.savedWhat), std::string::npos) << savedWhat;
+        const std::size_t contour = saved.find("Contour#3=");
+        const std::string savedTags = saved.substr(contour, saved.find('\n', contour) - contour);
+        if (c.savedM)
+            EXPECT_NE(savedTags.find(std::string("'$M=") + c.savedM + ";$N=Encapsulant;"), std::string::npos)
+                << savedTags;
+        else
+            EXPECT_EQ(savedTags.find("$M="), std::string::npos) << savedTags;
+        // What the two copies agree on is written back as read.
+        if (c.named.empty() || c.named.front().rfind("Section %BLOCKS", 0) != 0)
+            EXPECT_EQ(FirstDifference(saved, text), "");
         const beamrun_testing::Run run = Beamrun(file);
         EXPECT_EQ(run.output.find("#WHAT gives"), std::string::npos) << run.output;
         if (c.refusal.empty())
             EXPECT_EQ(SummaryOf(run.output), figures) << run.output;
         else
             EXPECT_NE(run.output.find("Error: " + c.refusal), std::string::npos) << run.output;
+        if (c.refusal.empty())
+            continue;
+        // Mended on the Blocks page: a material chosen for the block replaces
+        // what it had, as a change, and the project runs again.
+        const DrawingView view(editor, EditorPageByClick(editor, 1));
+        PickItem(editor, "ListBoxMaterials", QStringLiteral("Silicone"));
+        view.Click(1.0, 0.6);
+        Press(editor, "BitBtnApplyMaterials");
+        EXPECT_TRUE(window.IsModified());
+        EXPECT_EQ(check(), "");
+        ASSERT_TRUE(window.SaveProject());
+        const std::string mended = ReadFile(file);
+        const std::size_t mendedContour = mended.find("Contour#3=");
+        EXPECT_NE(mended.substr(mendedContour, mended.find('\n', mendedContour) - mendedContour).find("$M=Silicone;"),
+                  std::string::npos);
+        ExpectRunGives(file, figures);
+        EditorPageByClick(editor, 0);
+    }
+
+    // The Materials page renames, then deletes, the lens's material: the lens
+    // keeps the name it had, and Check, the saved file and beamrun say so in
+    // the same words.
+    const std::string file = Write("material.kvr", example);
+    std::string boxes;
+    ASSERT_TRUE(Open(file, &boxes));
+    const struct {
+        const char *button;
+        const char *pick;
+        const char *name;
+        const char *held;
+    } steps[] = {{"ButtonRename", "PMMA", "Acrylic", R"("Chip", "Silicone", "Acrylic")"},
+                 {"ButtonDelete", "Acrylic", nullptr, R"("Chip", "Silicone")"}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.button);
+        QWidget *materials = ShowPage(window, 4, "TFormMaterials");
+        ASSERT_NE(materials, nullptr);
+        auto *list = Find<QListWidget>(materials, "ListMaterials");
+        const QList<QListWidgetItem *> items = list->findItems(step.pick, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1);
+        list->setCurrentItem(items.front());
+        if (step.name)
+            TypeInto(materials, "EditName", step.name);
+        ClickButton(materials, step.button);
+        // The lens's record is named by its line in the file as last read or written.
+        const auto refusal = [&](const std::string &inFile) {
+            return "Material \"PMMA\" is not specified. Section %Geometry, line " +
+                   LineOf(inFile, "Contour#2=", "Contour#2=") +
+                   ": block \"Lens\" (ID=2) has the material \"PMMA\", which section %Materials does not hold (it "
+                   "holds " +
+                   step.held + "). Choose a material for the block on the Blocks page, or add \"PMMA\" on the Materials page.";
+        };
+        ASSERT_NE(ShowPage(window, 1, "FormGeomMain"), nullptr);
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        const std::string checked = Joined(messages.boxes) + Joined(dialogs.boxes);
+        EXPECT_NE(checked.find(refusal(ReadFile(file))), std::string::npos) << checked;
+        ASSERT_TRUE(window.SaveProject());
+        const std::string saved = ReadFile(file);
+        EXPECT_NE(saved.find("'$M=PMMA;$N=Lens;"), std::string::npos);
+        EXPECT_NE(saved.find("#WHAT PMMA"), std::string::npos);
+        ExpectRunRefuses(file, {"Error: " + refusal(saved)});
+    }
+
+    // The die's LED type in the dice drawing goes by the same rule.
+    const std::size_t dice = example.find("%ActiveGeometry");
+    const std::string diceWhat = std::to_string(platform::LineNumberAt(example, example.find("#WHAT RoyalBlue", dice)));
+    const std::string dieLine = std::to_string(platform::LineNumberAt(example, example.find("Contour#1=", dice)));
+    const std::string dieSaid = "Section %BLOCKS, line " + diceWhat + ": #WHAT gives block 1 ";
+    const std::string dieTaken = "; %ActiveGeometry is taken over %BLOCKS, and the next save writes the drawing's "
+                                 "material here.";
+    const std::string dieUnheld =
+        "LED type \"royalblue\" is not specified. Section %ActiveGeometry, line " + dieLine +
+        ": block \"Die 1\" (ID=1) has the LED type \"royalblue\", which section %LED does not hold (it holds "
+        "\"RoyalBlue\"); \"RoyalBlue\" differs from it only in the case of letters, and names are matched exactly. "
+        "Choose an LED type for the die on the Blocks page of the dice geometry, or add \"royalblue\" on the LED page.";
+    const struct {
+        bool drawing, what;
+        std::vector<std::string> named;
+        const char *saved;  // the die's "$M" and "#WHAT" as Save writes them
+    } dieCases[] = {
+        {true, false,
+         {dieSaid + "\"RoyalBlue\", the drawing (%ActiveGeometry) \"royalblue\"" + dieTaken, dieUnheld},
+         "royalblue"},
+        {false, true,
+         {dieSaid + "\"royalblue\", the drawing (%ActiveGeometry) \"RoyalBlue\"" + dieTaken},
+         "RoyalBlue"},
+        {true, true, {dieUnheld}, "royalblue"},
+    };
+    for (const auto &c : dieCases) {
+        SCOPED_TRACE(std::string("die: ") + (c.drawing ? "$M " : "") + (c.what ? "#WHAT" : ""));
+        std::string text = example;
+        if (c.what)
+            text.replace(text.find("#WHAT RoyalBlue", dice), 15, "#WHAT royalblue");
+        if (c.drawing)
+            text.replace(text.find("$M=RoyalBlue;", dice), 13, "$M=royalblue;");
+        const std::string edited = Write("die.kvr", text);
+        const bool refused = c.drawing;
+        Lines warned;
+        for (const std::string &named : c.named)
+            warned.push_back((named.rfind("Section %BLOCKS", 0) == 0 ? "Warning: " : "Error: ") + named);
+        if (refused)
+            ExpectRunRefuses(edited, warned);
+        else
+            ExpectRunGives(edited, figures, warned);
+        ASSERT_TRUE(Open(edited, &boxes));
+        for (const std::string &named : c.named)
+            EXPECT_NE(boxes.find(named), std::string::npos) << boxes;
+        ASSERT_NE(ShowPage(window, 2, "FormGeomMain"), nullptr);
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        const std::string checked = Joined(messages.boxes) + Joined(dialogs.boxes);
+        if (refused)
+            EXPECT_NE(checked.find(dieUnheld), std::string::npos) << checked;
+        else
+            EXPECT_EQ(checked, "");
+        ASSERT_TRUE(window.SaveProject());
+        const std::string saved = ReadFile(edited);
+        EXPECT_NE(saved.find(std::string("'$M=") + c.saved + ";$N=Die 1;", dice), std::string::npos);
+        EXPECT_NE(saved.find(std::string("#WHAT ") + c.saved, dice), std::string::npos);
+        if (refused)
+            ExpectRunRefuses(edited, {"Error: " + dieUnheld});
+        else
+            ExpectRunGives(edited, figures);
     }
     EXPECT_TRUE(window.close());
 }

@@ -182,7 +182,8 @@ TEST_F(BlocksPageTest, ListMergeIsWhatLeavingThePageRestores) {
     doc->UpdateMaterialsList(others);
     page->AfterListMerge(true);
     EXPECT_NE(Description(b), clicked);
-    EXPECT_TRUE(GetParamStr(QStringLiteral("$M"), QString(), Description(a)).isEmpty());
+    // The block keeps the name the list lost: Check names it until one is chosen.
+    EXPECT_EQ(GetParamStr(QStringLiteral("$M"), QString(), Description(a)), material);
     EXPECT_EQ(Find<QTabWidget>("PageControlMode")->tabText(0), QStringLiteral("LEDs"));
     EXPECT_FALSE(Items("ListBoxMaterials").join(',').contains(userName));
 

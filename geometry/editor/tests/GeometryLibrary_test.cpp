@@ -375,9 +375,10 @@ TEST(GeometryLibrary, DicePageShowMergesTheLedTypes) {
     g.showPageLed();
     EXPECT_EQ(g.changes(), changes);
 
+    // A type the list no longer holds stays the die's, for Check to name.
     fakes.SetLedTypes("Amber|Amber;");
     g.showPageLed();
-    EXPECT_TRUE(g.Saved(dir.filePath("b.kvr"), "%Geometry").contains("#WHAT -\r\n"));
+    EXPECT_TRUE(g.Saved(dir.filePath("b.kvr"), "%Geometry").contains("#WHAT RoyalBlue\r\n"));
 
     // Without the list libraries nothing is merged: the block keeps its type.
     GeometryLibrary &alone = *WithoutLists().geometry;

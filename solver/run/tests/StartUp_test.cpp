@@ -116,12 +116,14 @@ TEST(StartUp, RefusedProjects) {
         {"material \"-\"", [](LampProject &p) { p.domeMaterial = "-"; },
          "Error: Material of block \"Dome\" is not assigned.", ""},
         {"unknown material", [](LampProject &p) { p.domeMaterial = "Glass"; },
-         "Error: Material \"Glass\" is not specified. Section %BLOCKS, line 52: the material of block \"Dome\", which "
-         "section %Materials does not hold.",
+         "Error: Material \"Glass\" is not specified. Section %BLOCKS, line 52: block \"Dome\" (ID=2) has the material "
+         "\"Glass\", which section %Materials does not hold (it holds \"Chip\", \"Silicone\"). Choose a material for "
+         "the block on the Blocks page, or add \"Glass\" on the Materials page.",
          ""},
         {"empty materials section", [](LampProject &p) { p.materials.clear(); },
-         "Error: Material \"Chip\" is not specified. Section %BLOCKS, line 46: the material of block \"Die\", which "
-         "section %Materials does not hold.",
+         "Error: Material \"Chip\" is not specified. Section %BLOCKS, line 46: block \"Die\" (ID=1) has the material "
+         "\"Chip\", which section %Materials does not hold (it holds none). Choose a material for the block on the "
+         "Blocks page, or add \"Chip\" on the Materials page.",
          ""},
         // The first section that cannot be read is named, not what follows from it.
         {"no materials section", [](LampProject &p) { p.materialsSection = "%Materialz"; },

@@ -52,6 +52,10 @@ bool ValidSpan(const TCircuitHistory &history, int first, int last) {
 
 }  // namespace
 
+bool SameBits(const std::vector<double> &a, const std::vector<double> &b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
 // ---- the history -------------------------------------------------------------------
 
 double ElementPeriodChange(TCircuitHistory &history, int first, int last) {
@@ -137,6 +141,9 @@ bool TCircuitRun::AllocateState() {
     for (int e = 1; e <= circuit.NElements(); ++e) {
         TCircuitElement &element = circuit.Element(e);
         element.sourceCurrent = 0;
+        // A chain whose first solve swings back keeps this resistance: a fresh
+        // run takes nothing from the last one.
+        element.chainResistance = TCircuitElement().chainResistance;
         if (element.type == ElementSwitch)
             element.switchState = element.state;
     }
@@ -412,6 +419,26 @@ double TCircuitRun::SolveStep() {
     return std::sqrt(sum / n);
 }
 
+void TCircuitRun::SolveState(std::vector<double> &state) const {
+    state.clear();
+    state.insert(state.end(), circuit.V.begin(), circuit.V.end());
+    state.insert(state.end(), circuit.I.begin(), circuit.I.end());
+    state.insert(state.end(), circuit.U.begin(), circuit.U.end());
+    for (int i = 1; i <= circuit.NNodes(); ++i) {
+        state.push_back(circuit.Node(i).accepted);
+        state.push_back(i <= matrix.Count() ? matrix.Row(i).x : 0.0);
+    }
+    for (int e = 1; e <= circuit.NElements(); ++e) {
+        const TCircuitElement &element = circuit.Element(e);
+        state.push_back(element.sourceCurrent);
+        state.push_back(element.chainResistance);
+        for (int d = 1; d <= element.NDiodes(); ++d) {
+            state.push_back(element.diodes[Ix(d)].voltage);
+            state.push_back(element.diodes[Ix(d)].conductance);
+        }
+    }
+}
+
 void TCircuitRun::SolveTime(double tolerance, double second, int &steps) {
     UpdatePotentials(false);
     steps = 1000;
@@ -489,16 +516,18 @@ bool TCircuitRun::Run(int mode, bool periodic, CircuitProgress progress, const s
         progress(0);
 
     // Without capacitors, inductors or switches the circuit keeps nothing from
-    // one step to the next: a step whose sources give what they gave at the
-    // last solved step has its solution (a pulse's flat parts, a steady
-    // supply), so only the steps where a source changes are solved.
+    // one step to the next but its last solution, which starts the next solve.
+    // A solve that left that state bit for bit as it found it gives it again at
+    // every following step with the same sources (a pulse's flat parts, a
+    // steady supply): those steps take it as it is, with the figures of a
+    // solve at each step.
     bool memoryless = true;
     for (int e = 1; e <= circuit.NElements(); ++e)
         if (const int type = circuit.Element(e).type;
             type == ElementCapacitor || type == ElementInductor || type == ElementSwitch)
             memoryless = false;
-    std::vector<double> sources, solvedSources;
-    bool solvedOnce = false;
+    std::vector<double> sources, solvedSources, before, after;
+    bool settled = false;
 
     bool result = false;
     // A full time that is not after the start time ends after the first column.
@@ -521,12 +550,17 @@ bool TCircuitRun::Run(int mode, bool periodic, CircuitProgress progress, const s
                 if (circuit.Element(e).type >= ElementSource)
                     sources.push_back(circuit.Element(e).SourceValue(circuit.t));
         }
-        if (!memoryless || !solvedOnce || sources != solvedSources) {
+        if (!memoryless || !settled || !SameBits(sources, solvedSources)) {
+            if (memoryless)
+                SolveState(before);
             SolveTime(1e-9, 2.0, newtonSteps);
             fewestNewtonSteps = fewestNewtonSteps > 0 ? std::min(fewestNewtonSteps, newtonSteps) : newtonSteps;
             mostNewtonSteps = std::max(mostNewtonSteps, newtonSteps);
-            solvedOnce = true;
-            solvedSources.swap(sources);
+            if (memoryless) {
+                SolveState(after);
+                settled = SameBits(before, after);
+                solvedSources.swap(sources);
+            }
         }
         ToggleSwitches();
 

@@ -109,11 +109,17 @@ class TCircuitRun {
 
   private:
     bool AllocateHistory(int columns);
+    // What a solve starts from and leaves (potentials, currents, the start of
+    // the linear solve, the chains' operating points), to compare bit for bit.
+    void SolveState(std::vector<double> &state) const;
     bool stop = false;
 };
 
 // 1/"W" (s) of the last ideal source with a sine or pulse waveform, -1 when none.
 double CircuitSourcePeriod(const TCircuit &circuit);
+
+// Equal bit for bit: a zero's sign and a NaN count, as they would in the figures.
+bool SameBits(const std::vector<double> &a, const std::vector<double> &b);
 
 // The trapezoidal mean over the columns first..last against the time series
 // replaces column 0 of every element (node) series; returns the largest change

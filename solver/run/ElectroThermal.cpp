@@ -174,9 +174,23 @@ bool OnCircuitStep(std::int32_t percent) {
 
 }  // namespace
 
+std::vector<double> TElectroThermal::CircuitInputs(const TDice &dice) {
+    std::vector<double> inputs;
+    for (int i = 1; i <= dice.Count(); ++i) {
+        inputs.push_back(dice.Die(i).T);
+        inputs.push_back(dice.Die(i).curve.T);
+    }
+    return inputs;
+}
+
 double TElectroThermal::CoupleCircuit(double t0, double t1) {
     double end = t1;
-    if (dice.currentSettings == 1) {
+    const bool held = circuitStarted == TCircuitRun::Fresh && t0 < 0 && t1 < 0 && !heldPeriodSolve.empty() &&
+                      SameBits(heldPeriodSolve, CircuitInputs(dice));
+    heldPeriodSolve.clear();
+    if (dice.currentSettings == 1 && held) {
+        circuitStarted = TCircuitRun::Restore;
+    } else if (dice.currentSettings == 1) {
         const int stage = GetStage();
         const std::int64_t done = ProgressDone(), total = ProgressTotal();
         SetStage(StageCircuit);
@@ -897,9 +911,12 @@ bool TSolver::HeatSolver(int mode) {
     };
 
     // The driving circuit's first solve says whether any die gets current,
-    // before a temperature file is read or a pass is begun.
-    bool ready = CheckDiceAndCircuit() && (dice.currentSettings != 1 || CoupleDiceOverPeriod()) &&
-                 InitTemperatures() && model.SetupHeat(true);
+    // before a temperature file is read or a pass is begun; the loops take it
+    // for their own first solve while the dice are where it found them.
+    bool ready = CheckDiceAndCircuit() && (dice.currentSettings != 1 || CoupleDiceOverPeriod());
+    if (ready && dice.currentSettings == 1)
+        loops.heldPeriodSolve = TElectroThermal::CircuitInputs(dice);
+    ready = ready && InitTemperatures() && model.SetupHeat(true);
     if (ready && mode > 2) {
         loops.SelectEmitting(-1);
         ready = SetupFarField();

@@ -101,6 +101,9 @@ class TElectroThermal {
     // returns the time step that the dice allow.
     double CoupleCircuit(double t0, double t1);
     double CurrentTimeStep(double t) const;
+    // What a solve of the driving circuit reads of the dice: their
+    // temperatures and those their I-V curves were built at.
+    static std::vector<double> CircuitInputs(const TDice &dice);
     // j = -1: every die emits with light power 1 (result 0); j = 1..n: only die
     // j, whose light power is returned.
     double SelectEmitting(int j);
@@ -122,6 +125,10 @@ class TElectroThermal {
     // 0 before the first circuit run of a loop, 1 after a successful one, 2
     // after every finished unsteady step: how the next circuit run starts.
     int circuitStarted = 0;
+    // The dice inputs of the whole-period solve from a fresh start that the
+    // circuit holds (the run's first solve), empty when none: the first fresh
+    // whole-period coupling at the same inputs takes it instead of solving again.
+    std::vector<double> heldPeriodSolve;
     // A circuit run of the coupling failed (the stop-coupling flag is set too).
     bool circuitFailed = false;
     // The dice carry the powers of their last coupling, not the light of the

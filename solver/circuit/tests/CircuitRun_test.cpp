@@ -640,3 +640,72 @@ TEST(CircuitRun, CircuitSolverExport) {
               "Error: Too many time steps for the circuit history (1e10); the limit is 10000000 steps and "
               "100000000 values.");
 }
+
+// A circuit without capacitors, inductors or switches is not solved again at
+// the steps where its sources repeat themselves once a solve has settled; its
+// figures are still those of a solve at every step, bit for bit (a pulse's off
+// steps included, where the current keeps falling towards nothing). The
+// reference steps the circuit as a run does, solving at every step.
+TEST(CircuitRun, RepeatedStepsGiveTheFiguresOfASolveAtEveryStep) {
+    struct Case {
+        const char *name;
+        int waveform, direction, chain;
+        std::string amplitude, frequency, ratio;
+    } cases[] = {
+        {"pulse", 3, 1, 1, "5", "50", "2"},
+        {"short pulse over two diodes", 3, 1, 2, "6", "50", "7"},
+        {"pulse turned round", 3, -1, 1, "5", "50", "2"},
+        {"steady", 1, 1, 1, "5", "", ""},
+        {"sine", 2, 1, 1, "5", "50", ""},
+    };
+    const double h = 0.05, step = 1e-4;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string electric =
+            ElectricSection(3,
+                            {{1, 1, 2, ElementIdealSource, "", c.amplitude, c.frequency, c.waveform, c.direction, 1,
+                              c.ratio},
+                             {2, 3, 2, ElementDiodeChain, "Shockley", "", "", 1, 1, c.chain},
+                             {3, 3, 1, ElementResistor, "50"}},
+                            {1});
+        Bench bench, reference;
+        ASSERT_EQ(bench.Load(electric, ShockleyLedSection("Shockley")), "");
+        ASSERT_EQ(reference.Load(electric, ShockleyLedSection("Shockley")), "");
+        TCircuitRun run(bench.circuit);
+        ASSERT_TRUE(run.Run(TCircuitRun::Fresh, false, nullptr, nullptr, h, step));
+
+        TCircuit &circuit = reference.circuit;
+        TCircuitRun solver(circuit);
+        ASSERT_TRUE(solver.AllocateState());
+        double dt = step;
+        if (const double period = CircuitSourcePeriod(circuit); period > 0)
+            dt = period / std::trunc(period / step);
+        int fewest = 0, most = 0;
+        ASSERT_GT(bench.Columns(), 400);
+        for (int k = 2; k <= bench.Columns(); ++k) {
+            if (h - circuit.t <= dt * (1 + 1e-9)) {
+                dt = std::max(h - circuit.t, 1e-8);
+                circuit.t = h;
+            } else {
+                circuit.t += dt;
+            }
+            circuit.dt = dt;
+            int steps = 0;
+            solver.SolveTime(1e-9, 2.0, steps);
+            fewest = fewest > 0 ? std::min(fewest, steps) : steps;
+            most = std::max(most, steps);
+            ASSERT_EQ(bench.circuit.history.nodeSeries[0][static_cast<std::size_t>(k)], circuit.t * 1000) << k;
+            for (int i = 1; i <= circuit.NNodes(); ++i)
+                ASSERT_TRUE(SameBits({bench.Node(i, k)}, {circuit.V[static_cast<std::size_t>(i)]}))
+                    << "node " << i << " at column " << k << ": " << bench.Node(i, k) << " against "
+                    << circuit.V[static_cast<std::size_t>(i)];
+            for (int e = 1; e <= circuit.NElements(); ++e)
+                ASSERT_TRUE(SameBits({bench.Current(e, k)}, {circuit.I[static_cast<std::size_t>(e)]}))
+                    << "element " << e << " at column " << k << ": " << bench.Current(e, k) << " against "
+                    << circuit.I[static_cast<std::size_t>(e)];
+        }
+        EXPECT_EQ(circuit.t, h);
+        EXPECT_EQ(run.fewestNewtonSteps, fewest);
+        EXPECT_EQ(run.mostNewtonSteps, most);
+    }
+}

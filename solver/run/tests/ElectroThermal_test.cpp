@@ -706,6 +706,78 @@ TEST(HeatSolver, CircuitDrivenDice) {
     EXPECT_NEAR(solver.dice.totalLight, 0.018, 0.001);
 }
 
+// A heat run's loops take the driving circuit's first solve for their own
+// fresh solve over the period: it is bit for bit the solve from scratch that
+// they made before (history, dice powers, supply power), and only while the
+// dice are where that solve found them. A coupling that solves is stopped at
+// its first step by the stop flag, which shows whether one solved.
+TEST(HeatSolver, TheLoopsTakeTheFirstSolveAsASolveFromScratchGivesIt) {
+    for (const bool pulsed : {false, true}) {
+        SCOPED_TRACE(pulsed ? "pulsed" : "steady");
+        LampProject project = BlueLamp(true);
+        if (pulsed)
+            project.electric = ReplaceFirst(project.electric, "6 1 1 0 1 c=\nA=3 W= F= R=", "6 1 3 0 1 c=\nA=3 W=50 F=0 R=2");
+        TSolver solver;
+        HeatJob job(project);
+        ASSERT_EQ(job.Start(solver), "");
+        ASSERT_TRUE(solver.CheckDiceAndCircuit());
+        ASSERT_TRUE(solver.CoupleDiceOverPeriod());
+        const TCircuitHistory first = solver.circuit.history;
+        const double firstSupply = solver.circuitRun.supplyPowerW;
+        const auto powers = [&solver] {
+            std::vector<double> values;
+            for (int i = 1; i <= solver.dice.Count(); ++i) {
+                const TDie &die = solver.dice.Die(i);
+                values.insert(values.end(), {die.meanCurrent, die.meanLight, die.meanHeat});
+            }
+            return values;
+        };
+        TGridHeatModel model(solver.heat, solver.dice);
+
+        TElectroThermal held(solver.parameters, solver.flags, solver.dice, solver.circuitRun, model);
+        held.heldPeriodSolve = TElectroThermal::CircuitInputs(solver.dice);
+        solver.flags.stopComputations = true;
+        held.CoupleCircuit(-1, -1);
+        solver.flags.stopComputations = false;
+        EXPECT_FALSE(solver.circuitRun.stopped);
+        EXPECT_FALSE(held.circuitFailed);
+        EXPECT_FALSE(solver.flags.stopCoupling);
+        EXPECT_EQ(held.circuitStarted, TCircuitRun::Restore);
+        const std::vector<double> heldPowers = powers();
+
+        TElectroThermal scratch(solver.parameters, solver.flags, solver.dice, solver.circuitRun, model);
+        scratch.CoupleCircuit(-1, -1);
+        ASSERT_FALSE(scratch.circuitFailed);
+        const TCircuitHistory &again = solver.circuit.history;
+        ASSERT_EQ(again.column, first.column);
+        ASSERT_EQ(again.nodeSeries.size(), first.nodeSeries.size());
+        for (std::size_t s = 0; s < first.nodeSeries.size(); ++s)
+            EXPECT_TRUE(SameBits(again.nodeSeries[s], first.nodeSeries[s])) << "node " << s;
+        ASSERT_EQ(again.elementSeries.size(), first.elementSeries.size());
+        for (std::size_t s = 0; s < first.elementSeries.size(); ++s)
+            EXPECT_TRUE(SameBits(again.elementSeries[s], first.elementSeries[s])) << "element " << s;
+        EXPECT_TRUE(SameBits(powers(), heldPowers));
+        EXPECT_TRUE(SameBits({solver.circuitRun.supplyPowerW}, {firstSupply}));
+
+        // A die warmer than at the first solve: solved again (and here stopped).
+        TElectroThermal warmer(solver.parameters, solver.flags, solver.dice, solver.circuitRun, model);
+        warmer.heldPeriodSolve = TElectroThermal::CircuitInputs(solver.dice);
+        solver.dice.Die(1).T += 1;
+        solver.flags.stopComputations = true;
+        warmer.CoupleCircuit(-1, -1);
+        solver.flags.stopComputations = false;
+        EXPECT_TRUE(solver.circuitRun.stopped);
+    }
+    // The whole road: a steady run with light on the pulsed lamp.
+    LampProject project = BlueLamp(true);
+    project.electric = ReplaceFirst(project.electric, "6 1 1 0 1 c=\nA=3 W= F= R=", "6 1 3 0 1 c=\nA=3 W=50 F=0 R=2");
+    TSolver solver;
+    HeatJob job(project);
+    ASSERT_EQ(job.Start(solver), "");
+    EXPECT_TRUE(solver.HeatSolver(3));
+    EXPECT_NEAR(solver.dice.Die(1).meanCurrent, 10, 1);
+}
+
 // An unsteady run from the temperatures of a steady run's results file starts
 // where that run ended.
 TEST(HeatSolver, UnsteadyRunFromALoadedTemperatureField) {

@@ -1944,6 +1944,76 @@ std::vector<Touch> FindTouches(const std::vector<TouchChain> &chains, const std:
     return touches;
 }
 
+// The point a fraction t along a piece, from A (0) to B (1).
+Vec PieceAt(const TouchPiece &k, double t) {
+    if (!k.Arc) return {k.A.X + t * (k.B.X - k.A.X), k.A.Y + t * (k.B.Y - k.A.Y)};
+    // An arc's A is its start or its end point.
+    const Vec start = ArcPoint(k, k.Start);
+    const bool fromStart = Between(start, k.A) <= Between(start, k.B);
+    return ArcPoint(k, k.Start + (fromStart ? t : 1 - t) * k.Sweep);
+}
+
+// How far along a piece (0 at A, 1 at B) the point of it nearest p lies.
+double PieceFraction(const TouchPiece &k, Vec p) {
+    if (!k.Arc) {
+        const double abx = k.B.X - k.A.X, aby = k.B.Y - k.A.Y, length2 = abx * abx + aby * aby;
+        return length2 > 0 ? std::clamp(((p.X - k.A.X) * abx + (p.Y - k.A.Y) * aby) / length2, 0.0, 1.0) : 0.0;
+    }
+    const double sweep = std::fabs(k.Sweep);
+    if (sweep == 0) return 0;
+    double t = std::fmod((std::atan2(-(p.Y - k.O.Y), p.X - k.O.X) - k.Start) * (k.Sweep < 0 ? -1 : 1), 2 * Pi);
+    if (t < 0) t += 2 * Pi;
+    // Beyond the sweep: the nearer end.
+    t = t <= sweep ? t / sweep : (2 * Pi - t < t - sweep ? 0.0 : 1.0);
+    const Vec start = ArcPoint(k, k.Start);
+    return Between(start, k.A) <= Between(start, k.B) ? t : 1 - t;
+}
+
+double ChainDistance(const std::vector<TouchPiece> &pieces, const TouchChain &o, Vec p) {
+    double best = std::numeric_limits<double>::infinity();
+    for (int k = o.First; k < o.First + o.Count; ++k) best = std::min(best, PieceDistance(pieces[std::size_t(k)], p));
+    return best;
+}
+
+// Chain e runs within the zero of chain o all the way from its end (its start
+// when fromStart) to the point c on it, over no more than reach.
+bool RunsAlongFromEnd(const std::vector<TouchPiece> &pieces, const TouchChain &e, bool fromStart, Vec c,
+                      const TouchChain &o, double zero, double reach) {
+    double walked = 0;
+    for (int n = 0; n < e.Count; ++n) {
+        const TouchPiece &k = pieces[std::size_t(e.First + (fromStart ? n : e.Count - 1 - n))];
+        const bool last = PieceDistance(k, c) < zero;
+        const double begin = fromStart ? 0 : 1;
+        const double end = last ? PieceFraction(k, c) : 1 - begin;
+        const double length = k.Length * std::fabs(end - begin);
+        if (walked + length > reach) return false;
+        const int steps = std::clamp(int(std::ceil(length / zero)), 1, 64);
+        for (int i = 0; i <= steps; ++i)
+            if (ChainDistance(pieces, o, PieceAt(k, begin + (end - begin) * i / steps)) >= zero) return false;
+        if (last) return true;
+        walked += length;
+    }
+    return false;
+}
+
+// A point within the zero of an end of chain e is that end; so is a point that e
+// reaches from an end lying on chain o while running within the zero of o all the
+// way (tangent objects run together for a stretch): a split there would cut off a
+// sliver of e along o. Moves p to the end.
+bool SnapToEnd(const std::vector<TouchPiece> &pieces, const TouchChain &e, const TouchChain &o, double zero,
+               double reach, Vec &p) {
+    if (e.Circle) return false;
+    for (const bool fromStart : {true, false}) {
+        const Vec end = fromStart ? e.E0 : e.E1;
+        if (Between(p, end) < zero ||
+            (ChainDistance(pieces, o, end) < zero && RunsAlongFromEnd(pieces, e, fromStart, p, o, zero, reach))) {
+            p = end;
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool DwgKontur::FindTouchPoint(double reach, float &x, float &y, double *other) const {
@@ -1975,10 +2045,6 @@ bool DwgKontur::FindTouchPoint(double reach, float &x, float &y, double *other) 
             bool tangent = false;
             TouchCandidates(p, q, zero, {}, points, tangent);
             const TouchChain &a = chains[std::size_t(p.Chain)], &b = chains[std::size_t(q.Chain)];
-            // Where the objects already end there is nothing to split.
-            auto end = [&](const TouchChain &e, Vec c) {
-                return !e.Circle && (Between(c, e.E0) < zero || Between(c, e.E1) < zero);
-            };
             // Of candidates within the zero of each other the first stands for them
             // all: the touch of a tangent pair comes before the crossings that the
             // rounding of its points makes beside it.
@@ -1989,8 +2055,11 @@ bool DwgKontur::FindTouchPoint(double reach, float &x, float &y, double *other) 
                 for (const Vec &t : taken) beside |= Between(t, c) < 2 * zero;
                 if (beside) continue;
                 taken.push_back(c);
-                if (end(a, c) && end(b, c)) continue;
-                if (Between(c, at) < reach) found.push_back(c);
+                // Where the objects already end there is nothing to split.
+                Vec place = c;
+                const bool endOfA = SnapToEnd(pieces, a, b, zero, reach, place);
+                if (SnapToEnd(pieces, b, a, zero, reach, place) && endOfA) continue;
+                if (Between(place, at) < reach) found.push_back(place);
             }
         }
     if (found.empty()) return false;

@@ -1741,8 +1741,12 @@ void SplitMode(std::uint8_t event) {
         const int nSplit = D().SplitAtPoint(Of::NearMouse, error, x, y);
         D().RedrawSuspend--;
         D().Redraw();
-        RefuseWith(error);
-        if (!error.isEmpty()) break;
+        if (!error.isEmpty()) {
+            // The last click's word would stand beside the box.
+            ShowPrompt(1);
+            RefuseWith(error);
+            break;
+        }
         if (nSplit == 0) {
             D().WithdrawUndo();
             D().MarkObjectsNearMouse(MX(), MY(), n);

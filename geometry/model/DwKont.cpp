@@ -1975,38 +1975,44 @@ double ChainDistance(const std::vector<TouchPiece> &pieces, const TouchChain &o,
     return best;
 }
 
-// Chain e runs within the zero of chain o all the way from its end (its start
-// when fromStart) to the point c on it, over no more than reach.
-bool RunsAlongFromEnd(const std::vector<TouchPiece> &pieces, const TouchChain &e, bool fromStart, Vec c,
-                      const TouchChain &o, double zero, double reach) {
-    double walked = 0;
+// How far along chain e (from E0) its point nearest c lies; c lies within the zero of it.
+double ChainPosition(const std::vector<TouchPiece> &pieces, const TouchChain &e, Vec c, double zero) {
     for (int n = 0; n < e.Count; ++n) {
-        const TouchPiece &k = pieces[std::size_t(e.First + (fromStart ? n : e.Count - 1 - n))];
-        const bool last = PieceDistance(k, c) < zero;
-        const double begin = fromStart ? 0 : 1;
-        const double end = last ? PieceFraction(k, c) : 1 - begin;
-        const double length = k.Length * std::fabs(end - begin);
-        if (walked + length > reach) return false;
-        const int steps = std::clamp(int(std::ceil(length / zero)), 1, 64);
-        for (int i = 0; i <= steps; ++i)
-            if (ChainDistance(pieces, o, PieceAt(k, begin + (end - begin) * i / steps)) >= zero) return false;
-        if (last) return true;
-        walked += length;
+        const TouchPiece &k = pieces[std::size_t(e.First + n)];
+        if (PieceDistance(k, c) < zero) return e.Along[std::size_t(n)] + PieceFraction(k, c) * k.Length;
     }
-    return false;
+    return 0;
+}
+
+Vec ChainPointAt(const std::vector<TouchPiece> &pieces, const TouchChain &e, double s) {
+    int n = 0;
+    while (n + 1 < e.Count && s > e.Along[std::size_t(n + 1)]) ++n;
+    const TouchPiece &k = pieces[std::size_t(e.First + n)];
+    return PieceAt(k, k.Length > 0 ? std::clamp((s - e.Along[std::size_t(n)]) / k.Length, 0.0, 1.0) : 0.0);
+}
+
+// Chain e runs within the zero of chain o all the way between the places s0 and
+// s1 along it (as far as samples a zero apart, at most 256 of them, tell).
+bool RunsAlong(const std::vector<TouchPiece> &pieces, const TouchChain &e, double s0, double s1, const TouchChain &o,
+               double zero) {
+    if (e.Count == 0) return false;
+    const int steps = std::clamp(int(std::ceil(std::fabs(s1 - s0) / zero)), 1, 256);
+    for (int i = 0; i <= steps; ++i)
+        if (ChainDistance(pieces, o, ChainPointAt(pieces, e, s0 + (s1 - s0) * i / steps)) >= zero) return false;
+    return true;
 }
 
 // A point within the zero of an end of chain e is that end; so is a point that e
 // reaches from an end lying on chain o while running within the zero of o all the
 // way (tangent objects run together for a stretch): a split there would cut off a
 // sliver of e along o. Moves p to the end.
-bool SnapToEnd(const std::vector<TouchPiece> &pieces, const TouchChain &e, const TouchChain &o, double zero,
-               double reach, Vec &p) {
+bool SnapToEnd(const std::vector<TouchPiece> &pieces, const TouchChain &e, const TouchChain &o, double zero, Vec &p) {
     if (e.Circle) return false;
     for (const bool fromStart : {true, false}) {
         const Vec end = fromStart ? e.E0 : e.E1;
         if (Between(p, end) < zero ||
-            (ChainDistance(pieces, o, end) < zero && RunsAlongFromEnd(pieces, e, fromStart, p, o, zero, reach))) {
+            (ChainDistance(pieces, o, end) < zero &&
+             RunsAlong(pieces, e, fromStart ? 0 : e.Length(), ChainPosition(pieces, e, p, zero), o, zero))) {
             p = end;
             return true;
         }
@@ -2037,7 +2043,13 @@ bool DwgKontur::FindTouchPoint(double reach, float &x, float &y, double *other) 
     // The points the touch finder computes where two objects meet, as Check's
     // cures name them: the split lands on the touch itself, not anywhere within
     // the zero of it.
-    std::vector<Vec> points, found;
+    struct Met {
+        Vec At;
+        int A, B;    // the chains
+        double Gap;  // how far apart they are there
+    };
+    std::vector<Met> met;
+    std::vector<Vec> points;
     for (std::size_t u = 0; u < near.size(); ++u)
         for (std::size_t v = u + 1; v < near.size(); ++v) {
             const TouchPiece &p = *near[u], &q = *near[v];
@@ -2057,11 +2069,30 @@ bool DwgKontur::FindTouchPoint(double reach, float &x, float &y, double *other) 
                 taken.push_back(c);
                 // Where the objects already end there is nothing to split.
                 Vec place = c;
-                const bool endOfA = SnapToEnd(pieces, a, b, zero, reach, place);
-                if (SnapToEnd(pieces, b, a, zero, reach, place) && endOfA) continue;
-                if (Between(place, at) < reach) found.push_back(place);
+                const bool endOfA = SnapToEnd(pieces, a, b, zero, place);
+                if (SnapToEnd(pieces, b, a, zero, place) && endOfA) continue;
+                if (Between(place, at) < reach)
+                    met.push_back({place, p.Chain, q.Chain,
+                                   ChainDistance(pieces, a, place) + ChainDistance(pieces, b, place)});
             }
         }
+    // Points of one pair on a stretch where the two run within the zero of each
+    // other (tangent objects, a graze) are one touch: where they come nearest
+    // stands for it.
+    std::vector<Vec> found;
+    for (std::size_t i = 0; i < met.size(); ++i) {
+        const Met &m = met[i];
+        const TouchChain &a = chains[std::size_t(m.A)], &b = chains[std::size_t(m.B)];
+        bool stands = true;
+        for (std::size_t j = 0; j < met.size() && stands; ++j) {
+            const Met &n = met[j];
+            if (j == i || !((n.A == m.A && n.B == m.B) || (n.A == m.B && n.B == m.A))) continue;
+            if (n.Gap > m.Gap || (n.Gap == m.Gap && j > i)) continue;
+            stands = !RunsAlong(pieces, a, ChainPosition(pieces, a, m.At, zero), ChainPosition(pieces, a, n.At, zero), b,
+                                zero);
+        }
+        if (stands) found.push_back(m.At);
+    }
     if (found.empty()) return false;
     auto nearer = [&](const Vec &u, const Vec &v) { return Between(u, at) < Between(v, at); };
     const Vec best = *std::min_element(found.begin(), found.end(), nearer);

@@ -441,8 +441,9 @@ TEST_F(SplitTool, ASplineDomeSplitByTheCureKeepsItsCurve) {
 // splits and says what, or splits nothing and says why on the status line: a
 // floor a few pixels below the loose ends of upright lines, a corner of a box of
 // lines, and objects resting on others (a ball in a ball, a ball on a polyline
-// board, a spline on a floor) split at their touch and clicked there again, where
-// the tangent objects run within the zero of each other for a few pixels. Where
+// board, a spline's end and a spline's node on a floor) split at their touch and
+// clicked there again, where the objects run within the zero of each other for a
+// few pixels. Where
 // nothing is split the saved drawing is unchanged and leaves no step to undo:
 // Undo takes back the splits alone, to the drawing as typed.
 TEST_F(SplitTool, EveryClickSplitsOrSaysWhy) {
@@ -457,7 +458,8 @@ TEST_F(SplitTool, EveryClickSplitsOrSaysWhy) {
           Object{"Circle", "Xc=3.2 Yc=1 R=0.6"}, Object{"Circle", "Xc=3.5 Yc=1 R=0.3"},
           Object{"PoliLine", "X1=5.5 Y1=-1 X2=6.5 Y2=-1 X3=6.5 Y3=0 X4=5.5 Y4=0 X5=5.5 Y5=-1"},
           Object{"Circle", "Xc=6 Yc=0.3 R=0.3"},
-          Object{"Line", "X1=5.5 Y1=1 X2=6.5 Y2=1"}, Object{"Splain", "X1=5.6 Y1=1.4 X2=5.8 Y2=1.1 X3=6 Y3=1"}})
+          Object{"Line", "X1=5.5 Y1=1 X2=6.5 Y2=1"}, Object{"Splain", "X1=5.6 Y1=1.4 X2=5.8 Y2=1.1 X3=6 Y3=1"},
+          Object{"Line", "X1=5.5 Y1=1.5 X2=6.5 Y2=1.5"}, Object{"Splain", "X1=5.7 Y1=1.7 X2=6 Y2=1.5 X3=6.3 Y3=1.7"}})
         ASSERT_NO_FATAL_FAILURE(TypeNewObject(object));
     const std::string typed = Saved();
     QWidget *drawing = EditorPageByClick(editor, 0);
@@ -489,6 +491,9 @@ TEST_F(SplitTool, EveryClickSplitsOrSaysWhy) {
         {"the spline's end on the floor", 6, 1, {3, -2}, "Split 1 object at the point X=6.0000 Y=1.0000", ""},
         {"the spline's end on the floor again", 6, 1, {3, -2}, "Nothing split: line Id=",
          " and spline Id=", " already end at X=6.0000 Y=1.0000."},
+        {"the spline's node resting on a floor", 6, 1.5, {-3, 2}, "Split 2 objects at the point X=6.0000 Y=1.5000", ""},
+        {"the spline's node on the floor again", 6, 1.5, {3, -2}, "Nothing split: line Id=", " and spline Id=",
+         " already end at X=6.0000 Y=1.5000."},
     };
     int splits = 0;
     for (const auto &c : clicks) {
@@ -522,3 +527,4 @@ TEST_F(SplitTool, EveryClickSplitsOrSaysWhy) {
     };
     EXPECT_EQ(drawn(Saved()), drawn(typed));
 }
+

@@ -1647,7 +1647,8 @@ QString NothingSplitText(bool snapped, float x, float y) {
     QString text = QStringLiteral("Nothing split: ") + names +
                    (ending.size() == 1 ? QStringLiteral(" already ends at ") : QStringLiteral(" already end at ")) + at +
                    QLatin1Char('.');
-    if (snapped) text += QStringLiteral(" The click snapped to that point: to split elsewhere, click farther from it, or zoom in.");
+    if (snapped)
+        text += QStringLiteral(" The click snapped to that point: to split elsewhere, click farther from it, or zoom in.");
     return text;
 }
 

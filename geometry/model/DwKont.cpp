@@ -2077,13 +2077,19 @@ bool DwgKontur::FindTouchPoint(double reach, float &x, float &y, double *other) 
             }
         }
     // Points of one pair on a stretch where the two run within the zero of each
-    // other (tangent objects, a graze) are one touch: where they come nearest
-    // stands for it.
+    // other (tangent objects) are one touch: where they come nearest stands for
+    // it. A point where they truly meet (crossings a graze makes) stands anyway.
     std::vector<Vec> found;
     for (std::size_t i = 0; i < met.size(); ++i) {
         const Met &m = met[i];
         const TouchChain &a = chains[std::size_t(m.A)], &b = chains[std::size_t(m.B)];
+        const double rounding =
+            4 * double(std::numeric_limits<float>::epsilon()) * std::max({1.0, std::fabs(m.At.X), std::fabs(m.At.Y)});
         bool stands = true;
+        if (m.Gap <= rounding) {
+            found.push_back(m.At);
+            continue;
+        }
         for (std::size_t j = 0; j < met.size() && stands; ++j) {
             const Met &n = met[j];
             if (j == i || !((n.A == m.A && n.B == m.B) || (n.A == m.B && n.B == m.A))) continue;

@@ -1627,31 +1627,45 @@ void ConcentricArcsMode(std::uint8_t event) {
 
 // ---- Splitting ----
 
-// Why a split click changed nothing: the objects near it end at the point it took.
+// Why a split click changed nothing: the objects near it that pass through the
+// point it took all end there. Needs the objects near the click marked.
 QString NothingSplitText(bool snapped, float x, float y) {
     double ux = 0, uy = 0;
     D().ModelToUser(x, y, ux, uy);
     const QString at = QStringLiteral("X=") + D().FormatCoord(ux) + QStringLiteral(" Y=") + D().FormatCoord(uy);
+    const QStringList ending = D().MarkedEndingAt(Of::NearMouse, x, y);
+    if (ending.isEmpty())
+        return QStringLiteral("Nothing split: no object near the click passes through ") + at +
+               QStringLiteral(". Click on the object to split, or zoom in.");
+    if (snapped && ending.size() == 1 && D().CountMarkedPassingThrough(Of::NearMouse, x, y) == 1)
+        return QStringLiteral("Nothing split: the click snapped to the end of ") + ending.front() +
+               QStringLiteral(" at ") + at +
+               QStringLiteral(", which lies on no other object. Click farther from that end, or zoom in.");
+    QString names = ending.front();
+    for (qsizetype i = 1; i < ending.size(); ++i)
+        names += (i + 1 == ending.size() ? QStringLiteral(" and ") : QStringLiteral(", ")) + ending[i];
+    QString text = QStringLiteral("Nothing split: ") + names +
+                   (ending.size() == 1 ? QStringLiteral(" already ends at ") : QStringLiteral(" already end at ")) + at +
+                   QLatin1Char('.');
     if (snapped)
-        return QStringLiteral("Nothing split: the click snapped to the point at ") + at +
-               QStringLiteral(", where the objects near the click end or which they do not pass through. "
-                              "Click farther from that point, or zoom in.");
-    return QStringLiteral("Nothing split at ") + at +
-           QStringLiteral(": the objects near the click end there or do not pass through it.");
+        text += QStringLiteral(" The click snapped to that point: to split elsewhere, click farther from it, or zoom in.");
+    return text;
 }
 
-// Where a split landed away from the click: the corner it snapped to, or the
-// point where the objects near the click meet.
-QString SplitElsewhereText(bool snapped, int nSplit, float x, float y) {
+// What a split did: where it landed and, away from the click, why there (the
+// corner it snapped to, or the point where the objects near the click meet).
+QString SplitText(bool snapped, bool elsewhere, int nSplit, float x, float y) {
     double ux = 0, uy = 0;
     D().ModelToUser(x, y, ux, uy);
     const QString at = QStringLiteral("X=") + D().FormatCoord(ux) + QStringLiteral(" Y=") + D().FormatCoord(uy);
     const QString what = nSplit == 1 ? QStringLiteral("1 object") : QString::number(nSplit) + QStringLiteral(" objects");
-    if (snapped)
+    if (elsewhere && snapped)
         return QStringLiteral("Split ") + what + QStringLiteral(" at the point ") + at +
                QStringLiteral(" near the click. To split elsewhere, click farther from that point, or zoom in.");
-    return QStringLiteral("Split ") + what + QStringLiteral(" at ") + at +
-           QStringLiteral(", where the objects near the click meet.");
+    if (elsewhere)
+        return QStringLiteral("Split ") + what + QStringLiteral(" at ") + at +
+               QStringLiteral(", where the objects near the click meet.");
+    return QStringLiteral("Split ") + what + QStringLiteral(" at ") + at + QLatin1Char('.');
 }
 
 void SplitMode(std::uint8_t event) {
@@ -1703,9 +1717,11 @@ void SplitMode(std::uint8_t event) {
         if (corner != 0) {
             D().MarkObjectsNearMouse(MX(), MY(), n);
             const float cx = D().Points[corner].X, cy = D().Points[corner].Y;
-            // A crossing beside a corner where the objects near the click only end
-            // keeps the crossing: the corner would split nothing.
-            const bool crossingWins = found && D().CountMarkedSplitAt(Of::NearMouse, x, y) >= 2 &&
+            // A crossing the touch finder computed beside a corner where the objects
+            // near the click only end keeps the crossing: the corner would split
+            // nothing. Any other point where they come within the zero of each other
+            // (tangent objects run together for a stretch) is no place of its own.
+            const bool crossingWins = touch && D().CountMarkedSplitAt(Of::NearMouse, x, y) >= 2 &&
                                       D().CountMarkedSplitAt(Of::NearMouse, cx, cy) == 0;
             if (!crossingWins && (!found || D().CountMarkedPassingThrough(Of::NearMouse, x, y) <=
                                                 D().CountMarkedPassingThrough(Of::NearMouse, cx, cy))) {
@@ -1726,14 +1742,21 @@ void SplitMode(std::uint8_t event) {
         const int nSplit = D().SplitAtPoint(Of::NearMouse, error, x, y);
         D().RedrawSuspend--;
         D().Redraw();
-        if (error.isEmpty() && nSplit == 0) error = NothingSplitText(snapped, x, y);
-        RefuseWith(error);
+        if (!error.isEmpty()) {
+            // The last click's word would stand beside the box.
+            ShowPrompt(1);
+            RefuseWith(error);
+            break;
+        }
+        if (nSplit == 0) {
+            D().WithdrawUndo();
+            D().MarkObjectsNearMouse(MX(), MY(), n);
+            ShowNote(NothingSplitText(snapped, x, y));
+            break;
+        }
         // A split away from the click, beyond the hand's few pixels, says where and why.
         const double away = std::hypot(double(x) - clickX, double(y) - clickY) * D().Scale;
-        if (error.isEmpty() && nSplit > 0 && (snapped || touch) && away > 1)
-            ShowNote(SplitElsewhereText(snapped, nSplit, x, y));
-        else if (error.isEmpty())
-            ShowPrompt(1);
+        ShowNote(SplitText(snapped, (snapped || touch) && away > 1, nSplit, x, y));
         break;
     }
     case MeEsc:

@@ -790,6 +790,28 @@ int DwgComplete::CountMarkedSplitAt(int element, float x, float y) const {
     return n;
 }
 
+QStringList DwgComplete::MarkedEndingAt(int element, float x, float y) const {
+    // The split's own measure of an end at the place (SamePlace).
+    auto at = [&](int p) {
+        return p != 0 && std::fabs(double(Points[p].X) - x) < GeomZero && std::fabs(double(Points[p].Y) - y) < GeomZero;
+    };
+    QStringList names;
+    for (int i = 1; i <= LineCount; ++i)
+        if (HasMark(Lines[i].Flags, element) && Lines[i].Frame == CurrentFrame && (at(Lines[i].P1) || at(Lines[i].P2)))
+            names << ObjectName(Lines[i].Id);
+    for (int i = 1; i <= ArcCount; ++i)
+        if (HasMark(Arcs[i].Flags, element) && Arcs[i].Frame == CurrentFrame && !Arcs[i].IsCircle() &&
+            (at(Arcs[i].StartPoint) || at(Arcs[i].EndPoint)))
+            names << ObjectName(Arcs[i].Id);
+    for (int i = 1; i <= SplineCount; ++i) {
+        int first = 0, last = 0;
+        GetSplineEnds(i, first, last);
+        if (HasMark(Splines[i].Flags, element) && Splines[i].Frame == CurrentFrame && (at(first) || at(last)))
+            names << ObjectName(Splines[i].Id);
+    }
+    return names;
+}
+
 bool DwgComplete::MarkedObjectPassesThrough(int element, float x, float y) const {
     return CountMarkedPassingThrough(element, x, y) > 0;
 }

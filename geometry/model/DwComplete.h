@@ -4,6 +4,7 @@
 #include "geometry/model/DwParam.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -121,6 +122,8 @@ class DwgComplete : public DwgTopLayer {
     int CountMarkedPassingThrough(int element, float x, float y) const;
     // Of those, the ones a split at the point would cut (it is not their end).
     int CountMarkedSplitAt(int element, float x, float y) const;
+    // Of those, the ones that end there, by name ("line Id=3"): a split there leaves them whole.
+    QStringList MarkedEndingAt(int element, float x, float y) const;
     bool MarkedObjectPassesThrough(int element, float x, float y) const;
     void BreakObjectsAt(int mouseX, int mouseY, bool &found, float &x, float &y);
     void EditSelectedByText(const QString &text, QString &error);

@@ -1944,6 +1944,82 @@ std::vector<Touch> FindTouches(const std::vector<TouchChain> &chains, const std:
     return touches;
 }
 
+// The point a fraction t along a piece, from A (0) to B (1).
+Vec PieceAt(const TouchPiece &k, double t) {
+    if (!k.Arc) return {k.A.X + t * (k.B.X - k.A.X), k.A.Y + t * (k.B.Y - k.A.Y)};
+    // An arc's A is its start or its end point.
+    const Vec start = ArcPoint(k, k.Start);
+    const bool fromStart = Between(start, k.A) <= Between(start, k.B);
+    return ArcPoint(k, k.Start + (fromStart ? t : 1 - t) * k.Sweep);
+}
+
+// How far along a piece (0 at A, 1 at B) the point of it nearest p lies.
+double PieceFraction(const TouchPiece &k, Vec p) {
+    if (!k.Arc) {
+        const double abx = k.B.X - k.A.X, aby = k.B.Y - k.A.Y, length2 = abx * abx + aby * aby;
+        return length2 > 0 ? std::clamp(((p.X - k.A.X) * abx + (p.Y - k.A.Y) * aby) / length2, 0.0, 1.0) : 0.0;
+    }
+    const double sweep = std::fabs(k.Sweep);
+    if (sweep == 0) return 0;
+    double t = std::fmod((std::atan2(-(p.Y - k.O.Y), p.X - k.O.X) - k.Start) * (k.Sweep < 0 ? -1 : 1), 2 * Pi);
+    if (t < 0) t += 2 * Pi;
+    // Beyond the sweep: the nearer end.
+    t = t <= sweep ? t / sweep : (2 * Pi - t < t - sweep ? 0.0 : 1.0);
+    const Vec start = ArcPoint(k, k.Start);
+    return Between(start, k.A) <= Between(start, k.B) ? t : 1 - t;
+}
+
+double ChainDistance(const std::vector<TouchPiece> &pieces, const TouchChain &o, Vec p) {
+    double best = std::numeric_limits<double>::infinity();
+    for (int k = o.First; k < o.First + o.Count; ++k) best = std::min(best, PieceDistance(pieces[std::size_t(k)], p));
+    return best;
+}
+
+// How far along chain e (from E0) its point nearest c lies; c lies within the zero of it.
+double ChainPosition(const std::vector<TouchPiece> &pieces, const TouchChain &e, Vec c, double zero) {
+    for (int n = 0; n < e.Count; ++n) {
+        const TouchPiece &k = pieces[std::size_t(e.First + n)];
+        if (PieceDistance(k, c) < zero) return e.Along[std::size_t(n)] + PieceFraction(k, c) * k.Length;
+    }
+    return 0;
+}
+
+Vec ChainPointAt(const std::vector<TouchPiece> &pieces, const TouchChain &e, double s) {
+    int n = 0;
+    while (n + 1 < e.Count && s > e.Along[std::size_t(n + 1)]) ++n;
+    const TouchPiece &k = pieces[std::size_t(e.First + n)];
+    return PieceAt(k, k.Length > 0 ? std::clamp((s - e.Along[std::size_t(n)]) / k.Length, 0.0, 1.0) : 0.0);
+}
+
+// Chain e runs within the zero of chain o all the way between the places s0 and
+// s1 along it (as far as samples a zero apart, at most 256 of them, tell).
+bool RunsAlong(const std::vector<TouchPiece> &pieces, const TouchChain &e, double s0, double s1, const TouchChain &o,
+               double zero) {
+    if (e.Count == 0) return false;
+    const int steps = std::clamp(int(std::ceil(std::fabs(s1 - s0) / zero)), 1, 256);
+    for (int i = 0; i <= steps; ++i)
+        if (ChainDistance(pieces, o, ChainPointAt(pieces, e, s0 + (s1 - s0) * i / steps)) >= zero) return false;
+    return true;
+}
+
+// A point within the zero of an end of chain e is that end; so is a point that e
+// reaches from an end lying on chain o while running within the zero of o all the
+// way (tangent objects run together for a stretch): a split there would cut off a
+// sliver of e along o. Moves p to the end.
+bool SnapToEnd(const std::vector<TouchPiece> &pieces, const TouchChain &e, const TouchChain &o, double zero, Vec &p) {
+    if (e.Circle) return false;
+    for (const bool fromStart : {true, false}) {
+        const Vec end = fromStart ? e.E0 : e.E1;
+        if (Between(p, end) < zero ||
+            (ChainDistance(pieces, o, end) < zero &&
+             RunsAlong(pieces, e, fromStart ? 0 : e.Length(), ChainPosition(pieces, e, p, zero), o, zero))) {
+            p = end;
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool DwgKontur::FindTouchPoint(double reach, float &x, float &y, double *other) const {
@@ -1967,7 +2043,13 @@ bool DwgKontur::FindTouchPoint(double reach, float &x, float &y, double *other) 
     // The points the touch finder computes where two objects meet, as Check's
     // cures name them: the split lands on the touch itself, not anywhere within
     // the zero of it.
-    std::vector<Vec> points, found;
+    struct Met {
+        Vec At;
+        int A, B;    // the chains
+        double Gap;  // how far apart they are there
+    };
+    std::vector<Met> met;
+    std::vector<Vec> points;
     for (std::size_t u = 0; u < near.size(); ++u)
         for (std::size_t v = u + 1; v < near.size(); ++v) {
             const TouchPiece &p = *near[u], &q = *near[v];
@@ -1975,10 +2057,6 @@ bool DwgKontur::FindTouchPoint(double reach, float &x, float &y, double *other) 
             bool tangent = false;
             TouchCandidates(p, q, zero, {}, points, tangent);
             const TouchChain &a = chains[std::size_t(p.Chain)], &b = chains[std::size_t(q.Chain)];
-            // Where the objects already end there is nothing to split.
-            auto end = [&](const TouchChain &e, Vec c) {
-                return !e.Circle && (Between(c, e.E0) < zero || Between(c, e.E1) < zero);
-            };
             // Of candidates within the zero of each other the first stands for them
             // all: the touch of a tangent pair comes before the crossings that the
             // rounding of its points makes beside it.
@@ -1989,10 +2067,38 @@ bool DwgKontur::FindTouchPoint(double reach, float &x, float &y, double *other) 
                 for (const Vec &t : taken) beside |= Between(t, c) < 2 * zero;
                 if (beside) continue;
                 taken.push_back(c);
-                if (end(a, c) && end(b, c)) continue;
-                if (Between(c, at) < reach) found.push_back(c);
+                // Where the objects already end there is nothing to split.
+                Vec place = c;
+                const bool endOfA = SnapToEnd(pieces, a, b, zero, place);
+                if (SnapToEnd(pieces, b, a, zero, place) && endOfA) continue;
+                if (Between(place, at) < reach)
+                    met.push_back({place, p.Chain, q.Chain,
+                                   ChainDistance(pieces, a, place) + ChainDistance(pieces, b, place)});
             }
         }
+    // Points of one pair on a stretch where the two run within the zero of each
+    // other (tangent objects) are one touch: where they come nearest stands for
+    // it. A point where they truly meet (crossings a graze makes) stands anyway.
+    std::vector<Vec> found;
+    for (std::size_t i = 0; i < met.size(); ++i) {
+        const Met &m = met[i];
+        const TouchChain &a = chains[std::size_t(m.A)], &b = chains[std::size_t(m.B)];
+        const double rounding =
+            4 * double(std::numeric_limits<float>::epsilon()) * std::max({1.0, std::fabs(m.At.X), std::fabs(m.At.Y)});
+        bool stands = true;
+        if (m.Gap <= rounding) {
+            found.push_back(m.At);
+            continue;
+        }
+        for (std::size_t j = 0; j < met.size() && stands; ++j) {
+            const Met &n = met[j];
+            if (j == i || !((n.A == m.A && n.B == m.B) || (n.A == m.B && n.B == m.A))) continue;
+            if (n.Gap > m.Gap || (n.Gap == m.Gap && j > i)) continue;
+            stands = !RunsAlong(pieces, a, ChainPosition(pieces, a, m.At, zero), ChainPosition(pieces, a, n.At, zero), b,
+                                zero);
+        }
+        if (stands) found.push_back(m.At);
+    }
     if (found.empty()) return false;
     auto nearer = [&](const Vec &u, const Vec &v) { return Between(u, at) < Between(v, at); };
     const Vec best = *std::min_element(found.begin(), found.end(), nearer);

@@ -436,3 +436,95 @@ TEST_F(SplitTool, ASplineDomeSplitByTheCureKeepsItsCurve) {
         EXPECT_TRUE(kept) << node.first << ", " << node.second;
     }
 }
+
+// Clicks of the split tool one after another in one window, each of which either
+// splits and says what, or splits nothing and says why on the status line: a
+// floor a few pixels below the loose ends of upright lines, a corner of a box of
+// lines, and objects resting on others (a ball in a ball, a ball on a polyline
+// board, a spline's end and a spline's node on a floor) split at their touch and
+// clicked there again, where the objects run within the zero of each other for a
+// few pixels. Where
+// nothing is split the saved drawing is unchanged and leaves no step to undo:
+// Undo takes back the splits alone, to the drawing as typed.
+TEST_F(SplitTool, EveryClickSplitsOrSaysWhy) {
+    ASSERT_NO_FATAL_FAILURE(OpenCopy());
+    for (const Object &object :
+         {Object{"Line", "X1=2 Y1=-1 X2=5 Y2=-1"}, Object{"Line", "X1=5 Y1=-1 X2=5 Y2=0"},
+          Object{"Line", "X1=5 Y1=0 X2=2 Y2=0"}, Object{"Line", "X1=2 Y1=0 X2=2 Y2=-1"},
+          Object{"Line", "X1=3.5 Y1=0.25 X2=3.5 Y2=0.0377"}, Object{"Line", "X1=2.6 Y1=0.25 X2=2.6 Y2=0.02"},
+          Object{"Line", "X1=4.4 Y1=0.25 X2=4.4 Y2=0.05"},
+          Object{"Line", "X1=2.4 Y1=0.3 X2=4 Y2=0.3"}, Object{"Line", "X1=4 Y1=0.3 X2=4 Y2=1.7"},
+          Object{"Line", "X1=4 Y1=1.7 X2=2.4 Y2=1.7"}, Object{"Line", "X1=2.4 Y1=1.7 X2=2.4 Y2=0.3"},
+          Object{"Circle", "Xc=3.2 Yc=1 R=0.6"}, Object{"Circle", "Xc=3.5 Yc=1 R=0.3"},
+          Object{"PoliLine", "X1=5.5 Y1=-1 X2=6.5 Y2=-1 X3=6.5 Y3=0 X4=5.5 Y4=0 X5=5.5 Y5=-1"},
+          Object{"Circle", "Xc=6 Yc=0.3 R=0.3"},
+          Object{"Line", "X1=5.5 Y1=1 X2=6.5 Y2=1"}, Object{"Splain", "X1=5.6 Y1=1.4 X2=5.8 Y2=1.1 X3=6 Y3=1"},
+          Object{"Line", "X1=5.5 Y1=1.5 X2=6.5 Y2=1.5"}, Object{"Splain", "X1=5.7 Y1=1.7 X2=6 Y2=1.5 X3=6.3 Y3=1.7"}})
+        ASSERT_NO_FATAL_FAILURE(TypeNewObject(object));
+    const std::string typed = Saved();
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    const DrawingView view(editor, drawing);
+    auto *status = Find<QLabel>(editor, "PanelStatus");
+    Press(editor, "SpeedButtonBreak");
+    const struct {
+        const char *name;
+        double x, y;
+        QPoint off;
+        const char *start;  // of the status line after the click
+        const char *then;   // and a part of it
+        const char *end = "";  // and of its end
+    } clicks[] = {
+        {"the floor below a loose end 0.0377 mm up", 3.5, 0, {0, 0}, "Nothing split: the click snapped to the end of line Id=",
+         " at X=3.5000 Y=0.0377, which lies on no other object. Click farther from that end, or zoom in."},
+        {"the floor below a loose end 0.02 mm up", 2.6, 0, {0, 0}, "Nothing split: the click snapped to the end of line Id=",
+         " at X=2.6000 Y=0.0200, which lies on no other object."},
+        {"the floor below a loose end 0.05 mm up", 4.4, 0, {0, 0}, "Nothing split: the click snapped to the end of line Id=",
+         " at X=4.4000 Y=0.0500, which lies on no other object."},
+        {"4 px off the box's corner", 5, 0, {3, -3}, "Nothing split: line Id=", " and line Id=", " already end at X=5.0000 Y=0"},
+        {"the balls' touch", 3.8, 1, {3, -2}, "Split 2 objects at X=3.8000 Y=1.0000", ""},
+        {"the balls' touch again", 3.8, 1, {3, -2}, "Nothing split: arc Id=", ", arc Id=",
+         " already end at X=3.8000 Y=1.0000. The click snapped to that point: to split elsewhere, click farther from "
+         "it, or zoom in."},
+        {"the ball's touch on the board", 6, 0, {3, -2}, "Split 2 objects at X=6.0000 Y=0", ""},
+        {"the ball's touch on the board again", 6, 0, {3, -2}, "Nothing split: arc Id=", " and polyline Id=",
+         " already end at X=6.0000 Y=0"},
+        {"the spline's end on the floor", 6, 1, {3, -2}, "Split 1 object at the point X=6.0000 Y=1.0000", ""},
+        {"the spline's end on the floor again", 6, 1, {3, -2}, "Nothing split: line Id=",
+         " and spline Id=", " already end at X=6.0000 Y=1.0000."},
+        {"the spline's node resting on a floor", 6, 1.5, {-3, 2}, "Split 2 objects at the point X=6.0000 Y=1.5000", ""},
+        {"the spline's node on the floor again", 6, 1.5, {3, -2}, "Nothing split: line Id=", " and spline Id=",
+         " already end at X=6.0000 Y=1.5000."},
+    };
+    int splits = 0;
+    for (const auto &c : clicks) {
+        SCOPED_TRACE(c.name);
+        messages.boxes.clear();
+        const std::string before = Saved();
+        const QPoint p = view.At(c.x, c.y) + c.off;
+        SendMouse(drawing, QEvent::MouseMove, p, Qt::NoButton);
+        SendMouse(drawing, QEvent::MouseButtonPress, p, Qt::LeftButton);
+        SendMouse(drawing, QEvent::MouseButtonRelease, p, Qt::NoButton);
+        QApplication::processEvents();
+        const std::string said = status->text().trimmed().toStdString();
+        EXPECT_EQ(said.rfind(c.start, 0), 0u) << said;
+        EXPECT_NE(said.find(c.then), std::string::npos) << said;
+        EXPECT_NE(said.find(c.end), std::string::npos) << said;
+        EXPECT_EQ(messages.boxes, std::vector<std::string>{});
+        const bool split = said.rfind("Split ", 0) == 0;
+        splits += split;
+        if (split)
+            EXPECT_NE(Saved(), before);
+        else
+            EXPECT_EQ(Saved(), before);
+    }
+    ASSERT_NO_FATAL_FAILURE(FocusOn(&window, drawing));
+    KeyToFocus(Qt::Key_Escape);
+    for (int i = 0; i < splits; ++i) ASSERT_NO_FATAL_FAILURE(Key(Qt::Key_Z));
+    // The drawing as typed, whatever the view.
+    auto drawn = [](std::string saved) {
+        const std::size_t view = saved.find("XY Offset=");
+        return saved.erase(view, saved.find('\n', view) - view);
+    };
+    EXPECT_EQ(drawn(Saved()), drawn(typed));
+}
+

@@ -1,6 +1,7 @@
 #include "geometry/editor/tests/DrawingHost.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -68,7 +69,7 @@ TEST_F(EditModesTest, SplitNormalAndMerge) {
 }
 
 // A click on a line 4 px from another line's end snaps to that end, which the
-// clicked line does not pass through: nothing is split, and the box says why.
+// clicked line does not pass through: nothing is split, and the status line says why.
 TEST_F(EditModesTest, ASplitThatSnapsAwaySaysWhy) {
     Line(0, 0, 10, 0);
     Line(5, 0.4, 5, 5);
@@ -76,14 +77,16 @@ TEST_F(EditModesTest, ASplitThatSnapsAwaySaysWhy) {
     Tool("SpeedButtonBreak");
     Click(At(5, 0));
     EXPECT_EQ(doc->LineCount, 2);
-    ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].rfind("Nothing split: the click snapped to the point at X=5", 0), 0u) << boxes.boxes[0];
-    EXPECT_NE(boxes.boxes[0].find("Y=0.4"), std::string::npos) << boxes.boxes[0];
-    // Away from that end the line splits, without a word.
-    boxes.boxes.clear();
+    EXPECT_TRUE(boxes.boxes.empty());
+    const std::string said = page->PanelStatus()->text().trimmed().toStdString();
+    EXPECT_EQ(said.rfind("Nothing split: the click snapped to the end of line Id=", 0), 0u) << said;
+    EXPECT_NE(said.find(" at X=5"), std::string::npos) << said;
+    EXPECT_NE(said.find("Y=0.4"), std::string::npos) << said;
+    // Away from that end the line splits, and says where.
     Click(At(2, 0));
     EXPECT_EQ(doc->LineCount, 3);
     EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(page->PanelStatus()->text().trimmed().left(19).toStdString(), "Split 1 object at X");
 }
 
 TEST_F(EditModesTest, PointToGridCurvePointsAndTextEditing) {

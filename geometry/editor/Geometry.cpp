@@ -432,7 +432,7 @@ bool GeometrySession::Check() {
             1, Document(), *this, [this] { if (mainWindow) ShowPageByName(QStringLiteral("GEOM")); }, true))
         return false;
     // What the run refuses of the dice or the lamp's blocks, Check refuses first.
-    const QString refusal = diceDrawing ? CutDiceMessage(Document()) : UnassignedMaterialsMessage(Document());
+    const QString refusal = diceDrawing ? DiceRefusalMessage(Document()) : UnassignedMaterialsMessage(Document());
     if (refusal.isEmpty()) return true;
     WarningBox(CurrentPageWindow(), refusal, QStringLiteral("Geometry"));
     return false;

@@ -157,11 +157,12 @@ QString DiceRefusalMessage(DwgComplete &document) {
     const double radius = platform::OutlineCircleRadius(nodes, centre);
     const int off = platform::NodeOffHeterostructureCircle(nodes, centre, radius);
     if (off < 0) return QString();
+    // Grid nodes are kept with y downwards; the user reads y upwards.
     const auto &node = nodes[std::size_t(off)];
     const auto shown = [](double v) { return QString::number(std::fabs(v) < 1e-9 ? 0.0 : v, 'g', 7); };
     return QStringLiteral("Boundary with \"Heterostructure\" type must match the diameter of the circle assigned in "
                           "Active Region tab.\nThe point (") +
-           shown(node[0]) + QStringLiteral(", ") + shown(node[1]) + QStringLiteral(") of edge Id=") +
+           shown(node[0]) + QStringLiteral(", ") + shown(-node[1]) + QStringLiteral(") of edge Id=") +
            QString::number(edgeOfNode[std::size_t(off)]) + QStringLiteral(" lies ") +
            shown(std::hypot(node[0] - centre[0], node[1] - centre[1])) +
            QStringLiteral(" from the centre of the dice, off the circle of radius ") + shown(radius) +

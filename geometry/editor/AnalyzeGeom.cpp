@@ -111,7 +111,7 @@ QString SaveWithoutGridsQuestion(const GridsLeftOut &left) {
            QStringLiteral(".\nThe solver needs the grid of every block; ") + left.why;
 }
 
-QString DiceRefusalMessage(DwgComplete &document) {
+QString DiceRefusalMessage(DwgComplete &document, double radius) {
     const auto tag = [&](int b, const char *key) {
         return GetParamStr(QLatin1String(key), QString(), document.Contours[b].Description).trimmed();
     };
@@ -137,8 +137,8 @@ QString DiceRefusalMessage(DwgComplete &document) {
         return QString::fromStdU16String(refusal);
 
     // The run's heterostructure rule on the nodes of the outer edges, as the
-    // grids will have them. The lamp's radius is not the Dice page's to know:
-    // refused here is an outline that no circle passes through.
+    // grids will have them. Without the lamp's radius (the Dice page's own
+    // check) an outline that no circle passes through is refused.
     std::vector<std::array<double, 2>> nodes;
     std::vector<std::int32_t> edgeOfNode;
     for (int b = 1; b <= document.ContourCount; ++b) {
@@ -154,7 +154,8 @@ QString DiceRefusalMessage(DwgComplete &document) {
         }
     }
     const std::array<double, 2> centre = platform::EnclosingCircleCentre(nodes);
-    const double radius = platform::OutlineCircleRadius(nodes, centre);
+    const bool lamp = radius > 0;
+    if (!lamp) radius = platform::OutlineCircleRadius(nodes, centre);
     const int off = platform::NodeOffHeterostructureCircle(nodes, centre, radius);
     if (off < 0) return QString();
     // Grid nodes are kept with y downwards; the user reads y upwards.
@@ -166,7 +167,7 @@ QString DiceRefusalMessage(DwgComplete &document) {
            QString::number(edgeOfNode[std::size_t(off)]) + QStringLiteral(" lies ") +
            shown(std::hypot(node[0] - centre[0], node[1] - centre[1])) +
            QStringLiteral(" from the centre of the dice, off the circle of radius ") + shown(radius) +
-           QStringLiteral(" through their outline.\n") + QString::fromStdU16String(platform::HeterostructureCircleCure());
+           (lamp ? QStringLiteral(", the lamp's heterostructure's.\n") : QStringLiteral(" through their outline.\n")) + QString::fromStdU16String(platform::HeterostructureCircleCure());
 }
 
 QString UnassignedMaterialsMessage(const DwgComplete &document) {

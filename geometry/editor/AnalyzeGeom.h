@@ -46,9 +46,10 @@ QString SaveWithoutGridsQuestion(const GridsLeftOut &left);
 // What the run refuses of the dice drawing, by the run's own rules: a die (a
 // block with a material) cut into blocks that share an edge and one name, one
 // name given to two dice apart, or an outline whose grid nodes lie on no one
-// circle (the heterostructure's). The message names the blocks or the node
-// and the cure, as a run does; empty when the drawing passes.
-QString DiceRefusalMessage(DwgComplete &document);
+// circle: the heterostructure's of `radius` (in the drawing's units), or,
+// where it is 0 (not known), any one. The message names the blocks or the
+// node and the cure, as a run does; empty when the drawing passes.
+QString DiceRefusalMessage(DwgComplete &document, double radius = 0);
 
 // The lamp's blocks no run takes for want of a material, in the run's words,
 // with where to give them one; empty when every block has a material.

@@ -557,3 +557,51 @@ TEST_F(CutDie, WithoutACircleCheckAndBeamrunAgree) {
         EXPECT_EQ(run.output.find("Results:"), std::string::npos) << run.output;
     }
 }
+
+// The die inside a ring whose outer circle is 5 % wider than the lamp's
+// heterostructure: the Dice page cannot see the lamp, but the project's Check
+// measures the outline against the lamp's radius as beamrun does, and both
+// refuse it; at the heterostructure's radius both pass it.
+TEST_F(CutDie, TheOutlineIsMeasuredAgainstTheLampsHeterostructure) {
+    for (const char *radius : {"420", "400"}) {
+        SCOPED_TRACE(radius);
+        const bool wide = std::string(radius) == "420";
+        const std::string saved = folder.File(std::string("ring ") + radius + ".kvr");
+        dialogs.answer = MrNo;
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+        editor = ShowPage(window, 2, "FormGeomMain");
+        ASSERT_NE(editor, nullptr);
+        EditorPageByClick(editor, 0);
+        for (const char *angles : {"A1=-45 A2=45", "A1=45 A2=135", "A1=135 A2=225", "A1=225 A2=315"})
+            ASSERT_NO_FATAL_FAILURE(TypeNewObject(
+                "Arc", (std::string("Xc=" DIE_MID " Yc=" DIE_MID " R=") + radius + " " + angles).c_str()));
+        const DrawingView gridsView(editor, EditorPageByClick(editor, 2));
+        gridsView.Click(DieMid, 0);
+        Press(editor, "RadioButtonEdgesEmpty");
+        Press(editor, "SpeedButtonNParts5");
+        EditorPageByClick(editor, 0);
+        messages.boxes.clear();
+        ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
+
+        const std::vector<std::string> boxes = Check();
+        const beamrun_testing::Run run =
+            beamrun_testing::RunBeamrun({"--no-progress", "--Nray=2000", "--Nmesh=10", saved});
+        const std::string circle = "Boundary with \"Heterostructure\" type must match the diameter of the circle "
+                                   "assigned in Active Region tab.";
+        if (wide) {
+            ASSERT_EQ(boxes.size(), 1u) << testing::PrintToString(boxes);
+            EXPECT_EQ(boxes[0].rfind(circle, 0), 0u) << boxes[0];
+            EXPECT_NE(boxes[0].find(" lies 420 from the centre of the dice, off the circle of radius 400, the lamp's "
+                                    "heterostructure's."),
+                      std::string::npos)
+                << boxes[0];
+            EXPECT_EQ(run.status, 1) << run.output;
+            EXPECT_NE(run.output.find("Error: " + circle), std::string::npos) << run.output;
+        } else {
+            EXPECT_EQ(boxes, std::vector<std::string>{});
+            EXPECT_EQ(window.statusBar()->currentMessage().toStdString(), "The project passed the check.");
+            EXPECT_EQ(run.status, 0) << run.output;
+            EXPECT_EQ(run.output.find(circle), std::string::npos) << run.output;
+        }
+    }
+}

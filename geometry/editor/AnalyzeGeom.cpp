@@ -8,11 +8,10 @@
 
 #include <array>
 #include <cmath>
-#include <map>
-#include <vector>
-
 #include <cstdint>
+#include <map>
 #include <set>
+#include <vector>
 
 bool CheckGeometry(int mode, DwgComplete &document, GeomEditorServices &editor,
                    const std::function<void()> &showGeometryPage, bool nameBlocksWithoutGrid) {

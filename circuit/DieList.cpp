@@ -2,6 +2,7 @@
 
 #include "circuit/CircuitSectionText.h"
 #include "circuit/WText.h"
+#include "platform/DiceDrawing.h"
 #include "platform/SectionText.h"
 #include "platform/Utf16.h"
 
@@ -133,31 +134,22 @@ LinkCheck CheckBeforeLinking(ONet &net, OLedLinc &linc, DiceGeometrySource &dice
 
 std::u16string SharedDieNote(const DwSystem &dw, const OLedLinc &linc, int b) {
     const OBlockLed &die = linc.Block(b);
-    const auto unnamed = [](const std::u16string &name) {
-        return name.empty() || name == u"-" || name == u"No Name";
-    };
     const auto curvesOf = [&](int id) {
         for (const DwBlock &block : dw.blocks)
             if (block.id == id)
                 return block.curves;
         return std::vector<int>();
     };
-    const std::vector<int> own = curvesOf(die.id);
-    for (int a = 1; a <= linc.Nblock(); ++a) {
-        const OBlockLed &other = linc.Block(a);
-        if (a == b || other.name != die.name)
-            continue;
-        const std::vector<int> theirs = curvesOf(other.id);
-        const bool touch = std::any_of(own.begin(), own.end(), [&](int curve) {
-            return std::find(theirs.begin(), theirs.end(), curve) != theirs.end();
-        });
-        const int first = std::min(die.id, other.id), second = std::max(die.id, other.id);
-        if (touch)
-            return u" - cut into two blocks (ID=" + ToU16(std::to_string(first)) + u" and ID=" +
-                   ToU16(std::to_string(second)) + u") on the Dice page: one die is one block";
-        if (!unnamed(die.name))
-            return u" - named as block ID=" + ToU16(std::to_string(other.id)) +
+    std::vector<platform::DiceBlock> dice;
+    for (int a = 1; a <= linc.Nblock(); ++a)
+        dice.push_back({linc.Block(a).id, linc.Block(a).name, true, curvesOf(linc.Block(a).id)});
+    if (const std::vector<int> pieces = platform::CutDiePieces(dice, die.id); !pieces.empty())
+        return u" - cut into " + platform::PiecesText(pieces) + u" on the Dice page: one die is one block";
+    if (die.name.empty() || die.name == u"-" || die.name == u"No Name")
+        return u"";
+    for (int a = 1; a <= linc.Nblock(); ++a)
+        if (a != b && linc.Block(a).name == die.name)
+            return u" - named as block ID=" + ToU16(std::to_string(linc.Block(a).id)) +
                    u": one die name belongs to one block";
-    }
     return u"";
 }

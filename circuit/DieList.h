@@ -56,7 +56,7 @@ LinkCheck CheckBeforeLinking(ONet &net, OLedLinc &linc, DiceGeometrySource &dice
 
 // What Check and the run say of die b of linc when another die of the dice
 // geometry has its name: " - cut into two blocks (ID=1 and ID=9) on the Dice
-// page: one die is one block" where the two share an edge, " - named as
+// page: one die is one block" where they share an edge (every piece named), " - named as
 // block ID=9: one die name belongs to one block" where they do not; "" for a
 // die of its own (an unnamed one only when cut).
 std::u16string SharedDieNote(const DwSystem &dw, const OLedLinc &linc, int b);

@@ -836,8 +836,17 @@ bool Hub::CheckData() {
     auto lamp = Library(Geometry).Entry<GmCheckDataFn>("GmCheckData");
     if (lamp && lamp() == 0)
         return false;
+    // The dice's outline must lie on the circle of the lamp's heterostructure,
+    // as the run takes it; the Dice page alone does not know that radius.
+    auto radius = Library(Geometry).Entry<GmGetHeterostructureRadiusFn>("GmGetHeterostructureRadius");
+    auto setRadius = Library(Rotashape).Entry<GmSetHeterostructureRadiusFn>("GmSetHeterostructureRadius");
+    if (radius && setRadius)
+        setRadius(radius());
     auto dice = Library(Rotashape).Entry<GmCheckDataFn>("GmCheckData");
-    if (dice && dice() == 0)
+    const bool diceHold = !dice || dice() != 0;
+    if (setRadius)
+        setRadius(0);
+    if (!diceHold)
         return false;
     auto phosphors = Library(Glowmix).Entry<LmCheckDataFn>("LmCheckData");
     return !phosphors || phosphors() != 0;

@@ -4,9 +4,14 @@
 #include "foundation/Utils.h"
 #include "geometry/model/DwComplete.h"
 #include "platform/BlockMaterial.h"
+#include "platform/DiceDrawing.h"
 
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <map>
 #include <set>
+#include <vector>
 
 bool CheckGeometry(int mode, DwgComplete &document, GeomEditorServices &editor,
                    const std::function<void()> &showGeometryPage, bool nameBlocksWithoutGrid) {
@@ -105,43 +110,63 @@ QString SaveWithoutGridsQuestion(const GridsLeftOut &left) {
            QStringLiteral(".\nThe solver needs the grid of every block; ") + left.why;
 }
 
-QString CutDiceMessage(const DwgComplete &document) {
+QString DiceRefusalMessage(DwgComplete &document, double radius) {
     const auto tag = [&](int b, const char *key) {
         return GetParamStr(QLatin1String(key), QString(), document.Contours[b].Description).trimmed();
     };
-    const auto unnamed = [](const QString &name) {
-        return name.isEmpty() || name == QLatin1String("-") || name == QLatin1String("No Name");
-    };
-    const auto edges = [&](int b) {
+    std::vector<platform::DiceBlock> blocks;
+    std::map<std::int32_t, int> sides;  // how many blocks each edge bounds
+    for (int b = 1; b <= document.ContourCount; ++b) {
+        if (!document.IsBlock(b)) continue;
+        const QString material = tag(b, "$M");
+        platform::DiceBlock block{b, tag(b, "$N").toStdU16String(), !material.isEmpty() && material != QLatin1String("-"),
+                                  {}};
         std::set<std::int32_t> ids;
         for (const auto &[k, e] : document.BlockEdges(b)) {
             const std::int32_t id = document.Contours[k].Objects[std::size_t(e)].EdgeId;
             ids.insert(id < 0 ? -id : id);
         }
-        return ids;
-    };
+        for (const std::int32_t id : ids) {
+            block.edges.push_back(id);
+            ++sides[id];
+        }
+        blocks.push_back(std::move(block));
+    }
+    if (const std::u16string refusal = platform::DieNameRefusal(blocks); !refusal.empty())
+        return QString::fromStdU16String(refusal);
+
+    // The run's heterostructure rule on the nodes of the outer edges, as the
+    // grids will have them. Without the lamp's radius (the Dice page's own
+    // check) an outline that no circle passes through is refused.
+    std::vector<std::array<double, 2>> nodes;
+    std::vector<std::int32_t> edgeOfNode;
     for (int b = 1; b <= document.ContourCount; ++b) {
-        if (!document.IsBlock(b) || tag(b, "$M").isEmpty()) continue;
-        const QString name = tag(b, "$N");
-        const std::set<std::int32_t> own = edges(b);
-        for (int a = 1; a < b; ++a) {
-            if (!document.IsBlock(a) || tag(a, "$M").isEmpty() || tag(a, "$N") != name) continue;
-            const QString pair = QStringLiteral(" (ID=") + QString::number(a) + QStringLiteral(" and ID=") +
-                                 QString::number(b) + QStringLiteral(") on the Dice page");
-            bool touch = false;
-            for (std::int32_t id : edges(a)) touch |= own.count(id) != 0;
-            if (touch)
-                return QStringLiteral("Die \"") + (unnamed(name) ? QStringLiteral("-") : name) +
-                       QStringLiteral("\" is cut into two blocks") + pair +
-                       QStringLiteral(": one die is one block. Delete the cut, or give one of them a name of its "
-                                      "own on the Blocks page to make it a die of its own.");
-            if (!unnamed(name))
-                return QStringLiteral("Die \"") + name + QStringLiteral("\" names two blocks") + pair +
-                       QStringLiteral(": one die name belongs to one block. Give one of them a name of its own on "
-                                      "the Blocks page.");
+        if (!document.IsBlock(b)) continue;
+        const DwgKontur::BlockGridInput input = document.MakeBlockGridInput(b);
+        for (std::size_t i = 0; i < input.Pieces.size(); ++i) {
+            const std::int32_t edge = input.Edges[std::size_t(input.PieceEdges[i])];
+            if (sides[edge < 0 ? -edge : edge] != 1) continue;
+            for (int end : {0, 2}) {
+                nodes.push_back({input.Pieces[i][std::size_t(end)], input.Pieces[i][std::size_t(end) + 1]});
+                edgeOfNode.push_back(edge < 0 ? -edge : edge);
+            }
         }
     }
-    return QString();
+    const std::array<double, 2> centre = platform::EnclosingCircleCentre(nodes);
+    const bool lamp = radius > 0;
+    if (!lamp) radius = platform::OutlineCircleRadius(nodes, centre);
+    const int off = platform::NodeOffHeterostructureCircle(nodes, centre, radius);
+    if (off < 0) return QString();
+    // Grid nodes are kept with y downwards; the user reads y upwards.
+    const auto &node = nodes[std::size_t(off)];
+    const auto shown = [](double v) { return QString::number(std::fabs(v) < 1e-9 ? 0.0 : v, 'g', 7); };
+    return QStringLiteral("Boundary with \"Heterostructure\" type must match the diameter of the circle assigned in "
+                          "Active Region tab.\nThe point (") +
+           shown(node[0]) + QStringLiteral(", ") + shown(-node[1]) + QStringLiteral(") of edge Id=") +
+           QString::number(edgeOfNode[std::size_t(off)]) + QStringLiteral(" lies ") +
+           shown(std::hypot(node[0] - centre[0], node[1] - centre[1])) +
+           QStringLiteral(" from the centre of the dice, off the circle of radius ") + shown(radius) +
+           (lamp ? QStringLiteral(", the lamp's heterostructure's.\n") : QStringLiteral(" through their outline.\n")) + QString::fromStdU16String(platform::HeterostructureCircleCure());
 }
 
 QString UnassignedMaterialsMessage(const DwgComplete &document) {

@@ -43,11 +43,13 @@ GridsLeftOut UpdateGridsBeforeSave(DwgComplete &document, GeomEditorServices &ed
 // no block is named.
 QString SaveWithoutGridsQuestion(const GridsLeftOut &left);
 
-// The dice drawing's blocks as the solver takes its dice: a die (a block with a
-// material) cut into blocks that share an edge and one name, or one name given
-// to two dice apart. The message names the blocks and the cure, as a run does;
-// empty when every die is one block of its own name.
-QString CutDiceMessage(const DwgComplete &document);
+// What the run refuses of the dice drawing, by the run's own rules: a die (a
+// block with a material) cut into blocks that share an edge and one name, one
+// name given to two dice apart, or an outline whose grid nodes lie on no one
+// circle: the heterostructure's of `radius` (in the drawing's units), or,
+// where it is 0 (not known), any one. The message names the blocks or the
+// node and the cure, as a run does; empty when the drawing passes.
+QString DiceRefusalMessage(DwgComplete &document, double radius = 0);
 
 // The lamp's blocks no run takes for want of a material, in the run's words,
 // with where to give them one; empty when every block has a material.

@@ -22,6 +22,8 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 namespace {
 
 const char16_t *Wide(const QString &text) { return reinterpret_cast<const char16_t *>(text.utf16()); }
@@ -435,11 +437,32 @@ bool GeometrySession::Check() {
             1, Document(), *this, [this] { if (mainWindow) ShowPageByName(QStringLiteral("GEOM")); }, true))
         return false;
     // What the run refuses of the dice or the lamp's blocks, Check refuses first.
-    QString refusal = diceDrawing ? CutDiceMessage(Document()) : UnassignedMaterialsMessage(Document());
+    // The dice are read in micrometres, the lamp in millimetres.
+    QString refusal = diceDrawing ? DiceRefusalMessage(Document(), 1000 * heterostructureRadius)
+                                  : UnassignedMaterialsMessage(Document());
     if (refusal.isEmpty() && diceDrawing) refusal = UnheldLedTypesMessage(Document());
     if (refusal.isEmpty()) return true;
     WarningBox(CurrentPageWindow(), refusal, QStringLiteral("Geometry"));
     return false;
+}
+
+double GeometrySession::HeterostructureRadius() {
+    const DwgComplete &d = Document();
+    // The first bound parameter with OPTIC=Active, given to one edge, a line.
+    for (int i = 1; i <= d.BoundParamCount; ++i) {
+        const ParamRecType &p = d.BoundParams[std::size_t(i)];
+        if (GetParamStr(QStringLiteral("OPTIC"), QString(), p.ParText).trimmed() != QLatin1String("Active")) continue;
+        int edges = 0, line = 0;
+        for (int k = 1; k <= d.LineCount; ++k)
+            if (d.Lines[std::size_t(k)].BoundKey == p.ParKey) ++edges, line = k;
+        for (int k = 1; k <= d.ArcCount; ++k) edges += d.Arcs[std::size_t(k)].BoundKey == p.ParKey;
+        for (int k = 1; k <= d.SplineCount; ++k) edges += d.Splines[std::size_t(k)].BoundKey == p.ParKey;
+        if (edges != 1 || line == 0) return 0;
+        float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        d.GetLineCoords(line, x1, y1, x2, y2);
+        return std::max(double(x1), double(x2));
+    }
+    return 0;
 }
 
 QString GeometrySession::ExportToTextFile(const QString &file, int frame) {

@@ -74,6 +74,10 @@ class GeometrySession final : public GeomEditorServices,
     void HoldFile();
     void ReleaseFile(bool kept);
     bool Check();
+    // The lamp's heterostructure radius, as the run takes it (0 when none).
+    double HeterostructureRadius();
+    // The dice's checks measure their outline against it (mm; 0: not known).
+    void SetHeterostructureRadius(double radius) { heterostructureRadius = radius; }
     // The drawing's fault text, else the text export of the frame (an empty
     // text when it was written, "I/O error." when it could not be).
     QString ExportToTextFile(const QString &file, int frame);
@@ -167,6 +171,7 @@ class GeometrySession final : public GeomEditorServices,
     // This drawing is the dice ("%ActiveGeometry", the LED list's page): its
     // blocks with a material are the dice the solver drives.
     bool diceDrawing = false;
+    double heterostructureRadius = 0;
     // The first page show after the library was loaded fits the view to the page.
     bool fitPageOnFirstShow = true;
     // A drawing was read since the last page show: the next one, with the drawing

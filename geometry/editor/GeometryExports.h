@@ -59,6 +59,14 @@ using GmSaveToFileFn = std::int32_t (*)(const char16_t *file, const char16_t *se
 // Checks the drawing and prepares its grids; the fault ("Geometry") or the grid
 // message ("Grids") goes through Dialog. 1 when the drawing passed, else 0.
 using GmCheckDataFn = std::int32_t (*)();
+// Private, for the project hub's check: the radius of the lamp's heterostructure
+// (the one edge whose bound parameter has OPTIC=Active, the larger x of its
+// ends), in the drawing's units; 0 when the drawing names none.
+using GmGetHeterostructureRadiusFn = double (*)();
+// Private, for the project hub's check: the dice drawing's next checks take
+// the lamp's heterostructure radius (in the lamp's units, mm; 0: not known, the
+// outline need only lie on one circle).
+using GmSetHeterostructureRadiusFn = void (*)(double radius);
 // The library's version text: always empty.
 using GmGetVersionFn = const char16_t *(*)();
 // 1 when a block of the drawing carries the material (its solver name), else 0.

@@ -101,6 +101,16 @@ LUCIDRA_EXPORT std::int32_t GmCheckData() {
     }
 }
 
+LUCIDRA_EXPORT double GmGetHeterostructureRadius() {
+    try {
+        return Session().HeterostructureRadius();
+    } catch (...) {
+        return 0;
+    }
+}
+
+LUCIDRA_EXPORT void GmSetHeterostructureRadius(double radius) { Session().SetHeterostructureRadius(radius); }
+
 LUCIDRA_EXPORT const char16_t *GmGetVersion() { return u""; }
 
 LUCIDRA_EXPORT std::int32_t GmIsMaterialUsed(const char16_t *materialName) {

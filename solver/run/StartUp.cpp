@@ -13,6 +13,7 @@
 #include "phosphor/services/Sectext.h"
 #include "phosphor/services/Wstring.h"
 #include "platform/BlockMaterial.h"
+#include "platform/DiceDrawing.h"
 #include "platform/SectionText.h"
 #include "platform/SharedLibrary.h"
 #include "platform/TextCursor.h"
@@ -77,49 +78,6 @@ void ReadModuleOptions(const std::u16string &path, bool &writeIes, int &facets) 
             int n = 0;
             options.GetParamInt(u"N", n);
             facets = n;
-        }
-    }
-}
-
-// The centre of the smallest circle round the points (Welzl's incremental
-// form, in the points' order); the first point for one, (0, 0) for none.
-void EnclosingCircleCentre(const std::vector<std::array<double, 2>> &p, double &cx, double &cy) {
-    double r2 = -1;
-    cx = cy = 0;
-    auto inside = [&](const std::array<double, 2> &q) {
-        return (q[0] - cx) * (q[0] - cx) + (q[1] - cy) * (q[1] - cy) <= r2 * (1 + 1e-12) + 1e-24;
-    };
-    auto diameter = [&](const std::array<double, 2> &a, const std::array<double, 2> &b) {
-        cx = (a[0] + b[0]) / 2;
-        cy = (a[1] + b[1]) / 2;
-        r2 = (a[0] - cx) * (a[0] - cx) + (a[1] - cy) * (a[1] - cy);
-    };
-    auto through = [&](const std::array<double, 2> &a, const std::array<double, 2> &b, const std::array<double, 2> &c) {
-        const double bx = b[0] - a[0], by = b[1] - a[1], qx = c[0] - a[0], qy = c[1] - a[1];
-        const double d = 2 * (bx * qy - by * qx);
-        if (d == 0) {
-            // In a line: the farthest two span it.
-            diameter(a, b);
-            if (!inside(c)) diameter(a, c);
-            if (!inside(b)) diameter(b, c);
-            return;
-        }
-        const double b2 = bx * bx + by * by, q2 = qx * qx + qy * qy;
-        const double ux = (qy * b2 - by * q2) / d, uy = (bx * q2 - qx * b2) / d;
-        cx = a[0] + ux;
-        cy = a[1] + uy;
-        r2 = ux * ux + uy * uy;
-    };
-    for (std::size_t i = 0; i < p.size(); ++i) {
-        if (inside(p[i])) continue;
-        cx = p[i][0];
-        cy = p[i][1];
-        r2 = 0;
-        for (std::size_t j = 0; j < i; ++j) {
-            if (inside(p[j])) continue;
-            diameter(p[i], p[j]);
-            for (std::size_t k = 0; k < j; ++k)
-                if (!inside(p[k])) through(p[i], p[j], p[k]);
         }
     }
 }
@@ -504,6 +462,29 @@ std::u16string TSolver::CheckHeterostructures() {
     if (start > 1e-4)
         return u"Error: Boundary with \"Heterostructure\" type must be adjacent to the symmetry axis.";
 
+    // Every LED block of the dice grid is one die of "%LedLinking". A cut die
+    // is named as cut before its pieces meet the circle rule below.
+    std::vector<int> ledType(Ix(diceGrid.NBlocks()) + 1, -1);
+    int k = 0;
+    for (int b = 1; b <= diceGrid.NBlocks(); ++b) {
+        ledType[Ix(b)] = FindLedTypeName(diceGrid.Block(b).material);
+        k += ledType[Ix(b)] >= 0;
+    }
+    if (const std::u16string cut = CutDie(ledType); !cut.empty())
+        return cut;
+    // A die whose LED type %LED does not hold would drop out of the count below.
+    std::vector<std::string> types;
+    for (const std::u16string &type : ledTypeNames) types.push_back(platform::Utf16ToUtf8(type));
+    for (int b = 1; b <= diceGrid.NBlocks(); ++b) {
+        const TGridBlock &block = diceGrid.Block(b);
+        if (ledType[Ix(b)] >= 0) continue;
+        if (const std::string refusal = platform::UnheldMaterialRefusal(
+                platform::Utf16ToUtf8(block.material), platform::Utf16ToUtf8(block.name), block.blockId,
+                platform::Utf16ToUtf8(block.materialSection), block.materialLine, types, true);
+            !refusal.empty())
+            return u"Error: " + platform::Utf8ToUtf16(refusal);
+    }
+
     // The dice lie centred on the axis in the plane of the heterostructure: the
     // centre of the circle round their outline, which for a disc of an odd
     // number of intervals is not the middle of its box.
@@ -521,7 +502,9 @@ std::u16string TSolver::CheckHeterostructures() {
         centreX = (whole.xMin + whole.xMax) / 2;
         centreY = (whole.yMin + whole.yMax) / 2;
     } else {
-        EnclosingCircleCentre(outer, centreX, centreY);
+        const std::array<double, 2> centre = platform::EnclosingCircleCentre(outer);
+        centreX = centre[0];
+        centreY = centre[1];
     }
     diceGrid.Translate(centreX, centreY, -height);
 
@@ -529,15 +512,16 @@ std::u16string TSolver::CheckHeterostructures() {
         const TBound &outline = diceGrid.bounds.At(b);
         if (outline.sides >= 2)
             continue;
-        for (int i = 1; i <= outline.N(); ++i) {
-            const TPoint &p = outline.chain[Ix(i)];
-            const double r = std::hypot(p.x, p.y);
-            if (std::fabs(r - radius) > 0.005 * radius) {
-                SendMessageText(u"Error: Boundary with \"Heterostructure\" type must match the diameter of the circle "
-                                u"assigned in Active Region tab.");
-                return FormatPattern(u"    ID=%i  Radius=%1.4g; point: N=%i, x=%lf, y=%lf, r=%1.4g.",
-                                     {outline.id, radius, p.id, p.x, p.y, r});
-            }
+        std::vector<std::array<double, 2>> nodes;
+        for (int i = 1; i <= outline.N(); ++i)
+            nodes.push_back({outline.chain[Ix(i)].x, outline.chain[Ix(i)].y});
+        if (const int off = platform::NodeOffHeterostructureCircle(nodes, {0, 0}, radius); off >= 0) {
+            const TPoint &p = outline.chain[Ix(off + 1)];
+            SendMessageText(u"Error: Boundary with \"Heterostructure\" type must match the diameter of the circle "
+                            u"assigned in Active Region tab.");
+            return FormatPattern(u"    ID=%i  Radius=%1.4g; point: N=%i, x=%lf, y=%lf, r=%1.4g. ",
+                                 {outline.id, radius, p.id, p.x, p.y, std::hypot(p.x, p.y)}) +
+                   platform::HeterostructureCircleCure();
         }
     }
 
@@ -580,27 +564,6 @@ std::u16string TSolver::CheckHeterostructures() {
     if (!BuildCellOverlap(bound))
         return u"Error: Grid compare failed.";
 
-    // Every LED block of the dice grid is one die of "%LedLinking".
-    std::vector<int> ledType(Ix(diceGrid.NBlocks()) + 1, -1);
-    int k = 0;
-    for (int b = 1; b <= diceGrid.NBlocks(); ++b) {
-        ledType[Ix(b)] = FindLedTypeName(diceGrid.Block(b).material);
-        k += ledType[Ix(b)] >= 0;
-    }
-    if (const std::u16string cut = CutDie(ledType); !cut.empty())
-        return cut;
-    // A die whose LED type %LED does not hold would drop out of the count below.
-    std::vector<std::string> types;
-    for (const std::u16string &type : ledTypeNames) types.push_back(platform::Utf16ToUtf8(type));
-    for (int b = 1; b <= diceGrid.NBlocks(); ++b) {
-        const TGridBlock &block = diceGrid.Block(b);
-        if (ledType[Ix(b)] >= 0) continue;
-        if (const std::string refusal = platform::UnheldMaterialRefusal(
-                platform::Utf16ToUtf8(block.material), platform::Utf16ToUtf8(block.name), block.blockId,
-                platform::Utf16ToUtf8(block.materialSection), block.materialLine, types, true);
-            !refusal.empty())
-            return u"Error: " + platform::Utf8ToUtf16(refusal);
-    }
     const int m = dice.Count();
     const bool circuitMode = dice.currentSettings == 1;
     const int c = circuitMode ? circuit.NLinkedLeds() : m;
@@ -683,36 +646,14 @@ std::u16string TSolver::CheckHeterostructures() {
 std::u16string TSolver::CutDie(const std::vector<int> &ledType) const {
     // A die cut in two on the Dice page keeps its name in both halves, which
     // share the cut: the second half would be a die of its own, driven by
-    // nothing. Two die blocks apart that carry one name are refused too; two
-    // unnamed dice apart are two dice.
-    const auto unnamed = [](const std::u16string &name) { return name.empty() || name == u"-" || name == u"No Name"; };
-    const auto touch = [](const TGridBlock &a, const TGridBlock &b) {
-        for (const int line : a.lineIds)
-            if (line != 0 && std::find(b.lineIds.begin(), b.lineIds.end(), line) != b.lineIds.end())
-                return true;
-        return false;
-    };
+    // nothing.
+    std::vector<platform::DiceBlock> blocks;
     for (int b = 1; b <= diceGrid.NBlocks(); ++b) {
         const TGridBlock &block = diceGrid.Block(b);
-        if (ledType[Ix(b)] < 0)
-            continue;
-        for (int a = 1; a < b; ++a) {
-            const TGridBlock &first = diceGrid.Block(a);
-            if (ledType[Ix(a)] < 0 || first.name != block.name)
-                continue;
-            if (touch(first, block))
-                return FormatPattern(u"Error: Die \"%ls\" is cut into two blocks (ID=%i and ID=%i) on the Dice page: "
-                                     u"one die is one block. Delete the cut, or give one of them a name of its own "
-                                     u"on the Blocks page to make it a die of its own.",
-                                     {block.name, first.blockId, block.blockId});
-            if (!unnamed(block.name))
-                return FormatPattern(u"Error: Die \"%ls\" names two blocks (ID=%i and ID=%i) on the Dice page: one "
-                                     u"die name belongs to one block. Give one of them a name of its own on the "
-                                     u"Blocks page.",
-                                     {block.name, first.blockId, block.blockId});
-        }
+        blocks.push_back({block.blockId, block.name, ledType[Ix(b)] >= 0, block.lineIds});
     }
-    return u"";
+    const std::u16string refusal = platform::DieNameRefusal(blocks);
+    return refusal.empty() ? refusal : u"Error: " + refusal;
 }
 
 bool TSolver::BuildCellOverlap(const TBound &heterostructure) {

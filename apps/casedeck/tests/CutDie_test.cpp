@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 
+#include <array>
 #include <cstring>
 #include <map>
 #include <string>
@@ -147,15 +148,16 @@ class CutDie : public ExampleCasedeck {
         EXPECT_EQ(messages.boxes, std::vector<std::string>{});
     }
 
-    // The upper half named a die of its own on the Blocks page, not yet saved.
-    void RenameTheUpperHalf(const std::string &name) {
+    // The upper half (or the piece at x, y) named a die of its own on the
+    // Blocks page, not yet saved.
+    void RenameTheUpperHalf(const std::string &name, double x = DieMid, double y = 0.8 * DieX) {
         editor = ShowPage(window, 2, "FormGeomMain");
         ASSERT_NE(editor, nullptr);
         QWidget *blocks = EditorPageByClick(editor, 1);
         auto *modes = Find<QTabWidget>(editor, "PageControlMode");
         QTest::mouseClick(modes->tabBar(), Qt::LeftButton, {}, modes->tabBar()->tabRect(2).center());
         ASSERT_EQ(modes->currentIndex(), 2);
-        DrawingView(editor, blocks).Click(DieMid, 0.8 * DieX);
+        DrawingView(editor, blocks).Click(x, y);
         ASSERT_EQ(Find<QLineEdit>(editor, "EditBlocksName")->text(), "Die 1");
         // The new name typed over the old one, in the edit the user clicked.
         auto *edit = Find<QLineEdit>(editor, "EditBlocksName");
@@ -467,3 +469,139 @@ TEST_F(CutDie, SolverPageAndBeamrunRunTheSavedSettings) {
 }
 
 }  // namespace
+
+// The die cut by lines alone, with no circle round it, on the user's road in
+// one window: the lines typed, the T's split as Check says, the new edges
+// meshed and saved. Check names the cut with every piece and the cure, and
+// beamrun on the saved file refuses it in the same words. A vertical cut
+// cured by naming its right half: the pieces' outline then leaves the
+// heterostructure's circle, and Check and beamrun both say so with the cure.
+TEST_F(CutDie, WithoutACircleCheckAndBeamrunAgree) {
+    struct Row {
+        const char *name;
+        std::vector<std::string> lines;
+        std::vector<std::array<double, 2>> ends;  // where the lines end on the die's sides
+        const char *pieces;                       // "two blocks (ID=", "three blocks (ID="
+        int ids;                                  // the pieces named
+        std::array<double, 2> piece;              // a point inside the piece the cure names, or none
+    };
+    const std::vector<Row> rows = {
+        {"vertical cut", {"X1=" DIE_MID " Y1=0 X2=" DIE_MID " Y2=" DIE_X}, {{DieMid, 0}, {DieMid, DieX}},
+         "two blocks (ID=", 2, {0.8 * DieX, DieMid}},
+        {"two level cuts",
+         {"X1=0 Y1=150 X2=" DIE_X " Y2=150", "X1=0 Y1=400 X2=" DIE_X " Y2=400"},
+         {{0, 150}, {DieX, 150}, {0, 400}, {DieX, 400}},
+         "three blocks (ID=", 3, {-1, -1}},
+    };
+    const std::string circle = "Boundary with \"Heterostructure\" type must match the diameter of the circle "
+                               "assigned in Active Region tab.";
+    const std::string circleCure = "draw that circle round the dice and mesh the block between";
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string saved = folder.File(std::string("cut ") + row.name + ".kvr");
+        dialogs.answer = MrNo;
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+        editor = ShowPage(window, 2, "FormGeomMain");
+        ASSERT_NE(editor, nullptr);
+        QWidget *drawing = EditorPageByClick(editor, 0);
+        for (const std::string &line : row.lines)
+            ASSERT_NO_FATAL_FAILURE(TypeNewObject("Line", line.c_str()));
+        std::vector<std::string> boxes = Check();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find(" ends on it."), std::string::npos) << boxes[0];
+        for (const auto &end : row.ends) {
+            Press(editor, "SpeedButtonBreak");
+            DrawingView(editor, drawing).Click(end[0], end[1]);
+        }
+        // The new edges get five intervals, and the project is saved.
+        const DrawingView gridsView(editor, EditorPageByClick(editor, 2));
+        gridsView.Click((row.ends[0][0] + row.ends[1][0]) / 2, (row.ends[0][1] + row.ends[1][1]) / 2);
+        Press(editor, "RadioButtonEdgesEmpty");
+        Press(editor, "SpeedButtonNParts5");
+        EditorPageByClick(editor, 0);
+        messages.boxes.clear();
+        ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
+
+        // Check names the cut with every piece and its cure.
+        boxes = Check();
+        ASSERT_EQ(boxes.size(), 1u) << testing::PrintToString(boxes);
+        const std::string said = boxes[0];
+        EXPECT_EQ(said.rfind(std::string("Die \"Die 1\" is cut into ") + row.pieces, 0), 0u) << said;
+        EXPECT_EQ(Count(said.substr(0, said.find(')')), "ID="), row.ids) << said;
+        EXPECT_NE(said.find(" on the Dice page: one die is one block. Delete the cut"), std::string::npos) << said;
+        EXPECT_NE(window.statusBar()->currentMessage().toStdString(), "The project passed the check.");
+        // beamrun refuses the saved file with the same words, not the circle's.
+        beamrun_testing::Run run = beamrun_testing::RunBeamrun({"--no-progress", "--Nray=2000", "--Nmesh=10", saved});
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find("Error: " + said), std::string::npos) << run.output << "\n" << said;
+        EXPECT_EQ(run.output.find(circle), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Results:"), std::string::npos) << run.output;
+        if (row.piece[0] < 0)
+            continue;
+
+        // The cure followed: the right half a die of its own. Its outline now
+        // has the cut's ends off the circle through the die's corners.
+        ASSERT_NO_FATAL_FAILURE(RenameTheUpperHalf("Die 2", row.piece[0], row.piece[1]));
+        boxes = Check();
+        ASSERT_EQ(boxes.size(), 1u) << testing::PrintToString(boxes);
+        EXPECT_EQ(boxes[0].rfind(circle, 0), 0u) << boxes[0];
+        EXPECT_NE(boxes[0].find(circleCure), std::string::npos) << boxes[0];
+        EXPECT_EQ(boxes[0].find("is cut into"), std::string::npos) << boxes[0];
+        messages.boxes.clear();
+        ASSERT_TRUE(window.SaveProject());
+        run = beamrun_testing::RunBeamrun({"--no-progress", "--Nray=2000", "--Nmesh=10", saved});
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find("Error: " + circle), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(circleCure), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("is cut into"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Results:"), std::string::npos) << run.output;
+    }
+}
+
+// The die inside a ring whose outer circle is 5 % wider than the lamp's
+// heterostructure: the Dice page cannot see the lamp, but the project's Check
+// measures the outline against the lamp's radius as beamrun does, and both
+// refuse it; at the heterostructure's radius both pass it.
+TEST_F(CutDie, TheOutlineIsMeasuredAgainstTheLampsHeterostructure) {
+    for (const char *radius : {"420", "400"}) {
+        SCOPED_TRACE(radius);
+        const bool wide = std::string(radius) == "420";
+        const std::string saved = folder.File(std::string("ring ") + radius + ".kvr");
+        dialogs.answer = MrNo;
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+        editor = ShowPage(window, 2, "FormGeomMain");
+        ASSERT_NE(editor, nullptr);
+        EditorPageByClick(editor, 0);
+        for (const char *angles : {"A1=-45 A2=45", "A1=45 A2=135", "A1=135 A2=225", "A1=225 A2=315"})
+            ASSERT_NO_FATAL_FAILURE(TypeNewObject(
+                "Arc", (std::string("Xc=" DIE_MID " Yc=" DIE_MID " R=") + radius + " " + angles).c_str()));
+        const DrawingView gridsView(editor, EditorPageByClick(editor, 2));
+        gridsView.Click(DieMid, 0);
+        Press(editor, "RadioButtonEdgesEmpty");
+        Press(editor, "SpeedButtonNParts5");
+        EditorPageByClick(editor, 0);
+        messages.boxes.clear();
+        ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
+
+        const std::vector<std::string> boxes = Check();
+        const beamrun_testing::Run run =
+            beamrun_testing::RunBeamrun({"--no-progress", "--Nray=2000", "--Nmesh=10", saved});
+        const std::string circle = "Boundary with \"Heterostructure\" type must match the diameter of the circle "
+                                   "assigned in Active Region tab.";
+        if (wide) {
+            ASSERT_EQ(boxes.size(), 1u) << testing::PrintToString(boxes);
+            EXPECT_EQ(boxes[0].rfind(circle, 0), 0u) << boxes[0];
+            EXPECT_NE(boxes[0].find(" lies 420 from the centre of the dice, off the circle of radius 400, the lamp's "
+                                    "heterostructure's."),
+                      std::string::npos)
+                << boxes[0];
+            EXPECT_EQ(run.status, 1) << run.output;
+            EXPECT_NE(run.output.find("Error: " + circle), std::string::npos) << run.output;
+        } else {
+            EXPECT_EQ(boxes, std::vector<std::string>{});
+            EXPECT_EQ(window.statusBar()->currentMessage().toStdString(), "The project passed the check.");
+            EXPECT_EQ(run.status, 0) << run.output;
+            EXPECT_EQ(run.output.find(circle), std::string::npos) << run.output;
+        }
+    }
+}

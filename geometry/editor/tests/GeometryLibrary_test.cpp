@@ -578,7 +578,7 @@ TEST(GeometryLibrary, ExportsExactlyTheGmEntries) {
         "GmOnShowPage",    "GmOnShowPageLed",      "GmLoadFromFile",        "GmSaveToFile",      "GmCheckData",
         "GmIsMaterialUsed", "GmRenameMaterial",    "GmExportToTextFile",    "GmGetPendingEdit",
         "GmSettlePendingEdit", "GmGetBlocksWithoutGrid", "GmGetGridsLostBySave", "GmHoldFile",
-        "GmReleaseFile"};
+        "GmReleaseFile", "GmGetHeterostructureRadius", "GmSetHeterostructureRadius"};
     for (const char *name : {"libGeometry.so", "libRotashape.so"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(ExportedFunctions(QStringLiteral(LUCIDRA_BIN_DIR "/") + name), expected);

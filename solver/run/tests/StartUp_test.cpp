@@ -1,6 +1,8 @@
 // The start of a job on the solver object of the static library: a small lamp
 // project read and set up, and each start-up refusal from a broken copy of it.
 
+#include "platform/DiceDrawing.h"
+#include "platform/Utf16.h"
 #include "solver/model/SolverUtils.h"
 #include "solver/run/Solver.h"
 #include "solver/rays/tests/LampFixtures.h"
@@ -143,7 +145,8 @@ TEST(StartUp, RefusedProjects) {
                           "4\n1\n1 \n1\n2 \n1\n5 \n1\n6 \n0\n";
          }, "", ""},
         {"dice outline at 1.006 R", [](LampProject &p) { p.diceRadius = 1.006; },
-         "    ID=11  Radius=1; point: N=1, x=-0.603600, y=-0.804800, r=1.006.",
+         "    ID=11  Radius=1; point: N=1, x=-0.603600, y=-0.804800, r=1.006. " +
+             platform::Utf16ToUtf8(platform::HeterostructureCircleCure()),
          "Error: Boundary with \"Heterostructure\" type must match the diameter of the circle assigned in Active "
          "Region tab."},
         {"HEAT=2 with COND 0", [&](LampProject &p) { p.boundParameters = domeResistance + "COND=0;THICK=1;\n6\n5\n#END\n"; },

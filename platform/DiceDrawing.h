@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The rules of the dice drawing that the solver's start refuses, shared with
+// the dice page's Check so that both say the same of one drawing.
+
+// One block of the dice drawing: its ID, its name ("#NAME" / "$N"), whether it
+// is a die (it has an LED type) and the IDs of its edges.
+struct DiceBlock {
+    int id = 0;
+    std::u16string name;
+    bool die = false;
+    std::vector<int> edges;
+};
+
+// Dice that carry one name: those that share edges with each other are one
+// die cut into pieces; two apart are one name given twice. Returns the first
+// fault in block order, in the run's words without its "Error: ", naming
+// every piece and the cure; "" when every die is a block of its own name
+// (unnamed dice apart are dice of their own).
+std::u16string DieNameRefusal(const std::vector<DiceBlock> &blocks);
+
+// The IDs of the pieces of the cut die that block `id` belongs to, in order
+// (empty when that die is not cut).
+std::vector<int> CutDiePieces(const std::vector<DiceBlock> &blocks, int id);
+
+// "two blocks (ID=1 and ID=3)", "three blocks (ID=1, ID=3 and ID=4)".
+std::u16string PiecesText(const std::vector<int> &ids);
+
+// The centre of the smallest circle round the points; the first point for
+// one, (0, 0) for none.
+std::array<double, 2> EnclosingCircleCentre(const std::vector<std::array<double, 2>> &points);
+
+// The heterostructure rule: every node of the dice's outer edges lies on the
+// circle of radius `radius` round their centre, within 0.5 % of it. Returns
+// the index of the first node that does not, or -1.
+int NodeOffHeterostructureCircle(const std::vector<std::array<double, 2>> &nodes, std::array<double, 2> centre,
+                                 double radius);
+
+// The radius a check without the lamp takes: the one every node could share
+// when some radius could pass, else the outline's largest; 0 for no nodes.
+double OutlineCircleRadius(const std::vector<std::array<double, 2>> &nodes, std::array<double, 2> centre);
+
+// What a user does about a node off the heterostructure's circle.
+std::u16string HeterostructureCircleCure();
+
+}  // namespace platform

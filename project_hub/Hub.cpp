@@ -839,6 +839,12 @@ bool Hub::CheckData() {
     auto dice = Library(Rotashape).Entry<GmCheckDataFn>("GmCheckData");
     if (dice && dice() == 0)
         return false;
+    auto materials = Library(Materials).Entry<MtCheckDataFn>("MtCheckData");
+    if (materials && materials() == 0)
+        return false;
+    auto leds = Library(Led).Entry<LdCheckDataFn>("LdCheckData");
+    if (leds && leds() == 0)
+        return false;
     auto phosphors = Library(Glowmix).Entry<LmCheckDataFn>("LmCheckData");
     return !phosphors || phosphors() != 0;
 }

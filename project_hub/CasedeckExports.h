@@ -68,7 +68,8 @@ using PrjCfgGetPendingEditFn = const char16_t *(*)(std::int32_t *asks);
 // page refuses is put back alone, and its page says why), then applies (apply 1)
 // or drops (0) what waits for Apply. An Apply the page refuses leaves it waiting.
 using PrjCfgSettlePendingEditFn = void (*)(std::int32_t apply);
-// 1 when the lamp and then the dice geometry passed their checks.
+// 1 when the lamp and then the dice geometry, the materials, the LED types and
+// the phosphors passed their checks.
 using PrjCfgCheckDataFn = std::int32_t (*)();
 // Private, for the host shell: the blocks of the lamp and the dice geometry that
 // have no grid, as the solver will name them, with where to mesh them ("Grid in

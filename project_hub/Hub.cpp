@@ -848,6 +848,12 @@ bool Hub::CheckData() {
         setRadius(0);
     if (!diceHold)
         return false;
+    auto materials = Library(Materials).Entry<MtCheckDataFn>("MtCheckData");
+    if (materials && materials() == 0)
+        return false;
+    auto leds = Library(Led).Entry<LdCheckDataFn>("LdCheckData");
+    if (leds && leds() == 0)
+        return false;
     auto phosphors = Library(Glowmix).Entry<LmCheckDataFn>("LmCheckData");
     return !phosphors || phosphors() != 0;
 }

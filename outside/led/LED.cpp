@@ -19,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -105,6 +106,29 @@ const Tarray_one *SpectrumAt(std::int32_t n, double temperatureK, double current
         return nullptr;
     m.spectra[type] = {type->parameters.Str(), temperatureK, currentMa};
     return &type->spectrum;
+}
+
+// Builds the spectrum and radiation pattern of every type at its own "Temp" and
+// "Curr", as a run builds them; the first type that fails and why, else null.
+std::pair<const TLed *, std::u16string> FirstSpectrumRefusal() {
+    Module &m = State();
+    BindUserFunctions();
+    m.spectra.clear();
+    for (int i = 0; i < m.set.Count(); ++i) {
+        TLed &type = m.set.Type(i);
+        double t = 300, current = 0;
+        if (!type.parameters.GetParamDouble(u"Temp", t))
+            t = 300;
+        type.parameters.GetParamDouble(u"Curr", current);
+        type.evaluationT = t;
+        type.evaluationI = current;
+        std::u16string error = type.BuildSpectrum();
+        if (error.empty())
+            error = type.BuildRadiationPattern();
+        if (!error.empty())
+            return {&type, error};
+    }
+    return {nullptr, u""};
 }
 
 // Reports of the solver's checks land here while a check runs.
@@ -311,26 +335,28 @@ LUCIDRA_EXPORT const char16_t *LdCompileSpectra() {
     try {
         Module &m = State();
         std::lock_guard lock(m.mutex);
-        BindUserFunctions();
-        m.spectra.clear();
         m.compileText.clear();
-        for (int i = 0; i < m.set.Count() && m.compileText.empty(); ++i) {
-            TLed &type = m.set.Type(i);
-            double t = 300, current = 0;
-            if (!type.parameters.GetParamDouble(u"Temp", t))
-                t = 300;
-            type.parameters.GetParamDouble(u"Curr", current);
-            type.evaluationT = t;
-            type.evaluationI = current;
-            std::u16string error = type.BuildSpectrum();
-            if (error.empty())
-                error = type.BuildRadiationPattern();
-            if (!error.empty())
-                m.compileText = type.name + u": " + error;
-        }
+        if (const auto [type, error] = FirstSpectrumRefusal(); type)
+            m.compileText = type->name + u": " + error;
         return m.compileText.c_str();
     } catch (...) {
         return u"Failed to build the spectra.";
+    }
+}
+
+LUCIDRA_EXPORT std::int32_t LdCheckData() {
+    try {
+        Module &m = State();
+        std::lock_guard lock(m.mutex);
+        if (m.page)
+            m.page->StorePending();
+        const auto [type, error] = FirstSpectrumRefusal();
+        if (!type)
+            return 1;
+        ShowStop(type->Named(error));
+        return 0;
+    } catch (...) {
+        return 0;
     }
 }
 

@@ -145,15 +145,6 @@ std::u16string BindSectionReader() {
     return u"";
 }
 
-void BindUserFunctions() {
-    TFunctLib &functions = ModuleFunctLib();
-    static bool tried = false;
-    if (!tried && !functions.IsLoaded()) {
-        tried = true;
-        functions.Load(platform::ExecutableFolder() + platform::SharedLibraryFileName("Functions"));
-    }
-}
-
 int LedSet::IndexOf(const std::u16string &name) const {
     for (int i = 0; i < Count(); ++i)
         if (Type(i).name == name)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "solver/model/LedTypes.h"
+#include "solver/model/UserFunctions.h"
 
 #include <memory>
 #include <string>
@@ -67,6 +68,3 @@ void FillCatalogOnce();
 // The libSectext.so of the program folder bound for the solver's reader; "" or
 // the reason it is missing.
 std::u16string BindSectionReader();
-// The user functions of the program folder's libFunctions.so bound for the
-// builders (once; without the library functions evaluate as missing).
-void BindUserFunctions();

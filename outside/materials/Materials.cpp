@@ -6,6 +6,7 @@
 #include "outside/pagekit/HostLink.h"
 #include "platform/Export.h"
 #include "platform/Utf16.h"
+#include "solver/model/UserFunctions.h"
 
 #include <QPointer>
 
@@ -161,5 +162,24 @@ LUCIDRA_EXPORT const char16_t *MtGetMaterialsList() {
         return m.namedList.c_str();
     } catch (...) {
         return u"";
+    }
+}
+
+LUCIDRA_EXPORT std::int32_t MtCheckData() {
+    try {
+        Module &m = State();
+        if (m.page)
+            m.page->StorePending();
+        BindUserFunctions();
+        for (int i = 0; i < m.set.Count(); ++i) {
+            const std::u16string refusal = MaterialFunctionRefusal(platform::Utf8ToUtf16(m.set.Line(i)));
+            if (!refusal.empty()) {
+                ShowStop(refusal);
+                return 0;
+            }
+        }
+        return 1;
+    } catch (...) {
+        return 0;
     }
 }

@@ -45,4 +45,8 @@ using MtGetPendingEditFn = const char16_t *(*)(std::int32_t *asks);
 using MtSettlePendingEditFn = void (*)(std::int32_t apply);
 // "name|name;" per material, in list order.
 using MtGetMaterialsListFn = const char16_t *(*)();
+// The project's check: 1 when every user function a material names is in the
+// list and compiled, as the run takes it; else 0 after a stop box with the
+// run's words ("Material <name>: ...").
+using MtCheckDataFn = std::int32_t (*)();
 }

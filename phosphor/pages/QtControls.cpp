@@ -5,6 +5,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QCompleter>
 #include <QEvent>
 #include <QLabel>
 #include <QLayout>
@@ -194,7 +195,13 @@ void ShowDockedPage(QWidget &page) {
 
 std::unique_ptr<LabelControl> MakeLabelControl(QLabel *label) { return std::make_unique<LabelAdapter>(label); }
 std::unique_ptr<EditControl> MakeEditControl(QLineEdit *edit) { return std::make_unique<EditAdapter>(edit); }
-std::unique_ptr<ComboControl> MakeComboControl(QComboBox *combo) { return std::make_unique<ComboAdapter>(combo); }
+std::unique_ptr<ComboControl> MakeComboControl(QComboBox *combo) {
+    // A typed name is kept as typed: the builders match function names exactly,
+    // and Qt's completer would put a listed name of another case in its place.
+    if (combo && combo->completer())
+        combo->completer()->setCaseSensitivity(Qt::CaseSensitive);
+    return std::make_unique<ComboAdapter>(combo);
+}
 std::unique_ptr<RadioGroupControl> MakeRadioGroupControl(RadioGroupBox *group) {
     return std::make_unique<RadioAdapter>(group);
 }

@@ -589,7 +589,7 @@ std::u16string TDice::PrepareEmission() {
             continue;
         const std::u16string error = led.BuildRadiationPattern();
         if (!error.empty())
-            return u"Error: " + error;
+            return u"Error: " + led.Named(error);
         if (led.pattern.IsOk) {
             if (!BuildAngleSampling(led.pattern))
                 return FormatPattern(u"Error: Failed to create radiation pattern for LED %ls.", {led.name});

@@ -4,6 +4,7 @@
 #include "phosphor/services/Module.h"
 #include "phosphor/services/Wstring.h"
 #include "solver/model/SolverChannel.h"
+#include "solver/model/UserFunctions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -247,27 +248,31 @@ bool TGrid::UpdateMaterialProperties(double temperatureK) {
     return true;
 }
 
-bool TGrid::CheckMaterials() {
+std::u16string MaterialFunctionRefusal(const std::u16string &line) {
     static const char16_t *const Keys[] = {u"COND", u"RHO", u"CP", u"RERFINDEX", u"ABSORINDEX"};
-    bool ok = true;
-    for (int b = 1; b <= NBlocks(); ++b) {
-        const int m = Block(b).materialIndex;
-        for (const char16_t *key : Keys) {
-            std::u16string text;
-            if (m < 1 || m > materials.Count()) {
-                text = FormatPattern(u"Error: Material #%i not found.", {m});
-            } else {
-                std::u16string value;
-                if (MaterialValue(materials.Line(m - 1), key, value) && !value.empty() && value[0] == u'#')
-                    text = ModuleFunctLib().CompileState(value.c_str() + 1);
-            }
-            if (!text.empty()) {
-                SendMessageText(text);
-                ok = false;
-            }
+    TFunctLib &functions = ModuleFunctLib();
+    for (const char16_t *key : Keys) {
+        std::u16string value;
+        if (!MaterialValue(line, key, value) || value.empty() || value[0] != u'#')
+            continue;
+        if (std::u16string refusal = functions.UseRefusal(value); !refusal.empty()) {
+            std::u16string name;
+            MaterialValue(line, u"NAME", name);
+            return u"Material " + name + u": " + refusal;
         }
     }
-    return ok;
+    return u"";
+}
+
+std::u16string TGrid::CheckMaterials() const {
+    for (int b = 1; b <= NBlocks(); ++b) {
+        const int m = Block(b).materialIndex;
+        if (m < 1 || m > materials.Count())
+            return FormatPattern(u"Material #%i not found.", {m});
+        if (std::u16string refusal = MaterialFunctionRefusal(materials.Line(m - 1)); !refusal.empty())
+            return refusal;
+    }
+    return u"";
 }
 
 void TGrid::ClearOutputMarks() {

@@ -343,9 +343,9 @@ class TGrid {
     // material; false with "Error: Invalid parameter in material ..." at the first
     // cell whose conductivity, density or specific heat is not a positive number.
     bool UpdateMaterialProperties(double temperatureK);
-    // Every block's material exists and its user functions compile; each failure
-    // is posted to the host.
-    bool CheckMaterials();
+    // "" when every block's material exists and each user function it names is
+    // in the list, compiled (MaterialFunctionRefusal); else the first refusal.
+    std::u16string CheckMaterials() const;
     bool GetMaterialName(int i, std::u16string &name) const;
     // The number under key, or -1 with the user function's index in function (-1
     // when material i or the key is absent, or the value is a number). "OPAQUE"

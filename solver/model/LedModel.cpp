@@ -31,11 +31,9 @@ bool TLedModel::Parameter(const Wstring_base &parameters, const char16_t *key, d
         return std::isfinite(value) ? true : Fail(FormatPattern(u"Invalid parameter %ls.", {key}));
     }
     TFunctLib &functions = ModuleFunctLib();
+    if (std::u16string refusal = functions.UseRefusal(text); !refusal.empty())
+        return Fail(refusal);
     function = functions.FuncIndex(text.c_str());
-    if (function <= 0)
-        return Fail(FormatPattern(u"Function with name %ls not found.", {text}));
-    if (!functions.CompileState(text.c_str()).empty())
-        return Fail(FormatPattern(u"Function %ls not compiled.", {text}));
     if (!functions.SetGlobalVar(5, u"T", T))
         return Fail(u"Variable T not found.");
     value = functions.Execute(function);
@@ -57,11 +55,9 @@ bool TLedModel::Efficiency(const Wstring_base &parameters, double &value) {
         return std::isfinite(value) ? true : Fail(u"Invalid parameter Eff.");
     }
     TFunctLib &functions = ModuleFunctLib();
+    if (std::u16string refusal = functions.UseRefusal(text); !refusal.empty())
+        return Fail(refusal);
     const int index = functions.FuncIndex(text.c_str());
-    if (index <= 0)
-        return Fail(FormatPattern(u"Function with name %ls not found.", {text}));
-    if (!functions.CompileState(text.c_str()).empty())
-        return Fail(FormatPattern(u"Function %ls not compiled.", {text}));
     if (!functions.SetGlobalVar(7, u"T", T))
         return Fail(u"Variable T not found.");
     effFunction = index;

@@ -90,15 +90,11 @@ bool TLed::ParameterInRange(const char16_t *key, double &value, double min, doub
     }
     if (text[0] == u'#') {
         TFunctLib &functions = ModuleFunctLib();
+        if (std::u16string refusal = functions.UseRefusal(text); !refusal.empty()) {
+            Fail(refusal);
+            return false;
+        }
         const int index = functions.FuncIndex(text.c_str());
-        if (index <= 0) {
-            Fail(FormatPattern(u"Function with name %ls not found.", {text}));
-            return false;
-        }
-        if (!functions.CompileState(text.c_str()).empty()) {
-            Fail(FormatPattern(u"Function %ls not compiled.", {text}));
-            return false;
-        }
         if (!functions.SetGlobalVar(7, u"T", evaluationT)) {
             Fail(u"Variable T not found.");
             return false;
@@ -338,9 +334,11 @@ std::u16string TLed::BuildErrorCause() const {
     return error == u"Failed to create iv-characteristic." ? u"" : error;
 }
 
+std::u16string TLed::Named(const std::u16string &refusal) const { return u"LED " + name + u": " + refusal; }
+
 void TLed::ReportBuildError() const {
     if (const std::u16string cause = BuildErrorCause(); !cause.empty())
-        SolverReport("ER", cause.c_str());
+        SolverReport("ER", Named(cause).c_str());
 }
 
 bool TLed::BuildIvFromModel(const std::vector<double> &currents, double temperatureK) {

@@ -53,8 +53,10 @@ class TLed {
     // Why the last builder failed, for a caller whose own error line names only
     // what could not be built; empty when the error text says no more.
     std::u16string BuildErrorCause() const;
-    // Posts that cause as an error line, when there is one.
+    // Posts that cause as an error line, when there is one, after the type's name.
     void ReportBuildError() const;
+    // A builder's refusal as the run and the project's check say it: "LED <name>: ...".
+    std::u16string Named(const std::u16string &refusal) const;
 
     std::u16string error;
     std::u16string name;

@@ -233,8 +233,8 @@ std::u16string TSolver::Setup(const std::u16string &project) {
         return error;
     scene.CreateValues();
 
-    if (!lampGrid.CheckMaterials())
-        return u"Error: Failed to compile function.";
+    if (const std::u16string refusal = lampGrid.CheckMaterials(); !refusal.empty())
+        return u"Error: " + refusal;
     if (!lampGrid.UpdateMaterialProperties(parameters.temperature))
         return u"Error: There are errors in material parameters.";
     jobReady = true;

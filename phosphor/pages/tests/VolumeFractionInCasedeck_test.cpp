@@ -40,17 +40,22 @@ class VolumeFraction : public ExampleCasedeck {
     static beamrun_testing::Run Run(const std::string &file) {
         return beamrun_testing::RunBeamrun({"--no-progress", "--threads=2", "--Nray=2000", file});
     }
-    // The project with user functions of the temperature (name, body) in its list.
-    static std::string WithTemperatureFunctions(std::string text,
-                                                const std::vector<std::pair<std::string, std::string>> &functions) {
-        const std::string empty = "Text=5;Temperature\r\nVariables=T;\r\nFunctions=0;\r\n";
+    // The project with user functions (name, body) in the list's group that the
+    // heading ("Text=5;Temperature\r\nVariables=T;") opens, empty until now.
+    static std::string WithFunctions(std::string text, const std::string &heading,
+                                     const std::vector<std::pair<std::string, std::string>> &functions) {
+        const std::string empty = heading + "\r\nFunctions=0;\r\n";
         const std::size_t group = text.find(empty);
-        EXPECT_NE(group, std::string::npos);
+        EXPECT_NE(group, std::string::npos) << heading;
         if (group == std::string::npos) return text;
-        std::string list = "Text=5;Temperature\r\nVariables=T;\r\nFunctions=" + std::to_string(functions.size()) + ";\r\n";
+        std::string list = heading + "\r\nFunctions=" + std::to_string(functions.size()) + ";\r\n";
         for (const auto &[name, body] : functions)
             list += "#FUNCTION\r\nName=" + name + "\r\nBody=" + body + "\r\n#END\r\n";
         return text.replace(group, empty.size(), list);
+    }
+    static std::string WithTemperatureFunctions(std::string text,
+                                                const std::vector<std::pair<std::string, std::string>> &functions) {
+        return WithFunctions(std::move(text), "Text=5;Temperature\r\nVariables=T;", functions);
     }
     // The project with a copy of its garnet named Spare, whose parameters have each
     // stored pair replaced by its edit; listed, the medium lists it beside Garnet.
@@ -349,6 +354,27 @@ TEST_F(VolumeFraction, EachFieldTheRunReadsAsANumberOrAFunctionTakesOneOnEveryRo
     check("");
     run(file, "");
 
+    // A listed name typed in another case is kept as typed in every field, and
+    // Calculate and Check refuse it as the run does: names match exactly.
+    for (const auto &f : fields) {
+        SCOPED_TRACE(f.key);
+        const std::string typed = std::string("#known") + f.key;
+        Navigate(phosphor, "ListBoxOptical", f.panel);
+        ASSERT_NO_FATAL_FAILURE(FocusOn(&window, Find<QWidget>(phosphor, f.key)));
+        TypeInto(phosphor, f.key, QString::fromStdString(typed));
+        KeyToFocus(Qt::Key_Tab);
+        auto *combo = phosphor->findChild<QComboBox *>(f.key);
+        const QLineEdit *edit = combo ? combo->lineEdit() : phosphor->findChild<QLineEdit *>(f.key);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->text().toStdString(), typed);
+        const std::string refusal = "Phosphor Garnet: Function with name " + typed + " not found.";
+        calculate(phosphor, 0, refusal);
+        check(refusal);
+        ASSERT_NO_FATAL_FAILURE(FocusOn(&window, Find<QWidget>(phosphor, f.key)));
+        TypeInto(phosphor, f.key, QString("#Known") + f.key);
+        KeyToFocus(Qt::Key_Tab);
+    }
+
     // By hand, in a phosphor the medium lists: every field names its function,
     // with blanks around the name or without.
     for (const char *around : {"", " "}) {
@@ -373,5 +399,65 @@ TEST_F(VolumeFraction, EachFieldTheRunReadsAsANumberOrAFunctionTakesOneOnEveryRo
         check(lacking);
         calculate(ShowPage(window, PhosphorPageType, "Form_Phosphor"), 1, lacking);
         run(file, lacking);
+    }
+}
+
+// A material's properties and an LED type's spectrum are read by the run as a
+// number or, beginning with "#", as a user function: written by hand, each is
+// taken by Check as the run takes it, and a function the list lacks (a name in
+// another case too) or cannot compile is named by both in one wording, with the
+// material or the type, once.
+TEST_F(VolumeFraction, AMaterialsOrAnLedsFunctionIsTakenByCheckAsTheRunTakesIt) {
+    const std::string shipped = ReadFile(project);
+    const std::string materials = "Text=2;Materials\r\nVariables=x;y;T;";
+    const std::string spectrum = "Text=7;Spectrum\r\nVariables=wl;T;I;";
+    const struct {
+        const char *stored, *edited;
+        const std::string &group;
+        const char *function, *body, *refusal;
+    } cases[] = {
+        {"RERFINDEX=1.41;", "RERFINDEX=#N;", materials, "N", "1.41+0*T", ""},
+        {"RERFINDEX=1.41;", "RERFINDEX=#Nowhere;", materials, "N", "1.41+0*T",
+         "Material Silicone: Function with name #Nowhere not found."},
+        {"RERFINDEX=1.41;", "RERFINDEX=#n;", materials, "N", "1.41+0*T",
+         "Material Silicone: Function with name #n not found."},
+        {"RERFINDEX=1.41;", "RERFINDEX=#N;", materials, "N", "1.41+*T", "Material Silicone: Function #N not compiled."},
+        {"WlMax=450;", "WlMax=#W;", spectrum, "W", "450+0*T", ""},
+        {"WlMax=450;", "WlMax=#Nowhere;", spectrum, "W", "450+0*T",
+         "LED RoyalBlue: Function with name #Nowhere not found."},
+        {"WlMax=450;", "WlMax=#w;", spectrum, "W", "450+0*T", "LED RoyalBlue: Function with name #w not found."},
+        {"WlMax=450;", "WlMax=#W;", spectrum, "W", "450+*T", "LED RoyalBlue: Function #W not compiled."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.edited) + " with " + c.function + "=" + c.body);
+        std::string text = WithFunctions(shipped, c.group, {{c.function, c.body}});
+        const std::size_t at = text.find(c.stored);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, std::string(c.stored).size(), c.edited);
+        const std::string file = folder.File("edited.kvr");
+        beamrun_testing::WriteText(file, text);
+        const std::string refusal = c.refusal;
+
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(file)));
+        messages.boxes.clear();
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        EXPECT_EQ(messages.boxes, refusal.empty() ? std::vector<std::string>{} : std::vector<std::string>{refusal});
+        EXPECT_EQ(window.statusBar()->currentMessage(),
+                  refusal.empty() ? "The project passed the check." : "The project did not pass the check.");
+
+        const beamrun_testing::Run run = Run(file);
+        if (refusal.empty()) {
+            EXPECT_EQ(run.status, 0) << run.output;
+            EXPECT_NE(run.output.find("Luminous flux:"), std::string::npos) << run.output;
+            continue;
+        }
+        EXPECT_NE(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("The run failed: " + refusal), std::string::npos) << run.output;
+        // Said once, not once per block or per field.
+        int said = 0;
+        for (std::size_t from = run.output.find("Error: " + refusal); from != std::string::npos;
+             from = run.output.find("Error: " + refusal, from + 1))
+            ++said;
+        EXPECT_LE(said, 1) << run.output;
     }
 }

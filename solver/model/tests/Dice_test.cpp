@@ -319,7 +319,7 @@ TEST(Dice, EmissionFailuresNameTheType) {
     EXPECT_EQ(dice.PrepareEmission(), u"Error: Failed to create spectrum for LED Blue (ID=3).");
 
     led.parameters.Assign(u"PtDesc=9;SpDesc=0;IvDesc=2;WlMax=450;Delta1=10;Delta2=10;Gamma=1;");
-    EXPECT_EQ(dice.PrepareEmission(), u"Error: Invalid type of directional pattern description.");
+    EXPECT_EQ(dice.PrepareEmission(), u"Error: LED Blue: Invalid type of directional pattern description.");
 }
 
 }  // namespace

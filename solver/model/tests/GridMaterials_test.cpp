@@ -155,7 +155,7 @@ TEST(GridMaterials, PropertiesFromNumbersAndOpacity) {
     EXPECT_DOUBLE_EQ(At(grid, u"kapa", gel), 0.2);
     EXPECT_DOUBLE_EQ(At(grid, u"RefInd", gel), 1.41);
     EXPECT_DOUBLE_EQ(At(grid, u"AbsCf", gel), 0.5);
-    EXPECT_TRUE(grid.CheckMaterials());
+    EXPECT_EQ(grid.CheckMaterials(), u"");
 }
 
 TEST(GridMaterials, InvalidMaterialsFailWithTheirName) {
@@ -187,9 +187,7 @@ TEST(GridMaterials, InvalidMaterialsFailWithTheirName) {
     BuildTwoBlocks(grid);
     grid.materials.Add(u"NAME=Copper;COND=1;RHO=1;CP=1;");
     grid.Block(1).materialIndex = 1;  // block 2 keeps material 0
-    MessageCapture messages;
-    EXPECT_FALSE(grid.CheckMaterials());
-    EXPECT_EQ(messages.Take(), std::vector<std::string>(5, "Error: Material #0 not found."));
+    EXPECT_EQ(grid.CheckMaterials(), u"Material #0 not found.");
 }
 
 TEST(GridMaterials, PropertiesFromUserFunctions) {
@@ -214,7 +212,7 @@ TEST(GridMaterials, PropertiesFromUserFunctions) {
     EXPECT_DOUBLE_EQ(At(grid, u"kapa", second), 40);
     EXPECT_NEAR(At(grid, u"density", second), 1000 * grid.whole.CellAt(second).centre.x, 1e-9);
     EXPECT_NEAR(At(grid, u"RefInd", first), 1 + 0.5 + 400e-6, 1e-12);  // T of the call, wl = 400
-    EXPECT_TRUE(grid.CheckMaterials());
+    EXPECT_EQ(grid.CheckMaterials(), u"");
 
     // A function that the library does not know has no value: the material fails.
     grid.Block(2).materialIndex = 2;
@@ -222,11 +220,10 @@ TEST(GridMaterials, PropertiesFromUserFunctions) {
     EXPECT_FALSE(grid.UpdateMaterialProperties(300));
     EXPECT_EQ(messages.Take(), std::vector<std::string>{"Error: Invalid parameter in material \"Gel\"."});
 
+    // The check names the material once, in the words the run gives a missing function.
     grid.Block(2).materialIndex = 3;
-    EXPECT_FALSE(grid.CheckMaterials());
-    const std::vector<std::string> lines = messages.Take();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_FALSE(lines[0].empty());
+    EXPECT_EQ(grid.CheckMaterials(), u"Material Bad: Function with name #NotThere not found.");
+    EXPECT_EQ(messages.Take(), std::vector<std::string>{});
 }
 
 TEST(GridMaterials, FieldOperations) {

@@ -224,7 +224,7 @@ TEST(StartUp, RefusedProjects) {
          "Error: There are errors in material parameters.", "Error: Invalid parameter in material \"Silicone\"."},
         {"conductivity of no function",
          [](LampProject &p) { p.materials = ReplaceFirst(p.materials, "COND=0.2;", "COND=#nothing;"); },
-         "Error: Failed to compile function.", ""},
+         "Error: Material Silicone: Function with name #nothing not found.", ""},
         {"mirror of negative absorption",
          [](LampProject &p) { p.boundParameters += "#PARAMETER2\nOPTIC=Mirror;R=0.6;T=0.3;D=0.2;\n6\n#END\n"; },
          "Error: Invalid parameters for mirror surface on  boundary ID 6.", ""},

@@ -4,6 +4,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 class DwgComplete;
 class GeomEditorServices;
@@ -49,10 +51,11 @@ QString SaveWithoutGridsQuestion(const GridsLeftOut &left);
 // empty when every die is one block of its own name.
 QString CutDiceMessage(const DwgComplete &document);
 
-// The lamp's blocks no run takes for want of a material, in the run's words,
-// with where to give them one; empty when every block has a material.
-QString UnassignedMaterialsMessage(const DwgComplete &document);
+// The lamp's blocks no run takes for want of a material, or for one `held`
+// (the project's materials) does not name, in the run's words, with where to
+// give them one; empty when every block has a held material.
+QString UnassignedMaterialsMessage(const DwgComplete &document, const std::vector<std::string> &held);
 
-// The dice whose LED type the project's LED types do not hold, in the run's
-// words; empty when every die's type is held.
-QString UnheldLedTypesMessage(const DwgComplete &document);
+// The dice without an LED type or with one `held` (the project's LED types)
+// does not name, in the run's words; empty when every die's type is held.
+QString UnheldLedTypesMessage(const DwgComplete &document, const std::vector<std::string> &held);

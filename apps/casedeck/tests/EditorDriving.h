@@ -174,6 +174,21 @@ class DrawingView {
     double sx = 1, sy = 1;
 };
 
+// The hint the drawing shows over the block at (x, y), once it shows one; the
+// mouse comes from beside, so a hint already shown there is shown anew.
+inline QString HintOver(QWidget *editor, const DrawingView &view, double x, double y) {
+    auto *hint = Find<QLabel>(editor, "LabelInfoMoving");
+    QString text;
+    view.Move(x, y - 0.03);
+    view.Move(x + 0.01, y);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        view.Move(x, y);
+        text = hint->isVisible() ? hint->text() : QString();
+        return !text.isEmpty();
+    }, 10000));
+    return text;
+}
+
 // The mouse rests at a point of the drawing until the point lights up (the
 // read-out shows its coordinates), as before a click that is to take it.
 inline void HoverPoint(QWidget *editor, QWidget *drawing, QPoint at, const char *shownY) {

@@ -174,12 +174,16 @@ class DrawingView {
     double sx = 1, sy = 1;
 };
 
-// The hint the drawing shows over the block at (x, y), once it shows one; the
-// mouse comes from beside, so a hint already shown there is shown anew.
+// The hint the drawing shows over the block at (x, y), once it shows one. The
+// mouse comes from beside the lamp, where no hint is shown, so what is read is
+// not the hint of a block passed before.
 inline QString HintOver(QWidget *editor, const DrawingView &view, double x, double y) {
     auto *hint = Find<QLabel>(editor, "LabelInfoMoving");
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        view.Move(3, 3);
+        return !hint->isVisible();
+    }, 10000));
     QString text;
-    view.Move(x, y - 0.03);
     view.Move(x + 0.01, y);
     EXPECT_TRUE(QTest::qWaitFor([&] {
         view.Move(x, y);

@@ -2,7 +2,9 @@
 
 #include "circuit/CircuitSectionText.h"
 #include "circuit/WText.h"
+#include "platform/BlockMaterial.h"
 #include "platform/DiceDrawing.h"
+#include "platform/DrawingParameters.h"
 #include "platform/SectionText.h"
 #include "platform/Utf16.h"
 
@@ -65,6 +67,23 @@ std::vector<std::pair<int, std::u16string>> DiceBlocks(const std::string &projec
             blocks.emplace_back(id, tag.empty() ? u"-" : tag);
         }
     }
+    // The drawing's own copy of a die's LED type is the one the run and the
+    // dice geometry take over a disagreeing "#WHAT".
+    const platform::SectionBody drawing = platform::FindSectionBody(stretch, "%ActiveGeometry");
+    bool found = false;
+    platform::DrawingParameterTable blockCopy, boundCopy;
+    std::string error;
+    if (drawing.found &&
+        platform::ReadDrawingParameters("%ActiveGeometry", drawing.body, drawing.line, &found, &blockCopy, &boundCopy,
+                                        &error) &&
+        found)
+        for (auto &[blockId, tag] : blocks)
+            for (const platform::DrawingParameterTable::Holder &holder : blockCopy.holders)
+                if (holder.id == blockId) {
+                    const std::string type = platform::DrawingMaterial(holder.description);
+                    tag = type.empty() ? u"-" : platform::Utf8ToUtf16(type);
+                    break;
+                }
     return blocks;
 }
 

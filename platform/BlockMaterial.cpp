@@ -91,7 +91,16 @@ std::string UnheldMaterialRefusal(std::string_view material, std::string_view na
                                   std::string_view section, int line, const std::vector<std::string> &materials,
                                   bool die) {
     material = Meant(material);
-    if (material.empty()) return {};
+    name = Trimmed8(name);
+    const std::string shownName = name.empty() || name == "-" ? "No Name" : std::string(name);
+    const std::string where =
+        "Section " + std::string(section) + (line > 0 ? ", line " + std::to_string(line) : std::string());
+    // A die without its LED type would only drop out of the dice count.
+    if (material.empty())
+        return die ? "LED type of die \"" + shownName + "\" is not assigned. " + where + ": block \"" + shownName +
+                         "\" (ID=" + std::to_string(blockId) +
+                         ") has no LED type. Choose an LED type for the die on the Blocks page of the dice geometry."
+                   : std::string();
     const auto lower = [](std::string_view text) {
         std::string low(text);
         for (char &c : low)
@@ -105,11 +114,8 @@ std::string UnheldMaterialRefusal(std::string_view material, std::string_view na
         if (caseOnly.empty() && lower(heldName) == lower(material)) caseOnly = heldName;
         held += (held.empty() ? "\"" : ", \"") + std::string(heldName) + "\"";
     }
-    name = Trimmed8(name);
-    const std::string shownName = name.empty() || name == "-" ? "No Name" : std::string(name);
     const std::string quoted = "\"" + std::string(material) + "\"";
-    std::string text = (die ? "LED type " : "Material ") + quoted + " is not specified. Section " + std::string(section);
-    if (line > 0) text += ", line " + std::to_string(line);
+    std::string text = (die ? "LED type " : "Material ") + quoted + " is not specified. " + where;
     text += ": block \"" + shownName + "\" (ID=" + std::to_string(blockId) + ") has the " +
             (die ? "LED type " : "material ") + quoted + ", which section " + (die ? "%LED" : "%Materials") +
             " does not hold (it holds " + (held.empty() ? std::string("none") : held) + ")";

@@ -52,8 +52,9 @@ bool HeldMaterialNames(std::string_view text, std::vector<std::string> *names);
 // exactly; blanks around them are a hand edit's. The block is named by its
 // "$N" (`name`) and id, the material's copy by its section and line (no line
 // when `line` is 0); `die` says the block is a die, its material an LED type.
-// Returns "" when the block has no material or a held one, else the run's
-// words without its "Error: ".
+// Returns "" when the block has a held material (or, not being a die, none),
+// else the run's words without its "Error: "; a die without an LED type is
+// refused as not assigned.
 std::string UnheldMaterialRefusal(std::string_view material, std::string_view name, int blockId,
                                   std::string_view section, int line, const std::vector<std::string> &materials,
                                   bool die = false);

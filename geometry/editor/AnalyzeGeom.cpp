@@ -169,19 +169,16 @@ QString DiceRefusalMessage(DwgComplete &document, double radius) {
            (lamp ? QStringLiteral(", the lamp's heterostructure's.\n") : QStringLiteral(" through their outline.\n")) + QString::fromStdU16String(platform::HeterostructureCircleCure());
 }
 
-QString UnassignedMaterialsMessage(const DwgComplete &document) {
+QString UnassignedMaterialsMessage(const DwgComplete &document, const std::vector<std::string> &held) {
     QString refusals;
     QStringList blocks;
-    // The run matches a material's name exactly against the project's
-    // materials; a drawing read without them has none to match.
-    std::vector<std::string> held;
-    for (int m = 1; m <= document.MaterialCount; ++m) held.push_back(document.Materials[m].SolverName.toStdString());
     for (int b = 1; b <= document.ContourCount; ++b) {
         if (!document.IsBlock(b)) continue;
         const QString &tags = document.Contours[b].Description;
         QString refusal = QString::fromStdU16String(platform::UnassignedMaterialRefusal(
             GetParamStr(QStringLiteral("$M"), QString(), tags).toStdU16String(),
             GetParamStr(QStringLiteral("$N"), QString(), tags).toStdU16String()));
+        // A project without materials has none to match against.
         if (refusal.isEmpty() && !held.empty()) refusal = document.UnheldMaterialOf(b, held, "%Geometry");
         if (refusal.isEmpty()) continue;
         // Unnamed blocks read alike: their ids follow.
@@ -198,9 +195,7 @@ QString UnassignedMaterialsMessage(const DwgComplete &document) {
                           "where it is too thin to click inside (zoom in to find it), and Apply.");
 }
 
-QString UnheldLedTypesMessage(const DwgComplete &document) {
-    std::vector<std::string> held;
-    for (int m = 1; m <= document.MaterialCount; ++m) held.push_back(document.Materials[m].SolverName.toStdString());
+QString UnheldLedTypesMessage(const DwgComplete &document, const std::vector<std::string> &held) {
     if (held.empty()) return QString();
     QStringList refusals;
     for (int b = 1; b <= document.ContourCount; ++b)

@@ -4,6 +4,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 class DwgComplete;
 class GeomEditorServices;
@@ -51,10 +53,11 @@ QString SaveWithoutGridsQuestion(const GridsLeftOut &left);
 // node and the cure, as a run does; empty when the drawing passes.
 QString DiceRefusalMessage(DwgComplete &document, double radius = 0);
 
-// The lamp's blocks no run takes for want of a material, in the run's words,
-// with where to give them one; empty when every block has a material.
-QString UnassignedMaterialsMessage(const DwgComplete &document);
+// The lamp's blocks no run takes for want of a material, or for one `held`
+// (the project's materials) does not name, in the run's words, with where to
+// give them one; empty when every block has a held material.
+QString UnassignedMaterialsMessage(const DwgComplete &document, const std::vector<std::string> &held);
 
-// The dice whose LED type the project's LED types do not hold, in the run's
-// words; empty when every die's type is held.
-QString UnheldLedTypesMessage(const DwgComplete &document);
+// The dice without an LED type or with one `held` (the project's LED types)
+// does not name, in the run's words; empty when every die's type is held.
+QString UnheldLedTypesMessage(const DwgComplete &document, const std::vector<std::string> &held);

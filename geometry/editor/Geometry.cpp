@@ -62,6 +62,13 @@ QString ListNames(const QString &list) {
     return names;
 }
 
+// The names of the drawing's list, with their captions, in order.
+QStringList ListedNames(const DwgComplete &d) {
+    QStringList names;
+    for (int m = 1; m <= d.MaterialCount; ++m) names << d.Materials[m].SolverName + QLatin1Char('|') + d.Materials[m].UserName;
+    return names;
+}
+
 // Comm's message hook: the wheel zooms the drawing, the left button's state is
 // kept for the adapter, moves and timers drive the Geometry page's hint. Only
 // while one of the editor's windows is active.
@@ -277,8 +284,11 @@ void GeometrySession::OnShowPage(bool led) {
     const QString list = QString::fromUtf16(library.GetList());
     TFormTransport *blocksPage = mainWindow ? mainWindow->BlocksPage() : nullptr;
     if (blocksPage) blocksPage->BeforeListMerge();
+    const QStringList before = ListedNames(d);
     d.AddMaterialsFromList(list);
     d.UpdateMaterialsList(ListNames(list));
+    // The drawing writes its list ahead of the blocks: their lines move.
+    if (ListedNames(d) != before) recordsChangeMark = -1;
     if (blocksPage) blocksPage->AfterListMerge(led);
     listChangeMark = library.GetNChanges();
     RedrawIfOpen();
@@ -295,6 +305,7 @@ bool GeometrySession::Load(const QString &file, const QString &section) {
         const bool read = mainWindow->ReadFromFile(file, section) && SolverSectionsReadable(file, section);
         gridsInFile = BlocksMeshed(d);
         if (read) DropDamagedGrids(file, section);
+        recordsChangeMark = d.ChangeCount;
         return read;
     }
     d.Clear(1);
@@ -315,6 +326,7 @@ bool GeometrySession::Load(const QString &file, const QString &section) {
     d.CurrentFrame = 1;
     gridsInFile = BlocksMeshed(d);
     if (ok) DropDamagedGrids(file, section);
+    recordsChangeMark = d.ChangeCount;
     return ok;
 }
 
@@ -392,6 +404,7 @@ bool GeometrySession::Save(const QString &file, const QString &section) {
     // Check names a block's record by its line in the file as now written.
     if (QFile written(file); written.open(QIODevice::ReadOnly))
         d.RememberBlockRecords(written.readAll().toStdString(), section.toStdString());
+    recordsChangeMark = d.ChangeCount;
     return true;
 }
 
@@ -430,17 +443,38 @@ bool GeometrySession::MarksWait() const {
     return gridPage && gridPage->MatchingPending();
 }
 
+std::vector<std::string> GeometrySession::HeldNames() {
+    // The materials (or LED) library writes the project's list and the run
+    // reads it; the drawing's own may differ (a materials file loaded on the
+    // Blocks page) until the library's next change.
+    std::vector<std::string> held;
+    ListLibrary &library = diceDrawing ? leds : materials;
+    if (library.Bind() == ListLibrary::Usable) {
+        const QString names = ListNames(QString::fromUtf16(library.GetList()));
+        for (const QString &name : names.split(QLatin1Char(';'), Qt::SkipEmptyParts)) held.push_back(name.toStdString());
+        return held;
+    }
+    const DwgComplete &d = Document();
+    for (int m = 1; m <= d.MaterialCount; ++m) held.push_back(d.Materials[m].SolverName.toStdString());
+    return held;
+}
+
 bool GeometrySession::Check() {
     const HoverPause pause(Document());
     const AppliedMarks marks(Document(), MarksWait());
     if (!CheckGeometry(
             1, Document(), *this, [this] { if (mainWindow) ShowPageByName(QStringLiteral("GEOM")); }, true))
         return false;
-    // What the run refuses of the dice or the lamp's blocks, Check refuses first.
-    // The dice are read in micrometres, the lamp in millimetres.
+    // A block's line is named only while the file still reads as the
+    // drawing: an unsaved change may move it.
+    if (Document().ChangeCount != recordsChangeMark) Document().ForgetBlockRecords();
+    // What the run refuses of the dice or the lamp's blocks, Check refuses
+    // first, against the list the saved file holds. The dice are read in
+    // micrometres, the lamp in millimetres.
+    const std::vector<std::string> held = HeldNames();
     QString refusal = diceDrawing ? DiceRefusalMessage(Document(), 1000 * heterostructureRadius)
-                                  : UnassignedMaterialsMessage(Document());
-    if (refusal.isEmpty() && diceDrawing) refusal = UnheldLedTypesMessage(Document());
+                                  : UnassignedMaterialsMessage(Document(), held);
+    if (refusal.isEmpty() && diceDrawing) refusal = UnheldLedTypesMessage(Document(), held);
     if (refusal.isEmpty()) return true;
     WarningBox(CurrentPageWindow(), refusal, QStringLiteral("Geometry"));
     return false;

@@ -12,6 +12,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 #include <memory>
 #include <vector>
 
@@ -168,6 +170,11 @@ class GeometrySession final : public GeomEditorServices,
     bool keepAliveBusy = false;
     // Change count of the materials (or LED) list last merged; -1 merges at the next show.
     std::int32_t listChangeMark = -1;
+    // The drawing's change count when its file was last read or written: the
+    // lines of the blocks' records hold while it stays.
+    std::int32_t recordsChangeMark = -1;
+    // The names of the project's materials (or LED types) as the saved file holds them.
+    std::vector<std::string> HeldNames();
     // This drawing is the dice ("%ActiveGeometry", the LED list's page): its
     // blocks with a material are the dice the solver drives.
     bool diceDrawing = false;

@@ -2961,7 +2961,7 @@ void DwgKontur::SelectBlocksByName(const QString &name) {
 
 bool DwgKontur::IsMaterialUsed(const QString &solverName) const {
     for (int i = 1; i <= ContourCount; ++i)
-        if (InCommaList(solverName, GetParamStr(QStringLiteral("$M"), QString(), Contours[i].Description)))
+        if (InCommaList(solverName, GetParamStr(QStringLiteral("$M"), QString(), Contours[i].Description).trimmed()))
             return true;
     return false;
 }

@@ -138,12 +138,14 @@ QString DwgParam::GetBlockInfoText(int b) const {
     const KonturRecType &c = Contours[b];
     QStringList parts;
     if (ShownInfo & 1) {
-        const QString m = GetParamStr(QStringLiteral("$M"), QString(), c.Description);
+        // Read as the run reads it; a name the list does not hold is the
+        // block's still, shown as such.
+        const QString m = QString::fromStdString(platform::DrawingMaterial(c.Description.toStdString()));
         if (m.isEmpty()) {
             parts << QStringLiteral("<No Material>");
         } else {
             const int n = FindMaterialBySolverName(m);
-            parts << (n ? Materials[std::size_t(n)].UserName : QStringLiteral("UNKNOWN"));
+            parts << (n ? Materials[std::size_t(n)].UserName : m + QStringLiteral(" (not held)"));
         }
     }
     if (ShownInfo & 2) {

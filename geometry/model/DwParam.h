@@ -76,6 +76,7 @@ class DwgParam : public DwgKontur {
     // tags are still as there names the line.
     void RememberBlockRecords(const std::string &text, const std::string &section);
     int BlockRecordLine(int b) const;
+    void ForgetBlockRecords() { blockRecords.clear(); }
     // A block whose material none of `held` names, in the run's words with
     // the line of its record in the drawing's section; empty when it has none
     // or a held one. The dice drawing's blocks are dice, their material an LED type.

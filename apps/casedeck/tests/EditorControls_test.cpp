@@ -408,17 +408,7 @@ TEST_F(EditorControls, TheHintBoxesChooseTheLinesOfTheBlocksHint) {
     const DrawingView view = View();
     auto *hint = Find<QLabel>(editor, "LabelInfoMoving");
     // The hint over the phosphor block (material Silicone, name Phosphor, a parameter).
-    auto hintOver = [&]() {
-        QString text;
-        view.Move(0.3, 0.12);
-        view.Move(0.31, 0.15);
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            view.Move(0.3, 0.15);
-            text = hint->isVisible() ? hint->text() : QString();
-            return !text.isEmpty();
-        }, 10000));
-        return text;
-    };
+    auto hintOver = [&] { return HintOver(editor, view, 0.3, 0.15); };
     Press(editor, "SpeedButtonInfoAll");
     QString all = hintOver();
     for (const char *part : {"Silicone", "Phosphor", "Warm white"}) EXPECT_TRUE(all.contains(part)) << part;

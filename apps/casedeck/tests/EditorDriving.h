@@ -174,6 +174,25 @@ class DrawingView {
     double sx = 1, sy = 1;
 };
 
+// The hint the drawing shows over the block at (x, y), once it shows one. The
+// mouse comes from beside the lamp, where no hint is shown, so what is read is
+// not the hint of a block passed before.
+inline QString HintOver(QWidget *editor, const DrawingView &view, double x, double y) {
+    auto *hint = Find<QLabel>(editor, "LabelInfoMoving");
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        view.Move(3, 3);
+        return !hint->isVisible();
+    }, 10000));
+    QString text;
+    view.Move(x + 0.01, y);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        view.Move(x, y);
+        text = hint->isVisible() ? hint->text() : QString();
+        return !text.isEmpty();
+    }, 10000));
+    return text;
+}
+
 // The mouse rests at a point of the drawing until the point lights up (the
 // read-out shows its coordinates), as before a click that is to take it.
 inline void HoverPoint(QWidget *editor, QWidget *drawing, QPoint at, const char *shownY) {

@@ -965,15 +965,20 @@ TEST_F(HandEditedProject, BlockMaterialEditedByHandIsJudgedOnTheDrawingsCopy) {
                drawing + taken;
     };
     const std::string unassigned = "Material of block \"Encapsulant\" is not assigned.";
-    const std::string contourLine = LineOf(example, "Contour#3=", "Contour#3=");
-    const auto unheld = [&](const std::string &name, const std::string &caseOnly = "") {
-        return "Material \"" + name + "\" is not specified. Section %Geometry, line " + contourLine +
-               ": block \"Encapsulant\" (ID=3) has the material \"" + name +
+    // The line of the block's record in the file as last read or written; none
+    // while the project has unsaved changes.
+    const auto unheldAt = [](const std::string &name, const std::string &line, const std::string &caseOnly = "") {
+        return "Material \"" + name + "\" is not specified. Section %Geometry" +
+               (line.empty() ? "" : ", line " + line) + ": block \"Encapsulant\" (ID=3) has the material \"" + name +
                "\", which section %Materials does not hold (it holds \"Chip\", \"Silicone\", \"PMMA\")" +
                (caseOnly.empty() ? ""
                                  : "; \"" + caseOnly +
                                        "\" differs from it only in the case of letters, and names are matched exactly") +
                ". Choose a material for the block on the Blocks page, or add \"" + name + "\" on the Materials page.";
+    };
+    const std::string contourLine = LineOf(example, "Contour#3=", "Contour#3=");
+    const auto unheld = [&](const std::string &name, const std::string &caseOnly = "") {
+        return unheldAt(name, contourLine, caseOnly);
     };
     struct Edit {
         const char *after;
@@ -988,28 +993,45 @@ TEST_F(HandEditedProject, BlockMaterialEditedByHandIsJudgedOnTheDrawingsCopy) {
         std::string refusal;             // of Check and the run; "" when both pass
         const char *savedM;              // the block's "$M" and "#WHAT" as Save writes them
         const char *savedWhat;
+        const char *shown;  // the block's material in the Blocks page's hint
     } cases[] = {
-        {{{"#BLOCK_3", "#WHAT Silicone", "#WHAT "}}, {said("no material", "\"Silicone\"")}, "", "Silicone", "Silicone"},
+        {{{"#BLOCK_3", "#WHAT Silicone", "#WHAT "}}, {said("no material", "\"Silicone\"")}, "", "Silicone", "Silicone",
+         "Silicone"},
         {{{"#BLOCK_3", "#WHAT Silicone", "#WHAT   -  "}}, {said("no material", "\"Silicone\"")}, "", "Silicone",
-         "Silicone"},
-        {{whatFoo}, {said("\"Foo\"", "\"Silicone\"")}, "", "Silicone", "Silicone"},
+         "Silicone", "Silicone"},
+        {{whatFoo}, {said("\"Foo\"", "\"Silicone\"")}, "", "Silicone", "Silicone", "Silicone"},
         {{{"#BLOCK_3", "#WHAT Silicone", "#WHAT silicone"}}, {said("\"silicone\"", "\"Silicone\"")}, "", "Silicone",
-         "Silicone"},
-        {{drawing("$M=;")}, {said("\"Silicone\"", "no material")}, unassigned, "", "-"},
-        {{drawing("$M=-;")}, {said("\"Silicone\"", "no material")}, unassigned, "-", "-"},
-        {{drawing("$M= ;")}, {said("\"Silicone\"", "no material")}, unassigned, " ", "-"},
-        {{drawing("")}, {said("\"Silicone\"", "no material")}, unassigned, nullptr, "-"},
+         "Silicone", "Silicone"},
+        {{drawing("$M=;")}, {said("\"Silicone\"", "no material")}, unassigned, "", "-", "<No Material>"},
+        {{drawing("$M=-;")}, {said("\"Silicone\"", "no material")}, unassigned, "-", "-", "<No Material>"},
+        {{drawing("$M= ;")}, {said("\"Silicone\"", "no material")}, unassigned, " ", "-", "<No Material>"},
+        {{drawing("")}, {said("\"Silicone\"", "no material")}, unassigned, nullptr, "-", "<No Material>"},
         // A name the materials do not hold: kept as written until a material is chosen.
         {{drawing("$M=silicone;")},
          {said("\"Silicone\"", "\"silicone\""), unheld("silicone", "Silicone")},
          unheld("silicone", "Silicone"),
          "silicone",
-         "silicone"},
-        {{drawing("$M=Foo;")}, {said("\"Silicone\"", "\"Foo\""), unheld("Foo")}, unheld("Foo"), "Foo", "Foo"},
-        {{drawing("$M=Foo;"), whatFoo}, {unheld("Foo")}, unheld("Foo"), "Foo", "Foo"},
-        {{drawing("$M= Foo ;"), whatFoo}, {unheld("Foo")}, unheld("Foo"), " Foo ", "Foo"},
+         "silicone",
+         "silicone (not held)"},
+        {{drawing("$M=Foo;")}, {said("\"Silicone\"", "\"Foo\""), unheld("Foo")}, unheld("Foo"), "Foo", "Foo",
+         "Foo (not held)"},
+        {{drawing("$M=Foo;"), whatFoo}, {unheld("Foo")}, unheld("Foo"), "Foo", "Foo", "Foo (not held)"},
+        {{drawing("$M= Foo ;"), whatFoo}, {unheld("Foo")}, unheld("Foo"), " Foo ", "Foo", "Foo (not held)"},
         // Blanks around a held name are a hand edit's: the name is meant.
-        {{drawing("$M= Silicone ;")}, {}, "", " Silicone ", "Silicone"},
+        {{drawing("$M= Silicone ;")}, {}, "", " Silicone ", "Silicone", "Silicone"},
+    };
+    // The first line of the hint over the encapsulant: its material. The hint
+    // follows the mouse while the window is active.
+    ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+    const auto shownMaterial = [&](QWidget *editor, const DrawingView &view) {
+        Press(editor, "SpeedButtonInfoAll");
+        return HintOver(editor, view, 1.0, 0.6).split(QRegularExpression(QStringLiteral("[\r\n]+"))).front();
+    };
+    const auto check = [&] {
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        return Joined(messages.boxes) + Joined(dialogs.boxes);
     };
     for (const auto &c : cases) {
         std::string text = example, trace;
@@ -1031,18 +1053,13 @@ TEST_F(HandEditedProject, BlockMaterialEditedByHandIsJudgedOnTheDrawingsCopy) {
         }
         std::string boxes;
         ASSERT_TRUE(Open(file, &boxes));
-        if (c.named.empty())
+        if (c.named.empty()) {
             EXPECT_EQ(boxes, "");
+        }
         for (const std::string &named : c.named)
             EXPECT_NE(boxes.find(named), std::string::npos) << boxes;
         QWidget *editor = ShowPage(window, 1, "FormGeomMain");
         ASSERT_NE(editor, nullptr);
-        const auto check = [&] {
-            messages.boxes.clear();
-            dialogs.boxes.clear();
-            window.findChild<QAction *>("ActionCheck")->trigger();
-            return Joined(messages.boxes) + Joined(dialogs.boxes);
-        };
         const std::string checked = check();
         if (c.refusal.empty())
             EXPECT_EQ(checked, "");
@@ -1071,11 +1088,18 @@ TEST_F(HandEditedProject, BlockMaterialEditedByHandIsJudgedOnTheDrawingsCopy) {
             EXPECT_EQ(SummaryOf(run.output), figures) << run.output;
         else
             EXPECT_NE(run.output.find("Error: " + c.refusal), std::string::npos) << run.output;
-        if (c.refusal.empty())
+        // The Blocks page (after the save: its view is saved) shows what the block holds, and counts a held name as used.
+        const DrawingView view(editor, EditorPageByClick(editor, 1));
+        EXPECT_EQ(shownMaterial(editor, view), QString::fromUtf8(c.shown));
+        if (std::string(c.shown).find(' ') == std::string::npos && c.shown[0] != '<') {
+            EXPECT_EQ(Find<QListWidget>(editor, "ListBoxMaterials")->findItems(c.shown, Qt::MatchExactly).size(), 1);
+        }
+        if (c.refusal.empty()) {
+            EditorPageByClick(editor, 0);
             continue;
+        }
         // Mended on the Blocks page: a material chosen for the block replaces
         // what it had, as a change, and the project runs again.
-        const DrawingView view(editor, EditorPageByClick(editor, 1));
         PickItem(editor, "ListBoxMaterials", QStringLiteral("Silicone"));
         view.Click(1.0, 0.6);
         Press(editor, "BitBtnApplyMaterials");
@@ -1114,28 +1138,59 @@ TEST_F(HandEditedProject, BlockMaterialEditedByHandIsJudgedOnTheDrawingsCopy) {
         if (step.name)
             TypeInto(materials, "EditName", step.name);
         ClickButton(materials, step.button);
-        // The lens's record is named by its line in the file as last read or written.
+        // The lens's record is named by its line in the file as last written,
+        // not while the project has unsaved changes that may move it.
         const auto refusal = [&](const std::string &inFile) {
-            return "Material \"PMMA\" is not specified. Section %Geometry, line " +
-                   LineOf(inFile, "Contour#2=", "Contour#2=") +
+            return "Material \"PMMA\" is not specified. Section %Geometry" +
+                   (inFile.empty() ? "" : ", line " + LineOf(inFile, "Contour#2=", "Contour#2=")) +
                    ": block \"Lens\" (ID=2) has the material \"PMMA\", which section %Materials does not hold (it "
                    "holds " +
                    step.held + "). Choose a material for the block on the Blocks page, or add \"PMMA\" on the Materials page.";
         };
         ASSERT_NE(ShowPage(window, 1, "FormGeomMain"), nullptr);
-        messages.boxes.clear();
-        dialogs.boxes.clear();
-        window.findChild<QAction *>("ActionCheck")->trigger();
-        const std::string checked = Joined(messages.boxes) + Joined(dialogs.boxes);
-        EXPECT_NE(checked.find(refusal(ReadFile(file))), std::string::npos) << checked;
+        std::string checked = check();
+        EXPECT_NE(checked.find(refusal("")), std::string::npos) << checked;
         ASSERT_TRUE(window.SaveProject());
         const std::string saved = ReadFile(file);
         EXPECT_NE(saved.find("'$M=PMMA;$N=Lens;"), std::string::npos);
         EXPECT_NE(saved.find("#WHAT PMMA"), std::string::npos);
+        checked = check();
+        EXPECT_NE(checked.find(refusal(saved)), std::string::npos) << checked;
         ExpectRunRefuses(file, {"Error: " + refusal(saved)});
     }
 
-    // The die's LED type in the dice drawing goes by the same rule.
+    // A materials file loaded on the Blocks page replaces the drawing's list
+    // alone: Check judges against the project's materials, which the saved
+    // file holds and beamrun reads.
+    {
+        ASSERT_TRUE(Open(Write("material.kvr", example), &boxes));
+        QWidget *editor = ShowPage(window, 1, "FormGeomMain");
+        ASSERT_NE(editor, nullptr);
+        const DrawingView view(editor, EditorPageByClick(editor, 1));
+        const std::string list = Write("materials.txt", "%MATERIALS\r\n"
+                                                        "NameSolver=Chip;NameUser=Chip;Categoria=semi;\r\n"
+                                                        "NameSolver=Silicone;NameUser=Silicone;Categoria=resin;\r\n"
+                                                        "NameSolver=Glass;NameUser=Glass;Categoria=glass;\r\n");
+        EXPECT_TRUE(AnsweringFileDialog([&] { Press(editor, "BitBtnLoadMaterials"); }, list));
+        EXPECT_EQ(check(), "");
+        PickItem(editor, "ListBoxMaterials", QStringLiteral("Glass"));
+        view.Click(1.0, 0.6);
+        Press(editor, "BitBtnApplyMaterials");
+        EXPECT_EQ(shownMaterial(editor, view), QStringLiteral("Glass"));
+        std::string checked = check();
+        EXPECT_NE(checked.find(unheldAt("Glass", "")), std::string::npos) << checked;
+        ASSERT_TRUE(window.SaveProject());
+        const std::string saved = ReadFile(file);
+        EXPECT_NE(saved.find("'$M=Glass;$N=Encapsulant;"), std::string::npos);
+        const std::string savedLine = LineOf(saved, "Contour#3=", "Contour#3=");
+        checked = check();
+        EXPECT_NE(checked.find(unheldAt("Glass", savedLine)), std::string::npos) << checked;
+        ExpectRunRefuses(file, {"Error: " + unheldAt("Glass", savedLine)});
+        EditorPageByClick(editor, 0);
+    }
+
+    // The die's LED type in the dice drawing goes by the same rule, and a die
+    // without one is named before the dice are counted.
     const std::size_t dice = example.find("%ActiveGeometry");
     const std::string diceWhat = std::to_string(platform::LineNumberAt(example, example.find("#WHAT RoyalBlue", dice)));
     const std::string dieLine = std::to_string(platform::LineNumberAt(example, example.find("Contour#1=", dice)));
@@ -1147,55 +1202,68 @@ TEST_F(HandEditedProject, BlockMaterialEditedByHandIsJudgedOnTheDrawingsCopy) {
         ": block \"Die 1\" (ID=1) has the LED type \"royalblue\", which section %LED does not hold (it holds "
         "\"RoyalBlue\"); \"RoyalBlue\" differs from it only in the case of letters, and names are matched exactly. "
         "Choose an LED type for the die on the Blocks page of the dice geometry, or add \"royalblue\" on the LED page.";
+    const std::string dieUnassigned = "LED type of die \"Die 1\" is not assigned. Section %ActiveGeometry, line " +
+                                      dieLine + ": block \"Die 1\" (ID=1) has no LED type. Choose an LED type for the "
+                                                "die on the Blocks page of the dice geometry.";
+    // The circuit's copy of the die's type is matched with the drawing's.
+    const std::string linked = "has Led=RoyalBlue, but its die is of LED type \"royalblue\"";
     const struct {
-        bool drawing, what;
-        std::vector<std::string> named;
-        const char *saved;  // the die's "$M" and "#WHAT" as Save writes them
+        const char *drawing;  // the die's "$M" and "#WHAT" as edited; null: as in the example
+        const char *what;
+        std::vector<std::string> named;  // by the open
+        std::string refusal;             // of Check and the run; "" when both pass
+        const char *saved;               // the die's "$M" and "#WHAT" as Save writes them
+        const char *savedWhat;
     } dieCases[] = {
-        {true, false,
-         {dieSaid + "\"RoyalBlue\", the drawing (%ActiveGeometry) \"royalblue\"" + dieTaken, dieUnheld},
-         "royalblue"},
-        {false, true,
-         {dieSaid + "\"royalblue\", the drawing (%ActiveGeometry) \"RoyalBlue\"" + dieTaken},
-         "RoyalBlue"},
-        {true, true, {dieUnheld}, "royalblue"},
+        {"royalblue", nullptr,
+         {dieSaid + "\"RoyalBlue\", the drawing (%ActiveGeometry) \"royalblue\"" + dieTaken, dieUnheld, linked},
+         dieUnheld, "royalblue", "royalblue"},
+        {nullptr, "royalblue", {dieSaid + "\"royalblue\", the drawing (%ActiveGeometry) \"RoyalBlue\"" + dieTaken}, "",
+         "RoyalBlue", "RoyalBlue"},
+        {"royalblue", "royalblue", {dieUnheld, linked}, dieUnheld, "royalblue", "royalblue"},
+        {"", nullptr, {dieSaid + "\"RoyalBlue\", the drawing (%ActiveGeometry) no material" + dieTaken, dieUnassigned},
+         dieUnassigned, "", "-"},
+        {"", "-", {dieUnassigned}, dieUnassigned, "", "-"},
     };
     for (const auto &c : dieCases) {
-        SCOPED_TRACE(std::string("die: ") + (c.drawing ? "$M " : "") + (c.what ? "#WHAT" : ""));
+        SCOPED_TRACE(std::string("die: $M=") + (c.drawing ? c.drawing : "RoyalBlue") + "; #WHAT " +
+                     (c.what ? c.what : "RoyalBlue"));
         std::string text = example;
         if (c.what)
-            text.replace(text.find("#WHAT RoyalBlue", dice), 15, "#WHAT royalblue");
+            text.replace(text.find("#WHAT RoyalBlue", dice), 15, std::string("#WHAT ") + c.what);
         if (c.drawing)
-            text.replace(text.find("$M=RoyalBlue;", dice), 13, "$M=royalblue;");
+            text.replace(text.find("$M=RoyalBlue;", dice), 13, std::string("$M=") + c.drawing + ";");
         const std::string edited = Write("die.kvr", text);
-        const bool refused = c.drawing;
         Lines warned;
         for (const std::string &named : c.named)
-            warned.push_back((named.rfind("Section %BLOCKS", 0) == 0 ? "Warning: " : "Error: ") + named);
-        if (refused)
-            ExpectRunRefuses(edited, warned);
-        else
+            if (named.rfind("Section %BLOCKS", 0) == 0)
+                warned.push_back("Warning: " + named);
+        if (c.refusal.empty()) {
             ExpectRunGives(edited, figures, warned);
+        } else {
+            warned.push_back("Error: " + c.refusal);
+            ExpectRunRefuses(edited, warned);
+        }
         ASSERT_TRUE(Open(edited, &boxes));
         for (const std::string &named : c.named)
             EXPECT_NE(boxes.find(named), std::string::npos) << boxes;
+        if (!c.drawing) {
+            EXPECT_EQ(boxes.find("%LedLinking"), std::string::npos) << boxes;
+        }
         ASSERT_NE(ShowPage(window, 2, "FormGeomMain"), nullptr);
-        messages.boxes.clear();
-        dialogs.boxes.clear();
-        window.findChild<QAction *>("ActionCheck")->trigger();
-        const std::string checked = Joined(messages.boxes) + Joined(dialogs.boxes);
-        if (refused)
-            EXPECT_NE(checked.find(dieUnheld), std::string::npos) << checked;
-        else
+        const std::string checked = check();
+        if (c.refusal.empty())
             EXPECT_EQ(checked, "");
+        else
+            EXPECT_NE(checked.find(c.refusal), std::string::npos) << checked;
         ASSERT_TRUE(window.SaveProject());
         const std::string saved = ReadFile(edited);
         EXPECT_NE(saved.find(std::string("'$M=") + c.saved + ";$N=Die 1;", dice), std::string::npos);
-        EXPECT_NE(saved.find(std::string("#WHAT ") + c.saved, dice), std::string::npos);
-        if (refused)
-            ExpectRunRefuses(edited, {"Error: " + dieUnheld});
-        else
+        EXPECT_NE(saved.find(std::string("#WHAT ") + c.savedWhat, dice), std::string::npos);
+        if (c.refusal.empty())
             ExpectRunGives(edited, figures);
+        else
+            ExpectRunRefuses(edited, {"Error: " + c.refusal});
     }
     EXPECT_TRUE(window.close());
 }

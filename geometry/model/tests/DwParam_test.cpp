@@ -119,11 +119,17 @@ TEST_F(DwParam, HintsShowTheSelectedParts) {
     EXPECT_EQ(doc->GetBlockInfoText(lamp.upper), QStringLiteral("<No Material>") + cr + QStringLiteral("<No Name>") +
                                                      cr + QStringLiteral("<No Features>") + cr +
                                                      QStringLiteral("<No Parameters>"));
-    // Two materials are no material's solver name; a key without entry is unknown.
+    // Two materials are no material's solver name: the block's text is shown
+    // as not held; a key without entry is unknown.
     doc->ShownInfo = 1 | 8;
     doc->Contours[lamp.upper].Description = QStringLiteral("$M=Copper,Air;");
     doc->Contours[lamp.upper].ParamKey = 44;
-    EXPECT_EQ(doc->GetBlockInfoText(lamp.upper), QStringLiteral("UNKNOWN") + cr + QStringLiteral("<UNKNOWN>"));
+    EXPECT_EQ(doc->GetBlockInfoText(lamp.upper), QStringLiteral("Copper,Air (not held)") + cr + QStringLiteral("<UNKNOWN>"));
+    // Read as the run reads it: blanks around a name are a hand edit's.
+    doc->ShownInfo = 1;
+    doc->Contours[lamp.upper].Description = QStringLiteral("$M= Copper ;");
+    EXPECT_EQ(doc->GetBlockInfoText(lamp.upper), QStringLiteral("Pure copper"));
+    EXPECT_TRUE(doc->IsMaterialUsed(QStringLiteral("Copper")));
     EXPECT_EQ(doc->GetBlockInfoText(0), QString());
     EXPECT_EQ(doc->GetBoundInfoText(0), QString());
     EXPECT_EQ(doc->GetBoundInfoText(9), QStringLiteral("<UNKNOWN>"));

@@ -159,6 +159,7 @@ void RemoveHeld() {
 }
 
 std::atomic<void (*)(int)> lastWord{nullptr};
+std::atomic<unsigned> settledSets{0};
 
 void OnEndingSignal(int signal) {
     const int saved = errno;
@@ -281,10 +282,21 @@ int HoldPutBack(const std::string &earlier, const std::string &target, int group
 bool SettleGroup(int group) {
     if (group < 0 || group >= SlotCount)
         return true;
+    // No signal on this thread between the decision and the count: its last
+    // word would find the set new and not counted.
+    sigset_t all, before;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &before);
     int decision = Undecided;
-    return slots[group].decision.compare_exchange_strong(decision, Settled, std::memory_order_acq_rel) ||
-           decision == Settled;
+    const bool settled =
+        slots[group].decision.compare_exchange_strong(decision, Settled, std::memory_order_acq_rel);
+    if (settled)
+        settledSets.fetch_add(1, std::memory_order_acq_rel);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return settled || decision == Settled;
 }
+
+unsigned SettledSets() { return settledSets.load(std::memory_order_acquire); }
 
 void ReleaseTemporary(int ticket) {
     if (ticket < 0 || ticket >= SlotCount)

@@ -65,6 +65,11 @@ LUCIDRA_HELD_API int HoldPutBack(const std::string &earlier, const std::string &
 // signal's handler is putting the earlier files back already: the process is
 // ending, and the group's tickets must stay held.
 LUCIDRA_HELD_API bool SettleGroup(int group);
+// How many result sets this process has settled so far (SettleGroup said
+// true): a program compares it with the count at its run's start to know
+// whether its own commit replaced the set. Async-signal-safe; a signal's
+// handler on the settling thread finds the count and the decision together.
+LUCIDRA_HELD_API unsigned SettledSets();
 
 // Makes the signal remove the held temporaries and end the process.
 // Async-signal-safe: a program's own handler may call it to hand a signal on

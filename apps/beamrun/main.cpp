@@ -74,12 +74,19 @@ void WriteOut(const char *text) {
     }
 }
 
-// The last word of a run ended by a signal. Its results, once written whole
-// (the commit settled, whether or not its kept earlier files are gone yet),
-// stay: they are listed as a stopped run lists them. A set the signal put back
-// is the earlier one, and nothing is said. Async-signal-safe.
+// The result sets settled in this process when the run began: one more
+// means the run's own commit replaced its results.
+unsigned settledBefore = 0;
+
+bool OwnResultsSettled() { return platform::SettledSets() != settledBefore; }
+
+// The last word of a run ended by a signal. Its results, once this run's
+// commit settled (whether or not its kept earlier files are gone yet), stay:
+// they are listed as a stopped run lists them. Before that nothing of the run
+// is on the disk (a set the signal put back is the earlier one, a file another
+// process made is not ours), and nothing is said. Async-signal-safe.
 void SayResultsAtSignal(int signal) {
-    if (signal == SIGPIPE)
+    if (signal == SIGPIPE || !OwnResultsSettled())
         return;
     bool said = false;
     for (int i = 0; i < nResultsBefore; ++i) {
@@ -118,6 +125,7 @@ void NoteResultsForSignals(const TResultFiles &files, bool bar) {
         file.existed = ::stat(file.path, &file.seen) == 0 && S_ISREG(file.seen.st_mode);
     }
     barAtSignal = bar;
+    settledBefore = platform::SettledSets();
     platform::SetLastWordAtSignal(SayResultsAtSignal);
 }
 // The drive the run states, for the lamp figures; the solver's message lock
@@ -127,8 +135,8 @@ TRunDrive runDrive;
 TRunRays runRays;
 // The thermal resistance the run states, with the dice's temperatures.
 TRunHeat runHeat;
-// The solver said it stopped a loop; the last such line.
-bool loopStopped = false;
+// The solver said it stopped a loop; the last such line. Read by the poller.
+std::atomic<bool> loopStopped{false};
 std::string lastStopLine;
 GetProgressIndexFn progressIndex = nullptr;
 bool showProgress = true;
@@ -191,8 +199,12 @@ void OnLedTemperature(double, double temperatureK, double change) {
 }
 
 volatile std::sig_atomic_t interrupts = 0;
+// The first Ctrl-C came once the run's commit had settled: nothing was left to stop.
+volatile std::sig_atomic_t stoppedAfterCommit = 0;
 
 void OnInterrupt(int) {
+    if (interrupts == 0 && OwnResultsSettled())
+        stoppedAfterCommit = 1;
     interrupts = interrupts + 1;
     // A third Ctrl-C ends the program at once, removing the temporaries of
     // the results it was writing.
@@ -466,7 +478,7 @@ int main(int argc, char **argv) {
             while (running) {
                 std::int32_t stage = -1;
                 const std::int32_t percent = solver.getProgressIndex(&stage);
-                if (stop.Hold(stage))
+                if (stop.Hold(stage, loopStopped))
                     solver.setFlag(1, 2);
                 for (const int seen = std::min(static_cast<int>(interrupts), 2); sent < seen; ++sent)
                     if (const int type = stop.Press(stage); type >= 0)
@@ -515,6 +527,7 @@ int main(int argc, char **argv) {
     end.resultsKept = !written.empty();
     end.firstError = shown.FirstError();
     end.loopStopped = loopStopped;
+    end.stoppedAfterCommit = stoppedAfterCommit != 0;
     if (const std::string last = RunEndLine(end, endSolverText); !last.empty())
         std::printf("%s\n", last.c_str());
     if (!written.empty()) {

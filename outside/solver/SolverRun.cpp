@@ -3,6 +3,7 @@
 #include "apps/beamrun/CircuitTimes.h"
 #include "apps/beamrun/ResultFiles.h"
 #include "outside/solver/front/CircuitFile.h"
+#include "platform/HeldTemporaries.h"
 #include "platform/Utf16.h"
 
 #include <QCoreApplication>
@@ -156,6 +157,8 @@ std::string TSolverRun::Start(const Request &request) {
     stop = TStopRequest();
     firstError.clear();
     loopStopped = false;
+    settledAtStart = platform::SettledSets();
+    stoppedAfterCommit = false;
     lastStopLine.clear();
     endSolverText.clear();
     circuitRun = request.circuit;
@@ -255,6 +258,8 @@ void TSolverRun::Stop() {
         if (const int type = stop.Press(stage); type >= 0)
             entries.setFlag(1, type);
     }
+    if (!stopRequested && platform::SettledSets() != settledAtStart)
+        stoppedAfterCommit = true;
     stopRequested = true;
 }
 
@@ -265,7 +270,10 @@ void TSolverRun::Poll() {
     std::int32_t stage = -1;
     const std::int32_t percent = entries.getProgressIndex(&stage);
     if (Running()) {
-        if (stop.Hold(stage))
+        // The lines the solver sent before this stage are taken first: a loop
+        // stopped before it is known when the next loop starts.
+        QCoreApplication::sendPostedEvents(this, LineEventType());
+        if (stop.Hold(stage, loopStopped))
             entries.setFlag(1, 2);
         stop.Saw(stage, percent);
     }
@@ -291,6 +299,7 @@ void TSolverRun::Finish(bool ok) {
     end.resultsKept = results && !results->WrittenFiles().empty();
     end.firstError = firstError;
     end.loopStopped = loopStopped;
+    end.stoppedAfterCommit = stoppedAfterCommit;
     if (const std::string last = RunEndLine(end, endSolverText); !last.empty() && onMessage)
         onMessage(last);
     if (onFinished)

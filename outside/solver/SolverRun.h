@@ -125,6 +125,8 @@ class TSolverRun : public QObject {
     TStopRequest stop;  // the GUI thread's only
     std::string firstError;
     bool loopStopped = false;  // the solver said it stopped a loop
+    unsigned settledAtStart = 0;      // platform::SettledSets when the run began
+    bool stoppedAfterCommit = false;  // the first Stop came once its results were committed
     std::string lastStopLine;  // the last such line, to leave out its loop's completion
     // EndSolver's text, set by the worker before it posts the end.
     std::string endSolverText;

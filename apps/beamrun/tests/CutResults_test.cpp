@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -361,6 +362,45 @@ TEST_F(CutResults, ASignalDuringTheCommitLeavesOneWholeSetAndSaysWhich) {
         EXPECT_EQ(run.output.find("Results:"), std::string::npos) << run.output;
         EXPECT_TRUE(Contents() == before) << "the folder changed\n" << run.output;
     }
+    const auto waitFor = [](const std::function<bool()> &ready) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!ready() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return ready();
+    };
+    const std::string gate = (fs::temp_directory_path() / ("kept-gate-" + std::to_string(::getpid()))).string();
+    // Another process makes or changes result files while the run goes; the
+    // signal comes before the run's commit settled: nothing of the run is on
+    // the disk, and no file is said to be its.
+    const struct {
+        const char *name;
+        bool earlierSet;
+        int signal;
+    } foreign[] = {{"into an empty folder", false, SIGTERM}, {"over an earlier set", true, SIGHUP}};
+    for (const auto &c : foreign) {
+        SCOPED_TRACE(c.name);
+        for (const auto &entry : fs::directory_iterator(folder))
+            if (entry.path() != fs::path(project))
+                fs::remove(entry.path());
+        if (c.earlierSet)
+            ASSERT_EQ(beamrun_testing::RunBeamrun(earlierRun).status, 0);
+        platform::testing::RenameFaultSettings held = {"blue_white.ies"};
+        held.gate = gate;
+        const beamrun_testing::Started started = beamrun_testing::StartBeamrun(
+            {"--no-progress", "--threads=4", "--Nray=20000", "--Nmesh=20", project},
+            platform::testing::RenameFaultEnvironment({held}));
+        ASSERT_GT(started.pid, 0);
+        ASSERT_TRUE(waitFor([&] { return fs::exists(gate); })) << ReadText(started.log);
+        std::ofstream(File("blue_white.ies")) << "x\n";
+        std::ofstream(File("blue_white_ht.cgs")).flush();
+        ::kill(started.pid, c.signal);
+        const beamrun_testing::Run run = beamrun_testing::Finish(started);
+        fs::remove(gate);
+        fs::remove(File("blue_white_ht.cgs"));
+        EXPECT_EQ(run.status, 128 + c.signal) << run.output;
+        EXPECT_EQ(run.output.find("written whole"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Results:"), std::string::npos) << run.output;
+    }
     const std::string names[] = {"blue_white_rtr.cgs", "blue_white.ffr", "blue_white.ies"};
     const std::string list = "Results:\n  " + File(names[0]) + "\n  " + File(names[1]) + "\n  " + File(names[2]) + "\n";
     for (const int signal : {SIGTERM, SIGHUP})
@@ -387,7 +427,6 @@ TEST_F(CutResults, ASignalDuringTheCommitLeavesOneWholeSetAndSaysWhich) {
     // beamrun has taken the signal (no longer pending).
     ASSERT_EQ(beamrun_testing::RunBeamrun(earlierRun).status, 0);
     const std::map<std::string, std::string> earlier = Contents();
-    const std::string gate = (fs::temp_directory_path() / ("kept-gate-" + std::to_string(::getpid()))).string();
     platform::testing::RenameFaultSettings held = {names[0] + ".earlier-*"};
     held.onUnlink = true;
     held.gate = gate;
@@ -395,12 +434,6 @@ TEST_F(CutResults, ASignalDuringTheCommitLeavesOneWholeSetAndSaysWhich) {
         {"--no-progress", "--threads=4", "--Nray=20000", "--Nmesh=20", project},
         platform::testing::RenameFaultEnvironment({held}));
     ASSERT_GT(started.pid, 0);
-    const auto waitFor = [](const std::function<bool()> &ready) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (!ready() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return ready();
-    };
     ASSERT_TRUE(waitFor([&] { return fs::exists(gate); })) << ReadText(started.log);
     ::kill(started.pid, SIGINT);
     const std::string status = "/proc/" + std::to_string(started.pid) + "/status";
@@ -419,6 +452,31 @@ TEST_F(CutResults, ASignalDuringTheCommitLeavesOneWholeSetAndSaysWhich) {
     EXPECT_EQ(now.size(), earlier.size()) << stopped.output;
     for (const std::string &name : names)
         EXPECT_NE(now.at(name), earlier.at(name)) << name;
+}
+
+// A Ctrl-C between the heat loop and the last ray pass stops nothing at once:
+// it ends that pass as it starts, and the run says it was stopped, never that
+// the stop came after its results were written.
+TEST_F(CutResults, AStopBetweenTheHeatLoopAndTheLastPassEndsThePass) {
+    const std::string project = Copy(Example, "blue_white.kvr");
+    const beamrun_testing::Started started = beamrun_testing::StartBeamrun(
+        {"--no-progress", "--heat=3", "--StIter=3", "--threads=2", "--Nray1=20000", "--Nray2=2000000", "--Nmesh=20",
+         project});
+    ASSERT_GT(started.pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (ReadText(started.log).find("Steady-State Calculations Completed.") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ::kill(started.pid, SIGINT);
+    const beamrun_testing::Run run = beamrun_testing::Finish(started);
+    EXPECT_EQ(run.status, 1) << run.output;
+    const std::size_t last = run.output.find("Steady-State Calculations Completed.");
+    ASSERT_NE(last, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Ray Tracing Stopped at ", last), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Ray Tracing Completed.", last), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\nStopped by the user; the results so far are kept.\nResults:\n"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("written whole"), std::string::npos) << run.output;
 }
 
 // --circuit over the results of an earlier circuit run: a copy of the project

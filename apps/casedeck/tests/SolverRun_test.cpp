@@ -608,6 +608,31 @@ TEST_F(SolverRunOnExample, AStoppedHeatLoopIsNotSaidToHaveCompleted) {
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
+// A Stop between the heat loop and the final pass ends that pass as it starts:
+// the page says the run was stopped, never that the Stop came after its
+// results were written.
+TEST_F(SolverRunOnExample, AStopBetweenTheHeatLoopAndTheLastPassEndsThePass) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(
+        Settings(3, {{"Nray1", "20000"}, {"Nray2", "2000000"}, {"StIter", "3"}, {"threads", "2"}}));
+    ClickButton(solver.page, "ButtonRun");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return solver.Log().find("Steady-State Calculations Completed.") != std::string::npos; }, RunTimeoutMs))
+        << solver.Log();
+    ClickButton(solver.page, "ButtonStop");
+    ASSERT_TRUE(solver.WaitForRunEnd());
+    const std::string log = solver.Log();
+    const std::size_t loop = log.find("Steady-State Calculations Completed.");
+    EXPECT_NE(log.find("Ray Tracing Stopped at ", loop), std::string::npos) << log;
+    EXPECT_EQ(log.find("Ray Tracing Completed.", loop), std::string::npos) << log;
+    EXPECT_NE(log.find("\nStopped by the user; the results so far are kept."), std::string::npos) << log;
+    EXPECT_EQ(log.find("written whole"), std::string::npos) << log;
+    EXPECT_EQ(solver.Status(), "stopped: the results so far are kept") << log;
+    EXPECT_TRUE(messages.boxes.empty());
+    dialogs.answer = MrNo;
+    EXPECT_TRUE(window.close());
+}
+
 // Stop in the preliminary pass of a steady heat run with rays ends the run
 // without a heat result: the loop never ran, so the page shows no figure of
 // it, and the files of the earlier run stay as they were.

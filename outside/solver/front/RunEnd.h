@@ -11,14 +11,16 @@ struct TRunEnd {
     // The solver said it stopped a loop (a ray pass, a heat loop), whoever
     // asked it to.
     bool loopStopped = false;
+    // The first stop came once the run's own commit of its results had
+    // settled (platform::SettledSets), not merely after its last loop.
+    bool stoppedAfterCommit = false;
 
     // Returned true, was not stopped and no error line came.
     bool Succeeded() const { return returned && stops == 0 && !loopStopped && firstError.empty(); }
-    // A stop that came when nothing was left to stop (the commit of the
-    // results under way): the run returned true, no loop was stopped, no
-    // error came, and the results it wrote are the whole run's.
+    // A stop that came when nothing was left to stop: the run's results were
+    // committed whole before it, no loop was stopped and no error came.
     bool StoppedAfterTheResults() const {
-        return stops > 0 && returned && !loopStopped && firstError.empty() && resultsKept;
+        return stops > 0 && stoppedAfterCommit && returned && !loopStopped && firstError.empty() && resultsKept;
     }
 };
 

@@ -1,9 +1,17 @@
 #include "outside/solver/front/StopRequest.h"
 
-bool TStopRequest::Hold(int stage) {
+bool TStopRequest::Hold(int stage, bool loopEnded) {
     loopSeen |= IsLoop(stage);
+    if (loopEnded)
+        pending = false;
     if (holding && stage != holdStage)
         holding = false;
+    // A request no loop took yet ends the loop starting now.
+    if (pending && !holding && presses == 1 && IsLoop(stage)) {
+        holding = true;
+        holdStage = stage;
+        stoppedLoopLeft = false;
+    }
     return holding && presses == 1;
 }
 
@@ -14,6 +22,7 @@ int TStopRequest::Press(int stage) {
     ++presses;
     if (presses == 1 && loopSeen) {
         keeping = true;
+        pending = true;
         holding = IsLoop(stage);
         holdStage = stage;
         return 2;

@@ -12,6 +12,11 @@
 // moment after its stage is shown; while the stage of the request lasts, the
 // caller sets the flag again at every poll (Hold).
 //
+// A first request that ended no loop yet (one between loops, or one the loop
+// finished its last step before seeing) is pending: the next loop that starts
+// is ended at once, its flag held as above. The caller tells each poll whether
+// the solver said it stopped a loop, read after the stage.
+//
 // Stages are those of GetProgressIndex; the caller passes the current one.
 // Not thread-safe: one thread presses and polls.
 class TStopRequest {
@@ -19,8 +24,9 @@ class TStopRequest {
     // Stage 2 (a ray pass) and stage 3 (a heat loop) are loops.
     static bool IsLoop(int stage) { return stage == 2 || stage == 3; }
 
-    // A poll saw the stage. True when the stop-loop flag is to be set again.
-    bool Hold(int stage);
+    // A poll saw the stage, and whether a loop was stopped by now. True when
+    // the stop-loop flag is to be set again.
+    bool Hold(int stage, bool loopEnded);
     // A request at the stage: the SetFlag type to set (2 or 0), or -1 when
     // nothing more can be asked.
     int Press(int stage);
@@ -44,7 +50,8 @@ class TStopRequest {
     bool loopSeen = false;
     bool keeping = false;
     bool holding = false;
-    int holdStage = -1;  // the stage of the first request
+    bool pending = false;  // the first request ended no loop yet
+    int holdStage = -1;    // the stage of the first request, or of the loop it ends
     bool stoppedLoopLeft = false;
     int loopPercent = 0;
 };

@@ -14,8 +14,10 @@ TEST(RunEnd, OkOnlyForARunThatSucceeded) {
         {"error line in a run that returned", {true, 0, false, "Error: Too many lost rays."}, "The run failed: Too many lost rays."},
         {"failed without a word", {false, 0, false, ""}, "Error: The run failed."},
         {"stopped, results kept", {true, 1, true, "", true}, "Stopped by the user; the results so far are kept."},
-        // The stop came while the results were committed: nothing was left to stop.
-        {"stopped after the results were written", {true, 1, true, ""},
+        // A stop that ended no loop and came before the commit settled.
+        {"stopped after the last loop", {true, 1, true, ""}, "Stopped by the user; the results so far are kept."},
+        // The stop came once the run's commit had settled: nothing was left to stop.
+        {"stopped after the results were written", {true, 1, true, "", false, true},
          "Stopped by the user after the results were written whole; they are kept."},
         {"stopped at once", {false, 2, false, ""}, "Stopped by the user."},
         // A stop flag the user did not set (another host's, or one left over).

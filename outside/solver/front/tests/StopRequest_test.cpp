@@ -26,7 +26,7 @@ TEST(StopRequest, FirstEndsTheLoopSecondStopsAtOnce) {
         SCOPED_TRACE(c.name);
         TStopRequest stop;
         for (int stage : c.polled)
-            EXPECT_FALSE(stop.Hold(stage));
+            EXPECT_FALSE(stop.Hold(stage, false));
         EXPECT_EQ(stop.Press(c.stage), c.firstType);
         EXPECT_EQ(stop.KeepsResults(), c.keeps);
         EXPECT_EQ(stop.CanPressAgain(), c.keeps);
@@ -42,17 +42,50 @@ TEST(StopRequest, FirstEndsTheLoopSecondStopsAtOnce) {
 // again while that stage lasts, and never for a later pass of the run.
 TEST(StopRequest, HoldsTheFlagForThePassItStopped) {
     TStopRequest stop;
-    stop.Hold(2);
+    stop.Hold(2, false);
     ASSERT_EQ(stop.Press(2), 2);
-    EXPECT_TRUE(stop.Hold(2));
-    EXPECT_TRUE(stop.Hold(2));
-    EXPECT_FALSE(stop.Hold(5));
-    EXPECT_FALSE(stop.Hold(2));
+    EXPECT_TRUE(stop.Hold(2, false));
+    EXPECT_TRUE(stop.Hold(2, true));
+    EXPECT_FALSE(stop.Hold(5, true));
+    EXPECT_FALSE(stop.Hold(2, true));
 
     TStopRequest twice;
     twice.Press(2);
     twice.Press(2);
-    EXPECT_FALSE(twice.Hold(2));
+    EXPECT_FALSE(twice.Hold(2, false));
+}
+
+// A first request that ended no loop ends the next loop as it starts (the
+// final pass after a heat loop that had finished), and only that one.
+TEST(StopRequest, AStopBetweenLoopsEndsTheNextLoop) {
+    struct Case {
+        const char *name;
+        std::vector<int> before;  // stages polled before the press
+        int stage;                // at the press
+        std::vector<int> after;   // stages polled after it, no loop stopped
+        std::vector<bool> held;   // the flag set again at each
+    };
+    const Case cases[] = {
+        {"after the heat loop completed", {1, 2, 3}, 7, {7, 8, 2, 2}, {false, false, true, true}},
+        {"in the heat loop's last step", {1, 2, 3}, 3, {3, 7, 8, 2}, {true, false, false, true}},
+        {"a pass that ran to its end", {1, 8, 2}, 2, {5, 3, 3}, {false, true, true}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TStopRequest stop;
+        for (int stage : c.before)
+            stop.Hold(stage, false);
+        ASSERT_EQ(stop.Press(c.stage), 2);
+        for (std::size_t i = 0; i < c.after.size(); ++i)
+            EXPECT_EQ(stop.Hold(c.after[i], false), c.held[i]) << "poll " << i;
+    }
+    // Once a loop said it stopped, no later loop is ended.
+    TStopRequest stop;
+    stop.Hold(3, false);
+    ASSERT_EQ(stop.Press(3), 2);
+    EXPECT_TRUE(stop.Hold(3, false));
+    EXPECT_FALSE(stop.Hold(7, true));
+    EXPECT_FALSE(stop.Hold(2, true));
 }
 
 // The bar of a stopped run shows where the stop ended the loop: a transient

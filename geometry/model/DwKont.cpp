@@ -2163,7 +2163,24 @@ int DwgKontur::FindTouchFindings(int count, const LinesCrossType &list, bool coi
             else split(a, t.At);
             if (b.Circle) f.Steps.push_back({CureAction::Split, AbsId(b.Id), t.At.X, t.At.Y, 0, 0});
             else split(b, t.At);
+            // They meet beside an end of each, nearer than a split may cut: the
+            // two ends are one place, to be joined into one point.
+            if (f.Steps.empty() && !a.Circle && !b.Circle) {
+                const Vec ea = Between(t.At, a.E0) <= Between(t.At, a.E1) ? a.E0 : a.E1;
+                const Vec eb = Between(t.At, b.E0) <= Between(t.At, b.E1) ? b.E0 : b.E1;
+                if (Between(t.At, ea) < 2 * zero && Between(t.At, eb) < 2 * zero && Between(ea, eb) > 0) {
+                    f.Kind = FindingKind::Crossing;
+                    f.Steps.push_back({CureAction::MoveEnd, AbsId(b.Id), eb.X, eb.Y, ea.X, ea.Y});
+                }
+            }
             break;
+        }
+        // Two ends of theirs one place but two points: a split beside them cuts
+        // where the walk still sees a gap, so they are joined first.
+        if (t.A != t.B && !a.Circle && !b.Circle) {
+            DrawingFinding join = f;
+            join.Kind = FindingKind::Crossing;
+            if (JoinCornerEnds(a.Id, b.Id, join)) f = std::move(join);
         }
         found.push_back(std::move(f));
     }
@@ -2199,6 +2216,11 @@ QString DwgKontur::CureText(const DrawingFinding &f) const {
             if (s.Action == CureAction::Delete) return QStringLiteral("delete ") + ObjectName(s.Id) + QLatin1Char('.');
         return QStringLiteral("split them where they part, then delete one of the two coinciding edges.");
     };
+    // Two ends of the pair that are one place but two points.
+    auto joined = [&] {
+        return QStringLiteral("join the ends of ") + first + QStringLiteral(" and ") + second +
+               QStringLiteral(" there into one point with \"Merge All Points in the Rectangle\", then check again.");
+    };
     switch (f.Kind) {
     case FindingKind::CircleTouched:
         if (isCircle(f.Ids[1]))
@@ -2211,6 +2233,9 @@ QString DwgKontur::CureText(const DrawingFinding &f) const {
     case FindingKind::EndOnMiddle:
         return QStringLiteral("Split ") + first + QStringLiteral(" where ") + second + QStringLiteral(" ends on it.");
     case FindingKind::Crossing:
+        if (!f.Steps.empty() && f.Steps.front().Action == CureAction::MoveEnd)
+            return capital(first) + QStringLiteral(" and ") + second + QStringLiteral(" end beside each other: ") +
+                   joined();
         return QStringLiteral("Split ") + first + QStringLiteral(" and ") + second + QStringLiteral(" where they meet.");
     case FindingKind::SelfCrossing:
         return QStringLiteral("Split ") + first + QStringLiteral(" where it crosses itself.");
@@ -2261,6 +2286,7 @@ QString DwgKontur::CureText(const DrawingFinding &f) const {
         return capital(first) + QStringLiteral(" and ") + second +
                QStringLiteral(" meet at too sharp an angle to be meshed: ") +
                (f.Steps.empty() ? QStringLiteral("redraw one of them to meet the other at a wider angle.")
+                : f.Steps.front().Action == CureAction::MoveEnd ? joined()
                 : f.Steps.front().Action == CureAction::Split
                     ? QStringLiteral("split ") + first +
                           QStringLiteral(" nearer their common point than its other end, so that its grid nodes "
@@ -2269,6 +2295,13 @@ QString DwgKontur::CureText(const DrawingFinding &f) const {
                     : QStringLiteral("delete ") + first + QLatin1Char('.'));
     }
     return QString();
+}
+
+bool DwgKontur::IsFaulty(std::int32_t id) const {
+    if (const int n = FindLineById(id)) return HasMark(Lines[n].Flags, Of::Faulty);
+    if (const int n = FindArcById(id)) return HasMark(Arcs[n].Flags, Of::Faulty);
+    if (const int n = FindSplineById(id)) return HasMark(Splines[n].Flags, Of::Faulty);
+    return false;
 }
 
 bool DwgKontur::FindLooseEnds() {
@@ -2323,14 +2356,7 @@ bool DwgKontur::FindLooseEnds() {
         bool unclosed = false;
         for (std::size_t i = 0; i < chains.size(); ++i) {
             const TouchChain &c = chains[i];
-            bool faulty = false;
-            if (const int n = FindLineById(c.Id))
-                faulty = HasMark(Lines[n].Flags, Of::Faulty);
-            else if (const int n = FindArcById(c.Id))
-                faulty = HasMark(Arcs[n].Flags, Of::Faulty);
-            else if (const int n = FindSplineById(c.Id))
-                faulty = HasMark(Splines[n].Flags, Of::Faulty);
-            if (!faulty) continue;
+            if (!IsFaulty(c.Id)) continue;
             DrawingFinding best;
             double bestGap = reach;
             for (const Vec &end : {c.E0, c.E1}) {
@@ -2363,6 +2389,24 @@ bool DwgKontur::FindLooseEnds() {
                     best.Steps = {{CureAction::MoveEnd, AbsId(c.Id), end.X, end.Y, foot.X, foot.Y}};
                 }
             }
+            if (best.Ids.empty() && !c.Circle) {
+                // An end within the zero of another's that is a point of its own
+                // leaves the walk no way on: joined, the two are one end.
+                for (const auto &e : ends) {
+                    if (e.first == AbsId(c.Id)) continue;
+                    DrawingFinding join;
+                    join.Kind = FindingKind::Crossing;
+                    join.Ids = {e.first, AbsId(c.Id)};
+                    if (!JoinCornerEnds(e.first, c.Id, join)) continue;
+                    best = std::move(join);
+                    break;
+                }
+                if (!best.Ids.empty()) {
+                    SetFlagOfId(Of::Faulty, best.Ids[0]);
+                    near.push_back(std::move(best));
+                    continue;
+                }
+            }
             if (best.Ids.empty()) {
                 // On a closed path, its contour is broken elsewhere (below).
                 if (!c.Circle && onClosedPath(c.Id)) {
@@ -2387,6 +2431,18 @@ bool DwgKontur::FindLooseEnds() {
             const std::size_t before = findings.size();
             FindTouchFindings(count, list, false, true);
             cut |= findings.size() > before;
+            // Or two ends are one place but two points, which the walk takes apart.
+            if (!cut)
+                for (auto i = ends.begin(); i != ends.end() && !cut; ++i)
+                    for (auto j = std::next(i); j != ends.end() && !cut; ++j) {
+                        DrawingFinding join;
+                        join.Kind = FindingKind::Crossing;
+                        join.Ids = {i->first, j->first};
+                        if (!IsFaulty(i->first) || !IsFaulty(j->first) || !JoinCornerEnds(i->first, j->first, join))
+                            continue;
+                        findings.push_back(std::move(join));
+                        cut = true;
+                    }
         }
     }
     findings.insert(findings.end(), near.begin(), near.end());
@@ -2601,6 +2657,8 @@ bool DwgKontur::CuspFinding(int b, const BlockGridInput &input, DrawingFinding &
     f = DrawingFinding();
     f.Kind = FindingKind::SharpCorner;
     f.Ids = {AbsId(split), AbsId(other)};
+    // A split there would cut beside a gap the grid still sees: join first.
+    if (JoinCornerEnds(split, other, f)) return true;
     const int na = FindArcById(split), no = FindArcById(other);
     if (na && no && !Arcs[na].IsCircle() && !Arcs[no].IsCircle() && ComputeArcGeometry(na) &&
         ComputeArcGeometry(no)) {
@@ -2621,6 +2679,25 @@ bool DwgKontur::CuspFinding(int b, const BlockGridInput &input, DrawingFinding &
     // Fewer nodes along the two keep them apart too.
     if (f.Steps.empty()) f.Cure.replace(f.Cure.size() - 1, 1, QStringLiteral(", or give the two fewer grid intervals."));
     return true;
+}
+
+bool DwgKontur::JoinCornerEnds(std::int32_t kept, std::int32_t moved, DrawingFinding &f) const {
+    int k[2] = {0, 0}, m[2] = {0, 0};
+    GetOrientedEnds(AbsId(kept), k[0], k[1]);
+    GetOrientedEnds(AbsId(moved), m[0], m[1]);
+    for (int x : k)
+        for (int y : m) {
+            if (x == 0 || y == 0 || x == y || !SamePlace(x, y)) continue;
+            // Both ends of a closed object are one point already, never two.
+            if (std::find(std::begin(m), std::end(m), x) != std::end(m) ||
+                std::find(std::begin(k), std::end(k), y) != std::end(k))
+                continue;
+            f.Steps = {{CureAction::MoveEnd, AbsId(moved), double(Points[y].X), double(Points[y].Y),
+                        double(Points[x].X), double(Points[x].Y)}};
+            f.Cure = CureText(f);
+            return true;
+        }
+    return false;
 }
 
 bool DwgKontur::FindUnmeshableCorners(int frame) {
@@ -2682,9 +2759,12 @@ bool DwgKontur::FindUnmeshableCorners(int frame) {
         f.Kind = FindingKind::SharpCorner;
         f.Ids = {AbsId(ids[0]), AbsId(ids[1])};
         const auto e0 = ends(ids[0]);
-        if (curvedEdge(ids[0]) && e0 == ends(ids[1]) && e0.first != 0 && e0.first != e0.second)
-            f.Steps.push_back({CureAction::Delete, AbsId(ids[0]), 0, 0, 0, 0});
-        f.Cure = CureText(f);
+        // The curved one's end goes onto the other's, which may be straight.
+        if (!JoinCornerEnds(ids[1], ids[0], f)) {
+            if (curvedEdge(ids[0]) && e0 == ends(ids[1]) && e0.first != 0 && e0.first != e0.second)
+                f.Steps.push_back({CureAction::Delete, AbsId(ids[0]), 0, 0, 0, 0});
+            f.Cure = CureText(f);
+        }
         findings.push_back(std::move(f));
         SetFlagOfId(Of::Faulty, ids[0]);
         SetFlagOfId(Of::Faulty, ids[1]);

@@ -2180,7 +2180,7 @@ int DwgKontur::FindTouchFindings(int count, const LinesCrossType &list, bool coi
         if (t.A != t.B && !a.Circle && !b.Circle) {
             DrawingFinding join = f;
             join.Kind = FindingKind::Crossing;
-            if (JoinCornerEnds(a.Id, b.Id, join)) f = std::move(join);
+            if (JoinEnds(a.Id, b.Id, join)) f = std::move(join);
         }
         found.push_back(std::move(f));
     }
@@ -2397,7 +2397,7 @@ bool DwgKontur::FindLooseEnds() {
                     DrawingFinding join;
                     join.Kind = FindingKind::Crossing;
                     join.Ids = {e.first, AbsId(c.Id)};
-                    if (!JoinCornerEnds(e.first, c.Id, join)) continue;
+                    if (!JoinEnds(e.first, c.Id, join)) continue;
                     best = std::move(join);
                     break;
                 }
@@ -2431,18 +2431,6 @@ bool DwgKontur::FindLooseEnds() {
             const std::size_t before = findings.size();
             FindTouchFindings(count, list, false, true);
             cut |= findings.size() > before;
-            // Or two ends are one place but two points, which the walk takes apart.
-            if (!cut)
-                for (auto i = ends.begin(); i != ends.end() && !cut; ++i)
-                    for (auto j = std::next(i); j != ends.end() && !cut; ++j) {
-                        DrawingFinding join;
-                        join.Kind = FindingKind::Crossing;
-                        join.Ids = {i->first, j->first};
-                        if (!IsFaulty(i->first) || !IsFaulty(j->first) || !JoinCornerEnds(i->first, j->first, join))
-                            continue;
-                        findings.push_back(std::move(join));
-                        cut = true;
-                    }
         }
     }
     findings.insert(findings.end(), near.begin(), near.end());
@@ -2658,7 +2646,7 @@ bool DwgKontur::CuspFinding(int b, const BlockGridInput &input, DrawingFinding &
     f.Kind = FindingKind::SharpCorner;
     f.Ids = {AbsId(split), AbsId(other)};
     // A split there would cut beside a gap the grid still sees: join first.
-    if (JoinCornerEnds(split, other, f)) return true;
+    if (JoinEnds(split, other, f)) return true;
     const int na = FindArcById(split), no = FindArcById(other);
     if (na && no && !Arcs[na].IsCircle() && !Arcs[no].IsCircle() && ComputeArcGeometry(na) &&
         ComputeArcGeometry(no)) {
@@ -2681,7 +2669,7 @@ bool DwgKontur::CuspFinding(int b, const BlockGridInput &input, DrawingFinding &
     return true;
 }
 
-bool DwgKontur::JoinCornerEnds(std::int32_t kept, std::int32_t moved, DrawingFinding &f) const {
+bool DwgKontur::JoinEnds(std::int32_t kept, std::int32_t moved, DrawingFinding &f) const {
     int k[2] = {0, 0}, m[2] = {0, 0};
     GetOrientedEnds(AbsId(kept), k[0], k[1]);
     GetOrientedEnds(AbsId(moved), m[0], m[1]);
@@ -2760,7 +2748,7 @@ bool DwgKontur::FindUnmeshableCorners(int frame) {
         f.Ids = {AbsId(ids[0]), AbsId(ids[1])};
         const auto e0 = ends(ids[0]);
         // The curved one's end goes onto the other's, which may be straight.
-        if (!JoinCornerEnds(ids[1], ids[0], f)) {
+        if (!JoinEnds(ids[1], ids[0], f)) {
             if (curvedEdge(ids[0]) && e0 == ends(ids[1]) && e0.first != 0 && e0.first != e0.second)
                 f.Steps.push_back({CureAction::Delete, AbsId(ids[0]), 0, 0, 0, 0});
             f.Cure = CureText(f);

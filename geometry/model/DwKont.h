@@ -347,10 +347,10 @@ class DwgKontur : public DwgFlags {
     bool FindCuspCorner(int b, const BlockGridInput &input);
     // The finding of such a cusp where the grid refuses the input, without marks.
     bool CuspFinding(int b, const BlockGridInput &input, DrawingFinding &f);
-    // Where the corner of a sharp-corner finding is two end points within the
-    // drawing's zero of each other, its cure joins them first: the end of
-    // `moved` goes onto that of `kept`. Whether it was so.
-    bool JoinCornerEnds(std::int32_t kept, std::int32_t moved, DrawingFinding &f) const;
+    // Where an end of each of the two objects is one place (within the drawing's
+    // zero) but two points, the finding's cure joins them into one point before
+    // anything else: the end of `moved` goes onto that of `kept`. Whether so.
+    bool JoinEnds(std::int32_t kept, std::int32_t moved, DrawingFinding &f) const;
     // Whether the object of that id is marked faulty.
     bool IsFaulty(std::int32_t id) const;
     // Whether the grid of block b refuses its input as crossing contours; where

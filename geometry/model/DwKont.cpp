@@ -1653,6 +1653,10 @@ struct Touch {
     int Whole = -1;
 };
 
+// The rank of a meeting beside an end the two chains share, not at it; its
+// stretch is that end, which is to go onto the touch.
+constexpr int BesideCommonEnd = 4;
+
 Vec Middle(const TouchPiece &k) {
     if (k.Arc) return ArcPoint(k, k.Start + k.Sweep / 2);
     return {(k.A.X + k.B.X) / 2, (k.A.Y + k.B.Y) / 2};
@@ -1901,10 +1905,18 @@ std::vector<Touch> FindTouches(const std::vector<TouchChain> &chains, const std:
             int rank = 7;
             bool endOfA = false;  // at the best touch, an end of a lies on b (not the other way)
             Vec at;
+            // Asked after a failed walk: a meeting beside their common end, nearer
+            // than a split may cut, yet not at it, breaks the faces there too.
+            const Vec *besideEnd = nullptr;
+            Vec besideAt;
             for (const Vec &c : points) {
                 if (PieceDistance(p, c) >= zero || PieceDistance(q, c) >= zero) continue;
                 bool atShared = false;
-                for (const Vec &s : shared) atShared |= Between(c, s) < 2 * zero;
+                for (const Vec &s : shared) {
+                    if (Between(c, s) >= 2 * zero) continue;
+                    atShared = true;
+                    if (shallow && !besideEnd && Between(c, s) > StoredRounding(p, q)) besideEnd = &s, besideAt = c;
+                }
                 if (atShared) continue;
                 if (same) {
                     rank = 6;
@@ -1925,6 +1937,10 @@ std::vector<Touch> FindTouches(const std::vector<TouchChain> &chains, const std:
                     endOfA = endA;
                     at = c;
                 }
+            }
+            if (rank == 7 && besideEnd && !same) {
+                keep({FindingKind::Crossing, BesideCommonEnd, p.Chain, q.Chain, besideAt, {*besideEnd}, -1});
+                continue;
             }
             if (rank == 7) continue;
             if (same) {
@@ -2159,6 +2175,12 @@ int DwgKontur::FindTouchFindings(int count, const LinesCrossType &list, bool coi
             f.Steps.push_back({CureAction::Split, AbsId(a.Id), t.At.X, t.At.Y, 0, 0});
             break;
         default:
+            // Their common end goes onto where they meet: no split could cut that near it.
+            if (t.Rank == BesideCommonEnd) {
+                const Vec &end = t.Stretch.front();
+                f.Steps.push_back({CureAction::MoveEnd, AbsId(a.Id), end.X, end.Y, t.At.X, t.At.Y});
+                break;
+            }
             if (a.Circle) f.Steps.push_back({CureAction::Split, AbsId(a.Id), t.At.X, t.At.Y, 0, 0});
             else split(a, t.At);
             if (b.Circle) f.Steps.push_back({CureAction::Split, AbsId(b.Id), t.At.X, t.At.Y, 0, 0});
@@ -2233,9 +2255,18 @@ QString DwgKontur::CureText(const DrawingFinding &f) const {
     case FindingKind::EndOnMiddle:
         return QStringLiteral("Split ") + first + QStringLiteral(" where ") + second + QStringLiteral(" ends on it.");
     case FindingKind::Crossing:
-        if (!f.Steps.empty() && f.Steps.front().Action == CureAction::MoveEnd)
+        if (!f.Steps.empty() && f.Steps.front().Action == CureAction::MoveEnd) {
+            const CureStep &step = f.Steps.front();
+            if (!EndsAt(f.Ids[0], step.ToX, step.ToY) && !EndsAt(f.Ids[1], step.ToX, step.ToY))
+                return capital(first) + QStringLiteral(" and ") + second +
+                       QStringLiteral(" meet beside their common end: select that end and move it onto where they "
+                                      "meet by dX=") +
+                       QString::number(step.ToX - step.X, 'g', 9) + QStringLiteral(" dY=") +
+                       QString::number(step.ToY - step.Y, 'g', 9) +
+                       QStringLiteral(" with \"Move Selected Objects by Explicit Shift\", then check again.");
             return capital(first) + QStringLiteral(" and ") + second + QStringLiteral(" end beside each other: ") +
                    joined();
+        }
         return QStringLiteral("Split ") + first + QStringLiteral(" and ") + second + QStringLiteral(" where they meet.");
     case FindingKind::SelfCrossing:
         return QStringLiteral("Split ") + first + QStringLiteral(" where it crosses itself.");
@@ -2295,6 +2326,14 @@ QString DwgKontur::CureText(const DrawingFinding &f) const {
                     : QStringLiteral("delete ") + first + QLatin1Char('.'));
     }
     return QString();
+}
+
+bool DwgKontur::EndsAt(std::int32_t id, double x, double y) const {
+    int a = 0, b = 0;
+    GetOrientedEnds(AbsId(id), a, b);
+    for (const int p : {a, b})
+        if (ValidPoint(p) && double(Points[p].X) == x && double(Points[p].Y) == y) return true;
+    return false;
 }
 
 bool DwgKontur::IsFaulty(std::int32_t id) const {

@@ -351,6 +351,8 @@ class DwgKontur : public DwgFlags {
     // zero) but two points, the finding's cure joins them into one point before
     // anything else: the end of `moved` goes onto that of `kept`. Whether so.
     bool JoinEnds(std::int32_t kept, std::int32_t moved, DrawingFinding &f) const;
+    // Whether the object of that id has an end point at exactly (x, y).
+    bool EndsAt(std::int32_t id, double x, double y) const;
     // Whether the object of that id is marked faulty.
     bool IsFaulty(std::int32_t id) const;
     // Whether the grid of block b refuses its input as crossing contours; where

@@ -891,3 +891,55 @@ TEST_F(ZeroAngle, ABallInABallWhoseArcsEndBesideTheTouchIsJoinedAndCured) {
         EXPECT_EQ(beside, 0);
     }
 }
+
+// A ball in a ball whose circles are typed as two arcs each, split 10 µm round
+// from their touch (the two split points one within the zero): Check names the
+// touch, and one click of the split tool there cuts both arcs on it, not at the
+// split point beside it; the cures followed, the lamp meshes, saves and runs.
+TEST_F(ZeroAngle, ABallInABallSplitBesideItsTouchIsSplitOnItByOneClick) {
+    const Row &row = Rows()[3];
+    ASSERT_NO_FATAL_FAILURE(OpenCopy());
+    for (std::size_t i = 0; i < 4; ++i) ASSERT_NO_FATAL_FAILURE(TypeNewObject(row.objects[i]));
+    const double degrees = 180 / 3.14159265358979323846, along = 0.01;
+    std::vector<std::string> arcs;
+    for (const auto &[xc, r] : {std::pair{3.2, 0.6}, std::pair{3.5, 0.3}}) {
+        const double from = along / r * degrees;
+        for (const double a1 : {from, from + 180})
+            arcs.push_back("Xc=" + Typed(xc) + " Yc=1 R=" + Typed(r) + " A1=" + Typed(a1) + " A2=" + Typed(a1 + 180));
+    }
+    for (const std::string &arc : arcs) ASSERT_NO_FATAL_FAILURE(TypeNewObject({"Arc", arc.c_str()}));
+    const std::string touch = Check();
+    EXPECT_NE(touch.find(" where they meet."), std::string::npos) << touch;
+
+    messages.boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(SplitWithTheTool({{3.8, 1}}, QPoint(0, 0)));
+    const QString note = Find<QLabel>(editor, "PanelStatus")->text();
+    EXPECT_EQ(note.indexOf(QStringLiteral("Nothing split")), -1) << note.toStdString();
+    const std::string cusp = Check();
+    EXPECT_EQ(cusp.find(" where they meet."), std::string::npos) << cusp;
+    EXPECT_NE(cusp.find("nearer their common point"), std::string::npos) << cusp;
+    // The usual cure for the crescent's horns.
+    messages.boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(SplitWithTheTool(row.cures[1].splits));
+    ASSERT_NO_FATAL_FAILURE(SplitWithTheTool(row.cures[2].splits));
+    const std::string passed = Check();
+    ASSERT_EQ(passed.rfind("These blocks have no grid: ", 0), 0u) << passed;
+
+    QWidget *blocks = EditorPageByClick(editor, 1);
+    const DrawingView blocksView(editor, blocks);
+    PickItem(editor, "ListBoxMaterials", QStringLiteral("Silicone"));
+    for (const auto &[x, y] : row.silicone) blocksView.Click(x, y);
+    Press(editor, "BitBtnApplyMaterials");
+    PickItem(editor, "ListBoxMaterials", QStringLiteral("PMMA"));
+    for (const auto &[x, y] : row.pmma) blocksView.Click(x, y);
+    Press(editor, "BitBtnApplyMaterials");
+    EXPECT_EQ(GiveIntervals("RadioButtonEdgesEmpty", "SpeedButtonNParts5"), std::vector<std::string>{});
+    Row split = row;
+    split.cures.clear();
+    ASSERT_NO_FATAL_FAILURE(SaveCheckAndRun(split));
+    // A point on the touch itself.
+    int on = 0;
+    for (const auto &[x, y] : SavedPoints(ReadFile(window.FileName().toStdString())))
+        on += std::hypot(x - 3.8, y - 1) < 1e-4;
+    EXPECT_EQ(on, 1);
+}

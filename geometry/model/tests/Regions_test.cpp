@@ -363,7 +363,8 @@ class RegionCheck {
         if (doc.LastFindings().empty()) return "Check gave no finding";
         const DrawingFinding finding = doc.LastFindings().front();
         if (finding.Steps.empty()) return "it gives no step the editor can do";
-        for (const CureStep &step : finding.Steps) {
+        for (std::size_t k = 0; k < finding.Steps.size(); ++k) {
+            const CureStep &step = finding.Steps[k];
             if (std::getenv("LUCIDRA_REGION_TRACE"))
                 std::printf("  cure \"%s\": step %d on Id=%d at (%.9g, %.9g) to (%.9g, %.9g)\n",
                             Text(finding.Cure).c_str(), int(step.Action), int(step.Id), step.X, step.Y,
@@ -372,7 +373,12 @@ class RegionCheck {
             doc.UnselectAll(false);
             switch (step.Action) {
             case CureAction::Split:
+                // One click of the split tool cuts every object through the point
+                // there: the objects the next steps split at that point too.
                 doc.SelectById('Y', step.Id);
+                while (k + 1 < finding.Steps.size() && finding.Steps[k + 1].Action == CureAction::Split &&
+                       finding.Steps[k + 1].X == step.X && finding.Steps[k + 1].Y == step.Y)
+                    doc.SelectById('Y', finding.Steps[++k].Id);
                 doc.SplitAtPoint(0, error, float(step.X), float(step.Y));
                 break;
             case CureAction::MoveEnd: {
@@ -951,12 +957,10 @@ TEST(RegionCusps, ABallInABallSplitAtAPointOfEachCircleMeshesWhereverCheckPasses
                                                     << d2 << (byHand ? ", moved by hand" : ", typed") << ", "
                                                     << v.cureSteps << " cure(s) followed");
                     EXPECT_EQ(v.meshed, "") << "Check passed it";
-                    // With the outer split within the zero of the touch, the cures lead
-                    // somewhere: a pass, or the drawing told too small.
-                    if (d1 < 1)
-                        EXPECT_TRUE(v.message.isEmpty() ||
-                                    v.message.startsWith(QStringLiteral("Objects smaller than the drawing's zero found.")))
-                            << Text(v.message);
+                    // The cures lead somewhere: a pass, or the drawing told too small.
+                    EXPECT_TRUE(v.message.isEmpty() ||
+                                v.message.startsWith(QStringLiteral("Objects smaller than the drawing's zero found.")))
+                        << Text(v.message);
                     if (std::getenv("LUCIDRA_REGION_TRACE"))
                         std::printf("%d cures: %s\n", v.cureSteps, Text(v.message).c_str());
                     passed += v.message.isEmpty();

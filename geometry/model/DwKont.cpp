@@ -1906,7 +1906,8 @@ std::vector<Touch> FindTouches(const std::vector<TouchChain> &chains, const std:
             bool endOfA = false;  // at the best touch, an end of a lies on b (not the other way)
             Vec at;
             // Asked after a failed walk: a meeting beside their common end, nearer
-            // than a split may cut, yet not at it, breaks the faces there too.
+            // than a split may cut, yet not within the zero of it, breaks the faces
+            // there too.
             const Vec *besideEnd = nullptr;
             Vec besideAt;
             for (const Vec &c : points) {
@@ -1915,7 +1916,7 @@ std::vector<Touch> FindTouches(const std::vector<TouchChain> &chains, const std:
                 for (const Vec &s : shared) {
                     if (Between(c, s) >= 2 * zero) continue;
                     atShared = true;
-                    if (shallow && !besideEnd && Between(c, s) > StoredRounding(p, q)) besideEnd = &s, besideAt = c;
+                    if (shallow && !besideEnd && Between(c, s) >= zero) besideEnd = &s, besideAt = c;
                 }
                 if (atShared) continue;
                 if (same) {
@@ -2238,6 +2239,13 @@ QString DwgKontur::CureText(const DrawingFinding &f) const {
             if (s.Action == CureAction::Delete) return QStringLiteral("delete ") + ObjectName(s.Id) + QLatin1Char('.');
         return QStringLiteral("split them where they part, then delete one of the two coinciding edges.");
     };
+    // A step's shift as "Move Selected Objects by Explicit Shift" takes it: its dY
+    // counts upwards, the stored points' Y downwards.
+    auto shift = [](const CureStep &step) {
+        return QStringLiteral("dX=") + QString::number(step.ToX - step.X, 'g', 9) + QStringLiteral(" dY=") +
+               QString::number(step.Y - step.ToY, 'g', 9) +
+               QStringLiteral(" with \"Move Selected Objects by Explicit Shift\"");
+    };
     // Two ends of the pair that are one place but two points.
     auto joined = [&] {
         return QStringLiteral("join the ends of ") + first + QStringLiteral(" and ") + second +
@@ -2260,10 +2268,8 @@ QString DwgKontur::CureText(const DrawingFinding &f) const {
             if (!EndsAt(f.Ids[0], step.ToX, step.ToY) && !EndsAt(f.Ids[1], step.ToX, step.ToY))
                 return capital(first) + QStringLiteral(" and ") + second +
                        QStringLiteral(" meet beside their common end: select that end and move it onto where they "
-                                      "meet by dX=") +
-                       QString::number(step.ToX - step.X, 'g', 9) + QStringLiteral(" dY=") +
-                       QString::number(step.ToY - step.Y, 'g', 9) +
-                       QStringLiteral(" with \"Move Selected Objects by Explicit Shift\", then check again.");
+                                      "meet by ") +
+                       shift(step) + QStringLiteral(", then check again.");
             return capital(first) + QStringLiteral(" and ") + second + QStringLiteral(" end beside each other: ") +
                    joined();
         }
@@ -2305,11 +2311,8 @@ QString DwgKontur::CureText(const DrawingFinding &f) const {
         if (f.Steps.empty())
             return told + QStringLiteral("the drawing is too large for its zero; give it a larger zero.");
         // The step's shift, as the tool that takes a typed one asks for it.
-        const CureStep &step = f.Steps.front();
-        return told + QStringLiteral("select the whole drawing and move it toward the origin by dX=") +
-               QString::number(step.ToX - step.X, 'g', 9) + QStringLiteral(" dY=") +
-               QString::number(step.ToY - step.Y, 'g', 9) +
-               QStringLiteral(" with \"Move Selected Objects by Explicit Shift\".");
+        return told + QStringLiteral("select the whole drawing and move it toward the origin by ") +
+               shift(f.Steps.front()) + QLatin1Char('.');
     }
     case FindingKind::OutOfContours:
         return capital(first) + QStringLiteral(" closes no contour: join its ends to other objects or delete it.");

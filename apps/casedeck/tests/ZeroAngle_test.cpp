@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QWheelEvent>
@@ -322,6 +323,8 @@ class ZeroAngle : public ExampleCasedeck {
             QApplication::sendEvent(drawing, &wheel);
         }
     }
+
+    void BallInABallSplitBesideItsTouch(double along);
 
     QWidget *editor = nullptr;
 };
@@ -892,15 +895,25 @@ TEST_F(ZeroAngle, ABallInABallWhoseArcsEndBesideTheTouchIsJoinedAndCured) {
     }
 }
 
-// A ball in a ball whose circles are typed as two arcs each, split 10 µm round
-// from their touch (the two split points one within the zero): Check names the
-// touch, and one click of the split tool there cuts both arcs on it, not at the
-// split point beside it; the cures followed, the lamp meshes, saves and runs.
-TEST_F(ZeroAngle, ABallInABallSplitBesideItsTouchIsSplitOnItByOneClick) {
+// A ball in a ball whose circles are typed as two arcs each, split 1.5 or 10 µm
+// round from their touch (the two split points one within the zero). 10 µm:
+// Check names the touch, and one click of the split tool there cuts both arcs
+// on it, not at the split point beside it. 1.5 µm, nearer than a split may cut:
+// Check names the shift that takes their common end onto the touch, done with
+// "Move Selected Objects by Explicit Shift". The cures followed, the lamp
+// meshes, saves and runs.
+TEST_F(ZeroAngle, ABallInABallSplitBesideItsTouchIsCuredOnIt) {
+    for (const double along : {0.01, 0.0015}) {
+        SCOPED_TRACE(along);
+        ASSERT_NO_FATAL_FAILURE(BallInABallSplitBesideItsTouch(along));
+    }
+}
+
+void ZeroAngle::BallInABallSplitBesideItsTouch(double along) {
     const Row &row = Rows()[3];
     ASSERT_NO_FATAL_FAILURE(OpenCopy());
     for (std::size_t i = 0; i < 4; ++i) ASSERT_NO_FATAL_FAILURE(TypeNewObject(row.objects[i]));
-    const double degrees = 180 / 3.14159265358979323846, along = 0.01;
+    const double degrees = 180 / 3.14159265358979323846;
     std::vector<std::string> arcs;
     for (const auto &[xc, r] : {std::pair{3.2, 0.6}, std::pair{3.5, 0.3}}) {
         const double from = along / r * degrees;
@@ -909,12 +922,40 @@ TEST_F(ZeroAngle, ABallInABallSplitBesideItsTouchIsSplitOnItByOneClick) {
     }
     for (const std::string &arc : arcs) ASSERT_NO_FATAL_FAILURE(TypeNewObject({"Arc", arc.c_str()}));
     const std::string touch = Check();
-    EXPECT_NE(touch.find(" where they meet."), std::string::npos) << touch;
-
-    messages.boxes.clear();
-    ASSERT_NO_FATAL_FAILURE(SplitWithTheTool({{3.8, 1}}, QPoint(0, 0)));
-    const QString note = Find<QLabel>(editor, "PanelStatus")->text();
-    EXPECT_EQ(note.indexOf(QStringLiteral("Nothing split")), -1) << note.toStdString();
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    if (along > 0.005) {
+        EXPECT_NE(touch.find(" where they meet."), std::string::npos) << touch;
+        messages.boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(SplitWithTheTool({{3.8, 1}}, QPoint(0, 0)));
+        const QString note = Find<QLabel>(editor, "PanelStatus")->text();
+        EXPECT_EQ(note.indexOf(QStringLiteral("Nothing split")), -1) << note.toStdString();
+    } else {
+        const std::size_t by = touch.find("move it onto where they meet by dX="), dy = touch.find(" dY=", by);
+        ASSERT_NE(dy, std::string::npos) << touch;
+        EXPECT_NE(touch.find("\"Move Selected Objects by Explicit Shift\""), std::string::npos) << touch;
+        const std::string dX = touch.substr(by + 35, dy - by - 35), dY = touch.substr(dy + 4, touch.find(' ', dy + 4) - dy - 4);
+        // Onto the touch, straight down.
+        EXPECT_NEAR(std::stod(dY), -along, 1e-5) << touch;
+        EXPECT_NEAR(std::stod(dX), 0, 1e-5) << touch;
+        // Their common end picked alone, then shifted as the cure says.
+        const DrawingView view(editor, drawing);
+        const double y = 1 + along;
+        ASSERT_NO_FATAL_FAILURE(FocusOn(&window, drawing));
+        KeyToFocus(Qt::Key_Space);
+        const QPoint at = view.At(3.8, y);
+        const std::string shown = "Y=" + QString::number(y, 'f', 4).toStdString();
+        ASSERT_NO_FATAL_FAILURE(HoverPoint(editor, drawing, at, shown.c_str()));
+        SendMouse(drawing, QEvent::MouseButtonPress, at, Qt::LeftButton);
+        SendMouse(drawing, QEvent::MouseButtonRelease, at, Qt::NoButton);
+        QApplication::processEvents();
+        WhenModal([&](QWidget *box) {
+            TypeInto(box, "EditDx", QString::fromStdString(dX));
+            TypeInto(box, "EditDy", QString::fromStdString(dY));
+            QTest::mouseClick(Find<QPushButton>(box, "BitBtnOk"), Qt::LeftButton);
+        });
+        Press(editor, "SpeedButtonMoveDxDy");
+        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+    }
     const std::string cusp = Check();
     EXPECT_EQ(cusp.find(" where they meet."), std::string::npos) << cusp;
     EXPECT_NE(cusp.find("nearer their common point"), std::string::npos) << cusp;
@@ -922,8 +963,9 @@ TEST_F(ZeroAngle, ABallInABallSplitBesideItsTouchIsSplitOnItByOneClick) {
     messages.boxes.clear();
     ASSERT_NO_FATAL_FAILURE(SplitWithTheTool(row.cures[1].splits));
     ASSERT_NO_FATAL_FAILURE(SplitWithTheTool(row.cures[2].splits));
-    const std::string passed = Check();
-    ASSERT_EQ(passed.rfind("These blocks have no grid: ", 0), 0u) << passed;
+    const std::vector<std::string> passed = CheckAll();
+    ASSERT_FALSE(passed.empty());
+    ASSERT_EQ(passed.front().rfind("These blocks have no grid: ", 0), 0u) << testing::PrintToString(passed);
 
     QWidget *blocks = EditorPageByClick(editor, 1);
     const DrawingView blocksView(editor, blocks);

@@ -17,7 +17,8 @@
 // either passes or gives the next finding. A Split step names the object and a
 // point on it (model units, the coordinates of the points table) where the editor's
 // split tool is to cut it; a MoveEnd step names the object, its end point (X, Y) and
-// where that end is to go (ToX, ToY); a Delete step names an object to delete; a
+// where that end is to go (ToX, ToY), and where that is another object's end
+// the two points are merged into one; a Delete step names an object to delete; a
 // Move step shifts the whole drawing (every object of the frame). A
 // finding without steps has no cure the editor can follow alone, its line says what
 // the user is to change: an object within the drawing's zero (draw it larger or

@@ -1653,6 +1653,10 @@ struct Touch {
     int Whole = -1;
 };
 
+// The rank of a meeting beside an end the two chains share, not at it; its
+// stretch is that end, which is to go onto the touch.
+constexpr int BesideCommonEnd = 4;
+
 Vec Middle(const TouchPiece &k) {
     if (k.Arc) return ArcPoint(k, k.Start + k.Sweep / 2);
     return {(k.A.X + k.B.X) / 2, (k.A.Y + k.B.Y) / 2};
@@ -1901,10 +1905,19 @@ std::vector<Touch> FindTouches(const std::vector<TouchChain> &chains, const std:
             int rank = 7;
             bool endOfA = false;  // at the best touch, an end of a lies on b (not the other way)
             Vec at;
+            // Asked after a failed walk: a meeting beside their common end, nearer
+            // than a split may cut, yet not within the zero of it, breaks the faces
+            // there too.
+            const Vec *besideEnd = nullptr;
+            Vec besideAt;
             for (const Vec &c : points) {
                 if (PieceDistance(p, c) >= zero || PieceDistance(q, c) >= zero) continue;
                 bool atShared = false;
-                for (const Vec &s : shared) atShared |= Between(c, s) < 2 * zero;
+                for (const Vec &s : shared) {
+                    if (Between(c, s) >= 2 * zero) continue;
+                    atShared = true;
+                    if (shallow && !besideEnd && Between(c, s) >= zero) besideEnd = &s, besideAt = c;
+                }
                 if (atShared) continue;
                 if (same) {
                     rank = 6;
@@ -1925,6 +1938,10 @@ std::vector<Touch> FindTouches(const std::vector<TouchChain> &chains, const std:
                     endOfA = endA;
                     at = c;
                 }
+            }
+            if (rank == 7 && besideEnd && !same) {
+                keep({FindingKind::Crossing, BesideCommonEnd, p.Chain, q.Chain, besideAt, {*besideEnd}, -1});
+                continue;
             }
             if (rank == 7) continue;
             if (same) {
@@ -2265,11 +2282,34 @@ int DwgKontur::FindTouchFindings(int count, const LinesCrossType &list, bool coi
             f.Steps.push_back({CureAction::Split, AbsId(a.Id), t.At.X, t.At.Y, 0, 0});
             break;
         default:
+            // Their common end goes onto where they meet: no split could cut that near it.
+            if (t.Rank == BesideCommonEnd) {
+                const Vec &end = t.Stretch.front();
+                f.Steps.push_back({CureAction::MoveEnd, AbsId(a.Id), end.X, end.Y, t.At.X, t.At.Y});
+                break;
+            }
             if (a.Circle) f.Steps.push_back({CureAction::Split, AbsId(a.Id), t.At.X, t.At.Y, 0, 0});
             else split(a, t.At);
             if (b.Circle) f.Steps.push_back({CureAction::Split, AbsId(b.Id), t.At.X, t.At.Y, 0, 0});
             else split(b, t.At);
+            // They meet beside an end of each, nearer than a split may cut: the
+            // two ends are one place, to be joined into one point.
+            if (f.Steps.empty() && !a.Circle && !b.Circle) {
+                const Vec ea = Between(t.At, a.E0) <= Between(t.At, a.E1) ? a.E0 : a.E1;
+                const Vec eb = Between(t.At, b.E0) <= Between(t.At, b.E1) ? b.E0 : b.E1;
+                if (Between(t.At, ea) < 2 * zero && Between(t.At, eb) < 2 * zero && Between(ea, eb) > 0) {
+                    f.Kind = FindingKind::Crossing;
+                    f.Steps.push_back({CureAction::MoveEnd, AbsId(b.Id), eb.X, eb.Y, ea.X, ea.Y});
+                }
+            }
             break;
+        }
+        // Two ends of theirs one place but two points: a split beside them cuts
+        // where the walk still sees a gap, so they are joined first.
+        if (t.A != t.B && !a.Circle && !b.Circle) {
+            DrawingFinding join = f;
+            join.Kind = FindingKind::Crossing;
+            if (JoinEnds(a.Id, b.Id, join)) f = std::move(join);
         }
         found.push_back(std::move(f));
     }
@@ -2305,6 +2345,18 @@ QString DwgKontur::CureText(const DrawingFinding &f) const {
             if (s.Action == CureAction::Delete) return QStringLiteral("delete ") + ObjectName(s.Id) + QLatin1Char('.');
         return QStringLiteral("split them where they part, then delete one of the two coinciding edges.");
     };
+    // A step's shift as "Move Selected Objects by Explicit Shift" takes it: its dY
+    // counts upwards, the stored points' Y downwards.
+    auto shift = [](const CureStep &step) {
+        return QStringLiteral("dX=") + QString::number(step.ToX - step.X, 'g', 9) + QStringLiteral(" dY=") +
+               QString::number(step.Y - step.ToY, 'g', 9) +
+               QStringLiteral(" with \"Move Selected Objects by Explicit Shift\"");
+    };
+    // Two ends of the pair that are one place but two points.
+    auto joined = [&] {
+        return QStringLiteral("join the ends of ") + first + QStringLiteral(" and ") + second +
+               QStringLiteral(" there into one point with \"Merge All Points in the Rectangle\", then check again.");
+    };
     switch (f.Kind) {
     case FindingKind::CircleTouched:
         if (isCircle(f.Ids[1]))
@@ -2317,6 +2369,16 @@ QString DwgKontur::CureText(const DrawingFinding &f) const {
     case FindingKind::EndOnMiddle:
         return QStringLiteral("Split ") + first + QStringLiteral(" where ") + second + QStringLiteral(" ends on it.");
     case FindingKind::Crossing:
+        if (!f.Steps.empty() && f.Steps.front().Action == CureAction::MoveEnd) {
+            const CureStep &step = f.Steps.front();
+            if (!EndsAt(f.Ids[0], step.ToX, step.ToY) && !EndsAt(f.Ids[1], step.ToX, step.ToY))
+                return capital(first) + QStringLiteral(" and ") + second +
+                       QStringLiteral(" meet beside their common end: select that end and move it onto where they "
+                                      "meet by ") +
+                       shift(step) + QStringLiteral(", then check again.");
+            return capital(first) + QStringLiteral(" and ") + second + QStringLiteral(" end beside each other: ") +
+                   joined();
+        }
         return QStringLiteral("Split ") + first + QStringLiteral(" and ") + second + QStringLiteral(" where they meet.");
     case FindingKind::SelfCrossing:
         return QStringLiteral("Split ") + first + QStringLiteral(" where it crosses itself.");
@@ -2355,11 +2417,8 @@ QString DwgKontur::CureText(const DrawingFinding &f) const {
         if (f.Steps.empty())
             return told + QStringLiteral("the drawing is too large for its zero; give it a larger zero.");
         // The step's shift, as the tool that takes a typed one asks for it.
-        const CureStep &step = f.Steps.front();
-        return told + QStringLiteral("select the whole drawing and move it toward the origin by dX=") +
-               QString::number(step.ToX - step.X, 'g', 9) + QStringLiteral(" dY=") +
-               QString::number(step.ToY - step.Y, 'g', 9) +
-               QStringLiteral(" with \"Move Selected Objects by Explicit Shift\".");
+        return told + QStringLiteral("select the whole drawing and move it toward the origin by ") +
+               shift(f.Steps.front()) + QLatin1Char('.');
     }
     case FindingKind::OutOfContours:
         return capital(first) + QStringLiteral(" closes no contour: join its ends to other objects or delete it.");
@@ -2367,6 +2426,7 @@ QString DwgKontur::CureText(const DrawingFinding &f) const {
         return capital(first) + QStringLiteral(" and ") + second +
                QStringLiteral(" meet at too sharp an angle to be meshed: ") +
                (f.Steps.empty() ? QStringLiteral("redraw one of them to meet the other at a wider angle.")
+                : f.Steps.front().Action == CureAction::MoveEnd ? joined()
                 : f.Steps.front().Action == CureAction::Split
                     ? QStringLiteral("split ") + first +
                           QStringLiteral(" nearer their common point than its other end, so that its grid nodes "
@@ -2375,6 +2435,21 @@ QString DwgKontur::CureText(const DrawingFinding &f) const {
                     : QStringLiteral("delete ") + first + QLatin1Char('.'));
     }
     return QString();
+}
+
+bool DwgKontur::EndsAt(std::int32_t id, double x, double y) const {
+    int a = 0, b = 0;
+    GetOrientedEnds(AbsId(id), a, b);
+    for (const int p : {a, b})
+        if (ValidPoint(p) && double(Points[p].X) == x && double(Points[p].Y) == y) return true;
+    return false;
+}
+
+bool DwgKontur::IsFaulty(std::int32_t id) const {
+    if (const int n = FindLineById(id)) return HasMark(Lines[n].Flags, Of::Faulty);
+    if (const int n = FindArcById(id)) return HasMark(Arcs[n].Flags, Of::Faulty);
+    if (const int n = FindSplineById(id)) return HasMark(Splines[n].Flags, Of::Faulty);
+    return false;
 }
 
 bool DwgKontur::FindLooseEnds() {
@@ -2429,14 +2504,7 @@ bool DwgKontur::FindLooseEnds() {
         bool unclosed = false;
         for (std::size_t i = 0; i < chains.size(); ++i) {
             const TouchChain &c = chains[i];
-            bool faulty = false;
-            if (const int n = FindLineById(c.Id))
-                faulty = HasMark(Lines[n].Flags, Of::Faulty);
-            else if (const int n = FindArcById(c.Id))
-                faulty = HasMark(Arcs[n].Flags, Of::Faulty);
-            else if (const int n = FindSplineById(c.Id))
-                faulty = HasMark(Splines[n].Flags, Of::Faulty);
-            if (!faulty) continue;
+            if (!IsFaulty(c.Id)) continue;
             DrawingFinding best;
             double bestGap = reach;
             for (const Vec &end : {c.E0, c.E1}) {
@@ -2467,6 +2535,24 @@ bool DwgKontur::FindLooseEnds() {
                     best.Kind = FindingKind::NearMiss;
                     best.Ids = {AbsId(c.Id), AbsId(chains[std::size_t(k.Chain)].Id)};
                     best.Steps = {{CureAction::MoveEnd, AbsId(c.Id), end.X, end.Y, foot.X, foot.Y}};
+                }
+            }
+            if (best.Ids.empty() && !c.Circle) {
+                // An end within the zero of another's that is a point of its own
+                // leaves the walk no way on: joined, the two are one end.
+                for (const auto &e : ends) {
+                    if (e.first == AbsId(c.Id)) continue;
+                    DrawingFinding join;
+                    join.Kind = FindingKind::Crossing;
+                    join.Ids = {e.first, AbsId(c.Id)};
+                    if (!JoinEnds(e.first, c.Id, join)) continue;
+                    best = std::move(join);
+                    break;
+                }
+                if (!best.Ids.empty()) {
+                    SetFlagOfId(Of::Faulty, best.Ids[0]);
+                    near.push_back(std::move(best));
+                    continue;
                 }
             }
             if (best.Ids.empty()) {
@@ -2707,6 +2793,8 @@ bool DwgKontur::CuspFinding(int b, const BlockGridInput &input, DrawingFinding &
     f = DrawingFinding();
     f.Kind = FindingKind::SharpCorner;
     f.Ids = {AbsId(split), AbsId(other)};
+    // A split there would cut beside a gap the grid still sees: join first.
+    if (JoinEnds(split, other, f)) return true;
     const int na = FindArcById(split), no = FindArcById(other);
     if (na && no && !Arcs[na].IsCircle() && !Arcs[no].IsCircle() && ComputeArcGeometry(na) &&
         ComputeArcGeometry(no)) {
@@ -2727,6 +2815,25 @@ bool DwgKontur::CuspFinding(int b, const BlockGridInput &input, DrawingFinding &
     // Fewer nodes along the two keep them apart too.
     if (f.Steps.empty()) f.Cure.replace(f.Cure.size() - 1, 1, QStringLiteral(", or give the two fewer grid intervals."));
     return true;
+}
+
+bool DwgKontur::JoinEnds(std::int32_t kept, std::int32_t moved, DrawingFinding &f) const {
+    int k[2] = {0, 0}, m[2] = {0, 0};
+    GetOrientedEnds(AbsId(kept), k[0], k[1]);
+    GetOrientedEnds(AbsId(moved), m[0], m[1]);
+    for (int x : k)
+        for (int y : m) {
+            if (x == 0 || y == 0 || x == y || !SamePlace(x, y)) continue;
+            // Both ends of a closed object are one point already, never two.
+            if (std::find(std::begin(m), std::end(m), x) != std::end(m) ||
+                std::find(std::begin(k), std::end(k), y) != std::end(k))
+                continue;
+            f.Steps = {{CureAction::MoveEnd, AbsId(moved), double(Points[y].X), double(Points[y].Y),
+                        double(Points[x].X), double(Points[x].Y)}};
+            f.Cure = CureText(f);
+            return true;
+        }
+    return false;
 }
 
 bool DwgKontur::FindUnmeshableCorners(int frame) {
@@ -2788,9 +2895,12 @@ bool DwgKontur::FindUnmeshableCorners(int frame) {
         f.Kind = FindingKind::SharpCorner;
         f.Ids = {AbsId(ids[0]), AbsId(ids[1])};
         const auto e0 = ends(ids[0]);
-        if (curvedEdge(ids[0]) && e0 == ends(ids[1]) && e0.first != 0 && e0.first != e0.second)
-            f.Steps.push_back({CureAction::Delete, AbsId(ids[0]), 0, 0, 0, 0});
-        f.Cure = CureText(f);
+        // The curved one's end goes onto the other's, which may be straight.
+        if (!JoinEnds(ids[1], ids[0], f)) {
+            if (curvedEdge(ids[0]) && e0 == ends(ids[1]) && e0.first != 0 && e0.first != e0.second)
+                f.Steps.push_back({CureAction::Delete, AbsId(ids[0]), 0, 0, 0, 0});
+            f.Cure = CureText(f);
+        }
         findings.push_back(std::move(f));
         SetFlagOfId(Of::Faulty, ids[0]);
         SetFlagOfId(Of::Faulty, ids[1]);

@@ -347,6 +347,14 @@ class DwgKontur : public DwgFlags {
     bool FindCuspCorner(int b, const BlockGridInput &input);
     // The finding of such a cusp where the grid refuses the input, without marks.
     bool CuspFinding(int b, const BlockGridInput &input, DrawingFinding &f);
+    // Where an end of each of the two objects is one place (within the drawing's
+    // zero) but two points, the finding's cure joins them into one point before
+    // anything else: the end of `moved` goes onto that of `kept`. Whether so.
+    bool JoinEnds(std::int32_t kept, std::int32_t moved, DrawingFinding &f) const;
+    // Whether the object of that id has an end point at exactly (x, y).
+    bool EndsAt(std::int32_t id, double x, double y) const;
+    // Whether the object of that id is marked faulty.
+    bool IsFaulty(std::int32_t id) const;
     // Whether the grid of block b refuses its input as crossing contours; where
     // (when asked) gets the edges it names, indices into input.Edges.
     bool GridRefusesCrossing(int b, const BlockGridInput &input, std::vector<int> *where = nullptr) const;

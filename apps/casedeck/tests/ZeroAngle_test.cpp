@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QWheelEvent>
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -321,6 +323,8 @@ class ZeroAngle : public ExampleCasedeck {
             QApplication::sendEvent(drawing, &wheel);
         }
     }
+
+    void BallInABallSplitBesideItsTouch(double along);
 
     QWidget *editor = nullptr;
 };
@@ -763,4 +767,221 @@ TEST_F(ZeroAngle, ASliverTheCrossingCureLeavesIsNamedAndPickedByItsEdge) {
     // The lens and the box's rest silicone beside the lamp's five; the sliver PMMA beside the lens.
     const Row row{"a sliver under a split floor", {}, {}, {}, {}, 7, 2};
     ASSERT_NO_FATAL_FAILURE(SaveCheckAndRun(row));
+}
+
+// The ball in a ball split on its touch and saved; then, by a hand edit of the
+// file, the inner circle's arcs end on a point of their own, 0.3 or 0.8 um
+// along the inner circle from the outer one's (within the zero). Check's first
+// cure joins the two ends; "Merge All Points in the Rectangle" clicked there
+// does it, the usual cusp cure then follows, and the lamp meshes, saves and runs.
+TEST_F(ZeroAngle, ABallInABallWhoseArcsEndBesideTheTouchIsJoinedAndCured) {
+    const Row &row = Rows()[3];
+    for (const double along : {0.3e-3, -0.8e-3}) {
+        SCOPED_TRACE(along);
+        ASSERT_NO_FATAL_FAILURE(OpenCopy());
+        for (const Object &object : row.objects) ASSERT_NO_FATAL_FAILURE(TypeNewObject(object));
+        Check();
+        messages.boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(SplitWithTheTool({{3.8, 1}}, QPoint(0, 0)));
+        std::string saved = Saved();
+        const std::string name = window.FileName().toStdString();
+        // The lamp drawing's tables: points, then arcs.
+        const std::size_t pointsAt = saved.find("Number of points=");
+        const std::size_t arcsAt = saved.find("Number of arcs=", pointsAt);
+        const std::size_t arcsEnd = saved.find("Number of splains=", arcsAt);
+        ASSERT_LT(arcsEnd, saved.find("Number of contours="));
+        const int count = std::stoi(saved.substr(pointsAt + 17));
+        int touch = 0, highestId = 0;
+        std::string tail;  // the touch point's marks and frame, which the new point shares
+        std::vector<std::pair<double, double>> points(1);
+        for (std::size_t at = saved.find("\nPoint#", pointsAt); at < arcsAt; at = saved.find("\nPoint#", at + 1)) {
+            const std::size_t value = saved.find('=', at) + 1, x = saved.find(' ', value) + 1, y = saved.find(' ', x) + 1;
+            highestId = std::max(highestId, std::stoi(saved.substr(value)));
+            points.emplace_back(std::stod(saved.substr(x)), std::stod(saved.substr(y)));
+            if (std::hypot(points.back().first - 3.8, points.back().second - 1) < 1e-6) {
+                touch = int(points.size()) - 1;
+                const std::size_t marks = saved.find(' ', y) + 1;
+                tail = saved.substr(marks, saved.find('\n', marks) - marks);
+            }
+        }
+        ASSERT_EQ(int(points.size()) - 1, count);
+        ASSERT_NE(touch, 0);
+        // The new point, after the last one.
+        char record[128];
+        std::snprintf(record, sizeof record, "Point#%d=%d %.10f %.10f %s\n", count + 1, highestId + 1,
+                      3.5 + 0.3 * std::cos(along / 0.3), 1 + 0.3 * std::sin(along / 0.3), tail.c_str());
+        // The inner circle's arcs (their middle points on it) end on it instead.
+        int moved = 0;
+        std::string arcs = saved.substr(arcsAt, arcsEnd - arcsAt);
+        for (std::size_t at = arcs.find("\nArc#"); at != std::string::npos; at = arcs.find("\nArc#", at + 1)) {
+            const std::size_t value = arcs.find('=', at) + 1, line = arcs.find('\n', at + 1);
+            std::istringstream fields(arcs.substr(value, line - value));
+            int id = 0, start = 0, middle = 0, end = 0;
+            fields >> id >> start >> middle >> end;
+            std::string rest;
+            std::getline(fields, rest);
+            const auto [mx, my] = points[std::size_t(middle)];
+            if (std::fabs(std::hypot(mx - 3.5, my - 1) - 0.3) > 1e-4) continue;
+            if (start == touch) start = count + 1, ++moved;
+            if (end == touch) end = count + 1, ++moved;
+            arcs.replace(value, line - value,
+                         std::to_string(id) + " " + std::to_string(start) + " " + std::to_string(middle) + " " +
+                             std::to_string(end) + rest);
+        }
+        ASSERT_GE(moved, 1);
+        saved.replace(arcsAt, arcsEnd - arcsAt, arcs);
+        saved.insert(saved.find("Number of lines=", pointsAt), record);
+        saved.replace(pointsAt, saved.find('\n', pointsAt) - pointsAt, "Number of points=" + std::to_string(count + 1));
+        {
+            std::FILE *file = std::fopen(name.c_str(), "wb");
+            ASSERT_NE(file, nullptr);
+            std::fwrite(saved.data(), 1, saved.size(), file);
+            std::fclose(file);
+        }
+        dialogs.answer = MrNo;
+        messages.boxes.clear();
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(name)));
+        editor = ShowPage(window, 1, "FormGeomMain");
+        ASSERT_NE(editor, nullptr);
+
+        const std::string join = Check();
+        EXPECT_NE(join.find("meet at too sharp an angle to be meshed"), std::string::npos) << join;
+        EXPECT_NE(join.find("into one point with \"Merge All Points in the Rectangle\""), std::string::npos) << join;
+        // The tool, clicked on the touch: the two points there become one.
+        {
+            QWidget *drawing = EditorPageByClick(editor, 0);
+            const DrawingView view(editor, drawing);
+            Press(editor, "SpeedButtonLinkRect");
+            const QPoint p = view.At(3.8, 1);
+            SendMouse(drawing, QEvent::MouseMove, p, Qt::NoButton);
+            SendMouse(drawing, QEvent::MouseButtonPress, p, Qt::LeftButton);
+            SendMouse(drawing, QEvent::MouseButtonRelease, p, Qt::NoButton);
+            QApplication::processEvents();
+            ASSERT_NO_FATAL_FAILURE(FocusOn(&window, drawing));
+            KeyToFocus(Qt::Key_Escape);
+        }
+        const std::string cusp = Check();
+        EXPECT_NE(cusp.find("nearer their common point"), std::string::npos) << cusp;
+        EXPECT_EQ(cusp.find("closes no contour"), std::string::npos) << cusp;
+        // The usual cure: the outer circle split again a quarter turn either side.
+        messages.boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(SplitWithTheTool(row.cures[1].splits));
+        ASSERT_NO_FATAL_FAILURE(SplitWithTheTool(row.cures[2].splits));
+        const std::string passed = Check();
+        ASSERT_EQ(passed.rfind("These blocks have no grid: ", 0), 0u) << passed;
+
+        QWidget *blocks = EditorPageByClick(editor, 1);
+        const DrawingView blocksView(editor, blocks);
+        PickItem(editor, "ListBoxMaterials", QStringLiteral("Silicone"));
+        for (const auto &[x, y] : row.silicone) blocksView.Click(x, y);
+        Press(editor, "BitBtnApplyMaterials");
+        PickItem(editor, "ListBoxMaterials", QStringLiteral("PMMA"));
+        for (const auto &[x, y] : row.pmma) blocksView.Click(x, y);
+        Press(editor, "BitBtnApplyMaterials");
+        EXPECT_EQ(GiveIntervals("RadioButtonEdgesEmpty", "SpeedButtonNParts5"), std::vector<std::string>{});
+        // Saved and run; the tool kept the point nearer the click, so one point
+        // is left within the zero of the touch and none beside it.
+        Row joined = row;
+        joined.cures.clear();
+        ASSERT_NO_FATAL_FAILURE(SaveCheckAndRun(joined));
+        int on = 0, beside = 0;
+        for (const auto &[x, y] : SavedPoints(ReadFile(name))) {
+            const double d = std::hypot(x - 3.8, y - 1);
+            on += d < 1e-3;
+            beside += d >= 1e-3 && d < 0.05;
+        }
+        EXPECT_EQ(on, 1);
+        EXPECT_EQ(beside, 0);
+    }
+}
+
+// A ball in a ball whose circles are typed as two arcs each, split 1.5 or 10 µm
+// round from their touch (the two split points one within the zero). 10 µm:
+// Check names the touch, and one click of the split tool there cuts both arcs
+// on it, not at the split point beside it. 1.5 µm, nearer than a split may cut:
+// Check names the shift that takes their common end onto the touch, done with
+// "Move Selected Objects by Explicit Shift". The cures followed, the lamp
+// meshes, saves and runs.
+TEST_F(ZeroAngle, ABallInABallSplitBesideItsTouchIsCuredOnIt) {
+    for (const double along : {0.01, 0.0015}) {
+        SCOPED_TRACE(along);
+        ASSERT_NO_FATAL_FAILURE(BallInABallSplitBesideItsTouch(along));
+    }
+}
+
+void ZeroAngle::BallInABallSplitBesideItsTouch(double along) {
+    const Row &row = Rows()[3];
+    ASSERT_NO_FATAL_FAILURE(OpenCopy());
+    for (std::size_t i = 0; i < 4; ++i) ASSERT_NO_FATAL_FAILURE(TypeNewObject(row.objects[i]));
+    const double degrees = 180 / 3.14159265358979323846;
+    std::vector<std::string> arcs;
+    for (const auto &[xc, r] : {std::pair{3.2, 0.6}, std::pair{3.5, 0.3}}) {
+        const double from = along / r * degrees;
+        for (const double a1 : {from, from + 180})
+            arcs.push_back("Xc=" + Typed(xc) + " Yc=1 R=" + Typed(r) + " A1=" + Typed(a1) + " A2=" + Typed(a1 + 180));
+    }
+    for (const std::string &arc : arcs) ASSERT_NO_FATAL_FAILURE(TypeNewObject({"Arc", arc.c_str()}));
+    const std::string touch = Check();
+    QWidget *drawing = EditorPageByClick(editor, 0);
+    if (along > 0.005) {
+        EXPECT_NE(touch.find(" where they meet."), std::string::npos) << touch;
+        messages.boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(SplitWithTheTool({{3.8, 1}}, QPoint(0, 0)));
+        const QString note = Find<QLabel>(editor, "PanelStatus")->text();
+        EXPECT_EQ(note.indexOf(QStringLiteral("Nothing split")), -1) << note.toStdString();
+    } else {
+        const std::size_t by = touch.find("move it onto where they meet by dX="), dy = touch.find(" dY=", by);
+        ASSERT_NE(dy, std::string::npos) << touch;
+        EXPECT_NE(touch.find("\"Move Selected Objects by Explicit Shift\""), std::string::npos) << touch;
+        const std::string dX = touch.substr(by + 35, dy - by - 35), dY = touch.substr(dy + 4, touch.find(' ', dy + 4) - dy - 4);
+        // Onto the touch, straight down.
+        EXPECT_NEAR(std::stod(dY), -along, 1e-5) << touch;
+        EXPECT_NEAR(std::stod(dX), 0, 1e-5) << touch;
+        // Their common end picked alone, then shifted as the cure says.
+        const DrawingView view(editor, drawing);
+        const double y = 1 + along;
+        ASSERT_NO_FATAL_FAILURE(FocusOn(&window, drawing));
+        KeyToFocus(Qt::Key_Space);
+        const QPoint at = view.At(3.8, y);
+        const std::string shown = "Y=" + QString::number(y, 'f', 4).toStdString();
+        ASSERT_NO_FATAL_FAILURE(HoverPoint(editor, drawing, at, shown.c_str()));
+        SendMouse(drawing, QEvent::MouseButtonPress, at, Qt::LeftButton);
+        SendMouse(drawing, QEvent::MouseButtonRelease, at, Qt::NoButton);
+        QApplication::processEvents();
+        WhenModal([&](QWidget *box) {
+            TypeInto(box, "EditDx", QString::fromStdString(dX));
+            TypeInto(box, "EditDy", QString::fromStdString(dY));
+            QTest::mouseClick(Find<QPushButton>(box, "BitBtnOk"), Qt::LeftButton);
+        });
+        Press(editor, "SpeedButtonMoveDxDy");
+        ASSERT_NO_FATAL_FAILURE(ActivateWindow(&window));
+    }
+    const std::string cusp = Check();
+    EXPECT_EQ(cusp.find(" where they meet."), std::string::npos) << cusp;
+    EXPECT_NE(cusp.find("nearer their common point"), std::string::npos) << cusp;
+    // The usual cure for the crescent's horns.
+    messages.boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(SplitWithTheTool(row.cures[1].splits));
+    ASSERT_NO_FATAL_FAILURE(SplitWithTheTool(row.cures[2].splits));
+    const std::vector<std::string> passed = CheckAll();
+    ASSERT_FALSE(passed.empty());
+    ASSERT_EQ(passed.front().rfind("These blocks have no grid: ", 0), 0u) << testing::PrintToString(passed);
+
+    QWidget *blocks = EditorPageByClick(editor, 1);
+    const DrawingView blocksView(editor, blocks);
+    PickItem(editor, "ListBoxMaterials", QStringLiteral("Silicone"));
+    for (const auto &[x, y] : row.silicone) blocksView.Click(x, y);
+    Press(editor, "BitBtnApplyMaterials");
+    PickItem(editor, "ListBoxMaterials", QStringLiteral("PMMA"));
+    for (const auto &[x, y] : row.pmma) blocksView.Click(x, y);
+    Press(editor, "BitBtnApplyMaterials");
+    EXPECT_EQ(GiveIntervals("RadioButtonEdgesEmpty", "SpeedButtonNParts5"), std::vector<std::string>{});
+    Row split = row;
+    split.cures.clear();
+    ASSERT_NO_FATAL_FAILURE(SaveCheckAndRun(split));
+    // A point on the touch itself.
+    int on = 0;
+    for (const auto &[x, y] : SavedPoints(ReadFile(window.FileName().toStdString())))
+        on += std::hypot(x - 3.8, y - 1) < 1e-4;
+    EXPECT_EQ(on, 1);
 }

@@ -137,8 +137,20 @@ void FollowCure(DwgComplete &d, const DrawingFinding &f) {
             int n = 0;
             d.FindNearestPoint(n, d.GeomZero, float(step.X), float(step.Y));
             ASSERT_NE(n, 0);
-            d.Points[n].X = float(step.ToX);
-            d.Points[n].Y = float(step.ToY);
+            int onto = 0;
+            for (int i = 1; i <= d.PointCount && onto == 0; ++i)
+                if (i != n && d.Points[i].X == float(step.ToX) && d.Points[i].Y == float(step.ToY)) onto = i;
+            if (onto == 0) {
+                d.Points[n].X = float(step.ToX);
+                d.Points[n].Y = float(step.ToY);
+                break;
+            }
+            // Onto another end: merged, as "Merge All Points in the Rectangle"
+            // clicked there keeps the point nearest the click.
+            IncludeMark(d.Points[onto].Flags, Of::Selected);
+            IncludeMark(d.Points[n].Flags, Of::Selected);
+            d.SelectedPoints = QString::number(onto);
+            d.MergeSelectedPoints();
             break;
         }
         case CureAction::Move:
@@ -377,6 +389,34 @@ TEST_F(DrawingFindingTest, EachRefusalNamesACureThatEndsInAPassingDrawing) {
              return line + " is no larger than twice the drawing's zero (0.001): draw it larger or delete it.";
          },
          {}},
+        // A lens on a board's top whose arc or polyline ends on a point of its own
+        // a third of a zero beside the top's split point: the two are joined first.
+        {"an arc ending beside a line's end",
+         [](double zero) {
+             return Join(Lines({{0, 0}, {0.5, 0}, {0.8, 0}, {2, 0}, {2, -1}, {0, -1}}),
+                         {{'A', {{0.5 + zero / 3, 0}, {0.65, 0.05}, {0.8, 0}}}});
+         },
+         "Objects out of contours found.", FindingKind::Crossing,
+         [](const std::vector<QString> &n) {
+             QString first = n[0];
+             first[0] = first[0].toUpper();
+             return first + " and " + n[6] + " end beside each other: join the ends of " + n[0] + " and " + n[6] +
+                    " there into one point with \"Merge All Points in the Rectangle\", then check again.";
+         },
+         {0.0102, 2}},
+        {"a polyline ending beside a line's end",
+         [](double zero) {
+             return Join(Lines({{0, 0}, {0.5, 0}, {0.8, 0}, {2, 0}, {2, -1}, {0, -1}}),
+                         {{'S', {{0.5 + zero / 3, 0}, {0.65, 0.05}, {0.8, 0}}}});
+         },
+         "Objects out of contours found.", FindingKind::Crossing,
+         [](const std::vector<QString> &n) {
+             QString first = n[0];
+             first[0] = first[0].toUpper();
+             return first + " and " + n[6] + " end beside each other: join the ends of " + n[0] + " and " + n[6] +
+                    " there into one point with \"Merge All Points in the Rectangle\", then check again.";
+         },
+         {0.0075, 2}},
     };
     for (const Refusal &row : rows)
         for (double angle : {0.0, 30.0, 90.0, 200.0})

@@ -363,7 +363,8 @@ class RegionCheck {
         if (doc.LastFindings().empty()) return "Check gave no finding";
         const DrawingFinding finding = doc.LastFindings().front();
         if (finding.Steps.empty()) return "it gives no step the editor can do";
-        for (const CureStep &step : finding.Steps) {
+        for (std::size_t k = 0; k < finding.Steps.size(); ++k) {
+            const CureStep &step = finding.Steps[k];
             if (std::getenv("LUCIDRA_REGION_TRACE"))
                 std::printf("  cure \"%s\": step %d on Id=%d at (%.9g, %.9g) to (%.9g, %.9g)\n",
                             Text(finding.Cure).c_str(), int(step.Action), int(step.Id), step.X, step.Y,
@@ -372,15 +373,40 @@ class RegionCheck {
             doc.UnselectAll(false);
             switch (step.Action) {
             case CureAction::Split:
+                // One click of the split tool cuts every object through the point
+                // there: the objects the next steps split at that point too.
                 doc.SelectById('Y', step.Id);
+                while (k + 1 < finding.Steps.size() && finding.Steps[k + 1].Action == CureAction::Split &&
+                       finding.Steps[k + 1].X == step.X && finding.Steps[k + 1].Y == step.Y)
+                    doc.SelectById('Y', finding.Steps[++k].Id);
                 doc.SplitAtPoint(0, error, float(step.X), float(step.Y));
                 break;
             case CureAction::MoveEnd: {
-                int n = 0;
-                doc.FindNearestPoint(n, doc.GeomZero, float(step.X), float(step.Y));
+                // The object's own end at the step's point.
+                int n = 0, a = 0, b = 0;
+                doc.GetOrientedEnds(step.Id, a, b);
+                for (const int end : {a, b})
+                    if (end != 0 && doc.Points[std::size_t(end)].X == float(step.X) &&
+                        doc.Points[std::size_t(end)].Y == float(step.Y))
+                        n = end;
+                if (n == 0) doc.FindNearestPoint(n, doc.GeomZero, float(step.X), float(step.Y));
                 if (n == 0) return "no end of Id=" + std::to_string(step.Id) + " at the step's point";
-                doc.Points[std::size_t(n)].X = float(step.ToX);
-                doc.Points[std::size_t(n)].Y = float(step.ToY);
+                int onto = 0;
+                for (int i = 1; i <= doc.PointCount && onto == 0; ++i)
+                    if (i != n && doc.Points[std::size_t(i)].X == float(step.ToX) &&
+                        doc.Points[std::size_t(i)].Y == float(step.ToY))
+                        onto = i;
+                if (onto != 0) {
+                    // Onto another end: the two are merged, as "Merge All Points in
+                    // the Rectangle" does where the user clicks at that end.
+                    IncludeMark(doc.Points[std::size_t(onto)].Flags, Of::Selected);
+                    IncludeMark(doc.Points[std::size_t(n)].Flags, Of::Selected);
+                    doc.SelectedPoints = QString::number(onto);
+                    doc.MergeSelectedPoints();
+                } else {
+                    doc.Points[std::size_t(n)].X = float(step.ToX);
+                    doc.Points[std::size_t(n)].Y = float(step.ToY);
+                }
                 edited = true;
                 break;
             }
@@ -742,6 +768,46 @@ TEST(RegionSharpCorners, AreRefusedExactlyWhenTheGeneratorRefusesThem) {
     }
 }
 
+// The thin lens of a wedge, its arc ending on its own point beside the line's
+// end, 0.3 or 0.8 zeros off along the line or across it (a hand edit): the
+// first cure joins the two ends into one point, and the cures followed end in
+// a pass whose blocks mesh, never in "closes no contour".
+TEST(RegionSharpCorners, AnArcEndingBesideTheLinesEndIsJoinedFirst) {
+    const double zero = region_drawings::GeomZero, c = 0.5, side = c + 0.5;
+    struct Offset {
+        double along, across;  // zeros
+    };
+    for (const Offset o : {Offset{0.3, 0}, Offset{-0.8, 0}, Offset{0, 0.3}, Offset{0.5, -0.6}})
+        for (const bool start : {true, false}) {
+            Drawing drawing;
+            drawing.family = "wedge with two ends";
+            drawing.items = {L(-side, -0.25, side, -0.25), L(side, -0.25, side, 0), L(side, 0, c, 0), L(c, 0, -c, 0),
+                             L(-c, 0, -side, 0),           L(-side, 0, -side, -0.25), L(side, 0, side, 0.5),
+                             L(side, 0.5, -side, 0.5),     L(-side, 0.5, -side, 0), A(-c, 0, 0, 0.0045, c, 0)};
+            drawing.extent = side;
+            RegionCheck check(drawing);
+            QString first;
+            check.handEdit = [&](DwgComplete &doc) {
+                // The arc gets a point of its own there.
+                const double x = (start ? -c : c) + o.along * zero, y = o.across * zero;
+                QString error;
+                doc.AddPoint(error, float(x), float(-y));
+                ASSERT_TRUE(error.isEmpty()) << Text(error);
+                ArcRecType &arc = doc.Arcs[std::size_t(doc.ArcCount)];
+                (start ? arc.StartPoint : arc.EndPoint) = std::uint16_t(doc.PointCount);
+                doc.CountPointUse();
+                const DrawingFindings found = doc.CheckDrawing();
+                first = found.empty() ? QString() : found.front().Cure;
+            };
+            const auto v = check.VerdictAndMesh();
+            SCOPED_TRACE(testing::Message() << "the arc's " << (start ? "start" : "end") << " " << o.along
+                                            << " zeros along, " << o.across << " across: " << Text(first));
+            EXPECT_TRUE(first.contains(QStringLiteral("into one point with \"Merge All Points in the Rectangle\"")));
+            EXPECT_TRUE(v.message.isEmpty()) << Text(v.message);
+            EXPECT_EQ(v.meshed, "");
+        }
+}
+
 // Crescents between a ball and a ball inside it touching at P, both split at P
 // and at points on either side of it, so that the inner arcs leaving P sweep
 // beta and the outer ones alpha: with even nodes the generator meshes the
@@ -891,6 +957,10 @@ TEST(RegionCusps, ABallInABallSplitAtAPointOfEachCircleMeshesWhereverCheckPasses
                                                     << d2 << (byHand ? ", moved by hand" : ", typed") << ", "
                                                     << v.cureSteps << " cure(s) followed");
                     EXPECT_EQ(v.meshed, "") << "Check passed it";
+                    // The cures lead somewhere: a pass, or the drawing told too small.
+                    EXPECT_TRUE(v.message.isEmpty() ||
+                                v.message.startsWith(QStringLiteral("Objects smaller than the drawing's zero found.")))
+                        << Text(v.message);
                     if (std::getenv("LUCIDRA_REGION_TRACE"))
                         std::printf("%d cures: %s\n", v.cureSteps, Text(v.message).c_str());
                     passed += v.message.isEmpty();

@@ -473,11 +473,17 @@ std::u16string TSolver::CheckHeterostructures() {
     if (const std::u16string cut = CutDie(ledType); !cut.empty())
         return cut;
     // A die whose LED type %LED does not hold would drop out of the count below.
+    // A block %LedLinking names no die of may hold another material: it is no die.
+    const auto linked = [this](int blockId) {
+        for (int d = 1; d <= dice.Count(); ++d)
+            if (dice.Die(d).id == blockId) return true;
+        return false;
+    };
     std::vector<std::string> types;
     for (const std::u16string &type : ledTypeNames) types.push_back(platform::Utf16ToUtf8(type));
     for (int b = 1; b <= diceGrid.NBlocks(); ++b) {
         const TGridBlock &block = diceGrid.Block(b);
-        if (ledType[Ix(b)] >= 0) continue;
+        if (ledType[Ix(b)] >= 0 || !linked(block.blockId)) continue;
         if (const std::string refusal = platform::UnheldMaterialRefusal(
                 platform::Utf16ToUtf8(block.material), platform::Utf16ToUtf8(block.name), block.blockId,
                 platform::Utf16ToUtf8(block.materialSection), block.materialLine, types, true);

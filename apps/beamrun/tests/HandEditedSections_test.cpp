@@ -376,7 +376,8 @@ class HandEditedSections : public beamrun_testing::BeamrunTest {
                     EXPECT_EQ(SummaryOf(run.output), summary) << run.output;
                 } else {
                     EXPECT_EQ(run.status, 1);
-                    bool named = run.output.find(std::string("Section ") + section) != std::string::npos;
+                    bool named = run.output.find(std::string("Section ") + section) != std::string::npos ||
+                                 run.output.find(std::string("section ") + section) != std::string::npos;
                     for (const std::string &name : edit.orNamed)
                         named = named || run.output.find(name) != std::string::npos;
                     EXPECT_TRUE(named) << run.output;

@@ -848,6 +848,12 @@ bool Hub::CheckData() {
         setRadius(0);
     if (!diceHold)
         return false;
+    // The dice drawn against the die list the save writes, as the run reads both.
+    auto linking = Library(Electric).Entry<ElGetLinkingRefusalFn>("ElGetLinkingRefusal");
+    if (const char16_t *text = linking ? linking() : nullptr; text && *text) {
+        Message(Utf8(std::u16string(text, platform::Utf16Length(text))));
+        return false;
+    }
     auto phosphors = Library(Glowmix).Entry<LmCheckDataFn>("LmCheckData");
     return !phosphors || phosphors() != 0;
 }

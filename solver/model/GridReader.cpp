@@ -9,6 +9,7 @@
 #include "phosphor/services/SectionReader.h"
 #include "phosphor/services/Wstring.h"
 #include "platform/BlockMaterial.h"
+#include "platform/DiceDrawing.h"
 #include "platform/DrawingParameters.h"
 #include "platform/GridBody.h"
 #include "platform/SectionText.h"
@@ -194,8 +195,7 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
             // The writer trims the tag: blanks around it are a hand edit's.
             Block(k).material = TrimmedText(RestOfLineText(in));
         } else if (token == "#NAME") {
-            std::u16string name = RestOfLineText(in);
-            Block(k).name = name == u"-" ? u"No Name" : name;
+            Block(k).name = platform::DieNameAsRead(RestOfLineText(in));
         } else if (token == "#FEATURES") {
             std::string features;
             in.ReadToken(features);

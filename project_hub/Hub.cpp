@@ -921,7 +921,12 @@ int Hub::GetNChangesActiveGeometry() {
 
 bool Hub::SaveActiveGeometry(const std::u16string &file) {
     auto save = Library(Rotashape).Entry<GmSaveToFileFn>("GmSaveToFile");
-    return save && save(file.c_str(), u"%ActiveGeometry") == 1;
+    // A dump for the Circuit page or Check is no save of the project: the
+    // grids the project file holds stay as they were.
+    Call<GmHoldFileFn>(Rotashape, "GmHoldFile");
+    const bool saved = save && save(file.c_str(), u"%ActiveGeometry") == 1;
+    Call<GmReleaseFileFn>(Rotashape, "GmReleaseFile", 1);
+    return saved;
 }
 
 bool Hub::SaveFunctAndLED(const std::u16string &file) {

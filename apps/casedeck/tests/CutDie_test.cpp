@@ -325,8 +325,10 @@ TEST_F(CutDie, CheckCircuitPageAndRunsSayIt) {
 // file byte for byte; Save writes it without them, and the run is not begun.
 TEST_F(CutDie, RunAsksBeforeItsSaveDropsTheGrids) {
     ASSERT_NO_FATAL_FAILURE(CutWithoutGrids());
-    // Cured, so that Check leaves only the blocks without a grid to the run.
+    // Cured, and the new die taken by the Circuit page, so that Check leaves
+    // only the blocks without a grid to the run.
     ASSERT_NO_FATAL_FAILURE(RenameTheUpperHalf("Die 2"));
+    ASSERT_EQ(CircuitDice().size(), 2u);
     const std::string before = ReadFile(project);
     QWidget *page = SolverPage();
     const std::string saveFirst = "Save the project before the run?";
@@ -543,7 +545,7 @@ TEST_F(CutDie, WithoutACircleCheckAndBeamrunAgree) {
         ASSERT_NO_FATAL_FAILURE(CutAndSave(row.lines, row.ends, saved, false));
 
         // Check names the cut with every piece and its cure.
-        boxes = Check();
+        std::vector<std::string> boxes = Check();
         ASSERT_EQ(boxes.size(), 1u) << testing::PrintToString(boxes);
         const std::string said = boxes[0];
         EXPECT_EQ(said.rfind(std::string("Die \"Die 1\" is cut into ") + row.pieces, 0), 0u) << said;

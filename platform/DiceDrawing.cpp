@@ -1,5 +1,7 @@
 #include "platform/DiceDrawing.h"
 
+#include "platform/Utf16.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -42,6 +44,27 @@ std::u16string DieNameAsRead(const std::u16string &name) {
     while (last > first && blank(name[last - 1])) --last;
     const std::u16string trimmed = name.substr(first, last - first);
     return trimmed.empty() || trimmed == u"-" ? u"No Name" : trimmed;
+}
+
+std::optional<std::u16string> DrawingName(std::string_view description) {
+    // The drawing's own reader finds a tag after a ';' or at the start.
+    for (std::size_t at = 0; at <= description.size();) {
+        const std::size_t end = std::min(description.find(';', at), description.size());
+        const std::string_view pair = description.substr(at, end - at);
+        if (pair.substr(0, 3) == "$N=") return DieNameAsRead(Utf8ToUtf16(pair.substr(3)));
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
+std::u16string NameDisagreement(int blockId, const std::u16string &name, int nameLine, const std::u16string &drawing,
+                                std::u16string_view section) {
+    const std::u16string read = DieNameAsRead(name), meant = DieNameAsRead(drawing);
+    if (read == meant) return u"";
+    const std::u16string drawingSection(section);
+    return u"Section %BLOCKS, line " + Number(nameLine) + u": #NAME gives block " + Number(blockId) + u" \"" + read +
+           u"\", the drawing (" + drawingSection + u") \"" + meant + u"\"; " + drawingSection +
+           u" is taken over %BLOCKS, and the next save writes the drawing's name here.";
 }
 
 std::u16string PiecesText(const std::vector<int> &ids) {

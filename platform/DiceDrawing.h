@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -11,6 +13,19 @@ namespace platform {
 
 // A die's name as the run reads it: trimmed, "-" and "" read as "No Name".
 std::u16string DieNameAsRead(const std::u16string &name);
+
+// A block's name has two copies: the "$N" tag of its description in the
+// drawing and the "#NAME" tag of "%BLOCKS". The drawing's is the project's,
+// as for the material: the save writes "#NAME" from it, and the run takes it.
+
+// The "$N" value of a block's description (UTF-8) as the run reads a name;
+// nothing when the tag is missing.
+std::optional<std::u16string> DrawingName(std::string_view description);
+
+// The warning when a "#NAME" (on line nameLine of "%BLOCKS") disagrees with the
+// drawing's name of block blockId, as the run reads both; "" when they agree.
+std::u16string NameDisagreement(int blockId, const std::u16string &name, int nameLine, const std::u16string &drawing,
+                                std::u16string_view section);
 
 // One block of the dice drawing: its ID, its name ("#NAME" / "$N"), whether it
 // is a die (it has an LED type) and the IDs of its edges.

@@ -170,6 +170,7 @@ class TGridBlock {
     std::u16string material = u"-";
     int materialLine = 0;  // of its "#WHAT" line in the file, for messages
     std::u16string name;
+    int nameLine = 0;  // of its "#NAME" line
     std::uint8_t rectangles = 0;
     int extraCapacity = 0;
     int nodeOffset = 0;

@@ -195,6 +195,8 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
             // The writer trims the tag: blanks around it are a hand edit's.
             Block(k).material = TrimmedText(RestOfLineText(in));
         } else if (token == "#NAME") {
+            Block(k).nameLine = platform::LineNumberAt(
+                source.Text(), static_cast<std::size_t>(blocksBody.body.data() - source.Text().data()) + in.Position());
             Block(k).name = platform::DieNameAsRead(RestOfLineText(in));
         } else if (token == "#FEATURES") {
             std::string features;
@@ -288,6 +290,23 @@ std::u16string TGrid::ReadParameterSections(std::string_view file, std::string_v
                 if (warning.empty()) break;
                 SendMessageText((u"Warning: " + platform::Utf8ToUtf16(warning)).c_str());
                 block.material = material.empty() ? u"-" : platform::Utf8ToUtf16(material);
+                break;
+            }
+        }
+    // A block's name likewise: the drawing's "$N" where a hand edit of "#NAME" disagrees.
+    if (found)
+        for (int b = 1; b <= NBlocks(); ++b) {
+            TGridBlock &block = Block(b);
+            for (const platform::DrawingParameterTable::Holder &holder : blockCopy.holders) {
+                if (holder.id != block.blockId) continue;
+                const std::optional<std::u16string> name = platform::DrawingName(holder.description);
+                if (!name) break;
+                const std::u16string warning = platform::NameDisagreement(
+                    block.blockId, block.name, block.nameLine, *name, platform::Utf8ToUtf16(drawing));
+                if (!warning.empty()) {
+                    SendMessageText((u"Warning: " + warning).c_str());
+                    block.name = *name;
+                }
                 break;
             }
         }

@@ -631,6 +631,43 @@ TEST_F(CutDie, WithoutACircleCheckAndBeamrunAgree) {
         EXPECT_NE(dice[1].find("\"Die 2\""), std::string::npos) << dice[1];
         EXPECT_EQ(Check(), std::vector<std::string>{});
         EXPECT_EQ(window.statusBar()->currentMessage().toStdString(), "The project passed the check.");
+        messages.boxes.clear();
+        ASSERT_TRUE(window.SaveProject());
+
+        // "#NAME" edited by hand apart from the drawing's name: the window and
+        // beamrun both say so with its line and take the drawing's; a trailing
+        // blank is the same name to both.
+        const std::string text = ReadFile(saved);
+        const std::size_t at = text.find("#NAME Die 2");
+        ASSERT_NE(at, std::string::npos);
+        const std::string line = std::to_string(1 + Count(text.substr(0, at), "\n"));
+        for (const auto &[edit, said] : std::vector<std::pair<std::string, std::string>>{
+                 {"#NAME Die 3", "Section %BLOCKS, line " + line + ": #NAME gives block 3 \"Die 3\", the drawing "
+                                 "(%ActiveGeometry) \"Die 2\"; %ActiveGeometry is taken over %BLOCKS, and the next "
+                                 "save writes the drawing's name here."},
+                 {"#NAME Die 2 ", ""}}) {
+            SCOPED_TRACE(edit);
+            const std::string edited = folder.File("hand named.kvr");
+            beamrun_testing::WriteText(edited, ReplacedOnce(text, "#NAME Die 2", edit));
+            messages.boxes.clear();
+            ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(edited)));
+            std::string opened;
+            for (const std::string &box : messages.boxes)
+                opened += box + "\n";
+            if (said.empty())
+                EXPECT_EQ(opened.find("#NAME"), std::string::npos) << opened;
+            else
+                EXPECT_NE(opened.find(said), std::string::npos) << opened;
+            EXPECT_EQ(Check(), std::vector<std::string>{});
+            const beamrun_testing::Run run =
+                beamrun_testing::RunBeamrun({"--no-progress", "--Nray=2000", "--Nmesh=10", edited});
+            EXPECT_EQ(run.status, 0) << run.output;
+            if (said.empty())
+                EXPECT_EQ(run.output.find("#NAME"), std::string::npos) << run.output;
+            else
+                EXPECT_NE(run.output.find("Warning: " + said), std::string::npos) << run.output;
+            EXPECT_EQ(run.output.find("Differnent name"), std::string::npos) << run.output;
+        }
     }
 }
 

@@ -123,7 +123,8 @@ std::u16string DiceLinkingRefusal(const std::vector<LinkedDie> &drawn, const std
         const auto line = entry(die.id);
         if (line != linking.end() && (!circuitDrive || line->linked)) continue;
         const std::u16string name = u"\"" + DieNameAsRead(die.name) + u"\"";
-        cure = circuitDrive ? u" Link " + name + u" on the Circuit page." : u" Give " + name + u" its current on the Circuit page.";
+        cure = circuitDrive ? u" Link " + name + u" on the Circuit page."
+                            : u" Give " + name + u" its current on the Circuit page.";
         break;
     }
     const int k = int(drawn.size()), m = int(linking.size()), c = circuitDrive ? circuitLeds : m;

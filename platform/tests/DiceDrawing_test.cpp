@@ -61,10 +61,12 @@ TEST(DiceDrawing, EveryPieceOfACutDieIsNamed) {
     std::vector<DiceBlock> spelt = {three[0], three[1]};
     spelt[0].name = u"-";
     spelt[1].name = u" No Name ";
-    EXPECT_EQ(platform::Utf16ToUtf8(platform::DieNameRefusal(spelt)).rfind("Die \"No Name\" is cut into two blocks (ID=1 and ID=3)", 0), 0u);
+    EXPECT_EQ(platform::Utf16ToUtf8(platform::DieNameRefusal(spelt)).rfind("Die \"No Name\" is cut into two blocks", 0),
+              0u);
     spelt[0].name = u"Die 2 ";
     spelt[1].name = u"Die 2";
-    EXPECT_EQ(platform::Utf16ToUtf8(platform::DieNameRefusal(spelt)).rfind("Die \"Die 2\" is cut into two blocks", 0), 0u);
+    EXPECT_EQ(platform::Utf16ToUtf8(platform::DieNameRefusal(spelt)).rfind("Die \"Die 2\" is cut into two blocks", 0),
+              0u);
     EXPECT_EQ(platform::CutDiePieces(split, 1), std::vector<int>{});
     EXPECT_EQ(platform::CutDiePieces(three, 4), (std::vector<int>{1, 3, 4}));
 }

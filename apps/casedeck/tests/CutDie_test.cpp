@@ -519,6 +519,10 @@ TEST_F(CutDie, SolverPageAndBeamrunRunTheSavedSettings) {
 // beamrun on the saved file refuses it in the same words. A vertical cut
 // cured by naming its right half: the pieces' outline then leaves the
 // heterostructure's circle, and Check and beamrun both say so with the cure.
+// Then, a fault a row: halves named "-" and "No Name" (one name to the run);
+// the cure inside the circle before the Circuit page takes the new die; and
+// "#NAME" edited by hand apart from the drawing. Each through Check, the Dice
+// page's own Check, the Circuit page, Save and beamrun on the saved file.
 TEST_F(CutDie, WithoutACircleCheckAndBeamrunAgree) {
     struct Row {
         const char *name;

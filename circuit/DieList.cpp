@@ -151,6 +151,25 @@ LinkCheck CheckBeforeLinking(ONet &net, OLedLinc &linc, DiceGeometrySource &dice
     return LinkCheck::Passed;
 }
 
+std::u16string LinkingRefusal(const OLedLinc &linc, const ONet &net, DiceGeometrySource &dice,
+                              const std::u16string &diceFile) {
+    QFile::remove(QString::fromStdU16String(diceFile));
+    OLedLinc drawnList;
+    if (!dice.Save(diceFile) || !ReadBlockList(diceFile, drawnList))
+        return u"";
+    std::vector<platform::LinkedDie> drawn, linking;
+    for (int i = 1; i <= drawnList.Nblock(); ++i)
+        drawn.push_back({drawnList.Block(i).id, drawnList.Block(i).name, false});
+    for (int i = 1; i <= linc.Nblock(); ++i)
+        linking.push_back({linc.Block(i).id, linc.Block(i).name, linc.Block(i).N != 0});
+    // The run counts the LEDs of the diode chains that are linked.
+    int circuitLeds = 0;
+    for (int i = 1; i <= net.NContacts(); ++i)
+        if (net.Contact(i).kind == 3 && net.Contact(i).led)
+            circuitLeds += net.Contact(i).count;
+    return platform::DiceLinkingRefusal(drawn, linking, linc.CurrentSettings == 1, circuitLeds);
+}
+
 std::u16string SharedDieNote(const DwSystem &dw, const OLedLinc &linc, int b) {
     const OBlockLed &die = linc.Block(b);
     const auto curvesOf = [&](int id) {
@@ -164,10 +183,10 @@ std::u16string SharedDieNote(const DwSystem &dw, const OLedLinc &linc, int b) {
         dice.push_back({linc.Block(a).id, linc.Block(a).name, true, curvesOf(linc.Block(a).id)});
     if (const std::vector<int> pieces = platform::CutDiePieces(dice, die.id); !pieces.empty())
         return u" - cut into " + platform::PiecesText(pieces) + u" on the Dice page: one die is one block";
-    if (die.name.empty() || die.name == u"-" || die.name == u"No Name")
+    if (platform::DieNameAsRead(die.name) == u"No Name")
         return u"";
     for (int a = 1; a <= linc.Nblock(); ++a)
-        if (a != b && linc.Block(a).name == die.name)
+        if (a != b && platform::DieNameAsRead(linc.Block(a).name) == platform::DieNameAsRead(die.name))
             return u" - named as block ID=" + ToU16(std::to_string(linc.Block(a).id)) +
                    u": one die name belongs to one block";
     return u"";

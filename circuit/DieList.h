@@ -54,6 +54,13 @@ LinkCheck CheckBeforeLinking(ONet &net, OLedLinc &linc, DiceGeometrySource &dice
                              const std::u16string &diceFile, bool listIsFresh,
                              const std::vector<std::u16string> &ledTypes, const LedIndexByName &indexOf);
 
+// What the run says when the dice of the dice geometry (dumped to diceFile)
+// and the die list of linc disagree: another count, a die not in the list, or
+// (driven by the circuit) a die no LED drives; "" when they agree, or without
+// a dice geometry.
+std::u16string LinkingRefusal(const OLedLinc &linc, const ONet &net, DiceGeometrySource &dice,
+                              const std::u16string &diceFile);
+
 // What Check and the run say of die b of linc when another die of the dice
 // geometry has its name: " - cut into two blocks (ID=1 and ID=9) on the Dice
 // page: one die is one block" where they share an edge (every piece named), " - named as

@@ -36,6 +36,9 @@ using ElReleaseViewFn = void (*)(std::int32_t kept);
 // could not be checked (a run holds the solver, or its period is too long to
 // solve at once): never a pass then.
 using ElGetDriveRefusalFn = const char16_t *(*)();
+// Private, for the host's Check: "" or the run's refusal of the Dice page's
+// dice against the die list as it would be saved, with its cure.
+using ElGetLinkingRefusalFn = const char16_t *(*)();
 // Writes "Electric.txt" into the current folder: 0 written, -1 not.
 using AboutDllFn = std::int32_t (*)();
 

@@ -1,6 +1,7 @@
 #include "circuit/LinkEditing.h"
 
 #include "circuit/WText.h"
+#include "platform/DiceDrawing.h"
 
 #include <cstdio>
 
@@ -19,7 +20,8 @@ bool ValidLed(const OLedLinc &linc, int led) { return led >= 1 && led <= linc.NN
 
 std::u16string BlockEntryText(const OBlockLed &block) {
     std::u16string text = u"\"" + block.ledTypeName + u"\"-";
-    text += block.name == u"-" ? std::u16string(u"<No Name>") : u"\"" + block.name + u"\"";
+    text += platform::DieNameAsRead(block.name) == u"No Name" ? std::u16string(u"<No Name>")
+                                                               : u"\"" + block.name + u"\"";
     text += Printf("(ID %2.1i) = ", block.id);
     if (block.N <= 0)
         return text + u"none;";

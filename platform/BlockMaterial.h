@@ -25,10 +25,14 @@ std::string DrawingMaterial(std::string_view description);
 
 // Each "#WHAT" of the body of "%BLOCKS" (its name on line nameLine of the
 // file) with the block it follows ("#BLOCK_<id>") and its line.
+// Its "#NAME" and line too, when one follows.
 struct BlockWhat {
     int id = 0;
     std::string what;
     int line = 0;
+    bool named = false;
+    std::string name;
+    int nameLine = 0;
 };
 std::vector<BlockWhat> ReadBlockMaterials(std::string_view body, int nameLine);
 

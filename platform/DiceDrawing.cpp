@@ -1,5 +1,7 @@
 #include "platform/DiceDrawing.h"
 
+#include "platform/Utf16.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -13,7 +15,7 @@ std::u16string Number(int n) {
     return std::u16string(text.begin(), text.end());
 }
 
-bool Unnamed(const std::u16string &name) { return name.empty() || name == u"-" || name == u"No Name"; }
+bool Unnamed(const std::u16string &name) { return DieNameAsRead(name) == u"No Name"; }
 
 bool Touch(const DiceBlock &a, const DiceBlock &b) {
     for (const int edge : a.edges)
@@ -26,7 +28,7 @@ std::vector<std::size_t> PiecesOf(const std::vector<DiceBlock> &blocks, std::siz
     std::vector<std::size_t> pieces{start};
     for (std::size_t k = 0; k < pieces.size(); ++k)
         for (std::size_t b = 0; b < blocks.size(); ++b)
-            if (blocks[b].die && blocks[b].name == blocks[start].name &&
+            if (blocks[b].die && DieNameAsRead(blocks[b].name) == DieNameAsRead(blocks[start].name) &&
                 std::find(pieces.begin(), pieces.end(), b) == pieces.end() && Touch(blocks[pieces[k]], blocks[b]))
                 pieces.push_back(b);
     std::sort(pieces.begin(), pieces.end());
@@ -34,6 +36,36 @@ std::vector<std::size_t> PiecesOf(const std::vector<DiceBlock> &blocks, std::siz
 }
 
 }  // namespace
+
+std::u16string DieNameAsRead(const std::u16string &name) {
+    const auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+    std::size_t first = 0, last = name.size();
+    while (first < last && blank(name[first])) ++first;
+    while (last > first && blank(name[last - 1])) --last;
+    const std::u16string trimmed = name.substr(first, last - first);
+    return trimmed.empty() || trimmed == u"-" ? u"No Name" : trimmed;
+}
+
+std::optional<std::u16string> DrawingName(std::string_view description) {
+    // The drawing's own reader finds a tag after a ';' or at the start.
+    for (std::size_t at = 0; at <= description.size();) {
+        const std::size_t end = std::min(description.find(';', at), description.size());
+        const std::string_view pair = description.substr(at, end - at);
+        if (pair.substr(0, 3) == "$N=") return DieNameAsRead(Utf8ToUtf16(pair.substr(3)));
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
+std::u16string NameDisagreement(int blockId, const std::u16string &name, int nameLine, const std::u16string &drawing,
+                                std::u16string_view section) {
+    const std::u16string read = DieNameAsRead(name), meant = DieNameAsRead(drawing);
+    if (read == meant) return u"";
+    const std::u16string drawingSection(section);
+    return u"Section %BLOCKS, line " + Number(nameLine) + u": #NAME gives block " + Number(blockId) + u" \"" + read +
+           u"\", the drawing (" + drawingSection + u") \"" + meant + u"\"; " + drawingSection +
+           u" is taken over %BLOCKS, and the next save writes the drawing's name here.";
+}
 
 std::u16string PiecesText(const std::vector<int> &ids) {
     static const char16_t *const counts[] = {u"two", u"three", u"four", u"five", u"six", u"seven", u"eight", u"nine"};
@@ -61,7 +93,7 @@ std::u16string DieNameRefusal(const std::vector<DiceBlock> &blocks) {
     for (std::size_t b = 0; b < blocks.size(); ++b) {
         const DiceBlock &block = blocks[b];
         if (!block.die) continue;
-        const std::u16string shown = Unnamed(block.name) ? u"No Name" : block.name;
+        const std::u16string shown = DieNameAsRead(block.name);
         if (const std::vector<int> pieces = CutDiePieces(blocks, block.id); !pieces.empty())
             return u"Die \"" + shown + u"\" is cut into " + PiecesText(pieces) +
                    (pieces.size() == 2
@@ -71,12 +103,38 @@ std::u16string DieNameRefusal(const std::vector<DiceBlock> &blocks) {
                           u"name of its own on the Blocks page to make each a die of its own.");
         if (Unnamed(block.name)) continue;
         for (std::size_t a = 0; a < b; ++a)
-            if (blocks[a].die && blocks[a].name == block.name)
+            if (blocks[a].die && DieNameAsRead(blocks[a].name) == shown)
                 return u"Die \"" + shown + u"\" names two blocks (ID=" + Number(blocks[a].id) + u" and ID=" +
                        Number(block.id) +
                        u") on the Dice page: one die name belongs to one block. Give one of them a name of its own "
                        u"on the Blocks page.";
     }
+    return u"";
+}
+
+std::u16string DiceLinkingRefusal(const std::vector<LinkedDie> &drawn, const std::vector<LinkedDie> &linking,
+                                  bool circuitDrive, int circuitLeds) {
+    const auto entry = [&](int id) {
+        return std::find_if(linking.begin(), linking.end(), [&](const LinkedDie &d) { return d.id == id; });
+    };
+    // The die a user mends: the first drawn one the Circuit page does not yet drive.
+    std::u16string cure = u" Show the Circuit page: its die list follows the Dice page.";
+    for (const LinkedDie &die : drawn) {
+        const auto line = entry(die.id);
+        if (line != linking.end() && (!circuitDrive || line->linked)) continue;
+        const std::u16string name = u"\"" + DieNameAsRead(die.name) + u"\"";
+        cure = circuitDrive ? u" Link " + name + u" on the Circuit page."
+                            : u" Give " + name + u" its current on the Circuit page.";
+        break;
+    }
+    const int k = int(drawn.size()), m = int(linking.size()), c = circuitDrive ? circuitLeds : m;
+    if (k != m || m != c)
+        return u"Different number of LEDs in \"Dice\" (" + Number(k != m ? k : m) + u") and \"Circuit\" (" +
+               Number(k != m ? m : c) + u") sheets." + cure;
+    for (const LinkedDie &die : drawn)
+        if (entry(die.id) == linking.end())
+            return u"LED for block ID=" + Number(die.id) + u" not found in circuit. Section %LedLinking holds no block "
+                   u"line with ID=" + Number(die.id) + u", the die's block in section %ActiveGeometry." + cure;
     return u"";
 }
 

@@ -1,13 +1,31 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
 
 // The rules of the dice drawing that the solver's start refuses, shared with
 // the dice page's Check so that both say the same of one drawing.
+
+// A die's name as the run reads it: trimmed, "-" and "" read as "No Name".
+std::u16string DieNameAsRead(const std::u16string &name);
+
+// A block's name has two copies: the "$N" tag of its description in the
+// drawing and the "#NAME" tag of "%BLOCKS". The drawing's is the project's,
+// as for the material: the save writes "#NAME" from it, and the run takes it.
+
+// The "$N" value of a block's description (UTF-8) as the run reads a name;
+// nothing when the tag is missing.
+std::optional<std::u16string> DrawingName(std::string_view description);
+
+// The warning when a "#NAME" (on line nameLine of "%BLOCKS") disagrees with the
+// drawing's name of block blockId, as the run reads both; "" when they agree.
+std::u16string NameDisagreement(int blockId, const std::u16string &name, int nameLine, const std::u16string &drawing,
+                                std::u16string_view section);
 
 // One block of the dice drawing: its ID, its name ("#NAME" / "$N"), whether it
 // is a die (it has an LED type) and the IDs of its edges.
@@ -45,6 +63,21 @@ int NodeOffHeterostructureCircle(const std::vector<std::array<double, 2>> &nodes
 // The radius a check without the lamp takes: the one every node could share
 // when some radius could pass, else the outline's largest; 0 for no nodes.
 double OutlineCircleRadius(const std::vector<std::array<double, 2>> &nodes, std::array<double, 2> centre);
+
+// A die as the run links it: its block ID, its name, and (for a line of
+// "%LedLinking") whether a LED of the circuit drives it.
+struct LinkedDie {
+    int id = 0;
+    std::u16string name;
+    bool linked = false;
+};
+
+// The run's rules between the dice drawing's dice and "%LedLinking": as many
+// dice on both sides (and, driven by the circuit, as many LEDs of the circuit
+// linked: `circuitLeds`), each die's block found there. Returns the run's words
+// without its "Error: " and the cure naming the die; "" when they agree.
+std::u16string DiceLinkingRefusal(const std::vector<LinkedDie> &drawn, const std::vector<LinkedDie> &linking,
+                                  bool circuitDrive, int circuitLeds);
 
 // What a user does about a node off the heterostructure's circle.
 std::u16string HeterostructureCircleCure();

@@ -848,6 +848,12 @@ bool Hub::CheckData() {
         setRadius(0);
     if (!diceHold)
         return false;
+    // The dice drawn against the die list the save writes, as the run reads both.
+    auto linking = Library(Electric).Entry<ElGetLinkingRefusalFn>("ElGetLinkingRefusal");
+    if (const char16_t *text = linking ? linking() : nullptr; text && *text) {
+        Message(Utf8(std::u16string(text, platform::Utf16Length(text))));
+        return false;
+    }
     auto materials = Library(Materials).Entry<MtCheckDataFn>("MtCheckData");
     if (materials && materials() == 0)
         return false;
@@ -921,7 +927,12 @@ int Hub::GetNChangesActiveGeometry() {
 
 bool Hub::SaveActiveGeometry(const std::u16string &file) {
     auto save = Library(Rotashape).Entry<GmSaveToFileFn>("GmSaveToFile");
-    return save && save(file.c_str(), u"%ActiveGeometry") == 1;
+    // A dump for the Circuit page or Check is no save of the project: the
+    // grids the project file holds stay as they were.
+    Call<GmHoldFileFn>(Rotashape, "GmHoldFile");
+    const bool saved = save && save(file.c_str(), u"%ActiveGeometry") == 1;
+    Call<GmReleaseFileFn>(Rotashape, "GmReleaseFile", 1);
+    return saved;
 }
 
 bool Hub::SaveFunctAndLED(const std::u16string &file) {

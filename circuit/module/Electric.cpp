@@ -1,5 +1,6 @@
 // The exports of the circuit library. Each one is a thin wrapper over the module
 // (made on the first call) and ends in a catch-all: nothing is thrown across.
+#include "circuit/DieList.h"
 #include "circuit/ElectricExports.h"
 #include "circuit/ui/ElectricModule.h"
 #include "platform/Export.h"
@@ -73,6 +74,20 @@ LUCIDRA_EXPORT const char16_t *ElGetDriveRefusal() {
         // solver's first solve of the circuit, at the default ambient, says so.
         if (refusal.empty())
             refusal = CheckCircuitDrive(module.net, module.linc, module.libs, RunSettings().temperatureK);
+        return refusal.c_str();
+    } catch (...) {
+        return u"";
+    }
+}
+
+// Private, for the host's Check: "" or why the run refuses the dice of the
+// Dice page against the die list as it would be saved (the Circuit page not
+// shown since the Dice page changed, or a die not linked).
+LUCIDRA_EXPORT const char16_t *ElGetLinkingRefusal() {
+    static std::u16string refusal;
+    try {
+        ElectricModule &module = Electric();
+        refusal = LinkingRefusal(module.linc, module.net, module.Dice(), module.diceFile);
         return refusal.c_str();
     } catch (...) {
         return u"";

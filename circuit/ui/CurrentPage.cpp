@@ -7,6 +7,7 @@
 #include "circuit/ui/ElectricModule.h"
 #include "circuit/ui/RadioGroup.h"
 #include "foundation/LeavingField.h"
+#include "platform/DiceDrawing.h"
 
 #include <QCheckBox>
 #include <QApplication>
@@ -268,7 +269,8 @@ void TCurrentPage::ShowBlocks() {
         const OBlockLed &block = linc.Block(b);
         char id[16];
         std::snprintf(id, sizeof id, "(ID %2.1i)", block.id);
-        const QString name = block.name == u"-" ? QStringLiteral("<No Name>") : "\"" + Q(block.name) + "\"";
+        const QString name = platform::DieNameAsRead(block.name) == u"No Name" ? QStringLiteral("<No Name>")
+                                                                                : "\"" + Q(block.name) + "\"";
         // A die cut in two is listed as Check and the run name it.
         list->addItem("\"" + Q(block.ledTypeName) + "\"-" + name + QString::fromLatin1(id) +
                       Q(SharedDieNote(module.dw, linc, b)));

@@ -515,8 +515,11 @@ QWidget *TFormGeomMain::BuildGeometryTools() {
     row->addWidget(check);
     connect(check, &QToolButton::clicked, this, [this] {
         BeforeAnyAction();
-        if (CheckGeometry(0, document, document.Editor(), [] { ShowPageByName(QStringLiteral("GEOM")); }))
-            NoteBox(CurrentPageWindow(), QStringLiteral("Check geometry successful."), Geom);
+        if (!CheckGeometry(0, document, document.Editor(), [] { ShowPageByName(QStringLiteral("GEOM")); })) return;
+        if (const QString refusal = host.RunRefusal(); !refusal.isEmpty())
+            WarningBox(CurrentPageWindow(), refusal, Geom);
+        else
+            NoteBox(CurrentPageWindow(), host.CheckPassedNote(), Geom);
     });
     row->addStretch(1);
     return sheet;

@@ -50,6 +50,10 @@ class GeomMainHost {
     virtual void SetEditorWindows(const std::vector<QWidget *> &windows) = 0;
     // The Blocks page was made: its parameter editing and hover search.
     virtual void SetUpBlocksPage(TFormTransport &) {}
+    // After the page's own check passed: what the run still refuses of this
+    // drawing alone ("" for nothing), and the note of a pass.
+    virtual QString RunRefusal() { return {}; }
+    virtual QString CheckPassedNote() { return QStringLiteral("Check geometry successful."); }
 };
 
 // TFormGeomMain: the geometry editor's main window, docked into the host's page.

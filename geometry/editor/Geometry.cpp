@@ -480,6 +480,19 @@ bool GeometrySession::Check() {
     return false;
 }
 
+// The Dice page's own check: the dice rules it can see. The lamp's radius is
+// known to the project's Check alone, so the outline is measured here against
+// the circle it could lie on.
+QString GeometrySession::RunRefusal() {
+    return diceDrawing ? DiceRefusalMessage(Document(), 1000 * heterostructureRadius) : QString();
+}
+
+QString GeometrySession::CheckPassedNote() {
+    return diceDrawing ? QStringLiteral("Check geometry successful. The outline of the dice is measured against the "
+                                        "lamp's heterostructure by the project's Check.")
+                       : QStringLiteral("Check geometry successful.");
+}
+
 double GeometrySession::HeterostructureRadius() {
     const DwgComplete &d = Document();
     // The first bound parameter with OPTIC=Active, given to one edge, a line.

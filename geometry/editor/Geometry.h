@@ -143,6 +143,8 @@ class GeometrySession final : public GeomEditorServices,
     int BoundsExists() override { return blockParams.BoundsExists(); }
     void SetEditorWindows(const std::vector<QWidget *> &windows) override;
     void SetUpBlocksPage(TFormTransport &page) override;
+    QString RunRefusal() override;
+    QString CheckPassedNote() override;
     // The search of what lies under the mouse (while the editor is open).
     HoverSearch *Hover() const { return hover.get(); }
 

@@ -3,10 +3,13 @@
 #include "foundation/RWUtils.h"
 #include "foundation/Utils.h"
 #include "platform/BlockMaterial.h"
+#include "platform/DiceDrawing.h"
 #include "platform/DrawingParameters.h"
 #include "platform/SectionText.h"
+#include "platform/Utf16.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -235,18 +238,26 @@ bool DwgParam::CheckParameterSections(const std::string &text, const std::string
         // project's: the save writes the section from it, and the solver runs it.
         platform::CompareWithDrawing(header, items, nameLine, copy, warnings);
     }
-    // A block's material: the drawing's "$M" is the project's, as the run takes it.
+    // A block's material and any block's name: the drawing's "$M" and "$N"
+    // are the project's, as the run takes them.
     if (Version >= 11) {
         const platform::SectionBody body = platform::FindSectionBody(stretch, "%BLOCKS");
         if (body.found)
             for (const platform::BlockWhat &what :
                  platform::ReadBlockMaterials(body.body, firstLine + body.line - 1)) {
                 if (!IsBlock(what.id)) continue;
-                const std::string drawing =
-                    platform::DrawingMaterial(Contours[what.id].Description.toStdString());
-                if (std::string warning = platform::MaterialDisagreement(what.id, what.what, what.line, drawing, section);
+                const std::string description = Contours[what.id].Description.toStdString();
+                if (std::string warning = platform::MaterialDisagreement(
+                        what.id, what.what, what.line, platform::DrawingMaterial(description), section);
                     !warning.empty())
                     warnings->push_back(std::move(warning));
+                const std::optional<std::u16string> name = platform::DrawingName(description);
+                if (what.named && name)
+                    if (const std::u16string warning =
+                            platform::NameDisagreement(what.id, platform::Utf8ToUtf16(what.name), what.nameLine, *name,
+                                                       platform::Utf8ToUtf16(section));
+                        !warning.empty())
+                        warnings->push_back(platform::Utf16ToUtf8(warning));
             }
     }
     RememberBlockRecords(text, section);

@@ -57,8 +57,56 @@ TEST(DiceDrawing, EveryPieceOfACutDieIsNamed) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(platform::Utf16ToUtf8(platform::DieNameRefusal(c.blocks)), c.said);
     }
+    // "-", "No Name", a blank and a name with blanks round it read as the run reads them.
+    std::vector<DiceBlock> spelt = {three[0], three[1]};
+    spelt[0].name = u"-";
+    spelt[1].name = u" No Name ";
+    EXPECT_EQ(platform::Utf16ToUtf8(platform::DieNameRefusal(spelt)).rfind("Die \"No Name\" is cut into two blocks", 0),
+              0u);
+    spelt[0].name = u"Die 2 ";
+    spelt[1].name = u"Die 2";
+    EXPECT_EQ(platform::Utf16ToUtf8(platform::DieNameRefusal(spelt)).rfind("Die \"Die 2\" is cut into two blocks", 0),
+              0u);
     EXPECT_EQ(platform::CutDiePieces(split, 1), std::vector<int>{});
     EXPECT_EQ(platform::CutDiePieces(three, 4), (std::vector<int>{1, 3, 4}));
+}
+
+// The dice drawn against the die list, driven by hand or by the circuit: the
+// run's words and the die a user mends.
+TEST(DiceDrawing, DiceAgainstTheDieList) {
+    using platform::LinkedDie;
+    const std::vector<LinkedDie> drawn = {{1, u"Die 1"}, {3, u"Die 2"}};
+    struct Case {
+        const char *name;
+        std::vector<LinkedDie> linking;
+        bool circuit;
+        int circuitLeds;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {"a die not in the list, by hand", {{1, u"Die 1", false}}, false, 0,
+         "Different number of LEDs in \"Dice\" (2) and \"Circuit\" (1) sheets. Give \"Die 2\" its current on the "
+         "Circuit page."},
+        {"a die not in the list, by the circuit", {{1, u"Die 1", true}}, true, 1,
+         "Different number of LEDs in \"Dice\" (2) and \"Circuit\" (1) sheets. Link \"Die 2\" on the Circuit page."},
+        {"listed, one not linked", {{1, u"Die 1", true}, {3, u"Die 2", false}}, true, 1,
+         "Different number of LEDs in \"Dice\" (2) and \"Circuit\" (1) sheets. Link \"Die 2\" on the Circuit page."},
+        {"listed by another ID", {{1, u"Die 1", false}, {2, u"Die 2", false}}, false, 0,
+         "LED for block ID=3 not found in circuit. Section %LedLinking holds no block line with ID=3, the die's block "
+         "in section %ActiveGeometry. Give \"Die 2\" its current on the Circuit page."},
+        {"a die too many in the list", {{1, u"Die 1"}, {3, u"Die 2"}, {4, u"-"}}, false, 0,
+         "Different number of LEDs in \"Dice\" (2) and \"Circuit\" (3) sheets. Show the Circuit page: its die list "
+         "follows the Dice page."},
+        {"by hand, links not counted", {{1, u"Die 1"}, {3, u"Die 2"}}, false, 0, ""},
+        {"by the circuit, every die linked", {{1, u"Die 1", true}, {3, u"Die 2", true}}, true, 2, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::Utf16ToUtf8(platform::DiceLinkingRefusal(drawn, c.linking, c.circuit, c.circuitLeds)),
+                  c.said);
+    }
+    EXPECT_EQ(platform::Utf16ToUtf8(platform::DieNameAsRead(u"  -\t")), "No Name");
+    EXPECT_EQ(platform::Utf16ToUtf8(platform::DieNameAsRead(u" Die 2 ")), "Die 2");
 }
 
 // The circle rule at its limits, with the centre of an off-centre outline, and

@@ -173,6 +173,7 @@ class TGridBlock {
     int materialLine = 0;
     std::u16string materialSection = u"%BLOCKS";
     std::u16string name;
+    int nameLine = 0;  // of its "#NAME" line
     std::uint8_t rectangles = 0;
     int extraCapacity = 0;
     int nodeOffset = 0;

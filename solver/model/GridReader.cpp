@@ -9,6 +9,7 @@
 #include "phosphor/services/SectionReader.h"
 #include "phosphor/services/Wstring.h"
 #include "platform/BlockMaterial.h"
+#include "platform/DiceDrawing.h"
 #include "platform/DrawingParameters.h"
 #include "platform/GridBody.h"
 #include "platform/SectionText.h"
@@ -194,8 +195,9 @@ std::u16string TGrid::ReadGrid(const std::string &file, const std::u16string &se
             // The writer trims the tag: blanks around it are a hand edit's.
             Block(k).material = TrimmedText(RestOfLineText(in));
         } else if (token == "#NAME") {
-            std::u16string name = RestOfLineText(in);
-            Block(k).name = name == u"-" ? u"No Name" : name;
+            Block(k).nameLine = platform::LineNumberAt(
+                source.Text(), static_cast<std::size_t>(blocksBody.body.data() - source.Text().data()) + in.Position());
+            Block(k).name = platform::DieNameAsRead(RestOfLineText(in));
         } else if (token == "#FEATURES") {
             std::string features;
             in.ReadToken(features);
@@ -292,6 +294,23 @@ std::u16string TGrid::ReadParameterSections(std::string_view file, std::string_v
                 if (holder.line > 0) {
                     block.materialLine = holder.line;
                     block.materialSection = platform::Utf8ToUtf16(drawing);
+                }
+                break;
+            }
+        }
+    // A block's name likewise: the drawing's "$N" where a hand edit of "#NAME" disagrees.
+    if (found)
+        for (int b = 1; b <= NBlocks(); ++b) {
+            TGridBlock &block = Block(b);
+            for (const platform::DrawingParameterTable::Holder &holder : blockCopy.holders) {
+                if (holder.id != block.blockId) continue;
+                const std::optional<std::u16string> name = platform::DrawingName(holder.description);
+                if (!name) break;
+                const std::u16string warning = platform::NameDisagreement(
+                    block.blockId, block.name, block.nameLine, *name, platform::Utf8ToUtf16(drawing));
+                if (!warning.empty()) {
+                    SendMessageText((u"Warning: " + warning).c_str());
+                    block.name = *name;
                 }
                 break;
             }

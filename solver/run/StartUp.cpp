@@ -465,11 +465,8 @@ std::u16string TSolver::CheckHeterostructures() {
     // Every LED block of the dice grid is one die of "%LedLinking". A cut die
     // is named as cut before its pieces meet the circle rule below.
     std::vector<int> ledType(Ix(diceGrid.NBlocks()) + 1, -1);
-    int k = 0;
-    for (int b = 1; b <= diceGrid.NBlocks(); ++b) {
+    for (int b = 1; b <= diceGrid.NBlocks(); ++b)
         ledType[Ix(b)] = FindLedTypeName(diceGrid.Block(b).material);
-        k += ledType[Ix(b)] >= 0;
-    }
     if (const std::u16string cut = CutDie(ledType); !cut.empty())
         return cut;
     // A die whose LED type %LED does not hold would drop out of the count below.
@@ -573,9 +570,14 @@ std::u16string TSolver::CheckHeterostructures() {
     const int m = dice.Count();
     const bool circuitMode = dice.currentSettings == 1;
     const int c = circuitMode ? circuit.NLinkedLeds() : m;
-    if (k != m || m != c)
-        return FormatPattern(u"Error: Different number of LEDs in \"Dice\" (%i) and \"Circuit\" (%i) sheets.",
-                             {k != m ? k : m, k != m ? m : c});
+    std::vector<platform::LinkedDie> drawn, linking;
+    for (int b = 1; b <= diceGrid.NBlocks(); ++b)
+        if (ledType[Ix(b)] >= 0)
+            drawn.push_back({diceGrid.Block(b).blockId, diceGrid.Block(b).name, false});
+    for (int d = 1; d <= m; ++d)
+        linking.push_back({dice.Die(d).id, dice.Die(d).name, dice.Die(d).n >= 1});
+    if (const std::u16string refusal = platform::DiceLinkingRefusal(drawn, linking, circuitMode, c); !refusal.empty())
+        return u"Error: " + refusal;
 
     for (int b = 1; b <= diceGrid.NBlocks(); ++b) {
         if (ledType[Ix(b)] < 0)
@@ -592,12 +594,9 @@ std::u16string TSolver::CheckHeterostructures() {
                 break;
             }
         if (found == 0)
-            return FormatPattern(u"Error: LED for block ID=%i not found in circuit. Section %%LedLinking holds no "
-                                 u"block line with ID=%i, the die's block in section %%ActiveGeometry.",
-                                 {block.blockId, block.blockId});
+            continue;  // refused above
         TDie &die = dice.Die(found);
-        if (die.name == u"-")
-            die.name = u"No Name";
+        die.name = platform::DieNameAsRead(die.name);
         if (die.name != block.name) {
             die.name = block.name;
             SendMessageText(FormatPattern(u"Warning: Differnent name for block ID=%i in \"Dice\" and \"Circuit\".",

@@ -195,6 +195,47 @@ class CutDie : public ExampleCasedeck {
         ASSERT_TRUE(window.SaveProject());
     }
 
+    // The example opened, the lines typed on the Dice page (inside a disc of
+    // the heterostructure's radius when `circle`), the T's split where they
+    // end as Check says, the new edges meshed, and saved as `saved`.
+    void CutAndSave(const std::vector<std::string> &lines, const std::vector<std::array<double, 2>> &ends,
+                    const std::string &saved, bool circle) {
+        dialogs.answer = MrNo;
+        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
+        editor = ShowPage(window, 2, "FormGeomMain");
+        ASSERT_NE(editor, nullptr);
+        QWidget *drawing = EditorPageByClick(editor, 0);
+        if (circle)
+            for (const char *angles : {"A1=-45 A2=45", "A1=45 A2=135", "A1=135 A2=225", "A1=225 A2=315"})
+                ASSERT_NO_FATAL_FAILURE(
+                    TypeNewObject("Arc", (std::string("Xc=" DIE_MID " Yc=" DIE_MID " R=400 ") + angles).c_str()));
+        for (const std::string &line : lines)
+            ASSERT_NO_FATAL_FAILURE(TypeNewObject("Line", line.c_str()));
+        std::vector<std::string> boxes = Check();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find(" ends on it."), std::string::npos) << boxes[0];
+        for (const auto &end : ends) {
+            Press(editor, "SpeedButtonBreak");
+            DrawingView(editor, drawing).Click(end[0], end[1]);
+        }
+        const DrawingView gridsView(editor, EditorPageByClick(editor, 2));
+        gridsView.Click((ends[0][0] + ends[1][0]) / 2, (ends[0][1] + ends[1][1]) / 2);
+        Press(editor, "RadioButtonEdgesEmpty");
+        Press(editor, "SpeedButtonNParts5");
+        EditorPageByClick(editor, 0);
+        messages.boxes.clear();
+        ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
+    }
+
+    // The Dice page's own Check button: the boxes it showed.
+    std::vector<std::string> CheckTheDicePage() {
+        editor = ShowPage(window, 2, "FormGeomMain");
+        EditorPageByClick(editor, 0);
+        messages.boxes.clear();
+        Press(editor, "SpeedButtonCheckGeom");
+        return messages.boxes;
+    }
+
     QWidget *SolverPage() { return ShowPage(window, 10, "SolverPage"); }
     std::string Status(QWidget *page) { return Find<QLabel>(page, "LabelStatus")->text().toStdString(); }
     std::string Log(QWidget *page) { return Find<QTextEdit>(page, "Log")->toPlainText().toStdString(); }
@@ -284,8 +325,10 @@ TEST_F(CutDie, CheckCircuitPageAndRunsSayIt) {
 // file byte for byte; Save writes it without them, and the run is not begun.
 TEST_F(CutDie, RunAsksBeforeItsSaveDropsTheGrids) {
     ASSERT_NO_FATAL_FAILURE(CutWithoutGrids());
-    // Cured, so that Check leaves only the blocks without a grid to the run.
+    // Cured, and the new die taken by the Circuit page, so that Check leaves
+    // only the blocks without a grid to the run.
     ASSERT_NO_FATAL_FAILURE(RenameTheUpperHalf("Die 2"));
+    ASSERT_EQ(CircuitDice().size(), 2u);
     const std::string before = ReadFile(project);
     QWidget *page = SolverPage();
     const std::string saveFirst = "Save the project before the run?";
@@ -476,6 +519,10 @@ TEST_F(CutDie, SolverPageAndBeamrunRunTheSavedSettings) {
 // beamrun on the saved file refuses it in the same words. A vertical cut
 // cured by naming its right half: the pieces' outline then leaves the
 // heterostructure's circle, and Check and beamrun both say so with the cure.
+// Then, a fault a row: halves named "-" and "No Name" (one name to the run);
+// the cure inside the circle before the Circuit page takes the new die; and
+// "#NAME" edited by hand apart from the drawing. Each through Check, the Dice
+// page's own Check, the Circuit page, Save and beamrun on the saved file.
 TEST_F(CutDie, WithoutACircleCheckAndBeamrunAgree) {
     struct Row {
         const char *name;
@@ -499,31 +546,10 @@ TEST_F(CutDie, WithoutACircleCheckAndBeamrunAgree) {
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         const std::string saved = folder.File(std::string("cut ") + row.name + ".kvr");
-        dialogs.answer = MrNo;
-        ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(project)));
-        editor = ShowPage(window, 2, "FormGeomMain");
-        ASSERT_NE(editor, nullptr);
-        QWidget *drawing = EditorPageByClick(editor, 0);
-        for (const std::string &line : row.lines)
-            ASSERT_NO_FATAL_FAILURE(TypeNewObject("Line", line.c_str()));
-        std::vector<std::string> boxes = Check();
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_NE(boxes[0].find(" ends on it."), std::string::npos) << boxes[0];
-        for (const auto &end : row.ends) {
-            Press(editor, "SpeedButtonBreak");
-            DrawingView(editor, drawing).Click(end[0], end[1]);
-        }
-        // The new edges get five intervals, and the project is saved.
-        const DrawingView gridsView(editor, EditorPageByClick(editor, 2));
-        gridsView.Click((row.ends[0][0] + row.ends[1][0]) / 2, (row.ends[0][1] + row.ends[1][1]) / 2);
-        Press(editor, "RadioButtonEdgesEmpty");
-        Press(editor, "SpeedButtonNParts5");
-        EditorPageByClick(editor, 0);
-        messages.boxes.clear();
-        ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
+        ASSERT_NO_FATAL_FAILURE(CutAndSave(row.lines, row.ends, saved, false));
 
         // Check names the cut with every piece and its cure.
-        boxes = Check();
+        std::vector<std::string> boxes = Check();
         ASSERT_EQ(boxes.size(), 1u) << testing::PrintToString(boxes);
         const std::string said = boxes[0];
         EXPECT_EQ(said.rfind(std::string("Die \"Die 1\" is cut into ") + row.pieces, 0), 0u) << said;
@@ -555,6 +581,97 @@ TEST_F(CutDie, WithoutACircleCheckAndBeamrunAgree) {
         EXPECT_NE(run.output.find(circleCure), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("is cut into"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("Results:"), std::string::npos) << run.output;
+    }
+
+    const std::string vertical = "X1=" DIE_MID " Y1=0 X2=" DIE_MID " Y2=" DIE_X;
+    const std::vector<std::array<double, 2>> verticalEnds = {{DieMid, 0}, {DieMid, DieX}};
+    {
+        SCOPED_TRACE("halves named \"-\" and \"No Name\"");
+        // Both are no name to the run, so the die is still cut: Check, the
+        // Dice page's button, the Circuit page and beamrun all say so.
+        const std::string saved = folder.File("unnamed halves.kvr");
+        ASSERT_NO_FATAL_FAILURE(CutAndSave({vertical}, verticalEnds, saved, false));
+        ASSERT_NO_FATAL_FAILURE(RenameTheUpperHalf("-", 0.2 * DieX, DieMid));
+        ASSERT_NO_FATAL_FAILURE(RenameTheUpperHalf("No Name", 0.8 * DieX, DieMid));
+        const std::vector<std::string> boxes = Check();
+        ASSERT_EQ(boxes.size(), 1u) << testing::PrintToString(boxes);
+        const std::string said = boxes[0];
+        EXPECT_EQ(said.rfind("Die \"No Name\" is cut into two blocks (ID=", 0), 0u) << said;
+        EXPECT_EQ(CheckTheDicePage(), boxes);
+        for (const std::string &die : CircuitDice()) {
+            EXPECT_NE(die.find("<No Name>"), std::string::npos) << die;
+            EXPECT_NE(die.find(" - cut into two blocks (ID="), std::string::npos) << die;
+        }
+        messages.boxes.clear();
+        ASSERT_TRUE(window.SaveProject());
+        const beamrun_testing::Run run =
+            beamrun_testing::RunBeamrun({"--no-progress", "--Nray=2000", "--Nmesh=10", saved});
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find("Error: " + said), std::string::npos) << run.output << "\n" << said;
+    }
+    {
+        SCOPED_TRACE("cured inside the circle, the Circuit page not shown");
+        // The right half named a die of its own: the die list the save writes
+        // still holds one die, which the run refuses; Check says it first with
+        // the cure, and the Circuit page shown mends it.
+        const std::string saved = folder.File("cured in circle.kvr");
+        ASSERT_NO_FATAL_FAILURE(CutAndSave({vertical}, verticalEnds, saved, true));
+        ASSERT_NO_FATAL_FAILURE(RenameTheUpperHalf("Die 2", 0.8 * DieX, DieMid));
+        EXPECT_EQ(CheckTheDicePage(), std::vector<std::string>{"Check geometry successful. The outline of the dice is "
+                                                              "measured against the lamp's heterostructure by the "
+                                                              "project's Check."});
+        const std::string count = "Different number of LEDs in \"Dice\" (2) and \"Circuit\" (1) sheets. Give "
+                                  "\"Die 2\" its current on the Circuit page.";
+        EXPECT_EQ(Check(), std::vector<std::string>{count});
+        EXPECT_NE(window.statusBar()->currentMessage().toStdString(), "The project passed the check.");
+        messages.boxes.clear();
+        ASSERT_TRUE(window.SaveProject());
+        const beamrun_testing::Run run =
+            beamrun_testing::RunBeamrun({"--no-progress", "--Nray=2000", "--Nmesh=10", saved});
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find("Error: " + count), std::string::npos) << run.output;
+        const std::vector<std::string> dice = CircuitDice();
+        ASSERT_EQ(dice.size(), 2u);
+        EXPECT_NE(dice[1].find("\"Die 2\""), std::string::npos) << dice[1];
+        EXPECT_EQ(Check(), std::vector<std::string>{});
+        EXPECT_EQ(window.statusBar()->currentMessage().toStdString(), "The project passed the check.");
+        messages.boxes.clear();
+        ASSERT_TRUE(window.SaveProject());
+
+        // "#NAME" edited by hand apart from the drawing's name: the window and
+        // beamrun both say so with its line and take the drawing's; a trailing
+        // blank is the same name to both.
+        const std::string text = ReadFile(saved);
+        const std::size_t at = text.find("#NAME Die 2");
+        ASSERT_NE(at, std::string::npos);
+        const std::string line = std::to_string(1 + Count(text.substr(0, at), "\n"));
+        for (const auto &[edit, said] : std::vector<std::pair<std::string, std::string>>{
+                 {"#NAME Die 3", "Section %BLOCKS, line " + line + ": #NAME gives block 3 \"Die 3\", the drawing "
+                                 "(%ActiveGeometry) \"Die 2\"; %ActiveGeometry is taken over %BLOCKS, and the next "
+                                 "save writes the drawing's name here."},
+                 {"#NAME Die 2 ", ""}}) {
+            SCOPED_TRACE(edit);
+            const std::string edited = folder.File("hand named.kvr");
+            beamrun_testing::WriteText(edited, ReplacedOnce(text, "#NAME Die 2", edit));
+            messages.boxes.clear();
+            ASSERT_TRUE(window.OpenProjectFile(QString::fromStdString(edited)));
+            std::string opened;
+            for (const std::string &box : messages.boxes)
+                opened += box + "\n";
+            if (said.empty())
+                EXPECT_EQ(opened.find("#NAME"), std::string::npos) << opened;
+            else
+                EXPECT_NE(opened.find(said), std::string::npos) << opened;
+            EXPECT_EQ(Check(), std::vector<std::string>{});
+            const beamrun_testing::Run run =
+                beamrun_testing::RunBeamrun({"--no-progress", "--Nray=2000", "--Nmesh=10", edited});
+            EXPECT_EQ(run.status, 0) << run.output;
+            if (said.empty())
+                EXPECT_EQ(run.output.find("#NAME"), std::string::npos) << run.output;
+            else
+                EXPECT_NE(run.output.find("Warning: " + said), std::string::npos) << run.output;
+            EXPECT_EQ(run.output.find("Differnent name"), std::string::npos) << run.output;
+        }
     }
 }
 

@@ -165,17 +165,21 @@ TEST(StartUp, RefusedProjects) {
          [](LampProject &p) {
              p.linking = ReplaceFirst(p.linking, "Nblock=1\n", "Nblock=2\nID=2;Led=Blue;Name=B;N=0;C=0;|c=1;a=0;w=50;phi=0;r=50;type=0;abs=N;\n");
          },
-         "Error: Different number of LEDs in \"Dice\" (1) and \"Circuit\" (2) sheets.", ""},
+         "Error: Different number of LEDs in \"Dice\" (1) and \"Circuit\" (2) sheets. Show the Circuit page: its die "
+         "list follows the Dice page.",
+         ""},
         {"more circuit LEDs than dice",
          [](LampProject &p) {
              p.linking = ReplaceFirst(p.linking, "CurrentSettings=0;", "CurrentSettings=1;");
              p.electric = "%Electric\nVersion=6\n3\n1 0 0 0\n2 0 0 0\n3 0 0 0\n2\n7 1 3  6 1 1 0 1 c=\nA=5 W= F= R=\n"
                           "9 1 2  3 1 1 1 3 c=Blue\nA= W= F= R=\n1\n5 1 0 A=0 F=0 R=0 T=0\n%END\n";
          },
-         "Error: Different number of LEDs in \"Dice\" (1) and \"Circuit\" (3) sheets.", ""},
+         "Error: Different number of LEDs in \"Dice\" (1) and \"Circuit\" (3) sheets. Link \"Die 1\" on the Circuit "
+         "page.",
+         ""},
         {"die of another block", [](LampProject &p) { p.linking = ReplaceFirst(p.linking, "ID=1;", "ID=4;"); },
          "Error: LED for block ID=1 not found in circuit. Section %LedLinking holds no block line with ID=1, the die's "
-         "block in section %ActiveGeometry.",
+         "block in section %ActiveGeometry. Give \"Die 1\" its current on the Circuit page.",
          ""},
         {"die of another LED type", [](LampProject &p) { p.linking = ReplaceFirst(p.linking, "Led=Blue", "Led=Red"); },
          "Error: Differnent LED for block ID=1 in \"Dice\" (1) and \"Circuit\". Section %LedLinking, line 180: its LED "

@@ -586,6 +586,9 @@ std::u16string TSolver::CheckHeterostructures() {
         return cut;
     const int m = dice.Count();
     const bool circuitMode = dice.currentSettings == 1;
+    // A circuit without its supply is named as such, not by its missing dice.
+    if (circuitMode && circuit.noSupplyLine > 0)
+        return CircuitSupplyRefusal(circuit);
     const int c = circuitMode ? circuit.NLinkedLeds() : m;
     if (k != m || m != c)
         return FormatPattern(u"Error: Different number of LEDs in \"Dice\" (%i) and \"Circuit\" (%i) sheets.",

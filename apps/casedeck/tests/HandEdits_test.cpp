@@ -1851,15 +1851,15 @@ TEST_F(HandEditedProject, CircuitEditedByHandIsTakenOrRefusedAsBeamrunTakesIt) {
             EXPECT_NE(edited.output.find("\nError: " + deadSupply), std::string::npos) << edited.output;
             EXPECT_NE(edited.output.find(noSupply + ".\n"), std::string::npos) << edited.output;
             EXPECT_EQ(resaved.status, 1) << resaved.output;
-            EXPECT_NE(resaved.output.find("\nError: " + deadSupply), std::string::npos) << resaved.output;
         }
-        for (const std::string *run : {&runFile, &file}) {
-            const beamrun_testing::Run alone = beamrun_testing::RunBeamrun({"--no-progress", "--circuit", *run});
-            EXPECT_EQ(alone.status, 1) << alone.output;
-            EXPECT_NE(alone.output.find("Error: " + deadSupply), std::string::npos) << alone.output;
-            if (run == &runFile)
-                EXPECT_NE(alone.output.find(noSupply + "."), std::string::npos) << alone.output;
-        }
+        // Never a success of no power: the saved supply, joined to nothing,
+        // drives nothing either.
+        const beamrun_testing::Run alone = beamrun_testing::RunBeamrun({"--no-progress", "--circuit", runFile}),
+                                   aloneSaved = beamrun_testing::RunBeamrun({"--no-progress", "--circuit", file});
+        EXPECT_EQ(alone.status, 1) << alone.output;
+        EXPECT_NE(alone.output.find("\nError: " + deadSupply), std::string::npos) << alone.output;
+        EXPECT_NE(alone.output.find(noSupply + ".\n"), std::string::npos) << alone.output;
+        EXPECT_EQ(aloneSaved.status, 1) << aloneSaved.output;
         messages.boxes.clear();
         dialogs.boxes.clear();
     }

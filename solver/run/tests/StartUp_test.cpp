@@ -164,8 +164,8 @@ TEST(StartUp, RefusedProjects) {
         {"more circuit LEDs than dice",
          [](LampProject &p) {
              p.linking = ReplaceFirst(p.linking, "CurrentSettings=0;", "CurrentSettings=1;");
-             p.electric = "%Electric\nVersion=6\n2\n1 0 0 0\n2 0 0 0\n1\n9 1 2  3 1 1 1 3 c=Blue\nA= W= F= R=\n1\n"
-                          "5 1 0 A=0 F=0 R=0 T=0\n%END\n";
+             p.electric = "%Electric\nVersion=6\n3\n1 0 0 0\n2 0 0 0\n3 0 0 0\n2\n7 1 3  6 1 1 0 1 c=\nA=5 W= F= R=\n"
+                          "9 1 2  3 1 1 1 3 c=Blue\nA= W= F= R=\n1\n5 1 0 A=0 F=0 R=0 T=0\n%END\n";
          },
          "Error: Different number of LEDs in \"Dice\" (1) and \"Circuit\" (3) sheets.", ""},
         {"die of another block", [](LampProject &p) { p.linking = ReplaceFirst(p.linking, "ID=1;", "ID=4;"); },

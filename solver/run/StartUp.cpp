@@ -586,9 +586,13 @@ std::u16string TSolver::CheckHeterostructures() {
         return cut;
     const int m = dice.Count();
     const bool circuitMode = dice.currentSettings == 1;
-    // A circuit without its supply is named as such, not by its missing dice.
+    // A circuit without its supply is named as such, not by its missing dice;
+    // with the currents set by hand the run does without it.
     if (circuitMode && circuit.noSupplyLine > 0)
         return CircuitSupplyRefusal(circuit);
+    if (circuit.noSupplyLine > 0)
+        SendMessageText(u"Warning: " + circuit_text::NoSupplyText(circuit.noSupplyLine) +
+                        u"; the dice take their currents set by hand, so this run does not use the circuit.");
     const int c = circuitMode ? circuit.NLinkedLeds() : m;
     if (k != m || m != c)
         return FormatPattern(u"Error: Different number of LEDs in \"Dice\" (%i) and \"Circuit\" (%i) sheets.",
@@ -731,9 +735,6 @@ bool TSolver::BuildCellOverlap(const TBound &heterostructure) {
 
 bool TSolver::CheckDiceAndCircuit() {
     if (dice.currentSettings != 1) {
-        if (circuit.noSupplyLine > 0)
-            SendMessageText(u"Warning: " + circuit_text::NoSupplyText(circuit.noSupplyLine) +
-                            u"; the dice take their currents set by hand, so this run does not use the circuit.");
         // Every die at 0 mA: no light to trace and no heat to spread, so no
         // run has anything to compute.
         bool off = dice.Count() > 0;

@@ -15,10 +15,11 @@ CircuitLoadCodes LoadCircuitFile(ONet &net, OLedLinc &linc, electric::TRwLib &rw
                                  const std::u16string &section) {
     CircuitLoadCodes codes;
     circuit_text::SectionFault circuitFault;
+    int noSupplyLine = 0;
     {
         const int number = rw.Open(file, u"r");
         RwSectionSource source(rw, number);
-        codes.circuit = ReadCircuitSection(net, source, section, &circuitFault);
+        codes.circuit = ReadCircuitSection(net, source, section, &circuitFault, &noSupplyLine);
         rw.Close(number);
     }
     net.EnsureBuiltInContact();
@@ -39,12 +40,20 @@ CircuitLoadCodes LoadCircuitFile(ONet &net, OLedLinc &linc, electric::TRwLib &rw
         codes.refusal = circuit_text::FaultText(section.empty() ? u"%Electric" : section, circuitFault);
     else if (codes.linking >= 3)
         codes.refusal = circuit_text::FaultText(u"%LedLinking", notes.fault);
-    else
+    else {
+        // The save writes the added supply, which the file does not hold.
+        if (noSupplyLine > 0) {
+            codes.supplyAdded = true;
+            codes.warnings.push_back(circuit_text::NoSupplyText(noSupplyLine) +
+                                     u"; a supply of 220 V AC was added between two new nodes, joined to nothing: "
+                                     u"join it to the circuit on the Circuit page.");
+        }
         for (const circuit_text::SectionFault &warning : notes.warnings)
             codes.warnings.push_back(u"%LedLinking" +
                                      (warning.line > 0 ? u" (line " + ToU16(std::to_string(warning.line)) + u")"
                                                        : std::u16string()) +
                                      u": " + warning.cause);
+    }
     // A part of the circuit's sections is no circuit: neither is kept.
     if (!codes.refusal.empty())
         ClearCircuitDocument(net, linc);

@@ -237,12 +237,9 @@ class ElectricReader {
         if (const NumberedLine *more = Next())
             return Fail(more->number, u"the node-source count is " + Number(nSources) +
                                           u", but more lines follow before %END.");
-        // The circuit is driven through its one supply, which the editor keeps
-        // and draws; a section without nodes holds no circuit at all, as a
-        // project without the section, and takes the editor's new one.
-        if (supplyLine == 0 && nNodes > 0)
-            return Fail(lines.front().number - 1,
-                        u"the circuit has no supply: no element is of kind 6, and every circuit holds exactly one.");
+        // Older files may lack the supply: taken, and the reader adds one.
+        if (supplyLine == 0)
+            out.noSupplyLine = lines.front().number - 1;
         return 0;
     }
 
@@ -630,6 +627,10 @@ std::u16string Trim(const std::u16string &text) {
 std::u16string FaultText(const std::u16string &section, const SectionFault &fault) {
     return u"Section " + section + u" cannot be read: " +
            (fault.line > 0 ? u"line " + Number(fault.line) + u": " : std::u16string()) + fault.cause;
+}
+
+std::u16string NoSupplyText(int line) {
+    return u"Section %Electric, line " + Number(line) + u": the circuit has no supply (an element of kind 6)";
 }
 
 std::optional<SectionFault> CollectSection(const FetchLine &fetch, std::vector<NumberedLine> &lines) {

@@ -65,9 +65,10 @@ struct ElectricRecords {
     std::vector<ElectricNode> nodes;
     std::vector<ElectricElement> elements;
     std::vector<ElectricSource> sources;
+    // The section's own line when no element is the supply (kind 6); 0 with it.
+    int noSupplyLine = 0;
 };
-// A circuit holds exactly one supply (kind 6), as the editor keeps it; a
-// section without nodes holds no circuit and is taken as none.
+// A circuit holds one supply (kind 6) at most: a second is refused.
 // 0; 3 no version line or damaged records, 4 a version above 6 (fault set for both).
 int ParseElectric(const std::vector<NumberedLine> &lines, ElectricRecords &out, SectionFault &fault);
 
@@ -89,6 +90,10 @@ struct LinkingRecords {
 };
 // 0; 3 no version line or damaged lines, 4 a version above 3, 5 block lines missing.
 int ParseLedLinking(const std::vector<NumberedLine> &lines, LinkingRecords &out, SectionFault &fault);
+
+// "Section %Electric, line N: the circuit has no supply (an element of kind 6)",
+// the start of what the editor and the run say of a circuit read without it.
+std::u16string NoSupplyText(int line);
 
 // Blanks and tabs at both ends removed.
 std::u16string Trim(const std::u16string &text);

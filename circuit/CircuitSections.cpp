@@ -252,8 +252,10 @@ int WriteCircuitSection(const ONet &net, const std::u16string &path, const std::
 }
 
 int ReadCircuitSection(ONet &net, SectionSource &source, const std::u16string &section,
-                       circuit_text::SectionFault *fault) {
+                       circuit_text::SectionFault *fault, int *noSupplyLine) {
     Restart(net);
+    if (noSupplyLine)
+        *noSupplyLine = 0;
     circuit_text::SectionFault why;
     int result = 0;
     std::vector<circuit_text::NumberedLine> lines;
@@ -267,8 +269,11 @@ int ReadCircuitSection(ONet &net, SectionSource &source, const std::u16string &s
     } else {
         circuit_text::ElectricRecords records;
         result = circuit_text::ParseElectric(lines, records, why);
-        if (result == 0)
+        if (result == 0) {
             Build(net, records);
+            if (noSupplyLine)
+                *noSupplyLine = records.noSupplyLine;
+        }
     }
     if (fault)
         *fault = why;

@@ -57,9 +57,11 @@ int WriteCircuitSection(const ONet &net, const std::u16string &path, const std::
 // 2 no section, 3 no version line, records that disagree with their counts or
 // that the circuit cannot hold (the run refuses them alike), 4 a newer version; fault, when given, then says where and why. The circuit is
 // cleared first, a section refused leaves it so, and whatever the result it
-// holds its invariants with the built-in element.
+// holds its invariants with the built-in element. A section read without a
+// supply gets the built-in one; noSupplyLine, when given, is then the section's
+// line (else 0).
 int ReadCircuitSection(ONet &net, SectionSource &source, const std::u16string &section,
-                       circuit_text::SectionFault *fault = nullptr);
+                       circuit_text::SectionFault *fault = nullptr, int *noSupplyLine = nullptr);
 // The section text as the writer appends it.
 std::u16string CircuitSectionText(const ONet &net, const std::u16string &section);
 

@@ -14,6 +14,9 @@ using ElShowEditorFn = void (*)(void *applicationWindow, void *pageWindow);
 using ElOnShowPageFn = bool (*)();
 // Edits since the last load, clear or save count.
 using ElGetNChangesFn = std::int32_t (*)();
+// Of those, the ones the last load made itself (a supply the file lacked): the
+// project differs from its file though the user edited nothing.
+using ElGetNReadChangesFn = std::int32_t (*)();
 // A new project's circuit: the built-in element alone, no dice, no undo history.
 using ElClearFn = void (*)();
 // Reads the circuit section and "%LedLinking"; a missing section keeps the

@@ -1,5 +1,6 @@
 #include "circuit/WText.h"
 
+#include "circuit/CircuitSectionText.h"
 #include "platform/Utf16.h"
 
 #include <charconv>
@@ -262,6 +263,10 @@ std::u16string SupplyRefusal(const std::vector<SupplySource> &sources) {
         ids.push_back(source.id);
     }
     return DeadSupplyText(ids);
+}
+
+std::u16string NoSupplyRefusal(int sectionLine) {
+    return u"Error: " + DeadSupplyText({}) + u" " + circuit_text::NoSupplyText(sectionLine) + u".";
 }
 
 std::u16string DeadSupplyText(const std::vector<int> &sourceIds) {

@@ -74,6 +74,9 @@ std::u16string SupplyRefusal(const std::vector<SupplySource> &sources);
 // stands at 0 V (or there is none): no current reaches a die. Names the sources
 // by id; the editor's check and the solver both say it, the solver after "Error: ".
 std::u16string DeadSupplyText(const std::vector<int> &sourceIds);
+// The run's refusal to drive the dice by a circuit read without its supply
+// (the circuit section at sectionLine), "Error: " first.
+std::u16string NoSupplyRefusal(int sectionLine);
 // The n-th word (blanks and tabs separate) from position start: out and the position
 // just after it; out empty and 0 when the text ends first.
 int GetWord(const std::u16string &text, std::u16string &out, int n, int start);

@@ -623,7 +623,8 @@ bool Hub::LoadFromFile(const std::u16string &file) {
     projectPrint = print;
     readOnly = openReadOnly;
     newNameNeeded = changedUncounted = damaged;
-    savedNChanges = GetNChanges();
+    // What a library added to the file's content on reading it is the next save's.
+    savedNChanges = GetNChanges() - NReadChanges();
     return true;
 }
 
@@ -829,6 +830,14 @@ int Hub::GetNChanges() {
             sum += count();
     if (firstNChanges < 0)
         firstNChanges = sum;
+    return sum;
+}
+
+int Hub::NReadChanges() {
+    int sum = 0;
+    for (const ProjectPart &part : clearOrder)
+        if (auto count = Library(part.library).Entry<CountFn>((std::string(part.prefix) + "GetNReadChanges").c_str()))
+            sum += count();
     return sum;
 }
 

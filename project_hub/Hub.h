@@ -52,6 +52,8 @@ class Hub {
     // the old file stays.
     bool SaveToFile(const std::u16string &file);
     int GetNChanges();
+    // Of those, the changes the libraries' last loads made themselves.
+    int NReadChanges();
     // The change sum as the project file last was new, loaded or saved; -1 before.
     int SavedNChanges() const { return savedNChanges; }
     // What the host shell shows beyond the change counters.

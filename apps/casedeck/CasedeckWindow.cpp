@@ -281,8 +281,9 @@ bool CasedeckWindow::AskBeforeLettingGo() { return SettlePendingEdits() && AskTo
 
 void CasedeckWindow::ProjectReplaced(const QString &file) {
     fileName = file;
-    savedNChanges = NChanges();
+    // A change the open itself made (a part the file lacked) waits for a save.
     hubSavedSeen = HubSavedNChanges();
+    savedNChanges = hubSavedSeen >= 0 ? hubSavedSeen : NChanges();
     UpdateTitle();
 }
 

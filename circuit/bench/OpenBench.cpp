@@ -1,5 +1,5 @@
 // Opening a large circuit and stepping its history: a "%Electric" section of n
-// nodes (n, then "i+1 i 0 0" per node; only the first two joined, by the supply; no sources) read
+// unconnected nodes (n, then "i+1 i 0 0" per node, no elements, no sources) read
 // from memory, and one undo plus one redo on it (each restores a whole snapshot).
 #include "circuit/CircuitSections.h"
 #include "circuit/OSettings.h"
@@ -14,7 +14,7 @@ std::u16string UnconnectedNodes(int n) {
     std::string text = "%Electric\nVersion=6\n" + std::to_string(n) + "\n";
     for (int i = 0; i < n; ++i)
         text += std::to_string(i + 1) + " " + std::to_string(i) + " 0 0\n";
-    text += "1\n1 1 2  6 1 1 0 1 c=\nA=5 W=50 F= R=2\n0\n%END\n";
+    text += "0\n0\n%END\n";
     return std::u16string(text.begin(), text.end());
 }
 

@@ -40,6 +40,14 @@ LUCIDRA_EXPORT std::int32_t ElGetNChanges() {
     }
 }
 
+LUCIDRA_EXPORT std::int32_t ElGetNReadChanges() {
+    try {
+        return Electric().NReadChanges();
+    } catch (...) {
+        return 0;
+    }
+}
+
 LUCIDRA_EXPORT void ElClear() {
     try {
         Electric().Clear();

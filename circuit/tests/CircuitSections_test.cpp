@@ -156,12 +156,6 @@ TEST(CircuitSections, OlderVersionsAndFaults) {
         {"an unknown kind", head + u"2\n" + supply + u"2 2 3  8 1 2 0 1 c=5\nA= W= F= R=\n" + ground + u"%END\n",
          u"Section %Electric cannot be read: line 10: the element's kind 8 is none of 0 to 7 (wire, resistance, "
          u"capacity, diode, inductance, source, supply, lock)."},
-        {"no supply", head + u"1\n2 2 3  1 1 2 0 1 c=5\nA= W= F= R=\n" + ground + u"%END\n",
-         u"Section %Electric cannot be read: line 1: the circuit has no supply: no element is of kind 6, and every "
-         u"circuit holds exactly one."},
-        {"nodes and no element", head + u"0\n" + ground + u"%END\n",
-         u"Section %Electric cannot be read: line 1: the circuit has no supply: no element is of kind 6, and every "
-         u"circuit holds exactly one."},
         {"two supplies", head + u"2\n" + supply + u"2 2 3  6 1 1 0 1 c=\nA=9 W=50 F= R=2\n" + ground + u"%END\n",
          u"Section %Electric cannot be read: line 10: the element is a second supply (kind 6), as the element of "
          u"line 8 is; a circuit holds one supply, so make this one a source (kind 5)."},
@@ -192,8 +186,6 @@ TEST(CircuitSections, OlderVersionsAndFaults) {
         int result;
     };
     const Case cases[] = {
-        // Nothing drawn: the new circuit, as without the section.
-        {"no nodes, no elements", u"%Electric\nVersion=6\n0\n0\n0\n%END\n", 0},
         {"version 7", u"%Electric\nVersion=7\n0\n0\n0\n%END\n", 4},
         {"no section", u"%Other\n%END\n", 2},
         {"no version", u"%Electric\nVersio=6\n", 3},
@@ -216,9 +208,7 @@ TEST(CircuitSections, OlderVersionsAndFaults) {
 // Ids so high that the id counters would overflow past them (the next ids would
 // wrap to negative numbers) are renumbered like repeated ones; the rest keep theirs.
 TEST(CircuitSections, IdsTheCountersCannotPassAreRenumbered) {
-    // The fuzzer's node at the top, beside the supply every circuit holds.
-    const std::u16string literal =
-        u"%Electric\nVersion=6\n3\n2147483647 0 0 0\n1 0 1 0\n2 0 2 0\n1\n1 2 3  6 1 2 0 1 c=\nA=220 W=50 F= R=2\n0\n%END\n";
+    const std::u16string literal = u"%Electric\nVersion=6\n1\n2147483647 0 0 0\n0\n0\n%END\n";
     const auto section = [](int node, int element, int source) {
         const std::string text = "%Electric\nVersion=6\n3\n1 0.2 0.4 0\n2 0.2 0.6 0\n" + std::to_string(node) +
                                  " 0.5 0.5 0\n2\n1 1 2  6 1 2 1 1 c=\nA=220 W=50 F= R=2\n" +

@@ -52,7 +52,8 @@ ElectricModule::ElectricModule(const std::string &hostProgramPath)
 
 bool ElectricModule::LoadFromFile(const std::u16string &file, const std::u16string &section) {
     CircuitLoadCodes codes = Load(file, section);
-    changes = 0;
+    // A supply added to the circuit is saved next: the project is changed.
+    changes = readChanges = codes.supplyAdded ? 1 : 0;
     // Said now, not when the page show makes the die list anew from the dice.
     if (codes.refusal.empty() && codes.linking == 0) {
         QFile project(QString::fromStdU16String(file));
@@ -121,7 +122,7 @@ void ElectricModule::Clear() {
     if (form)
         ShowLoaded();
     --suspended;
-    changes = 0;
+    changes = readChanges = 0;
 }
 
 void ElectricModule::ShowLoaded() {

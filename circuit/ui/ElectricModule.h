@@ -59,6 +59,8 @@ class ElectricModule {
     bool WriteIni();
 
     int NChanges() const { return changes; }
+    // The changes the last load made (a supply the file lacked), counted in NChanges.
+    int NReadChanges() const { return readChanges; }
     // One edit of the user (not while counting is suspended).
     void IncChanges();
     // Edits counted for typing that was refused: they changed nothing saved.
@@ -108,6 +110,7 @@ class ElectricModule {
     void RestartHistory();
 
     int changes = 0;
+    int readChanges = 0;
     // Block ids: the die noted by HoldView, and the one the next die list chooses (0 none).
     int heldDie = 0;
     int dieToChoose = 0;

@@ -1,6 +1,7 @@
 #include "solver/circuit/Circuit.h"
 
 #include "circuit/CircuitSectionText.h"
+#include "circuit/WText.h"
 
 #include "phosphor/services/Sectext.h"
 #include "phosphor/services/Wstring.h"
@@ -207,6 +208,7 @@ void TCircuit::Reset() {
     dt = 1;
     T = 300;
     damping = 0.99;
+    noSupplyLine = 0;
     lastAccepted = 0;
     history.Clear();
     dice.Clear();
@@ -269,6 +271,7 @@ int ReadElectricSection(TCircuit &circuit, int file, std::u16string *fault) {
         return code == 4 ? 4 : records.version == 0 ? 3 : ReadFailed;
     }
 
+    circuit.noSupplyLine = records.noSupplyLine;
     circuit.nodes.reserve(records.nodes.size() + 1);
     for (const circuit_text::ElectricNode &read : records.nodes) {
         TCircuitNode node;
@@ -486,4 +489,27 @@ std::u16string CheckCircuit(TCircuit &circuit) {
             return error;
     }
     return CheckReferences(circuit);
+}
+
+std::u16string CircuitSupplyRefusal(const TCircuit &circuit) {
+    if (circuit.noSupplyLine > 0)
+        return NoSupplyRefusal(circuit.noSupplyLine);
+    std::vector<int> ends(static_cast<std::size_t>(circuit.NNodes()) + 1, 0);
+    for (int e = 1; e <= circuit.NElements(); ++e)
+        for (int node : {circuit.Element(e).node1, circuit.Element(e).node2})
+            if (node >= 1 && node <= circuit.NNodes())
+                ++ends[static_cast<std::size_t>(node)];
+    const auto joined = [&](int node) {
+        return node >= 1 && node <= circuit.NNodes() && ends[static_cast<std::size_t>(node)] > 1;
+    };
+    std::vector<SupplySource> sources;
+    for (int e = 1; e <= circuit.NElements(); ++e) {
+        const TCircuitElement &element = circuit.Element(e);
+        if (element.type != ElementSource && element.type != ElementIdealSource)
+            continue;
+        sources.push_back({element.id, element.type, element.waveform, element.state, TextToDouble(element.a),
+                           (joined(element.node1) ? 1 : 0) + (joined(element.node2) ? 1 : 0)});
+    }
+    const std::u16string refusal = SupplyRefusal(sources);
+    return refusal.empty() ? refusal : u"Error: " + refusal;
 }

@@ -146,6 +146,8 @@ class TCircuit {
     double T = 300;
     double damping = 0.99;
     double lastAccepted = 0;
+    // The section's line when it holds no supply (kind 6); 0 with one.
+    int noSupplyLine = 0;
     TCircuitHistory history;
     TDice dice;
 };
@@ -168,3 +170,8 @@ std::u16string BuildCircuitDiodes(TCircuit &circuit, bool skipLinked, TLedList &
 // ideal source whose first node does not lie at that part's reference potential
 // (the run holds the first node at 0 V).
 std::u16string CheckCircuit(TCircuit &circuit);
+
+// "" when a voltage source of the circuit can drive the dice, else why none
+// can, "Error: " first: the circuit read without its supply, or every source
+// at 0 V or with a free end.
+std::u16string CircuitSupplyRefusal(const TCircuit &circuit);

@@ -5,6 +5,7 @@
 
 #include "solver/run/Solver.h"
 
+#include "circuit/CircuitSectionText.h"
 #include "circuit/WText.h"
 #include "phosphor/services/Binders.h"
 #include "phosphor/services/LogMaster.h"
@@ -569,6 +570,13 @@ std::u16string TSolver::CheckHeterostructures() {
 
     const int m = dice.Count();
     const bool circuitMode = dice.currentSettings == 1;
+    // A circuit without its supply is named as such, not by its missing dice;
+    // with the currents set by hand the run does without it.
+    if (circuitMode && circuit.noSupplyLine > 0)
+        return CircuitSupplyRefusal(circuit);
+    if (circuit.noSupplyLine > 0)
+        SendMessageText(u"Warning: " + circuit_text::NoSupplyText(circuit.noSupplyLine) +
+                        u"; the dice take their currents set by hand, so this run does not use the circuit.");
     const int c = circuitMode ? circuit.NLinkedLeds() : m;
     std::vector<platform::LinkedDie> drawn, linking;
     for (int b = 1; b <= diceGrid.NBlocks(); ++b)
@@ -707,6 +715,8 @@ bool TSolver::CheckDiceAndCircuit() {
         SendMessageText(text);
         return false;
     };
+    if (circuit.noSupplyLine > 0)
+        return refuse(CircuitSupplyRefusal(circuit));
     std::u16string error = BuildCircuitDiodes(circuit, true, leds, parameters.temperature);
     if (!error.empty())
         return refuse(error);
@@ -728,23 +738,7 @@ bool TSolver::CheckDiceAndCircuit() {
         return refuse(error);
     // Every source at 0 V drives no die: refused before anything runs, as
     // dice all set to 0 mA are.
-    std::vector<int> ends(static_cast<std::size_t>(circuit.NNodes()) + 1, 0);
-    for (int e = 1; e <= circuit.NElements(); ++e)
-        for (int node : {circuit.Element(e).node1, circuit.Element(e).node2})
-            if (node >= 1 && node <= circuit.NNodes())
-                ++ends[static_cast<std::size_t>(node)];
-    const auto joined = [&](int node) {
-        return node >= 1 && node <= circuit.NNodes() && ends[static_cast<std::size_t>(node)] > 1;
-    };
-    std::vector<SupplySource> sources;
-    for (int e = 1; e <= circuit.NElements(); ++e) {
-        const TCircuitElement &element = circuit.Element(e);
-        if (element.type != ElementSource && element.type != ElementIdealSource)
-            continue;
-        sources.push_back({element.id, element.type, element.waveform, element.state, TextToDouble(element.a),
-                           (joined(element.node1) ? 1 : 0) + (joined(element.node2) ? 1 : 0)});
-    }
-    if (const std::u16string refusal = SupplyRefusal(sources); !refusal.empty())
-        return refuse(u"Error: " + refusal);
+    if (const std::u16string refusal = CircuitSupplyRefusal(circuit); !refusal.empty())
+        return refuse(refusal);
     return dice.BuildIvCurves();
 }

@@ -1839,13 +1839,14 @@ TEST_F(ExampleCasedeck, ARunSettingGivenTwiceIsNamedWithBothLines) {
 // page, checked and saved, and run by beamrun on the edited and on the saved
 // file alike. What the circuit cannot hold (a second element between two
 // nodes, as a capacitor across the die; counts one off; a node or kind that
-// does not exist; a loop; a direction of 0; two grounds on a node; no supply or
-// a second one) is refused by the open and by beamrun at the same line for the
-// same cause, and the file stays as it was.
+// does not exist; a loop; a direction of 0; two grounds on a node; a second
+// supply) is refused by the open and by beamrun at the same line for the same
+// cause, and the file stays as it was. A circuit without its supply is taken
+// with one added, and said by both.
 TEST_F(HandEditedProject, CircuitEditedByHandIsTakenOrRefusedAsBeamrunTakesIt) {
     window.show();
-    std::string example;
-    ASSERT_NO_FATAL_FAILURE(OpenAndSave(project, &example));
+    std::string example, figures;
+    ASSERT_NO_FATAL_FAILURE(OpenAndSave(project, &example, &figures));
     const std::string driven = EditedAfter(example, "\n%LedLinking", "CurrentSettings=0;", "CurrentSettings=1;");
     ASSERT_NE(driven, "");
     const std::string nodes = "\n3\n1 2.0000e-01 4.0000e-01 0\n2 2.0000e-01 6.0000e-01 0\n3 8.0000e-01 6.0000e-01 0\n";
@@ -1979,20 +1980,9 @@ TEST_F(HandEditedProject, CircuitEditedByHandIsTakenOrRefusedAsBeamrunTakesIt) {
     const std::string loop = added(false, "4 3 3  1 1 2 0 1 c=10\nA= W= F= R=");
     const std::string noDirection = circuit(false, "1 1 2  6 1 1 0 1", "1 1 2  6 0 1 0 1");
     const std::string twoGrounds = circuit(false, ground, "2\n1 1 0 A=0.0 F=50 R=2 T=0.0\n2 1 0 A=0.0 F=50 R=2 T=0.0\n");
-    // The supply's record deleted with its count fixed, with the currents from
-    // the circuit and with currents set by hand; its nodes deleted; every
-    // element deleted; a second supply.
-    const std::string noSupply = circuit(false, supply, "2\n");
-    const std::string noSupplyByHand = EditedAfter(example, "\n%Electric", supply, "2\n");
+    // The supply's nodes deleted; a second supply.
     const std::string supplyNodesGone = circuit(false, nodes, "\n1\n3 8.0000e-01 6.0000e-01 0\n");
-    const std::string noElements = [&] {
-        std::string text = driven;
-        const std::size_t from = text.find(supply), to = text.find(ground, from);
-        return text.replace(from, to - from, "0\n");
-    }();
     const std::string secondSupply = added(true, "4 1 4  6 1 1 0 1 c=\nA=3 W=50 F= R=2");
-    const std::string noSupplyCause =
-        "the circuit has no supply: no element is of kind 6, and every circuit holds exactly one.";
     const auto lineOf = [](const std::string &text, const std::string &what) {
         return LineOf(text, "\n%Electric", what);
     };
@@ -2017,9 +2007,6 @@ TEST_F(HandEditedProject, CircuitEditedByHandIsTakenOrRefusedAsBeamrunTakesIt) {
          "the element's direction 0 is neither 1 nor -1."},
         {"two grounds on a node", twoGrounds, lineOf(twoGrounds, "2 1 0 A="),
          "node 1 holds the source of line " + lineOf(twoGrounds, "1 1 0 A=") + " already; a node holds one source."},
-        {"no supply", noSupply, lineOf(noSupply, "%Electric"), noSupplyCause},
-        {"no supply, currents set by hand", noSupplyByHand, lineOf(noSupplyByHand, "%Electric"), noSupplyCause},
-        {"no element at all", noElements, lineOf(noElements, "%Electric"), noSupplyCause},
         {"the supply's nodes deleted", supplyNodesGone, lineOf(supplyNodesGone, "1 1 2  6"),
          "the element names node 2, but the section has 1 node."},
         {"a second supply", secondSupply, lineOf(secondSupply, "4 1 4  6"),
@@ -2042,31 +2029,91 @@ TEST_F(HandEditedProject, CircuitEditedByHandIsTakenOrRefusedAsBeamrunTakesIt) {
         dialogs.boxes.clear();
     }
 
-    // Nothing drawn, with currents set by hand: no circuit, as a project without
-    // the section; the editor's new circuit is shown and saved, and the figures
-    // stay.
-    const std::string empty = [&] {
-        std::string text = example;
-        const std::size_t from = text.find("\n%Electric\n") + 1, to = text.find("%LedLinking", from);
-        return text.replace(from, to - from, "%Electric\nVersion=6\n0\n0\n0\n%END\n");
+    // Without its supply (its record deleted with the count fixed, every
+    // element deleted, or nothing drawn at all), with the currents set by hand
+    // and from the circuit: the open adds one on two nodes of their own and
+    // says so, and the project counts as changed until the save writes it.
+    // The run by hand keeps its figures and says the circuit is unused; the
+    // circuit drive and the circuit run alone refuse before anything runs.
+    const auto section = [](const std::string &text, const std::string &records) {
+        std::string edited = text;
+        const std::size_t from = edited.find("\n%Electric\n") + 1, to = edited.find("%END", from);
+        return edited.replace(from, to - from, "%Electric\nVersion=6\n" + records);
+    };
+    const std::string electric(platform::SectionStretch(driven, "%Electric"));
+    const std::string noSupplyRecords = [&] {
+        std::string records = electric.substr(electric.find(nodes) + 1);
+        records = records.substr(0, records.find("%END"));
+        return records.replace(records.find(supply), supply.size(), "2\n");
     }();
-    {
-        const std::string file = Write("taken.kvr", empty), runFile = Write("taken run.kvr", empty);
+    const std::string noElementRecords = nodes.substr(1) + "0\n" + ground;
+    const struct {
+        const char *name;
+        std::string text;
+        bool byHand;
+    } supplyless[] = {
+        {"no supply, currents set by hand", section(example, noSupplyRecords), true},
+        {"no supply, currents from the circuit", section(driven, noSupplyRecords), false},
+        {"no element, currents from the circuit", section(driven, noElementRecords), false},
+        {"nothing drawn, currents set by hand", section(example, "0\n0\n0\n"), true},
+        {"nothing drawn, currents from the circuit", section(driven, "0\n0\n0\n"), false},
+    };
+    for (const auto &c : supplyless) {
+        SCOPED_TRACE(c.name);
+        const std::string file = Write("supplyless.kvr", c.text), runFile = Write("supplyless run.kvr", c.text);
+        const std::string noSupply =
+            "Section %Electric, line " + lineOf(c.text, "%Electric") +
+            ": the circuit has no supply (an element of kind 6)";
         std::string boxes;
         ASSERT_TRUE(Open(file, &boxes));
-        EXPECT_EQ(boxes, "");
+        EXPECT_NE(boxes.find(noSupply + "; a supply of 220 V AC was added between two new nodes, joined to nothing: "
+                                        "join it to the circuit on the Circuit page."),
+                  std::string::npos)
+            << boxes;
+        EXPECT_TRUE(window.IsModified());
+        EXPECT_TRUE(window.isWindowModified());
         auto *list = Find<QListWidget>(page, "ListBox1");
-        ASSERT_EQ(list->count(), 1);
-        EXPECT_EQ(list->item(0)->text().toStdString(), "  1: V=220  ( 2-1 )");
+        int supplies = 0;
+        for (int i = 0; i < list->count(); ++i)
+            supplies += list->item(i)->text().contains("V=220") ? 1 : 0;
+        EXPECT_EQ(supplies, 1);
         window.findChild<QAction *>("ActionCheck")->trigger();
-        EXPECT_EQ(window.statusBar()->currentMessage(), "The project passed the check.");
+        const std::string checked = window.statusBar()->currentMessage().toStdString();
+        const std::string deadSupply = "The driving circuit has no voltage source: ";
+        if (c.byHand)
+            EXPECT_EQ(checked, "The project passed the check.");
+        else
+            EXPECT_NE(checked.find(deadSupply), std::string::npos) << checked;
         ASSERT_TRUE(window.SaveProject());
-        const std::string section(platform::SectionStretch(ReadFile(file), "%Electric"));
-        EXPECT_NE(section.find("\n1\n1 1 2  6 1 2 1 1 c=\nA=220 W=50 F= R=2\n0\n%END"), std::string::npos) << section;
+        EXPECT_FALSE(window.IsModified());
+        const std::string saved(platform::SectionStretch(ReadFile(file), "%Electric"));
+        EXPECT_NE(saved.find(" 6 1 2 1 1 c=\nA=220 W=50 F= R=2\n"), std::string::npos) << saved;
         const beamrun_testing::Run edited = Beamrun(runFile), resaved = Beamrun(file);
-        EXPECT_EQ(edited.status, 0) << edited.output;
-        EXPECT_NE(SummaryOf(edited.output), "") << edited.output;
-        EXPECT_EQ(SummaryOf(resaved.output), SummaryOf(edited.output)) << resaved.output;
+        if (c.byHand) {
+            EXPECT_EQ(edited.status, 0) << edited.output;
+            EXPECT_EQ(SummaryOf(edited.output), figures) << edited.output;
+            EXPECT_EQ(SummaryOf(resaved.output), figures) << resaved.output;
+            EXPECT_NE(edited.output.find("\nWarning: " + noSupply +
+                                         "; the dice take their currents set by hand, so this run does not use the "
+                                         "circuit.\n"),
+                      std::string::npos)
+                << edited.output;
+        } else {
+            EXPECT_EQ(edited.status, 1) << edited.output;
+            EXPECT_NE(edited.output.find("\nError: " + deadSupply), std::string::npos) << edited.output;
+            EXPECT_NE(edited.output.find(noSupply + ".\n"), std::string::npos) << edited.output;
+            EXPECT_EQ(resaved.status, 1) << resaved.output;
+        }
+        // Never a success of no power: the saved supply, joined to nothing,
+        // drives nothing either.
+        const beamrun_testing::Run alone = beamrun_testing::RunBeamrun({"--no-progress", "--circuit", runFile}),
+                                   aloneSaved = beamrun_testing::RunBeamrun({"--no-progress", "--circuit", file});
+        EXPECT_EQ(alone.status, 1) << alone.output;
+        EXPECT_NE(alone.output.find("\nError: " + deadSupply), std::string::npos) << alone.output;
+        EXPECT_NE(alone.output.find(noSupply + ".\n"), std::string::npos) << alone.output;
+        EXPECT_EQ(aloneSaved.status, 1) << aloneSaved.output;
+        messages.boxes.clear();
+        dialogs.boxes.clear();
     }
     EXPECT_TRUE(window.close());
 }

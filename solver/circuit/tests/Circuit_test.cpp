@@ -143,9 +143,6 @@ TEST(Circuit, RefusedSections) {
          "Error: Section %Electric cannot be read: line 13: the file ends before the section's %END line."},
         {"negative count", ReplaceFirst(Version6, "0\n3\n7", "0\n-3\n7"), 5,
          "Error: Section %Electric cannot be read: line 9: the element count -3 is out of range."},
-        {"no supply", ReplaceFirst(Version6, "3\n7 1 2  6 1 2 0 1 c=\nA=12 W=50 F=0 R=2\n", "2\n"), 5,
-         "Error: Section %Electric cannot be read: line 3: the circuit has no supply: no element is of kind 6, and "
-         "every circuit holds exactly one."},
         {"two supplies stacked",
          "%Electric\nVersion=6\n3\n1 0 0 0\n2 0 0 0\n3 0 0 0\n3\n7 1 2  6 1 1 0 1 c=\nA=5 W= F= R=\n"
          "8 2 3  6 1 1 0 1 c=\nA=5 W= F= R=\n9 3 1  1 1 1 0 1 c=10\nA= W= F= R=\n1\n5 1 0 A=0 F=0 R=0 T=0\n%END\n",
@@ -200,14 +197,10 @@ TEST(Circuit, ChecksInOrder) {
         {"switch at 0 ms", ReplaceFirst(Version6, "8 2 3  1 1 2 0 1 c=100", "8 2 3  7 -1 2 0 1 c=0"),
          "Error: Time is zero (ID=8)."},
         {"unknown LED type", ReplaceFirst(Version6, "c=Blue", "c=Green"), "Error: Invalid diod (ID=9). Section %Electric, line 14: its LED type \"Green\" is not in section %LED."},
-        // An island of a resistor beside the grounded circuit.
         {"no ground, no source",
-         ReplaceFirst(ReplaceFirst(ReplaceFirst(ReplaceFirst(Version6, "Version=6\n3\n", "Version=6\n5\n"),
-                                                "13 2.0000e+00 0.0000e+00 0\n",
-                                                "13 2.0000e+00 0.0000e+00 0\n14 3 3 0\n15 4 4 0\n"),
-                                   "0\n3\n7 1 2", "0\n4\n7 1 2"),
-                      "1\n5 1 0 A=0", "10 4 5  1 1 2 0 1 c=5\nA= W= F= R=\n1\n5 1 0 A=0"),
-         "Error: Node Id=14 is connected neither to ground nor to a voltage source."},
+         ReplaceFirst(ReplaceFirst(Version6, "7 1 2  6 1 2 0 1 c=", "7 1 2  1 1 2 0 1 c=5"), "1\n5 1 0 A=0 F=0 R=0 T=0",
+                      "0"),
+         "Error: Node Id=11 is connected neither to ground nor to a voltage source."},
         {"floating source", ReplaceFirst(Version6, "5 1 0 A=0", "5 3 0 A=0"),
          "Error: Voltage source (ID=7) must have its first node at ground."},
         {"source without ground", ReplaceFirst(Version6, "1\n5 1 0 A=0 F=0 R=0 T=0", "0"), ""},
@@ -258,9 +251,8 @@ TEST(Circuit, DiodesOfEveryChain) {
 
 TEST(Circuit, SwitchesJoinNodesWhenClosed) {
     const std::string text =
-        "%Electric\nVersion=6\n3\n1 0 0 0\n2 0 0 0\n3 0 0 0\n3\n"
-        "7 1 2  7 -1 2 0 1 c=5\nA= W= F= R=\n8 2 3  7 1 2 0 1 c=5\nA= W= F= R=\n9 1 3  6 1 1 0 1 c=\nA=5 W= F= R=\n"
-        "0\n%END\n";
+        "%Electric\nVersion=6\n3\n1 0 0 0\n2 0 0 0\n3 0 0 0\n2\n"
+        "7 1 2  7 -1 2 0 1 c=5\nA= W= F= R=\n8 2 3  7 1 2 0 1 c=5\nA= W= F= R=\n0\n%END\n";
     TCircuit circuit;
     ASSERT_EQ(ReadCircuit(circuit, text), 0);
     for (int e = 1; e <= 2; ++e)

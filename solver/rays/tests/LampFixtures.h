@@ -41,7 +41,9 @@ struct LampProject {
     std::string linking = "%LedLinking\nVersion=3;\nCurrentSettings=0;\nChartTime=1;\nMaxTime=10;\nTimeStep=1;\n"
                           "Nblock=1\nID=1;Led=Blue;Name=Die 1;N=0;C=0;|c=15;a=0;w=50;phi=0;r=50;type=0;abs=N;\n"
                           "%END\n";
-    std::string electric = "%Electric\nVersion=6\n0\n0\n0\n%END\n";
+    // The circuit of a new project as the editor saves it: its supply alone.
+    std::string electric = "%Electric\nVersion=6\n2\n1 2.0000e-01 4.0000e-01 0\n2 2.0000e-01 6.0000e-01 0\n1\n"
+                           "1 1 2  6 1 2 1 1 c=\nA=220 W=50 F= R=2\n0\n%END\n";
     FunctionGroups functions;
 
     static std::string Item(const StructuredBlock &block, int number, const std::string &name,

@@ -182,7 +182,7 @@ TEST(StartUp, RefusedProjects) {
          "block in section %ActiveGeometry. Give \"Die 1\" its current on the Circuit page.",
          ""},
         {"die of another LED type", [](LampProject &p) { p.linking = ReplaceFirst(p.linking, "Led=Blue", "Led=Red"); },
-         "Error: Differnent LED for block ID=1 in \"Dice\" (1) and \"Circuit\". Section %LedLinking, line 180: its LED "
+         "Error: Differnent LED for block ID=1 in \"Dice\" (1) and \"Circuit\". Section %LedLinking, line 184: its LED "
          "type is \"Red\", the die's block in section %ActiveGeometry is of type \"Blue\".",
          ""},
         {"die of another name", [](LampProject &p) { p.linking = ReplaceFirst(p.linking, "Name=Die 1", "Name=D"); }, "",

@@ -217,9 +217,13 @@ double TElectroThermal::CoupleCircuit(double t0, double t1) {
     }
     dice.totalLight = dice.totalHeat = 0;
     dice.lightValid = true;
+    const bool wholePeriod = t0 < 0 && t1 < 0;
+    if (!wholePeriod) {
+        averagedFrom = t0;
+        averagedTo = end;
+    }
     for (int i = 1; i <= dice.Count(); ++i) {
         TDie &die = dice.Die(i);
-        const bool wholePeriod = t0 < 0 && t1 < 0;
         TDie::AveragePowers(die.curve, die.meanCurrent, wholePeriod ? 0 : t0, wholePeriod ? die.waveform.period : end,
                             die.waveform, die.meanHeat, die.meanLight);
         dice.totalLight += die.meanLight;
@@ -958,6 +962,22 @@ bool TSolver::HeatSolver(int mode) {
     // operating point there, not the light the emitting selection set.
     if (!loops.powersCoupled)
         loops.CoupleCircuit(-1, -1);
+    // The final pass emits the light of the loop's last step. A drive that is
+    // off there (a sine's negative half, a pulse's pause) leaves nothing to
+    // trace, though the lamp lights in every period (checked before the run).
+    bool darkAtEnd = unsteady && mode > 2 && loops.powersCoupled && dice.Count() > 0;
+    for (int i = 1; i <= dice.Count() && darkAtEnd; ++i)
+        darkAtEnd = DieIsDark(dice.Die(i));
+    if (darkAtEnd) {
+        SendMessageText(FormatPattern(
+            u"Error: The LED dice are dark at the end of the unsteady run, %ls ms: their drive is off from %ls to %ls "
+            u"ms, and the final ray tracing emits the light the dice give there. The lamp does light in each period "
+            u"of its drive: set the end time (TimeMax) where the drive is on, or run heat mode 2 for the "
+            u"temperatures alone.",
+            {FormatCompactText(loops.time, 6), FormatCompactText(loops.averagedFrom, 6),
+             FormatCompactText(loops.averagedTo, 6)}));
+        return finish(false);
+    }
     // The operating point the loop ended at, which the final pass emits with.
     // Its temperatures may have moved the dice where their data break energy.
     PostDrive();

@@ -140,6 +140,8 @@ class TElectroThermal {
     // Of the last unsteady run: its steps and end time.
     int steps = 0;
     double time = 0;
+    // The interval (ms) the dice powers were last averaged over, in a loop.
+    double averagedFrom = 0, averagedTo = 0;
 
   private:
     void PostModeLine() const;

@@ -906,6 +906,82 @@ TEST_F(ExampleLampRun, ACircuitThatSendsNoCurrentThroughTheDieIsRefusedAtItsFirs
     }
 }
 
+// An unsteady run with rays whose drive lights the die half of each 20 ms
+// period: the final pass emits the light of the loop's last step, so a run
+// that ends in the drive's off half (a sine's negative half, a pulse's pause,
+// both from 10 to 20 ms of each period) is refused with its end time and the
+// cure, writes nothing, and the same lamp ended in its on half runs.
+TEST_F(ExampleLampRun, AnUnsteadyRunThatEndsWhereTheDriveIsOffSaysSo) {
+    const std::string shippedDrive = "|c=0;a=350;w=50;phi=0;r=50;type=0;";
+    const auto circuitOf = [](const char *kind) {
+        std::string circuit = ShippedCircuit;
+        circuit.replace(circuit.find("1 1 2  6 1 1 0 1 c="), 19, std::string("1 1 2  6 1 ") + kind + " 0 1 c=");
+        return ExampleDrivenBy(circuit);
+    };
+    const auto byHand = [&](const char *type) {
+        std::string text = beamrun_testing::ReadText(Example);
+        text.replace(text.find(shippedDrive), shippedDrive.size(),
+                     std::string("|c=0;a=350;w=50;phi=0;r=50;type=") + type + ";");
+        return text;
+    };
+    const struct {
+        const char *name;
+        std::string text;
+        const char *mode;
+        double end;  // ms
+        bool dark;
+    } cases[] = {
+        {"circuit sine", circuitOf("2"), "--heat=4", 20, true},
+        {"circuit sine", circuitOf("2"), "--heat=6", 15, true},
+        {"circuit pulse", circuitOf("3"), "--heat=6", 19.5, true},
+        {"sine by hand", byHand("1"), "--heat=6", 15, true},
+        {"pulse by hand", byHand("2"), "--heat=4", 19.5, true},
+        {"circuit sine", circuitOf("2"), "--heat=6", 5, false},
+        {"circuit pulse", circuitOf("3"), "--heat=4", 25, false},
+        {"sine by hand", byHand("1"), "--heat=6", 5, false},
+    };
+    const std::string project = File("lamp.kvr");
+    const std::string dark = "\nError: The LED dice are dark at the end of the unsteady run, ";
+    const std::string cure = " ms, and the final ray tracing emits the light the dice give there. The lamp does "
+                             "light in each period of its drive: set the end time (TimeMax) where the drive is on, "
+                             "or run heat mode 2 for the temperatures alone.\n";
+    for (const auto &c : cases) {
+        char end[16];
+        std::snprintf(end, sizeof end, "%g", c.end);
+        SCOPED_TRACE(std::string(c.name) + ", " + c.mode + ", TimeMax=" + end);
+        ASSERT_FALSE(c.text.empty());
+        for (const std::filesystem::directory_entry &entry : std::filesystem::directory_iterator(folder))
+            std::filesystem::remove_all(entry.path());
+        beamrun_testing::WriteText(project, c.text);
+        beamrun_testing::WriteText(File("lamp_ht.cgs"), "earlier results\n");
+        const beamrun_testing::Run run = beamrun_testing::RunBeamrun(
+            {"--no-progress", "--threads=2", "--Nray1=2000", "--Nray2=20000", "--Nmesh=20", "--Iter=300",
+             std::string("--TimeMax=") + end, c.mode, project});
+        EXPECT_EQ(run.output.find("Total light power"), std::string::npos) << run.output;
+        EXPECT_EQ(beamrun_testing::ReadText(project), c.text);
+        if (!c.dark) {
+            EXPECT_EQ(run.status, 0) << run.output;
+            EXPECT_NE(run.output.find("\n Luminous flux: "), std::string::npos) << run.output;
+            continue;
+        }
+        EXPECT_EQ(run.status, 1) << run.output;
+        const std::string said = dark + end + " ms: their drive is off from ";
+        const std::size_t at = run.output.find(said);
+        ASSERT_NE(at, std::string::npos) << run.output;
+        // The interval named holds the end and lies in the off half of a period.
+        double from = 0, to = 0;
+        ASSERT_EQ(std::sscanf(run.output.c_str() + at + said.size(), "%lf to %lf", &from, &to), 2) << run.output;
+        EXPECT_LT(from, c.end);
+        EXPECT_GE(to, c.end);
+        EXPECT_GE(std::fmod(from, 20.0), 10.0) << from;
+        EXPECT_NE(run.output.find(cure, at), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Lamp figures:"), std::string::npos) << run.output;
+        EXPECT_EQ(beamrun_testing::ReadText(File("lamp_ht.cgs")), "earlier results\n");
+        for (const char *suffix : {"_nst.cgs", ".ffr", "_first.ffr", ".ies"})
+            EXPECT_FALSE(std::filesystem::exists(File(std::string("lamp") + suffix))) << suffix;
+    }
+}
+
 // The example's driving circuit swept from a supply too weak to light the die
 // up to its own 5 V. Below its lowest measured point (50 mA) the example's
 // I-V data run straight to 0 mA, so at low currents they give the die more

@@ -2114,3 +2114,45 @@ TEST_F(SolverRunOnExample, CheckAndTheRunAgreeOnTheCircuitsSources) {
     }
     EXPECT_TRUE(window.close());
 }
+
+// The example driven by a 50 Hz sine supply, lit in the first half of each
+// period: an unsteady run with rays ended in the negative half is refused on
+// the page with its end time and the cure, as beamrun refuses it, and leaves
+// no result; ended in the positive half it runs and shows its figures.
+TEST_F(SolverRunOnExample, AnUnsteadyRunEndedWhereTheSineIsOffSaysSo) {
+    std::string text = ReadFile(project);
+    for (const auto &[from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"\nCurrentSettings=0;\n", "\nCurrentSettings=1;\n"},
+             {"\n1 1 2  6 1 1 0 1 c=\nA=5 W=50 F= R=2\n", "\n1 1 2  6 1 2 0 1 c=\nA=5 W=50 F= R=2\n"}}) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    std::ofstream(project, std::ios::binary | std::ios::trunc) << text;
+    const std::string dark = "The LED dice are dark at the end of the unsteady run, 15 ms: their drive is off from ";
+    const std::string cure = " ms, and the final ray tracing emits the light the dice give there. The lamp does "
+                             "light in each period of its drive: set the end time (TimeMax) where the drive is on, "
+                             "or run heat mode 2 for the temperatures alone.";
+
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(
+        Settings(6, {{"TimeMax", "15"}, {"Nray2", "20000"}, {"Iter", "300"}, {"threads", "2"}}));
+    ASSERT_NO_FATAL_FAILURE(Run());
+    const std::string status = solver.Status();
+    EXPECT_EQ(status.rfind("failed: " + dark, 0), 0u) << status;
+    EXPECT_NE(status.find(cure), std::string::npos) << status;
+    EXPECT_NE(solver.Log().find("Error: " + dark), std::string::npos) << solver.Log();
+    EXPECT_EQ(solver.Log().find("Total light power"), std::string::npos) << solver.Log();
+    EXPECT_EQ(Find<QListWidget>(solver.page, "ResultFiles")->count(), 0);
+    EXPECT_EQ(ShownFigures(solver.page).count("Luminous flux"), 0u);
+    const std::string base = project.substr(0, project.size() - 4);
+    for (const char *suffix : {"_ht.cgs", "_nst.cgs", ".ffr", ".ies"})
+        EXPECT_FALSE(std::filesystem::exists(base + suffix)) << suffix;
+
+    ASSERT_NO_FATAL_FAILURE(Settings(6, {{"TimeMax", "5"}}));
+    ASSERT_NO_FATAL_FAILURE(Run());
+    ASSERT_EQ(solver.Status(), "done") << solver.Log();
+    EXPECT_EQ(ShownFigures(solver.page).count("Luminous flux"), 1u);
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(messages.boxes.empty());
+}

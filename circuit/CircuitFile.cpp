@@ -45,9 +45,14 @@ CircuitLoadCodes LoadCircuitFile(ONet &net, OLedLinc &linc, electric::TRwLib &rw
                                      (warning.line > 0 ? u" (line " + ToU16(std::to_string(warning.line)) + u")"
                                                        : std::u16string()) +
                                      u": " + warning.cause);
-    // A part of the circuit's sections is no circuit: neither is kept.
-    if (!codes.refusal.empty())
+    // "%LedLinking" names the circuit's elements, so it is read only with the
+    // circuit; a circuit that can be read stands without it.
+    if (codes.circuit == 3 || codes.circuit == 4)
         ClearCircuitDocument(net, linc);
+    else if (!codes.refusal.empty()) {
+        linc.FreeBlocks();
+        linc.ResetSettings();
+    }
     return codes;
 }
 

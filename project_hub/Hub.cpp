@@ -533,11 +533,17 @@ bool Hub::LoadFromFile(const std::u16string &file) {
             missing += (missing.empty() ? "" : ", ") + Utf8(part.part->trailer);
         if (part.blocked)
             blocked += BoxesOf(part);
-        else if (!part.read)
+        else if (!part.read) {
             // A library that says nothing failed most likely for what the file lacks.
-            failed += part.boxes.empty() && !IncompleteText(part).empty() ? "\n" + section + ": " + IncompleteText(part)
-                                                                          : BoxesOf(part);
-        else if (const std::string incomplete = IncompleteText(part); !incomplete.empty()) {
+            const std::string said = part.boxes.empty() && !IncompleteText(part).empty()
+                                         ? "\n" + section + ": " + IncompleteText(part)
+                                         : BoxesOf(part);
+            failed += said;
+            // The section after it is read only with it: a damaged own section
+            // leaves it out, and the box says so as for a missing one.
+            if (part.part->trailer && HoldsLine(text, Utf8(part.part->trailer)) && said.rfind("\n" + section + ": ", 0) == 0)
+                leftOut += "\n" + Utf8(part.part->trailer) + " is read only with " + section + ": it is left out.";
+        } else if (const std::string incomplete = IncompleteText(part); !incomplete.empty()) {
             failed += "\n" + section + ": " + incomplete;
             // The solver's sections are made anew from the drawing: it stays.
             const bool solverSectionCut = std::find(std::begin(SolverSections), std::end(SolverSections),
@@ -586,7 +592,8 @@ bool Hub::LoadFromFile(const std::u16string &file) {
     if (damaged) {
         std::string question = "Parts of " + path + " could not be read:" + failed;
         if (!missing.empty())
-            question += "\nNot in the file: " + missing + "." + leftOut;
+            question += "\nNot in the file: " + missing + ".";
+        question += leftOut;
         for (const KeptNames &k : kept) {
             std::string names;
             for (const std::string &name : k.names)

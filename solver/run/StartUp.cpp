@@ -13,6 +13,7 @@
 #include "phosphor/services/Sectext.h"
 #include "phosphor/services/Wstring.h"
 #include "platform/BlockMaterial.h"
+#include "platform/DieLink.h"
 #include "platform/SectionText.h"
 #include "platform/SharedLibrary.h"
 #include "platform/TextCursor.h"
@@ -286,8 +287,11 @@ std::u16string TSolver::Setup(const std::u16string &project) {
 std::u16string TSolver::ReadProjectSections(const std::u16string &file, bool withPhosphors) {
     TFunctLib &functions = ModuleFunctLib();
     bool functionsRead = true;
+    std::u16string functionsCause;
     if (functions.IsLoaded()) {
         functionsRead = functions.LoadFromFile(file.c_str(), u"%Functions");
+        if (!functionsRead)
+            functionsCause = functions.LoadError();
         functions.Compile();
     }
     const int handle = SectextOpen(file.c_str(), u"r");
@@ -298,9 +302,11 @@ std::u16string TSolver::ReadProjectSections(const std::u16string &file, bool wit
         return std::u16string(text);
     };
     // A run without the user functions a damaged section held would use
-    // whatever the names meet; the library's box says where and why.
+    // whatever the names meet; the library's words say where and why.
     if (!functionsRead)
-        return fail(u"Error: Failed to read section %Functions.");
+        return fail((u"Error: Failed to read section %Functions." +
+                     (functionsCause.empty() ? u"" : u" " + functionsCause))
+                        .c_str());
     if (!leds.ReadSection(handle))
         return fail(u"Error: Failed to read section %LED.");
     if (withPhosphors) {
@@ -626,18 +632,14 @@ std::u16string TSolver::CheckHeterostructures() {
         if (!circuitMode && !die.waveform.Parse(die.settings))
             return FormatPattern(u"Error: Invalid current parameters in block ID=%i.", {block.blockId});
         if (circuitMode) {
-            if (die.n < 1)
-                return FormatPattern(u"Error: No LED in \"Circuit\" for block ID=%i.", {block.blockId});
-            bool valid = false;
+            std::vector<platform::LinkedElement> elements;
             for (int e = 1; e <= circuit.NElements(); ++e) {
                 const TCircuitElement &element = circuit.Element(e);
-                if (element.id != die.n)
-                    continue;
-                valid = element.type == ElementDiodeChain && element.linked && element.count >= std::max(die.c, 1);
-                break;
+                elements.push_back({element.id, element.type, element.linked, element.count});
             }
-            if (!valid)
-                return FormatPattern(u"Error: Invalid LED in \"Circuit\" for block ID=%i.", {block.blockId});
+            if (const std::u16string refusal = platform::DieLinkRefusal(block.blockId, die.line, die.n, die.c, elements);
+                !refusal.empty())
+                return u"Error: " + refusal;
         }
         die.block = b;
         die.led = &leds.Item(ledType[Ix(b)]);

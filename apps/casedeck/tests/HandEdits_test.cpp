@@ -1037,6 +1037,10 @@ TEST_F(HandEditedProject, FunctionsRefusalsNameTheLine) {
         {"a newer version", "Version=1;", "Version=9;",
          "%Functions: Invalid program version (section %Functions, line " +
              LineOf(example, "\n%Functions", "Version=1;") + ")."},
+        // The reader stops at the blank where the next "#GROUP" should stand.
+        {"a blank line between two groups", "#END\r\n#GROUP", "#END\r\n\r\n#GROUP",
+         "%Functions: Invalid format of section %Functions in line " +
+             std::to_string(std::stoi(LineOf(example, "\n%Functions", "#END\r\n#GROUP")) + 1) + "."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -1047,7 +1051,8 @@ TEST_F(HandEditedProject, FunctionsRefusalsNameTheLine) {
         EXPECT_FALSE(Open(file, &boxes));
         EXPECT_NE(boxes.find(c.named), std::string::npos) << boxes;
         EXPECT_EQ(ReadFile(file), text);
-        ExpectRunRefuses(file, {"Failed to read section %Functions."});
+        // The run gives the same line and cause.
+        ExpectRunRefuses(file, {"Error: Failed to read section %Functions. " + c.named.substr(std::string("%Functions: ").size())});
     }
     EXPECT_TRUE(window.close());
 }
@@ -1762,6 +1767,120 @@ TEST_F(HandEditedProject, CircuitEditedByHandIsTakenOrRefusedAsBeamrunTakesIt) {
         EXPECT_NE(boxes.find("\n%Electric: " + said), std::string::npos) << boxes;
         EXPECT_EQ(ReadFile(file), c.text);
         ExpectRunRefuses(file, {"Error: Failed to read section %Electric. " + said});
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+    }
+    EXPECT_TRUE(window.close());
+}
+
+// A section damaged beside the section read only with it ("%Electric" and
+// "%LedLinking", "%Glowmix" and "%Conversion"), opened with Yes in one window:
+// the readable section is kept, the one that cannot stand without its damaged
+// neighbour is named in the box, and nothing else is dropped or reset.
+TEST_F(HandEditedProject, ASectionDamagedBesideItsNeighbourLeavesOutOnlyWhatTheBoxNames) {
+    window.show();
+    std::string example;
+    ASSERT_NO_FATAL_FAILURE(OpenAndSave(project, &example));
+    const auto stretch = [](const std::string &text, const char *section) {
+        return std::string(platform::SectionStretch(text, section));
+    };
+    const struct {
+        const char *name;
+        const char *section;  // damaged
+        const char *from;
+        const char *to;
+        const char *neighbour;  // read only with it, or kept whole when "" is left out
+        bool neighbourLeftOut;
+        const char *run;  // beamrun on the edited file
+    } cases[] = {
+        {"a die block more than the lines", "%LedLinking", "Nblock=1", "Nblock=2", "%Electric", false,
+         "Error: Failed to read section %LedLinking."},
+        {"a node source more than the records", "%Electric", "\n1\n1 1 0 A=0.0", "\n2\n1 1 0 A=0.0", "%LedLinking",
+         true, "Error: Failed to read section %Electric. Section %Electric cannot be read"},
+        {"a medium more than the records", "%Conversion", "N=1;", "N=2;", "%Glowmix", false,
+         "Error: Failed to read section %Conversion."},
+        {"a phosphor more than the records", "%Glowmix", "N=1;", "N=2;", "%Conversion", true,
+         "Error: Failed to read section %Glowmix."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = EditedAfter(example, std::string("\n") + c.section, c.from, c.to);
+        ASSERT_NE(text, "");
+        const std::string file = Write("damaged.kvr", text);
+        messages.answer = DlgResultYes;
+        std::string boxes;
+        ASSERT_TRUE(Open(file, &boxes));
+        EXPECT_NE(boxes.find("\n" + std::string(c.section) + ": "), std::string::npos) << boxes;
+        const std::string leftOut = std::string(c.neighbour) + " is read only with " + c.section + ": it is left out.";
+        EXPECT_EQ(boxes.find("\n" + leftOut) != std::string::npos, c.neighbourLeftOut) << boxes;
+        EXPECT_EQ(boxes.find(std::string("\n") + c.neighbour + ": "), std::string::npos) << boxes;
+        // The Circuit page shows the kept circuit; the save writes it as it was.
+        if (std::string(c.neighbour) == "%Electric") {
+            QWidget *page = ShowPage(window, 9, "TFormTest");
+            ASSERT_NE(page, nullptr);
+            auto *list = Find<QListWidget>(page, "ListBox1");
+            EXPECT_EQ(list->findItems("  2: R=5.6", Qt::MatchStartsWith).size(), 1);
+        }
+        const std::string saved = folder.File("saved.kvr");
+        ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
+        EXPECT_EQ(ReadFile(file), text);
+        const std::string written = ReadFile(saved);
+        if (!c.neighbourLeftOut)
+            EXPECT_EQ(stretch(written, c.neighbour), stretch(example, c.neighbour));
+        for (const char *other : {"%Geometry", "%Functions", "%Materials", "%ActiveGeometry", "%LED", "%Solver"})
+            EXPECT_EQ(stretch(written, other), stretch(example, other)) << other;
+        ExpectRunRefuses(file, {c.run});
+        // The saved project holds the empty part: beamrun refuses it, never runs it as the example.
+        const beamrun_testing::Run resaved = Beamrun(saved);
+        EXPECT_EQ(resaved.status, 1) << resaved.output;
+        messages.answer = DlgResultNo;
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+    }
+    EXPECT_TRUE(window.close());
+}
+
+// In circuit drive, a die linked to what is no LED of the circuit is refused
+// by Check in the run's words, naming the section, the line, the element and
+// what to do; the save keeps the link as written, and beamrun refuses the
+// edited and the saved file alike.
+TEST_F(HandEditedProject, ADieLinkedToNoLedIsRefusedByCheckAsBeamrunRefusesIt) {
+    window.show();
+    std::string example;
+    ASSERT_NO_FATAL_FAILURE(OpenAndSave(project, &example));
+    const std::string driven = EditedAfter(example, "\n%LedLinking", "CurrentSettings=0;", "CurrentSettings=1;");
+    ASSERT_NE(driven, "");
+    const std::string block = "ID=1;Led=RoyalBlue;Name=Die 1;N=3;C=0;|";
+    const std::string line = LineOf(driven, "\n%LedLinking", block);
+    const std::string where = " Section %LedLinking, line " + line + ": the die is linked to ";
+    const std::string todo = " Link the die to an LED on the Circuit page.";
+    const std::string invalid = "Invalid LED in \"Circuit\" for block ID=1." + where;
+    const struct {
+        const char *link;
+        std::string refusal;
+    } cases[] = {
+        {"N=9;C=0;", invalid + "element 9, which the circuit does not hold." + todo},
+        {"N=2;C=0;", invalid + "element 2, a resistor, not an LED." + todo},
+        {"N=1;C=0;", invalid + "element 1, the supply, not an LED." + todo},
+        {"N=3;C=2;", invalid + "LED 2 of element 3, which holds 1 LED." + todo},
+        {"N=0;C=0;", "No LED in \"Circuit\" for block ID=1." + where + "no element of the circuit (N=0)." + todo},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.link);
+        const std::string text = EditedAfter(driven, "\n%LedLinking", "N=3;C=0;", c.link);
+        ASSERT_NE(text, "");
+        const std::string file = Write("linked.kvr", text);
+        const std::string runFile = Write("linked run.kvr", text);
+        std::string boxes;
+        ASSERT_TRUE(Open(file, &boxes));
+        EXPECT_EQ(boxes, "");
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        const std::string checked = window.statusBar()->currentMessage().toStdString();
+        EXPECT_EQ(checked.rfind(c.refusal, 0), 0u) << checked;
+        ASSERT_TRUE(window.SaveProject());
+        EXPECT_EQ(FirstDifference(ReadFile(file), text), "");
+        for (const std::string *run : {&runFile, &file})
+            ExpectRunRefuses(*run, {"\nError: " + c.refusal});
         messages.boxes.clear();
         dialogs.boxes.clear();
     }

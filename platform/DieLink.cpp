@@ -1,0 +1,43 @@
+#include "platform/DieLink.h"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+std::u16string Number(int value) {
+    const std::string text = std::to_string(value);
+    return std::u16string(text.begin(), text.end());
+}
+
+const char16_t *KindName(int kind) {
+    static const char16_t *const names[] = {u"a wire",     u"a resistor", u"a capacitor", u"a diode",
+                                            u"an inductor", u"a source",  u"the supply",  u"a lock"};
+    return kind >= 0 && kind < 8 ? names[kind] : u"an element of no known kind";
+}
+
+}  // namespace
+
+std::u16string DieLinkRefusal(int blockId, int line, int n, int c, const std::vector<LinkedElement> &elements) {
+    const std::u16string where =
+        u" Section %LedLinking" + (line > 0 ? u", line " + Number(line) : std::u16string()) + u": the die is linked to ";
+    const std::u16string todo = u" Link the die to an LED on the Circuit page.";
+    if (n < 1)
+        return u"No LED in \"Circuit\" for block ID=" + Number(blockId) + u"." + where + u"no element of the circuit (N=" +
+               Number(n) + u")." + todo;
+    const std::u16string head = u"Invalid LED in \"Circuit\" for block ID=" + Number(blockId) + u"." + where;
+    const auto element = std::find_if(elements.begin(), elements.end(), [n](const LinkedElement &e) { return e.id == n; });
+    if (element == elements.end())
+        return head + u"element " + Number(n) + u", which the circuit does not hold." + todo;
+    if (element->kind != 3)
+        return head + u"element " + Number(n) + u", " + KindName(element->kind) + u", not an LED." + todo;
+    if (!element->led)
+        return head + u"element " + Number(n) + u", a diode that is not marked as the lamp's LEDs." + todo;
+    if (element->count < std::max(c, 1))
+        return head + u"LED " + Number(c) + u" of element " + Number(n) + u", which holds " + Number(element->count) +
+               (element->count == 1 ? u" LED." : u" LEDs.") + todo;
+    return u"";
+}
+
+}  // namespace platform

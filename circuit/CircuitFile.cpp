@@ -47,9 +47,11 @@ CircuitLoadCodes LoadCircuitFile(ONet &net, OLedLinc &linc, electric::TRwLib &rw
                                      u": " + warning.cause);
     // "%LedLinking" names the circuit's elements, so it is read only with the
     // circuit; a circuit that can be read stands without it.
-    if (codes.circuit == 3 || codes.circuit == 4)
+    if (codes.circuit >= 2 && codes.circuit <= 4) {
         ClearCircuitDocument(net, linc);
-    else if (!codes.refusal.empty()) {
+        codes.warnings.clear();
+        codes.blockLines.clear();
+    } else if (!codes.refusal.empty()) {
         linc.FreeBlocks();
         linc.ResetSettings();
     }

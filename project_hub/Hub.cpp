@@ -522,6 +522,8 @@ bool Hub::LoadFromFile(const std::u16string &file) {
         }
         if (!part.present) {
             missing += (missing.empty() ? "" : ", ") + section;
+            if (const std::string cause = platform::SectionNameInOtherCase(text, section); !cause.empty())
+                leftOut += "\n" + section + ": " + cause;
             // The section after it is read only with it: in the file, it is left out, not missing.
             if (part.part->trailer && HoldsLine(text, Utf8(part.part->trailer)))
                 leftOut += "\n" + Utf8(part.part->trailer) + " is read only with " + section + ": it is left out.";

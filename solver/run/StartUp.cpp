@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -301,6 +302,18 @@ std::u16string TSolver::ReadProjectSections(const std::u16string &file, bool wit
         SectextClose(handle);
         return std::u16string(text);
     };
+    // A section the file holds under a name in another case is named so.
+    auto failSection = [&](const char16_t *section, std::u16string said) {
+        SectextClose(handle);
+        std::string text;
+        std::ifstream in(platform::Utf16ToUtf8(file), std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        const std::string sectionName = platform::Utf16ToUtf8(section);
+        if (platform::FindSectionLine(text, sectionName) != std::string_view::npos)
+            return said;
+        const std::string cause = platform::SectionNameInOtherCase(text, sectionName);
+        return cause.empty() ? said : said + u" Section " + section + u": " + platform::Utf8ToUtf16(cause);
+    };
     // A run without the user functions a damaged section held would use
     // whatever the names meet; the library's words say where and why.
     if (!functionsRead)
@@ -308,16 +321,17 @@ std::u16string TSolver::ReadProjectSections(const std::u16string &file, bool wit
                      (functionsCause.empty() ? u"" : u" " + functionsCause))
                         .c_str());
     if (!leds.ReadSection(handle))
-        return fail(u"Error: Failed to read section %LED.");
+        return failSection(u"%LED", u"Error: Failed to read section %LED.");
     if (withPhosphors) {
         if (!ReadParameters(phosphors, handle))
-            return fail(u"Error: Failed to read section %Glowmix.");
+            return failSection(u"%Glowmix", u"Error: Failed to read section %Glowmix.");
         if (!ReadParameters(media, handle))
-            return fail(u"Error: Failed to read section %Conversion.");
+            return failSection(u"%Conversion", u"Error: Failed to read section %Conversion.");
     }
     // The cause follows the failure, also where no host takes messages.
     if (std::u16string cause; ReadElectricSection(circuit, handle, &cause) != 0)
-        return fail((u"Error: Failed to read section %Electric." + (cause.empty() ? u"" : u" " + cause)).c_str());
+        return failSection(u"%Electric",
+                           u"Error: Failed to read section %Electric." + (cause.empty() ? u"" : u" " + cause));
     SectextClose(handle);
     for (int i = 0; i < leds.Count(); ++i)
         leds.Item(i).iv.UpdateRanges();

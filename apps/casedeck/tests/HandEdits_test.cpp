@@ -1887,6 +1887,48 @@ TEST_F(HandEditedProject, ADieLinkedToNoLedIsRefusedByCheckAsBeamrunRefusesIt) {
     EXPECT_TRUE(window.close());
 }
 
+// A section line in another case, and an LED type kept by name after a damaged
+// "%LED": the open names the line and what is left out with it, and beamrun
+// names the section, the line and the LED as the window does.
+TEST_F(HandEditedProject, ASectionNameInAnotherCaseAndAnLedWithoutDataAreNamed) {
+    window.show();
+    std::string example;
+    ASSERT_NO_FATAL_FAILURE(OpenAndSave(project, &example));
+    const std::string text = EditedAfter(example, "\n%Conversion", "\n%Electric", "\n%electric");
+    ASSERT_NE(text, "");
+    const std::string cause = "line " + LineOf(text, "\n%Conversion", "%electric") +
+                              " holds \"%electric\", which is not \"%Electric\": section names are matched exactly.";
+    const std::string file = Write("lower case.kvr", text);
+    messages.answer = DlgResultYes;
+    std::string boxes;
+    ASSERT_TRUE(Open(file, &boxes));
+    EXPECT_NE(boxes.find("\n%Electric: " + cause), std::string::npos) << boxes;
+    EXPECT_NE(boxes.find("\n%LedLinking is read only with %Electric: it is left out."), std::string::npos) << boxes;
+    ExpectRunRefuses(file, {"Error: Failed to read section %Electric. Section %Electric: " + cause});
+    // Left out as the box said: no die block of the file's stays.
+    const std::string saved = folder.File("saved.kvr");
+    ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
+    EXPECT_NE(std::string(platform::SectionStretch(ReadFile(saved), "%LedLinking")).find("\nNblock=0"),
+              std::string::npos);
+    EXPECT_EQ(ReadFile(file), text);
+
+    // An I-V point count one low: Yes keeps the type by its name alone, and
+    // the run on the saved file names the type, its die and the section.
+    std::string threePoints = EditedAfter(example, "\n%LED", "T=300;\r\n4\r\n", "T=300;\r\n3\r\n");
+    if (threePoints.empty())
+        threePoints = EditedAfter(example, "\n%LED", "T=300;\n4\n", "T=300;\n3\n");
+    ASSERT_NE(threePoints, "");
+    const std::string damaged = Write("three points.kvr", threePoints);
+    ASSERT_TRUE(Open(damaged, &boxes));
+    EXPECT_NE(boxes.find("\n%LED: Section %LED cannot be read: line "), std::string::npos) << boxes;
+    ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
+    ExpectRunRefuses(saved, {"Error: Failed to create iv-characteristic. Section %LED: the LED type \"RoyalBlue\" of "
+                             "die \"Die 1\" (block ID=1) gives no I-V curve. Give the type its I-V data on the LED "
+                             "page."});
+    messages.answer = DlgResultNo;
+    EXPECT_TRUE(window.close());
+}
+
 // The edits left out above, with their reasons; each case is checked again
 // once its line is taken out of the table.
 TEST(HandEditsOfOtherReaders, StillFailing) {

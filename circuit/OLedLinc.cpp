@@ -90,16 +90,17 @@ bool OLedLinc::EveryDieOff() const {
 }
 
 std::u16string OLedLinc::DriveRefusal(const ONet &net) const {
-    if (CurrentSettings == 1 && !blocks.empty()) {
+    if (CurrentSettings == 1) {
         std::vector<platform::LinkedElement> elements;
         for (int i = 1; i <= net.NContacts(); ++i) {
             const OContact &c = net.Contact(i);
             elements.push_back({c.id, c.kind, c.led, c.count});
         }
+        std::vector<platform::LinkedDie> dice;
         for (const OBlockLed &block : blocks)
-            if (std::u16string refusal = platform::DieLinkRefusal(block.id, block.line, block.N, block.C, elements);
-                !refusal.empty())
-                return refusal;
+            dice.push_back({block.id, block.line, block.N, block.C});
+        if (std::u16string refusal = platform::DieLinksRefusal(dice, elements); !refusal.empty())
+            return refusal;
     }
     if (EveryDieOff())
         return u"Every LED die is switched off (0 mA): the lamp gives no light and no heat, so there is nothing to "

@@ -17,6 +17,10 @@ const char16_t *KindName(int kind) {
     return kind >= 0 && kind < 8 ? names[kind] : u"an element of no known kind";
 }
 
+std::u16string Positions(int count) {
+    return count < 2 ? u"position 0, its single LED" : u"positions 1 to " + Number(count);
+}
+
 }  // namespace
 
 std::u16string DieLinkRefusal(int blockId, int line, int n, int c, const std::vector<LinkedElement> &elements) {
@@ -34,10 +38,30 @@ std::u16string DieLinkRefusal(int blockId, int line, int n, int c, const std::ve
         return head + u"element " + Number(n) + u", " + KindName(element->kind) + u", not an LED." + todo;
     if (!element->led)
         return head + u"element " + Number(n) + u", a diode that is not marked as the lamp's LEDs." + todo;
-    if (element->count < std::max(c, 1))
-        return head + u"LED " + Number(c) + u" of element " + Number(n) + u", which holds " + Number(element->count) +
-               (element->count == 1 ? u" LED." : u" LEDs.") + todo;
+    // A single LED is position 0; a chain of count LEDs has positions 1..count.
+    const bool held = element->count < 2 ? c == 0 : c >= 1 && c <= element->count;
+    if (!held)
+        return head + u"position " + Number(c) + u" of element " + Number(n) + u", which holds " +
+               Number(element->count) + (element->count == 1 ? u" LED" : u" LEDs") + u" (" +
+               Positions(element->count) + u")." + todo;
     return u"";
+}
+
+std::u16string DieLinksRefusal(const std::vector<LinkedDie> &dice, const std::vector<LinkedElement> &elements) {
+    for (const LinkedDie &die : dice)
+        if (std::u16string refusal = DieLinkRefusal(die.blockId, die.line, die.n, die.c, elements); !refusal.empty())
+            return refusal;
+    int leds = 0;
+    for (const LinkedElement &e : elements)
+        if (e.kind == 3 && e.led)
+            leds += e.count;
+    const int count = static_cast<int>(dice.size());
+    if (leds == count)
+        return u"";
+    return u"Different number of LEDs in \"Dice\" (" + Number(count) + u") and \"Circuit\" (" + Number(leds) +
+           u") sheets. Section %LedLinking links " + Number(count) + (count == 1 ? u" die" : u" dice") +
+           u", section %Electric holds " + Number(leds) + (leds == 1 ? u" LED" : u" LEDs") +
+           u". Link every LED of the circuit to a die, or remove the LEDs no die stands for, on the Circuit page.";
 }
 
 }  // namespace platform

@@ -22,4 +22,16 @@ struct LinkedElement {
 // element and what to do.
 std::u16string DieLinkRefusal(int blockId, int line, int n, int c, const std::vector<LinkedElement> &elements);
 
+// A die of "%LedLinking" as the links see it.
+struct LinkedDie {
+    int blockId = 0;
+    int line = 0;
+    int n = 0;
+    int c = 0;
+};
+
+// Every die's link first, then the count: the circuit's LEDs and the dice are
+// one to one. "" when both hold, else the first refusal in the run's words.
+std::u16string DieLinksRefusal(const std::vector<LinkedDie> &dice, const std::vector<LinkedElement> &elements);
+
 }  // namespace platform

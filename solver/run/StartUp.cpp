@@ -605,10 +605,23 @@ std::u16string TSolver::CheckHeterostructures() {
         return cut;
     const int m = dice.Count();
     const bool circuitMode = dice.currentSettings == 1;
-    const int c = circuitMode ? circuit.NLinkedLeds() : m;
-    if (k != m || m != c)
+    // In circuit drive the links are weighed first, as the circuit editor's
+    // Check weighs them, then the circuit's LEDs against the dice.
+    if (circuitMode) {
+        std::vector<platform::LinkedElement> elements;
+        for (int e = 1; e <= circuit.NElements(); ++e) {
+            const TCircuitElement &element = circuit.Element(e);
+            elements.push_back({element.id, element.type, element.linked, element.count});
+        }
+        std::vector<platform::LinkedDie> links;
+        for (int d = 1; d <= m; ++d)
+            links.push_back({dice.Die(d).id, dice.Die(d).line, dice.Die(d).n, dice.Die(d).c});
+        if (const std::u16string refusal = platform::DieLinksRefusal(links, elements); !refusal.empty())
+            return u"Error: " + refusal;
+    }
+    if (k != m)
         return FormatPattern(u"Error: Different number of LEDs in \"Dice\" (%i) and \"Circuit\" (%i) sheets.",
-                             {k != m ? k : m, k != m ? m : c});
+                             {k, m});
 
     for (int b = 1; b <= diceGrid.NBlocks(); ++b) {
         if (ledType[Ix(b)] < 0)
@@ -645,16 +658,6 @@ std::u16string TSolver::CheckHeterostructures() {
                    platform::CaseOnlyDifference(die.typeName, block.material);
         if (!circuitMode && !die.waveform.Parse(die.settings))
             return FormatPattern(u"Error: Invalid current parameters in block ID=%i.", {block.blockId});
-        if (circuitMode) {
-            std::vector<platform::LinkedElement> elements;
-            for (int e = 1; e <= circuit.NElements(); ++e) {
-                const TCircuitElement &element = circuit.Element(e);
-                elements.push_back({element.id, element.type, element.linked, element.count});
-            }
-            if (const std::u16string refusal = platform::DieLinkRefusal(block.blockId, die.line, die.n, die.c, elements);
-                !refusal.empty())
-                return u"Error: " + refusal;
-        }
         die.block = b;
         die.led = &leds.Item(ledType[Ix(b)]);
         die.area = area;

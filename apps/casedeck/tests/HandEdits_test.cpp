@@ -1855,19 +1855,37 @@ TEST_F(HandEditedProject, ADieLinkedToNoLedIsRefusedByCheckAsBeamrunRefusesIt) {
     const std::string where = " Section %LedLinking, line " + line + ": the die is linked to ";
     const std::string todo = " Link the die to an LED on the Circuit page.";
     const std::string invalid = "Invalid LED in \"Circuit\" for block ID=1." + where;
+    // The LED element as the example holds it: a single LED of the lamp.
+    const std::string led = "3 1 3  3 1 2 1 1 c=RoyalBlue";
+    const std::string single = " (position 0, its single LED)." + todo;
+    const std::string pair = " (positions 1 to 2)." + todo;
     const struct {
         const char *link;
+        std::string element;  // the LED element's line as edited
         std::string refusal;
     } cases[] = {
-        {"N=9;C=0;", invalid + "element 9, which the circuit does not hold." + todo},
-        {"N=2;C=0;", invalid + "element 2, a resistor, not an LED." + todo},
-        {"N=1;C=0;", invalid + "element 1, the supply, not an LED." + todo},
-        {"N=3;C=2;", invalid + "LED 2 of element 3, which holds 1 LED." + todo},
-        {"N=0;C=0;", "No LED in \"Circuit\" for block ID=1." + where + "no element of the circuit (N=0)." + todo},
+        {"N=9;C=0;", led, invalid + "element 9, which the circuit does not hold." + todo},
+        {"N=2;C=0;", led, invalid + "element 2, a resistor, not an LED." + todo},
+        {"N=1;C=0;", led, invalid + "element 1, the supply, not an LED." + todo},
+        {"N=0;C=0;", led, "No LED in \"Circuit\" for block ID=1." + where + "no element of the circuit (N=0)." + todo},
+        {"N=3;C=0;", "3 1 3  3 1 2 0 1 c=RoyalBlue",
+         invalid + "element 3, a diode that is not marked as the lamp's LEDs." + todo},
+        // A single LED is position 0; a chain of count LEDs holds 1..count.
+        {"N=3;C=2;", led, invalid + "position 2 of element 3, which holds 1 LED" + single},
+        {"N=3;C=1;", led, invalid + "position 1 of element 3, which holds 1 LED" + single},
+        {"N=3;C=-1;", led, invalid + "position -1 of element 3, which holds 1 LED" + single},
+        {"N=3;C=0;", "3 1 3  3 1 2 1 2 c=RoyalBlue", invalid + "position 0 of element 3, which holds 2 LEDs" + pair},
+        {"N=3;C=3;", "3 1 3  3 1 2 1 2 c=RoyalBlue", invalid + "position 3 of element 3, which holds 2 LEDs" + pair},
+        // Linked rightly, but the chain's second LED stands for no die.
+        {"N=3;C=1;", "3 1 3  3 1 2 1 2 c=RoyalBlue",
+         "Different number of LEDs in \"Dice\" (1) and \"Circuit\" (2) sheets. Section %LedLinking links 1 die, "
+         "section %Electric holds 2 LEDs. Link every LED of the circuit to a die, or remove the LEDs no die stands "
+         "for, on the Circuit page."},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.link);
-        const std::string text = EditedAfter(driven, "\n%LedLinking", "N=3;C=0;", c.link);
+        SCOPED_TRACE(std::string(c.link) + " " + c.element);
+        const std::string text = EditedAfter(EditedAfter(driven, "\n%Electric", led, c.element), "\n%LedLinking",
+                                             "N=3;C=0;", c.link);
         ASSERT_NE(text, "");
         const std::string file = Write("linked.kvr", text);
         const std::string runFile = Write("linked run.kvr", text);

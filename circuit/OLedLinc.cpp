@@ -90,6 +90,8 @@ bool OLedLinc::EveryDieOff() const {
 }
 
 std::u16string OLedLinc::DriveRefusal(const ONet &net) const {
+    if (blocks.empty())
+        return platform::NoDieRefusal();
     if (CurrentSettings == 1) {
         std::vector<platform::LinkedElement> elements;
         for (int i = 1; i <= net.NContacts(); ++i) {

@@ -47,6 +47,11 @@ std::u16string DieLinkRefusal(int blockId, int line, int n, int c, const std::ve
     return u"";
 }
 
+std::u16string NoDieRefusal() {
+    return u"LED in 'Dice' not specified. Section %LedLinking links no die to the circuit: show the Circuit page, "
+           u"which takes the dice from the dice geometry, and link each die to its LED there.";
+}
+
 std::u16string DieLinksRefusal(const std::vector<LinkedDie> &dice, const std::vector<LinkedElement> &elements) {
     for (const LinkedDie &die : dice)
         if (std::u16string refusal = DieLinkRefusal(die.blockId, die.line, die.n, die.c, elements); !refusal.empty())

@@ -22,6 +22,9 @@ struct LinkedElement {
 // element and what to do.
 std::u16string DieLinkRefusal(int blockId, int line, int n, int c, const std::vector<LinkedElement> &elements);
 
+// A lamp whose "%LedLinking" links no die gives no run (the run's words).
+std::u16string NoDieRefusal();
+
 // A die of "%LedLinking" as the links see it.
 struct LinkedDie {
     int blockId = 0;

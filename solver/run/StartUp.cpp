@@ -461,7 +461,7 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
         return u"Error: Failed to read section %LedLinking." +
                (dice.readFault.empty() ? std::u16string() : u" " + dice.readFault);
     if (dice.Count() < 1)
-        return u"Error: LED in 'Dice' not specified.";
+        return u"Error: " + platform::NoDieRefusal();
 
     for (int b = 1; b <= lampGrid.NBlocks(); ++b) {
         TGridBlock &block = lampGrid.Block(b);

@@ -1792,16 +1792,22 @@ TEST_F(HandEditedProject, ASectionDamagedBesideItsNeighbourLeavesOutOnlyWhatTheB
         const char *neighbour;  // read only with it, or kept whole when "" is left out
         bool neighbourLeftOut;
         const char *run;  // beamrun on the edited file
+        bool noDie;       // the die links are gone: Check refuses as the run on the saved file
     } cases[] = {
         {"a die block more than the lines", "%LedLinking", "Nblock=1", "Nblock=2", "%Electric", false,
-         "Error: Failed to read section %LedLinking."},
+         "Error: Failed to read section %LedLinking.", true},
         {"a node source more than the records", "%Electric", "\n1\n1 1 0 A=0.0", "\n2\n1 1 0 A=0.0", "%LedLinking",
-         true, "Error: Failed to read section %Electric. Section %Electric cannot be read"},
+         true, "Error: Failed to read section %Electric. Section %Electric cannot be read", true},
         {"a medium more than the records", "%Conversion", "N=1;", "N=2;", "%Glowmix", false,
-         "Error: Failed to read section %Conversion."},
+         "Error: Failed to read section %Conversion.", false},
         {"a phosphor more than the records", "%Glowmix", "N=1;", "N=2;", "%Conversion", true,
-         "Error: Failed to read section %Glowmix."},
+         "Error: Failed to read section %Glowmix.", false},
     };
+    const std::string noDie = "LED in 'Dice' not specified. Section %LedLinking links no die to the circuit: show the "
+                              "Circuit page, which takes the dice from the dice geometry, and link each die to its "
+                              "LED there.";
+    const std::string allOff = "Every LED die is switched off (0 mA): the lamp gives no light and no heat, so there is "
+                               "nothing to run. Give a die a current.";
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string text = EditedAfter(example, std::string("\n") + c.section, c.from, c.to);
@@ -1821,10 +1827,20 @@ TEST_F(HandEditedProject, ASectionDamagedBesideItsNeighbourLeavesOutOnlyWhatTheB
             auto *list = Find<QListWidget>(page, "ListBox1");
             EXPECT_EQ(list->findItems("  2: R=5.6", Qt::MatchStartsWith).size(), 1);
         }
+        // Check gives the verdict the run on the saved file gives: no die
+        // linked, or the dice the open took anew from the geometry all at 0 mA.
+        std::string checked;
+        if (c.noDie) {
+            window.findChild<QAction *>("ActionCheck")->trigger();
+            checked = window.statusBar()->currentMessage().toStdString();
+            EXPECT_TRUE(checked == noDie || checked == allOff) << checked;
+        }
         const std::string saved = folder.File("saved.kvr");
         ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
         EXPECT_EQ(ReadFile(file), text);
         const std::string written = ReadFile(saved);
+        if (c.noDie)
+            ExpectRunRefuses(saved, {"\nError: " + checked});
         if (!c.neighbourLeftOut)
             EXPECT_EQ(stretch(written, c.neighbour), stretch(example, c.neighbour));
         for (const char *other : {"%Geometry", "%Functions", "%Materials", "%ActiveGeometry", "%LED", "%Solver"})

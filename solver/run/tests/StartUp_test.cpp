@@ -217,7 +217,8 @@ TEST(StartUp, RefusedProjects) {
          [](LampProject &p) {
              p.linking = p.linking.substr(0, p.linking.find("Nblock=1\n")) + "Nblock=0\n%END\n";
          },
-         "Error: LED in 'Dice' not specified.", ""},
+         "Error: LED in 'Dice' not specified. Section %LedLinking links no die to the circuit: show the Circuit page, "
+         "which takes the dice from the dice geometry, and link each die to its LED there.", ""},
         {"conductivity 0",
          [](LampProject &p) { p.materials = ReplaceFirst(p.materials, "COND=0.2;", "COND=0;"); },
          "Error: There are errors in material parameters.", "Error: Invalid parameter in material \"Silicone\"."},

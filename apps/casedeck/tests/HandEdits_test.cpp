@@ -1936,15 +1936,53 @@ TEST_F(HandEditedProject, ASectionNameInAnotherCaseAndAnLedWithoutDataAreNamed) 
     messages.answer = DlgResultYes;
     std::string boxes;
     ASSERT_TRUE(Open(file, &boxes));
-    EXPECT_NE(boxes.find("\n%Electric: " + cause), std::string::npos) << boxes;
+    const std::string kept = " Its text is not read, and Save keeps it as it is.";
+    EXPECT_NE(boxes.find("\n%Electric: " + cause + kept), std::string::npos) << boxes;
     EXPECT_NE(boxes.find("\n%LedLinking is read only with %Electric: it is left out."), std::string::npos) << boxes;
     ExpectRunRefuses(file, {"Error: Failed to read section %Electric. Section %Electric: " + cause});
     // Left out as the box said: no die block of the file's stays.
     const std::string saved = folder.File("saved.kvr");
     ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
-    EXPECT_NE(std::string(platform::SectionStretch(ReadFile(saved), "%LedLinking")).find("\nNblock=0"),
-              std::string::npos);
+    const std::string savedText = ReadFile(saved);
+    EXPECT_NE(std::string(platform::SectionStretch(savedText, "%LedLinking")).find("\nNblock=0"), std::string::npos);
     EXPECT_EQ(ReadFile(file), text);
+    // Kept as the box said, and named again on every open beside the new section.
+    const std::size_t lower = savedText.find("\n%electric");
+    ASSERT_NE(lower, std::string::npos);
+    const std::string again = "\n%Electric: line " +
+                              std::to_string(2 + std::count(savedText.begin(), savedText.begin() + lower, '\n')) +
+                              " holds \"%electric\", which is not \"%Electric\": section names are matched exactly." +
+                              kept;
+    ASSERT_TRUE(Open(saved, &boxes));
+    EXPECT_NE(boxes.find(again), std::string::npos) << boxes;
+
+    // The same for the other parts' sections: named with its line, kept by Save, named again.
+    for (const std::string section : {"%Glowmix", "%LED"}) {
+        SCOPED_TRACE(section);
+        std::string lowerName = section;
+        for (char &ch : lowerName)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        std::string edited = example;
+        std::size_t at = edited.find("\n" + section + "\r");
+        if (at == std::string::npos)
+            at = edited.find("\n" + section + "\n");
+        ASSERT_NE(at, std::string::npos);
+        edited.replace(at + 1, section.size(), lowerName);
+        const auto named = [&](const std::string &in) {
+            const std::size_t line = in.find("\n" + lowerName);
+            return "\n" + section + ": line " +
+                   std::to_string(2 + std::count(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(line), '\n')) +
+                   " holds \"" + lowerName + "\", which is not \"" + section +
+                   "\": section names are matched exactly." + kept;
+        };
+        ASSERT_TRUE(Open(Write("lower case.kvr", edited), &boxes));
+        EXPECT_NE(boxes.find(named(edited)), std::string::npos) << boxes;
+        ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
+        const std::string written = ReadFile(saved);
+        ASSERT_NE(written.find("\n" + lowerName), std::string::npos);
+        ASSERT_TRUE(Open(saved, &boxes));
+        EXPECT_NE(boxes.find(named(written)), std::string::npos) << boxes;
+    }
 
     // An I-V point count one low: Yes keeps the type by its name alone, and
     // the run on the saved file names the type, its die and the section.

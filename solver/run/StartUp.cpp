@@ -303,17 +303,25 @@ std::u16string TSolver::ReadProjectSections(const std::u16string &file, bool wit
         return std::u16string(text);
     };
     // A section the file holds under a name in another case is named so.
-    auto failSection = [&](const char16_t *section, std::u16string said) {
-        SectextClose(handle);
+    const auto otherCase = [&](const char16_t *section) -> std::u16string {
         std::string text;
         std::ifstream in(platform::Utf16ToUtf8(file), std::ios::binary);
         text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         const std::string sectionName = platform::Utf16ToUtf8(section);
         if (platform::FindSectionLine(text, sectionName) != std::string_view::npos)
-            return said;
+            return u"";
         const std::string cause = platform::SectionNameInOtherCase(text, sectionName);
-        return cause.empty() ? said : said + u" Section " + section + u": " + platform::Utf8ToUtf16(cause);
+        return cause.empty() ? u"" : u" Section " + std::u16string(section) + u": " + platform::Utf8ToUtf16(cause);
     };
+    auto failSection = [&](const char16_t *section, const std::u16string &said) {
+        SectextClose(handle);
+        return said + otherCase(section);
+    };
+    // The functions may be left out of a project; a section of them under a
+    // name in another case is the user's, and a run without it is no run of it.
+    if (functionsRead && functions.IsLoaded())
+        if (const std::u16string named = otherCase(u"%Functions"); !named.empty())
+            return fail((u"Error: Failed to read section %Functions." + named).c_str());
     // A run without the user functions a damaged section held would use
     // whatever the names meet; the library's words say where and why.
     if (!functionsRead)

@@ -1957,7 +1957,7 @@ TEST_F(HandEditedProject, ASectionNameInAnotherCaseAndAnLedWithoutDataAreNamed) 
     EXPECT_NE(boxes.find(again), std::string::npos) << boxes;
 
     // The same for the other parts' sections: named with its line, kept by Save, named again.
-    for (const std::string section : {"%Glowmix", "%LED"}) {
+    for (const std::string section : {"%Glowmix", "%LED", "%Functions"}) {
         SCOPED_TRACE(section);
         std::string lowerName = section;
         for (char &ch : lowerName)
@@ -1968,15 +1968,19 @@ TEST_F(HandEditedProject, ASectionNameInAnotherCaseAndAnLedWithoutDataAreNamed) 
             at = edited.find("\n" + section + "\n");
         ASSERT_NE(at, std::string::npos);
         edited.replace(at + 1, section.size(), lowerName);
-        const auto named = [&](const std::string &in) {
+        const auto cause = [&](const std::string &in) {
             const std::size_t line = in.find("\n" + lowerName);
-            return "\n" + section + ": line " +
+            return "line " +
                    std::to_string(2 + std::count(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(line), '\n')) +
-                   " holds \"" + lowerName + "\", which is not \"" + section +
-                   "\": section names are matched exactly." + kept;
+                   " holds \"" + lowerName + "\", which is not \"" + section + "\": section names are matched exactly.";
         };
-        ASSERT_TRUE(Open(Write("lower case.kvr", edited), &boxes));
+        const auto named = [&](const std::string &in) { return "\n" + section + ": " + cause(in) + kept; };
+        const std::string editedFile = Write("lower case.kvr", edited);
+        ASSERT_TRUE(Open(editedFile, &boxes));
         EXPECT_NE(boxes.find(named(edited)), std::string::npos) << boxes;
+        // beamrun names the same line through the same rule.
+        ExpectRunRefuses(editedFile, {"\nError: Failed to read section " + section + ". Section " + section + ": " +
+                                      cause(edited)});
         ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
         const std::string written = ReadFile(saved);
         ASSERT_NE(written.find("\n" + lowerName), std::string::npos);

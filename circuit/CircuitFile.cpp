@@ -54,9 +54,16 @@ CircuitLoadCodes LoadCircuitFile(ONet &net, OLedLinc &linc, electric::TRwLib &rw
                                                        : std::u16string()) +
                                      u": " + warning.cause);
     }
-    // A part of the circuit's sections is no circuit: neither is kept.
-    if (!codes.refusal.empty())
+    // "%LedLinking" names the circuit's elements, so it is read only with the
+    // circuit; a circuit that can be read stands without it.
+    if (codes.circuit >= 2 && codes.circuit <= 4) {
         ClearCircuitDocument(net, linc);
+        codes.warnings.clear();
+        codes.blockLines.clear();
+    } else if (!codes.refusal.empty()) {
+        linc.FreeBlocks();
+        linc.ResetSettings();
+    }
     return codes;
 }
 

@@ -39,8 +39,9 @@ struct CircuitLoadCodes {
 };
 // Reads the circuit section and "%LedLinking" through the sectioned-text library.
 // Whatever the file holds, the circuit keeps its built-in element and fresh id
-// counters; without the library nothing is read. A damaged section leaves both
-// empty, as a new project's (the refusal says why).
+// counters; without the library nothing is read. A damaged circuit section leaves
+// both empty, as a new project's, and a damaged "%LedLinking" only itself (the
+// refusal says why).
 CircuitLoadCodes LoadCircuitFile(ONet &net, OLedLinc &linc, electric::TRwLib &rw, const std::u16string &file,
                                  const std::u16string &section);
 

@@ -49,6 +49,7 @@ int ReadBody(OLedLinc &linc, SectionSource &source, const std::u16string &sectio
         block.ledTypeName = read.led;
         block.name = read.name;
         block.settings = read.settings;
+        block.line = read.line;
         if (records.version == 2 && !IsBlank(block.settings))
             UpgradeVersion2Settings(block.settings);
         if (IsBlank(block.settings))

@@ -2,6 +2,7 @@
 
 #include "circuit/CurrentPreview.h"
 #include "circuit/WText.h"
+#include "platform/DieLink.h"
 
 #include <cstdio>
 
@@ -89,6 +90,20 @@ bool OLedLinc::EveryDieOff() const {
 }
 
 std::u16string OLedLinc::DriveRefusal(const ONet &net) const {
+    if (blocks.empty())
+        return platform::NoDieRefusal();
+    if (CurrentSettings == 1) {
+        std::vector<platform::LinkedElement> elements;
+        for (int i = 1; i <= net.NContacts(); ++i) {
+            const OContact &c = net.Contact(i);
+            elements.push_back({c.id, c.kind, c.led, c.count});
+        }
+        std::vector<platform::DieLinkLine> dice;
+        for (const OBlockLed &block : blocks)
+            dice.push_back({block.id, block.line, block.N, block.C});
+        if (std::u16string refusal = platform::DieLinksRefusal(dice, elements); !refusal.empty())
+            return refusal;
+    }
     if (EveryDieOff())
         return u"Every LED die is switched off (0 mA): the lamp gives no light and no heat, so there is nothing to "
                u"run. Give a die a current.";
@@ -129,7 +144,9 @@ int OLedLinc::CountUnlinked() const {
 
 void OLedLinc::BackupBlockSettings() {
     backup.clear();
+    backupLines.clear();
     for (const OBlockLed &b : blocks) {
+        backupLines[b.id] = b.line;
         char numbers[64];
         std::snprintf(numbers, sizeof numbers, "N=%i;C=%i;|", b.N, b.C);
         backup.push_back(u"ID=" + ToU16(std::to_string(b.id)) + u";Led=" + b.ledTypeName + u";" + ToU16(numbers) +
@@ -146,6 +163,9 @@ void OLedLinc::RestoreBlockSettings() {
         if (k < 0)
             continue;
         OBlockLed &b = Block(k);
+        // Messages keep naming the file's line of the die.
+        if (const auto kept = backupLines.find(id); kept != backupLines.end())
+            b.line = kept->second;
         const std::size_t bar = line.rfind(u'|');
         if (bar != std::u16string::npos && bar > 0) {
             b.settings = line.substr(bar + 1);

@@ -3,6 +3,7 @@
 #include "circuit/ONet.h"
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ struct OBlockLed {
     std::u16string name = u"-";
     std::u16string ledTypeName;
     std::u16string settings = DefaultSettings;
+    int line = 0;  // of its block line in the project file; 0 when made here
 
     static constexpr const char16_t *DefaultSettings = u"c=0;a=0;w=50;phi=0;r=50;type=0;abs=N;";
 };
@@ -77,6 +79,7 @@ class OLedLinc {
 
   private:
     std::vector<std::u16string> backup;
+    std::map<int, int> backupLines;  // block id -> its line in the file
     std::vector<OBlockLed> blocks;
     std::vector<ONetLed> netLeds;
 };

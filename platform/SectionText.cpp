@@ -3,6 +3,7 @@
 #include "platform/NumberText.h"
 
 #include <algorithm>
+#include <cctype>
 #include <sstream>
 
 namespace platform {
@@ -225,6 +226,25 @@ bool ReadMaterialRecords(std::string_view text, const SectionBody &body, int *ve
         return false;
     }
     return true;
+}
+
+std::string SectionNameInOtherCase(std::string_view text, std::string_view section) {
+    const auto lower = [](std::string_view word) {
+        std::string out(word);
+        for (char &c : out)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    };
+    const std::string wanted = lower(section);
+    for (std::size_t at = 0; at < text.size();) {
+        const TextLine line = LineAt(text, at);
+        const std::string_view name = SectionLineName(line.text);
+        if (name != section && name.size() == section.size() && lower(name) == wanted)
+            return "line " + std::to_string(LineNumberAt(text, at)) + " holds \"" + std::string(name) +
+                   "\", which is not \"" + std::string(section) + "\": section names are matched exactly.";
+        at = line.next;
+    }
+    return "";
 }
 
 int LineNumberAt(std::string_view text, std::size_t offset) {

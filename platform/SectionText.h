@@ -89,6 +89,11 @@ std::string RepeatedSection(std::string_view text);
 bool ReadMaterialRecords(std::string_view text, const SectionBody &body, int *version,
                          std::vector<std::string> *records, std::string *error);
 
+// For a section the file does not hold: the first line whose name differs from
+// it only in case, said as a cause ("line 812 holds "%electric", which is not
+// "%Electric": section names are matched exactly."); "" when there is none.
+std::string SectionNameInOtherCase(std::string_view text, std::string_view section);
+
 // The 1-based number of the line in which the byte at offset lies.
 int LineNumberAt(std::string_view text, std::size_t offset);
 

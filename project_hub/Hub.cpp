@@ -443,6 +443,10 @@ void Hub::ReleasePages(bool kept) {
     Call<GmReleaseFileFn>(Rotashape, "GmReleaseFile", kept ? 1 : 0);
 }
 
+// A section line whose name differs from a part's only in case is not read;
+// the save writes it back as the lines between the sections.
+constexpr const char *OtherCaseKept = " Its text is not read, and Save keeps it as it is.";
+
 bool Hub::LoadFromFile(const std::u16string &file) {
     const std::string path = Utf8(file);
     std::string text;
@@ -504,7 +508,7 @@ bool Hub::LoadFromFile(const std::u16string &file) {
     }
 
     const std::vector<PartRead> parts = ReadParts(file, text);
-    std::string failed, missing, notes, blocked, leftOut;
+    std::string failed, missing, notes, blocked, leftOut, otherCase;
     // Parts a library took though the file ends inside them: what it holds may be
     // cut short, so it is opened empty as the others that failed.
     std::vector<LibraryId> partial;
@@ -520,8 +524,14 @@ bool Hub::LoadFromFile(const std::u16string &file) {
             if (LastLine(own) == SectionEnd)
                 ownOnly.emplace_back(part.part, own);
         }
+        // Kept between the sections, unread: said on every open, not only the first.
+        if (part.present)
+            if (const std::string cause = platform::SectionNameInOtherCase(text, section); !cause.empty())
+                otherCase += "\n" + section + ": " + cause + OtherCaseKept;
         if (!part.present) {
             missing += (missing.empty() ? "" : ", ") + section;
+            if (const std::string cause = platform::SectionNameInOtherCase(text, section); !cause.empty())
+                leftOut += "\n" + section + ": " + cause + OtherCaseKept;
             // The section after it is read only with it: in the file, it is left out, not missing.
             if (part.part->trailer && HoldsLine(text, Utf8(part.part->trailer)))
                 leftOut += "\n" + Utf8(part.part->trailer) + " is read only with " + section + ": it is left out.";
@@ -533,11 +543,17 @@ bool Hub::LoadFromFile(const std::u16string &file) {
             missing += (missing.empty() ? "" : ", ") + Utf8(part.part->trailer);
         if (part.blocked)
             blocked += BoxesOf(part);
-        else if (!part.read)
+        else if (!part.read) {
             // A library that says nothing failed most likely for what the file lacks.
-            failed += part.boxes.empty() && !IncompleteText(part).empty() ? "\n" + section + ": " + IncompleteText(part)
-                                                                          : BoxesOf(part);
-        else if (const std::string incomplete = IncompleteText(part); !incomplete.empty()) {
+            const std::string said = part.boxes.empty() && !IncompleteText(part).empty()
+                                         ? "\n" + section + ": " + IncompleteText(part)
+                                         : BoxesOf(part);
+            failed += said;
+            // The section after it is read only with it: a damaged own section
+            // leaves it out, and the box says so as for a missing one.
+            if (part.part->trailer && HoldsLine(text, Utf8(part.part->trailer)) && said.rfind("\n" + section + ": ", 0) == 0)
+                leftOut += "\n" + Utf8(part.part->trailer) + " is read only with " + section + ": it is left out.";
+        } else if (const std::string incomplete = IncompleteText(part); !incomplete.empty()) {
             failed += "\n" + section + ": " + incomplete;
             // The solver's sections are made anew from the drawing: it stays.
             const bool solverSectionCut = std::find(std::begin(SolverSections), std::end(SolverSections),
@@ -586,7 +602,8 @@ bool Hub::LoadFromFile(const std::u16string &file) {
     if (damaged) {
         std::string question = "Parts of " + path + " could not be read:" + failed;
         if (!missing.empty())
-            question += "\nNot in the file: " + missing + "." + leftOut;
+            question += "\nNot in the file: " + missing + ".";
+        question += leftOut + otherCase;
         for (const KeptNames &k : kept) {
             std::string names;
             for (const std::string &name : k.names)
@@ -606,8 +623,8 @@ bool Hub::LoadFromFile(const std::u16string &file) {
             ReleasePages(true);
             return false;
         }
-    } else if (!notes.empty()) {
-        Message(path + ":" + notes);
+    } else if (!notes.empty() || !otherCase.empty()) {
+        Message(path + ":" + notes + otherCase);
     }
 
     for (LibraryId id : partial)

@@ -65,6 +65,8 @@ struct Module {
     std::unique_ptr<LockedBackend> editorBackend;
     // Dialog's boxes, for a section that cannot be read.
     pagekit::HostLink host;
+    // Why the last load failed, for callers without the boxes; "" after a success.
+    std::u16string loadError;
 };
 
 // muparser brings in the OpenMP runtime, which takes static TLS and keeps
@@ -255,14 +257,31 @@ LUCIDRA_EXPORT std::int32_t FnLoadFromFile(const char16_t *fileName, const char1
         std::string error;
         {
             std::lock_guard lock(m.mutex);
-            if (m.set.LoadSection(path, name, &error))
+            if (m.set.LoadSection(path, name, &error)) {
+                m.loadError.clear();
                 return 1;
+            }
+            m.loadError = platform::Utf8ToUtf16(error);
         }
         // The caller knows only that the read failed: the box says where and why.
         m.host.Stop(platform::Utf8ToUtf16(error), u"Functions");
         return 0;
     } catch (...) {
         return 0;
+    }
+}
+
+// Why the last FnLoadFromFile failed ("Invalid format of section %Functions in
+// line 593."), for a caller that shows no boxes; "" after a success.
+LUCIDRA_EXPORT const char16_t *FnGetLoadError() {
+    try {
+        Module &m = State();
+        std::lock_guard lock(m.mutex);
+        static std::u16string copy;
+        copy = m.loadError;
+        return copy.c_str();
+    } catch (...) {
+        return u"";
     }
 }
 

@@ -27,6 +27,8 @@ using FnExecuteByIndexFn = double (*)(std::int32_t index);
 using FnFuncListByGroupFn = const char16_t *(*)(std::int32_t group);
 // Replaces the functions by the file's section: 1 success, 0 failure (nothing changed).
 using FnLoadFromFileFn = std::int32_t (*)(const char16_t *file, const char16_t *section);
+// Why the last load failed, "" after a success.
+using FnGetLoadErrorFn = const char16_t *(*)();
 // Appends the section to the file: 1 success, 0 failure.
 using FnSaveToFileFn = std::int32_t (*)(const char16_t *file, const char16_t *section);
 // Removes every function; the groups stay.

@@ -153,8 +153,8 @@ void TGlowmixModule::ReloadFormulas() {
 bool TGlowmixModule::ReadSections(const char16_t *file, const char16_t *section) {
     // Every load starts from empty sets: the previous project's phosphors and
     // media must never pass into a project whose sections cannot be read (its
-    // next save would write them there). The two sections are taken together
-    // or not at all, so a library whose load failed is empty, as the host says.
+    // next save would write them there). The media name the phosphors, so they
+    // are read only with them; phosphors that can be read stand without the media.
     phosphors = TPhosphorList();
     media.Reset();
     const int f = SectextOpen(file, u"r");
@@ -164,12 +164,13 @@ bool TGlowmixModule::ReadSections(const char16_t *file, const char16_t *section)
     }
     TPhosphorList newPhosphors;
     TConversList newMedia;
-    const bool read = newPhosphors.Read(f, section) && newMedia.Read(f, u"%Conversion");
+    const bool phosphorsRead = newPhosphors.Read(f, section);
+    const bool read = phosphorsRead && newMedia.Read(f, u"%Conversion");
     SectextClose(f);
-    if (read) {
+    if (phosphorsRead)
         phosphors = std::move(newPhosphors);
+    if (read)
         media = std::move(newMedia);
-    }
     return read;
 }
 

@@ -20,6 +20,7 @@ using FnExecuteByIndexFn = double (*)(std::int32_t index);
 using FnGetNChangesFn = std::int32_t (*)();
 using FnFuncListByGroupFn = const char16_t *(*)(std::int32_t group);
 using FnLoadFromFileFn = std::int32_t (*)(const char16_t *file, const char16_t *section);
+using FnGetLoadErrorFn = const char16_t *(*)();
 
 // Dialog and Comm entries that the library calls.
 using DlgBoxFn = std::int32_t (*)(void *owner, const char16_t *text, const char16_t *caption);
@@ -188,7 +189,7 @@ bool TFunctLib::Load(const std::string &path) {
         {"FnCompile", true},        {"FnIsFuncCompiled", true},  {"FnGetFuncIndex", true},
         {"FnSetGlobalVar", true},   {"FnExecuteByIndex", true},  {"FnFuncListByGroup", true},
         {"FnLoadFromFile", true},   {"FnSaveToFile", true},      {"FnSetActiveLayout", true},
-        {"FnShowFuncEditorModal", true}};
+        {"FnShowFuncEditorModal", true}, {"FnGetLoadError", false}};
     const bool ok = LoadEntries(path, Specs, std::size(Specs));
     // The expression engine of the user-function libraries brings in the OpenMP
     // runtime, which leaks and uses up static TLS when it is unloaded and loaded
@@ -243,6 +244,12 @@ int TFunctLib::NChanges() {
 bool TFunctLib::LoadFromFile(const char16_t *file, const char16_t *section) {
     auto fn = reinterpret_cast<FnLoadFromFileFn>(Entry("FnLoadFromFile"));
     return fn && fn(file ? file : u"", section ? section : u"") != 0;
+}
+
+std::u16string TFunctLib::LoadError() {
+    auto fn = reinterpret_cast<FnGetLoadErrorFn>(Entry("FnGetLoadError"));
+    const char16_t *text = fn ? fn() : nullptr;
+    return text ? text : u"";
 }
 
 const char16_t *TFunctLib::EvaluateOnGrid(const Wstring_base &parameters, const char16_t *variables,

@@ -106,6 +106,9 @@ class TFunctLib : public TVirtualLib {
     double Execute(int index);
     int NChanges();
     bool LoadFromFile(const char16_t *file, const char16_t *section);
+    // Why the last load failed (the section's line and cause); "" when the
+    // library does not say.
+    std::u16string LoadError();
 
     // Evaluates Funct on Xmin + i·Step, i = 0..N, into values (N+1 of them; the
     // caller sizes the array). The parameter text holds "Group", "Funct", "N",

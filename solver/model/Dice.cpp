@@ -526,7 +526,13 @@ bool TDice::BuildIvCurves() {
         if (!die.led || !die.led->BuildIvCurve(die.T)) {
             if (die.led)
                 die.led->ReportBuildError();
-            SolverReport("ER", u"Failed to create iv-characteristic.");
+            // Named with its LED type and die: after a damaged "%LED" was opened
+            // empty, a type may be kept by its name alone.
+            const std::string id = std::to_string(die.id);
+            SolverReport("ER", (u"Failed to create iv-characteristic. Section %LED: the LED type \"" + die.typeName +
+                                u"\" of die \"" + die.name + u"\" (block ID=" + std::u16string(id.begin(), id.end()) +
+                                u") gives no I-V curve. Give the type its I-V data on the LED page.")
+                                   .c_str());
             return false;
         }
         die.curve.CopyFrom(die.led->iv.current);

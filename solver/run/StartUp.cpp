@@ -15,6 +15,7 @@
 #include "phosphor/services/Wstring.h"
 #include "platform/BlockMaterial.h"
 #include "platform/DiceDrawing.h"
+#include "platform/DieLink.h"
 #include "platform/SectionText.h"
 #include "platform/SharedLibrary.h"
 #include "platform/TextCursor.h"
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -245,8 +247,11 @@ std::u16string TSolver::Setup(const std::u16string &project) {
 std::u16string TSolver::ReadProjectSections(const std::u16string &file, bool withPhosphors) {
     TFunctLib &functions = ModuleFunctLib();
     bool functionsRead = true;
+    std::u16string functionsCause;
     if (functions.IsLoaded()) {
         functionsRead = functions.LoadFromFile(file.c_str(), u"%Functions");
+        if (!functionsRead)
+            functionsCause = functions.LoadError();
         functions.Compile();
     }
     const int handle = SectextOpen(file.c_str(), u"r");
@@ -256,21 +261,44 @@ std::u16string TSolver::ReadProjectSections(const std::u16string &file, bool wit
         SectextClose(handle);
         return std::u16string(text);
     };
+    // A section the file holds under a name in another case is named so.
+    const auto otherCase = [&](const char16_t *section) -> std::u16string {
+        std::string text;
+        std::ifstream in(platform::Utf16ToUtf8(file), std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        const std::string sectionName = platform::Utf16ToUtf8(section);
+        if (platform::FindSectionLine(text, sectionName) != std::string_view::npos)
+            return u"";
+        const std::string cause = platform::SectionNameInOtherCase(text, sectionName);
+        return cause.empty() ? u"" : u" Section " + std::u16string(section) + u": " + platform::Utf8ToUtf16(cause);
+    };
+    auto failSection = [&](const char16_t *section, const std::u16string &said) {
+        SectextClose(handle);
+        return said + otherCase(section);
+    };
+    // The functions may be left out of a project; a section of them under a
+    // name in another case is the user's, and a run without it is no run of it.
+    if (functionsRead && functions.IsLoaded())
+        if (const std::u16string named = otherCase(u"%Functions"); !named.empty())
+            return fail((u"Error: Failed to read section %Functions." + named).c_str());
     // A run without the user functions a damaged section held would use
-    // whatever the names meet; the library's box says where and why.
+    // whatever the names meet; the library's words say where and why.
     if (!functionsRead)
-        return fail(u"Error: Failed to read section %Functions.");
+        return fail((u"Error: Failed to read section %Functions." +
+                     (functionsCause.empty() ? u"" : u" " + functionsCause))
+                        .c_str());
     if (!leds.ReadSection(handle))
-        return fail(u"Error: Failed to read section %LED.");
+        return failSection(u"%LED", u"Error: Failed to read section %LED.");
     if (withPhosphors) {
         if (!ReadParameters(phosphors, handle))
-            return fail(u"Error: Failed to read section %Glowmix.");
+            return failSection(u"%Glowmix", u"Error: Failed to read section %Glowmix.");
         if (!ReadParameters(media, handle))
-            return fail(u"Error: Failed to read section %Conversion.");
+            return failSection(u"%Conversion", u"Error: Failed to read section %Conversion.");
     }
     // The cause follows the failure, also where no host takes messages.
     if (std::u16string cause; ReadElectricSection(circuit, handle, &cause) != 0)
-        return fail((u"Error: Failed to read section %Electric." + (cause.empty() ? u"" : u" " + cause)).c_str());
+        return failSection(u"%Electric",
+                           u"Error: Failed to read section %Electric." + (cause.empty() ? u"" : u" " + cause));
     SectextClose(handle);
     for (int i = 0; i < leds.Count(); ++i)
         leds.Item(i).iv.UpdateRanges();
@@ -400,7 +428,7 @@ std::u16string TSolver::ReadProject(const std::u16string &project) {
         return u"Error: Failed to read section %LedLinking." +
                (dice.readFault.empty() ? std::u16string() : u" " + dice.readFault);
     if (dice.Count() < 1)
-        return u"Error: LED in 'Dice' not specified.";
+        return u"Error: " + platform::NoDieRefusal();
 
     for (int b = 1; b <= lampGrid.NBlocks(); ++b) {
         TGridBlock &block = lampGrid.Block(b);
@@ -577,6 +605,20 @@ std::u16string TSolver::CheckHeterostructures() {
     if (circuit.noSupplyLine > 0)
         SendMessageText(u"Warning: " + circuit_text::NoSupplyText(circuit.noSupplyLine) +
                         u"; the dice take their currents set by hand, so this run does not use the circuit.");
+    // In circuit drive the links are weighed first, as the circuit editor's
+    // Check weighs them, then the circuit's LEDs against the dice.
+    if (circuitMode) {
+        std::vector<platform::LinkedElement> elements;
+        for (int e = 1; e <= circuit.NElements(); ++e) {
+            const TCircuitElement &element = circuit.Element(e);
+            elements.push_back({element.id, element.type, element.linked, element.count});
+        }
+        std::vector<platform::DieLinkLine> links;
+        for (int d = 1; d <= m; ++d)
+            links.push_back({dice.Die(d).id, dice.Die(d).line, dice.Die(d).n, dice.Die(d).c});
+        if (const std::u16string refusal = platform::DieLinksRefusal(links, elements); !refusal.empty())
+            return u"Error: " + refusal;
+    }
     const int c = circuitMode ? circuit.NLinkedLeds() : m;
     std::vector<platform::LinkedDie> drawn, linking;
     for (int b = 1; b <= diceGrid.NBlocks(); ++b)
@@ -619,20 +661,6 @@ std::u16string TSolver::CheckHeterostructures() {
                    platform::CaseOnlyDifference(die.typeName, block.material);
         if (!circuitMode && !die.waveform.Parse(die.settings))
             return FormatPattern(u"Error: Invalid current parameters in block ID=%i.", {block.blockId});
-        if (circuitMode) {
-            if (die.n < 1)
-                return FormatPattern(u"Error: No LED in \"Circuit\" for block ID=%i.", {block.blockId});
-            bool valid = false;
-            for (int e = 1; e <= circuit.NElements(); ++e) {
-                const TCircuitElement &element = circuit.Element(e);
-                if (element.id != die.n)
-                    continue;
-                valid = element.type == ElementDiodeChain && element.linked && element.count >= std::max(die.c, 1);
-                break;
-            }
-            if (!valid)
-                return FormatPattern(u"Error: Invalid LED in \"Circuit\" for block ID=%i.", {block.blockId});
-        }
         die.block = b;
         die.led = &leds.Item(ledType[Ix(b)]);
         die.area = area;

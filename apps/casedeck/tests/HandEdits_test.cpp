@@ -1286,6 +1286,10 @@ TEST_F(HandEditedProject, FunctionsRefusalsNameTheLine) {
         {"a newer version", "Version=1;", "Version=9;",
          "%Functions: Invalid program version (section %Functions, line " +
              LineOf(example, "\n%Functions", "Version=1;") + ")."},
+        // The reader stops at the blank where the next "#GROUP" should stand.
+        {"a blank line between two groups", "#END\r\n#GROUP", "#END\r\n\r\n#GROUP",
+         "%Functions: Invalid format of section %Functions in line " +
+             std::to_string(std::stoi(LineOf(example, "\n%Functions", "#END\r\n#GROUP")) + 1) + "."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -1296,7 +1300,8 @@ TEST_F(HandEditedProject, FunctionsRefusalsNameTheLine) {
         EXPECT_FALSE(Open(file, &boxes));
         EXPECT_NE(boxes.find(c.named), std::string::npos) << boxes;
         EXPECT_EQ(ReadFile(file), text);
-        ExpectRunRefuses(file, {"Failed to read section %Functions."});
+        // The run gives the same line and cause.
+        ExpectRunRefuses(file, {"Error: Failed to read section %Functions. " + c.named.substr(std::string("%Functions: ").size())});
     }
     EXPECT_TRUE(window.close());
 }
@@ -2115,6 +2120,238 @@ TEST_F(HandEditedProject, CircuitEditedByHandIsTakenOrRefusedAsBeamrunTakesIt) {
         messages.boxes.clear();
         dialogs.boxes.clear();
     }
+    EXPECT_TRUE(window.close());
+}
+
+// A section damaged beside the section read only with it ("%Electric" and
+// "%LedLinking", "%Glowmix" and "%Conversion"), opened with Yes in one window:
+// the readable section is kept, the one that cannot stand without its damaged
+// neighbour is named in the box, and nothing else is dropped or reset.
+TEST_F(HandEditedProject, ASectionDamagedBesideItsNeighbourLeavesOutOnlyWhatTheBoxNames) {
+    window.show();
+    std::string example;
+    ASSERT_NO_FATAL_FAILURE(OpenAndSave(project, &example));
+    const auto stretch = [](const std::string &text, const char *section) {
+        return std::string(platform::SectionStretch(text, section));
+    };
+    const struct {
+        const char *name;
+        const char *section;  // damaged
+        const char *from;
+        const char *to;
+        const char *neighbour;  // read only with it, or kept whole when "" is left out
+        bool neighbourLeftOut;
+        const char *run;  // beamrun on the edited file
+        bool noDie;       // the die links are gone: Check refuses as the run on the saved file
+    } cases[] = {
+        {"a die block more than the lines", "%LedLinking", "Nblock=1", "Nblock=2", "%Electric", false,
+         "Error: Failed to read section %LedLinking.", true},
+        {"a node source more than the records", "%Electric", "\n1\n1 1 0 A=0.0", "\n2\n1 1 0 A=0.0", "%LedLinking",
+         true, "Error: Failed to read section %Electric. Section %Electric cannot be read", true},
+        {"a medium more than the records", "%Conversion", "N=1;", "N=2;", "%Glowmix", false,
+         "Error: Failed to read section %Conversion.", false},
+        {"a phosphor more than the records", "%Glowmix", "N=1;", "N=2;", "%Conversion", true,
+         "Error: Failed to read section %Glowmix.", false},
+    };
+    const std::string noDie = "LED in 'Dice' not specified. Section %LedLinking links no die to the circuit: show the "
+                              "Circuit page, which takes the dice from the dice geometry, and link each die to its "
+                              "LED there.";
+    const std::string allOff = "Every LED die is switched off (0 mA): the lamp gives no light and no heat, so there is "
+                               "nothing to run. Give a die a current.";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = EditedAfter(example, std::string("\n") + c.section, c.from, c.to);
+        ASSERT_NE(text, "");
+        const std::string file = Write("damaged.kvr", text);
+        messages.answer = DlgResultYes;
+        std::string boxes;
+        ASSERT_TRUE(Open(file, &boxes));
+        EXPECT_NE(boxes.find("\n" + std::string(c.section) + ": "), std::string::npos) << boxes;
+        const std::string leftOut = std::string(c.neighbour) + " is read only with " + c.section + ": it is left out.";
+        EXPECT_EQ(boxes.find("\n" + leftOut) != std::string::npos, c.neighbourLeftOut) << boxes;
+        EXPECT_EQ(boxes.find(std::string("\n") + c.neighbour + ": "), std::string::npos) << boxes;
+        // The Circuit page shows the kept circuit; the save writes it as it was.
+        if (std::string(c.neighbour) == "%Electric") {
+            QWidget *page = ShowPage(window, 9, "TFormTest");
+            ASSERT_NE(page, nullptr);
+            auto *list = Find<QListWidget>(page, "ListBox1");
+            EXPECT_EQ(list->findItems("  2: R=5.6", Qt::MatchStartsWith).size(), 1);
+        }
+        // Check gives the verdict the run on the saved file gives: no die
+        // linked, or the dice the open took anew from the geometry all at 0 mA.
+        std::string checked;
+        if (c.noDie) {
+            window.findChild<QAction *>("ActionCheck")->trigger();
+            checked = window.statusBar()->currentMessage().toStdString();
+            EXPECT_TRUE(checked == noDie || checked == allOff) << checked;
+        }
+        const std::string saved = folder.File("saved.kvr");
+        ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
+        EXPECT_EQ(ReadFile(file), text);
+        const std::string written = ReadFile(saved);
+        if (c.noDie)
+            ExpectRunRefuses(saved, {"\nError: " + checked});
+        if (!c.neighbourLeftOut)
+            EXPECT_EQ(stretch(written, c.neighbour), stretch(example, c.neighbour));
+        for (const char *other : {"%Geometry", "%Functions", "%Materials", "%ActiveGeometry", "%LED", "%Solver"})
+            EXPECT_EQ(stretch(written, other), stretch(example, other)) << other;
+        ExpectRunRefuses(file, {c.run});
+        // The saved project holds the empty part: beamrun refuses it, never runs it as the example.
+        const beamrun_testing::Run resaved = Beamrun(saved);
+        EXPECT_EQ(resaved.status, 1) << resaved.output;
+        messages.answer = DlgResultNo;
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+    }
+    EXPECT_TRUE(window.close());
+}
+
+// In circuit drive, a die linked to what is no LED of the circuit is refused
+// by Check in the run's words, naming the section, the line, the element and
+// what to do; the save keeps the link as written, and beamrun refuses the
+// edited and the saved file alike.
+TEST_F(HandEditedProject, ADieLinkedToNoLedIsRefusedByCheckAsBeamrunRefusesIt) {
+    window.show();
+    std::string example;
+    ASSERT_NO_FATAL_FAILURE(OpenAndSave(project, &example));
+    const std::string driven = EditedAfter(example, "\n%LedLinking", "CurrentSettings=0;", "CurrentSettings=1;");
+    ASSERT_NE(driven, "");
+    const std::string block = "ID=1;Led=RoyalBlue;Name=Die 1;N=3;C=0;|";
+    const std::string line = LineOf(driven, "\n%LedLinking", block);
+    const std::string where = " Section %LedLinking, line " + line + ": the die is linked to ";
+    const std::string todo = " Link the die to an LED on the Circuit page.";
+    const std::string invalid = "Invalid LED in \"Circuit\" for block ID=1." + where;
+    // The LED element as the example holds it: a single LED of the lamp.
+    const std::string led = "3 1 3  3 1 2 1 1 c=RoyalBlue";
+    const std::string single = " (position 0, its single LED)." + todo;
+    const std::string pair = " (positions 1 to 2)." + todo;
+    const struct {
+        const char *link;
+        std::string element;  // the LED element's line as edited
+        std::string refusal;
+    } cases[] = {
+        {"N=9;C=0;", led, invalid + "element 9, which the circuit does not hold." + todo},
+        {"N=2;C=0;", led, invalid + "element 2, a resistor, not an LED." + todo},
+        {"N=1;C=0;", led, invalid + "element 1, the supply, not an LED." + todo},
+        {"N=0;C=0;", led, "No LED in \"Circuit\" for block ID=1." + where + "no element of the circuit (N=0)." + todo},
+        {"N=3;C=0;", "3 1 3  3 1 2 0 1 c=RoyalBlue",
+         invalid + "element 3, a diode that is not marked as the lamp's LEDs." + todo},
+        // A single LED is position 0; a chain of count LEDs holds 1..count.
+        {"N=3;C=2;", led, invalid + "position 2 of element 3, which holds 1 LED" + single},
+        {"N=3;C=1;", led, invalid + "position 1 of element 3, which holds 1 LED" + single},
+        {"N=3;C=-1;", led, invalid + "position -1 of element 3, which holds 1 LED" + single},
+        {"N=3;C=0;", "3 1 3  3 1 2 1 2 c=RoyalBlue", invalid + "position 0 of element 3, which holds 2 LEDs" + pair},
+        {"N=3;C=3;", "3 1 3  3 1 2 1 2 c=RoyalBlue", invalid + "position 3 of element 3, which holds 2 LEDs" + pair},
+        // Linked rightly, but the chain's second LED stands for no die.
+        {"N=3;C=1;", "3 1 3  3 1 2 1 2 c=RoyalBlue",
+         "Different number of LEDs in \"Dice\" (1) and \"Circuit\" (2) sheets. Section %LedLinking links 1 die, "
+         "section %Electric holds 2 LEDs. Link every LED of the circuit to a die, or remove the LEDs no die stands "
+         "for, on the Circuit page."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.link) + " " + c.element);
+        const std::string text = EditedAfter(EditedAfter(driven, "\n%Electric", led, c.element), "\n%LedLinking",
+                                             "N=3;C=0;", c.link);
+        ASSERT_NE(text, "");
+        const std::string file = Write("linked.kvr", text);
+        const std::string runFile = Write("linked run.kvr", text);
+        std::string boxes;
+        ASSERT_TRUE(Open(file, &boxes));
+        EXPECT_EQ(boxes, "");
+        window.findChild<QAction *>("ActionCheck")->trigger();
+        const std::string checked = window.statusBar()->currentMessage().toStdString();
+        EXPECT_EQ(checked.rfind(c.refusal, 0), 0u) << checked;
+        ASSERT_TRUE(window.SaveProject());
+        EXPECT_EQ(FirstDifference(ReadFile(file), text), "");
+        for (const std::string *run : {&runFile, &file})
+            ExpectRunRefuses(*run, {"\nError: " + c.refusal});
+        messages.boxes.clear();
+        dialogs.boxes.clear();
+    }
+    EXPECT_TRUE(window.close());
+}
+
+// A section line in another case, and an LED type kept by name after a damaged
+// "%LED": the open names the line and what is left out with it, and beamrun
+// names the section, the line and the LED as the window does.
+TEST_F(HandEditedProject, ASectionNameInAnotherCaseAndAnLedWithoutDataAreNamed) {
+    window.show();
+    std::string example;
+    ASSERT_NO_FATAL_FAILURE(OpenAndSave(project, &example));
+    const std::string text = EditedAfter(example, "\n%Conversion", "\n%Electric", "\n%electric");
+    ASSERT_NE(text, "");
+    const std::string cause = "line " + LineOf(text, "\n%Conversion", "%electric") +
+                              " holds \"%electric\", which is not \"%Electric\": section names are matched exactly.";
+    const std::string file = Write("lower case.kvr", text);
+    messages.answer = DlgResultYes;
+    std::string boxes;
+    ASSERT_TRUE(Open(file, &boxes));
+    const std::string kept = " Its text is not read, and Save keeps it as it is.";
+    EXPECT_NE(boxes.find("\n%Electric: " + cause + kept), std::string::npos) << boxes;
+    EXPECT_NE(boxes.find("\n%LedLinking is read only with %Electric: it is left out."), std::string::npos) << boxes;
+    ExpectRunRefuses(file, {"Error: Failed to read section %Electric. Section %Electric: " + cause});
+    // Left out as the box said: no die block of the file's stays.
+    const std::string saved = folder.File("saved.kvr");
+    ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
+    const std::string savedText = ReadFile(saved);
+    EXPECT_NE(std::string(platform::SectionStretch(savedText, "%LedLinking")).find("\nNblock=0"), std::string::npos);
+    EXPECT_EQ(ReadFile(file), text);
+    // Kept as the box said, and named again on every open beside the new section.
+    const std::size_t lower = savedText.find("\n%electric");
+    ASSERT_NE(lower, std::string::npos);
+    const std::string again = "\n%Electric: line " +
+                              std::to_string(2 + std::count(savedText.begin(), savedText.begin() + lower, '\n')) +
+                              " holds \"%electric\", which is not \"%Electric\": section names are matched exactly." +
+                              kept;
+    ASSERT_TRUE(Open(saved, &boxes));
+    EXPECT_NE(boxes.find(again), std::string::npos) << boxes;
+
+    // The same for the other parts' sections: named with its line, kept by Save, named again.
+    for (const std::string section : {"%Glowmix", "%LED", "%Functions"}) {
+        SCOPED_TRACE(section);
+        std::string lowerName = section;
+        for (char &ch : lowerName)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        std::string edited = example;
+        std::size_t at = edited.find("\n" + section + "\r");
+        if (at == std::string::npos)
+            at = edited.find("\n" + section + "\n");
+        ASSERT_NE(at, std::string::npos);
+        edited.replace(at + 1, section.size(), lowerName);
+        const auto cause = [&](const std::string &in) {
+            const std::size_t line = in.find("\n" + lowerName);
+            return "line " +
+                   std::to_string(2 + std::count(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(line), '\n')) +
+                   " holds \"" + lowerName + "\", which is not \"" + section + "\": section names are matched exactly.";
+        };
+        const auto named = [&](const std::string &in) { return "\n" + section + ": " + cause(in) + kept; };
+        const std::string editedFile = Write("lower case.kvr", edited);
+        ASSERT_TRUE(Open(editedFile, &boxes));
+        EXPECT_NE(boxes.find(named(edited)), std::string::npos) << boxes;
+        // beamrun names the same line through the same rule.
+        ExpectRunRefuses(editedFile, {"\nError: Failed to read section " + section + ". Section " + section + ": " +
+                                      cause(edited)});
+        ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
+        const std::string written = ReadFile(saved);
+        ASSERT_NE(written.find("\n" + lowerName), std::string::npos);
+        ASSERT_TRUE(Open(saved, &boxes));
+        EXPECT_NE(boxes.find(named(written)), std::string::npos) << boxes;
+    }
+
+    // An I-V point count one low: Yes keeps the type by its name alone, and
+    // the run on the saved file names the type, its die and the section.
+    std::string threePoints = EditedAfter(example, "\n%LED", "T=300;\r\n4\r\n", "T=300;\r\n3\r\n");
+    if (threePoints.empty())
+        threePoints = EditedAfter(example, "\n%LED", "T=300;\n4\n", "T=300;\n3\n");
+    ASSERT_NE(threePoints, "");
+    const std::string damaged = Write("three points.kvr", threePoints);
+    ASSERT_TRUE(Open(damaged, &boxes));
+    EXPECT_NE(boxes.find("\n%LED: Section %LED cannot be read: line "), std::string::npos) << boxes;
+    ASSERT_TRUE(window.SaveProjectAs(QString::fromStdString(saved)));
+    ExpectRunRefuses(saved, {"Error: Failed to create iv-characteristic. Section %LED: the LED type \"RoyalBlue\" of "
+                             "die \"Die 1\" (block ID=1) gives no I-V curve. Give the type its I-V data on the LED "
+                             "page."});
+    messages.answer = DlgResultNo;
     EXPECT_TRUE(window.close());
 }
 

@@ -277,8 +277,11 @@ TEST(Dice, CurvesAndEmission) {
     bare.parameters.Assign(u"IvDesc=2;");
     dice.Die(1).led = &bare;
     EXPECT_FALSE(dice.BuildIvCurves());
-    EXPECT_EQ(messages.Take(), (std::vector<std::string>{"Error: Diod 'Blue' iv-characteristic is not monotonic for T=320.",
-                                                         "Error: Failed to create iv-characteristic."}));
+    const std::vector<std::string> said = messages.Take();
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[0], "Error: Diod 'Blue' iv-characteristic is not monotonic for T=320.");
+    // The type and its die are named with the section to mend.
+    EXPECT_EQ(said[1].rfind("Error: Failed to create iv-characteristic. Section %LED: the LED type \"", 0), 0u) << said[1];
 
     std::u16string line;
     dice.Die(2).name = u"Die 2";

@@ -510,7 +510,7 @@ LampProject BlueLamp(bool circuit = false) {
     project.linking = ReplaceAll(project.linking, "c=15;a=0;", "c=0;a=15;");
     if (circuit) {
         project.linking = ReplaceFirst(ReplaceFirst(project.linking, "CurrentSettings=0;", "CurrentSettings=1;"),
-                                       "N=0;C=0;", "N=9;C=1;");
+                                       "N=0;C=0;", "N=9;C=0;");
         // The chain's second node is its anode, wired to the source's.
         project.electric = "%Electric\nVersion=6\n3\n1 0 0 0\n2 0 0 0\n3 0 0 0\n3\n7 1 2  6 1 1 0 1 c=\nA=3 W= F= R=\n"
                            "9 1 3  3 1 1 1 1 c=Blue\nA= W= F= R=\n4 2 3  0 1 1 0 1 c=\nA= W= F= R=\n1\n"
@@ -621,8 +621,8 @@ TEST(HeatSolver, TheCircuitsFirstSolveNamesTheDarkDice) {
                "11 2 3  0 1 1 0 1 c=\nA= W= F= R=\n12 2 4  0 1 1 0 1 c=\nA= W= F= R=\n"
                "1\n5 1 0 A=0 F=0 R=0 T=0\n%END\n"
                "%LedLinking\nVersion=3;\nCurrentSettings=1;\nChartTime=1;\nMaxTime=10;\nTimeStep=1;\nNblock=2\n"
-               "ID=1;Led=Blue;Name=Die 1;N=9;C=1;|c=0;a=15;w=50;phi=0;r=50;type=0;abs=N;\n"
-               "ID=2;Led=Blue;Name=Die 2;N=10;C=1;|c=0;a=15;w=50;phi=0;r=50;type=0;abs=N;\n%END\n";
+               "ID=1;Led=Blue;Name=Die 1;N=9;C=0;|c=0;a=15;w=50;phi=0;r=50;type=0;abs=N;\n"
+               "ID=2;Led=Blue;Name=Die 2;N=10;C=0;|c=0;a=15;w=50;phi=0;r=50;type=0;abs=N;\n%END\n";
     };
     const std::string one = "\"Blue\" - \"Die 1\" ID=1 (LED element ID=9): reverse voltage";
     const std::string two = "\"Blue\" - \"Die 2\" ID=2 (LED element ID=10): reverse voltage";

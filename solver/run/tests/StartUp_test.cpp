@@ -170,12 +170,14 @@ TEST(StartUp, RefusedProjects) {
          ""},
         {"more circuit LEDs than dice",
          [](LampProject &p) {
-             p.linking = ReplaceFirst(p.linking, "CurrentSettings=0;", "CurrentSettings=1;");
+             p.linking = ReplaceFirst(ReplaceFirst(p.linking, "CurrentSettings=0;", "CurrentSettings=1;"), "N=0;C=0;",
+                                      "N=9;C=1;");
              p.electric = "%Electric\nVersion=6\n3\n1 0 0 0\n2 0 0 0\n3 0 0 0\n2\n7 1 3  6 1 1 0 1 c=\nA=5 W= F= R=\n"
                           "9 1 2  3 1 1 1 3 c=Blue\nA= W= F= R=\n1\n5 1 0 A=0 F=0 R=0 T=0\n%END\n";
          },
-         "Error: Different number of LEDs in \"Dice\" (1) and \"Circuit\" (3) sheets. Link \"Die 1\" on the Circuit "
-         "page.",
+         "Error: Different number of LEDs in \"Dice\" (1) and \"Circuit\" (3) sheets. Section %LedLinking links 1 die, "
+         "section %Electric holds 3 LEDs. Link every LED of the circuit to a die, or remove the LEDs no die stands for, "
+         "on the Circuit page.",
          ""},
         {"die of another block", [](LampProject &p) { p.linking = ReplaceFirst(p.linking, "ID=1;", "ID=4;"); },
          "Error: LED for block ID=1 not found in circuit. Section %LedLinking holds no block line with ID=1, the die's "
@@ -222,7 +224,8 @@ TEST(StartUp, RefusedProjects) {
          [](LampProject &p) {
              p.linking = p.linking.substr(0, p.linking.find("Nblock=1\n")) + "Nblock=0\n%END\n";
          },
-         "Error: LED in 'Dice' not specified.", ""},
+         "Error: LED in 'Dice' not specified. Section %LedLinking links no die to the circuit: show the Circuit page, "
+         "which takes the dice from the dice geometry, and link each die to its LED there.", ""},
         {"conductivity 0",
          [](LampProject &p) { p.materials = ReplaceFirst(p.materials, "COND=0.2;", "COND=0;"); },
          "Error: There are errors in material parameters.", "Error: Invalid parameter in material \"Silicone\"."},
@@ -371,7 +374,7 @@ TEST(StartUp, HeatBounds) {
 TEST(StartUp, CircuitDrivenDice) {
     LampProject project;
     project.linking = ReplaceFirst(ReplaceFirst(project.linking, "CurrentSettings=0;", "CurrentSettings=1;"),
-                                   "N=0;C=0;", "N=9;C=1;");
+                                   "N=0;C=0;", "N=9;C=0;");
     project.electric = "%Electric\nVersion=6\n3\n1 0 0 0\n2 0 0 0\n3 0 0 0\n3\n7 1 2  6 1 1 0 1 c=\nA=3 W= F= R=\n"
                        "9 3 1  3 1 1 1 1 c=Blue\nA= W= F= R=\n4 2 3  0 1 1 0 1 c=\nA= W= F= R=\n1\n"
                        "5 1 0 A=0 F=0 R=0 T=0\n%END\n";
@@ -384,9 +387,12 @@ TEST(StartUp, CircuitDrivenDice) {
 
     // The die names an element that is no LED chain.
     project.linking = ReplaceFirst(project.linking, "N=9;", "N=7;");
-    EXPECT_EQ(Start(solver, project.Text()).result, "Error: Invalid LED in \"Circuit\" for block ID=1.");
+    EXPECT_EQ(Start(solver, project.Text()).result.rfind("Error: Invalid LED in \"Circuit\" for block ID=1. Section "
+                                                         "%LedLinking, line ",
+                                                         0),
+              0u);
     project.linking = ReplaceFirst(project.linking, "N=7;", "N=0;");
-    EXPECT_EQ(Start(solver, project.Text()).result, "Error: No LED in \"Circuit\" for block ID=1.");
+    EXPECT_EQ(Start(solver, project.Text()).result.rfind("Error: No LED in \"Circuit\" for block ID=1. Section ", 0), 0u);
 }
 
 TEST(StartUp, OutputNamesCutOnlyTheFileName) {

@@ -382,8 +382,9 @@ TEST_F(CutResults, ASignalDuringTheCommitLeavesOneWholeSetAndSaysWhich) {
         for (const auto &entry : fs::directory_iterator(folder))
             if (entry.path() != fs::path(project))
                 fs::remove(entry.path());
-        if (c.earlierSet)
+        if (c.earlierSet) {
             ASSERT_EQ(beamrun_testing::RunBeamrun(earlierRun).status, 0);
+        }
         platform::testing::RenameFaultSettings held = {"blue_white.ies"};
         held.gate = gate;
         const beamrun_testing::Started started = beamrun_testing::StartBeamrun(

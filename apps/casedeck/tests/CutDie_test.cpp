@@ -205,10 +205,11 @@ class CutDie : public ExampleCasedeck {
         editor = ShowPage(window, 2, "FormGeomMain");
         ASSERT_NE(editor, nullptr);
         QWidget *drawing = EditorPageByClick(editor, 0);
-        if (circle)
+        if (circle) {
             for (const char *angles : {"A1=-45 A2=45", "A1=45 A2=135", "A1=135 A2=225", "A1=225 A2=315"})
                 ASSERT_NO_FATAL_FAILURE(
                     TypeNewObject("Arc", (std::string("Xc=" DIE_MID " Yc=" DIE_MID " R=400 ") + angles).c_str()));
+        }
         for (const std::string &line : lines)
             ASSERT_NO_FATAL_FAILURE(TypeNewObject("Line", line.c_str()));
         std::vector<std::string> boxes = Check();

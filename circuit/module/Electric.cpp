@@ -1,5 +1,6 @@
 // The exports of the circuit library. Each one is a thin wrapper over the module
 // (made on the first call) and ends in a catch-all: nothing is thrown across.
+#include "circuit/DieList.h"
 #include "circuit/ElectricExports.h"
 #include "circuit/ui/ElectricModule.h"
 #include "platform/Export.h"
@@ -68,7 +69,10 @@ LUCIDRA_EXPORT const char16_t *ElGetDriveRefusal() {
     static std::u16string refusal;
     try {
         ElectricModule &module = Electric();
-        refusal = module.linc.DriveRefusal(module.net);
+        module.RefreshLedTypes();
+        refusal = DieTypeMismatch(module.linc, module.dw, module.Dice(), module.diceFile, module.ledTypes);
+        if (refusal.empty())
+            refusal = module.linc.DriveRefusal(module.net);
         // Live sources may still send no current forward through any die: the
         // solver's first solve of the circuit, at the default ambient, says so.
         if (refusal.empty())

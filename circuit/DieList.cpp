@@ -132,6 +132,32 @@ std::vector<std::u16string> DieLinesUnmatched(const OLedLinc &linc, const std::v
     return warnings;
 }
 
+std::u16string DieTypeMismatch(const OLedLinc &linc, const DwSystem &dw, DiceGeometrySource &dice,
+                               const std::u16string &diceFile, const std::vector<std::u16string> &ledTypes) {
+    DwSystem fresh;
+    const DwSystem *drawn = &dw;
+    if (dice.NChanges() != dw.changeCount) {
+        QFile::remove(QString::fromStdU16String(diceFile));
+        if (!dice.Save(diceFile) || !fresh.ReadDiceOutline(diceFile).empty())
+            return u"";
+        drawn = &fresh;
+    }
+    for (int i = 1; i <= linc.Nblock(); ++i) {
+        const OBlockLed &die = linc.Block(i);
+        const int k = drawn->FindDwBlock(die.id);
+        std::u16string type;
+        if (k < 1 || !GetParamValue(drawn->blocks[static_cast<std::size_t>(k - 1)].param, u"MAT", type) ||
+            type == u"-")
+            continue;
+        const auto held = std::find(ledTypes.begin(), ledTypes.end(), type);
+        const int number = held == ledTypes.end() ? 0 : static_cast<int>(held - ledTypes.begin()) + 1;
+        if (std::u16string refusal = platform::DieTypeRefusal(die.id, number, 0, die.ledTypeName, type);
+            !refusal.empty())
+            return refusal;
+    }
+    return u"";
+}
+
 LinkCheck CheckBeforeLinking(ONet &net, OLedLinc &linc, DiceGeometrySource &dice, electric::TDialogLib &dialog,
                              const std::u16string &diceFile, bool listIsFresh,
                              const std::vector<std::u16string> &ledTypes, const LedIndexByName &indexOf) {

@@ -45,6 +45,13 @@ std::vector<std::u16string> DieLinesUnmatched(const OLedLinc &linc, const std::v
                                               const std::string &projectText,
                                               const std::vector<std::u16string> &ledTypes);
 
+// What the run says of the first die whose LED type in linc is not its block's
+// in the dice geometry (dw while it is current, else a fresh dump to diceFile);
+// "" when they agree or the dump cannot be read (the page show says that).
+// ledTypes give the type's place in "%LED".
+std::u16string DieTypeMismatch(const OLedLinc &linc, const DwSystem &dw, DiceGeometrySource &dice,
+                               const std::u16string &diceFile, const std::vector<std::u16string> &ledTypes);
+
 enum class LinkCheck { ListFailed, Refused, Passed };
 // The Link button before its dialog: the block list is read from a fresh dump
 // unless the page show has just rebuilt it ("Failed to load list of block."),

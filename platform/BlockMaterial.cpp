@@ -2,6 +2,7 @@
 
 #include "platform/NumberText.h"
 #include "platform/SectionText.h"
+#include "platform/Utf16.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -138,6 +139,16 @@ std::u16string UnassignedMaterialRefusal(std::u16string_view material, std::u16s
     name = Trimmed(name);
     const std::u16string_view shown = name.empty() || name == u"-" ? std::u16string_view(u"No Name") : name;
     return u"Material of block \"" + std::u16string(shown) + u"\" is not assigned.";
+}
+
+std::u16string DieTypeRefusal(int blockId, int number, int line, std::u16string_view linked, std::u16string_view die) {
+    if (linked == die) return u"";
+    const auto count = [](int value) { return Utf8ToUtf16(std::to_string(value)); };
+    return u"Differnent LED for block ID=" + count(blockId) + u" in \"Dice\" (" + count(number) +
+           u") and \"Circuit\". Section %LedLinking" + (line > 0 ? u", line " + count(line) : std::u16string()) +
+           u": its LED type is \"" + std::u16string(linked) + u"\", the die's block in section %ActiveGeometry is of type \"" +
+           std::u16string(die) + u"\"." + CaseOnlyDifference(linked, die) +
+           u" Show the Circuit page, which gives the link the die's LED type, and link the die there again.";
 }
 
 }  // namespace platform

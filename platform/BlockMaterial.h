@@ -63,4 +63,12 @@ std::string UnheldMaterialRefusal(std::string_view material, std::string_view na
                                   std::string_view section, int line, const std::vector<std::string> &materials,
                                   bool die = false);
 
+// The one rule for a die's "%LedLinking" line against its die, shared by the
+// solver's start and the host's Check: the link's LED type (`linked`, its line
+// `line` in the file, 0 when not known) must be the type of the die's block in
+// the dice drawing (`die`, the drawing's copy; `number` its place in "%LED",
+// counted from 1). "" when they agree, else the run's words without its
+// "Error: " and what to do.
+std::u16string DieTypeRefusal(int blockId, int number, int line, std::u16string_view linked, std::u16string_view die);
+
 }  // namespace platform

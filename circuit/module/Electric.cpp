@@ -77,7 +77,10 @@ LUCIDRA_EXPORT const char16_t *ElGetDriveRefusal() {
     static std::u16string refusal;
     try {
         ElectricModule &module = Electric();
-        refusal = module.linc.DriveRefusal(module.net);
+        module.RefreshLedTypes();
+        refusal = DieTypeMismatch(module.linc, module.dw, module.Dice(), module.diceFile, module.ledTypes);
+        if (refusal.empty())
+            refusal = module.linc.DriveRefusal(module.net);
         // Live sources may still send no current forward through any die: the
         // solver's first solve of the circuit, at the default ambient, says so.
         if (refusal.empty())

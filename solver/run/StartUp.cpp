@@ -652,13 +652,11 @@ std::u16string TSolver::CheckHeterostructures() {
             SendMessageText(FormatPattern(u"Warning: Differnent name for block ID=%i in \"Dice\" and \"Circuit\".",
                                           {block.blockId}));
         }
-        if (die.typeName != block.material)
-            // The second number: the block's LED type, counted from 1 in "%LED".
-            return FormatPattern(u"Error: Differnent LED for block ID=%i in \"Dice\" (%i) and \"Circuit\". "
-                                 u"Section %%LedLinking, line %i: its LED type is \"%ls\", the die's block in "
-                                 u"section %%ActiveGeometry is of type \"%ls\".",
-                                 {block.blockId, ledType[Ix(b)] + 1, die.line, die.typeName, block.material}) +
-                   platform::CaseOnlyDifference(die.typeName, block.material);
+        // The second number: the block's LED type, counted from 1 in "%LED".
+        if (const std::u16string refusal =
+                platform::DieTypeRefusal(block.blockId, ledType[Ix(b)] + 1, die.line, die.typeName, block.material);
+            !refusal.empty())
+            return u"Error: " + refusal;
         if (!circuitMode && !die.waveform.Parse(die.settings))
             return FormatPattern(u"Error: Invalid current parameters in block ID=%i.", {block.blockId});
         die.block = b;

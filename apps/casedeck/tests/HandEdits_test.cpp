@@ -1265,6 +1265,57 @@ TEST_F(HandEditedProject, BlockMaterialEditedByHandIsJudgedOnTheDrawingsCopy) {
         else
             ExpectRunRefuses(edited, {"Error: " + c.refusal});
     }
+
+    // The LED type renamed on the LED page and given to the die on the dice
+    // drawing's Blocks page: the circuit's link keeps the old name until the
+    // Circuit page takes the die's, and Check refuses what the run would.
+    {
+        const std::string file = Write("renamed.kvr", example);
+        ASSERT_TRUE(Open(file, &boxes));
+        QWidget *led = ShowPage(window, 6, "TFormLED");
+        ASSERT_NE(led, nullptr);
+        auto *types = Find<QListWidget>(led, "ListTypes");
+        const QList<QListWidgetItem *> items = types->findItems(QStringLiteral("RoyalBlue"), Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1);
+        types->setCurrentItem(items.front());
+        TypeInto(led, "EditName", QStringLiteral("Blue"));
+        ClickButton(led, "ButtonRename");
+        ASSERT_EQ(types->findItems(QStringLiteral("Blue"), Qt::MatchExactly).size(), 1);
+        QWidget *editor = ShowPage(window, 2, "FormGeomMain");
+        ASSERT_NE(editor, nullptr);
+        const DrawingView view(editor, EditorPageByClick(editor, 1));
+        PickItem(editor, "ListBoxMaterials", QStringLiteral("Blue"));
+        constexpr double dieMid = 282.8427124;  // the example's square die
+        view.Click(dieMid, dieMid);
+        Press(editor, "BitBtnApplyMaterials");
+        EditorPageByClick(editor, 0);
+        const std::string refusal =
+            "Differnent LED for block ID=1 in \"Dice\" (1) and \"Circuit\". Section %LedLinking: its LED type is "
+            "\"RoyalBlue\", the die's block in section %ActiveGeometry is of type \"Blue\". Show the Circuit page, "
+            "which gives the link the die's LED type, and link the die there again.";
+        // Check's words are the status line's.
+        const auto checkedStatus = [&] {
+            check();
+            return window.statusBar()->currentMessage().toStdString();
+        };
+        std::string checked = checkedStatus();
+        EXPECT_EQ(checked, refusal);
+        // Saved as it stands, the run refuses it in the same words, with the line.
+        ASSERT_TRUE(window.SaveProject());
+        std::string saved = ReadFile(file);
+        EXPECT_NE(saved.find("'$M=Blue;$N=Die 1;", dice), std::string::npos);
+        const std::string linkLine = LineOf(saved, "%LedLinking", "ID=1;");
+        ExpectRunRefuses(file, {"Error: " + std::string(refusal).replace(refusal.find("%LedLinking") + 11, 0,
+                                                                         ", line " + linkLine)});
+        // The cure: the Circuit page takes the die's type.
+        ASSERT_NE(ShowPage(window, 9, "TFormTest"), nullptr);
+        checked = checkedStatus();
+        EXPECT_EQ(checked, "The project passed the check.");
+        ASSERT_TRUE(window.SaveProject());
+        saved = ReadFile(file);
+        EXPECT_NE(saved.find("ID=1;Led=Blue;"), std::string::npos);
+        ExpectRunGives(file, figures);
+    }
     EXPECT_TRUE(window.close());
 }
 

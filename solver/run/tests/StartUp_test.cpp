@@ -185,7 +185,8 @@ TEST(StartUp, RefusedProjects) {
          ""},
         {"die of another LED type", [](LampProject &p) { p.linking = ReplaceFirst(p.linking, "Led=Blue", "Led=Red"); },
          "Error: Differnent LED for block ID=1 in \"Dice\" (1) and \"Circuit\". Section %LedLinking, line 184: its LED "
-         "type is \"Red\", the die's block in section %ActiveGeometry is of type \"Blue\".",
+         "type is \"Red\", the die's block in section %ActiveGeometry is of type \"Blue\". Show the Circuit page, "
+         "which gives the link the die's LED type, and link the die there again.",
          ""},
         {"die of another name", [](LampProject &p) { p.linking = ReplaceFirst(p.linking, "Name=Die 1", "Name=D"); }, "",
          "Warning: Differnent name for block ID=1 in \"Dice\" and \"Circuit\"."},

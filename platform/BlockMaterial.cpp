@@ -57,7 +57,7 @@ std::vector<BlockWhat> ReadBlockMaterials(std::string_view body, int nameLine) {
             std::int32_t n = 0;
             id = ParseInt32(Trimmed8(text.substr(7)), n) ? n : 0;
         } else if (text.substr(0, 5) == "#WHAT" && (text.size() == 5 || text[5] == ' ' || text[5] == '\t')) {
-            whats.push_back({id, std::string(Trimmed8(text.substr(5))), lineNumber});
+            whats.push_back({id, std::string(Trimmed8(text.substr(5))), lineNumber, false, {}, 0});
         } else if (text.substr(0, 5) == "#NAME" && (text.size() == 5 || text[5] == ' ' || text[5] == '\t') &&
                    !whats.empty() && whats.back().id == id) {
             whats.back().named = true;

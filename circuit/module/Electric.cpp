@@ -98,7 +98,11 @@ LUCIDRA_EXPORT const char16_t *ElGetLinkingRefusal() {
     static std::u16string refusal;
     try {
         ElectricModule &module = Electric();
-        refusal = LinkingRefusal(module.linc, module.net, module.Dice(), module.diceFile);
+        // The run weighs the supply and the links before the dice: their
+        // refusal, said by the drive's own note, comes first.
+        refusal = module.linc.DriveRefusal(module.net).empty()
+                      ? LinkingRefusal(module.linc, module.net, module.Dice(), module.diceFile)
+                      : std::u16string();
         return refusal.c_str();
     } catch (...) {
         return u"";

@@ -300,8 +300,12 @@ int DwgParam::BlockRecordLine(int b) const {
 QString DwgParam::UnheldMaterialOf(int b, const std::vector<std::string> &held, const std::string &section) const {
     if (!IsBlock(b)) return QString();
     const std::string tags = Contours[b].Description.toStdString();
+    // A dice block without a type may be no die (a disc round the dice): the
+    // die list, not the drawing alone, says whether it should have one.
+    const std::string material = platform::DrawingMaterial(tags);
+    if (section != "%Geometry" && (material.empty() || material == "-")) return QString();
     return QString::fromStdString(platform::UnheldMaterialRefusal(
-        platform::DrawingMaterial(tags), GetParamStr(QStringLiteral("$N"), QString(), Contours[b].Description).toStdString(),
+        material, GetParamStr(QStringLiteral("$N"), QString(), Contours[b].Description).toStdString(),
         b, section, section == blockRecordsSection ? BlockRecordLine(b) : 0, held, section != "%Geometry"));
 }
 

@@ -247,9 +247,12 @@ bool DwgParam::CheckParameterSections(const std::string &text, const std::string
                  platform::ReadBlockMaterials(body.body, firstLine + body.line - 1)) {
                 if (!IsBlock(what.id)) continue;
                 const std::string description = Contours[what.id].Description.toStdString();
+                // A name in another encoding than UTF-8 reaches the drawing
+                // through its own decoding: the two copies cannot be compared.
+                const bool decodable = QString::fromStdString(what.what).toStdString() == what.what;
                 if (std::string warning = platform::MaterialDisagreement(
                         what.id, what.what, what.line, platform::DrawingMaterial(description), section);
-                    !warning.empty())
+                    decodable && !warning.empty())
                     warnings->push_back(std::move(warning));
                 const std::optional<std::u16string> name = platform::DrawingName(description);
                 if (what.named && name)
@@ -300,10 +303,12 @@ int DwgParam::BlockRecordLine(int b) const {
 QString DwgParam::UnheldMaterialOf(int b, const std::vector<std::string> &held, const std::string &section) const {
     if (!IsBlock(b)) return QString();
     const std::string tags = Contours[b].Description.toStdString();
-    // A dice block without a type may be no die (a disc round the dice): the
-    // die list, not the drawing alone, says whether it should have one.
+    // A dice block with neither a type nor a name may be no die (a disc round
+    // the dice): the die list, not the drawing alone, says what it is.
     const std::string material = platform::DrawingMaterial(tags);
-    if (section != "%Geometry" && (material.empty() || material == "-")) return QString();
+    const std::string name = GetParamStr(QStringLiteral("$N"), QString(), Contours[b].Description).trimmed().toStdString();
+    if (section != "%Geometry" && (material.empty() || material == "-") && (name.empty() || name == "-"))
+        return QString();
     return QString::fromStdString(platform::UnheldMaterialRefusal(
         material, GetParamStr(QStringLiteral("$N"), QString(), Contours[b].Description).toStdString(),
         b, section, section == blockRecordsSection ? BlockRecordLine(b) : 0, held, section != "%Geometry"));

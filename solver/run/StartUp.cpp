@@ -598,11 +598,9 @@ std::u16string TSolver::CheckHeterostructures() {
 
     const int m = dice.Count();
     const bool circuitMode = dice.currentSettings == 1;
-    // A circuit without its supply is named as such, not by its missing dice;
-    // with the currents set by hand the run does without it.
-    if (circuitMode && circuit.noSupplyLine > 0)
-        return CircuitSupplyRefusal(circuit);
-    if (circuit.noSupplyLine > 0)
+    // A circuit without its supply may still be driven by a source of its own:
+    // the first solve judges it. With the currents set by hand it is not used.
+    if (!circuitMode && circuit.noSupplyLine > 0)
         SendMessageText(u"Warning: " + circuit_text::NoSupplyText(circuit.noSupplyLine) +
                         u"; the dice take their currents set by hand, so this run does not use the circuit.");
     // In circuit drive the links are weighed first, as the circuit editor's

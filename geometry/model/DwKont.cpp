@@ -2037,6 +2037,21 @@ bool SnapToEnd(const std::vector<TouchPiece> &pieces, const TouchChain &e, const
     return false;
 }
 
+// The chains Check's cure for the touch splits at it: where two meet away from the
+// ends of one, or where one ends on the middle of the other.
+std::vector<int> CureSplits(const Touch &t, const std::vector<TouchChain> &chains, double zero) {
+    if (t.A == t.B || t.Rank == BesideCommonEnd) return {};
+    if (t.Kind == FindingKind::EndOnMiddle) return {t.A};
+    if (t.Kind != FindingKind::Crossing && t.Kind != FindingKind::CircleTouched) return {};
+    std::vector<int> split;
+    for (const int c : {t.A, t.B}) {
+        const TouchChain &chain = chains[std::size_t(c)];
+        if (chain.Circle || (Between(t.At, chain.E0) >= 2 * zero && Between(t.At, chain.E1) >= 2 * zero))
+            split.push_back(c);
+    }
+    return split;
+}
+
 }  // namespace
 
 bool DwgKontur::FindTouchPoint(double reach, float &x, float &y, double *other) const {
@@ -2067,6 +2082,21 @@ bool DwgKontur::FindTouchPoint(double reach, float &x, float &y, double *other) 
     };
     std::vector<Met> met;
     std::vector<Vec> points;
+    // Where Check's cure splits a chain, the tool splits it too: a touch it names
+    // is never taken for an end the chain runs along the other to.
+    struct Named {
+        Vec At;
+        int Chain;
+    };
+    std::vector<Named> named;
+    for (const bool shallow : {false, true})
+        for (const Touch &t : FindTouches(chains, pieces, zero, shallow))
+            if (Between(t.At, at) < reach + zero)
+                for (const int c : CureSplits(t, chains, zero)) named.push_back({t.At, c});
+    auto cureSplits = [&](int chain, const Vec &c) {
+        return std::any_of(named.begin(), named.end(),
+                           [&](const Named &n) { return n.Chain == chain && Between(n.At, c) < 2 * zero; });
+    };
     for (std::size_t u = 0; u < near.size(); ++u)
         for (std::size_t v = u + 1; v < near.size(); ++v) {
             const TouchPiece &p = *near[u], &q = *near[v];
@@ -2086,8 +2116,8 @@ bool DwgKontur::FindTouchPoint(double reach, float &x, float &y, double *other) 
                 taken.push_back(c);
                 // Where the objects already end there is nothing to split.
                 Vec place = c;
-                const bool endOfA = SnapToEnd(pieces, a, b, zero, place);
-                if (SnapToEnd(pieces, b, a, zero, place) && endOfA) continue;
+                const bool endOfA = !cureSplits(p.Chain, c) && SnapToEnd(pieces, a, b, zero, place);
+                if (!cureSplits(q.Chain, c) && SnapToEnd(pieces, b, a, zero, place) && endOfA) continue;
                 if (Between(place, at) < reach)
                     met.push_back({place, p.Chain, q.Chain,
                                    ChainDistance(pieces, a, place) + ChainDistance(pieces, b, place)});

@@ -2,6 +2,7 @@
 // on a copy of the example lamp.
 
 #include "outside/comm/CommExports.h"
+#include "project_hub/CasedeckExports.h"
 #include "outside/dialog/DialogExports.h"
 #include "outside/solver/SolverExports.h"
 #include "outside/tests/OutsideTesting.h"
@@ -64,6 +65,14 @@ class SolverLibrary : public ::testing::Test {
             if (auto setCapture = dialog.Function<DlgSetCaptureFn>("DlgSetCapture"))
                 setCapture(&CaptureBox, &boxes);
         std::filesystem::copy_file(EXAMPLE_LAMP, project);
+        // The page asks casedeck's hub what blocks the run: in casedeck the hub
+        // holds the project the page shows.
+        if (libraryFolder == platform::ExecutableFolder()) {
+            ASSERT_TRUE(hub.LoadFromFolder(libraryFolder, "Casedeck", &error)) << error;
+            auto load = hub.Function<PrjCfgLoadFromFileFn>("PrjCfgLoadFromFile");
+            ASSERT_NE(load, nullptr);
+            ASSERT_EQ(load(platform::Utf8ToUtf16(project).c_str()), 1);
+        }
         ASSERT_EQ(rt.RtLoadFromFile(platform::Utf8ToUtf16(project).c_str(), u"%Solver"), 1);
         host.resize(900, 600);
         rt.RtShowQuiro(&host, &host);
@@ -73,6 +82,8 @@ class SolverLibrary : public ::testing::Test {
     void TearDown() override {
         if (rt.RtClose)
             rt.RtClose();
+        if (auto clear = hub.Function<PrjCfgCreateNewFn>("PrjCfgCreateNew"))
+            clear();
         if (auto setCapture = dialog.Function<DlgSetCaptureFn>("DlgSetCapture"))
             setCapture(nullptr, nullptr);
     }
@@ -118,6 +129,7 @@ class SolverLibrary : public ::testing::Test {
     TempFolder folder;
     const std::string project = folder.File("blue_white.kvr");
     platform::SharedLibrary dialog;
+    platform::SharedLibrary hub;
     platform::SharedLibrary library;
     SolverEntries rt;
     std::vector<std::string> boxes;

@@ -272,11 +272,15 @@ TEST_F(LedDescriptions, ADescriptionTheRunCannotUseIsRefusedWithItsCause) {
         {"characteristic without its voltage function",
          "PtDesc=0;" + spectrum + "IvDesc=1;LPFunc=#Light;GFunct=0.7;",
          {{7, "Light=0.33*I+0*T"}},
-         {"Error: LED RoyalBlue: Function of iv-characteristic not found.", "Error: Failed to create iv-characteristic."}},
+         {"Error: LED RoyalBlue: Function of iv-characteristic not found.",
+          "Error: Failed to create iv-characteristic. Section %LED: the LED type \"RoyalBlue\" of die \"Die 1\" "
+          "(block ID=1) gives no I-V curve. Give the type its I-V data on the LED page."}},
         {"physical model without its keys",
          "PtDesc=0;" + spectrum + "IvDesc=0;Thick=0,003;GFunct=0.7;",
          {},
-         {"Error: LED RoyalBlue: Parameter Area not found.", "Error: Failed to create iv-characteristic."}},
+         {"Error: LED RoyalBlue: Parameter Area not found.",
+          "Error: Failed to create iv-characteristic. Section %LED: the LED type \"RoyalBlue\" of die \"Die 1\" "
+          "(block ID=1) gives no I-V curve. Give the type its I-V data on the LED page."}},
         {"pattern function that does not exist",
          "PtDesc=3;PFunct=#Nowhere;" + spectrum + "IvDesc=2;GFunct=0.7;",
          {},

@@ -492,8 +492,10 @@ TEST_F(SplitTool, EveryClickSplitsOrSaysWhy) {
         {"the spline's end on the floor again", 6, 1, {3, -2}, "Nothing split: line Id=",
          " and spline Id=", " already end at X=6.0000 Y=1.0000."},
         {"the spline's node resting on a floor", 6, 1.5, {-3, 2}, "Split 2 objects at the point X=6.0000 Y=1.5000", ""},
-        {"the spline's node on the floor again", 6, 1.5, {3, -2}, "Nothing split: line Id=", " and spline Id=",
-         " already end at X=6.0000 Y=1.5000."},
+        // Its halves dip through the floor a few µm either side of the node, where
+        // Check asks for splits: too near each other at this zoom to pick one.
+        {"the spline's node on the floor again", 6, 1.5, {3, -2},
+         "Nothing split: the objects near the click meet at more than one point within a pixel or two of it.", ""},
     };
     int splits = 0;
     for (const auto &c : clicks) {
